@@ -1,0 +1,38 @@
+// Signed 16- and 32-bit integers in big-endian two's complement, the byte order
+// of every binary file of the runtime.
+//
+// Writers store the most negative value of a width (-32768, -2147483648) as 0:
+// stored files never hold that bit pattern.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline void be_put_s16(uint8_t* buffer, size_t position, int32_t value) {
+    if (value == INT16_MIN) value = 0;
+    auto v = static_cast<uint16_t>(value);
+    buffer[position] = static_cast<uint8_t>(v >> 8);
+    buffer[position + 1] = static_cast<uint8_t>(v);
+}
+
+inline int16_t be_get_s16(const uint8_t* buffer, size_t position) {
+    auto v = static_cast<uint16_t>((buffer[position] << 8) | buffer[position + 1]);
+    return static_cast<int16_t>(v);
+}
+
+inline void be_put_s32(uint8_t* buffer, size_t position, int32_t value) {
+    if (value == INT32_MIN) value = 0;
+    auto v = static_cast<uint32_t>(value);
+    buffer[position] = static_cast<uint8_t>(v >> 24);
+    buffer[position + 1] = static_cast<uint8_t>(v >> 16);
+    buffer[position + 2] = static_cast<uint8_t>(v >> 8);
+    buffer[position + 3] = static_cast<uint8_t>(v);
+}
+
+inline int32_t be_get_s32(const uint8_t* buffer, size_t position) {
+    uint32_t v = (static_cast<uint32_t>(buffer[position]) << 24) |
+                 (static_cast<uint32_t>(buffer[position + 1]) << 16) |
+                 (static_cast<uint32_t>(buffer[position + 2]) << 8) |
+                 static_cast<uint32_t>(buffer[position + 3]);
+    return static_cast<int32_t>(v);
+}
