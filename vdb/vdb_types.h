@@ -1,23 +1,21 @@
 // Types shared by the two halves of the built-in SQL engine: the front end
-// (scanner, parser, statement trees, value conversion; Parts 10.104-10.107,
-// 10.125) and the storage half (database file, journal, tables, stored values,
-// sort; Parts 10.120-10.123, 10.126).
+// (scanner, parser, statement trees, value conversion) and the storage half
+// (database file, journal, tables, stored values, sort).
 //
 // This header is stable: fields and constants are only ever added, never
 // renamed or reordered. It holds
-//   - the type codes of Part 10.120 (also the in-memory value types),
-//   - the engine codes of vdb_error / vdb_warning (Part 10.103's table), each
-//     with a name,
-//   - the column binding VdbColumn (Part 10.122) and the column list,
-//   - the constraint records the parser builds for CREATE TABLE (Part 10.106)
-//     and the table layer turns into syskeys rows (Part 10.122),
+//   - the column type codes (also the in-memory value types),
+//   - the engine codes of vdb_error / vdb_warning, each with a name,
+//   - the column binding VdbColumn and the column list,
+//   - the constraint records the parser builds for CREATE TABLE and the table
+//     layer turns into syskeys rows,
 //   - the engine-wide error state (defined once, in vdb/globals.cpp).
 #pragma once
 
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
-// Type codes (Part 10.120). 101-106 are column types; 107 and 108 are states of
+// Type codes. 101-106 are column types; 107 and 108 are states of
 // in-memory values only and never stored.
 enum : int {
     VDB_TYPE_SMALLINT = 101,  // small integer: stored i16 (2 bytes), in memory a 32-bit int
@@ -37,7 +35,7 @@ enum : int { VDB_CTYPE_NOT_NULL = 1024 };
 enum : int { VDB_NAME_MAX = 32, VDB_NAME_SIZE = 33 };
 
 // ---------------------------------------------------------------------------
-// Engine codes (Part 10.103): the value of vdb_error (or vdb_warning where
+// Engine codes: the value of vdb_error (or vdb_warning where
 // marked). The text of code n is runtime message 53504 + n.
 enum : int {
     VDB_OK = 0,
@@ -91,22 +89,22 @@ enum : int {
     VDB_W_READ_ONLY = 39,       // the database was opened read-only
 };
 
-// Subcodes of VDB_E_INTERNAL (41) in vdb_error_subcode (Part 10.103). 1-8 belong
-// to expression evaluation (Part 10.124).
+// Subcodes of VDB_E_INTERNAL (41) in vdb_error_subcode. 1-8 belong to
+// expression evaluation.
 enum : int {
     VDB_SUB_UNION_CHECK = 9,    // UNION column check without a place for its result
     VDB_SUB_FOREIGN_BLOCK = 10, // a block freed that the pools did not hand out
     VDB_SUB_ORDER_NOT_SELECT = 11,  // ORDER BY resolution on a non-SELECT
 };
 
-// Engine-wide error state (Part 10.103); defined in vdb/globals.cpp. The engine
+// Engine-wide error state; defined in vdb/globals.cpp. The engine
 // is single-threaded.
 extern int vdb_error;          // code of the last failure; 0 none; 6 end of data
 extern int vdb_warning;        // code of the last warning; 0 none
 extern int vdb_error_subcode;  // detail of code 41; set where 41 is raised, never cleared
 
 // ---------------------------------------------------------------------------
-// Sort directions of a binding (Part 10.122).
+// Sort directions of a binding.
 enum : int {
     VDB_SORT_NONE = 0,
     VDB_SORT_ASC = 1,
@@ -116,8 +114,8 @@ enum : int {
 // Indicator values.
 enum : int16_t { VDB_IND_PRESENT = 0, VDB_IND_NULL = -1 };
 
-// Column binding (Part 10.122), fields in the Part's order. The same record is
-// the statement tree's column record (Part 10.106) and a table descriptor's
+// Column binding. The same record is
+// the statement tree's column record and a table descriptor's
 // column.
 struct VdbColumn {
     char name[VDB_NAME_SIZE];  // up to 32 characters, zero-terminated
@@ -138,8 +136,8 @@ struct VdbColumnList {
 };
 
 // ---------------------------------------------------------------------------
-// Constraint records of CREATE TABLE (Part 10.106), read by create table
-// (Part 10.122) to write syskeys, syskeycols and sysrkeycols rows.
+// Constraint records of CREATE TABLE, read by create table
+// to write syskeys, syskeycols and sysrkeycols rows.
 enum : int {
     VDB_CONSTRAINT_CHECK = 1,
     VDB_CONSTRAINT_FOREIGN = 2,  // FOREIGN KEY or REFERENCES; payload VdbForeignKey
