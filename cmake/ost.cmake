@@ -32,5 +32,6 @@ function(ost_test_program folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ost_test_support ${ARGN} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR};OST_BASE_DIR=${CMAKE_BINARY_DIR}/base")
+  add_dependencies(${target} ost_data)
 endfunction()
