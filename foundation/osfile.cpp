@@ -1,0 +1,478 @@
+// File names, plain runtime files and operating-system services over POSIX.
+//
+// Names may carry either separator; fname_build keeps the characters it is given
+// and every call into the system turns backslashes into slashes (os_native_path).
+#include "foundation/osfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/alloc.h"
+#include "foundation/errmsg.h"
+#include "foundation/oshooks.h"
+
+extern char** environ;
+
+OsHooks os_hooks;
+
+namespace {
+
+bool is_dir_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// The name as the system wants it: backslashes become slashes.
+std::string os_native_path(std::string_view name) {
+    std::string native(name);
+    for (char& c : native) {
+        if (c == '\\') c = '/';
+    }
+    return native;
+}
+
+// ---- Extension options ----
+
+int g_ext_options[3] = {0, FE_BACK, '.'};
+
+}  // namespace
+
+int fname_ext_option(int option, int value) {
+    if (option < 0 || option > 2) return -1;
+    int previous = g_ext_options[option];
+    if (value != 0xffff) g_ext_options[option] = value;
+    return previous;
+}
+
+// ---- File names ----
+
+char* fname_build(char* buffer, const char* path, const char* dir, const char* ext, int flags) {
+    if (path == nullptr) return nullptr;
+    const int ext_rec = g_ext_options[F_EXTREC];
+    const bool front = g_ext_options[F_EXTOPT] == FE_FRONT;
+    const char ext_sep = static_cast<char>(g_ext_options[F_EXTSEP]);
+
+    const bool whole = (flags & FNAME_WHOLE_PATH) != 0;
+    flags &= ~FNAME_WHOLE_PATH;
+    if (ext == nullptr || *ext == '\0' || std::strcmp(ext, "-") == 0)
+        flags &= ~(FNAME_ADD_EXT | FNAME_ADD_EXT_IF_NONE);
+    if (flags == FNAME_ADD_EXT && ext_rec == 0) flags |= FNAME_REMOVE_EXT;
+
+    // One scan: where the file name starts and where its extension separator is.
+    const std::string_view p(path);
+    size_t name_start = 0;
+    size_t sep_pos = std::string_view::npos;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (!whole && is_dir_separator(p[i])) name_start = i + 1;
+    }
+    if (ext_sep != '\0') {
+        if (front) {
+            size_t found = p.find(ext_sep, name_start);
+            if (found != std::string_view::npos) sep_pos = found;
+        } else {
+            sep_pos = p.rfind(ext_sep);
+        }
+    }
+    const bool has_ext = sep_pos != std::string_view::npos && sep_pos > name_start;
+
+    // Directory part, and the name it is followed by.
+    std::string out;
+    std::string_view name = p.substr(name_start);
+    if (flags == FNAME_REPLACE_NAME) {
+        out.assign(p.substr(0, name_start));
+        if (dir != nullptr) name = dir;
+    } else if (dir != nullptr && *dir != '\0') {
+        out.assign(dir);
+        if (!is_dir_separator(out.back())) out.push_back('/');
+    } else {
+        out.assign(p.substr(0, name_start));
+    }
+
+    if (flags != FNAME_REPLACE_NAME) {
+        if (has_ext && (flags & FNAME_REMOVE_EXT)) {
+            if (front)
+                name = p.substr(sep_pos + 1);
+            else
+                name = p.substr(name_start, sep_pos - name_start);
+        }
+        if (!has_ext && (flags & FNAME_ADD_EXT_IF_NONE)) flags |= FNAME_ADD_EXT;
+    }
+
+    if (flags != FNAME_REPLACE_NAME && (flags & FNAME_ADD_EXT)) {
+        std::string_view e(ext);
+        if (ext_sep == '\0') {
+            if (ext_rec >= 0 && e.size() > static_cast<size_t>(ext_rec)) e = e.substr(0, ext_rec);
+            if (front) {
+                out.append(e);
+                out.append(name);
+            } else {
+                out.append(name);
+                out.append(e);
+            }
+        } else if (front) {
+            out.append(e);
+            if (e.back() != ext_sep) out.push_back(ext_sep);
+            out.append(name);
+        } else {
+            if (e.front() == ext_sep) e.remove_prefix(1);
+            out.append(name);
+            out.push_back(ext_sep);
+            out.append(e);
+        }
+    } else {
+        out.append(name);
+    }
+
+    if (buffer == nullptr) {
+        buffer = static_cast<char*>(sm_fmalloc(out.size() + 1));
+        if (buffer == nullptr) return nullptr;
+    }
+    std::memcpy(buffer, out.c_str(), out.size() + 1);
+    return buffer;
+}
+
+char* fname_make(const char* path, const char* dir, const char* ext, int flags) {
+    return fname_build(nullptr, path, dir, ext, flags);
+}
+
+// ---- Plain runtime files ----
+
+const char* os_setup_value(const char* name) {
+    if (name == nullptr) return nullptr;
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return nullptr;
+    return value;
+}
+
+namespace {
+constexpr size_t kExpandStep = 262;
+char* g_expand_buffer = nullptr;
+size_t g_expand_size = 0;
+}  // namespace
+
+char* sys_expand_base(const char* path) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    if (path == g_expand_buffer) return g_expand_buffer;
+    std::string expanded(path);
+    constexpr std::string_view kBase = "$SMBASE";
+    size_t at = expanded.find(kBase);
+    if (at != std::string::npos) {
+        const char* base = os_setup_value("SMBASE");
+        expanded.replace(at, kBase.size(), base != nullptr ? base : "");
+    }
+    expanded = os_native_path(expanded);
+    size_t needed = expanded.size() + 1;
+    if (needed > g_expand_size) {
+        size_t size = (needed + kExpandStep - 1) / kExpandStep * kExpandStep;
+        char* grown = static_cast<char*>(sm_fmalloc(size));
+        if (grown == nullptr) return nullptr;
+        sm_ffree(g_expand_buffer);
+        g_expand_buffer = grown;
+        g_expand_size = size;
+    }
+    std::memcpy(g_expand_buffer, expanded.c_str(), needed);
+    return g_expand_buffer;
+}
+
+FILE* sys_fopen(const char* path, int mode_code) {
+    // "e": the descriptor is not inherited by programs the runtime starts.
+    static const char* const kModes[] = {"re", "rbe", "we", "wbe", "ae", "abe", "r+be", "w+be", "a+be"};
+    if (mode_code < 0 || mode_code > 8) return nullptr;
+    const char* native = sys_expand_base(path);
+    if (native == nullptr) return nullptr;
+    return std::fopen(native, kModes[mode_code]);
+}
+
+int sys_fclose(FILE* stream) { return stream == nullptr ? -1 : std::fclose(stream); }
+
+int sys_fseek(FILE* stream, long offset, int whence) {
+    return stream == nullptr ? -1 : std::fseek(stream, offset, whence);
+}
+
+long sys_ftell(FILE* stream) { return stream == nullptr ? -1 : std::ftell(stream); }
+
+int sys_fflush_keep_pos(FILE* stream) {
+    if (stream == nullptr) return -1;
+    long at = std::ftell(stream);
+    if (std::fflush(stream) != 0 || at < 0) return -1;
+    return std::fseek(stream, at, SEEK_SET) == 0 ? 0 : -1;
+}
+
+int sys_commit(FILE* stream) {
+    if (stream == nullptr || std::fflush(stream) != 0) return -1;
+    return ::fsync(::fileno(stream)) == 0 ? 0 : -1;
+}
+
+int sys_chsize(FILE* stream, long length) {
+    if (stream == nullptr || length < 0 || std::fflush(stream) != 0) return -1;
+    return ::ftruncate(::fileno(stream), length) == 0 ? 0 : -1;
+}
+
+char* sys_getcwd_alloc() {
+    constexpr size_t kSize = 261;
+    auto* buffer = static_cast<char*>(sm_fmalloc(kSize));
+    if (buffer == nullptr) return nullptr;
+    if (::getcwd(buffer, kSize) == nullptr) {
+        sm_ffree(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+int sys_create_exclusive(const char* path) {
+    if (path == nullptr || *path == '\0') return -1;
+    std::string native = os_native_path(path);
+    return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int sys_close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
+
+int sys_rename(const char* old_name, const char* new_name) {
+    if (old_name == nullptr || new_name == nullptr) return -1;
+    std::string from = os_native_path(old_name);
+    std::string to = os_native_path(new_name);
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+}
+
+int sys_putenv_copy(const char* text) {
+    if (text == nullptr || *text == '\0') return -1;
+    // A text without a name before "=" is no assignment (glibc would unset).
+    const char* equals = std::strchr(text, '=');
+    if (equals == nullptr || equals == text) return -1;
+    char* copy = sm_strdup(text);
+    if (copy == nullptr) return -1;
+    if (::putenv(copy) != 0) {
+        sm_ffree(copy);
+        return -1;
+    }
+    return 0;  // the environment owns the copy from now on
+}
+
+// ---- Temporary names ----
+
+namespace {
+char* g_tmpnam = nullptr;
+bool g_tmp_env_checked = false;
+}  // namespace
+
+// The name is reserved by creating the file exclusively (mkstemp); a name that
+// is only computed could be taken by another process before it is used.
+extern "C" char* sm_tmpnam(void) {
+    sm_ffree(g_tmpnam);
+    g_tmpnam = nullptr;
+    if (!g_tmp_env_checked) {
+        g_tmp_env_checked = true;
+        const char* temp = std::getenv("TEMP");
+        if (std::getenv("TMP") == nullptr && temp != nullptr) {
+            std::string assign = std::string("TMP=") + temp;
+            sys_putenv_copy(assign.c_str());
+        }
+    }
+    const char* dir = os_setup_value("TMP");
+    std::string name = os_native_path(dir != nullptr ? dir : P_tmpdir);
+    if (name.empty() || name.back() != '/') name.push_back('/');
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "Osr%X", static_cast<unsigned>(::getpid()));
+    name += prefix;
+    name += "XXXXXX";
+    std::vector<char> templ(name.begin(), name.end());
+    templ.push_back('\0');
+    int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    ::close(fd);
+    g_tmpnam = sm_strdup(templ.data());
+    if (g_tmpnam == nullptr) ::unlink(templ.data());
+    return g_tmpnam;
+}
+
+// ---- Directories ----
+
+struct DirListingState {
+    DIR* dir = nullptr;
+};
+
+DirListing* dir_open(const char* path) {
+    if (path == nullptr) return nullptr;
+    auto* listing = static_cast<DirListing*>(sm_fmalloc(sizeof(DirListing)));
+    char* copy = sm_strdup(path);
+    if (listing == nullptr || copy == nullptr) {
+        sm_ffree(listing);
+        sm_ffree(copy);
+        sm_fqui_msg(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    new (listing) DirListing();
+    listing->path = copy;
+    return listing;
+}
+
+// Every entry of the directory is listed ("*.*" matches every name).
+DirListing* dir_next(DirListing* listing) {
+    if (listing == nullptr) return nullptr;
+    if (!listing->started) {
+        listing->started = 1;
+        std::string native = os_native_path(*listing->path != '\0' ? listing->path : ".");
+        DIR* dir = ::opendir(native.c_str());
+        if (dir == nullptr) return nullptr;
+        auto* state = static_cast<DirListingState*>(sm_fmalloc(sizeof(DirListingState)));
+        if (state == nullptr) {
+            ::closedir(dir);
+            sm_fqui_msg(SM_MALLOC, nullptr);
+            return nullptr;
+        }
+        state->dir = dir;
+        listing->state = state;
+    }
+    if (listing->state == nullptr || listing->state->dir == nullptr) return nullptr;
+    DIR* dir = listing->state->dir;
+    for (;;) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) return nullptr;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        struct stat st {};
+        bool known = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0;
+        char* name = sm_strdup(entry->d_name);
+        if (name == nullptr) {
+            sm_fqui_msg(SM_MALLOC, nullptr);
+            return nullptr;
+        }
+        sm_ffree(listing->name);
+        listing->name = name;
+        listing->size = known ? static_cast<long long>(st.st_size) : 0;
+        listing->is_dir = known && S_ISDIR(st.st_mode) ? 1 : 0;
+        return listing;
+    }
+}
+
+int dir_close(DirListing* listing) {
+    if (listing == nullptr) return -1;
+    if (listing->state != nullptr) {
+        if (listing->state->dir != nullptr) ::closedir(listing->state->dir);
+        sm_ffree(listing->state);
+    }
+    sm_ffree(listing->path);
+    sm_ffree(listing->name);
+    listing->~DirListing();
+    sm_ffree(listing);
+    return 0;
+}
+
+int drive_list(char** /*out*/) { return 0; }
+
+// ---- Current directory ----
+
+// There are no drives: a leading drive letter and ":" are skipped, so stored
+// names such as "C:\app" reach the one file tree.
+extern "C" int sm_chdir(const char* path) {
+    if (path == nullptr || *path == '\0') return 0;
+    std::string_view p(path);
+    if (p.size() >= 2 && p[1] == ':' &&
+        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+        p.remove_prefix(2);
+        if (p.empty()) return 0;
+    }
+    std::string dir(p);
+    size_t end = dir.size();
+    while (end > 0 && (dir[end - 1] == '\\' || dir[end - 1] == '/')) --end;
+    if (end >= 1) dir.resize(end);  // else only a first character would remain: keep it
+    std::string native = os_native_path(dir);
+    return ::chdir(native.c_str()) == 0 ? 0 : -1;
+}
+
+extern "C" char* sm_getcwd(char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return nullptr;
+    return ::getcwd(buffer, static_cast<size_t>(size));
+}
+
+// ---- Programs ----
+
+namespace {
+
+// Splits a command line into words as the usual command-line convention does:
+// blanks separate words, double quotes group, a backslash before a quote makes
+// it literal.
+std::vector<std::string> split_command_line(std::string_view line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        bool quoted = false;
+        for (; i < line.size(); ++i) {
+            char c = line[i];
+            if (c == '\\' && i + 1 < line.size() && line[i + 1] == '"') {
+                word.push_back('"');
+                ++i;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == ' ' || c == '\t')) {
+                break;
+            } else {
+                word.push_back(c);
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+}  // namespace
+
+// The program runs as a grandchild: the intermediate child starts it and exits
+// at once with the start's result, so nothing is left to reap and the caller
+// learns whether the program could be started. Only the standard descriptors
+// are passed on.
+extern "C" int sm_launch(const char* command) {
+    if (command == nullptr) return -1;
+    std::vector<std::string> words = split_command_line(command);
+    if (words.empty()) return -1;
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        posix_spawn_file_actions_t actions;
+        int rc = posix_spawn_file_actions_init(&actions);
+        if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        pid_t grandchild = 0;
+        if (rc == 0) rc = ::posix_spawnp(&grandchild, argv[0], &actions, nullptr, argv.data(), environ);
+        ::_exit(rc == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
+int sys_winexec(const char* command) { return sm_launch(command); }
+
+void sys_sleep(unsigned milliseconds) {
+    timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+uint32_t sys_tick_count() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+int os_command(const char* command) {
+    if (os_hooks.device == nullptr) return -1;
+    return os_hooks.device(10, os_hooks.startup_finished ? 1 : 0, const_cast<char*>(command));
+}

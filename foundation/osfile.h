@@ -1,0 +1,143 @@
+// File names, plain runtime files and operating-system services.
+//
+// The rest of the runtime calls this layer instead of the C library and the
+// operating system: building file names under the extension options, opening
+// plain files with "$SMBASE" expanded, directory listings, the current
+// directory, starting programs, the tick count and temporary names. The
+// exported sm_ services (sm_tmpnam, sm_launch, sm_file_copy, ...) are declared
+// in include/sm_file.h.
+//
+// On Linux both "\" and "/" separate directories; every name this layer hands
+// to the system has its backslashes turned into slashes first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "sm_file.h"
+
+// ---- File names -------------------------------------------------------------
+
+// Flags of fname_build and fname_make.
+constexpr int FNAME_REMOVE_EXT = 1;       // remove the name's extension when it has one
+constexpr int FNAME_ADD_EXT = 2;          // add the new extension
+constexpr int FNAME_REPLACE_EXT = 3;      // remove and add
+constexpr int FNAME_ADD_EXT_IF_NONE = 4;  // add the extension only when the name has none
+constexpr int FNAME_REPLACE_NAME = 8;     // alone: keep the path's directory, name := dir argument
+constexpr int FNAME_WHOLE_PATH = 16;      // directory separators do not start a new name
+
+// Numbers of the extension options in the behaviour-option table.
+constexpr int F_EXTREC = 0;  // 0: adding replaces; with F_EXTSEP 0 also the extension length
+constexpr int F_EXTOPT = 1;  // FE_BACK or FE_FRONT
+constexpr int F_EXTSEP = 2;  // the extension separator character; 0 for none
+constexpr int FE_BACK = 0;   // the extension follows the name, after its last separator
+constexpr int FE_FRONT = 1;  // the extension precedes the name, before its first separator
+
+// Reads (value 0xffff) or sets one of the three extension options and returns the
+// previous value; -1 for another option number. Stands in for the behaviour-option
+// table's accessor until that table exists. Defaults: F_EXTREC 0, F_EXTOPT 0,
+// F_EXTSEP 46 (".").
+int fname_ext_option(int option, int value);
+
+// Builds a file name from path, directory and extension under `flags` (above) and
+// the extension options. Writes into `buffer` when it is not null (the caller
+// guarantees room for directory, name, separators and extension) and returns it;
+// else returns a new block (free with sm_ffree). Null for a null path or when
+// memory runs out.
+char* fname_build(char* buffer, const char* path, const char* dir, const char* ext, int flags);
+// fname_build into a new block (free with sm_ffree); null for a null path or when
+// memory runs out.
+char* fname_make(const char* path, const char* dir, const char* ext, int flags);
+
+// ---- Plain runtime files ----------------------------------------------------
+
+// Plain-file mode codes of sys_fopen.
+constexpr int SYS_FOPEN_R = 0;    // "r"
+constexpr int SYS_FOPEN_RB = 1;   // "rb"
+constexpr int SYS_FOPEN_W = 2;    // "w"
+constexpr int SYS_FOPEN_WB = 3;   // "wb"
+constexpr int SYS_FOPEN_A = 4;    // "a"
+constexpr int SYS_FOPEN_AB = 5;   // "ab"
+constexpr int SYS_FOPEN_RPB = 6;  // "r+b"
+constexpr int SYS_FOPEN_WPB = 7;  // "w+b"
+constexpr int SYS_FOPEN_APB = 8;  // "a+b"
+
+// The path with its first "$SMBASE" replaced by the base directory and its
+// backslashes turned into slashes. The result lives in one buffer of this module
+// that every call reuses (valid until the next call; a path that already is that
+// buffer is returned unchanged). Null for a null or empty path or when memory
+// runs out.
+char* sys_expand_base(const char* path);
+
+// Opens sys_expand_base(path) with the mode of mode_code (0..8, above); null for
+// another code or on failure. Other processes may read and write the file too.
+FILE* sys_fopen(const char* path, int mode_code);
+// The C library's close, seek and tell on a stream from sys_fopen.
+int sys_fclose(FILE* stream);
+int sys_fseek(FILE* stream, long offset, int whence);
+long sys_ftell(FILE* stream);
+// Flushes the stream and seeks it back to where it was; 0 or -1.
+int sys_fflush_keep_pos(FILE* stream);
+// Flushes the stream and commits its file to disk; 0 or -1.
+int sys_commit(FILE* stream);
+// Sets the length of the stream's file (flushing the stream first); 0 or -1.
+int sys_chsize(FILE* stream, long length);
+
+// The current directory in a new block of 261 bytes (free with sm_ffree); null on
+// failure or when it does not fit.
+char* sys_getcwd_alloc();
+// Creates a file that must not exist yet, write-only; its descriptor, or -1.
+int sys_create_exclusive(const char* path);
+// Closes a descriptor from sys_create_exclusive; 0 or -1.
+int sys_close(int fd);
+// Renames a file, replacing an existing target; 0 or -1.
+int sys_rename(const char* old_name, const char* new_name);
+
+// Puts a copy of "name=value" into the environment; -1 for a null or empty text,
+// when memory runs out or when the C library refuses (the copy is then freed).
+int sys_putenv_copy(const char* text);
+
+// The value of a set-up variable as far as it is known before the set-up table
+// exists: the environment variable of that name, or null when it is not set or
+// empty. The returned text belongs to the environment.
+const char* os_setup_value(const char* name);
+
+// ---- Directories ------------------------------------------------------------
+
+struct DirListingState;
+
+// A listing of one directory, stepped with dir_next.
+struct DirListing {
+    int is_dir = 0;           // the current entry is a directory
+    int started = 0;          // dir_next has begun the search
+    char* path = nullptr;     // the directory (own copy)
+    char* name = nullptr;     // the current entry's name (own copy)
+    long long size = 0;       // the current entry's size in bytes
+    DirListingState* state = nullptr;  // the system's search state
+};
+
+// A listing of the directory `path` (not yet opened: dir_next starts it); null
+// after showing SM_MALLOC when memory runs out, or for a null path.
+DirListing* dir_open(const char* path);
+// The next entry other than "." and ".." (its name, size and directory flag
+// stored in the listing), returned as the listing itself; null at the end, on
+// failure, or after showing SM_MALLOC when the name cannot be copied.
+DirListing* dir_next(DirListing* listing);
+// Ends the search and frees the listing; -1 for null, else 0.
+int dir_close(DirListing* listing);
+
+// Drive letters: Linux has none, so no slot of `out` is filled and 0 is returned.
+int drive_list(char** out);
+
+// ---- Programs and time ------------------------------------------------------
+
+// Starts a command line without waiting; 0, or -1 when it cannot be started.
+int sys_winexec(const char* command);
+// Sleeps for a number of milliseconds.
+void sys_sleep(unsigned milliseconds);
+// Milliseconds of a monotonic clock (since the system started).
+uint32_t sys_tick_count();
+// Runs an operating-system command through the device hook (operation 10), with
+// whether start-up has finished; the hook's result, or -1 without a device hook.
+int os_command(const char* command);
