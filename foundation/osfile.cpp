@@ -31,7 +31,12 @@ namespace {
 
 bool is_dir_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-// The name as the system wants it: backslashes become slashes.
+// ---- Extension options ----
+
+int g_ext_options[3] = {0, FE_BACK, '.'};
+
+}  // namespace
+
 std::string os_native_path(std::string_view name) {
     std::string native(name);
     for (char& c : native) {
@@ -39,12 +44,6 @@ std::string os_native_path(std::string_view name) {
     }
     return native;
 }
-
-// ---- Extension options ----
-
-int g_ext_options[3] = {0, FE_BACK, '.'};
-
-}  // namespace
 
 int fname_ext_option(int option, int value) {
     if (option < 0 || option > 2) return -1;

@@ -15,9 +15,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <string>
+#include <string_view>
+
 #include "sm_file.h"
 
 // ---- File names -------------------------------------------------------------
+
+// A name as the system wants it: backslashes become slashes.
+std::string os_native_path(std::string_view name);
 
 // Flags of fname_build and fname_make.
 constexpr int FNAME_REMOVE_EXT = 1;       // remove the name's extension when it has one
