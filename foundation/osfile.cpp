@@ -242,18 +242,15 @@ int sys_rename(const char* old_name, const char* new_name) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
 }
 
+// setenv makes and keeps the copy itself: a copy handed to putenv would be lost
+// when the variable is later replaced.
 int sys_putenv_copy(const char* text) {
     if (text == nullptr || *text == '\0') return -1;
-    // A text without a name before "=" is no assignment (glibc would unset).
+    // A text without a name before "=" is no assignment.
     const char* equals = std::strchr(text, '=');
     if (equals == nullptr || equals == text) return -1;
-    char* copy = sm_strdup(text);
-    if (copy == nullptr) return -1;
-    if (::putenv(copy) != 0) {
-        sm_ffree(copy);
-        return -1;
-    }
-    return 0;  // the environment owns the copy from now on
+    std::string name(text, static_cast<size_t>(equals - text));
+    return ::setenv(name.c_str(), equals + 1, 1) == 0 ? 0 : -1;
 }
 
 // ---- Temporary names ----
