@@ -1,0 +1,235 @@
+// Binary object files: record headers, the file header, the end record, and the
+// object types with their default extensions. The stored layout is described in
+// kvrecord.h.
+#include "foundation/kvrecord.h"
+
+#include <cstring>
+
+#include "foundation/kvfile.h"
+
+namespace {
+
+unsigned get_u16(const uint8_t* b, int at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
+
+void put_u16(uint8_t* b, int at, unsigned value) {
+    b[at] = static_cast<uint8_t>(value >> 8);
+    b[at + 1] = static_cast<uint8_t>(value);
+}
+
+void put_u32(uint8_t* b, int at, uint32_t value) {
+    b[at] = static_cast<uint8_t>(value >> 24);
+    b[at + 1] = static_cast<uint8_t>(value >> 16);
+    b[at + 2] = static_cast<uint8_t>(value >> 8);
+    b[at + 3] = static_cast<uint8_t>(value);
+}
+
+uint32_t get_u32(const uint8_t* b, int at) {
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | static_cast<uint32_t>(b[at + 3]);
+}
+
+// Reads exactly n bytes; false on a short read or an error.
+bool read_exact(KvFile* file, uint8_t* bytes, long n) {
+    long done = 0;
+    while (done < n) {
+        long got = kv_file_read(file, bytes + done, n - done);
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+int header_size(const KvRecordHeader* header) { return header->short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
+
+}  // namespace
+
+// ---- Records ------------------------------------------------------------------
+
+int kv_rec_header_read(KvFile* file, KvRecordHeader* header) {
+    std::memset(header, 0, sizeof *header);
+    header->position = kv_file_seek(file, 0, 1);
+    if (header->position < 0) return -1;
+    uint8_t b[KV_REC_LONG_SIZE];
+    if (!read_exact(file, b, KV_REC_SHORT_SIZE)) return -1;
+    if (b[0] == KV_MAGIC_0 && (b[1] == KV_MAGIC_1 || b[1] == KV_MAGIC_1_VARIANT)) {
+        header->type = KV_REC_FILE_HEADER;
+        header->subtype = b[1] == KV_MAGIC_1 ? 0 : 1;
+    } else {
+        header->type = b[0];
+        header->subtype = b[1];
+    }
+    header->count = get_u16(b, 4);
+    const unsigned short_length = get_u16(b, 2);
+    if (short_length != 0) {
+        header->short_form = 1;
+        header->length = short_length;
+        // A record shorter than its own header would make a reader stand still
+        // or step backwards.
+        if (short_length < KV_REC_SHORT_SIZE) kv_file_set_error(file, KV_EIO);
+        return 0;
+    }
+    if (!read_exact(file, b + KV_REC_SHORT_SIZE, KV_REC_LONG_SIZE - KV_REC_SHORT_SIZE)) return -1;
+    header->short_form = 0;
+    header->length = static_cast<long>(get_u32(b, 6));
+    if (header->length <= KV_REC_LONG_SIZE) kv_file_set_error(file, KV_EIO);
+    return 0;
+}
+
+int kv_rec_header_write(KvFile* file, const KvRecordHeader* header) {
+    uint8_t b[KV_REC_LONG_SIZE] = {};
+    if (header->type == KV_REC_FILE_HEADER) {
+        b[0] = KV_MAGIC_0;
+        b[1] = KV_MAGIC_1;
+    } else {
+        b[0] = static_cast<uint8_t>(header->type);
+        b[1] = static_cast<uint8_t>(header->subtype);
+    }
+    put_u16(b, 4, header->count);
+    long n = KV_REC_SHORT_SIZE;
+    if (header->short_form) {
+        if (header->length < 0 || header->length > KV_REC_SHORT_MAX) {
+            kv_file_set_error(file, KV_EINVAL);
+            return -1;
+        }
+        put_u16(b, 2, static_cast<unsigned>(header->length));
+    } else {
+        if (header->length < 0 || header->length > 0xFFFFFFFFL) {
+            kv_file_set_error(file, KV_EINVAL);
+            return -1;
+        }
+        put_u32(b, 6, static_cast<uint32_t>(header->length));
+        n = KV_REC_LONG_SIZE;
+    }
+    return kv_file_write(file, b, n) == n ? 0 : -1;
+}
+
+int kv_file_header_read(KvFile* file, KvFileHeader* file_header) {
+    std::memset(file_header, 0, sizeof *file_header);
+    KvRecordHeader header;
+    if (kv_rec_header_read(file, &header) != 0) return -1;
+    if (kv_file_error(file) != 0) return -1;
+    if (header.type != KV_REC_FILE_HEADER || header.length > KV_FILE_HEADER_MAX) return -1;
+    const long body = header.length - header_size(&header);
+    if (body < KV_FILE_HEADER_MIN_BODY) return -1;
+    uint8_t b[6] = {};
+    const long take = body < 6 ? body : 6;
+    if (!read_exact(file, b, take)) return -1;
+    file_header->version = get_u16(b, 0);
+    file_header->kind = b[2];
+    file_header->sub_kind = header.subtype == 1 ? KV_SUBKIND_VARIANT : b[3];
+    file_header->extra = take == 6 ? get_u16(b, 4) : 0;
+    const long end = header.position + header.length;
+    return kv_file_seek(file, end, 0) == end ? 0 : -1;
+}
+
+int kv_file_header_write(KvFile* file, const KvFileHeader* file_header) {
+    uint8_t b[KV_FILE_HEADER_LENGTH] = {};
+    b[0] = KV_MAGIC_0;
+    b[1] = KV_MAGIC_1;
+    put_u16(b, 2, KV_FILE_HEADER_LENGTH);
+    put_u16(b, 4, 0);
+    put_u16(b, 6, file_header->version & 0xFFFFu);
+    b[8] = static_cast<uint8_t>(file_header->kind);
+    b[9] = static_cast<uint8_t>(file_header->sub_kind);
+    put_u16(b, 10, file_header->extra & 0xFFFFu);
+    return kv_file_write(file, b, KV_FILE_HEADER_LENGTH) == KV_FILE_HEADER_LENGTH ? 0 : -1;
+}
+
+int kv_rec_begin(KvFile* file, KvRecordHeader* header) {
+    header->position = kv_file_seek(file, 0, 1);
+    if (header->position < 0) return -1;
+    return kv_rec_header_write(file, header);
+}
+
+int kv_rec_split_if_long(KvFile* file, KvRecordHeader* header, long n) {
+    if (!header->short_form) return 0;
+    const long here = kv_file_seek(file, 0, 1);
+    if (here < 0) return -1;
+    if (here + n - header->position <= KV_REC_SHORT_MAX) return 0;
+    if (kv_rec_end(file, header) != 0) return -1;
+    header->length = 0;
+    header->count = 0;
+    if (kv_rec_begin(file, header) != 0) return -1;
+    return 1;
+}
+
+void kv_rec_count_item(KvFile*, KvRecordHeader* header) { header->count = (header->count + 1) & 0xFFFFu; }
+
+int kv_rec_end(KvFile* file, KvRecordHeader* header) {
+    const long end = kv_file_seek(file, 0, 1);
+    if (end < 0) return -1;
+    header->length = end - header->position;
+    if (kv_file_seek(file, header->position, 0) != header->position) return -1;
+    if (header->length == header_size(header)) return 0;  // no body: dropped
+    if (kv_rec_header_write(file, header) != 0) return -1;
+    return kv_file_seek(file, end, 0) == end ? 0 : -1;
+}
+
+int kv_rec_write_end(KvFile* file, long position) {
+    if (position != -1 && kv_file_seek(file, position, 0) != position) return -1;
+    KvRecordHeader end = {};
+    end.short_form = 1;
+    end.type = KV_REC_END;
+    end.subtype = 0;
+    end.length = KV_REC_SHORT_SIZE;
+    end.count = 0;
+    return kv_rec_header_write(file, &end);
+}
+
+// ---- Object types -------------------------------------------------------------
+
+KvObjectHooks& kv_object_hooks() {
+    static KvObjectHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+bool installed(bool (*probe)()) { return probe != nullptr && probe(); }
+
+}  // namespace
+
+const char* kv_type_extension(int type) {
+    switch (type) {
+        case OBJ_SCREEN: {
+            const auto& hooks = kv_object_hooks();
+            const char* ext = hooks.screen_extension != nullptr ? hooks.screen_extension() : nullptr;
+            return ext != nullptr && ext[0] != '\0' ? ext : "scr";
+        }
+        case OBJ_LIBRARY: return "lib";
+        case OBJ_ZEL: return "zel";
+        case OBJ_MENU: return "mnu";
+        case OBJ_REPORT: return "rpt";
+        case OBJ_SERVICE: return "svr";
+        case OBJ_TEXT: return "asc";
+        default: return "bin";
+    }
+}
+
+int kv_type_accepts(int kind, int requested) {
+    if (kind == requested || requested == OBJ_ANY) return 1;
+    const auto& hooks = kv_object_hooks();
+    const bool report = installed(hooks.report_hook_installed);
+    const bool middleware = installed(hooks.middleware_installed);
+    const bool splitter = installed(hooks.splitter_installed);
+    if (requested == OBJ_SCREEN) {
+        switch (kind) {
+            case OBJ_REPORT: return report ? 1 : 0;
+            case OBJ_SERVICE: return middleware ? 1 : 0;
+            case OBJ_SPLITTER: return splitter ? 1 : 0;
+            default: return 0;
+        }
+    }
+    if (requested == OBJ_DATA) {
+        switch (kind) {
+            case OBJ_SCREEN:
+            case OBJ_ZEL:
+            case OBJ_MENU: return 0;
+            case OBJ_REPORT: return report ? 0 : 1;
+            case OBJ_SERVICE: return middleware ? 0 : 1;
+            case OBJ_SPLITTER: return splitter ? 0 : 1;
+            default: return 1;
+        }
+    }
+    return 0;
+}
