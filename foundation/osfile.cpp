@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -251,6 +252,16 @@ int sys_putenv_copy(const char* text) {
     if (equals == nullptr || equals == text) return -1;
     std::string name(text, static_cast<size_t>(equals - text));
     return ::setenv(name.c_str(), equals + 1, 1) == 0 ? 0 : -1;
+}
+
+std::string os_account_name() {
+    passwd entry{};
+    passwd* result = nullptr;
+    char scratch[1024];
+    if (::getpwuid_r(::geteuid(), &entry, scratch, sizeof scratch, &result) != 0 || result == nullptr ||
+        result->pw_name == nullptr)
+        return {};
+    return result->pw_name;
 }
 
 // ---- Temporary names ----

@@ -109,6 +109,9 @@ int sys_putenv_copy(const char* text);
 // empty. The returned text belongs to the environment.
 const char* os_setup_value(const char* name);
 
+// The system's name of the user the process runs as; empty when unknown.
+std::string os_account_name();
+
 // ---- Directories ------------------------------------------------------------
 
 struct DirListingState;

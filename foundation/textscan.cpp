@@ -1,9 +1,6 @@
 // Small text utilities.
 #include "foundation/textscan.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -78,16 +75,10 @@ const char* user_name_get() {
         if (found != nullptr) break;
         found = os_setup_value(var);
     }
-    std::string system_name;
+    std::string account;
     if (found == nullptr) {
-        passwd entry{};
-        passwd* result = nullptr;
-        char scratch[1024];
-        if (::getpwuid_r(::geteuid(), &entry, scratch, sizeof scratch, &result) == 0 && result != nullptr &&
-            result->pw_name != nullptr) {
-            system_name = result->pw_name;
-            found = system_name.c_str();
-        }
+        account = os_account_name();
+        if (!account.empty()) found = account.c_str();
     }
     if (found == nullptr) return nullptr;
     std::strncpy(g_user_name, found, kUserNameMax);
