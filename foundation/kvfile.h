@@ -26,6 +26,15 @@
 #include <cstdint>
 #include <cstdio>
 
+// glibc's <fcntl.h> defines LOCK_READ and LOCK_WRITE as macros (flags of the
+// retired mandatory flock locks, used nowhere here), which would replace the
+// lock-stack operations below. Taking the header in first and dropping the two
+// macros keeps these names meaning the same in every file, whichever header it
+// includes first: <fcntl.h> has an include guard and does not define them again.
+#include <fcntl.h>
+#undef LOCK_READ
+#undef LOCK_WRITE
+
 struct RtVector;
 struct SegBuffer;
 
