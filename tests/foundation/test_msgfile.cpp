@@ -29,7 +29,22 @@ std::string env_dir(const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string tool_path() { return env_dir("OST_BINARY_DIR") + "/tools/msgc"; }
+// The build tree: OST_BINARY_DIR, else the folder above this test program's
+// own (tests/ in the build tree).
+std::string binary_dir() {
+    std::string dir = env_dir("OST_BINARY_DIR");
+    if (!dir.empty()) return dir;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+}
+
+// Where the runtime's data files are built: OST_BASE_DIR, else base/ in the
+// build tree.
+std::string base_dir() {
+    std::string dir = env_dir("OST_BASE_DIR");
+    return !dir.empty() ? dir : binary_dir() + "/base";
+}
+
+std::string tool_path() { return binary_dir() + "/tools/msgc"; }
 
 struct ToolRun {
     int status = -1;     // the exit code
@@ -199,8 +214,7 @@ TEST(MsgCompiler, RefusesTextsBeyondTheOffsetRange) {
 // The runtime's own message file holds every entry of its sources, in the
 // sections start-up and the application load.
 TEST_F(MsgTableTest, RuntimeMessageFileHoldsEverySourceEntry) {
-    std::string base = env_dir("OST_BASE_DIR");
-    std::string file = base + "/msgfile.bin";
+    std::string file = base_dir() + "/msgfile.bin";
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
 
     std::vector<std::string> sources;
