@@ -1,0 +1,547 @@
+// Database files: handles, the initial image, the temporary database and the
+// page layer. The file layout is described in vdb/dbfile.h.
+//
+// Files are opened through the runtime's sys_fopen and read and written with the
+// C library's stream functions. Every read checks that it got all its bytes and
+// every position taken from the file is checked before it is used, so a damaged
+// file gives code 18 rather than garbage.
+#include "vdb/dbfile.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "vdb/vdb_services.h"
+#include "vdb/engine.h"
+#include "vdb/journal.h"
+#include "vdb/table.h"
+#include "vdb/values.h"
+#include "vdb/vdb_types.h"
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'V', 'D', 'B', ' '};
+constexpr int kHeaderPageSize = 10;  // header word holding the page size
+constexpr int kHeaderCheckBytes = 12;
+
+// The catalog tables and their columns, as the initial image writes them.
+struct CatalogColumn {
+    const char* table;
+    const char* column;
+    int type;
+    int length;
+};
+constexpr CatalogColumn kCatalogColumns[] = {
+    {"systabs", "tname", VDB_TYPE_CHAR, 32},       {"systabs", "ttype", VDB_TYPE_SMALLINT, 2},
+    {"systabs", "ncols", VDB_TYPE_SMALLINT, 2},    {"systabs", "seek", VDB_TYPE_INTEGER, 4},
+    {"syscols", "tname", VDB_TYPE_CHAR, 32},       {"syscols", "cname", VDB_TYPE_CHAR, 32},
+    {"syscols", "ctype", VDB_TYPE_SMALLINT, 2},    {"syscols", "length", VDB_TYPE_SMALLINT, 2},
+    {"syskeys", "tname", VDB_TYPE_CHAR, 32},       {"syskeys", "keyno", VDB_TYPE_INTEGER, 4},
+    {"syskeys", "resolved", VDB_TYPE_CHAR, 1},     {"syskeys", "hasreflist", VDB_TYPE_CHAR, 1},
+    {"syskeys", "rtname", VDB_TYPE_CHAR, 32},      {"syskeys", "keytype", VDB_TYPE_CHAR, 1},
+    {"syskeycols", "tname", VDB_TYPE_CHAR, 32},    {"syskeycols", "keyno", VDB_TYPE_INTEGER, 4},
+    {"syskeycols", "position", VDB_TYPE_INTEGER, 4}, {"syskeycols", "cname", VDB_TYPE_CHAR, 32},
+    {"sysrkeycols", "tname", VDB_TYPE_CHAR, 32},   {"sysrkeycols", "keyno", VDB_TYPE_INTEGER, 4},
+    {"sysrkeycols", "position", VDB_TYPE_INTEGER, 4}, {"sysrkeycols", "cname", VDB_TYPE_CHAR, 32},
+};
+constexpr int kSyscolsOnFirstPage = 13;
+
+struct CatalogTable {
+    const char* name;
+    int ncols;
+    int32_t seek;
+};
+constexpr CatalogTable kCatalogTables[] = {
+    {"systabs", 4, VDB_SYSTABS_FIRST}, {"syscols", 4, VDB_SYSCOLS_FIRST},
+    {"syskeys", 6, 0}, {"syskeycols", 4, 0}, {"sysrkeycols", 4, 0},
+};
+
+void put_name(uint8_t* field, const char* name) {
+    std::memset(field, 0, VDB_NAME_MAX);
+    std::memcpy(field, name, strnlen(name, VDB_NAME_MAX));
+}
+
+// The three pages of a new database.
+void build_initial_image(uint8_t* image) {
+    std::memset(image, 0, VDB_INITIAL_SIZE);
+    std::memcpy(image, kMagic, sizeof kMagic);
+    vdb_put_i16(image + 4, 1);
+    vdb_put_i16(image + 6, 1);
+    vdb_put_i16(image + 8, 0);
+    vdb_put_i16(image + kHeaderPageSize, VDB_PAGE_SIZE);
+    vdb_put_i32(image + VDB_HEADER_FREE_LIST, 0);
+    vdb_put_i32(image + 16, VDB_SYSTABS_FIRST);
+
+    uint8_t* systabs = image + VDB_SYSTABS_FIRST;
+    vdb_put_i32(systabs, 0);
+    vdb_put_i16(systabs + 4, static_cast<int>(std::size(kCatalogTables)));
+    for (size_t i = 0; i < std::size(kCatalogTables); i++) {
+        uint8_t* row = systabs + VDB_PAGE_HEADER + VDB_SYSTABS_ROW * i;
+        put_name(row + 1, kCatalogTables[i].name);
+        vdb_put_i16(row + VDB_SYSTABS_TTYPE, 0);
+        vdb_put_i16(row + VDB_SYSTABS_NCOLS, kCatalogTables[i].ncols);
+        vdb_put_i32(row + VDB_SYSTABS_SEEK, kCatalogTables[i].seek);
+    }
+
+    constexpr int total = static_cast<int>(std::size(kCatalogColumns));
+    vdb_put_i32(image + VDB_SYSCOLS_FIRST, 2 * VDB_PAGE_SIZE);
+    vdb_put_i16(image + VDB_SYSCOLS_FIRST + 4, kSyscolsOnFirstPage);
+    vdb_put_i32(image + 2 * VDB_PAGE_SIZE, 0);
+    vdb_put_i16(image + 2 * VDB_PAGE_SIZE + 4, total - kSyscolsOnFirstPage);
+    for (int k = 0; k < total; k++) {
+        int page = k < kSyscolsOnFirstPage ? VDB_SYSCOLS_FIRST : 2 * VDB_PAGE_SIZE;
+        int slot = k < kSyscolsOnFirstPage ? k : k - kSyscolsOnFirstPage;
+        uint8_t* row = image + page + VDB_PAGE_HEADER + VDB_SYSCOLS_ROW * slot;
+        put_name(row + 1, kCatalogColumns[k].table);
+        put_name(row + VDB_SYSCOLS_CNAME, kCatalogColumns[k].column);
+        vdb_put_i16(row + VDB_SYSCOLS_CTYPE, kCatalogColumns[k].type);
+        vdb_put_i16(row + VDB_SYSCOLS_LENGTH, kCatalogColumns[k].length);
+    }
+}
+
+int write_initial_image(FILE* stream) {
+    static uint8_t image[VDB_INITIAL_SIZE];
+    build_initial_image(image);
+    int rc = vdb_write_at(stream, 0, image, sizeof image);
+    std::fflush(stream);
+    return rc;
+}
+
+// dir + name in a new block; null with code 1.
+char* build_path(const char* name, const char* dir) {
+    if (name == nullptr) name = "";
+    if (dir == nullptr) dir = "";
+    size_t dn = std::strlen(dir);
+    size_t nn = std::strlen(name);
+    auto* path = static_cast<char*>(sm_fmalloc(dn + nn + 1));
+    if (path == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return nullptr;
+    }
+    std::memcpy(path, dir, dn);
+    std::memcpy(path + dn, name, nn + 1);
+    return path;
+}
+
+VdbDatabase* new_handle(const char* name, const char* dir) {
+    auto* db = static_cast<VdbDatabase*>(sm_fmalloc(sizeof(VdbDatabase)));
+    if (db == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return nullptr;
+    }
+    std::memset(db, 0, sizeof *db);
+    db->path = build_path(name, dir);
+    if (db->path == nullptr) {
+        sm_ffree(db);
+        return nullptr;
+    }
+    return db;
+}
+
+void free_handle(VdbDatabase* db) {
+    sm_ffree(db->path);
+    sm_ffree(db);
+}
+
+// The magic and the page size of an opened file; -1 with code 18.
+int check_header(FILE* stream) {
+    uint8_t header[kHeaderCheckBytes];
+    if (vdb_read_at(stream, 0, header, sizeof header) != 0) return -1;
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 ||
+        vdb_get_i16(header + kHeaderPageSize) != VDB_PAGE_SIZE) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    return 0;
+}
+
+// The temporary database: sm_tmpnam reserves its name with an empty file, which
+// becomes the database (created in place, since it exists already).
+int create_temp_database() {
+    const char* name = sm_tmpnam();
+    if (name == nullptr) return -1;
+    VdbDatabase* db = new_handle(name, nullptr);
+    if (db == nullptr) return -1;
+    db->stream = sys_fopen(db->path, SYS_FOPEN_WPB);
+    if (db->stream == nullptr) {
+        std::remove(db->path);
+        free_handle(db);
+        return -1;
+    }
+    write_initial_image(db->stream);
+    vdb_engine.temp_db = db;
+    return 0;
+}
+
+long file_length(FILE* stream) {
+    if (sys_fseek(stream, 0, SEEK_END) != 0) return -1;
+    return sys_ftell(stream);
+}
+
+}  // namespace
+
+// ---- Databases --------------------------------------------------------------
+
+VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode) {
+    VdbDatabase* db = new_handle(name, dir);
+    if (db == nullptr) return nullptr;
+    FILE* stream = nullptr;
+    if (mode == VDB_OPEN_CREATE) {
+        FILE* probe = sys_fopen(db->path, SYS_FOPEN_RB);
+        if (probe != nullptr) {
+            sys_fclose(probe);
+            free_handle(db);
+            vdb_error = VDB_E_DATABASE_EXISTS;
+            return nullptr;
+        }
+        stream = sys_fopen(db->path, SYS_FOPEN_WPB);
+    } else if (mode == VDB_OPEN_READ) {
+        stream = sys_fopen(db->path, SYS_FOPEN_RB);
+    } else if (mode == VDB_OPEN_UPDATE) {
+        stream = sys_fopen(db->path, SYS_FOPEN_RPB);
+    }
+    if (stream == nullptr) {
+        free_handle(db);
+        vdb_error = VDB_E_OPEN_FILE;
+        return nullptr;
+    }
+    if (mode != VDB_OPEN_CREATE && check_header(stream) != 0) {
+        sys_fclose(stream);
+        free_handle(db);
+        return nullptr;
+    }
+    db->stream = stream;
+    db->readonly = mode == VDB_OPEN_READ ? 1 : 0;
+    return db;
+}
+
+int vdb_db_create(const char* name, const char* dir) {
+    VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_CREATE);
+    if (db == nullptr) return -1;
+    write_initial_image(db->stream);
+    vdb_stream_sync(db->stream);
+    sys_fclose(db->stream);
+    free_handle(db);
+    return 0;
+}
+
+// A handle opened read-only in place of a writable one.
+static VdbDatabase* open_read_only(const char* name, const char* dir) {
+    VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_READ);
+    if (db == nullptr) return nullptr;
+    db->readonly = 1;
+    vdb_warning = VDB_W_READ_ONLY;
+    vdb_error = 0;
+    return db;
+}
+
+VdbDatabase* vdb_db_open(const char* name, const char* dir) {
+    if (vdb_engine_start() != 0) return nullptr;
+    VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_UPDATE);
+    if (db != nullptr) {
+        int rc = vdb_journal_setup(db);
+        if (rc != 0) {
+            sys_fclose(db->stream);
+            free_handle(db);
+            if (rc == -2) return nullptr;
+            db = open_read_only(name, dir);
+            if (db == nullptr) {
+                vdb_error = VDB_E_NO_JOURNAL;
+                return nullptr;
+            }
+        }
+    } else {
+        db = open_read_only(name, dir);
+        if (db == nullptr) return nullptr;
+    }
+    db->next = vdb_engine.databases;
+    vdb_engine.databases = db;
+    return db;
+}
+
+int vdb_db_close(VdbDatabase* db) {
+    if (db == nullptr || db->stream == nullptr) {
+        vdb_error = VDB_E_BAD_HANDLE;
+        return -1;
+    }
+    vdb_forget_database(db);
+    if (db->journal != nullptr) {
+        sys_fclose(db->journal);
+        db->journal = nullptr;
+    }
+    VdbPageBuffer* spare = vdb_engine.default_buffer;
+    if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
+    std::fflush(db->stream);
+    sys_fclose(db->stream);
+    db->stream = nullptr;
+
+    VdbDatabase** link = &vdb_engine.databases;
+    while (*link != nullptr && *link != db) link = &(*link)->next;
+    if (*link == nullptr) return 0;
+    *link = db->next;
+    if (vdb_engine.databases == nullptr) vdb_engine_end();
+    free_handle(db);
+    return 0;
+}
+
+int vdb_db_drop(const char* name, const char* dir) {
+    char* path = build_path(name, dir);
+    if (path == nullptr) return -1;
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (std::strcmp(db->path, path) == 0) {
+            sm_ffree(path);
+            vdb_error = VDB_E_DATABASE_OPEN;
+            return -1;
+        }
+    }
+    int rc = std::remove(path);
+    sm_ffree(path);
+    return rc == 0 ? 0 : -1;
+}
+
+int vdb_engine_start() {
+    if (vdb_engine.default_buffer == nullptr) {
+        auto* buffer = static_cast<VdbPageBuffer*>(sm_fmalloc(sizeof(VdbPageBuffer)));
+        if (buffer == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+        std::memset(buffer, 0, sizeof *buffer);
+        buffer->position = VDB_NO_PAGE;
+        vdb_engine.default_buffer = buffer;
+    }
+    if (vdb_engine.row_scratch == nullptr) {
+        auto* scratch = static_cast<uint8_t*>(sm_fmalloc(VDB_ROW_SCRATCH_SIZE));
+        if (scratch == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+        std::memset(scratch, 0, VDB_ROW_SCRATCH_SIZE);
+        vdb_engine.row_scratch = scratch;
+    }
+    if (vdb_engine.temp_db == nullptr && create_temp_database() != 0) {
+        vdb_error = VDB_E_TEMP_DATABASE;
+        sm_ffree(vdb_engine.row_scratch);
+        sm_ffree(vdb_engine.default_buffer);
+        vdb_engine.row_scratch = nullptr;
+        vdb_engine.default_buffer = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+void vdb_engine_end() {
+    if (vdb_engine.databases != nullptr) return;
+    if (VdbDatabase* temp = vdb_engine.temp_db; temp != nullptr) {
+        vdb_db_close(temp);
+        if (std::getenv("VDB_DEBUG") == nullptr) std::remove(temp->path);
+        free_handle(temp);
+        vdb_engine.temp_db = nullptr;
+    }
+    sm_ffree(vdb_engine.row_scratch);
+    sm_ffree(vdb_engine.default_buffer);
+    sm_ffree(vdb_engine.temp_name);
+    sm_ffree(vdb_engine.sort.record);
+    vdb_engine.row_scratch = nullptr;
+    vdb_engine.default_buffer = nullptr;
+    vdb_engine.temp_name = nullptr;
+    vdb_engine.sort.record = nullptr;
+    vdb_engine.sort.record_size = 0;
+}
+
+int vdb_stream_sync(FILE* stream) {
+    if (stream == nullptr) return 0;
+    if (std::fflush(stream) != 0) return -1;
+    return fsync(fileno(stream)) == 0 ? 0 : -1;
+}
+
+int vdb_db_sync(VdbDatabase* db) {
+    int rc = vdb_write_back_all(db);
+    if (vdb_stream_sync(db->journal) != 0) rc = -1;
+    if (vdb_stream_sync(db->stream) != 0) rc = -1;
+    return rc;
+}
+
+// ---- Pages ------------------------------------------------------------------
+
+int vdb_page_length(int32_t position) {
+    return position == VDB_SYSTABS_FIRST ? VDB_SYSTABS_FIRST_LENGTH : VDB_PAGE_SIZE;
+}
+
+int vdb_is_page_position(int32_t position) {
+    return position == VDB_SYSTABS_FIRST || (position >= VDB_PAGE_SIZE && position % VDB_PAGE_SIZE == 0);
+}
+
+int32_t vdb_page_of(int32_t position) {
+    return position < VDB_PAGE_SIZE ? VDB_SYSTABS_FIRST : position - position % VDB_PAGE_SIZE;
+}
+
+int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
+    if (position < 0 || sys_fseek(stream, position, SEEK_SET) != 0 ||
+        std::fread(bytes, 1, n, stream) != n) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    return 0;
+}
+
+int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
+    if (sys_fseek(stream, position, SEEK_SET) != 0) return -1;
+    return std::fwrite(bytes, 1, n, stream) == n ? 0 : -1;
+}
+
+int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
+    if (buffer->stream == stream && buffer->position == position) return 0;
+    if (!vdb_is_page_position(position)) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    vdb_page_write_back(buffer);
+    vdb_page_forget(buffer);
+    int length = vdb_page_length(position);
+    if (vdb_read_at(stream, position, buffer->bytes, static_cast<size_t>(length)) != 0) return -1;
+    std::memset(buffer->bytes + length, 0, static_cast<size_t>(VDB_PAGE_SIZE - length));
+    buffer->stream = stream;
+    buffer->position = position;
+    return 0;
+}
+
+int vdb_page_write_back(VdbPageBuffer* buffer) {
+    if (buffer->dirty == 0) return 0;
+    buffer->dirty = 0;
+    if (buffer->stream == nullptr || !vdb_is_page_position(buffer->position)) return 0;
+    // Write failures are not reported: the engine has no code for them.
+    vdb_write_at(buffer->stream, buffer->position, buffer->bytes,
+                 static_cast<size_t>(vdb_page_length(buffer->position)));
+    std::fflush(buffer->stream);
+    return 0;
+}
+
+int vdb_page_fresh(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
+    vdb_page_write_back(buffer);
+    buffer->stream = stream;
+    buffer->position = position;
+    std::memset(buffer->bytes, 0, sizeof buffer->bytes);
+    buffer->dirty = 1;
+    return 0;
+}
+
+void vdb_page_forget(VdbPageBuffer* buffer) {
+    buffer->stream = nullptr;
+    buffer->position = VDB_NO_PAGE;
+    buffer->dirty = 0;
+}
+
+// 1 when a link word may name the next page of a chain or of the free list.
+static bool is_link(int32_t link) {
+    return link == 0 || (link >= VDB_PAGE_SIZE && link % VDB_PAGE_SIZE == 0);
+}
+
+int32_t vdb_page_link(const VdbPageBuffer* buffer) {
+    int32_t link = vdb_get_i32(buffer->bytes);
+    if (!is_link(link)) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    return link;
+}
+
+int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length) {
+    int count = vdb_get_i16(buffer->bytes + 4);
+    if (count < 0 || row_length <= 0 ||
+        VDB_PAGE_HEADER + static_cast<long>(count) * row_length > vdb_page_length(buffer->position)) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    return count;
+}
+
+int32_t vdb_page_alloc(VdbDatabase* db) {
+    FILE* stream = db->stream;
+    uint8_t word[4];
+    if (vdb_read_at(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
+    int32_t head = vdb_get_i32(word);
+    int32_t next = 0;
+    int32_t page;
+    if (head != 0) {
+        if (!is_link(head) || vdb_read_at(stream, head, word, sizeof word) != 0) {
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+        }
+        next = vdb_get_i32(word);
+        if (!is_link(next) || next == head) {
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+        }
+        page = head;
+    } else {
+        long length = file_length(stream);
+        // A partial page at the end (an allocation cut short) is left as it is.
+        long rounded = (length + VDB_PAGE_SIZE - 1) / VDB_PAGE_SIZE * VDB_PAGE_SIZE;
+        if (length < VDB_INITIAL_SIZE || rounded > INT32_MAX - VDB_PAGE_SIZE) {
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+        }
+        page = static_cast<int32_t>(rounded);
+    }
+    if (vdb_journal_alloc(db, page) != 0) return -1;
+    if (head != 0) {
+        vdb_put_i32(word, next);
+        vdb_write_at(stream, VDB_HEADER_FREE_LIST, word, sizeof word);
+    }
+    static const uint8_t zero[VDB_PAGE_SIZE] = {};
+    vdb_write_at(stream, page, zero, sizeof zero);
+    std::fflush(stream);
+    return page;
+}
+
+int vdb_free_list_append(VdbDatabase* db, int32_t first) {
+    FILE* stream = db->stream;
+    if (first == 0 || !is_link(first)) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    VdbChainGuard guard;
+    if (vdb_chain_guard_init(&guard, stream) != 0) return -1;
+    int32_t link_position = VDB_HEADER_FREE_LIST;
+    uint8_t word[4];
+    for (;;) {
+        if (vdb_read_at(stream, link_position, word, sizeof word) != 0) return -1;
+        int32_t link = vdb_get_i32(word);
+        if (link == 0) break;
+        // The chain is on the list already, or the list is damaged.
+        if (!is_link(link) || link == first || vdb_chain_guard_step(&guard) != 0) {
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+        }
+        link_position = link;
+    }
+    if (vdb_journal_free(db, link_position, first) != 0) return -1;
+    vdb_put_i32(word, first);
+    vdb_write_at(stream, link_position, word, sizeof word);
+    std::fflush(stream);
+    return 0;
+}
+
+int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {
+    long length = file_length(stream);
+    if (length < 0) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    guard->stream = stream;
+    guard->limit = length / VDB_PAGE_SIZE + 1;
+    guard->steps = 0;
+    return 0;
+}
+
+int vdb_chain_guard_step(VdbChainGuard* guard) {
+    if (++guard->steps <= guard->limit) return 0;
+    // The file may have grown while the chain was walked.
+    long length = file_length(guard->stream);
+    guard->limit = length < 0 ? 0 : length / VDB_PAGE_SIZE + 1;
+    if (guard->steps <= guard->limit) return 0;
+    vdb_error = VDB_E_DAMAGED;
+    return -1;
+}

@@ -1,0 +1,153 @@
+// Database files of the built-in engine: the database handle, creating,
+// opening, closing and dropping databases, the temporary database, and the page
+// layer (page buffers, page allocation, the free-page list).
+//
+// A database is one file of 1024-byte pages; page k starts at k * 1024 and is
+// named by that position. Every page of a chain is laid out as
+//   0   4  i32 link: the next page of the chain (0 for the last); on the
+//          free-page list, the next free page
+//   4   2  i16 row count: row slots used, live and deleted
+//   6   -  the rows, back to back; the rest zero
+// Page 0 holds the header in bytes 0-63 and the first page of systabs in bytes
+// 64-1023 (a 960-byte page at position 64, written back without touching the
+// header):
+//   0   4  "VDB "        4  2  i16 1     6  2  i16 1     8  2  i16 0
+//   10  2  i16 1024, the page size
+//   12  4  i32 first page of the free-page list, 0 when empty
+//   16  4  i32 64, the first systabs page
+//   20 44  zero
+// The first syscols page is always at 1024. A new database is three pages
+// (3072 bytes): the header, systabs with the five catalog tables' rows at 64,
+// and their 22 syscols rows at 1024 and 2048.
+//
+// Every damaged structure the layer meets (bad magic or page size, a short
+// read, a link that is no page position or runs past the end of the file, a
+// chain that loops, a row count its page cannot hold) is code 18: nothing is
+// read from or written to a position the file does not hold.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int VDB_PAGE_SIZE = 1024;
+constexpr int VDB_PAGE_HEADER = 6;            // link and row count
+constexpr int32_t VDB_HEADER_FREE_LIST = 12;  // header word: first free page
+constexpr int32_t VDB_SYSTABS_FIRST = 64;     // first systabs page, inside page 0
+constexpr int VDB_SYSTABS_FIRST_LENGTH = 960;
+constexpr int32_t VDB_SYSCOLS_FIRST = 1024;
+constexpr int32_t VDB_NO_PAGE = -1024;        // position of an empty page buffer
+constexpr int VDB_INITIAL_SIZE = 3 * VDB_PAGE_SIZE;
+
+// Open modes of vdb_db_open_file.
+constexpr int VDB_OPEN_READ = 1;
+constexpr int VDB_OPEN_UPDATE = 4;
+constexpr int VDB_OPEN_CREATE = 5;
+
+// One open database file.
+struct VdbDatabase {
+    VdbDatabase* next;    // next open database
+    int readonly;         // opened without write access or without a journal
+    FILE* stream;         // the database file
+    FILE* journal;        // its journal, null when there is none
+    long tx_start;        // journal position of the last transaction begin
+    long stmt_start;      // journal position of the last statement begin
+    char* path;           // directory text followed by the database name
+};
+
+// One page of a file held in memory.
+struct VdbPageBuffer {
+    FILE* stream;         // file of the page held
+    int32_t dirty;
+    int32_t position;     // VDB_NO_PAGE while empty
+    uint8_t bytes[VDB_PAGE_SIZE];
+};
+
+// ---- Databases --------------------------------------------------------------
+
+// Creates the database file dir + name with the initial image. 0, or -1 with
+// code 30 (the file exists), 20 (it cannot be created) or 1.
+int vdb_db_create(const char* name, const char* dir);
+
+// Opens dir + name for reading and writing with a journal, or read-only (warning
+// 39) when that is not possible. An unfinished transaction left in the journal
+// by an ended process is undone first. Null with the code set on failure.
+VdbDatabase* vdb_db_open(const char* name, const char* dir);
+
+// Writes back and forgets everything cached for the database, closes its
+// streams and frees the handle (the last close ends the engine). 0, or -1 with
+// code 21 for a null handle or one without a stream.
+int vdb_db_close(VdbDatabase* db);
+
+// Removes the file dir + name unless it is open (code 31). The result of the
+// removal: 0, or -1 without a code.
+int vdb_db_drop(const char* name, const char* dir);
+
+// The common step of the four above: a new handle on dir + name opened in mode
+// 1 (read), 4 (read and write) or 5 (create). Null with code 1, 18, 20 or 30.
+VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode);
+
+// Creates what the engine needs and is missing: the default page buffer, the row
+// scratch buffer and the temporary database. 0, or -1 with code 1 or 33.
+int vdb_engine_start();
+// Closes and removes the temporary database (kept when VDB_DEBUG is set) and
+// frees the buffers; does nothing while a database is open.
+void vdb_engine_end();
+
+// Writes back every dirty page buffer of the database, then commits the journal
+// and the database file to disk, in that order. 0, or -1.
+int vdb_db_sync(VdbDatabase* db);
+
+// Flushes a stream and commits its file to disk. 0, or -1.
+int vdb_stream_sync(FILE* stream);
+
+// ---- Pages ------------------------------------------------------------------
+
+// Bytes a page at this position holds: 960 for the systabs page at 64, else 1024.
+int vdb_page_length(int32_t position);
+// 1 when position can name a page: 64, or a positive multiple of 1024.
+int vdb_is_page_position(int32_t position);
+// The page holding a file position.
+int32_t vdb_page_of(int32_t position);
+
+// Makes the buffer hold the page (writing its previous page back first); nothing
+// happens when it holds that page already. 0, or -1 with code 18 for a position
+// that names no page or a short read.
+int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer);
+// Writes the buffer's page back when it is dirty. 0, or -1.
+int vdb_page_write_back(VdbPageBuffer* buffer);
+// Writes the buffer back, then makes it hold a zeroed, dirty page at position.
+int vdb_page_fresh(FILE* stream, int32_t position, VdbPageBuffer* buffer);
+// Empties a buffer without writing it back.
+void vdb_page_forget(VdbPageBuffer* buffer);
+
+// The link word of the page in the buffer; -1 with code 18 when it names no page.
+int32_t vdb_page_link(const VdbPageBuffer* buffer);
+// The row count of the page in the buffer; -1 with code 18 when rows of
+// row_length that many would not fit on the page.
+int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length);
+
+// Takes a page for a chain of the database: the head of the free-page list, else
+// a new page at the end of the file; journals it (record 'A') when the database
+// has a journal, then writes it as 1024 zero bytes. The position, or -1 (18).
+int32_t vdb_page_alloc(VdbDatabase* db);
+// Appends the chain starting at first to the free-page list by writing first into
+// the last link word of the list; journals that write (record 'F') when the
+// database has a journal. 0, or -1 (18).
+int vdb_free_list_append(VdbDatabase* db, int32_t first);
+
+// Walking a chain: counts the pages and fails with code 18 once more pages are
+// visited than the file holds, so a looping chain ends.
+struct VdbChainGuard {
+    FILE* stream;
+    long limit;
+    long steps;
+};
+// A guard for the stream's current length. -1 with code 18 when the file length
+// is not a whole number of pages.
+int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream);
+// Counts one more page; -1 with code 18 when the chain cannot be that long.
+int vdb_chain_guard_step(VdbChainGuard* guard);
+
+// Reads or writes n bytes at a file position. 0, or -1 (code 18 for a short read).
+int vdb_read_at(FILE* stream, long position, void* bytes, size_t n);
+int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n);

@@ -1,0 +1,65 @@
+// Engine-wide state of the built-in engine's storage layer.
+//
+// The engine is single-threaded and keeps one instance of everything here,
+// defined in vdb/globals.cpp next to vdb_error and vdb_warning:
+//   - the temporary database that holds intermediate results and order lists,
+//   - the default page buffer for catalog pages read before the catalog
+//     tables' own descriptors are loaded,
+//   - the 1024-byte row scratch buffer rows are built and read in,
+//   - the list of open databases, the table-descriptor cache, the list of open
+//     scans and the counter that names temporary tables,
+//   - the state of the one sort that can run at a time, and the engine-owned
+//     copy of the last temporary file name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Bytes of the row scratch buffer: room for the longest row.
+constexpr int VDB_ROW_SCRATCH_SIZE = 1024;
+
+struct VdbDatabase;
+struct VdbPageBuffer;
+struct VdbTableDesc;
+struct VdbScan;
+
+// The sort file of a sorted scan: one record per live row (key fields, then the
+// row's position) sorted by the scan's keys.
+struct VdbSortState {
+    FILE* stream = nullptr;      // the open sort file, null when none
+    char* name = nullptr;        // its name (own copy), removed at close
+    long count = 0;              // records written
+    int key_length = 0;          // bytes of key fields per record
+    VdbScan* scan = nullptr;     // the scan whose keys order the records
+    uint8_t* record = nullptr;   // packing buffer
+    int record_size = 0;         // bytes the packing buffer holds
+    // What the last external sort took: records per in-memory run and the bytes
+    // of its run buffer (the sort's whole working memory).
+    long last_run_records = 0;
+    size_t last_run_bytes = 0;
+};
+
+struct VdbEngineState {
+    VdbDatabase* temp_db = nullptr;
+    VdbPageBuffer* default_buffer = nullptr;
+    uint8_t* row_scratch = nullptr;       // 1024 bytes
+    VdbDatabase* databases = nullptr;     // open databases, newest first
+    int temp_table_counter = 0;           // names temporary tables "@0", "@1", ...
+    VdbTableDesc* descriptors = nullptr;  // descriptor cache, most recent first
+    VdbScan* scans = nullptr;             // open scans, most recent first
+    char* temp_name = nullptr;            // engine-owned copy of the last temporary name
+    VdbSortState sort;
+};
+
+extern VdbEngineState vdb_engine;
+
+// Fault injection for tests of what a killed process leaves behind: when set,
+// the hook is called with the name of each point the storage layer passes
+// (journal record written, row stored, commit marker, ...). Null in production.
+using VdbFaultHook = void (*)(const char* point);
+extern VdbFaultHook vdb_fault_hook;
+
+inline void vdb_fault_point(const char* point) {
+    if (vdb_fault_hook != nullptr) vdb_fault_hook(point);
+}

@@ -1,0 +1,96 @@
+// The journal of a database opened for writing: an append-only file of before-
+// and after-images of the bytes the engine changes, with transaction and
+// statement markers, used to undo a failed statement, a rolled-back transaction,
+// and a transaction that a process left unfinished when it ended.
+//
+//   offset  width  contents
+//   0       4      "VDBJ"
+//   4       2      i16 1
+//   6       2      i16 1
+//   8       -      records, back to back
+//
+// Every record is a type byte, a body, and an i32 back-pointer holding the file
+// position of its own type byte, so the journal can be walked backwards:
+//   'I' inserted bytes   i32 position, i16 length, new bytes
+//   'M' modified bytes   i32 position, i16 length, new bytes
+//   'D' deleted row      i32 position, i16 length, old bytes
+//   'U' updated row      i32 position, i16 length, old bytes, new bytes
+//   'A' allocated page   i32 page position
+//   'F' freed chain      i32 position of the link word written, i32 first page
+//   'B' 'C' 'R'          transaction begin, commit, rolled back (no body)
+//   'b' 'c' 'r'          statement begin, commit, rolled back (no body)
+// Positions are positions in the database file. Every record is flushed at
+// once. Undo restores row images only: rows inserted become deleted slots, rows
+// deleted or updated get their old image back and become live; 'M', 'A' and 'F'
+// are not undone (new pages stay allocated and chained, a dropped table stays
+// dropped).
+//
+// The journal of path P is P with "j1" put in front of its base name (after the
+// last "/" or "\"): "/data/stock" has "/data/j1stock". Opening a database keeps
+// the previous journal as "j0" and starts a new "j1"; before that, a transaction
+// the previous journal shows neither committed nor rolled back is undone with
+// the journal's before-images and marked rolled back.
+#pragma once
+
+#include <cstdint>
+
+struct VdbDatabase;
+
+constexpr int VDB_JOURNAL_HEADER = 8;
+
+// Record types.
+enum : int {
+    VDB_REC_INSERT = 'I',
+    VDB_REC_MODIFY = 'M',
+    VDB_REC_DELETE = 'D',
+    VDB_REC_UPDATE = 'U',
+    VDB_REC_ALLOC = 'A',
+    VDB_REC_FREE = 'F',
+    VDB_REC_TX_BEGIN = 'B',
+    VDB_REC_TX_COMMIT = 'C',
+    VDB_REC_TX_ROLLBACK = 'R',
+    VDB_REC_STMT_BEGIN = 'b',
+    VDB_REC_STMT_COMMIT = 'c',
+    VDB_REC_STMT_ROLLBACK = 'r',
+};
+
+// The journal name of a database path with "j" + digit in front of the base
+// name, in a new block (free with sm_ffree); null when memory runs out.
+char* vdb_journal_name(const char* path, char digit);
+
+// Sets up the journal of a database opened for reading and writing: undoes an
+// unfinished transaction of the current journal, keeps it as "j0" and starts a
+// new "j1". 0; -1 when the journal cannot be opened (the database then opens
+// read-only); -2 with the code set when the open must fail (out of memory, or an
+// unfinished transaction that cannot be undone).
+int vdb_journal_setup(VdbDatabase* db);
+
+// Writes a row or page record ('I' and 'M' need the new bytes, 'D' the old,
+// 'U' both). Does nothing for a null handle or one without a journal. 0, or -1
+// with code 41 for another type or missing bytes.
+int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
+                      const uint8_t* old_bytes, const uint8_t* new_bytes);
+// Writes an 'A' record for a page allocated for a chain.
+int vdb_journal_alloc(VdbDatabase* db, int32_t page);
+// Writes an 'F' record for the link word written to free a chain.
+int vdb_journal_free(VdbDatabase* db, int32_t link_position, int32_t first_page);
+
+// Statement and transaction markers. A read-only handle gives 0 and writes
+// nothing; a writable handle without a journal gives code 40. 0, or -1.
+int vdb_stmt_begin(VdbDatabase* db);
+int vdb_stmt_commit(VdbDatabase* db);
+// Undoes back to the statement begin, then writes 'r'; vdb_error keeps the
+// statement's own code unless the undo sets one.
+int vdb_stmt_rollback(VdbDatabase* db);
+int vdb_tx_begin(VdbDatabase* db);
+// Writes back every dirty page buffer, commits journal and database file to
+// disk, writes 'C' and commits the journal again: once it returns 0 the
+// transaction survives the process.
+int vdb_tx_commit(VdbDatabase* db);
+int vdb_tx_rollback(VdbDatabase* db);
+
+// The undo walk: from the last record back to (not including) stop, restores
+// the before-images through the page buffers that hold their pages, else
+// directly in the file. Writes nothing into the journal. 0, or -1 with code 1
+// or 41 (a record that is not one of the types above, or a damaged record).
+int vdb_rollback_to(VdbDatabase* db, long stop);

@@ -1,0 +1,331 @@
+// Temporary names, the external sort, the sort file of sorted scans and saved
+// scan positions. The sort's method is described in vdb/sort.h.
+#include "vdb/sort.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "vdb/vdb_services.h"
+#include "vdb/dbfile.h"
+#include "vdb/engine.h"
+#include "vdb/table.h"
+#include "vdb/values.h"
+#include "vdb/vdb_types.h"
+
+namespace {
+
+constexpr long kRunMemory = 65536;  // bytes of records a sort holds in memory
+constexpr size_t kCopyChunk = 8192;
+
+// One external sort: record length, run size and the run buffer.
+struct ExternalSort {
+    long length;
+    long run;        // records sorted in memory at once
+    uint8_t* buffer; // run * length bytes
+    int (*compare)(const void*, const void*);
+};
+
+int read_records(FILE* stream, long first, long count, long length, uint8_t* out) {
+    return vdb_read_at(stream, first * length, out, static_cast<size_t>(count * length));
+}
+
+// Merges the sorted ranges lo..mid and mid+1..hi of x into y, reading each half
+// through its own window of run/2 records.
+int merge(const ExternalSort& sort, FILE* x, FILE* y, long lo, long mid, long hi) {
+    const long window = sort.run / 2;
+    const long length = sort.length;
+    struct Window {
+        uint8_t* base;
+        long first;
+        long count;
+        long end;  // last record of its half
+    };
+    Window left{sort.buffer, 0, 0, mid};
+    Window right{sort.buffer + window * length, 0, 0, hi};
+    auto record = [&](Window& w, long i) -> const uint8_t* {
+        if (i < w.first || i >= w.first + w.count) {
+            long n = std::min(window, w.end - i + 1);
+            if (read_records(x, i, n, length, w.base) != 0) return nullptr;
+            w.first = i;
+            w.count = n;
+        }
+        return w.base + (i - w.first) * length;
+    };
+    if (sys_fseek(y, lo * length, SEEK_SET) != 0) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    long i = lo;
+    long j = mid + 1;
+    while (i <= mid && j <= hi) {
+        const uint8_t* a = record(left, i);
+        const uint8_t* b = record(right, j);
+        if (a == nullptr || b == nullptr) return -1;
+        int c = sort.compare(a, b);
+        if (c <= 0) {
+            std::fwrite(a, 1, static_cast<size_t>(length), y);
+            i++;
+        }
+        if (c >= 0) {
+            std::fwrite(b, 1, static_cast<size_t>(length), y);
+            j++;
+        }
+    }
+    for (; i <= mid; i++) {
+        const uint8_t* a = record(left, i);
+        if (a == nullptr) return -1;
+        std::fwrite(a, 1, static_cast<size_t>(length), y);
+    }
+    for (; j <= hi; j++) {
+        const uint8_t* b = record(right, j);
+        if (b == nullptr) return -1;
+        std::fwrite(b, 1, static_cast<size_t>(length), y);
+    }
+    return 0;
+}
+
+// Sorts records lo..hi of x into y. x and y hold the same records of the range
+// when the step starts; the halves are sorted from y into x, then merged back.
+int sort_step(const ExternalSort& sort, FILE* x, FILE* y, long lo, long hi) {
+    long n = hi - lo + 1;
+    if (n <= sort.run) {
+        if (read_records(x, lo, n, sort.length, sort.buffer) != 0) return -1;
+        std::qsort(sort.buffer, static_cast<size_t>(n), static_cast<size_t>(sort.length), sort.compare);
+        vdb_write_at(y, lo * sort.length, sort.buffer, static_cast<size_t>(n * sort.length));
+        return 0;
+    }
+    long mid = (lo + hi) / 2;
+    if (sort_step(sort, y, x, lo, mid) != 0 || sort_step(sort, y, x, mid + 1, hi) != 0) return -1;
+    return merge(sort, x, y, lo, mid, hi);
+}
+
+// Sorts the count records of a into b (both hold them at the start).
+int sort_from(FILE* a, FILE* b, long length, long count, int (*compare)(const void*, const void*)) {
+    if (count <= 0) return 0;
+    long run = kRunMemory / length;
+    run -= run % 2;
+    if (run == 0) run = 2;
+    if (count < run) run = count;
+    uint8_t* buffer = nullptr;
+    for (;;) {
+        buffer = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(run * length)));
+        if (buffer != nullptr || run <= 2) break;
+        run = std::max(2L, run / 2);
+    }
+    if (buffer == nullptr) return 0;  // no memory for two records: left unsorted
+    vdb_engine.sort.last_run_records = run;
+    vdb_engine.sort.last_run_bytes = static_cast<size_t>(run * length);
+    ExternalSort sort{length, run, buffer, compare};
+    int rc = sort_step(sort, a, b, 0, count - 1);
+    std::fflush(b);
+    sm_ffree(buffer);
+    return rc;
+}
+
+void remove_file(char* name) {
+    if (name == nullptr) return;
+    std::remove(name);
+    sm_ffree(name);
+}
+
+}  // namespace
+
+char* vdb_temp_name(char* buffer, size_t size) {
+    char* name = sm_tmpnam();
+    if (name == nullptr) return nullptr;
+    if (buffer != nullptr) {
+        size_t n = std::strlen(name);
+        if (n >= size) return nullptr;
+        std::memcpy(buffer, name, n + 1);
+        return buffer;
+    }
+    char* copy = sm_strdup(name);
+    if (copy == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return nullptr;
+    }
+    sm_ffree(vdb_engine.temp_name);
+    vdb_engine.temp_name = copy;
+    return copy;
+}
+
+int vdb_sort_stream(FILE* stream, int record_length, long count,
+                    int (*compare)(const void*, const void*)) {
+    if (count < 2 || record_length <= 0) return 0;
+    char* name = vdb_temp_name(nullptr, 0);
+    name = name != nullptr ? sm_strdup(name) : nullptr;
+    FILE* copy = name != nullptr ? sys_fopen(name, SYS_FOPEN_WPB) : nullptr;
+    if (copy == nullptr) {
+        remove_file(name);
+        vdb_error = VDB_E_OPEN_FILE;
+        return -1;
+    }
+    static uint8_t chunk[kCopyChunk];
+    sys_fseek(stream, 0, SEEK_SET);
+    sys_fseek(copy, 0, SEEK_SET);
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) std::fwrite(chunk, 1, n, copy);
+    std::fflush(copy);
+    sys_fseek(stream, 0, SEEK_SET);
+    sys_fseek(copy, 0, SEEK_SET);
+    int rc = sort_from(copy, stream, record_length, count, compare);
+    sys_fclose(copy);
+    remove_file(name);
+    sys_fseek(stream, 0, SEEK_SET);
+    return rc;
+}
+
+// ---- Sort file -------------------------------------------------------------------
+
+int vdb_sortfile_open() {
+    VdbSortState& st = vdb_engine.sort;
+    if (st.stream != nullptr) vdb_sortfile_close();
+    st.count = 0;
+    st.key_length = 0;
+    char* name = vdb_temp_name(nullptr, 0);
+    st.name = name != nullptr ? sm_strdup(name) : nullptr;
+    st.stream = st.name != nullptr ? sys_fopen(st.name, SYS_FOPEN_WPB) : nullptr;
+    if (st.stream == nullptr) {
+        remove_file(st.name);
+        st.name = nullptr;
+        vdb_error = VDB_E_OPEN_FILE;
+        return -1;
+    }
+    return 0;
+}
+
+int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan) {
+    VdbSortState& st = vdb_engine.sort;
+    int need = row_length + 4;
+    if (st.record_size < need) {
+        auto* grown = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(need)));
+        if (grown == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+        sm_ffree(st.record);
+        st.record = grown;
+        st.record_size = need;
+    }
+    int length = 0;
+    for (int k = 0; k < scan->key_count; k++) {
+        const VdbSortKey& key = scan->keys[k];
+        if (key.direction == 0) continue;
+        int n = key.width + VDB_INDICATOR_WIDTH;
+        if (key.offset + n > row_length) continue;
+        std::memcpy(st.record + length, row + key.offset, static_cast<size_t>(n));
+        length += n;
+    }
+    st.key_length = length;
+    st.scan = scan;
+    std::memcpy(st.record + length, &position, sizeof position);
+    std::fwrite(st.record, 1, static_cast<size_t>(length) + sizeof position, st.stream);
+    st.count++;
+    return 0;
+}
+
+int vdb_sortfile_sort(VdbScan* scan) {
+    VdbSortState& st = vdb_engine.sort;
+    st.scan = scan;
+    std::fflush(st.stream);
+    int rc = vdb_sort_stream(st.stream, st.key_length + 4, st.count, vdb_sort_key_compare);
+    sys_fseek(st.stream, 0, SEEK_SET);
+    return rc;
+}
+
+int vdb_sortfile_next(int32_t* position) {
+    VdbSortState& st = vdb_engine.sort;
+    if (st.stream == nullptr || st.key_length == 0 || st.record == nullptr) return 0;
+    size_t n = static_cast<size_t>(st.key_length) + sizeof *position;
+    if (std::fread(st.record, 1, n, st.stream) != n) return 0;
+    std::memcpy(position, st.record + st.key_length, sizeof *position);
+    return 1;
+}
+
+void vdb_sortfile_close() {
+    VdbSortState& st = vdb_engine.sort;
+    if (st.stream != nullptr) sys_fclose(st.stream);
+    st.stream = nullptr;
+    remove_file(st.name);
+    st.name = nullptr;
+}
+
+int vdb_sort_key_compare(const void* a, const void* b) {
+    const VdbScan* scan = vdb_engine.sort.scan;
+    const auto* ra = static_cast<const uint8_t*>(a);
+    const auto* rb = static_cast<const uint8_t*>(b);
+    int offset = 0;
+    for (int k = 0; k < scan->key_count; k++) {
+        const VdbSortKey& key = scan->keys[k];
+        if (key.direction == 0) continue;
+        bool null_a = vdb_get_i16(ra + offset + key.width) == VDB_IND_NULL;
+        bool null_b = vdb_get_i16(rb + offset + key.width) == VDB_IND_NULL;
+        int c = 0;
+        if (null_a != null_b) c = null_a ? -1 : 1;
+        else if (!null_a) c = key.compare(ra + offset, rb + offset, key.width);
+        if (c != 0) return key.direction == VDB_SORT_ASC ? c : -c;
+        offset += key.width + VDB_INDICATOR_WIDTH;
+    }
+    return 0;
+}
+
+// ---- Saved positions ----------------------------------------------------------------
+
+VdbSavedPosition* vdb_pos_save(VdbScan* scan) {
+    const VdbRowHolder* holder = scan->holder;
+    int length = holder != nullptr ? holder->length : 0;
+    auto* saved = static_cast<VdbSavedPosition*>(sm_fmalloc(sizeof(VdbSavedPosition) + static_cast<size_t>(length)));
+    if (saved == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return nullptr;
+    }
+    std::memset(saved, 0, sizeof *saved);
+    saved->scan = scan;
+    saved->page = scan->current_page;
+    saved->slot = scan->slot;
+    saved->page_count = scan->page_count;
+    saved->bytes = reinterpret_cast<uint8_t*>(saved + 1);
+    if (length > 0) {
+        saved->row_position = holder->position;
+        saved->row_length = length;
+        std::memcpy(saved->bytes, holder->bytes, static_cast<size_t>(length));
+    }
+    saved->next = scan->saved;
+    if (saved->next != nullptr) saved->next->prev = saved;
+    scan->saved = saved;
+    return saved;
+}
+
+int vdb_pos_restore(VdbSavedPosition* saved) {
+    VdbScan* scan = saved->scan;
+    scan->current_page = saved->page;
+    scan->slot = saved->slot;
+    scan->page_count = saved->page_count;
+    if (VdbRowHolder* holder = scan->holder; holder != nullptr) {
+        holder->position = saved->row_position;
+        holder->length = saved->row_length;
+        std::memcpy(holder->bytes, saved->bytes, static_cast<size_t>(saved->row_length));
+    }
+    return 0;
+}
+
+int vdb_pos_drop(VdbSavedPosition* saved) {
+    if (saved == nullptr) return 0;
+    VdbScan* scan = saved->scan;
+    if (saved->prev != nullptr) saved->prev->next = saved->next;
+    else if (scan->saved == saved) scan->saved = saved->next;
+    if (saved->next != nullptr) saved->next->prev = saved->prev;
+    sm_ffree(saved);
+    return 0;
+}
+
+void vdb_pos_drop_all(VdbScan* scan) {
+    while (scan->saved != nullptr) vdb_pos_drop(scan->saved);
+}
+
+int vdb_pos_at(const VdbSavedPosition* saved) {
+    if (saved == nullptr) return 0;
+    const VdbScan* scan = saved->scan;
+    return scan->current_page == saved->page && scan->slot == saved->slot &&
+           scan->page_count == saved->page_count ? 1 : 0;
+}

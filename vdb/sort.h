@@ -1,0 +1,66 @@
+// Temporary names, the external sort, the sort file of sorted scans, and saved
+// scan positions.
+//
+// The external sort orders a file of fixed-length records with a bounded amount
+// of memory: runs of N records (N = 65536 / record length, rounded down to an
+// even number, at least 2) are sorted in memory with qsort and merged pairwise
+// through the file and a temporary copy of it, each half read through a window
+// of N/2 records. Memory never grows with the number of records. Records that
+// compare equal keep their order (left half first).
+//
+// A sort-file record is the row's sort-key fields (for each key with a
+// direction, in sort-position order, the stored value and its i16 indicator)
+// followed by the row's position as a native 4-byte integer. Nulls sort first
+// ascending and last descending.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct VdbScan;
+
+// A new temporary file name: copied into buffer (size bytes) when it is given,
+// else kept in one engine-owned copy that the next call replaces. Null when no
+// name can be had, it does not fit the buffer, or memory runs out.
+char* vdb_temp_name(char* buffer, size_t size);
+
+// Sorts the count records of length record_length in the stream in place by
+// compare. Nothing happens for fewer than 2 records or when there is no memory
+// for two. 0, or -1 with code 20 (no temporary copy) or 18 (short read).
+int vdb_sort_stream(FILE* stream, int record_length, long count,
+                    int (*compare)(const void*, const void*));
+
+// The sort file of the engine (one at a time).
+int vdb_sortfile_open();                                   // 0, or -1 (20)
+int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan);
+int vdb_sortfile_sort(VdbScan* scan);                      // 0, or -1
+int vdb_sortfile_next(int32_t* position);                  // 1 with a position, 0 at the end
+void vdb_sortfile_close();                                 // closes and removes it
+
+// Compares two sort-file records by the keys of the sort state's scan.
+int vdb_sort_key_compare(const void* a, const void* b);
+
+// A remembered place of a scan and the row it held.
+struct VdbSavedPosition {
+    VdbSavedPosition* next;
+    VdbSavedPosition* prev;
+    VdbScan* scan;
+    int32_t page;
+    int slot;
+    int page_count;
+    int32_t row_position;
+    int row_length;         // 0 when the scan had no current row
+    uint8_t* bytes;         // row_length bytes, in the same block
+};
+
+// Saves where the scan stands at the head of its list; null when memory runs out.
+VdbSavedPosition* vdb_pos_save(VdbScan* scan);
+// Puts the scan back where it was saved (and its row holder's row). 0.
+int vdb_pos_restore(VdbSavedPosition* saved);
+// Takes a saved position out of its scan's list and frees it. 0.
+int vdb_pos_drop(VdbSavedPosition* saved);
+// Frees the scan's whole list.
+void vdb_pos_drop_all(VdbScan* scan);
+// 1 when the scan stands exactly where it was saved; 0 otherwise or for null.
+int vdb_pos_at(const VdbSavedPosition* saved);

@@ -1,0 +1,157 @@
+// Tables of the built-in engine: the catalog lookup and the descriptor cache,
+// creating and dropping tables with their systabs, syscols and key rows, scans
+// in file order or sorted order, and inserting, updating and deleting rows with
+// every change journalled.
+//
+// Catalog tables (ttype 0), all found through their own systabs rows:
+//   systabs     tname c32, ttype i16, ncols i16, seek i32            row 49 bytes
+//   syscols     tname c32, cname c32, ctype i16, length i16          row 77 bytes
+//   syskeys     tname c32, keyno i32, resolved c1, hasreflist c1,
+//               rtname c32, keytype c1                                row 84 bytes
+//   syskeycols  tname c32, keyno i32, position i32, cname c32         row 81 bytes
+//   sysrkeycols tname c32, keyno i32, position i32, cname c32         row 81 bytes
+// Row offsets read field by field:
+//   systabs  0 status, 1 tname, 35 ttype, 39 ncols, 43 seek
+//   syscols  0 status, 1 tname, 35 cname, 69 ctype (+1024 NOT NULL), 73 length
+// ttype: 0 catalog table, bit 1 made by CREATE TABLE, bit 2 temporary table; in
+// memory bit 4 marks a table of a read-only database. seek is the table's first
+// data page, 0 while it has never held a row. A table's columns are its live
+// syscols rows in chain order. Names are compared byte for byte.
+//
+// Rows are fixed-length and never move: a row is addressed by its file position
+// for its whole life; deleted rows keep their slots (status 1). Data tables
+// always append; systabs and syscols reuse deleted slots.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "vdb/dbfile.h"
+#include "vdb/values.h"
+#include "vdb/vdb_types.h"
+
+struct VdbSavedPosition;
+
+// ttype bits.
+constexpr int VDB_TTYPE_USER = 1;
+constexpr int VDB_TTYPE_TEMP = 2;
+constexpr int VDB_TTYPE_READONLY = 4;
+
+// Catalog row lengths and field offsets.
+constexpr int VDB_SYSTABS_ROW = 49;
+constexpr int VDB_SYSCOLS_ROW = 77;
+constexpr int VDB_SYSTABS_TTYPE = 35;
+constexpr int VDB_SYSTABS_NCOLS = 39;
+constexpr int VDB_SYSTABS_SEEK = 43;
+constexpr int VDB_SYSCOLS_CNAME = 35;
+constexpr int VDB_SYSCOLS_CTYPE = 69;
+constexpr int VDB_SYSCOLS_LENGTH = 73;
+// Longest sum over a table's columns of (stored width + 2).
+constexpr int VDB_MAX_COLUMN_BYTES = 1017;
+// Row positions on an order page of a sorted scan.
+constexpr int VDB_ORDER_ENTRIES = 254;
+
+// One table in use, kept in the engine's descriptor cache.
+struct VdbTableDesc {
+    VdbTableDesc* next;
+    VdbTableDesc* prev;
+    VdbDatabase* db;
+    VdbPageBuffer* buffer;      // made on first use
+    char name[VDB_NAME_SIZE];
+    int16_t ttype;              // catalog ttype, plus 4 in a read-only database
+    int32_t seek_position;      // file position of the seek word of the systabs row
+    int32_t first_page;         // 0 while the table has no page
+    int32_t append;             // where the next row goes, 0 while not known;
+                                // for syscols the free-slot hint
+    int ncols;
+    VdbColumn* columns;         // name, type, stored width, not-null
+};
+
+// The current row of a scan.
+struct VdbRowHolder {
+    int32_t position;           // file position of the row
+    int length;                 // 0 = no current row
+    uint8_t bytes[1024];
+};
+
+// One sort key of a sorted scan, addressed by sort position.
+struct VdbSortKey {
+    VdbCompareFn compare;
+    int offset;                 // of the column's value in the row
+    int width;                  // stored width
+    int direction;              // 0 none, 1 ascending, other descending
+};
+
+// A cursor over one table.
+struct VdbScan {
+    VdbScan* next;
+    VdbScan* prev;
+    FILE* stream;               // the table's database stream
+    VdbTableDesc* table;
+    int32_t order_list;         // first order page in the temporary database, 0 when none
+    int32_t current_page;       // data page (unsorted) or order page (sorted)
+    int slot;                   // slots of the current page consumed
+    int page_count;             // row count of the current page
+    VdbRowHolder* holder;       // made on first use
+    VdbSavedPosition* saved;    // saved positions
+    int key_count;              // bindings of the sorting column list, 0 when unsorted
+    VdbSortKey* keys;
+    VdbChainGuard guard;        // pages moved through since the rewind (loop check)
+};
+
+// ---- Catalog and descriptors -----------------------------------------------
+
+// The descriptor of a table, from the cache or the catalog. Null with code 21
+// (no database), 24 (no such table), 18 (damaged catalog) or 1.
+VdbTableDesc* vdb_table_open(VdbDatabase* db, const char* name);
+// The number of columns of a table, or -1 with the code of vdb_table_open.
+int vdb_table_column_count(VdbDatabase* db, const char* name);
+// Fills list (room for capacity bindings) with the name, type, buffer length (4
+// for types 101-103, 8 for 104, 36 for 105, the declared length for 106) and
+// not-null flag of each column, and sets *count to the number of columns. 0, or
+// -1 when the table is unknown.
+int vdb_table_describe(VdbDatabase* db, const char* name, VdbColumn* list, int capacity, int* count);
+
+// Creates a table of the columns of a list (their types and, for characters,
+// lengths). 0, or -1 with code 21, 22, 26, 32, 36, 39 (read-only database) or 18.
+int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int ncols, int ttype);
+// CREATE TABLE: the table (ttype 1) and its key definitions in syskeys,
+// syskeycols and sysrkeycols. Ends with the database committed to disk.
+int vdb_create_table(VdbDatabase* db, const char* name, VdbColumn* columns, int ncols,
+                     const VdbConstraintList* constraints);
+// A new temporary table "@n" of the column list in the temporary database and an
+// open scan on it (sorted when the list has sort directions); null with the code.
+VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols);
+// DROP TABLE: marks its catalog rows deleted, deletes its key rows and frees its
+// pages. Ends with the database committed to disk. 0, or -1 with code 23, 24,
+// 27, 39 or 18.
+int vdb_table_drop(VdbDatabase* db, const char* name);
+
+// 1 with code 23 for the names of the catalog tables and the reserved
+// "sysindexes" and "sysviews"; else 0.
+int vdb_is_system_table(const char* name);
+// -1 with code 27 when an open scan reads a table of that name; else 0.
+int vdb_table_in_use(const char* name);
+// Writes back and frees the descriptor of a table and takes it out of the cache.
+void vdb_forget_descriptor(VdbDatabase* db, const char* name);
+// Closes every scan on a table of the database and forgets its descriptors.
+void vdb_forget_database(VdbDatabase* db);
+// Forgets the cached descriptors of the database whose systabs rows are no
+// longer live (after an undo) and that no open scan reads.
+void vdb_forget_dead_descriptors(VdbDatabase* db);
+// Writes back every dirty page buffer of the database's descriptors. 0, or -1.
+int vdb_write_back_all(VdbDatabase* db);
+
+// ---- Scans ------------------------------------------------------------------
+
+// Opens and rewinds a scan; sorted when a binding of the list has a sort
+// direction. Null with the code (28 for a bad sort position).
+VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count);
+int vdb_scan_rewind(VdbScan* scan);
+// The next row becomes current and is delivered into the list (which may be
+// null). 0, or -1 with code 6 at the end.
+int vdb_scan_fetch(VdbScan* scan, VdbColumn* list, int count);
+int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
+int vdb_scan_update(VdbScan* scan, VdbColumn* list, int count);
+int vdb_scan_delete(VdbScan* scan);
+int vdb_scan_close(VdbScan* scan);

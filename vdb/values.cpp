@@ -1,0 +1,348 @@
+// Stored values: the byte forms of the engine's values, row images and the
+// comparison of stored values. The layouts are described in vdb/values.h.
+#include "vdb/values.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "vdb/engine.h"
+#include "vdb/table.h"
+
+int vdb_stored_width(int type, int declared_length) {
+    switch (type) {
+        case VDB_TYPE_SMALLINT: return VDB_I16_WIDTH;
+        case VDB_TYPE_INTEGER: return VDB_I32_WIDTH;
+        case VDB_TYPE_REAL:
+        case VDB_TYPE_DOUBLE: return VDB_REAL_WIDTH;
+        case VDB_TYPE_DATETIME: return VDB_DATETIME_WIDTH;
+        case VDB_TYPE_CHAR: return declared_length >= 1 ? declared_length : -1;
+        default: return -1;
+    }
+}
+
+// ---- Integers ---------------------------------------------------------------
+
+void vdb_put_i16(uint8_t* out, int value) {
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    magnitude &= 0x7fff;
+    out[0] = static_cast<uint8_t>((magnitude >> 8) | (value < 0 ? 0x80 : 0));
+    out[1] = static_cast<uint8_t>(magnitude);
+}
+
+int vdb_put_i16_checked(uint8_t* out, int value) {
+    if (value < -VDB_SMALLINT_MAX || value > VDB_SMALLINT_MAX) {
+        vdb_error = VDB_E_RANGE;
+        return -1;
+    }
+    vdb_put_i16(out, value);
+    return 0;
+}
+
+int16_t vdb_get_i16(const uint8_t* in) {
+    int magnitude = ((in[0] & 0x7f) << 8) | in[1];
+    return static_cast<int16_t>((in[0] & 0x80) ? -magnitude : magnitude);
+}
+
+int vdb_put_i32(uint8_t* out, int32_t value) {
+    if (value == INT32_MIN) {
+        vdb_error = VDB_E_RANGE;
+        return -1;
+    }
+    uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+    out[0] = static_cast<uint8_t>((magnitude >> 24) | (value < 0 ? 0x80 : 0));
+    out[1] = static_cast<uint8_t>(magnitude >> 16);
+    out[2] = static_cast<uint8_t>(magnitude >> 8);
+    out[3] = static_cast<uint8_t>(magnitude);
+    return 0;
+}
+
+int32_t vdb_get_i32(const uint8_t* in) {
+    int32_t magnitude = static_cast<int32_t>((static_cast<uint32_t>(in[0] & 0x7f) << 24) |
+                                             (static_cast<uint32_t>(in[1]) << 16) |
+                                             (static_cast<uint32_t>(in[2]) << 8) | in[3]);
+    return (in[0] & 0x80) ? -magnitude : magnitude;
+}
+
+int vdb_write_i16(FILE* stream, int value) {
+    uint8_t bytes[VDB_I16_WIDTH];
+    vdb_put_i16(bytes, value);
+    std::fwrite(bytes, 1, sizeof bytes, stream);
+    return 0;
+}
+
+int vdb_write_i16_checked(FILE* stream, int value) {
+    uint8_t bytes[VDB_I16_WIDTH];
+    if (vdb_put_i16_checked(bytes, value) != 0) return -1;
+    std::fwrite(bytes, 1, sizeof bytes, stream);
+    return 0;
+}
+
+int vdb_write_i32(FILE* stream, int32_t value) {
+    uint8_t bytes[VDB_I32_WIDTH];
+    if (vdb_put_i32(bytes, value) != 0) return -1;
+    std::fwrite(bytes, 1, sizeof bytes, stream);
+    return 0;
+}
+
+int vdb_read_i16(FILE* stream, int16_t* value) {
+    uint8_t bytes[VDB_I16_WIDTH];
+    if (std::fread(bytes, sizeof bytes, 1, stream) != 1) return 0;
+    *value = vdb_get_i16(bytes);
+    return 1;
+}
+
+int vdb_read_i16_int(FILE* stream, int* value) {
+    int16_t v = 0;
+    if (vdb_read_i16(stream, &v) != 1) return 0;
+    *value = v;
+    return 1;
+}
+
+int vdb_read_i32(FILE* stream, int32_t* value) {
+    uint8_t bytes[VDB_I32_WIDTH];
+    if (std::fread(bytes, sizeof bytes, 1, stream) != 1) return 0;
+    *value = vdb_get_i32(bytes);
+    return 1;
+}
+
+// ---- Reals ------------------------------------------------------------------
+
+// The whole part of a mantissa digit, at most 255.
+static int real_digit(double scaled) {
+    double whole = std::floor(scaled);
+    return whole > 255.0 ? 255 : static_cast<int>(whole);
+}
+
+void vdb_put_real(uint8_t* out, double value) {
+    std::memset(out, 0, VDB_REAL_WIDTH);
+    if (value == 0.0) return;
+    int sign = 0;
+    if (value < 0) {
+        sign = 0x80;
+        value = -value;
+    }
+    int e = 0;
+    double m = std::frexp(value, &e);
+    unsigned biased = static_cast<unsigned>(e + 32768) & 0xffff;
+    out[0] = static_cast<uint8_t>(((biased >> 9) & 0x7f) | sign);
+    out[1] = static_cast<uint8_t>((biased >> 1) & 0xff);
+    double scaled = m * 256.0;
+    int digit = real_digit(scaled);
+    out[2] = static_cast<uint8_t>(((biased & 1) << 7) | (digit & 0x7f));
+    double fraction = scaled - digit;
+    for (int i = 3; i < VDB_REAL_WIDTH; i++) {
+        scaled = fraction * 256.0;
+        digit = real_digit(scaled);
+        out[i] = static_cast<uint8_t>(digit);
+        fraction = scaled - digit;
+    }
+}
+
+double vdb_get_real(const uint8_t* in) {
+    bool zero = true;
+    for (int i = 0; i < VDB_REAL_WIDTH; i++) zero = zero && in[i] == 0;
+    if (zero) return 0.0;
+    double a = 0.0;
+    for (int i = VDB_REAL_WIDTH - 1; i >= 3; i--) a = (a + in[i]) / 256.0;
+    int biased = ((in[0] & 0x7f) << 9) | (in[1] << 1) | (in[2] >> 7);
+    double value = std::ldexp((a + (in[2] | 0x80)) / 256.0, biased - 32768);
+    return (in[0] & 0x80) ? -value : value;
+}
+
+float vdb_get_real_float(const uint8_t* in) { return static_cast<float>(vdb_get_real(in)); }
+
+// ---- Datetimes --------------------------------------------------------------
+
+void vdb_put_datetime(uint8_t* out, const struct tm* value) {
+    vdb_put_i16(out, value->tm_year);
+    out[2] = static_cast<uint8_t>(value->tm_mon + 1);
+    out[3] = static_cast<uint8_t>(value->tm_mday);
+    out[4] = static_cast<uint8_t>(value->tm_hour);
+    out[5] = static_cast<uint8_t>(value->tm_min);
+    out[6] = static_cast<uint8_t>(value->tm_sec);
+}
+
+void vdb_get_datetime(const uint8_t* in, struct tm* value) {
+    value->tm_year = vdb_get_i16(in);
+    value->tm_mon = in[2] - 1;
+    value->tm_mday = in[3];
+    value->tm_hour = in[4];
+    value->tm_min = in[5];
+    value->tm_sec = in[6];
+}
+
+// ---- Rows -------------------------------------------------------------------
+
+static bool same_name(const char* a, const char* b) {
+    return std::strncmp(a, b, VDB_NAME_SIZE) == 0;
+}
+
+VdbColumn* vdb_find_binding(const char* name, VdbColumn* list, int count, int hint) {
+    if (list == nullptr) return nullptr;
+    if (hint >= 0 && hint < count && same_name(list[hint].name, name)) return &list[hint];
+    for (int i = 0; i < count; i++) {
+        if (same_name(list[i].name, name)) return &list[i];
+    }
+    return nullptr;
+}
+
+int vdb_row_length(const VdbTableDesc* table) {
+    int length = 1;
+    for (int i = 0; i < table->ncols; i++) {
+        const VdbColumn& c = table->columns[i];
+        if (c.type < VDB_TYPE_SMALLINT || c.type > VDB_TYPE_CHAR) {
+            vdb_error = VDB_E_DAMAGED;
+            return 0;
+        }
+        length += c.length + VDB_INDICATOR_WIDTH;
+    }
+    return length;
+}
+
+uint8_t* vdb_read_row(FILE* stream, const VdbTableDesc* table, int* length) {
+    uint8_t* row = vdb_engine.row_scratch;
+    std::memset(row, 0, VDB_ROW_SCRATCH_SIZE);
+    int n = vdb_row_length(table);
+    if (n == 0) return nullptr;
+    if (std::fread(row, 1, static_cast<size_t>(n), stream) != static_cast<size_t>(n)) {
+        vdb_error = VDB_E_DAMAGED;
+        return nullptr;
+    }
+    *length = n;
+    return row;
+}
+
+// Encodes a caller's value of the column's type into its field.
+static int encode_value(uint8_t* field, const VdbColumn& column, const void* value) {
+    switch (column.type) {
+        case VDB_TYPE_SMALLINT:
+            return vdb_put_i16_checked(field, *static_cast<const int32_t*>(value));
+        case VDB_TYPE_INTEGER:
+            return vdb_put_i32(field, *static_cast<const int32_t*>(value));
+        case VDB_TYPE_REAL:
+            vdb_put_real(field, static_cast<double>(*static_cast<const float*>(value)));
+            return 0;
+        case VDB_TYPE_DOUBLE:
+            vdb_put_real(field, *static_cast<const double*>(value));
+            return 0;
+        case VDB_TYPE_DATETIME:
+            vdb_put_datetime(field, static_cast<const struct tm*>(value));
+            return 0;
+        case VDB_TYPE_CHAR: {
+            const char* text = static_cast<const char*>(value);
+            size_t n = strnlen(text, static_cast<size_t>(column.length));
+            std::memcpy(field, text, n);
+            return 0;
+        }
+        default:
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+    }
+}
+
+uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
+                       const uint8_t* previous, int* length) {
+    uint8_t* row = vdb_engine.row_scratch;
+    std::memset(row, 0, VDB_ROW_SCRATCH_SIZE);
+    int offset = 1;
+    for (int i = 0; i < table->ncols; i++) {
+        const VdbColumn& column = table->columns[i];
+        const VdbColumn* binding = vdb_find_binding(column.name, list, count, i);
+        int indicator = binding != nullptr ? binding->indicator : static_cast<int>(VDB_IND_NULL);
+        const void* value = binding != nullptr ? binding->value : nullptr;
+        if (indicator == VDB_IND_NULL && column.notnull != 0 &&
+            (value != nullptr || previous == nullptr)) {
+            vdb_error = VDB_E_NULL_NOT_NULL;
+            return nullptr;
+        }
+        uint8_t* field = row + offset;
+        if (value != nullptr) {
+            if (encode_value(field, column, value) != 0) return nullptr;
+            vdb_put_i16(field + column.length, indicator);
+        } else if (previous != nullptr) {
+            std::memcpy(field, previous + offset, static_cast<size_t>(column.length) + VDB_INDICATOR_WIDTH);
+        } else {
+            vdb_put_i16(field + column.length, indicator);
+        }
+        offset += column.length + VDB_INDICATOR_WIDTH;
+    }
+    *length = offset;
+    return row;
+}
+
+void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, int count) {
+    int offset = 1;
+    for (int i = 0; i < table->ncols; i++) {
+        const VdbColumn& column = table->columns[i];
+        const uint8_t* field = row + offset;
+        offset += column.length + VDB_INDICATOR_WIDTH;
+        VdbColumn* binding = vdb_find_binding(column.name, list, count, i);
+        if (binding == nullptr) continue;
+        if (binding->value != nullptr) {
+            switch (column.type) {
+                case VDB_TYPE_SMALLINT:
+                    *static_cast<int32_t*>(binding->value) = vdb_get_i16(field);
+                    break;
+                case VDB_TYPE_INTEGER:
+                    *static_cast<int32_t*>(binding->value) = vdb_get_i32(field);
+                    break;
+                case VDB_TYPE_REAL:
+                    *static_cast<float*>(binding->value) = vdb_get_real_float(field);
+                    break;
+                case VDB_TYPE_DOUBLE:
+                    *static_cast<double*>(binding->value) = vdb_get_real(field);
+                    break;
+                case VDB_TYPE_DATETIME:
+                    vdb_get_datetime(field, static_cast<struct tm*>(binding->value));
+                    break;
+                case VDB_TYPE_CHAR: {
+                    int n = column.length < binding->length ? column.length : binding->length;
+                    if (n > 0) std::memcpy(binding->value, field, static_cast<size_t>(n));
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        binding->indicator = vdb_get_i16(field + column.length);
+    }
+}
+
+// ---- Comparison -------------------------------------------------------------
+
+template <typename T>
+static int three_way(T a, T b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+static int compare_smallint(const uint8_t* a, const uint8_t* b, int) {
+    return three_way(vdb_get_i16(a), vdb_get_i16(b));
+}
+static int compare_integer(const uint8_t* a, const uint8_t* b, int) {
+    return three_way(vdb_get_i32(a), vdb_get_i32(b));
+}
+static int compare_real(const uint8_t* a, const uint8_t* b, int) {
+    return three_way(vdb_get_real_float(a), vdb_get_real_float(b));
+}
+static int compare_double(const uint8_t* a, const uint8_t* b, int) {
+    return three_way(vdb_get_real(a), vdb_get_real(b));
+}
+static int compare_datetime(const uint8_t* a, const uint8_t* b, int) {
+    return std::memcmp(a, b, VDB_DATETIME_WIDTH);
+}
+static int compare_char(const uint8_t* a, const uint8_t* b, int width) {
+    return std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b),
+                        static_cast<size_t>(width));
+}
+
+VdbCompareFn vdb_compare_for_type(int type) {
+    switch (type) {
+        case VDB_TYPE_SMALLINT: return compare_smallint;
+        case VDB_TYPE_INTEGER: return compare_integer;
+        case VDB_TYPE_REAL: return compare_real;
+        case VDB_TYPE_DOUBLE: return compare_double;
+        case VDB_TYPE_DATETIME: return compare_datetime;
+        case VDB_TYPE_CHAR: return compare_char;
+        default: return nullptr;
+    }
+}

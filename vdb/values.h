@@ -1,0 +1,117 @@
+// Stored values of the built-in engine: the byte forms of integers, reals,
+// datetimes and texts in database files and journals, row images built from
+// column lists and decoded back into them, and comparison of stored values.
+//
+// Integers are big-endian sign-magnitude: the top bit of the first byte is the
+// sign, the other bits the magnitude, most significant byte first.
+//   i16  2 bytes, magnitude 0..32767        1024 = 04 00, -1 = 80 01
+//   i32  4 bytes, magnitude 0..2147483647   -5 = 80 00 00 05
+// Both encodings of zero read as 0. -2147483648 has no i32 form: writing it is
+// refused with code 29, as writing a small integer outside -32767..32767 is.
+//
+// Ten-byte real (types 103 and 104): zero is ten zero bytes; any other x is
+// |x| = m * 2^e with m in [0.5, 1) and E = e + 32768:
+//   byte 0     bit 7 sign, bits 6-0 bits 15-9 of E
+//   byte 1     bits 8-1 of E
+//   byte 2     bit 7 bit 0 of E, bits 6-0 mantissa bits 2-8 (bit 1 implicit)
+//   bytes 3-9  the next 56 mantissa bits, most significant first
+// 1.0 = 40 00 80 00 00 00 00 00 00 00.
+//
+// Seven-byte datetime (type 105): i16 years since 1900, month 1-12, day, hour,
+// minute, second. 1999-12-31 23:59:58 = 00 63 0C 1F 17 3B 3A.
+//
+// Character (type 106): the text in an n-byte field, zero-padded; a text of n or
+// more characters fills the field without a terminating zero.
+//
+// Row image: status byte (0 live, 1 deleted), then per column its stored value
+// and its i16 indicator (0 present, -1 null).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "vdb/vdb_types.h"
+
+struct VdbTableDesc;
+
+constexpr int VDB_I16_WIDTH = 2;
+constexpr int VDB_I32_WIDTH = 4;
+constexpr int VDB_REAL_WIDTH = 10;
+constexpr int VDB_DATETIME_WIDTH = 7;
+constexpr int VDB_INDICATOR_WIDTH = 2;
+constexpr int VDB_ROW_STATUS_LIVE = 0;
+constexpr int VDB_ROW_STATUS_DELETED = 1;
+constexpr int VDB_SMALLINT_MAX = 32767;
+
+// Stored width of a column of a type (declared_length for characters); -1 for a
+// type outside 101..106 or a character length below 1.
+int vdb_stored_width(int type, int declared_length);
+
+// ---- Integers ---------------------------------------------------------------
+
+// Writes value as i16; the magnitude is cut to 15 bits.
+void vdb_put_i16(uint8_t* out, int value);
+// Writes value as i16; -1 with code 29 (nothing written) outside -32767..32767.
+int vdb_put_i16_checked(uint8_t* out, int value);
+int16_t vdb_get_i16(const uint8_t* in);
+// Writes value as i32; -1 with code 29 (nothing written) for -2147483648.
+int vdb_put_i32(uint8_t* out, int32_t value);
+int32_t vdb_get_i32(const uint8_t* in);
+
+// Stream forms at the stream's position. The writers return 0, or -1 (code 29
+// for a value without an encoding, nothing written); the readers return the
+// number of complete items read, 0 or 1.
+int vdb_write_i16(FILE* stream, int value);
+int vdb_write_i16_checked(FILE* stream, int value);
+int vdb_write_i32(FILE* stream, int32_t value);
+int vdb_read_i16(FILE* stream, int16_t* value);
+int vdb_read_i16_int(FILE* stream, int* value);
+int vdb_read_i32(FILE* stream, int32_t* value);
+
+// ---- Reals and datetimes ----------------------------------------------------
+
+void vdb_put_real(uint8_t* out, double value);
+double vdb_get_real(const uint8_t* in);
+float vdb_get_real_float(const uint8_t* in);
+
+// Only seconds, minutes, hours, day, month and year of the record are read or
+// written; its other fields are left as they were.
+void vdb_put_datetime(uint8_t* out, const struct tm* value);
+void vdb_get_datetime(const uint8_t* in, struct tm* value);
+
+// ---- Rows -------------------------------------------------------------------
+
+// The binding of a column name in a column list: the binding at index hint is
+// tried first, then the list from the start; null when there is none.
+VdbColumn* vdb_find_binding(const char* name, VdbColumn* list, int count, int hint);
+
+// 1 + the sum over the table's columns of (stored width + 2); 0 with code 18
+// when a column type is outside 101..106.
+int vdb_row_length(const VdbTableDesc* table);
+
+// Reads one row of the table at the stream's position into the engine's row
+// scratch buffer (zeroed first) and returns it with its length; null with code
+// 18 on a short read.
+uint8_t* vdb_read_row(FILE* stream, const VdbTableDesc* table, int* length);
+
+// Builds the row image of a column list in the row scratch buffer and returns
+// it with its length. Columns without a binding value keep the previous row's
+// field and indicator (update) or are null (insert, previous null). Null with
+// code 45 (a NOT NULL column left null) or 29 (an integer without encoding).
+uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
+                       const uint8_t* previous, int* length);
+
+// Delivers a stored row into a column list: each table column goes to the
+// binding of its name (unmatched columns are skipped); a binding with a value
+// pointer receives the decoded value (texts: at most the smaller of the stored
+// width and the binding's length), and every matched binding its indicator.
+void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, int count);
+
+// ---- Comparison -------------------------------------------------------------
+
+// Compares two stored values of one type and width: negative, 0 or positive.
+using VdbCompareFn = int (*)(const uint8_t* a, const uint8_t* b, int width);
+
+// The compare function of a column type; null for a type outside 101..106.
+VdbCompareFn vdb_compare_for_type(int type);
