@@ -1,0 +1,20 @@
+// Stand-ins for services the set-up, video and key modules call whose owning
+// modules are not part of the tree yet.
+//
+// Each function has the name and arguments its owner will give it and the least
+// behaviour these callers need; the owning module replaces it (and removes it
+// from here) when it is built.
+#pragma once
+
+// Opens a library for the application (library layer); its number, or a
+// negative code. No library layer opens libraries by name yet: -1.
+extern "C" int sm_l_open(const char* name);
+
+// Makes a Zel module public (Zel module manager); 0 or a negative code. No Zel
+// modules exist yet: -1.
+extern "C" int sm_zelpublic(const char* name);
+
+// Prepares the display code's character tables from the video entries for the
+// character table and the graphics set attributes (terminal output). Nothing to
+// prepare until the character-cell display exists.
+void dsp_char_tables_prepare();
