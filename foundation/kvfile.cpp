@@ -353,7 +353,7 @@ int kv_file_lock(KvFile* file, int operation) {
     else if (new_state == 1 && old_state == 2) result = backend_lock(file, 1);
     lock_slots(file)[0] = reads;
     lock_slots(file)[1] = writes;
-    return result != 0 ? -1 : 0;
+    return result;
 }
 
 void kv_file_close(KvFile* file, int discard) {

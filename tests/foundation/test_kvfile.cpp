@@ -40,6 +40,8 @@ struct Backend {
     std::function<KvFile*(const TempDir&)> make;  // an empty writable object
 };
 
+void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
+
 class KvFileShared : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
