@@ -1,0 +1,33 @@
+// Stand-ins for services whose owning modules are not part of the tree yet.
+//
+// Each function here has the name and arguments its owner will give it and the
+// least behaviour that the callers in this tree need; the owning module replaces
+// it (and removes it from here) when it is built.
+#pragma once
+
+#include "sm_install.h"
+
+// Key sources: told by sm_install whenever a timer list (kind 21 or 23) changes,
+// with the list's entries and count. No timers are run yet, so nothing is kept.
+void inp_timer_list_update(const InstalledFunction* entries, int count, int kind);
+
+// Window stack: the number of windows above the base form; -1 when no screen is
+// open, which is always the case until screens can be opened.
+extern "C" int sm_wcount(void);
+
+// The next of ten rotating 256-byte temporary buffers. Callers copy what they
+// keep; the tenth call after this one reuses the buffer.
+char* fld_tmp_buffer();
+
+// The decimal character of an amount edit, or for a null edit the configured
+// decimal character. No amount edits exist yet and no message table configures
+// one, so this is the C library's decimal point.
+int fld_amount_decimal_char(const unsigned char* edit);
+
+// The presentation layer's control hook: (operation, integer, pointer) -> int.
+// Empty until the presentation layer installs it; callers make no call then.
+using ControlHook = int (*)(int operation, int value, void* data);
+// Installs the control hook and returns the one it replaces.
+ControlHook xi_set_control_hook(ControlHook hook);
+// The control hook currently installed, or null.
+ControlHook xi_control_hook();

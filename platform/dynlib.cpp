@@ -1,0 +1,94 @@
+// Shared libraries over dlopen and dlsym; see dynlib.h.
+#include "platform/dynlib.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cerrno>
+#include <string_view>
+
+namespace {
+
+std::string last_error_text;
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool ends_with_nocase(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && equals_nocase(text.substr(text.size() - tail.size()), tail);
+}
+
+// True for the names of the Windows system libraries that the runtime itself
+// stands in for.
+bool names_own_process(std::string_view base) {
+    if (ends_with_nocase(base, ".dll")) base.remove_suffix(4);
+    return equals_nocase(base, "KERNEL32") || equals_nocase(base, "USER32");
+}
+
+}  // namespace
+
+std::vector<std::string> dynlib_candidates(const char* name) {
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (names_own_process(base)) return {};
+    if (ends_with_nocase(base, ".dll")) {
+        base.resize(base.size() - 4);
+    } else if (base.find('.') != std::string::npos) {
+        return {path};
+    }
+    return {directory + "lib" + base + ".so", directory + base + ".so"};
+}
+
+void* dynlib_open(const char* name, int* error) {
+    *error = 0;
+    last_error_text.clear();
+    std::vector<std::string> candidates = dynlib_candidates(name);
+    if (candidates.empty()) {
+        void* self = dlopen(nullptr, RTLD_NOW);
+        if (self == nullptr) {
+            const char* text = dlerror();
+            last_error_text = text != nullptr ? text : "";
+            *error = ENOENT;
+        }
+        return self;
+    }
+    int first_error = 0;
+    for (const std::string& candidate : candidates) {
+        errno = 0;
+        void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle != nullptr) {
+            last_error_text.clear();
+            return handle;
+        }
+        int code = errno != 0 ? errno : ENOENT;
+        const char* text = dlerror();
+        // Keep the reason of the first candidate that exists but cannot be
+        // loaded; a missing file is only the answer when every candidate is.
+        if (first_error == 0 || (first_error == ENOENT && code != ENOENT)) {
+            first_error = code;
+            last_error_text = text != nullptr ? text : "";
+        }
+    }
+    *error = first_error;
+    return nullptr;
+}
+
+void* dynlib_symbol(void* handle, const char* symbol) {
+    if (handle == nullptr || symbol == nullptr) return nullptr;
+    return dlsym(handle, symbol);
+}
+
+void dynlib_close(void* handle) {
+    if (handle != nullptr) dlclose(handle);
+}
+
+const std::string& dynlib_last_error_text() { return last_error_text; }

@@ -1,0 +1,31 @@
+// Shared libraries: the substitute of the Windows library loader.
+//
+// Windows library names are mapped to shared objects: "name.dll", or a name
+// without an extension, is looked up as "libname.so" and then "name.so", in the
+// directory the name gives or else along the dynamic loader's library path; a
+// name with another extension is loaded as it stands. The system library names
+// "KERNEL32" and "USER32" (with or without ".dll", in any case) stand for the
+// running program itself and everything it has loaded globally. Backslashes in
+// names become slashes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The file names tried for a library name, in order; empty for the names that
+// stand for the running program.
+std::vector<std::string> dynlib_candidates(const char* name);
+
+// Loads a library. Returns its handle, or null with *error set to the system's
+// error code (never 0 on failure); *error is 0 on success.
+void* dynlib_open(const char* name, int* error);
+
+// The address of a symbol in a loaded library, or null.
+void* dynlib_symbol(void* handle, const char* symbol);
+
+// Releases a handle from dynlib_open.
+void dynlib_close(void* handle);
+
+// The loader's description of the last failure of dynlib_open (empty when the
+// last call succeeded).
+const std::string& dynlib_last_error_text();
