@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/errmsg.h"
+#include "foundation/oshooks.h"
 #include "foundation/standins.h"
 #include "sm_keys.h"
 
@@ -123,6 +124,8 @@ InstalledFunction* install_slot(int kind, const InstalledFunction* records, int*
 
     if (kind == IK_KEY_PLAYBACK || kind == IK_KEY_RECORD || kind == IK_PLAYBACK_CHECK)
         sm_keyfilter(-1);
+    if (kind == IK_CHAR_OUTPUT)  // the terminal output offers each character to it
+        os_hooks.char_output = slot.used ? ufn_as<OsCharOutputFn>(slot.record.function) : nullptr;
     if ((kind == IK_DEFAULT_SCROLL || kind == IK_SECOND_SCROLL) && slot.used &&
         slot.record.function != nullptr && !scroll_method_starts(slot.record.function)) {
         report_start_failure(kMsgScrollInitSlot, slot.record.name);

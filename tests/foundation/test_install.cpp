@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "foundation/oshooks.h"
 #include "sm_install.h"
 
 namespace {
@@ -148,6 +149,17 @@ TEST(InstallSlots, InstallHookReportsAReplacedFunction) {
     EXPECT_EQ(ufn_install_hook(IK_STATUS_LINE, nullptr), -1);  // empties the slot
     EXPECT_EQ(inst_hook_get(IK_STATUS_LINE), nullptr);
     EXPECT_EQ(ufn_install_hook(IK_STATUS_LINE, nullptr), 0);
+}
+
+int write_char(int, char*) { return 1; }
+
+TEST(InstallSlots, CharacterOutputReachesTheTerminalOutput) {
+    InstalledFunction output = record("output", ufn_from(write_char));
+    sm_install(IK_CHAR_OUTPUT, &output, nullptr);
+    EXPECT_EQ(os_hooks.char_output, write_char);
+    int count = 0;
+    sm_install(IK_CHAR_OUTPUT, nullptr, &count);
+    EXPECT_EQ(os_hooks.char_output, nullptr);
 }
 
 struct MaskCase {
