@@ -39,6 +39,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
+#include "foundation/setup.h"
 
 TpMessageHook tp_message_hook = nullptr;
 
@@ -561,8 +562,13 @@ extern "C" int sm_msg_hastype(int msg_class) {
 
 namespace {
 
-// The file named by the set-up variable SMMSGS, or null.
-const char* msg_default_file_name() { return os_setup_value("SMMSGS"); }
+// The file named by the set-up value SMMSGS (its text for the current terminal
+// type), else by the environment variable SMMSGS; null when neither is set.
+const char* msg_default_file_name() {
+    const char* chosen = setup_select(setup_startup_value(SI_MSGS), true);
+    if (chosen != nullptr && chosen[0] != '\0') return chosen;
+    return os_setup_value("SMMSGS");
+}
 
 // Checks shared by the loaders: MSG_E_REQUEST for a class outside 0-15,
 // MSG_KEPT when no_replace keeps a loaded class, else MSG_OK.

@@ -9,6 +9,7 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/msgtable.h"
+#include "foundation/setup.h"
 #include "sm_msgs.h"
 #include "support/objwriter.h"
 #include "support/tempdir.h"
@@ -242,6 +243,14 @@ TEST_F(MsgTableTest, SourcesOtherThanFileNames) {
         ost_test::ScopedEnv env("SMMSGS", path.c_str());
         EXPECT_EQ(sm_msgread("SM", 13, MSG_DEFAULT, nullptr), 0);
         EXPECT_EQ(sm_d_msg_read("SM", 14, 0), 0);
+    }
+    {
+        // The set-up value comes before the environment.
+        ost_test::ScopedEnv env("SMMSGS", "/nonexistent/msgs.bin");
+        ASSERT_EQ(setup_startup_value_set(SI_MSGS, path.c_str()), 0);
+        EXPECT_EQ(sm_msgread("SM", 13, MSG_DEFAULT, nullptr), 0);
+        ASSERT_EQ(setup_startup_value_set(SI_MSGS, nullptr), 0);
+        EXPECT_EQ(sm_msgread("SM", 13, MSG_DEFAULT, nullptr), -2);
     }
     // An object name is searched for, with the default extension added.
     std::string without_extension = dir.file("msgs");
