@@ -29,9 +29,12 @@ function(ost_test_program folder)
     return()
   endif()
   set(target test_${folder})
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
   target_link_libraries(${target} PRIVATE ost_test_support ${ARGN} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "OST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OST_BINARY_DIR=${CMAKE_BINARY_DIR};OST_BASE_DIR=${CMAKE_BINARY_DIR}/base")
+  target_compile_definitions(${target} PRIVATE
+    OST_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}"
+    OST_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}"
+    OST_BASE_DIR_DEFAULT="${CMAKE_BINARY_DIR}/base")
   add_dependencies(${target} ost_data)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
