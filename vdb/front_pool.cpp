@@ -30,6 +30,7 @@ struct VdbPoolBlock {
 };
 
 VdbStatement* vdb_current_statement = nullptr;
+VdbAllocFaultHook vdb_alloc_fault_hook = nullptr;
 
 namespace {
 
@@ -74,7 +75,8 @@ void* vdb_mem_alloc(size_t n) {
         vdb_error = VDB_E_NOMEM;
         return nullptr;
     }
-    auto* b = static_cast<VdbPoolBlock*>(sm_fmalloc(sizeof(BlockHeader) + n));
+    bool refused = vdb_alloc_fault_hook && vdb_alloc_fault_hook(n);
+    auto* b = refused ? nullptr : static_cast<VdbPoolBlock*>(sm_fmalloc(sizeof(BlockHeader) + n));
     if (!b) {
         vdb_error = VDB_E_NOMEM;
         return nullptr;

@@ -42,6 +42,12 @@ int vdb_pool_level();
 // n zero-filled bytes from the pool of the current level, or null with
 // vdb_error 1 when memory is exhausted.
 void* vdb_mem_alloc(size_t n);
+
+// Fault injection for tests of exhausted memory: when set, vdb_mem_alloc asks
+// it before each allocation and fails as if memory had run out when it answers
+// true. Null in production.
+using VdbAllocFaultHook = bool (*)(size_t n);
+extern VdbAllocFaultHook vdb_alloc_fault_hook;
 // Gives one block back to its pool; null does nothing. A pointer the pools of
 // the stack did not hand out is refused with code 41, subcode 10, and nothing
 // is freed. Returns 0, or -1 when refused.

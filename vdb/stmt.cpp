@@ -86,6 +86,15 @@ int add_target(VdbStatement* st, const char* table) {
 
 int fail(int code) { return vdb_error = code; }
 
+// Gives back what a failing constructor had allocated, keeping its code.
+template <class T>
+T* discard(T* p) {
+    int code = vdb_error;
+    vdb_mem_free(p);
+    vdb_error = code;
+    return nullptr;
+}
+
 // ---- CREATE TABLE checks -----------------------------------------------------
 
 const VdbColumnDef* find_def(const VdbTableElements* e, const char* name, int* index) {
@@ -589,7 +598,7 @@ VdbExpr* vdb_new_constant_text(const char* text) {
     VdbExpr* e = new_node(VDB_NODE_CONSTANT);
     if (!e) return nullptr;
     char* copy = vdb_str_dup(text);
-    if (!copy) return nullptr;
+    if (!copy) return discard(e);
     e->value.type = VDB_TYPE_CHAR;
     e->value.length = static_cast<int>(std::strlen(copy)) + 1;
     e->value.u.text = copy;
@@ -638,7 +647,7 @@ VdbExpr* vdb_new_bind(const char* name) {
     VdbExpr* e = new_node(VDB_NODE_BIND);
     if (!e) return nullptr;
     auto* p = vdb_new<VdbBindParam>();
-    if (!p) return nullptr;
+    if (!p) return discard(e);
     vdb_str_copy(p->name, name, VDB_NAME_SIZE);
     vdb_list_append(&st->binds, p);
     e->bind = p;
@@ -679,7 +688,7 @@ VdbExpr* vdb_new_aggregate(int function, int quantifier, VdbExpr* argument) {
     VdbExpr* e = new_node(VDB_NODE_AGGREGATE);
     if (!e) return nullptr;
     auto* a = vdb_new<VdbAggregate>();
-    if (!a) return nullptr;
+    if (!a) return discard(e);
     a->function = function;
     a->argument = argument;
     a->distinct = quantifier == VDB_QUANT_DISTINCT && function != VDB_FN_MAX &&
@@ -863,6 +872,7 @@ int vdb_new_create_database(const char* name) {
     char* copy = vdb_str_dup(name);
     VdbStatementNode* n = copy ? new_statement(st, VDB_STMT_CREATE_DATABASE) : nullptr;
     if (n) n->u.create_database.name = copy;
+    else discard(copy);
     return vdb_error;
 }
 
@@ -872,6 +882,7 @@ int vdb_new_drop_database(const char* name) {
     char* copy = vdb_str_dup(name);
     VdbStatementNode* n = copy ? new_statement(st, VDB_STMT_DROP_DATABASE) : nullptr;
     if (n) n->u.drop_database.name = copy;
+    else discard(copy);
     return vdb_error;
 }
 
@@ -966,7 +977,11 @@ int vdb_new_update(const char* table, VdbSetList* sets, VdbExpr* where) {
     int n = sets ? sets->count : 0;
     VdbColumn* columns = n > 0 ? vdb_new<VdbColumn>(n) : nullptr;
     VdbExpr** exprs = n > 0 ? vdb_new<VdbExpr*>(n) : nullptr;
-    if (n > 0 && (!columns || !exprs)) return vdb_error;
+    if (n > 0 && (!columns || !exprs)) {
+        discard(columns);
+        discard(exprs);
+        return vdb_error;
+    }
     int i = 0;
     for (const VdbSetClause* s = sets ? sets->first : nullptr; s; s = s->next, ++i) {
         vdb_str_copy(columns[i].name, s->column, VDB_NAME_SIZE);

@@ -541,3 +541,49 @@ TEST(VdbInitialisers, RecordsBecomeEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_allocations_left = -1;
+
+bool fail_when_exhausted(size_t) { return g_allocations_left >= 0 && g_allocations_left-- == 0; }
+
+// Memory running out at any allocation of a compile gives code 1 and leaves
+// the record empty, whichever part (scanner, literal buffer, constructors)
+// was allocating.
+TEST(VdbParser, ExhaustedMemoryAtEachAllocation) {
+    const char* texts[] = {
+        "SELECT x.a, COUNT(*), SUM(DISTINCT b) FROM t x, u WHERE a IN (SELECT c FROM v) AND "
+        "b LIKE 'p%' AND d = :p GROUP BY x.a HAVING MAX(b) > 1.5 ORDER BY 1 DESC",
+        "CREATE TABLE t (a INT NOT NULL PRIMARY KEY, b CHAR(4) NOT NULL UNIQUE, "
+        "c INT REFERENCES u (x), FOREIGN KEY (c) REFERENCES t (a))",
+        "INSERT INTO t (a, b) VALUES (1, 'x')",
+        "UPDATE t SET a = a + 1, b = NULL WHERE c = 'y'",
+        "CREATE DATABASE 'db'",
+    };
+    vdb_alloc_fault_hook = fail_when_exhausted;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        int n = 0;
+        for (;; ++n) {
+            g_allocations_left = n;
+            VdbStatement st{};
+            int code = vdb_parse_statement(&st, text);
+            bool exhausted = g_allocations_left < 0;
+            vdb_statement_clear(&st);
+            if (!exhausted) {
+                EXPECT_EQ(code, 0);
+                break;
+            }
+            EXPECT_EQ(code, VDB_E_NOMEM) << "allocation " << n;
+            EXPECT_EQ(st.tree, nullptr);
+            EXPECT_EQ(vdb_pool_level(), 0);
+            EXPECT_EQ(vdb_current_statement, nullptr);
+        }
+        EXPECT_GT(n, 3);
+    }
+    vdb_alloc_fault_hook = nullptr;
+    g_allocations_left = -1;
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for about a minute from its seed
+# corpus in tests/fixtures/fuzz/<name>/, with fuzz/<name>.dict when there is
+# one. A crash, a leak or a sanitizer report fails the run; the input that
+# caused it is kept under <build-dir>/artifacts/.
+# Usage: bash scripts/fuzz.sh <build-dir>
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:?usage: fuzz.sh <build-dir>}
+seconds=${OST_FUZZ_SECONDS:-60}
+
+# The fuzzer runtime comes with clang's runtime libraries, which a minimal
+# clang installation leaves out.
+runtime_dir=$(clang --print-runtime-dir 2>/dev/null || true)
+if ! ls "$runtime_dir"/libclang_rt.fuzzer*.a >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq --no-install-recommends libclang-rt-dev >/dev/null
+fi
+
+export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DOST_FUZZ=ON -DOST_TESTS=OFF -DOST_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$build/artifacts"
+status=0
+for target in "$build"/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  name=${name#fuzz_}
+  seeds=$here/tests/fixtures/fuzz/$name
+  corpus=$build/corpus/$name
+  mkdir -p "$corpus"
+  args=(-max_total_time="$seconds" -max_len=4096 -timeout=20 -print_final_stats=1
+        -artifact_prefix="$build/artifacts/$name-")
+  if [ -f "$here/fuzz/$name.dict" ]; then
+    args+=(-dict="$here/fuzz/$name.dict")
+  fi
+  echo "fuzzing $name for ${seconds}s"
+  if ! "$target" "${args[@]}" "$corpus" "$seeds"; then
+    echo "fuzz target $name failed; see $build/artifacts/" >&2
+    status=1
+  fi
+done
+exit $status
