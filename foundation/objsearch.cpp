@@ -14,6 +14,8 @@
 #include "foundation/kvrecord.h"
 #include "foundation/osfile.h"
 #include "foundation/oskvcopy.h"
+#include "foundation/textutil.h"
+#include "sm_option.h"
 
 namespace {
 
@@ -22,11 +24,7 @@ constexpr long KV_IMAGE_UNKNOWN_LENGTH = 65520;
 // Attempts at a temporary name whose extended form is still free.
 constexpr int KV_TEMP_ATTEMPTS = 16;
 
-bool names_equal(const char* a, const char* b) {
-    const auto& hooks = kv_search_hooks();
-    if (hooks.name_compare != nullptr) return hooks.name_compare(a, b) == 0;
-    return std::strcmp(a, b) == 0;
-}
+bool names_equal(const char* a, const char* b) { return txt_name_cmp(a, b) == 0; }
 
 // The name variant of a pass as a string; false when the name cannot be built.
 bool name_variant(std::string& out, const char* name, int try_index, int type) {
@@ -138,9 +136,8 @@ KvSearchHooks& kv_search_hooks() {
 
 int kv_object_name_variant(char* out, size_t size, const char* name, int try_index, int type) {
     if (out == nullptr || size == 0 || name == nullptr) return -1;
-    const auto& hooks = kv_search_hooks();
     int pass = try_index;
-    if (type == OBJ_SCREEN && hooks.ixo5_compatible != nullptr && hooks.ixo5_compatible() == 1) pass = 1 - pass;
+    if (type == OBJ_SCREEN && sm_option(IXO5_COMPATIBLE, OPTION_READ_ONLY) == 1) pass = 1 - pass;
     if (pass == 0) {
         if (std::strlen(name) >= size) return -1;
         std::strcpy(out, name);

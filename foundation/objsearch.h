@@ -13,11 +13,12 @@
 // type (-1), a candidate counts only when its file header reads and its kind
 // satisfies the request (kv_type_accepts).
 //
-// Memory-resident objects, libraries, set-up values and name comparison belong
-// to other parts of the runtime: they reach the search through the hooks below,
-// which their owners fill. An empty hook means that the place is empty or the
-// value is not set. Search functions report nothing; callers turn a null result
-// into their own messages.
+// Memory-resident objects, libraries and the search paths belong to other parts
+// of the runtime: they reach the search through the hooks below, which their
+// owners fill. An empty hook means that the place is empty or the value is not
+// set. Names are compared with the system's name comparison (txt_name_cmp).
+// Search functions report nothing; callers turn a null result into their own
+// messages.
 #pragma once
 
 #include <cstddef>
@@ -55,10 +56,6 @@ struct KvSearchHooks {
     // option SMPATH; lists of directories separated by "|" or ";".
     const char* (*init_search_path)() = nullptr;
     const char* (*setup_search_path)() = nullptr;
-    // The behaviour option IXO5_COMPATIBLE (option 81).
-    int (*ixo5_compatible)() = nullptr;
-    // The system's name comparison (0 when equal); null compares exactly.
-    int (*name_compare)(const char* a, const char* b) = nullptr;
 };
 
 // The process-wide hooks; their owners fill their entries.

@@ -16,6 +16,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
 #include "foundation/oskvcopy.h"
+#include "sm_option.h"
 #include "support/objwriter.h"
 #include "support/tempdir.h"
 
@@ -38,7 +39,6 @@ struct World {
     static inline FakeLibrary libraries[2];
     static inline std::vector<std::string> trace;
     static inline int report_flags = 0;
-    static inline int ixo5 = 0;
     static inline std::string init_path, setup_path;
     static inline bool member_open_fails = false;
     static inline bool report_hook = false;
@@ -92,7 +92,6 @@ protected:
         h.library_user_flags = fake_user_flags;
         h.library_member_open = fake_member_open;
         h.report_state_flags = [] { return World::report_flags; };
-        h.ixo5_compatible = [] { return World::ixo5; };
         h.init_search_path = [] { return World::init_path.c_str(); };
         h.setup_search_path = [] { return World::setup_path.c_str(); };
         kv_object_hooks().report_hook_installed = [] { return World::report_hook; };
@@ -100,7 +99,8 @@ protected:
         for (auto& l : World::libraries) l = FakeLibrary();
         World::trace.clear();
         World::report_flags = 0;
-        World::ixo5 = 0;
+        saved_ixo5_ = sm_option(IXO5_COMPATIBLE, 0);
+        saved_fcase_ = sm_option(FCASE, 1);
         World::member_open_fails = false;
         World::report_hook = false;
         for (const char* d : {"cwd", "init", "p1", "p2", "p3"}) {
@@ -116,6 +116,8 @@ protected:
         std::filesystem::current_path(old_cwd_);
         kv_search_hooks() = saved_search_;
         kv_object_hooks() = saved_objects_;
+        sm_option(IXO5_COMPATIBLE, saved_ixo5_);
+        sm_option(FCASE, saved_fcase_);
     }
 
     void place(Place where, const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -146,6 +148,8 @@ protected:
     KvSearchHooks saved_search_;
     KvObjectHooks saved_objects_;
     std::filesystem::path old_cwd_;
+    int saved_ixo5_ = 0;
+    int saved_fcase_ = 1;
 };
 
 struct Placement {
@@ -199,7 +203,7 @@ TEST_F(ObjectSearch, FindsEachCaseWhereTheOrderSays) {
         for (const auto& p : c.placements) place(p.where, p.name, object(p.kind, p.marker));
         World::libraries[1].user_flags = c.lib_b_flags;
         World::report_flags = c.report_flags;
-        World::ixo5 = c.ixo5;
+        sm_option(IXO5_COMPATIBLE, c.ixo5);
         auto [marker, logical] = found(kv_object_open(c.name, c.type, 0));
         EXPECT_EQ(marker, c.want_marker);
         if (c.want_marker != 0) {
@@ -226,7 +230,7 @@ TEST_F(ObjectSearch, PassesAndPlacesAreTriedInOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         World::trace.clear();
-        World::ixo5 = c.ixo5;
+        sm_option(IXO5_COMPATIBLE, c.ixo5);
         EXPECT_EQ(kv_object_open(c.name, c.type, 0), nullptr);
         EXPECT_EQ(World::trace, c.want);
     }
@@ -303,7 +307,7 @@ TEST_F(ObjectSearch, NameVariants) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " type " << c.type << " pass " << c.pass << " ixo5 " << c.ixo5);
-        World::ixo5 = c.ixo5;
+        sm_option(IXO5_COMPATIBLE, c.ixo5);
         char out[64];
         ASSERT_EQ(kv_object_name_variant(out, sizeof out, c.name, c.pass, c.type), 0);
         EXPECT_STREQ(out, c.want);
