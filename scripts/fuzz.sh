@@ -15,7 +15,8 @@ seconds=${OST_FUZZ_SECONDS:-60}
 runtime_dir=$(clang --print-runtime-dir 2>/dev/null || true)
 if ! ls "$runtime_dir"/libclang_rt.fuzzer*.a >/dev/null 2>&1; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq --no-install-recommends libclang-rt-dev >/dev/null
+  apt-get install -y -qq --no-install-recommends libclang-rt-dev >/dev/null 2>&1 ||
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends libclang-rt-dev >/dev/null; }
 fi
 
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}

@@ -191,10 +191,12 @@ TEST(VdbScanner, LiteralBuffer) {
     EXPECT_EQ(vdb_scan_literal_size("''"), 1);
     EXPECT_EQ(vdb_scan_literal_size("'abc"), 0);       // left open: not counted
     EXPECT_EQ(vdb_scan_literal_size(nullptr), 0);
-    // An apostrophe inside a comment opens no literal.
-    const char* text = "-- don't\nselect a from t where b = 'abcdefghij'";
-    EXPECT_EQ(vdb_scan_literal_size(text), 11);
-    EXPECT_EQ(scan(text), "SELECT id:a FROM id:t WHERE id:b = str:abcdefghij .");
+    // An apostrophe inside a comment opens no literal. Pairing it with the
+    // first quote of the text would leave the 20-character literal uncounted
+    // and the buffer too short for it.
+    const char* text = "-- '\nselect 'aaaaaaaaaaaaaaaaaaaa' from t where b = 'x'";
+    EXPECT_EQ(vdb_scan_literal_size(text), 21);
+    EXPECT_EQ(scan(text), "SELECT str:aaaaaaaaaaaaaaaaaaaa FROM id:t WHERE id:b = str:x .");
     // A literal that does not fit with its terminator is a bad token.
     EXPECT_EQ(scan("'abcd'", 5), "str:abcd .");
     EXPECT_EQ(scan("'abcd'", 4), "bad:' .");
