@@ -12,6 +12,8 @@
 #include "foundation/alloc.h"
 #include "foundation/bigendian.h"
 #include "foundation/osfile.h"
+#include "foundation/oshooks.h"
+#include "foundation/textutil.h"
 
 namespace {
 
@@ -77,10 +79,14 @@ int range_change(FileLock* handle, int level) {
 
 // ---- Lock-file method ----
 
+// Waits between lock-file attempts: through the terminal-I/O hook when one is
+// installed, so that window messages keep flowing, else plainly.
 void lockfile_wait() {
     const int pause = g_timing.lockfile_retry_ms;
     if (g_timing.lockfile_wait != nullptr) {
         g_timing.lockfile_wait(pause);
+    } else if (os_hooks.device != nullptr) {
+        scr_sleep_hook(pause);
     } else if (pause > 0) {
         sys_sleep(static_cast<unsigned>(pause));
     }

@@ -60,8 +60,8 @@ struct FlTiming {
     int timeout_ms = 20000;        // every wait of the layer gives up after this
     int range_retry_ms = 250;      // pause between byte-range attempts
     int lockfile_retry_ms = 1000;  // pause between lock-file attempts
-    // The wait between lock-file attempts; null waits with sys_sleep. The
-    // terminal layer installs a wait that keeps window messages flowing.
+    // The wait between lock-file attempts; null waits through the terminal-I/O
+    // hook (scr_sleep_hook) when one is installed, else with sys_sleep.
     void (*lockfile_wait)(int milliseconds) = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "foundation/filelock.h"
 #include "foundation/kvfile.h"
 #include "foundation/osfile.h"
+#include "foundation/oshooks.h"
 #include "support/tempdir.h"
 
 using ost_test::TempDir;
@@ -342,6 +343,22 @@ TEST_F(FileLockTest, LockFileWaitsGoThroughTheInstalledWait) {
     FileLock* h = open_handle(1);
     EXPECT_EQ(fl_lock(h, FLO_WRITE), 1);
     EXPECT_EQ(waits, 30);  // 300 ms in steps of 10
+    fl_close(h);
+}
+
+TEST_F(FileLockTest, LockFileWaitsGoThroughTheTerminalHookWhenInstalled) {
+    static std::vector<int> waits;
+    waits.clear();
+    const OsHooks saved = os_hooks;
+    os_hooks.device = [](int operation, int, void* data) {
+        if (operation == 11) waits.push_back(*static_cast<int*>(data));
+        return 0;
+    };
+    dir.write("lib.xlk", "");
+    FileLock* h = open_handle(1);
+    EXPECT_EQ(fl_lock(h, FLO_READ), 1);
+    os_hooks = saved;
+    EXPECT_EQ(waits, std::vector<int>(30, 10));
     fl_close(h);
 }
 
