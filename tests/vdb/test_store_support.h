@@ -45,12 +45,24 @@ protected:
     std::string dir() const { return dir_.path() + "/"; }
     std::string path(const std::string& name) const { return dir_.file(name); }
 
-    // Creates and opens a database; fails the test when either step fails.
+    // Creates a database and opens it with a transaction begun, as a
+    // connection does; fails the test when a step fails.
     VdbDatabase* fresh(const char* name = "db") {
         EXPECT_EQ(vdb_db_create(name, dir().c_str()), 0) << vdb_error;
+        return reopen(name);
+    }
+    VdbDatabase* reopen(const char* name = "db") {
         VdbDatabase* db = vdb_db_open(name, dir().c_str());
         EXPECT_NE(db, nullptr) << vdb_error;
+        if (db != nullptr) {
+            EXPECT_EQ(vdb_tx_begin(db), 0);
+        }
         return db;
+    }
+    // Commits and closes, as a disconnect does.
+    void finish(VdbDatabase* db) {
+        EXPECT_EQ(vdb_tx_commit(db), 0);
+        EXPECT_EQ(vdb_db_close(db), 0);
     }
 
     ost_test::TempDir dir_;

@@ -1,0 +1,278 @@
+// The journal: its name and bytes, rotation, statement and transaction undo,
+// and the undo at open of a transaction left unfinished.
+#include <cstdio>
+#include <filesystem>
+
+#include "sm_alloc.h"
+#include "test_store_support.h"
+
+namespace {
+
+using vdbtest::bind;
+using vdbtest::column;
+using vdbtest::column_values;
+using vdbtest::insert_values;
+using vdbtest::range;
+using Bytes = std::vector<uint8_t>;
+using Values = std::vector<int32_t>;
+
+class JournalTest : public vdbtest::StoreTest {
+protected:
+    // A database with a committed table t(a integer, pad char(pad)).
+    VdbDatabase* with_table(int pad = 0) {
+        VdbDatabase* db = fresh();
+        if (db == nullptr) return nullptr;
+        VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, pad)};
+        EXPECT_EQ(vdb_create_table(db, "t", cols, pad > 0 ? 2 : 1, nullptr), 0) << vdb_error;
+        EXPECT_EQ(vdb_tx_commit(db), 0);
+        EXPECT_EQ(vdb_tx_begin(db), 0);
+        return db;
+    }
+    Bytes journal(const char* name = "j1db") { return ost_test::read_file(path(name)); }
+};
+
+TEST(JournalName, GoesInFrontOfTheBaseName) {
+    struct Case { const char* path; char digit; const char* name; };
+    const Case cases[] = {
+        {"/data/stock", '1', "/data/j1stock"},   {"/data/stock", '0', "/data/j0stock"},
+        {"stock", '1', "j1stock"},               {"C:\\data\\stock", '1', "C:\\data\\j1stock"},
+        {"/stock", '1', "/j1stock"},             {"a\\b/c", '1', "a\\b/j1c"},
+        {"a/b\\c", '1', "a/b\\j1c"},             {"dir/", '1', "dir/j1"},
+    };
+    for (const Case& c : cases) {
+        char* name = vdb_journal_name(c.path, c.digit);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, c.name) << c.path;
+        sm_ffree(name);
+    }
+}
+
+// One session inserting one row into a table that has no page yet, every byte
+// of the journal it leaves.
+TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
+    VdbDatabase* db = with_table();
+    finish(db);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {5}), 0) << vdb_error;
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    const Bytes expected = {
+        'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01,
+        'B', 0x00, 0x00, 0x00, 0x08,                                // 8: transaction begin
+        'b', 0x00, 0x00, 0x00, 0x0d,                                // 13: statement begin
+        'A', 0x00, 0x00, 0x0c, 0x00, 0x00, 0x00, 0x00, 0x12,        // 18: page 3072 allocated
+        'I', 0x00, 0x00, 0x0c, 0x06, 0x00, 0x07,                    // 27: the row at 3078
+        0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1b,
+        'M', 0x00, 0x00, 0x0c, 0x04, 0x00, 0x02, 0x00, 0x01,        // 45: row count 1
+        0x00, 0x00, 0x00, 0x2d,
+        'M', 0x00, 0x00, 0x01, 0x66, 0x00, 0x04, 0x00, 0x00, 0x0c, 0x00,  // 58: seek word of t
+        0x00, 0x00, 0x00, 0x3a,
+        'c', 0x00, 0x00, 0x00, 0x49,                                // 73: statement commit
+        'C', 0x00, 0x00, 0x00, 0x4e,                                // 78: transaction commit
+    };
+    EXPECT_EQ(journal(), expected);
+    Bytes file = ost_test::read_file(path("db"));
+    ASSERT_EQ(file.size(), 4096u);
+    EXPECT_EQ(vdb_get_i32(&file[358]), 3072);
+    EXPECT_EQ(Bytes(file.begin() + 3072, file.begin() + 3085),
+              (Bytes{0, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00}));
+}
+
+TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {
+    VdbDatabase* db = fresh();
+    finish(db);
+    Bytes first = journal();
+    EXPECT_EQ(first, (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8, 'C', 0, 0, 0, 13}));
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    EXPECT_EQ(journal("j0db"), first);
+    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1}));
+}
+
+TEST_F(JournalTest, AFailedStatementLeavesItsRowsAsDeletedSlots) {
+    VdbDatabase* db = with_table();
+    ASSERT_EQ(insert_values(db, "t", "a", {1}), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {2, 3}), 0);
+    vdb_error = VDB_E_NULL_NOT_NULL;  // the statement's own failure
+    ASSERT_EQ(vdb_stmt_rollback(db), 0);
+    EXPECT_EQ(vdb_error, VDB_E_NULL_NOT_NULL);
+    EXPECT_EQ(column_values(db, "t", "a"), Values{1});
+    int32_t page = vdb_table_open(db, "t")->first_page;
+    ASSERT_EQ(vdb_db_close(db), 0);
+    Bytes file = ost_test::read_file(path("db"));
+    EXPECT_EQ(vdb_get_i16(&file[page + 4]), 3);
+    EXPECT_EQ(file[page + 6], 0);
+    EXPECT_EQ(file[page + 6 + 7], 1);
+    EXPECT_EQ(file[page + 6 + 14], 1);
+}
+
+// Rows of 411 bytes: two to a page, so the updated row's page leaves the buffer
+// before the rollback.
+TEST_F(JournalTest, RollbackRestoresUpdatedAndDeletedRowsOutsideAnyBuffer) {
+    VdbDatabase* db = with_table(400);
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 6)), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* s = vdb_scan_open(db, "t", list, 1);
+    ASSERT_NE(s, nullptr);
+    while (vdb_scan_fetch(s, list, 1) == 0) {
+        if (a == 0) {
+            a = 100;
+            ASSERT_EQ(vdb_scan_update(s, list, 1), 0);
+        } else if (a == 3) {
+            ASSERT_EQ(vdb_scan_delete(s), 0);
+        }
+    }
+    ASSERT_EQ(vdb_scan_close(s), 0);
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{100, 1, 2, 4, 5}));
+    ASSERT_EQ(vdb_tx_rollback(db), 0);
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 6));
+    ASSERT_EQ(vdb_db_close(db), 0);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 6));
+}
+
+TEST_F(JournalTest, RollbackAfterCreateTableRemovesTheTable) {
+    VdbDatabase* db = fresh();
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(db, "u", cols, 1, nullptr), 0);
+    ASSERT_EQ(insert_values(db, "u", "a", {7}), 0);
+    long size = static_cast<long>(ost_test::read_file(path("db")).size());
+    ASSERT_EQ(vdb_tx_rollback(db), 0);
+    EXPECT_EQ(vdb_table_open(db, "u"), nullptr);
+    EXPECT_EQ(vdb_error, VDB_E_NO_TABLE);
+    // The name can be used again.
+    ASSERT_EQ(vdb_create_table(db, "u", cols, 1, nullptr), 0) << vdb_error;
+    EXPECT_EQ(column_values(db, "u", "a"), Values{});
+    ASSERT_EQ(vdb_tx_rollback(db), 0);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    EXPECT_EQ(static_cast<long>(ost_test::read_file(path("db")).size()), size);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(vdb_table_open(db, "u"), nullptr);
+    EXPECT_EQ(vdb_error, VDB_E_NO_TABLE);
+}
+
+TEST_F(JournalTest, RollbackAfterDropTableLeavesItDropped) {
+    VdbDatabase* db = with_table();
+    ASSERT_EQ(insert_values(db, "t", "a", {1, 2}), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_table_drop(db, "t"), 0);
+    ASSERT_EQ(vdb_tx_rollback(db), 0);
+    EXPECT_EQ(vdb_table_open(db, "t"), nullptr);
+    EXPECT_EQ(vdb_error, VDB_E_NO_TABLE);
+}
+
+TEST_F(JournalTest, ARecordOfUnknownTypeFailsTheRollbackWithCode41) {
+    VdbDatabase* db = fresh();
+    FILE* j = std::fopen(path("j1db").c_str(), "ab");
+    ASSERT_NE(j, nullptr);
+    const uint8_t record[] = {'X', 0x00, 0x00, 0x00, 0x0d};
+    std::fwrite(record, 1, sizeof record, j);
+    std::fclose(j);
+    EXPECT_EQ(vdb_tx_rollback(db), -1);
+    EXPECT_EQ(vdb_error, VDB_E_INTERNAL);
+    EXPECT_EQ(journal().size(), 18u);  // no 'R' written
+}
+
+TEST_F(JournalTest, RecordWritersRefuseBadRequests) {
+    VdbDatabase* db = fresh();
+    const uint8_t bytes[4] = {};
+    struct Case { const char* what; int type; const uint8_t* old_bytes; const uint8_t* new_bytes; int rc; };
+    const Case cases[] = {
+        {"insert without new bytes", 'I', bytes, nullptr, -1},
+        {"modify without new bytes", 'M', nullptr, nullptr, -1},
+        {"unknown type", 'Q', bytes, bytes, -1},
+        {"marker type", 'B', bytes, bytes, -1},
+        {"delete with old bytes", 'D', bytes, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vdb_error = 0;
+        EXPECT_EQ(vdb_journal_write(db, c.type, 3078, 4, c.old_bytes, c.new_bytes), c.rc);
+        EXPECT_EQ(vdb_error, c.rc == 0 ? 0 : VDB_E_INTERNAL);
+    }
+    // Writers do nothing without a journal (the temporary database has none).
+    EXPECT_EQ(vdb_journal_write(vdb_engine.temp_db, 'I', 3078, 4, nullptr, bytes), 0);
+}
+
+// A process that ends with its transaction open leaves the journal unfinished;
+// the next open undoes that transaction and marks it rolled back.
+TEST_F(JournalTest, OpeningUndoesAnUnfinishedTransaction) {
+    VdbDatabase* db = with_table(100);
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 30)), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", range(30, 60)), 0);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* s = vdb_scan_open(db, "t", list, 1);
+    ASSERT_NE(s, nullptr);
+    while (vdb_scan_fetch(s, list, 1) == 0) {
+        if (a % 7 == 0) {
+            ASSERT_EQ(vdb_scan_delete(s), 0);
+        } else {
+            a = -a;
+            ASSERT_EQ(vdb_scan_update(s, list, 1), 0);
+        }
+    }
+    vdb_scan_close(s);
+    // Closing without a commit writes every page back: the file holds the
+    // uncommitted rows now.
+    ASSERT_EQ(vdb_db_close(db), 0);
+    Bytes unfinished = journal();
+
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr) << vdb_error;
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 30));
+    Bytes kept = journal("j0db");
+    ASSERT_EQ(kept.size(), unfinished.size() + 5);
+    EXPECT_TRUE(std::equal(unfinished.begin(), unfinished.end(), kept.begin()));
+    size_t r = unfinished.size();
+    EXPECT_EQ(kept[r], 'R');
+    EXPECT_EQ(vdb_get_i32(&kept[r + 1]), static_cast<int32_t>(r));
+    EXPECT_EQ(journal().size(), 8u);
+    ASSERT_EQ(vdb_db_close(db), 0);
+
+    // The next open finds the transaction marked and changes nothing.
+    Bytes file = ost_test::read_file(path("db"));
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    EXPECT_EQ(ost_test::read_file(path("db")), file);
+}
+
+// A record cut short by the end of the process ends the journal where it starts.
+TEST_F(JournalTest, ACutRecordEndsTheJournal) {
+    VdbDatabase* db = with_table();
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {1, 2}), 0);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    Bytes j = journal();
+    FILE* f = std::fopen(path("j1db").c_str(), "ab");
+    const uint8_t partial[] = {'I', 0x00, 0x00, 0x0c, 0x14, 0x00, 0x07, 0x00, 0x00};
+    std::fwrite(partial, 1, sizeof partial, f);
+    std::fclose(f);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr) << vdb_error;
+    EXPECT_EQ(column_values(db, "t", "a"), Values{});
+    EXPECT_EQ(vdb_error, 0);
+}
+
+}  // namespace

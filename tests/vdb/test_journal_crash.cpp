@@ -1,0 +1,200 @@
+// A process killed while it changes a database: committed rows survive,
+// uncommitted ones never show, and the catalog stays sound. The child process
+// is killed (SIGKILL) at named points of the storage layer.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+
+#include "test_store_support.h"
+
+namespace {
+
+using vdbtest::bind;
+using vdbtest::column;
+using vdbtest::column_values;
+using vdbtest::range;
+using Bytes = std::vector<uint8_t>;
+using Values = std::vector<int32_t>;
+
+constexpr int kBatches = 3;
+constexpr int kBatchRows = 20;
+constexpr int kNewRows = 60;
+constexpr int kUpdateOffset = 100000;
+
+// The kill point of the child: its name and how many times it is passed first.
+const char* g_point = nullptr;
+int g_remaining = 0;
+
+void kill_hook(const char* point) {
+    if (g_point != nullptr && std::strcmp(point, g_point) == 0 && --g_remaining == 0) raise(SIGKILL);
+}
+
+// The child's work. Committed: kBatches statements of kBatchRows rows, each its
+// own transaction. Then one transaction that updates every row, deletes every
+// fifth, inserts kNewRows rows and commits. The kill point is armed for that
+// last transaction only. Returns an exit code when the child is not killed.
+int child(const std::string& dir) {
+    VdbDatabase* db = vdb_db_open("db", dir.c_str());
+    if (db == nullptr || vdb_tx_begin(db) != 0) return 10;
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    for (int batch = 0; batch < kBatches; batch++) {
+        if (vdb_stmt_begin(db) != 0) return 11;
+        VdbScan* s = vdb_scan_open(db, "t", list, 1);
+        if (s == nullptr) return 12;
+        for (int i = 0; i < kBatchRows; i++) {
+            a = batch * kBatchRows + i;
+            if (vdb_scan_insert(s, list, 1) != 0) return 13;
+        }
+        vdb_scan_close(s);
+        if (vdb_stmt_commit(db) != 0 || vdb_tx_commit(db) != 0 || vdb_tx_begin(db) != 0) return 14;
+    }
+    vdb_fault_hook = kill_hook;
+    if (vdb_stmt_begin(db) != 0) return 20;
+    VdbScan* s = vdb_scan_open(db, "t", list, 1);
+    if (s == nullptr) return 21;
+    while (vdb_scan_fetch(s, list, 1) == 0) {
+        if (a % 5 == 0) {
+            if (vdb_scan_delete(s) != 0) return 22;
+        } else {
+            a += kUpdateOffset;
+            if (vdb_scan_update(s, list, 1) != 0) return 23;
+        }
+    }
+    for (int i = 0; i < kNewRows; i++) {
+        a = 2 * kUpdateOffset + i;
+        if (vdb_scan_insert(s, list, 1) != 0) return 24;
+    }
+    vdb_scan_close(s);
+    if (vdb_stmt_commit(db) != 0 || vdb_tx_commit(db) != 0) return 25;
+    return 0;
+}
+
+Values committed_state() { return range(0, kBatches * kBatchRows); }
+
+Values final_state() {
+    Values out;
+    for (int32_t v : committed_state()) {
+        if (v % 5 != 0) out.push_back(v + kUpdateOffset);
+    }
+    for (int i = 0; i < kNewRows; i++) out.push_back(2 * kUpdateOffset + i);
+    return out;
+}
+
+class CrashTest : public vdbtest::StoreTest {
+protected:
+    // Every live table opens with its columns and reads to its end; the table
+    // chains and the free list are disjoint, inside the file and without loops.
+    void expect_sound_catalog() {
+        VdbDatabase* db = vdb_db_open("db", dir().c_str());
+        ASSERT_NE(db, nullptr) << vdb_error;
+        std::vector<std::string> tables;
+        char tname[33] = {};
+        VdbColumn list[] = {bind("tname", VDB_TYPE_CHAR, tname, 32)};
+        VdbScan* s = vdb_scan_open(db, "systabs", list, 1);
+        ASSERT_NE(s, nullptr);
+        while (vdb_scan_fetch(s, list, 1) == 0) tables.emplace_back(tname);
+        EXPECT_EQ(vdb_error, VDB_E_END_OF_DATA);
+        vdb_scan_close(s);
+        std::vector<int32_t> firsts;
+        for (const std::string& name : tables) {
+            SCOPED_TRACE(name);
+            VdbTableDesc* t = vdb_table_open(db, name.c_str());
+            ASSERT_NE(t, nullptr) << vdb_error;
+            firsts.push_back(t->first_page);
+            VdbScan* scan = vdb_scan_open(db, name.c_str(), nullptr, 0);
+            ASSERT_NE(scan, nullptr) << vdb_error;
+            while (vdb_scan_fetch(scan, nullptr, 0) == 0) {
+            }
+            EXPECT_EQ(vdb_error, VDB_E_END_OF_DATA);
+            vdb_scan_close(scan);
+        }
+        ASSERT_EQ(vdb_db_close(db), 0);
+        Bytes file = ost_test::read_file(path("db"));
+        ASSERT_EQ(file.size() % 1024, 0u);
+        std::set<int32_t> used;
+        auto walk = [&](int32_t page, int32_t stop_at_64) {
+            for (; page != 0; page = vdb_get_i32(&file[static_cast<size_t>(page)])) {
+                if (page == stop_at_64) continue;
+                ASSERT_EQ(page % 1024, 0);
+                ASSERT_LT(static_cast<size_t>(page), file.size());
+                ASSERT_TRUE(used.insert(page).second) << "page " << page << " twice";
+            }
+        };
+        for (int32_t first : firsts) {
+            if (first == 64) {
+                walk(vdb_get_i32(&file[64]), 0);
+            } else {
+                walk(first, 0);
+            }
+        }
+        walk(vdb_get_i32(&file[12]), 0);
+    }
+};
+
+struct KillCase {
+    const char* what;
+    const char* point;
+    int occurrence;
+    bool committed;  // the last transaction committed before the kill
+};
+
+const KillCase kKillCases[] = {
+    {"after the first change of the transaction", "journal.record", 1, false},
+    {"in the middle of a statement", "journal.record", 45, false},
+    {"a new row stored, its page count not yet", "insert.row", 25, false},
+    {"a new row and its count stored", "insert.count", kNewRows, false},
+    {"in the commit, before its marker", "commit.synced", 1, false},
+    {"just after the commit marker", "commit.marked", 1, true},
+};
+
+TEST_F(CrashTest, KilledProcessesLoseExactlyTheirUncommittedWork) {
+    for (const KillCase& c : kKillCases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path("db").c_str());
+        std::remove(path("j0db").c_str());
+        std::remove(path("j1db").c_str());
+        VdbDatabase* db = fresh();
+        ASSERT_NE(db, nullptr);
+        // 102-byte rows: nine to a page, so the work spans several pages and
+        // pages are written back while the transaction is still open.
+        VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 93)};
+        ASSERT_EQ(vdb_create_table(db, "t", cols, 2, nullptr), 0);
+        finish(db);
+        ASSERT_EQ(vdb_engine.databases, nullptr);
+
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            g_point = c.point;
+            g_remaining = c.occurrence;
+            _exit(child(dir()));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+        db = reopen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(column_values(db, "t", "a"), c.committed ? final_state() : committed_state());
+        EXPECT_EQ(vdb_error, 0);
+        finish(db);
+        expect_sound_catalog();
+        // Work goes on normally after the undo.
+        db = reopen();
+        ASSERT_EQ(vdbtest::insert_values(db, "t", "a", {-7}), 0);
+        finish(db);
+        db = reopen();
+        Values after = column_values(db, "t", "a");
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back(), -7);
+        finish(db);
+    }
+}
+
+}  // namespace

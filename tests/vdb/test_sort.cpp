@@ -1,0 +1,217 @@
+// The external sort, the sort file of sorted scans, and null ordering.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "test_store_support.h"
+#include "vdb/sort.h"
+
+namespace {
+
+using vdbtest::bind;
+using vdbtest::column;
+
+class SortTest : public vdbtest::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ASSERT_EQ(vdb_engine_start(), 0);
+    }
+    size_t files_in_dir() {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            (void)entry;
+            n++;
+        }
+        return n;
+    }
+};
+
+// Records of 100 bytes: a 4-byte key, a 4-byte sequence number, filler.
+constexpr int kRecord = 100;
+
+int by_key(const void* a, const void* b) {
+    int32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+FILE* file_of_records(const std::vector<int32_t>& keys) {
+    FILE* f = std::tmpfile();
+    uint8_t record[kRecord] = {};
+    for (size_t i = 0; i < keys.size(); i++) {
+        int32_t sequence = static_cast<int32_t>(i);
+        std::memcpy(record, &keys[i], 4);
+        std::memcpy(record + 4, &sequence, 4);
+        std::fwrite(record, 1, sizeof record, f);
+    }
+    std::fflush(f);
+    return f;
+}
+
+std::vector<std::pair<int32_t, int32_t>> records_of(FILE* f) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    std::rewind(f);
+    uint8_t record[kRecord];
+    while (std::fread(record, 1, sizeof record, f) == sizeof record) {
+        int32_t key, sequence;
+        std::memcpy(&key, record, 4);
+        std::memcpy(&sequence, record + 4, 4);
+        out.emplace_back(key, sequence);
+    }
+    return out;
+}
+
+// 1000 records are sorted as two halves (records 0-499 and 500-999) of one run
+// each, merged once. Each key is in both halves once: the merge writes the
+// left half's record of a key first.
+TEST_F(SortTest, RunsOf654HundredByteRecordsAreMergedInOrder) {
+    std::vector<int32_t> keys;
+    for (int i = 0; i < 1000; i++) keys.push_back(static_cast<int32_t>((i % 500) * 7919 % 500));
+    FILE* f = file_of_records(keys);
+    size_t files = files_in_dir();  // the temporary database
+    ASSERT_EQ(vdb_sort_stream(f, kRecord, 1000, by_key), 0);
+    EXPECT_EQ(vdb_engine.sort.last_run_records, 654);
+    EXPECT_EQ(vdb_engine.sort.last_run_bytes, 65400u);
+    auto sorted = records_of(f);
+    ASSERT_EQ(sorted.size(), 1000u);
+    for (size_t i = 0; i < sorted.size(); i += 2) {
+        EXPECT_EQ(sorted[i].first, static_cast<int32_t>(i / 2));
+        EXPECT_EQ(sorted[i + 1].first, static_cast<int32_t>(i / 2));
+        EXPECT_LT(sorted[i].second, 500);
+        EXPECT_GE(sorted[i + 1].second, 500);
+    }
+    std::fclose(f);
+    EXPECT_EQ(files_in_dir(), files);  // the temporary copy is gone
+}
+
+// Many runs, merged over several levels.
+TEST_F(SortTest, ManyRunsMergeIntoOneOrder) {
+    std::vector<int32_t> keys;
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; i++) keys.push_back(static_cast<int32_t>(random() % 3000));
+    FILE* f = file_of_records(keys);
+    ASSERT_EQ(vdb_sort_stream(f, kRecord, 20000, by_key), 0);
+    auto sorted = records_of(f);
+    ASSERT_EQ(sorted.size(), 20000u);
+    std::vector<bool> seen(20000);
+    for (size_t i = 0; i < sorted.size(); i++) {
+        if (i > 0) {
+            ASSERT_LE(sorted[i - 1].first, sorted[i].first);
+        }
+        ASSERT_EQ(sorted[i].first, keys[static_cast<size_t>(sorted[i].second)]);
+        seen[static_cast<size_t>(sorted[i].second)] = true;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 20000);
+    std::fclose(f);
+}
+
+TEST_F(SortTest, FewerThanTwoRecordsAreLeftAlone) {
+    for (int n : {0, 1}) {
+        FILE* f = file_of_records(std::vector<int32_t>(static_cast<size_t>(n), 9));
+        size_t before = files_in_dir();
+        ASSERT_EQ(vdb_sort_stream(f, kRecord, n, by_key), 0);
+        EXPECT_EQ(files_in_dir(), before);
+        EXPECT_EQ(records_of(f).size(), static_cast<size_t>(n));
+        std::fclose(f);
+    }
+}
+
+// 100,000 rows of a temporary table, read back through a sorted scan by three
+// keys: a text ascending, an integer descending, a double ascending. Nulls come
+// first ascending and last descending.
+TEST_F(SortTest, ASortedScanOrders100000RowsByThreeKeys) {
+    VdbColumn cols[] = {column("name", VDB_TYPE_CHAR, 8), column("n", VDB_TYPE_INTEGER),
+                        column("x", VDB_TYPE_DOUBLE), column("id", VDB_TYPE_INTEGER)};
+    cols[0].direction = 1;
+    cols[0].sortpos = 0;
+    cols[1].direction = -1;
+    cols[1].sortpos = 1;
+    cols[2].direction = 1;
+    cols[2].sortpos = 2;
+    cols[3].sortpos = 3;
+    char name[9] = {};
+    int32_t n = 0;
+    double x = 0;
+    int32_t id = 0;
+    cols[0].value = name;
+    cols[1].value = &n;
+    cols[2].value = &x;
+    cols[3].value = &id;
+    VdbScan* s = vdb_table_create_temp(cols, 4);
+    ASSERT_NE(s, nullptr) << vdb_error;
+    EXPECT_EQ(s->key_count, 4);
+    constexpr int kRows = 100000;
+    std::mt19937 random(11);
+    long long id_sum = 0;
+    for (int i = 0; i < kRows; i++) {
+        std::snprintf(name, sizeof name, "k%02u", static_cast<unsigned>(random() % 40));
+        n = static_cast<int32_t>(random() % 100) - 50;
+        x = static_cast<double>(random() % 1000) / 7.0;
+        id = i;
+        id_sum += i;
+        cols[0].indicator = random() % 50 == 0 ? VDB_IND_NULL : 0;
+        cols[1].indicator = random() % 50 == 0 ? VDB_IND_NULL : 0;
+        ASSERT_EQ(vdb_scan_insert(s, cols, 4), 0) << vdb_error;
+    }
+    ASSERT_EQ(vdb_scan_rewind(s), 0) << vdb_error;
+    // The sort's working memory stays within 64 KB of records.
+    EXPECT_LE(vdb_engine.sort.last_run_bytes, 65536u);
+    EXPECT_GT(vdb_engine.sort.last_run_bytes, 60000u);
+
+    struct Key { bool name_null; std::string name; bool n_null; int32_t n; double x; };
+    auto before = [](const Key& a, const Key& b) {  // a strictly before b
+        if (a.name_null != b.name_null) return a.name_null;
+        if (!a.name_null && a.name != b.name) return a.name < b.name;
+        if (a.n_null != b.n_null) return b.n_null;
+        if (!a.n_null && a.n != b.n) return a.n > b.n;
+        return a.x < b.x;
+    };
+    int rows = 0;
+    long long seen_sum = 0;
+    Key last{};
+    while (vdb_scan_fetch(s, cols, 4) == 0) {
+        Key k{cols[0].indicator == VDB_IND_NULL, std::string(name, strnlen(name, 8)),
+              cols[1].indicator == VDB_IND_NULL, n, x};
+        if (rows > 0) {
+            ASSERT_FALSE(before(k, last)) << "row " << rows;
+        }
+        last = k;
+        seen_sum += id;
+        rows++;
+    }
+    EXPECT_EQ(vdb_error, VDB_E_END_OF_DATA);
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(seen_sum, id_sum);
+    EXPECT_EQ(vdb_scan_close(s), 0);
+}
+
+TEST_F(SortTest, NullsSortFirstAscendingAndLastDescending) {
+    for (int direction : {1, -1}) {
+        SCOPED_TRACE(direction);
+        VdbColumn cols[] = {column("v", VDB_TYPE_INTEGER)};
+        cols[0].direction = direction;
+        int32_t v = 0;
+        cols[0].value = &v;
+        VdbScan* s = vdb_table_create_temp(cols, 1);
+        ASSERT_NE(s, nullptr);
+        for (int i : {3, -1, 1, -1, 2}) {
+            v = i;
+            cols[0].indicator = i < 0 ? VDB_IND_NULL : 0;
+            ASSERT_EQ(vdb_scan_insert(s, cols, 1), 0);
+        }
+        ASSERT_EQ(vdb_scan_rewind(s), 0);
+        std::vector<int> seen;
+        while (vdb_scan_fetch(s, cols, 1) == 0) seen.push_back(cols[0].indicator == VDB_IND_NULL ? -1 : v);
+        if (direction == 1) {
+            EXPECT_EQ(seen, (std::vector<int>{-1, -1, 1, 2, 3}));
+        } else {
+            EXPECT_EQ(seen, (std::vector<int>{3, 2, 1, -1, -1}));
+        }
+        vdb_scan_close(s);
+    }
+}
+
+}  // namespace
