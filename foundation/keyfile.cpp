@@ -229,6 +229,8 @@ int keyinit_memory(const void* image, long length) {
 }
 
 extern "C" int sm_n_keyinit(const char* name) {
+    // The sets loaded before go first, also when the file cannot be found.
+    key_labels_free();
     if (name == nullptr || *name == '\0') return -1;
     return kv_with_object_file(read_image, name, OBJ_KEYS, nullptr);
 }
