@@ -832,6 +832,10 @@ int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int 
         vdb_error = VDB_E_READ_ONLY;
         return -1;
     }
+    if (ncols <= 0 || columns == nullptr) {
+        vdb_error = VDB_E_BAD_COLUMN_TYPE;
+        return -1;
+    }
     for (int i = 0; i < ncols; i++) {
         for (int j = i + 1; j < ncols; j++) {
             if (std::strncmp(columns[i].name, columns[j].name, VDB_NAME_SIZE) == 0) {
@@ -839,10 +843,6 @@ int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int 
                 return -1;
             }
         }
-    }
-    if (ncols <= 0 || columns == nullptr) {
-        vdb_error = VDB_E_BAD_COLUMN_TYPE;
-        return -1;
     }
     int sum = 0;
     for (int i = 0; i < ncols; i++) {
