@@ -63,6 +63,8 @@ constexpr size_t kAnswerBuffer = 1800;
 constexpr int kListPage = 20;
 constexpr int kBlankLinesBeforePage = 23;
 constexpr size_t kSoptionResultMax = 255;
+// Control-hook operation that hands the presentation layer the SMUNITS value.
+constexpr int kCtlUnits = 515;
 
 const char* const kStringOptionNames[SETUP_STRING_OPTIONS] = {
     "SMFEXTENSION", "SMLPRINT",      "SMPATH",        "SMEDITOR",      "SMLDBLIBNAME",
@@ -728,7 +730,7 @@ int setup_open_libraries() {
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         sm_option(IND_OPTIONS, 0);
         if (char* units = g_table.startup_values[SI_UNITS]; units != nullptr)
-            hook(515, 0, units);
+            hook(kCtlUnits, 0, units);
     }
     return failure;
 }

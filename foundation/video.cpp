@@ -154,7 +154,7 @@ void derive(Table& t, VideoDerived& d) {
     if (value_empty(e[VID_SCALE_GLYPHS])) e[VID_SCALE_GLYPHS] = text_value(kDefaultScaleGlyphs);
     if (value_empty(e[VID_SELECTED_MARK])) e[VID_SELECTED_MARK] = text_value(kDefaultSelected);
     if (value_empty(e[VID_UNSELECTED_MARK])) e[VID_UNSELECTED_MARK] = text_value(kDefaultUnselected);
-    if (value_text(e[54]) == value_text(e[VID_CURSOR_OFF])) e[54] = empty_value();
+    if (value_text(e[VID_CURSOR_OVERTYPE]) == value_text(e[VID_CURSOR_OFF])) e[VID_CURSOR_OVERTYPE] = empty_value();
 }
 
 // Hands the character table to the key tables and rebuilds them. 0 or -6.
