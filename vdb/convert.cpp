@@ -324,22 +324,25 @@ void vdb_value_from_host(const VdbHostValue* host, VdbValue* value) {
         return;
     }
     switch (host->type) {
+    // Fixed-size values are read up to the caller's length and no further.
     case VDB_TYPE_SMALLINT:
     case VDB_TYPE_INTEGER:
     case VDB_TYPE_REAL:
         value->type = host->type;
         value->length = 4;
-        std::memcpy(&value->u, host->data, 4);
+        value->u = {};
+        copy_bounded(&value->u, host->data, host->length, 4);
         break;
     case VDB_TYPE_DOUBLE:
         value->type = host->type;
         value->length = 8;
-        std::memcpy(&value->u, host->data, 8);
+        value->u = {};
+        copy_bounded(&value->u, host->data, host->length, 8);
         break;
     case VDB_TYPE_DATETIME: {
         auto* record = static_cast<VdbDateTime*>(vdb_mem_alloc(sizeof(VdbDateTime)));
         if (!record) return;
-        std::memcpy(record, host->data, sizeof(VdbDateTime));
+        copy_bounded(record, host->data, host->length, VDB_DATETIME_SIZE);
         value->type = host->type;
         value->length = VDB_DATETIME_SIZE;
         value->u.tm = record;

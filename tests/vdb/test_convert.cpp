@@ -310,6 +310,14 @@ TEST(VdbConvert, ValueFromHost) {
             EXPECT_EQ(show(v), c.shown);
         }
     }
+    // A buffer shorter than the type's value is read no further than its
+    // length.
+    int16_t small = 7;
+    VdbHostValue short_host{S, 2, &small, nullptr, ""};
+    VdbValue sv{};
+    vdb_value_from_host(&short_host, &sv);
+    EXPECT_EQ(sv.type, S);
+    EXPECT_EQ(sv.u.i, 7);
     // Texts and date-times are copies in the pool.
     VdbValue v{};
     vdb_value_from_host(&cases[5].host, &v);
