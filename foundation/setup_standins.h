@@ -6,9 +6,8 @@
 // from here) when it is built.
 #pragma once
 
-// Opens a library for the application (library layer); its number, or a
-// negative code. No library layer opens libraries by name yet: -1.
-extern "C" int sm_l_open(const char* name);
+// Opens a library for the application: sm_l_open, now in the library layer.
+#include "sm_lib.h"
 
 // Makes a Zel module public (Zel module manager); 0 or a negative code. No Zel
 // modules exist yet: -1.

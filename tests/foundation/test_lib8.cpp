@@ -1,0 +1,673 @@
+// Library files in format 8: the stored layout, members across reopening,
+// directory growth, copy-on-write under crashes, repairs at refresh, damaged
+// files, sharing between processes and compaction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "test_lib_support.h"
+
+using namespace lib_test;
+using ost_test::TempDir;
+
+namespace {
+
+constexpr size_t kNewLibrarySize = 2806;
+
+// A member whose data begin with an object-file header of kind 0 (a screen).
+Bytes screen_image() {
+    Bytes b = {'K', 'V', 0, 12, 0, 0, 0x07, 0x52, 0, 0, 0, 0};
+    for (int i = 0; i < 20; ++i) b.push_back(static_cast<uint8_t>(i));
+    return b;
+}
+
+class Lib8Test : public ::testing::Test {
+protected:
+    void SetUp() override { kv_lib8_register(); }
+    TempDir dir;
+    std::string path = dir.file("test.lib");
+};
+
+TEST_F(Lib8Test, NewLibraryHasTheStoredLayout) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_TRUE(member_names(lib).empty());
+    kv_lib_close(lib);
+
+    const Bytes b = ost_test::read_file(path);
+    ASSERT_EQ(b.size(), kNewLibrarySize);
+    // File header: "KV", length 12, version 0x0752, kind 6, sub 0, library version 0x0201.
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 12), (Bytes{'K', 'V', 0, 12, 0, 0, 0x07, 0x52, 6, 0, 0x02, 0x01}));
+    // Library header record at 12: long form, type 100, length 36.
+    EXPECT_EQ(Bytes(b.begin() + 12, b.begin() + 24), (Bytes{100, 0, 0, 0, 0, 0, 0, 0, 0, 36, 0, 0}));
+    EXPECT_EQ(u32_at(b, 24), 1u);      // update counter
+    EXPECT_EQ(u32_at(b, 28), 2528u);   // map offset
+    EXPECT_EQ(u16_at(b, 32), 4u);      // map entry size
+    EXPECT_EQ(u16_at(b, 34), 82u);     // file-info size
+    EXPECT_EQ(u32_at(b, 36), 1u);      // entries carry a serial
+    for (size_t i = 40; i < 48; ++i) EXPECT_EQ(b[i], 0) << i;
+    // Directory at 48: type 2, length 2480, no used slot, all zero.
+    EXPECT_EQ(b[48], 2);
+    EXPECT_EQ(u32_at(b, 54), 2480u);
+    for (size_t i = 60; i < 2528; ++i) ASSERT_EQ(b[i], 0) << i;
+    // Map at 2528: type 1, length 272, trailer 2800, two entries.
+    EXPECT_EQ(b[2528], 1);
+    EXPECT_EQ(u32_at(b, 2534), 272u);
+    EXPECT_EQ(u32_at(b, 2540), 2800u);
+    EXPECT_EQ(u32_at(b, 2544), 48u | 2);
+    EXPECT_EQ(u32_at(b, 2548), 2528u | 1);
+    for (size_t i = 2552; i < 2800; ++i) ASSERT_EQ(b[i], 0) << i;
+    // End record.
+    EXPECT_EQ(Bytes(b.begin() + 2800, b.end()), (Bytes{255, 0, 0, 6, 0, 0}));
+}
+
+TEST_F(Lib8Test, MembersComeBackAfterReopening) {
+    const std::string long_name = "a_member_name_of_exactly_forty_chars_xyz";
+    ASSERT_EQ(long_name.size(), 40u);
+    const Bytes nine = bytes_of("KV\x00\x0c\x00\x00\x07\x52\x00");  // looks like a header, but 9 bytes
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    const int32_t before = lib_time_now();
+    ASSERT_EQ(put_member(lib, "screen1", screen_image()), 0);
+    ASSERT_EQ(put_member(lib, long_name, bytes_of("long named content")), 0);
+    ASSERT_EQ(put_member(lib, "nine", nine), 0);
+    kv_lib_close(lib);
+
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{long_name, "nine", "screen1"}));
+    EXPECT_EQ(get_member(lib, "screen1"), screen_image());
+    EXPECT_EQ(get_member(lib, long_name), bytes_of("long named content"));
+    EXPECT_EQ(get_member(lib, "nine"), nine);
+    KvLibMember* screen = kv_lib_member_lookup(lib, "screen1");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->type, 0);
+    EXPECT_STREQ(screen->created.user, lib->user_name);
+    EXPECT_STREQ(screen->modified.user, lib->user_name);
+    EXPECT_GE(screen->modified.time, before);
+    EXPECT_LE(screen->modified.time, lib_time_now());
+    EXPECT_EQ(screen->reserved.user[0], '\0');
+    EXPECT_GT(screen->serial, 0);
+    EXPECT_EQ(kv_lib_member_lookup(lib, "nine")->type, OBJ_BINARY);
+    EXPECT_EQ(kv_lib_member_lookup(lib, long_name.c_str())->type, OBJ_BINARY);
+    kv_lib_close(lib);
+
+    // The long name: 32 bytes in its file-info record, all 40 in its data record.
+    const StoredLibrary s = stored(path);
+    bool seen = false;
+    for (unsigned slot = 0; slot < 3; ++slot) {
+        const size_t at = s.info(slot);
+        if (u16_at(s.bytes, at) != 40) continue;
+        seen = true;
+        EXPECT_EQ(std::string(s.bytes.begin() + at + 2, s.bytes.begin() + at + 34), long_name.substr(0, 32));
+        const uint32_t unit = s.map_entry(u16_at(s.bytes, at + 36)) & ~15u;
+        EXPECT_EQ(u16_at(s.bytes, unit + 12), 40u);
+        EXPECT_EQ(std::string(s.bytes.begin() + unit + 15, s.bytes.begin() + unit + 55), long_name);
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(Lib8Test, LongNamesAgreeingInTheirFirst32BytesSortInFull) {
+    const std::string stem(32, 'n');
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, stem + "_b", bytes_of("b")), 0);
+    ASSERT_EQ(put_member(lib, stem + "_a", bytes_of("a")), 0);
+    ASSERT_EQ(put_member(lib, stem + "_c", bytes_of("c")), 0);
+    kv_lib_close(lib);
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{stem + "_a", stem + "_b", stem + "_c"}));
+    EXPECT_EQ(get_member(lib, stem + "_b"), bytes_of("b"));
+    kv_lib_close(lib);
+}
+
+// A library without free space: a compacted copy of one with the members.
+std::string compacted(const TempDir& dir, const std::string& from, const std::string& name) {
+    KvLibrary* lib = open_lib(from, 0);
+    KvLibrary* copy = create_lib(dir.file(name));
+    EXPECT_NE(lib, nullptr);
+    EXPECT_NE(copy, nullptr);
+    if (lib != nullptr && copy != nullptr) {
+        EXPECT_EQ(kv_lib_copy_to(lib, copy), 0);
+    }
+    kv_lib_close(copy);
+    kv_lib_close(lib);
+    return dir.file(name);
+}
+
+TEST_F(Lib8Test, The31stMemberGrowsTheDirectory) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(put_member(lib, "m" + std::to_string(100 + i), bytes_of("x")), 0);
+    kv_lib_close(lib);
+    const std::string packed = compacted(dir, path, "packed.lib");
+    const StoredLibrary before = stored(packed);
+    ASSERT_EQ(before.directory(), 48u);
+    ASSERT_EQ(before.record_length(48), 2480u);
+
+    lib = open_lib(packed, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_NE(kv_lib_member_create(lib, "m130"), nullptr);
+    const StoredLibrary after = stored(packed);
+    const uint32_t dir_start = after.directory();
+    EXPECT_EQ(after.record_length(dir_start), 5264u);  // round16(64 * 82 + 14): 64 slots
+    EXPECT_GE(dir_start, before.trailer());            // no free unit was that large: appended
+    EXPECT_EQ(after.bytes[48], 5);                     // the old directory unit is free space
+    EXPECT_EQ(u16_at(after.bytes, dir_start + 12), 31u);
+    // The new member gets its content in the same session (an entry left
+    // without content is dropped as unfinished by the next process).
+    KvFile* file = kv_lib_member_open(lib, "m130", MEMBER_OPEN_WRITE, -1);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(kv_file_write(file, "thirty-first", 12), 12);
+    kv_file_close(file, 0);
+    kv_lib_close(lib);
+    lib = open_lib(packed, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib).size(), 31u);
+    EXPECT_EQ(get_member(lib, "m130"), bytes_of("thirty-first"));
+    EXPECT_EQ(get_member(lib, "m100"), bytes_of("x"));
+    kv_lib_close(lib);
+}
+
+TEST_F(Lib8Test, DeletingTheLastUnitTruncatesTheFile) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "first", bytes_of("one")), 0);
+    ASSERT_EQ(put_member(lib, "last", Bytes(5000, 7)), 0);
+    kv_lib_close(lib);
+    const std::string packed = compacted(dir, path, "packed.lib");
+    const StoredLibrary before = stored(packed);
+    ASSERT_EQ(before.bytes.size(), before.trailer() + 6u);
+
+    lib = open_lib(packed, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(kv_lib_member_delete(lib, "last"), 0);
+    kv_lib_close(lib);
+    const StoredLibrary after = stored(packed);
+    EXPECT_LT(after.trailer(), before.trailer() - 4000);
+    EXPECT_EQ(after.bytes.size(), after.trailer() + 6u);
+    EXPECT_EQ(Bytes(after.bytes.end() - 6, after.bytes.end()), (Bytes{255, 0, 0, 6, 0, 0}));
+
+    lib = open_lib(packed, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{"first"}));
+    EXPECT_EQ(get_member(lib, "first"), bytes_of("one"));
+    kv_lib_close(lib);
+}
+
+TEST_F(Lib8Test, CounterWrapsToOne) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    kv_lib_close(lib);
+    Bytes b = ost_test::read_file(path);
+    put32_at(b, 24, 0x7FFFFF00);
+    dir.write("test.lib", b);
+    lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    KvLibMember* m = kv_lib_member_create(lib, "one");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(kv_lib_serial(lib, nullptr), 1);
+    kv_lib_close(lib);
+    EXPECT_EQ(stored(path).counter(), 1u);
+}
+
+TEST_F(Lib8Test, StatisticsOfANewLibraryAddUpToItsSize) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    KvLibStats s{};
+    ASSERT_EQ(kv_lib_stats(lib, &s), 0);
+    EXPECT_EQ(s.content, 0);
+    EXPECT_EQ(s.free, 0);
+    EXPECT_EQ(s.overhead, 48 + 6 + 16 + 14);
+    EXPECT_EQ(s.index_used, 8 + 6);
+    EXPECT_EQ(s.index_unused, 62 * 4 + 30 * 82);
+    EXPECT_EQ(s.content + s.free + s.overhead + s.index_used + s.index_unused, static_cast<long>(kNewLibrarySize));
+    ASSERT_EQ(put_member(lib, "data", Bytes(100, 1)), 0);
+    ASSERT_EQ(kv_lib_stats(lib, &s), 0);
+    EXPECT_EQ(s.content, 100);
+    kv_lib_close(lib);
+}
+
+// ---- Copy-on-write under crashes --------------------------------------------
+
+// The driver points the child has passed, and the one at which it stops.
+int g_points = 0;
+int g_stop_at = 0;
+
+void stop_at_point(Lib8Point) {
+    ++g_points;
+    if (g_points == g_stop_at) {
+        std::fflush(nullptr);  // everything written so far reaches the file
+        raise(SIGKILL);
+    }
+}
+
+// Runs body in a child process that is killed at its n-th driver point (never
+// for 0). The number of points passed when it ran to its end, or -1 when it
+// was killed, or -2 when it failed.
+int run_child(int stop_at, const std::function<bool()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        g_points = 0;
+        g_stop_at = stop_at;
+        lib8_set_point_hook(stop_at_point);
+        bool ok = body();
+        _exit(ok ? std::min(g_points, 200) : 250);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 250) return -2;
+    return WEXITSTATUS(status);
+}
+
+struct CrashCase {
+    const char* what;
+    std::function<bool(KvLibrary*)> prepare;  // done before the crash, or null
+    std::function<bool(KvLibrary*)> change;
+    // Allowed contents per member after the crash ("" for absent).
+    std::vector<std::pair<std::string, std::vector<std::string>>> allowed;
+};
+
+class Lib8CrashTest : public Lib8Test {
+protected:
+    void SetUp() override {
+        Lib8Test::SetUp();
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        ASSERT_EQ(put_member(lib, "alpha", bytes_of("alpha committed")), 0);
+        ASSERT_EQ(put_member(lib, "beta", bytes_of("beta committed")), 0);
+        ASSERT_EQ(put_member(lib, "gamma", Bytes(40000, 'g')), 0);
+        kv_lib_close(lib);
+        pristine = ost_test::read_file(path);
+    }
+
+    // Checks the library after a crash: every member holds one of its allowed
+    // contents, and the library takes a further change.
+    void check_after_crash(const CrashCase& c) {
+        KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+        ASSERT_NE(lib, nullptr);
+        bool ok = false;
+        std::vector<std::string> names = member_names(lib, &ok);
+        ASSERT_TRUE(ok) << "error " << lib->error.code;
+        for (const auto& [name, contents] : c.allowed) {
+            bool present = std::find(names.begin(), names.end(), name) != names.end();
+            std::string content;
+            if (present) {
+                bool read_ok = false;
+                Bytes data = get_member(lib, name, &read_ok);
+                ASSERT_TRUE(read_ok) << name;
+                content.assign(data.begin(), data.end());
+                if (content.size() > 100) content = content.substr(0, 1) + std::to_string(content.size());
+            }
+            EXPECT_NE(std::find(contents.begin(), contents.end(), content), contents.end())
+                << name << " holds \"" << content << "\"";
+        }
+        ASSERT_EQ(put_member(lib, "after", bytes_of("written after the crash")), 0);
+        kv_lib_close(lib);
+        lib = open_lib(path, 0);
+        ASSERT_NE(lib, nullptr);
+        EXPECT_EQ(get_member(lib, "after"), bytes_of("written after the crash"));
+        EXPECT_EQ(get_member(lib, "alpha"), bytes_of("alpha committed"));
+        kv_lib_close(lib);
+    }
+
+    Bytes pristine;
+};
+
+TEST_F(Lib8CrashTest, AKilledWriterLosesNothingCommittedBefore) {
+    const std::string gamma = "g40000";
+    const CrashCase cases[] = {
+        {"rewrite a member", nullptr,
+         [](KvLibrary* lib) { return put_member(lib, "beta", bytes_of("beta rewritten, longer than before")) == 0; },
+         {{"alpha", {"alpha committed"}},
+          {"beta", {"beta committed", "beta rewritten, longer than before"}},
+          {"gamma", {gamma}}}},
+        {"add a member", nullptr,
+         [](KvLibrary* lib) { return put_member(lib, "delta", bytes_of("delta new")) == 0; },
+         {{"alpha", {"alpha committed"}}, {"beta", {"beta committed"}}, {"delta", {"", "delta new"}}, {"gamma", {gamma}}}},
+        {"rewrite the large member", nullptr,
+         [](KvLibrary* lib) { return put_member(lib, "gamma", Bytes(70000, 'h')) == 0; },
+         {{"alpha", {"alpha committed"}}, {"beta", {"beta committed"}}, {"gamma", {gamma, "h70000"}}}},
+        {"delete a member", nullptr,
+         [](KvLibrary* lib) { return kv_lib_member_delete(lib, "beta") == 0; },
+         {{"alpha", {"alpha committed"}}, {"beta", {"", "beta committed"}}, {"gamma", {gamma}}}},
+        {"directory growth",
+         [](KvLibrary* lib) {
+             for (int i = 0; i < 27; ++i) {
+                 if (put_member(lib, "z" + std::to_string(i), bytes_of("z")) != 0) return false;
+             }
+             return true;
+         },
+         [](KvLibrary* lib) { return put_member(lib, "the31st", bytes_of("31")) == 0; },
+         {{"alpha", {"alpha committed"}},
+          {"beta", {"beta committed"}},
+          {"gamma", {gamma}},
+          {"z26", {"z"}},
+          {"the31st", {"", "31"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto body = [&]() {
+            KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+            if (lib == nullptr) return false;
+            bool ok = c.change(lib);
+            kv_lib_close(lib);
+            return ok;
+        };
+        dir.write("test.lib", pristine);
+        if (c.prepare) {
+            KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+            ASSERT_NE(lib, nullptr);
+            ASSERT_TRUE(c.prepare(lib));
+            kv_lib_close(lib);
+        }
+        const Bytes start = ost_test::read_file(path);
+        const int points = run_child(0, body);
+        ASSERT_GT(points, 0);
+        ASSERT_LT(points, 200);
+        for (int stop = 1; stop <= points; ++stop) {
+            SCOPED_TRACE("stopped at point " + std::to_string(stop));
+            dir.write("test.lib", start);
+            ASSERT_EQ(run_child(stop, body), -1);
+            check_after_crash(c);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST_F(Lib8CrashTest, AnEntryLeftWithSizePendingReadsTheSizeOfItsData) {
+    // Stop right after the commit of a rewrite, before the entry is finished.
+    auto body = [&]() {
+        KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+        return lib != nullptr && put_member(lib, "beta", bytes_of("beta, new and longer")) == 0;
+    };
+    dir.write("test.lib", pristine);
+    const int points = run_child(0, body);
+    ASSERT_GT(points, 0);
+    bool seen_pending = false;
+    for (int stop = 1; stop <= points; ++stop) {
+        dir.write("test.lib", pristine);
+        ASSERT_EQ(run_child(stop, body), -1);
+        const StoredLibrary s = stored(path);
+        for (unsigned slot = 0; slot < 3; ++slot) {
+            const size_t at = s.info(slot);
+            if (std::string(s.bytes.begin() + at + 2, s.bytes.begin() + at + 6) == "beta" && (s.bytes[at + 35] & 2)) {
+                seen_pending = true;
+            }
+        }
+        KvLibrary* lib = open_lib(path, 0);
+        ASSERT_NE(lib, nullptr);
+        Bytes beta = get_member(lib, "beta");
+        EXPECT_TRUE(beta == bytes_of("beta committed") || beta == bytes_of("beta, new and longer"));
+        kv_lib_close(lib);
+    }
+    EXPECT_TRUE(seen_pending);
+}
+
+// ---- Repairs at refresh ---------------------------------------------------------
+
+class Lib8RepairTest : public Lib8Test {
+protected:
+    void SetUp() override {
+        Lib8Test::SetUp();
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        ASSERT_EQ(put_member(lib, "keep", bytes_of("kept")), 0);
+        ASSERT_EQ(put_member(lib, "victim", bytes_of("victim data")), 0);
+        kv_lib_close(lib);
+    }
+    // The directory slot of a member.
+    size_t slot_of(const StoredLibrary& s, const std::string& name) {
+        for (unsigned slot = 0; slot < 30; ++slot) {
+            const size_t at = s.info(slot);
+            if (u16_at(s.bytes, at) == name.size() &&
+                std::string(s.bytes.begin() + at + 2, s.bytes.begin() + at + 2 + name.size()) == name) {
+                return at;
+            }
+        }
+        return 0;
+    }
+};
+
+TEST_F(Lib8RepairTest, AnEntryWhoseUnitIndexNamesNoUnitIsDropped) {
+    StoredLibrary s = stored(path);
+    const size_t at = slot_of(s, "victim");
+    ASSERT_NE(at, 0u);
+    put16_at(s.bytes, at + 36, 60);  // an unused map slot
+    dir.write("test.lib", s.bytes);
+
+    KvLibrary* lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{"keep"}));
+    kv_lib_close(lib);
+    EXPECT_NE(u16_at(stored(path).bytes, at), 0u);  // read-only: nothing written
+
+    lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "new", bytes_of("new")), 0);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{"keep", "new"}));
+    kv_lib_close(lib);
+    s = stored(path);
+    EXPECT_EQ(slot_of(s, "victim"), 0u);  // the entry was rewritten empty
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(get_member(lib, "keep"), bytes_of("kept"));
+    EXPECT_EQ(get_member(lib, "new"), bytes_of("new"));
+    kv_lib_close(lib);
+}
+
+TEST_F(Lib8RepairTest, AnUnfinishedEntryIsRemovedAndItsSpaceFreed) {
+    StoredLibrary s = stored(path);
+    const size_t at = slot_of(s, "victim");
+    ASSERT_NE(at, 0u);
+    s.bytes[at + 34] = 255;  // creation never finished
+    dir.write("test.lib", s.bytes);
+    KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{"keep"}));
+    KvLibStats stats{};
+    ASSERT_EQ(kv_lib_stats(lib, &stats), 0);
+    EXPECT_GT(stats.free, 0);
+    ASSERT_EQ(put_member(lib, "again", bytes_of("again")), 0);
+    kv_lib_close(lib);
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{"again", "keep"}));
+    kv_lib_close(lib);
+}
+
+// ---- Damaged files ----------------------------------------------------------------
+
+struct DamageCase {
+    const char* what;
+    std::function<void(Bytes&, const StoredLibrary&)> damage;
+    bool open_fails;   // the open itself refuses the file
+};
+
+TEST_F(Lib8Test, DamagedLibrariesGiveALibraryError) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "alpha", bytes_of("alpha data")), 0);
+    ASSERT_EQ(put_member(lib, "beta", Bytes(3000, 'b')), 0);
+    kv_lib_close(lib);
+    const StoredLibrary good = stored(path);
+    const uint32_t map = good.map_offset();
+    auto entry_of_kind = [&](unsigned kind) {
+        for (unsigned i = 0; i < good.map_slots(); ++i) {
+            if ((good.map_entry(i) & 15) == kind) return map + 16 + 4 * i;
+        }
+        return 0u;
+    };
+    const DamageCase cases[] = {
+        {"truncated in the file header", [](Bytes& b, const StoredLibrary&) { b.resize(8); }, true},
+        {"truncated in the library header", [](Bytes& b, const StoredLibrary&) { b.resize(30); }, false},
+        {"truncated before the map", [&](Bytes& b, const StoredLibrary&) { b.resize(map + 8); }, false},
+        {"truncated in member data", [](Bytes& b, const StoredLibrary& s) { b.resize(s.bytes.size() - 1000); }, false},
+        {"map entry size zero", [](Bytes& b, const StoredLibrary&) { put16_at(b, 32, 0); }, false},
+        {"file-info size zero", [](Bytes& b, const StoredLibrary&) { put16_at(b, 34, 0); }, false},
+        {"map offset past the end", [](Bytes& b, const StoredLibrary&) { put32_at(b, 28, 0x7FFFFF00); }, false},
+        {"map offset not a map", [](Bytes& b, const StoredLibrary&) { put32_at(b, 28, 48); }, false},
+        {"two units at one place",
+         [&](Bytes& b, const StoredLibrary& s) { put32_at(b, entry_of_kind(4), s.directory() | 4); }, false},
+        {"no directory", [&](Bytes& b, const StoredLibrary&) { put32_at(b, entry_of_kind(2), 0); }, false},
+        {"second map unit", [&](Bytes& b, const StoredLibrary& s) { put32_at(b, entry_of_kind(4), s.directory() | 1); }, false},
+        {"trailer before the last unit", [&](Bytes& b, const StoredLibrary&) { put32_at(b, map + 12, 64); }, false},
+        {"used slots beyond the directory", [&](Bytes& b, const StoredLibrary& s) { put16_at(b, s.directory() + 12, 500); }, false},
+        {"member size disagrees with its unit",
+         [&](Bytes& b, const StoredLibrary& s) { put32_at(b, s.info(1) + 38, 999999); }, false},
+        {"two entries claim one unit",
+         [&](Bytes& b, const StoredLibrary& s) { put16_at(b, s.info(1) + 36, u16_at(s.bytes, s.info(0) + 36)); }, false},
+        {"huge map record", [&](Bytes& b, const StoredLibrary&) { put32_at(b, map + 6, 0x7FFFFFF0); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = good.bytes;
+        c.damage(b, good);
+        dir.write("test.lib", b);
+        KvLibError error{};
+        lib = open_lib(path, 0, &error);
+        if (c.open_fails) {
+            EXPECT_EQ(lib, nullptr);
+            EXPECT_GT(error.code, 0);
+            continue;
+        }
+        ASSERT_NE(lib, nullptr);
+        bool ok = true;
+        member_names(lib, &ok);
+        bool read_ok = true;
+        if (ok) {
+            get_member(lib, "alpha", &read_ok);
+            if (read_ok) get_member(lib, "beta", &read_ok);
+        }
+        EXPECT_FALSE(ok && read_ok);
+        const int code = kv_lib_error_get(lib, nullptr);
+        EXPECT_TRUE(code >= LIB_ERR_FILE && code <= LIB_ERR_MALLOC) << "code " << code;
+        // The handle stays blocked.
+        EXPECT_EQ(kv_lib_member_lookup(lib, "alpha"), nullptr);
+        kv_lib_close(lib);
+    }
+}
+
+TEST_F(Lib8Test, EntriesOfAnotherSizeAreReadButNotWritten) {
+    // A library whose file-info records are 90 bytes: built by widening every
+    // directory slot of a library we wrote.
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "one", bytes_of("first")), 0);
+    kv_lib_close(lib);
+    StoredLibrary s = stored(path);
+    const uint32_t dir_start = s.directory();
+    const uint32_t dir_length = s.record_length(dir_start);
+    Bytes widened(s.bytes.begin(), s.bytes.begin() + dir_start + 14);
+    for (unsigned slot = 0; slot < 27; ++slot) {  // 27 * 90 + 14 fits the 2480 bytes
+        Bytes info(s.bytes.begin() + s.info(slot), s.bytes.begin() + s.info(slot) + 82);
+        widened.insert(widened.end(), info.begin(), info.end());
+        widened.insert(widened.end(), 8, 0xEE);
+    }
+    widened.resize(dir_start + dir_length, 0);
+    widened.insert(widened.end(), s.bytes.begin() + dir_start + dir_length, s.bytes.end());
+    put16_at(widened, 34, 90);
+    dir.write("test.lib", widened);
+
+    lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(get_member(lib, "one"), bytes_of("first"));
+    EXPECT_NE(put_member(lib, "two", bytes_of("x")), 0);
+    EXPECT_EQ(take_error(lib), LIB_ERR_READONLY);
+    kv_lib_close(lib);
+    EXPECT_EQ(ost_test::read_file(path), widened);
+}
+
+// ---- Sharing and copying -------------------------------------------------------------
+
+TEST_F(Lib8Test, AMemberCommittedByOneProcessIsSeenByAnother) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "mine", bytes_of("from the parent")), 0);
+    EXPECT_EQ(member_names(lib), (std::vector<std::string>{"mine"}));
+    // The other process writes while this one keeps the library open.
+    int result = run_child(0, [&]() {
+        KvLibrary* other = open_lib(path, LIB_OPEN_WRITE);
+        if (other == nullptr || member_names(other) != std::vector<std::string>{"mine"}) return false;
+        bool ok = put_member(other, "theirs", bytes_of("from the child")) == 0 &&
+                  put_member(other, "mine", bytes_of("changed by the child")) == 0;
+        kv_lib_close(other);
+        return ok;
+    });
+    ASSERT_GE(result, 0);
+    bool listed = false;
+    EXPECT_EQ(member_names(lib, &listed), (std::vector<std::string>{"mine", "theirs"}));
+    ASSERT_TRUE(listed) << lib->error.code << " at " << lib->error.source << ":" << lib->error.line << " detail " << lib->error.detail;
+    EXPECT_EQ(get_member(lib, "theirs"), bytes_of("from the child"));
+    EXPECT_EQ(get_member(lib, "mine"), bytes_of("changed by the child"));
+    // And the other way round.
+    ASSERT_EQ(put_member(lib, "later", bytes_of("parent again")), 0);
+    result = run_child(0, [&]() {
+        KvLibrary* other = open_lib(path, 0);
+        bool ok = other != nullptr && get_member(other, "later") == bytes_of("parent again");
+        kv_lib_close(other);
+        return ok;
+    });
+    EXPECT_GE(result, 0);
+    kv_lib_close(lib);
+}
+
+TEST_F(Lib8Test, CopyingKeepsEveryMemberAndCompacts) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(put_member(lib, "member" + std::to_string(i), Bytes(static_cast<size_t>(100 * i + 1), static_cast<uint8_t>(i))), 0);
+    }
+    ASSERT_EQ(put_member(lib, "member3", Bytes(9000, 3)), 0);
+    ASSERT_EQ(kv_lib_member_delete(lib, "member5"), 0);
+    ASSERT_EQ(put_member(lib, std::string(36, 'L'), bytes_of("long")), 0);
+    ASSERT_EQ(kv_lib_checkout(lib, "member7", 0), 0);  // a reservation travels too
+    const std::string copy_path = dir.file("copy.lib");
+    KvLibrary* copy = create_lib(copy_path);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(kv_lib_copy_to(lib, copy), 0);
+    const std::vector<std::string> names = member_names(lib);
+    EXPECT_EQ(member_names(copy), names);
+    for (const auto& name : names) EXPECT_EQ(get_member(copy, name), get_member(lib, name)) << name;
+    EXPECT_EQ(kv_lib_status_by_name(copy, "member7"), MEMBER_STATUS_MINE);
+    kv_lib_close(copy);
+    kv_lib_close(lib);
+    EXPECT_LE(std::filesystem::file_size(copy_path), std::filesystem::file_size(path));
+
+    copy = open_lib(copy_path, LIB_OPEN_WRITE);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(member_names(copy), names);
+    KvLibStats stats{};
+    ASSERT_EQ(kv_lib_stats(copy, &stats), 0);
+    EXPECT_EQ(stats.free, 0);
+    ASSERT_EQ(put_member(copy, "member5", bytes_of("back")), 0);
+    EXPECT_EQ(get_member(copy, "member3"), Bytes(9000, 3));
+    kv_lib_close(copy);
+}
+
+TEST_F(Lib8Test, AnEmptyLibraryCopies) {
+    KvLibrary* lib = create_lib(path);
+    KvLibrary* copy = create_lib(dir.file("copy.lib"));
+    ASSERT_NE(lib, nullptr);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(kv_lib_copy_to(lib, copy), 0);
+    EXPECT_TRUE(member_names(copy).empty());
+    EXPECT_EQ(put_member(copy, "first", bytes_of("1")), 0);
+    EXPECT_EQ(get_member(copy, "first"), bytes_of("1"));
+    kv_lib_close(copy);
+    kv_lib_close(lib);
+}
+
+}  // namespace

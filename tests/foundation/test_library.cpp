@@ -1,0 +1,327 @@
+// The library layer: numbers, the open-library list and its iterators, closes
+// deferred by member files and iterators, the lock discipline, error blocks,
+// names and flags, and the choice of format by the file header.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/filelock.h"
+#include "foundation/objsearch.h"
+#include "sm_alloc.h"
+#include "sm_msgs.h"
+#include "support/objwriter.h"
+#include "test_lib_support.h"
+
+using namespace lib_test;
+using ost_test::ObjWriter;
+using ost_test::TempDir;
+
+namespace {
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kv_lib8_register();
+        saved_timing = fl_timing();
+        FlTiming quick = saved_timing;
+        quick.timeout_ms = 300;
+        quick.range_retry_ms = 20;
+        fl_set_timing(quick);
+    }
+    void TearDown() override { fl_set_timing(saved_timing); }
+
+    // The number of libraries an iterator visits.
+    static int open_count() {
+        int n = 0;
+        KvLibIterator* it = kv_lib_iter_new();
+        while (it != nullptr && kv_lib_iter_next(it) != nullptr) ++n;
+        kv_lib_iter_free(it);
+        return n;
+    }
+
+    TempDir dir;
+    std::string path = dir.file("test.lib");
+    FlTiming saved_timing{};
+};
+
+TEST_F(LibraryTest, NumbersCountUpAndAreNeverReused) {
+    const int next = kv_lib_next_number();
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(kv_lib_number(lib), next);
+    EXPECT_EQ(kv_lib_find(next), lib);
+    kv_lib_close(lib);
+    EXPECT_EQ(kv_lib_find(next), nullptr);
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(kv_lib_number(lib), next + 1);
+    EXPECT_EQ(kv_lib_find(-1), nullptr);
+    EXPECT_EQ(kv_lib_find(next + 100), nullptr);
+    kv_lib_close(lib);
+}
+
+TEST_F(LibraryTest, CloseWaitsForTheLastMemberFile) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "m", bytes_of("content")), 0);
+    KvFile* file = kv_lib_member_open(lib, "m", 0, -1);
+    ASSERT_NE(file, nullptr);
+    const int number = kv_lib_number(lib);
+    kv_lib_close(lib);
+    ASSERT_EQ(kv_lib_find(number), lib);
+    EXPECT_TRUE(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0) & LIB_STATUS_CLOSE_PENDING);
+    char buffer[16] = {};
+    EXPECT_EQ(kv_file_read(file, buffer, sizeof buffer), 7);
+    kv_file_close(file, 0);
+    EXPECT_EQ(kv_lib_find(number), nullptr);
+}
+
+TEST_F(LibraryTest, CloseWaitsForTheLastIterator) {
+    KvLibrary* a = create_lib(path);
+    KvLibrary* b = create_lib(dir.file("b.lib"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const int before = open_count();
+    KvLibIterator* outer = kv_lib_iter_new();
+    KvLibIterator* inner = kv_lib_iter_new();
+    const int number = kv_lib_number(a);
+    kv_lib_close(a);
+    EXPECT_EQ(kv_lib_find(number), a);
+    kv_lib_iter_free(inner);
+    EXPECT_EQ(kv_lib_find(number), a);  // an iterator still lives
+    // Libraries opened meanwhile are not visited by older iterators.
+    KvLibrary* c = create_lib(dir.file("c.lib"));
+    ASSERT_NE(c, nullptr);
+    int visited = 0;
+    while (KvLibrary* lib = kv_lib_iter_next(outer)) visited += lib == c ? 100 : 1;
+    EXPECT_EQ(visited, before);
+    kv_lib_iter_free(outer);
+    EXPECT_EQ(kv_lib_find(number), nullptr);
+    EXPECT_EQ(open_count(), before);  // b and c; no null place is visited
+    kv_lib_close(b);
+    kv_lib_close(c);
+}
+
+TEST_F(LibraryTest, ReorderMovesALibraryToAnotherPlace) {
+    KvLibrary* a = create_lib(path);
+    KvLibrary* b = create_lib(dir.file("b.lib"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    auto order = []() {
+        std::vector<KvLibrary*> libs;
+        KvLibIterator* it = kv_lib_iter_new();
+        while (KvLibrary* lib = kv_lib_iter_next(it)) libs.push_back(lib);
+        kv_lib_iter_free(it);
+        return libs;
+    };
+    auto position = [&](KvLibrary* lib) {
+        auto libs = order();
+        return std::find(libs.begin(), libs.end(), lib) - libs.begin();
+    };
+    ASSERT_LT(position(a), position(b));
+    EXPECT_EQ(kv_lib_reorder(kv_lib_number(b), kv_lib_number(a)), 0);
+    EXPECT_LT(position(b), position(a));
+    EXPECT_EQ(kv_lib_reorder(kv_lib_number(b), 9999), -1);
+    kv_lib_close(a);
+    kv_lib_close(b);
+}
+
+TEST_F(LibraryTest, ARecoverableErrorClearsWhenReadIntoARecord) {
+    KvLibrary* holder = create_lib(path);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(put_member(holder, "m", bytes_of("x")), 0);
+    KvLibrary* other = open_lib(path, 0);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(kv_lib_batch_begin(holder, "holding the write lock"), 0);
+    EXPECT_EQ(kv_lib_member_lookup(other, "m"), nullptr);
+    EXPECT_EQ(kv_lib_error_get(other, nullptr), LIB_ERR_LOCK);
+    EXPECT_EQ(kv_lib_error_get(other, nullptr), LIB_ERR_LOCK);  // asking for the code keeps it
+    ASSERT_EQ(kv_lib_batch_end(holder, 1), 0);
+    EXPECT_EQ(kv_lib_member_lookup(other, "m"), nullptr);     // still blocked by the error
+    KvLibError record{};
+    EXPECT_EQ(kv_lib_error_get(other, &record), LIB_ERR_LOCK);
+    EXPECT_EQ(record.code, LIB_ERR_LOCK);
+    EXPECT_NE(record.source, nullptr);
+    EXPECT_GT(record.line, 0);
+    EXPECT_EQ(kv_lib_error_get(other, nullptr), LIB_ERR_NONE);
+    EXPECT_NE(kv_lib_member_lookup(other, "m"), nullptr);
+    kv_lib_close(other);
+    kv_lib_close(holder);
+}
+
+TEST_F(LibraryTest, AFatalErrorIsNeverCleared) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "m", bytes_of("x")), 0);
+    kv_lib_close(lib);
+    Bytes b = ost_test::read_file(path);
+    put16_at(b, 32, 0);  // map entry size 0
+    dir.write("test.lib", b);
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(kv_lib_member_lookup(lib, "m"), nullptr);
+    KvLibError record{};
+    EXPECT_EQ(kv_lib_error_get(lib, &record), LIB_ERR_FORMAT);
+    EXPECT_EQ(kv_lib_error_get(lib, &record), LIB_ERR_FORMAT);
+    EXPECT_EQ(kv_lib_member_lookup(lib, "m"), nullptr);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0), LIB_STATUS_ERROR);
+    kv_lib_close(lib);
+}
+
+TEST_F(LibraryTest, AWriteOnAReadOnlyLibraryLeavesNoLock) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    kv_lib_close(lib);
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(kv_lib_member_create(lib, "m"), nullptr);
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 0);
+    EXPECT_EQ(take_error(lib), LIB_ERR_READONLY);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0), LIB_STATUS_FORMAT_WRITABLE);
+    kv_lib_close(lib);
+    lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0), LIB_STATUS_WRITABLE | LIB_STATUS_FORMAT_WRITABLE);
+    ASSERT_EQ(kv_lib_make_readonly(lib), 0);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0), LIB_STATUS_FORMAT_WRITABLE);
+    kv_lib_close(lib);
+}
+
+struct HeaderCase {
+    const char* what;
+    unsigned version;
+    unsigned kind;
+    unsigned extra;
+    int want_code;
+    int want_detail;
+};
+
+TEST_F(LibraryTest, TheFileHeaderSelectsTheFormat) {
+    const HeaderCase cases[] = {
+        {"not a library", 0x0752, 5, 0x0201, LIB_ERR_NOTLIB, 0},
+        {"unknown version", 0x0852, 6, 0x0201, LIB_ERR_BADVERS, 2130},
+        {"format 6 (no driver yet)", 0x0652, 6, 0x0000, LIB_ERR_BADVERS, 0x0652},
+        {"format 8, wrong library version", 0x0752, 6, 0x0301, LIB_ERR_BADVERS, 0x0752},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjWriter w;
+        w.header(c.version, c.kind, 0, c.extra).end();
+        w.write_to(path);
+        KvLibError error{};
+        EXPECT_EQ(open_lib(path, 0, &error), nullptr);
+        EXPECT_EQ(error.code, c.want_code);
+        EXPECT_EQ(error.detail, c.want_detail);
+    }
+    KvLibError error{};
+    EXPECT_EQ(open_lib(dir.file("missing.lib"), 0, &error), nullptr);
+    EXPECT_EQ(error.code, LIB_ERR_FILE);
+    EXPECT_EQ(error.detail, 2);
+}
+
+TEST_F(LibraryTest, ErrorTextsNameTheHeadingTheCodeAndTheDetail) {
+    sm_msg_set(SM_LIB_FATAL_ERR, "Fatal library error");
+    sm_msg_set(SM_LIB_REC_ERR, "Library warning");
+    sm_msg_set(SM_LIB_LERR_NOTLIB, "Not a library");
+    sm_msg_set(SM_LIB_LERR_LOCK, "Library locked");
+    sm_msg_set(SM_LIB_NO_ERR, "No library error");
+    const KvLibError notlib{LIB_ERR_NOTLIB, nullptr, 0, 0};
+    const KvLibError lock{LIB_ERR_LOCK, nullptr, 0, 11};
+    const KvLibError none{};
+    char buffer[128];
+    EXPECT_STREQ(kv_lib_error_text(&notlib, buffer, sizeof buffer), "Fatal library error -> Not a library.");
+    EXPECT_STREQ(kv_lib_error_text(&lock, buffer, sizeof buffer), "Library warning -> Library locked (errno=11).");
+    char* copy = kv_lib_error_text(&none, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "No library error.");
+    sm_ffree(copy);
+    for (int number : {SM_LIB_FATAL_ERR, SM_LIB_REC_ERR, SM_LIB_LERR_NOTLIB, SM_LIB_LERR_LOCK, SM_LIB_NO_ERR}) {
+        sm_msg_set(number, nullptr);
+    }
+}
+
+TEST_F(LibraryTest, NamesAndTheDescriptionLine) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    char buffer[400];
+    EXPECT_EQ(std::string(kv_lib_name(lib, LIB_NAME_FILE, buffer, sizeof buffer)), path);
+    char number[8];
+    std::snprintf(number, sizeof number, "%2d", kv_lib_number(lib));
+    EXPECT_EQ(std::string(kv_lib_name(lib, LIB_NAME_DESCRIPTION, buffer, sizeof buffer)),
+              std::string(number) + ": Velmora Ver 7.82 Lib Ver 2.01 - " + path);
+    EXPECT_STREQ(kv_lib_name(lib, LIB_NAME_GET_LOGICAL, buffer, sizeof buffer), "");
+    char logical[] = "my.lib";
+    EXPECT_EQ(kv_lib_name(lib, LIB_NAME_SET_LOGICAL, logical), logical);
+    EXPECT_STREQ(kv_lib_name(lib, LIB_NAME_GET_LOGICAL, buffer, sizeof buffer), "my.lib");
+    EXPECT_STREQ(kv_lib_name(lib, LIB_NAME_CM, buffer, sizeof buffer), "");
+    EXPECT_EQ(kv_lib_name(lib, 7, buffer, sizeof buffer), nullptr);
+    kv_lib_close(lib);
+
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    std::snprintf(number, sizeof number, "%2d", kv_lib_number(lib));
+    char* line = kv_lib_name(lib, LIB_NAME_DESCRIPTION, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line), std::string(number) + ": Velmora Ver 7.82 Lib Ver 2.01 - " + path + ", Opened Read Only");
+    sm_ffree(line);
+    KvFile* file = kv_lib_detach(lib);
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(kv_lib_name(lib, LIB_NAME_FILE, buffer, sizeof buffer), "(No File)");
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0), LIB_STATUS_DETACHED);
+    kv_lib_close(lib);
+    kv_file_close(file, 0);
+}
+
+TEST_F(LibraryTest, UserFlagsAreSetAndCombined) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_SET, 3), 0);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_OR, 8), 3);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_AND, 9), 11);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_GET, 0), 9);
+    EXPECT_EQ(kv_lib_flags(lib, 9, 0), 0);
+    kv_lib_user_set(lib, "a_rather_long_name");
+    EXPECT_STREQ(kv_lib_user_get(lib), "a_rather");
+    kv_lib_close(lib);
+}
+
+TEST_F(LibraryTest, TheObjectSearchFindsMembersOfOpenLibraries) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ObjWriter w;
+    w.header(0x0752, 12).end();
+    ASSERT_EQ(put_member(lib, "menu.mnu", w.bytes()), 0);
+    KvFile* file = kv_object_open("menu", 12, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(kv_lib_of_file(file), lib);
+    char buffer[KV_NAME_MAX];
+    EXPECT_STREQ(kv_file_name(file, 2, buffer, sizeof buffer), "menu.mnu");
+    kv_file_close(file, 0);
+    EXPECT_EQ(kv_object_open("menu", 0, 0), nullptr);  // a menu script is no screen
+    // Passed over while the library says so.
+    kv_lib_flags(lib, LIB_FLAGS_OR, LIB_USER_NO_SEARCH);
+    EXPECT_EQ(kv_object_open("menu.mnu", 12, 0), nullptr);
+    kv_lib_close(lib);
+}
+
+TEST_F(LibraryTest, ALibraryLoadsIntoMemory) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "in memory", bytes_of("memory member")), 0);
+    kv_lib_close(lib);
+    const Bytes image = ost_test::read_file(path);
+    lib = kv_library_open_memory(image.data(), static_cast<long>(image.size()));
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(get_member(lib, "in memory"), bytes_of("memory member"));
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0), LIB_STATUS_FORMAT_WRITABLE);
+    kv_lib_close(lib);
+    lib = kv_library_load_copy(nullptr);  // an empty library in memory
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "fresh", bytes_of("fresh")), 0);
+    EXPECT_EQ(get_member(lib, "fresh"), bytes_of("fresh"));
+    kv_lib_close(lib);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The screen-library interface: opening libraries by file name with the
+// runtime's reports, memory libraries, closing, library screens, and copies
+// between members and files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/libscreen.h"
+#include "foundation/oshooks.h"
+#include "sm_alloc.h"
+#include "sm_lib.h"
+#include "sm_msgs.h"
+#include "support/objwriter.h"
+#include "test_lib_support.h"
+
+using namespace lib_test;
+using ost_test::TempDir;
+
+namespace {
+
+// The reports shown while the screen manager counts as active.
+struct Shown {
+    std::string text;
+    std::string title;
+};
+std::vector<Shown> g_shown;
+
+bool active() { return true; }
+void message_box(const char* text, const char* title) { g_shown.push_back({text, title}); }
+
+class LibScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kv_lib8_register();
+        g_shown.clear();
+        lib_report_hooks().active = active;
+        lib_report_hooks().message_box = message_box;
+        messages = {{SM_ERRLIB, "Error in library"},     {SM_WARNLIB, "Warning for library"},
+                    {SM_NOFILE, "File not found"},        {SM_LOPEN_ERR, "Library open error"},
+                    {SM_LOPEN_WARN, "Library open warning"}, {SM_LIB_READONLY, "Opened read-only"},
+                    {SM_REOPEN_AS_SLIB, "%s is open, not as the system library"},
+                    {SM_REOPEN_THE_SLIB, "%s is the system library"},
+                    {SM_LIB_FATAL_ERR, "Fatal"},          {SM_LIB_LERR_NOTLIB, "not a library"}};
+        for (const auto& [number, text] : messages) sm_msg_set(number, text);
+        path = dir.file("app.lib");
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        ASSERT_EQ(put_member(lib, "screen1", bytes_of("a screen")), 0);
+        ASSERT_EQ(put_member(lib, "picture", bytes_of("binary picture data")), 0);
+        kv_lib_close(lib);
+    }
+    void TearDown() override {
+        sm_l_close_all();
+        lib_report_hooks() = LibReportHooks{};
+        for (const auto& [number, text] : messages) sm_msg_set(number, nullptr);
+    }
+
+    TempDir dir;
+    std::string path;
+    std::vector<std::pair<int, const char*>> messages;
+};
+
+TEST_F(LibScreenTest, OpeningTheSameFileTwiceGivesTheSameLibrary) {
+    const int a = sm_l_open(path.c_str());
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(sm_l_open(path.c_str()), a);
+    EXPECT_EQ(lib_number_by_path(path.c_str()), a);
+    EXPECT_EQ(sm_l_open_write(path.c_str()), -1);  // open read-only already
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].text, "Opened read-only");
+    EXPECT_EQ(g_shown[0].title, "Library open error");
+    EXPECT_EQ(sm_l_close(a), 0);
+    EXPECT_EQ(sm_l_close(a), -2);
+    EXPECT_EQ(lib_number_by_path(path.c_str()), -1);
+}
+
+TEST_F(LibScreenTest, ARefusedReopenLeavesTheOpenLibraryOpen) {
+    const int a = sm_l_open(path.c_str());
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(sm_l_open_syslib(path.c_str()), -1);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].text, path + " is open, not as the system library");
+    EXPECT_NE(kv_lib_find(a), nullptr);
+    EXPECT_EQ(sm_l_window(a, "absent", 0, 0), -2);
+    EXPECT_EQ(sm_l_close(a), 0);
+
+    const int system = sm_l_open_syslib(path.c_str());
+    ASSERT_GT(system, 0);
+    EXPECT_EQ(kv_lib_flags(kv_lib_find(system), LIB_FLAGS_GET, 0) & LIB_USER_SYSTEM, LIB_USER_SYSTEM);
+    EXPECT_EQ(sm_l_open_syslib(path.c_str()), system);
+    EXPECT_EQ(sm_l_open(path.c_str()), -1);
+    EXPECT_EQ(g_shown.back().text, path + " is the system library");
+    EXPECT_NE(kv_lib_find(system), nullptr);
+}
+
+TEST_F(LibScreenTest, OpenForWritingMirrorsTheStatus) {
+    const int a = sm_l_open_write(path.c_str());
+    ASSERT_GT(a, 0);
+    EXPECT_TRUE(g_shown.empty());
+    KvLibrary* lib = kv_lib_find(a);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_GET, 0) & (LIB_USER_WRITABLE | LIB_USER_CM), LIB_USER_WRITABLE);
+    EXPECT_EQ(sm_l_open(path.c_str()), a);
+    EXPECT_EQ(sm_l_open_write(path.c_str()), a);
+}
+
+TEST_F(LibScreenTest, AFileThatCannotBeWrittenOpensReadOnlyWithAWarning) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes every file";
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const int a = sm_l_open_write(path.c_str());
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].title, "Library open warning");
+    EXPECT_EQ(g_shown[0].text, "Warning for library " + path + "%NOpened read-only");
+    EXPECT_EQ(kv_lib_flags(kv_lib_find(a), LIB_FLAGS_GET, 0) & LIB_USER_WRITABLE, 0);
+}
+
+// The middleware hook's answer to request 108, and the file it hands over.
+int g_middleware_answer = 0;
+std::string g_middleware_file;
+
+int middleware(int request, void* data) {
+    if (request != LIB_MIDDLEWARE_OPEN) return 0;
+    auto* open = static_cast<LibMiddlewareOpen*>(data);
+    if (!g_middleware_file.empty()) *open->file = kv_disk_open(g_middleware_file.c_str(), KV_MODE_LOCK);
+    return g_middleware_answer;
+}
+
+TEST_F(LibScreenTest, TheMiddlewareHookIsAskedFirst) {
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = middleware;
+    struct Case {
+        const char* what;
+        int answer;
+        bool hands_file;
+        int want;            // 0: a library number
+        const char* title;   // of the one report, or null
+    };
+    const Case cases[] = {
+        {"declined", 1, false, -6, nullptr},
+        {"failed", -1, false, -1, "Library open error"},
+        {"a read-only file for a write request", 0, true, 0, "Library open warning"},
+        {"nothing handed: the file is looked up", 0, false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        g_middleware_answer = c.answer;
+        g_middleware_file = c.hands_file ? path : "";
+        const int result = sm_l_open_write(path.c_str());
+        if (c.want == 0) EXPECT_GT(result, 0);
+        else EXPECT_EQ(result, c.want);
+        if (c.title == nullptr) {
+            EXPECT_TRUE(g_shown.empty());
+        } else {
+            ASSERT_EQ(g_shown.size(), 1u);
+            EXPECT_EQ(g_shown[0].title, c.title);
+        }
+        if (result > 0) sm_l_close(result);
+    }
+    os_hooks.middleware = saved;
+}
+
+TEST_F(LibScreenTest, FailuresAreReportedOnceWithTheirTexts) {
+    const std::string not_library = dir.file("plain.lib");
+    ost_test::ObjWriter w;
+    w.header(0x0752, 5).end();
+    w.write_to(not_library);
+    const int before = kv_lib_next_number();
+    EXPECT_EQ(sm_l_open(not_library.c_str()), -3);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].text, "Error in library " + not_library + "%NFatal -> not a library.");
+    EXPECT_EQ(g_shown[0].title, "Library open error");
+    EXPECT_EQ(kv_lib_find(before), nullptr);
+
+    EXPECT_EQ(sm_l_open(dir.file("missing.lib").c_str()), -1);
+    ASSERT_EQ(g_shown.size(), 2u);
+    EXPECT_EQ(g_shown[1].text, "Error in library " + dir.file("missing.lib") + "%NFile not found");
+
+    // Without an active screen manager the report goes to the error output.
+    lib_report_hooks() = LibReportHooks{};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_l_open(dir.file("missing.lib").c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: library " + dir.file("missing.lib") + " could not be opened.\n");
+}
+
+TEST_F(LibScreenTest, TheExtensionIsAddedWhenTheNameHasNone) {
+    const int a = sm_l_open(dir.file("app").c_str());
+    ASSERT_GT(a, 0);
+    EXPECT_NE(kv_lib_member_lookup(kv_lib_find(a), "screen1"), nullptr);
+}
+
+TEST_F(LibScreenTest, MemoryLibrariesAndClosingThemAll) {
+    const Bytes image = ost_test::read_file(path);
+    const int memory = sm_l_open_memlib(reinterpret_cast<const char*>(image.data()), image.size(), 1);
+    ASSERT_GT(memory, 0);
+    KvLibrary* lib = kv_lib_find(memory);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_GET, 0), LIB_USER_SYSTEM | LIB_USER_WRITABLE);
+    EXPECT_EQ(get_member(lib, "screen1"), bytes_of("a screen"));
+    EXPECT_EQ(sm_l_open_memlib("garbage", 7, 0), -1);
+    EXPECT_EQ(g_shown.size(), 1u);
+    const int disk = sm_l_open(path.c_str());
+    ASSERT_GT(disk, 0);
+    EXPECT_EQ(sm_l_close_all(), 0);
+    EXPECT_EQ(kv_lib_find(memory), nullptr);
+    EXPECT_EQ(kv_lib_find(disk), nullptr);
+}
+
+TEST_F(LibScreenTest, LibraryScreensAreLookedUp) {
+    const int a = sm_l_open(path.c_str());
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(sm_l_window(a, "absent", 1, 1), -2);
+    EXPECT_EQ(sm_l_form(a, "absent"), -2);
+    EXPECT_EQ(sm_l_at_cur(a, "absent"), -2);
+    EXPECT_EQ(sm_l_window(a + 100, "screen1", 1, 1), -2);
+    // The library stays usable after a miss.
+    EXPECT_NE(kv_lib_member_lookup(kv_lib_find(a), "screen1"), nullptr);
+}
+
+TEST_F(LibScreenTest, MembersAreCopiedToAndFromFiles) {
+    const int a = sm_l_open_write(path.c_str());
+    ASSERT_GT(a, 0);
+    char* temp = lib_member_extract_binary("picture");
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(ost_test::read_file(temp), bytes_of("binary picture data"));
+    std::remove(temp);
+    sm_ffree(temp);
+    EXPECT_EQ(lib_member_extract_binary("absent"), nullptr);
+
+    const std::string source = dir.write("source.bin", std::string_view("imported bytes"));
+    EXPECT_EQ(lib_member_import_file(a, "imported", source.c_str(), -1), 0);
+    EXPECT_EQ(get_member(kv_lib_find(a), "imported"), bytes_of("imported bytes"));
+    EXPECT_EQ(kv_lib_status_by_name(kv_lib_find(a), "imported"), MEMBER_STATUS_FREE);
+    EXPECT_EQ(lib_member_import_file(a, "x", dir.file("absent.bin").c_str(), -1), -1);
+    EXPECT_EQ(lib_member_import_file(a + 100, "x", source.c_str(), -1), -4);
+    sm_l_close(a);
+
+    const int read_only = sm_l_open(path.c_str());
+    ASSERT_GT(read_only, 0);
+    EXPECT_EQ(lib_member_import_file(read_only, "x", source.c_str(), -1), -3);
+}
+
+}  // namespace
