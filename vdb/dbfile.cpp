@@ -57,11 +57,6 @@ constexpr CatalogTable kCatalogTables[] = {
     {"syskeys", 6, 0}, {"syskeycols", 4, 0}, {"sysrkeycols", 4, 0},
 };
 
-void put_name(uint8_t* field, const char* name) {
-    std::memset(field, 0, VDB_NAME_MAX);
-    std::memcpy(field, name, strnlen(name, VDB_NAME_MAX));
-}
-
 // The three pages of a new database.
 void build_initial_image(uint8_t* image) {
     std::memset(image, 0, VDB_INITIAL_SIZE);
@@ -78,7 +73,7 @@ void build_initial_image(uint8_t* image) {
     vdb_put_i16(systabs + 4, static_cast<int>(std::size(kCatalogTables)));
     for (size_t i = 0; i < std::size(kCatalogTables); i++) {
         uint8_t* row = systabs + VDB_PAGE_HEADER + VDB_SYSTABS_ROW * i;
-        put_name(row + 1, kCatalogTables[i].name);
+        vdb_put_name(row + 1, kCatalogTables[i].name);
         vdb_put_i16(row + VDB_SYSTABS_TTYPE, 0);
         vdb_put_i16(row + VDB_SYSTABS_NCOLS, kCatalogTables[i].ncols);
         vdb_put_i32(row + VDB_SYSTABS_SEEK, kCatalogTables[i].seek);
@@ -93,8 +88,8 @@ void build_initial_image(uint8_t* image) {
         int page = k < kSyscolsOnFirstPage ? VDB_SYSCOLS_FIRST : 2 * VDB_PAGE_SIZE;
         int slot = k < kSyscolsOnFirstPage ? k : k - kSyscolsOnFirstPage;
         uint8_t* row = image + page + VDB_PAGE_HEADER + VDB_SYSCOLS_ROW * slot;
-        put_name(row + 1, kCatalogColumns[k].table);
-        put_name(row + VDB_SYSCOLS_CNAME, kCatalogColumns[k].column);
+        vdb_put_name(row + 1, kCatalogColumns[k].table);
+        vdb_put_name(row + VDB_SYSCOLS_CNAME, kCatalogColumns[k].column);
         vdb_put_i16(row + VDB_SYSCOLS_CTYPE, kCatalogColumns[k].type);
         vdb_put_i16(row + VDB_SYSCOLS_LENGTH, kCatalogColumns[k].length);
     }
@@ -172,11 +167,6 @@ int create_temp_database() {
     write_initial_image(db->stream);
     vdb_engine.temp_db = db;
     return 0;
-}
-
-long file_length(FILE* stream) {
-    if (sys_fseek(stream, 0, SEEK_END) != 0) return -1;
-    return sys_ftell(stream);
 }
 
 }  // namespace
@@ -350,6 +340,11 @@ void vdb_engine_end() {
     vdb_engine.sort.record_size = 0;
 }
 
+long vdb_file_length(FILE* stream) {
+    if (sys_fseek(stream, 0, SEEK_END) != 0) return -1;
+    return sys_ftell(stream);
+}
+
 int vdb_stream_sync(FILE* stream) {
     if (stream == nullptr) return 0;
     if (std::fflush(stream) != 0) return -1;
@@ -476,7 +471,7 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         }
         page = head;
     } else {
-        long length = file_length(stream);
+        long length = vdb_file_length(stream);
         // A partial page at the end (an allocation cut short) is left as it is.
         long rounded = (length + VDB_PAGE_SIZE - 1) / VDB_PAGE_SIZE * VDB_PAGE_SIZE;
         if (length < VDB_INITIAL_SIZE || rounded > INT32_MAX - VDB_PAGE_SIZE) {
@@ -525,7 +520,7 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
 }
 
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {
-    long length = file_length(stream);
+    long length = vdb_file_length(stream);
     if (length < 0) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
@@ -539,7 +534,7 @@ int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {
 int vdb_chain_guard_step(VdbChainGuard* guard) {
     if (++guard->steps <= guard->limit) return 0;
     // The file may have grown while the chain was walked.
-    long length = file_length(guard->stream);
+    long length = vdb_file_length(guard->stream);
     guard->limit = length < 0 ? 0 : length / VDB_PAGE_SIZE + 1;
     if (guard->steps <= guard->limit) return 0;
     vdb_error = VDB_E_DAMAGED;

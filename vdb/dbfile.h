@@ -97,6 +97,9 @@ void vdb_engine_end();
 // and the database file to disk, in that order. 0, or -1.
 int vdb_db_sync(VdbDatabase* db);
 
+// The length of a stream's file (the stream is left at its end); -1 on failure.
+long vdb_file_length(FILE* stream);
+
 // Flushes a stream and commits its file to disk. 0, or -1.
 int vdb_stream_sync(FILE* stream);
 

@@ -31,11 +31,6 @@ struct Record {
 
 enum ReadResult { kRecordOk = 0, kRecordDamaged = -1, kRecordUnknown = -2 };
 
-long stream_end(FILE* stream) {
-    if (sys_fseek(stream, 0, SEEK_END) != 0) return -1;
-    return sys_ftell(stream);
-}
-
 // Reads the record starting at start into *out, checking that it lies before
 // end, that its lengths are sound and that its back-pointer names its start.
 ReadResult read_record(FILE* journal, long start, long end, Record* out) {
@@ -85,7 +80,7 @@ ReadResult read_record(FILE* journal, long start, long end, Record* out) {
 // Appends a record (type byte and body) with its back-pointer and flushes it.
 // Returns the record's start, or -1.
 long append_record(FILE* journal, const uint8_t* record, size_t n) {
-    long start = stream_end(journal);
+    long start = vdb_file_length(journal);
     if (start < 0) return -1;
     uint8_t back[kBackPointer];
     vdb_put_i32(back, static_cast<int32_t>(start));
@@ -119,7 +114,7 @@ int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t 
             return 0;
         }
     }
-    long end = stream_end(db->stream);
+    long end = vdb_file_length(db->stream);
     if (end >= 0 && position + length <= end) {
         vdb_write_at(db->stream, position, bytes, static_cast<size_t>(length));
         std::fflush(db->stream);
@@ -164,7 +159,7 @@ int marker_check(VdbDatabase* db) {
 int recover(VdbDatabase* db, const char* journal_name) {
     FILE* journal = sys_fopen(journal_name, SYS_FOPEN_RB);
     if (journal == nullptr) return -1;
-    long end = stream_end(journal);
+    long end = vdb_file_length(journal);
     uint8_t header[VDB_JOURNAL_HEADER];
     if (end < VDB_JOURNAL_HEADER || vdb_read_at(journal, 0, header, sizeof header) != 0 ||
         std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0) {
@@ -396,7 +391,7 @@ int vdb_rollback_to(VdbDatabase* db, long stop) {
         if (t->buffer != nullptr) buffers[nbuffers++] = t->buffer;
     }
     FILE* journal = db->journal;
-    long end = stream_end(journal);
+    long end = vdb_file_length(journal);
     int rc = 0;
     uint8_t word[kBackPointer];
     long at = 0;

@@ -26,14 +26,9 @@ constexpr int kMaxColumns = VDB_MAX_COLUMN_BYTES / 3;
 // Buffer lengths describe gives for types 101..105.
 constexpr int kTimeRecordLength = 36;
 
-void put_name(uint8_t* field, const char* name) {
-    std::memset(field, 0, VDB_NAME_MAX);
-    std::memcpy(field, name, strnlen(name, VDB_NAME_MAX));
-}
-
 bool name_matches(const uint8_t* field, const char* name) {
     uint8_t padded[VDB_NAME_MAX];
-    put_name(padded, name);
+    vdb_put_name(padded, name);
     return std::memcmp(field, padded, VDB_NAME_MAX) == 0;
 }
 
@@ -521,8 +516,8 @@ int write_syscols_row(VdbDatabase* db, const char* table, const VdbColumn& colum
     uint8_t row[VDB_SYSCOLS_ROW];
     std::memcpy(row, b->bytes + offset, sizeof row);
     row[0] = VDB_ROW_STATUS_LIVE;
-    put_name(row + 1, table);
-    put_name(row + VDB_SYSCOLS_CNAME, column.name);
+    vdb_put_name(row + 1, table);
+    vdb_put_name(row + VDB_SYSCOLS_CNAME, column.name);
     vdb_put_i16(row + VDB_SYSCOLS_CTYPE, column.type + (column.notnull != 0 ? VDB_CTYPE_NOT_NULL : 0));
     vdb_put_i16(row + VDB_SYSCOLS_LENGTH, width);
     if (buffer_change(db, b, VDB_REC_INSERT, offset, row, sizeof row) != 0) return -1;
@@ -907,7 +902,7 @@ int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int 
     uint8_t row[VDB_SYSTABS_ROW];
     std::memcpy(row, b->bytes + offset, sizeof row);
     row[0] = VDB_ROW_STATUS_LIVE;
-    put_name(row + 1, name);
+    vdb_put_name(row + 1, name);
     vdb_put_i16(row + VDB_SYSTABS_TTYPE, ttype);
     vdb_put_i16(row + VDB_SYSTABS_NCOLS, ncols);
     vdb_put_i32(row + VDB_SYSTABS_SEEK, 0);

@@ -171,6 +171,13 @@ void vdb_get_datetime(const uint8_t* in, struct tm* value) {
     value->tm_sec = in[6];
 }
 
+// ---- Names ------------------------------------------------------------------
+
+void vdb_put_name(uint8_t* field, const char* name) {
+    std::memset(field, 0, VDB_NAME_MAX);
+    std::memcpy(field, name, strnlen(name, VDB_NAME_MAX));
+}
+
 // ---- Rows -------------------------------------------------------------------
 
 static bool same_name(const char* a, const char* b) {

@@ -80,6 +80,12 @@ float vdb_get_real_float(const uint8_t* in);
 void vdb_put_datetime(uint8_t* out, const struct tm* value);
 void vdb_get_datetime(const uint8_t* in, struct tm* value);
 
+// ---- Names ------------------------------------------------------------------
+
+// Writes a table or column name as its 32-byte catalog field: cut to 32
+// characters, zero-padded.
+void vdb_put_name(uint8_t* field, const char* name);
+
 // ---- Rows -------------------------------------------------------------------
 
 // The binding of a column name in a column list: the binding at index hint is
