@@ -487,6 +487,63 @@ TEST_F(Lib8RepairTest, AnUnfinishedEntryIsRemovedAndItsSpaceFreed) {
     kv_lib_close(lib);
 }
 
+// Writes a stamp's user name into a file-info record.
+void put_user(Bytes& b, size_t at, const std::string& user) {
+    std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 8, 0);
+    std::copy(user.begin(), user.end(), b.begin() + static_cast<long>(at));
+}
+
+TEST_F(Lib8RepairTest, EachUserSeesOneOfAnOriginalAndItsPrivateCopy) {
+    // "victim" becomes a private copy of "keep" (both names made "keep").
+    KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(kv_lib_member_delete(lib, "victim"), 0);
+    ASSERT_EQ(put_member(lib, "kee2", bytes_of("private copy")), 0);
+    kv_lib_close(lib);
+    StoredLibrary s = stored(path);
+    const size_t original = slot_of(s, "keep");
+    const size_t copy = slot_of(s, "kee2");
+    ASSERT_NE(original, 0u);
+    ASSERT_NE(copy, 0u);
+    s.bytes[copy + 5] = 'p';
+    const uint32_t unit = s.map_entry(u16_at(s.bytes, copy + 36)) & ~15u;
+    s.bytes[unit + 15 + 3] = 'p';
+    s.bytes[original + 35] = 4;
+    put_user(s.bytes, original + 66, "xavier");
+    s.bytes[copy + 35] = 8;
+    put_user(s.bytes, copy + 42, "xavier");
+    dir.write("test.lib", s.bytes);
+
+    for (const char* user : {"xavier", "yvonne", ""}) {
+        SCOPED_TRACE(user);
+        lib = open_lib(path, 0);
+        ASSERT_NE(lib, nullptr);
+        kv_lib_user_set(lib, user);
+        const bool owner = std::string(user) == "xavier";
+        EXPECT_EQ(get_member(lib, "keep"), bytes_of(owner ? "private copy" : "kept"));
+        if (*user != '\0') EXPECT_EQ(member_names(lib), (std::vector<std::string>{"keep"}));
+        else EXPECT_EQ(member_names(lib), (std::vector<std::string>{"keep", "keep"}));
+        kv_lib_close(lib);
+    }
+
+    // An original whose copy is gone loses its mark and its reservation.
+    s.bytes[copy + 35] = 0;
+    s.bytes[copy + 5] = '2';
+    s.bytes[unit + 15 + 3] = '2';
+    dir.write("test.lib", s.bytes);
+    lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "other", bytes_of("o")), 0);
+    KvLibMember* m = kv_lib_member_lookup(lib, "keep");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flags & MEMBER_ORIGINAL, 0);
+    EXPECT_EQ(m->reserved.user[0], '\0');
+    kv_lib_close(lib);
+    s = stored(path);
+    EXPECT_EQ(s.bytes[slot_of(s, "keep") + 35], 0);
+    EXPECT_EQ(s.bytes[slot_of(s, "keep") + 66], 0);
+}
+
 // ---- Damaged files ----------------------------------------------------------------
 
 struct DamageCase {
