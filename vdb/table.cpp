@@ -309,7 +309,8 @@ int insert_row(VdbScan* s, VdbColumn* list, int count, bool allow_system) {
         int32_t page = t->first_page;
         uint8_t word[4];
         for (;;) {
-            if (!vdb_is_page_position(page) || vdb_read_at(stream, page, word, sizeof word) != 0) {
+            if (page < VDB_PAGE_SIZE || !vdb_is_page_position(page) ||
+                vdb_read_at(stream, page, word, sizeof word) != 0) {
                 vdb_error = VDB_E_DAMAGED;
                 return -1;
             }
@@ -775,7 +776,10 @@ VdbTableDesc* vdb_table_open(VdbDatabase* db, const char* name) {
     int ttype = vdb_get_i16(row + VDB_SYSTABS_TTYPE);
     int ncols = vdb_get_i16(row + VDB_SYSTABS_NCOLS);
     int32_t first = vdb_get_i32(row + VDB_SYSTABS_SEEK);
-    if (ncols < 1 || ncols > kMaxColumns || (first != 0 && !vdb_is_page_position(first))) {
+    // Only systabs begins on the page inside page 0.
+    bool first_sound = first == 0 || (vdb_is_page_position(first) &&
+                                      (first != VDB_SYSTABS_FIRST || same_name(name, "systabs")));
+    if (ncols < 1 || ncols > kMaxColumns || !first_sound) {
         vdb_error = VDB_E_DAMAGED;
         return nullptr;
     }

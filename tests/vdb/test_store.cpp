@@ -263,6 +263,7 @@ TEST_F(StoreFileTest, DamagedStructuresGiveCode18) {
         {"column length not its type's", 2048 + 6 + 77 * 9 + 73, {0x00, 0x05}, -1},
         {"column type unknown", 2048 + 6 + 77 * 9 + 69, {0x00, 0x70}, -1},
         {"table's first page past the end", table_row + 43, {0x00, 0x10, 0x00, 0x00}, -1},
+        {"table's first page inside page 0", table_row + 43, {0x00, 0x00, 0x00, 0x40}, -1},
         {"table's chain loops", second, {static_cast<uint8_t>(first >> 24), static_cast<uint8_t>(first >> 16),
                                          static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first)}, -1},
         {"data row count beyond its page", first + 4, {0x00, 0x03}, -1},
