@@ -1,5 +1,6 @@
 // Small text utilities.
 #include "foundation/textscan.h"
+#include "foundation/setup.h"
 
 #include <cstring>
 #include <string>
@@ -70,7 +71,9 @@ const char* user_name_get() {
     if (g_user_known) return g_user_name[0] != '\0' ? g_user_name : nullptr;
     g_user_known = true;
     g_user_name[0] = '\0';
-    const char* found = os_setup_value("SMUSER");
+    const char* found = setup_preset_get(SP_SMUSER);
+    if (found != nullptr && *found == '\0') found = nullptr;
+    if (found == nullptr) found = os_setup_value("SMUSER");
     for (const char* var : {"LOGNAME", "USER", "USERNAME"}) {
         if (found != nullptr) break;
         found = os_setup_value(var);
