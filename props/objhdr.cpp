@@ -1,0 +1,431 @@
+// Screen objects: extension chains, object records, the walk over a screen's
+// objects, destroy watches and the plain attribute-list operations.
+#include "props/objhdr.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/alloc.h"
+#include "props/objid.h"
+#include "screens/screenrec.h"
+
+namespace {
+
+// The slot of a number, or -1 for a number without one.
+int ext_slot(int number) {
+    if (number >= 4 && number <= 31) return number - 4;
+    if (number >= 256 && number <= 266) return number - 228;
+    return -1;
+}
+
+ExtHead* as_head(ExtRecord* head) { return reinterpret_cast<ExtHead*>(head); }
+
+// Unlinks record from the chain after head; true when it was found.
+bool chain_unlink(ExtRecord* head, ExtRecord* record) {
+    for (ExtRecord* prev = head; prev->next != nullptr; prev = prev->next) {
+        if (prev->next == record) {
+            prev->next = record->next;
+            record->next = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first record of that number after start (exclusive), or null.
+ExtRecord* next_of_number(ExtRecord* start, int number) {
+    for (ExtRecord* r = start != nullptr ? start->next : nullptr; r != nullptr; r = r->next) {
+        if (r->number == number) return r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- Extension records -------------------------------------------------------------
+
+ExtRecord* ext_new(int number, size_t size) {
+    if (size < sizeof(ExtRecord)) size = sizeof(ExtRecord);
+    auto* record = static_cast<ExtRecord*>(mem_zalloc(size));
+    if (record == nullptr) return nullptr;
+    record->number = static_cast<int16_t>(number);
+    return record;
+}
+
+ExtRecord* ext_find(ExtRecord* head, int number) {
+    if (head == nullptr) return nullptr;
+    const int slot = ext_slot(number);
+    if (slot >= 0) return as_head(head)->slots[slot];
+    if (number > 266) {
+        for (ExtRecord* r = head->next; r != nullptr; r = r->next) {
+            if (r->number == number) return r;
+        }
+    }
+    return nullptr;
+}
+
+ExtRecord* ext_attach(ExtRecord** chain, ExtRecord* record) {
+    if (*chain == nullptr) {
+        ExtRecord* head = ext_new(EXT_HEAD, sizeof(ExtHead));
+        if (head == nullptr) return nullptr;
+        *chain = head;
+    }
+    ExtRecord* head = *chain;
+    record->next = head->next;
+    head->next = record;
+    const int slot = ext_slot(record->number);
+    if (slot >= 0) as_head(head)->slots[slot] = record;
+    return record;
+}
+
+ExtRecord* ext_detach(ExtRecord** chain, int number, int free_it) {
+    ExtRecord* head = *chain;
+    if (head == nullptr) return nullptr;
+    ExtRecord* found = nullptr;
+    for (ExtRecord* r = head->next; r != nullptr; r = r->next) {
+        if (r->number == number) {
+            found = r;
+            break;
+        }
+    }
+    if (found == nullptr) return nullptr;
+    chain_unlink(head, found);
+    const int slot = ext_slot(number);
+    if (slot >= 0) as_head(head)->slots[slot] = nullptr;
+    if (free_it) {
+        sm_ffree(found);
+        return nullptr;
+    }
+    return found;
+}
+
+ExtRecord* ext_attach_widget(FieldRecord* widget, ExtRecord* record) {
+    const int number = record->number;
+    if (ext_attach(&widget->header.ext, record) == nullptr) return nullptr;
+    if (number >= 256) widget->widget_flags = static_cast<uint16_t>(widget->widget_flags | ext_widget_bit(number));
+    return record;
+}
+
+ExtRecord* ext_detach_widget(FieldRecord* widget, int number, int free_it) {
+    ExtRecord* kept = ext_detach(&widget->header.ext, number, free_it);
+    if (number >= 256) widget->widget_flags = static_cast<uint16_t>(widget->widget_flags & ~ext_widget_bit(number));
+    return kept;
+}
+
+ExtRecord* ext_get_or_add(ScreenObject* object, int number, size_t size) {
+    ExtRecord* found = ext_find(object->ext, number);
+    if (found != nullptr) return found;
+    ExtRecord* record = ext_new(number, size);
+    if (record == nullptr) return nullptr;
+    ExtRecord* attached = object->kind == OBJ_KIND_WIDGET
+                              ? ext_attach_widget(reinterpret_cast<FieldRecord*>(object), record)
+                              : ext_attach(&object->ext, record);
+    if (attached == nullptr) sm_ffree(record);
+    return attached;
+}
+
+void ext_chain_free(ExtRecord* head) {
+    while (head != nullptr) {
+        ExtRecord* next = head->next;
+        sm_ffree(head);
+        head = next;
+    }
+}
+
+ExtRecord* ext_occ_remove(FieldRecord* widget, int key) {
+    ExtRecord* head = widget->header.ext;
+    if (head == nullptr) return nullptr;
+    for (ExtRecord* r = head->next; r != nullptr; r = r->next) {
+        if (r->number != EXT_OCC_PROP || reinterpret_cast<OccPropStoreHead*>(r)->key != key) continue;
+        ExtRecord** slot = &as_head(head)->slots[ext_slot(EXT_OCC_PROP)];
+        if (*slot == r) *slot = next_of_number(r, EXT_OCC_PROP);
+        chain_unlink(head, r);
+        return r;
+    }
+    return nullptr;
+}
+
+void ext_occ_free_all(FieldRecord* widget) {
+    ExtRecord* head = widget->header.ext;
+    if (head == nullptr) return;
+    ExtRecord** slot = &as_head(head)->slots[ext_slot(EXT_OCC_PROP)];
+    for (;;) {
+        ExtRecord* r = nullptr;
+        for (ExtRecord* s = head->next; s != nullptr; s = s->next) {
+            if (s->number == EXT_OCC_PROP) {
+                r = s;
+                break;
+            }
+        }
+        if (r == nullptr) break;
+        *slot = next_of_number(r, EXT_OCC_PROP);
+        chain_unlink(head, r);
+        auto* store = reinterpret_cast<OccPropStoreHead*>(r);
+        if (store->release != nullptr) {
+            store->release(r);
+        } else {
+            sm_ffree(r);
+        }
+    }
+    *slot = nullptr;
+}
+
+// ---- Object records -------------------------------------------------------------
+
+namespace {
+
+size_t g_kind_sizes[OBJ_KIND_SYNC_GROUP + 1] = {
+    sizeof(ScreenRecord),     // 0 screen
+    0,                        // 1 selection group: registered by its owner
+    sizeof(FieldRecord),      // 2 widget
+    sizeof(TextArea),         // 3 static label
+    sizeof(BoxObject),        // 4 box
+    0,                        // 5 mail object: registered by its owner
+    sizeof(ScreenTableView),  // 6 table view
+    0,                        // 7 unused
+    0,                        // 8 synchronised group: registered by its owner
+};
+
+}  // namespace
+
+void obj_kind_size_set(int kind, size_t size) {
+    if (kind != OBJ_KIND_GROUP && kind != OBJ_KIND_MAIL && kind != OBJ_KIND_SYNC_GROUP) return;
+    if (size < sizeof(ScreenObject)) return;
+    g_kind_sizes[kind] = size;
+}
+
+void* obj_new(int kind, ScreenRecord* owner) {
+    if (kind < 0 || kind > OBJ_KIND_SYNC_GROUP || g_kind_sizes[kind] == 0) std::abort();
+    void* record = mem_zalloc(g_kind_sizes[kind]);
+    if (record == nullptr) return nullptr;
+    ScreenObject* header = obj_header(record);
+    header->kind = static_cast<uint16_t>(kind);
+    header->owner = kind == OBJ_KIND_SCREEN ? static_cast<ScreenRecord*>(record) : owner;
+    return record;
+}
+
+// ---- Walking -----------------------------------------------------------------------
+
+ObjWalkHooks& obj_walk_hooks() {
+    static ObjWalkHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+constexpr uint32_t kExhausted = 0xFFFFFFFFu;
+
+uint32_t position_of(int line, int column) { return static_cast<uint32_t>(line) * 256u + static_cast<uint32_t>(column); }
+
+// The next field number from index (0-based slot) on whose element is its
+// widget's first element; element_count when none is left.
+int next_widget_slot(const ScreenRecord* screen, int slot) {
+    for (; slot < screen->element_count; ++slot) {
+        const ElementRecord* e = screen->elements != nullptr ? screen->elements[slot] : nullptr;
+        if (e != nullptr && e->field != nullptr && e->field->elements == e) return slot;
+    }
+    return screen->element_count;
+}
+
+TextArea* next_label(TextArea* label) {
+    while (label != nullptr && label->type != TEXT_ORDINARY) label = label->next;
+    return label;
+}
+
+BoxObject* next_box(BoxObject* box) {
+    while (box != nullptr && (box->flags & BOX_AFTER_FIELDS) != 0) box = box->next;
+    return box;
+}
+
+}  // namespace
+
+int obj_walk(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
+    if (screen == nullptr) return 0;
+    const ObjWalkHooks& hooks = obj_walk_hooks();
+    int result = fn(OBJ_KIND_SCREEN, screen, datum);
+    if (result != 0) return result;
+    if (hooks.empty_groups != nullptr) {
+        result = hooks.empty_groups(screen, fn, datum);
+        if (result != 0) return result;
+    }
+    int slot = next_widget_slot(screen, 0);
+    TextArea* label = next_label(screen->texts);
+    BoxObject* box = next_box(screen->boxes);
+    while (slot < screen->element_count || label != nullptr || box != nullptr) {
+        const ElementRecord* e = slot < screen->element_count ? screen->elements[slot] : nullptr;
+        const uint32_t wp = e != nullptr ? position_of(e->line, e->column) : kExhausted;
+        const uint32_t lp = label != nullptr ? position_of(label->line, label->column) : kExhausted;
+        const uint32_t bp = box != nullptr ? position_of(box->top, box->left) : kExhausted;
+        if (e != nullptr && wp <= lp && wp <= bp) {
+            FieldRecord* widget = e->field;
+            if (hooks.before_widget != nullptr) {
+                result = hooks.before_widget(widget, fn, datum);
+                if (result != 0) return result;
+            }
+            result = fn(OBJ_KIND_WIDGET, widget, datum);
+            slot = next_widget_slot(screen, slot + 1);
+        } else if (label != nullptr && lp <= bp) {
+            result = fn(OBJ_KIND_LABEL, label, datum);
+            label = next_label(label->next);
+        } else {
+            result = fn(OBJ_KIND_BOX, box, datum);
+            box = next_box(box->next);
+        }
+        if (result != 0) return result;
+    }
+    for (ScreenTableView* view = tv_first(screen); view != nullptr; view = view->next) {
+        result = fn(OBJ_KIND_TABLE_VIEW, view, datum);
+        if (result != 0) return result;
+    }
+    if (hooks.report_objects != nullptr) {
+        result = hooks.report_objects(screen, fn, datum);
+        if (result != 0) return result;
+    }
+    if (hooks.frameset_objects != nullptr) return hooks.frameset_objects(screen, fn, datum);
+    return 0;
+}
+
+int obj_walk_boxes(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
+    if (screen == nullptr) return 0;
+    for (BoxObject* box = screen->boxes; box != nullptr;) {
+        BoxObject* next = box->next;  // the callback may take the box out
+        const int result = fn(OBJ_KIND_BOX, box, datum);
+        if (result != 0) return result;
+        box = next;
+    }
+    return 0;
+}
+
+// ---- Destroy watches --------------------------------------------------------------
+
+ObjWatch* obj_watch_add(void* object, ObjWatchFn callback, void* datum) {
+    ScreenObject* header = obj_header(object);
+    auto* list = reinterpret_cast<DestroyWatch*>(ext_find(header->ext, EXT_DESTROY_WATCH));
+    bool made = false;
+    if (list == nullptr) {
+        list = reinterpret_cast<DestroyWatch*>(ext_new(EXT_DESTROY_WATCH, sizeof(DestroyWatch)));
+        if (list == nullptr) return nullptr;
+        list->object = object;
+        if (ext_attach(&header->ext, &list->ext) == nullptr) {
+            sm_ffree(list);
+            return nullptr;
+        }
+        made = true;
+    }
+    auto* watch = static_cast<ObjWatch*>(mem_zalloc(sizeof(ObjWatch)));
+    if (watch == nullptr) {
+        if (made) ext_detach(&header->ext, EXT_DESTROY_WATCH, 1);
+        return nullptr;
+    }
+    watch->callback = callback;
+    watch->datum = datum;
+    watch->next = list->first;
+    watch->back = &list->first;
+    if (list->first != nullptr) list->first->back = &watch->next;
+    list->first = watch;
+    return watch;
+}
+
+void obj_watch_remove(ObjWatch* watch) {
+    if (watch == nullptr) return;
+    *watch->back = watch->next;
+    if (watch->next != nullptr) watch->next->back = watch->back;
+    sm_ffree(watch);
+}
+
+void obj_watch_fire(void* object) {
+    ScreenObject* header = obj_header(object);
+    auto* list = reinterpret_cast<DestroyWatch*>(ext_find(header->ext, EXT_DESTROY_WATCH));
+    if (list == nullptr) return;
+    ObjEvent event{OBJ_EVENT_DESTROY, object};
+    while (list->first != nullptr) {
+        ObjWatch* watch = list->first;
+        list->first = watch->next;
+        if (list->first != nullptr) list->first->back = &list->first;
+        watch->next = nullptr;
+        // The watch now hangs on a local: a callback that removes its own watch
+        // frees it and clears the local, so it is not freed twice.
+        ObjWatch* held = watch;
+        watch->back = &held;
+        watch->callback(&event, watch->datum);
+        if (held != nullptr) sm_ffree(held);
+    }
+    ext_detach(&header->ext, EXT_DESTROY_WATCH, 1);
+}
+
+void obj_release_refs(void* object) {
+    obj_watch_fire(object);
+    if (obj_walk_hooks().tab_member_release != nullptr) obj_walk_hooks().tab_member_release(obj_header(object));
+    pr_id_release_all(object);
+}
+
+// ---- Attribute lists ----------------------------------------------------------------
+
+namespace {
+
+uint8_t* list_items(ExtRecord* record) { return reinterpret_cast<uint8_t*>(record) + sizeof(ExtRecord); }
+
+}  // namespace
+
+const uint8_t* edit_list_of(ExtRecord* head) {
+    ExtRecord* record = ext_find(head, EXT_EDIT_LIST);
+    return record != nullptr ? list_items(record) : nullptr;
+}
+
+size_t edit_list_length(const uint8_t* items) {
+    if (items == nullptr) return 1;
+    size_t at = 0;
+    while (items[at] != 0) at += items[at];
+    return at + 1;
+}
+
+size_t edit_list_measure(const uint8_t* items, size_t size) {
+    size_t at = 0;
+    while (at < size) {
+        if (items[at] == 0) return at + 1;
+        at += items[at];
+    }
+    return 0;
+}
+
+int edit_list_set(ExtRecord** chain, const uint8_t* items, size_t length) {
+    if (items == nullptr || length <= 1) {
+        edit_list_free(chain);
+        return 0;
+    }
+    ExtRecord* record = ext_new(EXT_EDIT_LIST, sizeof(ExtRecord) + length);
+    if (record == nullptr) return -1;
+    std::memcpy(list_items(record), items, length);
+    edit_list_free(chain);
+    if (ext_attach(chain, record) == nullptr) {
+        sm_ffree(record);
+        return -1;
+    }
+    return 0;
+}
+
+void edit_list_free(ExtRecord** chain) { ext_detach(chain, EXT_EDIT_LIST, 1); }
+
+const uint8_t* edit_find_in(const uint8_t* items, int code) {
+    if (items == nullptr) return nullptr;
+    for (size_t at = 0; items[at] != 0; at += items[at]) {
+        if (items[at] >= 2 && items[at + 1] == code) return items + at;
+    }
+    return nullptr;
+}
+
+const uint8_t* edit_find(ExtRecord* head, int code) { return edit_find_in(edit_list_of(head), code); }
+
+int edit_text(ExtRecord* head, int code, char* buffer, size_t size) {
+    const uint8_t* item = edit_find(head, code);
+    if (item == nullptr) return -1;
+    const size_t data = item[0] - 2u;
+    size_t n = 0;
+    while (n < data && item[2 + n] != 0) ++n;
+    if (buffer != nullptr && size > 0) {
+        const size_t copy = n < size - 1 ? n : size - 1;
+        std::memcpy(buffer, item + 2, copy);
+        buffer[copy] = '\0';
+    }
+    return static_cast<int>(n);
+}

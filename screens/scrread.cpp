@@ -1,0 +1,750 @@
+// The screen-file reader: the header checks, the record loop, the record
+// readers of this module and the reader table. The layout is in scrfile.h.
+#include "screens/scrread.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "foundation/alloc.h"
+#include "foundation/kvfile.h"
+#include "foundation/library.h"
+#include "foundation/libmember.h"
+#include "foundation/objsearch.h"
+#include "props/objhdr.h"
+#include "screens/fieldindex.h"
+#include "screens/scrfile.h"
+#include "screens/screenrec.h"
+
+namespace {
+
+constexpr int kBadData = -1;
+constexpr int kNoMemory = -5;
+constexpr int kVariant = -6;
+constexpr long kAttrStep = 65536;
+constexpr long kAttrLimit = 0xFFFF0000L;
+
+unsigned u16_at(const uint8_t* b, long at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
+
+uint32_t u32_at(const uint8_t* b, long at) {
+    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+           static_cast<uint32_t>(b[at + 2]) << 8 | static_cast<uint32_t>(b[at + 3]);
+}
+
+bool read_exact(KvFile* file, void* buffer, long n) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    long done = 0;
+    while (done < n) {
+        const long got = kv_file_read(file, bytes + done, n - done);
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+long body_length(const KvRecordHeader* record) {
+    return record->length - (record->short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE);
+}
+
+// The bytes left in the file after the current position, or -1.
+long bytes_left(KvFile* file) {
+    const long here = kv_file_seek(file, 0, 1);
+    const long size = kv_file_size(file);
+    if (here < 0 || size < 0) return -1;
+    return size > here ? size - here : 0;
+}
+
+// Reads a record's whole body into a new block (freed by the caller). 0, -1
+// when the body is not all there, -5 without memory.
+int read_body(KvFile* file, const KvRecordHeader* record, uint8_t** out, long* length) {
+    *out = nullptr;
+    *length = body_length(record);
+    if (*length <= 0) return 0;
+    const long left = bytes_left(file);
+    if (left < 0 || *length > left) return kBadData;
+    *out = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(*length)));
+    if (*out == nullptr) return kNoMemory;
+    if (!read_exact(file, *out, *length)) {
+        sm_ffree(*out);
+        *out = nullptr;
+        return kBadData;
+    }
+    return 0;
+}
+
+ScrRecordReader g_readers[256] = {};
+ScrUnknownRecordHook g_unknown_hook = nullptr;
+ScrScreenHook g_screen_hook = nullptr;
+
+// ---- The screen record -------------------------------------------------------------
+
+int open_detached(ScrReadContext* c, const ScreenRecord* tmpl) {
+    ScreenRecord* s = scr_record_new(tmpl->lines, tmpl->columns);
+    if (s == nullptr) return kNoMemory;
+    if (c->name != nullptr) {
+        s->name = mem_strndup(c->name, std::strlen(c->name) + 1);
+        if (s->name == nullptr) {
+            scr_record_free(s);
+            return kNoMemory;
+        }
+    }
+    s->border_style = tmpl->border_style;
+    s->border_flags = tmpl->border_flags;
+    s->background = tmpl->background;
+    s->flags = tmpl->flags;
+    s->layout_mode = tmpl->layout_mode;
+    s->named_field_count = g_unknown_hook != nullptr ? -1 : 0;
+    c->screen = s;
+    return 0;
+}
+
+int read_screen_record(ScrReadContext* c, const KvRecordHeader* record) {
+    if (c->screen != nullptr) return kBadData;  // a second screen record
+    const long length = body_length(record);
+    uint8_t b[SCR_SCREEN_BODY] = {};
+    const long take = length < SCR_SCREEN_BODY ? length : SCR_SCREEN_BODY;
+    if (take > 0 && !read_exact(c->file, b, take)) return kBadData;
+    ScreenRecord tmpl{};
+    tmpl.lines = b[0];
+    tmpl.columns = b[1];
+    uint32_t style = u16_at(b, 2);
+    const uint32_t shape = style & 0x700;
+    style = (style & ~7u) | (shape == 0x700 || shape == 0x600 || shape == 0x300 ? 0u : 7u);
+    tmpl.border_style = style;
+    tmpl.border_flags = b[4];
+    tmpl.background = static_cast<int32_t>(u16_at(b, 5));
+    tmpl.flags = SCR_FROM_FILE;
+    const ScrReadHooks& hooks = scr_read_hooks();
+    if (c->header.kind == SCR_KIND_REPORT && !(hooks.report_keeps_pi != nullptr && hooks.report_keeps_pi())) {
+        tmpl.flags |= SCR_REPORT_NO_PI;
+    }
+    if (length == SCR_SCREEN_BODY) {
+        // Only the flags a screen file can carry; the others describe the
+        // window's state on the stack and are never stored.
+        tmpl.flags |= u32_at(b, 10) & SCR_PERSISTENT_MASK;
+        tmpl.layout_mode = b[14];
+    }
+    const ScrOpenOps* ops = c->ops;
+    const int result = ops != nullptr && ops->open != nullptr ? ops->open(c, &tmpl) : open_detached(c, &tmpl);
+    if (result != 0) return result;
+    if (c->screen == nullptr) return kBadData;
+    if (c->line >= 0) c->window_opened = 1;
+    if ((c->screen->border_flags & SCR_BORDER) != 0) c->screen->flags |= SCR_REDRAW;
+    if (c->header.kind == SCR_KIND_SPLITTER && hooks.splitter_screen != nullptr) return hooks.splitter_screen(c);
+    return 0;
+}
+
+// ---- Element counts and fields ----------------------------------------------------------
+
+int read_counts(ScrReadContext* c, const KvRecordHeader* record) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr || s->elements != nullptr || s->element_count != 0) return kBadData;
+    if (body_length(record) < 4) return kBadData;
+    uint8_t b[4];
+    if (!read_exact(c->file, b, 4)) return kBadData;
+    unsigned count = u16_at(b, 2);
+    if (count == 0) count = u16_at(b, 0);
+    if (count == 0) return 0;
+    s->elements = static_cast<ElementRecord**>(mem_zalloc(count * sizeof(ElementRecord*)));
+    if (s->elements == nullptr) return kNoMemory;
+    s->element_count = static_cast<int32_t>(count);
+    return 0;
+}
+
+// The field item's contents, as far as its length carries them.
+struct FieldItem {
+    uint8_t state = 0;
+    uint8_t shift_length = 0;
+    uint8_t shift_increment = 0;
+    uint8_t shift_options = 0;
+    uint16_t hidden = 0;
+    uint8_t widget_type = 0;
+    int listbox_mode = -1;
+};
+
+// Takes the field item (code 5) out of the attribute bytes (whose length is
+// updated) and returns its contents. Lengths 4, 5 and 7 are read as the
+// longest known form they hold (3 and 6).
+FieldItem take_field_item(uint8_t* bytes, long* length) {
+    FieldItem item;
+    long at = 0;
+    while (at < *length && bytes[at] != 0) {
+        const long size = bytes[at];
+        if (size >= 2 && bytes[at + 1] == SCR_FIELD_ITEM_CODE) break;
+        at += size;
+    }
+    if (at >= *length || bytes[at] == 0) return item;
+    const uint8_t* p = bytes + at;
+    const long size = p[0];
+    if (size >= 3) item.state = p[2] & STATE_FILE_MASK;
+    if (size >= 6) {
+        item.shift_length = p[3];
+        item.shift_increment = p[4];
+        item.shift_options = p[5];
+    }
+    if (size >= 8) item.hidden = static_cast<uint16_t>((p[6] >> 6) * WIDGET_INACTIVE);
+    if (size >= 9) item.widget_type = p[8];
+    if (size >= 10 && (p[9] & 0x80) != 0) item.listbox_mode = p[9] & 0x7F;
+    std::memmove(bytes + at, bytes + at + size, static_cast<size_t>(*length - at - size));
+    *length -= size;
+    return item;
+}
+
+// Builds one widget from an entry whose parts have been read and checked.
+int make_widget(ScrReadContext* c, const uint8_t* head, const unsigned* numbers, uint8_t* attrs, long attr_length) {
+    ScreenRecord* s = c->screen;
+    const unsigned version = c->header.version;
+    FieldRecord model{};
+    ElementRecord tmpl{};
+    tmpl.field = &model;
+    tmpl.line = head[5];
+    tmpl.column = head[6];
+    tmpl.display_attribute = u16_at(head, 7);
+    model.length = head[9];
+    model.element_count = head[2];
+    tmpl.edit = head[10] & static_cast<uint8_t>(~(EDIT_VALIDED | EDIT_MDT));
+    tmpl.input = head[11];
+    tmpl.protect = head[12];
+
+    FieldItem item;
+    if (version <= SCR_VERSION_FIELD_ITEM) {
+        if (version == SCR_VERSION_FIELD_ITEM) attr_length = attr_length > 3 ? attr_length - 3 : 0;
+        if ((tmpl.edit & 0x08) != 0) {
+            tmpl.edit &= static_cast<uint8_t>(~0x08);
+            tmpl.protect |= PROT_RTJUST;
+        } else {
+            tmpl.protect &= static_cast<uint8_t>(~PROT_RTJUST);
+        }
+    }
+    // The attribute items must end within the entry.
+    long list_length = attr_length > 0 ? static_cast<long>(edit_list_measure(attrs, static_cast<size_t>(attr_length))) : 0;
+    if (attr_length > 0 && list_length == 0) return kBadData;
+    if (version > SCR_VERSION_FIELD_ITEM) item = take_field_item(attrs, &list_length);
+    tmpl.state = item.state;
+    model.widget_type = item.widget_type;
+    model.widget_flags = item.hidden;
+    if (model.widget_type != WT_TEXT && (tmpl.input & INPUT_MENU) != 0) {
+        tmpl.input &= static_cast<uint8_t>(~INPUT_MENU);
+        tmpl.protect &= static_cast<uint8_t>(~PROT_TPROTECT);
+    }
+
+    // The template's extension records: shifting data and list-box mode.
+    int result = 0;
+    if (item.shift_length != 0) {
+        auto* shift = reinterpret_cast<ShiftRecord*>(ext_new(EXT_SHIFT, sizeof(ShiftRecord)));
+        if (shift == nullptr || ext_attach_widget(&model, &shift->ext) == nullptr) {
+            sm_ffree(shift);
+            result = kNoMemory;
+        } else {
+            shift->length = item.shift_length;
+            shift->increment = item.shift_increment;
+            shift->options = item.shift_options;
+        }
+    }
+    if (result == 0 && item.listbox_mode >= 0) {
+        auto* mode = reinterpret_cast<ListBoxModeExt*>(ext_new(EXT_LISTBOX_MODE, sizeof(ListBoxModeExt)));
+        if (mode == nullptr || ext_attach_widget(&model, &mode->ext) == nullptr) {
+            sm_ffree(mode);
+            result = kNoMemory;
+        } else {
+            mode->value = static_cast<uint8_t>(item.listbox_mode);
+        }
+    }
+    ElementRecord* elements = result == 0 ? fld_widget_new(&tmpl, head[3], head[4], 0) : nullptr;
+    ext_chain_free(model.header.ext);
+    if (elements == nullptr) return result != 0 ? result : kBadData;
+    FieldRecord* widget = elements[0].field;
+    widget->header.owner = s;
+    if (list_length > 1 && edit_list_set(&widget->header.ext, attrs, static_cast<size_t>(list_length)) != 0) {
+        fld_widget_free(widget);
+        return kNoMemory;
+    }
+    for (int i = 0; i < widget->element_count; ++i) {
+        ElementRecord& e = elements[i];
+        e.field_number = static_cast<int32_t>(numbers[i]);
+        s->elements[numbers[i] - 1] = &e;
+        e.state |= STATE_REPAINT;
+        e.input &= static_cast<uint8_t>(~INPUT_FILE_MARK);
+    }
+    widget->indicator_flags |= IND_WHOLE_WIDGET;
+    s->flags |= SCR_REPAINT_ELEMENTS;
+    return 0;
+}
+
+int read_fields(ScrReadContext* c, const KvRecordHeader* record) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr) return kBadData;
+    long remaining = body_length(record);
+    for (unsigned entry = 0; entry < record->count; ++entry) {
+        uint8_t head[SCR_FIELD_HEAD];
+        if (remaining < SCR_FIELD_HEAD || !read_exact(c->file, head, SCR_FIELD_HEAD)) return kBadData;
+        const long length = u16_at(head, 0);
+        const unsigned n = head[2];
+        if (n == 0 || length < SCR_FIELD_HEAD + 2L * n || length > remaining) return kBadData;
+        remaining -= length;
+        // The field numbers: each within the element table, on a free slot,
+        // and not twice in the entry.
+        unsigned numbers[255];
+        uint8_t raw[2 * 255];
+        if (!read_exact(c->file, raw, 2L * n)) return kBadData;
+        for (unsigned i = 0; i < n; ++i) {
+            numbers[i] = u16_at(raw, 2L * i);
+            if (numbers[i] < 1 || numbers[i] > static_cast<unsigned>(s->element_count)) return kBadData;
+            if (s->elements[numbers[i] - 1] != nullptr) return kBadData;
+            for (unsigned j = 0; j < i; ++j) {
+                if (numbers[j] == numbers[i]) return kBadData;
+            }
+        }
+        const long attr_length = length - SCR_FIELD_HEAD - 2L * n;
+        uint8_t* attrs = nullptr;
+        if (attr_length > 0) {
+            attrs = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(attr_length)));
+            if (attrs == nullptr) return kNoMemory;
+            if (!read_exact(c->file, attrs, attr_length)) {
+                sm_ffree(attrs);
+                return kBadData;
+            }
+        }
+        const int result = make_widget(c, head, numbers, attrs, attr_length);
+        sm_ffree(attrs);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+// ---- Display texts ---------------------------------------------------------------------
+
+int read_texts(ScrReadContext* c, const KvRecordHeader* record) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr) return kBadData;
+    long remaining = body_length(record);
+    const ScrReadHooks& hooks = scr_read_hooks();
+    for (unsigned entry = 0; entry < record->count; ++entry) {
+        uint8_t head[SCR_TEXT_HEAD];
+        if (remaining < SCR_TEXT_HEAD || !read_exact(c->file, head, SCR_TEXT_HEAD)) return kBadData;
+        const int length = head[6];
+        char text[256 + 1];
+        if (remaining < SCR_TEXT_HEAD + length + 1L || !read_exact(c->file, text, length + 1)) return kBadData;
+        remaining -= SCR_TEXT_HEAD + length + 1L;
+        text[length] = '\0';
+        const uint32_t attribute = u16_at(head, 4);
+        if (c->header.version < SCR_VERSION_FIELD_ITEM && hooks.old_text_write != nullptr) {
+            const int result = hooks.old_text_write(s, head[2], head[3], length, attribute, text);
+            if (result != 0) return result;
+        } else if (scr_text_area_new(s, head[2], head[3], length, attribute, text) == nullptr) {
+            return kNoMemory;
+        }
+    }
+    return 0;
+}
+
+int read_text_attributes(ScrReadContext* c, const KvRecordHeader* record) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr) return kBadData;
+    long remaining = body_length(record);
+    for (unsigned entry = 0; entry < record->count; ++entry) {
+        uint8_t head[SCR_TEXT_ATTR_HEAD];
+        if (remaining < SCR_TEXT_ATTR_HEAD || !read_exact(c->file, head, SCR_TEXT_ATTR_HEAD)) return kBadData;
+        remaining -= SCR_TEXT_ATTR_HEAD;
+        const int position = static_cast<int>(u16_at(head, 2));
+        const long size = u16_at(head, 4);
+        if (size > remaining) return kBadData;
+        remaining -= size;
+        // Walk forward from the previous entry's text.
+        if (c->text_position == 0) {
+            c->text_cursor = s->texts;
+            c->text_position = 1;
+        }
+        while (c->text_cursor != nullptr && c->text_position < position) {
+            c->text_cursor = c->text_cursor->next;
+            ++c->text_position;
+        }
+        if (c->text_cursor == nullptr || c->text_position != position) return kBadData;
+        if (size == 0) continue;
+        auto* items = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(size)));
+        if (items == nullptr) return kNoMemory;
+        int result = read_exact(c->file, items, size) ? 0 : kBadData;
+        const size_t measured = result == 0 ? edit_list_measure(items, static_cast<size_t>(size)) : 0;
+        if (result == 0 && measured == 0) result = kBadData;
+        if (result == 0 && edit_list_set(&c->text_cursor->header.ext, items, measured) != 0) result = kNoMemory;
+        sm_ffree(items);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+// ---- Boxes ---------------------------------------------------------------------------
+
+// Hands the bytes after a box's flag word to the module of its kind: the
+// number of bytes it used (0 when nobody reads that kind), or an error.
+long read_box_tail(ScreenRecord* s, BoxObject* box, uint32_t kind, const uint8_t* bytes, long length) {
+    const ScrBoxPart* part = kind != 0 ? scr_box_part(kind) : nullptr;
+    if (part == nullptr || part->tail_read == nullptr) return 0;
+    const long used = part->tail_read(s, box, bytes, length);
+    if (used > length) return kBadData;
+    return used;
+}
+
+int read_boxes(ScrReadContext* c, const KvRecordHeader* record) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr) return kBadData;
+    uint8_t* body = nullptr;
+    long length = 0;
+    int result = read_body(c->file, record, &body, &length);
+    long at = 0;
+    for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
+        if (length - at < SCR_BOX_HEAD) {
+            result = kBadData;
+            break;
+        }
+        const uint8_t* e = body + at;
+        const long size = u16_at(e, 0);
+        if (size < SCR_BOX_HEAD || size > length - at) {
+            result = kBadData;
+            break;
+        }
+        at += size;
+        BoxObject* box = scr_box_new(s, e[3], e[4], e[5], e[6], u16_at(e, 11));
+        if (box == nullptr) {
+            result = kNoMemory;
+            break;
+        }
+        if (c->last_box != nullptr && c->last_box->next != box) scr_box_move_after(box, c->last_box);
+        c->last_box = box;
+        const uint8_t* p = e + SCR_BOX_HEAD;
+        long rest = size - SCR_BOX_HEAD;
+        if (rest > 2) {
+            const size_t items = edit_list_measure(p, static_cast<size_t>(rest));
+            if (items == 0) {
+                result = kBadData;
+                break;
+            }
+            if (items > 1 && edit_list_set(&box->header.ext, p, items) != 0) {
+                result = kNoMemory;
+                break;
+            }
+            p += items;
+            rest -= static_cast<long>(items);
+        }
+        if (rest >= 2) {
+            uint32_t flags = u16_at(p, 0);
+            p += 2;
+            rest -= 2;
+            if (flags < 256 && (flags & ~BOX_VLINE) == 0 && box->top != box->bottom && box->left != box->right) {
+                flags = (flags & ~BOX_VLINE) | BOX_BOX;
+            }
+            box->flags = flags;
+        }
+        // The data of a grid frame or a tab deck, then a chart's data, when
+        // their modules read them; unread bytes are passed over.
+        if (rest >= 2) {
+            const uint32_t kind = (box->flags & BOX_GRID) != 0 ? BOX_GRID : (box->flags & BOX_TAB_DECK) != 0 ? BOX_TAB_DECK : 0;
+            const long used = read_box_tail(s, box, kind, p, rest);
+            if (used < 0) {
+                result = static_cast<int>(used);
+                break;
+            }
+            p += used;
+            rest -= used;
+        }
+        if (rest > 0 && (box->flags & BOX_CHART) != 0) {
+            const long used = read_box_tail(s, box, BOX_CHART, p, rest);
+            if (used < 0) {
+                result = kBadData;
+                break;
+            }
+        }
+    }
+    sm_ffree(body);
+    return result;
+}
+
+// ---- Table views -----------------------------------------------------------------------
+
+int read_table_views(ScrReadContext* c, const KvRecordHeader* record) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr) return kBadData;
+    uint8_t* body = nullptr;
+    long length = 0;
+    int result = read_body(c->file, record, &body, &length);
+    long at = 0;
+    for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
+        if (length - at < 4) {
+            result = kBadData;
+            break;
+        }
+        const long members = u16_at(body, at + 2);
+        at += 4;
+        if (length - at < 2 * members) {
+            result = kBadData;
+            break;
+        }
+        const long numbers_at = at;
+        at += 2 * members;
+        const size_t items = edit_list_measure(body + at, static_cast<size_t>(length - at));
+        if (items == 0) {
+            result = kBadData;
+            break;
+        }
+        ScreenTableView* view = tv_new(s);
+        if (view == nullptr) {
+            result = kNoMemory;
+            break;
+        }
+        for (long i = 0; result == 0 && i < members; ++i) {
+            FieldRecord* field = scr_field_of(s, static_cast<int>(u16_at(body, numbers_at + 2 * i)));
+            if (field == nullptr || tv_member_add(view, field) != 0) result = kBadData;
+        }
+        if (result == 0 && items > 1 && edit_list_set(&view->header.ext, body + at, items) != 0) result = kNoMemory;
+        at += static_cast<long>(items);
+    }
+    sm_ffree(body);
+    return result;
+}
+
+// ---- Screen attributes -------------------------------------------------------------------
+
+int read_screen_attributes(ScrReadContext* c, const KvRecordHeader* record) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr) return kVariant;
+    const long start = kv_file_seek(c->file, 0, 1);
+    long length = body_length(record);
+    const long left = bytes_left(c->file);
+    if (start < 0 || left < 0 || length > left) return kVariant;
+    auto* items = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(length > 0 ? length : 1)));
+    if (items == nullptr) return kVariant;
+    int result = length == 0 || read_exact(c->file, items, length) ? 0 : kVariant;
+    size_t measured = result == 0 ? edit_list_measure(items, static_cast<size_t>(length)) : 0;
+    // A list longer than 65535 bytes was stored with its length modulo 65536.
+    while (result == 0 && measured == 0) {
+        if (length + kAttrStep >= kAttrLimit) {
+            result = kVariant;
+            break;
+        }
+        auto* grown = static_cast<uint8_t*>(mem_resize_keep(items, static_cast<size_t>(length > 0 ? length : 1),
+                                                            static_cast<size_t>(length + kAttrStep)));
+        if (grown == nullptr || !read_exact(c->file, grown + length, kAttrStep)) {
+            if (grown != nullptr) items = grown;
+            result = kVariant;
+            break;
+        }
+        items = grown;
+        length += kAttrStep;
+        measured = edit_list_measure(items, static_cast<size_t>(length));
+    }
+    if (result == 0 && edit_list_set(&s->header.ext, items, measured) != 0) result = kVariant;
+    sm_ffree(items);
+    if (result != 0) return result;
+    const long end = start + static_cast<long>(measured);
+    if (kv_file_seek(c->file, end, 0) != end) return kVariant;
+    const ScrReadHooks& hooks = scr_read_hooks();
+    if ((s->flags & SCR_NO_ENTRY_EXIT) == 0 && hooks.menu_install != nullptr) hooks.menu_install(s, c->header.version);
+    return 0;
+}
+
+// ---- Control strings and the end -----------------------------------------------------------
+
+int dispatch_unrecognised(ScrReadContext* c, const KvRecordHeader* record) {
+    return g_unknown_hook != nullptr ? g_unknown_hook(c->file, record) : 0;
+}
+
+int read_control_strings(ScrReadContext* c, const KvRecordHeader* record) {
+    if (g_screen_hook == nullptr) return dispatch_unrecognised(c, record);
+    ScrHookRecord data{c->file, record};
+    return g_screen_hook(0, &data);
+}
+
+bool has_field_named(const ScreenRecord* s, const char* name) { return scr_field_by_name(name, s) != nullptr; }
+
+int read_end(ScrReadContext* c, const KvRecordHeader*) {
+    ScreenRecord* s = c->screen;
+    if (s == nullptr) return kBadData;
+    // Every field number up to the element count must name an element: the
+    // rest of the runtime indexes the table without checking for holes.
+    for (int slot = 0; slot < s->element_count; ++slot) {
+        if (s->elements[slot] == nullptr) return kBadData;
+    }
+    const ScrReadHooks& hooks = scr_read_hooks();
+    if ((s->flags & SCR_TAB_DECKS) != 0 && hooks.tab_decks != nullptr) hooks.tab_decks(s);
+    if (c->index_pending) {
+        scr_name_index_build(s);
+        c->index_pending = 0;
+    }
+    if (has_field_named(s, "ixo_menu")) s->flags |= SCR_MENU;
+    if (hooks.finish_objects != nullptr) {
+        const int result = hooks.finish_objects(s, c->header.version);
+        if (result != 0) return result;
+    }
+    const WindowOpenOptions* pending = scr_window_stack().pending;
+    if (pending != nullptr && pending->no_finish != 0) return 0;
+    if (c->ops != nullptr && c->ops->finish != nullptr) return c->ops->finish(c);
+    return 0;
+}
+
+void install_builtin_readers() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    g_readers[SCR_REC_SCREEN] = read_screen_record;
+    g_readers[SCR_REC_COUNTS] = read_counts;
+    g_readers[SCR_REC_FIELDS] = read_fields;
+    g_readers[SCR_REC_FIELDS_MORE] = read_fields;
+    g_readers[SCR_REC_TABLE_VIEWS] = read_table_views;
+    g_readers[SCR_REC_TEXTS] = read_texts;
+    g_readers[SCR_REC_TEXT_ATTRS] = read_text_attributes;
+    g_readers[SCR_REC_BOXES] = read_boxes;
+    g_readers[SCR_REC_SCREEN_ATTRS] = read_screen_attributes;
+    g_readers[SCR_REC_CONTROL] = read_control_strings;
+    g_readers[SCR_REC_END] = read_end;
+    // Known records whose readers other modules install; skipped until then.
+    for (int type : {SCR_REC_OLD_12, SCR_REC_OLD_21, SCR_REC_SCROLL, SCR_REC_GROUPS, SCR_REC_OLD_SCROLL_17,
+                     SCR_REC_OLD_SCROLL_18, SCR_REC_VALUES, SCR_REC_SELECTIONS, SCR_REC_OCC_PROPS_OLD,
+                     SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SERVICE, SCR_REC_SPLITTER}) {
+        g_readers[type] = scr_record_skip;
+    }
+}
+
+// The record loop; the file stands after the header.
+int read_records(ScrReadContext* c) {
+    const ScrReadHooks& hooks = scr_read_hooks();
+    for (;;) {
+        KvRecordHeader record;
+        if (kv_rec_header_read(c->file, &record) != 0 || kv_file_error(c->file) != 0) return kBadData;
+        if (record.type == KV_REC_FILE_HEADER) return kBadData;
+        const int type = record.type;
+        ScreenRecord* s = c->screen;
+        if (s != nullptr && type >= SCR_REC_TEXTS && c->header.version < SCR_VERSION_FIELD_ITEM &&
+            hooks.old_wrap_arrays != nullptr) {
+            hooks.old_wrap_arrays(s);
+        }
+        if (s != nullptr && type > SCR_REC_TEXTS && type != SCR_REC_TEXT_ATTRS && c->index_pending) {
+            scr_name_index_build(s);
+            if (hooks.indicators != nullptr) hooks.indicators(s);
+            c->index_pending = 0;
+        }
+        int result;
+        if (type == SCR_REC_OCC_PROPS && c->header.version < SCR_VERSION_OCC_PROPS) {
+            result = 0;  // older files wrote these records differently
+        } else if (g_readers[type] != nullptr) {
+            result = g_readers[type](c, &record);
+        } else {
+            result = dispatch_unrecognised(c, &record);
+        }
+        if (result != 0) return result;
+        if (kv_file_error(c->file) != 0) return kBadData;
+        if (type == SCR_REC_END) return 0;
+        if (type != SCR_REC_SCREEN_ATTRS) {
+            const long next = record.position + record.length;
+            if (kv_file_seek(c->file, next, 0) != next) return kBadData;
+        }
+    }
+}
+
+}  // namespace
+
+ScrRecordReader scr_record_reader_set(int type, ScrRecordReader reader) {
+    if (type < 0 || type > 255) return nullptr;
+    install_builtin_readers();
+    ScrRecordReader previous = g_readers[type];
+    g_readers[type] = reader;
+    return previous;
+}
+
+ScrRecordReader scr_record_reader_get(int type) {
+    if (type < 0 || type > 255) return nullptr;
+    install_builtin_readers();
+    return g_readers[type];
+}
+
+int scr_record_skip(ScrReadContext*, const KvRecordHeader*) { return 0; }
+
+ScrAnyHook scr_record_hook_set(ScrAnyHook hook, int selector) {
+    if (selector == 0) {
+        auto previous = reinterpret_cast<ScrAnyHook>(g_unknown_hook);
+        g_unknown_hook = reinterpret_cast<ScrUnknownRecordHook>(hook);
+        return previous;
+    }
+    if (selector == 1) {
+        auto previous = reinterpret_cast<ScrAnyHook>(g_screen_hook);
+        g_screen_hook = reinterpret_cast<ScrScreenHook>(hook);
+        return previous;
+    }
+    return nullptr;
+}
+
+ScrUnknownRecordHook scr_unknown_record_hook() { return g_unknown_hook; }
+
+ScrScreenHook scr_screen_hook() { return g_screen_hook; }
+
+ScrReadHooks& scr_read_hooks() {
+    static ScrReadHooks hooks;
+    return hooks;
+}
+
+int scr_ask_read_newer(const char*) { return 0; }
+
+int scr_file_parse(KvFile* file, int line, int column, const ScrOpenOps* ops, const char* name, ScreenRecord** out) {
+    if (out != nullptr) *out = nullptr;
+    if (file == nullptr) return kBadData;
+    install_builtin_readers();
+    ScrReadContext c{};
+    c.file = file;
+    c.line = line;
+    c.column = column;
+    c.ops = ops;
+    c.name = name;
+    c.index_pending = 1;
+
+    // The header: any failure closes the file without a message.
+    int result = 0;
+    if (kv_file_header_read(file, &c.header) != 0) {
+        result = kBadData;
+    } else if (!kv_type_accepts(c.header.kind, OBJ_SCREEN)) {
+        result = kBadData;
+    } else if (c.header.sub_kind == KV_SUBKIND_VARIANT) {
+        result = kVariant;
+    } else if ((c.header.version >> 8) > SCR_MAJOR_MAX) {
+        char file_name[KV_NAME_MAX];
+        if (kv_file_name(file, 2, file_name, sizeof file_name) == nullptr || file_name[0] == '\0') {
+            kv_file_name(file, 0, file_name, sizeof file_name);
+        }
+        if (scr_ask_read_newer(file_name) != 1) result = kBadData;
+    }
+    if (result != 0) {
+        kv_file_close(file, 0);
+        return result;
+    }
+
+    result = read_records(&c);
+    kv_file_close(file, 0);
+    if (result != 0) {
+        if (c.screen != nullptr) {
+            if (ops != nullptr && ops->abandon != nullptr) {
+                result = ops->abandon(&c, result);
+            } else {
+                scr_record_free(c.screen);
+            }
+        }
+        return result;
+    }
+    if (out != nullptr) *out = c.screen;
+    return 0;
+}
+
+int scr_file_load(KvFile* file, ScreenRecord** out) { return scr_file_parse(file, -1, -1, nullptr, nullptr, out); }
+
+int scr_load_by_name(const char* name, ScreenRecord** out) {
+    if (out != nullptr) *out = nullptr;
+    if (name == nullptr) return -2;
+    KvFile* file = kv_object_open(name, OBJ_SCREEN, 0);
+    if (file == nullptr) return -2;
+    return scr_file_parse(file, -1, -1, nullptr, name, out);
+}
+
+int scr_load_member(int library, const char* member, ScreenRecord** out) {
+    if (out != nullptr) *out = nullptr;
+    KvLibrary* lib = kv_lib_find(library);
+    if (lib == nullptr || member == nullptr) return -2;
+    KvFile* file = kv_lib_member_open(lib, member, 0, -1);
+    if (file == nullptr) return -2;
+    return scr_file_parse(file, -1, -1, nullptr, member, out);
+}

@@ -1,0 +1,387 @@
+// The screen builder: screen descriptions turned into screen records with the
+// runtime's record constructors, and into screen files with its writer.
+#include "support/screenbuilder.h"
+
+#include <stdexcept>
+
+#include "foundation/alloc.h"
+#include "foundation/kvfile.h"
+#include "props/objhdr.h"
+#include "screens/fieldindex.h"
+#include "screens/screenrec.h"
+#include "screens/scrwrite.h"
+#include "support/tempdir.h"
+
+namespace ost_test {
+
+void ScreenDeleter::operator()(ScreenRecord* screen) const { scr_record_free(screen); }
+
+std::vector<uint8_t> attr_item(int code, const std::vector<uint8_t>& data) {
+    if (data.size() + 2 > 255) throw std::invalid_argument("attribute item longer than 255 bytes");
+    std::vector<uint8_t> item;
+    item.push_back(static_cast<uint8_t>(data.size() + 2));
+    item.push_back(static_cast<uint8_t>(code));
+    item.insert(item.end(), data.begin(), data.end());
+    return item;
+}
+
+std::vector<uint8_t> attr_text_item(int code, std::string_view text) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    return attr_item(code, data);
+}
+
+namespace {
+
+// Installs items (without terminator) as an object's attribute list.
+void install_items(ExtRecord** chain, std::vector<uint8_t> items) {
+    if (items.empty()) return;
+    items.push_back(0);
+    if (edit_list_set(chain, items.data(), items.size()) != 0) throw std::bad_alloc();
+}
+
+}  // namespace
+
+ScreenBuilder::ScreenBuilder(std::string_view name, int lines, int columns)
+    : name_(name), lines_(lines), columns_(columns) {}
+
+ScreenBuilder& ScreenBuilder::name(std::string_view name) {
+    name_ = name;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::size(int lines, int columns) {
+    lines_ = lines;
+    columns_ = columns;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::border(uint32_t style, bool on) {
+    border_style_ = style;
+    border_ = on;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::background(int32_t attribute) {
+    background_ = attribute;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::flags(uint32_t flags) {
+    flags_ = flags;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::layout_mode(int mode) {
+    layout_mode_ = mode;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::field(std::string_view name, int line, int column, int length) {
+    FieldSpec spec;
+    spec.name = name;
+    spec.line = line;
+    spec.column = column;
+    spec.length = length;
+    if (!name.empty()) spec.items = attr_text_item(EDIT_CODE_NAME, name);
+    fields_.push_back(std::move(spec));
+    last_ = Last::kField;
+    return *this;
+}
+
+ScreenBuilder::FieldSpec& ScreenBuilder::current_field() {
+    if (fields_.empty()) throw std::invalid_argument("no field added yet");
+    return fields_.back();
+}
+
+ScreenBuilder& ScreenBuilder::array(int elements, int line_step, int column_step) {
+    if (elements < 1 || elements > 255) throw std::invalid_argument("a field has 1 to 255 elements");
+    FieldSpec& f = current_field();
+    f.elements = elements;
+    f.line_step = line_step;
+    f.column_step = column_step;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::edit(uint8_t edit_byte) {
+    current_field().edit = edit_byte;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::input(uint8_t input_byte) {
+    current_field().input = input_byte;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::protect(uint8_t protection_byte) {
+    current_field().protect = protection_byte;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::options(uint8_t state) {
+    current_field().state = state;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::widget(int widget_type) {
+    current_field().widget_type = widget_type;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::hidden(int mode) {
+    current_field().hidden = mode;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::shift(int length, int increment, int options) {
+    FieldSpec& f = current_field();
+    f.shift_length = length;
+    f.shift_increment = increment;
+    f.shift_options = options;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::listbox_mode(int value) {
+    current_field().listbox_mode = value & 0x7F;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::attribute(uint32_t display_attribute) {
+    current_field().attribute = display_attribute;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::label(int line, int column, std::string_view text, uint32_t attribute) {
+    if (text.size() > 255) throw std::invalid_argument("a display text holds at most 255 characters");
+    labels_.push_back(LabelSpec{line, column, std::string(text), attribute, {}});
+    last_ = Last::kLabel;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::box(int top, int left, int bottom, int right, uint32_t attribute) {
+    boxes_.push_back(BoxSpec{top, left, bottom, right, attribute, false, 0, {}});
+    last_ = Last::kBox;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::box_flags(uint32_t flags) {
+    if (boxes_.empty()) throw std::invalid_argument("no box added yet");
+    boxes_.back().has_flags = true;
+    boxes_.back().flags = flags;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::table_view(std::string_view name, std::vector<int> members) {
+    ViewSpec view{std::move(members), {}};
+    if (!name.empty()) view.items = attr_text_item(EDIT_CODE_NAME, name);
+    views_.push_back(std::move(view));
+    last_ = Last::kView;
+    return *this;
+}
+
+std::vector<uint8_t>& ScreenBuilder::last_items() {
+    switch (last_) {
+        case Last::kField: return fields_.back().items;
+        case Last::kLabel: return labels_.back().items;
+        case Last::kBox: return boxes_.back().items;
+        case Last::kView: return views_.back().items;
+        case Last::kScreen: break;
+    }
+    return screen_items_;
+}
+
+ScreenBuilder& ScreenBuilder::attr(int code, std::string_view text) {
+    std::vector<uint8_t> item = attr_text_item(code, text);
+    std::vector<uint8_t>& items = last_items();
+    items.insert(items.end(), item.begin(), item.end());
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::attr_bytes(int code, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> item = attr_item(code, data);
+    std::vector<uint8_t>& items = last_items();
+    items.insert(items.end(), item.begin(), item.end());
+    return *this;
+}
+
+int ScreenBuilder::element_count() const {
+    int n = 0;
+    for (const FieldSpec& f : fields_) n += f.elements;
+    return n;
+}
+
+ScreenPtr ScreenBuilder::build() const {
+    ScreenPtr screen(scr_record_new(lines_, columns_));
+    if (!screen) return nullptr;
+    ScreenRecord* s = screen.get();
+    if (!name_.empty()) {
+        s->name = static_cast<char*>(sm_fmalloc(name_.size() + 1));
+        if (s->name == nullptr) return nullptr;
+        name_.copy(s->name, name_.size());
+        s->name[name_.size()] = '\0';
+    }
+    s->border_style = border_style_;
+    s->border_flags = border_ ? SCR_BORDER : 0;
+    s->background = background_;
+    s->flags = flags_;
+    s->layout_mode = static_cast<uint8_t>(layout_mode_);
+    install_items(&s->header.ext, screen_items_);
+
+    const int count = element_count();
+    if (count > 0) {
+        s->elements = static_cast<ElementRecord**>(sm_fmalloc(static_cast<size_t>(count) * sizeof(ElementRecord*)));
+        if (s->elements == nullptr) return nullptr;
+        for (int i = 0; i < count; ++i) s->elements[i] = nullptr;
+        s->element_count = count;
+    }
+    int next_number = 1;
+    for (const FieldSpec& f : fields_) {
+        FieldRecord model{};
+        ElementRecord tmpl{};
+        tmpl.field = &model;
+        tmpl.line = static_cast<uint8_t>(f.line);
+        tmpl.column = static_cast<uint8_t>(f.column);
+        tmpl.display_attribute = f.attribute;
+        tmpl.edit = f.edit;
+        tmpl.input = f.input;
+        tmpl.protect = f.protect;
+        tmpl.state = f.state;
+        model.length = static_cast<uint8_t>(f.length);
+        model.element_count = static_cast<uint8_t>(f.elements);
+        model.widget_type = static_cast<uint8_t>(f.widget_type);
+        model.widget_flags = static_cast<uint16_t>(f.hidden == 1 ? WIDGET_HIDDEN : f.hidden == 2 ? WIDGET_HIDDEN_MASK : 0);
+        if (f.shift_length > 0) {
+            auto* shift = reinterpret_cast<ShiftRecord*>(ext_new(EXT_SHIFT, sizeof(ShiftRecord)));
+            shift->length = static_cast<uint8_t>(f.shift_length);
+            shift->increment = static_cast<uint8_t>(f.shift_increment);
+            shift->options = static_cast<uint8_t>(f.shift_options);
+            ext_attach_widget(&model, &shift->ext);
+        }
+        if (f.listbox_mode >= 0) {
+            auto* mode = reinterpret_cast<ListBoxModeExt*>(ext_new(EXT_LISTBOX_MODE, sizeof(ListBoxModeExt)));
+            mode->value = static_cast<uint8_t>(f.listbox_mode);
+            ext_attach_widget(&model, &mode->ext);
+        }
+        ElementRecord* elements = fld_widget_new(&tmpl, f.line_step, f.column_step, 0);
+        ext_chain_free(model.header.ext);
+        if (elements == nullptr) return nullptr;
+        FieldRecord* widget = elements[0].field;
+        widget->header.owner = s;
+        for (int i = 0; i < f.elements; ++i) {
+            elements[i].field_number = next_number;
+            s->elements[next_number - 1] = &elements[i];
+            ++next_number;
+        }
+        install_items(&widget->header.ext, f.items);
+    }
+    for (const LabelSpec& l : labels_) {
+        TextArea* area = scr_text_area_new(s, l.line, l.column, static_cast<int>(l.text.size()), l.attribute, l.text.c_str());
+        if (area == nullptr) return nullptr;
+        install_items(&area->header.ext, l.items);
+    }
+    for (const BoxSpec& b : boxes_) {
+        BoxObject* box = scr_box_new(s, b.top, b.left, b.bottom, b.right, b.attribute);
+        if (box == nullptr) return nullptr;
+        if (b.has_flags) box->flags = b.flags;
+        install_items(&box->header.ext, b.items);
+    }
+    for (const ViewSpec& v : views_) {
+        ScreenTableView* view = tv_new(s);
+        if (view == nullptr) return nullptr;
+        for (int number : v.members) {
+            FieldRecord* field = scr_field_of(s, number);
+            if (field == nullptr) throw std::invalid_argument("table view member out of range");
+            if (tv_member_add(view, field) != 0) throw std::invalid_argument("field already in a table view");
+        }
+        install_items(&view->header.ext, v.items);
+    }
+    scr_name_index_build(s);
+    return screen;
+}
+
+std::vector<uint8_t> ScreenBuilder::bytes() const {
+    ScreenPtr screen = build();
+    if (!screen) throw std::bad_alloc();
+    KvFile* file = kv_memfile_new();
+    if (file == nullptr) throw std::bad_alloc();
+    if (fms_screen_write(screen.get(), file, 3) != 0) {
+        kv_file_close(file, 1);
+        throw std::runtime_error("the screen writer failed");
+    }
+    const long size = kv_file_seek(file, 0, 1);
+    std::vector<uint8_t> out(static_cast<size_t>(size));
+    kv_file_seek(file, 0, 0);
+    if (size > 0 && kv_file_read(file, out.data(), size) != size) {
+        kv_file_close(file, 1);
+        throw std::runtime_error("cannot read the written screen back");
+    }
+    kv_file_close(file, 1);
+    return out;
+}
+
+std::string ScreenBuilder::write(const TempDir& dir, std::string_view file_name) const {
+    return dir.write(file_name, bytes());
+}
+
+std::vector<RecordSpan> record_spans(const std::vector<uint8_t>& bytes) {
+    std::vector<RecordSpan> spans;
+    auto u16 = [&](size_t at) { return static_cast<size_t>(bytes[at] << 8 | bytes[at + 1]); };
+    if (bytes.size() < 6) return spans;
+    size_t at = u16(2);
+    while (at + 6 <= bytes.size()) {
+        RecordSpan r{bytes[at], bytes[at + 1], static_cast<unsigned>(u16(at + 4)), at, 6, u16(at + 2)};
+        if (r.length == 0) {
+            if (at + 12 > bytes.size()) break;
+            r.header = 12;
+            r.length = static_cast<size_t>(bytes[at + 6]) << 24 | static_cast<size_t>(bytes[at + 7]) << 16 |
+                       static_cast<size_t>(bytes[at + 8]) << 8 | bytes[at + 9];
+        }
+        if (r.length < r.header || at + r.length > bytes.size()) break;
+        spans.push_back(r);
+        if (r.type == 255) break;
+        at += r.length;
+    }
+    return spans;
+}
+
+// ---- StackedScreens ----------------------------------------------------------------
+
+StackedScreens::~StackedScreens() {
+    while (!screens_.empty()) pop();
+}
+
+ScreenRecord* StackedScreens::push(ScreenPtr screen) {
+    WindowStack& stack = scr_window_stack();
+    ScreenRecord* s = screen.release();
+    s->below = stack.top;
+    s->above = nullptr;
+    if (stack.top != nullptr) {
+        stack.top->above = s;
+    } else {
+        stack.base = s;
+        s->flags |= SCR_BASE_FORM;
+    }
+    stack.top = s;
+    stack.current = s;
+    s->window_id = ++stack.window_counter;
+    screens_.push_back(s);
+    return s;
+}
+
+void StackedScreens::pop() {
+    if (screens_.empty()) return;
+    WindowStack& stack = scr_window_stack();
+    ScreenRecord* s = screens_.back();
+    screens_.pop_back();
+    stack.top = s->below;
+    if (stack.top != nullptr) {
+        stack.top->above = nullptr;
+    } else {
+        stack.base = nullptr;
+    }
+    stack.current = stack.top;
+    s->below = nullptr;
+    scr_record_free(s);
+}
+
+}  // namespace ost_test

@@ -1,0 +1,176 @@
+// A builder of screens for tests and tools: a screen described in a few
+// fluent calls becomes a detached ScreenRecord (build) or the bytes of its
+// screen file, written by the runtime's own screen writer (bytes, write).
+//
+//   ScreenBuilder b("orders", 24, 80);
+//   b.field("customer", 2, 10, 20).attr(7, "chk_cust")   // a named field
+//    .field("qty", 4, 10, 5).array(3).edit(EDIT_N_DIGIT)  // an array of three elements
+//    .label(2, 1, "Customer:")
+//    .box(0, 0, 10, 40);
+//   ScreenPtr screen = b.build();          // freed by ScreenPtr
+//   std::vector<uint8_t> file = b.bytes(); // a screen file
+//
+// Field numbers are given in the order the fields are added, one per element.
+// attr() adds an attribute item to the object added last (the screen itself
+// before any object). No test framework is used here, so tools can link it;
+// misuse throws std::invalid_argument.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ScreenRecord;
+
+namespace ost_test {
+
+class TempDir;
+
+// Frees a detached screen record.
+struct ScreenDeleter {
+    void operator()(ScreenRecord* screen) const;
+};
+using ScreenPtr = std::unique_ptr<ScreenRecord, ScreenDeleter>;
+
+// An attribute item {length, code, data}.
+std::vector<uint8_t> attr_item(int code, const std::vector<uint8_t>& data);
+// An attribute item holding a text and its terminator.
+std::vector<uint8_t> attr_text_item(int code, std::string_view text);
+
+class ScreenBuilder {
+public:
+    explicit ScreenBuilder(std::string_view name = "", int lines = 24, int columns = 80);
+
+    // ---- The screen ----
+    ScreenBuilder& name(std::string_view name);
+    ScreenBuilder& size(int lines, int columns);
+    // Border style word and whether the screen has a border.
+    ScreenBuilder& border(uint32_t style, bool on = true);
+    ScreenBuilder& background(int32_t attribute);
+    // Screen flags (those a file keeps are 0xF2000).
+    ScreenBuilder& flags(uint32_t flags);
+    ScreenBuilder& layout_mode(int mode);
+
+    // ---- Fields ----
+    // A new widget of one element; "" for an unnamed one.
+    ScreenBuilder& field(std::string_view name, int line, int column, int length);
+    // The current widget gets that many elements, each line_step lines and
+    // column_step columns after the previous.
+    ScreenBuilder& array(int elements, int line_step = 1, int column_step = 0);
+    ScreenBuilder& edit(uint8_t edit_byte);
+    ScreenBuilder& input(uint8_t input_byte);
+    ScreenBuilder& protect(uint8_t protection_byte);
+    // The field options kept in the file (low nibble of the state byte).
+    ScreenBuilder& options(uint8_t state);
+    ScreenBuilder& widget(int widget_type);
+    // 0 shown, 1 hidden, 2 hidden and inactive.
+    ScreenBuilder& hidden(int mode);
+    ScreenBuilder& shift(int length, int increment, int options = 0);
+    ScreenBuilder& listbox_mode(int value);
+    ScreenBuilder& attribute(uint32_t display_attribute);
+
+    // ---- Display texts, boxes, table views ----
+    ScreenBuilder& label(int line, int column, std::string_view text, uint32_t attribute = 0);
+    ScreenBuilder& box(int top, int left, int bottom, int right, uint32_t attribute = 0);
+    // Replaces the flags of the box added last.
+    ScreenBuilder& box_flags(uint32_t flags);
+    // A table view of the fields with these field numbers; "" for an unnamed one.
+    ScreenBuilder& table_view(std::string_view name, std::vector<int> members);
+
+    // ---- Attributes of the object added last ----
+    ScreenBuilder& attr(int code, std::string_view text);
+    ScreenBuilder& attr_bytes(int code, const std::vector<uint8_t>& data);
+
+    // The number of elements (the highest field number) so far.
+    int element_count() const;
+
+    // A detached screen record; null only when memory runs out.
+    ScreenPtr build() const;
+    // The screen file written by the runtime's writer.
+    std::vector<uint8_t> bytes() const;
+    // Writes the screen file into dir and returns its path.
+    std::string write(const TempDir& dir, std::string_view file_name) const;
+
+private:
+    enum class Last { kScreen, kField, kLabel, kBox, kView };
+    struct FieldSpec {
+        std::string name;
+        int line, column, length;
+        int elements = 1, line_step = 1, column_step = 0;
+        uint8_t edit = 0, input = 0, protect = 0, state = 0;
+        int widget_type = 0, hidden = 0;
+        int shift_length = 0, shift_increment = 0, shift_options = 0;
+        int listbox_mode = -1;
+        uint32_t attribute = 0;
+        std::vector<uint8_t> items;
+    };
+    struct LabelSpec {
+        int line, column;
+        std::string text;
+        uint32_t attribute;
+        std::vector<uint8_t> items;
+    };
+    struct BoxSpec {
+        int top, left, bottom, right;
+        uint32_t attribute;
+        bool has_flags = false;
+        uint32_t flags = 0;
+        std::vector<uint8_t> items;
+    };
+    struct ViewSpec {
+        std::vector<int> members;
+        std::vector<uint8_t> items;
+    };
+
+    FieldSpec& current_field();
+    std::vector<uint8_t>& last_items();
+
+    std::string name_;
+    int lines_, columns_;
+    uint32_t border_style_ = 0;
+    bool border_ = false;
+    int32_t background_ = 0;
+    uint32_t flags_ = 0;
+    int layout_mode_ = 0;
+    std::vector<uint8_t> screen_items_;
+    std::vector<FieldSpec> fields_;
+    std::vector<LabelSpec> labels_;
+    std::vector<BoxSpec> boxes_;
+    std::vector<ViewSpec> views_;
+    Last last_ = Last::kScreen;
+};
+
+// One record of an object file as the test reader sees it.
+struct RecordSpan {
+    unsigned type;      // 0-255
+    unsigned subtype;
+    unsigned count;
+    size_t offset;      // of the record's first byte
+    size_t header;      // 6 or 12
+    size_t length;      // of the whole record
+};
+// The records after the file header (a reader of the framing independent of the
+// runtime's); stops at the end record or at the first record that does not fit.
+std::vector<RecordSpan> record_spans(const std::vector<uint8_t>& bytes);
+
+// Screens linked into the runtime's window stack for a test: each push puts a
+// detached screen on top and makes it current; the destructor takes them all
+// off again and frees them.
+class StackedScreens {
+public:
+    StackedScreens() = default;
+    ~StackedScreens();
+    StackedScreens(const StackedScreens&) = delete;
+    StackedScreens& operator=(const StackedScreens&) = delete;
+
+    ScreenRecord* push(ScreenPtr screen);
+    // Takes the top screen off and frees it.
+    void pop();
+
+private:
+    std::vector<ScreenRecord*> screens_;
+};
+
+}  // namespace ost_test
