@@ -714,11 +714,19 @@ bool check_private_copies(Lib8Library* l, bool write_locked) {
     return true;
 }
 
+// Whether this process may write the file now: a write lock is held, or the
+// file is writable and takes no locks (a memory library).
+bool may_write_now(Lib8Library* l) {
+    const int mode = kv_file_mode(l->file);
+    if (!(mode & KV_MODE_WRITE)) return false;
+    return !(mode & KV_MODE_LOCK) || kv_file_lock(l->file, LOCK_QUERY) == 2;
+}
+
 // Reloads the cached tables from the file.
 int reload(Lib8Library* l) {
     drop_tables(l);
     l->untrusted = false;
-    const bool write_locked = kv_file_lock(l->file, LOCK_QUERY) == 2;
+    const bool write_locked = may_write_now(l);
     // The allocation-unit map.
     int type = 0;
     int64_t length = 0;
@@ -994,7 +1002,17 @@ int reload(Lib8Library* l) {
 
 int lib8_refresh(KvLibrary* lib) {
     auto* l = L(lib);
-    if (lib->state_flags & LIB_STATE_MAP_LOADED) return 0;
+    // Open member files hold member records: the tables stay as they are.
+    const bool in_use = lib->open_member_count > 0;
+    if (lib->state_flags & LIB_STATE_MAP_LOADED) {
+        // Repairs applied in memory only are written once writing is allowed.
+        if (!l->untrusted || in_use || !may_write_now(l)) return 0;
+        if (reload(l) != 0) {
+            l->counter = 0;
+            return -1;
+        }
+        return 0;
+    }
     KvFileHeader file_header{};
     if (kv_file_seek(l->file, 0, 0) != 0 || kv_file_header_read(l->file, &file_header) != 0 ||
         kv_file_error(l->file) != 0) {
@@ -1015,7 +1033,7 @@ int lib8_refresh(KvLibrary* lib) {
     uint8_t data[LIB8_HEADER_DATA_SIZE];
     if (!read_at(l, record + header_size, data, LIB8_HEADER_DATA_SIZE)) return -1;
     const int32_t counter = be_get_s32(data, 0);
-    if (counter == l->counter && !l->untrusted) return 0;
+    if ((counter == l->counter && !l->untrusted) || (in_use && l->counter != 0)) return 0;
     l->counter = counter;
     l->map_offset = be_get_s32(data, 4);
     l->map_entry_size = static_cast<int>(get_u16(data, 8));

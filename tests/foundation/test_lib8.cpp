@@ -467,6 +467,40 @@ TEST_F(Lib8RepairTest, AnEntryWhoseUnitIndexNamesNoUnitIsDropped) {
     kv_lib_close(lib);
 }
 
+TEST_F(Lib8RepairTest, ARepairSeenUnderAReadLockIsWrittenByTheNextChange) {
+    // The stale entry, moved to slot 5 behind empty slots, names the unit
+    // index that the next allocation takes.
+    StoredLibrary s = stored(path);
+    const size_t at = slot_of(s, "victim");
+    ASSERT_EQ(at, s.info(1));
+    unsigned unused = 0;
+    while (unused < s.map_slots() && s.map_entry(unused) != 0) ++unused;
+    put16_at(s.bytes, at + 36, unused);
+    std::copy_n(s.bytes.begin() + static_cast<long>(at), 82, s.bytes.begin() + static_cast<long>(s.info(5)));
+    std::fill_n(s.bytes.begin() + static_cast<long>(at), 82, 0);
+    put16_at(s.bytes, s.directory() + 12, 6);
+    dir.write("test.lib", s.bytes);
+    KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    // The listing holds a read lock: the entry is dropped in memory only.
+    KvEntryIterator* listing = kv_lib_entries_new(lib, -1);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_STREQ(kv_lib_entries_next(listing)->name, "keep");
+    EXPECT_EQ(kv_lib_entries_next(listing), nullptr);
+    // Changes made meanwhile may take the unit index the stale entry names.
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(put_member(lib, "n" + std::to_string(i), bytes_of("n")), 0);
+    kv_lib_entries_free(listing);
+    kv_lib_close(lib);
+    EXPECT_EQ(slot_of(stored(path), "victim"), 0u);
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    bool ok = false;
+    EXPECT_EQ(member_names(lib, &ok), (std::vector<std::string>{"keep", "n0", "n1", "n2"}));
+    EXPECT_TRUE(ok) << "error " << lib->error.code;
+    EXPECT_EQ(get_member(lib, "n2"), bytes_of("n"));
+    kv_lib_close(lib);
+}
+
 TEST_F(Lib8RepairTest, AnUnfinishedEntryIsRemovedAndItsSpaceFreed) {
     StoredLibrary s = stored(path);
     const size_t at = slot_of(s, "victim");
