@@ -712,6 +712,27 @@ TEST_F(Lib8Test, AMemberCommittedByOneProcessIsSeenByAnother) {
         return ok;
     });
     EXPECT_GE(result, 0);
+
+    // A reservation made by a user of the other process holds here.
+    auto as_bob = [&](int (*request)(KvLibrary*, const char*)) {
+        return run_child(0, [&]() {
+            KvLibrary* other = open_lib(path, LIB_OPEN_WRITE);
+            if (other == nullptr) return false;
+            kv_lib_user_set(other, "bob");
+            bool ok = request(other, "mine") == 0;
+            kv_lib_close(other);
+            return ok;
+        });
+    };
+    kv_lib_user_set(lib, "ann");
+    ASSERT_GE(as_bob([](KvLibrary* l, const char* n) { return kv_lib_checkout(l, n, 0); }), 0);
+    EXPECT_EQ(kv_lib_status_by_name(lib, "mine"), MEMBER_STATUS_OTHER);
+    EXPECT_EQ(put_member(lib, "mine", bytes_of("ann's")), -1);
+    EXPECT_EQ(take_error(lib), LIB_ERR_RESERVED);
+    ASSERT_GE(as_bob(kv_lib_cancel), 0);
+    EXPECT_EQ(kv_lib_status_by_name(lib, "mine"), MEMBER_STATUS_FREE);
+    EXPECT_EQ(put_member(lib, "mine", bytes_of("ann's")), 0);
+    EXPECT_EQ(as_bob(kv_lib_checkin), -2);  // bob holds nothing to check in
     kv_lib_close(lib);
 }
 
