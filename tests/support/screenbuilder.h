@@ -46,7 +46,9 @@ public:
     // ---- The screen ----
     ScreenBuilder& name(std::string_view name);
     ScreenBuilder& size(int lines, int columns);
-    // Border style word and whether the screen has a border.
+    // Border style word and whether the screen has a border. The reader sets
+    // the low three bits (7, or 0 for the styles 0x300, 0x600 and 0x700), so a
+    // style that is to read back unchanged has them so; the default is 7.
     ScreenBuilder& border(uint32_t style, bool on = true);
     ScreenBuilder& background(int32_t attribute);
     // Screen flags (those a file keeps are 0xF2000).
@@ -129,7 +131,7 @@ private:
 
     std::string name_;
     int lines_, columns_;
-    uint32_t border_style_ = 0;
+    uint32_t border_style_ = 7;
     bool border_ = false;
     int32_t background_ = 0;
     uint32_t flags_ = 0;
