@@ -78,25 +78,25 @@ ScreenBuilder& ScreenBuilder::layout_mode(int mode) {
 }
 
 ScreenBuilder& ScreenBuilder::field(std::string_view name, int line, int column, int length) {
-    FieldSpec spec;
-    spec.name = name;
-    spec.line = line;
-    spec.column = column;
-    spec.length = length;
-    if (!name.empty()) spec.items = attr_text_item(EDIT_CODE_NAME, name);
-    fields_.push_back(std::move(spec));
+    FieldDesc desc;
+    desc.name = name;
+    desc.line = line;
+    desc.column = column;
+    desc.length = length;
+    if (!name.empty()) desc.items = attr_text_item(EDIT_CODE_NAME, name);
+    fields_.push_back(std::move(desc));
     last_ = Last::kField;
     return *this;
 }
 
-ScreenBuilder::FieldSpec& ScreenBuilder::current_field() {
+ScreenBuilder::FieldDesc& ScreenBuilder::current_field() {
     if (fields_.empty()) throw std::invalid_argument("no field added yet");
     return fields_.back();
 }
 
 ScreenBuilder& ScreenBuilder::array(int elements, int line_step, int column_step) {
     if (elements < 1 || elements > 255) throw std::invalid_argument("a field has 1 to 255 elements");
-    FieldSpec& f = current_field();
+    FieldDesc& f = current_field();
     f.elements = elements;
     f.line_step = line_step;
     f.column_step = column_step;
@@ -134,7 +134,7 @@ ScreenBuilder& ScreenBuilder::hidden(int mode) {
 }
 
 ScreenBuilder& ScreenBuilder::shift(int length, int increment, int options) {
-    FieldSpec& f = current_field();
+    FieldDesc& f = current_field();
     f.shift_length = length;
     f.shift_increment = increment;
     f.shift_options = options;
@@ -153,13 +153,13 @@ ScreenBuilder& ScreenBuilder::attribute(uint32_t display_attribute) {
 
 ScreenBuilder& ScreenBuilder::label(int line, int column, std::string_view text, uint32_t attribute) {
     if (text.size() > 255) throw std::invalid_argument("a display text holds at most 255 characters");
-    labels_.push_back(LabelSpec{line, column, std::string(text), attribute, {}});
+    labels_.push_back(LabelDesc{line, column, std::string(text), attribute, {}});
     last_ = Last::kLabel;
     return *this;
 }
 
 ScreenBuilder& ScreenBuilder::box(int top, int left, int bottom, int right, uint32_t attribute) {
-    boxes_.push_back(BoxSpec{top, left, bottom, right, attribute, false, 0, {}});
+    boxes_.push_back(BoxDesc{top, left, bottom, right, attribute, false, 0, {}});
     last_ = Last::kBox;
     return *this;
 }
@@ -172,7 +172,7 @@ ScreenBuilder& ScreenBuilder::box_flags(uint32_t flags) {
 }
 
 ScreenBuilder& ScreenBuilder::table_view(std::string_view name, std::vector<int> members) {
-    ViewSpec view{std::move(members), {}};
+    ViewDesc view{std::move(members), {}};
     if (!name.empty()) view.items = attr_text_item(EDIT_CODE_NAME, name);
     views_.push_back(std::move(view));
     last_ = Last::kView;
@@ -206,7 +206,7 @@ ScreenBuilder& ScreenBuilder::attr_bytes(int code, const std::vector<uint8_t>& d
 
 int ScreenBuilder::element_count() const {
     int n = 0;
-    for (const FieldSpec& f : fields_) n += f.elements;
+    for (const FieldDesc& f : fields_) n += f.elements;
     return n;
 }
 
@@ -235,7 +235,7 @@ ScreenPtr ScreenBuilder::build() const {
         s->element_count = count;
     }
     int next_number = 1;
-    for (const FieldSpec& f : fields_) {
+    for (const FieldDesc& f : fields_) {
         FieldRecord model{};
         ElementRecord tmpl{};
         tmpl.field = &model;
@@ -274,18 +274,18 @@ ScreenPtr ScreenBuilder::build() const {
         }
         install_items(&widget->header.ext, f.items);
     }
-    for (const LabelSpec& l : labels_) {
+    for (const LabelDesc& l : labels_) {
         TextArea* area = scr_text_area_new(s, l.line, l.column, static_cast<int>(l.text.size()), l.attribute, l.text.c_str());
         if (area == nullptr) return nullptr;
         install_items(&area->header.ext, l.items);
     }
-    for (const BoxSpec& b : boxes_) {
+    for (const BoxDesc& b : boxes_) {
         BoxObject* box = scr_box_new(s, b.top, b.left, b.bottom, b.right, b.attribute);
         if (box == nullptr) return nullptr;
         if (b.has_flags) box->flags = b.flags;
         install_items(&box->header.ext, b.items);
     }
-    for (const ViewSpec& v : views_) {
+    for (const ViewDesc& v : views_) {
         ScreenTableView* view = tv_new(s);
         if (view == nullptr) return nullptr;
         for (int number : v.members) {

@@ -97,7 +97,7 @@ public:
 
 private:
     enum class Last { kScreen, kField, kLabel, kBox, kView };
-    struct FieldSpec {
+    struct FieldDesc {
         std::string name;
         int line, column, length;
         int elements = 1, line_step = 1, column_step = 0;
@@ -108,25 +108,25 @@ private:
         uint32_t attribute = 0;
         std::vector<uint8_t> items;
     };
-    struct LabelSpec {
+    struct LabelDesc {
         int line, column;
         std::string text;
         uint32_t attribute;
         std::vector<uint8_t> items;
     };
-    struct BoxSpec {
+    struct BoxDesc {
         int top, left, bottom, right;
         uint32_t attribute;
         bool has_flags = false;
         uint32_t flags = 0;
         std::vector<uint8_t> items;
     };
-    struct ViewSpec {
+    struct ViewDesc {
         std::vector<int> members;
         std::vector<uint8_t> items;
     };
 
-    FieldSpec& current_field();
+    FieldDesc& current_field();
     std::vector<uint8_t>& last_items();
 
     std::string name_;
@@ -137,10 +137,10 @@ private:
     uint32_t flags_ = 0;
     int layout_mode_ = 0;
     std::vector<uint8_t> screen_items_;
-    std::vector<FieldSpec> fields_;
-    std::vector<LabelSpec> labels_;
-    std::vector<BoxSpec> boxes_;
-    std::vector<ViewSpec> views_;
+    std::vector<FieldDesc> fields_;
+    std::vector<LabelDesc> labels_;
+    std::vector<BoxDesc> boxes_;
+    std::vector<ViewDesc> views_;
     Last last_ = Last::kScreen;
 };
 
