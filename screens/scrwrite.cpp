@@ -276,7 +276,7 @@ int write_boxes(ScrWriteContext* c) {
         if ((b->flags & SCR_BOX_UNSAVED_MASK) == BOX_AFTER_FIELDS) continue;
         const ScrBoxPart* part = box_part_of(b);
         const int item_length = part != nullptr && part->item != nullptr ? part->item(b, item) : 0;
-        const long tail = part != nullptr && part->tail_size != nullptr ? part->tail_size(b) : 0;
+        const long tail = part != nullptr && part->tail_size != nullptr && part->tail_write != nullptr ? part->tail_size(b) : 0;
         const uint8_t* items = items_of(b);
         const long attributes = item_length == 0 && items == nullptr ? 0 : item_length + static_cast<long>(edit_list_length(items));
         const long entry = SCR_BOX_HEAD + attributes + 2 + tail;
