@@ -525,6 +525,21 @@ const char* fld_double_format(double value, const char* format, int places, int 
     return into_double_buffer(text);
 }
 
+int amt_double_for_field(double value, const char* format, int places, int force, const unsigned char* edit,
+                         int length, bool left_justify, char* out, size_t size) {
+    const char* text = fld_double_format(value, format, places, force, edit);
+    std::array<char, AMT_WORK_SIZE> work{};
+    copy_cut(work.data(), work.size(), text != nullptr ? text : "");
+    int result = 0;
+    const bool numeric = is_digit(work[0]) || (work[0] != '\0' && is_digit(work[1]));
+    if (edit != nullptr && numeric &&
+        amt_format_text(work.data(), work.size(), edit, length, left_justify) == nullptr) {
+        result = AMT_DOUBLE_NO_FIT;
+    }
+    copy_cut(out, size, work.data());
+    return result;
+}
+
 // ---- Scanning --------------------------------------------------------------------------
 
 double txt_scan_double(const char** cursor) {

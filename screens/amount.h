@@ -115,6 +115,17 @@ void amt_plain_decimal(char* text);
 const char* fld_double_format(double value, const char* format, int places, int force,
                               const unsigned char* edit);
 
+// Result of amt_double_for_field when the amount edit cannot lay the value out.
+constexpr int AMT_DOUBLE_NO_FIT = 254;
+
+// The text a field of `length` characters receives for a double: the value
+// formatted by fld_double_format and then, when the field has an amount edit and
+// the text begins with a digit (or a non-digit and a digit), laid out by the edit.
+// The text goes to out, cut to size - 1 characters. 0, or AMT_DOUBLE_NO_FIT when
+// the edit could not lay it out (out then holds the unformatted text).
+int amt_double_for_field(double value, const char* format, int places, int force, const unsigned char* edit,
+                         int length, bool left_justify, char* out, size_t size);
+
 // True for a printf format that fld_double_format may use with a double.
 bool amt_printf_format_ok(const char* format);
 

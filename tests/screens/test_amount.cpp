@@ -390,6 +390,29 @@ TEST_F(AmountTest, DoublesThatAreNotNumbersAndHugeOnes) {
     EXPECT_EQ(wide.size(), AMT_DOUBLE_TEXT_MAX);
 }
 
+TEST_F(AmountTest, DoublesForAFieldWithAnAmountEdit) {
+    char out[AMT_WORK_SIZE];
+    const Edit dollars = make_edit(kDollars);
+    EXPECT_EQ(amt_double_for_field(1234.5, nullptr, 2, 0, dollars.data(), 12, false, out, sizeof out), 0);
+    EXPECT_STREQ(out, "   $1,234.50");
+    // The edit's rounding decides, not the places: truncation, then half up.
+    EXPECT_EQ(amt_double_for_field(-0.456, nullptr, 2, 0, dollars.data(), 8, true, out, sizeof out), 0);
+    EXPECT_STREQ(out, "$-0.45  ");
+    const Edit rounding = make_edit({2, 2, ',', 'l', "$", '.'});
+    EXPECT_EQ(amt_double_for_field(-0.456, nullptr, 2, 0, rounding.data(), 8, true, out, sizeof out), 0);
+    EXPECT_STREQ(out, "$-0.46  ");
+    // Too long for the field: the plain text, and the no-fit result.
+    EXPECT_EQ(amt_double_for_field(123456.0, nullptr, 2, 0, dollars.data(), 6, false, out, sizeof out),
+              AMT_DOUBLE_NO_FIT);
+    EXPECT_STREQ(out, "123456.00");
+    // A text that is not a number is left to the field as it is.
+    EXPECT_EQ(amt_double_for_field(std::nan(""), nullptr, 2, 0, dollars.data(), 6, false, out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).find("nan") != std::string::npos, true);
+    // Without an edit the double's own text.
+    EXPECT_EQ(amt_double_for_field(2.5, "%t6.2", 2, 0, nullptr, 6, false, out, sizeof out), 0);
+    EXPECT_STREQ(out, "  2.50");
+}
+
 struct PrintfCase {
     const char* format;
     bool ok;
