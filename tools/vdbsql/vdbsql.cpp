@@ -1,0 +1,230 @@
+// vdbsql: runs SQL statements against a database of the built-in engine
+// through the engine's C interface.
+//
+//   vdbsql [-e] DATABASE [FILE]
+//
+// Statements come from FILE, or standard input, one statement per line;
+// empty lines and lines that begin with "--" are skipped. COMMIT and ROLLBACK
+// lines (WORK may follow) end the transaction; every other line is compiled,
+// executed and, for a SELECT, fetched to its end. DATABASE is the database
+// file (opened as named), or "@SYSTEM" for CREATE DATABASE and DROP DATABASE.
+// The transaction still open at the end is committed, as closing a
+// connection does.
+//
+// Output, one line each, in a form that stays the same from run to run:
+//   > the statement                    with -e
+//   a result row                       values separated by tabs, NULL for null
+//   (N rows)                           rows inserted, updated or deleted
+//   error N                            the engine code of a failure
+//   warning N                          a warning the statement raised
+// Exit status: 0, or 2 for a wrong command line or a database that cannot be
+// opened.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "vdb_api.h"
+
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The words of a line, in upper case.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : line) {
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ';') {
+            if (!word.empty()) out.push_back(upper(word));
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) out.push_back(upper(word));
+    return out;
+}
+
+// A COMMIT or ROLLBACK line: 'C', 'R', or 0 for any other statement.
+char transaction_command(const std::string& line) {
+    std::vector<std::string> w = words(line);
+    if (w.empty() || w.size() > 2 || (w.size() == 2 && w[1] != "WORK")) return 0;
+    if (w[0] == "COMMIT") return 'C';
+    if (w[0] == "ROLLBACK") return 'R';
+    return 0;
+}
+
+// One result column: the type it is fetched as and its buffer.
+struct Column {
+    int16_t type = 0;
+    std::vector<char> buffer;
+    int16_t indicator = 0;
+};
+
+std::string format(const Column& c) {
+    if (c.indicator == -1) return "NULL";
+    char text[64];
+    switch (c.type) {
+    case 102: {
+        int32_t v;
+        std::memcpy(&v, c.buffer.data(), sizeof v);
+        std::snprintf(text, sizeof text, "%d", v);
+        return text;
+    }
+    case 103: {
+        float v;
+        std::memcpy(&v, c.buffer.data(), sizeof v);
+        std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
+        return text;
+    }
+    case 104: {
+        double v;
+        std::memcpy(&v, c.buffer.data(), sizeof v);
+        std::snprintf(text, sizeof text, "%.15g", v);
+        return text;
+    }
+    default: return std::string(c.buffer.data());
+    }
+}
+
+class Session {
+public:
+    Session(VdbDatabase* db, bool echo) : db_(db), echo_(echo) {}
+
+    void line(const std::string& raw) {
+        std::string text = trim(raw);
+        if (text.empty() || text.compare(0, 2, "--") == 0) return;
+        if (echo_) std::printf("> %s\n", text.c_str());
+        if (char command = transaction_command(text)) {
+            int rc = command == 'C' ? vdb_commit(db_) : vdb_rollback(db_);
+            if (rc != 0) std::printf("error %d\n", rc);
+        } else {
+            statement(text);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    void statement(const std::string& text) {
+        VdbStatement* st = nullptr;
+        int rc = vdb_statement_new(db_, &st, "");
+        if (rc == 0) rc = vdb_prepare(st, text.c_str());
+        if (rc == 0) rc = vdb_execute(st, nullptr);
+        if (rc == 0) {
+            std::vector<std::string> w = words(text);
+            std::string kind = w.empty() ? "" : w[0];
+            if (kind == "INSERT" || kind == "UPDATE" || kind == "DELETE") {
+                std::printf("(%d rows)\n", vdb_rows_affected);
+            } else {
+                rc = rows(st);
+            }
+        }
+        if (rc != 0) std::printf("error %d\n", rc);
+        if (vdb_warning != 0) std::printf("warning %d\n", vdb_warning);
+        if (st != nullptr) vdb_statement_free(st);
+    }
+
+    // Fetches and prints every row of an executed statement. Returns the
+    // code of a failure, or 0.
+    int rows(VdbStatement* st) {
+        VdbHostArray probe{0, 0, nullptr};
+        int rc = vdb_describe(st, &probe);
+        if (rc != 0 || probe.count <= 0) return rc;
+        VdbHostArray* array = vdb_host_array_new(probe.count);
+        if (array == nullptr) return 1;
+        vdb_describe(st, array);
+        std::vector<Column> columns(static_cast<size_t>(array->count));
+        for (int i = 0; i < array->count; ++i) {
+            VdbHostValue& h = array->entries[i];
+            Column& c = columns[static_cast<size_t>(i)];
+            int length = 0;
+            switch (h.type) {
+            case 101:
+            case 102: c.type = 102; length = 4; break;
+            case 103: c.type = 103; length = 4; break;
+            case 104: c.type = 104; length = 8; break;
+            case 105: c.type = 106; length = 19; break;
+            case 106: c.type = 106; length = h.length > 0 ? h.length : 1; break;
+            default: c.type = 106; length = 64; break;
+            }
+            c.buffer.assign(static_cast<size_t>(length) + 1, 0);
+            h.type = c.type;
+            h.length = static_cast<int16_t>(length);
+            h.data = c.buffer.data();
+            h.indicator = &c.indicator;
+        }
+        for (;;) {
+            rc = vdb_fetch(st, array);
+            if (rc != 0) break;
+            std::string row;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (i > 0) row += '\t';
+                row += format(columns[i]);
+            }
+            std::printf("%s\n", row.c_str());
+        }
+        vdb_host_array_free(array);
+        return rc == 6 ? 0 : rc;
+    }
+
+    VdbDatabase* db_;
+    bool echo_;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: vdbsql [-e] DATABASE [FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool echo = false;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-e") == 0) echo = true;
+        else args.emplace_back(argv[i]);
+    }
+    if (args.empty() || args.size() > 2) return usage();
+
+    std::ifstream file;
+    if (args.size() == 2) {
+        file.open(args[1]);
+        if (!file) {
+            std::fprintf(stderr, "vdbsql: cannot read %s\n", args[1].c_str());
+            return 2;
+        }
+    }
+    std::istream& in = args.size() == 2 ? static_cast<std::istream&>(file) : std::cin;
+
+    VdbDatabase* db = nullptr;
+    int rc = vdb_connect(&db, args[0].c_str());
+    if (rc != 0) {
+        std::fprintf(stderr, "vdbsql: cannot open %s: error %d\n", args[0].c_str(), rc);
+        return 2;
+    }
+    if (vdb_warning != 0) std::printf("warning %d\n", vdb_warning);
+
+    Session session(db, echo);
+    std::string line;
+    while (std::getline(in, line)) session.line(line);
+
+    rc = vdb_disconnect(db);
+    if (rc != 0) std::printf("error %d\n", rc);
+    return 0;
+}

@@ -1,0 +1,411 @@
+// The engine's C interface: connections, statement records, compiling,
+// executing, describing and fetching, transactions and the texts of the
+// engine's codes.
+//
+// A statement record lives in the engine-wide statement list from
+// vdb_statement_new to vdb_statement_free. Its tree and everything execution
+// allocates for it live in its memory pool, which is pushed while an
+// interface call works on the record; its open scans and temporary tables
+// (storage objects of their own) are closed whenever it is prepared again,
+// executed again, freed, or its database goes.
+#include "vdb/api.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "vdb/bind.h"
+#include "vdb/dbfile.h"
+#include "vdb/engine.h"
+#include "vdb/exec.h"
+#include "vdb/expr.h"
+#include "vdb/front_pool.h"
+#include "vdb/journal.h"
+#include "vdb/parser.h"
+#include "vdb/table.h"
+#include "vdb/vdb_services.h"
+
+namespace {
+
+// The system-database handle: the address of a database record that is never
+// opened.
+VdbDatabase g_system_database{};
+
+struct StatementList {
+    int count;
+    VdbStatement* first;
+    VdbStatement* last;
+};
+StatementList g_statements{};
+
+int fail(int code) { return vdb_error = code; }
+
+bool is_system(const VdbDatabase* db) { return db == &g_system_database; }
+
+// 1 when the handle is a database the engine has open.
+bool is_open(const VdbDatabase* db) {
+    for (const VdbDatabase* d = vdb_engine.databases; d; d = d->next) {
+        if (d == db) return true;
+    }
+    return false;
+}
+
+bool is_statement(const VdbStatement* st) {
+    for (const VdbStatement* s = g_statements.first; s; s = s->next) {
+        if (s == st) return true;
+    }
+    return false;
+}
+
+bool names_system(const char* name) {
+    return name != nullptr && vdb_name_compare(name, "@SYSTEM") == 0;
+}
+
+bool is_database_statement(int kind) {
+    return kind == VDB_STMT_CREATE_DATABASE || kind == VDB_STMT_DROP_DATABASE;
+}
+
+// The database check of compiling and executing: code 4 when the statement
+// needs a database and has none.
+int check_database(const VdbStatement* st) {
+    if (vdb_error != 0) return vdb_error;
+    const VdbDatabase* db = st->database;
+    if (db == nullptr) return fail(VDB_E_NO_DATABASE);
+    if (is_system(db)) return is_database_statement(st->tree->kind) ? 0 : fail(VDB_E_NO_DATABASE);
+    if (!is_open(db)) return fail(VDB_E_NO_DATABASE);
+    return 0;
+}
+
+// Works on a statement record: it becomes current and its pool receives
+// what is allocated, until the object goes.
+class Working {
+public:
+    explicit Working(VdbStatement* st) {
+        vdb_current_statement = st;
+        vdb_pool_push(&st->pool);
+    }
+    ~Working() {
+        vdb_pool_pop();
+        vdb_current_statement = nullptr;
+    }
+    Working(const Working&) = delete;
+    Working& operator=(const Working&) = delete;
+};
+
+// Gives back the bind values of the last execution.
+void release_binds(VdbStatement* st) {
+    int kept = vdb_error;
+    for (VdbBindParam* p = st->binds.first; p; p = p->next) {
+        if ((p->value.type == VDB_TYPE_CHAR || p->value.type == VDB_TYPE_DATETIME) && p->value.u.data != nullptr) {
+            vdb_mem_free(p->value.u.data);
+        }
+        p->value = VdbValue{};
+    }
+    vdb_error = kept;
+}
+
+// Closes everything an execution left open on the statement.
+void close_execution(VdbStatement* st) {
+    vdb_close_scans(st);
+    vdb_close_result(st);
+}
+
+int create_or_drop_table(VdbStatement* st) {
+    VdbDatabase* db = st->database;
+    vdb_commit(db);
+    vdb_error = 0;
+    if (vdb_stmt_begin(db) != 0) return vdb_error;
+    int rc = 0;
+    if (st->tree->kind == VDB_STMT_CREATE_TABLE) {
+        VdbCreateTable& c = st->tree->u.create_table;
+        rc = vdb_create_table(db, c.name, c.columns, c.ncols, &c.constraints);
+    } else {
+        rc = vdb_table_drop(db, st->tree->u.drop_table.name);
+    }
+    if (rc != 0) {
+        int code = vdb_error != 0 ? vdb_error : VDB_E_INTERNAL;
+        vdb_stmt_rollback(db);
+        return fail(code);
+    }
+    vdb_stmt_commit(db);
+    return vdb_error;
+}
+
+int run(VdbStatement* st) {
+    switch (st->tree->kind) {
+    case VDB_STMT_CREATE_DATABASE:
+        vdb_db_create(st->tree->u.create_database.name, nullptr);
+        return vdb_error;
+    case VDB_STMT_DROP_DATABASE:
+        // A database that cannot be removed (it does not exist, or the
+        // directory refuses it) is a failure, not a success without a code.
+        if (vdb_db_drop(st->tree->u.drop_database.name, nullptr) != 0 && vdb_error == 0) {
+            return fail(VDB_E_OPEN_FILE);
+        }
+        return vdb_error;
+    case VDB_STMT_CREATE_TABLE:
+    case VDB_STMT_DROP_TABLE: return create_or_drop_table(st);
+    case VDB_STMT_SELECT: return vdb_exec_select(st);
+    case VDB_STMT_INSERT: return vdb_exec_insert(st);
+    case VDB_STMT_UPDATE: return vdb_exec_update(st);
+    case VDB_STMT_DELETE: return vdb_exec_delete(st);
+    default: return fail(VDB_E_INTERNAL);
+    }
+}
+
+}  // namespace
+
+VdbDatabase* vdb_system_database() { return &g_system_database; }
+
+int vdb_statement_count() { return g_statements.count; }
+
+extern "C" {
+
+int vdb_connect(VdbDatabase** database, const char* name) {
+    vdb_error = 0;
+    vdb_warning = 0;
+    if (database == nullptr) return fail(VDB_E_BAD_HANDLE);
+    if (names_system(name)) {
+        *database = &g_system_database;
+        return 0;
+    }
+    VdbDatabase* db = vdb_db_open(name != nullptr ? name : "", nullptr);
+    if (db == nullptr) return vdb_error != 0 ? vdb_error : fail(VDB_E_OPEN_FILE);
+    if (vdb_tx_begin(db) != 0) {
+        int code = vdb_error != 0 ? vdb_error : VDB_E_NO_JOURNAL;
+        vdb_db_close(db);
+        return fail(code);
+    }
+    *database = db;
+    return vdb_error;
+}
+
+int vdb_disconnect(VdbDatabase* database) {
+    vdb_error = 0;
+    vdb_warning = 0;
+    if (database == nullptr || is_system(database)) return 0;
+    if (!is_open(database)) return fail(VDB_E_BAD_HANDLE);
+    // The statements of the database lose it; when it is the last one open,
+    // the temporary database goes with it and every statement's temporary
+    // tables are closed first.
+    bool last = vdb_engine.databases == database && database->next == nullptr;
+    for (VdbStatement* st = g_statements.first; st; st = st->next) {
+        if (st->database != database && !last) continue;
+        Working working(st);
+        close_execution(st);
+        if (st->database == database) st->database = nullptr;
+    }
+    vdb_tx_commit(database);
+    int code = vdb_error;
+    vdb_db_close(database);
+    if (vdb_error == 0) vdb_error = code;
+    return vdb_error;
+}
+
+int vdb_statement_new(VdbDatabase* database, VdbStatement** statement, const char* name) {
+    vdb_error = 0;
+    vdb_warning = 0;
+    if (statement == nullptr) return fail(VDB_E_BAD_HANDLE);
+    char wanted[VDB_NAME_SIZE];
+    vdb_str_copy(wanted, name, VDB_NAME_SIZE);
+    if (wanted[0] != '\0') {
+        for (const VdbStatement* s = g_statements.first; s; s = s->next) {
+            if (s->name[0] != '\0' && vdb_name_compare(s->name, wanted) == 0) {
+                *statement = nullptr;
+                return fail(VDB_E_DUP_STATEMENT);
+            }
+        }
+    }
+    auto* st = static_cast<VdbStatement*>(sm_fmalloc(sizeof(VdbStatement)));
+    if (st == nullptr) {
+        *statement = nullptr;
+        return fail(VDB_E_NOMEM);
+    }
+    std::memset(st, 0, sizeof *st);
+    std::memcpy(st->name, wanted, sizeof wanted);
+    st->database = database;
+    st->previous = g_statements.last;
+    if (g_statements.last != nullptr) g_statements.last->next = st;
+    else g_statements.first = st;
+    g_statements.last = st;
+    ++g_statements.count;
+    *statement = st;
+    return 0;
+}
+
+int vdb_prepare(VdbStatement* statement, const char* text) {
+    vdb_error = 0;
+    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    VdbStatement* st = statement;
+    {
+        Working working(st);
+        release_binds(st);
+        close_execution(st);
+    }
+    if (vdb_parse_statement(st, text) != 0) return vdb_error;
+    Working working(st);
+    if (check_database(st) == 0) {
+        int kind = st->tree->kind;
+        if (kind == VDB_STMT_DELETE || kind == VDB_STMT_INSERT || kind == VDB_STMT_SELECT ||
+            kind == VDB_STMT_UPDATE) {
+            if (vdb_bind(st) == 0 && (kind == VDB_STMT_INSERT || kind == VDB_STMT_UPDATE)) {
+                vdb_match_columns(st);
+            }
+        }
+    }
+    if (vdb_error != 0) {
+        int code = vdb_error;
+        vdb_statement_clear(st);
+        vdb_error = code;
+    }
+    return vdb_error;
+}
+
+int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
+    vdb_error = 0;
+    vdb_rows_affected = 0;
+    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    VdbStatement* st = statement;
+    Working working(st);
+    release_binds(st);
+    if (st->tree == nullptr) return fail(VDB_E_SYNTAX);
+
+    int supplied = binds != nullptr && binds->entries != nullptr ? binds->count : 0;
+    if (binds != nullptr && binds->entries != nullptr && (supplied < 0 || supplied > binds->capacity)) {
+        return fail(VDB_E_BIND_COUNT);
+    }
+    if (supplied != st->binds.count) return fail(VDB_E_BIND_COUNT);
+    int i = 0;
+    for (VdbBindParam* p = st->binds.first; p; p = p->next, ++i) {
+        vdb_value_from_host(&binds->entries[i], &p->value);
+        if (vdb_error != 0) {
+            release_binds(st);
+            return vdb_error;
+        }
+    }
+    if (vdb_type_select_lists(st) != 0) {
+        int code = vdb_error;
+        release_binds(st);
+        return fail(code);
+    }
+    close_execution(st);
+    if (check_database(st) != 0) return vdb_error;
+    return run(st);
+}
+
+int vdb_describe(VdbStatement* statement, VdbHostArray* columns) {
+    vdb_error = 0;
+    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    if (columns == nullptr) return 0;
+    const VdbStatementNode* tree = statement->tree;
+    if (tree == nullptr || tree->kind != VDB_STMT_SELECT) {
+        columns->count = 0;
+        return 0;
+    }
+    const VdbSelect& sel = tree->u.select;
+    columns->count = static_cast<int16_t>(sel.nresult);
+    for (int i = 0; i < sel.nresult && i < columns->capacity && columns->entries != nullptr; ++i) {
+        const VdbColumn& r = sel.result_columns[i];
+        VdbHostValue& h = columns->entries[i];
+        int type = r.type;
+        int length = r.length;
+        if ((type == 0 || type == VDB_TYPE_NULL || type == VDB_TYPE_NOVALUE || type == -1) && i < sel.nfirst) {
+            type = sel.first_columns[i].type;
+            if (length == 0 && sel.first_columns[i].length > 0) length = sel.first_columns[i].length;
+        }
+        vdb_str_copy(h.name, r.name, VDB_NAME_SIZE);
+        h.type = static_cast<int16_t>(type);
+        h.length = static_cast<int16_t>(length);
+    }
+    return 0;
+}
+
+int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
+    vdb_error = 0;
+    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    VdbStatement* st = statement;
+    Working working(st);
+    if (vdb_exec_fetch(st) != 0) return vdb_error;
+    if (columns == nullptr || columns->entries == nullptr) return vdb_error;
+    const VdbSelect& sel = st->tree->u.select;
+    for (int i = 0; i < columns->count && i < columns->capacity && i < sel.nfirst; ++i) {
+        VdbValue v;
+        vdb_value_from_column(&sel.first_columns[i], &v);
+        if (vdb_host_from_value(&columns->entries[i], &v) != 0) return vdb_error;
+    }
+    return vdb_error;
+}
+
+int vdb_statement_free(VdbStatement* statement) {
+    vdb_error = 0;
+    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    VdbStatement* st = statement;
+    {
+        Working working(st);
+        release_binds(st);
+        close_execution(st);
+    }
+    vdb_pool_free_all(&st->pool);
+    if (st->previous != nullptr) st->previous->next = st->next;
+    else g_statements.first = st->next;
+    if (st->next != nullptr) st->next->previous = st->previous;
+    else g_statements.last = st->previous;
+    --g_statements.count;
+    sm_ffree(st);
+    vdb_current_statement = nullptr;
+    return vdb_error;
+}
+
+int vdb_commit(VdbDatabase* database) {
+    vdb_error = 0;
+    if (is_system(database)) return 0;
+    if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
+    if (vdb_tx_commit(database) == 0) vdb_tx_begin(database);
+    return vdb_error;
+}
+
+int vdb_rollback(VdbDatabase* database) {
+    vdb_error = 0;
+    if (is_system(database)) return 0;
+    if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
+    if (vdb_tx_rollback(database) == 0) vdb_tx_begin(database);
+    return vdb_error;
+}
+
+int vdb_error_text(int code, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return 0;
+    buffer[0] = '\0';
+    vdb_str_copy(buffer, sm_msg_get(DM_MSG_OF + 256 + code), size);
+    if (code == VDB_E_INTERNAL && vdb_error_subcode != 0) {
+        int used = static_cast<int>(std::strlen(buffer));
+        if (used < size - 6) std::snprintf(buffer + used, static_cast<size_t>(size - used), " %d", vdb_error_subcode);
+    }
+    return 0;
+}
+
+VdbHostArray* vdb_host_array_new(int size) {
+    if (size < 0 || size > INT16_MAX) return nullptr;
+    auto* array = static_cast<VdbHostArray*>(sm_fmalloc(sizeof(VdbHostArray)));
+    if (array == nullptr) return nullptr;
+    array->capacity = static_cast<int16_t>(size);
+    array->count = static_cast<int16_t>(size);
+    array->entries = nullptr;
+    if (size > 0) {
+        size_t bytes = sizeof(VdbHostValue) * static_cast<size_t>(size);
+        array->entries = static_cast<VdbHostValue*>(sm_fmalloc(bytes));
+        if (array->entries == nullptr) {
+            sm_ffree(array);
+            return nullptr;
+        }
+        std::memset(array->entries, 0, bytes);
+    }
+    return array;
+}
+
+void vdb_host_array_free(VdbHostArray* array) {
+    if (array == nullptr) return;
+    sm_ffree(array->entries);
+    sm_ffree(array);
+}
+
+}  // extern "C"

@@ -1,0 +1,575 @@
+// Query execution (see exec.h).
+//
+// Row production is a loop over the FROM entries of a query block, the join
+// position being the entry advanced next. A fetched row of an outer entry
+// descends into its inner neighbour when the WHERE condition, evaluated in
+// prefilter mode, can still hold; a row of the innermost entry is a candidate
+// row, taken when the full condition is true. In a grouped query the fetches
+// stop at the end of each entry's current group (the scans are sorted by the
+// grouping columns), and a complete group of the outermost entry ends with
+// its aggregates finished, HAVING tested and one row made.
+#include "vdb/exec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "vdb/dbfile.h"
+#include "vdb/expr.h"
+#include "vdb/front_pool.h"
+#include "vdb/journal.h"
+#include "vdb/sort.h"
+#include "vdb/table.h"
+
+int vdb_rows_affected = 0;
+
+namespace {
+
+int fail(int code) { return vdb_error = code; }
+
+// Closes a scan, keeping vdb_error.
+void close_scan(VdbScan** scan) {
+    if (*scan == nullptr) return;
+    int kept = vdb_error;
+    vdb_scan_close(*scan);
+    vdb_error = kept;
+    *scan = nullptr;
+}
+
+// A temporary table for the rows of a column list, and an open scan on it
+// (sorted when the list has sort directions). A column whose type cannot be
+// stored (a NULL constant, an expression without a type) is kept as a
+// one-character column: it only ever holds nulls.
+VdbScan* temp_table(VdbColumn* columns, int ncols) {
+    std::vector<VdbColumn> list(columns, columns + ncols);
+    for (VdbColumn& c : list) {
+        if (c.type < VDB_TYPE_SMALLINT || c.type > VDB_TYPE_CHAR) {
+            c.type = VDB_TYPE_CHAR;
+            c.length = 1;
+        } else if (c.type == VDB_TYPE_CHAR && c.length < 1) {
+            c.length = 1;
+        }
+    }
+    return vdb_table_create_temp(list.data(), ncols);
+}
+
+// Evaluates the select list of a query into target.
+int eval_select(VdbQuerySpec* q, VdbColumn* target) {
+    int i = 0;
+    for (VdbExpr* item = q->select ? q->select->first : nullptr; item && i < q->nselect; item = item->next, ++i) {
+        VdbValue v;
+        if (vdb_eval_value(item, &v, 0, nullptr) != 0) return vdb_error;
+        if (vdb_column_from_value(&target[i], &v) != 0) return vdb_error;
+    }
+    return vdb_error;
+}
+
+// Ends a group of rows: finishes the aggregates and tests HAVING, in a
+// grouped query with only the grouping columns having values; when HAVING
+// holds the select list is evaluated into target. Sets *made when a row was
+// made. Returns vdb_error.
+int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
+    *made = false;
+    VdbQueryBlock* b = q->block;
+    if (vdb_agg_finish_all(b) != 0) return vdb_error;
+    std::vector<int> flags;
+    if (grouped) {
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+            for (VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+                flags.push_back(u->novalue);
+                if (!u->grouping) u->novalue = 1;
+            }
+        }
+    }
+    int truth = vdb_eval_condition(q->having, 0);
+    if (vdb_error == 0 && truth == VDB_TRUE && eval_select(q, target) == 0) {
+        ++q->rows;
+        *made = true;
+    }
+    if (grouped) {
+        size_t k = 0;
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+            for (VdbColumnUsage* u = f->usage.first; u; u = u->next) u->novalue = flags[k++];
+        }
+    }
+    return vdb_error;
+}
+
+// Puts an inner entry at the start of its current group (or of its scan).
+int enter_inner(VdbFromEntry* f) {
+    if (f->group_start != nullptr) vdb_pos_restore(f->group_start);
+    else if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+    vdb_entry_mark(f, 0);
+    return 0;
+}
+
+// Produces the next row of a query into target by nested loops over its
+// FROM entries: 0, 6 at the end, or another code.
+int produce_row(VdbQuerySpec* q, VdbColumn* target) {
+    VdbQueryBlock* b = q->block;
+    const bool grouped = vdb_has_grouping(b->from.first) != 0;
+    const bool aggregates = b->aggregates.count > 0;
+    vdb_error = 0;
+    for (;;) {
+        VdbFromEntry* f = q->join_position;
+        if (f == nullptr) return fail(VDB_E_END_OF_DATA);
+        if (vdb_agg_reset_all(b) != 0) return vdb_error;
+        vdb_entry_mark(f, 0);
+        int taken = 0;  // rows of the current group that met the condition
+        bool next_group = false;
+        while (!next_group) {
+            int rc = 0;
+            if (grouped) {
+                rc = vdb_group_fetch(f);
+                if (rc == VDB_E_END_OF_DATA) rc = VDB_END_OF_GROUP;
+            } else if (f->scan == nullptr) {
+                rc = VDB_E_BAD_HANDLE;
+            } else if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
+                rc = vdb_error;
+            }
+            vdb_error = 0;
+
+            if (rc == VDB_E_END_OF_DATA) {
+                if (f->previous != nullptr) {
+                    vdb_entry_mark(f, 1);
+                    f = q->join_position = f->previous;
+                    continue;
+                }
+                q->join_position = nullptr;
+                if (!aggregates) return fail(VDB_E_END_OF_DATA);
+                bool made = false;
+                if (finish_group(q, false, target, &made) != 0) return vdb_error;
+                return made ? 0 : fail(VDB_E_END_OF_DATA);
+            }
+
+            if (rc == VDB_END_OF_GROUP) {
+                if (f->previous != nullptr) {
+                    vdb_entry_mark(f, 1);
+                    f = q->join_position = f->previous;
+                    continue;
+                }
+                bool made = false;
+                if (taken > 0 && finish_group(q, true, target, &made) != 0) return vdb_error;
+                rc = vdb_next_group(q);
+                if (rc == VDB_E_END_OF_DATA) {
+                    q->join_position = nullptr;
+                    return made ? fail(0) : fail(VDB_E_END_OF_DATA);
+                }
+                if (rc != 0) return fail(rc);
+                if (made) return 0;
+                next_group = true;  // start the new group from the top
+                continue;
+            }
+
+            if (rc != 0) return fail(rc);
+
+            if (f->next != nullptr) {
+                int truth = vdb_eval_condition(q->where, 1);
+                if (vdb_error != 0) return vdb_error;
+                if (truth != VDB_FALSE) {
+                    f = q->join_position = f->next;
+                    if (enter_inner(f) != 0) return vdb_error;
+                }
+                continue;
+            }
+            int truth = vdb_eval_condition(q->where, 0);
+            if (vdb_error != 0) return vdb_error;
+            if (truth != VDB_TRUE) continue;
+            ++taken;
+            if (aggregates) {
+                if (vdb_agg_accumulate_all(b) != 0) return vdb_error;
+                continue;
+            }
+            if (grouped) continue;
+            if (eval_select(q, target) != 0) return vdb_error;
+            ++q->rows;
+            return 0;
+        }
+    }
+}
+
+// Frees the copy of the last row a DISTINCT query delivered.
+void free_previous_row(VdbQuerySpec* q) {
+    if (q->previous_row != nullptr) {
+        int kept = vdb_error;
+        for (int i = 0; i < q->nprevious; ++i) vdb_mem_free(q->previous_row[i].value);
+        vdb_mem_free(q->previous_row);
+        vdb_error = kept;
+    }
+    q->previous_row = nullptr;
+    q->nprevious = 0;
+}
+
+// Keeps a copy of the row in target as the previous row. Returns vdb_error.
+int keep_previous_row(VdbQuerySpec* q, const VdbColumn* target) {
+    if (q->previous_row == nullptr) {
+        q->previous_row = vdb_new<VdbColumn>(q->nselect);
+        if (q->previous_row == nullptr) return vdb_error;
+        for (int i = 0; i < q->nselect; ++i) {
+            q->previous_row[i] = target[i];
+            q->previous_row[i].value = vdb_mem_alloc(static_cast<size_t>(target[i].length < 0 ? 0 : target[i].length) + 1);
+            if (q->previous_row[i].value == nullptr) {
+                q->nprevious = i;
+                free_previous_row(q);
+                return vdb_error;
+            }
+        }
+        q->nprevious = q->nselect;
+    }
+    for (int i = 0; i < q->nselect; ++i) {
+        VdbColumn& p = q->previous_row[i];
+        void* buffer = p.value;
+        p = target[i];
+        p.value = buffer;
+        if (target[i].value != nullptr) {
+            std::memcpy(buffer, target[i].value, static_cast<size_t>(target[i].length < 0 ? 0 : target[i].length) + 1);
+        }
+    }
+    q->nprevious = q->nselect;
+    return vdb_error;
+}
+
+bool same_as_previous(const VdbQuerySpec* q, const VdbColumn* target) {
+    if (q->previous_row == nullptr || q->nprevious != q->nselect) return false;
+    for (int i = 0; i < q->nselect; ++i) {
+        if (!vdb_binding_equal(&target[i], &q->previous_row[i])) return false;
+    }
+    return true;
+}
+
+// Copies the rows of one FROM entry's table that can still qualify into a
+// temporary table, which becomes the entry's scan.
+int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
+    VdbScan* source = vdb_scan_open(db, f->table->name, nullptr, 0);
+    if (source == nullptr) return vdb_error;
+    VdbScan* copy = vdb_table_create_temp(f->columns, f->ncols);
+    if (copy == nullptr) {
+        close_scan(&source);
+        return vdb_error;
+    }
+    vdb_entry_mark(f, 0);
+    int rc = 0;
+    for (;;) {
+        if (vdb_scan_fetch(source, f->columns, f->ncols) != 0) {
+            rc = vdb_error == VDB_E_END_OF_DATA ? 0 : vdb_error;
+            break;
+        }
+        vdb_error = 0;
+        int truth = vdb_eval_condition(q->where, 1);
+        if (vdb_error != 0) {
+            rc = vdb_error;
+            break;
+        }
+        if (truth != VDB_FALSE && vdb_scan_insert(copy, f->columns, f->ncols) != 0) {
+            rc = vdb_error;
+            break;
+        }
+    }
+    vdb_error = rc;
+    close_scan(&source);
+    vdb_entry_mark(f, 1);
+    if (rc != 0) {
+        close_scan(&copy);
+        return fail(rc);
+    }
+    f->scan = copy;
+    return 0;
+}
+
+VdbTableEntry* find_table(VdbStatement* st, const char* name) {
+    for (VdbTableEntry* t = st->tables.first; t; t = t->next) {
+        if (vdb_name_compare(t->name, name) == 0) return t;
+    }
+    return nullptr;
+}
+
+// Opens the statement bracket of a DML statement and an unsorted scan on its
+// target. Null with the code when either fails (the bracket rolled back).
+VdbScan* begin_change(VdbStatement* st, const char* table) {
+    if (vdb_stmt_begin(st->database) != 0) return nullptr;
+    VdbScan* scan = vdb_scan_open(st->database, table, nullptr, 0);
+    if (scan == nullptr) vdb_stmt_rollback(st->database);
+    return scan;
+}
+
+// Closes the target scan and closes the bracket, or rolls it back on failure.
+int end_change(VdbStatement* st, VdbScan* scan, int rc) {
+    vdb_error = rc;
+    close_scan(&scan);
+    if (rc != 0 && rc != VDB_E_END_OF_DATA) {
+        vdb_rows_affected = 0;
+        vdb_stmt_rollback(st->database);
+        if (vdb_error == 0) vdb_error = rc;
+        return vdb_error;
+    }
+    vdb_error = 0;
+    vdb_stmt_commit(st->database);
+    return vdb_error;
+}
+
+// The target's FROM entry of UPDATE and DELETE: the top block's only entry.
+VdbFromEntry* target_entry(VdbQueryBlock* top) { return top != nullptr ? top->from.first : nullptr; }
+
+// UPDATE and DELETE: every target row whose condition holds is changed.
+int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlock* top,
+                VdbColumn* set_columns, int nset, VdbExpr** set_exprs, bool remove) {
+    VdbFromEntry* target = target_entry(top);
+    if (target == nullptr) return fail(VDB_E_INTERNAL);
+    VdbScan* scan = begin_change(st, table);
+    if (scan == nullptr) return vdb_error;
+    vdb_close_scans(st);
+    int rc = vdb_open_scans(st);
+    if (rc == 0) {
+        vdb_entry_mark(target, 0);
+        for (;;) {
+            if (vdb_scan_fetch(scan, target->columns, target->ncols) != 0) {
+                rc = vdb_error;
+                break;
+            }
+            vdb_error = 0;
+            int truth = vdb_eval_condition(where, 0);
+            if ((rc = vdb_error) != 0) break;
+            if (truth != VDB_TRUE) continue;
+            if (remove) {
+                if (vdb_scan_delete(scan) != 0) {
+                    rc = vdb_error;
+                    break;
+                }
+            } else {
+                // Every SET value sees the row as it was before the update.
+                for (int i = 0; i < nset && rc == 0; ++i) {
+                    VdbValue v;
+                    if (vdb_eval_value(set_exprs[i], &v, 0, nullptr) != 0) rc = vdb_error;
+                    else if (vdb_column_from_value(&set_columns[i], &v) != 0) rc = vdb_error;
+                }
+                if (rc != 0) break;
+                if (vdb_scan_update(scan, set_columns, nset) != 0) {
+                    rc = vdb_error;
+                    break;
+                }
+            }
+            ++vdb_rows_affected;
+        }
+    }
+    vdb_entry_mark(target, 1);
+    vdb_close_scans(st);
+    return end_change(st, scan, rc);
+}
+
+}  // namespace
+
+// ---- Scans ------------------------------------------------------------------------
+
+int vdb_open_scans(VdbStatement* st) {
+    vdb_error = 0;
+    for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) vdb_entry_mark(f, 1);
+        if (vdb_agg_reset_all(b) != 0) return vdb_error;
+    }
+    for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        VdbQuerySpec* q = b->spec;
+        if (q == nullptr) continue;
+        q->join_position = b->from.first;
+        q->rows = 0;
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+            if (copy_entry(st->database, q, f) != 0) return vdb_error;
+        }
+    }
+    return vdb_error;
+}
+
+void vdb_close_scans(VdbStatement* st) {
+    int kept = vdb_error;
+    for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+            vdb_entry_mark(f, 1);
+            close_scan(&f->scan);  // also frees the entry's saved positions
+            f->group_start = nullptr;
+            f->pending = nullptr;
+            f->unchanged = 0;
+            f->at_end = 0;
+            vdb_group_forget(f);
+        }
+        if (VdbQuerySpec* q = b->spec) {
+            close_scan(&q->result);
+            free_previous_row(q);
+            q->join_position = nullptr;
+        }
+    }
+    vdb_error = kept;
+}
+
+void vdb_close_result(VdbStatement* st) {
+    if (st->tree != nullptr && st->tree->kind == VDB_STMT_SELECT) close_scan(&st->tree->u.select.result);
+}
+
+// ---- Queries ------------------------------------------------------------------------
+
+int vdb_query_open(VdbQuerySpec* q) {
+    vdb_error = 0;
+    VdbQueryBlock* b = q->block;
+    q->rows = 0;
+    q->join_position = b->from.first;
+    for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+        vdb_entry_mark(f, 1);
+        if (f->scan == nullptr) return fail(VDB_E_BAD_HANDLE);
+        if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+        vdb_pos_drop_all(f->scan);
+        f->group_start = nullptr;
+        f->pending = nullptr;
+        f->at_end = 0;
+        f->unchanged = 0;
+        vdb_group_forget(f);
+        f->group_start = vdb_pos_save(f->scan);
+        if (f->group_start == nullptr) return vdb_error;
+    }
+    free_previous_row(q);
+    close_scan(&q->result);
+    if (!q->distinct) return 0;
+
+    VdbScan* result = temp_table(q->select_columns, q->nselect);
+    if (result == nullptr) return vdb_error;
+    int rc = 0;
+    while ((rc = produce_row(q, q->select_columns)) == 0) {
+        if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
+            rc = vdb_error;
+            break;
+        }
+    }
+    if (rc == VDB_E_END_OF_DATA) rc = 0;
+    if (rc == 0 && vdb_scan_rewind(result) != 0) rc = vdb_error;
+    if (rc != 0) {
+        vdb_error = rc;
+        close_scan(&result);
+        return vdb_error;
+    }
+    q->result = result;
+    return vdb_error = 0;
+}
+
+int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
+    vdb_error = 0;
+    if (q->result == nullptr || !q->distinct) return produce_row(q, target);
+    for (;;) {
+        if (vdb_scan_fetch(q->result, target, q->nselect) != 0) {
+            int code = vdb_error;
+            free_previous_row(q);
+            return fail(code);
+        }
+        if (same_as_previous(q, target)) continue;
+        if (keep_previous_row(q, target) != 0) return vdb_error;
+        return 0;
+    }
+}
+
+// ---- Statements ------------------------------------------------------------------------
+
+int vdb_exec_select(VdbStatement* st) {
+    VdbSelect& sel = st->tree->u.select;
+    vdb_close_scans(st);
+    vdb_close_result(st);
+    if (vdb_open_scans(st) != 0) {
+        vdb_close_scans(st);
+        return vdb_error;
+    }
+    if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->spec == nullptr) {
+        vdb_close_scans(st);
+        return fail(VDB_E_NOT_SUPPORTED);
+    }
+    VdbQuerySpec* q = sel.query->spec;
+    int rc = vdb_query_open(q);
+    if (rc == 0 && sel.sort != nullptr) {
+        VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
+        if (ordered == nullptr) {
+            rc = vdb_error;
+        } else {
+            while ((rc = vdb_query_next(q, sel.first_columns)) == 0) {
+                if (vdb_scan_insert(ordered, sel.first_columns, sel.nfirst) != 0) {
+                    rc = vdb_error;
+                    break;
+                }
+            }
+            if (rc == VDB_E_END_OF_DATA) rc = 0;
+            if (rc == 0 && vdb_scan_rewind(ordered) != 0) rc = vdb_error;
+            if (rc == 0) sel.result = ordered;
+            else close_scan(&ordered);
+        }
+    }
+    if (rc != 0) {
+        vdb_error = rc;
+        vdb_close_scans(st);
+        return vdb_error;
+    }
+    return vdb_error = 0;
+}
+
+int vdb_exec_fetch(VdbStatement* st) {
+    vdb_error = 0;
+    if (st->tree == nullptr || st->tree->kind != VDB_STMT_SELECT) return fail(VDB_E_END_OF_DATA);
+    VdbSelect& sel = st->tree->u.select;
+    if (sel.result != nullptr) {
+        if (vdb_scan_fetch(sel.result, sel.first_columns, sel.nfirst) != 0) return vdb_error;
+        return 0;
+    }
+    if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->spec == nullptr) {
+        return fail(VDB_E_END_OF_DATA);
+    }
+    return vdb_query_next(sel.query->spec, sel.first_columns);
+}
+
+int vdb_exec_insert(VdbStatement* st) {
+    VdbInsert& ins = st->tree->u.insert;
+    VdbTableEntry* table = find_table(st, ins.table);
+    if (table == nullptr) return fail(VDB_E_NO_TABLE);
+    VdbColumn* columns = ins.columns != nullptr ? ins.columns : table->columns;
+    int ncols = ins.columns != nullptr ? ins.ncols : table->ncols;
+
+    VdbScan* scan = begin_change(st, ins.table);
+    if (scan == nullptr) return vdb_error;
+    int rc = 0;
+    if (ins.query != nullptr) {
+        VdbQuerySpec* q = ins.query;
+        if (q->nselect != ncols) {
+            rc = VDB_E_COLUMN_COUNT;
+        } else {
+            vdb_close_scans(st);
+            rc = vdb_open_scans(st);
+            if (rc == 0) rc = vdb_query_open(q);
+            while (rc == 0 && (rc = vdb_query_next(q, q->select_columns)) == 0) {
+                for (int i = 0; i < ncols && rc == 0; ++i) {
+                    VdbValue v;
+                    vdb_value_from_column(&q->select_columns[i], &v);
+                    rc = vdb_column_from_value(&columns[i], &v);
+                }
+                if (rc == 0 && vdb_scan_insert(scan, columns, ncols) != 0) rc = vdb_error;
+                if (rc == 0) ++vdb_rows_affected;
+            }
+            vdb_close_scans(st);
+        }
+    } else {
+        int nvalues = ins.values != nullptr ? ins.values->count : 0;
+        if (nvalues != ncols) {
+            rc = VDB_E_INSERT_COUNT;
+        } else {
+            int i = 0;
+            for (VdbExpr* e = ins.values->first; e && rc == 0; e = e->next, ++i) {
+                VdbValue v;
+                if (vdb_eval_value(e, &v, 0, nullptr) != 0) rc = vdb_error;
+                else rc = vdb_column_from_value(&columns[i], &v);
+            }
+            if (rc == 0 && vdb_scan_insert(scan, columns, ncols) != 0) rc = vdb_error;
+            if (rc == 0) vdb_rows_affected = 1;
+        }
+    }
+    return end_change(st, scan, rc);
+}
+
+int vdb_exec_update(VdbStatement* st) {
+    VdbUpdate& up = st->tree->u.update;
+    return change_rows(st, up.table, up.where, up.block, up.columns, up.ncols, up.exprs, false);
+}
+
+int vdb_exec_delete(VdbStatement* st) {
+    VdbDelete& del = st->tree->u.del;
+    return change_rows(st, del.table, del.where, del.block, nullptr, 0, nullptr, true);
+}

@@ -1,0 +1,891 @@
+// Expression evaluation, aggregates and grouping (see expr.h).
+//
+// Operands are converted into buffers of the evaluating frame, never into the
+// engine-wide conversion buffers, so two operands converted to text or to a
+// date-time never share one buffer. Integer arithmetic wraps around in 32
+// bits, as the engine's integers always have.
+#include "vdb/expr.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "vdb/exec.h"
+#include "vdb/front_pool.h"
+#include "vdb/sort.h"
+#include "vdb/table.h"
+
+namespace {
+
+// ---- Operator table ------------------------------------------------------------
+
+enum class OpResult { truth, value };
+
+struct OperatorInfo {
+    int code;
+    int arity;
+    OpResult result;
+};
+
+constexpr OperatorInfo kOperators[] = {
+    {VDB_OP_OR, 2, OpResult::truth},       {VDB_OP_AND, 2, OpResult::truth},
+    {VDB_OP_NOT, 1, OpResult::truth},      {VDB_OP_NE, 2, OpResult::truth},
+    {VDB_OP_LT, 2, OpResult::truth},       {VDB_OP_GT, 2, OpResult::truth},
+    {VDB_OP_GE, 2, OpResult::truth},       {VDB_OP_LE, 2, OpResult::truth},
+    {VDB_OP_EQ, 2, OpResult::truth},       {VDB_OP_BETWEEN, 3, OpResult::truth},
+    {VDB_OP_LIKE, 3, OpResult::truth},     {VDB_OP_IS_NULL, 1, OpResult::truth},
+    {VDB_OP_ADD, 2, OpResult::value},      {VDB_OP_SUB, 2, OpResult::value},
+    {VDB_OP_MUL, 2, OpResult::value},      {VDB_OP_DIV, 2, OpResult::value},
+    {VDB_OP_PLUS, 1, OpResult::value},     {VDB_OP_NEG, 1, OpResult::value},
+    {VDB_OP_EXISTS, 1, OpResult::truth},
+};
+
+const OperatorInfo* find_operator(int code) {
+    for (const OperatorInfo& op : kOperators) {
+        if (op.code == code) return &op;
+    }
+    return nullptr;
+}
+
+int internal(int subcode) {
+    vdb_error = VDB_E_INTERNAL;
+    vdb_error_subcode = subcode;
+    return vdb_error;
+}
+
+// Checks an operator node against the table: 0, or code 41 with the subcode
+// of the first rule it breaks (base + 0 .. base + 3 for the four cases).
+int check_operator(const VdbExpr* e, OpResult want, int base) {
+    if (e->kind != VDB_NODE_OPERATOR) return internal(base);
+    const OperatorInfo* op = find_operator(e->op);
+    if (op == nullptr || op->result != want) return internal(base + 1);
+    if (e->nops < 1 || e->nops > 3) return internal(base + 3);
+    if (e->nops != op->arity) return internal(base + 2);
+    return 0;
+}
+
+// ---- Types and values ---------------------------------------------------------
+
+bool is_integer(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
+bool is_real(int t) { return t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE; }
+bool is_number(int t) { return is_integer(t) || is_real(t); }
+
+// The promotion table shared by comparisons and arithmetic.
+int promote(int a, int b) {
+    if (a == -1) return b == VDB_TYPE_NULL || b == VDB_TYPE_NOVALUE ? -1 : b;
+    if (is_integer(a) && is_integer(b)) return VDB_TYPE_INTEGER;
+    if (is_integer(a) && (is_real(b) || b == VDB_TYPE_CHAR)) return VDB_TYPE_DOUBLE;
+    if (is_real(a) && (is_number(b) || b == VDB_TYPE_CHAR)) return VDB_TYPE_DOUBLE;
+    if (a == VDB_TYPE_DATETIME && b == VDB_TYPE_CHAR) return VDB_TYPE_DATETIME;
+    if (a == VDB_TYPE_CHAR && (is_number(b) || b == VDB_TYPE_CHAR)) return VDB_TYPE_DOUBLE;
+    if (a == VDB_TYPE_CHAR && b == VDB_TYPE_DATETIME) return VDB_TYPE_DATETIME;
+    return a == b ? a : -1;
+}
+
+// Room for any number written as text ("%f" of the largest double) and a
+// date-time record: what one operand converts into.
+constexpr int kTextRoom = 400;
+struct ConvertRoom {
+    char text[kTextRoom];
+    VdbDateTime record;
+};
+
+// Converts a value to a type; texts and date-times that need making land in
+// room. A type that is no value type (-1) gives a value of that type, which
+// counts as null.
+void convert_into(VdbValue* out, const VdbValue* in, int type, ConvertRoom* room) {
+    VdbValue target{};
+    target.type = type;
+    if (type == VDB_TYPE_CHAR && in->type != VDB_TYPE_CHAR) {
+        target.length = kTextRoom - 1;
+        target.u.data = room->text;
+    } else if (type == VDB_TYPE_DATETIME && in->type != VDB_TYPE_DATETIME) {
+        target.length = VDB_DATETIME_SIZE;
+        target.u.data = &room->record;
+    }
+    if (type >= VDB_TYPE_SMALLINT && type <= VDB_TYPE_CHAR) vdb_convert(&target, in);
+    *out = target;
+}
+
+int sign_of(double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+
+int compare_datetime(const VdbDateTime* a, const VdbDateTime* b) {
+    static const VdbDateTime kZero{};
+    if (!a) a = &kZero;
+    if (!b) b = &kZero;
+    const int fa[] = {a->year, a->mon, a->mday, a->hour, a->min, a->sec};
+    const int fb[] = {b->year, b->mon, b->mday, b->hour, b->min, b->sec};
+    for (int i = 0; i < 6; ++i) {
+        if (fa[i] != fb[i]) return fa[i] < fb[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+int truth_and(int a, int b) {
+    if (a == VDB_TRUE && b == VDB_TRUE) return VDB_TRUE;
+    if (a == VDB_FALSE || b == VDB_FALSE) return VDB_FALSE;
+    return VDB_UNKNOWN;
+}
+
+int truth_or(int a, int b) {
+    if (a == VDB_TRUE || b == VDB_TRUE) return VDB_TRUE;
+    if (a == VDB_FALSE && b == VDB_FALSE) return VDB_FALSE;
+    return VDB_UNKNOWN;
+}
+
+// The truth of a comparison operator applied to compare's result.
+int apply_comparison(int op, int c) {
+    switch (op) {
+    case VDB_OP_EQ: return c == 0;
+    case VDB_OP_NE: return c != 0;
+    case VDB_OP_LT: return c == -1;
+    case VDB_OP_GT: return c == 1;
+    case VDB_OP_LE: return c != 1;
+    case VDB_OP_GE: return c != -1;
+    default: return VDB_UNKNOWN;
+    }
+}
+
+// Compares two non-null values under a comparison operator after converting
+// both to their common type. Unknown when they have none or on failure.
+int compare_values(int op, const VdbValue* a, const VdbValue* b) {
+    int type = vdb_common_type(vdb_common_type(-1, a->type), b->type);
+    if (type == -1) return VDB_UNKNOWN;
+    ConvertRoom ra, rb;
+    VdbValue x, y;
+    convert_into(&x, a, type, &ra);
+    convert_into(&y, b, type, &rb);
+    if (vdb_error != 0) return VDB_UNKNOWN;
+    int c = vdb_value_compare(&x, &y);
+    if (c == -2) return VDB_UNKNOWN;
+    return apply_comparison(op, c);
+}
+
+// ---- Arithmetic ------------------------------------------------------------------
+
+int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// Applies a binary arithmetic operator to two values converted to type.
+// Null for 105 and 106, for no common type and for a zero divisor.
+void arith_binary(int op, int type, const VdbValue* a, const VdbValue* b, VdbValue* out) {
+    VdbValue x, y;
+    ConvertRoom ra, rb;
+    *out = VdbValue{};
+    if (type == -1) {
+        out->type = -1;
+        return;
+    }
+    if (type == VDB_TYPE_DATETIME || type == VDB_TYPE_CHAR || !is_number(type)) {
+        vdb_value_set_null(out);
+        return;
+    }
+    convert_into(&x, a, type, &ra);
+    convert_into(&y, b, type, &rb);
+    if (x.type != y.type) {
+        vdb_error = VDB_E_TYPE_MISMATCH;
+        vdb_value_set_null(out);
+        return;
+    }
+    out->type = type;
+    out->length = vdb_type_size(type);
+    if (is_integer(type)) {
+        int64_t p = x.u.i, q = y.u.i;
+        switch (op) {
+        case VDB_OP_ADD: out->u.i = wrap(p + q); break;
+        case VDB_OP_SUB: out->u.i = wrap(p - q); break;
+        case VDB_OP_MUL: out->u.i = wrap(p * q); break;
+        default:
+            if (q == 0) {
+                vdb_value_set_null(out);
+                return;
+            }
+            out->u.i = wrap(p / q);
+            break;
+        }
+    } else if (type == VDB_TYPE_REAL) {
+        float p = x.u.f, q = y.u.f;
+        switch (op) {
+        case VDB_OP_ADD: out->u.f = p + q; break;
+        case VDB_OP_SUB: out->u.f = p - q; break;
+        case VDB_OP_MUL: out->u.f = p * q; break;
+        default:
+            if (q == 0) {
+                vdb_value_set_null(out);
+                return;
+            }
+            out->u.f = p / q;
+            break;
+        }
+    } else {
+        double p = x.u.d, q = y.u.d;
+        switch (op) {
+        case VDB_OP_ADD: out->u.d = p + q; break;
+        case VDB_OP_SUB: out->u.d = p - q; break;
+        case VDB_OP_MUL: out->u.d = p * q; break;
+        default:
+            if (q == 0) {
+                vdb_value_set_null(out);
+                return;
+            }
+            out->u.d = p / q;
+            break;
+        }
+    }
+}
+
+void arith_unary(int op, int type, const VdbValue* a, VdbValue* out) {
+    *out = VdbValue{};
+    if (type == -1) {
+        out->type = -1;
+        return;
+    }
+    if (!is_number(type)) {
+        vdb_value_set_null(out);
+        return;
+    }
+    ConvertRoom room;
+    convert_into(out, a, type, &room);
+    out->length = vdb_type_size(type);
+    if (op != VDB_OP_NEG) return;
+    if (is_integer(type)) out->u.i = wrap(-static_cast<int64_t>(out->u.i));
+    else if (type == VDB_TYPE_REAL) out->u.f = -out->u.f;
+    else out->u.d = -out->u.d;
+}
+
+int eval_operator_value(VdbExpr* e, VdbValue* out, int describe) {
+    if (check_operator(e, OpResult::value, VDB_SUB_VALUE_BAD_NODE) != 0) return vdb_error;
+    VdbValue v[3];
+    int type = -1;
+    int length = 0;
+    for (int i = 0; i < e->nops; ++i) {
+        if (vdb_eval_value(e->operands[i], &v[i], describe, nullptr) != 0) return vdb_error;
+        if (vdb_value_is_null(&v[i])) {
+            vdb_value_set_null(out);
+            return vdb_error;
+        }
+        type = vdb_arith_type(type, v[i].type);
+        if (v[i].length > length) length = v[i].length;
+    }
+    if (e->op == VDB_OP_DIV && is_integer(type)) {
+        type = VDB_TYPE_DOUBLE;
+        length = 8;
+    }
+    if (describe) {
+        *out = VdbValue{};
+        out->type = type;
+        out->length = length > vdb_type_size(type) ? length : vdb_type_size(type);
+        return vdb_error;
+    }
+    if (e->nops == 1) arith_unary(e->op, type, &v[0], out);
+    else arith_binary(e->op, type, &v[0], &v[1], out);
+    return vdb_error;
+}
+
+// ---- Subqueries ------------------------------------------------------------------
+
+// The single column a subquery delivers, or null with code 35.
+VdbColumn* single_column(VdbQuerySpec* q) {
+    if (q == nullptr || q->nselect != 1 || q->select_columns == nullptr) {
+        vdb_error = VDB_E_COLUMN_COUNT;
+        return nullptr;
+    }
+    return &q->select_columns[0];
+}
+
+int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
+    vdb_value_set_null(out);
+    if (single_column(q) == nullptr) return vdb_error;
+    if (describe) {
+        if (q->select == nullptr || q->select->first == nullptr) return vdb_error = VDB_E_COLUMN_COUNT;
+        return vdb_eval_value(q->select->first, out, 1, nullptr);
+    }
+    if (vdb_query_open(q) != 0) return vdb_error;
+    int rc = vdb_query_next(q, q->select_columns);
+    if (rc == VDB_E_END_OF_DATA) return vdb_error = 0;
+    if (rc != 0) return vdb_error;
+    // A second row is an error. The end of the subquery leaves its select
+    // columns as the first row set them, so the value can point there.
+    rc = vdb_query_next(q, q->select_columns);
+    if (rc == 0) return vdb_error = VDB_E_SUBQUERY_ROWS;
+    if (rc != VDB_E_END_OF_DATA) return vdb_error;
+    vdb_error = 0;
+    vdb_value_from_column(&q->select_columns[0], out);
+    return vdb_error;
+}
+
+// ---- Conditions ----------------------------------------------------------------
+
+int eval_comparison(VdbExpr* e, int prefilter) {
+    VdbValue v[3];
+    for (int i = 0; i < e->nops; ++i) {
+        VdbExpr* operand = e->operands[i];
+        if (prefilter && operand != nullptr && operand->kind == VDB_NODE_SUBQUERY) return VDB_UNKNOWN;
+        if (vdb_eval_value(operand, &v[i], 0, nullptr) != 0) return VDB_UNKNOWN;
+        if (vdb_value_is_null(&v[i])) return VDB_UNKNOWN;
+    }
+    int type = VDB_TYPE_CHAR;
+    if (e->op != VDB_OP_LIKE) {
+        type = -1;
+        for (int i = 0; i < e->nops; ++i) type = vdb_common_type(type, v[i].type);
+    }
+    if (type == -1) return VDB_UNKNOWN;
+    ConvertRoom room[3];
+    VdbValue c[3];
+    for (int i = 0; i < e->nops; ++i) convert_into(&c[i], &v[i], type, &room[i]);
+    if (vdb_error != 0) return VDB_UNKNOWN;
+
+    if (e->op == VDB_OP_LIKE) {
+        const char* escape = c[2].u.text;
+        int esc = escape != nullptr ? static_cast<unsigned char>(escape[0]) : 0;
+        return vdb_like_match(c[0].u.text ? c[0].u.text : "", c[1].u.text ? c[1].u.text : "", esc)
+                   ? VDB_TRUE
+                   : VDB_FALSE;
+    }
+    if (e->op == VDB_OP_BETWEEN) {
+        int low = vdb_value_compare(&c[0], &c[1]);
+        if (low == -2) return VDB_UNKNOWN;
+        int high = vdb_value_compare(&c[0], &c[2]);
+        if (high == -2) return VDB_UNKNOWN;
+        return low != -1 && high != 1 ? VDB_TRUE : VDB_FALSE;
+    }
+    int r = vdb_value_compare(&c[0], &c[1]);
+    if (r == -2) return VDB_UNKNOWN;
+    return apply_comparison(e->op, r);
+}
+
+int eval_exists(VdbExpr* e, int prefilter) {
+    if (prefilter) return VDB_UNKNOWN;
+    VdbExpr* sub = e->operands[0];
+    if (sub == nullptr || sub->kind != VDB_NODE_SUBQUERY) {
+        internal(VDB_SUB_COND_NOT_OPERATOR);
+        return VDB_UNKNOWN;
+    }
+    if (vdb_query_open(sub->subquery) != 0) return VDB_UNKNOWN;
+    int rc = vdb_query_next(sub->subquery, sub->subquery->select_columns);
+    if (rc == 0) return VDB_TRUE;
+    if (rc == VDB_E_END_OF_DATA) {
+        vdb_error = 0;
+        return VDB_FALSE;
+    }
+    return VDB_UNKNOWN;
+}
+
+int eval_is_null(VdbExpr* e) {
+    VdbValue v;
+    if (vdb_eval_value(e->operands[0], &v, 0, nullptr) != 0) return VDB_UNKNOWN;
+    if (v.type == VDB_TYPE_NULL) return VDB_TRUE;
+    if (v.type == VDB_TYPE_NOVALUE || v.type == -1) return VDB_UNKNOWN;
+    return VDB_FALSE;
+}
+
+int eval_in_list(VdbExpr* e) {
+    VdbValue left;
+    if (vdb_eval_value(e->left, &left, 0, nullptr) != 0) return VDB_UNKNOWN;
+    if (vdb_value_is_null(&left)) return VDB_UNKNOWN;
+    int result = VDB_FALSE;
+    for (VdbExpr* item = e->list ? e->list->first : nullptr; item; item = item->next) {
+        VdbValue v;
+        if (vdb_eval_value(item, &v, 0, nullptr) != 0) return VDB_UNKNOWN;
+        int t = vdb_value_is_null(&v) ? VDB_UNKNOWN : compare_values(VDB_OP_EQ, &left, &v);
+        if (vdb_error != 0) return VDB_UNKNOWN;
+        result = truth_or(result, t);
+        if (result == VDB_TRUE) break;
+    }
+    return result;
+}
+
+int eval_quantified(VdbExpr* e, int prefilter) {
+    if (prefilter) return VDB_UNKNOWN;
+    VdbQuerySpec* q = e->subquery;
+    VdbColumn* column = single_column(q);
+    if (column == nullptr) return VDB_UNKNOWN;
+    VdbValue left;
+    if (vdb_eval_value(e->left, &left, 0, nullptr) != 0) return VDB_UNKNOWN;
+    int result = e->all ? VDB_TRUE : VDB_FALSE;
+    if (vdb_query_open(q) != 0) return VDB_UNKNOWN;
+    for (;;) {
+        int rc = vdb_query_next(q, q->select_columns);
+        if (rc == VDB_E_END_OF_DATA) {
+            vdb_error = 0;
+            return result;
+        }
+        if (rc != 0) return VDB_UNKNOWN;
+        VdbValue right;
+        vdb_value_from_column(&q->select_columns[0], &right);
+        int t = vdb_value_is_null(&left) || vdb_value_is_null(&right)
+                    ? VDB_UNKNOWN
+                    : compare_values(e->op, &left, &right);
+        if (vdb_error != 0) return VDB_UNKNOWN;
+        result = t;
+        if (!e->all && t == VDB_TRUE) return VDB_TRUE;
+        if (e->all && t != VDB_TRUE) return t;
+    }
+}
+
+// ---- Aggregates ----------------------------------------------------------------
+
+// The binding of a DISTINCT aggregate's column argument, or null.
+VdbColumn* distinct_column(const VdbAggregate* a) {
+    if (!a->distinct || a->function == VDB_FN_COUNT_STAR) return nullptr;
+    const VdbExpr* arg = a->argument;
+    if (arg == nullptr || arg->kind != VDB_NODE_COLUMN || arg->column == nullptr ||
+        arg->column->usage == nullptr) {
+        return nullptr;
+    }
+    return arg->column->usage->column;
+}
+
+// Frees the own buffer of a binding copy and empties it.
+void release_binding_copy(VdbColumn* copy) {
+    if (copy->value != nullptr) {
+        int kept = vdb_error;
+        vdb_mem_free(copy->value);
+        vdb_error = kept;
+    }
+    *copy = VdbColumn{};
+}
+
+// Size of the value buffer of a binding: length + 1 bytes, and never less
+// than a value of its type takes.
+size_t buffer_size(const VdbColumn* c) {
+    int n = c->length > vdb_type_size(c->type) ? c->length : vdb_type_size(c->type);
+    return static_cast<size_t>(n < 0 ? 0 : n) + 1;
+}
+
+// Makes copy a copy of the binding with a value buffer of its own. 0, or -1
+// with code 1.
+int copy_binding(VdbColumn* copy, const VdbColumn* from) {
+    release_binding_copy(copy);
+    *copy = *from;
+    copy->value = nullptr;
+    size_t n = buffer_size(from);
+    void* buffer = vdb_mem_alloc(n);
+    if (buffer == nullptr) {
+        *copy = VdbColumn{};
+        return -1;
+    }
+    if (from->value != nullptr) std::memcpy(buffer, from->value, static_cast<size_t>(from->length) + 1);
+    copy->value = buffer;
+    return 0;
+}
+
+bool present(const VdbColumn* c) { return c->indicator != VDB_IND_NULL && c->value != nullptr; }
+
+}  // namespace
+
+// ---- Values ----------------------------------------------------------------------
+
+int vdb_common_type(int a, int b) {
+    if (a != -1 && a == b) return a;
+    return promote(a, b);
+}
+
+int vdb_arith_type(int a, int b) { return promote(a, b); }
+
+int vdb_type_size(int type) {
+    switch (type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER:
+    case VDB_TYPE_REAL: return 4;
+    case VDB_TYPE_DOUBLE: return 8;
+    case VDB_TYPE_DATETIME: return VDB_DATETIME_SIZE;
+    default: return 0;
+    }
+}
+
+int vdb_value_compare(const VdbValue* a, const VdbValue* b) {
+    if (a->type != b->type) {
+        vdb_error = VDB_E_TYPE_MISMATCH;
+        return -2;
+    }
+    switch (a->type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER: return a->u.i < b->u.i ? -1 : (a->u.i > b->u.i ? 1 : 0);
+    case VDB_TYPE_REAL: return a->u.f < b->u.f ? -1 : (a->u.f > b->u.f ? 1 : 0);
+    case VDB_TYPE_DOUBLE: return a->u.d < b->u.d ? -1 : (a->u.d > b->u.d ? 1 : 0);
+    case VDB_TYPE_DATETIME: return compare_datetime(a->u.tm, b->u.tm);
+    case VDB_TYPE_CHAR:
+        return sign_of(std::strcmp(a->u.text ? a->u.text : "", b->u.text ? b->u.text : ""));
+    default: return 0;
+    }
+}
+
+void vdb_value_set_null(VdbValue* value) {
+    *value = VdbValue{};
+    value->type = VDB_TYPE_NULL;
+}
+
+void vdb_value_set_novalue(VdbValue* value) {
+    *value = VdbValue{};
+    value->type = VDB_TYPE_NOVALUE;
+}
+
+void vdb_value_release(VdbValue* value) {
+    if ((value->type == VDB_TYPE_CHAR || value->type == VDB_TYPE_DATETIME) && value->u.data != nullptr) {
+        int kept = vdb_error;
+        vdb_mem_free(value->u.data);
+        vdb_error = kept;
+    }
+    vdb_value_set_null(value);
+}
+
+int vdb_value_copy(VdbValue* target, const VdbValue* source) {
+    vdb_value_release(target);
+    *target = *source;
+    if (source->type == VDB_TYPE_CHAR) {
+        target->u.text = vdb_str_dup(source->u.text);
+        if (target->u.text == nullptr) vdb_value_set_null(target);
+    } else if (source->type == VDB_TYPE_DATETIME) {
+        auto* record = static_cast<VdbDateTime*>(vdb_mem_alloc(sizeof(VdbDateTime)));
+        if (record == nullptr) {
+            vdb_value_set_null(target);
+        } else {
+            if (source->u.tm != nullptr) *record = *source->u.tm;
+            target->u.tm = record;
+        }
+    }
+    return vdb_error;
+}
+
+bool vdb_like_match(const char* text, const char* pattern, int escape) {
+    // The pattern as a list of items: -1 any run (%), -2 any one character (_),
+    // -3 an escape at the pattern's end (matches nothing), else a literal byte.
+    std::vector<int> items;
+    for (const char* p = pattern; *p; ++p) {
+        unsigned char ch = static_cast<unsigned char>(*p);
+        if (ch == '%') items.push_back(-1);
+        else if (ch == '_') items.push_back(-2);
+        else if (escape != 0 && ch == escape) {
+            if (p[1] == '\0') {
+                items.push_back(-3);
+            } else {
+                ++p;
+                items.push_back(static_cast<unsigned char>(*p));
+            }
+        } else {
+            items.push_back(ch);
+        }
+    }
+    // Greedy matching with one resumption point at the last %: the first %
+    // that leads to a match is found without trying every split.
+    size_t n = std::strlen(text), m = items.size();
+    size_t t = 0, p = 0;
+    size_t star = SIZE_MAX, mark = 0;
+    while (t < n) {
+        if (p < m && (items[p] == -2 || items[p] == static_cast<unsigned char>(text[t]))) {
+            ++p;
+            ++t;
+        } else if (p < m && items[p] == -1) {
+            star = p++;
+            mark = t;
+        } else if (star != SIZE_MAX) {
+            p = star + 1;
+            t = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && items[p] == -1) ++p;
+    return p == m;
+}
+
+int vdb_binding_equal(const VdbColumn* a, const VdbColumn* b) {
+    if (a->indicator != b->indicator || a->length != b->length) return 0;
+    if ((a->value == nullptr) != (b->value == nullptr)) return 0;
+    if (a->value == nullptr || a->indicator == VDB_IND_NULL) return 1;
+    if (a->type == VDB_TYPE_CHAR) {
+        return std::strcmp(static_cast<const char*>(a->value), static_cast<const char*>(b->value)) == 0;
+    }
+    return std::memcmp(a->value, b->value, static_cast<size_t>(a->length) + 1) == 0;
+}
+
+int vdb_eval_value(VdbExpr* e, VdbValue* out, int describe, char* name) {
+    *out = VdbValue{};
+    if (e == nullptr) return internal(VDB_SUB_VALUE_BAD_NODE);
+    switch (e->kind) {
+    case VDB_NODE_CONSTANT: *out = e->value; return vdb_error;
+    case VDB_NODE_BIND:
+        if (e->bind != nullptr) *out = e->bind->value;
+        return vdb_error;
+    case VDB_NODE_COLUMN: {
+        VdbColumnUsage* usage = e->column != nullptr ? e->column->usage : nullptr;
+        if (usage == nullptr || usage->column == nullptr) return internal(VDB_SUB_VALUE_BAD_NODE);
+        if (name != nullptr) vdb_str_copy(name, usage->column->name, VDB_NAME_SIZE);
+        if (describe) {
+            out->type = usage->column->type;
+            out->length = usage->column->length;
+        } else if (usage->grouping && usage->saved.value != nullptr) {
+            vdb_value_from_column(&usage->saved, out);
+        } else if (usage->novalue) {
+            vdb_value_set_novalue(out);
+        } else {
+            vdb_value_from_column(usage->column, out);
+        }
+        return vdb_error;
+    }
+    case VDB_NODE_AGGREGATE: {
+        VdbAggregate* a = e->aggregate;
+        if (a == nullptr) return internal(VDB_SUB_VALUE_BAD_NODE);
+        if (describe) {
+            if (a->function == VDB_FN_COUNT || a->function == VDB_FN_COUNT_STAR) {
+                out->type = VDB_TYPE_INTEGER;
+                out->length = 4;
+                return vdb_error;
+            }
+            return vdb_eval_value(a->argument, out, 1, nullptr);
+        }
+        if (a->accumulated.type == VDB_TYPE_NOVALUE) return vdb_error = VDB_E_AGGREGATE_PLACE;
+        *out = a->accumulated;
+        return vdb_error;
+    }
+    case VDB_NODE_SUBQUERY: return eval_scalar_subquery(e->subquery, out, describe);
+    case VDB_NODE_OPERATOR: return eval_operator_value(e, out, describe);
+    default: return internal(VDB_SUB_VALUE_BAD_NODE);
+    }
+}
+
+int vdb_eval_condition(VdbExpr* e, int prefilter) {
+    if (e == nullptr) return VDB_TRUE;
+    if (e->kind == VDB_NODE_IN_LIST) return eval_in_list(e);
+    if (e->kind == VDB_NODE_QUANTIFIED) return eval_quantified(e, prefilter);
+    if (check_operator(e, OpResult::truth, VDB_SUB_COND_NOT_OPERATOR) != 0) return VDB_UNKNOWN;
+    switch (e->op) {
+    case VDB_OP_AND: {
+        int left = vdb_eval_condition(e->operands[0], prefilter);
+        if (left == VDB_FALSE || vdb_error != 0) return left == VDB_FALSE ? left : VDB_UNKNOWN;
+        int right = vdb_eval_condition(e->operands[1], prefilter);
+        return vdb_error != 0 ? VDB_UNKNOWN : truth_and(left, right);
+    }
+    case VDB_OP_OR: {
+        int left = vdb_eval_condition(e->operands[0], prefilter);
+        if (left == VDB_TRUE || vdb_error != 0) return left == VDB_TRUE ? left : VDB_UNKNOWN;
+        int right = vdb_eval_condition(e->operands[1], prefilter);
+        return vdb_error != 0 ? VDB_UNKNOWN : truth_or(left, right);
+    }
+    case VDB_OP_NOT: {
+        int v = vdb_eval_condition(e->operands[0], prefilter);
+        if (vdb_error != 0) return VDB_UNKNOWN;
+        return v == VDB_TRUE ? VDB_FALSE : (v == VDB_FALSE ? VDB_TRUE : VDB_UNKNOWN);
+    }
+    case VDB_OP_EXISTS: return eval_exists(e, prefilter);
+    case VDB_OP_IS_NULL: return eval_is_null(e);
+    default: return eval_comparison(e, prefilter);
+    }
+}
+
+// ---- Aggregates ----------------------------------------------------------------------
+
+int vdb_agg_reset_all(VdbQueryBlock* block) {
+    for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
+        a->count = 0;
+        vdb_value_release(&a->accumulated);
+        if (a->function == VDB_FN_COUNT || a->function == VDB_FN_COUNT_STAR) {
+            a->accumulated.type = VDB_TYPE_INTEGER;
+            a->accumulated.length = 4;
+            a->accumulated.u.i = 0;
+        } else {
+            vdb_value_set_novalue(&a->accumulated);
+        }
+        VdbColumn* column = distinct_column(a);
+        if (column != nullptr && copy_binding(&a->previous, column) != 0) return vdb_error;
+    }
+    return vdb_error;
+}
+
+int vdb_agg_accumulate_all(VdbQueryBlock* block) {
+    for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
+        VdbColumn* column = distinct_column(a);
+        bool have = column != nullptr && present(column) && a->previous.value != nullptr;
+        if (have && a->count > 0 && vdb_binding_equal(column, &a->previous)) continue;
+
+        if (a->function == VDB_FN_COUNT_STAR) {
+            ++a->count;
+            continue;
+        }
+        VdbValue v;
+        if (vdb_eval_value(a->argument, &v, 0, nullptr) != 0) return vdb_error;
+        if (a->function == VDB_FN_COUNT) {
+            if (!vdb_value_is_null(&v)) a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
+            ++a->count;
+        } else if (vdb_value_is_null(&v)) {
+            continue;  // AVG, SUM, MAX and MIN leave nulls out
+        } else if (a->function == VDB_FN_AVG || a->function == VDB_FN_SUM) {
+            if (a->accumulated.type == VDB_TYPE_NOVALUE) {
+                if (vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+            } else {
+                VdbValue sum;
+                int type = vdb_arith_type(vdb_arith_type(-1, a->accumulated.type), v.type);
+                arith_binary(VDB_OP_ADD, type, &a->accumulated, &v, &sum);
+                if (vdb_error != 0 || vdb_value_copy(&a->accumulated, &sum) != 0) return vdb_error;
+            }
+            ++a->count;
+        } else {
+            bool take = a->accumulated.type == VDB_TYPE_NOVALUE;
+            if (!take) {
+                int c = vdb_value_compare(&v, &a->accumulated);
+                if (c == -2) return vdb_error;
+                take = a->function == VDB_FN_MAX ? c > 0 : c < 0;
+            }
+            if (take && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+            ++a->count;
+        }
+        if (have) {
+            a->previous.indicator = column->indicator;
+            std::memcpy(a->previous.value, column->value, static_cast<size_t>(column->length) + 1);
+        }
+    }
+    return vdb_error;
+}
+
+int vdb_agg_finish_all(VdbQueryBlock* block) {
+    for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
+        VdbValue& v = a->accumulated;
+        if (a->function == VDB_FN_AVG && a->count > 0) {
+            switch (v.type) {
+            case VDB_TYPE_SMALLINT:
+            case VDB_TYPE_INTEGER: v.u.i = v.u.i / a->count; break;
+            case VDB_TYPE_REAL: v.u.f = v.u.f / static_cast<float>(a->count); break;
+            case VDB_TYPE_DOUBLE: v.u.d = v.u.d / a->count; break;
+            default: break;
+            }
+        }
+        if (a->function == VDB_FN_COUNT_STAR) {
+            v.type = VDB_TYPE_INTEGER;
+            v.length = 4;
+            v.u.i = a->count;
+        }
+        if (v.type == VDB_TYPE_NOVALUE) vdb_value_set_null(&v);
+        release_binding_copy(&a->previous);
+    }
+    return vdb_error;
+}
+
+void vdb_agg_release_all(VdbQueryBlock* block) {
+    for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
+        vdb_value_release(&a->accumulated);
+        release_binding_copy(&a->previous);
+        a->count = 0;
+    }
+}
+
+// ---- Grouping ----------------------------------------------------------------------
+
+void vdb_entry_mark(VdbFromEntry* entry, int novalue) {
+    for (VdbColumnUsage* u = entry->usage.first; u; u = u->next) u->novalue = novalue;
+}
+
+int vdb_group_save(VdbFromEntry* entry) {
+    for (VdbColumnUsage* u = entry->usage.first; u; u = u->next) {
+        if (!u->grouping) continue;
+        if (copy_binding(&u->saved, u->column) != 0) {
+            vdb_group_forget(entry);
+            return vdb_error;
+        }
+    }
+    return vdb_error;
+}
+
+void vdb_group_forget(VdbFromEntry* entry) {
+    for (VdbColumnUsage* u = entry->usage.first; u; u = u->next) release_binding_copy(&u->saved);
+}
+
+int vdb_group_same(VdbFromEntry* entry) {
+    bool grouped = false, missing = false;
+    for (const VdbColumnUsage* u = entry->usage.first; u; u = u->next) {
+        if (!u->grouping) continue;
+        grouped = true;
+        if (u->saved.value == nullptr) missing = true;
+    }
+    if (!grouped) return 1;
+    if (missing) return vdb_group_save(entry) == 0 ? 1 : -1;
+    for (const VdbColumnUsage* u = entry->usage.first; u; u = u->next) {
+        if (u->grouping && !vdb_binding_equal(u->column, &u->saved)) return 0;
+    }
+    return 1;
+}
+
+int vdb_has_grouping(const VdbFromEntry* first) {
+    for (const VdbFromEntry* f = first; f; f = f->next) {
+        for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+            if (u->grouping) return 1;
+        }
+    }
+    return 0;
+}
+
+int vdb_group_fetch(VdbFromEntry* entry) {
+    if (entry->scan == nullptr) return vdb_error = VDB_E_BAD_HANDLE;
+    if (entry->pending != nullptr && vdb_pos_at(entry->pending)) return vdb_error = VDB_END_OF_GROUP;
+    entry->unchanged = vdb_pos_at(entry->group_start);
+    VdbSavedPosition* saved = nullptr;
+    if (entry->pending == nullptr) {
+        saved = vdb_pos_save(entry->scan);
+        if (saved == nullptr) return vdb_error;
+    }
+    if (vdb_scan_fetch(entry->scan, entry->columns, entry->ncols) != 0) {
+        int code = vdb_error;
+        if (code == VDB_E_END_OF_DATA && saved != nullptr) {
+            entry->pending = saved;
+            entry->at_end = 1;
+        } else if (saved != nullptr) {
+            vdb_pos_drop(saved);
+        }
+        return vdb_error = code;
+    }
+    int same = vdb_group_same(entry);
+    if (same < 0) {
+        if (saved != nullptr) vdb_pos_drop(saved);
+        return vdb_error;
+    }
+    if (same == 0) {
+        if (saved != nullptr) entry->pending = saved;
+        return vdb_error = VDB_END_OF_GROUP;
+    }
+    if (saved != nullptr) vdb_pos_drop(saved);
+    return vdb_error = 0;
+}
+
+int vdb_next_group(VdbQuerySpec* query) {
+    VdbFromEntry* mover = nullptr;
+    for (VdbFromEntry* f = query->block->from.last; f; f = f->previous) {
+        while (f->pending == nullptr) {
+            int rc = vdb_group_fetch(f);
+            if (rc != 0 && rc != VDB_E_END_OF_DATA && rc != VDB_END_OF_GROUP) return rc;
+            if (rc != 0 && f->pending == nullptr) return vdb_error = VDB_E_INTERNAL;
+        }
+        vdb_error = 0;
+        if (!f->at_end) {
+            mover = f;
+            break;
+        }
+    }
+    if (mover == nullptr) return vdb_error = VDB_E_END_OF_DATA;
+
+    query->join_position = mover;
+    vdb_pos_drop(mover->group_start);
+    mover->group_start = mover->pending;
+    mover->pending = nullptr;
+    vdb_pos_restore(mover->group_start);
+    vdb_group_forget(mover);
+
+    for (VdbFromEntry* f = mover->next; f; f = f->next) {
+        if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+        if (!vdb_pos_at(f->group_start)) f->unchanged = 0;
+        if (f->unchanged) continue;
+        vdb_group_forget(f);
+        f->at_end = 0;
+        vdb_pos_drop_all(f->scan);
+        f->pending = nullptr;
+        f->group_start = vdb_pos_save(f->scan);
+        if (f->group_start == nullptr) return vdb_error;
+        vdb_entry_mark(f, 1);
+    }
+    for (VdbFromEntry* f = mover->previous; f; f = f->previous) {
+        if (f->unchanged) continue;
+        vdb_pos_restore(f->group_start);
+        int rc = vdb_group_fetch(f);
+        if (rc != 0) return rc;
+    }
+    return vdb_error = 0;
+}
