@@ -8,17 +8,6 @@ void inp_timer_list_update(const InstalledFunction*, int, int) {}
 
 extern "C" int sm_wcount(void) { return -1; }
 
-char* fld_tmp_buffer() {
-    constexpr int kBuffers = 10;
-    constexpr int kSize = 256;
-    static char buffers[kBuffers][kSize];
-    static int next = 0;
-    char* buffer = buffers[next];
-    next = (next + 1) % kBuffers;
-    buffer[0] = '\0';
-    return buffer;
-}
-
 int fld_amount_decimal_char(const unsigned char*) {
     const std::lconv* conv = std::localeconv();
     if (conv != nullptr && conv->decimal_point != nullptr && conv->decimal_point[0] != '\0')

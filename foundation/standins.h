@@ -15,9 +15,9 @@ void inp_timer_list_update(const InstalledFunction* entries, int count, int kind
 // open, which is always the case until screens can be opened.
 extern "C" int sm_wcount(void);
 
-// The next of ten rotating 256-byte temporary buffers. Callers copy what they
-// keep; the tenth call after this one reuses the buffer.
-char* fld_tmp_buffer();
+// fld_tmp_buffer lives in screens/bits.h; included here for the files that still
+// reach it through this header.
+#include "screens/bits.h"
 
 // The decimal character of an amount edit, or for a null edit the configured
 // decimal character. No amount edits exist yet and no message table configures
