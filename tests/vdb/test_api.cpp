@@ -1,0 +1,551 @@
+// The engine's C interface: connections and the system database, statement
+// records, prepare once and execute many times with bind values, describe and
+// fetch (also past the end), transactions, and every engine code a caller can
+// meet arriving as the result of the call that raised it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/tempdir.h"
+#include "vdb/api.h"
+#include "vdb/dbfile.h"
+#include "vdb/engine.h"
+#include "vdb/front_pool.h"
+#include "vdb_api.h"
+
+namespace {
+
+// A bind value or result column of the caller, with its own buffer.
+struct Host {
+    explicit Host(int16_t type, int16_t length = 0) : buffer(static_cast<size_t>(length) + 1, 0) {
+        value.type = type;
+        value.length = length;
+        value.data = buffer.data();
+        value.indicator = &indicator;
+    }
+    std::vector<char> buffer;
+    int16_t indicator = 0;
+    VdbHostValue value{};
+};
+
+Host text_value(const std::string& s) {
+    Host h(VDB_TYPE_CHAR, static_cast<int16_t>(s.size()));
+    std::memcpy(h.buffer.data(), s.c_str(), s.size() + 1);
+    return h;
+}
+
+Host int_value(int32_t v) {
+    Host h(VDB_TYPE_INTEGER, 4);
+    std::memcpy(h.buffer.data(), &v, 4);
+    return h;
+}
+
+Host null_value() {
+    Host h(VDB_TYPE_INTEGER, 4);
+    h.indicator = -1;
+    return h;
+}
+
+// A descriptor array pointing at hosts (which must stay where they are).
+struct Array {
+    explicit Array(std::vector<Host>& hosts) {
+        for (Host& h : hosts) {
+            h.value.data = h.buffer.data();
+            h.value.indicator = &h.indicator;
+            entries.push_back(h.value);
+        }
+        array.capacity = static_cast<int16_t>(entries.size());
+        array.count = array.capacity;
+        array.entries = entries.data();
+    }
+    std::vector<VdbHostValue> entries;
+    VdbHostArray array{};
+};
+
+class ApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMP");
+        if (tmp != nullptr) saved_tmp_ = tmp;
+        had_tmp_ = tmp != nullptr;
+        setenv("TMP", dir_.path().c_str(), 1);
+        path_ = dir_.file("api.db");
+        VdbDatabase* system = nullptr;
+        ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+        ASSERT_EQ(run(system, "CREATE DATABASE '" + path_ + "'"), 0);
+        ASSERT_EQ(vdb_disconnect(system), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+    }
+
+    void TearDown() override {
+        for (VdbStatement* st : statements_) vdb_statement_free(st);
+        statements_.clear();
+        while (vdb_engine.databases != nullptr) vdb_disconnect(vdb_engine.databases);
+        vdb_engine_end();
+        vdb_alloc_fault_hook = nullptr;
+        EXPECT_EQ(vdb_statement_count(), 0);
+        if (had_tmp_) setenv("TMP", saved_tmp_.c_str(), 1);
+        else unsetenv("TMP");
+    }
+
+    // A new statement record, freed at the end of the test.
+    VdbStatement* statement(VdbDatabase* db = nullptr, const char* name = "") {
+        VdbStatement* st = nullptr;
+        EXPECT_EQ(vdb_statement_new(db != nullptr ? db : db_, &st, name), 0);
+        if (st != nullptr) statements_.push_back(st);
+        return st;
+    }
+
+    void free_statement(VdbStatement* st) {
+        EXPECT_EQ(vdb_statement_free(st), 0);
+        for (auto it = statements_.begin(); it != statements_.end(); ++it) {
+            if (*it == st) {
+                statements_.erase(it);
+                break;
+            }
+        }
+    }
+
+    // Prepares and executes a text without bind values; the first failing code.
+    int run(VdbDatabase* db, const std::string& text) {
+        VdbStatement* st = nullptr;
+        int rc = vdb_statement_new(db, &st, "");
+        if (rc == 0) rc = vdb_prepare(st, text.c_str());
+        if (rc == 0) rc = vdb_execute(st, nullptr);
+        if (st != nullptr) vdb_statement_free(st);
+        return rc;
+    }
+    int run(const std::string& text) { return run(db_, text); }
+
+    // Every row of an executed SELECT, each column fetched as text and
+    // joined with "|"; null as "NULL".
+    std::vector<std::string> rows(VdbStatement* st, int ncols) {
+        std::vector<Host> hosts;
+        for (int i = 0; i < ncols; ++i) hosts.emplace_back(VDB_TYPE_CHAR, 40);
+        Array a(hosts);
+        std::vector<std::string> out;
+        int rc = 0;
+        while ((rc = vdb_fetch(st, &a.array)) == 0) {
+            std::string row;
+            for (int i = 0; i < ncols; ++i) {
+                if (i > 0) row += "|";
+                row += hosts[static_cast<size_t>(i)].indicator == -1 ? "NULL" : hosts[static_cast<size_t>(i)].buffer.data();
+            }
+            out.push_back(row);
+        }
+        EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+        return out;
+    }
+
+    std::vector<std::string> query(const std::string& text, int ncols) {
+        VdbStatement* st = statement();
+        EXPECT_EQ(vdb_prepare(st, text.c_str()), 0) << text;
+        EXPECT_EQ(vdb_execute(st, nullptr), 0) << text;
+        std::vector<std::string> out = rows(st, ncols);
+        free_statement(st);
+        return out;
+    }
+
+    ost_test::TempDir dir_;
+    std::string path_;
+    VdbDatabase* db_ = nullptr;
+    std::vector<VdbStatement*> statements_;
+    bool had_tmp_ = false;
+    std::string saved_tmp_;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(ApiTest, PreparedOnceExecutedManyTimesWithBindValues) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(8), d DATETIME)"), 0);
+    VdbStatement* ins = statement();
+    ASSERT_EQ(vdb_prepare(ins, "INSERT INTO t VALUES (:a, :b, :d)"), 0);
+    struct Row {
+        int32_t a;
+        const char* b;
+        const char* d;
+    };
+    const Row kRows[] = {{1, "one", "2001/02/03 04:05:06"}, {2, "two", nullptr}, {3, "three", "20000229000000"}};
+    for (const Row& r : kRows) {
+        std::vector<Host> hosts{int_value(r.a), text_value(r.b), r.d ? text_value(r.d) : null_value()};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(ins, &binds.array), 0) << r.a;
+        EXPECT_EQ(vdb_rows_affected, 1);
+    }
+
+    VdbStatement* sel = statement();
+    ASSERT_EQ(vdb_prepare(sel, "SELECT a, b, d FROM t WHERE a >= :low ORDER BY a DESC"), 0);
+    for (int32_t low : {2, 1, 9}) {
+        std::vector<Host> hosts{int_value(low)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(sel, &binds.array), 0);
+        Rows got = rows(sel, 3);
+        Rows want;
+        if (low <= 3) want.push_back("3|three|2000/02/29 00:00:00");
+        if (low <= 2) want.push_back("2|two|NULL");
+        if (low <= 1) want.push_back("1|one|2001/02/03 04:05:06");
+        EXPECT_EQ(got, want) << low;
+    }
+
+    // A date-time record goes in as itself.
+    VdbDateTime when{};
+    when.year = 99;
+    when.mon = 11;
+    when.mday = 31;
+    when.hour = 23;
+    when.min = 59;
+    when.sec = 58;
+    Host d(VDB_TYPE_DATETIME, VDB_DATETIME_SIZE);
+    std::memcpy(d.buffer.data(), &when, sizeof when);
+    std::vector<Host> hosts{int_value(4), text_value("four"), d};
+    Array binds(hosts);
+    ASSERT_EQ(vdb_execute(ins, &binds.array), 0);
+    EXPECT_EQ(query("SELECT d FROM t WHERE a = 4", 1), Rows{"1999/12/31 23:59:58"});
+}
+
+TEST_F(ApiTest, ResultValuesConvertToTheCallersTypes) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, r DOUBLE, s CHAR(4))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (7, 2.5, '12')"), 0);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a / 2, r, s, a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    std::vector<Host> hosts{Host(VDB_TYPE_DOUBLE, 8), Host(VDB_TYPE_INTEGER, 4), Host(VDB_TYPE_INTEGER, 4),
+                            Host(VDB_TYPE_CHAR, 1)};
+    Array a(hosts);
+    ASSERT_EQ(vdb_fetch(st, &a.array), 0);
+    double half = 0;
+    int32_t r = 0, s = 0;
+    std::memcpy(&half, hosts[0].buffer.data(), 8);
+    std::memcpy(&r, hosts[1].buffer.data(), 4);
+    std::memcpy(&s, hosts[2].buffer.data(), 4);
+    EXPECT_EQ(half, 3.5);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(s, 12);
+    EXPECT_STREQ(hosts[3].buffer.data(), "7");  // cut to the caller's one character
+}
+
+TEST_F(ApiTest, FetchPastTheEndKeepsGivingEndOfData) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
+    const char* kQueries[] = {"SELECT a FROM t", "SELECT COUNT(*) FROM t", "SELECT DISTINCT a FROM t",
+                              "SELECT a FROM t ORDER BY a DESC", "SELECT a, COUNT(*) FROM t GROUP BY a"};
+    for (const char* text : kQueries) {
+        SCOPED_TRACE(text);
+        VdbStatement* st = statement();
+        std::vector<Host> hosts{Host(VDB_TYPE_INTEGER, 4), Host(VDB_TYPE_INTEGER, 4)};
+        Array a(hosts);
+        ASSERT_EQ(vdb_prepare(st, text), 0);
+        EXPECT_EQ(vdb_fetch(st, &a.array), VDB_E_END_OF_DATA);  // not executed yet
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        int rows = 0;
+        while (vdb_fetch(st, &a.array) == 0) ++rows;
+        EXPECT_GT(rows, 0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(vdb_fetch(st, &a.array), VDB_E_END_OF_DATA);
+        // Executing again starts over.
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        EXPECT_EQ(vdb_fetch(st, &a.array), 0);
+        free_statement(st);
+    }
+}
+
+TEST_F(ApiTest, DescribeGivesNamesTypesAndLengths) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(30), c DOUBLE, d DATETIME)"), 0);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a, b, c, d, a + 1, COUNT(*) FROM t"), 0);
+    VdbHostArray* a = vdb_host_array_new(6);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(vdb_describe(st, a), 0);
+    ASSERT_EQ(a->count, 6);
+    struct Want {
+        const char* name;
+        int type;
+        int length;
+    };
+    const Want kWant[] = {{"a", 102, 4}, {"b", 106, 30}, {"c", 104, 8}, {"d", 105, 36}, {"", 102, 4}, {"", 102, 4}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(a->entries[i].name, kWant[i].name);
+        EXPECT_EQ(a->entries[i].type, kWant[i].type);
+        EXPECT_EQ(a->entries[i].length, kWant[i].length);
+    }
+    // A smaller array learns the count and gets what fits.
+    VdbHostArray small{2, 0, a->entries};
+    ASSERT_EQ(vdb_describe(st, &small), 0);
+    EXPECT_EQ(small.count, 6);
+    vdb_host_array_free(a);
+
+    VdbStatement* ins = statement();
+    ASSERT_EQ(vdb_prepare(ins, "INSERT INTO t (a) VALUES (1)"), 0);
+    VdbHostArray none{4, 4, nullptr};
+    ASSERT_EQ(vdb_describe(ins, &none), 0);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(vdb_describe(ins, nullptr), 0);
+}
+
+TEST_F(ApiTest, InListWithANullBindIsUnknownUnlessItMatches) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
+    const struct {
+        const char* text;
+        Rows want;
+    } kCases[] = {{"SELECT a FROM t WHERE a IN (1, :n)", {"1"}},
+                  {"SELECT a FROM t WHERE NOT (a IN (1, :n))", {}},
+                  {"SELECT a FROM t WHERE a = :n OR a = 2", {"2"}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        VdbStatement* st = statement();
+        std::vector<Host> hosts{null_value()};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_prepare(st, c.text), 0);
+        ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        EXPECT_EQ(rows(st, 1), c.want);
+        free_statement(st);
+    }
+}
+
+TEST_F(ApiTest, CommitKeepsAndRollbackUndoes) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
+    ASSERT_EQ(run("UPDATE t SET a = a + 10"), 0);
+    EXPECT_EQ(vdb_rows_affected, 2);
+    EXPECT_EQ(query("SELECT a FROM t", 1), (Rows{"11", "12"}));
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    EXPECT_EQ(query("SELECT a FROM t", 1), Rows{"1"});
+
+    // Disconnecting commits; the next connection sees it.
+    ASSERT_EQ(run("INSERT INTO t VALUES (3)"), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+    EXPECT_EQ(query("SELECT a FROM t", 1), (Rows{"1", "3"}));
+}
+
+TEST_F(ApiTest, SystemDatabaseCreatesAndDropsDatabasesOnly) {
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@system"), 0);
+    const std::string other = dir_.file("other.db");
+    EXPECT_EQ(run(system, "CREATE DATABASE '" + other + "'"), 0);
+    EXPECT_EQ(run(system, "CREATE DATABASE '" + other + "'"), VDB_E_DATABASE_EXISTS);
+    EXPECT_EQ(run(system, "SELECT a FROM t"), VDB_E_NO_DATABASE);
+    EXPECT_EQ(run(system, "DROP DATABASE '" + path_ + "'"), VDB_E_DATABASE_OPEN);
+    EXPECT_EQ(run(system, "DROP DATABASE '" + other + "'"), 0);
+    EXPECT_EQ(run(system, "DROP DATABASE '" + other + "'"), VDB_E_OPEN_FILE);
+    EXPECT_EQ(vdb_commit(system), 0);
+    EXPECT_EQ(vdb_rollback(system), 0);
+    EXPECT_EQ(vdb_disconnect(system), 0);
+    // A database statement on a real database works too.
+    EXPECT_EQ(run("CREATE DATABASE '" + other + "'"), 0);
+}
+
+TEST_F(ApiTest, StatementNamesAreUniqueAcrossDatabasesWithoutRegardToCase) {
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    statement(db_, "Q1");
+    VdbStatement dummy{};
+    VdbStatement* st = &dummy;
+    EXPECT_EQ(vdb_statement_new(system, &st, "q1"), VDB_E_DUP_STATEMENT);
+    EXPECT_EQ(st, nullptr);
+    statement(db_, "");
+    statement(db_, nullptr);
+    statement(system, "q2");
+    EXPECT_EQ(vdb_disconnect(system), 0);
+}
+
+TEST_F(ApiTest, AFailedPrepareLeavesARecordThatCanBePreparedAgain) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    VdbStatement* st = statement();
+    EXPECT_EQ(vdb_prepare(st, "SELECT a FROM"), VDB_E_SYNTAX);
+    EXPECT_EQ(vdb_execute(st, nullptr), VDB_E_SYNTAX);
+    EXPECT_EQ(vdb_prepare(st, "SELECT nosuch FROM t"), VDB_E_NO_COLUMN);
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    EXPECT_EQ(vdb_execute(st, nullptr), 0);
+}
+
+TEST_F(ApiTest, StatementsOutliveTheirDatabaseWithoutRunning) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    VdbStatement* open = statement();
+    ASSERT_EQ(vdb_prepare(open, "SELECT DISTINCT a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(open, nullptr), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = nullptr;
+    std::vector<Host> hosts{Host(VDB_TYPE_INTEGER, 4)};
+    Array a(hosts);
+    EXPECT_EQ(vdb_fetch(open, &a.array), VDB_E_END_OF_DATA);
+    EXPECT_EQ(vdb_execute(open, nullptr), VDB_E_NO_DATABASE);
+    EXPECT_EQ(vdb_prepare(open, "SELECT a FROM t"), VDB_E_NO_DATABASE);
+}
+
+// Every engine code a caller can meet, raised by a statement text, arrives
+// as the result of the step that raised it. A SELECT without DISTINCT or
+// ORDER BY makes its rows as they are fetched, so its evaluation errors come
+// with the fetch.
+struct CodeCase {
+    const char* text;
+    int prepare;  // the code of vdb_prepare
+    int execute;  // the code of vdb_execute when prepare succeeded
+    int fetch = 0;  // the code of the first vdb_fetch of a SELECT that executed
+};
+
+const CodeCase kCodeCases[] = {
+    {"SELECT a FROM t x, u x", VDB_E_DUP_CORRNAME, 0},
+    {"SELECT a FROM t, u", VDB_E_AMBIGUOUS, 0},
+    {"SELECT a FROM t ORDER BY a, 1", VDB_E_AMBIGUOUS, 0},
+    {"SELECT z FROM t", VDB_E_NO_COLUMN, 0},
+    {"SELECT a FROM t ORDER BY 2", VDB_E_NO_COLUMN, 0},
+    {"DELETE FROM t WHERE a IN (SELECT a FROM t)", VDB_E_TARGET_IN_SUBQUERY, 0},
+    {"SELECT a FROM t WHERE", VDB_E_SYNTAX, 0},
+    {"SELECT COUNT(DISTINCT a), COUNT(DISTINCT b) FROM t", VDB_E_SYNTAX, 0},
+    {"UPDATE t SET a = 1, A = 2", VDB_E_DUP_SET_COLUMN, 0},
+    {"SELECT a FROM t UNION SELECT a FROM u", 0, VDB_E_NOT_SUPPORTED},
+    {"CREATE TABLE k (a INT, CHECK (a > 0))", VDB_E_NOT_SUPPORTED, 0},
+    {"SELECT a FROM t WHERE MAX(a) > 1", VDB_E_AGGREGATE_PLACE, 0},
+    {"UPDATE t SET a = MAX(b)", VDB_E_AGGREGATE_PLACE, 0},
+    {"CREATE TABLE k (a INT NOT NULL, b CHAR(4), FOREIGN KEY (b) REFERENCES k (a))", VDB_E_TYPE_MISMATCH, 0},
+    {"CREATE TABLE t (a INT)", 0, VDB_E_TABLE_EXISTS},
+    {"DROP TABLE systabs", 0, VDB_E_SYSTEM_TABLE},
+    {"INSERT INTO sysCols (tname) VALUES ('x')", 0, VDB_E_SYSTEM_TABLE},
+    {"SELECT a FROM nosuch", VDB_E_NO_TABLE, 0},
+    {"DROP TABLE nosuch", 0, VDB_E_NO_TABLE},
+    {"INSERT INTO t (c) VALUES ('2001/13/01 00:00:00')", 0, VDB_E_BAD_DATETIME},
+    {"CREATE TABLE k (a INT, a INT)", 0, VDB_E_DUP_COLUMN},
+    {"INSERT INTO t (a, b) VALUES (1)", VDB_E_INSERT_COUNT, 0},
+    {"INSERT INTO t VALUES (1)", 0, VDB_E_INSERT_COUNT},
+    {"INSERT INTO t SELECT a FROM u", 0, VDB_E_COLUMN_COUNT},
+    {"SELECT a FROM t WHERE a IN (SELECT a, b FROM u)", 0, 0, VDB_E_COLUMN_COUNT},
+    {"SELECT DISTINCT a FROM t WHERE a IN (SELECT a, b FROM u)", 0, VDB_E_COLUMN_COUNT},
+    {"CREATE TABLE k (a CHAR(1020))", 0, VDB_E_ROW_TOO_LONG},
+    {"SELECT a FROM t WHERE a = (SELECT a FROM u)", 0, 0, VDB_E_SUBQUERY_ROWS},
+    {"SELECT a FROM t WHERE a = (SELECT a FROM u) ORDER BY a", 0, VDB_E_SUBQUERY_ROWS},
+    {"CREATE TABLE k (a INT, PRIMARY KEY (a))", VDB_E_KEY_NULLABLE, 0},
+    {"CREATE TABLE k (a INT NOT NULL PRIMARY KEY, PRIMARY KEY (a))", VDB_E_TWO_PRIMARY, 0},
+    {"CREATE TABLE k (a INT NOT NULL, UNIQUE (a), UNIQUE (a))", VDB_E_DUP_UNIQUE, 0},
+    {"INSERT INTO n (b) VALUES (1)", 0, VDB_E_NULL_NOT_NULL},
+    {"UPDATE n SET a = NULL", 0, VDB_E_NULL_NOT_NULL},
+};
+
+TEST_F(ApiTest, EveryCodeReachesTheCaller) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, b INT, c DATETIME)"), 0);
+    ASSERT_EQ(run("CREATE TABLE u (a INT, b INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE n (a INT NOT NULL, b INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1, 1, NULL)"), 0);
+    ASSERT_EQ(run("INSERT INTO u VALUES (1, 1)"), 0);
+    ASSERT_EQ(run("INSERT INTO u VALUES (2, 2)"), 0);
+    ASSERT_EQ(run("INSERT INTO n VALUES (1, 1)"), 0);
+    for (const CodeCase& c : kCodeCases) {
+        SCOPED_TRACE(c.text);
+        VdbStatement* st = statement();
+        EXPECT_EQ(vdb_prepare(st, c.text), c.prepare);
+        EXPECT_EQ(vdb_error, c.prepare);
+        if (c.prepare == 0) {
+            EXPECT_EQ(vdb_execute(st, nullptr), c.execute);
+            EXPECT_EQ(vdb_error, c.execute);
+        }
+        if (c.prepare == 0 && c.execute == 0 && std::strncmp(c.text, "SELECT", 6) == 0) {
+            std::vector<Host> hosts{Host(VDB_TYPE_INTEGER, 4)};
+            Array a(hosts);
+            EXPECT_EQ(vdb_fetch(st, &a.array), c.fetch);
+            EXPECT_EQ(vdb_error, c.fetch);
+        }
+        free_statement(st);
+    }
+    // A failed statement changed nothing.
+    EXPECT_EQ(query("SELECT COUNT(*) FROM n", 1), Rows{"1"});
+}
+
+TEST_F(ApiTest, CodesOfHandlesBindsAndFiles) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, b INT)"), 0);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t WHERE a = :x AND b = :y"), 0);
+    std::vector<Host> one{int_value(1)};
+    Array binds(one);
+    EXPECT_EQ(vdb_execute(st, &binds.array), VDB_E_BIND_COUNT);
+    EXPECT_EQ(vdb_execute(st, nullptr), VDB_E_BIND_COUNT);
+    VdbHostArray lying{1, 2, binds.array.entries};  // more in use than allocated
+    EXPECT_EQ(vdb_execute(st, &lying), VDB_E_BIND_COUNT);
+
+    VdbStatement* none = nullptr;
+    VdbDatabase* missing = nullptr;
+    EXPECT_EQ(vdb_statement_new(db_, &none, "Named"), 0);
+    statements_.push_back(none);
+    EXPECT_EQ(vdb_statement_new(db_, &none, "named"), VDB_E_DUP_STATEMENT);
+    EXPECT_EQ(vdb_prepare(nullptr, "SELECT a FROM t"), VDB_E_BAD_HANDLE);
+    EXPECT_EQ(vdb_execute(nullptr, nullptr), VDB_E_BAD_HANDLE);
+    EXPECT_EQ(vdb_fetch(nullptr, nullptr), VDB_E_BAD_HANDLE);
+    EXPECT_EQ(vdb_statement_free(nullptr), VDB_E_BAD_HANDLE);
+    EXPECT_EQ(vdb_commit(nullptr), VDB_E_BAD_HANDLE);
+    EXPECT_EQ(vdb_connect(&missing, dir_.file("absent.db").c_str()), VDB_E_OPEN_FILE);
+    EXPECT_EQ(missing, nullptr);
+
+    const std::string junk = dir_.write("junk.db", std::string(3072, 'x'));
+    EXPECT_EQ(vdb_connect(&missing, junk.c_str()), VDB_E_DAMAGED);
+    EXPECT_EQ(missing, nullptr);
+
+    VdbStatement* nodb = statement(nullptr);
+    nodb->database = nullptr;
+    EXPECT_EQ(vdb_prepare(nodb, "SELECT a FROM t"), VDB_E_NO_DATABASE);
+}
+
+TEST_F(ApiTest, OutOfMemoryWhilePreparingIsCodeOne) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(4))"), 0);
+    static int budget = 0;
+    // Every allocation that binding makes can fail; each failure is code 1
+    // and leaves an empty record that prepares again.
+    VdbStatement* st = statement();
+    for (int allowed = 0; allowed < 200; ++allowed) {
+        budget = allowed;
+        vdb_alloc_fault_hook = [](size_t) { return budget-- <= 0; };
+        int rc = vdb_prepare(st, "SELECT DISTINCT a, b FROM t WHERE a > 1 ORDER BY 2");
+        vdb_alloc_fault_hook = nullptr;
+        if (rc == 0) break;
+        EXPECT_EQ(rc, VDB_E_NOMEM) << allowed;
+        EXPECT_EQ(st->tree, nullptr);
+    }
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    EXPECT_EQ(vdb_execute(st, nullptr), 0);
+}
+
+TEST(ApiText, ErrorTextsAreBoundedAndCarryTheSubcodeOfInternalErrors) {
+    char buffer[1024];
+    vdb_error_subcode = 10;
+    EXPECT_EQ(vdb_error_text(VDB_E_INTERNAL, buffer, sizeof buffer), 0);
+    std::string text = buffer;
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text.substr(text.size() - 3), " 10");
+    EXPECT_EQ(vdb_error_text(VDB_E_SYNTAX, buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer).find(" 10"), std::string::npos);
+
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(vdb_error_text(VDB_E_INTERNAL, small, sizeof small), 0);
+    EXPECT_EQ(std::strlen(small), 3u);
+    small[0] = 'x';
+    EXPECT_EQ(vdb_error_text(VDB_E_INTERNAL, small, 0), 0);
+    EXPECT_EQ(small[0], 'x');
+    vdb_error_subcode = 0;
+}
+
+TEST(ApiHostArray, IsZeroFilledWithCapacityAndCount) {
+    VdbHostArray* a = vdb_host_array_new(3);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->capacity, 3);
+    EXPECT_EQ(a->count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(a->entries[i].type, 0);
+        EXPECT_EQ(a->entries[i].data, nullptr);
+    }
+    vdb_host_array_free(a);
+    EXPECT_EQ(vdb_host_array_new(-1), nullptr);
+    EXPECT_EQ(vdb_host_array_new(40000), nullptr);
+    vdb_host_array_free(nullptr);
+}
+
+}  // namespace

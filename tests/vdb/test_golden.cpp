@@ -1,0 +1,108 @@
+// The golden SQL suite: each tests/fixtures/vdb/sql/NAME.sql runs through the
+// built vdbsql tool against a fresh database (made by CREATE DATABASE through
+// "@SYSTEM"), and its output must equal NAME.out byte for byte.
+//
+// Setting VDB_GOLDEN_UPDATE=1 writes the outputs as the new expected files,
+// for reviewing with git diff after a deliberate change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/tempdir.h"
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+std::string fixture_dir() { return env("OST_SOURCE_DIR") + "/tests/fixtures/vdb/sql"; }
+
+std::string tool_path() { return env("OST_BINARY_DIR") + "/tools/vdbsql"; }
+
+std::vector<std::string> golden_cases() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fixture_dir(), ec)) {
+        if (entry.path().extension() == ".sql") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string read_text(const std::string& path) {
+    std::vector<uint8_t> bytes = ost_test::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs a shell command and returns its standard output; *status gets the
+// exit status.
+std::string run(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    *status = pclose(pipe);
+    return out;
+}
+
+class Golden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, OutputMatchesExpected) {
+    const std::string name = GetParam();
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    const std::string db = dir.file(name + ".db");
+    const std::string create = dir.write("create.sql", "CREATE DATABASE '" + db + "'\n");
+    // The engine's temporary files go into the test's directory.
+    const std::string prefix = "TMP=" + quote(dir.path()) + " " + quote(tool_path()) + " ";
+
+    int status = 0;
+    std::string out = run(prefix + "@SYSTEM " + quote(create) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(out, "");
+
+    const std::string sql = fixture_dir() + "/" + name + ".sql";
+    out = run(prefix + "-e " + quote(db) + " " + quote(sql) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+
+    const std::string expected_path = fixture_dir() + "/" + name + ".out";
+    if (!env("VDB_GOLDEN_UPDATE").empty()) {
+        FILE* f = std::fopen(expected_path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(out.data(), 1, out.size(), f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(out, read_text(expected_path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sql, Golden, ::testing::ValuesIn(golden_cases()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+TEST(GoldenSuite, HasItsCases) {
+    // An empty suite would pass silently; every case has its expected output.
+    std::vector<std::string> names = golden_cases();
+    EXPECT_GE(names.size(), 1u) << fixture_dir();
+    for (const std::string& n : names) {
+        EXPECT_TRUE(std::filesystem::exists(fixture_dir() + "/" + n + ".out")) << n;
+    }
+}
+
+}  // namespace
