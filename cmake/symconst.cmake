@@ -1,0 +1,14 @@
+# The symbolic-constant table is kept as text in data/constants.txt and compiled
+# into the screen manager: this rule generates its rows into the build tree,
+# where screens/symconst.cpp includes them.
+set(OST_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(ost_symconst_rows ${OST_GENERATED_DIR}/symconst_table.inc)
+add_custom_command(
+  OUTPUT ${ost_symconst_rows}
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/data/constants.txt
+          -DOUT=${ost_symconst_rows} -P ${CMAKE_SOURCE_DIR}/cmake/symconst_gen.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/constants.txt ${CMAKE_SOURCE_DIR}/cmake/symconst_gen.cmake
+  COMMENT "Generating the symbolic-constant table"
+  VERBATIM)
+target_sources(sm PRIVATE ${ost_symconst_rows})
+target_include_directories(sm PRIVATE ${OST_GENERATED_DIR})
