@@ -306,6 +306,11 @@ int vdb_pos_restore(VdbSavedPosition* saved) {
         holder->length = saved->row_length;
         std::memcpy(holder->bytes, saved->bytes, static_cast<size_t>(saved->row_length));
     }
+    // The loop guard counts the pages moved through since the scan was last
+    // put somewhere; a scan that goes back to a saved place again and again
+    // (the inner table of a join) would otherwise outgrow it and read as a
+    // looping chain.
+    if (scan->guard.stream != nullptr) vdb_chain_guard_init(&scan->guard, scan->guard.stream);
     return 0;
 }
 

@@ -84,7 +84,7 @@ public:
     // A compiled statement, executed with bind values and fetched to its end.
     class Statement {
     public:
-        Statement(Vdb& owner, const std::string& sql) {
+        Statement(Vdb& owner, const std::string& sql) : sql_(sql) {
             check(vdb_statement_new(owner.db_, &st_, ""), "statement");
             check(vdb_prepare(st_, sql.c_str()), "prepare " + sql);
         }
@@ -115,7 +115,7 @@ public:
             }
             VdbHostArray array{static_cast<int16_t>(hosts.size()), static_cast<int16_t>(hosts.size()),
                                hosts.data()};
-            check(vdb_execute(st_, hosts.empty() ? nullptr : &array), "execute");
+            check(vdb_execute(st_, hosts.empty() ? nullptr : &array), "execute " + sql_);
         }
 
         // Fetches every row, each column as a double (texts as 0).
@@ -141,11 +141,12 @@ public:
                     if (indicators[static_cast<size_t>(i)] != -1) d.sum += values[static_cast<size_t>(i)];
                 }
             }
-            if (rc != 6) check(rc, "fetch");
+            if (rc != 6) check(rc, "fetch " + sql_);
             return d;
         }
 
     private:
+        std::string sql_;
         VdbStatement* st_ = nullptr;
     };
 

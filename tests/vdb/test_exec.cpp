@@ -1,0 +1,246 @@
+// Query execution and expression evaluation beyond what the golden suite
+// shows line by line: joins whose inner tables restart many times, grouping
+// over joins (groups of the outer, the inner and both tables) and DISTINCT
+// aggregates checked against a brute-force count, correlated UPDATE, select
+// lists retyped by their bind values, and the type and LIKE rules.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_api_support.h"
+#include "vdb/expr.h"
+
+namespace {
+
+using namespace vdbapitest;
+
+class ExecTest : public ApiTest {
+protected:
+    // Inserts rows of integers (INT_MIN for null) with one prepared statement.
+    void insert(const std::string& table, const std::vector<std::vector<int32_t>>& rows) {
+        ASSERT_FALSE(rows.empty());
+        std::string text = "INSERT INTO " + table + " VALUES (";
+        for (size_t i = 0; i < rows[0].size(); ++i) text += i == 0 ? ":p" : ", :p";
+        text += ")";
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, text.c_str()), 0);
+        for (const auto& row : rows) {
+            std::vector<Host> hosts;
+            for (int32_t v : row) hosts.push_back(v == INT_MIN ? null_value() : int_value(v));
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        }
+        free_statement(st);
+    }
+};
+
+// A small deterministic sequence of numbers.
+struct Numbers {
+    uint32_t state = 12345;
+    int32_t next(int32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>((state >> 16) % static_cast<uint32_t>(bound));
+    }
+};
+
+std::string text_of(int32_t v) { return v == INT_MIN ? "NULL" : std::to_string(v); }
+
+TEST_F(ExecTest, InnerTablesRestartedManyTimesReadCleanly) {
+    ASSERT_EQ(run("CREATE TABLE a (k INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE b (k INT)"), 0);
+    std::vector<std::vector<int32_t>> a, b;
+    for (int i = 0; i < 100; ++i) a.push_back({i});
+    for (int i = 0; i < 300; ++i) b.push_back({(i * 7) % 150});
+    insert("a", a);
+    insert("b", b);
+    // Every outer row sends the inner copy back to its start; the copy spans
+    // several pages, so the passes add up to far more pages than the
+    // temporary file holds.
+    EXPECT_EQ(query("SELECT COUNT(*) FROM a, b", 1), Rows{"30000"});
+    int matches = 0;
+    for (const auto& x : a) {
+        for (const auto& y : b) matches += x[0] == y[0];
+    }
+    EXPECT_EQ(query("SELECT COUNT(*) FROM a, b WHERE a.k = b.k", 1), Rows{std::to_string(matches)});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM a x, b y, a z WHERE x.k = y.k AND z.k = x.k", 1),
+              Rows{std::to_string(matches)});
+}
+
+TEST_F(ExecTest, GroupingOverJoinsMatchesABruteForceCount) {
+    ASSERT_EQ(run("CREATE TABLE t (g INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE u (h INT, w INT)"), 0);
+    Numbers n;
+    std::vector<std::vector<int32_t>> t, u;
+    for (int i = 0; i < 40; ++i) t.push_back({i % 7 == 0 ? INT_MIN : n.next(5), n.next(20)});
+    for (int i = 0; i < 30; ++i) u.push_back({n.next(4), n.next(20)});
+    insert("t", t);
+    insert("u", u);
+
+    // Groups by (outer key, inner key), ascending with NULL first, as the
+    // sorted copies deliver them; only groups with rows.
+    auto expect = [&](bool by_g, bool by_h) {
+        std::map<std::pair<int32_t, int32_t>, std::pair<int, int>> groups;
+        for (const auto& x : t) {
+            for (const auto& y : u) {
+                if (!(x[1] < y[1])) continue;
+                auto& g = groups[{by_g ? x[0] : 0, by_h ? y[0] : 0}];
+                g.first += 1;
+                g.second += y[1];
+            }
+        }
+        Rows rows;
+        for (const auto& [key, value] : groups) {
+            std::string row;
+            if (by_g) row += text_of(key.first) + "|";
+            if (by_h) row += text_of(key.second) + "|";
+            rows.push_back(row + std::to_string(value.first) + "|" + std::to_string(value.second));
+        }
+        return rows;
+    };
+    EXPECT_EQ(query("SELECT t.g, COUNT(*), SUM(u.w) FROM t, u WHERE t.v < u.w GROUP BY t.g", 3), expect(true, false));
+    EXPECT_EQ(query("SELECT u.h, COUNT(*), SUM(u.w) FROM t, u WHERE t.v < u.w GROUP BY u.h", 3), expect(false, true));
+    EXPECT_EQ(query("SELECT g, h, COUNT(*), SUM(w) FROM t, u WHERE v < w GROUP BY g, h", 4), expect(true, true));
+}
+
+TEST_F(ExecTest, DistinctAggregatesCountEachValueOncePerGroup) {
+    ASSERT_EQ(run("CREATE TABLE t (g INT, v INT)"), 0);
+    Numbers n;
+    std::vector<std::vector<int32_t>> t;
+    for (int i = 0; i < 60; ++i) t.push_back({n.next(3), i % 11 == 0 ? INT_MIN : n.next(6)});
+    insert("t", t);
+    std::map<int32_t, std::set<int32_t>> distinct;
+    std::map<int32_t, int> counted;
+    std::map<int32_t, int> sums;
+    for (const auto& r : t) {
+        distinct[r[0]];
+        if (r[1] == INT_MIN) continue;
+        distinct[r[0]].insert(r[1]);
+        counted[r[0]] += 1;
+    }
+    for (const auto& [g, values] : distinct) {
+        for (int32_t v : values) sums[g] += v;
+    }
+    Rows want, want_sums;
+    for (const auto& [g, values] : distinct) {
+        want.push_back(std::to_string(g) + "|" + std::to_string(values.size()) + "|" + std::to_string(counted[g]));
+        want_sums.push_back(std::to_string(g) + "|" + (values.empty() ? "NULL" : std::to_string(sums[g])));
+    }
+    EXPECT_EQ(query("SELECT g, COUNT(DISTINCT v), COUNT(v) FROM t GROUP BY g", 3), want);
+    EXPECT_EQ(query("SELECT g, SUM(DISTINCT v) FROM t GROUP BY g", 2), want_sums);
+    std::set<int32_t> all;
+    for (const auto& r : t) {
+        if (r[1] != INT_MIN) all.insert(r[1]);
+    }
+    EXPECT_EQ(query("SELECT COUNT(DISTINCT v) FROM t", 1), Rows{std::to_string(all.size())});
+}
+
+TEST_F(ExecTest, CorrelatedUpdateTestsEachTargetRowAgain) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, x INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE u (a INT)"), 0);
+    insert("t", {{1, 0}, {2, 0}, {3, 0}, {4, 0}});
+    insert("u", {{2}, {4}, {4}});
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "UPDATE t SET x = x + 1 WHERE EXISTS (SELECT * FROM u WHERE u.a = t.a)"), 0);
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        EXPECT_EQ(vdb_rows_affected, 2);
+    }
+    EXPECT_EQ(query("SELECT a, x FROM t", 2), (Rows{"1|0", "2|2", "3|0", "4|2"}));
+    ASSERT_EQ(run("DELETE FROM t WHERE a IN (SELECT a FROM u)"), 0);
+    EXPECT_EQ(vdb_rows_affected, 2);
+    EXPECT_EQ(query("SELECT a FROM t", 1), (Rows{"1", "3"}));
+}
+
+TEST_F(ExecTest, InsertFromItsOwnTableReadsTheRowsBeforeTheStatement) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    insert("t", {{1}, {2}, {3}});
+    ASSERT_EQ(run("INSERT INTO t SELECT a + 10 FROM t"), 0);
+    EXPECT_EQ(vdb_rows_affected, 3);
+    EXPECT_EQ(query("SELECT a FROM t", 1), (Rows{"1", "2", "3", "11", "12", "13"}));
+}
+
+TEST_F(ExecTest, SelectListsTakeTheTypesOfEachExecutionsBindValues) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    insert("t", {{2}, {1}, {2}});
+    const char* kTexts[] = {"SELECT a, :x FROM t ORDER BY a", "SELECT DISTINCT a, :x FROM t"};
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, text), 0);
+        const struct {
+            Host value;
+            Rows want;
+        } kRuns[] = {{int_value(7), {"1|7", "2|7", "2|7"}},
+                     {text_value("a longer text"), {"1|a longer text", "2|a longer text", "2|a longer text"}},
+                     {null_value(), {"1|NULL", "2|NULL", "2|NULL"}}};
+        for (const auto& r : kRuns) {
+            std::vector<Host> hosts{r.value};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+            Rows want = r.want;
+            if (std::string(text).find("DISTINCT") != std::string::npos) want.erase(want.begin() + 2);
+            EXPECT_EQ(rows(st, 2), want);
+        }
+        free_statement(st);
+    }
+}
+
+struct TypeCase {
+    int a, b;
+    int common, arith;
+};
+
+TEST(ExprTypes, PromoteAsTheTableSays) {
+    const TypeCase kCases[] = {
+        {-1, 106, 106, 106},  {-1, 107, -1, -1},     {-1, 108, -1, -1},    {101, 101, 101, 102},
+        {101, 102, 102, 102}, {102, 103, 104, 104},  {102, 106, 104, 104}, {103, 103, 103, 104},
+        {104, 101, 104, 104}, {104, 106, 104, 104},  {105, 106, 105, 105}, {106, 105, 105, 105},
+        {106, 106, 106, 104}, {105, 105, 105, 105},  {105, 102, -1, -1},   {102, 105, -1, -1},
+        {106, 107, -1, -1},
+    };
+    for (const TypeCase& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
+        EXPECT_EQ(vdb_common_type(c.a, c.b), c.common);
+        EXPECT_EQ(vdb_arith_type(c.a, c.b), c.arith);
+    }
+}
+
+struct LikeCase {
+    const char* text;
+    const char* pattern;
+    int escape;
+    bool match;
+};
+
+TEST(ExprLike, MatchesAsTheRulesSay) {
+    const LikeCase kCases[] = {
+        {"a", "a%", 0, true},       {"abc", "a%", 0, true},     {"ba", "a%", 0, false},
+        {"abc", "a_c", 0, true},    {"ac", "a_c", 0, false},    {"a%", "a\\%", '\\', true},
+        {"ab", "a\\%", '\\', false}, {"a_", "a\\_", '\\', true}, {"ab", "a\\_", '\\', false},
+        {"a", "a%%", 0, true},      {"", "%", 0, true},         {"", "_", 0, false},
+        {"abc", "%c", 0, true},     {"abcbc", "%bc", 0, true},  {"abcbd", "%bc", 0, false},
+        {"ABC", "abc", 0, false},   {"a\\", "a\\", '\\', false}, {"xyz", "x%y%z", 0, true},
+        {"x%z", "x!%z", '!', true}, {"xyz", "x!%z", '!', false},
+    };
+    for (const LikeCase& c : kCases) {
+        SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
+        EXPECT_EQ(vdb_like_match(c.text, c.pattern, c.escape), c.match);
+    }
+}
+
+TEST(ExprLike, ManyPercentSignsDoNotTakeLong) {
+    // A pattern that a naive matcher would try in exponentially many ways.
+    std::string text(2000, 'a');
+    std::string pattern;
+    for (int i = 0; i < 30; ++i) pattern += "%a";
+    pattern += "%b";
+    EXPECT_FALSE(vdb_like_match(text.c_str(), pattern.c_str(), 0));
+    EXPECT_TRUE(vdb_like_match((text + "b").c_str(), pattern.c_str(), 0));
+}
+
+}  // namespace
