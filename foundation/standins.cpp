@@ -4,8 +4,6 @@
 
 #include <clocale>
 
-void inp_timer_list_update(const InstalledFunction*, int, int) {}
-
 extern "C" int sm_wcount(void) { return -1; }
 
 int fld_amount_decimal_char(const unsigned char*) {

@@ -7,9 +7,8 @@
 
 #include "sm_install.h"
 
-// Key sources: told by sm_install whenever a timer list (kind 21 or 23) changes,
-// with the list's entries and count. No timers are run yet, so nothing is kept.
-void inp_timer_list_update(const InstalledFunction* entries, int count, int kind);
+// inp_timer_list_update, which sm_install calls, now lives with the input timers.
+#include "interaction/inputtimer.h"
 
 // Window stack: the number of windows above the base form; -1 when no screen is
 // open, which is always the case until screens can be opened.

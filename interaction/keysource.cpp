@@ -1,0 +1,548 @@
+// Key sources, multi-key sequence translation and immediate keys; see keysource.h.
+#include "interaction/keysource.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "foundation/install.h"
+#include "foundation/keyfile.h"
+#include "foundation/oshooks.h"
+#include "foundation/standins.h"
+#include "interaction/inputtimer.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource_standins.h"
+#include "platform/tty_protocol.h"
+#include "screens/bits.h"
+#include "screens/screenrec.h"
+#include "sm_keys.h"
+
+namespace {
+
+// What a poll of the sources answers: the source that has a key.
+enum Source : int {
+    SRC_NONE = 0,
+    SRC_ABORT = 2,
+    SRC_PUSHBACK = 3,
+    SRC_PLAYBACK = 5,
+    SRC_RAW = 6,
+};
+
+// Answers of the sequence translation.
+enum Translation : int {
+    SEQ_HOLD = 0,     // nothing to deliver yet
+    SEQ_KEY = 1,      // a key was pushed
+    SEQ_LONGER = 2,   // a key was pushed, but a longer sequence may follow
+};
+
+// Mouse hook operations.
+constexpr int MOUSE_SHOW = 6;
+constexpr int MOUSE_WAIT = 10;
+constexpr int MOUSE_READ = 11;
+constexpr int MOUSE_TRANSLATE = 14;
+constexpr int MOUSE_DISCARD = 17;
+
+constexpr int kStackStep = 10;  // the push-back stack grows by this many keys
+constexpr int kStatusInsertSection = 5;
+
+// ---- State -----------------------------------------------------------------------
+
+std::vector<int> g_stack;
+int g_abort = ABT_DISABLE;
+int g_playback_key = 0;
+MouseHook g_mouse = nullptr;
+const ScreenRecord* g_mouse_screen = nullptr;
+const ElementRecord* g_mouse_element = nullptr;
+int g_insert_mode = 0;
+int g_display_insert = 0;
+int g_add_mode = 0;
+int g_last_key = 0;
+bool g_cursor_placed = false;
+
+// One sequence of a table: its bytes and the key it stands for.
+struct SequenceEntry {
+    uint8_t bytes[KEY_SEQUENCE_MAX];
+    int length;
+    int key;
+};
+
+// A translation table: the entries of one enabled key set, sorted by their
+// bytes (a sequence before the longer ones it begins), and the window of
+// entries still matching the bytes read so far.
+struct SequenceTable {
+    std::vector<SequenceEntry> entries;
+    size_t first = 0;  // window [first, last)
+    size_t last = 0;
+    int depth = 0;     // bytes the window matches
+};
+
+std::vector<SequenceTable> g_tables;
+int g_position = 0;          // bytes of the sequence under way; 0 none
+bool g_has_pending = false;  // a key is held for the sequence under way:
+int g_pending = 0;           // the longest complete match so far, or its first byte
+
+// Raw codes of a sequence under way read since its last complete match
+// (g_attempt), and codes to be read again after a failed sequence (g_replay).
+// Together they never hold more than one sequence's codes.
+constexpr int kBufferSize = KEY_SEQUENCE_MAX;
+int g_attempt[kBufferSize];
+int g_attempt_count = 0;
+int g_replay[kBufferSize];
+int g_replay_count = 0;
+
+// ---- Helpers ---------------------------------------------------------------------
+
+int device(int operation, int value = 0, void* data = nullptr) {
+    return os_hooks.device != nullptr ? os_hooks.device(operation, value, data) : -1;
+}
+
+// The function of an installed hook slot, or null when it has none to call.
+sm_ifunc hook_function(int kind) {
+    const InstalledFunction* entry = inst_hook_get(kind);
+    if (entry == nullptr || entry->state == IS_NOT_INSTALLED) return nullptr;
+    return entry->function;
+}
+
+int call_int(sm_ifunc function, int argument) { return ufn_as<int (*)(int)>(function)(argument); }
+int call_void(sm_ifunc function) { return ufn_as<int (*)()>(function)(); }
+
+int pop_key() {
+    int key = g_stack.back();
+    g_stack.pop_back();
+    return key;
+}
+
+bool printable(int c) { return (c & 0x60) != 0 && c != 127 && c != 255; }
+
+bool replaying() { return g_replay_count > 0; }
+
+int replay_next() {
+    int c = g_replay[0];
+    std::copy(g_replay + 1, g_replay + g_replay_count, g_replay);
+    --g_replay_count;
+    return c;
+}
+
+// Whether any source could still deliver a key without one being pushed.
+bool input_possible() {
+    return os_hooks.device != nullptr || g_mouse != nullptr || replaying() || g_playback_key != 0 ||
+           hook_function(IK_KEY_PLAYBACK) != nullptr;
+}
+
+// ---- Sequence translation ----------------------------------------------------------
+
+bool entry_less(const SequenceEntry& a, const SequenceEntry& b) {
+    return std::lexicographical_compare(a.bytes, a.bytes + a.length, b.bytes, b.bytes + b.length);
+}
+
+// Builds the translation tables from the enabled key sets, newest first. True
+// when there is at least one.
+bool tables_build() {
+    g_tables.clear();
+    try {
+        for (const KeyLabelSet* set = key_label_sets(); set != nullptr; set = set->next) {
+            if ((set->flags & KEYSET_ENABLED) == 0) continue;
+            SequenceTable table;
+            for (const KeyEntry& e : set->entries) {
+                if (e.length < 1 || e.length > KEY_SEQUENCE_MAX) continue;
+                SequenceEntry s{};
+                std::copy(e.sequence, e.sequence + e.length, s.bytes);
+                s.length = e.length;
+                s.key = e.key;
+                table.entries.push_back(s);
+            }
+            if (table.entries.empty()) continue;
+            std::stable_sort(table.entries.begin(), table.entries.end(), entry_less);
+            table.last = table.entries.size();
+            g_tables.push_back(std::move(table));
+        }
+    } catch (const std::bad_alloc&) {
+        g_tables.clear();
+    }
+    return !g_tables.empty();
+}
+
+// Narrows a table's window to the entries that go on with byte c at position
+// pos. False when none does.
+bool table_narrow(SequenceTable& t, int pos, int c) {
+    // The window's entries share their first pos bytes; one that ends there
+    // sorts before those that go on.
+    size_t lo = t.first;
+    while (lo < t.last && t.entries[lo].length <= pos) ++lo;
+    auto begin = t.entries.begin() + static_cast<std::ptrdiff_t>(lo);
+    auto end = t.entries.begin() + static_cast<std::ptrdiff_t>(t.last);
+    auto from = std::partition_point(begin, end, [pos, c](const SequenceEntry& e) { return e.bytes[pos] < c; });
+    auto to = std::partition_point(from, end, [pos, c](const SequenceEntry& e) { return e.bytes[pos] == c; });
+    if (from == to) return false;
+    t.first = static_cast<size_t>(from - t.entries.begin());
+    t.last = static_cast<size_t>(to - t.entries.begin());
+    t.depth = pos + 1;
+    return true;
+}
+
+void sequence_reset() {
+    g_position = 0;
+    g_has_pending = false;
+    g_attempt_count = 0;
+}
+
+// Ends a sequence that cannot go on: the key held for it is delivered and the
+// codes read after it are read again. SEQ_KEY, or SEQ_HOLD when no key was held
+// (the codes are dropped then).
+Translation sequence_fail() {
+    g_position = 0;
+    if (!g_has_pending) {
+        g_attempt_count = 0;
+        return SEQ_HOLD;
+    }
+    inp_push_key(g_pending);
+    g_has_pending = false;
+    const int keep = std::min(g_replay_count, kBufferSize - g_attempt_count);
+    std::copy_backward(g_replay, g_replay + keep, g_replay + g_attempt_count + keep);
+    std::copy(g_attempt, g_attempt + g_attempt_count, g_replay);
+    g_replay_count = g_attempt_count + keep;
+    g_attempt_count = 0;
+    return SEQ_KEY;
+}
+
+// Translates one raw code c and pushes what it yields.
+Translation translate(int c) {
+    if (c < 0 || c >= 256) {
+        // A key code ends a sequence under way; the codes held for it come
+        // first, then this one.
+        if (g_position > 0 && g_has_pending && g_attempt_count < kBufferSize) {
+            g_attempt[g_attempt_count++] = c;
+            return sequence_fail();
+        }
+        sequence_reset();
+        inp_push_key(c);
+        return SEQ_KEY;
+    }
+    if (g_position == 0) {
+        if (printable(c) || !tables_build()) {
+            inp_push_key(c);
+            return SEQ_KEY;
+        }
+        for (SequenceTable& t : g_tables) {
+            t.first = 0;
+            t.last = t.entries.size();
+            t.depth = 0;
+        }
+    }
+    const int pos = g_position;
+    int result = 0;
+    bool longer = false;
+    for (SequenceTable& t : g_tables) {
+        if (t.depth != pos || t.first >= t.last) continue;
+        if (!table_narrow(t, pos, c)) continue;
+        const SequenceEntry& head = t.entries[t.first];
+        const SequenceEntry& tail = t.entries[t.last - 1];
+        if (head.length > pos + 1) {
+            longer = true;
+        } else {
+            if (result == 0) result = head.key;
+            if (tail.length > pos + 1) longer = true;
+        }
+    }
+
+    if (pos == 0 || result != 0) {
+        const int key = result != 0 ? result : c;
+        inp_push_key(key);
+        g_attempt_count = 0;  // the bytes read so far are used up
+        if (longer) {
+            g_position = pos + 1;
+            g_pending = key;
+            g_has_pending = true;
+            return SEQ_LONGER;
+        }
+        g_position = 0;
+        g_has_pending = false;
+        return SEQ_KEY;
+    }
+
+    if (g_attempt_count < kBufferSize) g_attempt[g_attempt_count++] = c;
+    if (longer) {
+        g_position = pos + 1;
+        return SEQ_HOLD;
+    }
+    return sequence_fail();
+}
+
+// ---- Polling and waiting -------------------------------------------------------------
+
+// Raw input: whether a byte or code can be read within wait tenths.
+// An unlimited wait, too, waits for input to be there, so that a timer that
+// hears of a key arriving hears of it only when one has.
+Source raw_poll(int wait) {
+    if (replaying()) return SRC_RAW;
+    if (g_mouse != nullptr) {
+        int w = wait;
+        int r = g_mouse(MOUSE_WAIT, &w);
+        if (r == 0) return SRC_NONE;
+        if (r == 1) return SRC_RAW;
+    }
+    if (os_hooks.device == nullptr) return SRC_NONE;
+    return device(TIO_WAIT, wait) > 0 ? SRC_RAW : SRC_NONE;
+}
+
+Source sources_poll(int wait) {
+    if (g_abort == ABT_ON) return SRC_ABORT;
+    if (!g_stack.empty()) return SRC_PUSHBACK;
+    if (g_playback_key != 0) return SRC_PLAYBACK;
+    if (key_filter_active()) {
+        if (sm_ifunc playback = hook_function(IK_KEY_PLAYBACK)) {
+            bool ask = true;
+            if (sm_ifunc gate = hook_function(IK_PLAYBACK_CHECK)) {
+                int g = call_int(gate, wait);
+                if (g == 0) return SRC_NONE;
+                ask = g == 1;
+            }
+            if (ask) {
+                int key = call_void(playback);
+                if (key != 0) {
+                    g_playback_key = key;
+                    return SRC_PLAYBACK;
+                }
+            }
+        }
+    }
+    return raw_poll(wait);
+}
+
+bool is_event_key(int key) { return key >= KEY_EVENT_FIRST && key <= KEY_EVENT_LAST; }
+
+// Brings the display up to date before the program waits.
+void display_before_wait() {
+    if (ScreenRecord* screen = scr_current()) scr_viewport_follow_cursor(screen);
+    if (xi_control_hook() == nullptr && g_mouse != nullptr) g_mouse(MOUSE_SHOW, nullptr);
+    if (!(is_event_key(g_last_key) && g_cursor_placed)) {
+        dsp_output_cursor();
+        g_cursor_placed = true;
+    }
+}
+
+// Waits up to wait tenths (-1 without limit) for a source; its answer, or 0.
+Source sources_wait(int wait) {
+    Source answer = sources_poll(0);
+    if (answer != SRC_NONE || wait == 0) return answer;
+    const int token = inp_timers_prepare();
+    int remaining = wait;
+    for (;;) {
+        display_before_wait();
+        const int chunk = inp_timers_chunk(wait < 0 ? -1 : remaining);
+        answer = sources_poll(chunk);
+        inp_timers_advance(chunk, answer != SRC_NONE);
+        if (answer != SRC_NONE) break;
+        if (wait >= 0) {
+            remaining -= chunk;
+            if (remaining <= 0) break;
+        } else if (chunk < 0 && !input_possible()) {
+            break;
+        }
+    }
+    inp_timers_finish(token);
+    return answer;
+}
+
+// ---- Reading a source ----------------------------------------------------------------
+
+// The key a source yields, or 0 when it yields none now.
+int source_take(Source source, int read_operation, bool* popped) {
+    *popped = false;
+    switch (source) {
+        case SRC_ABORT:
+            return ABORT;
+        case SRC_PUSHBACK: {
+            if (g_stack.empty()) return 0;
+            *popped = true;
+            int key = pop_key();
+            if (key == KEY_MOUSE_PENDING) {
+                const ScreenRecord* screen = scr_current();
+                bool valid = screen != nullptr && screen == g_mouse_screen &&
+                             screen->current_element == g_mouse_element;
+                return valid ? MOUS : 0;
+            }
+            return key;
+        }
+        case SRC_PLAYBACK: {
+            int key = g_playback_key;
+            g_playback_key = 0;
+            return key;
+        }
+        case SRC_RAW: {
+            int c = -1;
+            if (replaying()) {
+                c = replay_next();
+            } else {
+                if (g_mouse != nullptr) c = g_mouse(MOUSE_READ, nullptr);
+                if (c == -1) c = device(read_operation);
+            }
+            if (c == -1) return 0;
+            Translation t = translate(c);
+            if (t == SEQ_HOLD) return 0;
+            if (t == SEQ_LONGER) {
+                const int timeout = key_sequence_timeout();
+                if (timeout > 0 && raw_poll(timeout) != SRC_RAW) {
+                    g_position = 0;  // nothing followed: the key stands
+                    g_has_pending = false;
+                } else {
+                    pop_key();  // read on; the key is held as pending
+                    return 0;
+                }
+            }
+            return g_stack.empty() ? 0 : pop_key();
+        }
+        default:
+            return 0;
+    }
+}
+
+// Runs an immediate key. True when the key is consumed.
+bool immediate_key(int key) {
+    const int route = key >= 0 && key < KEY_ROUTE_COUNT ? std::max(key_route_get(key), 0) : 0;
+    if ((route & KEY_PROCESS) == 0) return false;
+    switch (key) {
+        case INS:
+            key_insert_toggle();
+            break;
+        case LP:
+            lclprint_screen();
+            break;
+        case REFR:
+            sm_rescreen();
+            break;
+        case SFTS:  // the soft keys belong to the menus; none are loaded in a terminal yet
+        case DBUG:  // no debugger hook is ever installed
+            break;
+        case ADDM:
+            key_add_mode_toggle();
+            break;
+        default:
+            return false;
+    }
+    return (route & KEY_RETURN) == 0;
+}
+
+// Reads the source that answered and pushes the key it yields, after the
+// key-change, key-record and immediate-key steps. True when a key was pushed.
+bool source_read(Source source, int read_operation) {
+    bool popped = false;
+    int key = source_take(source, read_operation, &popped);
+    if (key == 0) return false;
+    if ((source == SRC_PLAYBACK || source == SRC_RAW) && g_mouse != nullptr) {
+        g_mouse(MOUSE_TRANSLATE, &key);
+        if (key == 0) return false;
+    }
+    if (!popped) {
+        if (sm_ifunc change = hook_function(IK_KEY_CHANGE)) key = call_int(change, key);
+        if (key == 0) return false;
+        if (key_filter_active())
+            if (sm_ifunc record = hook_function(IK_KEY_RECORD)) call_int(record, key);
+    }
+    if (immediate_key(key)) return false;
+    if (key == ABORT) {
+        if (g_abort == ABT_DISABLE) return false;
+        g_abort = ABT_ON;
+    }
+    return inp_push_key(key) == 0;
+}
+
+int read_key(int read_operation) {
+    while (g_stack.empty()) {
+        Source answer = sources_wait(-1);
+        if (answer == SRC_NONE) {
+            if (!input_possible()) return -1;
+            continue;
+        }
+        source_read(answer, read_operation);
+    }
+    int key = pop_key();
+    if (key >= 0 && key < 256)
+        if (const unsigned char* map = fld_xlate_table(XLATE_KEYS)) key = map[key];
+    g_last_key = key;
+    return key;
+}
+
+}  // namespace
+
+// ---- Interface ----------------------------------------------------------------------
+
+extern "C" int sm_getkey(void) { return read_key(TIO_READ_KEY); }
+
+int inp_input_getkey() { return read_key(TIO_READ_INPUT_KEY); }
+
+extern "C" int sm_ungetkey(int key) { return inp_push_key(key) == 0 ? key : -1; }
+
+extern "C" int sm_keyhit(int wait) {
+    if (!g_stack.empty()) return 1;
+    for (;;) {
+        Source answer = sources_wait(wait);
+        if (answer != SRC_NONE && answer != SRC_PUSHBACK) source_read(answer, TIO_READ_KEY);
+        if (!g_stack.empty()) return 1;
+        if (wait >= 0) return 0;
+        if (answer == SRC_NONE && !input_possible()) return 0;
+    }
+}
+
+extern "C" int sm_isabort(int value) {
+    int previous = g_abort;
+    if (value != ABT_NOCHANGE) g_abort = value;
+    return previous;
+}
+
+int inp_push_key(int key) {
+    try {
+        if (g_stack.size() == g_stack.capacity()) g_stack.reserve(g_stack.size() + kStackStep);
+        g_stack.push_back(key);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+int inp_pushback_depth() { return static_cast<int>(g_stack.size()); }
+
+int inp_pushback_pop() { return g_stack.empty() ? 0 : pop_key(); }
+
+void inp_input_reset() {
+    g_stack.clear();
+    g_playback_key = 0;
+    sequence_reset();
+    g_replay_count = 0;
+    if (g_mouse != nullptr) g_mouse(MOUSE_DISCARD, nullptr);
+    device(TIO_DISCARD_INPUT);
+}
+
+MouseHook inp_mouse_hook_set(MouseHook hook) {
+    MouseHook previous = g_mouse;
+    g_mouse = hook;
+    return previous;
+}
+
+MouseHook inp_mouse_hook() { return g_mouse; }
+
+void inp_mouse_key_origin_set(const ScreenRecord* screen, const ElementRecord* element) {
+    g_mouse_screen = screen;
+    g_mouse_element = element;
+}
+
+void key_insert_toggle() {
+    g_insert_mode ^= 1;
+    int section = sb_section_of_type(kStatusInsertSection);
+    if (section >= 0) sb_section_redraw(section);
+    if (sm_ifunc toggle = hook_function(IK_INSERT_TOGGLE))
+        call_int(toggle, g_insert_mode);
+    else
+        g_display_insert = g_insert_mode;
+}
+
+int inp_insert_mode() { return g_insert_mode; }
+int inp_display_insert_state() { return g_display_insert; }
+
+int key_add_mode_toggle() {
+    g_add_mode ^= 1;
+    return g_add_mode;
+}
+
+int inp_add_mode() { return g_add_mode; }

@@ -1,0 +1,502 @@
+// The terminal-I/O hook over a POSIX terminal; see tty.h.
+#include "platform/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/tty_protocol.h"
+
+extern char** environ;
+
+namespace {
+
+// The video file's entries are numbered 0..81; a control code names one.
+constexpr int kControlCodes = 82;
+// Output kept beyond this many bytes is written at once.
+constexpr size_t kOutputLimit = 64 * 1024;
+constexpr size_t kInputBuffer = 256;
+constexpr size_t kLeaveMax = 512;
+
+// The signals that end the process and after which the terminal must be usable.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+constexpr int kEndingCount = static_cast<int>(sizeof kEndingSignals / sizeof kEndingSignals[0]);
+
+struct Tty {
+    int in_fd = STDIN_FILENO;
+    int out_fd = STDOUT_FILENO;
+    std::string output;
+    uint8_t input[kInputBuffer];
+    size_t input_next = 0;
+    size_t input_end = 0;
+    TtyStringFormat format = nullptr;
+};
+Tty g_tty;
+
+// What the signal handlers and the exit handler need, kept in plain globals.
+volatile sig_atomic_t g_raw = 0;      // the terminal is in raw mode
+volatile sig_atomic_t g_started = 0;  // the start string went out, the leave string not yet
+volatile sig_atomic_t g_resized = 0;
+termios g_saved{};                    // the settings to restore
+int g_term_fd = -1;                   // the descriptor whose settings were changed
+int g_leave_fd = -1;                  // where the leave string goes
+char g_leave[kLeaveMax];              // cursor-on and leave strings
+size_t g_leave_length = 0;
+
+struct sigaction g_previous[kEndingCount];
+bool g_installed[kEndingCount] = {};
+struct sigaction g_previous_winch;
+bool g_winch_installed = false;
+bool g_exit_registered = false;
+
+// ---- Restoring -------------------------------------------------------------------
+
+// Writes with write(2) only, retrying interruptions; gives up on anything else.
+// Safe in a signal handler.
+void write_raw(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+// Gives the terminal back as it was. Safe in a signal handler.
+void restore_terminal_now() {
+    if (g_started != 0) {
+        g_started = 0;
+        write_raw(g_leave_fd, g_leave, g_leave_length);
+    }
+    if (g_raw != 0) {
+        g_raw = 0;
+        ::tcsetattr(g_term_fd, TCSANOW, &g_saved);
+    }
+}
+
+void on_ending_signal(int signal_number) {
+    const int saved_errno = errno;
+    restore_terminal_now();
+    for (int i = 0; i < kEndingCount; ++i) {
+        if (kEndingSignals[i] == signal_number && g_installed[i]) {
+            ::sigaction(signal_number, &g_previous[i], nullptr);
+            g_installed[i] = false;
+        }
+    }
+    // Blocked while this handler runs; it takes its previous course on return.
+    ::raise(signal_number);
+    errno = saved_errno;
+}
+
+void on_window_change(int) { g_resized = 1; }
+
+int write_output(const char* data, size_t length);
+
+void restore_at_exit() {
+    if (g_raw == 0 && g_started == 0) return;
+    if (!g_tty.output.empty()) {
+        write_output(g_tty.output.data(), g_tty.output.size());
+        g_tty.output.clear();
+    }
+    restore_terminal_now();
+}
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kEndingCount; ++i) {
+        if (g_installed[i]) continue;
+        struct sigaction previous {};
+        if (::sigaction(kEndingSignals[i], nullptr, &previous) != 0) continue;
+        if (previous.sa_handler == SIG_IGN) continue;  // left ignored, as the process was started
+        g_previous[i] = previous;
+        if (::sigaction(kEndingSignals[i], &action, nullptr) == 0) g_installed[i] = true;
+    }
+    if (!g_winch_installed) {
+        struct sigaction winch {};
+        winch.sa_handler = on_window_change;
+        sigemptyset(&winch.sa_mask);
+        if (::sigaction(SIGWINCH, &winch, &g_previous_winch) == 0) g_winch_installed = true;
+    }
+}
+
+void remove_signal_handlers() {
+    for (int i = 0; i < kEndingCount; ++i) {
+        if (!g_installed[i]) continue;
+        ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+        g_installed[i] = false;
+    }
+    if (g_winch_installed) {
+        ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
+        g_winch_installed = false;
+    }
+}
+
+// ---- Output ----------------------------------------------------------------------
+
+// Writes everything, waiting while a non-blocking descriptor is full. 0 or -1.
+int write_output(const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(g_tty.out_fd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{g_tty.out_fd, POLLOUT, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
+            continue;
+        }
+        return -1;
+    }
+    return 0;
+}
+
+int flush_output() {
+    if (g_tty.output.empty()) return 0;
+    int rc = write_output(g_tty.output.data(), g_tty.output.size());
+    g_tty.output.clear();
+    return rc;
+}
+
+void put_bytes(const std::string& bytes) {
+    g_tty.output += bytes;
+    if (g_tty.output.size() > kOutputLimit) flush_output();
+}
+
+void put_byte(uint8_t c) {
+    g_tty.output.push_back(static_cast<char>(c));
+    if (g_tty.output.size() > kOutputLimit) flush_output();
+}
+
+std::string terminal_string(int number, int p1 = 0, int p2 = 0) {
+    if (g_tty.format == nullptr) return {};
+    return g_tty.format(number, p1, p2);
+}
+
+void cursor_move(int row, int column) { put_bytes(terminal_string(TIO_C_CURSOR_MOVE, row + 1, column + 1)); }
+
+// ---- Input -----------------------------------------------------------------------
+
+int64_t now_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The terminal is gone: hang up as a controlling terminal would.
+[[noreturn]] void terminal_gone() {
+    ::raise(SIGHUP);
+    std::exit(1);
+}
+
+// Waits up to tenths (-1 without limit) for input. 1 ready, 0 not.
+int input_wait(int tenths) {
+    if (g_tty.input_next < g_tty.input_end) return 1;
+    flush_output();
+    const int64_t limit = tenths < 0 ? -1 : static_cast<int64_t>(tenths) * 100;
+    const int64_t deadline = now_ms() + (limit < 0 ? 0 : limit);
+    for (;;) {
+        int timeout = -1;
+        if (limit >= 0) {
+            int64_t left = deadline - now_ms();
+            timeout = left < 0 ? 0 : static_cast<int>(left);
+        }
+        pollfd p{g_tty.in_fd, POLLIN, 0};
+        int r = ::poll(&p, 1, timeout);
+        if (r > 0) return (p.revents & POLLNVAL) != 0 ? 0 : 1;
+        if (r == 0) return 0;
+        if (errno != EINTR) return 0;
+    }
+}
+
+// The next input byte, waiting until there is one; -1 when interrupted.
+int input_read() {
+    if (g_tty.input_next < g_tty.input_end) return g_tty.input[g_tty.input_next++];
+    flush_output();
+    for (;;) {
+        pollfd p{g_tty.in_fd, POLLIN, 0};
+        int r = ::poll(&p, 1, -1);
+        if (r < 0) return -1;
+        if ((p.revents & POLLNVAL) != 0) return -1;
+        ssize_t n = ::read(g_tty.in_fd, g_tty.input, sizeof g_tty.input);
+        if (n > 0) {
+            g_tty.input_next = 0;
+            g_tty.input_end = static_cast<size_t>(n);
+            return g_tty.input[g_tty.input_next++];
+        }
+        if (n < 0 && errno == EINTR) return -1;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (n == 0 || errno == EIO) terminal_gone();
+        return -1;
+    }
+}
+
+void input_discard() {
+    g_tty.input_next = g_tty.input_end = 0;
+    ::tcflush(g_tty.in_fd, TCIFLUSH);
+}
+
+// ---- Screen mode -----------------------------------------------------------------
+
+int enter_screen_mode() {
+    if (g_raw != 0) return 0;
+    termios saved{};
+    if (::tcgetattr(g_tty.in_fd, &saved) != 0) return -1;
+    g_saved = saved;
+    g_term_fd = g_tty.in_fd;
+    g_leave_fd = g_tty.out_fd;
+    termios raw = saved;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    g_raw = 1;  // from here a signal restores the saved settings
+    install_signal_handlers();
+    if (!g_exit_registered) g_exit_registered = std::atexit(restore_at_exit) == 0;
+    if (::tcsetattr(g_tty.in_fd, TCSADRAIN, &raw) != 0) {
+        g_raw = 0;
+        remove_signal_handlers();
+        return -1;
+    }
+    return 0;
+}
+
+int leave_screen_mode() {
+    flush_output();
+    if (g_raw == 0) return 0;
+    g_raw = 0;
+    int rc = ::tcsetattr(g_term_fd, TCSADRAIN, &g_saved) == 0 ? 0 : -1;
+    remove_signal_handlers();
+    return rc;
+}
+
+// Keeps the strings that give the terminal back, for the signal and exit paths.
+void prepare_leave_string() {
+    std::string leave = terminal_string(TIO_C_CURSOR_ON) + terminal_string(TIO_C_LEAVE);
+    size_t n = leave.size() < kLeaveMax ? leave.size() : kLeaveMax;
+    g_started = 0;
+    std::memcpy(g_leave, leave.data(), n);
+    g_leave_length = n;
+}
+
+// ---- Commands and waiting ----------------------------------------------------------
+
+// Runs a command line through the shell, as system(3) does: the terminal is
+// as it was outside screen mode while the command runs, and SIGINT and SIGQUIT
+// reach the command only. The command's exit status, or -1 when it could not
+// be run or did not exit normally.
+int run_command(const char* command) {
+    if (command == nullptr) return -1;
+    flush_output();
+    const bool was_raw = g_raw != 0;
+    termios raw{};
+    if (was_raw) {
+        ::tcgetattr(g_term_fd, &raw);
+        ::tcsetattr(g_term_fd, TCSADRAIN, &g_saved);
+        g_raw = 0;
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction old_int {}, old_quit {};
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    char shell[] = "sh";
+    char option[] = "-c";
+    std::string text(command);
+    char* argv[] = {shell, option, text.data(), nullptr};
+    pid_t child = 0;
+    int result = -1;
+    if (::posix_spawn(&child, "/bin/sh", nullptr, &attributes, argv, environ) == 0) {
+        int status = 0;
+        pid_t r;
+        while ((r = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (r == child && WIFEXITED(status)) result = WEXITSTATUS(status);
+    }
+    posix_spawnattr_destroy(&attributes);
+
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    if (was_raw) {
+        g_raw = 1;
+        ::tcsetattr(g_term_fd, TCSADRAIN, &raw);
+    }
+    return result;
+}
+
+// Waits the milliseconds rounded to the nearest tenth of a second, at least one
+// tenth for a time that is not 0.
+void sleep_ms(const int* milliseconds) {
+    int ms = milliseconds != nullptr ? *milliseconds : 0;
+    if (ms <= 0) return;
+    int tenths = (ms + 50) / 100;
+    if (tenths == 0) tenths = 1;
+    flush_output();
+    timespec wait{tenths / 10, static_cast<long>(tenths % 10) * 100000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+// ---- Display control ---------------------------------------------------------------
+
+int put_attribute(const TioAttribute* a) {
+    if (a == nullptr) return -1;
+    put_bytes(terminal_string(TIO_C_ATTRIBUTE));  // the first string: normal
+    for (const char* s : a->strings)
+        if (s != nullptr) put_bytes(s);
+    return 0;
+}
+
+int clear_run(const TioRun* run) {
+    if (run == nullptr || run->width < 0) return -1;
+    cursor_move(run->row, run->column);
+    if (run->attribute_put != nullptr) run->attribute_put(run->attribute);
+    std::string erase = terminal_string(TIO_C_CLEAR_RUN, run->width);
+    if (!erase.empty())
+        put_bytes(erase);
+    else
+        put_bytes(std::string(static_cast<size_t>(run->width), ' '));
+    return 0;
+}
+
+int put_span(const TioSpan* span) {
+    if (span == nullptr || span->count < 0 || (span->count > 0 && span->chars == nullptr)) return -1;
+    cursor_move(span->line, span->column);
+    const bool with_attributes = span->attributes != nullptr && span->attribute_put != nullptr;
+    uint32_t current = 0;
+    for (int i = 0; i < span->count; ++i) {
+        if (with_attributes && (i == 0 || span->attributes[i] != current)) {
+            current = span->attributes[i];
+            span->attribute_put(current);
+        }
+        uint8_t c = span->chars[i];
+        put_byte(span->glyphs != nullptr ? span->glyphs[c] : c);
+    }
+    return 0;
+}
+
+int control(int code, void* data) {
+    switch (code) {
+        case TIO_C_CURSOR_MOVE: {
+            auto* p = static_cast<const TioPosition*>(data);
+            if (p == nullptr) return -1;
+            cursor_move(p->row, p->column);
+            return 0;
+        }
+        case TIO_C_CLEAR_LINE: {
+            auto* p = static_cast<const TioPosition*>(data);
+            if (p != nullptr) cursor_move(p->row, p->column);
+            put_bytes(terminal_string(TIO_C_CLEAR_LINE));
+            return 0;
+        }
+        case TIO_C_ATTRIBUTE:
+            return put_attribute(static_cast<const TioAttribute*>(data));
+        case TIO_C_CLEAR_RUN:
+            return clear_run(static_cast<const TioRun*>(data));
+        case TIO_C_SPAN:
+            return put_span(static_cast<const TioSpan*>(data));
+        default:
+            break;
+    }
+    if (code < 0 || code >= kControlCodes) return -1;
+    if (code == TIO_C_START) prepare_leave_string();
+    put_bytes(terminal_string(code));
+    if (code == TIO_C_START) g_started = 1;
+    if (code == TIO_C_LEAVE) g_started = 0;
+    return 0;
+}
+
+}  // namespace
+
+int tty_hook(int operation, int value, void* data) {
+    switch (operation) {
+        case TIO_ENTER:
+            return enter_screen_mode();
+        case TIO_LEAVE:
+            return leave_screen_mode();
+        case TIO_PUTC:
+            put_byte(static_cast<uint8_t>(value));
+            return 0;
+        case TIO_FLUSH:
+            return flush_output();
+        case TIO_READ_KEY:
+        case TIO_READ_INPUT_KEY:
+            return input_read();
+        case TIO_WAIT:
+            return input_wait(value);
+        case TIO_STARTUP:
+            return 0;
+        case TIO_CONTROL:
+            return control(value, data);
+        case TIO_DISCARD_INPUT:
+            input_discard();
+            return 0;
+        case TIO_COMMAND:
+            return run_command(static_cast<const char*>(data));
+        case TIO_SLEEP:
+            sleep_ms(static_cast<const int*>(data));
+            return 0;
+        default:
+            return -1;
+    }
+}
+
+int tty_attach(int in_fd, int out_fd) {
+    if (g_raw != 0) return -1;
+    g_tty.in_fd = in_fd;
+    g_tty.out_fd = out_fd;
+    g_tty.output.clear();
+    g_tty.input_next = g_tty.input_end = 0;
+    return 0;
+}
+
+void tty_strings_set(TtyStringFormat format) { g_tty.format = format; }
+
+int tty_window_size(int* lines, int* columns) {
+    winsize size{};
+    if (::ioctl(g_tty.out_fd, TIOCGWINSZ, &size) != 0 && ::ioctl(g_tty.in_fd, TIOCGWINSZ, &size) != 0) return -1;
+    if (lines != nullptr) *lines = size.ws_row;
+    if (columns != nullptr) *columns = size.ws_col;
+    return 0;
+}
+
+bool tty_resize_pending() {
+    if (g_resized == 0) return false;
+    g_resized = 0;
+    return true;
+}
+
+bool tty_in_screen_mode() { return g_raw != 0; }

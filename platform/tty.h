@@ -1,0 +1,53 @@
+// The terminal-I/O hook over a POSIX terminal.
+//
+// tty_hook is the hook of platform/tty_protocol.h for a terminal reached through
+// file descriptors (standard input and output unless tty_attach names others).
+// Entering screen mode saves the terminal's settings and switches it to raw
+// mode: bytes arrive one by one, unechoed, with no signal characters and no
+// output processing. The saved settings come back when screen mode is left, when
+// the process exits normally (exit, or a fatal error that ends in exit), and when
+// it is ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGABRT (the assertion
+// failures of the runtime end in abort); then, when the start string was sent
+// and the leave string was not, the cursor-on and leave strings go out first.
+// The signal then takes its previous course. A window-size change (SIGWINCH) is
+// only recorded, for tty_resize_pending.
+//
+// Input is read as raw bytes; turning byte sequences into keys is the key
+// sources' work. Output is kept until a flush, a wait for input or a command.
+// The terminal strings (cursor movement, clearing, attributes, ...) are those
+// of the loaded video file, handed over by the screen manager with
+// tty_strings_set; this module knows no terminal of its own.
+//
+// When reading finds the terminal gone (end of input, or an I/O error), the
+// process gets SIGHUP as it would from a controlling terminal that hangs up; if
+// it survives that (SIGHUP ignored or handled), it exits with status 1 rather
+// than keep trying to read from nothing.
+//
+// One thread.
+#pragma once
+
+#include <string>
+
+// The terminal string of video entry `number` with "%1" and "%2" replaced by p1
+// and p2 (video_format of the screen manager); empty for an empty entry.
+using TtyStringFormat = std::string (*)(int number, int p1, int p2);
+
+// The terminal-I/O hook. See platform/tty_protocol.h for the operations.
+int tty_hook(int operation, int value, void* data);
+
+// Reads input from in_fd and writes output to out_fd from now on; pending
+// input and output are dropped. Not while in screen mode: -1 then, else 0.
+int tty_attach(int in_fd, int out_fd);
+
+// Installs the terminal strings' source (null: no terminal strings are sent).
+void tty_strings_set(TtyStringFormat format);
+
+// The terminal's size from the output descriptor (the input descriptor when
+// that fails): 0 with *lines and *columns set, or -1.
+int tty_window_size(int* lines, int* columns);
+
+// True once after each window-size change signalled since the last call.
+bool tty_resize_pending();
+
+// True while the terminal is in raw mode.
+bool tty_in_screen_mode();

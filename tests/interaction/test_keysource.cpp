@@ -1,0 +1,349 @@
+// Key sources: the push-back stack, multi-key sequence translation with its
+// time-out, the abort flag, immediate keys, the key-change and playback
+// functions, the character map and polling, read through a scripted terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/install.h"
+#include "foundation/keyfile.h"
+#include "foundation/kvfile.h"
+#include "interaction/inputtimer.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_field.h"
+#include "sm_keysource.h"
+#include "support/scriptterm.h"
+
+namespace {
+
+using ost_test::ScriptTerminal;
+constexpr int ESC = 0x1b;
+
+// Loads a key file of one set with these sequences and that time-out.
+void load_keys(int timeout, const std::vector<KeyFileContent::Entry>& entries) {
+    KeyFileContent content;
+    content.timeout = timeout;
+    content.sets.push_back({"", entries, {}});
+    KvFile* file = kv_memfile_new();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(keyfile_write(file, content), 0);
+    kv_file_seek(file, 0, 0);
+    ASSERT_EQ(keyfile_read(file), 0);
+    kv_file_close(file, 1);
+}
+
+void install_slot(int kind, sm_ifunc function) {
+    InstalledFunction record{"f", function, 0, 0, 0, 0};
+    int count = function != nullptr ? 1 : 0;
+    sm_install(kind, function != nullptr ? &record : nullptr, &count);
+}
+
+const int kSlots[] = {IK_KEY_CHANGE, IK_INSERT_TOGGLE, IK_KEY_PLAYBACK, IK_KEY_RECORD, IK_PLAYBACK_CHECK,
+                      IK_TIMEOUT};
+
+class KeySourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int kind : kSlots) install_slot(kind, nullptr);
+        key_labels_free();
+        ASSERT_EQ(key_tables_init(), 0);
+        term_.install();
+        inp_input_reset();
+        sm_isabort(ABT_DISABLE);
+        sm_xlate_table(0, nullptr);
+        term_.clear_record();
+    }
+    void TearDown() override {
+        for (int kind : kSlots) install_slot(kind, nullptr);
+        sm_keyfilter(1);
+        inp_input_reset();
+        sm_isabort(ABT_DISABLE);
+        sm_xlate_table(0, nullptr);
+        if (inp_insert_mode() != 0) key_insert_toggle();
+        term_.uninstall();
+        key_labels_free();
+        inp_timers_free();
+    }
+
+    std::vector<int> read_keys(size_t n) {
+        std::vector<int> keys;
+        for (size_t i = 0; i < n; ++i) keys.push_back(sm_getkey());
+        return keys;
+    }
+
+    ScriptTerminal term_;
+};
+
+// Sequences of the tables the translation cases use.
+const std::vector<KeyFileContent::Entry> kSequences = {
+    {"\x1b[A", UARR}, {"\x1bO", APP1}, {"\x1bOP", PF1}, {"\r", XMIT}, {"ab", PF2}, {"\x1b[1;5D", LWRD},
+};
+
+struct TranslationCase {
+    const char* what;
+    std::string typed;
+    std::vector<int> want;
+};
+
+const TranslationCase kTranslationCases[] = {
+    {"a whole sequence is one key", "\x1b[A", {UARR}},
+    {"a single control byte of the table", "\r", {XMIT}},
+    {"an unknown sequence gives its bytes back in order", "\x1b[x", {ESC, '[', 'x'}},
+    {"an unknown long sequence", "\x1b[1;5X", {ESC, '[', '1', ';', '5', 'X'}},
+    {"the longest match wins", "\x1bOP", {PF1}},
+    {"a shorter match stands when the longer one fails", "\x1bOx", {APP1, 'x'}},
+    {"a printable first byte never starts a sequence", "abc", {'a', 'b', 'c'}},
+    {"ESC before a sequence", "\x1b\x1b[A", {ESC, UARR}},
+    {"sequences back to back", "\x1b[A\x1b[1;5D\r", {UARR, LWRD, XMIT}},
+    {"plain bytes between sequences", "x\x1b[Ay", {'x', UARR, 'y'}},
+};
+
+TEST_F(KeySourceTest, SequencesTranslateAsTheTablesSay) {
+    load_keys(3, kSequences);
+    for (const auto& c : kTranslationCases) {
+        SCOPED_TRACE(c.what);
+        term_.type(c.typed);
+        EXPECT_EQ(read_keys(c.want.size()), c.want);
+        EXPECT_EQ(term_.pending_input(), 0u);
+        EXPECT_EQ(inp_pushback_depth(), 0);
+    }
+}
+
+TEST_F(KeySourceTest, WithoutTablesEveryByteIsAKey) {
+    term_.type("\x1b[A");
+    EXPECT_EQ(read_keys(3), (std::vector<int>{ESC, '[', 'A'}));
+}
+
+TEST_F(KeySourceTest, LoneEscIsDeliveredWhenTheTimeOutPasses) {
+    load_keys(3, kSequences);
+    const uint32_t start = term_.now();
+    term_.type("\x1b");
+    term_.type_at(start + 2000, "z");
+    EXPECT_EQ(sm_getkey(), ESC);
+    EXPECT_EQ(term_.now(), start + 300);  // the time-out, not the next key
+    EXPECT_EQ(sm_getkey(), 'z');
+}
+
+TEST_F(KeySourceTest, WithoutTimeOutEscWaitsForTheNextByte) {
+    load_keys(0, kSequences);
+    const uint32_t start = term_.now();
+    term_.type("\x1b");
+    term_.type_at(start + 5000, "b");
+    EXPECT_EQ(sm_getkey(), ESC);
+    EXPECT_EQ(term_.now(), start + 5000);
+    EXPECT_EQ(sm_getkey(), 'b');
+}
+
+TEST_F(KeySourceTest, SequenceBytesArrivingWithinTheTimeOutStayOneKey) {
+    load_keys(3, kSequences);
+    const uint32_t start = term_.now();
+    term_.type("\x1b");
+    term_.type_at(start + 200, "[");
+    term_.type_at(start + 400, "A");
+    EXPECT_EQ(sm_getkey(), UARR);
+    EXPECT_EQ(term_.now(), start + 400);
+}
+
+TEST_F(KeySourceTest, HeldEscComesBeforeAKeyCodeFromTheTerminal) {
+    load_keys(0, kSequences);
+    term_.type("\x1b");
+    term_.key(PF5);
+    EXPECT_EQ(read_keys(2), (std::vector<int>{ESC, PF5}));
+}
+
+TEST_F(KeySourceTest, ShippedXtermKeyFileTurnsArrowsIntoKeys) {
+    const char* base = std::getenv("OST_BASE_DIR");
+    ASSERT_NE(base, nullptr);
+    KvFile* file = kv_disk_open((std::string(base) + "/config/xterm_keys.bin").c_str(), 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(keyfile_read(file), 0);
+    kv_file_close(file, 0);
+    term_.type("\x1b[A\x1bOP\r");
+    EXPECT_EQ(read_keys(3), (std::vector<int>{UARR, PF1, XMIT}));
+    // A lone ESC is EXIT once the file's time-out has passed.
+    const uint32_t start = term_.now();
+    term_.type("\x1b");
+    term_.type_at(start + 5000, "q");
+    EXPECT_EQ(sm_getkey(), EXIT);
+    EXPECT_EQ(term_.now(), start + static_cast<uint32_t>(key_sequence_timeout()) * 100);
+}
+
+TEST_F(KeySourceTest, PushedBackKeysComeLastInFirstOutBeforeTypedKeys) {
+    term_.type("x");
+    EXPECT_EQ(sm_ungetkey('1'), '1');
+    EXPECT_EQ(sm_ungetkey('2'), '2');
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'2', '1', 'x'}));
+}
+
+TEST_F(KeySourceTest, ManyPushedBackKeysAllComeBack) {
+    for (int k = 1; k <= 25; ++k) ASSERT_EQ(sm_ungetkey(k), k);
+    for (int k = 25; k >= 1; --k) EXPECT_EQ(sm_getkey(), k);
+}
+
+TEST_F(KeySourceTest, AbortKeyIsDroppedUntilAbortsAreEnabled) {
+    term_.key(ABORT);
+    term_.type("a");
+    EXPECT_EQ(sm_getkey(), 'a');
+
+    EXPECT_EQ(sm_isabort(ABT_OFF), ABT_DISABLE);
+    term_.key(ABORT);
+    EXPECT_EQ(sm_getkey(), ABORT);
+    term_.type("b");
+    EXPECT_EQ(sm_getkey(), ABORT);  // pending until the application clears it
+    EXPECT_EQ(sm_isabort(ABT_NOCHANGE), ABT_ON);
+    EXPECT_EQ(sm_isabort(ABT_OFF), ABT_ON);
+    EXPECT_EQ(sm_getkey(), 'b');
+}
+
+int g_toggled_to = -1;
+int record_toggle(int mode) {
+    g_toggled_to = mode;
+    return 0;
+}
+
+TEST_F(KeySourceTest, InsertKeyTogglesAtOnceAndReachesTheCallerOnlyWithTheReturnBit) {
+    ASSERT_EQ(key_route_get(INS), KEY_PROCESS);
+    term_.key(INS);
+    term_.type("a");
+    EXPECT_EQ(sm_getkey(), 'a');
+    EXPECT_EQ(inp_insert_mode(), 1);
+    EXPECT_EQ(inp_display_insert_state(), 1);
+
+    install_slot(IK_INSERT_TOGGLE, ufn_from(record_toggle));
+    sm_keyoption(INS, KEY_ROUTING, KEY_PROCESS | KEY_RETURN);
+    term_.key(INS);
+    EXPECT_EQ(sm_getkey(), INS);
+    EXPECT_EQ(inp_insert_mode(), 0);
+    EXPECT_EQ(g_toggled_to, 0);
+    EXPECT_EQ(inp_display_insert_state(), 1);  // the function took the change
+
+    sm_keyoption(INS, KEY_ROUTING, KEY_RETURN);  // returned, not processed
+    term_.key(INS);
+    EXPECT_EQ(sm_getkey(), INS);
+    EXPECT_EQ(inp_insert_mode(), 0);
+}
+
+TEST_F(KeySourceTest, AddModeKeyToggles) {
+    term_.key(ADDM);
+    term_.key(ADDM);
+    term_.key(ADDM);
+    term_.type("z");
+    EXPECT_EQ(sm_getkey(), 'z');
+    EXPECT_EQ(inp_add_mode(), 1);
+    EXPECT_EQ(key_add_mode_toggle(), 0);
+}
+
+int change_key(int key) {
+    if (key == 'a') return 'b';
+    if (key == 'c') return 0;
+    return key;
+}
+
+TEST_F(KeySourceTest, KeyChangeFunctionReplacesAndDropsTypedKeysOnly) {
+    install_slot(IK_KEY_CHANGE, ufn_from(change_key));
+    term_.type("acd");
+    EXPECT_EQ(read_keys(2), (std::vector<int>{'b', 'd'}));
+    sm_ungetkey('a');  // pushed back: not changed again
+    EXPECT_EQ(sm_getkey(), 'a');
+}
+
+std::vector<int> g_playback;
+std::vector<int> g_recorded;
+int g_gate_answer = 1;
+int play_next() {
+    if (g_playback.empty()) return 0;
+    int key = g_playback.front();
+    g_playback.erase(g_playback.begin());
+    return key;
+}
+int record_key(int key) {
+    g_recorded.push_back(key);
+    return 0;
+}
+int gate(int) { return g_gate_answer; }
+
+TEST_F(KeySourceTest, PlaybackKeysComeBeforeTypedKeysAndAreRecorded) {
+    g_playback = {'p', 'q'};
+    g_recorded.clear();
+    install_slot(IK_KEY_PLAYBACK, ufn_from(play_next));
+    install_slot(IK_KEY_RECORD, ufn_from(record_key));
+    ASSERT_TRUE(key_filter_active());
+    term_.type("t");
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'p', 'q', 't'}));
+    EXPECT_EQ(g_recorded, (std::vector<int>{'p', 'q', 't'}));
+
+    sm_keyfilter(0);  // filter off: neither asked nor told
+    g_playback = {'r'};
+    term_.type("u");
+    EXPECT_EQ(sm_getkey(), 'u');
+    EXPECT_EQ(g_recorded.size(), 3u);
+}
+
+TEST_F(KeySourceTest, PlaybackGateSkipsThePlaybackFunction) {
+    g_playback = {'p'};
+    g_gate_answer = 2;
+    install_slot(IK_KEY_PLAYBACK, ufn_from(play_next));
+    install_slot(IK_PLAYBACK_CHECK, ufn_from(gate));
+    term_.type("t");
+    EXPECT_EQ(sm_getkey(), 't');
+    g_gate_answer = 1;
+    EXPECT_EQ(sm_getkey(), 'p');
+}
+
+TEST_F(KeySourceTest, CharacterMapTranslatesKeysUpTo255) {
+    static unsigned char map[256];
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
+    map['a'] = 'A';
+    EXPECT_EQ(sm_xlate_table(0, map), nullptr);
+    term_.type("ab");
+    term_.key(PF3);
+    EXPECT_EQ(read_keys(3), (std::vector<int>{'A', 'b', PF3}));
+    EXPECT_EQ(sm_xlate_table(2, map), nullptr);
+    EXPECT_EQ(sm_xlate_table(0, nullptr), map);
+}
+
+TEST_F(KeySourceTest, KeyhitPollsAndWaitsOnTheFakeClock) {
+    const uint32_t start = term_.now();
+    EXPECT_EQ(sm_keyhit(0), 0);
+    EXPECT_EQ(sm_keyhit(5), 0);
+    EXPECT_EQ(term_.now(), start + 500);
+
+    term_.type_at(start + 800, "k");
+    EXPECT_EQ(sm_keyhit(5), 1);
+    EXPECT_EQ(term_.now(), start + 800);
+    EXPECT_EQ(sm_keyhit(0), 1);  // the key stays until it is read
+    EXPECT_EQ(sm_getkey(), 'k');
+    EXPECT_EQ(sm_keyhit(0), 0);
+}
+
+TEST_F(KeySourceTest, InputResetDiscardsPushedAndTypedAheadKeys) {
+    const uint32_t start = term_.now();
+    sm_ungetkey('u');
+    term_.type("typed");
+    term_.type_at(start + 1000, "later");
+    inp_input_reset();
+    EXPECT_EQ(term_.discards(), 1);
+    EXPECT_EQ(inp_pushback_depth(), 0);
+    EXPECT_EQ(sm_getkey(), 'l');
+}
+
+TEST_F(KeySourceTest, WithoutATerminalHookNoKeyCanCome) {
+    term_.uninstall();
+    EXPECT_EQ(sm_getkey(), -1);
+    EXPECT_EQ(sm_keyhit(-1), 0);
+    sm_ungetkey('x');
+    EXPECT_EQ(sm_getkey(), 'x');
+    term_.install();
+}
+
+TEST_F(KeySourceTest, OutputIsFlushedBeforeWaiting) {
+    term_.type_at(term_.now() + 100, "a");
+    EXPECT_EQ(sm_getkey(), 'a');
+    EXPECT_GE(term_.flushes(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// The terminal-I/O hook over a pseudo-terminal: raw mode and its restoration
+// (also when the process is killed), key bytes read through the key sources,
+// output of spans, attributes and control strings from the video file, input
+// waits and discards, commands, the window size and a terminal that hangs up.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/keyfile.h"
+#include "foundation/kvfile.h"
+#include "foundation/oshooks.h"
+#include "foundation/video.h"
+#include "platform/tty.h"
+#include "platform/tty_protocol.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+
+namespace {
+
+std::string config_file(const char* name) {
+    const char* base = std::getenv("OST_BASE_DIR");
+    return std::string(base != nullptr ? base : ".") + "/config/" + name;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+bool canonical(int fd) {
+    termios t{};
+    return ::tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) != 0;
+}
+
+// Reads from fd until `want` bytes have come or nothing more comes within five
+// seconds (a bound for a broken test, never reached when the test passes).
+std::string read_bytes(int fd, size_t want) {
+    std::string got;
+    while (got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) break;
+        char buffer[256];
+        ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, want - got.size()));
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+void write_bytes(int fd, const std::string& bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Terminal strings for tests that do not load a video file.
+std::string marker_strings(int number, int, int) {
+    switch (number) {
+        case TIO_C_START: return "<start>";
+        case TIO_C_LEAVE: return "<leave>";
+        case TIO_C_CURSOR_ON: return "<on>";
+        default: return "";
+    }
+}
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[128] = {};
+        ASSERT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+        slave_name_ = name;
+        ASSERT_EQ(::tcgetattr(slave_, &original_), 0);
+        ASSERT_EQ(tty_attach(slave_, slave_), 0);
+    }
+    void TearDown() override {
+        tty_hook(TIO_LEAVE, 0, nullptr);
+        tty_attach(STDIN_FILENO, STDOUT_FILENO);
+        tty_strings_set(nullptr);
+        ::close(master_);
+        ::close(slave_);
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slave_name_;
+    termios original_{};
+};
+
+TEST_F(PtyTest, ScreenModeIsRawAndLeavingRestoresTheSettings) {
+    ASSERT_TRUE(canonical(slave_));
+    ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+    EXPECT_TRUE(tty_in_screen_mode());
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave_, &raw), 0);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_EQ(tty_attach(STDIN_FILENO, STDOUT_FILENO), -1);  // not while in screen mode
+
+    ASSERT_EQ(tty_hook(TIO_LEAVE, 0, nullptr), 0);
+    EXPECT_FALSE(tty_in_screen_mode());
+    termios back{};
+    ASSERT_EQ(::tcgetattr(slave_, &back), 0);
+    EXPECT_TRUE(same_settings(back, original_));
+}
+
+TEST_F(PtyTest, KeysTypedOnTheMasterComeOutAsKeyCodes) {
+    KvFile* file = kv_disk_open(config_file("xterm_keys.bin").c_str(), 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(keyfile_read(file), 0);
+    kv_file_close(file, 0);
+    OsDeviceHook previous = os_hooks.device;
+    os_hooks.device = tty_hook;
+    ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+
+    write_bytes(master_, "a\x1b[A\x1bOP\r\x1b[1;5D");
+    EXPECT_EQ(sm_getkey(), 'a');
+    EXPECT_EQ(sm_getkey(), UARR);
+    EXPECT_EQ(sm_getkey(), PF1);
+    EXPECT_EQ(sm_getkey(), XMIT);
+    EXPECT_EQ(sm_getkey(), LWRD);
+
+    os_hooks.device = previous;
+    key_labels_free();
+}
+
+TEST_F(PtyTest, WaitReadAndDiscardInput) {
+    ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+    EXPECT_EQ(tty_hook(TIO_WAIT, 0, nullptr), 0);
+    write_bytes(master_, "xy");
+    EXPECT_EQ(tty_hook(TIO_WAIT, 50, nullptr), 1);
+    EXPECT_EQ(tty_hook(TIO_READ_KEY, 0, nullptr), 'x');
+    EXPECT_EQ(tty_hook(TIO_READ_INPUT_KEY, 0, nullptr), 'y');
+
+    write_bytes(master_, "zz");
+    EXPECT_EQ(tty_hook(TIO_WAIT, 50, nullptr), 1);
+    EXPECT_EQ(tty_hook(TIO_DISCARD_INPUT, 0, nullptr), 0);
+    EXPECT_EQ(tty_hook(TIO_WAIT, 0, nullptr), 0);
+}
+
+// The screen manager's attribute output, reduced to what these tests use: the
+// reverse and underline strings of video entry 18 and the foreground colour of
+// entry 19.
+std::vector<std::string> entry_strings(int number) {
+    std::vector<std::string> out;
+    VideoValue v = video_entry(number);
+    std::string current;
+    for (size_t i = 0; v.bytes != nullptr && i < v.size; ++i) {
+        if (v.bytes[i] == 0) {
+            out.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(v.bytes[i]));
+        }
+    }
+    return out;
+}
+
+void test_attribute_put(uint32_t attribute) {
+    static std::vector<std::string> strings;
+    static std::vector<std::string> colours;
+    strings = entry_strings(VID_ATTR_STRINGS);
+    colours = entry_strings(VID_COLOUR_STRINGS);
+    TioAttribute a{attribute, {}};
+    if ((attribute & 0x20) != 0) a.strings[1] = strings.at(3).c_str();   // UNDERLN: string 4
+    if ((attribute & 0x10) != 0) a.strings[2] = strings.at(1).c_str();   // REVERSE: string 2
+    if ((attribute & 0x7) != 0) a.strings[9] = colours.at(attribute & 0x7).c_str();
+    tty_hook(TIO_CONTROL, TIO_C_ATTRIBUTE, &a);
+}
+
+class PtyVideoTest : public PtyTest {
+protected:
+    void SetUp() override {
+        PtyTest::SetUp();
+        KvFile* file = kv_disk_open(config_file("xterm_video.bin").c_str(), 0);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(video_file_read(file), 0);
+        kv_file_close(file, 0);
+        tty_strings_set(video_format);
+    }
+};
+
+TEST_F(PtyVideoTest, SpanAppearsWithItsAttributes) {
+    const uint8_t chars[] = {'a', 'b', 'c', 'd', 'e'};
+    const uint32_t attributes[] = {0x10, 0x10, 0, 0x20, 0x24};  // reverse, reverse, plain, underline, red underline
+    TioSpan span{2, 4, 5, chars, attributes, test_attribute_put, nullptr};
+    ASSERT_EQ(tty_hook(TIO_CONTROL, TIO_C_SPAN, &span), 0);
+    ASSERT_EQ(tty_hook(TIO_FLUSH, 0, nullptr), 0);
+    const std::string want = "\x1b[3;5H"
+                             "\x1b[0m\x1b[7m" "ab"
+                             "\x1b[0m" "c"
+                             "\x1b[0m\x1b[4m" "d"
+                             "\x1b[0m\x1b[4m\x1b[31m" "e";
+    EXPECT_EQ(read_bytes(master_, want.size()), want);
+}
+
+TEST_F(PtyVideoTest, SpanSendsGlyphsThroughItsTable) {
+    uint8_t glyphs[256];
+    for (int i = 0; i < 256; ++i) glyphs[i] = static_cast<uint8_t>(i);
+    glyphs[0x80] = 'l';
+    const uint8_t chars[] = {0x80, 'x'};
+    TioSpan span{0, 0, 2, chars, nullptr, nullptr, glyphs};
+    ASSERT_EQ(tty_hook(TIO_CONTROL, TIO_C_SPAN, &span), 0);
+    tty_hook(TIO_FLUSH, 0, nullptr);
+    EXPECT_EQ(read_bytes(master_, 8), "\x1b[1;1Hlx");
+}
+
+struct ControlCase {
+    const char* what;
+    int code;
+    TioPosition position;
+    bool with_position;
+    std::string want;
+};
+
+TEST_F(PtyVideoTest, ControlCodesSendTheVideoFilesStrings) {
+    const ControlCase cases[] = {
+        {"cursor position", TIO_C_CURSOR_MOVE, {4, 9}, true, "\x1b[5;10H"},
+        {"clear a line from a position", TIO_C_CLEAR_LINE, {1, 0}, true, "\x1b[2;1H\x1b[K"},
+        {"clear a line at the cursor", TIO_C_CLEAR_LINE, {}, false, "\x1b[K"},
+        {"clear the display", TIO_C_CLEAR_DISPLAY, {}, false, "\x1b[H\x1b[2J"},
+        {"cursor off", TIO_C_CURSOR_OFF, {}, false, "\x1b[?25l"},
+        {"cursor on", TIO_C_CURSOR_ON, {}, false, "\x1b[?25h"},
+        {"insert cursor", TIO_C_CURSOR_INSERT, {}, false, "\x1b[5 q"},
+        {"bell", TIO_C_BELL, {}, false, "\a"},
+        {"an empty entry sends nothing", TIO_C_STATUS_CLEAR, {}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TioPosition p = c.position;
+        ASSERT_EQ(tty_hook(TIO_CONTROL, c.code, c.with_position ? &p : nullptr), 0);
+        tty_hook(TIO_FLUSH, 0, nullptr);
+        tty_hook(TIO_PUTC, '.', nullptr);  // a marker ends every case
+        tty_hook(TIO_FLUSH, 0, nullptr);
+        EXPECT_EQ(read_bytes(master_, c.want.size() + 1), c.want + ".");
+    }
+    EXPECT_EQ(tty_hook(TIO_CONTROL, TIO_C_CURSOR_MOVE, nullptr), -1);
+    EXPECT_EQ(tty_hook(TIO_CONTROL, 82, nullptr), -1);
+}
+
+TEST_F(PtyVideoTest, ClearRunErasesCellsInItsAttribute) {
+    TioRun run{3, 2, 6, 0x10, test_attribute_put};
+    ASSERT_EQ(tty_hook(TIO_CONTROL, TIO_C_CLEAR_RUN, &run), 0);
+    tty_hook(TIO_FLUSH, 0, nullptr);
+    const std::string want = "\x1b[4;3H\x1b[0m\x1b[7m\x1b[6X";
+    EXPECT_EQ(read_bytes(master_, want.size()), want);
+}
+
+TEST_F(PtyTest, OutputWaitsForTheFlush) {
+    tty_hook(TIO_PUTC, 'h', nullptr);
+    tty_hook(TIO_PUTC, 'i', nullptr);
+    pollfd p{master_, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+    tty_hook(TIO_FLUSH, 0, nullptr);
+    EXPECT_EQ(read_bytes(master_, 2), "hi");
+}
+
+TEST_F(PtyTest, CommandsRunWithTheTerminalAsItWasAndGiveTheirExitStatus) {
+    ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+    std::string exit3 = "exit 3";
+    EXPECT_EQ(tty_hook(TIO_COMMAND, 1, exit3.data()), 3);
+    // While the command runs the terminal is canonical again; afterwards raw.
+    std::string check = "stty -a -F " + slave_name_ + " | tr ' ;' '\\n\\n' | grep -qx icanon";
+    EXPECT_EQ(tty_hook(TIO_COMMAND, 1, check.data()), 0);
+    EXPECT_FALSE(canonical(slave_));
+    EXPECT_EQ(tty_hook(TIO_COMMAND, 1, nullptr), -1);
+}
+
+TEST_F(PtyTest, WindowSizeAndItsChanges) {
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+    int lines = 0;
+    int columns = 0;
+    ASSERT_EQ(tty_window_size(&lines, &columns), 0);
+    EXPECT_EQ(lines, 30);
+    EXPECT_EQ(columns, 100);
+
+    ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+    EXPECT_FALSE(tty_resize_pending());
+    ::raise(SIGWINCH);
+    EXPECT_TRUE(tty_resize_pending());
+    EXPECT_FALSE(tty_resize_pending());
+}
+
+// How a child process in screen mode ends.
+enum class Ending { kExit, kSignal, kAbort };
+
+struct EndingCase {
+    const char* what;
+    Ending ending;
+    int signal_number;
+};
+
+const EndingCase kEndings[] = {
+    {"normal exit", Ending::kExit, 0},     {"SIGTERM", Ending::kSignal, SIGTERM},
+    {"SIGINT", Ending::kSignal, SIGINT},   {"SIGHUP", Ending::kSignal, SIGHUP},
+    {"abort", Ending::kAbort, SIGABRT},
+};
+
+TEST_F(PtyTest, TerminalIsRestoredHoweverTheProcessEnds) {
+    for (const auto& c : kEndings) {
+        SCOPED_TRACE(c.what);
+        int sync[2];
+        ASSERT_EQ(::pipe(sync), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(sync[0]);
+            tty_strings_set(marker_strings);
+            if (tty_hook(TIO_ENTER, 0, nullptr) != 0) ::_exit(10);
+            tty_hook(TIO_CONTROL, TIO_C_START, nullptr);
+            tty_hook(TIO_FLUSH, 0, nullptr);
+            char ready = 'r';
+            if (::write(sync[1], &ready, 1) != 1) ::_exit(11);
+            if (c.ending == Ending::kExit) std::exit(0);
+            if (c.ending == Ending::kAbort) std::abort();
+            for (;;) ::pause();
+        }
+        ::close(sync[1]);
+        char ready = 0;
+        ASSERT_EQ(::read(sync[0], &ready, 1), 1);
+        ::close(sync[0]);
+        EXPECT_EQ(read_bytes(master_, 7), "<start>");
+        if (c.ending == Ending::kSignal) {
+            EXPECT_FALSE(canonical(slave_));  // the child is in raw mode now
+            ASSERT_EQ(::kill(child, c.signal_number), 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.ending == Ending::kExit) {
+            EXPECT_TRUE(WIFEXITED(status));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.signal_number);
+        }
+        termios after{};
+        ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+        EXPECT_TRUE(same_settings(after, original_));
+        EXPECT_EQ(read_bytes(master_, 11), "<on><leave>");
+    }
+}
+
+TEST_F(PtyTest, ReadingFromATerminalThatIsGoneHangsUp) {
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(input[1]);
+        tty_attach(input[0], slave_);
+        tty_hook(TIO_READ_KEY, 0, nullptr);
+        ::_exit(0);  // never reached: the read hangs up
+    }
+    ::close(input[0]);
+    ::close(input[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
+
+}  // namespace
