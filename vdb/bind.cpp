@@ -12,11 +12,15 @@ namespace {
 
 int fail(int code) { return vdb_error = code; }
 
-// Size of a binding's value buffer: length + 1 bytes, never less than its
-// type's values take.
+// Size of a binding's value buffer: length + 1 bytes, and never less than
+// the largest value of any type (a date-time record). The table layer decodes
+// a fetched field by the type the catalog has now and reads an inserted one
+// by that type, so a statement compiled before its table was dropped and made
+// again with other types must still never reach past a buffer.
 size_t buffer_size(int type, int length) {
     int n = length > vdb_type_size(type) ? length : vdb_type_size(type);
-    return static_cast<size_t>(n < 0 ? 0 : n) + 1;
+    if (n < VDB_DATETIME_SIZE) n = VDB_DATETIME_SIZE;
+    return static_cast<size_t>(n) + 1;
 }
 
 // Gives a binding a zero-filled value buffer of its own. Returns vdb_error.

@@ -190,6 +190,23 @@ TEST_F(ExecTest, SelectListsTakeTheTypesOfEachExecutionsBindValues) {
     }
 }
 
+TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(2))"), 0);
+    VdbStatement* sel = statement();
+    VdbStatement* ins = statement();
+    ASSERT_EQ(vdb_prepare(sel, "SELECT a, b FROM t"), 0);
+    ASSERT_EQ(vdb_prepare(ins, "INSERT INTO t VALUES (1, 'x')"), 0);
+    ASSERT_EQ(run("DROP TABLE t"), 0);
+    ASSERT_EQ(run("CREATE TABLE t (a DATETIME, b CHAR(30))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES ('2001/02/03 04:05:06', 'thirty characters of text here')"), 0);
+    // The old statements see values of the wrong type, but every byte they
+    // move stays inside their buffers.
+    ASSERT_EQ(vdb_execute(sel, nullptr), 0);
+    EXPECT_EQ(rows(sel, 2).size(), 1u);
+    vdb_execute(ins, nullptr);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM t", 1).size(), 1u);
+}
+
 struct TypeCase {
     int a, b;
     int common, arith;
