@@ -761,14 +761,6 @@ int vdb_agg_finish_all(VdbQueryBlock* block) {
     return vdb_error;
 }
 
-void vdb_agg_release_all(VdbQueryBlock* block) {
-    for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
-        vdb_value_release(&a->accumulated);
-        release_binding_copy(&a->previous);
-        a->count = 0;
-    }
-}
-
 // ---- Grouping ----------------------------------------------------------------------
 
 void vdb_entry_mark(VdbFromEntry* entry, int novalue) {

@@ -101,8 +101,6 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block);
 // Ends a group: AVG divides, COUNT(*) takes its count, an aggregate that took
 // no value becomes null. Returns vdb_error.
 int vdb_agg_finish_all(VdbQueryBlock* block);
-// Frees what the aggregates of the block own (copied values, holders).
-void vdb_agg_release_all(VdbQueryBlock* block);
 
 // ---- Grouping ---------------------------------------------------------------------
 
