@@ -9,6 +9,8 @@
 
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "screens/itemref.h"
+#include "screens/itemref_standins.h"
 #include "screens/options.h"
 
 namespace {
@@ -49,14 +51,37 @@ const char* read_decimal(const char* p, long long* value) {
     return p;
 }
 
-// The value of an item reference at the cursor read as a number. References are
-// resolved by the field layer's reference parser, which this module does not reach
-// yet: every reference reads as unresolved.
-int ref_int_value(const char**, int, int) { return -1; }
+// The value text of the item reference at the cursor, within its substring, in
+// buffer (256 bytes); null when the reference does not resolve. The cursor moves
+// past the reference.
+const char* ref_value(const char** cursor, int field, int occurrence, char* buffer) {
+    ItemRefParse parse{};
+    if (fld_ref_parse(&parse, cursor, field, occurrence, REF_READ) != 0 || parse.result == nullptr) return nullptr;
+    const char* text = txt_ref_value_text(parse.result, buffer);
+    fld_ref_free(parse.result, 1);
+    return text;
+}
+
+// The value of an item reference at the cursor read as a number; -1 when it does
+// not resolve.
+int ref_int_value(const char** cursor, int field, int occurrence) {
+    char buffer[REF_VALUE_MAX + 1];
+    const char* text = ref_value(cursor, field, occurrence, buffer);
+    if (text == nullptr) return -1;
+    return txt_parse_int(&text);
+}
 
 // The text of an item reference at the cursor, at most `length` characters into
-// buffer; -1 when it does not resolve (see ref_int_value).
-int ref_text_value(const char**, char*, int, int, int) { return -1; }
+// buffer (not terminated); its count, or -1 when it does not resolve.
+int ref_text_value(const char** cursor, char* out, int length, int field, int occurrence) {
+    char buffer[REF_VALUE_MAX + 1];
+    const char* text = ref_value(cursor, field, occurrence, buffer);
+    if (text == nullptr) return -1;
+    int n = static_cast<int>(std::strlen(text));
+    if (n > length) n = length > 0 ? length : 0;
+    if (n > 0) std::memcpy(out, text, static_cast<size_t>(n));
+    return n;
+}
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -379,4 +404,33 @@ long txt_strtol_base(const char** cursor, int* base_used) {
 
 void scr_sleep_hook(int milliseconds) {
     if (os_hooks.device != nullptr) os_hooks.device(kTerminalWait, 0, &milliseconds);
+}
+
+// ---- Reference-taking parsers -----------------------------------------------------
+
+char* txt_ref_value_text(const ItemRef* ref, char* buffer) {
+    if (ref == nullptr || buffer == nullptr) return nullptr;
+    if (ref->substring_start > REF_VALUE_MAX) return nullptr;
+    int length = fld_ref_get_text(buffer, ref);
+    if (length < 0) return nullptr;
+    int start = ref->substring_start > 0 ? ref->substring_start - 1 : 0;
+    if (start > length) start = length;
+    char* text = buffer + start;
+    if (ref->substring_length > 0 && ref->substring_length < length - start) text[ref->substring_length] = '\0';
+    return text;
+}
+
+int fld_ref_parse(ItemRefParse* parse, const char** cursor, int field, int occurrence, int mode) {
+    if (parse == nullptr || cursor == nullptr || *cursor == nullptr) return CALC_E_EMPTY;
+    int rc = calc_eval_item_ref(parse, cursor, field, occurrence, CALC_REF_ALLOWED, nullptr);
+    if (rc != 0) return rc;
+    if (mode == REF_WHOLE) return 0;
+    if (fld_ref_new(parse, 0, mode) == nullptr) return CALC_E_REFERENCE;
+    return 0;
+}
+
+ItemRef* fld_ref_parse_new(const char** cursor) {
+    ItemRefParse parse{};
+    if (fld_ref_parse(&parse, cursor, 0, 0, REF_READ) != 0) return nullptr;
+    return parse.result;
 }

@@ -1,0 +1,142 @@
+// Colon-reference values; see colonref.h.
+#include "screens/colonref.h"
+
+#include <cstring>
+
+#include "foundation/errmsg.h"
+#include "foundation/textutil.h"
+#include "screens/itemref.h"
+#include "screens/itemref_standins.h"
+#include "screens/occur.h"
+#include "sm_alloc.h"
+
+ZelDbiHook zel_dbi_hook = nullptr;
+
+namespace {
+
+constexpr long kRoomLimit = 0x7fffff;
+constexpr int kSubstringLimit = 256;
+
+// Makes the record's buffer hold at least size bytes; false when memory runs out.
+bool reserve(ColonRef* rec, long size) {
+    if (rec->value != nullptr && static_cast<long>(rec->capacity) >= size) return true;
+    auto* buffer = static_cast<char*>(sm_fmalloc(static_cast<size_t>(size)));
+    if (buffer == nullptr) return false;
+    sm_ffree(rec->value);
+    rec->value = buffer;
+    rec->capacity = static_cast<uint32_t>(size);
+    return true;
+}
+
+}  // namespace
+
+int fld_colon_ref_value(const char* text, ColonRef* rec) {
+    if (text == nullptr || rec == nullptr) return COLON_E_REFERENCE;
+    rec->star = 0;
+    rec->consumed = 0;
+    const char* p = text[0] == ':' ? text + 1 : text;
+    bool parenthesised = false;
+    int form = -1;
+    for (;;) {
+        char c = *p;
+        if (c == '(') {
+            parenthesised = true;
+            ++p;
+            break;
+        }
+        if (c == '*') {
+            rec->star = 1;
+            ++p;
+        } else if (c == '+' || c == '=') {
+            if (form != -1) {
+                rec->error_position = static_cast<int32_t>(p - text);
+                return COLON_E_REFERENCE;
+            }
+            form = c == '+' ? 0 : 1;
+            ++p;
+        } else if (c == '\0') {
+            rec->error_position = static_cast<int32_t>(p - text);
+            return COLON_E_REFERENCE;
+        } else {
+            break;
+        }
+    }
+    rec->error_position = static_cast<int32_t>(p - text);
+    ItemRefParse parse{};
+    const char* cursor = p;
+    int stopped = -1;
+    int rc = calc_eval_item_ref(&parse, &cursor, static_cast<int>(rec->base_field), rec->base_occurrence,
+                                CALC_REF_ALLOWED, &stopped);
+    if (rc != 0) {
+        if (stopped >= 0) rec->error_position += stopped;
+        return rc;
+    }
+    if (parse.substring_start >= kSubstringLimit) {
+        rec->consumed = static_cast<int32_t>(cursor - text);
+        return 0;
+    }
+    ItemRef* ref = fld_ref_new(&parse, 0, REF_READ);
+    if (ref == nullptr) return COLON_E_REFERENCE;
+    if (parenthesised) {
+        if (*cursor != ')') {
+            fld_ref_free(ref, 1);
+            return COLON_E_PAREN;
+        }
+        ++cursor;
+    }
+    rec->consumed = static_cast<int32_t>(cursor - text);
+
+    int item_length = ref->length;
+    bool one = (parse.subscript_flags & REF_SUB_PRESENT) != 0 || parse.property_index != 0;
+    long n = 1;
+    long room = item_length + 1;
+    if (!one) {
+        n = fld_ref_num_occurs(ref);
+        if (n > kRoomLimit / (item_length + 1)) n = kRoomLimit / (item_length + 1);
+        if (n >= 0) room = (item_length + 1) * (n > 0 ? n : 1);
+        if (n >= 1 && ref->occurrence != 1 && fld_ref_seek(ref, 1, REF_READ) == nullptr) n = 0;
+    }
+    if (!reserve(rec, room + 1)) {
+        fld_ref_free(ref, 1);
+        return SM_MALLOC;
+    }
+    long used = 0;
+    if (n >= 1) {
+        int start = parse.substring_start > 0 ? parse.substring_start - 1 : 0;
+        int limit = parse.substring_length > 0 ? parse.substring_length : REF_VALUE_MAX;
+        char occurrence_text[REF_VALUE_MAX + 1];
+        for (long k = 1; k <= n; ++k) {
+            if (k > 1 && fld_ref_seek(ref, static_cast<int>(k), REF_READ) == nullptr) break;
+            int length = fld_ref_get_text(occurrence_text, ref);
+            if (length <= start) continue;
+            int take = length - start < limit ? length - start : limit;
+            std::memcpy(rec->value + used, occurrence_text + start, static_cast<size_t>(take));
+            used += take;
+            rec->value[used++] = ' ';
+        }
+        if (used > 0) --used;
+    } else if (n < 0 && ref->data != nullptr) {
+        std::memcpy(rec->value, ref->data, static_cast<size_t>(item_length));
+        used = item_length;
+    }
+    rec->value[used] = '\0';
+    rec->value_length = static_cast<int32_t>(used);
+
+    int result = 0;
+    if (form >= 0 && zel_dbi_hook != nullptr) {
+        ColonDbiRequest request{nullptr, 0, 0, rec->value, rec->value_length, &parse, form};
+        result = zel_dbi_hook(ZEL_DBI_COLON_VALUE, &request);
+        if (result == 0 && request.text != nullptr && request.length >= 0) {
+            if (reserve(rec, static_cast<long>(request.length) + 1)) {
+                std::memcpy(rec->value, request.text, static_cast<size_t>(request.length));
+                rec->value[request.length] = '\0';
+                rec->value_length = request.length;
+            } else {
+                result = SM_MALLOC;
+            }
+            if (request.must_free) sm_ffree(request.text);
+        }
+    }
+    fld_ref_free(ref, 1);
+    return result;
+}
