@@ -338,6 +338,12 @@ void run_all(long n, const std::string& dir) {
     });
     g_lines.push_back(insert);
 
+    Line size_full{"file size after " + std::to_string(n) + " inserts"};
+    size_full.unit = "KiB";
+    size_full.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
+    size_full.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
+
+
     compare_query("full scan: COUNT(*), SUM(val)", "SELECT COUNT(*), SUM(val) FROM t",
                   "SELECT COUNT(*), SUM(val) FROM t", {{}}, vdb, lite);
 
@@ -355,6 +361,29 @@ void run_all(long n, const std::string& dir) {
     compare_query("range scan, 1% of rows (10 runs)", "SELECT id, val FROM t WHERE id BETWEEN :lo AND :hi",
                   "SELECT id, val FROM t WHERE id BETWEEN ? AND ?", ranges, vdb, lite);
 
+    compare_query("GROUP BY grp (100 groups): COUNT, SUM", "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp",
+                  "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp", {{}}, vdb, lite);
+    compare_query("ORDER BY val DESC, all rows", "SELECT id, val FROM t ORDER BY val DESC",
+                  "SELECT id, val FROM t ORDER BY val DESC", {{}}, vdb, lite);
+
+    Line del{"delete half the rows, one transaction"};
+    const std::string half = std::to_string(n / 2);
+    del.vdb = elapsed_ms([&] {
+        vdb.run("DELETE FROM t WHERE id >= " + half);
+        vdb.commit();
+    });
+    del.lite = elapsed_ms([&] {
+        lite.run("BEGIN");
+        lite.run("DELETE FROM t WHERE id >= " + half);
+        lite.run("COMMIT");
+    });
+    g_lines.push_back(del);
+    agree("rows left after the delete", vdb.query("SELECT COUNT(*) FROM t"), lite.query("SELECT COUNT(*) FROM t"));
+
+    Line size_half{"file size after deleting half"};
+    size_half.unit = "KiB";
+    size_half.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
+    size_half.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
     // Two 1,000-row tables joined on an unindexed key.
     for (const char* sql : {"CREATE TABLE a (k INT, x INT)", "CREATE TABLE b (k INT, y INT)"}) {
         vdb.run(sql);
@@ -382,34 +411,6 @@ void run_all(long n, const std::string& dir) {
     compare_query("join 1,000 x 1,000 on an unindexed key", "SELECT COUNT(*), SUM(a.x + b.y) FROM a, b WHERE a.k = b.k",
                   "SELECT COUNT(*), SUM(a.x + b.y) FROM a, b WHERE a.k = b.k", {{}}, vdb, lite);
 
-    compare_query("GROUP BY grp (100 groups): COUNT, SUM", "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp",
-                  "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp", {{}}, vdb, lite);
-    compare_query("ORDER BY val DESC, all rows", "SELECT id, val FROM t ORDER BY val DESC",
-                  "SELECT id, val FROM t ORDER BY val DESC", {{}}, vdb, lite);
-
-    Line size_full{"file size after " + std::to_string(n) + " inserts (+ join tables)"};
-    size_full.unit = "KiB";
-    size_full.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
-    size_full.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
-
-    Line del{"delete half the rows, one transaction"};
-    const std::string half = std::to_string(n / 2);
-    del.vdb = elapsed_ms([&] {
-        vdb.run("DELETE FROM t WHERE id >= " + half);
-        vdb.commit();
-    });
-    del.lite = elapsed_ms([&] {
-        lite.run("BEGIN");
-        lite.run("DELETE FROM t WHERE id >= " + half);
-        lite.run("COMMIT");
-    });
-    g_lines.push_back(del);
-    agree("rows left after the delete", vdb.query("SELECT COUNT(*) FROM t"), lite.query("SELECT COUNT(*) FROM t"));
-
-    Line size_half{"file size after deleting half"};
-    size_half.unit = "KiB";
-    size_half.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
-    size_half.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
     g_lines.push_back(size_full);
     g_lines.push_back(size_half);
 }
