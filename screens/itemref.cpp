@@ -666,16 +666,23 @@ const char* base_name(const char* name) {
     return base;
 }
 
+// The name with the default screen extension added when it has none.
+void with_extension(const char* name, char* out, size_t size) {
+    if (std::strchr(name, '.') != nullptr) std::snprintf(out, size, "%s", name);
+    else std::snprintf(out, size, "%s.%s", name, kv_type_extension(0));
+}
+
+// Names compare without directory, exactly or with the default extension added
+// to a name that has none.
 bool screen_name_matches(const char* window, const char* sought) {
     const char* a = base_name(window);
     const char* b = base_name(sought);
     if (txt_name_cmp(a, b) == 0) return true;
     char a_ext[512];
     char b_ext[512];
-    const char* ext = kv_type_extension(0);
-    std::snprintf(a_ext, sizeof a_ext, "%s.%s", a, ext);
-    std::snprintf(b_ext, sizeof b_ext, "%s.%s", b, ext);
-    return txt_name_cmp(a, b_ext) == 0 || txt_name_cmp(a_ext, b_ext) == 0;
+    with_extension(a, a_ext, sizeof a_ext);
+    with_extension(b, b_ext, sizeof b_ext);
+    return txt_name_cmp(a_ext, b_ext) == 0;
 }
 
 }  // namespace
