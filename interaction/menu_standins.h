@@ -1,0 +1,34 @@
+// Stand-ins for the services that the menu functions call and whose owning
+// modules are not part of the tree yet.
+//
+// Each has the name and arguments its owner will give it and the least
+// behaviour the menu functions need; the owning module replaces it (and
+// removes it from here) when it is built.
+#pragma once
+
+struct ScreenRecord;
+struct ElementRecord;
+
+// Input loop: the input-state flag word. Bit INP_POPUP_PENDING marks a pop-up
+// menu request that the input loop has not served yet.
+constexpr int INP_POPUP_PENDING = 0x4000;
+int& inp_state_flags();
+
+// Dirty regions: brings the screen's cursor row and column up to date with its
+// current element when the screen asks for it (flags 0x400000 or 0x200000).
+// The stand-in puts the cursor on the element's first cell, as fields keep no
+// cursor offset yet.
+void crs_screen_cursor_update(ScreenRecord* screen);
+
+// Mouse support: the place of the last mouse event, which is also where a
+// pop-up menu request applies.
+struct MouseLastEvent {
+    ElementRecord* element;
+    ScreenRecord* window;
+};
+MouseLastEvent& mouse_last_event();
+
+// Screen manager: the change hook, told (operation 11) when the system-menu
+// key toggled the menu bar. Empty until the screen manager installs it.
+using ScreenChangeHook = int (*)(int operation, int value, void* data);
+ScreenChangeHook change_hook_get();
