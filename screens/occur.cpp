@@ -1,6 +1,7 @@
 // Occurrences and arrays; see occur.h.
 #include "screens/occur.h"
 
+#include <climits>
 #include <cstring>
 
 #include "props/objhdr.h"
@@ -331,8 +332,8 @@ extern "C" int sm_i_ioccur(const char* name, int occurrence, int count) {
     return name == nullptr ? -1 : ioccur(name, 0, occurrence, count);
 }
 extern "C" int sm_o_doccur(int field_number, int occurrence, int count) {
-    return ioccur(nullptr, field_number, occurrence, -count);
+    return ioccur(nullptr, field_number, occurrence, count == INT_MIN ? INT_MAX : -count);
 }
 extern "C" int sm_i_doccur(const char* name, int occurrence, int count) {
-    return name == nullptr ? -1 : ioccur(name, 0, occurrence, -count);
+    return name == nullptr ? -1 : ioccur(name, 0, occurrence, count == INT_MIN ? INT_MAX : -count);
 }
