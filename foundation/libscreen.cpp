@@ -15,6 +15,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/oshooks.h"
+#include "screens/scropen.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
 
@@ -271,22 +272,30 @@ extern "C" int sm_l_close_all(void) {
     return 0;
 }
 
-// Library screens: the screen reader comes with the screens; until then a
-// member that exists cannot be opened as a screen.
+// Library screens: the member is found under a lock, opened for reading and
+// read as a window or form under the member's name.
 extern "C" int sm_l_window(int library, const char* member, int line, int column) {
-    (void)line;
-    (void)column;
     KvLibrary* lib = kv_lib_find(library);
     if (lib == nullptr || member == nullptr) return -2;
+    KvLibError ignored{};
     if (kv_lib_member_lookup(lib, member) == nullptr) {
-        KvLibError ignored{};
         kv_lib_error_get(lib, &ignored);
         return -2;
     }
-    return -6;
+    KvFile* file = kv_lib_member_open(lib, member, 0, -1);
+    if (file == nullptr) {
+        kv_lib_error_get(lib, &ignored);
+        return -6;
+    }
+    return scr_l_window_read(file, line, column, member);
 }
 
-extern "C" int sm_l_at_cur(int library, const char* member) { return sm_l_window(library, member, -1, -1); }
+extern "C" int sm_l_at_cur(int library, const char* member) {
+    int line;
+    int column;
+    scr_position_at_cursor(&line, &column);
+    return sm_l_window(library, member, line, column);
+}
 
 extern "C" int sm_l_form(int library, const char* member) { return sm_l_window(library, member, -1, -1); }
 

@@ -268,11 +268,17 @@ TextArea* scr_text_area_new(ScreenRecord* screen, int line, int column, int leng
     area->column = static_cast<uint8_t>(column);
     area->length = static_cast<uint8_t>(length);
     area->attribute = attribute;
-    TextArea** link = &screen->texts;
-    while (*link != nullptr && position_before_or_at((*link)->line, (*link)->column, line, column)) link = &(*link)->next;
+    scr_text_area_link(area);
+    return area;
+}
+
+void scr_text_area_link(TextArea* area) {
+    TextArea** link = &area->header.owner->texts;
+    while (*link != nullptr && position_before_or_at((*link)->line, (*link)->column, area->line, area->column)) {
+        link = &(*link)->next;
+    }
     area->next = *link;
     *link = area;
-    return area;
 }
 
 void scr_text_area_free(TextArea* area) {
@@ -311,9 +317,14 @@ BoxObject* scr_box_new(ScreenRecord* screen, int top, int left, int bottom, int 
         box->flags = BOX_VLINE;
     }
     box->style = 1;
+    scr_box_link(box);
+    return box;
+}
+
+void scr_box_link(BoxObject* box) {
     // After the boxes that start earlier; among boxes with the same corner,
     // directly after the last one that encloses the new box.
-    BoxObject** link = &screen->boxes;
+    BoxObject** link = &box->header.owner->boxes;
     while (*link != nullptr && ((*link)->top < box->top || ((*link)->top == box->top && (*link)->left < box->left))) {
         link = &(*link)->next;
     }
@@ -324,7 +335,6 @@ BoxObject* scr_box_new(ScreenRecord* screen, int top, int left, int bottom, int 
     }
     box->next = *insert;
     *insert = box;
-    return box;
 }
 
 int scr_box_unlink(BoxObject* box) {

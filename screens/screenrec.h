@@ -399,6 +399,9 @@ int fld_display_length(const FieldRecord* widget);
 // same position or earlier). Null without a text or on exhausted memory.
 TextArea* scr_text_area_new(ScreenRecord* screen, int line, int column, int length, uint32_t attribute,
                             const char* text);
+// Links a display text of its owner that is in no list at its place in the
+// owner's list (after every text at the same position or earlier).
+void scr_text_area_link(TextArea* area);
 // Frees a display text that is not linked into a list.
 void scr_text_area_free(TextArea* area);
 // Unlinks a display text from its screen's list; 0, or -1 when it is not there.
@@ -408,6 +411,8 @@ int scr_text_area_unlink(TextArea* area);
 // enclosing box before the boxes it encloses): flag 0x10 when it has height and
 // width, else 0x8 when it has height; style 1. Null on exhausted memory.
 BoxObject* scr_box_new(ScreenRecord* screen, int top, int left, int bottom, int right, uint32_t attribute);
+// Links a box of its owner that is in no list at its place in the owner's list.
+void scr_box_link(BoxObject* box);
 // Moves a box of the screen's list directly after another (null: to the front).
 void scr_box_move_after(BoxObject* box, BoxObject* after);
 // Frees a box that is not linked into a list.
