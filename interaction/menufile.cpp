@@ -238,7 +238,8 @@ bool write_string(KvFile* file, int tag, const char* text) {
     if (text == nullptr) return true;
     const size_t n = std::strlen(text);
     uint8_t head[2] = {static_cast<uint8_t>(n + 3), static_cast<uint8_t>(tag)};
-    return kv_file_write(file, head, 2) == 2 && kv_file_write(file, text, static_cast<long>(n + 1)) == static_cast<long>(n + 1);
+    const long body = static_cast<long>(n + 1);
+    return kv_file_write(file, head, 2) == 2 && kv_file_write(file, text, body) == body;
 }
 
 bool write_end_of_entries(KvFile* file) { return kv_file_putc(file, 0) == 0; }

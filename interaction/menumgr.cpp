@@ -380,19 +380,17 @@ void installed_forget(InstalledMenu* entry) {
     }
 }
 
-// Chooses the scope whose menu is the menu bar. Telling the character-mode
-// driver and the presentation layer, and the mnemonic map, come with the
-// menu installation.
+// Chooses the scope whose menu is the menu bar: the override bar, else the
+// system bar while the system-menu switch is on, else the screen's bar, else
+// the application's; an empty choice falls back to the system bar. The
+// mnemonic map of the bar, and telling the character-mode driver and the
+// presentation layer of a new or changed bar, come with the menu installation.
 void bar_refresh() {
     int want = g.scopes[MNS_OVERRIDE] != nullptr  ? MNS_OVERRIDE
                : g.sysmenu_switch != 0            ? MNS_SYSTEM
                : g.scopes[MNS_SCREEN] != nullptr  ? MNS_SCREEN
                                                   : MNS_APPLIC;
     if (g.scopes[want] == nullptr) want = MNS_SYSTEM;
-    const InstalledMenu* top = g.scopes[want];
-    const bool changed = top != nullptr && ((top->flags & INSTALLED_CHANGED) != 0 ||
-                                            (top->menu != nullptr && (top->menu->state & MENU_STATE_CHANGED) != 0));
-    if (want == g.shown_scope && !changed) return;
     g.shown_scope = want;
 }
 

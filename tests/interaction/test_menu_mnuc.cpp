@@ -44,7 +44,7 @@ ToolRun run_mnuc(const ost_test::TempDir& dir, const std::string& source) {
     return run_mnuc_file(dir, dir.write("source.txt", source));
 }
 
-TEST(MenuCompiler, TheWorkedExampleCompilesToItsBytes) {
+TEST(MenuCompiler, TheLayoutExampleCompilesToItsBytes) {
     ost_test::TempDir dir;
     const ToolRun run = run_mnuc(dir,
                                  "menu file\n"

@@ -1,4 +1,4 @@
-// Menu scripts in format 6: the worked example, versions, the reading rules,
+// Menu scripts in format 6: the layout example, versions, the reading rules,
 // damaged and truncated files, and the writer's round trip.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using namespace menu_test;
 using ost_test::BeBytes;
 using ost_test::ObjWriter;
 
-TEST(MenuFile, WorkedExampleLoads) {
+TEST(MenuFile, LayoutExampleLoads) {
     ReadResult r = read_bytes(example_file());
     ASSERT_EQ(r.result, MNF_OK);
     const MenuScript* s = r.script.get();
@@ -41,7 +41,7 @@ TEST(MenuFile, WorkedExampleLoads) {
     EXPECT_EQ(i->next, nullptr);
 }
 
-TEST(MenuFile, WriterProducesTheWorkedExample) {
+TEST(MenuFile, WriterProducesTheLayoutExample) {
     ScriptPtr s = new_script();
     MenuDef* m = nullptr;
     ASSERT_EQ(mnu_menu_create_in(s.get(), "file", &m), MNERR_OK);
@@ -235,7 +235,9 @@ TEST(MenuFile, DamagedScriptsAreRefused) {
         {"an item cut inside its four values",
          with_menu([](ObjWriter& w) { w.record(2, 0, 1, BeBytes().s16(3).s16(0).s16(0)); }), MNF_E_DAMAGED},
         {"an item entry runs past the record",
-         with_menu([](ObjWriter& w) { w.record(2, 0, 1, BeBytes().s16(3).s16(0).s16(0).u16(0).u8(9).u8(6).text0("ab")); }),
+         with_menu([](ObjWriter& w) {
+             w.record(2, 0, 1, BeBytes().s16(3).s16(0).s16(0).u16(0).u8(9).u8(6).text0("ab"));
+         }),
          MNF_E_DAMAGED},
         {"an order entry too short for its value",
          with_menu([](ObjWriter& w) { w.record(2, 0, 1, item_data(3, 0, 0, 0, {BeBytes().u8(3).u8(15).u8(5)})); }),

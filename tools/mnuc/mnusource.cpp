@@ -298,8 +298,9 @@ private:
             std::string style = text;
             int extra = 0;
             const std::string suffix = "+menubreak";
-            if (style.size() > suffix.size() && style.compare(style.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                style.resize(style.size() - suffix.size());
+            const size_t stem = style.size() > suffix.size() ? style.size() - suffix.size() : 0;
+            if (stem > 0 && style.compare(stem, suffix.size(), suffix) == 0) {
+                style.resize(stem);
                 extra = SEP_MENUBREAK;
             }
             if (!look_up(kSeparatorStyles, style, value)) {
