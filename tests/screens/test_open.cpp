@@ -9,6 +9,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/install.h"
+#include "foundation/kvrecord.h"
 #include "foundation/lib8.h"
 #include "foundation/library.h"
 #include "foundation/libmember.h"
@@ -723,4 +724,115 @@ TEST_F(OpenTest, CurrentDirectoryIsStrippedFromNames) {
         EXPECT_EQ(fname_strip_cwd(name.data()), c.result);
         EXPECT_EQ(std::string(name.data()), c.after);
     }
+}
+
+// ---- Entry details ------------------------------------------------------------------------------
+
+namespace {
+int g_veto = 0;
+int veto_change(int request, int mode, const char* name) {
+    g_log.add("change " + std::to_string(request) + " " + std::to_string(mode) + " " + name);
+    return request == TM_REQ_ZEL_VETO ? g_veto : 0;
+}
+void log_zel_module(ScreenRecord* screen, const uint8_t* item) {
+    g_log.add(item != nullptr ? "module " + std::string(reinterpret_cast<const char*>(item) + 2) : "module released");
+    if (item == nullptr) screen->zel_module = nullptr;
+}
+void log_debugger(int event, int detail, const void*) {
+    g_log.add("debugger " + std::to_string(event) + " " + std::to_string(detail));
+}
+}  // namespace
+
+TEST_F(OpenTest, TheScreensZelModuleRunsOnEntryUnlessVetoed) {
+    const Bytes image = open_test::padded(base_screen("", {{40, "proc x"}}).bytes());
+    ScrWindowHooks& h = scr_window_hooks();
+    h.change = veto_change;
+    h.zel_module = log_zel_module;
+    h.debugger = log_debugger;
+    g_log.clear();
+    g_veto = 0;
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"debugger 1 0", "change 12 0 ", "module proc x",
+                                                        "change 5 128 "}));
+    // The module is released with the screen.
+    scr_current()->zel_module = reinterpret_cast<ZelModuleScope*>(&g_veto);
+    g_log.clear();
+    ASSERT_EQ(sm_close_screen(), 0);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"debugger 1 1", "change 5 16 ", "module released",
+                                                        "debugger 1 3"}));
+
+    g_veto = 1;
+    g_log.clear();
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"debugger 1 0", "change 12 0 ", "change 5 128 "}));
+}
+
+TEST_F(OpenTest, FlagTwoMarksTheEntryOfTheNextScreen) {
+    const Bytes image = open_test::padded(base_screen("").bytes());
+    scr_window_hooks().change = log_change;
+    g_log.clear();
+    scr_open_opts_set_flag2();
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"change 5 2176 ", "change 5 16 ", "change 5 128 "}));
+}
+
+namespace {
+int log_tab_card(ElementRecord*) {
+    g_log.add("tab card");
+    return 0;
+}
+int log_group(int reason) {
+    g_log.add("group " + std::to_string(reason));
+    return 0;
+}
+int log_field_entry(int reason) {
+    g_log.add("field entry " + std::to_string(reason));
+    return 0;
+}
+int refusing_group(int reason) {
+    g_log.add("group " + std::to_string(reason));
+    return 1;
+}
+}  // namespace
+
+TEST_F(OpenTest, TheCurrentFieldBelowIsEnteredAgainWhenTheWindowAboveCloses) {
+    const Bytes image = open_test::padded(base_screen("").bytes());
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    ScreenRecord* base = scr_current();
+    base->current_element = base->elements[1];
+    ASSERT_EQ(sm_d_window(image.data(), 1, 1), 0);
+    ScrWindowHooks& h = scr_window_hooks();
+    h.tab_card_expose = log_tab_card;
+    h.group_validate = log_group;
+    h.field_entry = log_field_entry;
+    g_log.clear();
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"tab card", "group 261", "field entry 261"}));
+
+    // A refusing step stops the ones after it.
+    ASSERT_EQ(sm_d_window(image.data(), 1, 1), 0);
+    h.group_validate = refusing_group;
+    g_log.clear();
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"tab card", "group 261"}));
+    base->current_element = nullptr;
+}
+
+namespace {
+bool middleware_installed() { return true; }
+}  // namespace
+
+TEST_F(OpenTest, ServiceScreensOpenOnlyWithAMiddleware) {
+    const Bytes image = open_test::with_header(base_screen("").bytes(), 1874, 18);
+    ASSERT_EQ(memform_add("svc", image.data(), static_cast<long>(image.size())), 0);
+    // Found, but the reader takes service definitions only with a middleware.
+    EXPECT_EQ(scr_service_open("svc", 1), -1);
+    EXPECT_EQ(scr_current(), nullptr);
+    kv_object_hooks().middleware_installed = middleware_installed;
+    EXPECT_EQ(scr_service_open("svc", 1), 0);
+    EXPECT_NE(scr_current()->flags & SCR_BASE_FORM, 0u);
+    EXPECT_EQ(scr_service_open("svc", 0), 0);
+    EXPECT_EQ(scr_window_count(), 2);
+    kv_object_hooks().middleware_installed = nullptr;
 }
