@@ -1,0 +1,199 @@
+// Field queries: data types, lengths, null values, yes and no, protection
+// and display attributes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/standins.h"
+#include "screens/fieldquery.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
+#include "support/screenbuilder.h"
+
+using ost_test::ScreenBuilder;
+using ost_test::StackedScreens;
+
+namespace {
+
+std::vector<int>* operations = nullptr;
+int record_control(int operation, int, void*) {
+    if (operations != nullptr) operations->push_back(operation);
+    return 0;
+}
+
+std::vector<uint8_t> amount_edit(int min_places) {
+    std::vector<uint8_t> edit(17, 0);
+    edit[7] = static_cast<uint8_t>(min_places);
+    return edit;
+}
+
+// Fields: 1 plain, 2 digits, 3 yes/no, 4 numeric, 5 stamp (FTYPE type 1 and a
+// date-time edit), 6 typed (FTYPE 0x23), 7 money (amount edit, 2 places),
+// 8 zero (right-justified, null text "0"), 9 dashes (repeating "-"), 10 must
+// (REQD, default null edit), 11-13 list, 14 hidden.
+class Queries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen_ = stack_.push(ScreenBuilder("query")
+                                  .field("plain", 1, 1, 6)
+                                  .field("digits", 2, 1, 6).edit(EDIT_N_DIGIT)
+                                  .field("yesno", 3, 1, 3).edit(EDIT_N_YES_NO)
+                                  .field("numeric", 4, 1, 6).edit(EDIT_N_NUMERIC)
+                                  .field("stamp", 5, 1, 12).attr_bytes(ATTR_FTYPE, {0x01}).attr(ATTR_SDATETIME, "n%0h:%0M")
+                                  .field("typed", 6, 1, 6).attr_bytes(ATTR_FTYPE, {0x23})
+                                  .field("money", 7, 1, 10).attr_bytes(ATTR_CURRED, amount_edit(2))
+                                  .field("zero", 8, 1, 4).protect(PROT_RTJUST).attr(ATTR_NULLFLD, "n0")
+                                  .field("dashes", 9, 1, 5).attr(ATTR_NULLFLD, "y-")
+                                  .field("must", 10, 1, 5).edit(EDIT_REQD).attr(ATTR_NULLFLD, "")
+                                  .field("list", 11, 1, 4).array(3)
+                                  .field("hidden", 14, 1, 4).hidden(1)
+                                  .build());
+        operations = &seen_;
+        previous_ = xi_set_control_hook(record_control);
+    }
+    void TearDown() override {
+        xi_set_control_hook(previous_);
+        operations = nullptr;
+    }
+    StackedScreens stack_;
+    ScreenRecord* screen_ = nullptr;
+    std::vector<int> seen_;
+    ControlHook previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Queries, TypesAndDecimalPlaces) {
+    struct Case {
+        const char* name;
+        int type;
+        int places;
+    };
+    const Case cases[] = {
+        {"plain", FT_CHAR, 0},
+        {"digits", FT_DIGITS, 0},
+        {"yesno", FT_YES_NO, 0},
+        {"numeric", FT_NUMERIC, 257},
+        {"stamp", FT_DATETIME | FT_OMIT, 0},
+        {"typed", 3, 2},
+        {"money", FT_AMOUNT, 2},
+        {"must", FT_CHAR | FT_NULL_EDIT | FT_REQUIRED, 0},
+        {"@SM_INT_MAX", FT_CHAR, 0},
+        {"EXIT", FT_CHAR, 0},
+        {"nosuch", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int places = -1;
+        EXPECT_EQ(sm_n_ftype(c.name, &places), c.type);
+        EXPECT_EQ(places, c.places);
+    }
+    EXPECT_EQ(sm_ftype(1, nullptr), FT_CHAR);
+    EXPECT_EQ(sm_length(7), 10);
+    EXPECT_EQ(sm_n_length("nosuch"), 0);
+}
+
+TEST_F(Queries, NullValues) {
+    struct Case {
+        const char* name;
+        const char* value;
+        int want;
+    };
+    const Case cases[] = {
+        {"plain", "", 0},
+        {"zero", "0", 1},
+        {"zero", "00", 0},
+        {"zero", "1", 0},
+        {"dashes", "-----", 1},
+        {"dashes", "-- --", 0},
+        {"dashes", "--", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " '" + c.value + "'");
+        ASSERT_EQ(sm_n_putfield(c.name, c.value), 0);
+        EXPECT_EQ(sm_n_null(c.name), c.want);
+    }
+    ASSERT_EQ(sm_n_putfield("dashes", ""), 0);
+    EXPECT_EQ(sm_n_null("dashes"), 1);
+    EXPECT_EQ(sm_n_null("nosuch"), -1);
+    // The default null edit without a message file is an empty null text: an
+    // empty put blanks the field, which then counts as null.
+    ASSERT_EQ(sm_n_putfield("must", "abc"), 0);
+    ASSERT_EQ(sm_n_putfield("must", ""), 0);
+    EXPECT_EQ(sm_n_dlength("must"), 0);
+    EXPECT_EQ(sm_n_null("must"), 1);
+    EXPECT_EQ(sm_null(9), 1);
+}
+
+TEST_F(Queries, DataLengthAndYesNo) {
+    ASSERT_EQ(sm_n_putfield("plain", " ab "), 0);
+    EXPECT_EQ(sm_n_dlength("plain"), 3);
+    EXPECT_EQ(sm_dlength(99), -1);
+    struct Case {
+        const char* value;
+        int yes;
+        int no;
+    };
+    const Case cases[] = {{"Yes", 1, 0}, {"y", 1, 0}, {"no", 0, 1}, {"N", 0, 1}, {"", 0, 0}, {"x", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(sm_n_putfield("yesno", c.value), 0);
+        EXPECT_EQ(sm_n_is_yes("yesno"), c.yes);
+        EXPECT_EQ(sm_n_is_no("yesno"), c.no);
+    }
+    EXPECT_EQ(sm_is_yes(99), 0);
+}
+
+TEST_F(Queries, EmptinessByCharacterEdit) {
+    struct Case {
+        const char* name;
+        const char* value;
+        int holding;  // occurrences holding data of the field
+    };
+    const Case cases[] = {{"digits", "--", 0}, {"digits", "-1", 1}, {"plain", "--", 1}, {"plain", "  ", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " '" + c.value + "'");
+        ASSERT_EQ(sm_n_putfield(c.name, c.value), 0);
+        EXPECT_EQ(sm_n_num_occurs(c.name), c.holding);
+    }
+}
+
+TEST_F(Queries, ProtectingTellsTheDriverOfTabProtectionOnce) {
+    EXPECT_EQ(sm_1protect(1, PROT_TPROTECT), 0);
+    EXPECT_EQ(sm_1protect(1, PROT_TPROTECT), 0);
+    EXPECT_EQ(seen_.size(), 1u);
+    EXPECT_EQ(sm_occur_no(), 0);
+    EXPECT_EQ(scr_element_of(screen_, 1)->protect & PROT_ALL, PROT_TPROTECT);
+    EXPECT_EQ(sm_n_protect("plain"), 0);
+    EXPECT_EQ(scr_element_of(screen_, 1)->protect & PROT_ALL, PROT_ALL);
+    EXPECT_EQ(sm_unprotect(1), 0);
+    EXPECT_EQ(scr_element_of(screen_, 1)->protect & PROT_ALL, 0);
+    EXPECT_EQ(sm_1protect(0, 1), -1);
+    EXPECT_EQ(sm_1protect(99, 1), -1);
+    EXPECT_EQ(sm_e_1protect("list", 2, PROT_CPROTECT), 0);
+    EXPECT_TRUE(scr_element_of(screen_, 12)->protect & PROT_CPROTECT);
+    EXPECT_EQ(sm_n_aprotect("list", PROT_EPROTECT), 0);
+    for (int n = 11; n <= 13; ++n) EXPECT_TRUE(scr_element_of(screen_, n)->protect & PROT_EPROTECT);
+    EXPECT_EQ(sm_aunprotect(12, PROT_ALL), 0);
+    for (int n = 11; n <= 13; ++n) EXPECT_EQ(scr_element_of(screen_, n)->protect & PROT_ALL, 0);
+    EXPECT_EQ(fld_occ_protected(14, 0, PROT_ALL), PROT_TPROTECT);
+    EXPECT_EQ(fld_occ_protected(12, 3, PROT_ALL), 0);
+    EXPECT_EQ(fld_occ_protected(12, 4, PROT_ALL), 0);
+}
+
+TEST_F(Queries, DisplayAttributes) {
+    ElementRecord* e = scr_element_of(screen_, 1);
+    e->attribute = 7;
+    e->state &= static_cast<uint8_t>(~STATE_REPAINT);
+    EXPECT_EQ(sm_chg_attr(1, 7), 0);
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_FALSE(e->state & STATE_REPAINT);
+    EXPECT_EQ(sm_n_mod_attr("plain", 0x10, 0x10), 0);
+    EXPECT_EQ(e->attribute, 0x17u);
+    EXPECT_EQ(seen_, (std::vector<int>{CTL_FIELD_ATTRIBUTE}));
+    EXPECT_TRUE(e->state & STATE_REPAINT);
+    EXPECT_EQ(sm_n_chg_attr("@SM_INT_MAX", 7), -1);
+    EXPECT_EQ(sm_i_achg("list", 2, 0x42), 0);
+    EXPECT_EQ(scr_element_of(screen_, 12)->occurrence_attribute, 0x42u);
+    EXPECT_EQ(sm_achg(99, 1), -1);
+}
