@@ -1,0 +1,217 @@
+// Zel records: constructors and destructors of statements, procedures,
+// variables, module entries and scopes, and the call frames.
+#include "zel/zelrec.h"
+
+#include <cstring>
+
+#include "foundation/alloc.h"
+#include "sm_zel.h"
+#include "zel/zel_standins.h"
+#include "zel/zelmodule.h"
+
+ZelFrame* zel_current_frame = nullptr;
+int zel_pending_argument_count = 0;
+
+// ---- Statements and procedures ----------------------------------------------------
+
+ZelStatement* zel_statement_new(int type, int line, const char* text, size_t length) {
+    auto* statement = static_cast<ZelStatement*>(sm_fmalloc(sizeof(ZelStatement) + length + 1));
+    if (statement == nullptr) return nullptr;
+    statement->next = nullptr;
+    statement->type = static_cast<int16_t>(type);
+    statement->line = static_cast<uint16_t>(line);
+    statement->last_colon = 0;
+    statement->colons = 0;
+    statement->text = reinterpret_cast<char*>(statement + 1);
+    if (length > 0) std::memcpy(statement->text, text, length);
+    statement->text[length] = '\0';
+    return statement;
+}
+
+void zel_statement_count_colons(ZelStatement* statement) {
+    unsigned colons = 0;
+    size_t last = 0;
+    for (size_t i = 0; statement->text[i] != '\0'; ++i) {
+        if (statement->text[i] == ':') {
+            ++colons;
+            last = i;
+        }
+    }
+    statement->colons = static_cast<uint16_t>(colons);
+    statement->last_colon = static_cast<uint16_t>(last);
+}
+
+ZelProcedure* zel_procedure_new(char* header, int flags) {
+    auto* procedure = static_cast<ZelProcedure*>(sm_fmalloc(sizeof(ZelProcedure)));
+    if (procedure == nullptr) return nullptr;
+    procedure->next = nullptr;
+    procedure->statements = nullptr;
+    procedure->header = header;
+    procedure->source_module = nullptr;
+    procedure->flags = flags;
+    return procedure;
+}
+
+void zel_statements_free(ZelStatement* statements) {
+    while (statements != nullptr) {
+        ZelStatement* next = statements->next;
+        sm_ffree(statements);
+        statements = next;
+    }
+}
+
+void zel_procedures_free(ZelProcedure* procedures) {
+    while (procedures != nullptr) {
+        ZelProcedure* next = procedures->next;
+        zel_statements_free(procedures->statements);
+        sm_ffree(procedures->header);
+        sm_ffree(procedures->source_module);
+        sm_ffree(procedures);
+        procedures = next;
+    }
+}
+
+void zel_varlist_free(ZelVariable* variables) {
+    while (variables != nullptr) {
+        ZelVariable* next = variables->next;
+        sm_ffree(variables->data);
+        sm_ffree(variables);
+        variables = next;
+    }
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The length of a header's name: up to the first '(' without trailing blanks.
+size_t header_name_length(const char* header) {
+    size_t length = std::strcspn(header, "(");
+    while (length > 0 && is_blank(header[length - 1])) --length;
+    return length;
+}
+
+}  // namespace
+
+char* zel_procedure_name(const ZelProcedure* procedure, char* buffer, size_t size) {
+    if (size == 0) return buffer;
+    buffer[0] = '\0';
+    if (procedure == nullptr || procedure->header == nullptr) return buffer;
+    size_t length = header_name_length(procedure->header);
+    if (length >= size) length = size - 1;
+    std::memcpy(buffer, procedure->header, length);
+    buffer[length] = '\0';
+    return buffer;
+}
+
+ZelProcedure* zel_procedure_find(ZelProcedure* procedures, const char* name) {
+    const size_t wanted = std::strlen(name);
+    for (ZelProcedure* p = procedures; p != nullptr; p = p->next) {
+        if (p->header == nullptr) continue;
+        if (header_name_length(p->header) == wanted && std::strncmp(p->header, name, wanted) == 0) return p;
+    }
+    return nullptr;
+}
+
+// ---- Module entries and scopes ------------------------------------------------------
+
+ZelModule* zel_module_new(const char* name, int debug_kind) {
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    auto* module = static_cast<ZelModule*>(sm_fmalloc(sizeof(ZelModule) + length + 1));
+    if (module == nullptr) return nullptr;
+    module->next = nullptr;
+    module->body.procedures = nullptr;
+    module->use_count = 0;
+    module->debug_kind = debug_kind;
+    module->name = reinterpret_cast<char*>(module + 1);
+    if (length > 0) std::memcpy(module->name, name, length);
+    module->name[length] = '\0';
+    return module;
+}
+
+ZelModuleScope* zel_scope_new(ZelProcedure* procedures) {
+    auto* scope = static_cast<ZelModuleScope*>(mem_zalloc(sizeof(ZelModuleScope)));
+    if (scope == nullptr) return nullptr;
+    scope->procedures = procedures;
+    return scope;
+}
+
+void zel_scope_free(ZelModuleScope* scope) {
+    if (scope == nullptr) return;
+    zel_procedures_free(scope->procedures);
+    zel_varlist_free(scope->variables);
+    sm_ffree(scope);
+}
+
+// ---- Frames ---------------------------------------------------------------------
+
+int zel_frame_push() {
+    const ZelCallSetup& setup = zel_mm().setup;
+    const char* name = setup.context_name != nullptr ? setup.context_name : "";
+    const size_t length = std::strlen(name);
+    auto* frame = static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + length + 1));
+    if (frame == nullptr) return -1;
+    frame->context_name = reinterpret_cast<char*>(frame + 1);
+    std::memcpy(frame->context_name, name, length + 1);
+
+    frame->previous = zel_current_frame;
+    frame->reason_flags = ZEL_REASON_DEFAULT;
+    fld_ref_init(&frame->return_target);
+    frame->return_target.kind = ZEL_NO_TARGET;
+    frame->kind = static_cast<uint8_t>(setup.kind);
+    frame->procedures = setup.procedures;
+    frame->procedure = setup.procedure;
+    frame->statement = setup.statement;
+
+    frame->module = setup.module != nullptr ? setup.module : setup.attached;
+    if (frame->module != nullptr) ++frame->module->use_count;
+
+    if (setup.kind & ZEL_FRAME_OWN_MODULE) {
+        frame->module_bitmap = frame->own_bitmap;
+        frame->module_variables = &frame->own_variables;
+    } else if ((setup.kind & (ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) && setup.scope != nullptr) {
+        frame->module_bitmap = setup.scope->variable_bitmap;
+        frame->module_variables = &setup.scope->variables;
+    } else if (frame->previous != nullptr) {
+        frame->module_bitmap = frame->previous->module_bitmap;
+        frame->module_variables = frame->previous->module_variables;
+    }
+
+    zel_current_frame = frame;
+    zel_pending_argument_count = 0;
+    return 0;
+}
+
+void zel_frame_pop() {
+    ZelFrame* frame = zel_current_frame;
+    if (frame == nullptr) return;
+    zel_blocks_close();
+    zel_current_frame = frame->previous;
+    sm_ffree(frame->arguments);
+    zel_varlist_free(frame->local_variables);
+
+    if ((frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) == ZEL_FRAME_OWN_MODULE) {
+        if ((frame->kind & ZEL_FRAME_KEEP) == 0) zel_procedures_free(frame->procedures);
+        zel_varlist_free(frame->own_variables);
+    }
+
+    if (ZelModule* module = frame->module; module != nullptr) {
+        if ((module->use_count & ZEL_MODULE_FRAME_MASK) != 0) --module->use_count;
+        if (module->use_count == 0) zel_module_discard(module);
+    }
+
+    fld_ref_free(&frame->return_target, 0);
+    sm_ffree(frame);
+}
+
+extern "C" int sm_set_inzel(int flag) {
+    ZelFrame* frame = zel_current_frame;
+    if (frame == nullptr) return 0;
+    const int was_inside = (frame->kind & ZEL_FRAME_OUTSIDE) == 0 ? 1 : 0;
+    if (flag != 0) {
+        frame->kind = static_cast<uint8_t>(frame->kind & ~ZEL_FRAME_OUTSIDE);
+    } else {
+        frame->kind = static_cast<uint8_t>(frame->kind | ZEL_FRAME_OUTSIDE);
+    }
+    return was_inside;
+}

@@ -1,0 +1,282 @@
+// Zel records: loaded code and running calls.
+//
+// A module that the runtime holds has a ZelModule entry in one of three lists
+// (modules loaded by sm_zelload, public modules, modules attached to screens).
+// Its code is a list of ZelProcedures, each a list of compiled ZelStatements;
+// public and attached modules keep their procedures in a ZelModuleScope
+// together with their module variables. Every Zel procedure call in progress
+// has a ZelFrame; zel_current_frame is the innermost, and each frame points to
+// the one it interrupted.
+//
+// All records come from the runtime allocator and are chained through a next
+// pointer as their first field. Texts are zero-terminated; a text that the
+// record holds "inline" lies in the same block right after the record, so one
+// sm_ffree releases both.
+//
+// One thread: the current frame and the module manager's lists are single
+// global state, saved and restored around nested calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "screens/itemref.h"
+
+struct ZelBlock;   // an open control block of the executor
+
+// ---- Statement types ----------------------------------------------------------
+
+// The number of a compiled statement, stored in ZelStatement::type and in
+// compiled modules; the executor's handler table is indexed by it.
+enum ZelStatementType : int {
+    ZS_FOR = 1,
+    ZS_WHILE = 2,
+    ZS_STEP = 3,
+    ZS_BREAK = 4,
+    ZS_NEXT = 5,
+    ZS_IF = 6,
+    ZS_ELSE = 7,
+    ZS_ELSE_IF = 8,
+    ZS_SYSTEM = 9,
+    ZS_ATCH = 10,
+    ZS_CALL = 11,
+    ZS_ZEL = 12,
+    ZS_LOAD = 13,
+    ZS_UNLOAD = 14,
+    ZS_CAT = 15,
+    ZS_MATH = 16,
+    ZS_RETURN = 17,
+    ZS_PARMS = 18,
+    ZS_RETVAR = 19,
+    ZS_VARS = 20,
+    ZS_MSG = 21,  // never stored: a msg statement takes its subcommand's type
+    ZS_MSG_D_MSG = 22,
+    ZS_MSG_EMSG = 23,
+    ZS_MSG_ERR_RESET = 24,
+    ZS_MSG_QUERY = 25,
+    ZS_MSG_QUI_MSG = 26,
+    ZS_MSG_QUIET = 27,
+    ZS_MSG_SETBKSTAT = 28,
+    ZS_SQL = 29,
+    ZS_DBMS = 30,
+    ZS_BLOCK_OPEN = 31,
+    ZS_BLOCK_CLOSE = 32,
+    ZS_LENGTH = 33,
+    ZS_FLUSH = 34,
+    ZS_PUBLIC = 35,
+    ZS_BLOCK_EMPTY = 36,
+    ZS_RWRUN = 37,
+    ZS_SHELL = 38,
+    ZS_GLOBAL = 39,
+    ZS_INCLUDE = 40,
+    ZS_TPI = 43,
+    ZS_RUNREPORT = 44,
+    ZS_PARMS_DEREF = 45,
+    ZS_SEND = 46,
+    ZS_RECEIVE = 47,
+    ZS_BROADCAST = 50,
+    ZS_SERVICE_CALL = 51,
+    ZS_CLIENT_EXIT = 52,
+    ZS_CLIENT_INIT = 53,
+    ZS_SERVICE_FORWARD = 54,
+    ZS_NOTIFY = 55,
+    ZS_SERVICE_RETURN = 56,
+    ZS_POST = 57,
+    ZS_SUBSCRIBE = 58,
+    ZS_UNSUBSCRIBE = 59,
+    ZS_ENQUEUE = 60,
+    ZS_DEQUEUE = 61,
+    ZS_ADVERTISE = 62,
+    ZS_UNADVERTISE = 63,
+    ZS_XIF_CHECK = 64,
+    ZS_XIF_READ = 65,
+    ZS_LOG = 66,
+    ZS_SERVICE_CANCEL = 67,
+    ZS_UNLOAD_DATA = 68,
+    ZS_WAIT = 69,
+    ZS_XA_BEGIN = 70,
+    ZS_XA_COMMIT = 71,
+    ZS_XA_END = 72,
+    ZS_XA_ROLLBACK = 73,
+    ZS_RECEIVE_ARGS = 74,
+    ZS_RETURN_ARGS = 75,
+    ZS_RAISE_EXCEPTION = 76,
+    // Procedure headers: never stored.
+    ZS_HEADER_PROC = -1,
+    ZS_HEADER_STRING = -2,
+    ZS_HEADER_DOUBLE = -3,
+};
+
+// The range of types a stored statement may carry.
+constexpr int ZS_FIRST = 1;
+constexpr int ZS_LAST = 76;
+
+// ---- Procedures and statements -------------------------------------------------
+
+// Result kinds (low byte of ZelProcedure::flags).
+constexpr int ZEL_RESULT_INT = 0;
+constexpr int ZEL_RESULT_FIELD_TEXT = 1;  // treated like a string
+constexpr int ZEL_RESULT_DOUBLE = 2;
+constexpr int ZEL_RESULT_STRING = 8;
+constexpr int ZEL_PROC_RESULT_MASK = 0xff;
+// The procedure declares parameters.
+constexpr int ZEL_PROC_PARAMETERS = 0x800;
+// The procedure came by include from a compiled module that held a debug record.
+constexpr int ZEL_PROC_DEBUG_INCLUDE = 0x1000;
+
+// Longest procedure name.
+constexpr size_t ZEL_PROC_NAME_MAX = 259;
+
+// One compiled statement.
+struct ZelStatement {
+    ZelStatement* next;
+    int16_t type;          // ZelStatementType
+    uint16_t line;         // source line on which the statement begins
+    uint16_t last_colon;   // offset of the last ':' in text, 0 when there is none
+    uint16_t colons;       // number of ':' in text
+    char* text;            // inline: the text after the keyword
+};
+
+struct ZelProcedure {
+    ZelProcedure* next;
+    ZelStatement* statements;  // null for an empty procedure
+    char* header;              // owned: "name" or "name(params)"; null for the unnamed procedure
+    char* source_module;       // owned: the module an include brought it from, else null
+    int flags;                 // result kind | ZEL_PROC_...
+};
+
+// ---- Variables ----------------------------------------------------------------
+
+// Size of a presence bitmap of a local or module variable table.
+constexpr size_t ZEL_BITMAP_SIZE = 32;
+
+struct ZelVariable {
+    ZelVariable* next;      // variables with equal hash lie next to each other
+    int occurrences;        // at least 1
+    int size;               // bytes per occurrence, 1-255
+    char* data;             // owned: occurrences * size bytes
+    int scope_flags;
+    int hash;               // zel_name_hash of the name, 0-4095
+    char* name;             // inline
+};
+
+// ---- Modules ------------------------------------------------------------------
+
+// The procedures and module variables of a public or attached module.
+struct ZelModuleScope {
+    ZelProcedure* procedures;
+    uint8_t variable_bitmap[ZEL_BITMAP_SIZE];
+    ZelVariable* variables;
+};
+
+// Bits of ZelModule::use_count.
+constexpr uint16_t ZEL_MODULE_HELD = 0x8000;       // loaded, public or attached explicitly
+constexpr uint16_t ZEL_MODULE_FRAME_MASK = 0x7fff; // frames running in the module
+
+// Debug kinds returned by the loaders.
+constexpr int ZEL_DEBUG_KIND_NORMAL = 2;
+constexpr int ZEL_DEBUG_KIND_DEBUG = 1;  // the compiled module held a debug record
+
+// One entry per module held by name or attached to a screen.
+struct ZelModule {
+    ZelModule* next;
+    union {
+        ZelProcedure* procedures;  // a module loaded by sm_zelload
+        ZelModuleScope* scope;     // a public or attached module
+    } body;
+    uint16_t use_count;  // frame count | ZEL_MODULE_HELD; freed when it falls to 0
+    int debug_kind;
+    char* name;          // inline; empty for an attached module
+};
+
+// ---- Frames -------------------------------------------------------------------
+
+// ZelFrame::kind bits: how the procedure was found.
+constexpr int ZEL_FRAME_CALLER = 0;         // in the module of the calling frame
+constexpr int ZEL_FRAME_OWN_MODULE = 0x01;  // loaded for this call; owns its module table
+constexpr int ZEL_FRAME_SCREEN = 0x02;      // the current screen's module
+constexpr int ZEL_FRAME_KEEP = 0x04;        // the module stays when the frame ends
+constexpr int ZEL_FRAME_PUBLIC = 0x08;      // a public module
+constexpr int ZEL_FRAME_OUTSIDE = 0x10;     // an installed function called from here runs
+// The kinds as the module search sets them.
+constexpr int ZEL_FRAME_LOADED = ZEL_FRAME_OWN_MODULE;                                 // 1
+constexpr int ZEL_FRAME_SCREEN_OPEN = ZEL_FRAME_OWN_MODULE | ZEL_FRAME_SCREEN;         // 3
+constexpr int ZEL_FRAME_HELD = ZEL_FRAME_OWN_MODULE | ZEL_FRAME_KEEP;                  // 5
+constexpr int ZEL_FRAME_PUBLIC_OPEN = ZEL_FRAME_OWN_MODULE | ZEL_FRAME_PUBLIC;         // 9
+
+// Reason flags of a call that supplies none.
+constexpr uint8_t ZEL_REASON_DEFAULT = 4;
+// Kind of a return-code target that names nothing.
+constexpr uint8_t ZEL_NO_TARGET = 127;
+
+struct ZelFrame {
+    ZelFrame* previous;
+    uint16_t context_field;       // field or widget number of the call's context, 0 for none
+    uint16_t context_occurrence;
+    uint8_t reason_flags;
+    uint8_t kind;                 // ZEL_FRAME_...
+    ZelProcedure* procedures;     // the procedures of the module the call runs in
+    ZelProcedure* procedure;      // the current procedure
+    ZelStatement* statement;      // the statement to run next; null when the procedure ended
+    char** arguments;             // owned: argument_count pointers, then the texts
+    uint16_t argument_count;
+    int16_t block_level;          // open braces of the running procedure
+    ZelBlock* open_blocks;        // newest first
+    ItemRef return_target;        // set by retvar; kind ZEL_NO_TARGET for none
+    uint8_t local_bitmap[ZEL_BITMAP_SIZE];
+    ZelVariable* local_variables;
+    uint8_t* module_bitmap;       // the module variable table in effect
+    ZelVariable** module_variables;
+    ZelModule* module;            // the entry whose use count this frame holds, or null
+    uint8_t own_bitmap[ZEL_BITMAP_SIZE];
+    ZelVariable* own_variables;   // the module table of a module loaded for this call
+    char* context_name;           // inline: the name error reports show for this call
+};
+
+// The innermost call in progress, or null.
+extern ZelFrame* zel_current_frame;
+
+// ---- Record helpers -------------------------------------------------------------
+
+// A statement with a copy of length bytes of text (a zero byte is added); null
+// when memory runs out.
+ZelStatement* zel_statement_new(int type, int line, const char* text, size_t length);
+// Counts the ':' of the statement's text and notes the offset of the last one.
+void zel_statement_count_colons(ZelStatement* statement);
+// A procedure record owning header (which may be null); null when memory runs out,
+// in which case header is still the caller's.
+ZelProcedure* zel_procedure_new(char* header, int flags);
+// Frees a list of statements.
+void zel_statements_free(ZelStatement* statements);
+// Frees a list of procedures with their statements and texts; null is accepted.
+void zel_procedures_free(ZelProcedure* procedures);
+// Frees a chain of variables with their data; null is accepted.
+void zel_varlist_free(ZelVariable* variables);
+// The name of a procedure (its header up to the first '(', trailing blanks
+// removed) into buffer; the unnamed procedure gives "". Returns buffer.
+char* zel_procedure_name(const ZelProcedure* procedure, char* buffer, size_t size);
+// The first procedure of the list whose name equals name exactly, or null.
+ZelProcedure* zel_procedure_find(ZelProcedure* procedures, const char* name);
+
+// A module entry named name (copied inline; null gives an empty name) with use
+// count 0; null when memory runs out.
+ZelModule* zel_module_new(const char* name, int debug_kind);
+// A scope over procedures with an empty variable table; null when memory runs
+// out (the procedures stay the caller's).
+ZelModuleScope* zel_scope_new(ZelProcedure* procedures);
+// Frees a scope with its procedures and variables.
+void zel_scope_free(ZelModuleScope* scope);
+
+// ---- Frames ---------------------------------------------------------------------
+
+// Pushes a frame for the call set-up that the module search left in the module
+// manager (zelmodule.h) and makes it current; the pending argument count is set
+// to 0. 0, or -1 when memory runs out (the caller reports SM_MALLOC).
+int zel_frame_push();
+// Ends the current frame: its blocks are closed, its arguments and local
+// variables freed, the module it held released (and freed when nothing holds it
+// any more). Nothing without a current frame.
+void zel_frame_pop();
+
+// Arguments gathered for the next frame (the call interface fills them).
+extern int zel_pending_argument_count;
