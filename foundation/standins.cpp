@@ -2,16 +2,12 @@
 // standins.h.
 #include "foundation/standins.h"
 
-#include <clocale>
+#include "screens/amount.h"
+#include "screens/screenrec.h"
 
-extern "C" int sm_wcount(void) { return -1; }
+extern "C" int sm_wcount(void) { return scr_window_count() - 1; }
 
-int fld_amount_decimal_char(const unsigned char*) {
-    const std::lconv* conv = std::localeconv();
-    if (conv != nullptr && conv->decimal_point != nullptr && conv->decimal_point[0] != '\0')
-        return static_cast<unsigned char>(conv->decimal_point[0]);
-    return '.';
-}
+int fld_amount_decimal_char(const unsigned char* edit) { return amt_decimal_char(edit); }
 
 namespace {
 ControlHook control_hook = nullptr;

@@ -11,7 +11,7 @@
 #include "interaction/inputtimer.h"
 
 // Window stack: the number of windows above the base form; -1 when no screen is
-// open, which is always the case until screens can be opened.
+// open.
 extern "C" int sm_wcount(void);
 
 // fld_tmp_buffer lives in screens/bits.h; included here for the files that still
@@ -19,8 +19,7 @@ extern "C" int sm_wcount(void);
 #include "screens/bits.h"
 
 // The decimal character of an amount edit, or for a null edit the configured
-// decimal character. No amount edits exist yet and no message table configures
-// one, so this is the C library's decimal point.
+// decimal character (amt_decimal_char of the amount module).
 int fld_amount_decimal_char(const unsigned char* edit);
 
 // The presentation layer's control hook: (operation, integer, pointer) -> int.
