@@ -32,7 +32,3 @@ int zel_proc_run(CalcValue* result);
 // setting the property.
 int zel_app_no_dbms_semicolons();
 void zel_app_no_dbms_semicolons_set(int on);
-
-// The full path of a file found along the search path (any object type), in a
-// buffer that the next call overwrites; null when no file is found.
-extern "C" char* sm_fi_path(const char* name);

@@ -261,10 +261,10 @@ int zel_comp_comment_end(CompileState& s, int from, int end) {
     return 0;
 }
 
-// Looks for a comment start on the line that begins at line_start (first
-// non-blank character at first): the statement is scanned from its beginning
-// so that quoted strings opened on earlier lines are respected. The position
-// of the '/' that starts the comment, or -1.
+// Looks for a comment start on the current line, whose first non-blank
+// character is at first and which ends at end: the statement is scanned from
+// its beginning so that quoted strings opened on earlier lines are respected.
+// The position of the '/' that starts the comment, or -1.
 int zel_comp_find_comment(const CompileState& s, int first, int end) {
     char quote = '\0';
     for (int i = 0; i < end; ++i) {

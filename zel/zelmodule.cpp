@@ -26,6 +26,7 @@
 #include "foundation/osfile.h"
 #include "screens/screenrec.h"
 #include "sm_msgs.h"
+#include "sm_window.h"
 #include "sm_zel.h"
 #include "zel/zel_standins.h"
 #include "zel/zelcompile.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/kvfile.h"
+#include "support/tempdir.h"
 #include "test_zel_support.h"
 
 using namespace zel_test;
@@ -353,6 +354,22 @@ TEST_F(ZelFormat, CompactFormReadsToTheCompiledSource) {
     const ReadResult compiled_here = read_embedded(source_only.end());
     ASSERT_EQ(compiled_here.result, 0);
     EXPECT_EQ(compiled_here.described, describe(compiled.procedures));
+}
+
+TEST_F(ZelFormat, CompactFormIncludesModules) {
+    ost_test::TempDir dir;
+    const std::string included = dir.write("inc", "y = 2\nproc q\nreturn 1\n");
+    const std::vector<std::string> lines = {"x = 1", "include " + included, "z = 3"};
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    Compiled compiled;
+    compile(text, &compiled);
+    ASSERT_EQ(compiled.result, 0);
+    const ReadResult r = read_embedded(compact_form(lines, compiled.procedures, {}));
+    ASSERT_EQ(r.result, 0);
+    EXPECT_EQ(r.described, "proc - flags=0\n  16 @1 c0/0 'x = 1'\n  40 @2 c0/0 '" + included +
+                               "'\n  16 @2 c0/0 'y = 2'\n  16 @3 c0/0 'z = 3'\nproc q flags=0 from " + included +
+                               "\n  17 @3 c0/0 '1'\n");
 }
 
 TEST_F(ZelFormat, SourceLinesThatDoNotCompileGiveTheCompileError) {

@@ -93,6 +93,20 @@ TEST_F(ZelManager, CompiledModuleIsFoundWithItsExtensionAndBeforeTheSource) {
     EXPECT_EQ(loaded(name), "proc - flags=0\n  16 @1 c0/0 'y = 2'\n");
 }
 
+TEST_F(ZelManager, SourceLinesOfAnyLengthAreReadWhole) {
+    // A physical line far longer than the compiler's first buffer stays one
+    // statement.
+    const std::string text = "x = '" + std::string(5000, 'a') + "'";
+    const std::string path = source("long", text + "\ny = 2\n");
+    ASSERT_EQ(sm_zelload(path.c_str()), 0);
+    const ZelStatement* s = zel_module_by_name(zel_mm().loaded, path.c_str())->body.procedures->statements;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s->text), text);
+    ASSERT_NE(s->next, nullptr);
+    EXPECT_EQ(s->next->line, 2);
+    EXPECT_EQ(s->next->next, nullptr);
+}
+
 TEST_F(ZelManager, LibraryMemberLoadsTheSame) {
     Compiled expected;
     compile(kModuleSource, &expected);
