@@ -762,11 +762,11 @@ ZelModule* attached_entry_of(const ZelModuleScope* scope) {
 
 // Formats one conversion of a checked format into out.
 template <typename T>
-void append_formatted(std::string& out, const std::string& spec, T value) {
-    const int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+void append_formatted(std::string& out, const std::string& conversion, T value) {
+    const int needed = std::snprintf(nullptr, 0, conversion.c_str(), value);
     if (needed <= 0) return;
     std::string piece(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(piece.data(), piece.size(), spec.c_str(), value);
+    std::snprintf(piece.data(), piece.size(), conversion.c_str(), value);
     piece.resize(static_cast<size_t>(needed));
     out += piece;
 }
@@ -780,7 +780,7 @@ bool format_checked(const char* format, std::initializer_list<ZelFormatArg> args
             out.push_back(*c++);
             continue;
         }
-        const char* spec = c++;
+        const char* start = c++;
         if (*c == '%') {
             out.push_back('%');
             ++c;
@@ -805,7 +805,7 @@ bool format_checked(const char* format, std::initializer_list<ZelFormatArg> args
         if ((conversion != 's' && conversion != 'd') || arg == args.end()) return false;
         if ((conversion == 'd') != arg->is_number) return false;
         ++c;
-        std::string one(spec, static_cast<size_t>(c - spec));
+        std::string one(start, static_cast<size_t>(c - start));
         if (conversion == 'd') {
             one.insert(one.size() - 1, "l");
             append_formatted(out, one, arg->number);
