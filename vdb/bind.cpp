@@ -82,7 +82,7 @@ int make_entries(VdbStatement* st) {
 int expand_stars(VdbStatement* st) {
     VdbQueryBlock* saved = st->current_block;
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        VdbQuerySpec* q = b->spec;
+        VdbQuerySpec* q = b->qblock;
         if (q == nullptr || q->select != nullptr) continue;
         st->current_block = b;
         auto* list = vdb_new<VdbExprList>();
@@ -90,8 +90,8 @@ int expand_stars(VdbStatement* st) {
         bool qualify = b->from.count >= 2;
         for (VdbFromEntry* f = b->from.first; f && vdb_error == 0; f = f->next) {
             for (int i = 0; i < f->ncols && vdb_error == 0; ++i) {
-                VdbColumnSpec* spec = vdb_column_spec(f->columns[i].name, qualify ? f->corrname : "");
-                VdbExpr* ref = spec != nullptr ? vdb_new_column_ref(spec) : nullptr;
+                VdbColumnSpec* qblock = vdb_column_spec(f->columns[i].name, qualify ? f->corrname : "");
+                VdbExpr* ref = qblock != nullptr ? vdb_new_column_ref(qblock) : nullptr;
                 if (ref != nullptr) vdb_list_append(list, ref);
             }
         }
@@ -167,8 +167,8 @@ bool has_aggregate(const VdbExpr* e) {
 // UPDATE and DELETE (its top block), it is refused.
 int check_aggregate_places(VdbStatement* st) {
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        if (b->spec == nullptr && b->aggregates.count > 0) return fail(VDB_E_AGGREGATE_PLACE);
-        if (b->spec != nullptr && has_aggregate(b->spec->where)) return fail(VDB_E_AGGREGATE_PLACE);
+        if (b->qblock == nullptr && b->aggregates.count > 0) return fail(VDB_E_AGGREGATE_PLACE);
+        if (b->qblock != nullptr && has_aggregate(b->qblock->where)) return fail(VDB_E_AGGREGATE_PLACE);
     }
     return 0;
 }
@@ -177,7 +177,7 @@ int check_aggregate_places(VdbStatement* st) {
 void collect_terms(VdbQueryExpr* q, std::vector<VdbQuerySpec*>* out) {
     if (q == nullptr) return;
     if (q->kind == VDB_QUERY_TERM) {
-        out->push_back(q->spec);
+        out->push_back(q->qblock);
         return;
     }
     collect_terms(q->left, out);
@@ -278,7 +278,7 @@ void mark_sort_keys(VdbStatement* st, const VdbQuerySpec* ordered_first) {
         }
     }
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        VdbQuerySpec* q = b->spec;
+        VdbQuerySpec* q = b->qblock;
         if (q == nullptr || q->select_columns == nullptr) continue;
         for (int i = 0; i < q->nselect; ++i) {
             if (q->distinct && q->select_columns[i].direction == VDB_SORT_NONE) {
@@ -322,7 +322,7 @@ int match_list(VdbStatement* st, const char* table, VdbColumn* list, int n) {
 
 int vdb_type_select_lists(VdbStatement* st) {
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        VdbQuerySpec* q = b->spec;
+        VdbQuerySpec* q = b->qblock;
         if (q == nullptr || q->select == nullptr || q->select_columns == nullptr) continue;
         int i = 0;
         for (VdbExpr* item = q->select->first; item && i < q->nselect; item = item->next, ++i) {

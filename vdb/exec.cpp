@@ -367,7 +367,7 @@ int vdb_open_scans(VdbStatement* st) {
         if (vdb_agg_reset_all(b) != 0) return vdb_error;
     }
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        VdbQuerySpec* q = b->spec;
+        VdbQuerySpec* q = b->qblock;
         if (q == nullptr) continue;
         q->join_position = b->from.first;
         q->rows = 0;
@@ -390,7 +390,7 @@ void vdb_close_scans(VdbStatement* st) {
             f->at_end = 0;
             vdb_group_forget(f);
         }
-        if (VdbQuerySpec* q = b->spec) {
+        if (VdbQuerySpec* q = b->qblock) {
             close_scan(&q->result);
             free_previous_row(q);
             q->join_position = nullptr;
@@ -472,11 +472,11 @@ int vdb_exec_select(VdbStatement* st) {
         vdb_close_scans(st);
         return vdb_error;
     }
-    if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->spec == nullptr) {
+    if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->qblock == nullptr) {
         vdb_close_scans(st);
         return fail(VDB_E_NOT_SUPPORTED);
     }
-    VdbQuerySpec* q = sel.query->spec;
+    VdbQuerySpec* q = sel.query->qblock;
     int rc = vdb_query_open(q);
     if (rc == 0 && sel.sort != nullptr) {
         VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
@@ -511,10 +511,10 @@ int vdb_exec_fetch(VdbStatement* st) {
         if (vdb_scan_fetch(sel.result, sel.first_columns, sel.nfirst) != 0) return vdb_error;
         return 0;
     }
-    if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->spec == nullptr) {
+    if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->qblock == nullptr) {
         return fail(VDB_E_END_OF_DATA);
     }
-    return vdb_query_next(sel.query->spec, sel.first_columns);
+    return vdb_query_next(sel.query->qblock, sel.first_columns);
 }
 
 int vdb_exec_insert(VdbStatement* st) {

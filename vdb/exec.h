@@ -27,7 +27,7 @@ void vdb_close_scans(VdbStatement* st);
 // Closes the ordered result of a SELECT. Keeps vdb_error.
 void vdb_close_result(VdbStatement* st);
 
-// Prepares a query specification for producing rows (a DISTINCT one is
+// Prepares a query block for producing rows (a DISTINCT one is
 // materialised here). Returns vdb_error.
 int vdb_query_open(VdbQuerySpec* query);
 // The next row of the query into target (its select column list): 0, 6 at the

@@ -9,7 +9,7 @@
 // tells which, and the rest is decided one token at a time.
 //
 // Actions run as soon as their construct is complete, in text order, as the
-// constructors of stmt.h require: binds enter the bind list, column specs and
+// constructors of stmt.h require: binds enter the bind list, column entries and
 // aggregates their block, in order of appearance. An action that sets
 // vdb_error ends the parse at once. Nesting is bounded so that no text can
 // exhaust the machine stack.
@@ -467,8 +467,8 @@ VdbQueryExpr* Parser::query_term() {
         fail();
         return nullptr;
     }
-    VdbQuerySpec* spec = query_spec();
-    return spec ? ok(vdb_new_query_term(spec)) : nullptr;
+    VdbQuerySpec* qblock = query_spec();
+    return qblock ? ok(vdb_new_query_term(qblock)) : nullptr;
 }
 
 VdbQuerySpec* Parser::query_spec() {
@@ -499,9 +499,9 @@ VdbQuerySpec* Parser::query_spec() {
     if (accept_kw(VDB_KW_GROUP)) {
         if (!expect_kw(VDB_KW_BY)) return nullptr;
         do {
-            VdbColumnSpec* spec = column_spec();
-            if (!spec) return nullptr;
-            vdb_group_column(spec);
+            VdbColumnSpec* qblock = column_spec();
+            if (!qblock) return nullptr;
+            vdb_group_column(qblock);
             if (vdb_error != 0) {
                 fail();
                 return nullptr;
@@ -510,16 +510,16 @@ VdbQuerySpec* Parser::query_spec() {
     }
     if (accept_kw(VDB_KW_HAVING) && !(texpr->having = search_condition())) return nullptr;
 
-    VdbQuerySpec* spec = ok(vdb_new_query_spec(distinct, select, texpr));
+    VdbQuerySpec* qblock = ok(vdb_new_query_spec(distinct, select, texpr));
     vdb_block_close();
-    return spec;
+    return qblock;
 }
 
 VdbQuerySpec* Parser::subquery() {
     if (!expect_punct('(')) return nullptr;
-    VdbQuerySpec* spec = query_spec();
-    if (!spec || !expect_punct(')')) return nullptr;
-    return spec;
+    VdbQuerySpec* qblock = query_spec();
+    if (!qblock || !expect_punct(')')) return nullptr;
+    return qblock;
 }
 
 bool Parser::table_reference(VdbTableExpr* texpr) {
@@ -627,8 +627,8 @@ int comparison_op(const VdbToken& t) {
 
 VdbExpr* Parser::predicate() {
     if (accept_kw(VDB_KW_EXISTS)) {
-        VdbQuerySpec* spec = subquery();
-        VdbExpr* node = spec ? ok(vdb_new_subquery(spec)) : nullptr;
+        VdbQuerySpec* qblock = subquery();
+        VdbExpr* node = qblock ? ok(vdb_new_subquery(qblock)) : nullptr;
         return node ? ok(vdb_new_operator(VDB_OP_EXISTS, node)) : nullptr;
     }
     bool bare = false;
@@ -640,12 +640,12 @@ VdbExpr* Parser::predicate() {
         if (is_kw(VDB_KW_ALL) || is_kw(VDB_KW_ANY) || is_kw(VDB_KW_SOME)) {
             int all = is_kw(VDB_KW_ALL) ? 1 : 0;
             advance();
-            VdbQuerySpec* spec = subquery();
-            return spec ? ok(vdb_new_quantified(op, all, left, spec)) : nullptr;
+            VdbQuerySpec* qblock = subquery();
+            return qblock ? ok(vdb_new_quantified(op, all, left, qblock)) : nullptr;
         }
         if (is_punct('(') && is_kw(VDB_KW_SELECT, 1)) {
-            VdbQuerySpec* spec = subquery();
-            VdbExpr* node = spec ? ok(vdb_new_subquery(spec)) : nullptr;
+            VdbQuerySpec* qblock = subquery();
+            VdbExpr* node = qblock ? ok(vdb_new_subquery(qblock)) : nullptr;
             return node ? ok(vdb_new_operator(op, left, node)) : nullptr;
         }
         VdbExpr* right = value_expression(nullptr);
@@ -693,9 +693,9 @@ VdbExpr* Parser::predicate() {
         bool negated = is(VdbTokenKind::not_in);
         advance();
         if (is_punct('(') && is_kw(VDB_KW_SELECT, 1)) {
-            VdbQuerySpec* spec = subquery();
-            if (!spec) return nullptr;
-            return wrap_not(negated, ok(vdb_new_quantified(VDB_OP_EQ, 0, left, spec)));
+            VdbQuerySpec* qblock = subquery();
+            if (!qblock) return nullptr;
+            return wrap_not(negated, ok(vdb_new_quantified(VDB_OP_EQ, 0, left, qblock)));
         }
         if (!expect_punct('(')) return nullptr;
         auto* list = ok(vdb_new<VdbExprList>());
@@ -780,10 +780,10 @@ VdbExpr* Parser::primary(bool* bare) {
         return ok(vdb_new_constant_integer(v));
     }
     case VdbTokenKind::identifier: {
-        VdbColumnSpec* spec = column_spec();
-        if (!spec) return nullptr;
+        VdbColumnSpec* qblock = column_spec();
+        if (!qblock) return nullptr;
         if (bare) *bare = true;
-        return ok(vdb_new_column_ref(spec));
+        return ok(vdb_new_column_ref(qblock));
     }
     case VdbTokenKind::count_star:
         advance();
@@ -823,8 +823,8 @@ VdbExpr* Parser::set_function() {
     VdbExpr* argument = nullptr;
     if (accept_kw(VDB_KW_DISTINCT)) {
         quantifier = VDB_QUANT_DISTINCT;
-        VdbColumnSpec* spec = column_spec();
-        argument = spec ? ok(vdb_new_column_ref(spec)) : nullptr;
+        VdbColumnSpec* qblock = column_spec();
+        argument = qblock ? ok(vdb_new_column_ref(qblock)) : nullptr;
     } else {
         accept_kw(VDB_KW_ALL);
         argument = value_expression(nullptr);

@@ -7,19 +7,19 @@
 //   statement-text  statement, and nothing after it (not even ";")
 //   statement       CREATE DATABASE name | DROP DATABASE name
 //                   | CREATE TABLE table ( element {, element} ) | DROP TABLE table
-//                   | CREATE VIEW view [( columns )] AS query-spec | DROP VIEW view
+//                   | CREATE VIEW view [( columns )] AS query-block | DROP VIEW view
 //                   | DELETE FROM table [WHERE condition | WHERE CURRENT OF cursor]
-//                   | INSERT INTO table [( columns )] (VALUES ( insert-value {, insert-value} ) | query-spec)
+//                   | INSERT INTO table [( columns )] (VALUES ( insert-value {, insert-value} ) | query-block)
 //                   | UPDATE table SET column = (value | NULL) {, ...} [WHERE condition | WHERE CURRENT OF cursor]
-//                   | query-expression [ORDER BY sort-spec {, sort-spec}]
+//                   | query-expression [ORDER BY sort-key {, sort-key}]
 //   element         column type {NOT NULL [UNIQUE | PRIMARY KEY] | CHECK ( condition )
 //                                | REFERENCES table [( columns )]}
 //                   | UNIQUE ( columns ) | PRIMARY KEY ( columns ) | CHECK ( condition )
 //                   | FOREIGN KEY ( columns ) REFERENCES table [( columns )]
 //   type            CHAR ( integer ) | FLOAT | DOUBLE | INT | LONG | DATETIME
 //   query-expression  query-term {UNION [ALL] query-term}
-//   query-term      query-spec | ( query-expression )
-//   query-spec      SELECT [ALL | DISTINCT] (* | value {, value}) FROM table [alias] {, table [alias]}
+//   query-term      query-block | ( query-expression )
+//   query-block      SELECT [ALL | DISTINCT] (* | value {, value}) FROM table [alias] {, table [alias]}
 //                   [WHERE condition] [GROUP BY column {, column}] [HAVING condition]
 //   condition       OR over AND over NOT over ( condition ) or a predicate: comparisons
 //                   (also with a subquery, ALL, ANY, SOME), [NOT] BETWEEN, column [NOT] LIKE

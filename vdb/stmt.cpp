@@ -41,8 +41,8 @@ VdbColumnSpec* find_spec(const VdbQueryBlock* b, const char* name, const char* q
     return nullptr;
 }
 
-void add_spec(VdbQueryBlock* b, VdbColumnSpec* spec) {
-    if (!find_spec(b, spec->name, spec->qualifier)) vdb_list_append(&b->columns, spec);
+void add_spec(VdbQueryBlock* b, VdbColumnSpec* qblock) {
+    if (!find_spec(b, qblock->name, qblock->qualifier)) vdb_list_append(&b->columns, qblock);
 }
 
 // The statement-wide table entry of a name, made when there is none.
@@ -310,7 +310,7 @@ private:
         }
         if (ins.query) {
             out += " ";
-            spec(ins.query);
+            qblock(ins.query);
         }
         out += ")";
     }
@@ -351,7 +351,7 @@ private:
             return;
         }
         if (q->kind == VDB_QUERY_TERM) {
-            spec(q->spec);
+            qblock(q->qblock);
             return;
         }
         out += q->dedup ? "(union " : "(union-all ";
@@ -361,8 +361,8 @@ private:
         out += ")";
     }
 
-    void spec(const VdbQuerySpec* s) {
-        out += "(spec";
+    void qblock(const VdbQuerySpec* s) {
+        out += "(qblock";
         if (s->distinct) out += " distinct";
         if (s->select) {
             out += " (items";
@@ -439,7 +439,7 @@ private:
         case VDB_NODE_AGGREGATE: aggregate(e->aggregate); break;
         case VDB_NODE_SUBQUERY:
             out += "(subquery ";
-            spec(e->subquery);
+            qblock(e->subquery);
             out += ")";
             break;
         case VDB_NODE_QUANTIFIED:
@@ -448,7 +448,7 @@ private:
             out += e->all ? " all " : " any ";
             expr(e->left);
             out += " ";
-            spec(e->subquery);
+            qblock(e->subquery);
             out += ")";
             break;
         case VDB_NODE_IN_LIST:
@@ -665,21 +665,21 @@ VdbColumnSpec* vdb_column_spec(const char* name, const char* qualifier) {
     return s;
 }
 
-VdbExpr* vdb_new_column_ref(VdbColumnSpec* spec) {
+VdbExpr* vdb_new_column_ref(VdbColumnSpec* qblock) {
     VdbStatement* st = current();
-    if (!st || !spec || !st->current_block) return nullptr;
+    if (!st || !qblock || !st->current_block) return nullptr;
     VdbExpr* e = new_node(VDB_NODE_COLUMN);
     if (!e) return nullptr;
-    e->column = spec;
-    add_spec(st->current_block, spec);
+    e->column = qblock;
+    add_spec(st->current_block, qblock);
     return e;
 }
 
-void vdb_group_column(VdbColumnSpec* spec) {
+void vdb_group_column(VdbColumnSpec* qblock) {
     VdbStatement* st = current();
-    if (!st || !spec || !st->current_block || vdb_error != 0) return;
-    spec->grouping = 1;
-    add_spec(st->current_block, spec);
+    if (!st || !qblock || !st->current_block || vdb_error != 0) return;
+    qblock->grouping = 1;
+    add_spec(st->current_block, qblock);
 }
 
 VdbExpr* vdb_new_aggregate(int function, int quantifier, VdbExpr* argument) {
@@ -698,19 +698,19 @@ VdbExpr* vdb_new_aggregate(int function, int quantifier, VdbExpr* argument) {
     return e;
 }
 
-VdbExpr* vdb_new_subquery(VdbQuerySpec* spec) {
+VdbExpr* vdb_new_subquery(VdbQuerySpec* qblock) {
     VdbExpr* e = new_node(VDB_NODE_SUBQUERY);
-    if (e) e->subquery = spec;
+    if (e) e->subquery = qblock;
     return e;
 }
 
-VdbExpr* vdb_new_quantified(int op, int all, VdbExpr* left, VdbQuerySpec* spec) {
+VdbExpr* vdb_new_quantified(int op, int all, VdbExpr* left, VdbQuerySpec* qblock) {
     VdbExpr* e = new_node(VDB_NODE_QUANTIFIED);
     if (!e) return nullptr;
     e->op = op;
     e->all = all;
     e->left = left;
-    e->subquery = spec;
+    e->subquery = qblock;
     return e;
 }
 
@@ -722,7 +722,7 @@ VdbExpr* vdb_new_in_list(VdbExpr* left, VdbExprList* list) {
     return e;
 }
 
-// ---- FROM entries and query specifications ---------------------------------------
+// ---- FROM entries and query blocks ---------------------------------------
 
 VdbFromEntry* vdb_new_table_ref(const char* table, const char* corrname) {
     VdbStatement* st = current();
@@ -767,7 +767,7 @@ VdbQuerySpec* vdb_new_query_spec(int distinct, VdbExprList* select, VdbTableExpr
         s->where = texpr->where;
         s->having = texpr->having;
     }
-    b->spec = s;
+    b->qblock = s;
     s->block = b;
     if (select && select->count > 0) {
         s->select_columns = vdb_new<VdbColumn>(select->count);
@@ -777,12 +777,12 @@ VdbQuerySpec* vdb_new_query_spec(int distinct, VdbExprList* select, VdbTableExpr
     return s;
 }
 
-VdbQueryExpr* vdb_new_query_term(VdbQuerySpec* spec) {
+VdbQueryExpr* vdb_new_query_term(VdbQuerySpec* qblock) {
     if (vdb_error != 0) return nullptr;
     auto* q = vdb_new<VdbQueryExpr>();
     if (!q) return nullptr;
     q->kind = VDB_QUERY_TERM;
-    q->spec = spec;
+    q->qblock = qblock;
     return q;
 }
 

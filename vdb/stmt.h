@@ -12,13 +12,13 @@
 //   DROP TABLE     name
 //   DELETE         table, condition or null, the top query block
 //   INSERT         table, named columns (sort position = place), value list or
-//                  query specification, the top query block
+//                  query block, the top query block
 //   SELECT         query expression (query terms joined by UNION), sort list
 //   UPDATE         table, SET columns and one expression each, condition, top block
 //
 // Query blocks: one for the whole statement (the top block) and one per
 // SELECT, each inside the block that contains it. A block collects the column
-// specs, aggregates and FROM entries of its SELECT; a column spec stands for
+// entries, aggregates and FROM entries of its SELECT; a column entry stands for
 // one distinct (qualifier, column name) of the block and is resolved once for
 // all references to it. Every name is cut to 32 characters.
 //
@@ -170,7 +170,7 @@ struct VdbQueryBlock {
     VdbList<VdbAggregate> aggregates;
     VdbList<VdbFromEntry> from;
     VdbList<VdbColumnSpec> columns;
-    VdbQuerySpec* spec;  // null for the top block
+    VdbQuerySpec* qblock;  // null for the top block
 };
 
 // One SELECT.
@@ -209,7 +209,7 @@ struct VdbExpr {
 // A query expression: a query term or a UNION of two.
 struct VdbQueryExpr {
     int kind;  // VDB_QUERY_TERM or VDB_QUERY_UNION
-    VdbQuerySpec* spec;  // term
+    VdbQuerySpec* qblock;  // term
     int dedup;           // union: 1 UNION, 0 UNION ALL
     VdbQueryExpr* left;
     VdbQueryExpr* right;
@@ -389,18 +389,18 @@ VdbExpr* vdb_new_constant_null();
 VdbExpr* vdb_new_operator(int op, VdbExpr* a, VdbExpr* b = nullptr, VdbExpr* c = nullptr);
 // A bind parameter, appended to the statement's bind list, and its node.
 VdbExpr* vdb_new_bind(const char* name);
-// The current block's column spec of that name and qualifier (null or empty
+// The current block's column entry of that name and qualifier (null or empty
 // for none), else a new one that is not yet in the block's list.
 VdbColumnSpec* vdb_column_spec(const char* name, const char* qualifier);
-// A column reference node; the spec joins the current block's list.
-VdbExpr* vdb_new_column_ref(VdbColumnSpec* spec);
-// Marks a spec as a GROUP BY column; it joins the current block's list.
-void vdb_group_column(VdbColumnSpec* spec);
+// A column reference node; the qblock joins the current block's list.
+VdbExpr* vdb_new_column_ref(VdbColumnSpec* qblock);
+// Marks a qblock as a GROUP BY column; it joins the current block's list.
+void vdb_group_column(VdbColumnSpec* qblock);
 // An aggregate of the current block and its node; quantifier is
 // VDB_QUANT_DISTINCT or VDB_QUANT_ALL (COUNT(*) takes no argument).
 VdbExpr* vdb_new_aggregate(int function, int quantifier, VdbExpr* argument);
-VdbExpr* vdb_new_subquery(VdbQuerySpec* spec);
-VdbExpr* vdb_new_quantified(int op, int all, VdbExpr* left, VdbQuerySpec* spec);
+VdbExpr* vdb_new_subquery(VdbQuerySpec* qblock);
+VdbExpr* vdb_new_quantified(int op, int all, VdbExpr* left, VdbQuerySpec* qblock);
 VdbExpr* vdb_new_in_list(VdbExpr* left, VdbExprList* list);
 // A FROM entry for a table (correlation name defaults to the table name),
 // with the table's statement-wide entry; code 2 when the current block's FROM
@@ -411,7 +411,7 @@ VdbFromEntry* vdb_new_table_ref(const char* table, const char* corrname);
 int vdb_from_append(VdbList<VdbFromEntry>* list, VdbFromEntry* entry);
 // The SELECT of the current block; code 10 for more than one DISTINCT.
 VdbQuerySpec* vdb_new_query_spec(int distinct, VdbExprList* select, VdbTableExpr* texpr);
-VdbQueryExpr* vdb_new_query_term(VdbQuerySpec* spec);
+VdbQueryExpr* vdb_new_query_term(VdbQuerySpec* qblock);
 VdbQueryExpr* vdb_new_union(int dedup, VdbQueryExpr* left, VdbQueryExpr* right);
 
 // A name list item, cut to 32 characters, appended to the list.

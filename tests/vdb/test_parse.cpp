@@ -58,81 +58,81 @@ const TreeCase kTreeCases[] = {
     {"INSERT INTO t VALUES (1, -2.5, 'x', NULL, :p)", "(insert t (values 1 -2.5 'x' NULL :p))"},
     {"INSERT INTO t (a, b) VALUES (+1, 'it''s')", "(insert t (columns a b) (values 1 'it''s'))"},
     {"INSERT INTO t (a, b) SELECT x, y FROM u WHERE x > 0",
-     "(insert t (columns a b) (spec (items x y) (from u) (where (> x 0))))"},
-    {"INSERT INTO t SELECT * FROM u", "(insert t (spec * (from u)))"},
+     "(insert t (columns a b) (qblock (items x y) (from u) (where (> x 0))))"},
+    {"INSERT INTO t SELECT * FROM u", "(insert t (qblock * (from u)))"},
     {"UPDATE t SET a = a + 1, b = NULL WHERE c LIKE 'x%' ESCAPE '\\'",
      "(update t (set a (+ a 1)) (set b NULL) (where (like c 'x%' '\\')))"},
     {"UPDATE t SET a = :v", "(update t (set a :v))"},
     {"DELETE FROM t WHERE a IS NOT NULL", "(delete t (where (not (is-null a))))"},
     {"DELETE FROM t", "(delete t)"},
     // Queries.
-    {"SELECT * FROM t", "(select (spec * (from t)))"},
-    {"SELECT ALL a FROM t", "(select (spec (items a) (from t)))"},
-    {"SELECT DISTINCT a FROM t", "(select (spec distinct (items a) (from t)))"},
-    {"SELECT x.a, u.b FROM t x, u", "(select (spec (items x.a u.b) (from (t x) u)))"},
+    {"SELECT * FROM t", "(select (qblock * (from t)))"},
+    {"SELECT ALL a FROM t", "(select (qblock (items a) (from t)))"},
+    {"SELECT DISTINCT a FROM t", "(select (qblock distinct (items a) (from t)))"},
+    {"SELECT x.a, u.b FROM t x, u", "(select (qblock (items x.a u.b) (from (t x) u)))"},
     {"SELECT COUNT(*), SUM(DISTINCT b), AVG(ALL c), MAX(d), count ( * ), COUNT(e) FROM t "
      "GROUP BY a, t.e HAVING COUNT(*) > 1 ORDER BY 1 DESC, a, t.b ASC",
-     "(select (spec (items (count*) (sum distinct b) (avg c) (max d) (count*) (count e)) "
+     "(select (qblock (items (count*) (sum distinct b) (avg c) (max d) (count*) (count e)) "
      "(from t) (group a t.e) (having (> (count*) 1))) (order (1 desc) (a asc) (t.b asc)))"},
     {"SELECT COUNT(DISTINCT a), MAX(DISTINCT b), MIN(DISTINCT c) FROM t",
-     "(select (spec (items (count distinct a) (max b) (min c)) (from t)))"},
-    {"SELECT SUM(a * 2), AVG(-a) FROM t", "(select (spec (items (sum (* a 2)) (avg (neg a))) (from t)))"},
+     "(select (qblock (items (count distinct a) (max b) (min c)) (from t)))"},
+    {"SELECT SUM(a * 2), AVG(-a) FROM t", "(select (qblock (items (sum (* a 2)) (avg (neg a))) (from t)))"},
     {"SELECT a FROM t UNION SELECT b FROM u UNION ALL (SELECT c FROM v)",
-     "(select (union-all (union (spec (items a) (from t)) (spec (items b) (from u))) "
-     "(spec (items c) (from v))))"},
+     "(select (union-all (union (qblock (items a) (from t)) (qblock (items b) (from u))) "
+     "(qblock (items c) (from v))))"},
     {"SELECT a FROM t UNION (SELECT b FROM u UNION ALL SELECT c FROM v)",
-     "(select (union (spec (items a) (from t)) (union-all (spec (items b) (from u)) "
-     "(spec (items c) (from v)))))"},
-    {"(SELECT a FROM t) ORDER BY 1", "(select (spec (items a) (from t)) (order (1 asc)))"},
-    {"((SELECT a FROM t))", "(select (spec (items a) (from t)))"},
+     "(select (union (qblock (items a) (from t)) (union-all (qblock (items b) (from u)) "
+     "(qblock (items c) (from v)))))"},
+    {"(SELECT a FROM t) ORDER BY 1", "(select (qblock (items a) (from t)) (order (1 asc)))"},
+    {"((SELECT a FROM t))", "(select (qblock (items a) (from t)))"},
     // Predicates and subqueries.
     {"SELECT t.a FROM t, u WHERE t.a = u.b AND u.c NOT IN (1, -2, 'x', :p) "
      "AND t.d IN (SELECT e FROM w) AND NOT EXISTS (SELECT * FROM x WHERE x.f = t.a) "
      "AND t.g > ALL (SELECT h FROM y) AND t.i = SOME (SELECT j FROM z) "
      "AND t.k NOT BETWEEN 1 AND 2 AND t.l <> (SELECT m FROM q)",
-     "(select (spec (items t.a) (from t u) (where (and (and (and (and (and (and (and "
-     "(= t.a u.b) (not (in u.c (1 -2 'x' :p)))) (= any t.d (spec (items e) (from w)))) "
-     "(not (exists (subquery (spec * (from x) (where (= x.f t.a))))))) "
-     "(> all t.g (spec (items h) (from y)))) (= any t.i (spec (items j) (from z)))) "
-     "(not (between t.k 1 2))) (<> t.l (subquery (spec (items m) (from q))))))))"},
+     "(select (qblock (items t.a) (from t u) (where (and (and (and (and (and (and (and "
+     "(= t.a u.b) (not (in u.c (1 -2 'x' :p)))) (= any t.d (qblock (items e) (from w)))) "
+     "(not (exists (subquery (qblock * (from x) (where (= x.f t.a))))))) "
+     "(> all t.g (qblock (items h) (from y)))) (= any t.i (qblock (items j) (from z)))) "
+     "(not (between t.k 1 2))) (<> t.l (subquery (qblock (items m) (from q))))))))"},
     {"SELECT a FROM t WHERE a NOT IN (SELECT b FROM u) OR a < ANY (SELECT c FROM v)",
-     "(select (spec (items a) (from t) (where (or (not (= any a (spec (items b) (from u)))) "
-     "(< any a (spec (items c) (from v)))))))"},
+     "(select (qblock (items a) (from t) (where (or (not (= any a (qblock (items b) (from u)))) "
+     "(< any a (qblock (items c) (from v)))))))"},
     {"SELECT a FROM t WHERE a >= 1 AND a <= 2 AND a < 3 AND a > 4 AND a <> 5",
-     "(select (spec (items a) (from t) (where (and (and (and (and (>= a 1) (<= a 2)) "
+     "(select (qblock (items a) (from t) (where (and (and (and (and (>= a 1) (<= a 2)) "
      "(< a 3)) (> a 4)) (<> a 5)))))"},
     {"SELECT a FROM t WHERE a IN (+1, -1.5, 2e3)",
-     "(select (spec (items a) (from t) (where (in a (1 -1.5 2000.0)))))"},
+     "(select (qblock (items a) (from t) (where (in a (1 -1.5 2000.0)))))"},
     {"select a from t where a like :p escape '\\' and b not like 'x%' and c like -5",
-     "(select (spec (items a) (from t) (where (and (and (like a :p '\\') "
+     "(select (qblock (items a) (from t) (where (and (and (like a :p '\\') "
      "(not (like b 'x%' ''))) (like c -5 '')))))"},
-    {"SELECT a FROM t WHERE t.a IS NULL", "(select (spec (items a) (from t) (where (is-null t.a))))"},
+    {"SELECT a FROM t WHERE t.a IS NULL", "(select (qblock (items a) (from t) (where (is-null t.a))))"},
     // Grouping of operators.
     {"SELECT a FROM t WHERE a = 1 OR b = 2 AND c = 3",
-     "(select (spec (items a) (from t) (where (or (= a 1) (and (= b 2) (= c 3))))))"},
+     "(select (qblock (items a) (from t) (where (or (= a 1) (and (= b 2) (= c 3))))))"},
     {"SELECT a FROM t WHERE a = 1 OR b = 2 OR c = 3",
-     "(select (spec (items a) (from t) (where (or (or (= a 1) (= b 2)) (= c 3)))))"},
+     "(select (qblock (items a) (from t) (where (or (or (= a 1) (= b 2)) (= c 3)))))"},
     {"SELECT a FROM t WHERE NOT a = 1 AND b = 2",
-     "(select (spec (items a) (from t) (where (and (not (= a 1)) (= b 2)))))"},
-    {"SELECT a FROM t WHERE NOT NOT a = 1", "(select (spec (items a) (from t) (where (not (not (= a 1))))))"},
+     "(select (qblock (items a) (from t) (where (and (not (= a 1)) (= b 2)))))"},
+    {"SELECT a FROM t WHERE NOT NOT a = 1", "(select (qblock (items a) (from t) (where (not (not (= a 1))))))"},
     {"SELECT a - b - c, a / b * c, a + b * c, -a * b, +1, (a), a - -1 FROM t",
-     "(select (spec (items (- (- a b) c) (* (/ a b) c) (+ a (* b c)) (* (neg a) b) (pos 1) a "
+     "(select (qblock (items (- (- a b) c) (* (/ a b) c) (+ a (* b c)) (* (neg a) b) (pos 1) a "
      "(- a (neg 1))) (from t)))"},
-    {"SELECT a FROM t WHERE a = -1", "(select (spec (items a) (from t) (where (= a (neg 1)))))"},
+    {"SELECT a FROM t WHERE a = -1", "(select (qblock (items a) (from t) (where (= a (neg 1)))))"},
     // A parenthesis opening a condition or a value.
-    {"SELECT a FROM t WHERE (a = 1)", "(select (spec (items a) (from t) (where (= a 1))))"},
-    {"SELECT a FROM t WHERE ((a) = 1)", "(select (spec (items a) (from t) (where (= a 1))))"},
+    {"SELECT a FROM t WHERE (a = 1)", "(select (qblock (items a) (from t) (where (= a 1))))"},
+    {"SELECT a FROM t WHERE ((a) = 1)", "(select (qblock (items a) (from t) (where (= a 1))))"},
     {"SELECT a FROM t WHERE (a + 1) * 2 > 3",
-     "(select (spec (items a) (from t) (where (> (* (+ a 1) 2) 3))))"},
-    {"SELECT a FROM t WHERE (a) IN (1)", "(select (spec (items a) (from t) (where (in a (1)))))"},
+     "(select (qblock (items a) (from t) (where (> (* (+ a 1) 2) 3))))"},
+    {"SELECT a FROM t WHERE (a) IN (1)", "(select (qblock (items a) (from t) (where (in a (1)))))"},
     {"SELECT a FROM t WHERE (a) BETWEEN 1 AND 2",
-     "(select (spec (items a) (from t) (where (between a 1 2))))"},
+     "(select (qblock (items a) (from t) (where (between a 1 2))))"},
     {"SELECT a FROM t WHERE ((a = 1) OR (b = 2)) AND c = 3",
-     "(select (spec (items a) (from t) (where (and (or (= a 1) (= b 2)) (= c 3)))))"},
+     "(select (qblock (items a) (from t) (where (and (or (= a 1) (= b 2)) (= c 3)))))"},
     {"SELECT a FROM t WHERE (((a + 1)) = (2)) AND NOT ((b) > 1)",
-     "(select (spec (items a) (from t) (where (and (= (+ a 1) 2) (not (> b 1))))))"},
+     "(select (qblock (items a) (from t) (where (and (= (+ a 1) 2) (not (> b 1))))))"},
     // Comments and line breaks.
-    {"SELECT a -- the column\nFROM t -- the table", "(select (spec (items a) (from t)))"},
+    {"SELECT a -- the column\nFROM t -- the table", "(select (qblock (items a) (from t)))"},
 };
 
 TEST(VdbParser, TreeOfEachForm) {
@@ -277,7 +277,7 @@ TEST(VdbParser, NamesAreFoldedAndCut) {
     const std::string cut = "abcdefghijklmnopqrstuvwxyz012345";
     Compiled p("SELECT " + long_name + " FROM " + long_name + "TAB WHERE x = :" + long_name);
     ASSERT_EQ(p.code, 0);
-    EXPECT_EQ(p.tree(), "(select (spec (items " + cut + ") (from " + cut + ") (where (= x :" +
+    EXPECT_EQ(p.tree(), "(select (qblock (items " + cut + ") (from " + cut + ") (where (= x :" +
                             long_name.substr(0, 32) + "))))");
     EXPECT_STREQ(p.st.tables.first->name, cut.c_str());
 
@@ -298,7 +298,7 @@ TEST(VdbParser, TokenLimitCutsTheStatement) {
     EXPECT_EQ(Compiled("SELECT a FROM t -- " + std::string(200, 'c')).code, 0);
 }
 
-// Column specs, aggregates and FROM entries are collected in the block of the
+// Column entries, aggregates and FROM entries are collected in the block of the
 // SELECT they appear in; subquery blocks sit inside their query's block.
 TEST(VdbParser, QueryBlocksCollectTheirParts) {
     Compiled p("SELECT a, COUNT(*), a + 1 FROM t, u x "
@@ -310,13 +310,13 @@ TEST(VdbParser, QueryBlocksCollectTheirParts) {
     VdbQueryBlock* outer = p.block(1);
     VdbQueryBlock* inner = p.block(2);
     EXPECT_EQ(top->enclosing, nullptr);
-    EXPECT_EQ(top->spec, nullptr);
+    EXPECT_EQ(top->qblock, nullptr);
     EXPECT_EQ(top->columns.count, 0);  // ORDER BY names a result column, no reference
     EXPECT_EQ(outer->enclosing, top);
     EXPECT_EQ(inner->enclosing, outer);
     EXPECT_EQ(p.st.current_block, nullptr);
 
-    // One spec for both references to a; a is the grouping column.
+    // One qblock for both references to a; a is the grouping column.
     ASSERT_EQ(outer->columns.count, 1);
     EXPECT_STREQ(outer->columns.first->name, "a");
     EXPECT_EQ(outer->columns.first->grouping, 1);
@@ -332,10 +332,10 @@ TEST(VdbParser, QueryBlocksCollectTheirParts) {
     EXPECT_EQ(t->previous, nullptr);
     EXPECT_EQ(x->previous, t);
     EXPECT_EQ(outer->from.last, x);
-    ASSERT_NE(outer->spec, nullptr);
-    EXPECT_EQ(outer->spec->block, outer);
-    EXPECT_EQ(outer->spec->nselect, 3);
-    EXPECT_NE(outer->spec->select_columns, nullptr);
+    ASSERT_NE(outer->qblock, nullptr);
+    EXPECT_EQ(outer->qblock->block, outer);
+    EXPECT_EQ(outer->qblock->nselect, 3);
+    EXPECT_NE(outer->qblock->select_columns, nullptr);
 
     // b (twice), v.c and t.d are the subquery's; so is MAX.
     ASSERT_EQ(inner->columns.count, 3);
@@ -353,7 +353,7 @@ TEST(VdbParser, QueryBlocksCollectTheirParts) {
     EXPECT_STREQ(p.st.tables.last->name, "v");
     EXPECT_EQ(t->table, p.st.tables.first);
 
-    // The sort spec names its column without a reference.
+    // The sort qblock names its column without a reference.
     const VdbSelect& sel = p.st.tree->u.select;
     ASSERT_NE(sel.sort, nullptr);
     ASSERT_EQ(sel.sort->count, 1);
