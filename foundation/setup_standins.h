@@ -9,9 +9,8 @@
 // Opens a library for the application: sm_l_open, now in the library layer.
 #include "sm_lib.h"
 
-// Makes a Zel module public (Zel module manager); 0 or a negative code. No Zel
-// modules exist yet: -1.
-extern "C" int sm_zelpublic(const char* name);
+// Makes Zel modules public: sm_zelpublic, now in the Zel module manager.
+#include "sm_zel.h"
 
 // Prepares the display code's character tables from the video entries for the
 // character table and the graphics set attributes (terminal output). Nothing to

@@ -1067,7 +1067,7 @@ int zel_modules_public(const char* names) {
 
 // Weak until the set-up module's stand-in of the same name is gone, so that
 // both link; then this is the only definition.
-extern "C" [[gnu::weak]] int sm_zelpublic(const char* names) { return zel_modules_public(names); }
+extern "C" int sm_zelpublic(const char* names) { return zel_modules_public(names); }
 
 extern "C" int sm_zelunload(const char* names) {
     const LoadOptions options{};
