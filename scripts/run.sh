@@ -10,4 +10,11 @@ cmake --build "$build" -j "$(nproc)"
 if [ -x "$build/app/ostrun32" ]; then
   exec "$build/app/ostrun32" "$@"
 fi
-echo "Built: the runtime program does not start applications yet; the libraries are in $build."
+# Until the runtime program starts applications, the main job runs the sample
+# stock list on the built-in engine through the engine's SQL tool.
+work=$build/sample
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+echo "CREATE DATABASE stock" | "$build/tools/vdbsql" @SYSTEM
+"$build/tools/vdbsql" -e stock "$here/data/sample/stock.sql"
