@@ -35,6 +35,9 @@ struct FieldRecord;
 // column follow the element and its field's cursor column. Nothing when the
 // element is current already.
 void nav_current_field_set(ScreenRecord* screen, ElementRecord* element);
+// Brings the screen's cursor row and column up to date with its current
+// element and that field's cursor column (nothing without one, or in edit mode).
+void nav_cursor_sync(ScreenRecord* screen);
 // Sets the current screen's cursor position when it lies inside the screen and
 // makes the field at that position (or none) current. 0, or -1 outside.
 int nav_cursor_to_position(int row, int column);

@@ -48,7 +48,6 @@ struct KeyEvent {
 // ---- Screen flags the loop reads and sets ------------------------------------------
 
 constexpr uint32_t SCR_MENU_MODE = 0x2;          // menu mode (else data entry)
-constexpr uint32_t SCR_CURSOR_OFF = 0x800;       // no text cursor on this screen
 constexpr uint32_t SCR_RUNTIME_POPUP = 0x1000;   // a pop-up window of the runtime (system menu)
 
 // Key sent back by sm_input when entry processing fails or the form changed.

@@ -1,0 +1,58 @@
+// Stand-ins for services of modules not in the tree yet; see inputloop_standins.h.
+#include "interaction/inputloop_standins.h"
+
+namespace {
+
+MouseClickState g_click{};
+
+}  // namespace
+
+int zoom_resume() { return 0; }
+int zoom_leave_if_moved() { return 0; }
+int zoom_step_back() { return 0; }
+
+int grp_number_of(const ElementRecord*) { return 0; }
+bool grp_is_last_member(const ElementRecord*) { return false; }
+bool grp_drawn_with_boxes(int) { return false; }
+int grp_entry(int) { return 0; }
+int grp_exit(int) { return 0; }
+int grp_validate(int, int) { return 0; }
+int grp_number(const char*) { return 0; }
+
+GridRecord* grid_of_element(const ElementRecord*) { return nullptr; }
+bool grid_row_pending(const ElementRecord*) { return false; }
+bool grid_is_last_column(const ElementRecord*) { return false; }
+int grid_row_exit(int, int) { return 0; }
+int grid_exit(int, int) { return 0; }
+int grid_entry(int, int) { return 0; }
+int grid_row_entry(int, int) { return 0; }
+int grid_validate(ElementRecord*, int) { return 0; }
+
+TabCardExt* tab_card_ext(const FieldRecord*) { return nullptr; }
+TabCardExt* tab_widget_card(const FieldRecord*) { return nullptr; }
+ElementRecord* tab_card_element(TabCardExt*) { return nullptr; }
+int tab_card_show(TabCardExt*) { return 0; }
+int tab_card_hide_chain(TabCardExt*, TabCardExt*, int) { return 0; }
+int tab_screen_card_exit_entry() { return 0; }
+int tab_card_member_fields(TabCardExt*, int*, int) { return 0; }
+
+int scrl_goto_occurrence(ScrollArray*, int) { return -1; }
+int scrl_occurrence_count(const ScrollArray*) { return 0; }
+bool scrl_is_circular(const ScrollArray*) { return false; }
+
+void opt_menu_list_close(FieldRecord*) {}
+
+void msgl_refresh() {}
+
+int scr_fld_is_disabled(ScreenRecord*, int, int) { return 0; }
+const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }
+
+void ctl_string_run(const char*) {}
+
+bool sys_menu_close_disabled(const ScreenRecord*) { return false; }
+
+MouseClickState& mouse_click_state() { return g_click; }
+
+int scr_window_select(ScreenRecord*) { return -1; }
+
+int zel_call_field_text(const uint8_t*, int, char*, int, int) { return 0; }

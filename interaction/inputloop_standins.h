@@ -1,0 +1,134 @@
+// Stand-ins for services that the input loop, field validation, cursor
+// movement and the exit chain call, whose owning modules are not part of the
+// tree yet: the zoom, selection groups, grids, tab decks, scrolling-array
+// positioning, option menus, the status line, the mouse support's click state,
+// window selection, the per-occurrence control string of a button, and the
+// field's Zel text.
+//
+// Each has the name and arguments its owner will give it and the least
+// behaviour these callers need: nothing exists of its kind yet (no zoom level,
+// no group membership, no grid column, no tab card, no scrolling store), so
+// every one answers "nothing to do". The owning module replaces it (and
+// removes it from here) when it is built.
+#pragma once
+
+#include <cstdint>
+
+struct ScreenRecord;
+struct ElementRecord;
+struct FieldRecord;
+struct GridRecord;
+struct TabCardExt;
+struct ScrollArray;
+
+// ---- Zoom --------------------------------------------------------------------------------
+// No zoom level exists: nothing is resumed, left or stepped back (0).
+int zoom_resume();
+int zoom_leave_if_moved();
+int zoom_step_back();
+
+// ---- Selection groups ---------------------------------------------------------------
+// The group number of an element's field (0: in no group). No field carries a
+// membership record yet: 0.
+int grp_number_of(const ElementRecord* element);
+// True when the element's field is the last member of its group.
+bool grp_is_last_member(const ElementRecord* element);
+// True when the group is drawn with check boxes (GP_BOX with a CKBOX attribute).
+bool grp_drawn_with_boxes(int group);
+// Entry, exit and validation of the current screen's current group (entry) or
+// entered group (exit), and validation of a group by number. 0 go on.
+int grp_entry(int context);
+int grp_exit(int context);
+int grp_validate(int group, int context);
+// The group number of a group name on the current screen, 0 when none.
+int grp_number(const char* name);
+
+// ---- Grids --------------------------------------------------------------------------------
+// The grid that holds a column field's element, null for other fields.
+GridRecord* grid_of_element(const ElementRecord* element);
+// True while the grid holding the element has a pending row (its columns are
+// not validated then).
+bool grid_row_pending(const ElementRecord* element);
+// True when the element is the last column element of its grid.
+bool grid_is_last_column(const ElementRecord* element);
+// Grid-row and grid exit and entry of the current screen, and the validation
+// of the grid holding an element. 0 go on.
+int grid_row_exit(int key, int only_field);
+int grid_exit(int key, int only_field);
+int grid_entry(int context, int validation);
+int grid_row_entry(int context, int validation);
+int grid_validate(ElementRecord* element, int context);
+
+// ---- Tab decks -------------------------------------------------------------------------
+// The card record of a tab-card widget (extension 22), null for others.
+TabCardExt* tab_card_ext(const FieldRecord* widget);
+// The card holding a widget (through its membership record 266), null for none.
+TabCardExt* tab_widget_card(const FieldRecord* widget);
+// The card widget's element of a card record, null when unknown.
+ElementRecord* tab_card_element(TabCardExt* card);
+// Shows a card: 0, or non-zero when a card event refuses.
+int tab_card_show(TabCardExt* card);
+// The hide events of the cards left on the way from one card to another: 0, or
+// -2 when the screen changed.
+int tab_card_hide_chain(TabCardExt* from, TabCardExt* to, int key);
+// The card exit and entry events of the current screen's decks: 0, -1 when one
+// refuses.
+int tab_screen_card_exit_entry();
+// The field numbers of the elements of a card's members, ascending, into
+// numbers (at most capacity); their count.
+int tab_card_member_fields(TabCardExt* card, int* numbers, int capacity);
+
+// ---- Scrolling arrays --------------------------------------------------------------------
+// Scrolls the array so that occurrence k shows and gives the field number of
+// the element showing it, -1 when it cannot.
+int scrl_goto_occurrence(ScrollArray* array, int k);
+// The array's occurrence count (0 without a store).
+int scrl_occurrence_count(const ScrollArray* array);
+// True for an array that continues at its other end (PR_CIRCULAR).
+bool scrl_is_circular(const ScrollArray* array);
+
+// ---- Option menus ------------------------------------------------------------------------
+// Closes the drop-down list of an option menu field, when it is open.
+void opt_menu_list_close(FieldRecord* field);
+
+// ---- Status line -------------------------------------------------------------------------
+// Recomposes and shows the status line.
+void msgl_refresh();
+
+// ---- Buttons ------------------------------------------------------------------------------
+// 1 when that occurrence of a button is disabled.
+int scr_fld_is_disabled(ScreenRecord* screen, int field_number, int occurrence);
+// The per-occurrence control string of a button occurrence (property
+// PR_CONTROL_STRING), null when none is set.
+const char* pr_occ_control_string(const ElementRecord* element, int occurrence);
+
+// ---- Control strings ---------------------------------------------------------------------
+// The control-string hook (operation 6): the text runs as the next command of
+// the caller, which then gets XCTL. No hook is installed yet: nothing runs.
+void ctl_string_run(const char* text);
+
+// ---- The system menu ------------------------------------------------------------------
+// True when the screen's add-in value 130 (no close item) is set. No add-in
+// values are kept yet: false.
+bool sys_menu_close_disabled(const ScreenRecord* screen);
+
+// ---- Mouse support -------------------------------------------------------------------------
+// The last click as the mouse support records it.
+struct MouseClickState {
+    ScreenRecord* window;      // the window clicked, null none
+    ElementRecord* element;    // the element clicked, null none
+    int row;                   // display row and column of the click
+    int column;
+    int click_flag;            // set when the click should act as a selection
+};
+MouseClickState& mouse_click_state();
+
+// ---- Window selection ---------------------------------------------------------------------
+// Brings a window below the current one up to be current. 0, or -1.
+int scr_window_select(ScreenRecord* window);
+
+// ---- Zel --------------------------------------------------------------------------------
+// Runs a field's Zel text (its attribute 40 item) as a validation step with the
+// field-function arguments: the procedure's integer value, or -1. No Zel text
+// can run yet: 0.
+int zel_call_field_text(const uint8_t* item, int field_number, char* contents, int occurrence, int flags);
