@@ -1,0 +1,50 @@
+// Stand-ins for services that the calculator and the installed-function
+// caller use, whose owners are not part of the tree yet.
+//
+// Each has the name and arguments its owner will give it and the least
+// behaviour these callers need; the owner replaces it (and removes it from
+// here) when it is built.
+#pragma once
+
+#include <cstdint>
+
+#include "sm_install.h"
+
+struct CalcValue;
+struct ItemRef;
+
+// Start-up and shut-down: the screen-manager shut-down (windows closed, hooks
+// stopped, terminal restored). Nothing is open that needs it yet.
+void rt_resetcrt();
+
+// Call interface: runs the Zel procedure `name` with string arguments (the
+// values are released) into result. No procedure can be run yet: the
+// procedure is not found, result holds the integer 32850 and -1 is returned.
+int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags);
+
+// Call interface: runs the Zel procedure named by an installed-function entry
+// that no list holds, with the two arguments of its kind. No procedure can be
+// run yet: -1 (not found).
+int zel_call_by_kind(int kind, const InstalledFunction* entry, intptr_t a, const void* b);
+
+// Colon expansion: replaces the colon references of text. Sets *result to a new
+// block when something was replaced. No references are expanded yet: 0 with
+// *result null.
+int zel_colon_expand(char** result, const char* text, int field, int occurrence, int colons, int start);
+
+// Property interface: the id of a property name, -1 when no vocabulary lists
+// it. No vocabularies exist yet: -1.
+int pr_name_to_id(const char* name);
+// The message number of a property error code (33082 for codes without one of
+// their own, 0 for the codes that have none).
+int pr_error_msg(int code);
+// The last property error (0 none). None is kept yet: 0.
+int sm_prop_error();
+// An integer application property (502 "ixo5_fmt_is_numeric", 519
+// "ixo5_blank_not_numeric"). The application properties are not kept yet: 0.
+int pr_app_int_get(int property);
+
+// Field values: puts a double into the item, laid out by its amount edit and
+// the number format (null: the general form). 0, 254 when the text does not
+// satisfy the amount edit, -1 when the put fails.
+int fld_ref_put_double(ItemRef* ref, double value, const char* format);

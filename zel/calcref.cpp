@@ -1,0 +1,643 @@
+// Calculator references: reference records, the scan actions that read names
+// and their suffixes, the reduce actions of subscripts, substrings, screen
+// qualifiers, properties and indirection, and the resolution of a reference
+// to a value or to an object id.
+#include "zel/calcref.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "foundation/alloc.h"
+#include "foundation/textutil.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
+#include "screens/datetime.h"
+#include "screens/itemref.h"
+#include "screens/screenrec.h"
+#include "sm_msgs.h"
+#include "zel/calc_engine.h"
+#include "zel/calc_standins.h"
+
+namespace {
+
+constexpr int kRecordPoolSize = 3;
+ItemRefParse* g_record_pool[kRecordPoolSize];
+int g_record_pool_count = 0;
+
+// Characters of a '@date(' literal that are read.
+constexpr size_t kDateLiteralMax = 19;
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_name_character(char c) {
+    auto ch = static_cast<unsigned char>(c);
+    if (ch == 0 || std::isspace(ch)) return false;
+    return !std::ispunct(ch) || ch == '$' || ch == '.' || ch == '_';
+}
+
+// The length of the name at p; where ranges are allowed it stops before "..".
+size_t name_length(const CalcContext* c, const char* p) {
+    size_t n = 0;
+    while (is_name_character(p[n])) {
+        if ((c->flags & CF_RANGES) != 0 && p[n] == '.' && p[n + 1] == '.') break;
+        ++n;
+    }
+    return n;
+}
+
+bool check_only(const CalcContext* c) { return (c->flags & CF_CHECK_ONLY) != 0; }
+
+bool is_reference(const CalcOperand* node) {
+    return node != nullptr && (calc_type(&node->value) & CALC_REFERENCE_TYPES) != 0 && node->value.v.ref != nullptr;
+}
+
+bool has_subscript(const ItemRefParse* r) { return (r->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) != 0; }
+
+// Reads an unsigned decimal number, capped at INT_MAX; -1 when no digit stands there.
+long long read_decimal(const char** p) {
+    if (!is_digit(**p)) return -1;
+    long long n = 0;
+    while (is_digit(**p)) {
+        if (n <= INT_MAX) n = n * 10 + (**p - '0');
+        ++*p;
+    }
+    return n > INT_MAX ? INT_MAX : n;
+}
+
+// A copy of a record to build an item from: the calculator cuts substrings
+// itself, and the build must not leave a pointer to the caller's item behind.
+ItemRefParse build_copy(const ItemRefParse* record) {
+    ItemRefParse copy = *record;
+    copy.substring_start = 0;
+    copy.substring_length = 0;
+    copy.result = nullptr;
+    return copy;
+}
+
+// The message of a reference that could not be built.
+int build_error(const ItemRefParse* record) {
+    if (record->property_id > 0) {
+        int pending = sm_prop_error();
+        return pending < 0 ? pr_error_msg(pending) : CALC_E_REFERENCE;
+    }
+    return CALC_E_REFERENCE;
+}
+
+// Pops an operand that must be a single value, for subscripts and substrings.
+CalcOperand* pop_integer(CalcContext* c, CalcOperand* node, int32_t* value) {
+    if (calc_resolve(c, node, CALC_INTEGER) != 0) return nullptr;
+    int error = calc_to_integer(&node->value);
+    if (error != 0) {
+        calc_fail(c, CALC_E_BRACKETS, node->position);
+        return nullptr;
+    }
+    *value = node->value.v.integer;
+    return node;
+}
+
+bool item_exists(CalcContext* c, const ItemRefParse* record) {
+    ItemRefParse copy = build_copy(record);
+    ItemRef item;
+    fld_ref_init(&item);
+    bool found = fld_ref_build_zel(&copy, &item, c->occurrence, REF_WHOLE) != nullptr;
+    fld_ref_free(&item, 0);
+    return found;
+}
+
+// The occurrence a subscript value stands for: relative to the context's
+// occurrence when it carried a sign. -1 when it is negative, or 0 with a sign.
+long long subscript_value(const CalcContext* c, const CalcOperand* node, int32_t value) {
+    if ((node->flags & OPND_SIGNED) == 0) return value;
+    if (value == 0) return -1;
+    return static_cast<long long>(c->occurrence) + value;
+}
+
+}  // namespace
+
+// ---- Records --------------------------------------------------------------------------------
+
+ItemRefParse* calc_ref_record_new() {
+    ItemRefParse* record = g_record_pool_count > 0 ? g_record_pool[--g_record_pool_count]
+                                                   : static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
+    if (record != nullptr) *record = ItemRefParse{};
+    return record;
+}
+
+void calc_ref_record_free(ItemRefParse* record) {
+    if (record == nullptr) return;
+    // The calculator builds items on the stack and never leaves them in a
+    // record; a result here is not the record's to free.
+    record->result = nullptr;
+    if (g_record_pool_count < kRecordPoolSize) {
+        g_record_pool[g_record_pool_count++] = record;
+        return;
+    }
+    sm_ffree(record);
+}
+
+int calc_make_reference(CalcContext* context, CalcOperand* node, uint8_t name_kind, const char* name,
+                        size_t length) {
+    ItemRefParse* record = calc_ref_record_new();
+    if (record == nullptr) return calc_fail(context, CALC_E_MEMORY, node->position);
+    record->name_kind = name_kind;
+    size_t kept = length > static_cast<size_t>(REF_PARSE_NAME_MAX) ? REF_PARSE_NAME_MAX : length;
+    std::memcpy(record->name, name, kept);
+    record->name[kept] = '\0';
+    if (name_kind == REF_PARSE_NAME && length == 0) record->parser_marks |= CALC_MARK_EMPTY;
+    calc_value_free(&node->value);
+    node->value.v.ref = record;
+    node->value.type = CALC_REFERENCE;
+    return 0;
+}
+
+const unsigned char* calc_item_attribute(const ItemRef* ref, int code) {
+    if (ref == nullptr || ref->object == nullptr) return nullptr;
+    int kind = ref_kind(ref->kind);
+    if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC && kind != REF_STORED_OCC) return nullptr;
+    const auto* element = static_cast<const ElementRecord*>(ref->object);
+    if (element->field == nullptr) return nullptr;
+    return edit_find(element->field->header.ext, code);
+}
+
+long calc_date_day_number(const char* edit, const char* text) {
+    if (edit == nullptr || text == nullptr) return -1;
+    if (dt_parse(edit, text) != 0 || dt_check_date() != 0) return -1;
+    return dt_day_number(dt_work());
+}
+
+// ---- Scan actions ---------------------------------------------------------------------------
+
+int calc_scan_name(CalcContext* c, int) {
+    const char* p = c->cursor;
+    size_t length = name_length(c, p);
+    if (length == 0) {
+        calc_fail(c, CALC_E_REFERENCE, p);
+        return -1;
+    }
+    CalcOperand* node = calc_push_operand(c, p);
+    if (node == nullptr || calc_make_reference(c, node, REF_PARSE_NAME, p, length) != 0) return -1;
+    c->cursor = p + length;
+    return -1;
+}
+
+int calc_scan_star(CalcContext* c, int) {
+    CalcOperand* node = calc_push_operand(c, c->cursor);
+    if (node == nullptr || calc_make_reference(c, node, REF_PARSE_NAME, "*", 1) != 0) return -1;
+    c->cursor += 1;
+    return -1;
+}
+
+// '#n', '#+n', '#-n': a field number, the signed forms counted from the
+// context's field.
+int calc_scan_field_number(CalcContext* c, int) {
+    const char* start = c->cursor;
+    const char* p = start + 1;
+    int sign = 0;
+    if (*p == '+' || *p == '-') sign = *p++ == '+' ? 1 : -1;
+    long long n = read_decimal(&p);
+    long long number = n;
+    if (sign != 0) number = c->field != 0 ? c->field + sign * n : -1;
+    if (n < 0 || number < 1 || number > INT_MAX) {
+        calc_fail(c, CALC_E_REFERENCE, start);
+        return -1;
+    }
+    CalcOperand* node = calc_push_operand(c, start);
+    if (node == nullptr || calc_make_reference(c, node, REF_PARSE_NUMBER, "", 0) != 0) return -1;
+    ItemRefParse* record = node->value.v.ref;
+    record->number = static_cast<int32_t>(number);
+    if (sign != 0) {
+        record->parser_marks |= CALC_MARK_SIGNED;
+        node->flags |= OPND_SIGNED;
+    }
+    c->cursor = p;
+    return -1;
+}
+
+// "@" where an operand is expected: a '@date(' literal, else a name that keeps
+// its "@".
+int calc_scan_at_name(CalcContext* c, int) {
+    const char* start = c->cursor;
+    static constexpr char kDateLiteral[] = "@date(";
+    constexpr size_t kDateLength = sizeof kDateLiteral - 1;
+    if (std::strncmp(start, kDateLiteral, kDateLength) == 0 && is_digit(start[kDateLength])) {
+        const char* text = start + kDateLength;
+        const char* close = std::strchr(text, ')');
+        if (close == nullptr) {
+            calc_fail(c, CALC_E_PAREN, start);
+            return -1;
+        }
+        size_t length = static_cast<size_t>(close - text);
+        std::string date(text, length > kDateLiteralMax ? kDateLiteralMax : length);
+        long day = calc_date_day_number(sm_msg_get(CALC_MSG_DATE_FORMAT), date.c_str());
+        if (day < 0 || day > INT32_MAX) {
+            calc_fail(c, CALC_E_DATE, start);
+            return -1;
+        }
+        CalcOperand* node = calc_push_operand(c, start);
+        if (node == nullptr) return -1;
+        calc_value_set_integer(&node->value, static_cast<int32_t>(day));
+        c->cursor = close + 1;
+        return -1;
+    }
+    size_t length = 1 + name_length(c, start + 1);
+    CalcOperand* node = calc_push_operand(c, start);
+    if (node == nullptr || calc_make_reference(c, node, REF_PARSE_NAME, start, length) != 0) return -1;
+    c->cursor = start + length;
+    return -1;
+}
+
+// "(" after an operand: an @-function call, a substring or a call.
+int calc_scan_open_paren(CalcContext* c, int) {
+    CalcOperand* top = c->operands;
+    if (!is_reference(top)) {
+        calc_fail(c, CALC_E_MISMATCH, c->cursor);
+        return -1;
+    }
+    const ItemRefParse* record = top->value.v.ref;
+    bool plain_name = record->name_kind == REF_PARSE_NAME && record->object_id == 0 && record->property_id == 0;
+    if (plain_name && record->name[0] == '@' && calc_function_find(record->name + 1) != nullptr) return ROW_AT_CALL;
+    const CalcOperator* before = c->operators;
+    if (before != nullptr && before->row == ROW_ARROW) return ROW_SUBSTRING;
+    if (before == nullptr && (c->flags & (CF_TARGET | CF_REFERENCE)) != 0) return ROW_SUBSTRING;
+    if (!plain_name) return ROW_SUBSTRING;
+    if (!check_only(c) && (record->parser_marks & CALC_MARK_EMPTY) == 0 && item_exists(c, record)) {
+        return ROW_SUBSTRING;
+    }
+    return ROW_CALL;
+}
+
+// "[" and "[[": allowed on a reference without a subscript (or on a property,
+// whose item it then gives); anywhere else the expression ends before it.
+int calc_scan_subscript(CalcContext* c, int row) {
+    CalcOperand* top = c->operands;
+    if (!is_reference(top)) {
+        c->stopped = true;
+        return -1;
+    }
+    const ItemRefParse* record = top->value.v.ref;
+    if (record->property_id == 0 && has_subscript(record)) {
+        c->stopped = true;
+        return -1;
+    }
+    return row;
+}
+
+// 'name@screen', 'name@#n', 'name@*', 'name@@block', 'name@@*'.
+int calc_scan_scope(CalcContext* c, int row) {
+    const char* at = c->cursor;
+    if (at > c->start && is_blank(at[-1])) {
+        c->stopped = true;  // a blank before the "@" ends the expression
+        return -1;
+    }
+    CalcOperand* top = c->operands;
+    if (!is_reference(top) || top->value.v.ref->scope != SCOPE_NONE || top->value.v.ref->object_id != 0 ||
+        top->value.v.ref->property_id != 0) {
+        calc_fail(c, CALC_E_MISMATCH, at);
+        return -1;
+    }
+    ItemRefParse* record = top->value.v.ref;
+    if (row == ROW_LDB_SCOPE) {
+        const char* p = at + 2;
+        if (*p == '*') {
+            record->scope = SCOPE_ALL_LDBS;
+            c->cursor = p + 1;
+            return -1;
+        }
+        size_t length = 0;
+        while (is_name_character(p[length])) ++length;
+        if (length == 0) {
+            calc_fail(c, CALC_E_MISMATCH, at);
+            return -1;
+        }
+        size_t kept = length > static_cast<size_t>(REF_PARSE_SCOPE_MAX) ? REF_PARSE_SCOPE_MAX : length;
+        std::memcpy(record->scope_name, p, kept);
+        record->scope_name[kept] = '\0';
+        record->scope = SCOPE_LDB;
+        c->cursor = p + length;
+        return -1;
+    }
+    const char* p = at + 1;
+    char name[TXT_WINDOW_NAME_MAX + 1] = "";
+    int number = -1;
+    if (*p != '\0' && !is_blank(*p)) number = txt_parse_window_ref(&p, name);
+    if (number < 0) {
+        calc_fail(c, CALC_E_MISMATCH, at);
+        return -1;
+    }
+    if (std::strcmp(name, "*") == 0) {
+        record->scope = SCOPE_ALL_WINDOWS;
+    } else if (name[0] != '\0') {
+        record->scope = SCOPE_WINDOW;
+        size_t length = std::strlen(name);
+        size_t kept = length > static_cast<size_t>(REF_PARSE_SCOPE_MAX) ? REF_PARSE_SCOPE_MAX : length;
+        std::memcpy(record->scope_name, name, kept);
+        record->scope_name[kept] = '\0';
+    } else {
+        record->scope = SCOPE_WINDOW_NUMBER;
+        record->scope_number = number;
+    }
+    c->cursor = p;
+    return -1;
+}
+
+// ---- Reduce actions --------------------------------------------------------------------------
+
+// '[n]', '[[n]]', '[]', '[n..m]'.
+int calc_reduce_subscript(CalcContext* c, CalcOperator* entry) {
+    CalcOperand* sub = calc_pop_operand(c);
+    CalcOperand* target = calc_pop_operand(c);
+    auto fail = [&](int error, const char* position) {
+        calc_free_operand(sub);
+        calc_free_operand(target);
+        return calc_fail(c, error, position);
+    };
+    if (sub == nullptr || !is_reference(target)) return fail(CALC_E_MISMATCH, entry->position);
+    if (sub->arg_count > 1) return fail(CALC_E_BRACKETS, sub->position);
+    ItemRefParse* record = target->value.v.ref;
+    bool element = entry->row == ROW_ELEMENT_SUB;
+    bool all = (sub->flags & OPND_EMPTY) != 0;
+    long long first = 0;
+    long long last = 0;
+    bool range = (sub->flags & OPND_RANGE) != 0;
+    if (!all) {
+        CalcOperand* end = sub->next_arg;
+        sub->next_arg = nullptr;
+        int32_t value = 0;
+        if (pop_integer(c, sub, &value) == nullptr) {
+            calc_free_operand(end);
+            return fail(c->error, sub->position);
+        }
+        first = subscript_value(c, sub, value);
+        if (range) {
+            if ((end->flags & OPND_EMPTY) != 0) {
+                last = INT_MAX;
+            } else if (pop_integer(c, end, &value) == nullptr) {
+                calc_free_operand(end);
+                return fail(c->error, sub->position);
+            } else {
+                last = subscript_value(c, end, value);
+            }
+            calc_free_operand(end);
+            if (last < 0 || last > INT_MAX) return fail(CALC_E_BRACKETS, sub->position);
+        }
+        if (first < 0 || first > INT_MAX) return fail(CALC_E_BRACKETS, sub->position);
+    }
+
+    if (record->property_id > 0 && (record->parser_marks & CALC_MARK_PROPERTY) == 0) {
+        if (record->property_index != 0 || range) return fail(CALC_E_BRACKETS, entry->position);
+        record->property_index = all ? -1 : static_cast<int32_t>(first);
+    } else {
+        if (has_subscript(record)) return fail(CALC_E_BRACKETS, entry->position);
+        if (element && record->object_id != 0 && !check_only(c)) {
+            ObjectId id = pr_id_convert(CALC_ID_REGISTRY | PR_ID_ELEMENT, CALC_ID_REGISTRY, record->object_id);
+            if (id < 0) return fail(CALC_E_OBJECT, entry->position);
+            record->object_id = id;
+        }
+        if (all) {
+            record->subscript_flags |= REF_SUB_ALL;
+        } else {
+            record->subscript_flags |= REF_SUB_PRESENT;
+            record->subscript = static_cast<int32_t>(first);
+            if (range) record->subscript_end = static_cast<int32_t>(last);
+        }
+        if (element) record->subscript_flags |= REF_SUB_ELEMENT;
+    }
+    calc_free_operand(sub);
+    calc_repush_operand(c, target);
+    return 0;
+}
+
+// 'name(start, length)'.
+int calc_reduce_substring(CalcContext* c, CalcOperator* entry) {
+    CalcOperand* args = calc_pop_operand(c);
+    CalcOperand* target = calc_pop_operand(c);
+    auto fail = [&](int error, const char* position) {
+        calc_free_operand(args);
+        calc_free_operand(target);
+        return calc_fail(c, error, position);
+    };
+    if (args == nullptr || !is_reference(target)) return fail(CALC_E_MISMATCH, entry->position);
+    ItemRefParse* record = target->value.v.ref;
+    bool named = record->name_kind != 0 || record->object_id != 0 || record->property_id > 0;
+    if ((args->flags & OPND_EMPTY) != 0 || args->arg_count > 2 || record->substring_start != 0 || !named) {
+        return fail(CALC_E_BRACKETS, entry->position);
+    }
+    CalcOperand* second = args->next_arg;
+    args->next_arg = nullptr;
+    int32_t start = 0;
+    int32_t length = -1;
+    bool ok = pop_integer(c, args, &start) != nullptr;
+    if (ok && second != nullptr) ok = pop_integer(c, second, &length) != nullptr;
+    calc_free_operand(second);
+    if (!ok) return fail(c->error, entry->position);
+    if (start < 1 || (second != nullptr && length < 0)) return fail(CALC_E_BRACKETS, entry->position);
+    record->substring_start = start;
+    record->substring_length = length;
+    calc_free_operand(args);
+    calc_repush_operand(c, target);
+    return 0;
+}
+
+// 'screen!widget'.
+int calc_reduce_qualifier(CalcContext* c, CalcOperator* entry) {
+    CalcOperand* right = calc_pop_operand(c);
+    CalcOperand* left = calc_pop_operand(c);
+    auto fail = [&](int error, const char* position) {
+        calc_free_operand(left);
+        calc_free_operand(right);
+        return calc_fail(c, error, position);
+    };
+    if (!is_reference(left)) return fail(CALC_E_MISMATCH, left != nullptr ? left->position : entry->position);
+    ObjectId screen = 0;
+    if (calc_resolve_object(c, left->value.v.ref, true, 0, &screen) != 0) return fail(c->error, left->position);
+    if (!is_reference(right)) return fail(CALC_E_MISMATCH, right != nullptr ? right->position : entry->position);
+    ObjectId id = 0;
+    if (calc_resolve_object(c, right->value.v.ref, false, screen, &id) != 0) return fail(c->error, right->position);
+    right->flags |= OPND_QUALIFIED;
+    calc_free_operand(left);
+    calc_repush_operand(c, right);
+    return 0;
+}
+
+// 'object->property'.
+int calc_reduce_property(CalcContext* c, CalcOperator* entry) {
+    CalcOperand* right = calc_pop_operand(c);
+    CalcOperand* left = calc_pop_operand(c);
+    auto fail = [&](int error, const char* position) {
+        calc_free_operand(left);
+        calc_free_operand(right);
+        return calc_fail(c, error, position);
+    };
+    const char* right_at = right != nullptr ? right->position : entry->position;
+    if (!is_reference(right)) return fail(CALC_E_PROPERTY, right_at);
+    ItemRefParse* property = right->value.v.ref;
+    bool made_by_function = (property->parser_marks & CALC_MARK_PROPERTY) != 0;
+    bool plain_name = property->name_kind == REF_PARSE_NAME && property->object_id == 0 &&
+                      property->scope == SCOPE_NONE && (property->subscript_flags & REF_SUB_ELEMENT) == 0 &&
+                      property->property_id == 0;
+    if (!made_by_function && !plain_name) return fail(CALC_E_PROPERTY, right_at);
+    if (!is_reference(left)) return fail(CALC_E_BRACKETS, left != nullptr ? left->position : entry->position);
+    ItemRefParse* object = left->value.v.ref;
+    if (object->property_id > 0 || object->substring_start != 0) return fail(CALC_E_BRACKETS, left->position);
+    if (object->object_id == 0) {
+        ObjectId id = 0;
+        if (calc_resolve_object(c, object, false, 0, &id) != 0) return fail(c->error, left->position);
+    }
+    int property_id = property->property_id;
+    if (!made_by_function) {
+        property_id = pr_name_to_id(property->name);
+        if (property_id <= 0) return fail(CALC_E_PROPERTY, right_at);
+    }
+    object->property_id = property_id;
+    object->substring_start = property->substring_start;
+    object->substring_length = property->substring_length;
+    if ((property->subscript_flags & REF_SUB_ALL) != 0) {
+        object->property_index = -1;
+    } else if ((property->subscript_flags & REF_SUB_PRESENT) != 0) {
+        object->property_index = property->subscript;
+    }
+    calc_free_operand(right);
+    calc_repush_operand(c, left);
+    return 0;
+}
+
+// ':' prefix: the operand's text is evaluated as an expression of its own.
+int calc_reduce_indirect(CalcContext* c, CalcOperator* entry) {
+    CalcOperand* node = calc_pop_operand(c);
+    if (node == nullptr) return calc_fail(c, CALC_E_SYNTAX, entry->position);
+    if ((node->flags & OPND_EMPTY) != 0 || node->arg_count > 1) {
+        calc_free_operand(node);
+        return calc_fail(c, CALC_E_BRACKETS, entry->position);
+    }
+    if (calc_resolve(c, node, CALC_STRING) != 0 || calc_to_string(&node->value) != 0) {
+        calc_free_operand(node);
+        return calc_fail(c, CALC_E_MISMATCH, entry->position);
+    }
+    if (calc_nesting() >= CALC_NESTING_MAX) {
+        calc_free_operand(node);
+        return calc_fail(c, CALC_E_SYNTAX, entry->position);
+    }
+    std::string text = node->value.v.text;
+    CalcContext inner;
+    calc_context_init(&inner, text.c_str(), 0, 0, static_cast<uint16_t>(CF_VALUE | (c->flags & CF_CHECK_ONLY)),
+                      CT_TERMINATOR, nullptr);
+    inner.cursor = txt_skip_blanks(inner.cursor);
+    ++calc_nesting();
+    int error = calc_run(&inner);
+    --calc_nesting();
+    if (error == 0 && *txt_skip_blanks(inner.cursor) != '\0') error = CALC_E_INDIRECT;
+    if (error != 0) {
+        calc_context_release(&inner);
+        calc_free_operand(node);
+        return calc_fail(c, error, entry->position);
+    }
+    CalcOperand* result = calc_pop_operand(&inner);
+    calc_value_move(&node->value, &result->value);
+    node->flags = result->flags & OPND_SIGNED;
+    node->position = entry->position;
+    calc_free_operand(result);
+    calc_context_release(&inner);
+    calc_repush_operand(c, node);
+    return 0;
+}
+
+// ---- Resolution ---------------------------------------------------------------------------
+
+int calc_resolve(CalcContext* c, CalcOperand* node, uint32_t wanted) {
+    if ((calc_type(&node->value) & CALC_REFERENCE_TYPES) == 0) {
+        if ((node->flags & OPND_EMPTY) != 0) return calc_fail(c, CALC_E_SYNTAX, node->position);
+        return 0;
+    }
+    if ((node->flags & OPND_EMPTY) != 0) return calc_fail(c, CALC_E_SYNTAX, node->position);
+    ItemRefParse* record = node->value.v.ref;
+    if (record == nullptr) return calc_fail(c, CALC_E_REFERENCE, node->position);
+
+    if (check_only(c)) {
+        // An empty value of the wanted type.
+        if ((wanted & CALC_FIELD_TEXT) != 0 || (wanted & CALC_ANY_VALUE) == 0) {
+            calc_value_set_string(&node->value, "", CALC_FIELD_TEXT);
+        } else if ((wanted & CALC_INTEGER) != 0) {
+            calc_value_set_integer(&node->value, 0);
+        } else if ((wanted & CALC_DOUBLE) != 0) {
+            calc_value_set_double(&node->value, 0);
+        } else if ((wanted & CALC_LOGICAL) != 0) {
+            calc_value_set_logical(&node->value, false);
+        } else {
+            calc_value_set_string(&node->value, "", CALC_STRING);
+        }
+        return 0;
+    }
+    if ((record->parser_marks & CALC_MARK_EMPTY) != 0) {
+        return calc_value_set_string(&node->value, "", CALC_FIELD_TEXT) != 0
+                   ? calc_fail(c, CALC_E_MEMORY, node->position)
+                   : 0;
+    }
+
+    ItemRefParse copy = build_copy(record);
+    ItemRef item;
+    fld_ref_init(&item);
+    if (fld_ref_build_zel(&copy, &item, c->occurrence, REF_READ) == nullptr) {
+        return calc_fail(c, build_error(record), node->position);
+    }
+    char text[REF_VALUE_MAX + 1];
+    int length = fld_ref_get_text(text, &item);
+    if (length < 0) length = 0;
+    const unsigned char* amount_edit = nullptr;
+    if ((wanted & (CALC_NUMBER_TYPES | CALC_FIELD_TEXT)) != 0) {
+        amount_edit = calc_item_attribute(&item, CALC_ATTR_AMOUNT_EDIT);
+    }
+    fld_ref_free(&item, 0);
+
+    // A substring: from the start (1-based; beyond the text: empty), at most
+    // the length.
+    int start = record->substring_start;
+    int offset = 0;
+    if (start > 0) {
+        offset = start - 1 < length ? start - 1 : length;
+        length -= offset;
+        if (record->substring_length >= 0 && record->substring_length < length) length = record->substring_length;
+    }
+    if (calc_value_set_text(&node->value, text + offset, static_cast<size_t>(length), CALC_FIELD_TEXT) != 0) {
+        return calc_fail(c, CALC_E_MEMORY, node->position);
+    }
+    node->value.amount_edit = amount_edit;
+    return 0;
+}
+
+int calc_resolve_object(CalcContext* c, ItemRefParse* record, bool as_screen, ObjectId screen, ObjectId* id) {
+    if (record->object_id != 0 && record->property_id == 0) {
+        *id = record->object_id;
+        return 0;
+    }
+    bool named = record->name_kind == REF_PARSE_NAME || record->name_kind == REF_PARSE_NUMBER;
+    if (record->scope != SCOPE_NONE || !named || record->property_id > 0) return calc_fail(c, CALC_E_MISMATCH, nullptr);
+    ObjectId result = 1;
+    if (!check_only(c)) {
+        int flags = CALC_ID_REGISTRY | ((record->subscript_flags & REF_SUB_ELEMENT) != 0 ? PR_ID_ELEMENT : 0);
+        if (record->name_kind == REF_PARSE_NUMBER) {
+            result = pr_id_widget_num(flags, screen, record->number);
+            if (result < 0) return calc_fail(c, CALC_E_REFERENCE, nullptr);
+        } else if (as_screen) {
+            int instance = (record->subscript_flags & REF_SUB_PRESENT) != 0 ? record->subscript : 0;
+            result = pr_id_screen_name(flags, record->name, instance);
+            if (result < 0) result = pr_id_ldb_screen(flags, record->name);
+            if (result < 0) return calc_fail(c, CALC_E_REFERENCE, nullptr);
+            record->subscript_flags = 0;
+            record->subscript = 0;
+        } else {
+            result = calc_resolvers_run(record->name, screen, flags);
+            if (result == PR_E_OBJECT) return calc_fail(c, CALC_E_REFERENCE, nullptr);
+            if (result < 0) return calc_fail(c, pr_error_msg(result), nullptr);
+        }
+    }
+    record->object_id = result;
+    record->name_kind = 0;
+    record->name[0] = '\0';
+    record->number = 0;
+    record->parser_marks |= CALC_MARK_OBJECT;
+    *id = result;
+    return 0;
+}

@@ -1,0 +1,67 @@
+// Calculator references: the reference records that stand for names in an
+// expression, their resolution to values and to object ids, and the store of a
+// value into a target reference (math edits).
+//
+// A name, '#n', '*' or '@name' in an expression becomes an operand holding an
+// owned ItemRefParse (type CALC_REFERENCE). Suffixes fill it in as the scanner
+// meets them: '[n]' and '[[n]]' subscripts, '(start, length)' substrings,
+// '@screen' and '@@block' scopes, 'screen!' qualifiers and '->property'. Only
+// when an operator needs a value is the record built into an ItemRef (Zel
+// locals first, then fields, local data blocks, global variables and
+// constants) and its text read. Inside the calculator a substring length of -1
+// means "to the end"; the record handed out by calc_eval_item_ref has 0 there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sm_screen.h"
+
+struct CalcContext;
+struct CalcOperand;
+struct ItemRef;
+struct ItemRefParse;
+
+// Field attributes the calculator reads (the ED_ codes less 768).
+constexpr int CALC_ATTR_SYSTEM_DATE = 45;   // ED_SDATETIME: date-time edit of a system date field
+constexpr int CALC_ATTR_USER_DATE = 46;     // ED_UDATETIME: date-time edit
+constexpr int CALC_ATTR_AMOUNT_EDIT = 47;   // CURRED: amount edit
+
+// The calculator's marks in ItemRefParse::parser_marks.
+constexpr uint8_t CALC_MARK_SIGNED = 0x01;     // '#+n' or '#-n'
+constexpr uint8_t CALC_MARK_EMPTY = 0x02;      // an empty argument (a "," where a value was expected)
+constexpr uint8_t CALC_MARK_PROPERTY = 0x04;   // made by @property: names a property only
+constexpr uint8_t CALC_MARK_OBJECT = 0x08;     // names an object by id (its name is resolved)
+
+// The object-id registry of the calculator (name-based calls, Zel, the calculator).
+constexpr int CALC_ID_REGISTRY = 1;
+
+// The attribute item {length, code, data} of code `code` of the field an item
+// belongs to, or null (no field, or no such attribute).
+const unsigned char* calc_item_attribute(const ItemRef* ref, int code);
+
+// The day number of a date text read by a date-time edit (a leading clock
+// letter allowed); -1 when the text is no valid date.
+long calc_date_day_number(const char* edit, const char* text);
+
+// Resolves a reference record to an object id (for "!", "->" and @-function
+// qualifiers): as a screen when as_screen is set, else as an object on the
+// screen `screen` (0: the current screen). The record then holds the id and no
+// longer its name. 0 with *id set, or the error (recorded in the context).
+int calc_resolve_object(CalcContext* context, ItemRefParse* record, bool as_screen, ObjectId screen,
+                        ObjectId* id);
+
+// The object resolvers of the registered @-functions, in registration order,
+// tried one after another: the id, or the first error other than PR_E_OBJECT
+// (PR_E_OBJECT when none accepts).
+int calc_resolvers_run(const char* name, ObjectId screen, int id_flags);
+
+// Looks up a registered @-function by name (without its "@"); its flags and
+// handler through the out arguments. False when none is registered.
+struct CalcFunction;
+const CalcFunction* calc_function_find(const char* name);
+
+// Stores the value of an operand into a target reference, as math edits do
+// (format: the number format of a "%" prefix, or null). 0 or the error
+// (recorded at the operand's text).
+int calc_store_value(CalcContext* context, ItemRefParse* target, CalcOperand* value, const char* format);

@@ -1,0 +1,492 @@
+// Calculator values: ownership, the text-buffer pool, classification of texts
+// as numbers, and the conversions between the value types.
+#include "zel/calcvalue.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/alloc.h"
+#include "foundation/errmsg.h"
+#include "foundation/msgtable.h"
+#include "foundation/textutil.h"
+#include "screens/amount.h"
+#include "screens/options.h"
+
+namespace {
+
+constexpr int kErrBadComparison = 32897;
+// Significant digits an integer may have before it is read as a double.
+constexpr int kIntegerDigitsMax = 9;
+// The largest magnitude a double may have to become an integer.
+constexpr double kIntegerLimit = 2147483647.01;
+
+char* g_buffer_pool[CALC_POOL_BUFFERS];
+int g_buffer_pool_count = 0;
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skip_blanks(const char* p) {
+    while (is_blank(*p)) ++p;
+    return p;
+}
+
+bool is_text_type(uint32_t type) { return (type & CALC_TEXT_TYPES) != 0 && (type & ~CALC_TEXT_TYPES) == 0; }
+
+char* take_pooled_buffer() {
+    if (g_buffer_pool_count == 0) return nullptr;
+    return g_buffer_pool[--g_buffer_pool_count];
+}
+
+void release_text_buffer(char* text, uint32_t size) {
+    if (text == nullptr) return;
+    if (size == CALC_POOL_BUFFER_SIZE && g_buffer_pool_count < CALC_POOL_BUFFERS) {
+        g_buffer_pool[g_buffer_pool_count++] = text;
+        return;
+    }
+    sm_ffree(text);
+}
+
+enum class NumScan { none, empty, integer, real };
+
+// Scans a text for a number as the calculator reads field text. For an integer
+// *integer is set, for a real number *real.
+NumScan scan_number(const char* text, int32_t* integer, double* real) {
+    const char* p = skip_blanks(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        p = skip_blanks(p + 1);
+    }
+    if (*p == '\0') return NumScan::empty;
+
+    const char* number = p;
+    int base = 10;
+    long value = 0;
+    const char* after = p;
+    if (is_digit(*p)) {
+        value = txt_strtol_base(&after, &base);
+        if (base == 8 && (calc_is_decimal_point(*after) || *after == '8' || *after == '9')) {
+            // A leading zero of a decimal number, not an octal prefix.
+            after = p;
+            value = txt_strtol(&after, 10);
+            base = 10;
+        }
+    } else if (!(calc_is_decimal_point(*p) && is_digit(p[1]))) {
+        return NumScan::none;
+    }
+    // The digits that count: past a base prefix and leading zeros.
+    const char* digits = number;
+    if (base == 16 || base == 2) digits += 2;
+    while (digits < after && *digits == '0') ++digits;
+    const long significant = after - digits;
+    if ((base == 16 || base == 2) && after == number + 2) return NumScan::none;  // prefix alone
+
+    bool is_real = significant > kIntegerDigitsMax;
+    const char* end = after;
+    const char* fraction = nullptr;
+    if (base == 10 && calc_is_decimal_point(*after)) {
+        fraction = after + 1;
+        const char* q = fraction;
+        while (*q == '0') ++q;
+        if (is_digit(*q)) is_real = true;
+        while (is_digit(*q)) ++q;
+        end = q;
+    }
+    if (*skip_blanks(end) != '\0') return NumScan::none;
+
+    if (!is_real) {
+        *integer = static_cast<int32_t>(static_cast<uint32_t>(negative ? 0ul - static_cast<unsigned long>(value)
+                                                                       : static_cast<unsigned long>(value)));
+        return NumScan::integer;
+    }
+    double result = 0;
+    if (base == 10) {
+        // Digits, then the fraction with the C library's point, for strtod.
+        std::string copy(number, static_cast<size_t>(after - number));
+        if (fraction != nullptr) {
+            copy += msg_derived()->locale_decimal;
+            copy.append(fraction, static_cast<size_t>(end - fraction));
+        }
+        result = std::strtod(copy.c_str(), nullptr);
+    } else {
+        for (const char* q = number + (base == 8 ? 1 : 2); q < after; ++q) {
+            int d = std::isdigit(static_cast<unsigned char>(*q)) ? *q - '0'
+                                                                  : std::tolower(static_cast<unsigned char>(*q)) - 'a' + 10;
+            result = result * base + d;
+        }
+    }
+    *real = negative ? -result : result;
+    return NumScan::real;
+}
+
+// Field text to a number in place: 0, or CALC_ERR_MISMATCH when it is none.
+int field_text_to_number(CalcValue* value) {
+    int32_t integer = 0;
+    double real = 0;
+    int kind = calc_read_number(value->v.text, value->amount_edit, false, &integer, &real);
+    if (kind == 0) return CALC_ERR_MISMATCH;
+    if (kind == CALC_INTEGER) {
+        calc_value_set_integer(value, integer);
+    } else {
+        calc_value_set_double(value, real);
+    }
+    return 0;
+}
+
+bool text_is_yes(const char* text) {
+    const MsgDerived* derived = msg_derived();
+    return text != nullptr && text[0] != '\0' && (text[0] == derived->yes || text[0] == derived->yes_upper);
+}
+
+void set_type(CalcValue* value, uint32_t type) { value->type = (value->type & CALC_NO_EXPAND) | type; }
+
+// The placeholder result of a call in check-only mode takes any type, empty.
+bool placeholder_to(CalcValue* value, uint32_t type) {
+    if (calc_type(value) != CALC_PLACEHOLDER) return false;
+    value->type &= CALC_NO_EXPAND;
+    value->v.raw = 0;
+    switch (type) {
+        case CALC_LOGICAL: calc_value_set_logical(value, false); break;
+        case CALC_DOUBLE: calc_value_set_double(value, 0); break;
+        case CALC_STRING: calc_value_set_string(value, ""); break;
+        default: calc_value_set_integer(value, 0); break;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Ownership ------------------------------------------------------------------
+
+void calc_value_free(CalcValue* value) {
+    if (value == nullptr) return;
+    uint32_t type = calc_type(value);
+    if (is_text_type(type)) {
+        release_text_buffer(value->v.text, value->buffer_size);
+    } else if ((type & CALC_REFERENCE_TYPES) != 0 && value->v.ref != nullptr) {
+        calc_ref_record_free(value->v.ref);
+    }
+    value->v.raw = 0;
+    value->amount_edit = nullptr;
+    value->type = 0;
+    value->buffer_size = 0;
+}
+
+char* calc_value_buffer(CalcValue* value, size_t size) {
+    if (size == 0) size = 1;
+    uint32_t type = calc_type(value);
+    bool has_text = is_text_type(type) && value->v.text != nullptr;
+    if (has_text && value->buffer_size >= size) return value->v.text;
+
+    char* buffer = nullptr;
+    uint32_t buffer_size = 0;
+    if (size <= CALC_POOL_BUFFER_SIZE) {
+        buffer = take_pooled_buffer();
+        if (buffer != nullptr) buffer_size = CALC_POOL_BUFFER_SIZE;
+    }
+    if (buffer == nullptr) {
+        if (size > UINT32_MAX) return nullptr;
+        buffer = static_cast<char*>(sm_fmalloc(size));
+        if (buffer == nullptr) return nullptr;
+        buffer_size = static_cast<uint32_t>(size);
+    }
+    if (has_text) {
+        // The old buffer is smaller than the new one, so its text fits.
+        size_t length = std::strlen(value->v.text);
+        std::memcpy(buffer, value->v.text, length + 1);
+        release_text_buffer(value->v.text, value->buffer_size);
+    } else {
+        buffer[0] = '\0';
+        if ((type & CALC_REFERENCE_TYPES) != 0) calc_value_free(value);
+        value->amount_edit = nullptr;
+        set_type(value, CALC_FIELD_TEXT);
+    }
+    value->v.text = buffer;
+    value->buffer_size = buffer_size;
+    return buffer;
+}
+
+int calc_value_set_text(CalcValue* value, const char* text, size_t length, uint32_t type) {
+    // The text may lie in the value's own buffer: copy it aside first.
+    std::string copy(text != nullptr ? text : "", text != nullptr ? length : 0);
+    uint32_t old_type = calc_type(value);
+    if (!is_text_type(old_type)) {
+        // Give up a number or reference, so that the buffer is fresh.
+        uint32_t flags = value->type & CALC_NO_EXPAND;
+        calc_value_free(value);
+        value->type = flags;
+    }
+    char* buffer = calc_value_buffer(value, copy.size() + 1);
+    if (buffer == nullptr) return SM_MALLOC;
+    std::memcpy(buffer, copy.data(), copy.size());
+    buffer[copy.size()] = '\0';
+    value->amount_edit = nullptr;
+    set_type(value, type);
+    return 0;
+}
+
+int calc_value_set_string(CalcValue* value, const char* text, uint32_t type) {
+    return calc_value_set_text(value, text, text != nullptr ? std::strlen(text) : 0, type);
+}
+
+void calc_value_set_integer(CalcValue* value, int32_t integer) {
+    uint32_t flags = value->type & CALC_NO_EXPAND;
+    calc_value_free(value);
+    value->v.integer = integer;
+    value->type = flags | CALC_INTEGER;
+}
+
+void calc_value_set_double(CalcValue* value, double real) {
+    uint32_t flags = value->type & CALC_NO_EXPAND;
+    calc_value_free(value);
+    value->v.real = real;
+    value->type = flags | CALC_DOUBLE;
+}
+
+void calc_value_set_logical(CalcValue* value, bool truth) {
+    uint32_t flags = value->type & CALC_NO_EXPAND;
+    calc_value_free(value);
+    value->v.integer = truth ? 1 : 0;
+    value->type = flags | CALC_LOGICAL;
+}
+
+void calc_value_move(CalcValue* to, CalcValue* from) {
+    if (to == from) return;
+    calc_value_free(to);
+    *to = *from;
+    *from = CalcValue{};
+}
+
+// ---- Classification ----------------------------------------------------------------
+
+void calc_amount_edit_data(const unsigned char* item, unsigned char* out) {
+    std::memset(out, 0, AMT_EDIT_SIZE);
+    size_t length = item[0] > 2 ? static_cast<size_t>(item[0]) - 2 : 0;
+    if (length > AMT_EDIT_SIZE) length = AMT_EDIT_SIZE;
+    std::memcpy(out, item + 2, length);
+}
+
+bool calc_is_decimal_point(int c) {
+    if (c == '.') return true;
+    if (c == '\0') return false;
+    const MsgDerived* derived = msg_derived();
+    return c == derived->decimal || c == derived->locale_decimal;
+}
+
+int calc_number_kind(const char* text, const unsigned char* amount_edit) {
+    if (amount_edit != nullptr) return CALC_DOUBLE;
+    if (text == nullptr) return CALC_FIELD_TEXT;
+    int32_t integer = 0;
+    double real = 0;
+    switch (scan_number(text, &integer, &real)) {
+        case NumScan::integer: return CALC_INTEGER;
+        case NumScan::real: return CALC_DOUBLE;
+        default: return CALC_FIELD_TEXT;
+    }
+}
+
+int calc_read_number(const char* text, const unsigned char* amount_edit, bool strip_locale, int32_t* integer,
+                     double* real) {
+    std::string copy(text != nullptr ? text : "");
+    if (amount_edit != nullptr) {
+        unsigned char edit[AMT_EDIT_SIZE];
+        calc_amount_edit_data(amount_edit, edit);
+        fld_amount_strip(copy.data(), edit);
+    } else if (strip_locale) {
+        fld_amount_strip(copy.data(), nullptr);
+    }
+    switch (scan_number(copy.c_str(), integer, real)) {
+        case NumScan::empty: *integer = 0; return CALC_INTEGER;
+        case NumScan::integer: return CALC_INTEGER;
+        case NumScan::real: return CALC_DOUBLE;
+        default: return 0;
+    }
+}
+
+// ---- Conversions ------------------------------------------------------------------
+
+int calc_to_logical(CalcValue* value) {
+    if (placeholder_to(value, CALC_LOGICAL)) return 0;
+    switch (calc_type(value)) {
+        case CALC_LOGICAL: return 0;
+        case CALC_INTEGER: calc_value_set_logical(value, value->v.integer != 0); return 0;
+        case CALC_DOUBLE: calc_value_set_logical(value, value->v.real != 0); return 0;
+        case CALC_FIELD_TEXT: {
+            int32_t integer = 0;
+            double real = 0;
+            int kind = calc_read_number(value->v.text, value->amount_edit, false, &integer, &real);
+            bool truth = kind == CALC_INTEGER ? integer != 0 : kind == CALC_DOUBLE ? real != 0 : text_is_yes(value->v.text);
+            calc_value_set_logical(value, truth);
+            return 0;
+        }
+        default: return CALC_ERR_MISMATCH;
+    }
+}
+
+int calc_to_integer(CalcValue* value) {
+    if (placeholder_to(value, CALC_INTEGER)) return 0;
+    if (calc_type(value) == CALC_FIELD_TEXT) {
+        int32_t integer = 0;
+        double real = 0;
+        int kind = calc_read_number(value->v.text, value->amount_edit, false, &integer, &real);
+        if (kind == 0) return CALC_ERR_MISMATCH;
+        if (kind == CALC_INTEGER) {
+            calc_value_set_integer(value, integer);
+            return 0;
+        }
+        if (!(std::fabs(real) <= kIntegerLimit) || real != std::trunc(real)) return CALC_ERR_MISMATCH;
+        calc_value_set_integer(value, static_cast<int32_t>(real));
+        return 0;
+    }
+    switch (calc_type(value)) {
+        case CALC_INTEGER: return 0;
+        case CALC_LOGICAL: set_type(value, CALC_INTEGER); return 0;
+        case CALC_DOUBLE: {
+            double real = value->v.real;
+            if (!(std::fabs(real) <= kIntegerLimit) || real != std::trunc(real)) return CALC_ERR_MISMATCH;
+            calc_value_set_integer(value, static_cast<int32_t>(real));
+            return 0;
+        }
+        default: return CALC_ERR_MISMATCH;
+    }
+}
+
+int calc_to_double(CalcValue* value) {
+    if (placeholder_to(value, CALC_DOUBLE)) return 0;
+    switch (calc_type(value)) {
+        case CALC_DOUBLE: return 0;
+        case CALC_INTEGER:
+        case CALC_LOGICAL: calc_value_set_double(value, value->v.integer); return 0;
+        case CALC_FIELD_TEXT: {
+            int error = field_text_to_number(value);
+            if (error != 0) return error;
+            if (calc_type(value) == CALC_INTEGER) calc_value_set_double(value, value->v.integer);
+            return 0;
+        }
+        default: return CALC_ERR_MISMATCH;
+    }
+}
+
+int calc_to_number(CalcValue* value) {
+    if (placeholder_to(value, CALC_INTEGER)) return 0;
+    switch (calc_type(value)) {
+        case CALC_DOUBLE:
+        case CALC_INTEGER: return 0;
+        case CALC_LOGICAL: set_type(value, CALC_INTEGER); return 0;
+        case CALC_FIELD_TEXT: return field_text_to_number(value);
+        default: return CALC_ERR_MISMATCH;
+    }
+}
+
+int calc_to_string(CalcValue* value) {
+    if (placeholder_to(value, CALC_STRING)) return 0;
+    char digits[32];
+    switch (calc_type(value)) {
+        case CALC_STRING: return 0;
+        case CALC_FIELD_TEXT: set_type(value, CALC_STRING); value->amount_edit = nullptr; return 0;
+        case CALC_INTEGER:
+        case CALC_LOGICAL:
+            std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value->v.integer));
+            return calc_value_set_string(value, digits);
+        case CALC_DOUBLE: {
+            const char* text = fld_double_format(value->v.real, nullptr, opt_get(DECIMAL_PLACES), 0, nullptr);
+            return calc_value_set_string(value, text);
+        }
+        default: return CALC_ERR_MISMATCH;
+    }
+}
+
+int calc_to_type(CalcValue* value, uint32_t type) {
+    switch (type) {
+        case CALC_LOGICAL: return calc_to_logical(value);
+        case CALC_INTEGER: return calc_to_integer(value);
+        case CALC_DOUBLE: return calc_to_double(value);
+        case CALC_STRING: return calc_to_string(value);
+        case CALC_NUMBER_TYPES: return calc_to_number(value);
+        case CALC_FIELD_TEXT: return calc_type(value) == CALC_FIELD_TEXT ? 0 : calc_to_string(value);
+        default: return CALC_ERR_MISMATCH;
+    }
+}
+
+int calc_match(CalcValue* a, CalcValue* b, CalcValue** failed) {
+    auto fail = [&](CalcValue* which, int error) {
+        if (failed != nullptr) *failed = which;
+        return error;
+    };
+    auto convert = [&](CalcValue* which, int (*to)(CalcValue*)) {
+        int error = to(which);
+        return error != 0 ? fail(which, error) : 0;
+    };
+    if (calc_type(a) == CALC_PLACEHOLDER) placeholder_to(a, calc_type(b) == CALC_PLACEHOLDER ? CALC_INTEGER : calc_type(b));
+    if (calc_type(b) == CALC_PLACEHOLDER) placeholder_to(b, calc_type(a));
+    uint32_t ta = calc_type(a);
+    uint32_t tb = calc_type(b);
+    auto is_value = [](uint32_t t) {
+        return t == CALC_FIELD_TEXT || t == CALC_DOUBLE || t == CALC_LOGICAL || t == CALC_STRING || t == CALC_INTEGER;
+    };
+    if (!is_value(ta)) return fail(a, kErrBadComparison);
+    if (!is_value(tb)) return fail(b, kErrBadComparison);
+    if (ta == tb && ta != CALC_FIELD_TEXT) return 0;
+
+    if (ta == CALC_FIELD_TEXT && tb == CALC_FIELD_TEXT) {
+        int ka = calc_number_kind(a->v.text, a->amount_edit);
+        int kb = calc_number_kind(b->v.text, b->amount_edit);
+        if (ka == CALC_FIELD_TEXT || kb == CALC_FIELD_TEXT) {
+            calc_to_string(a);
+            calc_to_string(b);
+            return 0;
+        }
+        int (*to)(CalcValue*) = (ka == CALC_INTEGER && kb == CALC_INTEGER) ? calc_to_integer : calc_to_double;
+        int error = convert(a, to);
+        return error != 0 ? error : convert(b, to);
+    }
+    if (ta == CALC_FIELD_TEXT || tb == CALC_FIELD_TEXT) {
+        CalcValue* text = ta == CALC_FIELD_TEXT ? a : b;
+        CalcValue* other = ta == CALC_FIELD_TEXT ? b : a;
+        switch (calc_type(other)) {
+            case CALC_STRING: return convert(text, calc_to_string);
+            case CALC_DOUBLE: return convert(text, calc_to_double);
+            case CALC_LOGICAL: return convert(text, calc_to_logical);
+            default: {  // integer
+                int error = convert(text, calc_to_number);
+                if (error != 0) return error;
+                if (calc_type(text) == CALC_DOUBLE) calc_to_double(other);
+                return 0;
+            }
+        }
+    }
+    if (ta == CALC_STRING) return fail(b, CALC_ERR_MISMATCH);
+    if (tb == CALC_STRING) return fail(a, CALC_ERR_MISMATCH);
+    if (ta == CALC_LOGICAL || tb == CALC_LOGICAL) {
+        int error = convert(a, calc_to_logical);
+        return error != 0 ? error : convert(b, calc_to_logical);
+    }
+    int error = convert(a, calc_to_double);
+    return error != 0 ? error : convert(b, calc_to_double);
+}
+
+int calc_compare(const CalcValue* a, const CalcValue* b) {
+    switch (calc_type(a)) {
+        case CALC_STRING:
+        case CALC_FIELD_TEXT: {
+            const unsigned char* x = reinterpret_cast<const unsigned char*>(a->v.text != nullptr ? a->v.text : "");
+            const unsigned char* y = reinterpret_cast<const unsigned char*>(b->v.text != nullptr ? b->v.text : "");
+            while (*x != 0 && *x == *y) {
+                ++x;
+                ++y;
+            }
+            return *x < *y ? -1 : *x > *y ? 1 : 0;
+        }
+        case CALC_DOUBLE: {
+            double difference = a->v.real - b->v.real;
+            return difference < 0 ? -1 : difference > 0 ? 1 : 0;
+        }
+        default:
+            return a->v.integer < b->v.integer ? -1 : a->v.integer > b->v.integer ? 1 : 0;
+    }
+}

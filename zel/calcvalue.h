@@ -1,0 +1,174 @@
+// Calculator values: the value record that the calculator, the statement
+// executor, the call interface and installed-function calls pass between them,
+// and the conversions between its types.
+//
+// A CalcValue holds one of: nothing; a text read from a field, variable or
+// procedure result that is not yet classified (field text); a double; a truth
+// value; a string; a 32-bit integer; or an owned reference record (a parsed
+// item reference not yet turned into a value, or one that names an object by
+// id). Text buffers and reference records belong to the value and are released
+// with calc_value_free. Freed 256-byte text buffers (up to CALC_POOL_BUFFERS)
+// are kept for reuse rather than given back to the allocator.
+//
+// Conversions work in place on one value and answer 0 or a message number:
+// SM_MISMATCH (32894) when the value cannot take the type asked for, SM_MALLOC
+// when memory runs out. A value that failed to convert is left unchanged.
+//
+// One thread; the buffer pool is process-wide.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ItemRefParse;
+
+// ---- Types ------------------------------------------------------------------------
+
+enum CalcType : uint32_t {
+    CALC_EMPTY = 0,
+    CALC_FIELD_TEXT = 1,   // text not yet classified: a number, a truth letter or plain text
+    CALC_DOUBLE = 2,
+    CALC_LOGICAL = 4,      // 0 or 1
+    CALC_STRING = 8,
+    CALC_INTEGER = 16,
+    CALC_REFERENCE = 0x20,   // an owned reference record not yet resolved
+    CALC_OBJECT_REF = 0x40,  // a reference record that names an object by id
+};
+
+// Masks of types that callers ask for.
+constexpr uint32_t CALC_ANY_VALUE = 31;
+constexpr uint32_t CALC_TEXT_TYPES = CALC_FIELD_TEXT | CALC_STRING;          // value is a text buffer
+constexpr uint32_t CALC_REFERENCE_TYPES = CALC_REFERENCE | CALC_OBJECT_REF;  // value is a reference record
+constexpr uint32_t CALC_NUMBER_TYPES = CALC_DOUBLE | CALC_INTEGER;
+// The placeholder result of a call in check-only mode: integer, string or double.
+constexpr uint32_t CALC_PLACEHOLDER = CALC_INTEGER | CALC_STRING | CALC_DOUBLE;
+// A flag of the call interface carried in the type word: the call text held in
+// the value is not to be colon-expanded. Not a type.
+constexpr uint32_t CALC_NO_EXPAND = 0x4000;
+
+// Size of a pooled text buffer, and how many freed ones are kept.
+constexpr size_t CALC_POOL_BUFFER_SIZE = 256;
+constexpr int CALC_POOL_BUFFERS = 4;
+
+// Messages of conversions.
+constexpr int CALC_ERR_MISMATCH = 32894;   // operand of the wrong type
+
+struct CalcValue {
+    union {
+        int32_t integer;      // integer and logical values (low half)
+        double real;
+        char* text;           // field text and string: owned, NUL-terminated
+        ItemRefParse* ref;    // reference and object reference: owned
+        int64_t raw;
+    } v;
+    // For text read from a field with an amount edit: that field's amount-edit
+    // attribute item {length byte, code 47, data}, used to strip amount
+    // punctuation before the text is read as a number. Points into the field's
+    // attribute list; null otherwise.
+    const unsigned char* amount_edit;
+    uint32_t type;           // a CalcType, possibly with CALC_NO_EXPAND
+    uint32_t buffer_size;    // bytes of the owned text buffer; 0 when none is owned
+};
+
+// The type of a value without the flags of the type word.
+inline uint32_t calc_type(const CalcValue* value) { return value->type & ~CALC_NO_EXPAND; }
+
+// ---- Ownership ------------------------------------------------------------------
+
+// Releases what the value owns (a text buffer goes back to the pool when it is a
+// pooled size and the pool has room; a reference record is released through
+// calc_ref_record_free) and sets its type to 0. Null-safe.
+void calc_value_free(CalcValue* value);
+
+// Gives a value a text buffer of at least size bytes: a value that already owns
+// a large enough text buffer keeps it; an owned reference is released first;
+// sizes up to 256 take a pooled buffer when one is free, else exactly size bytes
+// are allocated. Text already held is copied into the new buffer and the old one
+// freed. A value that held no text gets type CALC_FIELD_TEXT. Returns the
+// buffer, or null when memory fails (the value is then unchanged).
+char* calc_value_buffer(CalcValue* value, size_t size);
+
+// Sets the value to a copy of length bytes of text (a terminator is added) with
+// the type given (CALC_FIELD_TEXT or CALC_STRING), reusing its own buffer when
+// large enough. The amount edit is cleared. 0, or SM_MALLOC (value unchanged).
+int calc_value_set_text(CalcValue* value, const char* text, size_t length, uint32_t type);
+// The same for a NUL-terminated text (null counts as empty).
+int calc_value_set_string(CalcValue* value, const char* text, uint32_t type = CALC_STRING);
+
+// Replace whatever the value held by a number or truth value.
+void calc_value_set_integer(CalcValue* value, int32_t integer);
+void calc_value_set_double(CalcValue* value, double real);
+void calc_value_set_logical(CalcValue* value, bool truth);
+
+// Moves the contents of from into to (to is released first); from becomes empty.
+void calc_value_move(CalcValue* to, CalcValue* from);
+
+// ---- Classification ----------------------------------------------------------------
+
+// Copies the data of an amount-edit attribute item {length, code, data} into
+// out, zero-filled to the AMT_EDIT_SIZE bytes that the amount functions read.
+void calc_amount_edit_data(const unsigned char* item, unsigned char* out);
+
+// True for the configured decimal character, its alternative (the C library's
+// point) and '.'.
+bool calc_is_decimal_point(int c);
+
+// The kind of number a text holds: CALC_DOUBLE whenever an amount edit is given;
+// else, after blanks, an optional sign and blanks, CALC_INTEGER for an integer
+// (a base prefix allowed, at most 9 significant digits, a decimal point followed
+// only by zeros allowed), CALC_DOUBLE for a real number (a decimal point with a
+// non-zero digit after it, or more than 9 significant digits), CALC_FIELD_TEXT
+// for anything else (empty text, a lone decimal point, text after the number
+// other than blanks). A null text is CALC_FIELD_TEXT.
+int calc_number_kind(const char* text, const unsigned char* amount_edit);
+
+// Reads a field text as a number (the text is not changed): amount punctuation
+// is stripped by the edit, or by the locale defaults when strip_locale is set;
+// then blanks, an optional sign and blanks; an empty rest is the integer 0; an
+// integer, read as a double when a decimal point and a non-zero digit follow it
+// or when it has 10 or more significant digits; trailing blanks only. Returns
+// CALC_INTEGER with *integer set, CALC_DOUBLE with *real set, or 0 when the text
+// is no number.
+int calc_read_number(const char* text, const unsigned char* amount_edit, bool strip_locale,
+                     int32_t* integer, double* real);
+
+// ---- Conversions (in place; 0 or a message number) ---------------------------------
+
+// To a truth value: numbers are true when not zero; field text that is no number
+// is true when it begins with the yes character (either case); strings fail.
+int calc_to_logical(CalcValue* value);
+// To an integer: a double must lie within +-2147483647.01 and be whole; a
+// logical becomes 0 or 1; field text is read as a number first; strings fail.
+int calc_to_integer(CalcValue* value);
+// To a double; strings fail.
+int calc_to_double(CalcValue* value);
+// To an integer or a double, whichever the value is: logicals become integers,
+// field text is read as a number; strings fail.
+int calc_to_number(CalcValue* value);
+// To a string: field text keeps its text; doubles by the runtime's double
+// formatter with the configured default number of decimals; logicals and
+// integers as decimal digits.
+int calc_to_string(CalcValue* value);
+// To the type given (one of the value types); calls the matching function above.
+int calc_to_type(CalcValue* value, uint32_t type);
+
+// Brings two values to a common type for a comparison: both must be value
+// types (else 32897). Field text against a string becomes a string, against a
+// double a double, against a logical a logical, against an integer a number
+// (the integer becoming a double when the text reads as a double). Two field
+// texts: strings when either is no number, integers when neither is real, else
+// doubles. A string against another type fails; a logical makes both logicals;
+// any other pair becomes doubles. On failure *failed (when not null) is set to
+// the value that could not be converted.
+int calc_match(CalcValue* a, CalcValue* b, CalcValue** failed = nullptr);
+
+// Compares two matched values of one type: negative, 0 or positive. Strings and
+// field texts by byte value, integers and logicals by value, doubles by the sign
+// of their difference.
+int calc_compare(const CalcValue* a, const CalcValue* b);
+
+// ---- Reference records ---------------------------------------------------------------
+
+// Releases an owned reference record: its item reference and the record itself
+// (kept in a small pool for reuse). Defined with the reference code.
+void calc_ref_record_free(ItemRefParse* record);
