@@ -227,8 +227,9 @@ int calc_run(CalcContext* context);
 void calc_context_release(CalcContext* context);
 
 // Nested evaluations in progress (indirection and calls may nest); a limit
-// keeps a self-referring expression from exhausting the stack.
-constexpr int CALC_NESTING_MAX = 32;
+// keeps a self-referring expression from exhausting the stack, high enough for
+// procedures that call themselves through expressions.
+constexpr int CALC_NESTING_MAX = 200;
 int& calc_nesting();
 
 // ---- Reference code (calcref.cpp) --------------------------------------------------

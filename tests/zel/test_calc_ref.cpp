@@ -403,3 +403,35 @@ TEST_F(CalcFields, ScopesReadOtherWindows) {
     EXPECT_EQ(calc_math_edit(0, 0, "note = a@orders ## '!'", nullptr), 0);
     EXPECT_EQ(field_text("note"), "below!");
 }
+
+TEST_F(CalcFields, ScreenQualifiersAndObjectFunctionsNameWidgets) {
+    ASSERT_EQ(sm_n_putfield("a", "below"), 0);
+    stack_.push(ScreenBuilder("detail").field("a", 1, 1, 8).build());
+    ASSERT_EQ(sm_n_putfield("a", "top"), 0);
+    struct Case {
+        const char* text;
+        Want want;
+    };
+    const Case cases[] = {
+        {"orders!a", {0, CALC_STRING, 0, "below"}},
+        {"detail!a", {0, CALC_STRING, 0, "top"}},
+        {"orders!#10", {0, CALC_STRING, 0, "below"}},
+        {"orders!qty[2]", {1, CALC_INTEGER, 2, nullptr}},
+        {"@widget('a')", {0, CALC_STRING, 0, "top"}},
+        {"orders!@widget('a')", {0, CALC_STRING, 0, "below"}},
+        {"@screen('orders')!a", {0, CALC_STRING, 0, "below"}},
+        {"@field_num(1)", {0, CALC_STRING, 0, "top"}},
+        {"orders!a ## detail!a", {0, CALC_STRING, 0, "belowtop"}},
+        {"nosuch!a", {32776, 0, 0, nullptr}},
+        {"orders!nosuch", {32776, 0, 0, nullptr}},
+        {"@widget('nosuch')", {33084, 0, 0, nullptr}},
+        {"@widget('a', 'b')", {32897, 0, 0, nullptr}},
+        {"@widget()", {32897, 0, 0, nullptr}},
+        {"5!a", {32894, 0, 0, nullptr}},
+        {"a@orders!a", {32894, 0, 0, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expect_outcome(evaluate(c.text), c.want);
+    }
+}
