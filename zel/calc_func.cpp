@@ -162,8 +162,8 @@ int fn_obj(CalcCall* call) {
     return set_object_result(call, id, CALC_OBJECT_REF);
 }
 
-// The date edit of the field a reference names (attribute 45, else 46), into
-// edit; false when it has none.
+// The date edit (attribute 45, else 46) and the value of the field a reference
+// names, into edit and text; false when the field has no date edit.
 bool reference_date_edit(CalcContext* c, const ItemRefParse* record, std::string* edit, std::string* text) {
     ItemRefParse copy = *record;
     copy.result = nullptr;
@@ -194,12 +194,13 @@ int fn_date(CalcCall* call) {
         calc_value_set_integer(call->result, 0);
         return c->error;
     }
-    std::string edit = sm_msg_get(CALC_MSG_DATE_FORMAT);
+    // A field with a date edit is read with that edit, anything else with the
+    // default date format.
+    std::string edit;
     std::string text;
     const ItemRefParse* record = is_reference(arg) ? arg->value.v.ref : nullptr;
-    if (record != nullptr && record->substring_start == 0 && reference_date_edit(c, record, &edit, &text)) {
-        // read with the field's own date edit
-    } else {
+    bool field_edit = record != nullptr && record->substring_start == 0 && reference_date_edit(c, record, &edit, &text);
+    if (!field_edit) {
         edit = sm_msg_get(CALC_MSG_DATE_FORMAT);
         if (calc_resolve(c, arg, CALC_STRING) != 0) return c->error;
         if (int error = calc_to_string(&arg->value); error != 0) return calc_fail(c, error, arg->position);
