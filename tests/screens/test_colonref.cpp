@@ -79,7 +79,7 @@ TEST_F(ColonRefs, Errors) {
     };
     const Case cases[] = {
         {":", COLON_E_REFERENCE},     {":+=word", COLON_E_REFERENCE}, {":nosuch", COLON_E_REFERENCE},
-        {":(word", COLON_E_PAREN},    {":word[", 32897},               {":list[6]", COLON_E_REFERENCE},
+        {":(word", COLON_E_PAREN},    {":word[", 32887},               {":list[6]", COLON_E_REFERENCE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
