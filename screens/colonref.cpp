@@ -10,8 +10,6 @@
 #include "screens/occur.h"
 #include "sm_alloc.h"
 
-ZelDbiHook zel_dbi_hook = nullptr;
-
 namespace {
 
 constexpr long kRoomLimit = 0x7fffff;

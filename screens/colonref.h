@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "zel/dbhook.h"
+
 struct ItemRefParse;
 
 // The colon-expansion record, kept by the colon expansion.
@@ -38,11 +40,8 @@ struct ColonDbiRequest {
     int32_t form;               // 0 ":+", 1 ":="
 };
 
-// The interpreter's database hook (request 2 formats a colon value). It is
-// installed by the database interface's stub services; empty means no call.
-using ZelDbiHook = int (*)(int request, void* record);
-extern ZelDbiHook zel_dbi_hook;
-constexpr int ZEL_DBI_COLON_VALUE = 2;
+// The interpreter's database hook formats the "+" and "=" forms (request
+// ZEL_DBI_COLON_VALUE); see zel/dbhook.h.
 
 // Messages.
 constexpr int COLON_E_REFERENCE = 32776;
