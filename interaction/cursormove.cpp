@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "interaction/dirty.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
@@ -380,6 +381,12 @@ void text_position_go(ScreenRecord* s, ElementRecord* e, int position) {
 
 // ---- The current element ---------------------------------------------------------------
 
+void crs_screen_cursor_update(ScreenRecord* screen) {
+    if (screen == nullptr || (screen->flags & (SCR_CURSOR_MOVED | SCR_REDRAW)) == 0) return;
+    screen->flags &= ~SCR_CURSOR_MOVED;
+    nav_cursor_sync(screen);
+}
+
 void nav_cursor_sync(ScreenRecord* screen) {
     const ElementRecord* e = screen != nullptr ? screen->current_element : nullptr;
     if (e == nullptr || (screen->flags & SCR_EDIT_MODE) != 0) return;
@@ -590,6 +597,7 @@ extern "C" int sm_backtab(void) {
 int nav_vertical_move(int key, int flags) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
+    crs_screen_cursor_update(s);
     const bool menu = menu_mode(s);
     const int option = opt_get(IN_VARROW);
     const int direction = key == DARR || key == EXTD ? 1 : -1;
@@ -622,6 +630,7 @@ int nav_vertical_move(int key, int flags) {
 int nav_horizontal_move(int key, int flags) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
+    crs_screen_cursor_update(s);
     const bool menu = menu_mode(s);
     const int option = opt_get(IN_HARROW);
     const int direction = key == RARR ? 1 : -1;

@@ -17,7 +17,9 @@
 //
 // The search for the next enterable field and the enter test are field
 // navigation's (interaction/fieldnav.h); the field's cursor column is kept
-// there too.
+// there too. The screen's cursor row and column follow the current element and
+// its field's cursor column: here (nav_cursor_sync), and when the display asks
+// for them (crs_screen_cursor_update of interaction/dirty.h, defined here).
 //
 // One thread.
 #pragma once

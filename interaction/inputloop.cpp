@@ -21,6 +21,7 @@
 #include "screens/options.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_keysource.h"
 #include "sm_window.h"
@@ -607,6 +608,26 @@ int inp_key_cancel_button(KeyEvent* event) {
     const int occurrence = s->cancel_button_occurrence;
     if (scr_fld_is_disabled(s, field_number, occurrence) != 0) return KH_NOT_MINE;
     return inp_button_press(event, field_number, occurrence);
+}
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+namespace {
+
+// The window operations leave the current field (a window opens above, the
+// screen closes) through the exit chain with nothing as the target.
+int window_field_exit(int context) { return inp_exit_to(context, 0, nullptr, 0); }
+// The field below a closed window is entered again (the context carries
+// K_EXPOSE, which field entry hands on to the functions).
+int window_field_entry(int context) { return inp_field_entry(context); }
+
+}  // namespace
+
+void inp_hooks_install() {
+    ScrWindowHooks& h = scr_window_hooks();
+    h.field_exit_to = window_field_exit;
+    h.field_entry = window_field_entry;
+    h.home = sm_home;
 }
 
 // ---- The system menu ------------------------------------------------------------------------

@@ -135,6 +135,12 @@ int inp_key_cancel_button(KeyEvent* event);
 // a label of blanks.
 int inp_button_press(KeyEvent* event, int field_number, int occurrence);
 
+// ---- Start-up ------------------------------------------------------------------------
+
+// Fills the window operations' call points for field exit and entry and for
+// the cursor's home (scr_window_hooks): run by the screen-manager start-up.
+void inp_hooks_install();
+
 // ---- The system menu ----------------------------------------------------------------
 
 // Opens the runtime's system menu ("sysmenu") as a pop-up below the current

@@ -44,7 +44,6 @@ void opt_menu_list_close(FieldRecord*) {}
 
 void msgl_refresh() {}
 
-int scr_fld_is_disabled(ScreenRecord*, int, int) { return 0; }
 const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }
 
 void ctl_string_run(const char*) {}

@@ -96,8 +96,6 @@ void opt_menu_list_close(FieldRecord* field);
 void msgl_refresh();
 
 // ---- Buttons ------------------------------------------------------------------------------
-// 1 when that occurrence of a button is disabled.
-int scr_fld_is_disabled(ScreenRecord* screen, int field_number, int occurrence);
 // The per-occurrence control string of a button occurrence (property
 // PR_CONTROL_STRING), null when none is set.
 const char* pr_occ_control_string(const ElementRecord* element, int occurrence);

@@ -16,8 +16,7 @@ int& inp_state_flags();
 
 // Dirty regions: brings the screen's cursor row and column up to date with its
 // current element when the screen asks for it (flags 0x400000 or 0x200000).
-// The stand-in puts the cursor on the element's first cell, as fields keep no
-// cursor offset yet.
+// Defined with the cursor movement (interaction/cursormove.cpp).
 void crs_screen_cursor_update(ScreenRecord* screen);
 
 // Mouse support: the place of the last mouse event, which is also where a

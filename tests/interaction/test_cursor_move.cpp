@@ -1,0 +1,207 @@
+// Cursor movement between fields and through a plain array by the arrows,
+// TAB, back-TAB, HOME, EMOH and NL, as one table of keys typed into a form,
+// and the edge cases of going to fields by number and occurrence.
+//
+//   line 1    A (col 5, 5)            B (col 20, 5)
+//   line 3    C (col 5, 5)            D (col 20, 5)
+//   lines 5-7 E[1..3] (col 5, 4), a plain array of three elements
+//   line 9                            F (col 20, 6)
+//
+// Every field is filled, so that entering one keeps the cursor where the
+// movement put it.
+#include <string>
+#include <vector>
+
+#include "interaction/cursormove.h"
+#include "interaction/exitchain.h"
+#include "props/objhdr.h"
+#include "sm_checks.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+constexpr int A = 1, B = 2, C = 3, D = 4, E1 = 5, E2 = 6, E3 = 7, F = 8;
+constexpr int kDefault = -1;
+
+struct Move {
+    const char* what;
+    int start_field;
+    int start_column;
+    std::vector<int> keys;
+    int want_field;
+    int want_column;
+    int varrow = kDefault;  // IN_VARROW
+    int wrap = kDefault;    // IN_WRAP
+};
+
+const Move kMoves[] = {
+    {"TAB to the next field", A, 0, {TAB}, B, 0},
+    {"TAB from the last field wraps to the first", F, 2, {TAB}, A, 0},
+    {"TAB through a plain array element by element", E1, 1, {TAB}, E2, 0},
+    {"back-TAB inside a field goes to its start", B, 3, {BACK}, B, 0},
+    {"back-TAB at a field's start goes to the previous field", B, 0, {BACK}, A, 0},
+    {"two back-TABs from inside a field", B, 3, {BACK, BACK}, A, 0},
+    {"back-TAB from an array's first element", E1, 0, {BACK}, D, 0},
+    {"HOME goes to the first field", D, 2, {HOME}, A, 0},
+    {"EMOH goes to the last field", A, 0, {EMOH}, F, 0},
+    {"NL goes to the first field of a following line", A, 2, {NL}, C, 0},
+    {"NL goes down a plain array", E1, 1, {NL}, E2, 0},
+    {"DARR keeps the screen column", B, 2, {DARR}, D, 2},
+    {"DARR into a plain array", C, 1, {DARR}, E1, 1},
+    {"DARR down a plain array", E1, 3, {DARR}, E2, 3},
+    {"DARR out of a plain array", E3, 0, {DARR}, F, 0},
+    {"UARR up a plain array", E3, 2, {UARR}, E2, 2},
+    {"UARR to the line above", C, 4, {UARR}, A, 4},
+    {"DARR from the last line wraps to the top", F, 0, {DARR}, B, 0},
+    {"DARR from the last line stays without IN_WRAP", F, 1, {DARR}, F, 1, kDefault, OK_NOWRAP},
+    {"UARR from the top line wraps to the bottom", A, 0, {UARR}, F, 0},
+    {"DARR under OK_COLM finds a field below the column", B, 2, {DARR}, D, 2, OK_COLM},
+    {"DARR under OK_COLM with none below the column stays", C, 4, {DARR}, C, 4, OK_COLM, OK_NOWRAP},
+    {"RARR inside the text", A, 1, {RARR}, A, 2},
+    {"RARR at a field's end goes to the next field's start", A, 4, {RARR}, B, 0},
+    {"LARR inside the text", B, 3, {LARR}, B, 2},
+    {"LARR at a field's start goes to the previous field's end", B, 0, {LARR}, A, 4},
+    {"RARR at an element's end goes to the next element", E1, 3, {RARR}, E2, 0},
+};
+
+class CursorTest : public InputTest {
+protected:
+    void build() {
+        ScreenBuilder b("cursor", 24, 80);
+        b.field("A", 1, 5, 5).field("B", 1, 20, 5).field("C", 3, 5, 5).field("D", 3, 20, 5);
+        b.field("E", 5, 5, 4).array(3).field("F", 9, 20, 6);
+        push(b);
+        const char* texts[] = {"aaaaa", "bbbbb", "ccccc", "ddddd", "eeee", "eeee", "eeee", "ffffff"};
+        for (int n = 1; n <= 8; ++n) ASSERT_EQ(sm_putfield(n, texts[n - 1]), 0);
+    }
+};
+
+TEST_F(CursorTest, MovesByKey) {
+    build();
+    for (const Move& m : kMoves) {
+        SCOPED_TRACE(m.what);
+        opt_set_direct(IN_VARROW, m.varrow == kDefault ? opt_default(IN_VARROW) : m.varrow);
+        opt_set_direct(IN_WRAP, m.wrap == kDefault ? opt_default(IN_WRAP) : m.wrap);
+        ASSERT_EQ(sm_off_gofield(m.start_field, m.start_column), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        ASSERT_EQ(current_field(), m.start_field);
+        ASSERT_EQ(cursor_column(), m.start_column);
+
+        EXPECT_EQ(run(m.keys).key, kEnd);
+        EXPECT_EQ(current_field(), m.want_field);
+        EXPECT_EQ(cursor_column(), m.want_column);
+        ScreenRecord* s = scr_current();
+        ElementRecord* e = s->current_element;
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(s->cursor_line, e->line);
+        EXPECT_EQ(s->cursor_column, e->column + m.want_column);
+        EXPECT_EQ(inp_entered(s).field, m.want_field);
+    }
+}
+
+TEST_F(CursorTest, SkipBlanksJumpsToTheNextWord) {
+    ScreenBuilder b("skip", 24, 80);
+    b.field("text", 1, 5, 10).field("other", 3, 5, 5);
+    push(b);
+    ASSERT_EQ(sm_putfield(1, "AB   CD"), 0);
+    opt_set_direct(IN_HARROW, OK_SKIPTB);
+    ASSERT_EQ(sm_off_gofield(1, 2), 0);
+    run({});
+    ASSERT_EQ(cursor_column(), 2);
+    run({RARR});
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(cursor_column(), 5);
+}
+
+TEST_F(CursorTest, GoingToFieldsByNumberAndOccurrence) {
+    build();
+    EXPECT_EQ(sm_o_gofield(E1, 3), 0);
+    EXPECT_EQ(current_field(), E3);
+    EXPECT_EQ(sm_o_gofield(E2, 1), 0);
+    EXPECT_EQ(current_field(), E1);
+    EXPECT_EQ(sm_o_gofield(E1, 4), -1);
+    EXPECT_EQ(current_field(), E1);
+    EXPECT_EQ(sm_gofield(0), -1);
+    EXPECT_EQ(sm_gofield(9), -1);
+    EXPECT_EQ(sm_n_gofield("D"), 0);
+    EXPECT_EQ(current_field(), D);
+    EXPECT_EQ(sm_i_gofield("E", 2), 0);
+    EXPECT_EQ(current_field(), E2);
+    EXPECT_EQ(sm_e_gofield("E", 3), 0);
+    EXPECT_EQ(current_field(), E3);
+    EXPECT_EQ(sm_i_gofield("nosuch", 1), -1);
+    EXPECT_EQ(sm_last(), 0);
+    EXPECT_EQ(current_field(), F);
+    EXPECT_EQ(sm_home(), A);
+    EXPECT_EQ(current_field(), A);
+}
+
+TEST_F(CursorTest, HomeWithEveryFieldProtectedLeavesNoCurrentField) {
+    ScreenBuilder b("prot", 24, 80);
+    b.field("x", 4, 10, 5).protect(PROT_ALL).field("y", 6, 10, 5).protect(PROT_ALL);
+    ScreenRecord* s = push(b);
+    s->cursor_line = 5;
+    s->cursor_column = 7;
+    EXPECT_EQ(sm_home(), 0);
+    EXPECT_EQ(s->current_element, nullptr);
+    EXPECT_EQ(s->cursor_line, 0);
+    EXPECT_EQ(s->cursor_column, 0);
+}
+
+TEST_F(CursorTest, GoingToARightJustifiedShiftingFieldShowsItsRightEnd) {
+    ScreenBuilder b("shift", 24, 80);
+    b.field("left", 2, 10, 5).shift(12, 3).field("right", 4, 10, 5).protect(PROT_RTJUST).shift(12, 3);
+    push(b);
+    ASSERT_EQ(sm_gofield(2), 0);
+    ElementRecord* e = scr_current()->current_element;
+    auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(e->field->header.ext, EXT_SHIFT));
+    ASSERT_NE(shift, nullptr);
+    EXPECT_EQ(shift->offset, 7);
+    EXPECT_EQ(cursor_column(), 4);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(cursor_column(), 0);
+}
+
+struct ShiftCase {
+    const char* what;
+    int offset;       // shift offset before
+    int column;       // cursor column before
+    int key;
+    int want_result;
+    int want_offset;
+    int want_column;
+};
+
+// A field of 5 shown characters over 12, shifting by 3.
+const ShiftCase kShifts[] = {
+    {"LSHF shifts by the increment", 0, 2, LSHF, 1, 3, 2},
+    {"LSHF at the largest offset does nothing", 7, 2, LSHF, 0, 7, 2},
+    {"LSHF stops at the largest offset", 6, 2, LSHF, 1, 7, 2},
+    {"RSHF shifts back", 6, 1, RSHF, 1, 3, 1},
+    {"RSHF at offset 0 does nothing", 0, 1, RSHF, 0, 0, 1},
+    {"RARR at the right edge shifts and moves one further", 0, 4, RARR, 1, 3, 2},
+    {"LARR at the left edge shifts back and moves one further", 3, 0, LARR, 1, 0, 2},
+    {"another key does nothing", 3, 0, TAB, 0, 3, 0},
+};
+
+TEST_F(CursorTest, ShiftingByKey) {
+    ScreenBuilder b("shift", 24, 80);
+    b.field("wide", 2, 10, 5).shift(12, 3);
+    push(b);
+    ASSERT_EQ(sm_gofield(1), 0);
+    ElementRecord* e = scr_current()->current_element;
+    auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(e->field->header.ext, EXT_SHIFT));
+    ASSERT_NE(shift, nullptr);
+    for (const ShiftCase& c : kShifts) {
+        SCOPED_TRACE(c.what);
+        shift->offset = static_cast<uint8_t>(c.offset);
+        fld_cursor_column_set(e->field, c.column);
+        EXPECT_EQ(fld_shift_by_key(e, c.key), c.want_result);
+        EXPECT_EQ(shift->offset, c.want_offset);
+        EXPECT_EQ(fld_cursor_column(e->field), c.want_column);
+    }
+}
+
+}  // namespace
+}  // namespace input_test

@@ -1,0 +1,207 @@
+// Field validation through the exported calls: the built-in checks in their
+// cases (required, must fill, edit mask, range, check digit, date, amount,
+// regular expression), what protection and an earlier validation skip,
+// validation functions that refuse or move the cursor, the results for bad
+// arguments, and screen validation stopping at the first failure.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/regex.h"
+#include "interaction/checks.h"
+#include "interaction/editmask.h"
+#include "interaction/fieldexit.h"
+#include "screens/amount.h"
+#include "screens/bits.h"
+#include "screens/datetime.h"
+#include "screens/fieldquery.h"
+#include "support/screenbuilder.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+int refuse(int, char*, int, int) { return 2; }
+int go_elsewhere(int, char*, int, int) {
+    sm_gofield(3);
+    return 0;
+}
+
+// An amount edit: two decimals, a comma between thousands, rounding half up.
+std::vector<uint8_t> amount_edit() {
+    std::vector<uint8_t> edit(AMT_EDIT_SIZE, 0);
+    edit[AMT_ROUNDING] = '.';
+    edit[AMT_DECIMAL] = '.';
+    edit[AMT_MIN_PLACES] = 2;
+    edit[AMT_MAX_PLACES] = 2;
+    edit[AMT_SEPARATOR] = ',';
+    return edit;
+}
+
+std::vector<uint8_t> regex_program(const char* pattern) {
+    uint8_t program[RX_PROGRAM_MAX];
+    int length = 0;
+    if (rx_compile(pattern, program, &length, nullptr) != 0) return {};
+    return {program, program + length};
+}
+
+std::string mask_pairs(const char* text) {
+    char pairs[128];
+    return mask_compile(pairs, text) > 0 ? pairs : "";
+}
+
+struct CheckCase {
+    const char* what;
+    std::function<void(ScreenBuilder&)> field;  // adds field 2 with its edits and attributes
+    const char* text;                           // put into field 2 first; null: left empty
+    int want;                                   // sm_fval(2)
+    int want_message;                           // 0: none shown
+    const char* want_text;                      // field 2 afterwards; null: unchanged
+    int want_field = 0;                         // the cursor afterwards; 0: on field 2 when a
+                                                // message was shown, else on field 1 still
+};
+
+const CheckCase kChecks[] = {
+    {"required and empty", [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_REQD); }, nullptr, -1,
+     SM_RENTRY, nullptr},
+    {"required and filled", [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_REQD); }, "x", 0, 0, nullptr},
+    {"required digits holding no digit", [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_REQD | EDIT_N_DIGIT); },
+     "-/", -1, SM_RENTRY, nullptr},
+    {"must fill, partly filled", [](ScreenBuilder& b) { b.field("f", 4, 10, 4).input(INPUT_FILLED); }, "ab", -1,
+     SM_MUSTFILL, nullptr},
+    {"must fill, filled", [](ScreenBuilder& b) { b.field("f", 4, 10, 4).input(INPUT_FILLED); }, "abcd", 0, 0,
+     nullptr},
+    {"must fill, empty", [](ScreenBuilder& b) { b.field("f", 4, 10, 4).input(INPUT_FILLED); }, nullptr, 0, 0,
+     nullptr},
+    {"validation protected", [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_REQD).protect(PROT_VPROTECT); },
+     nullptr, 0, 0, nullptr},
+    {"validated already", [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_REQD | EDIT_VALIDED); }, nullptr,
+     0, 0, nullptr},
+    {"edit mask not matched",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 3).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, mask_pairs("\\9\\9\\9")); },
+     "1a2", -1, SM_RX1, nullptr},
+    {"edit mask matched",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 3).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, mask_pairs("\\9\\9\\9")); },
+     "123", 0, 0, nullptr},
+    {"out of range",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 4).edit(EDIT_N_DIGIT).attr(ATTR_RANGEL, "10").attr(ATTR_RANGEH, "20"); },
+     "21", -1, SM_OUTRANGE, nullptr},
+    {"in range",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 4).edit(EDIT_N_DIGIT).attr(ATTR_RANGEL, "10").attr(ATTR_RANGEH, "20"); },
+     "15", 0, 0, nullptr},
+    {"bad check digit", [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_N_DIGIT).attr(ATTR_CKDIGIT, "10"); },
+     "17", -1, SM_CKDIGIT, nullptr},
+    {"good check digit", [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_N_DIGIT).attr(ATTR_CKDIGIT, "10"); },
+     "18", 0, 0, nullptr},
+    {"too few digits for the check",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).edit(EDIT_N_DIGIT).attr(ATTR_CKDIGIT, "10 03"); }, "18", -1,
+     SM_TOO_FEW_DIGITS, nullptr},
+    {"a date that does not fit its edit",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 10).attr(ATTR_UDATETIME, "n%0m/%0d/%4y"); }, "xx", -1, SM_DATFRM,
+     nullptr},
+    {"an impossible date",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 10).attr(ATTR_UDATETIME, "n%0m/%0d/%4y"); }, "2/30/2020", -1,
+     SM_DATINV, nullptr},
+    {"a date is reformatted by its edit",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 10).attr(ATTR_UDATETIME, "n%0m/%0d/%4y"); }, "1/2/2020", 0, 0,
+     "01/02/2020"},
+    {"an amount too long for its field",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr_bytes(ATTR_CURRED, amount_edit()); }, "12345", -1,
+     SM_AFOVRFLW, nullptr},
+    {"an amount is reformatted", [](ScreenBuilder& b) { b.field("f", 4, 10, 8).attr_bytes(ATTR_CURRED, amount_edit()); },
+     "1234.5", 0, 0, "1,234.50"},
+    {"a field pattern not matched",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr_bytes(ATTR_FLDCMASK, regex_program("[A-Z][0-9]*")); }, "a1",
+     -1, SM_RX1, nullptr},
+    {"a field pattern matched",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr_bytes(ATTR_FLDCMASK, regex_program("[A-Z][0-9]*")); }, "B12",
+     0, 0, nullptr},
+    {"a validation function that refuses",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr(ATTR_VALIDATION_FUNC, "refuse"); }, "x", -1, 0, nullptr, 2},
+    {"a validation function that moves the cursor",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr(ATTR_VALIDATION_FUNC, "go_elsewhere"); }, "x", -1, 0,
+     nullptr, 3},
+};
+
+class ValidateTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        static InstalledFunction functions[] = {
+            {"refuse", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(refuse)), 0, 0, 0, 0},
+            {"go_elsewhere", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(go_elsewhere)), 0, 0, 0, 0},
+        };
+        int count = 2;
+        sm_install(IK_FIELD_FUNCS, functions, &count);
+    }
+};
+
+TEST_F(ValidateTest, BuiltInChecksAndFunctions) {
+    for (const CheckCase& c : kChecks) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("checks", 24, 80);
+        b.field("start", 2, 10, 4);
+        c.field(b);
+        b.field("end", 6, 10, 4);
+        push(b);
+        if (c.text != nullptr) {
+            ASSERT_EQ(sm_putfield(2, c.text), 0);
+        }
+        ASSERT_EQ(sm_gofield(1), 0);
+
+        ::testing::internal::CaptureStderr();
+        const int result = sm_fval(2);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, c.want);
+        EXPECT_EQ(messages, c.want_message != 0 ? shown(c.want_message) : "");
+        // A failing check puts the cursor on the occurrence, and so does a
+        // function's refusal; a function that moved it leaves it there.
+        EXPECT_EQ(current_field(), c.want_field != 0 ? c.want_field : c.want_message != 0 ? 2 : 1);
+        if (c.want_text != nullptr) {
+            EXPECT_EQ(value(2), c.want_text);
+        }
+        // What passes is marked validated, except what validation protection
+        // lets through unchecked.
+        const bool validated = sm_bitop(2, BIT_TST, N_VALIDED) == 1;
+        EXPECT_EQ(validated, c.want == 0 && std::strcmp(c.what, "validation protected") != 0);
+        stack_.pop();
+    }
+}
+
+TEST_F(ValidateTest, BadArguments) {
+    ScreenBuilder b("args", 24, 80);
+    b.field("a", 2, 10, 4).field("b", 3, 10, 4).array(2);
+    push(b);
+    EXPECT_EQ(sm_fval(0), -2);
+    EXPECT_EQ(sm_fval(4), -2);
+    EXPECT_EQ(sm_o_fval(1, -1), -2);
+    EXPECT_EQ(sm_o_fval(2, 2), 0);
+    EXPECT_EQ(sm_n_fval("nosuch"), -2);
+    EXPECT_EQ(sm_n_fval("b"), 0);
+    EXPECT_EQ(sm_n_validate("b[3]"), -2);
+    EXPECT_EQ(sm_n_validate("b[2]"), 0);
+    EXPECT_EQ(sm_n_validate("nosuch"), -2);
+}
+
+TEST_F(ValidateTest, ScreenValidationStopsAtTheFirstFailure) {
+    ScreenBuilder b("screen", 24, 80);
+    b.field("a", 2, 10, 4).field("b", 3, 10, 4).edit(EDIT_REQD).field("c", 4, 10, 4).edit(EDIT_REQD);
+    push(b);
+    ASSERT_EQ(sm_putfield(1, "x"), 0);
+    ASSERT_EQ(sm_gofield(3), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_s_val(), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), shown(SM_RENTRY));
+    EXPECT_EQ(current_field(), 2);
+    EXPECT_EQ(sm_bitop(1, BIT_TST, N_VALIDED), 1);
+    EXPECT_EQ(sm_bitop(3, BIT_TST, N_VALIDED), 0);
+
+    ASSERT_EQ(sm_putfield(2, "y"), 0);
+    ASSERT_EQ(sm_putfield(3, "z"), 0);
+    EXPECT_EQ(sm_s_val(), 0);
+    EXPECT_EQ(sm_n_validate("screen"), 0);
+}
+
+}  // namespace
+}  // namespace input_test
