@@ -4,8 +4,8 @@
 // table look-up and item selection, and the wildcard match of the file box.
 //
 // Field validation and the text key handler call these. A check that fails and
-// reports shows its message by number through chk_message and, where it names
-// a field, puts the cursor on the occurrence first.
+// reports shows its message by number quietly (inp_error_message) and, where it
+// names a field, puts the cursor on the occurrence first.
 //
 // Character edits are the low nibble of the element's edit byte (EDIT_N_...,
 // screens/screenrec.h); 7 is the edit mask (interaction/editmask.h). The
@@ -54,11 +54,6 @@ constexpr int CHAR_MSG = 1;
 constexpr int RX_CHECK_TYPING = 0;
 constexpr int RX_CHECK_FIELD = 1;
 constexpr int RX_CHECK_CHAR_MASK = 2;
-
-// Shows a check's message quietly by number (no bell). Stand-in until the
-// message path's quiet error display exists: the text of the message goes
-// through sm_fqui_msg.
-void chk_message(int msgno);
 
 // Character validation of character c typed at the cursor of the current field
 // of the current screen. select_flag: the contents count as selected on entry,

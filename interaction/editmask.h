@@ -111,8 +111,9 @@ constexpr int FLD_SHIFT_INSERT = 1;
 
 // Deletes the character under the cursor of the current field, closing up the
 // characters after it (before it for right-justified fields) while literal
-// positions keep theirs. 0, -1 (no current field, or the result would not fit
-// the mask).
+// positions keep theirs, and stores the result. 0 when the character deleted
+// was a blank; -1 when it was not, when the result does not fit the mask, or
+// when there is no current field.
 int fld_char_delete();
 // Opens a blank under the cursor of the current field. With store 0 only tests.
 // 0; -1 when a non-blank character would fall off the end (nothing is stored),

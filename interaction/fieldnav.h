@@ -86,6 +86,3 @@ int fld_cursor_data_column(const FieldRecord* field);
 // Presentation control-hook operations sent when positioning.
 constexpr int CTL_CARET_PLACE = 2050;   // place the caret (no position: null)
 constexpr int CTL_SHIFT_OFFSET = 1798;  // a field's shift offset changed: (offset, element)
-
-// Screen flag: the cursor moved (entry processing runs again).
-constexpr uint32_t SCR_CURSOR_MOVED = 0x400000;

@@ -1,0 +1,636 @@
+// Field navigation; see fieldnav.h.
+//
+// The search walks the element table of the current screen one candidate at a
+// time. A candidate is an element index and an occurrence: 0 for the
+// occurrence the element shows, or, when movement goes by occurrence
+// (VF_OFFSCREEN), an occurrence of a scrolling array that no element shows.
+// Each step first asks the current candidate's next- or previous-field
+// attribute, then takes the neighbouring element (wrapping at the ends of the
+// table). When the walk comes back to where it started, or runs out of steps,
+// it starts once more with the attributes switched off; coming back a second
+// time ends it.
+#include "interaction/fieldnav.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "foundation/standins.h"
+#include "interaction/cursormove.h"
+#include "interaction/editmask.h"
+#include "interaction/keycodes.h"
+#include "interaction/keyhandler_standins.h"
+#include "interaction/inputloop.h"
+#include "props/objhdr.h"
+#include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
+#include "screens/itemref.h"
+#include "screens/occur.h"
+#include "screens/options.h"
+#include "screens/screenrec.h"
+#include "sm_display.h"
+#include "sm_input.h"
+#include "sm_keys.h"
+#include "sm_screen.h"
+#include "screens/widgetnew.h"
+
+namespace {
+
+constexpr uint32_t kCursorMoved = 0x400000;  // screen flag: recompute the cursor
+
+// ---- The cursor column of each field ---------------------------------------------
+//
+// Kept beside the records: the field record has no slot for it. An entry
+// remembers the element array it was set for, so that a field freed and another
+// made at the same address reads 0; entries of a screen's fields go when the
+// screen is freed.
+
+struct CursorColumn {
+    const ElementRecord* elements;
+    int column;
+};
+std::unordered_map<const FieldRecord*, CursorColumn>& cursor_columns() {
+    static std::unordered_map<const FieldRecord*, CursorColumn> table;
+    return table;
+}
+
+void cursor_columns_release(ScreenRecord* screen) {
+    if (screen == nullptr || screen->elements == nullptr) return;
+    for (int n = 0; n < screen->element_count; ++n) {
+        if (const ElementRecord* element = screen->elements[n]; element != nullptr) {
+            cursor_columns().erase(element->field);
+        }
+    }
+}
+
+void cursor_columns_register() {
+    static const bool registered = scr_record_release_add(cursor_columns_release) == 0;
+    (void)registered;
+}
+
+// ---- Elements and occurrences ---------------------------------------------------------
+
+ElementRecord* element_at(ScreenRecord* screen, int index) {
+    if (screen == nullptr || index < 0 || index >= screen->element_count || screen->elements == nullptr) {
+        return nullptr;
+    }
+    return screen->elements[index];
+}
+
+bool field_scrolls(const FieldRecord* field) { return field != nullptr && fld_has_scroll_store(field); }
+
+int first_index_of(const FieldRecord* field) { return field->elements[0].field_number - 1; }
+int last_index_of(const FieldRecord* field) { return field->elements[field->element_count - 1].field_number - 1; }
+
+// The index of the element showing occurrence k of a field, or -1 when no
+// element shows it.
+int index_showing(const FieldRecord* field, int occurrence) {
+    const int first = fld_first_shown_occurrence(field);
+    const int element = occurrence - first;
+    if (element < 0 || element >= field->element_count) return -1;
+    return field->elements[element].field_number - 1;
+}
+
+bool element_is_menu_item(const ElementRecord* element) { return (element->input & INPUT_MENU) != 0; }
+
+bool text_is_blank(const ElementRecord* element) {
+    if (element->text == nullptr) return true;
+    const int length = fld_display_length(element->field);
+    for (int k = 0; k < length; ++k) {
+        if (element->text[k] != ' ' && element->text[k] != '\0') return false;
+    }
+    return true;
+}
+
+int protection_of(ScreenRecord* screen, const ElementRecord* element, int occurrence) {
+    return scr_fld_occ_protected(screen, element->field_number, occurrence, PROT_ALL);
+}
+
+bool menu_mode(const ScreenRecord* screen) { return (screen->flags & SCR_MENU_MODE) != 0; }
+
+ControlHook control_hook() { return xi_control_hook(); }
+
+// A candidate of the search.
+struct Spot {
+    int index = -1;
+    int occurrence = 0;
+    bool operator==(const Spot& other) const { return index == other.index && occurrence == other.occurrence; }
+};
+
+// The neighbour of a candidate in a direction: the next element (wrapping at
+// the ends), or with VF_OFFSCREEN through the occurrences of a scrolling array.
+Spot neighbour(ScreenRecord* screen, Spot at, int flags, int direction) {
+    const int count = screen->element_count;
+    ElementRecord* element = element_at(screen, at.index);
+    if ((flags & VF_OFFSCREEN) != 0 && element != nullptr && field_scrolls(element->field)) {
+        FieldRecord* field = element->field;
+        const int edge = direction > 0 ? last_index_of(field) : first_index_of(field);
+        const int shown = at.occurrence != 0 ? at.occurrence : fld_elem_occurrence(element);
+        if (at.occurrence != 0 || at.index == edge) {
+            const int next = shown + direction;
+            if (next >= 1 && next <= fld_occurrence_count(element)) {
+                const int index = index_showing(field, next);
+                if (index >= 0) return {index, 0};
+                return {edge, next};
+            }
+            // Past the ends of the array: the neighbouring element.
+            at.index = edge;
+        }
+    }
+    int index = at.index + (direction > 0 ? 1 : -1);
+    if (index >= count) index = 0;
+    if (index < 0) index = count - 1;
+    // Entering a scrolling array from outside starts at its first or last occurrence.
+    ElementRecord* next = element_at(screen, index);
+    if ((flags & VF_OFFSCREEN) != 0 && next != nullptr && field_scrolls(next->field) &&
+        (element == nullptr || element->field != next->field)) {
+        FieldRecord* field = next->field;
+        const int occurrence = direction > 0 ? 1 : fld_occurrence_count(next);
+        const int shown = index_showing(field, occurrence);
+        if (shown >= 0) return {shown, 0};
+        return {direction > 0 ? first_index_of(field) : last_index_of(field), occurrence};
+    }
+    return {index, 0};
+}
+
+// The number of steps a search may take.
+int step_limit(ScreenRecord* screen, int flags) {
+    int limit = screen->element_count;
+    if ((flags & VF_OFFSCREEN) == 0) return limit;
+    for (int n = 0; n < screen->element_count; ++n) {
+        ElementRecord* element = element_at(screen, n);
+        if (element != nullptr && field_scrolls(element->field) && n == first_index_of(element->field)) {
+            limit += fld_occurrence_count(element);
+        }
+    }
+    return limit;
+}
+
+// Resolves one field reference of a next- or previous-field attribute relative
+// to an element into a candidate; false when it names nothing on the screen.
+bool resolve_field_reference(ScreenRecord* screen, const char* text, const ElementRecord* element, Spot* out) {
+    while (*text == ' ') ++text;
+    if (*text == '\0') return false;
+    char reference[REF_VALUE_MAX + 2];
+    if (*text == '+' || *text == '-') {
+        std::snprintf(reference, sizeof reference, "#%s", text);
+    } else {
+        std::snprintf(reference, sizeof reference, "%s", text);
+    }
+    int occurrence = 0;
+    if (element->field->element_count > 1 || field_scrolls(element->field)) occurrence = fld_elem_occurrence(element);
+    ItemRefParse parse{};
+    const char* cursor = reference;
+    if (fld_ref_parse(&parse, &cursor, element->field_number, occurrence, 0) != 0 || parse.result == nullptr) {
+        return false;
+    }
+    ItemRef* ref = parse.result;
+    bool found = false;
+    const int kind = ref_kind(ref->kind);
+    if ((kind == REF_ELEMENT || kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) && ref->screen == screen &&
+        ref->object != nullptr) {
+        const auto* target = static_cast<const ElementRecord*>(ref->object);
+        out->index = target->field_number - 1;
+        out->occurrence = kind == REF_STORED_OCC ? ref->occurrence : 0;
+        found = out->index >= 0 && out->index < screen->element_count;
+    }
+    fld_ref_free(ref, 1);
+    return found;
+}
+
+// The target of the search's end: the screen's mode follows it.
+void mode_follows_target(ScreenRecord* screen, int index, int occurrence) {
+    ElementRecord* element = element_at(screen, index);
+    if (element == nullptr) return;
+    const bool menu_item = element_is_menu_item(element);
+    if (menu_mode(screen)) {
+        if (!menu_item) sm_mnutogl(IN_DATA);
+    } else if (menu_item && (protection_of(screen, element, occurrence) & PROT_TPROTECT) != 0) {
+        sm_mnutogl(IN_MENU);
+    }
+}
+
+// The offset of the cursor a positioned widget type takes, or -1 for the
+// text-like types.
+int fixed_cursor_offset(int widget_type) {
+    switch (widget_type) {
+    case WT_RADIO_BUTTON:
+    case WT_CHECK_BOX:
+        return 1;
+    case WT_PUSH_BUTTON:
+    case WT_TOGGLE_BUTTON:
+    case WT_OPTION_MENU:
+    case WT_HSCALE:
+    case WT_VSCALE:
+    case 13:
+    case WT_TAB_CARD:
+    case WT_ACTIVEX:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+// ---- The cursor column -------------------------------------------------------------
+
+int fld_cursor_column(const FieldRecord* field) {
+    if (field == nullptr) return 0;
+    const auto& table = cursor_columns();
+    const auto found = table.find(field);
+    if (found == table.end() || found->second.elements != field->elements) return 0;
+    int column = found->second.column;
+    if (column >= field->length) column = field->length > 0 ? field->length - 1 : 0;
+    return column < 0 ? 0 : column;
+}
+
+void fld_cursor_column_set(FieldRecord* field, int column) {
+    if (field == nullptr) return;
+    cursor_columns_register();
+    if (column < 0) column = 0;
+    cursor_columns()[field] = {field->elements, column};
+}
+
+int fld_cursor_data_column(const FieldRecord* field) { return fld_cursor_column(field) + fld_shift_offset(field); }
+
+int fld_occurrence_count(const ElementRecord* element) {
+    if (element == nullptr || element->field == nullptr) return 0;
+    if (field_scrolls(element->field)) return fld_max_occurrences(element->field);
+    return element->field->element_count;
+}
+
+// ---- The enter test -----------------------------------------------------------------
+
+int nav_can_enter(int index, int occurrence, int flags) {
+    ScreenRecord* screen = scr_current();
+    ElementRecord* element = element_at(screen, index);
+    if (element == nullptr || element->field == nullptr || occurrence < 0) return 0;
+    FieldRecord* field = element->field;
+    if (occurrence > fld_occurrence_count(element)) return 0;
+    const bool edit_mode = (screen->flags & SCR_EDIT_MODE) != 0;
+    // 2. Hidden fields.
+    if ((field->widget_flags & WIDGET_HIDDEN_MASK) != 0 && !edit_mode) return -1;
+    // 3. The element showing the occurrence.
+    if (occurrence != 0) {
+        const int shown = field_scrolls(field) ? index_showing(field, occurrence) : first_index_of(field) + occurrence - 1;
+        if (shown >= 0) {
+            element = element_at(screen, shown);
+            occurrence = fld_elem_occurrence(element);
+        } else if ((flags & VF_OFFSCREEN) == 0) {
+            return 0;
+        }
+    } else {
+        occurrence = fld_elem_occurrence(element);
+    }
+    // 4. Dynamic labels only as buttons, and only with an enterable neighbour.
+    if (field->widget_type == WT_DYNAMIC_LABEL) {
+        if ((flags & VF_LABEL) == 0) return -1;
+        if (scr_fld_button_state(element, occurrence, BUTTON_QUERY) != 1) return -1;
+        const int self = element->field_number - 1;
+        const int rest = flags & ~VF_LABEL;
+        const Spot next = neighbour(screen, {self, 0}, rest, 1);
+        if (next.index == self) return -1;
+        return nav_can_enter(next.index, next.occurrence, rest) == 1 ? 1 : -1;
+    }
+    // 5. Mode and kind of item.
+    const bool menu_item = element_is_menu_item(element);
+    const bool in_menu = (flags & NAV_MENU) != 0;
+    const bool empty = text_is_blank(element);
+    const bool blank_attr = (element->display_attribute & BLANK) != 0;
+    const bool group_only = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) == 0;
+    const bool group_change = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) != 0;
+    const bool passes_as_item = !empty && !blank_attr;
+    if (opt_get(AUTO_TOGGLE) != 1) {
+        if (in_menu != menu_item) return -1;
+        if (menu_item) return passes_as_item ? 1 : 0;
+    } else {
+        if (!menu_item && in_menu && group_only) return -1;
+        if (menu_item && !in_menu && !group_only) return passes_as_item ? 1 : 0;
+        if (menu_item && in_menu) {
+            if (group_change) return -1;
+            return passes_as_item ? 1 : 0;
+        }
+    }
+    // 6. The full test.
+    if ((flags & VF_GROUP) != 0 && screen->current_group != 0) {
+        const int group = inp_target_of(screen, element).group;
+        const int current = static_cast<int>(screen->current_group);
+        if ((flags & VF_CHANGE) != 0) {
+            if (group == current) return -1;
+            if (group != 0) return 1;
+        } else if (group != current) {
+            return -1;
+        }
+    }
+    const int protect = protection_of(screen, element, occurrence);
+    if ((flags & VF_NOPROT) == 0) {
+        if ((protect & PROT_TPROTECT) != 0) return 0;
+    } else if ((protect & (PROT_EPROTECT | PROT_TPROTECT)) == (PROT_EPROTECT | PROT_TPROTECT)) {
+        return 0;
+    }
+    return 1;
+}
+
+// ---- Attribute targets -----------------------------------------------------------------
+
+int nav_next_by_attr(int code, int flags, int index, int* occurrence) {
+    ScreenRecord* screen = scr_current();
+    ElementRecord* element = element_at(screen, index);
+    if (element == nullptr || element->field == nullptr) return -1;
+    char text[REF_VALUE_MAX + 1];
+    if (edit_text(element->field->header.ext, code, text, sizeof text) < 0) return -1;
+    char* alternative = std::strchr(text, '|');
+    if (alternative != nullptr) *alternative++ = '\0';
+    const int test_flags = (flags & NAV_MENU) | NAV_ENCLOSING_HIDDEN | VF_OFFSCREEN;
+    Spot first;
+    const bool first_resolved = resolve_field_reference(screen, text, element, &first);
+    if (first_resolved && nav_can_enter(first.index, first.occurrence, test_flags) == 1) {
+        if (occurrence != nullptr) *occurrence = first.occurrence;
+        return first.index;
+    }
+    Spot second;
+    bool second_resolved = false;
+    if (alternative != nullptr) {
+        second_resolved = resolve_field_reference(screen, alternative, element, &second);
+        if (second_resolved && nav_can_enter(second.index, second.occurrence, test_flags) == 1) {
+            if (occurrence != nullptr) *occurrence = second.occurrence;
+            return second.index;
+        }
+    }
+    if ((flags & NAV_NO_ATTRIBUTES) != 0) return -1;
+    // A reference that resolved but cannot be entered: the search goes on from it.
+    const Spot* from = first_resolved ? &first : (second_resolved ? &second : nullptr);
+    if (from == nullptr) return -1;
+    if (occurrence != nullptr) *occurrence = from->occurrence;
+    return -from->index - 2;
+}
+
+// ---- The search --------------------------------------------------------------------------
+
+int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr || screen->element_count <= 0 || screen->elements == nullptr) return -1;
+    const int count = screen->element_count;
+    int working = flags;
+    if (opt_get(IXO5_COMPATIBLE) == 1) working |= NAV_NO_ATTRIBUTES;
+    const int dir = direction > 0 ? 1 : -1;
+    const bool once = direction == NAV_FORWARD_ONCE || direction == NAV_BACKWARD_ONCE;
+    const int code = dir > 0 ? ATTR_NEXTFLD : ATTR_PREVFLD;
+
+    auto finish = [&](Spot target) {
+        if (occurrence_io != nullptr) *occurrence_io = target.occurrence;
+        mode_follows_target(screen, target.index, target.occurrence);
+        return target.index;
+    };
+
+    Spot origin;
+    if (start < 0 || start >= count) {
+        // Afresh: the first (or last) element is the first candidate.
+        origin.index = dir > 0 ? 0 : count - 1;
+        ElementRecord* element = element_at(screen, origin.index);
+        if ((working & VF_OFFSCREEN) != 0 && element != nullptr && field_scrolls(element->field)) {
+            const int occurrence = dir > 0 ? 1 : fld_occurrence_count(element);
+            const int shown = index_showing(element->field, occurrence);
+            origin = shown >= 0 ? Spot{shown, 0} : Spot{origin.index, occurrence};
+        }
+        if (nav_can_enter(origin.index, origin.occurrence, working) == 1) return finish(origin);
+        if (once) return -1;
+    } else {
+        origin.index = start;
+        ElementRecord* element = element_at(screen, start);
+        if (element != nullptr && element->field != nullptr) {
+            const bool leaving_groups = (flags & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE) &&
+                                        (flags & NAV_MENU) == 0;
+            if (leaving_groups && element->field->widget_type == WT_LIST_BOX) {
+                origin.index = first_index_of(element->field);
+            }
+            if ((flags & VF_OFFSCREEN) != 0 && occurrence_io != nullptr && *occurrence_io > 0 &&
+                field_scrolls(element->field)) {
+                const int shown = index_showing(element->field, *occurrence_io);
+                origin = shown >= 0 ? Spot{shown, 0} : Spot{first_index_of(element->field), *occurrence_io};
+            }
+        }
+    }
+
+    const int limit = step_limit(screen, working);
+    bool attributes = (flags & NAV_NO_ATTRIBUTES) == 0;
+    bool followed_attribute = false;
+    for (int round = 0; round < 2; ++round) {
+        Spot at = origin;
+        Spot previous{-2, 0};
+        for (int steps = 1;; ++steps) {
+            Spot candidate;
+            bool have = false;
+            if (attributes) {
+                int occurrence = 0;
+                const int target = nav_next_by_attr(code, working, at.index, &occurrence);
+                if (target >= 0) return finish({target, occurrence});
+                if (target <= -2) {
+                    candidate = {-target - 2, occurrence};
+                    have = true;
+                    followed_attribute = true;
+                }
+            }
+            if (!have) candidate = neighbour(screen, at, working, dir);
+            if (!(candidate == previous)) {
+                if (nav_can_enter(candidate.index, candidate.occurrence, working) == 1) return finish(candidate);
+            }
+            if (once) return -1;
+            previous = candidate;
+            at = candidate;
+            attributes = (working & NAV_NO_ATTRIBUTES) == 0 && round == 0;
+            if (at == origin || steps >= limit) break;
+        }
+        if (!followed_attribute) break;  // a second round without attributes would walk the same way
+        attributes = false;
+    }
+    return -1;
+}
+
+// ---- Positions ------------------------------------------------------------------------------
+
+int nav_field_at_position(ScreenRecord* screen, int row, int column) {
+    if (screen == nullptr || screen->elements == nullptr) return ~0;
+    const int count = screen->element_count;
+    // The first element that starts after the position.
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const ElementRecord* e = screen->elements[middle];
+        if (e->line < row || (e->line == row && e->column <= column)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    const int insertion = low;
+    auto covers = [&](const ElementRecord* e) {
+        return e != nullptr && e->field != nullptr && e->line == row && e->column <= column &&
+               column <= e->column + e->field->length - 1;
+    };
+    if (insertion == 0 || screen->elements[insertion - 1]->line != row) return ~insertion;
+    if (const ElementRecord* current = screen->current_element; current != nullptr && current->field != nullptr) {
+        const FieldRecord* field = current->field;
+        for (int k = field->element_count; k-- > 0;) {
+            if (covers(&field->elements[k])) return field->elements[k].field_number;
+        }
+    }
+    for (int k = insertion - 1; k >= 0 && screen->elements[k]->line == row; --k) {
+        const ElementRecord* e = screen->elements[k];
+        if ((e->field->widget_flags & WIDGET_HIDDEN_MASK) != 0) continue;
+        if (covers(e)) return e->field_number;
+    }
+    return ~insertion;
+}
+
+int nav_field_after_position(int row, int column, int flags) {
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr) return -1;
+    const int at = nav_field_at_position(screen, row, column);
+    const int start = at > 0 ? at - 1 : ~at - 1;
+    int occurrence = 0;
+    return nav_next_field(start, &occurrence, flags & ~VF_OFFSCREEN, NAV_FORWARD);
+}
+
+int nav_move_forward(int flags) {
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr) return -1;
+    int index;
+    int occurrence = 0;
+    if (ElementRecord* current = screen->current_element; current != nullptr) {
+        occurrence = fld_elem_occurrence(current);
+        index = nav_next_field(current->field_number - 1, &occurrence, flags, NAV_FORWARD);
+    } else {
+        index = nav_field_after_position(screen->cursor_line, screen->cursor_column, flags);
+        occurrence = 0;
+    }
+    if (index < 0) return -1;
+    return occurrence > 0 ? sm_o_gofield(index + 1, occurrence) : sm_gofield(index + 1);
+}
+
+int nav_after_field(int field_number, int flags) {
+    ScreenRecord* screen = scr_current();
+    const FieldRecord* field = screen != nullptr ? scr_field_of(screen, field_number) : nullptr;
+    if (field == nullptr) return 0;
+    const int first = first_index_of(field);
+    int occurrence = 0;
+    const int index = nav_next_field(first, &occurrence, flags, NAV_FORWARD);
+    if (index < 0 || index <= first) return first + 1;
+    return index + 1;
+}
+
+// ---- TAB and NL -------------------------------------------------------------------------------
+
+extern "C" int sm_tab(void) {
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr) return -1;
+    const int route = key_route_get(TAB);
+    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (menu_mode(screen) ? NAV_MENU : 0);
+    return nav_move_forward(flags);
+}
+
+extern "C" int sm_nl(void) {
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr) return -1;
+    ElementRecord* current = screen->current_element;
+    int key = NL;
+    if (current != nullptr &&
+        (protection_of(screen, current, fld_elem_occurrence(current)) & (PROT_EPROTECT | PROT_TPROTECT)) != 0) {
+        key = DARR;
+    }
+    // Array scrolling may take the key first.
+    if (current != nullptr && field_scrolls(current->field) && scrl_key_scroll(key) == 0) return 0;
+    const int row = current != nullptr ? current->line : screen->cursor_line;
+    if (row >= screen->lines - 1) {
+        sm_home();
+        return 0;
+    }
+    const int route = key_route_get(NL);
+    const int flags = (route > 0 ? route & VF_ROUTE : 0) | (menu_mode(screen) ? NAV_MENU : 0) | NAV_NO_ATTRIBUTES;
+    int occurrence = 0;
+    const int at = nav_field_at_position(screen, row, 255);
+    const int start = at > 0 ? at - 1 : ~at - 1;
+    const int index = nav_next_field(start, &occurrence, flags & ~VF_OFFSCREEN, NAV_FORWARD);
+    if (index < 0) {
+        if (current == nullptr) {
+            screen->cursor_line = static_cast<uint8_t>(row + 1);
+            screen->cursor_column = 0;
+            screen->flags |= kCursorMoved;
+        }
+        return 0;
+    }
+    return sm_gofield(index + 1);
+}
+
+// ---- Positioning inside a field -----------------------------------------------------------------
+
+extern "C" int sm_off_gofield(int field_number, int offset) {
+    ScreenRecord* screen = scr_current();
+    ElementRecord* element = screen != nullptr ? scr_element_of(screen, field_number) : nullptr;
+    if (element == nullptr || element->field == nullptr) return -1;
+    FieldRecord* field = element->field;
+    ElementRecord* old = screen->current_element;
+    nav_current_field_set(screen, element);
+    if (old != nullptr) fld_elem_invalidate(old);
+    fld_elem_invalidate(element);
+    ControlHook hook = control_hook();
+    int column;
+    const int fixed = fixed_cursor_offset(field->widget_type);
+    if (fixed >= 0) {
+        column = fixed;
+    } else {
+        const bool shifting = (field->widget_flags & WIDGET_SHIFTING) != 0;
+        const int limit = fld_display_length(field);
+        if (offset >= limit) offset = limit - 1;
+        if (offset < 0) offset = 0;
+        int shift = fld_shift_offset(field);
+        if (shifting) {
+            auto* record = reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
+            int wanted = shift;
+            if (offset < shift) wanted = offset;
+            if (offset >= shift + field->length) wanted = offset - field->length + 1;
+            if (record != nullptr && wanted != shift) {
+                record->offset = static_cast<uint8_t>(wanted);
+                shift = wanted;
+                if (hook != nullptr) hook(CTL_SHIFT_OFFSET, shift, element);
+                field->indicator_flags |= IND_SHIFT_MARKS;
+                for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
+            }
+        }
+        column = offset - shift;
+        const int last = fld_last_input_column(element);
+        const int first = fld_first_input_column(element);
+        if (column > last) column = last;
+        if (column < first) column = first;
+    }
+    fld_cursor_column_set(field, column);
+    screen->flags |= kCursorMoved;
+    if (hook != nullptr) hook(CTL_CARET_PLACE, column, element);
+    return 0;
+}
+
+extern "C" int sm_n_off_gofield(const char* name, int offset) { return sm_off_gofield(sm_n_fldno(name), offset); }
+
+extern "C" int sm_e_off_gofield(const char* name, int element, int offset) {
+    return sm_off_gofield(sm_e_fldno(name, element), offset);
+}
+
+extern "C" int sm_o_off_gofield(int field_number, int occurrence, int offset) {
+    ScreenRecord* screen = scr_current();
+    ElementRecord* element = screen != nullptr ? scr_element_of(screen, field_number) : nullptr;
+    if (element == nullptr) return -1;
+    if (occurrence == 0) return sm_off_gofield(field_number, offset);
+    FieldRecord* field = element->field;
+    if (field_scrolls(field)) {
+        if (sm_o_gofield(field_number, occurrence) != 0 || screen->current_element == nullptr) return -1;
+        return sm_off_gofield(screen->current_element->field_number, offset);
+    }
+    if (occurrence < 1 || occurrence > field->element_count) return -1;
+    return sm_off_gofield(field->elements[occurrence - 1].field_number, offset);
+}
+
+extern "C" int sm_i_off_gofield(const char* name, int occurrence, int offset) {
+    return sm_o_off_gofield(sm_n_fldno(name), occurrence, offset);
+}

@@ -1,0 +1,51 @@
+// Stand-ins for services of modules not yet in the tree; see keyhandler_standins.h.
+#include "interaction/keyhandler_standins.h"
+
+#include <cstring>
+
+#include "screens/bits.h"
+#include "sm_field.h"
+#include "sm_window.h"
+
+bool help_key(int) { return false; }
+
+int zoom_field(int, int) { return 0; }
+
+extern "C" int sm_winsize(void) { return -1; }
+
+extern "C" int sm_wrotate(int) { return 0; }
+
+int ctl_window_open(const char* specification, int) {
+    if (specification == nullptr) return -1;
+    while (*specification == ' ') ++specification;
+    char name[256];
+    size_t n = 0;
+    while (specification[n] != '\0' && specification[n] != '(' && specification[n] != ' ' && n + 1 < sizeof name) {
+        name[n] = specification[n];
+        ++n;
+    }
+    name[n] = '\0';
+    if (n == 0) return -1;
+    return sm_r_window(name, 0, 0);
+}
+
+int fld_mnemonic_jump(int) { return 0; }
+
+int ww_key(int, int) { return 0; }
+
+int ww_key_char(int, int) { return 0; }
+
+int optmnu_key(KeyEvent*) { return 0; }
+
+int scale_minimum(const FieldRecord*) { return 0; }
+int scale_maximum(const FieldRecord*) { return 0; }
+int scale_step(const FieldRecord*) { return 1; }
+int scale_value(const ElementRecord*) { return 0; }
+void scale_value_put(ElementRecord*, int) {}
+
+int grp_toggle_select(int field_number, int occurrence) {
+    const int state = sm_o_bitop(field_number, occurrence, BIT_TOGL, N_SELECTED);
+    return state < 0 ? -1 : state;
+}
+
+int scrl_key_scroll(int) { return -1; }

@@ -1,0 +1,57 @@
+// Stand-ins for services that the local key handlers call, whose owning
+// modules are not part of the tree yet: help and item selection, the zoom of a
+// field, keyboard window sizing and windows opened from a specification,
+// rotating sibling windows, mnemonic jumps, the word-wrap and option-menu key
+// handling, scale values and selecting group items.
+//
+// Each has the name and arguments its owner will give it and the least
+// behaviour the key handlers need; nothing of its kind exists yet, so each
+// answers "nothing done". The owning module replaces it (and removes it from
+// here) when it is built.
+#pragma once
+
+struct ElementRecord;
+struct FieldRecord;
+struct KeyEvent;
+
+// Help and item selection for HELP, FHLP, CSHLP, ITSEL, 4102 and 4103: true
+// when a value was put into the calling field. No help screens yet: false.
+bool help_key(int key);
+// Zooms occurrence k of field n: 1 when a zoom level opened or switched, 0
+// when the field cannot be zoomed, negative on error. No zoom yet: 0.
+int zoom_field(int field_number, int occurrence);
+// Keyboard window sizing: 0 committed, -1 refused. Not available: -1.
+extern "C" int sm_winsize(void);
+// Rotates the top group of sibling windows by count. No sibling windows: 0.
+extern "C" int sm_wrotate(int count);
+// Opens a window from a specification text ("name(line,column)"): the open
+// result, -1 for an empty name. Opens the named screen at line and column 0.
+int ctl_window_open(const char* specification, int flags);
+// The next field or item whose label or value the character (or Alt key)
+// selects: 0 none, 1 moved to a field, -1 moved to an occurrence or group item.
+// No labels are searched yet: 0.
+int fld_mnemonic_jump(int key);
+// The word-wrap key handling, first for a word-wrapped field: 0 not handled.
+// No word-wrapped fields yet: 0.
+int ww_key(int key, int protection);
+// Types a character into a word-wrapped field at the cursor: 1 done, -1
+// refused, 0 when the field is not word-wrapped after all (type it as plain
+// text). No word-wrapped fields yet: 0.
+int ww_key_char(int c, int clear);
+// The option-menu key handling: 0 not handled. No option menus yet: 0.
+int optmnu_key(KeyEvent* event);
+// Scale values: minimum, maximum, step of one track cell, the element's value
+// and storing one. No scale parameters yet: 0, 0, 1, 0; storing does nothing.
+int scale_minimum(const FieldRecord* field);
+int scale_maximum(const FieldRecord* field);
+int scale_step(const FieldRecord* field);
+int scale_value(const ElementRecord* element);
+void scale_value_put(ElementRecord* element, int value);
+// Toggles the selection of an item (field n, occurrence k): the previous
+// state, 1 when an exactly-one group refuses, -1 for a bad field. Without
+// selection groups the occurrence's selected bit is toggled.
+int grp_toggle_select(int field_number, int occurrence);
+// Page and line scrolling of the current field's array by key (SPGU, SPGD, and
+// NL or DARR beyond its last row): 0 when the key scrolled, else -1. No
+// scrolling arrays yet: -1.
+int scrl_key_scroll(int key);
