@@ -1,0 +1,17 @@
+// Stand-ins for services of other modules; see zelfio_standins.h.
+#include "zel/zelfio_standins.h"
+
+#include "sm_msg.h"
+
+extern "C" int sm_n_ww_read(const char*, char* buffer, int size, int) {
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+    return 0;
+}
+
+extern "C" int sm_n_ww_write(const char*, const char*, int) { return 0; }
+
+extern "C" void sm_leave(void) {}
+
+extern "C" int sm_return(void) { return 0; }
+
+extern "C" void sm_femsg(int msgno, const char* text) { sm_fqui_msg(msgno, text); }

@@ -1,0 +1,29 @@
+// Stand-ins for services that Zel file input and output and sm_shell use, whose
+// owners are not part of the tree yet.
+//
+// Each has the name and arguments its owner will give it and the least
+// behaviour these callers need; the owner replaces it (and removes it from
+// here) when it is built.
+#pragma once
+
+extern "C" {
+
+// Word-wrapped fields: reads at most size - 1 characters of the field's text
+// from the character offset (negative: the start), NUL-terminated, and returns
+// the count. No word-wrap store exists yet: the empty text, 0.
+int sm_n_ww_read(const char* name, char* buffer, int size, int offset);
+// Writes the whole text at the character offset and returns the number of
+// characters written. No word-wrap store exists yet: 0.
+int sm_n_ww_write(const char* name, const char* text, int offset);
+
+// Screen-manager mode: left before an outside program takes the terminal and
+// entered again afterwards (with a full repaint). The terminal hand-over is not
+// built yet: nothing is done; sm_return answers 0.
+void sm_leave(void);
+int sm_return(void);
+
+// Shows an error message by number or text; with message 33219 it waits for
+// the user's acknowledgement. The message display is not built yet: the
+// message goes out through sm_fqui_msg, without a wait.
+void sm_femsg(int msgno, const char* text);
+}
