@@ -607,6 +607,7 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
     }
     fld_cursor_column_set(field, column);
     screen->flags |= kCursorMoved;
+    nav_cursor_sync(screen);
     if (hook != nullptr) hook(CTL_CARET_PLACE, column, element);
     return 0;
 }

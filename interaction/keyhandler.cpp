@@ -133,6 +133,7 @@ void clear_selected_contents(const Current& c) {
     if (has_null_edit(c.field)) {
         sm_putfield(c.element->field_number, " ");
     } else if (xi_control_hook() == nullptr) {
+        nav_cursor_sync(c.screen);
         fld_clear_from_cursor(CLEAR_NORMAL);
     }
 }
@@ -196,6 +197,15 @@ void store_typed(const Current& c, int position, int ch) {
     const int length = data_length(c.element);
     std::string text(c.element->text, static_cast<size_t>(length));
     text[static_cast<size_t>(position)] = static_cast<char>(ch);
+    if (const char* pairs = mask_of_element(c.element); pairs != nullptr) {
+        // Built through the mask: every literal stands at its position.
+        const int count = mask_pair_count(pairs);
+        const int first = right_justified(c.element) ? length - count : 0;
+        for (int k = 0; k < count; ++k) {
+            const int at = first + k;
+            if (at >= 0 && at < length && (pairs[2 * k] & 1) == 0) text[static_cast<size_t>(at)] = pairs[2 * k + 1];
+        }
+    }
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         FldUpdateNotice notice{c.element, position};
         hook(CTL_ELEMENT_CHANGED, position, &notice);
@@ -823,6 +833,7 @@ int inp_key_text(KeyEvent* event) {
         return KH_HANDLED;
     case FERA:
         if ((protection() & PROT_CPROTECT) != 0) return KH_REFUSED;
+        nav_cursor_sync(c.screen);  // the clear reads the cursor from the screen
         fld_clear_from_cursor(CLEAR_NORMAL);
         return KH_HANDLED;
     case RARR:

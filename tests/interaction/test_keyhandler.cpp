@@ -1,0 +1,318 @@
+// The local key handlers as a user meets them: keys typed through the scripted
+// terminal into a form, read by sm_input, and the field's text and the cursor
+// column that result. Typing, overtype and insert, erasing, a shifting field
+// longer than its window, an edit mask with literal characters, character
+// edits, right-justified and clear-on-input fields, and movement inside a
+// field; then the handlers' own rules that need no form.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interaction/checks.h"
+#include "interaction/editmask.h"
+#include "interaction/keyhandler.h"
+#include "props/objhdr.h"
+#include "screens/bits.h"
+#include "screens/fieldquery.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+//   line 1   1 name     8     plain
+//   line 2   2 next     5     plain
+//   line 3   3 digits   5     digits only
+//   line 4   4 phone    8     edit mask (999)999
+//   line 5   5 long     5     shifting, 12 characters
+//   line 6   6 right    5     right-justified
+//   line 7   7 clear    6     clear on input
+//   line 8   8 stop     3     no auto-tab
+//   line 9   9 answer   1     yes or no
+//   line 10 10 alpha    4     letters only, upper case
+//   line 11 11 last     4     plain
+enum Field { NAME = 1, NEXT, DIGITS, PHONE, LONG, RIGHT, CLEAR, STOP, ANSWER, ALPHA, LAST };
+
+std::string phone_mask() {
+    char pairs[64];
+    mask_compile(pairs, "(\\9\\9\\9)\\9\\9\\9");
+    return pairs;
+}
+
+struct KeyCase {
+    const char* what;
+    int field;
+    const char* start_text;
+    int start_column;
+    std::vector<int> keys;
+    int want_field;
+    const char* want_text;   // the value of the field typed into
+    int want_column;         // the cursor column in the field that has the cursor
+    int want_shift = 0;      // the shift offset of that field
+};
+
+std::vector<int> chars(const char* text) { return std::vector<int>(text, text + std::strlen(text)); }
+std::vector<int> keys_of(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const KeyCase kKeyCases[] = {
+    {"typing into an empty field", NAME, "", 0, chars("abc"), NAME, "abc", 3},
+    {"overtype replaces", NAME, "abcdef", 1, chars("XY"), NAME, "aXYdef", 3},
+    {"insert mode opens the text", NAME, "abcdef", 1, keys_of({{INS}, chars("XY"), {INS}}), NAME, "aXYbcdef", 3},
+    {"insert into a full field is refused", NAME, "abcdefgh", 1, keys_of({{INS}, chars("X"), {INS}}), NAME,
+     "abcdefgh", 1},
+    {"BKSP deletes before the cursor", NAME, "abcdef", 3, {BKSP}, NAME, "abdef", 2},
+    {"BKSP at the first position does nothing", NAME, "abcdef", 0, {BKSP}, NAME, "abcdef", 0},
+    {"DELE deletes under the cursor", NAME, "abcdef", 1, {DELE}, NAME, "acdef", 1},
+    {"FERA clears from the cursor", NAME, "abcdef", 2, {FERA}, NAME, "ab", 2},
+    {"the last character leaves the field", NEXT, "", 0, chars("abcde"), DIGITS, "abcde", 0},
+    {"TAB leaves the field at once", NEXT, "ab", 1, {TAB}, DIGITS, "ab", 0},
+    {"digits only takes digits", DIGITS, "", 0, chars("1a2"), DIGITS, "12", 2},
+    {"the mask's literals are passed over", PHONE, "(   )   ", 1, chars("5551"), PHONE, "(555)1", 6},
+    {"BKSP over a literal", PHONE, "(555)1  ", 6, {BKSP}, PHONE, "(555)", 5},
+    {"the mask refuses a letter", PHONE, "(   )   ", 1, chars("5x"), PHONE, "(5  )", 2},
+    {"a shifting field shifts to show the cursor", LONG, "", 0, chars("abcdefg"), LONG, "abcdefg", 4, 3},
+    {"BOLN shifts back to the start", LONG, "abcdefg", 7, {BOLN}, LONG, "abcdefg", 0, 0},
+    {"EOLN goes to the end of the text", LONG, "abcdefg", 0, {EOLN}, LONG, "abcdefg", 4, 3},
+    {"a right-justified field grows from the right", RIGHT, "", 4, chars("12"), RIGHT, "12", 4},
+    {"a full right-justified field is left", RIGHT, "", 4, chars("12345"), CLEAR, "12345", 0},
+    {"DELE at the end of a right-justified field", RIGHT, "  123", 4, {DELE}, RIGHT, "12", 4},
+    {"no auto-tab at the end", STOP, "", 0, chars("abc"), STOP, "abc", 2},
+    {"yes takes y and moves on", ANSWER, "", 0, chars("y"), ALPHA, "y", 0},
+    {"a blank means no", ANSWER, "y", 0, chars(" "), ALPHA, "n", 0},
+    {"yes or no refuses other letters", ANSWER, "y", 0, chars("q"), ANSWER, "y", 0},
+    {"letters only, shown in upper case", ALPHA, "", 0, chars("ab1c"), ALPHA, "ABC", 3},
+    {"word movement right", NAME, "ab cd ef", 0, {RWRD}, NAME, "ab cd ef", 3},
+    {"word movement left", NAME, "ab cd ef", 7, {LWRD}, NAME, "ab cd ef", 6},
+    {"line start", NAME, "ab cd ef", 5, {BOLN}, NAME, "ab cd ef", 0},
+};
+
+class KeyHandlerTest : public InputTest {
+protected:
+    void build() {
+        ScreenBuilder b("keys", 24, 80);
+        b.field("name", 1, 5, 8)
+            .field("next", 2, 5, 5)
+            .field("digits", 3, 5, 5).edit(EDIT_N_DIGIT)
+            .field("phone", 4, 5, 8).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, phone_mask())
+            .field("long", 5, 5, 5).shift(12, 1)
+            .field("right", 6, 5, 5).protect(PROT_RTJUST)
+            .field("clear", 7, 5, 6).edit(EDIT_CLRINP)
+            .field("stop", 8, 5, 3).input(INPUT_NOTAB)
+            .field("answer", 9, 5, 1).edit(EDIT_N_YES_NO)
+            .field("alpha", 10, 5, 4).edit(EDIT_N_ALPHA).input(INPUT_UPPER)
+            .field("last", 11, 5, 4);
+        push(b);
+    }
+
+    // Puts the start text into the field and the cursor at a data column of it,
+    // and lets entry processing settle.
+    void start_at(int field, const char* text, int column) {
+        ASSERT_EQ(sm_putfield(field, text), 0);
+        ASSERT_EQ(sm_off_gofield(field, column), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        ASSERT_EQ(current_field(), field);
+    }
+
+    int shift_offset() const { return fld_shift_offset(scr_current()->current_element->field); }
+};
+
+TEST_F(KeyHandlerTest, KeySequences) {
+    build();
+    for (const KeyCase& c : kKeyCases) {
+        SCOPED_TRACE(c.what);
+        start_at(c.field, c.start_text, c.start_column);
+        EXPECT_EQ(run(c.keys).key, kEnd);
+        EXPECT_EQ(value(c.field), c.want_text);
+        EXPECT_EQ(current_field(), c.want_field);
+        EXPECT_EQ(cursor_column(), c.want_column);
+        EXPECT_EQ(shift_offset(), c.want_shift);
+        if (inp_insert_mode() != 0) key_insert_toggle();
+    }
+}
+
+TEST_F(KeyHandlerTest, ClearOnInputReplacesTheContents) {
+    build();
+    ASSERT_EQ(sm_putfield(CLEAR, "abcdef"), 0);
+    start_at(RIGHT, "", 4);
+    // Entering by TAB puts the cursor at the field's start with its contents selected.
+    EXPECT_EQ(run({TAB}).key, kEnd);
+    ASSERT_EQ(current_field(), CLEAR);
+    EXPECT_EQ(run(chars("x")).key, kEnd);
+    EXPECT_EQ(value(CLEAR), "x");
+    EXPECT_EQ(cursor_column(), 1);
+    // The next character types on as usual.
+    EXPECT_EQ(run(chars("y")).key, kEnd);
+    EXPECT_EQ(value(CLEAR), "xy");
+}
+
+TEST_F(KeyHandlerTest, RefusedCharactersRingOrShowTheirMessage) {
+    build();
+    start_at(DIGITS, "", 0);
+    term_.clear_record();
+    InputRun beep = run(chars("a"));
+    EXPECT_EQ(beep.messages, "");
+    EXPECT_EQ(value(DIGITS), "");
+
+    opt_set_direct(CHAR_VAL_OPT, CHAR_MSG);
+    InputRun message = run(chars("a"));
+    EXPECT_EQ(message.messages, shown(SM_DIG_ERR));
+    start_at(ANSWER, "", 0);
+    EXPECT_EQ(run(chars("q")).messages, shown(SM_YN_ERR));
+    start_at(ALPHA, "", 0);
+    EXPECT_EQ(run(chars("7")).messages, shown(SM_LET_ERR));
+    start_at(PHONE, "(   )   ", 1);
+    EXPECT_EQ(run(chars("x")).messages, shown(SM_DIG_ERR));
+    EXPECT_EQ(value(PHONE), "(   )");
+}
+
+TEST_F(KeyHandlerTest, EndCharacterOptionStopsAtAFullNoTabField) {
+    build();
+    opt_set_direct(IN_ENDCHAR, 1);
+    start_at(STOP, "abc", 2);
+    EXPECT_EQ(run(chars("x")).key, kEnd);
+    EXPECT_EQ(value(STOP), "abc");
+    EXPECT_EQ(cursor_column(), 2);
+    // Without the option the character replaces the last one.
+    opt_set_direct(IN_ENDCHAR, 0);
+    EXPECT_EQ(run(chars("x")).key, kEnd);
+    EXPECT_EQ(value(STOP), "abx");
+    // Insert mode into a full field: refused under the option, else the
+    // character overtypes.
+    opt_set_direct(IN_ENDCHAR, 1);
+    start_at(NAME, "abcdefgh", 1);
+    EXPECT_EQ(run(keys_of({{INS}, chars("X"), {INS}})).key, kEnd);
+    EXPECT_EQ(value(NAME), "abcdefgh");
+    opt_set_direct(IN_ENDCHAR, 0);
+    EXPECT_EQ(run(keys_of({{INS}, chars("X"), {INS}})).key, kEnd);
+    EXPECT_EQ(value(NAME), "aXcdefgh");
+    EXPECT_EQ(cursor_column(), 2);
+    // A field that tabs out takes the character and moves on.
+    opt_set_direct(IN_ENDCHAR, 1);
+    start_at(NEXT, "abcde", 4);
+    EXPECT_EQ(run(chars("x")).key, kEnd);
+    EXPECT_EQ(value(NEXT), "abcdx");
+    EXPECT_EQ(current_field(), DIGITS);
+}
+
+TEST_F(KeyHandlerTest, ProtectedOccurrencesRefuseEditing) {
+    build();
+    ASSERT_EQ(sm_putfield(LAST, "abcd"), 0);
+    ASSERT_GE(sm_bitop(LAST, BIT_SET, N_EPROTECT), 0);
+    ASSERT_GE(sm_bitop(LAST, BIT_SET, N_CPROTECT), 0);
+    ASSERT_EQ(sm_off_gofield(LAST, 1), 0);
+    ASSERT_EQ(run({}).key, kEnd);
+    ASSERT_EQ(current_field(), LAST);
+    EXPECT_EQ(run(keys_of({chars("x"), {DELE}, {BKSP}, {FERA}})).key, kEnd);
+    EXPECT_EQ(value(LAST), "abcd");
+}
+
+TEST_F(KeyHandlerTest, ReturnEntryFieldsGiveAKey) {
+    ScreenBuilder b("return", 24, 80);
+    b.field("typed", 1, 5, 1).input(INPUT_BIT15)
+        .field("keyed", 2, 5, 1).input(INPUT_BIT15).attr_bytes(ATTR_KEY, {XMIT >> 8, XMIT & 0xff})
+        .field("held", 3, 5, 2).input(INPUT_BIT15 | INPUT_NOTAB)
+        .field("other", 4, 5, 4);
+    push(b);
+    // Leaving the field returns the key that left it instead of moving on.
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(run(chars("k")).key, 'k');
+    EXPECT_EQ(value(1), "k");
+    EXPECT_EQ(current_field(), 1);
+    // With a key attribute, that key.
+    ASSERT_EQ(sm_gofield(2), 0);
+    EXPECT_EQ(run(chars("z")).key, XMIT);
+    EXPECT_EQ(current_field(), 2);
+    // A field that does not tab out gives the character at its last column.
+    ASSERT_EQ(sm_gofield(3), 0);
+    EXPECT_EQ(run(keys_of({chars("pq"), {TAB}})).key, 'q');
+    EXPECT_EQ(current_field(), 3);
+}
+
+// ---- Rules that need no keys ------------------------------------------------------------
+
+class KeyRulesTest : public InputTest {};
+
+TEST_F(KeyRulesTest, TextEnd) {
+    ScreenBuilder b("ends", 24, 80);
+    b.field("left", 1, 1, 8).field("right", 2, 1, 8).protect(PROT_RTJUST);
+    push(b);
+    struct Case {
+        const char* what;
+        int field;
+        const char* text;
+        int offset;
+        int want;
+    };
+    const Case cases[] = {
+        {"blanks after the cursor: back to the text", 1, "abc", 6, 3},
+        {"text after the cursor: stays", 1, "abc  d", 1, 1},
+        {"empty field: the start", 1, "", 5, 0},
+        {"right-justified, blanks before: forward to the text", 2, "abc", 1, 5},
+        {"right-justified, text before: stays", 2, "a bc", 5, 5},
+        {"right-justified, empty: the last column", 2, "", 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(c.field, c.text), 0);
+        EXPECT_EQ(inp_text_end(scr_element_of(scr_current(), c.field), c.offset), c.want);
+    }
+}
+
+TEST_F(KeyRulesTest, SelectedOnEntry) {
+    ScreenBuilder b("select", 24, 80);
+    b.field("clear", 1, 1, 6).edit(EDIT_CLRINP)
+        .field("null", 2, 1, 6).attr(ATTR_NULLFLD, "n-")
+        .field("plain", 3, 1, 6)
+        .field("button", 4, 1, 6).edit(EDIT_CLRINP).widget(WT_PUSH_BUTTON);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_putfield(1, "abc"), 0);
+    ASSERT_EQ(sm_putfield(2, ""), 0);  // the null text
+    ASSERT_EQ(sm_putfield(3, "abc"), 0);
+    inp_select_flag_set();
+    struct Case {
+        const char* what;
+        int field;
+        int column;
+        int want;
+    };
+    const Case cases[] = {
+        {"clear on input at the first column", 1, 0, 1},
+        {"clear on input inside the text", 1, 2, 0},
+        {"a null field", 2, 3, 1},
+        {"a plain field", 3, 0, 0},
+        {"a push button", 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_off_gofield(c.field, c.column), 0);
+        EXPECT_EQ(inp_field_select_on_entry(scr_element_of(s, c.field)), c.want);
+    }
+    // Another element than the current one never counts.
+    EXPECT_EQ(inp_field_select_on_entry(scr_element_of(s, 1)), 0);
+    inp_select_flag_clear();
+    ASSERT_EQ(sm_off_gofield(1, 0), 0);
+    EXPECT_EQ(inp_field_select_on_entry(scr_element_of(s, 1)), 0);
+}
+
+TEST_F(KeyRulesTest, SubmenuKeysOutsideSubmenus) {
+    ScreenBuilder b("menu", 24, 80);
+    b.field("item", 1, 1, 6).input(INPUT_MENU);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_gofield(1), 0);
+    // Outside menu mode the submenu keys are not the menu handler's.
+    EXPECT_EQ(inp_submenu_key(DARR), KH_NOT_MINE);
+    s->flags |= SCR_MENU_MODE;
+    // With no submenu open RARR and LARR do nothing; DARR opens the item's
+    // submenu, and an item without one closes nothing and answers 0.
+    EXPECT_EQ(inp_submenu_key(RARR), KH_NOT_MINE);
+    EXPECT_EQ(inp_submenu_key(LARR), KH_NOT_MINE);
+    EXPECT_EQ(inp_submenu_key(UARR), KH_NOT_MINE);
+    EXPECT_EQ(inp_submenu_key(DARR), KH_NOT_MINE);
+    EXPECT_EQ(scr_current(), s);
+}
+
+}  // namespace
+}  // namespace input_test
