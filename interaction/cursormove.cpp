@@ -15,6 +15,7 @@
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler.h"
 #include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
@@ -517,6 +518,21 @@ extern "C" int sm_i_gofield(const char* name, int occurrence) {
         }
     }
     fld_ref_free(&ref, 0);
+    return result;
+}
+
+int nav_obj_gofield(int registry, int32_t id, int occurrence) {
+    ScreenRecord* s = scr_current();
+    if (s == nullptr || occurrence < 0) return -1;
+    const int entext = opt_set_direct(ENTEXT_OPTION, 1);
+    int result = -1;
+    ObjIdNode* node = pr_id_find(registry, id);
+    if (node != nullptr && node->kind == OBJ_KIND_WIDGET && node->object != nullptr) {
+        auto* field = static_cast<FieldRecord*>(node->object);
+        if (field->header.owner == s && field->element_count > 0)
+            result = sm_o_gofield(field->elements[0].field_number, occurrence);
+    }
+    opt_set_direct(ENTEXT_OPTION, entext);
     return result;
 }
 

@@ -48,6 +48,12 @@ int nav_cursor_to_position(int row, int column);
 // or for a right-justified field the last (shifted fully right).
 void nav_cursor_column_reset(ElementRecord* element);
 
+// Goes to an object of the current screen named by its id in a registry (a
+// widget, or one of its elements) at an occurrence (0: the one shown), as
+// sm_i_gofield does. 0, or -1 when the id names nothing that can take the
+// cursor on the current screen.
+int nav_obj_gofield(int registry, int32_t id, int occurrence);
+
 // sm_backtab with movement flags: back to the field's start when the cursor
 // may stay inside it, else to the previous enterable field. 0, or -1 when
 // nothing can take the cursor.

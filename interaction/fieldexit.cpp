@@ -37,6 +37,7 @@
 #include "zel/calc.h"
 #include "zel/calc_standins.h"
 #include "zel/ufncall.h"
+#include "zel/zelcall.h"
 
 namespace {
 

@@ -54,4 +54,3 @@ MouseClickState& mouse_click_state() { return g_click; }
 
 int scr_window_select(ScreenRecord*) { return -1; }
 
-int zel_call_field_text(const uint8_t*, int, char*, int, int) { return 0; }

@@ -2,8 +2,7 @@
 // movement and the exit chain call, whose owning modules are not part of the
 // tree yet: the zoom, selection groups, grids, tab decks, scrolling-array
 // positioning, option menus, the status line, the mouse support's click state,
-// window selection, the per-occurrence control string of a button, and the
-// field's Zel text.
+// window selection and the per-occurrence control string of a button.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour these callers need: nothing exists of its kind yet (no zoom level,
@@ -124,9 +123,3 @@ MouseClickState& mouse_click_state();
 // ---- Window selection ---------------------------------------------------------------------
 // Brings a window below the current one up to be current. 0, or -1.
 int scr_window_select(ScreenRecord* window);
-
-// ---- Zel --------------------------------------------------------------------------------
-// Runs a field's Zel text (its attribute 40 item) as a validation step with the
-// field-function arguments: the procedure's integer value, or -1. No Zel text
-// can run yet: 0.
-int zel_call_field_text(const uint8_t* item, int field_number, char* contents, int occurrence, int flags);

@@ -137,6 +137,42 @@ TEST_F(CursorTest, GoingToFieldsByNumberAndOccurrence) {
     EXPECT_EQ(current_field(), A);
 }
 
+TEST_F(CursorTest, ListMovementThroughAPlainArray) {
+    build();
+    struct ListCase {
+        const char* what;
+        int start;
+        int key;
+        int want_result;
+        int want_field;
+    };
+    const ListCase cases[] = {
+        {"to the last occurrence", E1, EXTFE, 0, E3},
+        {"to the first occurrence", E3, EXTFB, 0, E1},
+        {"a page down stops at the last", E1, EXTPD, 0, E3},
+        {"a page up stops at the first", E2, EXTPU, 0, E1},
+        {"the first occurrence again is refused", E1, EXTFB, -1, E1},
+        {"a field of one occurrence goes nowhere", A, EXTFE, -1, A},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_off_gofield(c.start, 2), 0);
+        EXPECT_EQ(nav_list_move(c.key), c.want_result);
+        EXPECT_EQ(current_field(), c.want_field);
+        EXPECT_EQ(cursor_column(), 2);
+    }
+}
+
+TEST_F(CursorTest, GoingToAnObjectById) {
+    build();
+    const ObjectId id = sm_prop_id_widget_num(PR_CURSCREEN, E1);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(nav_obj_gofield(0, id, 2), 0);
+    EXPECT_EQ(current_field(), E2);
+    EXPECT_EQ(nav_obj_gofield(0, id, 4), -1);
+    EXPECT_EQ(nav_obj_gofield(0, id + 1000, 1), -1);
+}
+
 TEST_F(CursorTest, HomeWithEveryFieldProtectedLeavesNoCurrentField) {
     ScreenBuilder b("prot", 24, 80);
     b.field("x", 4, 10, 5).protect(PROT_ALL).field("y", 6, 10, 5).protect(PROT_ALL);

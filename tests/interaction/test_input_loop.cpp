@@ -1,0 +1,196 @@
+// The input loop's own behaviour: modes and sm_mnutogl, keys routed to be
+// returned, processed or both, the default and cancel buttons, a form that
+// changes under IN_FORM_CHANGE, the exit chain, the window under a display
+// cell and the cursor after a click.
+#include <string>
+#include <vector>
+
+#include "interaction/exitchain.h"
+#include "interaction/fieldexit.h"
+#include "interaction/inputloop_standins.h"
+#include "support/recordhooks.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+class LoopTest : public InputTest {};
+
+TEST_F(LoopTest, ModeToggleReportsTheModeBefore) {
+    ScreenBuilder b("modes", 24, 80);
+    b.field("a", 2, 10, 4);
+    ScreenRecord* s = push(b);
+    EXPECT_EQ(sm_mnutogl(IN_AUTO), IN_DATA);
+    EXPECT_EQ(sm_mnutogl(IN_TOGL), IN_DATA);
+    EXPECT_EQ(sm_mnutogl(IN_TOGL), IN_MENU);
+    EXPECT_EQ(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(sm_mnutogl(IN_MENU), IN_DATA);
+    EXPECT_NE(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(sm_mnutogl(IN_DATA), IN_MENU);
+    EXPECT_EQ(sm_mnutogl(4), -1);
+    EXPECT_EQ(sm_mnutogl(-1), -1);
+}
+
+TEST_F(LoopTest, ABadModeReadsNothing) {
+    ScreenBuilder b("bad", 24, 80);
+    b.field("a", 2, 10, 4);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    term_.type("x");
+    EXPECT_EQ(sm_input(7), -1);
+    EXPECT_EQ(term_.pending_input(), 1u);
+    EXPECT_EQ(sm_input(IN_DATA | IN_FORM_GONE), kEnd);
+    EXPECT_EQ(value(1), "x");
+}
+
+TEST_F(LoopTest, WithoutAScreenTheKeyComesBackAsRead) {
+    ASSERT_EQ(scr_current(), nullptr);
+    term_.key(TAB);
+    EXPECT_EQ(sm_input(IN_AUTO), TAB);
+}
+
+TEST_F(LoopTest, RoutingDecidesWhatIsProcessedAndReturned) {
+    ScreenBuilder b("route", 24, 80);
+    b.field("a", 2, 10, 6).field("b", 4, 10, 6);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    // 'q' processed and returned: typed into the field, then handed back.
+    ASSERT_GE(sm_keyoption('q', KEY_ROUTING, KEY_PROCESS | KEY_RETURN), 0);
+    EXPECT_EQ(run({'q'}).key, 'q');
+    EXPECT_EQ(value(1), "q");
+    // 'r' neither processed nor returned: dropped.
+    ASSERT_GE(sm_keyoption('r', KEY_ROUTING, 0), 0);
+    EXPECT_EQ(run({'r', 's'}).key, kEnd);
+    EXPECT_EQ(value(1), "qs");
+    // TAB only returned: the cursor stays.
+    ASSERT_GE(sm_keyoption(TAB, KEY_ROUTING, KEY_RETURN), 0);
+    EXPECT_EQ(run({TAB}).key, TAB);
+    EXPECT_EQ(current_field(), 1);
+    // EXIT, processed and returned by default, comes back.
+    EXPECT_EQ(run({EXIT}).key, EXIT);
+}
+
+TEST_F(LoopTest, AScreenWithoutFieldsReturnsOnlyKeysRoutedBack) {
+    ScreenBuilder b("empty", 24, 80);
+    b.label(1, 1, "nothing to enter");
+    push(b);
+    EXPECT_EQ(run({'a', TAB, XMIT}).key, XMIT);
+    EXPECT_EQ(current_field(), 0);
+}
+
+TEST_F(LoopTest, TheDefaultButtonTakesNewLineAndTheCancelButtonExit) {
+    ScreenBuilder b("buttons", 24, 80);
+    b.field("a", 2, 10, 6).field("ok", 6, 10, 6).widget(WT_PUSH_BUTTON);
+    b.field("cancel", 6, 20, 8).widget(WT_PUSH_BUTTON).attr_bytes(ATTR_KEY, {0x62, 0x01});  // PF2
+    b.field("keyed", 6, 30, 6).widget(WT_PUSH_BUTTON).attr_bytes(ATTR_KEY, {0x61, 0x01});    // PF1
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_putfield(2, "  OK"), 0);
+    ASSERT_EQ(sm_putfield(3, "Cancel"), 0);
+    ASSERT_EQ(sm_home(), 1);
+    s->default_button_field = 2;
+    s->default_button_occurrence = 1;
+    s->cancel_button_field = 3;
+    s->cancel_button_occurrence = 1;
+    EXPECT_EQ(run({NL}).key, 'O');
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(run({EXIT}).key, PF2);
+    s->default_button_field = 4;
+    EXPECT_EQ(run({NL}).key, PF1);
+    // A label of blanks leaves NL to the field.
+    ASSERT_EQ(sm_putfield(2, ""), 0);
+    s->default_button_field = 2;
+    EXPECT_EQ(run({NL}).key, kEnd);
+}
+
+ost_test::StackedScreens* g_stack = nullptr;
+
+int open_window(int, char*, int, int) {
+    ScreenBuilder b("above", 10, 40);
+    b.field("w", 2, 2, 4);
+    g_stack->push(b.build());
+    return 0;
+}
+
+TEST_F(LoopTest, AFormChangeEndsTheLoopWhenTiedToIt) {
+    static InstalledFunction functions[] = {
+        {"open_window", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(open_window)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    g_stack = &stack_;
+    for (int mode : {IN_DATA | IN_FORM_CHANGE, IN_DATA | IN_FORM_GONE, static_cast<int>(IN_DATA)}) {
+        SCOPED_TRACE(mode);
+        ScreenBuilder b("tied", 24, 80);
+        b.field("a", 2, 10, 4).field("b", 4, 10, 4).attr(ATTR_ENTRY_FUNC, "open_window");
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_home(), 1);
+        const InputRun r = run({TAB, 'x'}, mode);
+        if ((mode & IN_FORM_CHANGE) != 0) {
+            EXPECT_EQ(r.key, KEY_FORM_GONE);
+            EXPECT_EQ(term_.pending_input(), 1u);
+        } else {
+            EXPECT_EQ(r.key, kEnd);
+            EXPECT_NE(scr_current(), s);
+        }
+        inp_input_reset();
+        stack_.pop();
+        stack_.pop();
+    }
+    g_stack = nullptr;
+}
+
+TEST_F(LoopTest, TheExitChainLeavesTheFieldAndTheGroup) {
+    ScreenBuilder b("chain", 24, 80);
+    b.field("a", 2, 10, 4).field("b", 4, 10, 4);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_home(), 1);
+    EXPECT_EQ(run({}).key, kEnd);
+    EXPECT_EQ(inp_entered(s).field, 1);
+    inp_entered(s).group = 3;
+    EXPECT_EQ(inp_exit_to(K_OTHER, 0, scr_element_of(s, 2)), 0);
+    EXPECT_EQ(inp_entered(s).field, 0);
+    EXPECT_EQ(inp_entered(s).group, 0);
+
+    // In edit mode the entry state is only cleared.
+    inp_entered(s).field = 2;
+    s->flags |= SCR_EDIT_MODE;
+    EXPECT_EQ(inp_exit_to(K_OTHER, 0, nullptr), 0);
+    EXPECT_EQ(inp_entered(s).field, 0);
+    s->flags &= ~SCR_EDIT_MODE;
+
+    EXPECT_EQ(grp_exit_pending_run(0, 1), 0);
+}
+
+TEST_F(LoopTest, TheWindowUnderACell) {
+    ScreenBuilder base("base", 24, 80);
+    push(base);
+    ScreenBuilder win("win", 5, 10);
+    ScreenRecord* w = push(win);
+    w->view_first_line = 0;
+    w->view_first_column = 0;
+    w->view_last_line = 4;
+    w->view_last_column = 9;
+    w->line_offset = 3;
+    w->column_offset = 20;
+    EXPECT_EQ(scr_window_at_cell(3, 20), w);
+    EXPECT_EQ(scr_window_at_cell(7, 29), w);
+    EXPECT_EQ(scr_window_at_cell(8, 29), scr_window_stack().base);
+    EXPECT_EQ(scr_window_at_cell(2, 20), scr_window_stack().base);
+    EXPECT_EQ(scr_window_at_cell(30, 5), nullptr);
+}
+
+TEST_F(LoopTest, AClickPutsTheCursorAtTheClickedColumn) {
+    ScreenBuilder b("click", 24, 80);
+    b.field("a", 2, 10, 4).field("b", 4, 10, 8);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_home(), 1);
+    MouseClickState& click = mouse_click_state();
+    click = MouseClickState{s, scr_element_of(s, 2), 4, 13, 0};
+    mouse_focus_apply();
+    EXPECT_EQ(current_field(), 2);
+    EXPECT_EQ(cursor_column(), 3);
+    click = MouseClickState{};
+}
+
+}  // namespace
+}  // namespace input_test
