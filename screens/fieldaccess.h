@@ -48,6 +48,11 @@ constexpr int CLEAR_COMPUTE_ONLY = -1;
 int fld_ref_put(ItemRef* ref, const char* text);
 // fld_ref_put with the decimal text of a long.
 int fld_ref_put_long(ItemRef* ref, long value);
+// Puts a double into the item, formatted by format (null: the general form)
+// with the places the field asks for and laid out by its amount edit
+// (screens/amtfield.cpp). 0, 254 when the amount edit could not lay the value
+// out (the unformatted text is put), -1 for a null item or a refused put.
+int fld_ref_put_double(ItemRef* ref, double value, const char* format);
 // Formats text for the item and stores it, with VALIDED set when valid is
 // non-zero (the put worker without clearing and spanning). PUT_UNCHANGED,
 // PUT_CHANGED, or negative when refused.

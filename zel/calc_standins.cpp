@@ -1,14 +1,6 @@
 // Stand-ins for services of other modules; see calc_standins.h.
 #include "zel/calc_standins.h"
 
-#include <cstring>
-
-#include "screens/amount.h"
-#include "screens/fieldaccess.h"
-#include "screens/itemref.h"
-#include "screens/screenrec.h"
-#include "sm_amount.h"
-#include "zel/calcref.h"
 #include "zel/calcvalue.h"
 
 namespace {
@@ -33,14 +25,6 @@ constexpr int kPropErrorOther = 33082;
 
 void rt_resetcrt() {}
 
-int zel_call_with_values(const char*, CalcValue* arguments, int count, CalcValue* result, int) {
-    for (int i = 0; i < count; ++i) calc_value_free(&arguments[i]);
-    calc_value_set_integer(result, kMsgModuleNotFound);
-    return -1;
-}
-
-int zel_call_by_kind(int, const InstalledFunction*, intptr_t, const void*) { return -1; }
-
 int zel_colon_expand(char** result, const char*, int, int, int, int) {
     *result = nullptr;
     return 0;
@@ -58,16 +42,3 @@ int pr_error_msg(int code) {
 int sm_prop_error() { return 0; }
 
 int pr_app_int_get(int) { return 0; }
-
-int fld_ref_put_double(ItemRef* ref, double value, const char* format) {
-    if (ref == nullptr) return -1;
-    unsigned char edit[AMT_EDIT_SIZE];
-    const unsigned char* item = calc_item_attribute(ref, CALC_ATTR_AMOUNT_EDIT);
-    if (item != nullptr) calc_amount_edit_data(item, edit);
-    bool left_justify = (ref->protect & PROT_RTJUST) == 0;
-    char text[AMT_WORK_SIZE];
-    int fit = amt_double_for_field(value, format, PLACES_VARIABLE, 0, item != nullptr ? edit : nullptr,
-                                   ref->length, left_justify, text, sizeof text);
-    if (fit == AMT_DOUBLE_NO_FIT) return AMT_DOUBLE_NO_FIT;
-    return fld_ref_put(ref, text);
-}

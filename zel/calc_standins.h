@@ -17,15 +17,8 @@ struct ItemRef;
 // stopped, terminal restored). Nothing is open that needs it yet.
 void rt_resetcrt();
 
-// Call interface: runs the Zel procedure `name` with string arguments (the
-// values are released) into result. No procedure can be run yet: the
-// procedure is not found, result holds the integer 32850 and -1 is returned.
-int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags);
-
-// Call interface: runs the Zel procedure named by an installed-function entry
-// that no list holds, with the two arguments of its kind. No procedure can be
-// run yet: -1 (not found).
-int zel_call_by_kind(int kind, const InstalledFunction* entry, intptr_t a, const void* b);
+// The call interface (zel_call_with_values, zel_call_by_kind), now built.
+#include "zel/zelcall.h"
 
 // Colon expansion: replaces the colon references of text. Sets *result to a new
 // block when something was replaced. No references are expanded yet: 0 with
@@ -43,8 +36,3 @@ int sm_prop_error();
 // An integer application property (502 "ixo5_fmt_is_numeric", 519
 // "ixo5_blank_not_numeric"). The application properties are not kept yet: 0.
 int pr_app_int_get(int property);
-
-// Field values: puts a double into the item, laid out by its amount edit and
-// the number format (null: the general form). 0, 254 when the text does not
-// satisfy the amount edit, -1 when the put fails.
-int fld_ref_put_double(ItemRef* ref, double value, const char* format);
