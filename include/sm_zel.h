@@ -1,5 +1,15 @@
-/* Zel modules for applications: loading modules by name, making them public
- * and unloading them, and the inside-Zel switch of installed functions.
+/* Zel for applications: calling Zel procedures, loading modules by name,
+ * making them public and unloading them, and the inside-Zel switch of
+ * installed functions.
+ *
+ * A call text names a procedure and may carry arguments, in brackets right
+ * after the name or after a blank, separated by commas ("total",
+ * "total(3, 4)", "report 'a b', c"); colon references in it are expanded
+ * first. The procedure is looked for in the current screen's module, in the
+ * public modules and among the modules loaded by name; otherwise the module
+ * named like the call is loaded and its unnamed procedure runs. A procedure
+ * whose header declares its parameters ("proc total(a, b)") takes its
+ * arguments as expressions, others take them as words.
  *
  * A name list holds module names separated by blanks; a name in double
  * quotes, quotes or grave accents may contain blanks. A module is found as a
@@ -11,6 +21,20 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Calls a procedure. Its integer result; 0 when its result is not an
+ * integer; -1 when the call failed (procedure not found, bad arguments, ...)
+ * or the procedure ended with an error, which was reported. */
+int sm_zelcall(const char* call_text);
+
+/* Calls a procedure for its string result. The text lives in a buffer of the
+ * runtime until the next sm_szelcall; null when the call failed or the result
+ * is not a string. */
+char* sm_szelcall(const char* call_text);
+
+/* Calls a procedure for its double result (an integer result is converted,
+ * other kinds give 0.0); -1.0 when the call failed. */
+double sm_dzelcall(const char* call_text);
 
 /* Loads each module of the list and holds it by name; a module already held
  * is kept as it is. Its unnamed procedure then runs when a call names the

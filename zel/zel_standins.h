@@ -1,30 +1,15 @@
-// Stand-ins for services that the Zel records, the module manager and the
-// compiler call, whose owners are not in the tree yet.
+// Stand-ins for services that the Zel modules call, whose owners are not in
+// the tree yet.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour these callers need; the owner replaces it (and removes it from
 // here) when it is built.
 #pragma once
 
-struct CalcValue;
-
-// Shows an error text to the user (the quiet-message path). Until the message
-// display exists the text goes to the error output through sm_err_print.
-void zel_show_error(const char* text);
-
-// Statement executor: closes every open block of the current frame and clears
-// its current statement. No statement opens blocks yet, so only the statement
-// is cleared.
-void zel_blocks_close();
-
-// Statement executor: shows the error report of message msgno for the current
-// frame's running statement. Until the executor exists the report is the
-// message text and the frame's context name. Returns -1.
-int zel_error_report(int msgno, const char* text);
-
-// Call interface: runs the current procedure of the frame just pushed into
-// result. Nothing runs until the executor exists: 0.
-int zel_proc_run(CalcValue* result);
+// The executor, its reports and the call interface, which earlier stand-ins
+// here stood for; included for the files that still reach them this way.
+#include "zel/zelcall.h"
+#include "zel/zelexec.h"
 
 // The application property "zel_no_dbms_semicolons": non-zero when sql and
 // dbms statements lose their trailing semicolons too. Until the application
@@ -32,3 +17,45 @@ int zel_proc_run(CalcValue* result);
 // setting the property.
 int zel_app_no_dbms_semicolons();
 void zel_app_no_dbms_semicolons_set(int on);
+
+extern "C" {
+
+// The message display. Until it exists every text goes to the error output
+// (sm_err_print): error messages with and without the error label, quiet
+// messages, the status-line text and the background status.
+void sm_emsg(const char* text);
+void sm_qui_msg(const char* text);
+void sm_err_reset(const char* text);
+void sm_quiet_err(const char* text);
+void sm_d_msg_line(const char* text, int attribute);
+void sm_setbkstat(const char* text, int attribute);
+// Asks a yes-or-no question: the question goes to the error output and the
+// answer is the next key read (sm_getkey); 'y' when it is the yes letter in
+// either case, else 'n'.
+int sm_query_msg(const char* question);
+
+// COM event arguments (the integration services): 1 when the current COM event
+// took the request. No COM events exist yet: 0.
+int sm_com_receive_args(const char* text);
+int sm_com_return_args(const char* text);
+}
+
+// Bundles (screens and data): send and receive a bundle statement text; 0 or
+// a message number, with the error position in *error_position. No bundles
+// exist yet: nothing is sent or received, 0.
+int bnd_send(const char* text, int* error_position);
+int bnd_receive(const char* text, int* error_position);
+
+// The application hook: (operation, integer, pointer), operations 1 receive
+// arguments, 2 return arguments or a service's return, 22 raise an exception,
+// 23 log (with a null text: answers 1 when it takes log output); an answer of
+// 1 means handled. Nothing installs it yet; empty means no call.
+using AppHook = int (*)(int operation, int value, void* data);
+extern AppHook app_hook;
+
+// The report writer's event hook: (event, integer, pointer); event 42 runs a
+// report from a statement text (0 rwrun, 1 runreport). The report writer
+// installs it at its start-up; empty until then.
+using RwEventHook = int (*)(int event, int value, void* data);
+extern RwEventHook rw_event_hook;
+constexpr int RW_EVENT_RUN = 42;

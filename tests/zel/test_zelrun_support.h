@@ -1,0 +1,108 @@
+// Helpers of the tests that run Zel: modules made public from source text or
+// from compiled module files, the message texts that reports use, and a clean
+// call interface, variable tables and hooks for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/oshooks.h"
+#include "sm_msgs.h"
+#include "sm_zel.h"
+#include "support/tempdir.h"
+#include "test_zel_support.h"
+#include "zel/zel_standins.h"
+#include "zel/zelexec.h"
+#include "zel/zelvars.h"
+
+namespace zel_run_test {
+
+// The message texts the tests read in reports.
+struct MessageText {
+    int number;
+    const char* text;
+};
+inline constexpr MessageText kMessages[] = {
+    {32769, "Insufficient memory"},
+    {32776, "Bad field or variable reference"},
+    {32777, "Division by zero"},
+    {32850, "Cannot find file"},
+    {32866, "else without if"},
+    {32868, "Block not closed or statement missing"},
+    {32869, "break outside a loop"},
+    {32870, "Text expected"},
+    {32872, "Unexpected text at the end"},
+    {32873, "Arguments too long or too many"},
+    {32880, "%s%NLine %d of %s:%N%s"},
+    {32881, "%s%NIn %s"},
+    {32882, "%s%NLine %d of %s:%N%s <<< %s"},
+    {32894, "Operand of the wrong type"},
+    {32898, "next outside a loop"},
+    {32912, "The database interface is not installed"},
+    {32916, "No handler is installed for the statement"},
+    {32928, "The report writer is not installed"},
+};
+
+class ZelRun : public zel_test::ZelTest {
+protected:
+    void SetUp() override {
+        ZelTest::SetUp();
+        zel_globals_init();
+        for (const MessageText& m : kMessages) sm_msg_set(m.number, m.text);
+        saved_hooks_ = os_hooks;
+    }
+    void TearDown() override {
+        zel_test::manager_reset();
+        zel_globals_clear();
+        for (const MessageText& m : kMessages) sm_msg_set(m.number, nullptr);
+        os_hooks = saved_hooks_;
+        app_hook = nullptr;
+        rw_event_hook = nullptr;
+        zel_run_state(-1);
+        ZelTest::TearDown();
+    }
+
+    // Writes a module's source to a file of the test directory and makes it
+    // public; the file's path.
+    std::string publish(const std::string& source, const std::string& name = "module") {
+        const std::string path = dir.write(name, source);
+        EXPECT_EQ(sm_zelpublic(path.c_str()), 0);
+        return path;
+    }
+    // Compiles a module's source, writes it as a compiled module file and
+    // makes that public; the file's path.
+    std::string publish_compiled(const std::string& source, const std::string& name = "module.zel") {
+        zel_test::Compiled compiled;
+        zel_test::compile(source, &compiled);
+        EXPECT_EQ(compiled.result, 0);
+        const std::string path = zel_test::compiled_module(compiled.procedures).write(dir, name);
+        EXPECT_EQ(sm_zelpublic(path.c_str()), 0);
+        return path;
+    }
+    // sm_zelcall with the error output captured into *shown.
+    static int call_capturing(const std::string& text, std::string* shown) {
+        testing::internal::CaptureStderr();
+        const int result = sm_zelcall(text.c_str());
+        *shown = testing::internal::GetCapturedStderr();
+        return result;
+    }
+    static std::string szel(const std::string& text) {
+        const char* result = sm_szelcall(text.c_str());
+        return result != nullptr ? result : "(null)";
+    }
+    // The number of times needle occurs in text.
+    static int count_of(const std::string& text, const std::string& needle) {
+        int n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+        return n;
+    }
+
+    ost_test::TempDir dir;
+
+private:
+    OsHooks saved_hooks_{};
+};
+
+}  // namespace zel_run_test

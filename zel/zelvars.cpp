@@ -1,0 +1,618 @@
+// Zel variables: the tables, lookup, declaration with initial values, and the
+// vars, global, parms and deref statements. See zelvars.h.
+#include "zel/zelvars.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/alloc.h"
+#include "foundation/textutil.h"
+#include "screens/itemref.h"
+#include "screens/symconst.h"
+#include "zel/calc.h"
+#include "zel/calcvalue.h"
+#include "zel/zelcompile.h"
+#include "zel/zelexec.h"
+#include "zel/zelrec.h"
+
+namespace {
+
+// The global table: chain heads, then the presence bitmap.
+struct GlobalTable {
+    ZelVariable* chains[ZEL_GLOBAL_CHAINS];
+    uint8_t bitmap[ZEL_GLOBAL_CHAINS];
+};
+
+GlobalTable* globals = nullptr;
+
+// Copied into the scope flags of each new variable.
+int declaration_flags = 1;
+
+// A local or module table: its bitmap and its chain.
+struct Table {
+    uint8_t* bitmap;
+    ZelVariable** chain;
+};
+
+uint8_t presence_bit(int hash) { return static_cast<uint8_t>(0x80u >> (hash & 7)); }
+int local_byte(int hash) { return (hash >> 3) & 31; }
+int global_index(int hash) { return (hash >> 3) & (ZEL_GLOBAL_CHAINS - 1); }
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The table of a scope and hash: its bitmap byte and chain.
+struct Slot {
+    uint8_t* byte;
+    ZelVariable** chain;
+};
+
+Slot local_slot(const Table& table, int hash) { return Slot{&table.bitmap[local_byte(hash)], table.chain}; }
+Slot global_slot(int hash) {
+    const int index = global_index(hash);
+    return Slot{&globals->bitmap[index], &globals->chains[index]};
+}
+
+// The variable of that name and hash in a chain, or null; *run_link (when not
+// null) receives the link that points at the first variable of the hash.
+ZelVariable* chain_find(ZelVariable** chain, const char* name, int hash, ZelVariable*** run_link) {
+    ZelVariable** link = chain;
+    while (*link != nullptr && (*link)->hash != hash) link = &(*link)->next;
+    if (run_link != nullptr) *run_link = link;
+    for (ZelVariable* v = *link; v != nullptr && v->hash == hash; v = v->next) {
+        if (std::strcmp(v->name, name) == 0) return v;
+    }
+    return nullptr;
+}
+
+ZelVariable* slot_find(const Slot& slot, const char* name, int hash) {
+    if ((*slot.byte & presence_bit(hash)) == 0) return nullptr;
+    return chain_find(slot.chain, name, hash, nullptr);
+}
+
+// Moves the run of a hash to the front of its global chain.
+void global_run_to_front(ZelVariable** chain, int hash) {
+    ZelVariable** link = chain;
+    while (*link != nullptr && (*link)->hash != hash) link = &(*link)->next;
+    if (link == chain || *link == nullptr) return;
+    ZelVariable* first = *link;
+    ZelVariable* last = first;
+    while (last->next != nullptr && last->next->hash == hash) last = last->next;
+    *link = last->next;
+    last->next = *chain;
+    *chain = first;
+}
+
+// Removes the variable of that name from a chain and frees it; the presence
+// bit is cleared when no variable of the hash remains.
+void slot_remove(const Slot& slot, const char* name, int hash) {
+    if ((*slot.byte & presence_bit(hash)) == 0) return;
+    ZelVariable** link = slot.chain;
+    while (*link != nullptr && !((*link)->hash == hash && std::strcmp((*link)->name, name) == 0)) link = &(*link)->next;
+    if (*link == nullptr) return;
+    ZelVariable* gone = *link;
+    *link = gone->next;
+    gone->next = nullptr;
+    zel_varlist_free(gone);
+    // The presence bit stays: other names may share it, and a set bit only
+    // means that the chain is walked.
+}
+
+// Inserts a variable just before the run of its hash, or at the head.
+void slot_insert(const Slot& slot, ZelVariable* variable) {
+    ZelVariable** link = nullptr;
+    chain_find(slot.chain, variable->name, variable->hash, &link);
+    if (*link == nullptr) link = slot.chain;
+    variable->next = *link;
+    *link = variable;
+    *slot.byte = static_cast<uint8_t>(*slot.byte | presence_bit(variable->hash));
+}
+
+// The tables of the current frame; false without a frame running inside Zel.
+bool frame_tables(Table* local, Table* module) {
+    ZelFrame* frame = zel_current_frame;
+    if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
+    *local = Table{frame->local_bitmap, &frame->local_variables};
+    *module = Table{frame->module_bitmap, frame->module_variables};
+    return true;
+}
+
+ItemRef* fill_ref(ItemRef* ref, ZelVariable* variable, int occurrence) {
+    if (occurrence == 0) occurrence = 1;
+    if (occurrence > variable->occurrences) return nullptr;
+    ref->kind = REF_VARIABLE;
+    ref->length = static_cast<uint8_t>(variable->size);
+    ref->edit = 0;
+    ref->input = 0;
+    ref->protect = 0;
+    ref->state = 0;
+    ref->occurrence = occurrence;
+    ref->screen = nullptr;
+    ref->data = variable->data + static_cast<size_t>(occurrence - 1) * static_cast<size_t>(variable->size);
+    ref->object = variable;
+    return ref;
+}
+
+ZelVariable* global_find(const char* name, int hash) {
+    if (globals == nullptr) return nullptr;
+    const Slot slot = global_slot(hash);
+    ZelVariable* variable = slot_find(slot, name, hash);
+    if (variable != nullptr) global_run_to_front(slot.chain, hash);
+    return variable;
+}
+
+ZelVariable* frame_find(const char* name, int hash, bool local_only) {
+    Table local{};
+    Table module{};
+    if (!frame_tables(&local, &module)) return nullptr;
+    if (ZelVariable* v = slot_find(local_slot(local, hash), name, hash); v != nullptr) return v;
+    if (local_only || module.bitmap == nullptr || module.chain == nullptr) return nullptr;
+    return slot_find(local_slot(module, hash), name, hash);
+}
+
+// ---- Hooks of the item references -------------------------------------------------------
+
+ItemRef* hook_find(ItemRef* ref, const char* name, int occurrence, int mode) {
+    if (ref == nullptr || name == nullptr || name[0] == '\0' || occurrence < 0) return nullptr;
+    const int hash = zel_name_hash(name);
+    ZelVariable* variable = mode == ZEL_SCOPE_GLOBAL ? global_find(name, hash) : frame_find(name, hash, false);
+    return variable != nullptr ? fill_ref(ref, variable, occurrence) : nullptr;
+}
+int hook_max_occur(void* variable) { return zel_var_occurrences(static_cast<ZelVariable*>(variable)); }
+int hook_num_occurs(void* variable) { return zel_var_last_used(static_cast<ZelVariable*>(variable)); }
+int hook_clear(void* variable) {
+    zel_var_clear(static_cast<ZelVariable*>(variable));
+    return 0;
+}
+char* hook_slot(void* variable, int occurrence) { return zel_var_slot(static_cast<ZelVariable*>(variable), occurrence); }
+
+// ---- Values -------------------------------------------------------------------------------
+
+// Copies text into an occurrence, cut to the size; the rest is zero-filled.
+void occurrence_store(ZelVariable* variable, int occurrence, const char* text, size_t length) {
+    char* slot = zel_var_slot(variable, occurrence);
+    if (slot == nullptr) return;
+    const size_t size = static_cast<size_t>(variable->size);
+    if (length > size) length = size;
+    std::memcpy(slot, text, length);
+    std::memset(slot + length, 0, size - length);
+}
+
+// Evaluates the expression that runs from text to end as a string (trailing
+// white space dropped) into out. 0 or a message number with the error
+// position set in the context.
+int evaluate_string(ZelExecContext* context, const char* text, const char* end, std::string* out) {
+    std::string expression(text, static_cast<size_t>(end - text));
+    const char* start = txt_skip_blanks(expression.c_str());
+    out->clear();
+    if (*start == '\0') return 0;
+    CalcValue value{};
+    value.type = CALC_STRING;
+    const char* cursor = start;
+    int position = 0;
+    const ZelFrame* frame = context->frame;
+    int result = calc_eval_value(&value, frame != nullptr ? frame->context_field : 0,
+                                 frame != nullptr ? frame->context_occurrence : 0, &cursor, 0, &position);
+    if (result < 0 || result > 1) {
+        context->error_position = text + (start - expression.c_str()) + position;
+        calc_value_free(&value);
+        return result;
+    }
+    if (*txt_skip_blanks(cursor) != '\0') {
+        context->error_position = text + (txt_skip_blanks(cursor) - expression.c_str());
+        calc_value_free(&value);
+        return ZEL_E_EXCESS;
+    }
+    if ((calc_type(&value) & CALC_TEXT_TYPES) != 0 && value.v.text != nullptr) out->assign(value.v.text);
+    calc_value_free(&value);
+    while (!out->empty() && is_blank(out->back())) out->pop_back();
+    return 0;
+}
+
+// Reads the initialiser at the cursor into the variable's occurrences.
+int initialiser_read(ZelExecContext* context, ZelVariable* variable) {
+    const char* p = txt_skip_blanks(context->cursor);
+    if (*p != '=') return 0;
+    p = txt_skip_blanks(p + 1);
+    std::string text;
+    if (*p != '{') {
+        const char* end = zel_expr_end(p, ",");
+        if (const int error = evaluate_string(context, p, end, &text); error != 0) return error;
+        occurrence_store(variable, 1, text.data(), text.size());
+        context->cursor = end;
+        return 0;
+    }
+    p = txt_skip_blanks(p + 1);
+    for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
+        if (*p == '}') break;
+        const char* end = zel_expr_end(p, ",}");
+        if (const int error = evaluate_string(context, p, end, &text); error != 0) return error;
+        occurrence_store(variable, occurrence, text.data(), text.size());
+        p = end;
+        if (*p != ',') break;
+        p = txt_skip_blanks(p + 1);
+    }
+    p = txt_skip_blanks(p);
+    if (*p != '}') {
+        context->error_position = p;
+        return ZEL_E_REFERENCE;
+    }
+    context->cursor = p + 1;
+    return 0;
+}
+
+// The table a declaration goes to.
+bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
+    if (context != nullptr && context->global) {
+        zel_globals_init();
+        if (globals == nullptr) return false;
+        *slot = global_slot(hash);
+        return true;
+    }
+    ZelFrame* frame = zel_current_frame;
+    if (frame == nullptr) return false;
+    Table table{frame->local_bitmap, &frame->local_variables};
+    if ((frame->kind & ZEL_FRAME_OWN_MODULE) != 0 && frame->module_bitmap != nullptr && frame->module_variables != nullptr) {
+        table = Table{frame->module_bitmap, frame->module_variables};
+    }
+    *slot = local_slot(table, hash);
+    return true;
+}
+
+// ---- Declaration statements ----------------------------------------------------------
+
+// One declaration as written: a name and its bracketed parts.
+struct Declaration {
+    char name[ZEL_VAR_NAME_MAX + 1];
+    int occurrences = 0;      // "[n]"; 0 when not written
+    int size = 0;             // "(n)"; 0 when not written
+    int second = 0;           // "(n, m)": m (parms only)
+    bool has_occurrences = false;
+    bool has_size = false;
+    bool has_second = false;
+};
+
+// A number of a bracketed part: digits, or an integer expression.
+int part_number(ZelExecContext* context, const char* text, const char* end, int* out) {
+    std::string part(text, static_cast<size_t>(end - text));
+    size_t first = 0;
+    while (first < part.size() && is_blank(part[first])) ++first;
+    size_t last = part.size();
+    while (last > first && is_blank(part[last - 1])) --last;
+    if (first == last) {
+        context->error_position = text;
+        return ZEL_E_DECLARATION;
+    }
+    bool digits = last - first <= 9;
+    for (size_t i = first; i < last && digits; ++i) digits = part[i] >= '0' && part[i] <= '9';
+    if (digits) {
+        *out = std::atoi(part.c_str() + first);
+        return 0;
+    }
+    CalcValue value{};
+    value.type = CALC_INTEGER;
+    const char* cursor = part.c_str() + first;
+    int position = 0;
+    const ZelFrame* frame = context->frame;
+    const int result = calc_eval_value(&value, frame != nullptr ? frame->context_field : 0,
+                                       frame != nullptr ? frame->context_occurrence : 0, &cursor, 0, &position);
+    const bool whole = *txt_skip_blanks(cursor) == '\0';
+    const bool integer = calc_type(&value) == CALC_INTEGER;
+    *out = integer ? value.v.integer : 0;
+    calc_value_free(&value);
+    if (result < 0 || result > 1) {
+        context->error_position = text + first + position;
+        return result;
+    }
+    if (!whole || !integer) {
+        context->error_position = text + first;
+        return ZEL_E_DECLARATION;
+    }
+    return 0;
+}
+
+// Reads one declaration at the cursor: the name and its parts; the cursor is
+// left where an initialiser may stand.
+int declaration_read(ZelExecContext* context, Declaration* d, bool with_second) {
+    const char* p = txt_skip_blanks(context->cursor);
+    const int length = txt_name_length(p);
+    if (length <= 0) {
+        context->error_position = p;
+        return ZEL_E_NAME;
+    }
+    const size_t kept = length > ZEL_VAR_NAME_MAX ? ZEL_VAR_NAME_MAX : static_cast<size_t>(length);
+    std::memcpy(d->name, p, kept);
+    d->name[kept] = '\0';
+    p += length;
+    for (;;) {
+        const char* q = txt_skip_blanks(p);
+        if (*q != '[' && *q != '(') break;
+        const char open = *q;
+        const char* end = txt_find_end(q, open, open == '[' ? ']' : ')');
+        bool& seen = open == '[' ? d->has_occurrences : d->has_size;
+        if (end == nullptr || seen) {
+            context->error_position = q;
+            return ZEL_E_DECLARATION;
+        }
+        seen = true;
+        const char* inside = q + 1;
+        const char* inside_end = end - 1;
+        if (open == '[') {
+            if (const int error = part_number(context, inside, inside_end, &d->occurrences); error != 0) return error;
+            if (d->occurrences < 1) {
+                context->error_position = q;
+                return ZEL_E_DECLARATION;
+            }
+        } else {
+            const char* comma = with_second ? zel_expr_end(inside, ",") : inside_end;
+            if (comma > inside_end) comma = inside_end;
+            if (const int error = part_number(context, inside, comma, &d->size); error != 0) return error;
+            if (d->size < 1 || d->size > ZEL_VAR_SIZE_MAX) {
+                context->error_position = q;
+                return ZEL_E_DECLARATION;
+            }
+            if (comma < inside_end) {
+                d->has_second = true;
+                if (const int error = part_number(context, comma + 1, inside_end, &d->second); error != 0) return error;
+            }
+        }
+        p = end;
+    }
+    context->cursor = p;
+    return 0;
+}
+
+// After a declaration: a comma goes on to the next, the end ends the list.
+// 1 for another declaration, 0 at the end, or a message number.
+int declaration_next(ZelExecContext* context) {
+    const char* p = txt_skip_blanks(context->cursor);
+    if (*p == '\0') return 0;
+    if (*p == ',') {
+        context->cursor = p + 1;
+        return 1;
+    }
+    context->error_position = p;
+    return -ZEL_E_EXCESS;
+}
+
+int declarations(ZelExecContext* context) {
+    for (;;) {
+        Declaration d;
+        if (const int error = declaration_read(context, &d, false); error != 0) return error;
+        if (const int error = zel_var_declare(context, d.name, d.size, d.occurrences); error != 0) return error;
+        const int next = declaration_next(context);
+        if (next < 0) return -next;
+        if (next == 0) return 0;
+    }
+}
+
+// The next argument of the frame, or null when they are used up.
+const char* next_argument(ZelExecContext* context) {
+    const ZelFrame* frame = context->frame;
+    if (frame == nullptr || frame->arguments == nullptr || context->next_argument >= frame->argument_count) return nullptr;
+    return frame->arguments[context->next_argument++];
+}
+
+// Stores the next argument into an existing variable's occurrence, within a
+// substring (start from 1; length 0 to the end of the occurrence).
+void argument_into_substring(ZelVariable* variable, int occurrence, int start, int length, const char* text) {
+    char* slot = zel_var_slot(variable, occurrence);
+    if (slot == nullptr) return;
+    const int size = variable->size;
+    if (start < 1) start = 1;
+    if (start > size) return;
+    int room = size - (start - 1);
+    if (length > 0 && length < room) room = length;
+    for (int i = 0; i < start - 1; ++i) {
+        if (slot[i] == '\0') slot[i] = ' ';
+    }
+    const int n = static_cast<int>(strnlen(text, static_cast<size_t>(room)));
+    std::memcpy(slot + start - 1, text, static_cast<size_t>(n));
+    if (n < room) std::memset(slot + start - 1 + n, 0, static_cast<size_t>(room - n));
+}
+
+int arguments_into_variables(ZelExecContext* context, bool always_declare) {
+    ZelFrame* frame = context->frame;
+    for (;;) {
+        Declaration d;
+        if (const int error = declaration_read(context, &d, true); error != 0) return error;
+        const int hash = zel_name_hash(d.name);
+        ZelVariable* variable = nullptr;
+        if (!always_declare && frame != nullptr) {
+            variable = frame_find(d.name, hash, (frame->kind & ZEL_FRAME_OWN_MODULE) == 0);
+        }
+        if (variable != nullptr) {
+            if (d.has_occurrences || d.has_size) {
+                // One argument into the occurrence named (the first without
+                // one), within the substring the round brackets give.
+                const int occurrence = d.has_occurrences ? d.occurrences : 1;
+                if (occurrence > variable->occurrences) {
+                    context->error_position = context->cursor;
+                    return ZEL_E_REFERENCE;
+                }
+                if (const char* argument = next_argument(context); argument != nullptr) {
+                    if (d.has_size) {
+                        argument_into_substring(variable, occurrence, d.size, d.has_second ? d.second : 0, argument);
+                    } else {
+                        occurrence_store(variable, occurrence, argument, std::strlen(argument));
+                    }
+                }
+            } else {
+                for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
+                    const char* argument = next_argument(context);
+                    if (argument == nullptr) break;
+                    occurrence_store(variable, occurrence, argument, std::strlen(argument));
+                }
+            }
+        } else {
+            if (d.has_second) {
+                context->error_position = context->cursor;
+                return ZEL_E_REFERENCE;
+            }
+            if (const int error = zel_var_declare(context, d.name, d.size, d.occurrences, &variable); error != 0) {
+                return error;
+            }
+            for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
+                const char* argument = next_argument(context);
+                if (argument == nullptr) break;
+                occurrence_store(variable, occurrence, argument, std::strlen(argument));
+            }
+        }
+        const int next = declaration_next(context);
+        if (next < 0) return -next;
+        if (next == 0) return 0;
+    }
+}
+
+}  // namespace
+
+// ---- Interface -------------------------------------------------------------------------------
+
+int zel_name_hash(const char* name) {
+    uint32_t h = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != '\0'; ++p) {
+        h = *p + (h >> 13) + (h << 3);
+    }
+    return static_cast<int>(h & 0xfff);
+}
+
+void zel_globals_init() {
+    if (globals == nullptr) globals = static_cast<GlobalTable*>(mem_zalloc(sizeof(GlobalTable)));
+    FldItemHooks& hooks = fld_item_hooks();
+    hooks.zel_var_find = hook_find;
+    hooks.zel_var_max_occur = hook_max_occur;
+    hooks.zel_var_num_occurs = hook_num_occurs;
+    hooks.zel_var_clear = hook_clear;
+    hooks.zel_var_slot = hook_slot;
+}
+
+void zel_globals_clear() {
+    if (globals == nullptr) return;
+    for (ZelVariable*& chain : globals->chains) {
+        zel_varlist_free(chain);
+        chain = nullptr;
+    }
+    std::memset(globals->bitmap, 0, sizeof globals->bitmap);
+}
+
+ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope) {
+    if (ref == nullptr || name == nullptr || name[0] == '\0' || occurrence < 0) return nullptr;
+    const int hash = zel_name_hash(name);
+    if (scope == ZEL_SCOPE_GLOBAL) {
+        if (ZelVariable* v = global_find(name, hash); v != nullptr) return fill_ref(ref, v, occurrence);
+        if (occurrence > 1) return nullptr;
+        const char* value = sym_const_lookup(name);
+        if (value == nullptr) return nullptr;
+        const size_t length = std::strlen(value);
+        ref->kind = REF_CONSTANT;
+        ref->length = static_cast<uint8_t>(length > REF_VALUE_MAX ? REF_VALUE_MAX : length);
+        ref->occurrence = 1;
+        ref->data = const_cast<char*>(value);   // read-only: writes to a constant are refused
+        ref->object = nullptr;
+        ref->screen = nullptr;
+        return ref;
+    }
+    ZelVariable* v = frame_find(name, hash, scope == ZEL_SCOPE_LOCAL_ONLY);
+    return v != nullptr ? fill_ref(ref, v, occurrence) : nullptr;
+}
+
+int zel_var_declare(ZelExecContext* context, const char* name, int size, int occurrences, ZelVariable** out) {
+    if (out != nullptr) *out = nullptr;
+    if (name == nullptr || name[0] == '\0') return ZEL_E_NAME;
+    if (size > ZEL_VAR_SIZE_MAX || size < 0) return ZEL_E_VAR_SIZE;
+    if (size == 0) size = ZEL_VAR_SIZE_MAX;
+    if (occurrences <= 0) occurrences = 1;
+    const long bytes = static_cast<long>(size) * occurrences;
+    if (bytes > ZEL_VAR_BYTES_MAX) return ZEL_E_MEMORY;
+
+    const size_t name_length = strnlen(name, ZEL_VAR_NAME_MAX);
+    char kept[ZEL_VAR_NAME_MAX + 1];
+    std::memcpy(kept, name, name_length);
+    kept[name_length] = '\0';
+    const int hash = zel_name_hash(kept);
+    Slot slot{};
+    if (!declaration_table(context, &slot, hash)) return ZEL_E_MEMORY;
+    slot_remove(slot, kept, hash);
+
+    auto* variable = static_cast<ZelVariable*>(sm_fmalloc(sizeof(ZelVariable) + name_length + 1));
+    char* data = static_cast<char*>(mem_zalloc(static_cast<size_t>(bytes)));
+    if (variable == nullptr || data == nullptr) {
+        sm_ffree(variable);
+        sm_ffree(data);
+        return ZEL_E_MEMORY;
+    }
+    variable->next = nullptr;
+    variable->occurrences = occurrences;
+    variable->size = size;
+    variable->data = data;
+    variable->scope_flags = declaration_flags;
+    variable->hash = hash;
+    variable->name = reinterpret_cast<char*>(variable + 1);
+    std::memcpy(variable->name, kept, name_length + 1);
+    slot_insert(slot, variable);
+    if (out != nullptr) *out = variable;
+    if (context == nullptr || context->cursor == nullptr) return 0;
+    return initialiser_read(context, variable);
+}
+
+int zel_var_last_used(const ZelVariable* variable) {
+    if (variable == nullptr) return -1;
+    for (int n = variable->occurrences; n > 0; --n) {
+        if (variable->data[static_cast<size_t>(n - 1) * static_cast<size_t>(variable->size)] != '\0') return n;
+    }
+    return 0;
+}
+
+void zel_var_clear(ZelVariable* variable) {
+    if (variable == nullptr) return;
+    std::memset(variable->data, 0, static_cast<size_t>(variable->size) * static_cast<size_t>(variable->occurrences));
+}
+
+int zel_var_occurrences(const ZelVariable* variable) { return variable != nullptr ? variable->occurrences : -1; }
+
+char* zel_var_slot(ZelVariable* variable, int occurrence) {
+    if (variable == nullptr || occurrence < 0) return nullptr;
+    if (occurrence == 0) occurrence = 1;
+    if (occurrence > variable->occurrences) return nullptr;
+    return variable->data + static_cast<size_t>(occurrence - 1) * static_cast<size_t>(variable->size);
+}
+
+int zel_stmt_vars(ZelExecContext* context) { return declarations(context); }
+
+int zel_stmt_global(ZelExecContext* context) {
+    context->global = 1;
+    const int result = declarations(context);
+    context->global = 0;
+    return result;
+}
+
+int zel_stmt_parms(ZelExecContext* context) { return arguments_into_variables(context, false); }
+
+int zel_stmt_deref(ZelExecContext* context) { return arguments_into_variables(context, true); }
+
+const char* zel_expr_end(const char* text, const char* stops) {
+    int depth = 0;
+    const char* p = text;
+    while (*p != '\0') {
+        const char c = *p;
+        if (c == '"' || c == '\'' || c == '`') {
+            ++p;
+            while (*p != '\0' && *p != c) {
+                if (*p == '\\' && p[1] != '\0') ++p;
+                ++p;
+            }
+            if (*p == '\0') break;
+            ++p;
+            continue;
+        }
+        if (c == '\\' && p[1] != '\0') {
+            p += 2;
+            continue;
+        }
+        if (depth == 0 && std::strchr(stops, c) != nullptr) break;
+        if (c == '(' || c == '[') ++depth;
+        if ((c == ')' || c == ']') && depth > 0) --depth;
+        ++p;
+    }
+    return p;
+}

@@ -1,0 +1,95 @@
+// Zel variables: named arrays of fixed-size text occurrences in three kinds of
+// table.
+//
+//   local    the variables of one call (in its ZelFrame)
+//   module   the variables a module's unnamed procedure declared when the
+//            module was loaded (in the frame that loaded it, or in the
+//            ZelModuleScope of a public or screen module)
+//   global   one table for the whole runtime (the global statement)
+//
+// A local or module table is a 32-byte presence bitmap and one chain; the
+// global table is 512 chains and a 512-byte bitmap. Names hash to 12 bits
+// (zel_name_hash); a clear presence bit means the name is absent, otherwise the
+// chain is walked to the run of variables of that hash (they lie next to each
+// other) and the names compared exactly. A global run found behind others is
+// moved to the front of its chain.
+//
+// Each occurrence holds size bytes of text, not terminated when it is full.
+// Item references reach variables through the hooks of screens/itemref.h,
+// which zel_globals_init fills: a reference of kind 5 names an occurrence. The
+// resolver asks for scope 1 (local, then module) before fields and for scope 2
+// (global, then the symbolic constants) after them.
+//
+// One thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct ItemRef;
+struct ZelExecContext;
+struct ZelVariable;
+
+// Limits.
+constexpr int ZEL_VAR_SIZE_MAX = 255;          // bytes of one occurrence
+constexpr long ZEL_VAR_BYTES_MAX = 8388607;    // size times occurrences
+constexpr int ZEL_VAR_NAME_MAX = 31;           // significant characters of a name
+constexpr int ZEL_GLOBAL_CHAINS = 512;
+
+// Scopes of zel_var_find.
+constexpr int ZEL_SCOPE_LOCAL = 1;         // the frame's locals, then its module table
+constexpr int ZEL_SCOPE_GLOBAL = 2;        // the global table (then the symbolic constants)
+constexpr int ZEL_SCOPE_LOCAL_ONLY = 3;    // the frame's locals alone
+
+// Message of a declared size of 256 or more.
+constexpr int ZEL_E_VAR_SIZE = 32871;
+// Message of a bad part of a declaration.
+constexpr int ZEL_E_DECLARATION = 32897;
+
+// The 12-bit hash of a name: h = b + (h >> 13) + (h << 3) over its bytes.
+int zel_name_hash(const char* name);
+
+// Allocates the global table (once) and fills the Zel-variable hooks of the
+// item references. The screen-buffer allocation calls it at start-up; the call
+// interface makes sure it ran before any Zel runs.
+void zel_globals_init();
+// Frees every global variable (shut-down, tests).
+void zel_globals_clear();
+
+// Finds a variable of the current frame (scopes 1 and 3) or of the global table
+// (scope 2) and fills ref (kind 5) for the occurrence (0 means 1). A global
+// name that no variable holds, asked with occurrence 0 or 1, may be a symbolic
+// constant: ref is then of kind 8, read-only. Null for an empty name, a negative
+// occurrence, an occurrence above the variable's count, or no match.
+ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope);
+
+// Declares a variable in the table the context selects (the global table while
+// its global flag is set; in a frame that runs a module's unnamed procedure
+// when the module was loaded, the module table; else the frame's locals),
+// replacing one of the same name there. Size 0 means 255, occurrences 0 mean
+// 1. An initialiser at the context's cursor ("= value" or "= {v1, v2, ...}")
+// is evaluated and stored, and the cursor moves past it. The variable through
+// *out when not null. 0 or a message number (32871 size of 256 or more, 32769
+// no memory or over 8388607 bytes, 32776 an initialiser list without "}", a
+// calculator error).
+int zel_var_declare(ZelExecContext* context, const char* name, int size, int occurrences,
+                    ZelVariable** out = nullptr);
+
+// Occurrences up to the last one whose first byte is not zero.
+int zel_var_last_used(const ZelVariable* variable);
+// Zero-fills every occurrence.
+void zel_var_clear(ZelVariable* variable);
+// The declared number of occurrences.
+int zel_var_occurrences(const ZelVariable* variable);
+// The data of occurrence n (0 means 1), or null beyond the count.
+char* zel_var_slot(ZelVariable* variable, int occurrence);
+
+// The statements that declare (handlers of the executor's table).
+int zel_stmt_vars(ZelExecContext* context);     // vars
+int zel_stmt_global(ZelExecContext* context);   // global
+int zel_stmt_parms(ZelExecContext* context);    // parms: arguments into variables
+int zel_stmt_deref(ZelExecContext* context);    // the parameter list of a procedure header
+
+// Where an expression of a list ends: the first of the characters in stops
+// that stands outside quotes and brackets, or the end of the text.
+const char* zel_expr_end(const char* text, const char* stops);
