@@ -297,6 +297,13 @@ void crs_forget() {
     g_cursor.column = kUnknown;
 }
 
+void dsp_terminal_state_forget() {
+    crs_forget();
+    g_cursor.visible = kUnknown;
+    g_cursor.insert = kUnknown;
+    dsp_attr_forget();
+}
+
 void crs_status_position_set(int column) { g_cursor.status_column = std::max(column, 0); }
 
 void crs_hide_for_output() {

@@ -54,6 +54,9 @@ void crs_status_position_set(int column);
 // Hides a visible cursor while a wide span is written (the next cursor output
 // shows it again).
 void crs_hide_for_output();
+// The terminal's state is unknown (it was given away, or is new): the cursor
+// position, its visibility and shape, and the attribute are sent afresh.
+void dsp_terminal_state_forget();
 
 // ---- Window clears ----------------------------------------------------------------------
 

@@ -1,0 +1,410 @@
+// Dirty regions, the repaint pass, the cursor and bell, attribute output, the
+// line layout of texts with escapes, effective colours and the refresh under a
+// presentation layer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/colorfile.h"
+#include "foundation/install.h"
+#include "interaction/colours.h"
+#include "interaction/dirty.h"
+#include "interaction/dispflush.h"
+#include "interaction/keysource.h"
+#include "interaction/refresh.h"
+#include "props/objhdr.h"
+#include "screens/scrimage.h"
+#include "screens/screenrec.h"
+#include "screens/test_display_support.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "support/recordhooks.h"
+#include "support/screenbuilder.h"
+
+namespace {
+
+using display_test::DisplayTest;
+using ost_test::ScreenBuilder;
+
+class RefreshTest : public DisplayTest {
+protected:
+    std::string dirty_line(int line) const {
+        const int first = scr_dirty_first()[line];
+        const int last = scr_dirty_last()[line];
+        return last < first ? "clean" : std::to_string(first) + ".." + std::to_string(last);
+    }
+    void clean_all() {
+        for (int line = 0; line < SCR_IMAGE_CELLS; ++line) dsp_line_clean(line);
+    }
+};
+
+// ---- Dirty marks ----------------------------------------------------------------------
+
+struct RectCase {
+    const char* what;
+    int first_row, first_column, last_row, last_column;
+    int line;
+    const char* want;
+};
+const RectCase kRectCases[] = {
+    {"inside", 3, 10, 5, 20, 4, "10..20"},
+    {"wholly right of the display", 3, 80, 5, 90, 4, "clean"},
+    {"below the status line", 25, 0, 30, 10, 24, "clean"},
+    {"from a negative row: row 0 marked", -3, 5, 1, 6, 0, "5..6"},
+    {"negative columns start at 0", 2, -5, 2, 3, 2, "0..3"},
+    {"the last column is the display's", 2, 70, 2, 200, 2, "70..79"},
+    {"the status line is the last row marked", 20, 0, 99, 4, 24, "0..4"},
+};
+
+TEST_F(RefreshTest, MarkingClipsRectanglesToTheDisplay) {
+    for (const RectCase& c : kRectCases) {
+        SCOPED_TRACE(c.what);
+        clean_all();
+        dsp_mark_dirty_rect(c.first_row, c.first_column, c.last_row, c.last_column);
+        EXPECT_EQ(dirty_line(c.line), c.want);
+    }
+}
+
+TEST_F(RefreshTest, SpansOfABorderedWindowKeepToItsVisiblePart) {
+    ScreenRecord* s = show(ScreenBuilder("w", 10, 20).border(WHITE).build(), 5, 10);
+    sm_viewport(5, 10, 6, 20, 3, 0);  // screen lines 2 .. 7 show (the border takes line 2)
+    clean_all();
+    dsp_mark_dirty_span(s, 0, 4, 3);       // row 0 stands for the first visible row
+    EXPECT_EQ(dirty_line(5), "14..16");
+    dsp_mark_dirty_span(s, 9, 0, 50);      // the last row for the last visible row, clipped to the columns
+    EXPECT_EQ(dirty_line(10), "10..29");
+    clean_all();
+    dsp_mark_dirty_span(s, 8, 0, 5);       // a row below the visible part marks nothing
+    for (int line = 0; line < 25; ++line) EXPECT_EQ(dirty_line(line), "clean") << line;
+}
+
+TEST_F(RefreshTest, AWholeRepaintMarksTheScreenOnceAndFieldFlagsOnlyClear) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).build(), 1, 1);
+    FieldRecord* field = scr_field_of(s, 1);
+    dsp_repaint_pending(0);
+    clean_all();
+    s->flags |= SCR_REDRAW | SCR_REPAINT_ELEMENTS;
+    field->indicator_flags |= REPAINT_SIDES;
+    scr_element_of(s, 1)->state |= STATE_REPAINT;
+    EXPECT_EQ(dsp_repaint_pending(0), 1);
+    for (int line = 1; line <= 10; ++line) EXPECT_EQ(dirty_line(line), "1..30") << line;
+    EXPECT_EQ(field->indicator_flags & REPAINT_ANY, 0);
+    EXPECT_EQ(scr_element_of(s, 1)->state & STATE_REPAINT, 0);
+    EXPECT_EQ(s->flags & (SCR_REDRAW | SCR_REPAINT_ELEMENTS), 0u);
+    clean_all();
+    EXPECT_EQ(dsp_repaint_pending(0), 0);
+}
+
+TEST_F(RefreshTest, ARepaintedElementMarksItsCellsAndItsIndicators) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).shift(20, 1).build(), 1, 1);
+    dsp_repaint_pending(0);
+    clean_all();
+    dsp_element_invalidate(scr_element_of(s, 1));
+    dsp_repaint_pending(0);
+    EXPECT_EQ(dirty_line(3), "2..8");  // one column each side for the shifting marks
+    EXPECT_EQ(dirty_line(2), "clean");
+}
+
+// ---- Cursor, bell and visibility -----------------------------------------------------------
+
+TEST_F(RefreshTest, APositionIsSentOnce) {
+    crs_put(3, 4);
+    crs_put(3, 4);
+    EXPECT_EQ(controls_of(TIO_C_CURSOR_MOVE), 1);
+    crs_put(3, 200);  // clipped to the last column
+    EXPECT_EQ(term_.cursor().column, 79);
+    crs_put(99, -2);  // past the status line: the last line; a negative column: 0
+    EXPECT_EQ(term_.cursor().row, 24);
+    EXPECT_EQ(term_.cursor().column, 0);
+}
+
+TEST_F(RefreshTest, TheBellRingsUnlessItsEntryIsEmpty) {
+    sm_bel();
+    EXPECT_EQ(controls_of(TIO_C_BELL), 1);
+    clear_record();
+    char* previous = sm_pset(VID_BELL, "");
+    sm_bel();
+    EXPECT_EQ(controls_of(TIO_C_BELL), 0);
+    EXPECT_TRUE(term_.controls().empty());
+    sm_pset(VID_BELL, previous);
+}
+
+TEST_F(RefreshTest, TheCursorHiddenByCOffIsHiddenOnce) {
+    show(ScreenBuilder("f", 10, 30).build(), 0, 0);
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CURSOR_ON), 1);
+    clear_record();
+    sm_c_off();
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CURSOR_OFF), 1);
+    clear_record();
+    sm_flush();
+    EXPECT_TRUE(term_.controls().empty());
+    sm_c_on();
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CURSOR_ON), 1);
+}
+
+TEST_F(RefreshTest, VisibilityIsAlsoToldToThePresentationLayer) {
+    show(ScreenBuilder("f", 10, 30).build(), 0, 0);
+    ost_test::ControlRecorder recorder;
+    sm_c_off();
+    sm_flush();
+    const auto visible = recorder.calls_of(XI_CURSOR_VISIBLE);
+    ASSERT_EQ(visible.size(), 1u);
+    EXPECT_EQ(visible[0].value, 0);
+    EXPECT_EQ(recorder.calls_of(XI_FLUSH_END).size(), 1u);
+    sm_c_on();
+}
+
+// ---- Attribute output ------------------------------------------------------------------------
+
+std::vector<std::string> strings_of(const TioAttribute& a) {
+    std::vector<std::string> out;
+    for (const char* s : a.strings)
+        if (s != nullptr) out.emplace_back(s);
+    return out;
+}
+
+TEST_F(RefreshTest, AttributesAreSentAsTheTerminalsStringsOnlyWhenTheyChange) {
+    dsp_attr_put(UNDERLN | RED | B_BLUE);
+    ASSERT_EQ(attributes_.size(), 1u);
+    EXPECT_EQ(strings_of(attributes_[0]), (std::vector<std::string>{"\x1b[4m", "\x1b[31m", "\x1b[44m"}));
+    dsp_attr_put(UNDERLN | RED | B_BLUE);
+    EXPECT_EQ(attributes_.size(), 1u);
+    // On a colour terminal reverse becomes swapped colours: white on black
+    // reversed is black (highlighted) on white.
+    dsp_attr_put(REVERSE | WHITE);
+    ASSERT_EQ(attributes_.size(), 2u);
+    EXPECT_EQ(strings_of(attributes_[1]), (std::vector<std::string>{"\x1b[1m", "\x1b[30m", "\x1b[47m"}));
+    dsp_attr_put(REVERSE | RED);
+    EXPECT_EQ(strings_of(attributes_[2]), (std::vector<std::string>{"\x1b[37m", "\x1b[41m"}));
+}
+
+// ---- Line layout ------------------------------------------------------------------------------
+
+struct LayoutCase {
+    const char* what;
+    const char* text;
+    int flags;
+    int width;
+    std::vector<std::string> lines;
+    std::vector<int> results;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"plain text", "Ready", LAYOUT_PLAIN, 8, {"Ready   "}, {LAYOUT_DONE}},
+    {"two percent signs show one", "100%% done", LAYOUT_STATUS, 10, {"100% done "}, {LAYOUT_DONE}},
+    {"escapes are text in plain mode", "a%%b", LAYOUT_PLAIN, 5, {"a%%b "}, {LAYOUT_DONE}},
+    {"a key label", "Press %KPF1; now", LAYOUT_STATUS, 16, {"Press PF1 now   "}, {LAYOUT_DONE}},
+    {"an unknown key name shows as it stands", "%KZZZ", LAYOUT_STATUS, 4, {"ZZZ "}, {LAYOUT_DONE}},
+    {"a percent sign before another letter stays", "50%x", LAYOUT_ESCAPES, 4, {"50%x"}, {LAYOUT_DONE}},
+    {"%N ends the line", "one%Ntwo", LAYOUT_ESCAPES, 4, {"one ", "two "}, {LAYOUT_LINE_END, LAYOUT_DONE}},
+    {"a new line ends the line when asked", "ab\ncd", LAYOUT_PLAIN | LAYOUT_NEWLINE_ENDS, 3, {"ab ", "cd "},
+     {LAYOUT_LINE_END, LAYOUT_DONE}},
+    {"a full row in mid-word is cut back after the last blank", "one two three", LAYOUT_ESCAPES, 9,
+     {"one two  ", "three    "}, {LAYOUT_FULL, LAYOUT_DONE}},
+    {"the status line is not cut back", "one two three", LAYOUT_STATUS, 9, {"one two t", "hree     "},
+     {LAYOUT_FULL, LAYOUT_DONE}},
+    {"tabs expand to the tab width", "a\tb", LAYOUT_PLAIN | LAYOUT_TABS, 8, {"a    b  "}, {LAYOUT_DONE}},
+};
+
+TEST_F(RefreshTest, LineLayoutOfEachCase) {
+    for (const LayoutCase& c : kLayoutCases) {
+        SCOPED_TRACE(c.what);
+        TextLayout layout = txt_layout_begin(c.text, c.flags, WHITE, 0xFFFF);
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            char chars[64];
+            uint32_t attributes[64];
+            const int result = txt_layout_line(&layout, chars, attributes, c.width);
+            EXPECT_EQ(std::string(chars, static_cast<size_t>(c.width)), c.lines[i]);
+            EXPECT_EQ(result, c.results[i]);
+        }
+    }
+}
+
+TEST_F(RefreshTest, LineLayoutAttributeEscapes) {
+    TextLayout layout = txt_layout_begin("a%A0027;b%A0;c", LAYOUT_STATUS, WHITE, 0xFFFF);
+    char chars[8];
+    uint32_t attributes[8];
+    txt_layout_line(&layout, chars, attributes, 4);
+    EXPECT_EQ(std::string(chars, 4), "abc ");
+    EXPECT_EQ(attributes[0], WHITE);
+    EXPECT_EQ(attributes[1], UNDERLN | WHITE);
+    EXPECT_EQ(attributes[2], WHITE);  // %A0 is the normal attribute
+    // With flag 0x1000 a change takes a column.
+    layout = txt_layout_begin("a%A27;b", LAYOUT_STATUS | LAYOUT_ATTR_TAKES_COLUMN, WHITE, 0xFFFF);
+    txt_layout_line(&layout, chars, attributes, 4);
+    EXPECT_EQ(std::string(chars, 4), "a b ");
+    EXPECT_EQ(attributes[1], UNDERLN | WHITE);
+}
+
+// ---- Paint attributes --------------------------------------------------------------------------
+
+TEST_F(RefreshTest, TheCurrentPlainFieldIsHighlightedOnlyWithOption3) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).attribute(WHITE).build(), 0, 0);
+    ElementRecord* e = scr_element_of(s, 1);
+    ASSERT_EQ(sm_putfield(1, "abc"), 0);
+    s->current_element = e;
+    dsp_element_invalidate(e);
+    EXPECT_EQ(dsp_element_paint_attr(e), static_cast<uint32_t>(WHITE));
+    sm_option(3, 1);
+    dsp_element_invalidate(e);
+    EXPECT_EQ(dsp_element_paint_attr(e), static_cast<uint32_t>(WHITE | HILIGHT | REVERSE));
+    sm_option(3, 0);
+    // In menu mode the entered menu item is highlighted without the option.
+    s->flags |= SCR_MENU;
+    e->input |= INPUT_MENU;
+    dsp_element_invalidate(e);
+    EXPECT_EQ(dsp_element_paint_attr(e), static_cast<uint32_t>(WHITE | HILIGHT | REVERSE));
+}
+
+TEST_F(RefreshTest, AnOccurrenceAttributeIsPainted) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).attribute(WHITE).build(), 0, 0);
+    ASSERT_EQ(sm_achg(1, BLINK | GREEN), 0);
+    sm_flush();
+    EXPECT_EQ(term_.attribute_at(2, 2), static_cast<uint32_t>(BLINK | GREEN));
+    (void)s;
+}
+
+// ---- Colours ------------------------------------------------------------------------------------
+
+class ColourTest : public RefreshTest {
+protected:
+    void TearDown() override {
+        clr_font_tables_free();
+        RefreshTest::TearDown();
+    }
+    // Installs named colours and a colour map through a colour file.
+    void colours(const ColourFileContent& content) {
+        KvFile* file = kv_memfile_new();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(clr_font_file_write(file, content), 0);
+        kv_file_seek(file, 0, 0);
+        ASSERT_EQ(clr_font_file_read_open(file), 0);
+        kv_file_close(file, 1);
+    }
+};
+
+std::vector<uint8_t> colour_item(int type, const std::string& name = "") {
+    std::vector<uint8_t> data{static_cast<uint8_t>(type)};
+    data.insert(data.end(), name.begin(), name.end());
+    if (!name.empty()) data.push_back(0);
+    return data;
+}
+
+TEST_F(ColourTest, AFieldWithoutColourAttributesKeepsItsAttribute) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).attribute(UNDERLN | CYAN).build(), 0, 0);
+    EXPECT_EQ(clr_element_attr(scr_element_of(s, 1)), static_cast<uint32_t>(UNDERLN | CYAN));
+}
+
+TEST_F(ColourTest, NamedColoursResolve) {
+    ColourFileContent content;
+    content.colours = {{BLUE, "blue", "", false},   {RED | HILIGHT, "alert", "", false},
+                       {0, "a0", "a1", true},       {0, "a1", "a2", true}, {0, "a2", "a3", true},
+                       {0, "a3", "a4", true},       {0, "a4", "a5", true}, {0, "a5", "a6", true},
+                       {0, "a6", "a7", true},       {0, "a7", "a8", true}, {0, "a8", "a9", true},
+                       {0, "a9", "a10", true},      {0, "a10", "a11", true}, {GREEN, "a11", "", false},
+                       {YELLOW, "warn", "alert2", true}, {YELLOW, "alert2", "", false}};
+    colours(content);
+    struct Case {
+        const char* what;
+        int value;
+        const char* name;
+        uint32_t base;
+        uint32_t want;
+        int result;
+    };
+    const Case cases[] = {
+        {"a foreground", CLR_TYPE_NAMED, "alert", UNDERLN | WHITE | B_CYAN, RED | HILIGHT | B_CYAN, 0},
+        {"a background whose row holds BLUE is B_BLUE", CLR_TYPE_NAMED | CLR_VALUE_BACKGROUND, "blue", WHITE,
+         WHITE | B_BLUE, 0},
+        {"an alias", CLR_TYPE_NAMED, "warn", WHITE, YELLOW, 0},
+        {"an alias chain longer than 10 is unresolved", CLR_TYPE_NAMED, "a0", BLACK, CLR_UNRESOLVED_ATTR & 0xFF, 1},
+        {"an unknown name is unresolved", CLR_TYPE_NAMED, "nosuch", BLACK, CLR_UNRESOLVED_ATTR & 0xFF, 1},
+        {"no type changes nothing", 0, "", UNDERLN | GREEN, UNDERLN | GREEN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t mask = 0xFFFFFFFFu;
+        uint32_t add = 0;
+        EXPECT_EQ(clr_resolve(c.value, &mask, &add, c.name), c.result);
+        EXPECT_EQ((c.base & mask) | add, c.want);
+    }
+}
+
+TEST_F(ColourTest, AFieldInsideAColouredBoxTakesTheBoxsBackground) {
+    ColourFileContent content;
+    content.colours = {{RED, "red", "", false}, {BLUE, "blue", "", false}};
+    colours(content);
+    ScreenRecord* s = show(ScreenBuilder("f", 20, 60)
+                               .background(WHITE)
+                               .attr_bytes(CLR_CODE_BACKGROUND, colour_item(1, "blue"))
+                               .box(2, 2, 10, 40, WHITE)
+                               .attr_bytes(CLR_CODE_BACKGROUND, colour_item(1, "red"))
+                               .field("inside", 4, 4, 6)
+                               .attribute(B_INHERITED | WHITE)
+                               .field("outside", 14, 4, 6)
+                               .attribute(B_INHERITED | WHITE)
+                               .build(),
+                           0, 0);
+    clr_screen_refresh(s);
+    EXPECT_NE(s->flags & SCR_BOX_COLOURS, 0u);
+    EXPECT_EQ(s->background & B_COLOR, B_BLUE);
+    EXPECT_EQ(s->boxes->attribute & B_COLOR, static_cast<uint32_t>(B_RED));
+    EXPECT_EQ(clr_element_attr(scr_element_of(s, 1)) & B_COLOR, static_cast<uint32_t>(B_RED));
+    EXPECT_EQ(clr_element_attr(scr_element_of(s, 2)) & B_COLOR, static_cast<uint32_t>(B_BLUE));
+}
+
+// ---- Under a presentation layer ----------------------------------------------------------------
+
+int g_status_hook_calls = 0;
+int status_hook() {
+    ++g_status_hook_calls;
+    return 0;
+}
+
+TEST_F(RefreshTest, UnderAPresentationLayerFormLinesAreOnlyMadeClean) {
+    show(ScreenBuilder("f", 10, 30).label(1, 1, "text").build(), 0, 0);
+    ost_test::ControlRecorder recorder;
+    dsp_mark_all_dirty();
+    dsp_line_refresh(1);
+    EXPECT_EQ(dirty_line(1), "clean");
+    EXPECT_TRUE(spans_.empty());
+    // The status line goes through the hook: 1025, with 1024 first only when
+    // a status-line function is installed.
+    dsp_line_refresh(24);
+    EXPECT_EQ(recorder.operations({XI_STATUS_PENDING, XI_STATUS_REDRAW}), (std::vector<int>{XI_STATUS_REDRAW}));
+    EXPECT_EQ(dirty_line(24), "clean");
+    recorder.clear();
+    ASSERT_EQ(ufn_install_hook(IK_STATUS_LINE, ufn_from(status_hook)), 0);
+    dsp_mark_all_dirty();
+    dsp_line_refresh(24);
+    EXPECT_EQ(recorder.operations({XI_STATUS_PENDING, XI_STATUS_REDRAW}),
+              (std::vector<int>{XI_STATUS_PENDING, XI_STATUS_REDRAW}));
+    EXPECT_EQ(g_status_hook_calls, 1);
+    ufn_install_hook(IK_STATUS_LINE, nullptr);
+    EXPECT_TRUE(spans_.empty());
+}
+
+// ---- Window clears ---------------------------------------------------------------------------------
+
+TEST_F(RefreshTest, AWindowMarkedForClearingIsClearedThenDrawn) {
+    show(ScreenBuilder("base", 24, 80).background(WHITE).label(5, 15, "underneath the window", WHITE).build(), 0, 0);
+    sm_flush();
+    ScreenRecord* w = show(ScreenBuilder("w", 5, 20).background(B_BLUE | WHITE).label(1, 1, "on top", B_BLUE | WHITE)
+                               .build(),
+                           4, 3);
+    dsp_window_repaint_mark(w);
+    clear_record();
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CLEAR_RUN), 5);  // one run per line of the window, in its own attribute
+    EXPECT_EQ(term_.line(5).substr(3, 20), " on top             ");
+    EXPECT_EQ(term_.attribute_at(5, 3), static_cast<uint32_t>(B_BLUE | WHITE));
+    EXPECT_EQ(term_.line(5).substr(23, 5), "th th");  // the end of the label below shows beside it
+}
+
+}  // namespace

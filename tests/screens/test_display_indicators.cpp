@@ -1,0 +1,216 @@
+// Shift and scroll indicators: which marks a shifting field and a scrolling
+// array get, where scroll marks go across a field, the thumb of a scroll bar,
+// and the marks drawn next to the fields.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "props/objhdr.h"
+#include "screens/indicators.h"
+#include "screens/scrimage.h"
+#include "screens/screenrec.h"
+#include "screens/test_display_support.h"
+#include "sm_display.h"
+#include "sm_option.h"
+#include "support/screenbuilder.h"
+
+namespace {
+
+using display_test::DisplayTest;
+using ost_test::ScreenBuilder;
+
+class IndicatorTest : public DisplayTest {
+protected:
+    // A field of 10 cells at line 2, column 5, shifting over 30 characters.
+    FieldRecord* shifting_field(const std::string& text, int offset, bool right_justified) {
+        ScreenRecord* s = show(ScreenBuilder("f", 10, 40)
+                                   .field("s", 2, 5, 10)
+                                   .shift(30, 1)
+                                   .protect(right_justified ? PROT_RTJUST : 0)
+                                   .attribute(WHITE)
+                                   .build(),
+                               0, 0);
+        FieldRecord* field = scr_field_of(s, 1);
+        std::memset(field->elements[0].text, ' ', 30);
+        std::memcpy(field->elements[0].text, text.data(), text.size());
+        reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT))->offset = static_cast<uint8_t>(offset);
+        return field;
+    }
+};
+
+struct ShiftCase {
+    const char* what;
+    std::string text;
+    int offset;
+    bool right_justified;
+    bool left;
+    bool right;
+};
+
+const ShiftCase kShiftCases[] = {
+    {"only blanks are hidden", "abc", 0, false, false, false},
+    {"text hidden on the right", std::string(30, 'x'), 0, false, false, true},
+    {"text hidden on both sides", std::string(30, 'x'), 5, false, true, true},
+    {"shifted to the end", std::string(30, 'x'), 20, false, true, false},
+    {"right-justified: leading blanks do not count", std::string(27, ' ') + "abc", 20, true, false, false},
+};
+
+TEST_F(IndicatorTest, ShiftMarksOfEachCase) {
+    for (const ShiftCase& c : kShiftCases) {
+        SCOPED_TRACE(c.what);
+        FieldRecord* field = shifting_field(c.text, c.offset, c.right_justified);
+        scr_shift_init_all();
+        fld_shift_indicators_update(field);
+        const WidgetDisplay* d = scr_widget_display_find(field);
+        ASSERT_NE(d, nullptr);
+        const uint8_t marks = d->shift_marks[0];
+        EXPECT_EQ((marks & SHIFT_CELL_LEFT_FREE) != 0, true);
+        EXPECT_EQ((marks & SHIFT_MARK_LEFT) != 0, c.left);
+        EXPECT_EQ((marks & SHIFT_MARK_RIGHT) != 0, c.right);
+        sm_flush();
+        EXPECT_EQ(term_.char_at(2, 4), c.left ? '<' : ' ');
+        EXPECT_EQ(term_.char_at(2, 15), c.right ? '>' : ' ');
+    }
+}
+
+TEST_F(IndicatorTest, MarksGoOnlyIntoFreeCells) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 40)
+                               .field("s", 2, 5, 10)
+                               .shift(30, 1)
+                               .label(2, 15, "busy")
+                               .build(),
+                           0, 0);
+    scr_shift_init_all();
+    const WidgetDisplay* d = scr_widget_display_find(scr_field_of(s, 1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->shift_marks[0] & SHIFT_CELL_LEFT_FREE, 0);
+    EXPECT_EQ(d->shift_marks[0] & SHIFT_CELL_RIGHT_FREE, 0);
+    EXPECT_EQ(scr_cell_is_free(2, 16), CELL_OCCUPIED);
+    EXPECT_EQ(scr_cell_is_free(2, 20), 0);
+    EXPECT_EQ(scr_cell_is_free(-1, 0), CELL_OCCUPIED);
+    EXPECT_EQ(scr_cell_is_free(0, 40), CELL_OCCUPIED);
+}
+
+// ---- Scrolling arrays -----------------------------------------------------------------------
+
+// The state a scrolling array keeps, offered through the display hook.
+struct FakeArray {
+    uint8_t flags = 0;
+    uint8_t thumb = 0;
+    uint8_t marks[255] = {};
+    int occurrences = 0;
+    int first_shown = 1;
+    int maximum = 100;
+};
+FakeArray g_array;
+char g_scroll_record;
+
+bool fake_scroll_view(FieldRecord*, ScrollView* out) {
+    *out = ScrollView{g_array.occurrences, g_array.first_shown, g_array.maximum, 1, &g_array.flags, &g_array.thumb,
+                      g_array.marks};
+    return true;
+}
+
+class ScrollIndicatorTest : public IndicatorTest {
+protected:
+    void SetUp() override {
+        IndicatorTest::SetUp();
+        g_array = FakeArray{};
+        scr_display_hooks().scroll_view = fake_scroll_view;
+    }
+    void TearDown() override {
+        if (field_ != nullptr) field_->scroll = nullptr;
+        IndicatorTest::TearDown();
+    }
+    // An array of `elements` elements of 8 cells at (line, 5).
+    FieldRecord* array_at(int line, int elements) {
+        ScreenRecord* s = show(ScreenBuilder("f", 20, 40).field("a", line, 5, 8).array(elements).build(), 0, 0);
+        field_ = scr_field_of(s, 1);
+        field_->scroll = reinterpret_cast<ScrollArray*>(&g_scroll_record);
+        return field_;
+    }
+    FieldRecord* field_ = nullptr;
+};
+
+TEST_F(ScrollIndicatorTest, CentredPlacementMarksOnlyTheMiddleColumn) {
+    sm_option(IND_PLACEMENT, IND_PLACE_CENTER);
+    FieldRecord* field = array_at(5, 3);
+    g_array.occurrences = 10;
+    g_array.first_shown = 4;
+    scr_shift_init_all();
+    fld_scroll_marks_update(field);
+    for (int column = 0; column < 8; ++column) {
+        SCOPED_TRACE(column);
+        const uint8_t want = SCROLL_CELL_ABOVE_FREE | SCROLL_CELL_BELOW_FREE |
+                             (column == 3 ? SCROLL_MORE_ABOVE | SCROLL_MORE_BELOW : 0);
+        EXPECT_EQ(g_array.marks[column], want);
+    }
+    sm_flush();
+    EXPECT_EQ(term_.line(4).substr(5, 8), "   ^    ");
+    EXPECT_EQ(term_.line(8).substr(5, 8), "   v    ");
+}
+
+TEST_F(ScrollIndicatorTest, MarksFollowWhatIsHidden) {
+    FieldRecord* field = array_at(5, 3);
+    scr_shift_init_all();
+    struct Case {
+        int occurrences, first_shown;
+        bool above, below;
+    };
+    for (const Case& c : {Case{3, 1, false, false}, Case{10, 1, false, true}, Case{10, 8, true, false},
+                          Case{10, 4, true, true}}) {
+        SCOPED_TRACE(std::to_string(c.occurrences) + " from " + std::to_string(c.first_shown));
+        g_array.occurrences = c.occurrences;
+        g_array.first_shown = c.first_shown;
+        fld_scroll_marks_update(field);
+        EXPECT_EQ((g_array.marks[0] & SCROLL_MORE_ABOVE) != 0, c.above);
+        EXPECT_EQ((g_array.marks[7] & SCROLL_MORE_BELOW) != 0, c.below);
+    }
+}
+
+TEST_F(ScrollIndicatorTest, AnArrayOnTheFirstLineOfABorderlessScreenGetsNoMarksAbove) {
+    FieldRecord* field = array_at(0, 3);
+    g_array.occurrences = 10;
+    g_array.first_shown = 4;
+    scr_shift_init_all();
+    fld_scroll_marks_update(field);
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(g_array.marks[column] & (SCROLL_CELL_ABOVE_FREE | SCROLL_MORE_ABOVE), 0) << column;
+        EXPECT_NE(g_array.marks[column] & SCROLL_MORE_BELOW, 0) << column;
+    }
+}
+
+TEST_F(ScrollIndicatorTest, TheThumbOfAScrollBar) {
+    FieldRecord* field = array_at(2, 10);
+    g_array.flags = SCROLL_BAR_MODE;
+    g_array.occurrences = 40;
+    g_array.first_shown = 11;
+    scr_shift_init_all();
+    EXPECT_EQ(g_array.flags & SCROLL_BAR_MODE, SCROLL_BAR_MODE);  // the elements stand one below the other
+    fld_scroll_marks_update(field);
+    EXPECT_EQ(g_array.thumb, 2);  // ((10 - 3) x 10 + 15) / 30
+    sm_flush();
+    // The bar one column right of the field: arrows at the ends, the thumb on
+    // the element line thumb + 2.
+    EXPECT_EQ(term_.char_at(2, 13), '^');
+    EXPECT_EQ(term_.char_at(3, 13), '|');
+    EXPECT_EQ(term_.char_at(5, 13), '#');
+    EXPECT_EQ(term_.char_at(11, 13), 'v');
+    // A store no fuller than the array shows no thumb.
+    g_array.occurrences = 10;
+    g_array.first_shown = 1;
+    fld_scroll_marks_update(field);
+    EXPECT_EQ(g_array.thumb, 255);
+}
+
+TEST_F(ScrollIndicatorTest, AHorizontalArrayLeavesScrollBarMode) {
+    ScreenRecord* s = show(ScreenBuilder("f", 20, 60).field("a", 3, 5, 8).array(3, 0, 10).build(), 0, 0);
+    field_ = scr_field_of(s, 1);
+    field_->scroll = reinterpret_cast<ScrollArray*>(&g_scroll_record);
+    g_array.flags = SCROLL_BAR_MODE;
+    scr_shift_init_all();
+    EXPECT_EQ(g_array.flags & SCROLL_BAR_MODE, 0);
+}
+
+}  // namespace
