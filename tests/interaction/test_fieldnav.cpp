@@ -1,0 +1,224 @@
+// Field navigation: the search for the next field the cursor may stop at, the
+// enter test under protection and movement flags, next- and previous-field
+// attributes, the field at a screen position, TAB and NL, and positioning the
+// cursor at an offset inside a field.
+#include <string>
+#include <vector>
+
+#include "interaction/editmask.h"
+#include "interaction/fieldnav.h"
+#include "screens/bits.h"
+#include "sm_checks.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+class FieldNavTest : public InputTest {
+protected:
+    // The index (field number less one) the search finds from a start, or -1.
+    int next(int start_field, int flags, int direction) {
+        int occurrence = 0;
+        return nav_next_field(start_field - 1, &occurrence, flags, direction);
+    }
+};
+
+//   line 1   1 a (col 1, 5)   2 b (col 10, 5)
+//   line 3   3 c (col 1, 5), tab-protected
+//   line 5   4 d (col 1, 5), hidden
+//   line 7   5 e (col 1, 5)   6 f (col 10, 5), entry- and tab-protected
+TEST_F(FieldNavTest, SearchesForward) {
+    ScreenBuilder b("search", 24, 80);
+    b.field("a", 1, 1, 5).field("b", 1, 10, 5)
+        .field("c", 3, 1, 5).protect(PROT_TPROTECT)
+        .field("d", 5, 1, 5).hidden(1)
+        .field("e", 7, 1, 5)
+        .field("f", 7, 10, 5).protect(PROT_TPROTECT | PROT_EPROTECT);
+    push(b);
+    struct Case {
+        const char* what;
+        int start;
+        int flags;
+        int direction;
+        int want;  // field number, 0 none
+    };
+    const Case cases[] = {
+        {"the next field", 1, 0, NAV_FORWARD, 2},
+        {"past a tab-protected and a hidden field", 2, 0, NAV_FORWARD, 5},
+        {"wrapping from the end", 5, 0, NAV_FORWARD, 1},
+        {"backward past them", 5, 0, NAV_BACKWARD, 2},
+        {"backward wrapping", 1, 0, NAV_BACKWARD, 5},
+        {"only the first step, which fails", 2, 0, NAV_FORWARD_ONCE, 0},
+        {"only the first step, which succeeds", 1, 0, NAV_FORWARD_ONCE, 2},
+        {"without protection, tab protection alone does not stop", 2, VF_NOPROT, NAV_FORWARD, 3},
+        {"without protection, both bits still skip", 5, VF_NOPROT, NAV_FORWARD, 1},
+        {"afresh from outside the table", 0, 0, NAV_FORWARD, 1},
+        {"afresh backward", 0, 0, NAV_BACKWARD, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int occurrence = 0;
+        const int start = c.start == 0 ? (c.direction > 0 ? -1 : 99) : c.start - 1;
+        EXPECT_EQ(nav_next_field(start, &occurrence, c.flags, c.direction) + 1, c.want);
+    }
+    EXPECT_EQ(nav_can_enter(0, 0, 0), 1);
+    EXPECT_EQ(nav_can_enter(2, 0, 0), 0);   // tab-protected: skipped
+    EXPECT_EQ(nav_can_enter(3, 0, 0), -1);  // hidden: never
+    EXPECT_EQ(nav_can_enter(6, 0, 0), 0);   // outside the table
+    EXPECT_EQ(nav_can_enter(0, 2, 0), 0);   // an occurrence the field does not have
+    EXPECT_EQ(nav_can_enter(0, -1, 0), 0);
+    EXPECT_EQ(nav_after_field(1, 0), 2);
+    EXPECT_EQ(nav_after_field(5, 0), 5);    // the search wraps to before it
+}
+
+TEST_F(FieldNavTest, TabComesBackToTheOnlyField) {
+    ScreenBuilder b("single", 24, 80);
+    b.field("a", 1, 1, 5).protect(PROT_TPROTECT).field("b", 2, 1, 5).field("c", 3, 1, 5).protect(PROT_TPROTECT);
+    push(b);
+    ASSERT_EQ(sm_gofield(2), 0);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(current_field(), 2);
+
+    ScreenBuilder none("none", 24, 80);
+    none.field("a", 1, 1, 5).protect(PROT_TPROTECT).field("b", 2, 1, 5).protect(PROT_TPROTECT);
+    push(none);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_tab(), -1);
+    EXPECT_EQ(current_field(), 1);
+}
+
+TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
+    // 1 with a next-field reference to 3, which is protected: the search goes
+    // on from 3 and finds 4. 2 names a protected field, then 5 as the
+    // alternative. 5 goes back to 2 by its previous-field reference.
+    ScreenBuilder b("attributes", 24, 80);
+    b.field("a", 1, 1, 5).attr(ATTR_NEXTFLD, "c")
+        .field("b", 2, 1, 5).attr(ATTR_NEXTFLD, "c|e")
+        .field("c", 3, 1, 5).protect(PROT_TPROTECT)
+        .field("d", 4, 1, 5)
+        .field("e", 5, 1, 5).attr(ATTR_PREVFLD, "b")
+        .field("f", 6, 1, 5).attr(ATTR_NEXTFLD, "+2")
+        .field("g", 7, 1, 5)
+        .field("h", 8, 1, 5);
+    push(b);
+    struct Case {
+        const char* what;
+        int start;
+        int flags;
+        int direction;
+        int want;
+    };
+    const Case cases[] = {
+        {"a protected target: on from it", 1, 0, NAV_FORWARD, 4},
+        {"the alternative", 2, 0, NAV_FORWARD, 5},
+        {"attributes off: the neighbour", 2, NAV_NO_ATTRIBUTES, NAV_FORWARD, 4},
+        {"a previous-field reference", 5, 0, NAV_BACKWARD, 2},
+        {"a relative reference", 6, 0, NAV_FORWARD, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(next(c.start, c.flags, c.direction) + 1, c.want);
+    }
+    // The attribute's target alone.
+    int occurrence = 0;
+    EXPECT_EQ(nav_next_by_attr(ATTR_NEXTFLD, 0, 1, &occurrence), 4);      // e, the alternative
+    EXPECT_EQ(nav_next_by_attr(ATTR_NEXTFLD, 0, 0, &occurrence), -2 - 2);  // c, not enterable
+    EXPECT_EQ(nav_next_by_attr(ATTR_NEXTFLD, NAV_NO_ATTRIBUTES, 0, &occurrence), -1);
+    EXPECT_EQ(nav_next_by_attr(ATTR_NEXTFLD, 0, 3, &occurrence), -1);      // d has none
+    // Through TAB as the key handler does.
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(current_field(), 4);
+}
+
+TEST_F(FieldNavTest, FieldAtPosition) {
+    // Elements in line and column order: a (1,5), b (1,20), c (1,22) over the
+    // end of b, d (3,5).
+    ScreenBuilder b("cells", 24, 80);
+    b.field("a", 1, 5, 5).field("b", 1, 20, 5).field("c", 1, 22, 6).field("d", 3, 5, 5);
+    ScreenRecord* s = push(b);
+    struct Case {
+        int row;
+        int column;
+        int want;  // field number, or ~insertion index
+    };
+    const Case cases[] = {
+        {1, 5, 1},  {1, 9, 1},  {1, 10, ~1}, {1, 20, 2}, {1, 23, 3},
+        {1, 27, 3}, {1, 28, ~3}, {3, 5, 4},  {3, 4, ~3}, {0, 0, ~0}, {9, 9, ~4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(nav_field_at_position(s, c.row, c.column), c.want);
+    }
+    // Where fields overlap, the current field's element wins.
+    ASSERT_EQ(sm_gofield(2), 0);
+    EXPECT_EQ(nav_field_at_position(s, 1, 23), 2);
+    ASSERT_EQ(sm_gofield(3), 0);
+    EXPECT_EQ(nav_field_at_position(s, 1, 23), 3);
+}
+
+TEST_F(FieldNavTest, NewLine) {
+    ScreenBuilder b("lines", 10, 40);
+    b.field("a", 1, 1, 5).field("b", 1, 10, 5).field("c", 4, 20, 5)
+        .field("e", 5, 1, 5).protect(PROT_TPROTECT).field("d", 9, 1, 5);
+    push(b);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(current_field(), 3);  // the first field after the end of line 1
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(current_field(), 5);  // d on line 9, past the protected field on line 5
+    // On the screen's last line NL goes home.
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(current_field(), 1);
+}
+
+TEST_F(FieldNavTest, PositioningInsideAField) {
+    ScreenBuilder b("offsets", 24, 80);
+    b.field("ten", 1, 1, 10)
+        .field("button", 2, 1, 6).widget(WT_PUSH_BUTTON)
+        .field("long", 3, 1, 5).shift(20, 1)
+        .field("list", 4, 1, 4).array(3)
+        .field("framed", 8, 1, 6).edit(7).attr(12, "0[1919190]");
+    push(b);
+    struct Case {
+        const char* what;
+        int field;
+        int offset;
+        int want_column;
+        int want_shift;
+    };
+    const Case cases[] = {
+        {"an offset inside", 1, 4, 4, 0},
+        {"an offset of 500 in a ten-character field", 1, 500, 9, 0},
+        {"a negative offset", 1, -3, 0, 0},
+        {"a push button always at 0", 2, 4, 0, 0},
+        {"a shifting field shifts to the offset", 3, 12, 4, 8},
+        {"and back", 3, 2, 0, 2},
+        {"a mask's literal columns are passed", 7, 0, 1, 0},
+        {"and at the end", 7, 5, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_off_gofield(c.field, c.offset), 0);
+        EXPECT_EQ(current_field(), c.field);
+        EXPECT_EQ(cursor_column(), c.want_column);
+        EXPECT_EQ(fld_shift_offset(scr_current()->current_element->field), c.want_shift);
+        ScreenRecord* s = scr_current();
+        EXPECT_EQ(s->cursor_column, s->current_element->column + c.want_column);
+    }
+    EXPECT_EQ(sm_off_gofield(0, 1), -1);
+    EXPECT_EQ(sm_off_gofield(99, 1), -1);
+    EXPECT_EQ(sm_n_off_gofield("ten", 3), 0);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(cursor_column(), 3);
+    EXPECT_EQ(sm_i_off_gofield("list", 3, 2), 0);
+    EXPECT_EQ(current_field(), 6);
+    EXPECT_EQ(cursor_column(), 2);
+    EXPECT_EQ(sm_o_off_gofield(4, 4, 0), -1);  // the array has three elements
+    EXPECT_EQ(sm_e_off_gofield("list", 2, 1), 0);
+    EXPECT_EQ(current_field(), 5);
+    EXPECT_EQ(sm_n_off_gofield("no_such_field", 1), -1);
+}
+
+}  // namespace
+}  // namespace input_test
