@@ -234,14 +234,15 @@ void put_scroll_mark(int a0, int a1, int x, uint8_t plain, uint32_t attribute, u
     draw_row_fill(a0, a1, x, mark, 1, attribute);
 }
 
-// Scroll marks of one direction on cells first..last of a border: the thumb
-// and/or the arrows, or the both-ways glyph when at most three cells show.
-// position(k) gives the border cell k (from 0) as a display column, or -1.
+// Scroll marks of one direction on the inner cells of a border: the thumb
+// and/or the arrows; a border of at most three inner cells has room for no
+// thumb and shows the both-ways glyph instead. cell(k, glyph) puts a glyph on
+// inner cell k (from 0).
 template <typename Cell>
 void scroll_marks(int cells, int visible, int total, int first_visible, uint8_t back, uint8_t forward, Cell cell) {
     const int option = opt_get(SB_OPTIONS);
     if (cells <= 0 || total <= visible || total <= 0) return;
-    if ((option & 1) != 0 && visible <= 3) {
+    if ((option & 1) != 0 && cells <= 3) {
         cell(0, scr_scroll_mark_glyph(SM_BOTH_WAYS));
         return;
     }

@@ -565,7 +565,7 @@ void draw_element_text(FieldRecord* field, ElementRecord* e, int x0, int x1) {
     const int text_column = boxed ? column + 4 : column;
     uint32_t attribute = dsp_element_paint_attr(e);
     const int display_length = fld_display_length(field);
-    const int offset = shift_offset(field);
+    const int offset = std::min(shift_offset(field), display_length);
     const char* text = e->text != nullptr ? e->text : "";
     const int available = e->text != nullptr ? std::max(0, display_length - offset) : 0;
 
@@ -597,7 +597,8 @@ void draw_element_text(FieldRecord* field, ElementRecord* e, int x0, int x1) {
         if (g_hooks.mnemonic_index != nullptr) {
             const int index = g_hooks.mnemonic_index(e);
             const int x = text_column + index - offset;
-            if (index >= 0 && x >= text_column && x < text_column + width && x >= x0 && x <= x1) {
+            if (index >= 0 && x >= text_column && x < text_column + width && x >= std::max(x0, 0) &&
+                x <= std::min(x1, SCR_IMAGE_CELLS - 1)) {
                 uint32_t& cell = g_image.attrs[static_cast<size_t>(x)];
                 if ((e->input & INPUT_MENU) != 0) {
                     cell |= static_cast<uint32_t>(opt_get(MB_ACCATT));

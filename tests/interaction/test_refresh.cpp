@@ -270,6 +270,37 @@ TEST_F(RefreshTest, AnOccurrenceAttributeIsPainted) {
     (void)s;
 }
 
+// ---- Clearing fields --------------------------------------------------------------------------
+
+TEST_F(RefreshTest, ClearingUnprotectedFieldsLeavesButtonsAndClearProtectedFields) {
+    show(ScreenBuilder("f", 10, 40)
+             .field("plain", 1, 1, 8)
+             .field("kept", 2, 1, 8)
+             .protect(PROT_CPROTECT)
+             .field("radio", 3, 1, 8)
+             .widget(WT_RADIO_BUTTON)
+             .field("check", 4, 1, 8)
+             .widget(WT_CHECK_BOX)
+             .field("list", 5, 1, 8)
+             .widget(WT_LIST_BOX)
+             .build(),
+         0, 0);
+    for (int n = 1; n <= 5; ++n) ASSERT_EQ(sm_putfield(n, "abc"), 0);
+    auto value = [](int n) {
+        char buffer[64];
+        return sm_getfield(buffer, n) >= 0 ? std::string(buffer) : std::string("?");
+    };
+    EXPECT_EQ(sm_cl_unprot(), 0);
+    EXPECT_EQ(value(1), "");
+    EXPECT_EQ(value(2), "abc");
+    EXPECT_EQ(value(3), "abc");
+    EXPECT_EQ(value(4), "abc");
+    EXPECT_EQ(value(5), "abc");
+    EXPECT_EQ(scr_fields_clear(true), 0);
+    EXPECT_EQ(value(2), "");
+    EXPECT_EQ(value(3), "abc");
+}
+
 // ---- Colours ------------------------------------------------------------------------------------
 
 class ColourTest : public RefreshTest {

@@ -182,4 +182,75 @@ TEST_F(DisplayDrawTest, RescreenDrawsEverythingAgain) {
     EXPECT_EQ(sm_inquire(I_TOUCH), 1);
 }
 
+TEST_F(DisplayDrawTest, WidgetsShowTheirMarks) {
+    ScreenRecord* s = show(ScreenBuilder("widgets", 12, 40)
+                               .background(WHITE)
+                               .field("check", 1, 2, 10)
+                               .widget(WT_CHECK_BOX)
+                               .attribute(WHITE)
+                               .field("radio", 2, 2, 10)
+                               .widget(WT_RADIO_BUTTON)
+                               .attribute(WHITE)
+                               .field("menu", 3, 2, 6)
+                               .widget(WT_OPTION_MENU)
+                               .attribute(WHITE)
+                               .field("secret", 4, 2, 8)
+                               .attribute(BLANK | WHITE)
+                               .attr(ATTR_CODE_PWDCHAR, "*")
+                               .box(6, 2, 9, 11, WHITE)
+                               .attr(ATTR_CODE_BOXLABEL, "A long label")
+                               .build(),
+                           0, 0);
+    ASSERT_EQ(sm_putfield(1, "Yes"), 0);
+    ASSERT_EQ(sm_putfield(4, "pw"), 0);
+    scr_element_of(s, 1)->protect |= PROT_SELECTED;
+    sm_flush();
+    EXPECT_EQ(term_.line(1).substr(2, 10), "[X] Yes   ");  // a selected check box
+    EXPECT_EQ(term_.line(2).substr(2, 10), "( )       ");  // a radio button not selected
+    EXPECT_EQ(term_.line(3).substr(2, 7), "      v");      // the drop-down arrow right of the text
+    EXPECT_EQ(term_.line(4).substr(2, 8), "**      ");     // the echo character over the text
+    EXPECT_EQ(term_.attribute_at(4, 2), static_cast<uint32_t>(WHITE));
+    EXPECT_EQ(term_.line(6).substr(2, 10), "+A long l+");   // a label longer than the box is cut
+    char text[16];
+    EXPECT_STREQ(scr_scale_value_text(nullptr, 5, 2, text, sizeof text), "0.05");
+}
+
+TEST_F(DisplayDrawTest, BorderScrollMarksShowWhatTheViewportHides) {
+    sm_option(SB_OPTIONS, 1);
+    ost_test::ScreenPtr tall = ScreenBuilder("tall", 20, 60).border(WHITE).background(WHITE).build();
+    tall->border_flags |= 1;
+    ScreenRecord* s = show(std::move(tall), 0, 0);
+    sm_viewport(2, 10, 4, 20, 0, 0);
+    sm_flush();
+    // 20 of 60 columns: a thumb of a third of the 18 inner cells, at the start.
+    EXPECT_EQ(term_.line(5).substr(10, 20), "+######------------+");
+    // Two inner cells on the right border leave no room for a thumb.
+    EXPECT_EQ(term_.char_at(3, 29), '*');
+    EXPECT_EQ(term_.char_at(4, 29), '|');
+    sm_option(SB_OPTIONS, 2);
+    s->flags |= SCR_REDRAW;
+    sm_flush();
+    EXPECT_EQ(term_.line(5).substr(10, 20), "+<---------------->+");
+    EXPECT_EQ(term_.char_at(3, 29), '^');
+    EXPECT_EQ(term_.char_at(4, 29), 'v');
+}
+
+TEST_F(DisplayDrawTest, TheImageStartsCleanAndKeepsACopyOfEachLineWhenAsked) {
+    scr_line_image_request(true);
+    scr_image_buffers_alloc();
+    for (int line = 0; line < SCR_IMAGE_CELLS; ++line) {
+        EXPECT_EQ(scr_dirty_first()[line], DIRTY_CLEAN_FIRST);
+        EXPECT_EQ(scr_dirty_last()[line], DIRTY_CLEAN_LAST);
+    }
+    // 24 form lines and the status line.
+    EXPECT_NE(scr_line_image_row(24), nullptr);
+    EXPECT_EQ(scr_line_image_row(25), nullptr);
+    open_scene();
+    sm_flush();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(scr_line_image_row(20)), 20), "  Press PF1 for help");
+    scr_line_image_request(false);
+    scr_image_buffers_alloc();
+    EXPECT_EQ(scr_line_image_row(0), nullptr);
+}
+
 }  // namespace
