@@ -488,13 +488,23 @@ const HandlerTable& handler_table() {
 
 // ---- Reports -------------------------------------------------------------------------------
 
-// The name a report gives the procedure: its source module or the frame's
-// context name, and the procedure's header when it is not its module's first.
+// The name a report gives the procedure: its source module, else the name of
+// the module the frame runs in (a module held by name or made public), else
+// the frame's context name; then the procedure's header unless the name
+// already is that header. (A call found in its caller's module carries the
+// caller's context name over, and a public module's is the header of the
+// procedure first called, so the header is what names the procedure.)
 std::string report_context(const ZelFrame* frame) {
     const ZelProcedure* procedure = frame->procedure;
-    std::string context =
-        procedure != nullptr && procedure->source_module != nullptr ? procedure->source_module : frame->context_name;
-    if (procedure != nullptr && procedure != frame->procedures && procedure->header != nullptr) {
+    std::string context;
+    if (procedure != nullptr && procedure->source_module != nullptr) {
+        context = procedure->source_module;
+    } else if (frame->module != nullptr && frame->module->name[0] != '\0') {
+        context = frame->module->name;
+    } else {
+        context = frame->context_name;
+    }
+    if (procedure != nullptr && procedure->header != nullptr && context != procedure->header) {
         context += " (proc ";
         context += procedure->header;
         context += ") ";

@@ -1,0 +1,269 @@
+// The call interface: unknown procedures, run-time errors and their one
+// report, literal and evaluated arguments, the keep flag, the bound on nested
+// calls, and modules loaded, made public and unloaded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_zelrun_support.h"
+#include "zel/calcvalue.h"
+#include "zel/zelcall.h"
+
+using namespace zel_run_test;
+
+namespace {
+
+class ZelCall : public ZelRun {};
+
+TEST_F(ZelCall, UnknownProcedureFromOutsideZelFailsQuietly) {
+    std::string shown;
+    EXPECT_EQ(call_capturing("no_such_procedure 1, 2", &shown), -1);
+    EXPECT_EQ(shown, "");
+    CalcValue value{};
+    EXPECT_EQ(zel_call_value("no_such_procedure", &value), -1);
+    EXPECT_EQ(calc_type(&value), CALC_INTEGER);
+    EXPECT_EQ(value.v.integer, 32850);
+    calc_value_free(&value);
+    EXPECT_EQ(sm_szelcall("no_such_procedure"), nullptr);
+    EXPECT_EQ(sm_dzelcall("no_such_procedure"), -1.0);
+}
+
+TEST_F(ZelCall, UnknownProcedureInsideZelIsReportedOnce) {
+    publish("proc caller\n"
+            "  vars x\n"
+            "  x = missing_one(1)\n"
+            "  return 5\n",
+            "mod");
+    std::string shown;
+    EXPECT_EQ(call_capturing("caller", &shown), -1);
+    EXPECT_EQ(count_of(shown, "Cannot find file"), 1) << shown;
+    EXPECT_NE(shown.find("Line 3 of"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("(proc caller)"), std::string::npos) << shown;
+}
+
+TEST_F(ZelCall, RuntimeErrorGivesOneReportNamingProcedureAndLine) {
+    const std::string path = publish("proc first\n"
+                                     "  return 1\n"
+                                     "proc broken(n)\n"
+                                     "  vars a\n"
+                                     "  a = n\n"
+                                     "  return a / 0\n",
+                                     "lib");
+    std::string shown;
+    EXPECT_EQ(call_capturing("broken(4)", &shown), -1);
+    EXPECT_EQ(count_of(shown, "Division by zero"), 1) << shown;
+    // The report splits the statement where the calculator found the error.
+    EXPECT_EQ(shown, "Division by zero%NLine 6 of " + path + " (proc broken(n)) :%Nreturn a  <<< / 0\n") << shown;
+}
+
+TEST_F(ZelCall, ErrorInCalledProcedureLeavesTheCallerRunningWithMinusOne) {
+    publish("proc inner\n"
+            "  return 1 / 0\n"
+            "proc outer\n"
+            "  vars r\n"
+            "  r = inner()\n"
+            "  return r + 100\n",
+            "lib");
+    std::string shown;
+    EXPECT_EQ(call_capturing("outer", &shown), 99);
+    EXPECT_EQ(count_of(shown, "Division by zero"), 1) << shown;
+    EXPECT_NE(shown.find("(proc inner)"), std::string::npos) << shown;
+}
+
+TEST_F(ZelCall, StatementErrorsNameTheirMessage) {
+    const struct {
+        const char* what;
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"break outside a loop", "  break\n", "break outside a loop"},
+        {"next outside a loop", "  next\n", "next outside a loop"},
+        {"a reference to nothing", "  nothing_here = 1\n", "The target is not"},
+        {"text after a return value", "  return 1 2\n", "Unexpected text at the end"},
+        {"database statement without a database", "  dbms select 1\n", "The database interface is not installed"},
+        {"report without a report writer", "  rwrun report.rpt\n", "The report writer is not installed"},
+    };
+    sm_msg_set(32885, "The target is not a field, variable or property");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zel_test::manager_reset();
+        publish(std::string("proc p\n") + c.body + "  return 7\n", "m");
+        std::string shown;
+        EXPECT_EQ(call_capturing("p", &shown), -1);
+        EXPECT_EQ(count_of(shown, c.message), 1) << shown;
+    }
+    sm_msg_set(32885, nullptr);
+}
+
+// Literal arguments as a procedure with parms sees them.
+const char kShowArguments[] =
+    "string proc show\n"
+    "  vars a[21](40), n, out\n"
+    "  parms a\n"
+    "  out = \"\"\n"
+    "  for n = 1 while n <= 21\n"
+    "  {\n"
+    "    out = out ## \"<\" ## a[n] ## \">\"\n"
+    "  }\n"
+    "  return out\n";
+
+TEST_F(ZelCall, LiteralArgumentsAreWords) {
+    publish(kShowArguments, "args");
+    // What show returns for these arguments: each in brackets, 21 in all.
+    auto shown_as = [](std::vector<std::string> arguments) {
+        arguments.resize(21);
+        std::string out;
+        for (const std::string& a : arguments) out += "<" + a + ">";
+        return out;
+    };
+    std::vector<std::string> twenty;
+    for (int i = 1; i <= 20; ++i) twenty.push_back(std::to_string(i));
+    const struct {
+        const char* call;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"show", {}},
+        {"show()", {""}},
+        {"show(a, b)", {"a", "b"}},
+        {"show a b, c", {"a b", "c"}},
+        {"show 'x, y' \"z\"", {"x, y", "z"}},
+        {"show `q` , r", {"q", "r"}},
+        {"show f(g, h), i", {"f(g", "h)", "i"}},
+        {"show(f(g), h) ignored", {"f(g)", "h"}},
+        {"show a\\,b", {"a,b"}},
+        {"show 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21", twenty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(szel(c.call), shown_as(c.arguments));
+    }
+    CalcValue value{};
+    EXPECT_EQ(zel_call_value("show 'open", &value), -1);
+    EXPECT_EQ(value.v.integer, 32896);
+    calc_value_free(&value);
+    const std::string long_argument(2100, 'w');
+    EXPECT_EQ(zel_call_value(("show " + long_argument).c_str(), &value), -1);
+    EXPECT_EQ(value.v.integer, 32873);
+    calc_value_free(&value);
+}
+
+TEST_F(ZelCall, EvaluatedArgumentsAreExpressionsOfTheCaller) {
+    publish("proc add(a, b)\n"
+            "  return a + b\n"
+            "proc count_args(a, b, c)\n"
+            "  return (a != \"\") + (b != \"\") + (c != \"\")\n"
+            "proc caller\n"
+            "  vars x\n"
+            "  x = 20\n"
+            "  return add(x, x * 2)\n",
+            "lib");
+    EXPECT_EQ(sm_zelcall("add(2, 3)"), 5);
+    EXPECT_EQ(sm_zelcall("add 2 * 3, 4"), 10);
+    EXPECT_EQ(sm_zelcall("caller"), 60);
+    EXPECT_EQ(sm_zelcall("count_args()"), 0);
+    EXPECT_EQ(sm_zelcall("count_args(1, , 3)"), 2);
+    const struct {
+        const char* call;
+        int code;
+    } failures[] = {
+        {"add(1, 2", 32890},
+        {"add(1, 2) 3", 32872},
+        {"add(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21)", 32890},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.call);
+        CalcValue value{};
+        EXPECT_EQ(zel_call_value(f.call, &value), -1);
+        EXPECT_EQ(value.v.integer, f.code);
+        calc_value_free(&value);
+    }
+}
+
+TEST_F(ZelCall, KeepFlagSkipsColonExpansionAndIsCleared) {
+    publish("string proc echo\n"
+            "  vars a(40)\n"
+            "  parms a\n"
+            "  return a\n",
+            "lib");
+    CalcValue value{};
+    value.type = CALC_NO_EXPAND;
+    ASSERT_EQ(zel_call_value("echo 'a::b'", &value), 0);
+    EXPECT_EQ(calc_type(&value), CALC_STRING);
+    EXPECT_EQ(value.type & CALC_NO_EXPAND, 0u);
+    EXPECT_STREQ(value.v.text, "a::b");
+    calc_value_free(&value);
+    // Without the flag the call text is expanded: "::" gives one colon.
+    ASSERT_EQ(zel_call_value("echo 'a::b'", &value), 0);
+    EXPECT_STREQ(value.v.text, "a:b");
+    calc_value_free(&value);
+}
+
+TEST_F(ZelCall, RunawayRecursionIsAnErrorNotACrash) {
+    publish("proc down(n)\n"
+            "  call down :n + 1\n"
+            "  return n\n",
+            "lib");
+    std::string shown;
+    EXPECT_EQ(call_capturing("down 1", &shown), 1);
+    EXPECT_EQ(count_of(shown, "Exceeds allowable stack depth."), 1) << shown;
+    EXPECT_EQ(zel_current_frame, nullptr);
+}
+
+TEST_F(ZelCall, LoadedModuleRunsItsUnnamedCodeByName) {
+    const std::string path = dir.write("loaded",
+                                       "vars v\n"
+                                       "v = 40\n"
+                                       "return v + helper()\n"
+                                       "proc helper\n"
+                                       "  return 2\n");
+    ASSERT_EQ(sm_zelload(path.c_str()), 0);
+    EXPECT_EQ(sm_zelcall(path.c_str()), 42);
+    // Its procedures are reached only through its unnamed code.
+    EXPECT_EQ(sm_zelcall("helper"), -1);
+    EXPECT_EQ(sm_zelunload(path.c_str()), 0);
+    EXPECT_EQ(zel_mm().loaded, nullptr);
+    // Unloaded, the module is read again for each call.
+    EXPECT_EQ(sm_zelcall(path.c_str()), 42);
+    EXPECT_EQ(zel_mm().loaded, nullptr);
+}
+
+TEST_F(ZelCall, PublicModuleRunsOnceAndStaysUntilUnloaded) {
+    const std::string path = dir.write("pub",
+                                       "global opened\n"
+                                       "opened = opened + 1\n"
+                                       "proc twice(a)\n"
+                                       "  return a * 2\n"
+                                       "proc opened_count\n"
+                                       "  return opened\n"
+                                       "proc drop_self\n"
+                                       "  unload " + dir.path() + "/pub\n"
+                                       "  return 9\n");
+    ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+    EXPECT_EQ(sm_zelcall("twice 21"), 42);
+    EXPECT_EQ(sm_zelcall("opened_count"), 1);
+    // Made public again: the module is kept as it is.
+    ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+    EXPECT_EQ(sm_zelcall("opened_count"), 1);
+    // Unloading itself while it runs: the call still completes.
+    EXPECT_EQ(sm_zelcall("drop_self"), 9);
+    EXPECT_EQ(zel_mm().publics, nullptr);
+    EXPECT_EQ(sm_zelcall("twice 21"), -1);
+}
+
+TEST_F(ZelCall, LoadStatementsInsideZel) {
+    const std::string lib = dir.write("lib2", "proc triple(a)\n  return a * 3\n");
+    publish("proc use\n"
+            "  public " + lib + "\n"
+            "  return triple(5)\n"
+            "proc missing\n"
+            "  load " + dir.path() + "/not_there\n"
+            "  return 1\n",
+            "main");
+    EXPECT_EQ(sm_zelcall("use"), 15);
+    std::string shown;
+    EXPECT_EQ(call_capturing("missing", &shown), -1);
+    EXPECT_EQ(count_of(shown, "Cannot find file"), 1) << shown;
+}
+
+}  // namespace

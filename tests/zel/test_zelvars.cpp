@@ -1,0 +1,198 @@
+// Zel variables: declaration limits and initialisers, redeclaration, the three
+// scopes and their precedence, arguments into variables, and variables seen
+// through item references and the field access interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "screens/itemref.h"
+#include "sm_field.h"
+#include "test_zelrun_support.h"
+#include "zel/zelexec.h"
+#include "zel/zelrec.h"
+#include "zel/zelvars.h"
+
+using namespace zel_run_test;
+
+namespace {
+
+// A frame of its own, as a procedure's call would have, for declaring
+// directly.
+class ZelVars : public ZelRun {
+protected:
+    void SetUp() override {
+        ZelRun::SetUp();
+        zel_mm().setup = ZelCallSetup{ZEL_FRAME_CALLER, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "test"};
+        ASSERT_EQ(zel_frame_push(), 0);
+        context.frame = zel_current_frame;
+    }
+    void TearDown() override {
+        zel_frame_pop();
+        ZelRun::TearDown();
+    }
+    // Declares with an initialiser text at the cursor.
+    int declare(const char* name, int size, int occurrences, const char* initialiser = "") {
+        context.cursor = initialiser;
+        context.error_position = nullptr;
+        return zel_var_declare(&context, name, size, occurrences, &last);
+    }
+    static std::string text_of(const char* name, int occurrence, int scope = ZEL_SCOPE_LOCAL) {
+        ItemRef ref;
+        fld_ref_init(&ref);
+        if (zel_var_find(&ref, name, occurrence, scope) == nullptr) return "(none)";
+        char buffer[REF_VALUE_MAX + 1];
+        fld_ref_get_text(buffer, &ref);
+        return buffer;
+    }
+
+    ZelExecContext context{};
+    ZelVariable* last = nullptr;
+};
+
+TEST_F(ZelVars, NameHashIsTwelveBits) {
+    // h = b + (h >> 13) + (h << 3) over the bytes, kept to 12 bits.
+    EXPECT_EQ(zel_name_hash("a"), 'a');
+    EXPECT_EQ(zel_name_hash("ab"), ('a' * 8 + 'b') & 0xfff);
+    EXPECT_EQ(zel_name_hash(""), 0);
+    for (const char* name : {"total", "customer_name_of_the_account", "x.y$z"}) {
+        EXPECT_GE(zel_name_hash(name), 0);
+        EXPECT_LT(zel_name_hash(name), 4096);
+    }
+}
+
+TEST_F(ZelVars, DeclarationLimits) {
+    ASSERT_EQ(declare("wide", 0, 0), 0);
+    EXPECT_EQ(last->size, 255);
+    EXPECT_EQ(last->occurrences, 1);
+    EXPECT_EQ(declare("big", 256, 1), ZEL_E_VAR_SIZE);
+    EXPECT_EQ(declare("huge", 255, 40000), ZEL_E_MEMORY);
+    ASSERT_EQ(declare("a_name_that_runs_to_forty_characters_xyz", 5, 1), 0);
+    EXPECT_STREQ(last->name, "a_name_that_runs_to_forty_chara");
+    EXPECT_EQ(text_of("a_name_that_runs_to_forty_chara", 1), "");
+}
+
+TEST_F(ZelVars, InitialisersFillOccurrences) {
+    ASSERT_EQ(declare("one", 10, 1, "= \"abc\" "), 0);
+    EXPECT_EQ(text_of("one", 1), "abc");
+    ASSERT_EQ(declare("cut", 3, 1, "= \"abcdef\""), 0);
+    EXPECT_EQ(std::string(last->data, 3), "abc");
+    ASSERT_EQ(declare("list", 10, 4, "= { 1 + 1, \"b, c\", 'd' }"), 0);
+    EXPECT_EQ(text_of("list", 1), "2");
+    EXPECT_EQ(text_of("list", 2), "b, c");
+    EXPECT_EQ(text_of("list", 3), "d");
+    EXPECT_EQ(text_of("list", 4), "");
+    EXPECT_EQ(zel_var_last_used(last), 3);
+    // More values than occurrences: the surplus is not read, and "}" is missing.
+    const char* surplus = "= {1, 2, 3}";
+    EXPECT_EQ(declare("short", 10, 2, surplus), ZEL_E_REFERENCE);
+    ASSERT_NE(context.error_position, nullptr);
+    EXPECT_EQ(context.error_position - surplus, 9);
+}
+
+TEST_F(ZelVars, RedeclarationEmptiesTheVariable) {
+    ASSERT_EQ(declare("v", 10, 2, "= {x, y}"), ZEL_E_REFERENCE);   // x and y name nothing
+    ASSERT_EQ(declare("v", 10, 2, "= {'x', 'y'}"), 0);
+    EXPECT_EQ(text_of("v", 2), "y");
+    ASSERT_EQ(declare("v", 10, 3), 0);
+    EXPECT_EQ(text_of("v", 1), "");
+    EXPECT_EQ(text_of("v", 3), "");
+    EXPECT_EQ(zel_var_occurrences(last), 3);
+}
+
+TEST_F(ZelVars, LookupOfOccurrencesBeyondTheCountFindsNothing) {
+    ASSERT_EQ(declare("pair", 4, 2, "= {'a', 'b'}"), 0);
+    EXPECT_EQ(text_of("pair", 0), "a");
+    EXPECT_EQ(text_of("pair", 2), "b");
+    EXPECT_EQ(text_of("pair", 3), "(none)");
+    EXPECT_EQ(text_of("pair", -1), "(none)");
+    EXPECT_EQ(text_of("", 1), "(none)");
+    EXPECT_EQ(text_of("Pair", 1), "(none)");
+}
+
+TEST_F(ZelVars, GlobalsAndConstantsLieInScopeTwo) {
+    context.global = 1;
+    ASSERT_EQ(declare("shared", 10, 1, "= 'global'"), 0);
+    context.global = 0;
+    EXPECT_EQ(text_of("shared", 1, ZEL_SCOPE_LOCAL), "(none)");
+    EXPECT_EQ(text_of("shared", 1, ZEL_SCOPE_GLOBAL), "global");
+    // A symbolic constant is found in scope 2 when no global holds the name.
+    EXPECT_EQ(text_of("BIT_TST", 1, ZEL_SCOPE_GLOBAL), "4");
+    EXPECT_EQ(text_of("BIT_TST", 2, ZEL_SCOPE_GLOBAL), "(none)");
+}
+
+TEST_F(ZelVars, FieldAccessReachesGlobalVariables) {
+    context.global = 1;
+    ASSERT_EQ(declare("gv", 20, 3), 0);
+    context.global = 0;
+    EXPECT_EQ(sm_i_putfield("gv", 2, "through the access"), 0);
+    EXPECT_EQ(text_of("gv", 2, ZEL_SCOPE_GLOBAL), "through the access");
+    char buffer[256];
+    EXPECT_GE(sm_i_getfield(buffer, "gv", 2), 0);
+    EXPECT_STREQ(buffer, "through the access");
+    EXPECT_EQ(sm_n_max_occur("gv"), 3);
+    EXPECT_EQ(sm_n_num_occurs("gv"), 2);
+    EXPECT_LT(sm_i_putfield("gv", 4, "beyond"), 0);
+}
+
+// Declarations and arguments as statements.
+class ZelVarStatements : public ZelRun {};
+
+TEST_F(ZelVarStatements, DeclarationErrors) {
+    const struct {
+        const char* statement;
+        const char* message;
+    } cases[] = {
+        {"vars x[0]", "Brackets, subscript or substring"},
+        {"vars x(256)", "Brackets, subscript or substring"},
+        {"vars x(3)(4)", "Brackets, subscript or substring"},
+        {"vars x[2", "Brackets, subscript or substring"},
+        {"vars 9x", "Bad procedure name"},
+        {"vars x y", "Unexpected text at the end"},
+    };
+    sm_msg_set(32897, "Brackets, subscript or substring do not match");
+    sm_msg_set(32878, "Bad procedure name");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        zel_test::manager_reset();
+        publish(std::string("proc p\n  ") + c.statement + "\n  return 1\n", "m");
+        std::string shown;
+        EXPECT_EQ(call_capturing("p", &shown), -1);
+        EXPECT_EQ(count_of(shown, c.message), 1) << shown;
+    }
+    sm_msg_set(32897, nullptr);
+    sm_msg_set(32878, nullptr);
+}
+
+TEST_F(ZelVarStatements, SizesAndOccurrencesMayBeExpressions) {
+    publish("proc p\n"
+            "  vars n = 3\n"
+            "  vars a[n + 1](2 * 2) = {'abcdef', 'b'}\n"
+            "  return @length(a[1]) * 10 + 4\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 44);
+}
+
+TEST_F(ZelVarStatements, LocalsHideGlobalsAndEndWithTheirCall) {
+    publish("global g = 'global'\n"
+            "string proc read_g\n"
+            "  return g\n"
+            "string proc shadow\n"
+            "  vars g = 'local'\n"
+            "  return g ## '/' ## read_g()\n",
+            "m");
+    EXPECT_EQ(szel("shadow"), "local/global");
+    EXPECT_EQ(szel("read_g"), "global");
+}
+
+TEST_F(ZelVarStatements, ParmsStoresArgumentsIntoDeclaredAndExistingVariables) {
+    publish("string proc p\n"
+            "  vars kept[3](5)\n"
+            "  parms first, kept[2], rest[2](3)\n"
+            "  return first ## '|' ## kept[1] ## '|' ## kept[2] ## '|' ## rest[1] ## '|' ## rest[2]\n",
+            "m");
+    EXPECT_EQ(szel("p one, two, three, four, five"), "one||two|thr|fou");
+    EXPECT_EQ(szel("p just"), "just||||");
+}
+
+}  // namespace
