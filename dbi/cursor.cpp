@@ -1,0 +1,226 @@
+// Cursor records, numbers, the default cursor, finding and closing; see
+// cursor.h.
+#include "dbi/cursor.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "dbi/connection.h"
+#include "dbi/interp.h"
+#include "dbi/support.h"
+#include "foundation/errmsg.h"
+#include "sm_alloc.h"
+
+namespace {
+
+constexpr int kUnlimitedCursors = 32767;
+constexpr int kNumberRange = 256;
+
+bool id_taken(const EngineRecord* engine, int number) {
+    return (engine->cursor_ids[number / 8] & (1u << (number % 8))) != 0;
+}
+
+void id_set(EngineRecord* engine, int number, bool on) {
+    if (number < 0 || number >= kNumberRange * 8) return;
+    uint8_t mask = static_cast<uint8_t>(1u << (number % 8));
+    if (on) {
+        engine->cursor_ids[number / 8] |= mask;
+    } else {
+        engine->cursor_ids[number / 8] &= static_cast<uint8_t>(~mask);
+    }
+}
+
+// Takes the first free number from `first` up to the smaller of max_cursors
+// and 256; when every one is taken, 0 if it is free, else the number past the
+// range, which is not recorded.
+int number_take(EngineRecord* engine, int first) {
+    int last = engine->max_cursors < kNumberRange ? engine->max_cursors : kNumberRange;
+    for (int n = first; n <= last; ++n) {
+        if (!id_taken(engine, n)) {
+            id_set(engine, n, true);
+            return n;
+        }
+    }
+    if (!id_taken(engine, 0)) {
+        id_set(engine, 0, true);
+        return 0;
+    }
+    return last + 1;
+}
+
+bool limit_reached(const EngineRecord* engine) {
+    int limit = engine->max_cursors == kUnlimitedCursors ? kUnlimitedCursors : engine->max_cursors + 1;
+    return engine->cursor_count >= limit;
+}
+
+// Makes a cursor record for the statement connection; it becomes current.
+CursorRecord* cursor_make(EngineRecord* engine, const char* name, int number, int* result) {
+    auto* cursor = static_cast<CursorRecord*>(sm_fmalloc(sizeof(CursorRecord)));
+    if (cursor == nullptr) {
+        *result = SM_MALLOC;
+        return nullptr;
+    }
+    std::memset(cursor, 0, sizeof(CursorRecord));
+    if (engine->cursor_block_size > 0) {
+        cursor->engine_block = sm_fmalloc(static_cast<size_t>(engine->cursor_block_size));
+        if (cursor->engine_block == nullptr) {
+            sm_ffree(cursor);
+            *result = SM_MALLOC;
+            return nullptr;
+        }
+        std::memset(cursor->engine_block, 0, static_cast<size_t>(engine->cursor_block_size));
+    }
+    std::snprintf(cursor->name, sizeof cursor->name, "%s", name != nullptr ? name : "");
+    cursor->conn = engine->conn;
+    cursor->number = number;
+    cursor->row_target.kind = 255;
+    cursor->start_row = 1;
+    cursor->occur_first = 1;
+    cursor->occur_max = INT_MAX;
+    ++engine->cursor_count;
+    engine->cursor = cursor;
+    *result = 0;
+    return cursor;
+}
+
+void cursor_unlink(CursorRecord* cursor) {
+    ConnectionRecord* conn = cursor->conn;
+    if (conn == nullptr) return;
+    if (conn->default_cursor == cursor) {
+        conn->default_cursor = nullptr;
+    } else {
+        for (CursorRecord** p = &conn->cursors; *p != nullptr; p = &(*p)->next) {
+            if (*p == cursor) {
+                *p = cursor->next;
+                break;
+            }
+        }
+    }
+    EngineRecord* engine = conn->engine;
+    --engine->cursor_count;
+    if (cursor->number <= kNumberRange) id_set(engine, cursor->number, false);
+    if (engine->cursor == cursor) engine->cursor = nullptr;
+}
+
+void cursor_release(CursorRecord* cursor) {
+    if (cursor->out_file != nullptr) std::fclose(cursor->out_file);
+    if (cursor->spool != nullptr) {
+        std::fclose(cursor->spool);
+        if (cursor->spool_name != nullptr) std::remove(cursor->spool_name);
+    }
+    sm_ffree(cursor->spool_name);
+    sm_ffree(cursor->spool_buffer);
+    sm_ffree(cursor->spool_indicators);
+    sm_ffree(cursor->separator);
+    sm_ffree(cursor->statement);
+    if (cursor->conn != nullptr && cursor->conn->engine->cursor_block_size > 0) sm_ffree(cursor->engine_block);
+    sm_ffree(cursor);
+}
+
+}  // namespace
+
+int dbi_cursor_new(const char* name) {
+    EngineRecord* engine = dbi_engine_current();
+    if (engine == nullptr) return DM_NODATABASE;
+    if (engine->conn == nullptr) return DM_NOCONNECTION;
+    if (limit_reached(engine)) return DM_MANY_CURSORS;
+    int result = 0;
+    CursorRecord* cursor = cursor_make(engine, name, number_take(engine, 1), &result);
+    if (cursor == nullptr) return result;
+    cursor->next = engine->conn->cursors;
+    engine->conn->cursors = cursor;
+    return 0;
+}
+
+int dbi_cursor_default_new() {
+    EngineRecord* engine = dbi_engine_current();
+    if (engine == nullptr) return DM_NODATABASE;
+    ConnectionRecord* conn = engine->conn;
+    if (conn == nullptr) return DM_NOCONNECTION;
+    if (conn->default_cursor != nullptr) {
+        engine->cursor = conn->default_cursor;
+        return 0;
+    }
+    if (limit_reached(engine)) return DM_MANY_CURSORS;
+    int number = number_take(engine, 0);
+    char name[DBI_NAME_MAX + 1] = "";
+    if (number != 0) std::snprintf(name, sizeof name, "%s%d", DBI_DEFAULT_CURSOR_NAME, number);
+    int result = 0;
+    CursorRecord* cursor = cursor_make(engine, name, number, &result);
+    if (cursor == nullptr) return result;
+    conn->default_cursor = cursor;
+    return 0;
+}
+
+CursorRecord* dbi_cursor_find(const char* name) {
+    if (name != nullptr && name[0] != '\0' && !dbi_name_equal(name, DBI_DEFAULT_CURSOR_NAME)) {
+        for (EngineRecord* engine = dbi_engine_list(); engine != nullptr; engine = engine->next)
+            for (ConnectionRecord* conn = engine->conn_list; conn != nullptr; conn = conn->next) {
+                if ((conn->flags & CONN_POOLED) != 0) continue;
+                for (CursorRecord* cursor = conn->cursors; cursor != nullptr; cursor = cursor->next)
+                    if (dbi_name_equal(cursor->name, name)) return cursor;
+            }
+        return nullptr;
+    }
+    EngineRecord* engine = dbi_engine_current();
+    if (engine == nullptr || engine->conn == nullptr) return nullptr;
+    return engine->conn->default_cursor;
+}
+
+CursorRecord* dbi_cursor_make_current(const char* name) {
+    bool real_name = name != nullptr && name[0] != '\0' && !dbi_name_equal(name, DBI_DEFAULT_CURSOR_NAME);
+    if (real_name && (dbi_prefix_flags() & DBI_PREFIX_GIVEN) != 0) return nullptr;
+    if (!real_name && name != nullptr && name[0] != '\0' && (dbi_prefix_flags() & DBI_PREFIX_CURSOR) != 0)
+        return nullptr;
+    CursorRecord* cursor = dbi_cursor_find(name);
+    if (cursor == nullptr || cursor->conn == nullptr || (cursor->conn->flags & CONN_OPEN) == 0) return nullptr;
+    EngineRecord* engine = cursor->conn->engine;
+    dbi_engine_set_current(engine);
+    engine->conn = cursor->conn;
+    engine->cursor = cursor;
+    return cursor;
+}
+
+void dbi_cursor_free(CursorRecord* cursor) {
+    if (cursor == nullptr) return;
+    if ((cursor->flags & CUR_PREPARED) != 0 && cursor->conn != nullptr) {
+        EngineRecord* engine = cursor->conn->engine;
+        EngineRecord* previous = dbi_engine_current();
+        ConnectionRecord* saved_conn = engine->conn;
+        CursorRecord* saved_cursor = engine->cursor;
+        dbi_engine_set_current(engine);
+        engine->conn = cursor->conn;
+        engine->cursor = cursor;
+        dbi_support_call(DMOP_CURSOR_CLOSE);
+        engine->conn = saved_conn;
+        engine->cursor = saved_cursor;
+        dbi_engine_set_current(previous);
+    }
+    dbi_cursor_discard(cursor);
+}
+
+void dbi_cursor_discard(CursorRecord* cursor) {
+    if (cursor == nullptr) return;
+    cursor_unlink(cursor);
+    cursor_release(cursor);
+}
+
+void dbi_conn_cursors_close(ConnectionRecord* conn) {
+    if (conn == nullptr) return;
+    if (conn->default_cursor != nullptr) dbi_cursor_free(conn->default_cursor);
+    while (conn->cursors != nullptr) dbi_cursor_free(conn->cursors);
+    conn->engine->cursor = nullptr;
+}
+
+void dbi_cursor_rewind(CursorRecord* cursor) {
+    if (cursor == nullptr) return;
+    // Spool files come with fetching; until then a cursor has none to empty.
+    if (cursor->spool != nullptr) std::rewind(cursor->spool);
+    cursor->spool_pos = 0;
+    cursor->spool_end = 0;
+    cursor->spool_row = 0;
+    cursor->spool_rows = 0;
+    cursor->page_rows = 0;
+    cursor->flags &= ~(CUR_END_REACHED | CUR_SPOOL_READING | CUR_SPOOL_WRITING | CUR_ROW_WAITING);
+}

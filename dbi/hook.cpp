@@ -1,0 +1,57 @@
+// The interpreter's database hook, the debugger hook and the transaction
+// manager's request function; see hook.h.
+#include "dbi/hook.h"
+
+#include "dm_dbi.h"
+#include "foundation/msgtable.h"
+#include "zel/dbhook.h"
+#include "sm_msgs.h"
+
+namespace {
+
+DbiRequestHook g_hook = nullptr;
+DbiDebugHook g_debug_hook = nullptr;
+DbiTmRequest g_tm_request = nullptr;
+
+// The screen manager's two-argument view of the hook.
+int view_forwarder(int request, void* record) {
+    return g_hook != nullptr ? g_hook(request, 0, record) : 0;
+}
+
+}  // namespace
+
+int dbi_set_stub_hook(DbiRequestHook hook) {
+    if (hook == nullptr) return 0;
+    g_hook = hook;
+    zel_dbi_hook = view_forwarder;
+    return 0;
+}
+
+DbiRequestHook dbi_stub_hook() { return g_hook; }
+
+void dbi_stub_hook_clear() {
+    g_hook = nullptr;
+    if (zel_dbi_hook == view_forwarder) zel_dbi_hook = nullptr;
+}
+
+void dbi_tm_request_set(DbiTmRequest function) { g_tm_request = function; }
+
+int dbi_tm_request_call(int request, void* text) {
+    return g_tm_request != nullptr ? g_tm_request(request, text) : -1;
+}
+
+void dbi_debug_hook_set(DbiDebugHook hook) { g_debug_hook = hook; }
+DbiDebugHook dbi_debug_hook() { return g_debug_hook; }
+
+void dbi_debug_before(const char* text) {
+    if (g_debug_hook != nullptr) g_debug_hook(DBI_DEBUG_OPERATION, DBI_DEBUG_BEFORE, text != nullptr ? text : "");
+}
+
+void dbi_debug_result(int result, const char* text) {
+    if (g_debug_hook == nullptr) return;
+    if (result != 0) {
+        int what = result == DM_NO_MORE_ROWS ? DBI_DEBUG_NO_MORE_ROWS : DBI_DEBUG_ERROR;
+        g_debug_hook(DBI_DEBUG_OPERATION, what, result > 0 ? sm_msg_get(result) : "");
+    }
+    g_debug_hook(DBI_DEBUG_OPERATION, DBI_DEBUG_AFTER, text != nullptr ? text : "");
+}

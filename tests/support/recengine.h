@@ -1,0 +1,106 @@
+// A recording engine for tests of the database interface: an engine support
+// routine that writes every operation it receives into a log and answers
+// from a script.
+//
+//   ost_test::RecEngine rec("vdb");
+//   rec.on_init = [](EngineRecord& e) { e.caps = 0x7000; e.conn_option_mask = 0x92; };
+//   ASSERT_EQ(rec.register_engine(), 0);                 // dm_init("vdb", ...)
+//   rec.answer_once(DMOP_COMMIT, RecAnswer::error(-1, 904, "ORA-00904: bad column"));
+//   dm_dbms("COMMIT");
+//   EXPECT_EQ(rec.log(), (std::vector<std::string>{"COMMIT"}));
+//
+// Log lines are the operation's name followed by what it was given, e.g.
+// "CONNECT c1 scott/tiger", "USE_DATABASE sales", "COMMIT_TRAN t1",
+// "CANCEL default_cursor now". Operations in `quiet` are answered but not
+// logged (DMOP_ENGINE_RETURN, asked after every statement, by default).
+//
+// An answer may set the engine status: an error (err_code, err_code2, err_msg,
+// SQLSTATE) or a warning is written into the engine record and posted with
+// dbi_engine_status_post, as a real engine does. A support routine has no
+// context argument, so each RecEngine takes one of a few routine slots; at
+// most four exist at a time.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dbi/engine.h"
+
+namespace ost_test {
+
+struct RecError {
+    int code = 0;
+    int code2 = -1;
+    std::string message;
+    std::string sqlstate;  // empty: "00000"
+};
+
+struct RecAnswer {
+    int result = 0;
+    std::vector<RecError> errors;      // each written and posted in turn
+    std::vector<RecError> warnings;    // code and message of each warning
+    int row_count = -1;                // -1: unchanged
+    int serial = -1;
+    int warn_msgno = 0;
+    std::function<void(EngineRecord&)> effect;  // anything else, run before the result is returned
+
+    static RecAnswer code(int result) {
+        RecAnswer a;
+        a.result = result;
+        return a;
+    }
+    static RecAnswer error(int result, int code, std::string message, std::string sqlstate = "") {
+        RecAnswer a;
+        a.result = result;
+        a.errors.push_back(RecError{code, -1, std::move(message), std::move(sqlstate)});
+        return a;
+    }
+};
+
+class RecEngine {
+public:
+    explicit RecEngine(std::string name = "rec");
+    ~RecEngine();
+    RecEngine(const RecEngine&) = delete;
+    RecEngine& operator=(const RecEngine&) = delete;
+
+    const std::string& name() const { return name_; }
+    EngineSupportRoutine routine() const;
+    // dm_init with this engine's name and routine.
+    int register_engine(int flags = 0, const char* args = nullptr);
+    // The engine's record while it is registered, else null.
+    EngineRecord* record() const;
+
+    // Fields the engine sets at DMOP_INIT (caps, slot counts, keywords ...).
+    std::function<void(EngineRecord&)> on_init;
+    // Standing answer to an operation (0 unless set), and answers used once,
+    // in order, before it.
+    void answer(int op, RecAnswer a) { standing_[op] = std::move(a); }
+    void answer_once(int op, RecAnswer a) { queued_[op].push_back(std::move(a)); }
+
+    const std::vector<std::string>& log() const { return log_; }
+    // The log lines that begin with the operation's name.
+    std::vector<std::string> log_of(int op) const;
+    void clear_log() { log_.clear(); }
+    std::set<int> quiet;
+
+    int dispatch(int op);
+
+private:
+    std::string describe(int op, const EngineRecord& e) const;
+
+    std::string name_;
+    int slot_ = -1;
+    std::map<int, RecAnswer> standing_;
+    std::map<int, std::deque<RecAnswer>> queued_;
+    std::vector<std::string> log_;
+};
+
+// The name of an operation code ("COMMIT", "CONNECT" ...), "OP<n>" for others.
+std::string rec_op_name(int op);
+
+}  // namespace ost_test
