@@ -1,0 +1,275 @@
+// Statements that reach other layers through hooks: middleware and
+// transaction-monitor statements, the database hook, the report writer,
+// application-hook statements, operating-system commands with their quoting;
+// and the string, message and return-code statements.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/install.h"
+#include "foundation/oshooks.h"
+#include "platform/tty.h"
+#include "sm_install.h"
+#include "sm_keysource.h"
+#include "test_zelrun_support.h"
+#include "zel/dbhook.h"
+#include "zel/zel_standins.h"
+
+using namespace zel_run_test;
+
+namespace {
+
+struct Recorded {
+    int code;
+    std::string text;
+};
+std::vector<Recorded> recorded;
+int hook_answer = 0;
+
+int recording_middleware(int code, void* text) {
+    recorded.push_back({code, text != nullptr ? static_cast<const char*>(text) : "(null)"});
+    return hook_answer;
+}
+int recording_device(int operation, int, void* data) {
+    if (operation == 10) recorded.push_back({operation, static_cast<const char*>(data)});
+    return hook_answer;
+}
+int recording_database(int request, void* text) {
+    if (request == ZEL_DBI_DBMS || request == ZEL_DBI_SQL) {
+        recorded.push_back({request, static_cast<const char*>(text)});
+        return hook_answer;
+    }
+    return 0;
+}
+int recording_app(int operation, int, void* text) {
+    recorded.push_back({operation, text != nullptr ? static_cast<const char*>(text) : "(null)"});
+    return hook_answer;
+}
+int recording_report(int event, int which, void* text) {
+    recorded.push_back({event * 10 + which, static_cast<const char*>(text)});
+    return hook_answer;
+}
+
+class ZelHooks : public ZelRun {
+protected:
+    void SetUp() override {
+        ZelRun::SetUp();
+        recorded.clear();
+        hook_answer = 0;
+    }
+    void TearDown() override {
+        zel_dbi_hook = nullptr;
+        ZelRun::TearDown();
+    }
+};
+
+TEST_F(ZelHooks, MiddlewareStatementsWithoutAHookGiveTheirError) {
+    const char* statements[] = {
+        "tpi call x",       "broadcast b",        "service_call s",  "client_init", "client_exit",
+        "notify n",         "post p",             "subscribe s",     "enqueue q",   "dequeue q",
+        "xa_begin",         "xa_commit",          "xa_end",          "xa_rollback", "wait w",
+        "service_return r", "receive_args a",     "return_args a",   "raise_exception e",
+        "receive ARGS a",   "receive message m", "log 'x'",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        zel_test::manager_reset();
+        publish(std::string("proc p\n  ") + statement + "\n  return 7\n", "m");
+        std::string shown;
+        EXPECT_EQ(call_capturing("p", &shown), -1);
+        EXPECT_EQ(count_of(shown, "No handler is installed for the statement"), 1) << shown;
+    }
+}
+
+TEST_F(ZelHooks, MiddlewareHookGetsTheCodeAndTextAndItsAnswerEndsTheProcedure) {
+    os_hooks.middleware = recording_middleware;
+    publish("proc p\n"
+            "  vars rc\n"
+            "  retvar rc\n"
+            "  tpi call one\n"
+            "  xa_begin\n"
+            "  broadcast news :rc\n"
+            "  return 7\n"
+            "proc stops\n"
+            "  service_call svc\n"
+            "  return 7\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 7);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].code, 100);
+    EXPECT_EQ(recorded[0].text, "call one");
+    EXPECT_EQ(recorded[1].code, 70);
+    EXPECT_EQ(recorded[1].text, "");
+    EXPECT_EQ(recorded[2].code, 50);
+    EXPECT_EQ(recorded[2].text, "news 0");
+    hook_answer = 12;
+    std::string shown;
+    EXPECT_EQ(call_capturing("stops", &shown), 12);
+    EXPECT_EQ(shown, "");
+}
+
+TEST_F(ZelHooks, ApplicationHookStatements) {
+    app_hook = recording_app;
+    hook_answer = 1;
+    publish("proc p\n"
+            "  receive_args ARGUMENTS a, b\n"
+            "  return_args x\n"
+            "  raise_exception boom\n"
+            "  return 7\n",
+            "m");
+    sm_zelcall("p");
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].code, 1);
+    EXPECT_EQ(recorded[0].text, "a, b");
+    EXPECT_EQ(recorded[1].code, 2);
+    EXPECT_EQ(recorded[2].code, 22);
+    EXPECT_EQ(recorded[2].text, "boom");
+}
+
+TEST_F(ZelHooks, DatabaseStatementsGoThroughTheHook) {
+    zel_dbi_hook = recording_database;
+    publish("proc p\n"
+            "  vars rc, name(20) = 'obrien'\n"
+            "  retvar rc\n"
+            "  dbms select 1;\n"
+            "  sql select \\/* a comment */ :name\n"
+            "  return rc + 7\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 7);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].code, ZEL_DBI_DBMS);
+    EXPECT_EQ(recorded[0].text, "select 1;");
+    EXPECT_EQ(recorded[1].code, ZEL_DBI_SQL);
+    EXPECT_EQ(recorded[1].text.find("select /* a comment */ "), 0u) << recorded[1].text;
+    hook_answer = 33;
+    std::string shown;
+    EXPECT_EQ(call_capturing("p", &shown), 33);
+    EXPECT_EQ(shown, "");
+}
+
+TEST_F(ZelHooks, ReportStatementsGoToTheReportWriter) {
+    rw_event_hook = recording_report;
+    hook_answer = 5;
+    publish("proc p\n"
+            "  vars rc\n"
+            "  retvar rc\n"
+            "  rwrun sales.rpt\n"
+            "  runreport other\n"
+            "  return rc\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 5);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].code, 420);
+    EXPECT_EQ(recorded[0].text, "sales.rpt");
+    EXPECT_EQ(recorded[1].code, 421);
+}
+
+TEST_F(ZelHooks, CommandValuesAreQuotedAsShellWords) {
+    os_hooks.device = recording_device;
+    hook_answer = 3;
+    publish("proc p\n"
+            "  vars rc, file(60), cmd(60)\n"
+            "  file = \"a b; rm -rf x\"\n"
+            "  cmd = \"ls -l | wc\"\n"
+            "  retvar rc\n"
+            "  system cat :file\n"
+            "  shell :cmd\n"
+            "  return rc\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 3);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].text, "cat 'a b; rm -rf x'");
+    EXPECT_EQ(recorded[1].text, "ls -l | wc");
+}
+
+TEST_F(ZelHooks, SystemRunsTheCommandItNames) {
+    os_hooks.device = tty_hook;
+    const std::string made = dir.file("made by zel");
+    const std::string out = dir.file("out.txt");
+    publish("proc p\n"
+            "  vars rc, name(200), cmd(200)\n"
+            "  name = \"" + made + "\"\n"
+            "  cmd = \"echo hi > " + out + "\"\n"
+            "  retvar rc\n"
+            "  system touch :name\n"
+            "  system :cmd\n"
+            "  system exit 4\n"
+            "  return rc\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 4);
+    EXPECT_TRUE(std::ifstream(made).good());
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "hi\n");
+}
+
+TEST_F(ZelHooks, CatAndLength) {
+    publish("string proc p\n"
+            "  vars s(20), n\n"
+            "  s = 'abc'\n"
+            "  cat s 'de' 12\n"
+            "  cat s(2, 2) 'XYZ'\n"
+            "  length n s 'four'\n"
+            "  cat s(12) :n\n"
+            "  return s\n",
+            "m");
+    EXPECT_EQ(szel("p"), "aXYde12    11");
+}
+
+TEST_F(ZelHooks, MessagesQueryAndRetvar) {
+    publish("string proc p\n"
+            "  vars answer(3), other(3)\n"
+            "  msg emsg \"shown \" ## 1 + 1\n"
+            "  msg d_msg \"status\"\n"
+            "  msg query \"Go on?\" answer\n"
+            "  msg query \"Again?\" ! other\n"
+            "  return answer ## other\n"
+            "proc stop\n"
+            "  msg query \"Stop here?\"\n"
+            "  return 5\n",
+            "m");
+    sm_ungetkey('n');
+    sm_ungetkey('y');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(szel("p"), "yy");
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("shown \n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("status\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Go on?"), std::string::npos) << shown;
+    // A no without a target ends the procedure.
+    sm_ungetkey('n');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_zelcall("stop"), 0);
+    testing::internal::GetCapturedStderr();
+}
+
+int field_function_calls = 0;
+std::string field_function_contents;
+int field_function(int field, char* contents, int occurrence, int flags) {
+    ++field_function_calls;
+    field_function_contents = contents;
+    return field * 1000 + occurrence * 10 + flags;
+}
+
+TEST_F(ZelHooks, AtchCallsAFieldFunctionWithTheRest) {
+    InstalledFunction entry{"ffun", ufn_from(field_function), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, &entry, &count);
+    publish("proc p\n"
+            "  vars rc\n"
+            "  retvar rc\n"
+            "  atch ffun some text\n"
+            "  return rc\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 4);
+    EXPECT_EQ(field_function_calls, 1);
+    EXPECT_EQ(field_function_contents, "some text");
+    count = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &count);
+}
+
+}  // namespace
