@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "test_zelrun_support.h"
 
@@ -190,6 +191,90 @@ TEST_F(ZelRunProgram, SourceAndCompiledModuleGiveTheSameResults) {
     run_all(&from_compiled);
     EXPECT_EQ(from_source, from_compiled);
     EXPECT_EQ(from_source.front(), "55");
+}
+
+const char kBlocks[] =
+    "proc branches(n)\n"
+    "  vars runs\n"
+    "  runs = 0\n"
+    "  if n == 1\n"
+    "  {\n"
+    "    runs = runs + 1\n"
+    "  }\n"
+    "  else if n == 2\n"
+    "  {\n"
+    "    runs = runs + 10\n"
+    "  }\n"
+    "  else\n"
+    "    runs = runs + 100\n"
+    "  runs = runs * 2\n"
+    "  return runs\n"
+    "\n"
+    "proc unbraced(n)\n"
+    "  vars i\n"
+    "  i = 0\n"
+    "  while i < n\n"
+    "    if i < 2\n"
+    "      i = i + 1\n"
+    "    else\n"
+    "      i = i + 2\n"
+    "  return i\n"
+    "\n"
+    "string proc steps(from, to, by)\n"
+    "  vars x, out(200)\n"
+    "  out = \"\"\n"
+    "  for x = from while x < to step by\n"
+    "    out = out ## x ## \",\"\n"
+    "  return out\n";
+
+TEST_F(ZelRunProgram, ExactlyOneBranchOfAnIfChainRuns) {
+    publish(kBlocks);
+    EXPECT_EQ(sm_zelcall("branches 1"), 2);
+    EXPECT_EQ(sm_zelcall("branches 2"), 20);
+    EXPECT_EQ(sm_zelcall("branches 3"), 200);
+    EXPECT_EQ(sm_zelcall("unbraced 5"), 6);
+    EXPECT_EQ(sm_zelcall("unbraced 0"), 0);
+}
+
+TEST_F(ZelRunProgram, LoopVariablesHoldWholeNumbersPlainly) {
+    publish(kBlocks);
+    EXPECT_EQ(szel("steps(0, 1, 0.25)"), "0,0.25,0.5,0.75,");
+    EXPECT_EQ(szel("steps(3, 0, -1)"), "");
+    EXPECT_EQ(szel("steps(1000000, 1000002, 1)"), "1000000,1000001,");
+}
+
+// Statements as a damaged compiled module may hold them, which the compiler
+// never writes.
+TEST_F(ZelRunProgram, DamagedStatementStructuresAreErrors) {
+    sm_msg_set(32877, "Unbalanced braces");
+    const struct {
+        const char* what;
+        std::vector<zel_test::StoredStatement> statements;
+        const char* message;
+    } cases[] = {
+        {"an if without its body", {{6, 2, 0, 0, "0"}}, "Block not closed or statement missing"},
+        {"a while without its body", {{2, 2, 0, 0, "0"}}, "Block not closed or statement missing"},
+        {"a closing brace alone", {{32, 2, 0, 0, ""}}, "Unbalanced braces"},
+        {"an if whose body is a closing brace", {{6, 2, 0, 0, "0"}, {32, 3, 0, 0, ""}}, "Unbalanced braces"},
+        {"an else without if", {{7, 2, 0, 0, ""}, {16, 3, 0, 0, "x = 1"}}, "else without if"},
+        {"a loop whose braced body is not closed", {{2, 2, 0, 0, "1"}, {31, 3, 0, 0, ""}},
+         "Block not closed or statement missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zel_test::manager_reset();
+        zel_test::ObjWriter w;
+        w.header(zel_test::kZelVersion, zel_test::kZelKind);
+        zel_test::procedure_record(w, "p", 0);
+        w.record(20, 0, static_cast<unsigned>(c.statements.size()), zel_test::statement_bytes(c.statements));
+        w.end();
+        const std::string path = w.write(dir, "damaged.zel");
+        ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+        std::string shown;
+        EXPECT_EQ(call_capturing("p", &shown), -1);
+        EXPECT_EQ(count_of(shown, c.message), 1) << shown;
+    }
+    sm_msg_set(32877, nullptr);
 }
 
 }  // namespace
