@@ -82,5 +82,6 @@ int dsp_element_repaint(ElementRecord* element, int only_clear);
 
 // Recomputes the screen's cursor line and column from its current element when
 // SCR_CURSOR_MOVED or SCR_REDRAW is set (not in edit mode). Defined with the
-// menu functions' services until the cursor movement takes it over.
+// cursor movement (interaction/cursormove.cpp), which keeps the fields' cursor
+// columns.
 void crs_screen_cursor_update(ScreenRecord* screen);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "interaction/dirty.h"
+#include "interaction/fieldnav.h"
 #include "interaction/refresh.h"
 #include "props/objhdr.h"
 #include "screens/options.h"
@@ -297,7 +298,7 @@ int scr_cell_is_free(int line, int column) {
         (line == 0 || line == s->lines - 1 || column == 0 || column == s->columns - 1))
         return CELL_OCCUPIED;
     if (scr_text_area_at(s, line, column) != nullptr) return CELL_OCCUPIED;
-    if (scr_fld_at(s, line, column) > 0) return CELL_OCCUPIED;
+    if (nav_field_at_position(s, line, column) > 0) return CELL_OCCUPIED;
     return 0;
 }
 

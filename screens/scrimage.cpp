@@ -14,12 +14,14 @@
 #include "foundation/video.h"
 #include "interaction/colours.h"
 #include "interaction/dispflush.h"
+#include "interaction/fieldnav.h"
 #include "interaction/keysource.h"
 #include "interaction/refresh.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 #include "platform/tty_protocol.h"
@@ -91,6 +93,16 @@ uint8_t xlate(uint8_t c) {
     return table != nullptr ? table[c] : c;
 }
 
+// The cursor may stop at the element (with its screen made current for the test).
+bool can_enter(ElementRecord* e) {
+    WindowStack& ws = scr_window_stack();
+    ScreenRecord* saved = ws.current;
+    ws.current = e->field->header.owner;
+    const bool yes = nav_can_enter(e->field_number - 1, 0, 0) == 1;
+    ws.current = saved;
+    return yes;
+}
+
 void free_widget_state(ObjEvent* event, void*) {
     if (event != nullptr) g_widgets.erase(static_cast<const FieldRecord*>(event->object));
 }
@@ -149,6 +161,7 @@ void scr_image_buffers_alloc() {
     }
     g_image.full_redraw = true;
     g_image.ready = true;
+    scr_submenu_state() = opt_get(OP_SUBMENU);
 
     if (g_image.line_image_wanted) {
         const int rows = std::max(g.lines + 1, g.highest_line);
@@ -602,7 +615,7 @@ void draw_element_text(FieldRecord* field, ElementRecord* e, int x0, int x1) {
                 uint32_t& cell = g_image.attrs[static_cast<size_t>(x)];
                 if ((e->input & INPUT_MENU) != 0) {
                     cell |= static_cast<uint32_t>(opt_get(MB_ACCATT));
-                } else if (g_hooks.can_enter == nullptr || g_hooks.can_enter(e) == 1) {
+                } else if (can_enter(e)) {
                     cell = ((cell & static_cast<uint32_t>(opt_get(AC_KEEPATTRS))) |
                             static_cast<uint32_t>(opt_get(AC_SETATTRS))) ^ static_cast<uint32_t>(opt_get(AC_SWATTRS));
                 }

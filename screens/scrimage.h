@@ -118,8 +118,6 @@ struct GroupMarkView {
 };
 
 struct DisplayHooks {
-    // The cursor's offset within a field's shown characters; null: 0.
-    int (*field_cursor_offset)(FieldRecord* field) = nullptr;
     // A character-mode menu is shown; window selection has rearranged the stack;
     // the character-mode menu bar is shown.
     bool (*char_menu_shown)() = nullptr;
@@ -143,8 +141,6 @@ struct DisplayHooks {
     void (*group_mark_repaint)(ElementRecord* element) = nullptr;
     // The index of the mnemonic character within the element's text, or -1.
     int (*mnemonic_index)(ElementRecord* element) = nullptr;
-    // The cursor may stop at the element's occurrence (navigation): 1 yes.
-    int (*can_enter)(ElementRecord* element) = nullptr;
 };
 DisplayHooks& scr_display_hooks();
 

@@ -8,11 +8,11 @@
 #include "foundation/standins.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
+#include "interaction/fieldnav.h"
 #include "props/objhdr.h"
 #include "screens/options.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
-#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_input.h"
 
@@ -45,11 +45,6 @@ void mark_displayed(const ScreenRecord* s) {
                         s->view_last_line + s->line_offset, s->view_last_column + s->column_offset);
 }
 
-bool may_enter(ElementRecord* e) {
-    const DisplayHooks& h = scr_display_hooks();
-    if (h.can_enter != nullptr) return h.can_enter(e) == 1;
-    return (e->field->widget_flags & WIDGET_HIDDEN_MASK) == 0 && (e->protect & PROT_TPROTECT) == 0;
-}
 
 // The screen's cursor recomputed from its current element.
 void cursor_recompute(ScreenRecord* s) {
@@ -148,14 +143,14 @@ void scr_viewport_cursor_keep(ScreenRecord* s) {
                         (line != vfl || vfl == 0) && (line != vll || vll == s->lines - 1) &&
                         (column != vfc || vfc == 0) && (column != vlc || vlc == s->columns - 1);
     if (!inside) {
-        const int at = scr_fld_at(s, line, column);
+        const int at = nav_field_at_position(s, line, column);
         if (at > 0 && s->element_count > 0) {
             for (int k = 0; k < s->element_count; ++k) {
                 const int n = (at - 1 + k) % s->element_count + 1;
                 ElementRecord* e = s->elements[n - 1];
                 if (e == nullptr || e->field == nullptr) continue;
                 const int end = e->column + e->field->length - 1;
-                if (e->line < vfl || e->line > vll || end < vfc || e->column > vlc || !may_enter(e)) continue;
+                if (e->line < vfl || e->line > vll || end < vfc || e->column > vlc || nav_can_enter(n - 1, 0, 0) != 1) continue;
                 if (sm_gofield(n) == 0) cursor_recompute(s);
                 break;
             }
