@@ -93,6 +93,7 @@ void target_fill(const Target& target, const char* text) {
 
 struct EventRecord {
     int mode = DBI_EVENT_NONE;
+    bool running = false;         // its procedure is running now
     bool has_entry = false;       // a CALL handler was kept
     InstalledFunction entry{};    // the kept control-function entry (name: entry_name)
     std::string entry_name;
@@ -121,8 +122,12 @@ int event_context(int event) {
 }
 
 // True when the event has something to call: CALL or ZEL, or CONTINUE with a
-// kept CALL handler (ONENTRY and ONEXIT only).
+// kept CALL handler (ONENTRY and ONEXIT only). A procedure that runs a DBMS
+// statement of its own is not called again for that statement: an ONENTRY
+// procedure that logs through the database, or an ONERROR procedure whose
+// statement fails too, would otherwise call itself without end.
 bool event_callable(const EventRecord& record, int event) {
+    if (record.running) return false;
     switch (record.mode) {
         case DBI_EVENT_CALL: return record.has_entry;
         case DBI_EVENT_ZEL: return !record.zel_name.empty();
@@ -465,6 +470,7 @@ int dbi_event_call(int event) {
     if (record == nullptr || !event_callable(*record, event)) return 1;
     int context = event_context(event);
     int result = 0;
+    record->running = true;
     if (record->mode == DBI_EVENT_ZEL) {
         std::string text = event_call_text(record->zel_name, context);
         result = sm_zelcall(text.c_str());
@@ -475,6 +481,7 @@ int dbi_event_call(int event) {
         result = static_cast<int>(ufn_call(IK_CONTROL_FUNCS, &entry, 0, text.c_str()));
         if (zel_current_frame != nullptr) zel_current_frame->kind &= static_cast<uint8_t>(~ZEL_FRAME_OUTSIDE);
     }
+    record->running = false;
     g_last_event = context + 3;
     g_last_result = result;
     return result;
@@ -598,7 +605,9 @@ int dbi_statement_done(int r) {
 
     if (r == 0 || r == DM_NO_MORE_ROWS || r == DM_END_OF_PROC) return result;
     if (!on_exit) result = -1;
-    if (g_onerror.mode == DBI_EVENT_CALL || g_onerror.mode == DBI_EVENT_ZEL) return dbi_event_call(DBI_STS_ONERROR);
+    if ((g_onerror.mode == DBI_EVENT_CALL || g_onerror.mode == DBI_EVENT_ZEL) &&
+        event_callable(g_onerror, DBI_STS_ONERROR))
+        return dbi_event_call(DBI_STS_ONERROR);
     if (g_connect_dialog != 0 && (r == DM_NATIVE_NO_SUPPORT || r == DM_NATIVE_CANCEL)) box_suppressed = true;
     if (!box_suppressed) {
         std::string text = dbi_error_text_build(r);

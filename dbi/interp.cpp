@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
@@ -182,6 +183,11 @@ int g_depth = 0;
 // Request 4's prefix waiting for its request 0 or 1, and its error.
 bool g_prefix_pending = false;
 int g_prefix_error = 0;
+// The states of statements in progress under a nested one that came through
+// the hook (an event procedure's Zel dbms statement); request 4 keeps them,
+// its request 0 or 1 puts them back.
+std::vector<StatementState> g_outer_states;
+bool g_prefix_kept_outer = false;
 
 StatementState state_save() {
     StatementState state;
@@ -738,6 +744,9 @@ void dbi_interp_forget() {
     g_saved_engine = nullptr;
     g_prefix_pending = false;
     g_prefix_error = 0;
+    g_prefix_kept_outer = false;
+    g_outer_states.clear();
+    g_depth = 0;
     dbi_stmt_text_set("");
     dbi_stmt_name_set(nullptr);
 }
@@ -849,6 +858,10 @@ int dbi_statement_exec(const char* text) {
 
 int dbi_request_callback(int request, int, void* pointer) {
     const char* text = static_cast<const char*>(pointer);
+    // The state of a statement in progress, for a statement nested in it.
+    StatementState outer_state;
+    if (g_depth > 0 && (request == DBI_REQ_WITH || request == DBI_REQ_DBMS || request == DBI_REQ_SQL))
+        outer_state = state_save();
     if (request == DBI_REQ_DBMS || request == DBI_REQ_SQL || request == DBI_REQ_WITH ||
         request == DBI_REQ_SHUTDOWN) {
         dbi_stmt_text_set(text);
@@ -859,11 +872,18 @@ int dbi_request_callback(int request, int, void* pointer) {
             g_prefix_pending = false;
             g_prefix_error = 0;
             dbi_statement_done(DM_NODATABASE);
+            if (g_depth > 0 && request != DBI_REQ_EXPAND) state_restore(outer_state);
             return DM_NODATABASE;
         }
     }
     switch (request) {
         case DBI_REQ_WITH: {
+            if (g_depth > 0) {
+                g_outer_states.push_back(outer_state);
+                g_prefix_kept_outer = true;
+            } else {
+                g_prefix_kept_outer = false;
+            }
             dbi_debug_before(dbi_stmt_text());
             EngineRecord* before = dbi_engine_current();
             int result = dbi_with_prefix(text);
@@ -881,6 +901,17 @@ int dbi_request_callback(int request, int, void* pointer) {
         }
         case DBI_REQ_DBMS:
         case DBI_REQ_SQL: {
+            bool kept_outer = g_prefix_pending && g_prefix_kept_outer;
+            if (!g_prefix_pending && g_depth > 0) {
+                g_outer_states.push_back(outer_state);
+                kept_outer = true;
+            }
+            g_prefix_kept_outer = false;
+            auto put_back_outer = [kept_outer] {
+                if (!kept_outer || g_outer_states.empty()) return;
+                state_restore(g_outer_states.back());
+                g_outer_states.pop_back();
+            };
             dbi_debug_before(dbi_stmt_text());
             if (g_prefix_pending && g_prefix_error != 0) {
                 int remembered = g_prefix_error;
@@ -888,8 +919,10 @@ int dbi_request_callback(int request, int, void* pointer) {
                 g_prefix_error = 0;
                 dbi_prefix_end();
                 dbi_debug_result(remembered, dbi_stmt_text());
+                put_back_outer();
                 return remembered;
             }
+            ++g_depth;
             int result = 0;
             if (!g_prefix_pending) result = dbi_with_prefix(text);
             g_prefix_pending = false;
@@ -905,6 +938,8 @@ int dbi_request_callback(int request, int, void* pointer) {
             }
             dbi_prefix_end();
             dbi_debug_result(result, dbi_stmt_text());
+            --g_depth;
+            put_back_outer();
             return posted;
         }
         case DBI_REQ_EXPAND: return dbi_value_expand(pointer);

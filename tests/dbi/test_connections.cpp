@@ -106,13 +106,33 @@ TEST_F(Connections, AFailureAfterConnectingDisconnectsAndRestoresTheStatementCon
     ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
     dm_set_conn_pool_size(5);
     engine.clear_log();
+    int undoing_at_disconnect = -1;
+    engine.answer(DMOP_DISCONNECT,
+                  RecAnswer{0, {}, {}, -1, -1, 0, [&](EngineRecord&) { undoing_at_disconnect = dbi_conn_undoing(); }});
     engine.answer_once(DMOP_USE_DATABASE, RecAnswer::code(-1));
     shown_by([] { EXPECT_EQ(dm_dbms("DECLARE CONNECTION c2 WITH DATABASE=nowhere"), -1); });
     EXPECT_EQ(retcode(), DM_ABORTED);
     EXPECT_EQ(engine.log(), (Lines{"CONNECT c2 /", "SET_SERVER", "USE_DATABASE nowhere", "DISCONNECT c2"}));
+    EXPECT_EQ(undoing_at_disconnect, 1);
+    EXPECT_EQ(dbi_conn_undoing(), 0);
     EXPECT_EQ(dbi_conn_pooled_count(), 0);
     EXPECT_STREQ(engine.record()->conn->name, "c1");
     EXPECT_EQ(engine.record()->open_count, 1);
+}
+
+TEST_F(Connections, BrowseAndUpdateOnAConnectionWithGeneratedStatements) {
+    RecEngine engine("odbc");
+    engine.on_init = odbc_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1 WITH CURSORS=2"), 0);
+    engine.clear_log();
+    shown_by([] { EXPECT_EQ(dm_dbms("UPDATE emp"), -1); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
+    EXPECT_TRUE(engine.log().empty());
+    // The engine gives no statement to run: the request is done.
+    ASSERT_EQ(dm_dbms("BROWSE emp"), 0);
+    ASSERT_EQ(dm_dbms("UPDATE emp"), 0);
+    EXPECT_EQ(engine.log(), (Lines{"BROWSE emp", "UPDATE emp"}));
 }
 
 TEST_F(Connections, OptionValuesTakeEffect) {

@@ -79,7 +79,19 @@ protected:
         "  return 8\n"
         "proc run_refused\n"
         "  dbms LOGON scott\n"
-        "  return 9\n";
+        "  return 9\n"
+        "proc on_err_commit\n"
+        "  parms text, engine, context\n"
+        "  dbms COMMIT\n"
+        "  return 50\n"
+        "proc on_err_fails_too\n"
+        "  parms text, engine, context\n"
+        "  dbms LOGON again\n"
+        "  return 51\n"
+        "proc on_entry_logs\n"
+        "  parms text, engine, context\n"
+        "  dbms COMMIT\n"
+        "  return 0\n";
 };
 
 TEST_F(Events, OnerrorCallRunsTheFunctionWithTheStatementEngineAndContext) {
@@ -149,6 +161,33 @@ TEST_F(Events, ZelDbmsStatementsComeThroughTheDatabaseHook) {
     std::string shown = shown_by([] { EXPECT_EQ(sm_zelcall("run_refused"), -1); });
     EXPECT_EQ(retcode(), DM_BAD_CMD);
     EXPECT_NE(shown.find("LOGON scott"), std::string::npos);
+}
+
+TEST_F(Events, AZelErrorProcedureRunsItsOwnStatementOnTheStatementsEngine) {
+    RecEngine other("other");
+    ASSERT_EQ(other.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE other"), 0);
+    ASSERT_EQ(dm_dbms("ONERROR ZEL on_err_commit"), 0);
+    EXPECT_EQ(dm_dbms("WITH ENGINE vdb LOGON x"), 50);
+    EXPECT_EQ(engine_->log(), Lines{"COMMIT"});
+    EXPECT_TRUE(other.log_of(DMOP_COMMIT).empty());
+    // The prefix of the outer statement ended with it.
+    EXPECT_EQ(dbi_engine_current(), other.record());
+    EXPECT_STREQ(dm_getdbitext(), "WITH ENGINE vdb LOGON x");
+}
+
+TEST_F(Events, AnEventProcedureIsNotCalledAgainForItsOwnStatements) {
+    ASSERT_EQ(dm_dbms("ONERROR ZEL on_err_fails_too"), 0);
+    std::string shown = shown_by([] { EXPECT_EQ(dm_dbms("LOGON first"), -1); });
+    // The procedure's own failed statement showed its box and ended it.
+    EXPECT_NE(shown.find("LOGON again"), std::string::npos);
+    EXPECT_EQ(shown.find("LOGON first"), std::string::npos);
+
+    ASSERT_EQ(dm_dbms("ONERROR STOP"), 0);
+    ASSERT_EQ(dm_dbms("ONENTRY ZEL on_entry_logs"), 0);
+    engine_->clear_log();
+    EXPECT_EQ(dm_dbms("ROLLBACK"), 0);
+    EXPECT_EQ(engine_->log(), (Lines{"COMMIT", "ROLLBACK"}));
 }
 
 TEST_F(Events, ALongStatementTextIsCutWithoutSplittingAnEscape) {
