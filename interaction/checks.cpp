@@ -12,6 +12,7 @@
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/cursormove.h"
+#include "interaction/dispflush.h"
 #include "interaction/fieldexit.h"
 #include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
@@ -24,6 +25,7 @@
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "sm_text.h"
@@ -553,12 +555,19 @@ int chk_table_lookup(int field_number, int occurrence, const char* text, const c
     std::snprintf(contents, sizeof contents, "%s", text != nullptr ? text : "");
     FieldFunctionRecord record{field_number, contents, occurrence, K_USER, nullptr};
     inp_field_function_push(&record);
+    // The look-up screen is never shown: display updates and window clears
+    // wait until it is closed again.
+    const int display_held = sm_iset(I_NODISP, 1);
+    dsp_window_clears_hold(true);
     bool found = false;
     if (screen_name != nullptr && *screen_name != '\0' && sm_r_window(screen_name, 0, 0) == 0) {
         found = chk_item_search(text != nullptr ? text : "", nullptr, length) != 0;
         sm_close_window();
         if (caller != nullptr) caller->flags = (caller->flags & ~SCR_FROM_FILE) | kept_flag;
     }
+    dsp_window_clears_hold(false);
+    sm_iset(I_NODISP, display_held);
+    crs_forget();
     inp_field_function_pop();
     if (found) return 0;
     cursor_to_occurrence(field_number, occurrence);

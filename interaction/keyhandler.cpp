@@ -259,7 +259,7 @@ int delete_key(const Current& c, int key) {
 
 // ---- Occurrence insertion and deletion ----------------------------------------------------
 
-int insdel_key(const Current& c, int key) {
+int insdel_key(int key) {
     inp_field_exit(K_INSDEL, 0);
     grid_row_exit(key, 0);
     const Current now = current();
@@ -269,7 +269,6 @@ int insdel_key(const Current& c, int key) {
                              tm_request_hook(TM_REQ_INSDEL_ALLOWED, key, now.element->field_number, 0, now.element) != 0;
         if (!allowed) return KH_REFUSED;
     }
-    (void)c;
     FieldRecord* field = now.field;
     const int occurrence = fld_elem_occurrence(now.element);
     fld_array_ioccur(field, occurrence, key == INSL ? 1 : -1);
@@ -850,7 +849,7 @@ int inp_key_text(KeyEvent* event) {
         return KH_HANDLED;
     case INSL:
     case DELL:
-        return insdel_key(c, key);
+        return insdel_key(key);
     default:
         return KH_NOT_MINE;
     }

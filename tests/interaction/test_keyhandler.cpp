@@ -231,6 +231,26 @@ TEST_F(KeyHandlerTest, ReturnEntryFieldsGiveAKey) {
     EXPECT_EQ(current_field(), 3);
 }
 
+TEST_F(KeyHandlerTest, MenuItemsMoveAndActivate) {
+    ScreenBuilder b("menu", 24, 80);
+    b.field("", 1, 1, 6).input(INPUT_MENU).field("", 2, 1, 6).input(INPUT_MENU).field("", 3, 1, 6).input(INPUT_MENU);
+    push(b);
+    ASSERT_EQ(sm_putfield(1, "Open"), 0);
+    ASSERT_EQ(sm_putfield(2, " Save"), 0);
+    ASSERT_EQ(sm_putfield(3, "Quit"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    // Space moves to the next item, BKSP to the previous one.
+    EXPECT_EQ(run({' '}, IN_MENU).key, kEnd);
+    EXPECT_EQ(current_field(), 2);
+    EXPECT_EQ(run({' '}, IN_MENU).key, kEnd);
+    EXPECT_EQ(current_field(), 3);
+    EXPECT_EQ(run({BKSP}, IN_MENU).key, kEnd);
+    EXPECT_EQ(current_field(), 2);
+    // NL activates the item: its key is the first non-blank character of its text.
+    EXPECT_EQ(run({NL}, IN_MENU).key, 'S');
+    EXPECT_EQ(value(2), " Save");
+}
+
 // ---- Rules that need no keys ------------------------------------------------------------
 
 class KeyRulesTest : public InputTest {};
