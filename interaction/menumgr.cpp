@@ -11,6 +11,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/standins.h"
 #include "interaction/menufile.h"
+#include "interaction/menuinst.h"
 #include "screens/screenrec.h"
 
 namespace {
@@ -382,16 +383,18 @@ void installed_forget(InstalledMenu* entry) {
 
 // Chooses the scope whose menu is the menu bar: the override bar, else the
 // system bar while the system-menu switch is on, else the screen's bar, else
-// the application's; an empty choice falls back to the system bar. The
-// mnemonic map of the bar, and telling the character-mode driver and the
-// presentation layer of a new or changed bar, come with the menu installation.
+// the application's; an empty choice falls back to the system bar. The menu
+// installation then rebuilds the mnemonic map and tells the character-mode
+// driver and the presentation layer when the bar changed.
 void bar_refresh() {
     int want = g.scopes[MNS_OVERRIDE] != nullptr  ? MNS_OVERRIDE
                : g.sysmenu_switch != 0            ? MNS_SYSTEM
                : g.scopes[MNS_SCREEN] != nullptr  ? MNS_SCREEN
                                                   : MNS_APPLIC;
     if (g.scopes[want] == nullptr) want = MNS_SYSTEM;
+    const bool changed = want != g.shown_scope;
     g.shown_scope = want;
+    mni_bar_shown(g.scopes[want], changed);
 }
 
 // The holder that owns the entries of scope 1, 3 or 5 for the current screen
@@ -956,10 +959,11 @@ int mnu_manager(int operation, int argument, void* data) {
             return holder_get_or_add(object, EXT_MENU_HOLDER) != nullptr ? MNERR_OK : MNERR_MALLOC;
         }
         case MNU_OP_HOLDER_FREE: return holder_free(static_cast<MenuHolder*>(data));
-        default:
-            // Includes 61, the menu that a pop-up opens, which the menu
-            // installation answers.
-            return MNERR_OK;
+        case MNU_OP_CURRENT_MENU: {
+            if (request == nullptr) return MNERR_DATA;
+            return mni_current_menu(&request->installed);
+        }
+        default: return MNERR_OK;
     }
 }
 

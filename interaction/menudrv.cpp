@@ -1,0 +1,772 @@
+// The character-mode menu driver: menu images, the bar and pull-down menus.
+// See menudrv.h.
+#include "interaction/menudrv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "foundation/standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/inputloop_standins.h"
+#include "interaction/keycodes.h"
+#include "interaction/keynames.h"
+#include "interaction/keysource.h"
+#include "interaction/menuinst.h"
+#include "interaction/menumgr.h"
+#include "screens/options.h"
+#include "screens/scrfile.h"
+#include "screens/scrimage.h"
+#include "screens/scropen.h"
+#include "screens/screenrec.h"
+#include "screens/viewport.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "sm_keys.h"
+#include "sm_menu.h"
+#include "sm_option.h"
+#include "sm_window.h"
+
+namespace {
+
+// ---- State ---------------------------------------------------------------------------
+
+struct CachedImage {
+    std::string name;
+    const MenuDef* menu;
+    int style;
+    std::vector<uint8_t> image;
+    std::vector<MenuShownItem> items;
+};
+
+// What a character menu changes while it runs, put back when it is left.
+struct SavedInput {
+    int options[5];
+    KeyRouteTable* route;
+    LogicalKeyMap* map;
+    int no_entry_exit;
+};
+
+constexpr int kSavedOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, EXPHIDE_OPTION};
+constexpr int kMenuOptionValues[5] = {4, 6, 6, 1, 0};
+
+constexpr int kMaxLevels = 16;
+
+struct DriverState {
+    MenuDriverHook hook = nullptr;
+    int level = -1;
+    int result = 0;
+    std::vector<std::unique_ptr<CachedImage>> cache[kMaxLevels];
+    ScreenRecord* bar_window = nullptr;
+    CachedImage* bar = nullptr;
+    bool saved_valid = false;
+    SavedInput saved{};
+    KeyRouteTable route{};
+    LogicalKeyMap map{};
+    std::string last_choice;
+};
+
+DriverState d;
+
+// ---- Display parameters --------------------------------------------------------------
+
+int gap() { return std::max(opt_get(MB_HBUTDIST), 0); }
+bool has_border() { return opt_get(MB_BORDSTYLE) != 0xFFFE; }
+int display_columns() {
+    const int columns = scr_display_columns();
+    return columns > 0 ? columns : 80;
+}
+
+uint32_t inactive_attribute(uint32_t attribute) {
+    return ((attribute ^ static_cast<uint32_t>(opt_get(FE_SWATTRS))) & static_cast<uint32_t>(opt_get(FE_KEEPATTRS))) |
+           static_cast<uint32_t>(opt_get(FE_SETATTRS));
+}
+
+constexpr char kIndicator = 'X';
+constexpr const char* kSubmenuMark = "-->";
+
+char separator_char(int type) {
+    switch (type & SEP_TYPE_MASK) {
+    case SEP_SINGLE: return '-';
+    case SEP_DOUBLE: return '=';
+    case SEP_NOLINE: return ' ';
+    case SEP_SINGLE_DASHED:
+    case SEP_DOUBLE_DASHED: return '.';
+    default: return '-';
+    }
+}
+
+// ---- Items shown -------------------------------------------------------------------
+
+// The driver's own system item in front of the bar's items.
+MenuItemDef& system_item() {
+    static MenuItemDef item = [] {
+        MenuItemDef i{};
+        i.type = MI_SUBMENU;
+        i.label = const_cast<char*>("==");
+        i.mnemonic = -1;
+        i.submenu_name = const_cast<char*>(MND_SYSTEM_MENU);
+        i.status_text = const_cast<char*>("System menu");
+        i.flags = ITEM_FLAG_ACTIVE;
+        return i;
+    }();
+    return item;
+}
+
+bool shows_type(int type) {
+    return type == MI_SEPARATOR || type == MI_SUBMENU || type == MI_ACTION_BTTN || type == MI_TOGGLE_BTTN ||
+           type == MT_WINDOWS_LIST;
+}
+
+const MenuDef* submenu_of(const MenuItemDef* item) {
+    if (item->submenu != nullptr) return item->submenu;
+    if (item->submenu_name == nullptr) return nullptr;
+    for (MenuScript* s = mnu_applic_scripts(); s != nullptr; s = s->next) {
+        if (const MenuDef* m = mnu_menu_find(s, item->submenu_name)) return m;
+    }
+    return nullptr;
+}
+
+// A submenu that has items but none that can be chosen is left out.
+bool submenu_is_empty(const MenuItemDef* item) {
+    const MenuDef* sub = submenu_of(item);
+    if (sub == nullptr || sub->items == nullptr) return false;
+    for (const MenuItemDef* i = sub->items; i != nullptr; i = i->next) {
+        if (i->type == MI_SUBMENU || i->type == MI_ACTION_BTTN || i->type == MI_TOGGLE_BTTN ||
+            i->type == MT_WINDOWS_LIST)
+            return false;
+    }
+    return true;
+}
+
+std::vector<const MenuItemDef*> items_shown(const MenuDef* menu, int style) {
+    std::vector<const MenuItemDef*> out;
+    if (style == MND_STYLE_BAR && opt_get(MB_SYSTEM) == 0) out.push_back(&system_item());
+    const MenuItemDef* help = nullptr;
+    for (const MenuItemDef* i = menu != nullptr ? menu->items : nullptr; i != nullptr; i = i->next) {
+        if ((i->flags & ITEM_FLAG_NOT_IN_MENU) != 0 || !shows_type(i->type)) continue;
+        // Window lists are not expanded in character mode yet.
+        if (i->type == MT_WINDOWS_LIST) continue;
+        if (i->type == MI_SEPARATOR && (out.empty() || out.back()->type == MI_SEPARATOR)) continue;
+        if (i->type == MI_SUBMENU && (i->flags & ITEM_FLAG_ACTIVE) != 0 && submenu_is_empty(i)) continue;
+        if (style == MND_STYLE_BAR && help == nullptr && (i->flags & ITEM_FLAG_IS_HELP) != 0) {
+            help = i;
+            continue;
+        }
+        out.push_back(i);
+    }
+    if (help != nullptr) out.push_back(help);
+    return out;
+}
+
+std::string key_label_of(const MenuItemDef* item, int style) {
+    if ((item->flags & ITEM_FLAG_SHOW_ACCEL) != 0 && item->accel != 0) {
+        const char* label = key_label_builtin(item->accel);
+        if (label != nullptr) return label;
+    }
+    if (style == MND_STYLE_BOX && item->type == MI_SUBMENU) return kSubmenuMark;
+    return {};
+}
+
+}  // namespace
+
+// ---- Layout --------------------------------------------------------------------------
+
+std::vector<MenuShownItem> mnd_layout(const MenuDef* menu, int style, int* lines, int* columns) {
+    const std::vector<const MenuItemDef*> shown = items_shown(menu, style);
+    const int g = gap();
+    const int max_width = std::max(display_columns() - 4, 1);
+    bool toggles = false;
+    for (const MenuItemDef* i : shown) toggles = toggles || i->type == MI_TOGGLE_BTTN;
+    const int indicator = toggles ? 2 : 0;
+
+    std::vector<MenuShownItem> out;
+    int widest = 0;
+    for (const MenuItemDef* i : shown) {
+        const std::string label = i->label != nullptr ? i->label : "";
+        const std::string key = i->type == MI_SEPARATOR ? std::string() : key_label_of(i, style);
+        int width = static_cast<int>(label.size());
+        if (!key.empty()) width += g + static_cast<int>(key.size());
+        width = std::min(width, max_width);
+        if (style == MND_STYLE_BOX) width = std::max(width, 2 * g + 1);
+        if (style == MND_STYLE_BAR && width == 0) width = 1;
+        width = std::min(width + indicator, max_width);
+        MenuShownItem s{i == &system_item() ? nullptr : i, 0, 0, width, {}, (i->flags & ITEM_FLAG_ACTIVE) != 0};
+        if (i->type == MI_SEPARATOR) {
+            s.text.assign(static_cast<size_t>(width), separator_char(static_cast<int>(i->flags)));
+            s.active = false;
+        } else {
+            std::string text(static_cast<size_t>(width), ' ');
+            if (indicator != 0 && (i->flags & ITEM_FLAG_INDICATOR) != 0) text[0] = kIndicator;
+            const int key_start = width - static_cast<int>(key.size());
+            const int room = std::max(key.empty() ? width - indicator : key_start - indicator, 0);
+            text.replace(static_cast<size_t>(indicator), std::min<size_t>(label.size(), static_cast<size_t>(room)),
+                         label.substr(0, static_cast<size_t>(room)));
+            if (!key.empty() && key_start >= indicator) text.replace(static_cast<size_t>(key_start), key.size(), key);
+            s.text = text;
+        }
+        widest = std::max(widest, width);
+        out.push_back(std::move(s));
+    }
+    const int border = has_border() ? 1 : 0;
+    if (style == MND_STYLE_BAR) {
+        int column = 0;
+        for (MenuShownItem& s : out) {
+            s.line = 0;
+            s.column = column;
+            column += s.width + g;
+        }
+        // A help item stands at the right edge.
+        if (!out.empty() && out.back().item != nullptr && (out.back().item->flags & ITEM_FLAG_IS_HELP) != 0) {
+            const int right = display_columns() - out.back().width;
+            if (right > out.back().column) out.back().column = right;
+        }
+        // Items that do not fit are left off the bar.
+        while (!out.empty() && out.back().column + out.back().width > display_columns()) out.pop_back();
+        *lines = 1;
+        *columns = display_columns();
+    } else {
+        const int pad = (g + 1) / 2;
+        for (size_t n = 0; n < out.size(); ++n) {
+            out[n].line = border + static_cast<int>(n);
+            out[n].column = pad + border;
+            out[n].width = widest;
+            if (out[n].text.size() < static_cast<size_t>(widest)) {
+                const bool separator = out[n].item != nullptr && out[n].item->type == MI_SEPARATOR;
+                if (separator) {
+                    out[n].text.assign(static_cast<size_t>(widest), out[n].text.empty() ? '-' : out[n].text[0]);
+                } else {
+                    // Keep the key label at the right end.
+                    const MenuItemDef* i = out[n].item != nullptr ? out[n].item : &system_item();
+                    const std::string key = key_label_of(i, style);
+                    std::string text = out[n].text.substr(0, out[n].text.size() - key.size());
+                    text.resize(static_cast<size_t>(widest) - key.size(), ' ');
+                    out[n].text = text + key;
+                }
+            }
+        }
+        *lines = static_cast<int>(out.size()) + 2 * border;
+        *columns = widest + 2 * (border + pad);
+    }
+    return out;
+}
+
+namespace {
+
+// ---- Image writing -------------------------------------------------------------------
+
+struct Bytes {
+    std::vector<uint8_t> b;
+    void u8(unsigned v) { b.push_back(static_cast<uint8_t>(v)); }
+    void u16(unsigned v) {
+        u8(v >> 8);
+        u8(v);
+    }
+    void text0(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        u8(0);
+    }
+    // A record: short header {type, 0, total length, value} and the body.
+    void record(int type, unsigned value, const std::vector<uint8_t>& body) {
+        u8(static_cast<unsigned>(type));
+        u8(0);
+        u16(static_cast<unsigned>(body.size() + 6));
+        u16(value);
+        b.insert(b.end(), body.begin(), body.end());
+    }
+};
+
+// An attribute item {length, code, text, 0}.
+void text_item(Bytes& list, int code, const char* text) {
+    if (text == nullptr) return;
+    const std::string s(text, std::min<size_t>(std::strlen(text), 250));
+    list.u8(static_cast<unsigned>(s.size() + 3));
+    list.u8(static_cast<unsigned>(code));
+    list.text0(s);
+}
+
+constexpr int kAttrStatus = 6;
+constexpr int kAttrHelp = 9;
+constexpr int kAttrEntry = 19;
+constexpr int kAttrExit = 22;
+constexpr int kAttrTitle = 36;
+constexpr int kAttrKeyCode = 39;
+constexpr int kAttrSubmenu = 41;
+constexpr int kAttrMnemonic = 56;
+constexpr int kAttrExtHelp = 71;
+
+std::vector<uint8_t> field_attributes(const MenuShownItem& s, int indicator) {
+    Bytes list;
+    const MenuItemDef* i = s.item != nullptr ? s.item : &system_item();
+    if (i->type == MI_SEPARATOR) return {};
+    list.u8(3);
+    list.u8(kAttrMnemonic);
+    list.u8(!s.active ? 0xFF : i->mnemonic < 0 ? 0xFE : static_cast<unsigned>(i->mnemonic + indicator));
+    if (s.active) {
+        if (i->type == MI_SUBMENU) text_item(list, kAttrSubmenu, i->submenu_name != nullptr ? i->submenu_name : "_null_menu");
+        text_item(list, kAttrStatus, i->status_text);
+        text_item(list, kAttrHelp, i->help_tag);
+        text_item(list, kAttrExtHelp, i->ext_help_tag);
+        // Choosing an item with a control string gives XCTL to the driver,
+        // which hands the string over.
+        if (i->control != nullptr && (i->type == MI_ACTION_BTTN || i->type == MI_TOGGLE_BTTN)) {
+            list.u8(4);
+            list.u8(kAttrKeyCode);
+            list.u16(XCTL);
+        }
+    }
+    list.u8(0);
+    return list.b;
+}
+
+}  // namespace
+
+std::vector<uint8_t> mnd_image_build(const MenuDef* menu, int style) {
+    int lines = 0;
+    int columns = 0;
+    const std::vector<MenuShownItem> items = mnd_layout(menu, style, &lines, &columns);
+    bool toggles = false;
+    for (const MenuShownItem& s : items) toggles = toggles || (s.item != nullptr && s.item->type == MI_TOGGLE_BTTN);
+    const int indicator = toggles ? 2 : 0;
+    const bool border = style == MND_STYLE_BOX && has_border();
+    const uint32_t field_attr = static_cast<uint32_t>(opt_get(MB_FLDATT));
+
+    Bytes out;
+    // File header.
+    out.u8('K');
+    out.u8('V');
+    out.u16(10);
+    out.u16(0);
+    out.u16(SCR_VERSION);
+    out.u8(SCR_KIND_SCREEN);
+    out.u8(0);
+    // Screen record.
+    Bytes screen;
+    screen.u8(static_cast<unsigned>(lines));
+    screen.u8(static_cast<unsigned>(std::min(columns, 254)));
+    screen.u16(border ? static_cast<unsigned>(opt_get(MB_BORDSTYLE)) : 0);
+    screen.u8(border ? SCR_BORDER : 0);
+    screen.u16(static_cast<unsigned>(opt_get(MB_DISPATT)));
+    screen.u8(0);
+    screen.u8(0);
+    screen.u8(0);
+    out.record(SCR_REC_SCREEN, 0, screen.b);
+
+    std::vector<std::vector<uint8_t>> lists;
+    unsigned with_lists = 0;
+    unsigned list_bytes = 0;
+    for (const MenuShownItem& s : items) {
+        lists.push_back(field_attributes(s, indicator));
+        if (!lists.back().empty()) {
+            ++with_lists;
+            list_bytes += static_cast<unsigned>(lists.back().size());
+        }
+    }
+    if (!items.empty()) {
+        Bytes counts;
+        counts.u16(static_cast<unsigned>(items.size()));
+        counts.u16(static_cast<unsigned>(items.size()));
+        counts.u16(0);
+        counts.u16(with_lists);
+        counts.u16(list_bytes);
+        out.record(SCR_REC_COUNTS, 5, counts.b);
+
+        Bytes fields;
+        for (size_t n = 0; n < items.size(); ++n) {
+            const MenuShownItem& s = items[n];
+            const bool separator = s.item != nullptr && s.item->type == MI_SEPARATOR;
+            fields.u16(static_cast<unsigned>(15 + lists[n].size()));
+            fields.u8(1);
+            fields.u16(0);
+            fields.u8(static_cast<unsigned>(s.line));
+            fields.u8(static_cast<unsigned>(s.column));
+            fields.u16(s.active || separator ? field_attr : inactive_attribute(field_attr));
+            fields.u8(static_cast<unsigned>(s.width));
+            fields.u8(0);
+            fields.u8(separator ? 0 : 1);
+            fields.u8(7);
+            fields.u16(static_cast<unsigned>(n + 1));
+            fields.b.insert(fields.b.end(), lists[n].begin(), lists[n].end());
+        }
+        out.record(SCR_REC_FIELDS, static_cast<unsigned>(items.size()), fields.b);
+
+        Bytes texts;
+        for (size_t n = 0; n < items.size(); ++n) {
+            texts.u16(static_cast<unsigned>(items[n].width + 7));
+            texts.u16(static_cast<unsigned>(n + 1));
+            texts.u8(0);
+            texts.u8(1);
+            texts.text0(items[n].text);
+        }
+        out.record(SCR_REC_VALUES, static_cast<unsigned>(items.size()), texts.b);
+
+        Bytes controls;
+        unsigned control_count = 0;
+        for (size_t n = 0; n < items.size(); ++n) {
+            const MenuItemDef* i = items[n].item;
+            if (i == nullptr || !items[n].active || i->type == MI_SEPARATOR || i->control == nullptr) continue;
+            const std::string c(i->control, std::min<size_t>(std::strlen(i->control), 250));
+            controls.u16(static_cast<unsigned>(c.size() + 7));
+            controls.u16(static_cast<unsigned>(n + 1));
+            controls.u8(0);
+            controls.u8(1);
+            controls.text0(c);
+            ++control_count;
+        }
+        if (control_count != 0) out.record(SCR_REC_OCC_PROPS_OLD, control_count, controls.b);
+    }
+
+    if (menu != nullptr) {
+        Bytes attrs;
+        unsigned count = 0;
+        const std::pair<int, const char*> list[] = {{kAttrTitle, menu->title},
+                                                    {kAttrHelp, menu->help_tag},
+                                                    {kAttrExtHelp, menu->ext_help_tag},
+                                                    {kAttrEntry, menu->entry_fnc},
+                                                    {kAttrExit, menu->exit_fnc}};
+        for (const auto& [code, text] : list) {
+            if (text == nullptr) continue;
+            text_item(attrs, code, text);
+            ++count;
+        }
+        if (count != 0) {
+            attrs.u8(0);
+            out.record(SCR_REC_SCREEN_ATTRS, count, attrs.b);
+        }
+    }
+    out.record(SCR_REC_END, 0, {});
+    out.u8(0);
+    return out.b;
+}
+
+namespace {
+
+// ---- Cache -----------------------------------------------------------------------------
+
+void cache_clear(int level) {
+    if (level >= 0 && level < kMaxLevels) d.cache[level].clear();
+}
+
+CachedImage* cached(int level, const std::string& name, const MenuDef* menu, int style) {
+    if (level < 0 || level >= kMaxLevels) return nullptr;
+    auto& list = d.cache[level];
+    if (menu != nullptr && (menu->state & MENU_STATE_CHANGED) != 0) {
+        std::erase_if(list, [&](const auto& e) { return e->name == name; });
+        const_cast<MenuDef*>(menu)->state &= ~MENU_STATE_CHANGED;
+    }
+    for (auto& e : list) {
+        if (e->name == name && e->menu == menu && e->style == style) return e.get();
+    }
+    auto entry = std::make_unique<CachedImage>();
+    entry->name = name;
+    entry->menu = menu;
+    entry->style = style;
+    entry->image = mnd_image_build(menu, style);
+    int lines = 0;
+    int columns = 0;
+    entry->items = mnd_layout(menu, style, &lines, &columns);
+    list.push_back(std::move(entry));
+    return list.back().get();
+}
+
+// ---- Input state --------------------------------------------------------------------
+
+void menu_tables_make() {
+    if (KeyRouteTable* current = key_route_table_current()) d.route = *current;
+    for (int key = LOGICAL_KEY_FIRST; key <= LOGICAL_KEY_LAST; ++key) d.route.route[key] = 0;
+    const std::pair<int, int> routes[] = {
+        {CLWIN, 2}, {CLAPP, 2}, {EXIT, 1},    {XMIT, 3},    {HELP, 1},  {FHLP, 1}, {BKSP, 0x15}, {TAB, 0x0D},
+        {NL, 0x11}, {BACK, 0x0D}, {HOME, 1},  {LP, 1},      {SPGU, 0x11}, {SPGD, 0x11}, {LSHF, 1}, {RSHF, 1},
+        {LARR, 1},  {RARR, 1},  {DARR, 0x11}, {UARR, 0x11}, {REFR, 1},  {EMOH, 1}, {ZOOM, 2},    {SFTS, 2},
+        {MTGL, 2},  {VWPT, 2},  {MOUS, 0x11}, {MNBR, 2},    {CYCL, 2},  {DBUG, 1}, {MDBL, 2}};
+    for (const auto& [key, route] : routes) d.route.route[key] = static_cast<uint8_t>(route);
+    // Characters come back to the driver, which matches them to mnemonics.
+    for (int key = 1; key < 256; ++key) d.route.route[key] = 2;
+    if (LogicalKeyMap* current = key_logical_map_current()) d.map = *current;
+    d.map.key[EXIT - LOGICAL_KEY_FIRST] = MNBR;
+}
+
+void input_save() {
+    if (d.saved_valid) return;
+    for (int n = 0; n < 5; ++n) {
+        d.saved.options[n] = opt_get(kSavedOptions[n]);
+        opt_set_direct(kSavedOptions[n], kMenuOptionValues[n]);
+    }
+    menu_tables_make();
+    d.saved.route = key_route_table_current();
+    d.saved.map = key_logical_map_current();
+    key_route_table_install(&d.route);
+    key_logical_map_install(&d.map);
+    d.saved.no_entry_exit = scr_open_internal_set(1);
+    d.saved_valid = true;
+}
+
+void input_restore() {
+    if (!d.saved_valid) return;
+    for (int n = 0; n < 5; ++n) opt_set_direct(kSavedOptions[n], d.saved.options[n]);
+    key_route_table_install(d.saved.route);
+    key_logical_map_install(d.saved.map);
+    scr_open_internal_set(d.saved.no_entry_exit);
+    d.saved_valid = false;
+}
+
+// ---- Bar ----------------------------------------------------------------------------
+
+const MenuDef* bar_menu() {
+    const int scope = mnu_shown_scope();
+    InstalledMenu* top = scope >= 0 ? mnu_scope_top(scope) : nullptr;
+    return top != nullptr ? top->menu : nullptr;
+}
+
+void bar_leave();
+
+int bar_enter() {
+    if (d.bar_window != nullptr) return 0;
+    input_save();
+    d.level = 0;
+    CachedImage* image = cached(0, "menu bar", bar_menu(), MND_STYLE_BAR);
+    if (image == nullptr || sm_d_window(image->image.data(), 0, 0) != 0) {
+        input_restore();
+        d.level = -1;
+        return -1;
+    }
+    d.bar = image;
+    d.bar_window = scr_current();
+    d.bar_window->flags |= SCR_MENU_MODE;
+    for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
+    return 0;
+}
+
+void window_close_to(ScreenRecord* keep) {
+    WindowStack& stack = scr_window_stack();
+    while (stack.current != nullptr && stack.current != keep) {
+        if (scr_close_top_window(0) != 0) break;
+    }
+}
+
+void bar_leave() {
+    if (d.bar_window == nullptr) return;
+    sm_submenu_close();
+    window_close_to(d.bar_window);
+    if (scr_current() == d.bar_window) scr_close_top_window(0);
+    d.bar_window = nullptr;
+    d.bar = nullptr;
+    cache_clear(1);
+    input_restore();
+    d.level = -1;
+    mnu_bar_lines_reserve();
+}
+
+// Opens the pull-down of a bar item below it. 0, or -1.
+int pulldown_open(const MenuShownItem& at) {
+    const MenuItemDef* item = at.item != nullptr ? at.item : &system_item();
+    const MenuDef* sub = submenu_of(item);
+    if (sub == nullptr) return -1;
+    CachedImage* image = cached(1, sub->name != nullptr ? sub->name : "", sub, MND_STYLE_BOX);
+    if (image == nullptr || sm_d_window(image->image.data(), 1, at.column) != 0) return -1;
+    ScreenRecord* s = scr_current();
+    s->flags |= SCR_MENU_MODE;
+    for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
+    ++scr_window_stack().submenu_count;
+    d.level = 1;
+    return 0;
+}
+
+CachedImage* entry_for(ScreenRecord* screen) {
+    if (screen == nullptr) return nullptr;
+    if (screen == d.bar_window) return d.bar;
+    if (!d.cache[1].empty()) return d.cache[1].back().get();
+    return nullptr;
+}
+
+int current_index() {
+    ScreenRecord* s = scr_current();
+    return s != nullptr && s->current_element != nullptr ? s->current_element->field_number - 1 : -1;
+}
+
+// Chooses an item of the menu shown in the current window: a submenu opens
+// (from the bar), an action hands its control string over. Returns the key
+// that ends the bar, or 0 to go on reading.
+int choose(int index, int* done) {
+    *done = 0;
+    CachedImage* entry = entry_for(scr_current());
+    if (entry == nullptr || index < 0 || index >= static_cast<int>(entry->items.size())) return 0;
+    const MenuShownItem& s = entry->items[static_cast<size_t>(index)];
+    if (!s.active) return 0;
+    sm_gofield(index + 1);
+    const MenuItemDef* item = s.item != nullptr ? s.item : &system_item();
+    if (item->type == MI_SUBMENU) {
+        if (scr_current() == d.bar_window) pulldown_open(s);
+        return 0;
+    }
+    if (item->control != nullptr) {
+        d.last_choice = item->control;
+        ctl_string_run(item->control);
+        *done = 1;
+        return XCTL;
+    }
+    return 0;
+}
+
+// The item whose mnemonic is the key in the current menu, or -1.
+int mnemonic_index(int key) {
+    CachedImage* entry = entry_for(scr_current());
+    if (entry == nullptr) return -1;
+    const int wanted = key_decompose(key);
+    for (size_t n = 0; n < entry->items.size(); ++n) {
+        const MenuItemDef* i = entry->items[n].item;
+        if (i == nullptr || i->label == nullptr) continue;
+        if (mni_item_mnemonic_key(i->label, i->mnemonic) == wanted && wanted != 0) return static_cast<int>(n);
+    }
+    return -1;
+}
+
+int bar_run() {
+    if (bar_enter() != 0) return 0;
+    int result = 0;
+    for (;;) {
+        const int key = sm_input(IN_AUTO);
+        int done = 0;
+        if (key == XCTL) {
+            result = choose(current_index(), &done);
+            if (done) break;
+            continue;
+        }
+        if (key > 0 && key < 256) {
+            const int index = mnemonic_index(key);
+            if (index >= 0) {
+                result = choose(index, &done);
+                if (done) break;
+                continue;
+            }
+            result = 0;
+            break;
+        }
+        if ((key == DARR || key == NL || key == XMIT) && scr_current() == d.bar_window) {
+            choose(current_index(), &done);
+            continue;
+        }
+        if (key == MNBR) {
+            // EXIT within a pull-down goes back to the bar; on the bar it ends it.
+            if (scr_current() != d.bar_window && scr_current() != nullptr) {
+                window_close_to(d.bar_window);
+                d.level = 0;
+                cache_clear(1);
+                continue;
+            }
+            result = 0;
+            break;
+        }
+        if (key == MDBL && opt_get(MB_SYSTEM) == 0) {
+            result = CLAPP;
+            break;
+        }
+        result = key;
+        break;
+    }
+    bar_leave();
+    return result;
+}
+
+}  // namespace
+
+// ---- The hook -------------------------------------------------------------------------
+
+MenuDriverHook mnd_hook_get() { return d.hook; }
+
+MenuDriverHook mnd_hook_set(MenuDriverHook hook) {
+    MenuDriverHook previous = d.hook;
+    d.hook = hook;
+    return previous;
+}
+
+int mnd_level() { return d.level; }
+
+const std::string& mnd_last_choice() { return d.last_choice; }
+
+namespace {
+
+// Operation 2: the image of a submenu opened by name from the current item.
+const void* image_for_name(const char* name) {
+    const MenuDef* menu = nullptr;
+    CachedImage* entry = entry_for(scr_current());
+    const int index = current_index();
+    if (entry != nullptr && index >= 0 && index < static_cast<int>(entry->items.size())) {
+        const MenuItemDef* item = entry->items[static_cast<size_t>(index)].item;
+        if (item == nullptr) item = &system_item();
+        menu = submenu_of(item);
+    }
+    const int level = std::clamp(d.level + 1, 1, kMaxLevels - 1);
+    CachedImage* image = cached(level, menu != nullptr && menu->name != nullptr ? menu->name : (name ? name : ""),
+                                menu, MND_STYLE_BOX);
+    return image != nullptr ? image->image.data() : nullptr;
+}
+
+// Operation 5: Alt and a bar mnemonic open the bar with the key pushed back.
+int mnemonic_check(int key) {
+    if (d.level >= 0) return key;
+    int modifiers = 0;
+    const int base = key_split(key_decompose(key), &modifiers);
+    if (base <= 0 || base >= 256) return key;
+    if (mni_mnemonic_map_get(base) != MNI_MAP_ACTIVE) return key;
+    inp_push_key(base);
+    return MNBR;
+}
+
+}  // namespace
+
+void* mnd_driver(int operation, int argument, void* data) {
+    switch (operation) {
+    case 1:
+        d.result = bar_run();
+        return &d.result;
+    case 2: return const_cast<void*>(image_for_name(static_cast<const char*>(data)));
+    case 3:
+        if (argument == 0) {
+            cache_clear(0);
+            if (InstalledMenu* top = mnu_shown_scope() >= 0 ? mnu_scope_top(mnu_shown_scope()) : nullptr) {
+                top->flags &= ~INSTALLED_CHANGED;
+            }
+        }
+        return nullptr;
+    case 4:
+        if (argument == 0 && d.bar_window != nullptr) bar_leave();
+        d.level = argument;
+        cache_clear(argument);
+        return nullptr;
+    case 5:
+        d.result = mnemonic_check(argument);
+        return &d.result;
+    case 6: return data;
+    case 7:
+        d.result = separator_char(argument);
+        return &d.result;
+    case 9: bar_leave(); return nullptr;
+    case 10: bar_enter(); return nullptr;
+    default: return nullptr;
+    }
+}
+
+void mnu_bar_lines_reserve() {
+    // The display model asks menu_bar_shown; nothing else to set here.
+}
+
+namespace {
+bool char_menu_active() { return d.level >= 0; }
+const void* char_menu_image(const char* name) { return image_for_name(name); }
+bool menu_bar_shown() { return d.hook != nullptr && bar_menu() != nullptr; }
+}  // namespace
+
+extern "C" int sm_mncrinit6(void) {
+    if (xi_control_hook() == nullptr) {
+        d.hook = mnd_driver;
+        ScrWindowHooks& h = scr_window_hooks();
+        h.char_menu_active = char_menu_active;
+        h.char_menu_image = char_menu_image;
+        DisplayHooks& display = scr_display_hooks();
+        display.char_menu_shown = char_menu_active;
+        display.menu_bar_shown = menu_bar_shown;
+    }
+    mnu_hook_set(mnu_manager);
+    return 0;
+}
