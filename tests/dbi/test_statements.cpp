@@ -197,6 +197,26 @@ TEST_F(Statements, APrefixAloneGivesTheEngineSizedVariablesTheirInitialValues) {
     EXPECT_EQ(value("@dmengerrcode"), "0");
 }
 
+TEST_F(Statements, TheStatusOfAPrefixedStatementIsItsOwnEnginesStatus) {
+    RecEngine first("first");
+    RecEngine second("second");
+    ASSERT_EQ(first.register_engine(), 0);
+    ASSERT_EQ(second.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE second DECLARE CONNECTION c2"), 0);
+    first.answer_once(DMOP_COMMIT, RecAnswer{0, {}, {}, 9, 90, 0, nullptr});
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
+    second.answer_once(DMOP_COMMIT, RecAnswer{0, {}, {}, 3, 30, 0, nullptr});
+    ASSERT_EQ(dm_dbms("WITH ENGINE second COMMIT"), 0);
+    EXPECT_EQ(value("@dmrowcount"), "3");
+    EXPECT_EQ(value("@dmserial"), "30");
+    EXPECT_EQ(dbi_engine_current(), first.record());
+
+    second.answer_once(DMOP_ROLLBACK, RecAnswer::error(-1, 77, "refused"));
+    std::string shown = shown_by([] { dm_dbms("WITH ENGINE second ROLLBACK"); });
+    EXPECT_NE(shown.find("Reported by engine second"), std::string::npos) << shown;
+}
+
 TEST_F(Statements, ACommitNamingAnotherEnginesTransactionRunsThere) {
     RecEngine first("first");
     RecEngine second("second");
