@@ -13,6 +13,7 @@
 #include "screens/options.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "sm_display.h"
 #include "sm_input.h"
 
@@ -272,6 +273,11 @@ int scr_size_set(ScreenRecord* s, int lines, int columns) {
     if ((s->flags & SCR_EDIT_MODE) == 0) edit_text(s->header.ext, ATTR_CODE_RESIZE_FNC, function, sizeof function);
     const bool has_function = function[0] != '\0';
     if (lines == s->lines && columns == s->columns && (!presentation() || !has_function)) return 0;
+    auto app_manager = scr_window_hooks().app_manager;
+    SizeRequest request{s, &lines, &columns};
+    if (app_manager != nullptr && app_manager(APP_OP_SIZE, 0, &request) != 0) return SIZE_REFUSED;
+    lines = std::clamp(lines, 1, kMaxSize);
+    columns = std::clamp(columns, 1, kMaxSize);
 
     const int old_lines = s->lines;
     const int old_columns = s->columns;
@@ -299,6 +305,7 @@ int scr_size_set(ScreenRecord* s, int lines, int columns) {
     result |= size_apply(s, lines, columns);
     const int border = bordered(s) ? 1 : 0;
     scr_viewport_set(s, display_line, display_column, s->lines, s->columns, first_line + border, first_column + border);
+    if (app_manager != nullptr) app_manager(APP_OP_SIZE, 1, &request);
     return result;
 }
 

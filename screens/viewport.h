@@ -47,6 +47,16 @@ constexpr int SIZE_REFUSED = 4;
 // The screen attribute naming the resize function.
 constexpr int ATTR_CODE_RESIZE_FNC = 8;
 
+// The application-manager hook's operation around a size change (code 0
+// before: it may change the size, and a non-zero answer refuses; code 1
+// after), with this record.
+constexpr int APP_OP_SIZE = 4;
+struct SizeRequest {
+    ScreenRecord* screen;
+    int* lines;
+    int* columns;
+};
+
 // Sets a screen's viewport: display position, size, and the first visible
 // screen line and column. Out-of-range values are clamped, never refused.
 void scr_viewport_set(ScreenRecord* screen, int line, int column, int lines, int columns, int first_line,

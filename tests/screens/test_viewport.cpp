@@ -174,6 +174,24 @@ TEST_F(ViewportTest, ABorderedScreenNeedsOneMoreLineAndColumn) {
     EXPECT_EQ(columns, 15);
 }
 
+int app_manager(int operation, int value, void* data) {
+    if (operation != APP_OP_SIZE || value != 0) return 0;
+    auto* request = static_cast<SizeRequest*>(data);
+    if (*request->lines > 30) return 1;  // refused
+    *request->columns = 50;
+    return 0;
+}
+
+TEST_F(ViewportTest, TheApplicationManagerMayChangeOrRefuseASize) {
+    ScreenRecord* s = show(ScreenBuilder("form", 10, 30).build(), 0, 0);
+    scr_window_hooks().app_manager = app_manager;
+    EXPECT_EQ(scr_size_set(s, 40, 40), SIZE_REFUSED);
+    EXPECT_EQ(s->lines, 10);
+    EXPECT_EQ(scr_size_set(s, 12, 40), 0);
+    EXPECT_EQ(s->lines, 12);
+    EXPECT_EQ(s->columns, 50);
+}
+
 std::string g_resize_argument;
 int resize_function(char* argument) {
     g_resize_argument = argument;
