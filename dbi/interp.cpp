@@ -636,6 +636,19 @@ const char* statement_name_of(int code) {
     }
 }
 
+// The length of the WITH prefix of text (up to the first non-blank after it),
+// without applying it.
+int prefix_measure(const char* text) {
+    const char* p = text;
+    if (dbi_token_lookup(&p, kWith, 1) >= 0 && dbi_token_lookup(&p, kPrefixKinds, 3) >= 0) {
+        char name[DBI_NAME_MAX + 1];
+        token_read(&p, name);
+    } else {
+        p = text;
+    }
+    return static_cast<int>(skip_blanks(p) - text);
+}
+
 // Runs one statement whose text is recorded: prefix, reset, interpretation,
 // posting, and the engine before the prefix current again.
 int statement_run(const char* text) {
@@ -755,11 +768,12 @@ int dbi_with_prefix(const char* text) {
     g_prefix_flags = 0;
     g_prefix_length = 0;
     g_saved_engine = dbi_engine_current();
-    const char* p = text != nullptr ? text : "";
+    const char* start = text != nullptr ? text : "";
+    const char* p = start;
     bool with = dbi_token_lookup(&p, kWith, 1) >= 0;
     if (!with) {
         if (EngineRecord* engine = dbi_engine_current(); engine != nullptr) select_defaults(engine);
-        g_prefix_length = static_cast<int>(skip_blanks(text != nullptr ? text : "") - (text != nullptr ? text : ""));
+        g_prefix_length = static_cast<int>(skip_blanks(start) - start);
         return 0;
     }
     int kind = dbi_token_lookup(&p, kPrefixKinds, 3);
@@ -794,7 +808,7 @@ int dbi_with_prefix(const char* text) {
         }
         default: return DM_KEYWORD;
     }
-    g_prefix_length = static_cast<int>(skip_blanks(p) - text);
+    g_prefix_length = static_cast<int>(skip_blanks(p) - start);
     return 0;
 }
 
@@ -857,7 +871,7 @@ int dbi_statement_exec(const char* text) {
 // ---- Entry points -----------------------------------------------------------------------------
 
 int dbi_request_callback(int request, int, void* pointer) {
-    const char* text = static_cast<const char*>(pointer);
+    const char* text = pointer != nullptr ? static_cast<const char*>(pointer) : "";
     // The state of a statement in progress, for a statement nested in it.
     StatementState outer_state;
     if (g_depth > 0 && (request == DBI_REQ_WITH || request == DBI_REQ_DBMS || request == DBI_REQ_SQL))
@@ -924,7 +938,13 @@ int dbi_request_callback(int request, int, void* pointer) {
             }
             ++g_depth;
             int result = 0;
-            if (!g_prefix_pending) result = dbi_with_prefix(text);
+            if (g_prefix_pending) {
+                // The selection of request 4 stands; its length is measured
+                // on this text, which Zel may have expanded again.
+                g_prefix_length = prefix_measure(text);
+            } else {
+                result = dbi_with_prefix(text);
+            }
             g_prefix_pending = false;
             if (result == 0 && dbi_engine_current() == nullptr) result = DM_NODATABASE;
             int posted = 0;

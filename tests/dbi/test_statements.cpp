@@ -350,6 +350,13 @@ TEST_F(Statements, TheDatabaseHookRunsThePrefixThenTheStatement) {
     EXPECT_EQ(vdb.log(), Lines{"COMMIT"});
     EXPECT_EQ(dbi_engine_current(), odbc.record());
 
+    // The statement may come back expanded anew, shorter than at request 4.
+    char long_prefix[] = "WITH ENGINE vdb      COMMIT";
+    char short_text[] = "WITH ENGINE vdb ROLLBACK";
+    EXPECT_EQ(hook(DBI_REQ_WITH, 0, long_prefix), DBI_WITH_CHANGED);
+    EXPECT_EQ(hook(DBI_REQ_DBMS, 0, short_text), 0);
+    EXPECT_EQ(vdb.log(), (Lines{"COMMIT", "ROLLBACK"}));
+
     char plain[] = "LOGOFF";
     EXPECT_EQ(hook(DBI_REQ_WITH, 0, plain), DBI_WITH_UNCHANGED);
     shown_by([&] { EXPECT_EQ(hook(DBI_REQ_DBMS, 0, plain), -1); });
