@@ -162,6 +162,7 @@ void scr_image_buffers_alloc() {
     g_image.full_redraw = true;
     g_image.ready = true;
     scr_submenu_state() = opt_get(OP_SUBMENU);
+    dsp_hooks_install();
 
     if (g_image.line_image_wanted) {
         const int rows = std::max(g.lines + 1, g.highest_line);

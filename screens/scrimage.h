@@ -158,8 +158,9 @@ const DisplayGeometry& scr_display_geometry();
 inline int scr_status_row() { return scr_display_geometry().highest_line; }
 
 // Sets the geometry from the video parameters (254 x 254 under a presentation
-// layer), resets the rows and the dirty marks, and makes the line image table
-// when one is asked for. Called at start-up and after a resize.
+// layer), resets the rows and the dirty marks, makes the line image table when
+// one is asked for, and installs the display into the screen layer's hooks
+// (dsp_hooks_install). Called at start-up and after a resize.
 void scr_image_buffers_alloc();
 // True once the buffers are set up.
 bool scr_image_ready();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "interaction/colours.h"
 #include "interaction/dispflush.h"
@@ -14,6 +15,7 @@
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_option.h"
+#include "sm_window.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -180,6 +182,36 @@ TEST_F(DisplayDrawTest, RescreenDrawsEverythingAgain) {
     sm_flush();
     EXPECT_EQ(screen_text(25), before);
     EXPECT_EQ(sm_inquire(I_TOUCH), 1);
+}
+
+TEST_F(DisplayDrawTest, ScreensOpenedAsFormAndWindowAreDrawn) {
+    const std::vector<uint8_t> form = ScreenBuilder("base", 24, 80)
+                                          .background(WHITE)
+                                          .label(1, 1, "Base form", WHITE)
+                                          .field("f", 3, 1, 10)
+                                          .attribute(kField)
+                                          .bytes();
+    ASSERT_EQ(sm_d_form(form.data()), 0);
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CLEAR_DISPLAY), 1);  // the form covers the display: cleared at once
+    EXPECT_EQ(term_.line(1).substr(0, 12), " Base form  ");
+
+    const std::vector<uint8_t> popup = ScreenBuilder("popup", 5, 20)
+                                           .border(WHITE)
+                                           .background(WHITE)
+                                           .label(2, 2, "Popup", WHITE)
+                                           .bytes();
+    clear_record();
+    ASSERT_EQ(sm_d_window(popup.data(), 1, 5), 0);
+    sm_flush();
+    EXPECT_EQ(term_.line(1).substr(5, 20), "+------------------+");
+    EXPECT_EQ(term_.line(3).substr(5, 20), "| Popup            |");
+    EXPECT_EQ(term_.line(1).substr(0, 5), " Base");
+    EXPECT_EQ(sm_close_window(), 0);
+    sm_flush();
+    EXPECT_EQ(term_.line(1).substr(0, 12), " Base form  ");
+    EXPECT_EQ(term_.line(3).substr(5, 20), std::string(20, ' '));
+    EXPECT_EQ(sm_close_screen(), 0);
 }
 
 TEST_F(DisplayDrawTest, WidgetsShowTheirMarks) {
