@@ -27,6 +27,7 @@
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/options.h"
+#include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_input.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr uint32_t kCursorMoved = 0x400000;  // screen flag: recompute the cursor
 
 // ---- The cursor column of each field ---------------------------------------------
 //
@@ -557,7 +557,7 @@ extern "C" int sm_nl(void) {
         if (current == nullptr) {
             screen->cursor_line = static_cast<uint8_t>(row + 1);
             screen->cursor_column = 0;
-            screen->flags |= kCursorMoved;
+            screen->flags |= SCR_CURSOR_MOVED;
         }
         return 0;
     }
@@ -606,7 +606,7 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
         if (column < first) column = first;
     }
     fld_cursor_column_set(field, column);
-    screen->flags |= kCursorMoved;
+    screen->flags |= SCR_CURSOR_MOVED;
     nav_cursor_sync(screen);
     if (hook != nullptr) hook(CTL_CARET_PLACE, column, element);
     return 0;

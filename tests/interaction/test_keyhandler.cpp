@@ -14,6 +14,7 @@
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
+#include "support/recordhooks.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -332,6 +333,47 @@ TEST_F(KeyRulesTest, SubmenuKeysOutsideSubmenus) {
     EXPECT_EQ(inp_submenu_key(UARR), KH_NOT_MINE);
     EXPECT_EQ(inp_submenu_key(DARR), KH_NOT_MINE);
     EXPECT_EQ(scr_current(), s);
+}
+
+TEST_F(KeyRulesTest, SelectionHeldByThePresentationLayer) {
+    ScreenBuilder b("selection", 24, 80);
+    b.field("plain", 1, 1, 6).field("digits", 2, 1, 5).edit(EDIT_N_DIGIT).field("right", 3, 1, 6).protect(PROT_RTJUST);
+    ScreenRecord* s = push(b);
+    struct Case {
+        const char* what;
+        int field;
+        const char* text;
+        int start;
+        int length;     // the selection the presentation layer reports, -1 none
+        int removed;
+        const char* after;  // the element's text
+        int column;
+    };
+    const Case cases[] = {
+        {"two characters", 1, "abcdef", 1, 2, 2, "adef  ", 1},
+        {"past the end of the value", 1, "abcdef", 4, 9, 2, "abcd  ", 4},
+        {"punctuation keeps its place", 2, "12/34", 0, 3, 2, "34/  ", 0},
+        {"right-justified values close up from the left", 3, "abcdef", 2, 2, 2, "  abef", 2},
+        {"no selection", 1, "abcdef", 0, -1, -1, "abcdef", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(c.field, c.text), 0);
+        ASSERT_EQ(sm_off_gofield(c.field, 0), 0);
+        ost_test::ControlRecorder recorder;
+        recorder.answer(CTL_SELECTION_GET, c.length);
+        recorder.on_call([&](const ost_test::ControlCall& call) {
+            if (call.operation == CTL_SELECTION_GET) *static_cast<int*>(call.data) = c.start;
+        });
+        ElementRecord* e = scr_element_of(s, c.field);
+        EXPECT_EQ(inp_selection_delete(e), c.removed);
+        EXPECT_EQ(std::string(e->text, static_cast<size_t>(e->field->length)), c.after);
+        EXPECT_EQ(cursor_column(), c.column);
+        // The selection is cleared once it was asked for and there was one.
+        EXPECT_EQ(recorder.calls_of(CTL_SELECTION_CLEAR).size(), c.length >= 0 ? 1u : 0u);
+    }
+    // Without a presentation layer there is nothing to delete.
+    EXPECT_EQ(inp_selection_delete(scr_element_of(s, 1)), 0);
 }
 
 }  // namespace
