@@ -36,6 +36,7 @@
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "sm_window.h"
+#include "zel/calc_standins.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ constexpr int TM_REQ_INSDEL_ALLOWED = 7; // may a protected occurrence be insert
 
 // Presentation control-hook operation told of a changed range of an element.
 constexpr int CTL_ELEMENT_CHANGED = 1792;
+
+// Application properties read here.
+constexpr int PROP_CLICK_SELECT_ON_ENTRY = 521;  // a click does not select the contents on entry
+constexpr int PROP_XMIT_NO_ACTIVATE = 533;       // XMIT does not activate menu items and buttons
 
 // ---- The current field -----------------------------------------------------------------
 
@@ -332,7 +337,7 @@ int inp_field_select_on_entry(ElementRecord* element) {
         }
     }
     if (g_select_flag == 0 || (element->edit & EDIT_CLRINP) == 0 || text_blank(element)) return 0;
-    if (inp_last_key() == MOUS) return 1;
+    if (inp_last_key() == MOUS && pr_app_int_get(PROP_CLICK_SELECT_ON_ENTRY) == 0) return 1;
     const int column = fld_cursor_column(element->field);
     const int edge = right_justified(element) ? fld_last_input_column(element) : fld_first_input_column(element);
     return column == edge ? 1 : 0;
@@ -884,7 +889,8 @@ int inp_key_menu(KeyEvent* event) {
         return KH_HANDLED;
     }
     // 3. Activation.
-    if (key == XMIT || key == NL || key == ACTIVATE || activating_space) {
+    const bool xmit_activates = key == XMIT && pr_app_int_get(PROP_XMIT_NO_ACTIVATE) == 0;
+    if (xmit_activates || key == NL || key == ACTIVATE || activating_space) {
         const bool plain_text = type == WT_TEXT && (c.element->input & INPUT_MENU) == 0;
         if (!plain_text) {
             char submenu[REF_VALUE_MAX + 1];
