@@ -108,6 +108,12 @@ void frame_context_set(ZelFrame* frame, int field, int occurrence, int reason) {
     frame->reason_flags = static_cast<uint8_t>(reason);
 }
 
+// Drops the procedure list of a module the search loaded for a call that
+// then failed before its frame took the list over.
+void setup_discard() {
+    if (zel_mm().setup.kind == ZEL_FRAME_LOADED) zel_proclist_free();
+}
+
 bool inside_zel() {
     const ZelFrame* frame = zel_current_frame;
     return frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0;
@@ -305,6 +311,7 @@ int zel_call_text(const char* text, CalcValue* result, int load_flags, int field
         int position = 0;
         const int error = zel_colon_expand_at(&expanded, text, field, occurrence, ZEL_COLONS_UNKNOWN, 0, &position);
         if (error != 0) {
+            if (found) setup_discard();
             call_error_show(error);
             calc_value_set_integer(result, error);
             return -1;
@@ -324,6 +331,7 @@ int zel_call_text(const char* text, CalcValue* result, int load_flags, int field
         rest = zel_mm().rest;
     }
     if (zel_frame_push() != 0) {
+        setup_discard();
         sm_ffree(expanded);
         calc_value_set_integer(result, ZEL_E_MEMORY);
         return -1;
@@ -366,6 +374,7 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
         return -1;
     }
     if (zel_frame_push() != 0) {
+        setup_discard();
         release();
         calc_value_set_integer(result, ZEL_E_MEMORY);
         return -1;
@@ -439,6 +448,7 @@ int zel_call_by_kind(int kind, const InstalledFunction* entry, intptr_t a, const
                 if (zel_proc_run(&value) == 0) result = integer_value(&value);
             }
         } else {
+            setup_discard();
             call_error_show(ZEL_E_MEMORY);
         }
     }
