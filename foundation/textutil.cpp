@@ -10,7 +10,8 @@
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
 #include "screens/itemref.h"
-#include "screens/itemref_standins.h"
+#include "zel/calc.h"
+#include "zel/calc_engine.h"
 #include "screens/options.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include "foundation/errmsg.h"
 #include "foundation/textutil.h"
 #include "screens/itemref.h"
-#include "screens/itemref_standins.h"
+#include "zel/calc.h"
+#include "zel/calc_engine.h"
 #include "screens/occur.h"
 #include "sm_alloc.h"
 

@@ -37,6 +37,8 @@ struct ItemRefParse;
 constexpr int CALC_OPT_BLANK_ENDS = 0x01;  // a top-level blank ends the expression
 constexpr int CALC_OPT_CONCAT = 0x10;      // two operands side by side are joined as texts
 constexpr int CALC_OPT_RANGES = 0x40;      // '[n..m]' ranges are allowed in subscripts
+// The flags that callers parsing an item reference pass to calc_eval_item_ref.
+constexpr int CALC_REF_ALLOWED = CALC_OPT_RANGES;
 
 // Builds the character map and registers the built-in @-functions. Start-up
 // calls it once with mode 1; any other mode returns -1 and does nothing. A

@@ -25,11 +25,6 @@ constexpr int kPropErrorOther = 33082;
 
 void rt_resetcrt() {}
 
-int zel_colon_expand(char** result, const char*, int, int, int, int) {
-    *result = nullptr;
-    return 0;
-}
-
 int pr_name_to_id(const char*) { return -1; }
 
 int pr_error_msg(int code) {

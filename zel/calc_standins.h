@@ -20,10 +20,8 @@ void rt_resetcrt();
 // The call interface (zel_call_with_values, zel_call_by_kind), now built.
 #include "zel/zelcall.h"
 
-// Colon expansion: replaces the colon references of text. Sets *result to a new
-// block when something was replaced. No references are expanded yet: 0 with
-// *result null.
-int zel_colon_expand(char** result, const char* text, int field, int occurrence, int colons, int start);
+// Colon expansion (zel_colon_expand), now built.
+#include "zel/colon.h"
 
 // Property interface: the id of a property name, -1 when no vocabulary lists
 // it. No vocabularies exist yet: -1.

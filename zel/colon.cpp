@@ -225,6 +225,10 @@ int zel_colon_expand_at(char** result, const char* text, int field, int occurren
     return expand(result, text, field, occurrence, colons, start, error_position, false);
 }
 
+int zel_colon_expand(char** result, const char* text, int field, int occurrence, int colons, int start) {
+    return zel_colon_expand_at(result, text, field, occurrence, colons, start, nullptr);
+}
+
 int zel_expand_command(char** result, const char* text, int field, int occurrence, int colons, int start,
                        int* error_position) {
     return expand(result, text, field, occurrence, colons, start, error_position, true);
