@@ -272,4 +272,30 @@ TEST_F(ZelHooks, AtchCallsAFieldFunctionWithTheRest) {
     sm_install(IK_FIELD_FUNCS, nullptr, &count);
 }
 
+int doubled(int value) { return value * 2; }
+
+TEST_F(ZelHooks, CallOfANameWithABracketIsAnExpression) {
+    InstalledFunction entry{"twice(i)", ufn_from(doubled), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_PROTO_FUNCS, &entry, &count);
+    publish("proc p\n"
+            "  vars a, b, c\n"
+            "  retvar a\n"
+            "  call twice(1 + 2)\n"
+            "  retvar b\n"
+            "  call twice 1 + 2\n"
+            "  retvar c\n"
+            "  call sub_proc 4\n"
+            "  return a * 10000 + b * 100 + c\n"
+            "proc sub_proc\n"
+            "  parms n\n"
+            "  return n + 1\n",
+            "m");
+    // The bracket evaluates its argument; the control-function call reads
+    // words from its text; a name no list holds is a procedure.
+    EXPECT_EQ(sm_zelcall("p"), 60205);
+    count = 0;
+    sm_install(IK_PROTO_FUNCS, nullptr, &count);
+}
+
 }  // namespace
