@@ -5,6 +5,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 bash "$here/scripts/deps.sh"
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}
+# Hits across clones in other folders: paths are hashed relative to the tree.
+export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOST_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 if [ -x "$build/app/ostrun32" ]; then

@@ -6,6 +6,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-test}
 bash "$here/scripts/deps.sh"
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}
+# Hits across clones in other folders: paths are hashed relative to the tree.
+export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
 jobs=$(nproc)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOST_SANITIZE=ON -DOST_BENCH=ON
 cmake --build "$build" -j "$jobs"
