@@ -136,8 +136,6 @@ int h_atch(ZelExecContext* context) {
                                frame->context_occurrence, reason};
     frame->reason_flags = static_cast<uint8_t>(reason);
     const intptr_t result = ufn_call(IK_FIELD_FUNCS, entry, 0, record);
-    // The frame may have ended meanwhile only through this statement's own
-    // report; it is still the current one.
     frame->reason_flags = saved_reason;
     zel_retcode_store(context, static_cast<int>(result));
     return 0;

@@ -57,6 +57,18 @@ TEST_F(ZelCall, RuntimeErrorGivesOneReportNamingProcedureAndLine) {
     EXPECT_EQ(shown, "Division by zero%NLine 6 of " + path + " (proc broken(n)) :%Nreturn a  <<< / 0\n") << shown;
 }
 
+TEST_F(ZelCall, RunStateThatIsNotNegativeSilencesReports) {
+    publish("proc broken\n  return 1 / 0\n", "lib");
+    EXPECT_EQ(zel_run_state(0), -1);
+    EXPECT_EQ(zel_run_state(1), -1);
+    std::string shown;
+    EXPECT_EQ(call_capturing("broken", &shown), -1);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(zel_run_state(-1), 1);
+    EXPECT_EQ(call_capturing("broken", &shown), -1);
+    EXPECT_EQ(count_of(shown, "Division by zero"), 1);
+}
+
 TEST_F(ZelCall, ErrorInCalledProcedureLeavesTheCallerRunningWithMinusOne) {
     publish("proc inner\n"
             "  return 1 / 0\n"
