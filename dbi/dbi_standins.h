@@ -5,6 +5,9 @@
 // replaces it (and removes it from here) when it is built.
 #pragma once
 
+// The library step of dm_dbi_init_2 (dbi_ini_engines_load) lives in drivers.h.
+#include "dbi/drivers.h"
+
 // Message display: shows the text of the error box (its "%N" are line
 // breaks) as a quiet error under the current error label. Until the message
 // display exists the label and text go to the error output through
@@ -25,10 +28,6 @@ int dbi_message_box(const char* text, const char* title, int buttons, const char
 // Form interaction's local print (exec_local_print): until the print command
 // exists the text goes to the error output.
 void dbi_local_print(const char* text);
-
-// Engine driver and model libraries named by the initialisation file's
-// "databases" section: none are loaded yet. 0.
-int dbi_ini_engines_load();
 
 // The SQL, QUERY and RUN statements and request 1 (the SQL path): not built
 // yet. DM_NOTSUPPORTED.
