@@ -1,0 +1,200 @@
+// Engine driver libraries named by the initialisation file: loading,
+// registration, refusal and messages, and statements run through a loaded
+// library.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dbi/dbi_test_support.h"
+#include "dbi/drivers.h"
+#include "foundation/setup.h"
+#include "support/tempdir.h"
+#include "vdb_api.h"
+#include "zel/dbhook.h"
+
+namespace {
+
+using ost_test::TempDir;
+
+std::string driver_path() {
+    const char* dir = std::getenv("OST_BINARY_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/libvdbdm32.so";
+}
+
+void load_sm_messages() {
+    static bool loaded = false;
+    if (loaded) return;
+    const char* base = std::getenv("OST_BASE_DIR");
+    std::string path = std::string(base != nullptr ? base : ".") + "/msgfile.bin";
+    loaded = sm_msgread("SM", SM_MSGS, MSG_FILENAME, const_cast<char*>(path.c_str())) == 0;
+}
+
+// A loaded library stays loaded for the process, as in the runtime; each test
+// registers its engine anew under its own initialisation file.
+class DriverLibraries : public dbi_test::DbiTest {
+protected:
+    void SetUp() override {
+        load_sm_messages();
+        dbi_test::DbiTest::SetUp();
+    }
+    void TearDown() override {
+        dbi_set_ini_name(nullptr);
+        dbi_test::DbiTest::TearDown();
+    }
+    // Writes the initialisation file and makes it the runtime's.
+    void use_ini(const std::string& text) {
+        ini_path = dir.write("test.ini", text);
+        dbi_set_ini_name(ini_path.c_str());
+    }
+    std::string ini_for(const std::string& engine, const std::string& extra = "") {
+        return "[databases]\ninstalled=" + engine + "\n" + extra + "\n[dbms " + engine + "]\ndriver=" + driver_path() +
+               "\n";
+    }
+    TempDir dir;
+    std::string ini_path;  // the runtime keeps the name it is given
+};
+
+int first_engine_support(int) { return 0; }
+
+TEST_F(DriverLibraries, RegistersTheEngineAndKeepsTheCurrentOne) {
+    ASSERT_EQ(dm_init("first", first_engine_support, 0, nullptr), 0);
+    use_ini(ini_for("vdbx") + "case=Upper\nargs=a b\n");
+    std::string shown = shown_by([] { dbi_engine_libs_load(); });
+    EXPECT_EQ(shown, "");
+    EngineRecord* engine = dbi_engine_find("vdbx");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_STREQ(engine->short_name, "vdb");  // the library's own initialisation ran
+    EXPECT_EQ(engine->case_mode, 3);
+    EXPECT_EQ(engine->argc, 2);
+    EXPECT_STREQ(dbi_engine_current()->name, "first");
+    // Loading again skips an engine that is registered.
+    EXPECT_EQ(dbi_driver_lib_load("vdbx"), -1);
+}
+
+TEST_F(DriverLibraries, DefaultEngineBecomesCurrentOrIsReported) {
+    ASSERT_EQ(dm_init("first", first_engine_support, 0, nullptr), 0);
+    use_ini(ini_for("vdbx", "default=VDBX"));
+    dbi_engine_libs_load();
+    EXPECT_STREQ(dbi_engine_current()->name, "vdbx");
+
+    dm_reset("vdbx");
+    dbi_engine_set_current(dbi_engine_find("first"));
+    use_ini("[databases]\ndefault=nowhere\n");
+    std::string shown = shown_by([] { dbi_engine_libs_load(); });
+    EXPECT_NE(shown.find(std::string(sm_msg_get(DM_NODATABASE)) + ": nowhere"), std::string::npos) << shown;
+    EXPECT_STREQ(dbi_engine_current()->name, "first");
+}
+
+TEST_F(DriverLibraries, FailuresAreReportedAndLoadNothing) {
+    struct Case {
+        const char* what;
+        std::string section;
+        int message;  // 0: nothing shown
+    } const cases[] = {
+        {"bad case word", "case=sideways\ndriver=" + driver_path() + "\n", SM_DLL_OPTION_ERR},
+        {"no driver key", "case=lower\n", 0},
+        {"library not found", "driver=" + dir.file("missing.dll") + "\n", SM_DLL_LOAD_ERR},
+        {"not a driver library", "driver=libc.so.6\n", SM_DLL_UNRESOLVED},
+    };
+    for (const Case& c : cases) {
+        use_ini("[dbms bad]\n" + c.section);
+        std::string shown = shown_by([] { EXPECT_EQ(dbi_driver_lib_load("bad"), -1); });
+        EXPECT_EQ(dbi_engine_find("bad"), nullptr) << c.what;
+        if (c.message == 0) {
+            EXPECT_EQ(shown, "") << c.what;
+        } else {
+            std::string text = sm_msg_get(c.message);
+            std::string head = text.substr(0, text.find('%'));
+            EXPECT_NE(shown.find(head), std::string::npos) << c.what << ": " << shown;
+        }
+    }
+}
+
+TEST_F(DriverLibraries, RefusedServiceTableIsReportedAndNotRegistered) {
+    use_ini(ini_for("vdbx"));
+    DriverServiceTable* table = dbi_driver_services();
+    table->magic = 81;
+    std::string shown = shown_by([] { dbi_engine_libs_load(); });
+    table->magic = DBI_TABLE_MAGIC;
+    EXPECT_EQ(dbi_engine_find("vdbx"), nullptr);
+    std::string text = sm_msg_get(SM_DLL_VERSION_ERR);
+    std::string expected = text.substr(0, text.find("%s")) + driver_path();
+    EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+}
+
+TEST_F(DriverLibraries, EngineOfTheStartUpTableIsNotLoadedAgain) {
+    ASSERT_EQ(dm_init("vdb", first_engine_support, 0, nullptr), 0);
+    // Its section names a library that does not exist: nothing is read or shown.
+    use_ini("[databases]\ninstalled=vdb\n[dbms vdb]\ncase=bogus\ndriver=/nowhere/x.dll\n");
+    EXPECT_EQ(shown_by([] { dbi_engine_libs_load(); }), "");
+    EXPECT_EQ(dbi_engine_find("vdb")->support, first_engine_support);
+}
+
+TEST(DriverLibraryPaths, SmbaseIsExpandedOnce) {
+    std::string base = setup_smbase() != nullptr ? setup_smbase() : "";
+    struct Case {
+        std::string path;
+        std::string expected;
+    } const cases[] = {
+        {"$SMBASE/lib/x.dll", base + "/lib/x.dll"},
+        {"$SMBASE\\x.dll", base + "\\x.dll"},
+        {"$SMBASEx/y.dll", "$SMBASEx/y.dll"},          // a letter follows: unchanged
+        {"a/$SMBASE/$SMBASE/z", "a/" + base + "/$SMBASE/z"},  // first only
+        {"plain.dll", "plain.dll"},
+        {"$SMBASE/" + std::string(300, 'p'), ""},       // too long
+    };
+    for (const Case& c : cases) EXPECT_EQ(dbi_lib_path_expand(c.path.c_str()), c.expected) << c.path;
+    EXPECT_STREQ(dbi_lib_path_expand(nullptr), "");
+}
+
+// Runs a statement text once on the current engine's statement connection.
+int immediate(const std::string& text) {
+    dbi_engine_current()->arg = const_cast<char*>(text.c_str());
+    return dbi_support_call(DMOP_EXEC_IMMEDIATE);
+}
+
+TEST_F(DriverLibraries, StatementsRunThroughTheLoadedLibrary) {
+    use_ini(ini_for("vdbx"));
+    dbi_engine_libs_load();
+    ASSERT_NE(dbi_engine_find("vdbx"), nullptr);
+    ASSERT_EQ(dm_dbms("WITH ENGINE vdbx"), 0);
+    std::string database = dir.file("sales.db");
+
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+    EXPECT_EQ(immediate("CREATE DATABASE '" + database + "'"), 0);
+    ASSERT_EQ(dm_dbms(("DECLARE CONNECTION sales WITH DATABASE='" + database + "'").c_str()), 0);
+    EXPECT_EQ(immediate("CREATE TABLE items (id INTEGER, name CHAR(20))"), 0);
+    EXPECT_EQ(immediate("INSERT INTO items VALUES (7, 'seven')"), 0);
+    EXPECT_EQ(dbi_engine_current()->row_count, 1);
+    // A failure posts the engine's code and text.
+    shown_by([] { EXPECT_NE(immediate("INSERT INTO nothing VALUES (1)"), 0); });
+    EXPECT_EQ(dbi_engine_current()->err_code, VDB_E_NO_TABLE);
+    EXPECT_STRNE(dbi_engine_current()->err_msg, "");
+    EXPECT_EQ(dm_dbms("COMMIT"), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION sales"), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION sys"), 0);
+
+    // The row is in the file: read it back with the engine linked in here.
+    VdbDatabase* db = nullptr;
+    ASSERT_EQ(vdb_connect(&db, database.c_str()), 0);
+    VdbStatement* st = nullptr;
+    ASSERT_EQ(vdb_statement_new(db, &st, "check"), 0);
+    ASSERT_EQ(vdb_prepare(st, "SELECT id, name FROM items"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    VdbHostArray* columns = vdb_host_array_new(2);
+    ASSERT_NE(columns, nullptr);
+    int id = 0;
+    char name[21] = "";
+    columns->entries[0] = VdbHostValue{VDB_TYPE_INTEGER, 4, &id, nullptr, ""};
+    columns->entries[1] = VdbHostValue{VDB_TYPE_CHAR, 20, name, nullptr, ""};
+    EXPECT_EQ(vdb_fetch(st, columns), 0);
+    EXPECT_EQ(id, 7);
+    EXPECT_STREQ(name, "seven");
+    EXPECT_EQ(vdb_fetch(st, columns), VDB_E_END_OF_DATA);
+    vdb_host_array_free(columns);
+    vdb_statement_free(st);
+    vdb_disconnect(db);
+}
+
+}  // namespace
