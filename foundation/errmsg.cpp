@@ -1,20 +1,22 @@
-// Error and status output over the standard error stream.
+// The error output: where messages go when there is no display.
 #include "foundation/errmsg.h"
 
 #include <cstdio>
 
-extern "C" void sm_err_print(const char* text, int line_end) {
-    if (text != nullptr) std::fputs(text, stderr);
-    if (line_end == 1) std::fputc('\n', stderr);
-    std::fflush(stderr);
+namespace {
+sm_err_print_hook g_hook = nullptr;
 }
 
-extern "C" void sm_fqui_msg(int msgno, const char* text) {
-    if (text != nullptr && *text != '\0') {
-        sm_err_print(text, 1);
-        return;
-    }
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "<%d-%d>", msg_class(msgno), msg_number(msgno));
-    sm_err_print(shown, 1);
+extern "C" sm_err_print_hook err_print_set_hook(sm_err_print_hook hook) {
+    sm_err_print_hook previous = g_hook;
+    g_hook = hook;
+    return previous;
+}
+
+extern "C" int sm_err_print(const char* text, int line_end) {
+    if (g_hook != nullptr) return g_hook(text, line_end);
+    if (text != nullptr && *text != '\0') std::fputs(text, stderr);
+    if (line_end != 0) std::fputc('\n', stderr);
+    std::fflush(stderr);
+    return 0;
 }

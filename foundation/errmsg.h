@@ -1,6 +1,5 @@
-// Error and status output of the runtime, in its simplest form: texts go to the
-// standard error stream. The message display replaces the bodies with its
-// windows and message lines; callers keep calling these.
+// Error and status output. The exported functions are in sm_msg.h; the display
+// core that shows messages is in foundation/msgdisplay.h.
 #pragma once
 
 #include "sm_msg.h"

@@ -42,8 +42,6 @@ bool scrl_is_circular(const ScrollArray*) { return false; }
 
 void opt_menu_list_close(FieldRecord*) {}
 
-void msgl_refresh() {}
-
 const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }
 
 void ctl_string_run(const char*) {}

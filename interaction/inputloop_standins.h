@@ -1,7 +1,7 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
 // tree yet: the zoom, selection groups, grids, tab decks, scrolling-array
-// positioning, option menus, the status line, the mouse support's click state,
+// positioning, option menus, the mouse support's click state,
 // window selection and the per-occurrence control string of a button.
 //
 // Each has the name and arguments its owner will give it and the least
@@ -90,9 +90,8 @@ bool scrl_is_circular(const ScrollArray* array);
 // Closes the drop-down list of an option menu field, when it is open.
 void opt_menu_list_close(FieldRecord* field);
 
-// ---- Status line -------------------------------------------------------------------------
-// Recomposes and shows the status line.
-void msgl_refresh();
+// The status line (msgl_refresh) lives in screens/msgline.h.
+#include "screens/msgline.h"
 
 // ---- Buttons ------------------------------------------------------------------------------
 // The per-occurrence control string of a button occurrence (property

@@ -12,6 +12,7 @@
 #include "foundation/standins.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
+#include "foundation/statusbar.h"
 #include "interaction/keysource_standins.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"

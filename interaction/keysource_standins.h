@@ -15,8 +15,3 @@
 
 // Local print of the display (the LP key). Nothing is drawn yet: nothing.
 void lclprint_screen();
-
-// Status bar: the position of the section of a type, -1 when there is none
-// (always, until the status bar exists); and drawing one section again.
-int sb_section_of_type(int type);
-void sb_section_redraw(int section);

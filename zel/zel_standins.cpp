@@ -14,20 +14,6 @@ int no_dbms_semicolons = 0;
 int zel_app_no_dbms_semicolons() { return no_dbms_semicolons; }
 void zel_app_no_dbms_semicolons_set(int on) { no_dbms_semicolons = on != 0 ? 1 : 0; }
 
-extern "C" void sm_emsg(const char* text) { sm_err_print(text, 1); }
-extern "C" void sm_qui_msg(const char* text) { sm_err_print(text, 1); }
-extern "C" void sm_err_reset(const char* text) { sm_err_print(text, 1); }
-extern "C" void sm_quiet_err(const char* text) { sm_err_print(text, 1); }
-extern "C" void sm_d_msg_line(const char* text, int) { sm_err_print(text, 1); }
-extern "C" void sm_setbkstat(const char* text, int) { sm_err_print(text, 1); }
-
-extern "C" int sm_query_msg(const char* question) {
-    sm_err_print(question, 1);
-    const int key = sm_getkey();
-    const MsgDerived* derived = msg_derived();
-    return key > 0 && key < 256 && (key == derived->yes || key == derived->yes_upper) ? 'y' : 'n';
-}
-
 extern "C" int sm_com_receive_args(const char*) { return 0; }
 extern "C" int sm_com_return_args(const char*) { return 0; }
 

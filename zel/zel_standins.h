@@ -11,6 +11,10 @@
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
 
+// The message display, which the Zel modules reach through this header.
+#include "sm_msg.h"
+#include "sm_msgbox.h"
+
 // The application property "zel_no_dbms_semicolons": non-zero when sql and
 // dbms statements lose their trailing semicolons too. Until the application
 // properties exist the value is kept here, and the setter stands in for
@@ -20,19 +24,6 @@ void zel_app_no_dbms_semicolons_set(int on);
 
 extern "C" {
 
-// The message display. Until it exists every text goes to the error output
-// (sm_err_print): error messages with and without the error label, quiet
-// messages, the status-line text and the background status.
-void sm_emsg(const char* text);
-void sm_qui_msg(const char* text);
-void sm_err_reset(const char* text);
-void sm_quiet_err(const char* text);
-void sm_d_msg_line(const char* text, int attribute);
-void sm_setbkstat(const char* text, int attribute);
-// Asks a yes-or-no question: the question goes to the error output and the
-// answer is the next key read (sm_getkey); 'y' when it is the yes letter in
-// either case, else 'n'.
-int sm_query_msg(const char* question);
 
 // COM event arguments (the integration services): 1 when the current COM event
 // took the request. No COM events exist yet: 0.

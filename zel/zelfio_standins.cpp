@@ -14,4 +14,3 @@ extern "C" void sm_leave(void) {}
 
 extern "C" int sm_return(void) { return 0; }
 
-extern "C" void sm_femsg(int msgno, const char* text) { sm_fqui_msg(msgno, text); }

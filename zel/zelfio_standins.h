@@ -6,6 +6,8 @@
 // here) when it is built.
 #pragma once
 
+#include "sm_msg.h"
+
 extern "C" {
 
 // Word-wrapped fields: reads at most size - 1 characters of the field's text
@@ -22,8 +24,4 @@ int sm_n_ww_write(const char* name, const char* text, int offset);
 void sm_leave(void);
 int sm_return(void);
 
-// Shows an error message by number or text; with message 33219 it waits for
-// the user's acknowledgement. The message display is not built yet: the
-// message goes out through sm_fqui_msg, without a wait.
-void sm_femsg(int msgno, const char* text);
 }

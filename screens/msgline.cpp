@@ -1,0 +1,370 @@
+// The message line and the status line: sources, composition, flushing and the
+// busy cursor.
+#include "screens/msgline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "foundation/msgdisplay.h"
+#include "foundation/standins.h"
+#include "foundation/statusbar.h"
+#include "interaction/dirty.h"
+#include "interaction/dispflush.h"
+#include "props/objhdr.h"
+#include "screens/options.h"
+#include "screens/screenrec.h"
+#include "screens/scrimage.h"
+#include "sm_display.h"
+#include "sm_msgs.h"
+#include "sm_option.h"
+
+namespace {
+
+constexpr int kCells = SCR_IMAGE_CELLS;
+constexpr int kBackgroundMax = 255;
+constexpr int kStatusTextCode = 6;         // attribute-list code of status texts
+constexpr uint32_t kNoFieldStatus = 0x8000; // screen flag: field status texts are not shown
+constexpr uint32_t kPopupFlag = 2;          // screen flag: a pop-up over the screen below
+constexpr uint32_t kBackMask = 50944;       // background bits of an attribute word
+constexpr int kVideoStatusAttr = 40;
+
+struct Source {
+    int kind = MSGL_NONE;
+    long serial = 0;
+    long sub_key = 0;
+};
+
+struct State {
+    std::string msgline;
+    bool has_msgline = false;
+    int msgline_attr = 0;
+    long msgline_serial = 0;
+    uint32_t msgline_screen = 0;
+    std::string bkstat;
+    int bkstat_attr = 0;
+    long bkstat_serial = 0;
+    int busy_status = 0;
+    int delay_cursor = 0;
+    bool delay_on = false;
+    bool auto_busy = false;
+    int auto_saved_status = 0;
+    int updates = 1;
+    int status_attr = 0;
+    Source last;
+    bool changed = false;
+    char chars[kCells];
+    uint32_t attrs[kCells];
+    TextLayout layout{};
+    std::string layout_text;
+};
+
+State& st() {
+    static State s = [] {
+        State init;
+        std::memset(init.chars, ' ', sizeof init.chars);
+        std::fill(std::begin(init.attrs), std::end(init.attrs), ATTR_NORMAL);
+        return init;
+    }();
+    return s;
+}
+
+int line_width() {
+    const int columns = scr_display_geometry().columns;
+    return std::clamp(columns, 0, kCells);
+}
+
+// The status bar exists from start-up on; the first use creates it when start-up
+// has not run.
+bool message_area(int* first, int* last) {
+    if (sb_current() == nullptr && sb_create() != 0) return false;
+    return sb_section_columns(sb_section_of_type(SBS_MSGLINE), first, last) == 0;
+}
+
+uint32_t default_attr() { return (static_cast<uint32_t>(opt_get(SMSGBKATT)) & kBackMask) | 7; }
+
+const char* strip_bells(const char* text) {
+    while (text[0] == '%' && text[1] == 'B') {
+        msg_bell_request();
+        text += 2;
+    }
+    return text;
+}
+
+std::string status_text_of(ExtRecord* ext) {
+    char buffer[EDIT_ITEM_MAX + 1];
+    return edit_text(ext, kStatusTextCode, buffer, sizeof buffer) >= 0 ? buffer : std::string();
+}
+
+bool field_status(ScreenRecord* s, std::string* text) {
+    if (s == nullptr || (s->flags & kNoFieldStatus) != 0 || s->current_element == nullptr) return false;
+    FieldRecord* f = s->current_element->field;
+    if (f == nullptr || edit_find(f->header.ext, kStatusTextCode) == nullptr) return false;
+    *text = status_text_of(f->header.ext);
+    return true;
+}
+
+void show(const std::string& text, int attr, Source source) {
+    State& g = st();
+    if (source.kind == g.last.kind && source.serial == g.last.serial && source.sub_key == g.last.sub_key) {
+        g.changed = false;
+        return;
+    }
+    g.status_attr = attr;
+    int first = 0;
+    int last = 0;
+    if (message_area(&first, &last)) sm_msg(0, last - first + 1, text.c_str());
+    g.last = source;
+    g.changed = false;
+}
+
+}  // namespace
+
+void msg_bell_request() { dsp_bell_request(); }
+
+int msgl_compose(const char* text, int start, int end, int attr, int on_status_line) {
+    State& g = st();
+    const uint32_t base = default_attr();
+    if (text != nullptr && *text == '\0') {
+        for (int c = std::max(start, 0); c < std::min(end, kCells); ++c) {
+            g.chars[c] = ' ';
+            g.attrs[c] = base;
+        }
+        return start;
+    }
+    if (text != nullptr) text = strip_bells(text);
+    const int from = std::clamp(start, 0, kCells);
+    const int to = std::clamp(end, from, kCells);
+    uint32_t current = attr != 0 ? static_cast<uint32_t>(attr) : base;
+    int flags = on_status_line ? LAYOUT_STATUS : LAYOUT_ESCAPES;
+    flags |= LAYOUT_NEWLINE_ENDS | LAYOUT_RETURN_ENDS | LAYOUT_TABS;
+    if (text != nullptr) {
+        g.layout_text = text;
+        g.layout = txt_layout_begin(g.layout_text.c_str(), flags, current, 0xFFFFFFFF);
+    } else if (g.layout.text == nullptr) {
+        return start;
+    }
+    char chars[kCells];
+    uint32_t attrs[kCells];
+    const int result = txt_layout_line(&g.layout, chars, attrs, to - from);
+    // The column reached: the whole range when text remains, else past the last
+    // character written.
+    int reached = to - from;
+    if (result != LAYOUT_FULL) {
+        reached = 0;
+        for (int c = 0; c < to - from; ++c)
+            if (chars[c] != ' ') reached = c + 1;
+    }
+    std::memcpy(g.chars + from, chars, static_cast<size_t>(to - from));
+    std::copy(attrs, attrs + (to - from), g.attrs + from);
+    int column = from + reached;
+    if (result == LAYOUT_FULL) column |= MSGL_TEXT_LEFT;
+    if (result == LAYOUT_LINE_END) column |= MSGL_TEXT_LEFT | MSGL_LINE_BREAK;
+    return column;
+}
+
+int msgl_put_part(const char* text, int start, int end, int attr, int on_status_line) {
+    if (!on_status_line) return msgl_compose(text, start, end, attr, 0);
+    int first = 0;
+    int last = 0;
+    if (!message_area(&first, &last)) return start;
+    const int from = std::min(start + first, last + 1);
+    const int to = std::min(end + first, last + 1);
+    const int result = msgl_compose(text, from, std::max(from, to), attr, 1);
+    return std::max((result & 0xFF) - first, start) | (result & (MSGL_TEXT_LEFT | MSGL_LINE_BREAK));
+}
+
+void msgl_flush_range(int start, int end) {
+    State& g = st();
+    start = std::clamp(start, 0, line_width());
+    end = std::clamp(end, start, line_width());
+    if (start >= end) return;
+    g.last.kind = MSGL_DIRECT;
+    char* shown = scr_status_text();
+    uint32_t* shown_attrs = scr_status_attrs();
+    if (shown == nullptr || shown_attrs == nullptr) return;
+    if (std::memcmp(shown + start, g.chars + start, static_cast<size_t>(end - start)) == 0 &&
+        std::equal(g.attrs + start, g.attrs + end, shown_attrs + start))
+        return;
+    std::memcpy(shown + start, g.chars + start, static_cast<size_t>(end - start));
+    std::copy(g.attrs + start, g.attrs + end, shown_attrs + start);
+    if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
+}
+
+int msgl_flush(int start, int end) {
+    if (start > end) return end;
+    int first = 0;
+    int last = 0;
+    if (!message_area(&first, &last)) return end;
+    msgl_flush_range(first + start, std::min(first + end, last + 1));
+    return end;
+}
+
+extern "C" void sm_msg(int start, int end, const char* text) {
+    int first = 0;
+    int last = 0;
+    if (!message_area(&first, &last)) return;
+    end = std::min(end, last - first + 1);
+    if (start >= end) return;
+    // The layout blanks the columns the text does not reach.
+    msgl_put_part(text != nullptr && *text != '\0' ? text : " ", start, end, st().status_attr, 1);
+    msgl_flush(start, end);
+}
+
+void msgl_put_full(const char* text, int attr) {
+    st().status_attr = attr;
+    sm_msg(0, line_width(), text);
+}
+
+int msgl_status_attr() { return st().status_attr; }
+
+void msgl_clear_all() {
+    State& g = st();
+    const uint32_t base = default_attr();
+    std::memset(g.chars, ' ', sizeof g.chars);
+    std::fill(std::begin(g.attrs), std::end(g.attrs), base);
+    msgl_flush_range(0, line_width());
+}
+
+const char* msgl_current(int* attr_out) {
+    State& g = st();
+    if (attr_out != nullptr) *attr_out = g.msgline_attr;
+    return g.has_msgline ? g.msgline.c_str() : nullptr;
+}
+
+int msgl_enable(int on) {
+    const int previous = st().updates;
+    st().updates = on;
+    return previous;
+}
+
+int msgl_last_kind() { return st().last.kind; }
+int msgl_busy_status() { return st().busy_status; }
+bool msgl_delay_on() { return st().delay_on; }
+
+void msgl_refresh() {
+    State& g = st();
+    if (g.updates == 0 || msg_busy_on_status_line()) return;
+    const bool driver = xi_control_hook() != nullptr;
+    ScreenRecord* s = scr_current();
+    std::string text;
+    if (g.has_msgline) {
+        if (s == nullptr || s->window_id != g.msgline_screen) g.changed = true;
+        show(g.msgline, g.msgline_attr, {MSGL_MESSAGE_LINE, g.msgline_serial, 0});
+        return;
+    }
+    if ((g.busy_status != 0 || g.delay_on) && !driver) {
+        show(sm_msg_get(SM_WAIT), MSGL_BUSY_ATTR, {MSGL_BUSY, 0, 0});
+        return;
+    }
+    if (field_status(s, &text)) {
+        show(text, opt_get(STEXTATT),
+             {MSGL_FIELD_STATUS, static_cast<long>(s->window_id), reinterpret_cast<intptr_t>(s->current_element)});
+        return;
+    }
+    if (s != nullptr && (s->flags & kPopupFlag) != 0 &&
+        (s->current_element == nullptr || (s->current_element->state & 1) == 0) && field_status(s->below, &text)) {
+        show(text, opt_get(STEXTATT),
+             {MSGL_FIELD_STATUS, static_cast<long>(s->below->window_id),
+              reinterpret_cast<intptr_t>(s->below->current_element)});
+        return;
+    }
+    if (s != nullptr && edit_find(s->header.ext, kStatusTextCode) != nullptr) {
+        show(status_text_of(s->header.ext), opt_get(STEXTATT), {MSGL_SCREEN_STATUS, static_cast<long>(s->window_id), 0});
+        return;
+    }
+    if (g.busy_status > 0 && !g.auto_busy && !driver) {
+        show(sm_msg_get(SM_READY), MSGL_READY_ATTR, {MSGL_READY, 0, 0});
+        return;
+    }
+    g.changed = true;
+    show(g.bkstat, g.bkstat_attr, {MSGL_BACKGROUND, g.bkstat_serial, 0});
+}
+
+void msgl_redraw() {
+    st().last = Source{};
+    msgl_refresh();
+}
+
+void msgl_reset() {
+    State& g = st();
+    g.msgline.clear();
+    g.has_msgline = false;
+    g.bkstat.clear();
+    g.busy_status = 0;
+    g.delay_cursor = 0;
+    g.delay_on = false;
+    g.auto_busy = false;
+    g.updates = 1;
+    g.last = Source{};
+    sb_destroy();
+}
+
+extern "C" void sm_d_msg_line(const char* text, int attr) {
+    if (msg_no_display_active()) return;
+    State& g = st();
+    ++g.msgline_serial;
+    ScreenRecord* s = scr_current();
+    g.msgline_screen = s != nullptr ? s->window_id : 0;
+    const char* shown = strip_bells(text != nullptr ? text : "");
+    g.msgline = shown;
+    g.has_msgline = true;
+    g.msgline_attr = attr;
+    if (*shown == '\0') {
+        msgl_refresh();
+        g.has_msgline = false;
+    }
+    msgl_refresh();
+}
+
+extern "C" void sm_setbkstat(const char* text, int attr) {
+    State& g = st();
+    g.bkstat.assign(text != nullptr ? text : "");
+    if (g.bkstat.size() > kBackgroundMax) g.bkstat.resize(kBackgroundMax);
+    g.bkstat_attr = attr;
+    ++g.bkstat_serial;
+    msgl_refresh();
+}
+
+extern "C" void sm_setstatus(int on) {
+    State& g = st();
+    g.busy_status = on;
+    msgl_refresh();
+    if (on != 0) sm_m_flush();
+}
+
+extern "C" int sm_delay_cursor(int setting) {
+    State& g = st();
+    const int previous = g.delay_cursor;
+    const bool driver = xi_control_hook() != nullptr;
+    if (setting != -1 && setting != 2) g.delay_cursor = setting;
+    switch (setting) {
+        case SM_DEFAULT_CURSOR:
+        case SM_BUSY_CURSOR:
+            g.delay_on = setting == SM_BUSY_CURSOR;
+            if (g.auto_busy) {
+                g.auto_busy = false;
+                sm_setstatus(g.auto_saved_status);
+            }
+            break;
+        case SM_TEMP_BUSY_CURSOR:
+            if (!driver) {
+                g.delay_on = true;
+                msgl_refresh();
+                sm_m_flush();
+            }
+            break;
+        case SM_AUTO_BUSY_CURSOR:
+            if (!g.auto_busy) {
+                g.auto_saved_status = g.busy_status;
+                g.auto_busy = true;
+            }
+            if (driver) g.busy_status = -1;
+            else sm_setstatus(1);
+            break;
+        default:
+            break;
+    }
+    if (ControlHook hook = xi_control_hook()) hook(XI_DELAY_CURSOR, setting == 4 ? 2 : setting, nullptr);
+    return previous;
+}

@@ -1,0 +1,79 @@
+// The message line and the status line.
+//
+// The bottom line of the character screen shows, in order of precedence, the
+// application's message line (sm_d_msg_line), the busy message, the status text
+// of the current field, that of the field below a pop-up window, the current
+// screen's status text, the ready message and the background status text
+// (sm_setbkstat). Error messages are composed onto it as well. It is the message
+// area of the status bar (foundation/statusbar.h).
+//
+// Texts are laid out with the display's line layout into a composition buffer of
+// characters and attributes, then copied into the screen image's status line and
+// marked for repainting. One thread.
+#pragma once
+
+#include <cstdint>
+
+#include "sm_msg.h"
+
+// Attributes used on the status line.
+constexpr int MSGL_BUSY_ATTR = 32839;   // B_HILIGHT | BLINK | WHITE
+constexpr int MSGL_READY_ATTR = 7;
+constexpr int SM_READY = 32836;
+constexpr int SM_WAIT = 32837;
+// Presentation control operation told of every busy-cursor setting.
+constexpr int XI_DELAY_CURSOR = 4352;
+
+// The kinds of source the status line last showed.
+enum MsglSource {
+    MSGL_NONE = 0,
+    MSGL_BACKGROUND = 1,
+    MSGL_READY = 2,
+    MSGL_SCREEN_STATUS = 3,
+    MSGL_FIELD_STATUS = 4,
+    MSGL_BUSY = 5,
+    MSGL_MESSAGE_LINE = 6,
+    MSGL_DIRECT = 7
+};
+
+// Bits of msgl_put_part's result besides the column reached.
+constexpr int MSGL_TEXT_LEFT = 0x100;
+constexpr int MSGL_LINE_BREAK = 0x200;
+
+// Composes text into the columns [start, end) in attr: on the status line the
+// columns count from the message area's first column (cut at its last); else
+// they are columns of the whole line. A null text continues the previous one,
+// an empty text blanks the range. Returns the column after the last one written
+// with MSGL_TEXT_LEFT when text remained, and MSGL_LINE_BREAK | MSGL_TEXT_LEFT
+// when the layout stopped at a "%N" break. Leading "%B" pairs ask for the bell.
+int msgl_put_part(const char* text, int start, int end, int attr, int on_status_line);
+int msgl_compose(const char* text, int start, int end, int attr, int on_status_line);
+// Copies composed columns [start, end) of the whole line into the displayed
+// status line and marks them for repainting.
+void msgl_flush_range(int start, int end);
+// msgl_flush_range with columns of the message area.
+int msgl_flush(int start, int end);
+// Stores attr as the status-line attribute and writes text over the message area.
+void msgl_put_full(const char* text, int attr);
+// The status line's current attribute.
+int msgl_status_attr();
+// Blanks the whole composed and displayed status line.
+void msgl_clear_all();
+// The message-line text (null when none) and its attribute.
+const char* msgl_current(int* attr_out);
+// Status-line updating on (1) or off (0); returns the previous setting.
+int msgl_enable(int on);
+// Recomposes the status line from the highest-ranking source.
+void msgl_refresh();
+// Forgets the source shown last and refreshes, so that the line is rewritten.
+void msgl_redraw();
+// The source shown last (for tests and the presentation layer).
+int msgl_last_kind();
+// The busy status (-1 on, 0 off) and whether the busy cursor is shown.
+int msgl_busy_status();
+bool msgl_delay_on();
+// Asks for the bell at the next display flush.
+void msg_bell_request();
+// Forgets all state of the status line (the message line, the background text,
+// the busy state); used at shut-down and by tests.
+void msgl_reset();
