@@ -285,7 +285,31 @@ int vdb_db_drop(const char* name, const char* dir) {
             return -1;
         }
     }
+    // Only a database of this engine is removed: a file without its header
+    // (some other file the name happens to lead to) is left alone.
+    FILE* stream = sys_fopen(path, SYS_FOPEN_RB);
+    if (stream == nullptr) {
+        sm_ffree(path);
+        vdb_error = VDB_E_OPEN_FILE;
+        return -1;
+    }
+    int checked = check_header(stream);
+    sys_fclose(stream);
+    if (checked != 0) {
+        sm_ffree(path);
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
     int rc = std::remove(path);
+    // Its journals go with it, so a database created later under the same
+    // name does not find an old journal.
+    if (rc == 0) {
+        for (char digit : {'0', '1'}) {
+            char* journal = vdb_journal_name(path, digit);
+            if (journal != nullptr) std::remove(journal);
+            sm_ffree(journal);
+        }
+    }
     sm_ffree(path);
     return rc == 0 ? 0 : -1;
 }

@@ -1,0 +1,238 @@
+// The built-in engine's support routine, driven as the database interface
+// drives it; and dropping databases.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "dbi/connection.h"
+#include "dbi/cursor.h"
+#include "dbi/dbi_test_support.h"
+#include "support/tempdir.h"
+#include "vdb/vdbsupport.h"
+#include "vdb_api.h"
+
+namespace {
+
+using ost_test::TempDir;
+
+class VdbSupport : public dbi_test::DbiTest {
+protected:
+    void SetUp() override {
+        dbi_test::DbiTest::SetUp();
+        ASSERT_EQ(dm_init(VDB_ENGINE_NAME, vdb_support, 0, nullptr), 0);
+        engine = dbi_engine_find(VDB_ENGINE_NAME);
+        std::memset(&cursor, 0, sizeof cursor);
+    }
+    void TearDown() override {
+        if (engine->cursor == &cursor && cursor.engine_block != nullptr) dbi_support_call(DMOP_CURSOR_CLOSE);
+        engine->cursor = nullptr;
+        dbi_test::DbiTest::TearDown();
+    }
+    int immediate(const std::string& text) {
+        engine->arg = const_cast<char*>(text.c_str());
+        return dbi_support_call(DMOP_EXEC_IMMEDIATE);
+    }
+    // A database with one table, and the statement connection on it.
+    void open_database() {
+        std::string path = dir.file("test.db");
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+        ASSERT_EQ(immediate("CREATE DATABASE '" + path + "'"), 0);
+        ASSERT_EQ(dm_dbms(("DECLARE CONNECTION db WITH DATABASE='" + path + "'").c_str()), 0);
+        ASSERT_EQ(immediate("CREATE TABLE t (i INTEGER, r FLOAT, d DOUBLE, w DATETIME, c CHAR(30))"), 0);
+        cursor.conn = engine->conn;
+        std::snprintf(cursor.name, sizeof cursor.name, "c1");
+        engine->cursor = &cursor;
+    }
+    int prepare(const char* text) {
+        engine->arg = const_cast<char*>(text);
+        return dbi_support_call(DMOP_PREPARE);
+    }
+
+    TempDir dir;
+    EngineRecord* engine = nullptr;
+    CursorRecord cursor;
+};
+
+TEST_F(VdbSupport, InitialisationFillsTheEngineRecord) {
+    EXPECT_STREQ(engine->short_name, "vdb");
+    EXPECT_EQ(engine->conn_option_mask, 2);
+    EXPECT_EQ(engine->case_mode, 2);
+    EXPECT_EQ(engine->caps, 0x7000);
+    EXPECT_EQ(engine->max_cursors, 32767);
+    EXPECT_STREQ(engine->quote_chars, "'");
+    EXPECT_EQ(engine->bind_name_max, 31);
+    EXPECT_EQ(engine->bind_marker, ':');
+    ASSERT_NE(engine->option_help, nullptr);
+    EXPECT_EQ(engine->option_help[0], nullptr);
+    EXPECT_STREQ(engine->option_help[1], "");
+    EXPECT_STREQ(dbi_engine_model_name(VDB_ENGINE_NAME), "dm_vdb1");
+}
+
+TEST_F(VdbSupport, ConnectsBySystemNameOrFileAndRefusesAnEmptyName) {
+    shown_by([] { EXPECT_NE(dm_dbms("DECLARE CONNECTION e WITH DATABASE=''"), 0); });
+    EXPECT_EQ(retcode(), DM_LOGON_DENIED);
+    EXPECT_EQ(dm_dbms("DECLARE CONNECTION s WITH DATABASE='@system'"), 0);
+    EXPECT_NE(dbi_conn_find("s")->engine_block, nullptr);
+    // Any other '@' name is opened as given: there is no such file.
+    shown_by([] { EXPECT_NE(dm_dbms("DECLARE CONNECTION x WITH DATABASE='@nofile'"), 0); });
+    EXPECT_EQ(engine->err_code, VDB_E_OPEN_FILE);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION s"), 0);
+}
+
+TEST_F(VdbSupport, ImmediateStatementsCountRowsAndPostFailures) {
+    open_database();
+    EXPECT_EQ(immediate("INSERT INTO t (i, c) VALUES (1, 'one')"), 0);
+    EXPECT_EQ(engine->row_count, 1);
+    shown_by([&] { EXPECT_NE(immediate("INSERT INTO t (i) VALUES (:v)"), 0); });
+    EXPECT_EQ(engine->err_code, VDB_E_BIND_COUNT);
+    EXPECT_EQ(engine->row_count, 0);
+    char text[128];
+    vdb_error_text(VDB_E_BIND_COUNT, text, sizeof text);
+    EXPECT_STREQ(engine->err_msg, text);
+    // The statement name is free again after each run.
+    EXPECT_EQ(immediate("INSERT INTO t (i) VALUES (2)"), 0);
+}
+
+TEST_F(VdbSupport, DescribesColumnsInTheInterfaceTypes) {
+    open_database();
+    ASSERT_EQ(prepare("SELECT i, r, d, w, c FROM t"), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+    EXPECT_EQ(engine->index, 5);
+    EXPECT_NE(cursor.flags & CUR_SELECT_ACTIVE, 0);
+    struct Expected {
+        const char* name;
+        int type;
+        int width;
+        int length;
+    } const expected[] = {
+        {"i", 6 | 0x20, 11, 4}, {"r", 7 | 0x20, 16, -1},
+        {"d", 8 | 0x20, 16, -1}, {"w", 18 | 0x20, 19, -1}, {"c", 2 | 0x20, 30, 31},
+    };
+    for (int n = 1; n <= 5; ++n) {
+        const Expected& e = expected[n - 1];
+        engine->index = n;
+        ASSERT_EQ(dbi_support_call(DMOP_DESCRIBE_COLUMN), 0);
+        EXPECT_EQ(std::string(engine->data, static_cast<size_t>(engine->len)), e.name);
+        EXPECT_EQ(engine->type, e.type) << e.name;
+        EXPECT_EQ(engine->width, e.width) << e.name;
+        if (e.length >= 0) {
+            EXPECT_EQ(engine->index, e.length) << e.name;
+        }
+    }
+    // A statement that is not a SELECT has no columns.
+    ASSERT_EQ(prepare("DELETE FROM t"), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+    EXPECT_EQ(engine->index, 0);
+    EXPECT_EQ(cursor.flags & CUR_SELECT_ACTIVE, 0);
+}
+
+TEST_F(VdbSupport, FetchPastTheLastRowReportsNoMoreRows) {
+    open_database();
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+    engine->row_count = 5;
+    EXPECT_EQ(dbi_support_call(DMOP_FETCH), DM_NO_MORE_ROWS);
+    EXPECT_EQ(engine->err_code, VDB_E_END_OF_DATA);
+    EXPECT_STREQ(engine->err_msg, "");
+    EXPECT_EQ(engine->row_count, 0);
+}
+
+TEST_F(VdbSupport, FailedPreparationLeavesTheCursorWithoutABlock) {
+    open_database();
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    void* first = cursor.engine_block;
+    ASSERT_NE(first, nullptr);
+    // Preparing again on the same cursor frees the first statement: its name
+    // is free for the second.
+    ASSERT_EQ(prepare("SELECT c FROM t"), 0);
+    EXPECT_EQ(cursor.engine_block, first);
+    shown_by([&] { EXPECT_EQ(prepare("SELECT nothing FROM t"), DM_PARSE_ERROR); });
+    EXPECT_EQ(cursor.engine_block, nullptr);
+    EXPECT_EQ(engine->err_code, VDB_E_NO_COLUMN);
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    EXPECT_NE(cursor.engine_block, nullptr);
+    // Cursor operations without a compiled statement touch nothing.
+    ASSERT_EQ(dbi_support_call(DMOP_CURSOR_CLOSE), 0);
+    EXPECT_EQ(cursor.engine_block, nullptr);
+    EXPECT_NE(dbi_support_call(DMOP_FETCH), 0);
+    EXPECT_NE(dbi_support_call(DMOP_EXECUTE), 0);
+}
+
+TEST_F(VdbSupport, DatesTravelAsLiteralsAndRecords) {
+    std::tm tm{};
+    tm.tm_year = 101;
+    tm.tm_mon = 1;
+    tm.tm_mday = 3;
+    tm.tm_hour = 4;
+    tm.tm_min = 5;
+    tm.tm_sec = 6;
+    char literal[64];
+    engine->arg = &tm;
+    engine->data = literal;
+    ASSERT_EQ(dbi_support_call(DMOP_DATE_LITERAL), 0);
+    EXPECT_STREQ(literal, "'2001/02/03 04:05:06'");
+
+    std::tm copy{};
+    engine->data = reinterpret_cast<char*>(&copy);
+    ASSERT_EQ(dbi_support_call(DMOP_DATE_TO_ENGINE), 0);
+    EXPECT_EQ(engine->len, 36);
+    EXPECT_EQ(copy.tm_mday, 3);
+
+    std::tm back{};
+    back.tm_wday = 9;
+    engine->arg = &back;
+    engine->data = reinterpret_cast<char*>(&tm);
+    ASSERT_EQ(dbi_support_call(DMOP_DATE_FROM_ENGINE), 0);
+    EXPECT_EQ(back.tm_year, 101);
+    EXPECT_EQ(back.tm_sec, 6);
+    EXPECT_EQ(back.tm_wday, 9);  // only seconds to year are copied
+}
+
+// Dropping a database removes only a file of this engine, and its journals.
+class DropDatabase : public ::testing::Test {
+protected:
+    int run(VdbDatabase* db, const std::string& text) {
+        VdbStatement* st = nullptr;
+        int rc = vdb_statement_new(db, &st, "drop_test");
+        if (rc == 0) rc = vdb_prepare(st, text.c_str());
+        if (rc == 0) rc = vdb_execute(st, nullptr);
+        if (st != nullptr) vdb_statement_free(st);
+        return rc;
+    }
+    TempDir dir;
+};
+
+TEST_F(DropDatabase, RemovesTheDatabaseAndItsJournalsOnly) {
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    std::string path = dir.file("sales.db");
+    ASSERT_EQ(run(system, "CREATE DATABASE '" + path + "'"), 0);
+    VdbDatabase* db = nullptr;
+    ASSERT_EQ(vdb_connect(&db, path.c_str()), 0);  // writes a journal
+    ASSERT_EQ(vdb_disconnect(db), 0);
+    ASSERT_EQ(vdb_connect(&db, path.c_str()), 0);  // keeps the previous one
+    ASSERT_EQ(vdb_disconnect(db), 0);
+    std::string j0 = dir.file("j0sales.db");
+    std::string j1 = dir.file("j1sales.db");
+    ASSERT_TRUE(std::filesystem::exists(j1));
+
+    // A file that is not a database stays, whatever its name.
+    std::string other = dir.write("notes.txt", "not a database, only some text that is long enough");
+    EXPECT_EQ(run(system, "DROP DATABASE '" + other + "'"), VDB_E_DAMAGED);
+    EXPECT_TRUE(std::filesystem::exists(other));
+    std::string empty = dir.write("empty.db", "");
+    EXPECT_EQ(run(system, "DROP DATABASE '" + empty + "'"), VDB_E_DAMAGED);
+    EXPECT_TRUE(std::filesystem::exists(empty));
+
+    EXPECT_EQ(run(system, "DROP DATABASE '" + path + "'"), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(j0));
+    EXPECT_FALSE(std::filesystem::exists(j1));
+    EXPECT_EQ(run(system, "DROP DATABASE '" + path + "'"), VDB_E_OPEN_FILE);
+}
+
+}  // namespace
