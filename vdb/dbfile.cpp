@@ -290,7 +290,6 @@ int vdb_db_drop(const char* name, const char* dir) {
     FILE* stream = sys_fopen(path, SYS_FOPEN_RB);
     if (stream == nullptr) {
         sm_ffree(path);
-        vdb_error = VDB_E_OPEN_FILE;
         return -1;
     }
     int checked = check_header(stream);
