@@ -131,6 +131,26 @@ TEST_F(DriverLibraries, EngineOfTheStartUpTableIsNotLoadedAgain) {
     EXPECT_EQ(dbi_engine_find("vdb")->support, first_engine_support);
 }
 
+TEST_F(DriverLibraries, ModelLibraryIsBoundOnlyWhenNoModelIsInstalled) {
+    // The driver library is no model library: it refuses the model table.
+    use_ini(ini_for("vdbx") + "model=" + driver_path() + "\n");
+    std::string shown = shown_by([] { dbi_engine_libs_load(); });
+    ASSERT_NE(dbi_engine_find("vdbx"), nullptr);
+    ASSERT_NE(dbi_model_services(), nullptr);
+    EXPECT_EQ(dbi_model_services()->size, DBI_MODEL_TABLE_SIZE);
+    std::string text = sm_msg_get(SM_DLL_VERSION_ERR);
+    EXPECT_NE(shown.find(text.substr(0, text.find("%s")) + driver_path()), std::string::npos) << shown;
+
+    // With the model function installed the library is not even loaded.
+    InstalledFunction model{"dm_vdb1(i)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(first_engine_support)), 0, 8, 0, 0};
+    int count = 1;
+    sm_install(IK_PROTO_FUNCS, &model, &count);
+    use_ini("[dbms vdbx]\nmodel=/nowhere/model.dll\n");
+    EXPECT_EQ(shown_by([] { EXPECT_EQ(dbi_model_lib_load("vdbx"), 0); }), "");
+    int none = 0;
+    sm_install(IK_PROTO_FUNCS, nullptr, &none);
+}
+
 TEST(DriverLibraryPaths, SmbaseIsExpandedOnce) {
     std::string base = setup_smbase() != nullptr ? setup_smbase() : "";
     struct Case {
