@@ -13,7 +13,6 @@
 #include "foundation/oshooks.h"
 #include "platform/tty.h"
 #include "sm_install.h"
-#include "sm_keysource.h"
 #include "test_zelrun_support.h"
 #include "zel/dbhook.h"
 #include "zel/zel_standins.h"
@@ -220,7 +219,8 @@ TEST_F(ZelHooks, CatAndLength) {
     EXPECT_EQ(szel("p"), "aXYde12    11");
 }
 
-TEST_F(ZelHooks, MessagesQueryAndRetvar) {
+TEST_F(ZelHooks, MessagesAndQueries) {
+    // Without a display a question is answered yes.
     publish("string proc p\n"
             "  vars answer(3), other(3)\n"
             "  msg emsg \"shown \" ## 1 + 1\n"
@@ -228,20 +228,21 @@ TEST_F(ZelHooks, MessagesQueryAndRetvar) {
             "  msg query \"Go on?\" answer\n"
             "  msg query \"Again?\" ! other\n"
             "  return answer ## other\n"
-            "proc stop\n"
-            "  msg query \"Stop here?\"\n"
+            "proc goes_on\n"
+            "  msg query \"Go on?\"\n"
+            "  return 5\n"
+            "proc stops\n"
+            "  msg query \"Stop here?\" !\n"
             "  return 5\n",
             "m");
-    sm_ungetkey('n');
-    sm_ungetkey('y');
     testing::internal::CaptureStderr();
-    EXPECT_EQ(szel("p"), "yy");
+    EXPECT_EQ(szel("p"), "yn");
     const std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("shown"), std::string::npos) << shown;
     // A no without a target ends the procedure.
-    sm_ungetkey('n');
     testing::internal::CaptureStderr();
-    EXPECT_EQ(sm_zelcall("stop"), 0);
+    EXPECT_EQ(sm_zelcall("goes_on"), 5);
+    EXPECT_EQ(sm_zelcall("stops"), 0);
     testing::internal::GetCapturedStderr();
 }
 
