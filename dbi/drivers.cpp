@@ -184,8 +184,8 @@ std::string message_text(int number) {
     return text != nullptr ? text : "";
 }
 
-// Shows a message text through the quiet error path.
-void show(const std::string& text) { sm_fqui_msg(0, text.c_str()); }
+// Shows a message text through the quiet error path ("%N" breaks the line).
+void show(const std::string& text) { sm_qui_msg(text.c_str()); }
 
 std::string profile_read(const char* section, const char* key, const char* fallback, int max) {
     std::string buffer(static_cast<size_t>(max) + 1, '\0');
