@@ -253,7 +253,7 @@ void msgl_refresh() {
         show(g.msgline, g.msgline_attr, {MSGL_MESSAGE_LINE, g.msgline_serial, 0});
         return;
     }
-    if ((g.busy_status != 0 || g.delay_on) && !driver) {
+    if ((g.busy_status < 0 || g.delay_on) && !driver) {
         show(sm_msg_get(SM_WAIT), MSGL_BUSY_ATTR, {MSGL_BUSY, 0, 0});
         return;
     }

@@ -1,0 +1,262 @@
+// The status line's sources and their precedence, the status bar's sections,
+// layout, clock and insert indicator, and the message directives, all on the
+// character-cell display with the scripted terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/msgdisplay.h"
+#include "foundation/msgtable.h"
+#include "foundation/statusbar.h"
+#include "interaction/inputtimer.h"
+#include "interaction/keysource.h"
+#include "props/objhdr.h"
+#include "screens/msgline.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "test_display_support.h"
+
+namespace {
+
+using display_test::DisplayTest;
+using ost_test::ScreenBuilder;
+
+constexpr int kStatusRow = 24;
+
+class MsgLineTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        msgl_reset();
+        msg_busy = 0;
+        msg_no_display = 0;
+        ASSERT_EQ(sb_create(), 0);
+        if (inp_insert_mode() == 0) key_insert_toggle();
+    }
+    void TearDown() override {
+        msgl_reset();
+        sm_msg_set(SM_WAIT, nullptr);
+        sm_msg_set(SM_READY, nullptr);
+        DisplayTest::TearDown();
+    }
+    std::string status() {
+        sm_flush();
+        std::string line = term_.line(kStatusRow);
+        line.erase(line.find_last_not_of(' ') + 1);
+        return line;
+    }
+};
+
+// ---- Sources of the status line --------------------------------------------------
+
+struct SourceCase {
+    const char* what;
+    bool message_line, busy, field_status, screen_status, ready, background;
+    const char* shown;
+    int kind;
+};
+const SourceCase kSourceCases[] = {
+    {"message line over all", true, true, true, true, true, true, "msgline", MSGL_MESSAGE_LINE},
+    {"busy over status texts", false, true, true, true, false, true, "WAIT", MSGL_BUSY},
+    {"field status over screen status", false, false, true, true, true, true, "field help", MSGL_FIELD_STATUS},
+    {"screen status over ready", false, false, false, true, true, true, "screen help", MSGL_SCREEN_STATUS},
+    {"ready over background", false, false, false, false, true, true, "READY", MSGL_READY},
+    {"background alone", false, false, false, false, false, true, "background", MSGL_BACKGROUND},
+};
+
+TEST_F(MsgLineTest, TheHighestRankingSourceIsShown) {
+    sm_msg_set(SM_WAIT, "WAIT");
+    sm_msg_set(SM_READY, "READY");
+    for (const SourceCase& c : kSourceCases) {
+        SCOPED_TRACE(c.what);
+        msgl_reset();
+        ASSERT_EQ(sb_create(), 0);
+        ScreenBuilder b("f", 24, 80);
+        if (c.screen_status) b.attr(6, "screen help");
+        b.field("a", 2, 2, 5);
+        if (c.field_status) b.attr(6, "field help");
+        ScreenRecord* s = show(b.build(), 0, 0);
+        s->current_element = s->elements[0];
+        if (c.background) sm_setbkstat("background", 7);
+        // The ready message shows while the busy status is positive, the busy
+        // message while it is -1.
+        if (c.busy) sm_setstatus(-1);
+        else if (c.ready) sm_setstatus(1);
+        if (c.message_line) sm_d_msg_line("msgline", 7);
+        msgl_redraw();
+        EXPECT_EQ(msgl_last_kind(), c.kind);
+        EXPECT_EQ(status(), c.shown);
+        sm_setstatus(0);
+    }
+}
+
+TEST_F(MsgLineTest, RemovingTheMessageLineUncoversTheBackground) {
+    sm_setbkstat("behind", 7);
+    sm_d_msg_line("%B%Bin front", 7);
+    EXPECT_EQ(status(), "in front");
+    EXPECT_EQ(controls_of(TIO_C_BELL), 1);
+    sm_d_msg_line("", 0);
+    EXPECT_EQ(status(), "behind");
+}
+
+TEST_F(MsgLineTest, TheBackgroundTextKeepsAtMost255Characters) {
+    sm_setbkstat(std::string(300, 'x').c_str(), 7);
+    sm_msg_set(SM_READY, nullptr);
+    msgl_redraw();
+    EXPECT_EQ(status(), std::string(80, 'x').substr(0, 79));
+}
+
+TEST_F(MsgLineTest, RefreshingWithoutAChangeWritesTheLineOnce) {
+    sm_setbkstat("same", 7);
+    sm_flush();
+    term_.clear_record();
+    msgl_refresh();
+    msgl_refresh();
+    sm_flush();
+    EXPECT_TRUE(term_.output().find("same") == std::string::npos);
+}
+
+// ---- Status bar ---------------------------------------------------------------------
+
+TEST_F(MsgLineTest, SectionsAreLaidOutFromBothEdges) {
+    // [text 10 wide, message area, indicator]: insert at 0 appends, 1 puts a section second.
+    ASSERT_EQ(sm_sb_insert(0, SBS_INSERT, 3), 1);
+    ASSERT_EQ(sm_sb_insert(1, SBS_TEXT1, 10), 1);
+    StatusBar* bar = sb_current();
+    std::swap(bar->sections[0], bar->sections[1]);  // the text in front of the message area
+    ASSERT_EQ(sm_sb_push(), 0);
+    ASSERT_EQ(sm_sb_pop(), 0);  // the pop lays the bar out again
+    struct { int position, start, end; } want[] = {{0, 0, 9}, {1, 10, 75}, {2, 76, 78}};
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.position);
+        int start = 0, end = 0;
+        ASSERT_EQ(sb_section_columns(w.position, &start, &end), 0);
+        EXPECT_EQ(start, w.start);
+        EXPECT_EQ(end, w.end);
+    }
+}
+
+TEST_F(MsgLineTest, UniqueSectionsAndTheMessageAreaAreGuarded) {
+    EXPECT_GE(sm_sb_insert(0, SBS_CLOCK, 8), 0);
+    EXPECT_GE(sm_sb_insert(0, SBS_CLOCK, 8), 0);
+    EXPECT_GE(sm_sb_insert(0, SBS_INSERT, 3), 0);
+    EXPECT_EQ(sm_sb_insert(0, SBS_INSERT, 3), -1);
+    EXPECT_EQ(sm_sb_delete(0), -1);
+    EXPECT_EQ(sb_current()->count, 4);
+    const int text = sm_sb_insert(0, SBS_TEXT1, 5);
+    EXPECT_EQ(sm_sb_format(text, "y%h"), 0);
+    EXPECT_EQ(sb_current()->sections[text].format, nullptr);
+    EXPECT_EQ(sm_sb_format(99, "y%h"), -1);
+}
+
+TEST_F(MsgLineTest, TextsAreClippedToTheirSection) {
+    const int at = sm_sb_insert(0, SBS_TEXT1, 4);
+    ASSERT_EQ(sm_sb_settext(at, "abcdefgh"), 0);
+    EXPECT_STREQ(sm_sb_gettext(at), "abcd");
+    EXPECT_EQ(status().substr(75), "abcd");
+}
+
+TEST_F(MsgLineTest, TheInsertIndicatorFollowsTheMode) {
+    ASSERT_EQ(sm_sb_insert(0, SBS_INSERT, 3), 1);
+    EXPECT_EQ(status().size(), 0u);
+    key_insert_toggle();
+    EXPECT_EQ(status().substr(76), "OVR");
+    key_insert_toggle();
+    EXPECT_EQ(status().size(), 0u);
+}
+
+uint32_t g_fake_ms = 0;
+uint32_t fake_clock() { return g_fake_ms; }
+
+TEST_F(MsgLineTest, TheElapsedTimeFollowsTheClockWhileKeysAreAwaited) {
+    g_fake_ms = term_.now();
+    InputClock previous = inp_clock_set(fake_clock);
+    const int at = sm_sb_insert(0, SBS_ELAPSED, 8);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(status().substr(71), "00:00:00");
+    // The once-a-second timer runs while the program waits for a key.
+    g_fake_ms += 65000;
+    sb_clock_tick();
+    EXPECT_EQ(status().substr(71), "00:01:05");
+    inp_clock_set(previous);
+}
+
+TEST_F(MsgLineTest, PushAndPopReplaceTheWholeBar) {
+    const int at = sm_sb_insert(0, SBS_TEXT1, 6);
+    sm_sb_settext(at, "saved");
+    ASSERT_EQ(sm_sb_push(), 0);
+    EXPECT_EQ(sb_current()->count, 1);
+    EXPECT_EQ(status(), "");
+    ASSERT_EQ(sm_sb_pop(), 0);
+    EXPECT_EQ(sb_current()->count, 2);
+    EXPECT_EQ(status().substr(73), "saved");
+}
+
+// ---- Message directives ---------------------------------------------------------------
+
+TEST_F(MsgLineTest, ABellAloneRingsAndShowsNothing) {
+    sm_emsg("%B");
+    EXPECT_EQ(controls_of(TIO_C_BELL), 1);
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(MsgLineTest, AMessageWaitsForTheAcknowledgementKey) {
+    term_.type_at(term_.now() + 100, "x ");
+    sm_emsg("%Mdread me");
+    EXPECT_EQ(controls_of(TIO_C_BELL), 1);  // the wrong key
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(MsgLineTest, ATimeOutRemovesTheMessageWithoutAKey) {
+    const uint32_t before = term_.now();
+    term_.type_at(before + 5000, "k");
+    sm_emsg("%Mt5gone soon");
+    EXPECT_GE(term_.now() - before, 500u);
+    EXPECT_LT(term_.now() - before, 5000u);
+    EXPECT_EQ(term_.pending_input(), 1u);  // no key was read
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(MsgLineTest, UseModeLeavesTheKeyToActNormally) {
+    term_.type_at(term_.now() + 100, "k");
+    sm_emsg("%Mustays");
+    EXPECT_EQ(sm_getkey(), 'k');
+}
+
+TEST_F(MsgLineTest, WithoutADisplayMessagesGoToTheErrorOutput) {
+    msg_no_display = 1;
+    sm_msg_set(SM_ERROR, "ERROR:");
+    testing::internal::CaptureStderr();
+    sm_qui_msg(("%Mdword " + std::string(20, 'w') + std::string(" more words here to wrap the line past seventy-two"))
+                   .c_str());
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.rfind("ERROR:  word ", 0), 0u) << out;
+    EXPECT_NE(out.find("\n        "), std::string::npos) << out;
+    sm_msg_set(SM_ERROR, nullptr);
+    msg_no_display = 0;
+}
+
+TEST_F(MsgLineTest, AMissingMessageShowsItsClassAndNumber) {
+    msg_no_display = 1;
+    testing::internal::CaptureStderr();
+    sm_femsg(32787, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "<8-19>\n");
+    msg_no_display = 0;
+}
+
+TEST_F(MsgLineTest, TheErrorPrintHookTakesTheOutput) {
+    static std::string taken;
+    taken.clear();
+    sm_err_print_hook previous = err_print_set_hook([](const char* text, int) {
+        taken += text;
+        return 5;
+    });
+    EXPECT_EQ(sm_err_print("to hook", 1), 5);
+    EXPECT_EQ(taken, "to hook");
+    err_print_set_hook(previous);
+}
+
+}  // namespace
