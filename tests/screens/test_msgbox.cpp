@@ -1,0 +1,109 @@
+// Message boxes through the library screen "ixmsgbox", and their answers when
+// messages go to the error output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "interaction/keycodes.h"
+#include "screens/memform.h"
+#include "screens/msgbox.h"
+#include "screens/msgline.h"
+#include "sm_keys.h"
+#include "sm_msgbox.h"
+#include "test_display_support.h"
+
+namespace {
+
+using display_test::DisplayTest;
+using ost_test::ScreenBuilder;
+
+class MsgBoxTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        ASSERT_EQ(key_tables_init(), 0);
+        msgl_reset();
+        msg_busy = 0;
+        ScreenBuilder b("ixmsgbox", 12, 60);
+        b.field("message", 2, 2, 50).array(5);
+        for (int i = 1; i <= 5; ++i) b.field("button" + std::to_string(i), 10, 2 + 10 * i, 8);
+        image_ = b.bytes();
+        ASSERT_EQ(memform_add("ixmsgbox", image_.data(), static_cast<long>(image_.size())), 0);
+    }
+    void TearDown() override {
+        memform_clear();
+        msgl_reset();
+        msg_no_display = 0;
+        msg_suppressed = 0;
+        DisplayTest::TearDown();
+    }
+    std::vector<uint8_t> image_;
+};
+
+struct BoxCase {
+    const char* what;
+    int options;
+    std::vector<int> keys;
+    int answer;
+};
+const BoxCase kBoxCases[] = {
+    {"XMIT chooses the default button", SM_MB_YESNOCANCEL | SM_MB_DEFBUTTON2, {XMIT}, SM_IDNO},
+    {"a default past the buttons becomes the first", SM_MB_YESNO | SM_MB_DEFBUTTON3, {XMIT}, SM_IDYES},
+    {"Help is never the default", SM_MB_OKHELP | SM_MB_DEFBUTTON2, {XMIT}, SM_IDOK},
+    {"EXIT answers No on a Yes/No box", SM_MB_YESNO, {EXIT}, SM_IDNO},
+    {"EXIT answers Cancel when there is one", SM_MB_OKCANCEL, {EXIT}, SM_IDCANCEL},
+    {"EXIT rings on Abort/Retry/Ignore and waits", SM_MB_ABORTRETRYIGNORE, {EXIT, XMIT}, SM_IDABORT},
+};
+
+TEST_F(MsgBoxTest, KeysAnswerTheButtonCodes) {
+    for (const BoxCase& c : kBoxCases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.keys.size(); ++i) term_.key_at(term_.now() + 10 * static_cast<uint32_t>(i + 1), c.keys[i]);
+        EXPECT_EQ(sm_message_box("Save the changes?", "Title", c.options, nullptr), c.answer);
+        EXPECT_EQ(term_.pending_input(), 0u);
+        EXPECT_EQ(scr_current(), nullptr);  // the box is closed again
+    }
+}
+
+TEST_F(MsgBoxTest, ABoxScreenWithoutItsFieldsAnswersMinusOne) {
+    memform_clear();
+    const std::vector<uint8_t> image = ScreenBuilder("ixmsgbox", 12, 60).field("message", 2, 2, 50).bytes();
+    ASSERT_EQ(memform_add("ixmsgbox", image.data(), static_cast<long>(image.size())), 0);
+    EXPECT_EQ(sm_message_box("text", "t", SM_MB_OK, nullptr), -1);
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+TEST_F(MsgBoxTest, SuppressedMessagesAnswerTheDefaultAtOnce) {
+    msg_suppressed = 1;
+    EXPECT_EQ(sm_message_box("x", "t", SM_MB_RETRYCANCEL | SM_MB_DEFBUTTON2, nullptr), SM_IDCANCEL);
+}
+
+TEST_F(MsgBoxTest, WithoutADisplayTheDefaultIsPrintedAndAnswered) {
+    msg_no_display = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_message_box("%BProceed?", "Question", SM_MB_YESNO | SM_MB_DEFBUTTON2, nullptr), SM_IDNO);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Question  Proceed?\n\n        ->No\n\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_query_msg("Really?"), 'y');
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Really?\n\n        -> YES\n\n");
+}
+
+TEST_F(MsgBoxTest, AQueryOnTheStatusLineTakesXmitAsYesAndExitAsNo) {
+    term_.key_at(term_.now() + 10, XMIT);
+    EXPECT_EQ(sm_query_msg("Go on?"), 'y');
+    term_.key_at(term_.now() + 10, EXIT);
+    EXPECT_EQ(sm_query_msg("Go on?"), 'n');
+    term_.type_at(term_.now() + 10, "Y");
+    EXPECT_EQ(sm_query_msg("Go on?"), 'y');
+}
+
+TEST(MsgBoxLabels, LabelsComeFromTheirMessagesOrTheBuiltInTexts) {
+    EXPECT_STREQ(msgbox_button_label(SM_IDYESALL), "Yes to all");
+    EXPECT_STREQ(msgbox_button_label(0), "<none>");
+    EXPECT_STREQ(msgbox_button_label(99), "<none>");
+    EXPECT_EQ(msgbox_buttons_of_set(15)[0], SM_IDOK);
+}
+
+}  // namespace
