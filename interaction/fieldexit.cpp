@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/errmsg.h"
+#include "sm_msg.h"
 #include "foundation/install.h"
 #include "foundation/msgtable.h"
 #include "foundation/standins.h"
@@ -495,7 +496,7 @@ void inp_field_function_pop() {
     if (g_record != nullptr) g_record = g_record->previous;
 }
 
-void inp_error_message(int msgno) { sm_fqui_msg(msgno, sm_msg_get(msgno)); }
+void inp_error_message(int msgno) { sm_fquiet_err(msgno, nullptr); }
 
 // ---- Entry and exit ------------------------------------------------------------------------
 

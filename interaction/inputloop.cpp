@@ -17,6 +17,7 @@
 #include "props/objhdr.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
+#include "screens/msgline.h"
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/scrimage.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/keyfile.h"
+#include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
 #include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"
@@ -24,6 +25,7 @@
 #include "sm_input.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_msg.h"
 #include "support/scriptterm.h"
 #include "support/screenbuilder.h"
 
@@ -58,6 +60,10 @@ protected:
         empty_slot(IK_SCREEN_FUNCS);
         empty_slot(IK_CHECK_DIGIT);
         term_.install();
+        // Messages go to the error output, whether or not an earlier test set
+        // up the display (where they would wait to be acknowledged).
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 1;
         inp_input_reset();
         if (inp_insert_mode() != 0) key_insert_toggle();
         inp_forget_processed();
@@ -72,6 +78,7 @@ protected:
         empty_slot(IK_SCREEN_FUNCS);
         empty_slot(IK_CHECK_DIGIT);
         inp_input_reset();
+        msg_no_display = previous_no_display_;
         term_.uninstall();
         key_labels_free();
     }
@@ -114,14 +121,20 @@ protected:
         sm_getfield(buffer, field_number);
         return buffer;
     }
-    // The text a message shows.
-    static std::string shown(int msgno) { return std::string(sm_msg_get(msgno)) + "\n"; }
+    // What showing a message by number puts on the error output, where
+    // messages go while there is no display.
+    static std::string shown(int msgno) {
+        ::testing::internal::CaptureStderr();
+        sm_fquiet_err(msgno, nullptr);
+        return ::testing::internal::GetCapturedStderr();
+    }
 
     static constexpr int kEnd = ScriptTerminal::kEndOfScript;
 
     ScriptTerminal term_;
     ost_test::StackedScreens stack_;
     bool stack_empty_ = true;
+    int previous_no_display_ = 0;
 };
 
 }  // namespace input_test

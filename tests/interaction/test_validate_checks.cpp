@@ -192,7 +192,8 @@ TEST_F(ValidateTest, ScreenValidationStopsAtTheFirstFailure) {
     ASSERT_EQ(sm_gofield(3), 0);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(sm_s_val(), -1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), shown(SM_RENTRY));
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, shown(SM_RENTRY));
     EXPECT_EQ(current_field(), 2);
     EXPECT_EQ(sm_bitop(1, BIT_TST, N_VALIDED), 1);
     EXPECT_EQ(sm_bitop(3, BIT_TST, N_VALIDED), 0);

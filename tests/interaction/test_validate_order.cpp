@@ -16,7 +16,11 @@
 #include "support/recordhooks.h"
 #include "support/tempdir.h"
 #include "sm_window.h"
+#include "sm_zel.h"
 #include "test_input_support.h"
+#include "zel/zelexec.h"
+#include "zel/zelmodule.h"
+#include "zel/zelvars.h"
 
 namespace input_test {
 namespace {
@@ -49,6 +53,10 @@ int f_default(int field, char*, int, int context) {
     g_log.add(event("default", field, context));
     return 0;
 }
+int zel_note(char* text) {
+    g_log.add(text);
+    return 0;
+}
 int screen_function(const char*, int mode) {
     g_log.add("screen " + std::to_string(mode));
     return 0;
@@ -77,10 +85,21 @@ protected:
         };
         count = 1;
         sm_install(IK_SCREEN_FUNCS, screens, &count);
+        static InstalledFunction prototyped[] = {
+            {"zel_note(s)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(zel_note)), 0, 0, 0, 0},
+        };
+        count = 1;
+        sm_install(IK_PROTO_FUNCS, prototyped, &count);
+        zel_globals_init();
     }
     void TearDown() override {
         InputTest::TearDown();
         scr_window_hooks() = ScrWindowHooks{};
+        int none = 0;
+        sm_install(IK_PROTO_FUNCS, nullptr, &none);
+        ZelModuleManager& m = zel_mm();
+        while (m.publics != nullptr) zel_module_discard(m.publics);
+        zel_globals_clear();
     }
     ost_test::TempDir dir_;
 };
@@ -114,6 +133,34 @@ TEST_F(OrderTest, FieldAndScreenFunctionsRunInTheirOrder) {
     EXPECT_EQ(g_log.events(), (std::vector<std::string>{"exit 2 0x35", "default 2 0x35", "screen 16"}));
 }
 
+// A validation function that no list holds runs as a Zel procedure with the
+// field function's arguments; refusing, it keeps the cursor in its field.
+TEST_F(OrderTest, AZelValidationProcedureRunsInItsPlace) {
+    const std::string module = dir_.write("checks",
+                                          "proc zel_valid(fld, txt, occ, ctx)\n"
+                                          "  vars r\n"
+                                          "  r = zel_note(\"zel_valid \" ## fld ## \" \" ## txt ## \" \" ## ctx)\n"
+                                          "  if txt == \"no\"\n"
+                                          "    return 1\n"
+                                          "  return 0\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    ScreenBuilder b("zel", 24, 80);
+    b.field("a", 2, 10, 6).attr(ATTR_VALIDATION_FUNC, "zel_valid").field("b", 4, 10, 6);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    g_log.clear();
+
+    EXPECT_EQ(run({'n', 'o', TAB}).key, kEnd);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"default 1 0x80", "zel_valid 1 no 64"}));
+    g_log.clear();
+
+    EXPECT_EQ(run({BKSP, 'k', TAB}).key, kEnd);
+    EXPECT_EQ(current_field(), 2);
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"zel_valid 1 nk 64", "default 1 0x40", "default 1 0x70",
+                                                        "default 2 0x80"}));
+}
+
 TEST_F(OrderTest, AValidatedOccurrenceSkipsTheChecksButNotTheFunctions) {
     // A field without its own functions gets only the default function, and an
     // occurrence already validated is validated again by its functions (the
@@ -124,7 +171,7 @@ TEST_F(OrderTest, AValidatedOccurrenceSkipsTheChecksButNotTheFunctions) {
     ASSERT_EQ(sm_home(), 1);
     const InputRun r = run({XMIT});
     EXPECT_EQ(r.key, XMIT);
-    EXPECT_EQ(r.messages, "");
+    EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(g_log.events(), (std::vector<std::string>{"default 1 0xa0", "default 1 0x23"}));
 }
 
