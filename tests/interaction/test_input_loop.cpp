@@ -8,6 +8,7 @@
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/inputloop_standins.h"
+#include "screens/memform.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
 
@@ -190,6 +191,46 @@ TEST_F(LoopTest, AClickPutsTheCursorAtTheClickedColumn) {
     EXPECT_EQ(current_field(), 2);
     EXPECT_EQ(cursor_column(), 3);
     click = MouseClickState{};
+}
+
+// The system menu runs on its pop-up window until a key ends it; the keys that
+// act on the window below come back in the order the caller reads them.
+TEST_F(LoopTest, TheSystemMenuPushesBackWhatEndsIt) {
+    struct MenuCase {
+        const char* what;
+        int key;
+        std::vector<int> want;  // the keys read afterwards
+    };
+    const MenuCase cases[] = {
+        {"EXIT closes it", EXIT, {}},
+        {"CLWIN closes the window below", CLWIN, {CLWIN}},
+        {"a double click closes the window below", MDBL, {CLWIN}},
+        {"PF4 goes on to sizing", PF4, {PF4, VWPT}},
+        {"PF5 sizes and transmits", PF5, {VWPT, PF5, XMIT}},
+        {"a close request", KEY_CLOSE_REQUEST, {CLWIN, KEY_CLOSE_REQUEST}},
+    };
+    ScreenBuilder menu("sysmenu", 6, 12);
+    menu.field("move", 1, 1, 8).field("next", 2, 1, 8).field("close", 3, 1, 8);
+    const std::vector<uint8_t> image = menu.bytes();
+    ASSERT_EQ(memform_add("sysmenu", image.data(), static_cast<long>(image.size())), 0);
+    ScreenBuilder b("below", 24, 80);
+    b.field("a", 2, 10, 4);
+    ScreenRecord* below = push(b);
+    const int mdbl_route = key_route_get(MDBL);
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.key('x');
+        term_.key(c.key);
+        EXPECT_EQ(inp_system_menu(), 0);
+        EXPECT_FALSE(inp_system_menu_active());
+        EXPECT_EQ(scr_current(), below);
+        EXPECT_EQ(key_route_get(MDBL), mdbl_route);
+        std::vector<int> read;
+        while (inp_pushback_depth() > 0) read.push_back(sm_getkey());
+        EXPECT_EQ(read, c.want);
+        inp_input_reset();
+    }
+    memform_clear();
 }
 
 }  // namespace
