@@ -628,11 +628,11 @@ int inp_submenu_open() {
     ScreenRecord* opener = scr_current();
     if (opener == nullptr || opener->current_element == nullptr) return 0;
     ElementRecord* item = opener->current_element;
-    char specification[REF_VALUE_MAX + 1];
-    if (edit_text(item->field->header.ext, ATTR_SUBMENU, specification, sizeof specification) <= 0) return 0;
+    char window_text[REF_VALUE_MAX + 1];
+    if (edit_text(item->field->header.ext, ATTR_SUBMENU, window_text, sizeof window_text) <= 0) return 0;
     WindowStack& stack = scr_window_stack();
     const int depth = stack.submenu_count;
-    if (ctl_window_open(specification, 0) != 0) return 0;
+    if (ctl_window_open(window_text, 0) != 0) return 0;
     ScreenRecord* submenu = scr_current();
     if (submenu == nullptr || submenu == opener) return 0;
     if (depth != 0) {

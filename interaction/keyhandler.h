@@ -83,7 +83,7 @@ int inp_select_flag();
 
 // Attribute codes read here (ED_ less 768).
 constexpr int ATTR_KEY = 39;        // a return-entry field's key (16-bit big-endian)
-constexpr int ATTR_SUBMENU = 41;    // a menu item's submenu window specification
+constexpr int ATTR_SUBMENU = 41;    // a menu item's submenu window text
 
 // Presentation control-hook operations of the text handler.
 constexpr int CTL_MOVE_FORWARD = 257;     // the presentation layer may take the movement

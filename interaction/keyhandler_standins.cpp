@@ -15,13 +15,13 @@ extern "C" int sm_winsize(void) { return -1; }
 
 extern "C" int sm_wrotate(int) { return 0; }
 
-int ctl_window_open(const char* specification, int) {
-    if (specification == nullptr) return -1;
-    while (*specification == ' ') ++specification;
+int ctl_window_open(const char* window_text, int) {
+    if (window_text == nullptr) return -1;
+    while (*window_text == ' ') ++window_text;
     char name[256];
     size_t n = 0;
-    while (specification[n] != '\0' && specification[n] != '(' && specification[n] != ' ' && n + 1 < sizeof name) {
-        name[n] = specification[n];
+    while (window_text[n] != '\0' && window_text[n] != '(' && window_text[n] != ' ' && n + 1 < sizeof name) {
+        name[n] = window_text[n];
         ++n;
     }
     name[n] = '\0';

@@ -1,6 +1,6 @@
 // Stand-ins for services that the local key handlers call, whose owning
 // modules are not part of the tree yet: help and item selection, the zoom of a
-// field, keyboard window sizing and windows opened from a specification,
+// field, keyboard window sizing and windows opened from a window text,
 // rotating sibling windows, mnemonic jumps, the word-wrap and option-menu key
 // handling, scale values and selecting group items.
 //
@@ -24,9 +24,9 @@ int zoom_field(int field_number, int occurrence);
 extern "C" int sm_winsize(void);
 // Rotates the top group of sibling windows by count. No sibling windows: 0.
 extern "C" int sm_wrotate(int count);
-// Opens a window from a specification text ("name(line,column)"): the open
+// Opens a window from a window text ("name(line,column)"): the open
 // result, -1 for an empty name. Opens the named screen at line and column 0.
-int ctl_window_open(const char* specification, int flags);
+int ctl_window_open(const char* window_text, int flags);
 // The next field or item whose label or value the character (or Alt key)
 // selects: 0 none, 1 moved to a field, -1 moved to an occurrence or group item.
 // No labels are searched yet: 0.
