@@ -118,12 +118,12 @@ int kv_lib_driver_register(int format, KvLibOpenFn open) {
     return -1;
 }
 
-void lib_error_fill(KvLibError* error, int code, int detail, std::source_location where) {
+void lib_error_fill(KvLibError* error, int code, int detail, const char* file, int line) {
     if (error == nullptr) return;
     error->code = code;
     error->detail = detail;
-    error->source = where.file_name();
-    error->line = static_cast<int>(where.line());
+    error->source = file;
+    error->line = line;
 }
 
 KvLibrary* kv_lib_open_file(KvFile* file, KvLibError* error) {

@@ -26,7 +26,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 
 #include "foundation/kvfile.h"
 
@@ -307,9 +306,9 @@ int kv_lib_reorder(int number_a, int number_b);
 // (error recorded), or the file layer's non-zero answer (1: LOCK recorded).
 int kv_lib_lock(KvLibrary* lib, const char* source, int line, int operation);
 // kv_lib_lock with the caller's place filled in.
-inline int lib_lock(KvLibrary* lib, int operation,
-                    std::source_location where = std::source_location::current()) {
-    return kv_lib_lock(lib, where.file_name(), static_cast<int>(where.line()), operation);
+inline int lib_lock(KvLibrary* lib, int operation, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) {
+    return kv_lib_lock(lib, file, line, operation);
 }
 
 // The error code. With a record the block is copied into it and a recoverable
@@ -318,15 +317,15 @@ inline int lib_lock(KvLibrary* lib, int operation,
 int kv_lib_error_get(KvLibrary* lib, KvLibError* record);
 // Records an error (detail: the file's error for FILE, else 0).
 void kv_lib_error_set(KvLibrary* lib, int code, const char* source, int line);
-inline void lib_error(KvLibrary* lib, int code,
-                      std::source_location where = std::source_location::current()) {
-    kv_lib_error_set(lib, code, where.file_name(), static_cast<int>(where.line()));
+inline void lib_error(KvLibrary* lib, int code, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE()) {
+    kv_lib_error_set(lib, code, file, line);
 }
 // Records an error with its detail.
 void kv_lib_error_set_detail(KvLibrary* lib, int code, int detail, const char* source, int line);
 // Fills an error block (an open's block, without a handle).
-void lib_error_fill(KvLibError* error, int code, int detail,
-                    std::source_location where = std::source_location::current());
+void lib_error_fill(KvLibError* error, int code, int detail, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE());
 // 1 when the handle's recorded error is fatal (it blocks the handle).
 bool lib_error_blocked(const KvLibrary* lib);
 
