@@ -1,12 +1,6 @@
 // Stand-ins for services of modules not yet in the tree; see zel_standins.h.
 #include "zel/zel_standins.h"
 
-#include <cctype>
-
-#include "foundation/msgtable.h"
-#include "sm_keysource.h"
-#include "sm_msg.h"
-
 namespace {
 int no_dbms_semicolons = 0;
 }

@@ -11,10 +11,6 @@
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
 
-// The message display, which the Zel modules reach through this header.
-#include "sm_msg.h"
-#include "sm_msgbox.h"
-
 // The application property "zel_no_dbms_semicolons": non-zero when sql and
 // dbms statements lose their trailing semicolons too. Until the application
 // properties exist the value is kept here, and the setter stands in for
@@ -23,7 +19,6 @@ int zel_app_no_dbms_semicolons();
 void zel_app_no_dbms_semicolons_set(int on);
 
 extern "C" {
-
 
 // COM event arguments (the integration services): 1 when the current COM event
 // took the request. No COM events exist yet: 0.

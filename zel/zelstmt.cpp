@@ -20,6 +20,8 @@
 #include "screens/itemref.h"
 #include "sm_display.h"
 #include "sm_fio.h"
+#include "sm_msg.h"
+#include "sm_msgbox.h"
 #include "sm_zel.h"
 #include "zel/calc.h"
 #include "zel/calc_standins.h"
