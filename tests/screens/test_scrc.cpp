@@ -1,0 +1,268 @@
+// The screen compiler scrc: a screen described in a source reads back with the
+// fields, texts, boxes, attributes and control strings described, is written
+// byte for byte as the runtime's own writer writes the same screen, and bad
+// source lines are reported with their file and line while nothing is written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "props/objhdr.h"
+#include "screens/fieldindex.h"
+#include "screens/scrfile.h"
+#include "screens/screenrec.h"
+#include "screens/scrread.h"
+#include "sm_keys.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+
+using ost_test::ScreenBuilder;
+using ost_test::ScreenPtr;
+using ost_test::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string errors;
+    std::string output;
+};
+
+ToolRun run_scrc(const TempDir& dir, const std::string& source) {
+    ToolRun run;
+    const std::string source_path = dir.write("source.txt", source);
+    run.output = dir.file("out.scr");
+    const std::string errors_path = dir.file("errors.txt");
+    const char* binary_dir = std::getenv("OST_BINARY_DIR");
+    const std::string command = "'" + std::string(binary_dir != nullptr ? binary_dir : "") + "/tools/scrc' -o '" +
+                                run.output + "' '" + source_path + "' 2>'" + errors_path + "'";
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const Bytes bytes = ost_test::read_file(errors_path);
+    run.errors.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+ScreenPtr load(const std::string& path) {
+    KvFile* file = kv_disk_open(path.c_str(), 0);
+    if (file == nullptr) return nullptr;
+    ScreenRecord* screen = nullptr;
+    if (scr_file_load(file, &screen) != 0) return nullptr;
+    return ScreenPtr(screen);
+}
+
+std::string text_of(ScreenObject& object, int code) {
+    char buffer[256] = "";
+    edit_text(object.ext, code, buffer, sizeof buffer);
+    return buffer;
+}
+
+const ElementRecord& first_element(const ScreenRecord* screen, const char* name) {
+    FieldRecord* field = scr_field_by_name(name, screen);
+    if (field == nullptr) throw std::runtime_error(std::string("no field ") + name);
+    return field->elements[0];
+}
+
+const char* const kOrderSource =
+    "# An order form\n"
+    "screen 12 50\n"
+    "border 2\n"
+    "title \"Orders\"\n"
+    "screen_entry ord_enter\n"
+    "screen_exit ord_leave\n"
+    "zel \"proc ord_enter\"\n"
+    "zel \"return 0\"\n"
+    "label 1 2 \"Customer:\" REVERSE|BLUE\n"
+    "field customer 1 12 20\n"
+    "  required\n"
+    "  edit alpha\n"
+    "  upper\n"
+    "  validation chk_cust   # a Zel procedure\n"
+    "  status_text \"Who orders\"\n"
+    "field qty 3 12 4\n"
+    "  edit digits\n"
+    "  range 1 500\n"
+    "  occurrences 3 1 0\n"
+    "  right_justify\n"
+    "  entry qty_in\n"
+    "  exit qty_out\n"
+    "field - 7 12 10\n"
+    "  protect entry tab\n"
+    "  attribute HILIGHT\n"
+    "field ok 9 2 6\n"
+    "  widget push_button\n"
+    "  key XMIT\n"
+    "box 0 0 11 49\n"
+    "  attr 58 \"the frame\"\n";
+
+TEST(ScreenCompiler, FieldsAndAttributesReadBackAsDescribed) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir, kOrderSource);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+
+    EXPECT_EQ(screen->lines, 12);
+    EXPECT_EQ(screen->columns, 50);
+    EXPECT_EQ(screen->border_flags, SCR_BORDER | 2);
+    EXPECT_EQ(text_of(screen->header, 36), "Orders");
+    EXPECT_EQ(text_of(screen->header, 37), "ord_enter");
+    EXPECT_EQ(text_of(screen->header, 7), "ord_leave");
+    EXPECT_EQ(text_of(screen->header, 40), "proc ord_enter");
+    EXPECT_EQ(screen->element_count, 6);
+
+    const ElementRecord& customer = first_element(screen.get(), "customer");
+    EXPECT_EQ(customer.line, 1);
+    EXPECT_EQ(customer.column, 12);
+    EXPECT_EQ(customer.field->length, 20);
+    EXPECT_EQ(customer.field_number, 1);
+    EXPECT_EQ(customer.edit, EDIT_REQD | EDIT_N_ALPHA);
+    EXPECT_EQ(customer.input, INPUT_UPPER);
+    EXPECT_EQ(text_of(customer.field->header, 7), "chk_cust");
+    EXPECT_EQ(text_of(customer.field->header, 6), "Who orders");
+
+    const ElementRecord& qty = first_element(screen.get(), "qty");
+    EXPECT_EQ(qty.field->element_count, 3);
+    EXPECT_EQ(qty.field->elements[2].line, 5);
+    EXPECT_EQ(qty.field->elements[2].field_number, 4);
+    EXPECT_EQ(qty.edit, EDIT_N_DIGIT);
+    EXPECT_EQ(qty.protect, PROT_RTJUST);
+    EXPECT_EQ(text_of(qty.field->header, 2), "1");
+    EXPECT_EQ(text_of(qty.field->header, 3), "500");
+    EXPECT_EQ(text_of(qty.field->header, 37), "qty_in");
+    EXPECT_EQ(text_of(qty.field->header, 50), "qty_out");
+
+    const ElementRecord* unnamed = scr_element_of(screen.get(), 5);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->protect, PROT_EPROTECT | PROT_TPROTECT);
+    EXPECT_EQ(unnamed->display_attribute, 128u);
+    EXPECT_EQ(edit_find(unnamed->field->header.ext, EDIT_CODE_NAME), nullptr);
+
+    const ElementRecord& ok = first_element(screen.get(), "ok");
+    EXPECT_EQ(ok.field->widget_type, WT_PUSH_BUTTON);
+    const uint8_t* key = edit_find(ok.field->header.ext, 39);
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key[0], 4);
+    EXPECT_EQ(key[2] << 8 | key[3], XMIT);
+
+    ASSERT_NE(screen->texts, nullptr);
+    EXPECT_STREQ(screen->texts->text, "Customer:");
+    EXPECT_EQ(screen->texts->attribute, 17u);
+    ASSERT_NE(screen->boxes, nullptr);
+    EXPECT_EQ(screen->boxes->bottom, 11);
+    EXPECT_EQ(screen->boxes->right, 49);
+    EXPECT_EQ(text_of(screen->boxes->header, 58), "the frame");
+}
+
+TEST(ScreenCompiler, WritesWhatTheRuntimeWriterWritesForTheSameScreen) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 10 60\n"
+                                 "border\n"
+                                 "title \"Message\"\n"
+                                 "field ok 8 2 8\n"
+                                 "  widget push_button\n"
+                                 "field message 1 2 50\n"
+                                 "  occurrences 5\n"
+                                 "  protect\n"
+                                 "label 0 2 \"Note\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const Bytes expected = ScreenBuilder("", 10, 60)
+                               .border(7, true)
+                               .attr(36, "Message")
+                               .field("ok", 8, 2, 8).widget(WT_PUSH_BUTTON)
+                               .field("message", 1, 2, 50).array(5).protect(PROT_ALL)
+                               .label(0, 2, "Note")
+                               .bytes();
+    EXPECT_EQ(ost_test::read_file(run.output), expected);
+}
+
+// The control-string record as the executive's reader receives it.
+Bytes g_control_record;
+int capture_controls(int operation, void* data) {
+    if (operation != 0 || data == nullptr) return 0;
+    auto* record = static_cast<ScrHookRecord*>(data);
+    const long body = record->header->length - (record->header->short_form ? 6 : 12);
+    g_control_record.assign(static_cast<size_t>(body) + 2, 0);
+    g_control_record[0] = static_cast<uint8_t>(record->header->count >> 8);
+    g_control_record[1] = static_cast<uint8_t>(record->header->count);
+    return kv_file_read(record->file, g_control_record.data() + 2, body) == body ? 0 : -1;
+}
+
+TEST(ScreenCompiler, ControlStringsAreStoredInTheScreensRecord) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 5 20\n"
+                                 "control PF2 \"&detail\" \"More\"\n"
+                                 "control XMIT \"^save\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    g_control_record.clear();
+    const ScrAnyHook previous = scr_record_hook_set(reinterpret_cast<ScrAnyHook>(capture_controls), 1);
+    ScreenPtr screen = load(run.output);
+    scr_record_hook_set(previous, 1);
+    ASSERT_NE(screen, nullptr);
+    const Bytes expected = {
+        0, 2,                                       // two bindings
+        PF2 >> 8, PF2 & 0xFF, XMIT >> 8, XMIT & 0xFF,  // their keys
+        14, '&', 'd', 'e', 't', 'a', 'i', 'l', 0, 'M', 'o', 'r', 'e', 0,
+        7, '^', 's', 'a', 'v', 'e', 0,
+    };
+    EXPECT_EQ(g_control_record, expected);
+}
+
+struct BadSource {
+    const char* what;
+    const char* source;
+    const char* message;   // expected on the error output, with file and line
+};
+
+const BadSource kBadSources[] = {
+    {"no screen line", "field a 1 1 5\n", "source.txt:1: the first statement must be"},
+    {"empty source", "# nothing\n", "source.txt:1: the source describes no screen"},
+    {"screen too large", "screen 300 80\n", "source.txt:1: lines 300 is outside 1..255"},
+    {"unknown statement", "screen 5 20\nwiden 3\n", "source.txt:2: \"widen\" is not a statement here"},
+    {"property without field", "screen 5 20\nrequired\n", "source.txt:2: \"required\" is not a statement here"},
+    {"bad field name", "screen 5 20\nfield 9lives 1 1 5\n", "source.txt:2: field name \"9lives\" is not a name"},
+    {"field twice", "screen 5 20\nfield a 1 1 5\nfield a 2 1 5\n", "source.txt:3: field \"a\" is described twice"},
+    {"field past the edge", "screen 5 20\nfield a 1 18 5\n", "source.txt:2: the field runs past"},
+    {"row outside", "screen 5 20\nfield a 5 1 5\n", "source.txt:2: row 5 is outside 0..4"},
+    {"array past the bottom", "screen 5 20\nfield a 3 1 5\n  occurrences 4\n", "source.txt:2: field \"a\" does not fit"},
+    {"unknown edit", "screen 5 20\nfield a 1 1 5\n  edit hex\n", "source.txt:3: \"hex\" is not a character edit"},
+    {"unknown widget", "screen 5 20\nfield a 1 1 5\n  widget slider\n", "source.txt:3: \"slider\" is not a widget type"},
+    {"unknown key", "screen 5 20\ncontrol PFX \"&w\"\n", "source.txt:2: \"PFX\" is not a key"},
+    {"key bound twice", "screen 5 20\ncontrol PF2 \"a\"\ncontrol PF2 \"b\"\n", "source.txt:3: key PF2 has a control"},
+    {"open quote", "screen 5 20\ntitle \"Orders\n", "source.txt:2: the quoted text is not closed"},
+    {"unknown attribute", "screen 5 20\nlabel 1 1 \"x\" PURPLE\n", "source.txt:2: \"PURPLE\" is not a display attribute"},
+    {"range missing a limit", "screen 5 20\nfield a 1 1 5\n  range 1\n", "source.txt:3: expected: range LOW HIGH"},
+    {"box upside down", "screen 5 20\nbox 3 0 1 10\n", "source.txt:2: a box's bottom right corner"},
+    {"title twice", "screen 5 20\ntitle a\ntitle b\n", "source.txt:3: \"title\" is given twice"},
+};
+
+TEST(ScreenCompiler, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {
+    for (const BadSource& c : kBadSources) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const ToolRun run = run_scrc(dir, c.source);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find(dir.file(c.message)), std::string::npos) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(run.output));
+    }
+}
+
+TEST(ScreenCompiler, EveryBadLineIsReported) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir, "screen 5 20\nfield 1a 1 1 5\nbogus\nlabel 1 1 \"\"\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("source.txt:2:"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("source.txt:3:"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("source.txt:4:"), std::string::npos) << run.errors;
+}
+
+}  // namespace

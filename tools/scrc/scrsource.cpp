@@ -1,0 +1,714 @@
+// Text sources of screens: the parser, and the screen built from a source with
+// the runtime's record constructors and written with its screen writer. See
+// scrsource.h for the language.
+//
+// The screen writer has no writer of its own for the control-string record
+// (type 32, the executive's part): while a source is saved, the part slot holds
+// a writer of the source's bindings in the record's stored layout:
+//
+//   count n (record header), n keys (2 bytes each), then for each key in the
+//   same order: one length byte L, and L - 1 bytes: the control string and its
+//   terminator, then the label and its terminator when there is one.
+#include "scrsource.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "foundation/errmsg.h"
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
+#include "screens/screenrec.h"
+#include "screens/scrfile.h"
+#include "screens/scrimage.h"
+#include "screens/scrwrite.h"
+#include "screens/symconst.h"
+#include "sm_keys.h"
+#include "sm_screen.h"
+#include "support/screenbuilder.h"
+
+namespace {
+
+// Limits of the stored format.
+constexpr int kByteMax = 255;               // lines, columns, lengths, element counts
+constexpr size_t kItemTextMax = 252;        // an attribute record: length, code, text, terminator
+constexpr size_t kNameMax = 31;             // whole names
+constexpr size_t kControlBytesMax = 254;    // what one length byte can count after itself
+constexpr int kBorderStyles = 10;
+
+// Attribute codes written here (the ED_ constants less 768).
+constexpr int kCodeRangeLow = 2;
+constexpr int kCodeRangeHigh = 3;
+constexpr int kCodeStatusText = 6;
+constexpr int kCodeValidation = 7;          // a field's validation function
+constexpr int kCodeScreenExit = 7;          // a screen's exit function
+constexpr int kCodeHelpScreen = 9;
+constexpr int kCodeTitle = 36;
+constexpr int kCodeEntry = 37;              // entry function of a screen or field
+constexpr int kCodeKey = 39;                // the key a push button answers
+constexpr int kCodeZelSource = 40;
+constexpr int kCodeFieldExit = 50;
+
+struct Word {
+    const char* word;
+    int value;
+};
+
+constexpr Word kEdits[] = {
+    {"all", EDIT_N_ALL},         {"digits", EDIT_N_DIGIT},   {"yesno", EDIT_N_YES_NO},
+    {"alpha", EDIT_N_ALPHA},     {"numeric", EDIT_N_NUMERIC}, {"alphanum", EDIT_N_ALPHNUM},
+};
+
+constexpr Word kWidgets[] = {
+    {"text", WT_TEXT},
+    {"dynamic_label", WT_DYNAMIC_LABEL},
+    {"push_button", WT_PUSH_BUTTON},
+    {"toggle_button", WT_TOGGLE_BUTTON},
+    {"radio_button", WT_RADIO_BUTTON},
+    {"check_box", WT_CHECK_BOX},
+    {"option_menu", WT_OPTION_MENU},
+    {"list_box", WT_LIST_BOX},
+    {"combo_box", WT_COMBO_BOX},
+};
+
+constexpr Word kProtections[] = {
+    {"entry", PROT_EPROTECT},
+    {"tab", PROT_TPROTECT},
+    {"clear", PROT_CPROTECT},
+    {"validation", PROT_VPROTECT},
+};
+
+template <size_t N>
+bool look_up(const Word (&table)[N], const std::string& word, int* value) {
+    for (const Word& w : table) {
+        if (word == w.word) {
+            *value = w.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parse_number(const std::string& text, int* value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool is_whole_name(const std::string& name) {
+    if (name.empty() || name.size() > kNameMax) return false;
+    if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '.') return false;
+    }
+    return true;
+}
+
+ScrSourceItem text_item(int code, const std::string& text) {
+    std::vector<uint8_t> data(text.begin(), text.end());
+    data.push_back(0);
+    return ScrSourceItem{code, std::move(data)};
+}
+
+struct Token {
+    std::string text;
+    bool quoted;
+};
+
+// What the statements that describe an object apply to.
+enum class Current { kNone, kField, kLabel, kBox };
+
+class Parser {
+public:
+    Parser(const std::string& path, ScrSource* source, std::vector<std::string>* errors)
+        : path_(path), source_(source), errors_(errors) {}
+
+    void line(const std::string& text, int number) {
+        line_ = number;
+        std::vector<Token> tokens;
+        if (!tokenize(text, &tokens) || tokens.empty()) return;
+        if (tokens[0].quoted) {
+            fail("a statement starts with a keyword, not a quoted text");
+            return;
+        }
+        const std::string& keyword = tokens[0].text;
+        if (keyword == "screen") {
+            screen_line(tokens);
+            return;
+        }
+        if (!have_screen_) {
+            fail("the first statement must be \"screen LINES COLUMNS\"");
+            have_screen_ = true;  // report this once
+            return;
+        }
+        if (screen_statement(keyword, tokens)) return;
+        if (keyword == "field") {
+            field_line(tokens);
+        } else if (keyword == "label") {
+            label_line(tokens);
+        } else if (keyword == "box") {
+            box_line(tokens);
+        } else if (keyword == "attr") {
+            attr_line(tokens);
+        } else if (current_ == Current::kField) {
+            field_property(keyword, tokens);
+        } else {
+            fail("\"" + keyword + "\" is not a statement here");
+        }
+    }
+
+    // Checks that need the whole source.
+    void finish() {
+        if (!have_screen_ || source_->lines == 0) {
+            line_ = 1;
+            if (errors_count_ == 0) fail("the source describes no screen (\"screen LINES COLUMNS\" is missing)");
+            return;
+        }
+        for (const ScrSourceField& f : source_->fields) {
+            line_ = f.source_line;
+            const int last_line = f.line + (f.elements - 1) * f.line_step;
+            const int last_column = f.column + (f.elements - 1) * f.column_step;
+            if (last_line < 0 || last_line >= source_->lines || last_column < 0 ||
+                last_column + f.length > source_->columns) {
+                fail("field \"" + f.name + "\" does not fit on the screen");
+            }
+        }
+    }
+
+    int error_count() const { return errors_count_; }
+
+private:
+    void fail(const std::string& what) {
+        errors_->push_back(path_ + ":" + std::to_string(line_) + ": " + what);
+        ++errors_count_;
+    }
+
+    bool tokenize(const std::string& text, std::vector<Token>* tokens) {
+        size_t i = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++i;
+            } else if (c == '#') {
+                break;
+            } else if (c == '"') {
+                std::string value;
+                ++i;
+                bool closed = false;
+                while (i < text.size()) {
+                    char d = text[i++];
+                    if (d == '"') {
+                        closed = true;
+                        break;
+                    }
+                    if (d == '\\') {
+                        if (i >= text.size()) break;
+                        const char e = text[i++];
+                        if (e == '"' || e == '\\') {
+                            d = e;
+                        } else if (e == 'n') {
+                            d = '\n';
+                        } else if (e == 't') {
+                            d = '\t';
+                        } else if (e == 'x' && i + 1 < text.size() && hex_digit(text[i]) >= 0 &&
+                                   hex_digit(text[i + 1]) >= 0) {
+                            d = static_cast<char>(hex_digit(text[i]) * 16 + hex_digit(text[i + 1]));
+                            i += 2;
+                            if (d == '\0') {
+                                fail("\\x00 cannot stand in a text");
+                                return false;
+                            }
+                        } else {
+                            fail(std::string("unknown escape \\") + e);
+                            return false;
+                        }
+                    }
+                    value.push_back(d);
+                }
+                if (!closed) {
+                    fail("the quoted text is not closed");
+                    return false;
+                }
+                tokens->push_back({value, true});
+            } else {
+                const size_t start = i;
+                while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '"' &&
+                       text[i] != '#') {
+                    ++i;
+                }
+                tokens->push_back({text.substr(start, i - start), false});
+            }
+        }
+        return true;
+    }
+
+    bool arity(const std::vector<Token>& tokens, size_t least, size_t most, const char* form) {
+        const size_t n = tokens.size() - 1;
+        if (n >= least && n <= most) return true;
+        fail(std::string("expected: ") + form);
+        return false;
+    }
+
+    bool number(const Token& token, int low, int high, const char* what, int* value) {
+        if (token.quoted || !parse_number(token.text, value)) {
+            fail(std::string(what) + " \"" + token.text + "\" is not a number");
+            return false;
+        }
+        if (*value < low || *value > high) {
+            fail(std::string(what) + " " + token.text + " is outside " + std::to_string(low) + ".." +
+                 std::to_string(high));
+            return false;
+        }
+        return true;
+    }
+
+    // A display attribute: a number, or constant names joined by "|".
+    bool attribute(const Token& token, uint32_t* value) {
+        int n = 0;
+        if (!token.quoted && parse_number(token.text, &n)) {
+            if (n < 0 || n > 0xFFFF) {
+                fail("attribute " + token.text + " is outside 0..65535");
+                return false;
+            }
+            *value = static_cast<uint32_t>(n);
+            return true;
+        }
+        uint32_t sum = 0;
+        std::stringstream parts(token.text);
+        std::string part;
+        bool any = false;
+        while (std::getline(parts, part, '|')) {
+            const char* found = sym_const_lookup(part.c_str());
+            int bits = 0;
+            if (part.empty() || found == nullptr || !parse_number(found, &bits) || bits < 0 || bits > 0xFFFF) {
+                fail("\"" + part + "\" is not a display attribute");
+                return false;
+            }
+            sum |= static_cast<uint32_t>(bits);
+            any = true;
+        }
+        if (!any) {
+            fail("an attribute is missing");
+            return false;
+        }
+        *value = sum;
+        return true;
+    }
+
+    bool key(const Token& token, int* value) {
+        *value = token.quoted ? -1 : sm_key_integer(token.text.c_str());
+        if (*value <= 0) {
+            fail("\"" + token.text + "\" is not a key");
+            return false;
+        }
+        return true;
+    }
+
+    bool item_text(const Token& token, const char* what) {
+        if (token.text.size() <= kItemTextMax) return true;
+        fail(std::string(what) + " is longer than " + std::to_string(kItemTextMax) + " characters");
+        return false;
+    }
+
+    bool name(const Token& token, const char* what) {
+        if (!token.quoted && is_whole_name(token.text)) return true;
+        fail(std::string(what) + " \"" + token.text + "\" is not a name");
+        return false;
+    }
+
+    // Records a screen property that may be given once.
+    bool once(const std::string& keyword) {
+        if (screen_given_.insert(keyword).second) return true;
+        fail("\"" + keyword + "\" is given twice");
+        return false;
+    }
+
+    void screen_line(const std::vector<Token>& tokens) {
+        if (have_screen_ && source_->lines != 0) {
+            fail("a source describes one screen");
+            return;
+        }
+        have_screen_ = true;
+        if (!arity(tokens, 2, 2, "screen LINES COLUMNS")) return;
+        int lines = 0, columns = 0;
+        if (!number(tokens[1], 1, kByteMax, "lines", &lines) || !number(tokens[2], 1, kByteMax, "columns", &columns)) {
+            return;
+        }
+        source_->lines = lines;
+        source_->columns = columns;
+    }
+
+    // The statements of the screen itself; false when keyword is none of them.
+    bool screen_statement(const std::string& keyword, const std::vector<Token>& tokens) {
+        if (keyword == "border") {
+            if (!arity(tokens, 0, 1, "border [STYLE]") || !once(keyword)) return true;
+            int style = 0;
+            if (tokens.size() == 2 && !number(tokens[1], 0, kBorderStyles - 1, "border style", &style)) return true;
+            source_->border = true;
+            source_->border_style = style;
+        } else if (keyword == "title") {
+            if (!arity(tokens, 1, 1, "title TEXT") || !once(keyword) || !item_text(tokens[1], "the title")) return true;
+            source_->items.push_back(text_item(kCodeTitle, tokens[1].text));
+        } else if (keyword == "background") {
+            uint32_t value = 0;
+            if (!arity(tokens, 1, 1, "background ATTRIBUTE") || !once(keyword) || !attribute(tokens[1], &value)) {
+                return true;
+            }
+            source_->background = static_cast<int32_t>(value);
+        } else if (keyword == "dialog") {
+            if (arity(tokens, 0, 0, "dialog") && once(keyword)) source_->flags |= SCR_DIALOG;
+        } else if (keyword == "screen_entry" || keyword == "screen_exit") {
+            if (!arity(tokens, 1, 1, "screen_entry|screen_exit FUNCTION") || !once(keyword) ||
+                !name(tokens[1], "function")) {
+                return true;
+            }
+            source_->items.push_back(text_item(keyword == "screen_entry" ? kCodeEntry : kCodeScreenExit, tokens[1].text));
+        } else if (keyword == "zel") {
+            if (!arity(tokens, 1, 1, "zel TEXT") || !item_text(tokens[1], "a Zel line")) return true;
+            source_->items.push_back(text_item(kCodeZelSource, tokens[1].text));
+        } else if (keyword == "control") {
+            control_line(tokens);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void control_line(const std::vector<Token>& tokens) {
+        if (!arity(tokens, 2, 3, "control KEY TEXT [LABEL]")) return;
+        ScrSourceControl control{};
+        if (!key(tokens[1], &control.key)) return;
+        control.text = tokens[2].text;
+        if (tokens.size() == 4) control.label = tokens[3].text;
+        if (control.text.empty()) {
+            fail("a control string is empty");
+            return;
+        }
+        const size_t bytes = control.text.size() + 1 + (control.label.empty() ? 0 : control.label.size() + 1);
+        if (bytes > kControlBytesMax) {
+            fail("the control string and its label are longer than " + std::to_string(kControlBytesMax - 2) +
+                 " characters");
+            return;
+        }
+        for (const ScrSourceControl& c : source_->controls) {
+            if (c.key == control.key) {
+                fail("key " + tokens[1].text + " has a control string already");
+                return;
+            }
+        }
+        source_->controls.push_back(std::move(control));
+    }
+
+    // A position (row, column) on the screen.
+    bool position(const Token& row, const Token& column, int* line, int* col) {
+        return number(row, 0, source_->lines - 1, "row", line) && number(column, 0, source_->columns - 1, "column", col);
+    }
+
+    void field_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 4, 4, "field NAME ROW COLUMN LENGTH")) return;
+        ScrSourceField f;
+        f.source_line = line_;
+        if (!(tokens[1].text == "-" && !tokens[1].quoted)) {
+            if (!name(tokens[1], "field name")) return;
+            f.name = tokens[1].text;
+            if (!field_names_.insert(f.name).second) {
+                fail("field \"" + f.name + "\" is described twice");
+                return;
+            }
+        }
+        if (!position(tokens[2], tokens[3], &f.line, &f.column)) return;
+        if (!number(tokens[4], 1, kByteMax, "length", &f.length)) return;
+        if (f.column + f.length > source_->columns) {
+            fail("the field runs past the screen's last column");
+            return;
+        }
+        source_->fields.push_back(std::move(f));
+        current_ = Current::kField;
+    }
+
+    void label_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 3, 4, "label ROW COLUMN TEXT [ATTRIBUTE]")) return;
+        ScrSourceLabel l{};
+        if (!position(tokens[1], tokens[2], &l.line, &l.column)) return;
+        l.text = tokens[3].text;
+        if (l.text.empty() || l.text.find('\n') != std::string::npos) {
+            fail("a label is one line of at least one character");
+            return;
+        }
+        if (l.column + static_cast<int>(l.text.size()) > source_->columns) {
+            fail("the label runs past the screen's last column");
+            return;
+        }
+        if (tokens.size() == 5 && !attribute(tokens[4], &l.attribute)) return;
+        source_->labels.push_back(std::move(l));
+        current_ = Current::kLabel;
+    }
+
+    void box_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 4, 5, "box TOP LEFT BOTTOM RIGHT [ATTRIBUTE]")) return;
+        ScrSourceBox b{};
+        if (!position(tokens[1], tokens[2], &b.top, &b.left) || !position(tokens[3], tokens[4], &b.bottom, &b.right)) {
+            return;
+        }
+        if (b.bottom < b.top || b.right < b.left) {
+            fail("a box's bottom right corner lies above or left of its top left corner");
+            return;
+        }
+        if (tokens.size() == 6 && !attribute(tokens[5], &b.attribute)) return;
+        source_->boxes.push_back(std::move(b));
+        current_ = Current::kBox;
+    }
+
+    std::vector<ScrSourceItem>& current_items() {
+        switch (current_) {
+            case Current::kField: return source_->fields.back().items;
+            case Current::kLabel: return source_->labels.back().items;
+            case Current::kBox: return source_->boxes.back().items;
+            case Current::kNone: break;
+        }
+        return source_->items;
+    }
+
+    void attr_line(const std::vector<Token>& tokens) {
+        if (!arity(tokens, 2, 2, "attr CODE TEXT")) return;
+        int code = 0;
+        if (!number(tokens[1], 2, kByteMax, "attribute code", &code) || !item_text(tokens[2], "the attribute")) return;
+        current_items().push_back(text_item(code, tokens[2].text));
+    }
+
+    // A field property that names a function: validation, entry, exit.
+    void function_item(const std::vector<Token>& tokens, int code, const char* form) {
+        if (arity(tokens, 1, 1, form) && name(tokens[1], "function")) {
+            add_once(code, text_item(code, tokens[1].text), tokens[0].text);
+        }
+    }
+
+    // Adds an item to the current field unless one of its code is there.
+    void add_once(int code, ScrSourceItem item, const std::string& keyword) {
+        auto& items = source_->fields.back().items;
+        for (const ScrSourceItem& i : items) {
+            if (i.code == code) {
+                fail("\"" + keyword + "\" is given twice for this field");
+                return;
+            }
+        }
+        items.push_back(std::move(item));
+    }
+
+    void field_property(const std::string& keyword, const std::vector<Token>& tokens) {
+        ScrSourceField& f = source_->fields.back();
+        int value = 0;
+        if (keyword == "required") {
+            if (arity(tokens, 0, 0, "required")) f.edit |= EDIT_REQD;
+        } else if (keyword == "edit") {
+            if (!arity(tokens, 1, 1, "edit all|digits|yesno|alpha|numeric|alphanum")) return;
+            if (tokens[1].quoted || !look_up(kEdits, tokens[1].text, &value)) {
+                fail("\"" + tokens[1].text + "\" is not a character edit");
+                return;
+            }
+            f.edit = static_cast<uint8_t>((f.edit & ~EDIT_CHAR_MASK) | value);
+        } else if (keyword == "range") {
+            if (!arity(tokens, 2, 2, "range LOW HIGH") || !item_text(tokens[1], "the lowest value") ||
+                !item_text(tokens[2], "the highest value")) {
+                return;
+            }
+            add_once(kCodeRangeLow, text_item(kCodeRangeLow, tokens[1].text), keyword);
+            f.items.push_back(text_item(kCodeRangeHigh, tokens[2].text));
+        } else if (keyword == "validation") {
+            function_item(tokens, kCodeValidation, "validation FUNCTION");
+        } else if (keyword == "entry") {
+            function_item(tokens, kCodeEntry, "entry FUNCTION");
+        } else if (keyword == "exit") {
+            function_item(tokens, kCodeFieldExit, "exit FUNCTION");
+        } else if (keyword == "occurrences") {
+            if (!arity(tokens, 1, 3, "occurrences N [LINE_STEP [COLUMN_STEP]]")) return;
+            int elements = 1, line_step = 1, column_step = 0;
+            if (!number(tokens[1], 1, kByteMax, "occurrences", &elements)) return;
+            if (tokens.size() > 2 && !number(tokens[2], 0, kByteMax, "line step", &line_step)) return;
+            if (tokens.size() > 3 && !number(tokens[3], 0, kByteMax, "column step", &column_step)) return;
+            if (elements > 1 && line_step == 0 && column_step == 0) {
+                fail("the elements of an array need a line or column step");
+                return;
+            }
+            f.elements = elements;
+            f.line_step = line_step;
+            f.column_step = column_step;
+        } else if (keyword == "widget") {
+            if (!arity(tokens, 1, 1, "widget TYPE")) return;
+            if (tokens[1].quoted || !look_up(kWidgets, tokens[1].text, &value)) {
+                fail("\"" + tokens[1].text + "\" is not a widget type");
+                return;
+            }
+            f.widget = value;
+        } else if (keyword == "key") {
+            if (!arity(tokens, 1, 1, "key KEY") || !key(tokens[1], &value)) return;
+            const std::vector<uint8_t> bytes{static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value & 0xFF)};
+            add_once(kCodeKey, ScrSourceItem{kCodeKey, bytes}, keyword);
+        } else if (keyword == "protect") {
+            if (tokens.size() == 1) {
+                f.protect |= PROT_ALL;
+                return;
+            }
+            for (size_t i = 1; i < tokens.size(); ++i) {
+                if (tokens[i].quoted || !look_up(kProtections, tokens[i].text, &value)) {
+                    fail("\"" + tokens[i].text + "\" is not a protection (entry, tab, clear, validation)");
+                    return;
+                }
+                f.protect |= static_cast<uint8_t>(value);
+            }
+        } else if (keyword == "upper" || keyword == "lower") {
+            if (!arity(tokens, 0, 0, "upper|lower")) return;
+            f.input = static_cast<uint8_t>((f.input & ~(INPUT_UPPER | INPUT_LOWER)) |
+                                           (keyword == "upper" ? INPUT_UPPER : INPUT_LOWER));
+        } else if (keyword == "right_justify") {
+            if (arity(tokens, 0, 0, "right_justify")) f.protect |= PROT_RTJUST;
+        } else if (keyword == "hidden") {
+            if (!arity(tokens, 0, 1, "hidden [inactive]")) return;
+            if (tokens.size() == 2 && (tokens[1].quoted || tokens[1].text != "inactive")) {
+                fail("expected: hidden [inactive]");
+                return;
+            }
+            f.hidden = tokens.size() == 2 ? 2 : 1;
+        } else if (keyword == "attribute") {
+            uint32_t attr = 0;
+            if (arity(tokens, 1, 1, "attribute ATTRIBUTE") && attribute(tokens[1], &attr)) f.attribute = attr;
+        } else if (keyword == "help_screen") {
+            if (arity(tokens, 1, 1, "help_screen SCREEN") && item_text(tokens[1], "the help screen")) {
+                add_once(kCodeHelpScreen, text_item(kCodeHelpScreen, tokens[1].text), keyword);
+            }
+        } else if (keyword == "status_text") {
+            if (arity(tokens, 1, 1, "status_text TEXT") && item_text(tokens[1], "the status text")) {
+                add_once(kCodeStatusText, text_item(kCodeStatusText, tokens[1].text), keyword);
+            }
+        } else {
+            fail("\"" + keyword + "\" is not a field property");
+        }
+    }
+
+    std::string path_;
+    ScrSource* source_;
+    std::vector<std::string>* errors_;
+    int line_ = 0;
+    int errors_count_ = 0;
+    bool have_screen_ = false;
+    Current current_ = Current::kNone;
+    std::set<std::string> field_names_;
+    std::set<std::string> screen_given_;
+};
+
+// ---- The control-string record -------------------------------------------------
+
+// The bindings written for the screen being saved, and that screen.
+const std::vector<ScrSourceControl>* g_controls = nullptr;
+const ScreenRecord* g_controls_screen = nullptr;
+
+int write_control_strings(ScrWriteContext* c) {
+    if (g_controls == nullptr || c->screen != g_controls_screen || g_controls->empty()) return 0;
+    KvFile* f = c->file;
+    KvRecordHeader h{};
+    h.short_form = 1;
+    h.type = SCR_REC_CONTROL;
+    if (kv_rec_begin(f, &h) != 0) return -1;
+    for (const ScrSourceControl& binding : *g_controls) {
+        kv_file_write_u16(f, static_cast<unsigned>(binding.key) & 0xFFFFu);
+        kv_rec_count_item(f, &h);
+    }
+    for (const ScrSourceControl& binding : *g_controls) {
+        const size_t bytes = binding.text.size() + 1 + (binding.label.empty() ? 0 : binding.label.size() + 1);
+        kv_file_putc(f, static_cast<int>(bytes + 1));
+        kv_file_write(f, binding.text.c_str(), static_cast<long>(binding.text.size() + 1));
+        if (!binding.label.empty()) kv_file_write(f, binding.label.c_str(), static_cast<long>(binding.label.size() + 1));
+    }
+    return kv_file_error(f) != 0 ? -1 : kv_rec_end(f, &h);
+}
+
+// Frees a detached screen record.
+struct ScreenFree {
+    void operator()(ScreenRecord* screen) const { scr_record_free(screen); }
+};
+
+}  // namespace
+
+int scr_source_parse_text(const std::string& path, const std::string& text, ScrSource* source,
+                          std::vector<std::string>* errors) {
+    Parser parser(path, source, errors);
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) parser.line(line, ++number);
+    parser.finish();
+    return parser.error_count();
+}
+
+int scr_source_parse_file(const std::string& path, ScrSource* source, std::vector<std::string>* errors) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors->push_back(path + ": cannot be read");
+        return 1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return scr_source_parse_text(path, text.str(), source, errors);
+}
+
+ScreenRecord* scr_source_build(const ScrSource& source) {
+    ost_test::ScreenBuilder b("", source.lines, source.columns);
+    if (source.border) b.border(7, true);
+    b.background(source.background).flags(source.flags);
+    for (const ScrSourceItem& item : source.items) b.attr_bytes(item.code, item.data);
+    for (const ScrSourceField& f : source.fields) {
+        b.field(f.name, f.line, f.column, f.length).edit(f.edit).input(f.input).protect(f.protect);
+        if (f.elements > 1) b.array(f.elements, f.line_step, f.column_step);
+        b.widget(f.widget).hidden(f.hidden).attribute(f.attribute);
+        for (const ScrSourceItem& item : f.items) b.attr_bytes(item.code, item.data);
+    }
+    for (const ScrSourceLabel& l : source.labels) {
+        b.label(l.line, l.column, l.text, l.attribute);
+        for (const ScrSourceItem& item : l.items) b.attr_bytes(item.code, item.data);
+    }
+    for (const ScrSourceBox& box : source.boxes) {
+        b.box(box.top, box.left, box.bottom, box.right, box.attribute);
+        for (const ScrSourceItem& item : box.items) b.attr_bytes(item.code, item.data);
+    }
+    ost_test::ScreenPtr screen = b.build();
+    if (!screen) return nullptr;
+    if (source.border) screen->border_flags = static_cast<uint8_t>(SCR_BORDER | (source.border_style & SCR_BORDER_STYLE_MASK));
+    return screen.release();
+}
+
+int scr_source_save(const ScrSource& source, const std::string& path) {
+    std::unique_ptr<ScreenRecord, ScreenFree> screen(scr_source_build(source));
+    if (!screen) return SM_MALLOC;
+    const ObjectId id = pr_id_of_record(0, screen.get());
+    if (id < 0) return SM_MALLOC;
+    g_controls = &source.controls;
+    g_controls_screen = screen.get();
+    const ScrPartWriter previous = scr_write_part_set(SCR_WP_CONTROL, write_control_strings);
+    const int result = sm_save_screen(id, path.c_str());
+    scr_write_part_set(SCR_WP_CONTROL, previous);
+    g_controls = nullptr;
+    g_controls_screen = nullptr;
+    return result;
+}

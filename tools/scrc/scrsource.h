@@ -1,0 +1,127 @@
+// Text sources of screens.
+//
+// A source describes one screen. Every line is one statement; "#" outside
+// quotes starts a comment, blank lines are ignored. Rows and columns count
+// from 0 at the top left corner of the screen's area, inside its border.
+//
+//   screen 10 60              the size, lines and columns (first statement)
+//   border 1                  a border, with an optional style 0-9
+//   title "Orders"            the window title
+//   background BLUE           display attribute of the background
+//   dialog                    centred when opened at line 0, column 0
+//   screen_entry ord_enter    entry function (a Zel procedure or installed function)
+//   screen_exit ord_leave     exit function
+//   zel "proc ord_enter"      one line of the screen's own Zel text
+//   control PF2 "&detail"     a control string bound to a key, optionally
+//   control PF3 "^save" "Save"  followed by the binding's label
+//
+//   label 1 2 "Customer:"     a display text, optional attribute after the text
+//   box 0 0 9 59              a box: top, left, bottom, right, optional attribute
+//
+//   field customer 1 12 20    a field: name ("-" for none), row, column, length
+//     required                  it must not be left empty
+//     edit digits               character edit: all, digits, yesno, alpha,
+//                               numeric, alphanum
+//     range 1 999               lowest and highest value
+//     validation chk_cust       validation function
+//     entry cust_in             field entry function
+//     exit cust_out             field exit function
+//     occurrences 5 1 0         an array: elements, line step, column step
+//     widget push_button        text, dynamic_label, push_button, toggle_button,
+//                               radio_button, check_box, option_menu, list_box,
+//                               combo_box
+//     key XMIT                  the key a push button answers
+//     protect                   no entry, typing, clearing or validation; or
+//                               any of entry, tab, clear, validation
+//     upper / lower             input converted to that case
+//     right_justify             the value is kept right-justified
+//     hidden                    not shown; "hidden inactive" also skipped
+//     attribute REVERSE|BLUE    display attribute
+//     help_screen custhelp      the field's help screen
+//     status_text "Who orders"  text for the status line on entry
+//
+//   attr 58 "a comment"       any attribute record (code, text) of the screen,
+//                             or of the field, label or box started last
+//
+// Statements that describe a field, label or box follow the line that starts
+// it; the screen statements may stand anywhere. Values: a text is a quoted
+// string (\" \\ \n \t and \xHH, not 00, inside) or a single word; numbers are
+// decimal or 0x hexadecimal; an attribute is a number or names of the
+// symbolic-constant table joined by "|"; a key is a key name as the key files
+// use them ("PF3", "XMIT", "Ctrl-x"). Names are whole names: at most 31
+// letters, digits, "_", "$" or ".", not starting with a digit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScreenRecord;
+
+// An attribute record: code and data (a text with its terminator, or bytes).
+struct ScrSourceItem {
+    int code;
+    std::vector<uint8_t> data;
+};
+
+struct ScrSourceField {
+    std::string name;
+    int line = 0, column = 0, length = 0;
+    int elements = 1, line_step = 1, column_step = 0;
+    uint8_t edit = 0, input = 0, protect = 0;
+    int widget = 0;
+    int hidden = 0;
+    uint32_t attribute = 0;
+    std::vector<ScrSourceItem> items;
+    int source_line = 0;
+};
+
+struct ScrSourceLabel {
+    int line, column;
+    std::string text;
+    uint32_t attribute;
+    std::vector<ScrSourceItem> items;
+};
+
+struct ScrSourceBox {
+    int top, left, bottom, right;
+    uint32_t attribute;
+    std::vector<ScrSourceItem> items;
+};
+
+// A control string bound to a key; the label may be empty.
+struct ScrSourceControl {
+    int key;
+    std::string text;
+    std::string label;
+};
+
+struct ScrSource {
+    int lines = 0, columns = 0;
+    bool border = false;
+    int border_style = 0;
+    int32_t background = 0;
+    uint32_t flags = 0;
+    std::vector<ScrSourceItem> items;
+    std::vector<ScrSourceField> fields;
+    std::vector<ScrSourceLabel> labels;
+    std::vector<ScrSourceBox> boxes;
+    std::vector<ScrSourceControl> controls;
+};
+
+// Parses a source text. Every bad line is reported on errors as
+// "path:line: what"; returns the number of errors (0: source is complete).
+int scr_source_parse_text(const std::string& path, const std::string& text, ScrSource* source,
+                          std::vector<std::string>* errors);
+// The same for a file; an unreadable file is one error.
+int scr_source_parse_file(const std::string& path, ScrSource* source, std::vector<std::string>* errors);
+
+// A detached screen record of the source, built with the runtime's record
+// constructors; the caller frees it with scr_record_free. Null when memory
+// runs out. The source's control strings are not part of the record: they are
+// written by scr_source_save.
+ScreenRecord* scr_source_build(const ScrSource& source);
+
+// Writes the screen of a source to a file with the runtime's screen writer
+// (a temporary renamed into place). 0, or the writer's message number.
+int scr_source_save(const ScrSource& source, const std::string& path);
