@@ -1,0 +1,18 @@
+// Readers of cursor declaration and execution that the cursor option
+// statements use and whose own module does not have them yet. When that
+// module (sqlstmt.h) gets them, these go.
+#pragma once
+
+#include "screens/itemref.h"
+
+// Parses an occurrence clause: [+|-] [CURRENT [MAX n] | MAX n | number [MAX n]].
+// *start: the first occurrence (-1 the current one; the sign alone for an
+// empty text); *count: the number after MAX, else INT_MAX. 0, DM_KEYWORD for
+// another word or MAX without a number, DM_BAD_ARGS for a count below 1.
+int dbi_occur_parse(const char* text, int* start, int* count);
+
+// Reads one field or variable reference at the reader into *out and moves the
+// reader past it and the blanks after it. 0; SM_NONAME (32878) for an empty or
+// unreadable text; SM_FNUM (32776) when it resolves to nothing. The caller
+// frees *out with fld_ref_free.
+int dbi_item_ref_read(const char** reader, ItemRef* out);
