@@ -10,7 +10,17 @@ export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOST_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 if [ -x "$build/app/ostrun32" ]; then
-  exec "$build/app/ostrun32" "$@"
+  # The sample application (examples/README.md) in this terminal. Its database
+  # is made on the first run in build/examples/run and kept between runs.
+  work=$build/examples/run
+  mkdir -p "$work"
+  cd "$work"
+  export SMBASE=$build/base
+  export SMFLIBS=$build/examples/sample.lib
+  export SMPATH=$build/examples
+  export SMINITZEL=sample.zel
+  # Arguments, when given, replace the start screen.
+  exec "$build/app/ostrun32" -ini "$build/examples/sample.ini" "${@:-stock}"
 fi
 # Until the runtime program starts applications, the main job runs the sample
 # stock list on the built-in engine through the engine's SQL tool.
