@@ -4,3 +4,9 @@ target_sources(scrc PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/support/screenbuilder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/tempdir.cpp)
 target_include_directories(scrc PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+# GCC 12 reports false out-of-bounds copies inside std::vector::insert of the
+# builder's attribute items when it optimises (GCC bugs 107852 and 105705);
+# the builder's code is sound, so these two warnings are off for that file in
+# this tool's build.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/screenbuilder.cpp
+  TARGET_DIRECTORY scrc PROPERTIES COMPILE_OPTIONS "-Wno-array-bounds;-Wno-stringop-overread")
