@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev libpng-dev libjpeg-dev libxml2-dev
-          unixodbc unixodbc-dev odbcinst libsqliteodbc
+          unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
           libsqlite3-dev libclang-rt-14-dev)
 stamp=/var/tmp/ostrivans-deps.stamp
 want="${packages[*]}"
