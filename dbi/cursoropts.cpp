@@ -555,7 +555,7 @@ int dbi_supreps_statement(const char* text) {
         } else {
             char name[TXT_DESIGNATION_MAX + 1] = "";
             const char* q = p;
-            if (txt_parse_name_or_number(&q, name, 0) >= 0 && q != p && name[0] != '\0') {
+            if (txt_parse_name_or_number(&q, name, 0) == 0 && q != p && name[0] != '\0') {
                 options->supreps_names.emplace_back(name);
                 p = q;
             }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "dbi/cursoropts.h"
 #include "dbi/events.h"
 #include "dbi/interp.h"
 #include "dbi/support.h"
@@ -106,7 +107,7 @@ DriverServiceTable g_driver_table = {
     service_true,              // 12
     service_missing,           // 13 colon text value
     service_missing,           // 14 cursor release
-    service_missing,           // 15 alias name
+    dbi_alias_name,            // 15
     sm_pinquire,               // 16
     dbi_engine_status_post,    // 17
     sm_tolower,                // 18

@@ -60,7 +60,7 @@ struct DriverServiceTable {
     int (*service_true)(int kind);                                           // 12
     DbiServiceFn colon_text_value;                                           // 13
     DbiServiceFn cursor_release;                                             // 14
-    DbiServiceFn alias_name;                                                 // 15
+    const char* (*alias_name)(const char* column_name, int column);          // 15
     char* (*pinquire)(int code);                                             // 16
     void (*engine_status_post)(int kind);                                    // 17
     int (*to_lower)(int c);                                                  // 18
