@@ -14,6 +14,7 @@
 #include "interaction/keycodes.h"
 #include "foundation/statusbar.h"
 #include "interaction/keysource_standins.h"
+#include "interaction/menuapi.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
@@ -413,7 +414,9 @@ bool immediate_key(int key) {
         case REFR:
             sm_rescreen();
             break;
-        case SFTS:  // the soft keys belong to the menus; none are loaded in a terminal yet
+        case SFTS:  // toggles between the application's and the system menu bar
+            mnu_sysmenu_key(key);
+            break;
         case DBUG:  // no debugger hook is ever installed
             break;
         case ADDM:

@@ -1,5 +1,7 @@
 // Stand-ins for the services that the menu functions call and whose owning
-// modules are not part of the tree yet.
+// modules are not part of the tree yet: the input loop's state flags, the
+// mouse support's last event, the screen manager's change hook and a screen's
+// add-in pop-up menu name.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour the menu functions need; the owning module replaces it (and
@@ -14,11 +16,6 @@ struct ElementRecord;
 constexpr int INP_POPUP_PENDING = 0x4000;
 int& inp_state_flags();
 
-// Dirty regions: brings the screen's cursor row and column up to date with its
-// current element when the screen asks for it (flags 0x400000 or 0x200000).
-// Defined with the cursor movement (interaction/cursormove.cpp).
-void crs_screen_cursor_update(ScreenRecord* screen);
-
 // Mouse support: the place of the last mouse event, which is also where a
 // pop-up menu request applies.
 struct MouseLastEvent {
@@ -31,3 +28,7 @@ MouseLastEvent& mouse_last_event();
 // key toggled the menu bar. Empty until the screen manager installs it.
 using ScreenChangeHook = int (*)(int operation, int value, void* data);
 ScreenChangeHook change_hook_get();
+
+// Add-in attributes: the name of the screen's own pop-up menu (add-in
+// attribute 12), or null. No add-in attributes are kept yet: null.
+const char* mnu_screen_popup_name(ScreenRecord* screen);

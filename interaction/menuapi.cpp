@@ -2,6 +2,7 @@
 // entry points: each builds a request and hands it to the menu manager's hook.
 #include "interaction/menuapi.h"
 
+#include "interaction/dirty.h"
 #include "interaction/menu_standins.h"
 #include "interaction/menumgr.h"
 #include "screens/screenrec.h"

@@ -13,6 +13,7 @@
 #include "interaction/menufile.h"
 #include "interaction/menuinst.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 
 namespace {
 
@@ -361,6 +362,7 @@ int find_item(const MenuDef* menu, const MenuRequest* request, MenuItemDef** out
 
 void installed_free(InstalledMenu* entry) {
     if (entry == nullptr) return;
+    mni_instance_free(entry->instance);
     sm_ffree(entry->script_name);
     sm_ffree(entry->menu_name);
     sm_ffree(entry);
@@ -503,6 +505,20 @@ int scope_install(int scope, const MenuRequest* request) {
     if (request->menu != nullptr && (entry->menu_name = sm_strdup(request->menu)) == nullptr) {
         entry->flags |= INSTALLED_NAME_LOST;
     }
+    // The instance and its root link, or nothing at all; a tree bound only in
+    // part stays installed and the shortage is reported.
+    const int bound = mni_instance_make(entry, scope, g.sequence);
+    if (entry->instance == nullptr) {
+        installed_free(entry);
+        return MNERR_MALLOC;
+    }
+    if (scope != MNS_FIELD && scope != MNS_SCRN_POPUP) {
+        if (ControlHook hook = xi_control_hook()) {
+            MenuInstallNotice notice{scope == MNS_SCREEN || scope == MNS_OVERRIDE ? scr_current() : nullptr,
+                                     entry->instance};
+            hook(MNU_CTL_INSTALLED, scope, &notice);
+        }
+    }
     if (holder != nullptr) {
         // The object's earlier entry, no longer on top anywhere, gives way.
         if (holder->installed != nullptr) {
@@ -513,9 +529,29 @@ int scope_install(int scope, const MenuRequest* request) {
     }
     entry->next = g.scopes[scope];
     g.scopes[scope] = entry;
-    ++g.sequence;
     bar_refresh();
-    return MNERR_OK;
+    ++g.sequence;
+    return bound;
+}
+
+// Operation 13: after the window stack changed, the screen bar is the own
+// entry of the topmost screen that has one (or none).
+void screen_scope_restore() {
+    WindowStack& stack = scr_window_stack();
+    InstalledMenu* own = nullptr;
+    int guard = 0;
+    for (ScreenRecord* s = stack.top != nullptr ? stack.top : stack.current; s != nullptr && guard < 4096;
+         s = s->below, ++guard) {
+        MenuHolder* holder = holder_of(&s->header, EXT_MENU_HOLDER);
+        if (holder != nullptr && holder->installed != nullptr) {
+            own = holder->installed;
+            break;
+        }
+    }
+    g.scopes[MNS_SCREEN] = own;
+    if (own != nullptr) own->flags |= INSTALLED_CHANGED;
+    if (own == nullptr && g.shown_scope == MNS_SCREEN) g.shown_scope = -1;
+    bar_refresh();
 }
 
 // Operation 47: the screen's own pop-up menu (scope 5) is removed.
@@ -540,8 +576,10 @@ int screen_menu_remove(ScreenRecord* screen) {
 
 // ---- Scripts at locations -----------------------------------------------------------------
 
-// Takes a script out of a list and frees it; the installed menus are checked
-// by the caller.
+void menu_discard(MenuScript* script, MenuDef* menu);
+
+// Takes a script out of a list and frees it, each menu as a deleted one; the
+// installed menus are checked by the caller.
 void script_unlink_free(MenuScript** list, MenuScript* script) {
     for (MenuScript** p = list; *p != nullptr; p = &(*p)->next) {
         if (*p == script) {
@@ -549,6 +587,7 @@ void script_unlink_free(MenuScript** list, MenuScript* script) {
             break;
         }
     }
+    while (script->menus != nullptr) menu_discard(script, script->menus);
     mnu_script_free(script);
 }
 
@@ -693,8 +732,7 @@ int menu_get(MenuRequest* request) {
 
 // Takes an item out of its menu and frees it, telling the presentation layer.
 void item_delete(MenuDef* menu, MenuItemDef* item) {
-    // The item's bindings and its toolbar entries belong to the installations
-    // that show its menu; none are kept yet.
+    mni_item_unbind(menu, item);
     notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ITEM_DELETED, menu, item);
     for (MenuItemDef** p = &menu->items; *p != nullptr; p = &(*p)->next) {
         if (*p == item) {
@@ -707,11 +745,10 @@ void item_delete(MenuDef* menu, MenuItemDef* item) {
     --menu->item_count;
 }
 
-int menu_delete(const MenuRequest* request) {
-    MenuScript* script = nullptr;
-    MenuDef* menu = nullptr;
-    const int error = find_request_menu(request, &script, &menu);
-    if (error != MNERR_OK) return error;
+// Deletes a menu of a script: submenu items of the script's other menus
+// forget it, its items go one by one, the installations showing it lose their
+// links, and the record is freed.
+void menu_discard(MenuScript* script, MenuDef* menu) {
     for (MenuDef* m = script->menus; m != nullptr; m = m->next) {
         if (m == menu) continue;
         for (MenuItemDef* i = m->items; i != nullptr; i = i->next) {
@@ -719,8 +756,7 @@ int menu_delete(const MenuRequest* request) {
         }
     }
     while (menu->items != nullptr) item_delete(menu, menu->items);
-    // The links that show this menu (control code 1288 for each) belong to
-    // the installations; none are kept yet.
+    mni_menu_links_drop(menu);
     for (MenuDef** p = &script->menus; *p != nullptr; p = &(*p)->next) {
         if (*p == menu) {
             *p = menu->next;
@@ -729,6 +765,14 @@ int menu_delete(const MenuRequest* request) {
     }
     mnu_menu_free(menu);
     --script->menu_count;
+}
+
+int menu_delete(const MenuRequest* request) {
+    MenuScript* script = nullptr;
+    MenuDef* menu = nullptr;
+    const int error = find_request_menu(request, &script, &menu);
+    if (error != MNERR_OK) return error;
+    menu_discard(script, menu);
     installed_validate();
     bar_refresh();
     return MNERR_OK;
@@ -780,21 +824,24 @@ int item_change(const MenuRequest* request) {
     error = mnu_item_property_set(item, request->property, request->int_value, request->string_value, &changed);
     if (error != MNERR_OK || !changed) return error;
     menu->state |= MENU_STATE_CHANGED;
-    // Toolbar lists and submenu bindings of the installations that show the
-    // menu are kept by the menu installation; none are kept yet.
     switch (request->property) {
         case MNI_DISPLAY_ON: {
+            const bool to_toolbar = (item->flags & ~old_flags & ITEM_FLAG_ON_TOOLBAR) != 0;
+            const bool off_toolbar = (old_flags & ~item->flags & ITEM_FLAG_ON_TOOLBAR) != 0;
+            if (to_toolbar) mni_toolbar_join(menu, item);
             const uint32_t joined = ((old_flags & ~item->flags) & ITEM_FLAG_NOT_IN_MENU ? MNU_CTL_IN_MENU : 0) |
                                     ((item->flags & ~old_flags) & ITEM_FLAG_ON_TOOLBAR ? MNU_CTL_ON_TOOLBAR : 0);
             const uint32_t left = ((item->flags & ~old_flags) & ITEM_FLAG_NOT_IN_MENU ? MNU_CTL_IN_MENU : 0) |
                                   ((old_flags & ~item->flags) & ITEM_FLAG_ON_TOOLBAR ? MNU_CTL_ON_TOOLBAR : 0);
             if (joined != 0) notify(MNU_CTL_ITEMS_JOIN, static_cast<int>(joined), menu, item);
             if (left != 0) notify(MNU_CTL_ITEMS_LEAVE, static_cast<int>(left), menu, item);
+            if (off_toolbar) mni_toolbar_leave(menu, item);
             break;
         }
         case MNI_ORDER:
             if ((item->flags & ITEM_FLAG_ON_TOOLBAR) != 0) {
                 notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ON_TOOLBAR, menu, item);
+                mni_toolbar_resort(menu, item);
                 notify(MNU_CTL_ITEMS_JOIN, MNU_CTL_ON_TOOLBAR, menu, item);
             } else {
                 notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
@@ -802,6 +849,7 @@ int item_change(const MenuRequest* request) {
             break;
         case MNI_SUBMENU:
             item->submenu = script_submenu(script, item->submenu_name);
+            mni_item_rebind(menu, item);
             break;
         default:
             notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
@@ -868,6 +916,20 @@ int mnu_sysmenu_switch() { return g.sysmenu_switch; }
 
 MenuPopupCell& mnu_popup_cell() { return g.popup_cell; }
 
+int mnu_menu_lookup(int location, const char* script_name, const char* menu_name, MenuScript** script_out,
+                    MenuDef** out) {
+    return find_menu(location, script_name, menu_name, script_out, out);
+}
+
+void mnu_field_menus_remove(ScreenRecord* screen) {
+    if (screen == nullptr || screen->elements == nullptr) return;
+    for (int i = 0; i < screen->element_count; ++i) {
+        ElementRecord* element = screen->elements[i];
+        if (element == nullptr || element->field == nullptr || element->field->elements != element) continue;
+        if (MenuHolder* holder = holder_of(&element->field->header, EXT_MENU_HOLDER)) holder_free(holder);
+    }
+}
+
 void mnu_reset() {
     while (g.applic_scripts != nullptr) script_unlink_free(&g.applic_scripts, g.applic_scripts);
     for (int scope = 0; scope < MNS_SCOPES; ++scope) {
@@ -894,7 +956,7 @@ int mnu_manager(int operation, int argument, void* data) {
     switch (operation) {
         case MNU_OP_LOAD: return script_load(argument, static_cast<const char*>(data));
         case MNU_OP_UNLOAD: return script_unload(argument, static_cast<const char*>(data));
-        case MNU_OP_BAR_REFRESH: bar_refresh(); return MNERR_OK;
+        case MNU_OP_BAR_REFRESH: screen_scope_restore(); return MNERR_OK;
         case MNU_OP_SYSMENU_TOGGLE:
             // No character-mode menu is ever open while its driver is absent.
             if (g.sysmenu_switch >= 0 && g.shown_scope <= MNS_SYSTEM) {

@@ -24,11 +24,11 @@
 // Any other code answers 0. Results are MNERR_ codes.
 //
 // The presentation layer hears of every change through the control hook
-// (operations 1282 to 1291, with a MenuNotice). The scopes keep InstalledMenu
-// entries; the instance trees that tie submenus and toolbars to an
-// installation, the mnemonic map of the shown menu bar and the menu that a
-// pop-up opens belong to the menu installation and are not kept yet, so
-// MenuDef::links, MenuItemDef::bindings and InstalledMenu::instance stay null.
+// (operations 1282 to 1291). The scopes keep InstalledMenu entries; the
+// instance tree of each installation (MenuDef::links, MenuItemDef::bindings,
+// InstalledMenu::instance), its toolbar list, the mnemonic map of the shown
+// menu bar and the menu that a pop-up opens belong to the menu installation
+// (menuinst.h).
 //
 // One thread; the manager's state is plain global state.
 #pragma once
@@ -40,9 +40,10 @@
 
 struct MenuDef;
 struct InstalledMenu;
-struct MenuLink;          // a menu as shown by one installation (installation work)
-struct MenuItemBinding;   // a submenu item as shown by one installation (installation work)
-struct MenuInstance;      // the instance tree of one installation (installation work)
+struct MenuLink;          // a menu as shown by one installation (menuinst.h)
+struct MenuItemBinding;   // a submenu item as shown by one installation (menuinst.h)
+struct MenuInstance;      // the instance tree of one installation (menuinst.h)
+struct ScreenRecord;
 
 // ---- Flag words ---------------------------------------------------------------------
 
@@ -169,7 +170,8 @@ struct MenuHolder {
 };
 
 // What the control hook receives with the menu operations 1282 and 1286 to
-// 1289 (item null for 1282).
+// 1289 (item null for 1282). Operation 1283 gets a MenuInstallNotice, 1284 and
+// 1291 the MenuInstance, 1285 and 1288 the MenuLink (menuinst.h).
 struct MenuNotice {
     MenuDef* menu;
     MenuItemDef* item;
@@ -184,6 +186,7 @@ constexpr int MNU_CTL_ITEMS_LEAVE = 1286;
 constexpr int MNU_CTL_ITEM_PROPERTY = 1287;
 constexpr int MNU_CTL_MENU_FREED = 1288;
 constexpr int MNU_CTL_ITEMS_JOIN = 1289;
+constexpr int MNU_CTL_INSTANCE_FREED = 1291;
 // Bits of 1286 and 1289.
 constexpr int MNU_CTL_IN_MENU = 1;
 constexpr int MNU_CTL_ON_TOOLBAR = 2;
@@ -249,6 +252,16 @@ struct MenuPopupCell {
     int column;
 };
 MenuPopupCell& mnu_popup_cell();
+
+// The menu of a location: with a script name, that script's menu of that name
+// (its first menu without a name); without, the first non-external menu of
+// that name among the location's scripts. MNERR_ codes.
+int mnu_menu_lookup(int location, const char* script_name, const char* menu_name, MenuScript** script_out,
+                    MenuDef** out);
+
+// The screen's fields lose their menus (their holders' installed menus and
+// scripts), as when the screen is closed.
+void mnu_field_menus_remove(ScreenRecord* screen);
 
 // Unloads every script at every location reachable from here (the
 // application's), empties the scopes and resets the state; for shut-down and

@@ -520,7 +520,12 @@ TEST_F(MenuRecords, DeletingAMenuDeletesItsItemsAndInstallations) {
     ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "keep"), MNERR_OK);
     notices().clear();
     ASSERT_EQ(sm_menu_delete(1, "s", "m"), MNERR_OK);
-    ASSERT_EQ(notices().size(), 2u);
+    // Each item leaves, the installation's link of the menu goes, then the
+    // installation itself.
+    std::vector<int> operations;
+    for (const auto& n : notices()) operations.push_back(n.operation);
+    EXPECT_EQ(operations, (std::vector<int>{MNU_CTL_ITEMS_LEAVE, MNU_CTL_ITEMS_LEAVE, MNU_CTL_MENU_FREED,
+                                            MNU_CTL_INSTANCE_FREED}));
     EXPECT_EQ(notices()[0].value, MNU_CTL_ITEM_DELETED);
     EXPECT_EQ(mnu_scope_top(MNS_SYSTEM), nullptr);
     ASSERT_NE(mnu_scope_top(MNS_APPLIC), nullptr);
