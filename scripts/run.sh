@@ -17,10 +17,11 @@ if [ -x "$build/app/ostrun32" ]; then
   cd "$work"
   export SMBASE=$build/base
   export SMFLIBS=$build/examples/sample.lib
-  export SMPATH=$build/examples
+  # The search path finds the sample's module and the system library.
+  export SMPATH="$build/examples|$build/base"
   export SMINITZEL=sample.zel
   # Arguments, when given, replace the start screen.
-  exec "$build/app/ostrun32" -ini "$build/examples/sample.ini" "${@:-stock}"
+  exec "$build/app/ostrun32" "${@:-stock}" -ini "$build/examples/sample.ini"
 fi
 # Until the runtime program starts applications, the main job runs the sample
 # stock list on the built-in engine through the engine's SQL tool.

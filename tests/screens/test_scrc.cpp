@@ -99,7 +99,7 @@ const char* const kOrderSource =
     "field ok 9 2 6\n"
     "  widget push_button\n"
     "  key XMIT\n"
-    "box 0 0 11 49\n"
+    "box 1 1 10 48\n"
     "  attr 58 \"the frame\"\n";
 
 TEST(ScreenCompiler, FieldsAndAttributesReadBackAsDescribed) {
@@ -156,8 +156,8 @@ TEST(ScreenCompiler, FieldsAndAttributesReadBackAsDescribed) {
     EXPECT_STREQ(screen->texts->text, "Customer:");
     EXPECT_EQ(screen->texts->attribute, 17u);
     ASSERT_NE(screen->boxes, nullptr);
-    EXPECT_EQ(screen->boxes->bottom, 11);
-    EXPECT_EQ(screen->boxes->right, 49);
+    EXPECT_EQ(screen->boxes->bottom, 10);
+    EXPECT_EQ(screen->boxes->right, 48);
     EXPECT_EQ(text_of(screen->boxes->header, 58), "the frame");
 }
 
@@ -172,14 +172,14 @@ TEST(ScreenCompiler, WritesWhatTheRuntimeWriterWritesForTheSameScreen) {
                                  "field message 1 2 50\n"
                                  "  occurrences 5\n"
                                  "  protect\n"
-                                 "label 0 2 \"Note\"\n");
+                                 "label 7 2 \"Note\"\n");
     ASSERT_EQ(run.status, 0) << run.errors;
     const Bytes expected = ScreenBuilder("", 10, 60)
                                .border(7, true)
                                .attr(36, "Message")
                                .field("ok", 8, 2, 8).widget(WT_PUSH_BUTTON)
                                .field("message", 1, 2, 50).array(5).protect(PROT_ALL)
-                               .label(0, 2, "Note")
+                               .label(7, 2, "Note")
                                .bytes();
     EXPECT_EQ(ost_test::read_file(run.output), expected);
 }
@@ -243,6 +243,12 @@ const BadSource kBadSources[] = {
     {"range missing a limit", "screen 5 20\nfield a 1 1 5\n  range 1\n", "source.txt:3: expected: range LOW HIGH"},
     {"box upside down", "screen 5 20\nbox 3 0 1 10\n", "source.txt:2: a box's bottom right corner"},
     {"title twice", "screen 5 20\ntitle a\ntitle b\n", "source.txt:3: \"title\" is given twice"},
+    {"field on the top border", "screen 5 20\nborder\nfield a 0 1 5\n", "source.txt:3: field \"a\" lies on the border"},
+    {"array onto the bottom border", "screen 5 20\nborder 1\nfield a 2 1 5\n  occurrences 3\n",
+     "source.txt:3: field \"a\" lies on the border"},
+    {"field onto the right border", "screen 5 20\nborder\nfield a 1 15 5\n", "source.txt:3: field \"a\" lies on the border"},
+    {"label on the left border", "screen 5 20\nborder\nlabel 2 0 \"x\"\n", "source.txt:3: the label lies on the border"},
+    {"box over the border", "screen 5 20\nborder\nbox 0 0 4 19\n", "source.txt:3: the box lies on the border"},
 };
 
 TEST(ScreenCompiler, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {

@@ -190,13 +190,32 @@ public:
             if (last_line < 0 || last_line >= source_->lines || last_column < 0 ||
                 last_column + f.length > source_->columns) {
                 fail("field \"" + f.name + "\" does not fit on the screen");
+            } else if (on_border(f.line, f.column, last_line, last_column + f.length - 1)) {
+                fail("field \"" + f.name + "\" lies on the border");
             }
+        }
+        for (const ScrSourceLabel& l : source_->labels) {
+            line_ = l.source_line;
+            if (on_border(l.line, l.column, l.line, l.column + static_cast<int>(l.text.size()) - 1)) {
+                fail("the label lies on the border");
+            }
+        }
+        for (const ScrSourceBox& b : source_->boxes) {
+            line_ = b.source_line;
+            if (on_border(b.top, b.left, b.bottom, b.right)) fail("the box lies on the border");
         }
     }
 
     int error_count() const { return errors_count_; }
 
 private:
+    // A screen's border takes its first and last line and column, where the
+    // display draws the frame and nothing of the screen's contents.
+    bool on_border(int top, int left, int bottom, int right) const {
+        if (!source_->border) return false;
+        return top < 1 || left < 1 || bottom > source_->lines - 2 || right > source_->columns - 2;
+    }
+
     void fail(const std::string& what) {
         errors_->push_back(path_ + ":" + std::to_string(line_) + ": " + what);
         ++errors_count_;
@@ -450,6 +469,7 @@ private:
         current_ = Current::kNone;
         if (!arity(tokens, 3, 4, "label ROW COLUMN TEXT [ATTRIBUTE]")) return;
         ScrSourceLabel l{};
+        l.source_line = line_;
         if (!position(tokens[1], tokens[2], &l.line, &l.column)) return;
         l.text = tokens[3].text;
         if (l.text.empty() || l.text.find('\n') != std::string::npos) {
@@ -469,6 +489,7 @@ private:
         current_ = Current::kNone;
         if (!arity(tokens, 4, 5, "box TOP LEFT BOTTOM RIGHT [ATTRIBUTE]")) return;
         ScrSourceBox b{};
+        b.source_line = line_;
         if (!position(tokens[1], tokens[2], &b.top, &b.left) || !position(tokens[3], tokens[4], &b.bottom, &b.right)) {
             return;
         }

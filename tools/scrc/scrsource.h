@@ -2,10 +2,13 @@
 //
 // A source describes one screen. Every line is one statement; "#" outside
 // quotes starts a comment, blank lines are ignored. Rows and columns count
-// from 0 at the top left corner of the screen's area, inside its border.
+// from 0 at the top left corner of the screen. A screen's size takes in its
+// border: with a border, the first and last line and column are the frame, and
+// fields, labels and boxes must lie inside it.
 //
 //   screen 10 60              the size, lines and columns (first statement)
-//   border 1                  a border, with an optional style 0-9
+//   border 1                  a border, with an optional style 0-9 (the video
+//                             file gives each style's glyphs)
 //   title "Orders"            the window title
 //   background BLUE           display attribute of the background
 //   dialog                    centred when opened at line 0, column 0
@@ -81,12 +84,14 @@ struct ScrSourceLabel {
     std::string text;
     uint32_t attribute;
     std::vector<ScrSourceItem> items;
+    int source_line;
 };
 
 struct ScrSourceBox {
     int top, left, bottom, right;
     uint32_t attribute;
     std::vector<ScrSourceItem> items;
+    int source_line;
 };
 
 // A control string bound to a key; the label may be empty.
