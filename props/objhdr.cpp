@@ -1,5 +1,5 @@
 // Screen objects: extension chains, object records, the walk over a screen's
-// objects, destroy watches and the plain attribute-list operations.
+// objects and destroy watches.
 #include "props/objhdr.h"
 
 #include <cstdlib>
@@ -359,73 +359,4 @@ void obj_release_refs(void* object) {
     pr_id_release_all(object);
 }
 
-// ---- Attribute lists ----------------------------------------------------------------
-
-namespace {
-
-uint8_t* list_items(ExtRecord* record) { return reinterpret_cast<uint8_t*>(record) + sizeof(ExtRecord); }
-
-}  // namespace
-
-const uint8_t* edit_list_of(ExtRecord* head) {
-    ExtRecord* record = ext_find(head, EXT_EDIT_LIST);
-    return record != nullptr ? list_items(record) : nullptr;
-}
-
-size_t edit_list_length(const uint8_t* items) {
-    if (items == nullptr) return 1;
-    size_t at = 0;
-    while (items[at] != 0) at += items[at];
-    return at + 1;
-}
-
-size_t edit_list_measure(const uint8_t* items, size_t size) {
-    size_t at = 0;
-    while (at < size) {
-        if (items[at] == 0) return at + 1;
-        at += items[at];
-    }
-    return 0;
-}
-
-int edit_list_set(ExtRecord** chain, const uint8_t* items, size_t length) {
-    if (items == nullptr || length <= 1) {
-        edit_list_free(chain);
-        return 0;
-    }
-    ExtRecord* record = ext_new(EXT_EDIT_LIST, sizeof(ExtRecord) + length);
-    if (record == nullptr) return -1;
-    std::memcpy(list_items(record), items, length);
-    edit_list_free(chain);
-    if (ext_attach(chain, record) == nullptr) {
-        sm_ffree(record);
-        return -1;
-    }
-    return 0;
-}
-
-void edit_list_free(ExtRecord** chain) { ext_detach(chain, EXT_EDIT_LIST, 1); }
-
-const uint8_t* edit_find_in(const uint8_t* items, int code) {
-    if (items == nullptr) return nullptr;
-    for (size_t at = 0; items[at] != 0; at += items[at]) {
-        if (items[at] >= 2 && items[at + 1] == code) return items + at;
-    }
-    return nullptr;
-}
-
-const uint8_t* edit_find(ExtRecord* head, int code) { return edit_find_in(edit_list_of(head), code); }
-
-int edit_text(ExtRecord* head, int code, char* buffer, size_t size) {
-    const uint8_t* item = edit_find(head, code);
-    if (item == nullptr) return -1;
-    const size_t data = item[0] - 2u;
-    size_t n = 0;
-    while (n < data && item[2 + n] != 0) ++n;
-    if (buffer != nullptr && size > 0) {
-        const size_t copy = n < size - 1 ? n : size - 1;
-        std::memcpy(buffer, item + 2, copy);
-        buffer[copy] = '\0';
-    }
-    return static_cast<int>(n);
-}
+// The attribute-list operations are in props/attrlist.cpp.

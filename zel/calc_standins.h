@@ -23,14 +23,6 @@ void rt_resetcrt();
 // Colon expansion (zel_colon_expand), now built.
 #include "zel/colon.h"
 
-// Property interface: the id of a property name, -1 when no vocabulary lists
-// it. No vocabularies exist yet: -1.
-int pr_name_to_id(const char* name);
-// The message number of a property error code (33082 for codes without one of
-// their own, 0 for the codes that have none).
-int pr_error_msg(int code);
-// The last property error (0 none). None is kept yet: 0.
-int sm_prop_error();
-// An integer application property (502 "ixo5_fmt_is_numeric", 519
-// "ixo5_blank_not_numeric"). The application properties are not kept yet: 0.
-int pr_app_int_get(int property);
+// The property interface (pr_name_to_id, pr_error_msg, sm_prop_error,
+// pr_app_int_get), now built.
+#include "props/propapi.h"

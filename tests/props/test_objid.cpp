@@ -7,6 +7,7 @@
 
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/screenrec.h"
 #include "sm_screen.h"
 #include "support/screenbuilder.h"
@@ -166,8 +167,12 @@ TEST(ObjectId, WidgetsAndElementsByNumberAndName) {
     EXPECT_EQ(sm_prop_id_element(PR_CURSCREEN, "frame"), PR_E_OBJECT);
     screen->current_element = scr_element_of(screen, 1);
     EXPECT_EQ(pr_id_object(0, sm_prop_id_widget(PR_CURSCREEN, "@current")), scr_field_of(screen, 1));
-    // Full object names go to the calculator's parser, which does not exist yet.
-    EXPECT_EQ(sm_prop_id("orders!customer"), PR_E_OBJECT);
+    // Full object names go through the calculator's reference parser.
+    pr_object_names_install();
+    EXPECT_EQ(pr_id_object(0, sm_prop_id("orders!customer")), scr_field_of(screen, 1));
+    EXPECT_EQ(pr_id_object(0, sm_prop_id("#2")), scr_field_of(screen, 2));
+    EXPECT_EQ(sm_prop_id("orders!nothing"), PR_E_OBJECT);
+    EXPECT_EQ(sm_prop_id("customer +"), PR_E_OBJECT);
 }
 
 TEST(ObjectId, TextNamesOfObjects) {
