@@ -1,6 +1,7 @@
 // The cursor option statements: what each records in the current cursor, the
 // lookups that fetching makes in those settings, and their errors.
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "dbi/cursoropts_standins.h"
 #include "dbi/interp.h"
 #include "dbi_test_support.h"
+#include "support/screenbuilder.h"
 #include "support/tempdir.h"
 
 using namespace dbi_test;
@@ -239,6 +241,25 @@ TEST_F(CursorOptions, ColumnNamesNameTheirItems) {
     EXPECT_EQ(run(DBI_STMT_COLUMN_NAMES, "first second"), DM_BAD_ARGS);
     ASSERT_EQ(run(DBI_STMT_COLUMN_NAMES, ""), 0);
     EXPECT_EQ(dbi_column_names_count(cursor), 0);
+}
+
+TEST_F(CursorOptions, ColumnNamesArePutIntoTheirItems) {
+    ost_test::StackedScreens screens;
+    screens.push(ost_test::ScreenBuilder("names", 24, 80).field("first", 1, 1, 10).field("second", 2, 1, 3).build());
+    ASSERT_EQ(run(DBI_STMT_COLUMN_NAMES, "first, 'second', missing"), 0);
+    static const char* const kNames[] = {"alpha", "bravo", "charlie"};
+    RecAnswer describe;
+    describe.effect = [](EngineRecord& e) {
+        const char* name = kNames[e.index - 1];
+        e.data = const_cast<char*>(name);
+        e.len = static_cast<int>(std::strlen(name));
+    };
+    rec.answer(DMOP_DESCRIBE_COLUMN, describe);
+    rec.record()->cursor = cursor;
+    ASSERT_EQ(dbi_column_names_store(cursor), 0);
+    EXPECT_EQ(value("first"), "alpha");
+    EXPECT_EQ(value("second"), "bra");  // cut to the field
+    EXPECT_EQ(rec.log_of(DMOP_DESCRIBE_COLUMN).size(), 3u);
 }
 
 TEST_F(CursorOptions, ListsGoWithTheirCursor) {
