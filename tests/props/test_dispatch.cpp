@@ -255,6 +255,33 @@ TEST_F(PropDispatch, ListCallsNameTheirObjectByText) {
     EXPECT_EQ(sm_prop_error(), PR_E_OBJECT);
 }
 
+int four_tags(int, ObjectId, int property) { return property == vocab::kTags ? 4 : 0; }
+
+TEST_F(PropDispatch, ItemCountsOfMultiValuedProperties) {
+    // Fixed answers.
+    EXPECT_EQ(pr_max_items(0, qty_, vocab::kComments), 2147483647);
+    EXPECT_EQ(pr_max_items(0, qty_, 52), 1);            // control_string on a widget
+    EXPECT_EQ(pr_max_items(0, screen_id_, 52), 32767);  // and on a screen
+    EXPECT_EQ(pr_max_items(0, qty_, vocab::kTags), 1);
+    // Comments in use: the last line that is not blank.
+    ASSERT_EQ(sm_prop_set_m_str(qty_, vocab::kComments, 1, "first"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(qty_, vocab::kComments, 2, "second"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(qty_, vocab::kComments, 3, "  "), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(qty_, vocab::kComments, 2), "second");
+    EXPECT_EQ(pr_num_items(0, qty_, 0, vocab::kComments), 2);
+    // Other properties: the application's hook gives the maximum, and the
+    // last index whose value is not empty is the number in use.
+    PropMaxItemsHook saved = pr_hook_max_items_set(four_tags);
+    EXPECT_EQ(pr_max_items(0, qty_, vocab::kTags), 4);
+    ASSERT_EQ(sm_prop_set_m_str(qty_, vocab::kTags, 1, "a"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(qty_, vocab::kTags, 3, "c"), 0);
+    EXPECT_EQ(pr_num_items(0, qty_, 0, vocab::kTags), 3);
+    EXPECT_EQ(pr_num_items(0, qty_, 0, vocab::kCount), 1);   // one value, not empty
+    // The members of a screen: every object the walk visits but the screen.
+    EXPECT_EQ(pr_num_items(0, screen_id_, 0, 128), 3);
+    pr_hook_max_items_set(saved);
+}
+
 TEST(PropErrors, EachCodeHasItsMessage) {
     EXPECT_EQ(pr_error_msg(PR_E_OBJID), 33083);
     EXPECT_EQ(pr_error_msg(PR_E_PROP_VAL), 33088);

@@ -65,6 +65,14 @@ TEST_F(PropFromZel, ReferencesReadAndAssignProperties) {
     EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, vocab::kTitle), "From Zel");
 }
 
+TEST_F(PropFromZel, IndexedProperties) {
+    ASSERT_EQ(edit("qty->comments[1] = 'first line'"), 0);
+    ASSERT_EQ(edit("qty->comments[2] = 'second line'"), 0);
+    ASSERT_EQ(edit("note = qty->comments[2]"), 0);
+    EXPECT_EQ(note(), "second line");
+    EXPECT_STREQ(sm_prop_get_m_str(qty_, vocab::kComments, 1), "first line");
+}
+
 TEST_F(PropFromZel, ErrorsBecomeTheirMessages) {
     EXPECT_EQ(edit("qty->count = 101"), pr_error_msg(PR_E_RANGE));
     EXPECT_EQ(sm_prop_get_int(qty_, vocab::kCount), 0);

@@ -39,12 +39,34 @@ int partner_set(PropRequest* r) {
 
 int popup_get(PropRequest* r) { return pr_value_str(r, "core popup"); }
 
+int tags_get(PropRequest* r) {
+    if (r->index < 1) return -7;
+    return pr_value_str(r, store().texts[{r->object, 1000 + r->index}].c_str());
+}
+int tags_set(PropRequest* r) {
+    if (r->index < 1) return -7;
+    store().texts[{r->object, 1000 + r->index}] = r->str_value;
+    return 0;
+}
+
+int comments_get(PropRequest* r) {
+    int length = 0;
+    const uint8_t* line = edit_get_nth(obj_header(r->object)->ext, 58, r->index, &length);
+    return pr_value_str(r, reinterpret_cast<const char*>(line));
+}
+int comments_set(PropRequest* r) {
+    const int n = r->index < 1 ? 1 : r->index;
+    return edit_put_nth(&obj_header(r->object)->ext, 58, n, r->str_value, 0) == 0 ? 0 : PR_E_MALLOC;
+}
+
 const PropRow kWidgetRows[] = {
     {kCount, 0, 0, count_get, count_set},
     {kRatio, 0, 0, ratio_get, ratio_set},
     {kLabel, 0, 0, label_get, label_set},
     {kPartner, 0, 0, partner_get, partner_set},
     {kPopupMenu, 0, 0, popup_get, nullptr},
+    {kTags, 0, 0, tags_get, tags_set},
+    {kComments, 0, 0, comments_get, comments_set},
     {0, 0, 0, nullptr, nullptr},
 };
 
@@ -99,8 +121,9 @@ const PropHandlerTable kCoreTables[] = {
 };
 
 const PropName kCoreNames[] = {
-    {"count", kCount}, {"flag", kFlag},   {"label", kLabel}, {"partner", kPartner}, {"placement", kCorePlacement},
-    {"popup_menu", kPopupMenu}, {"ratio", kRatio}, {"stamp", kStamp}, {"title", kTitle}, {nullptr, 0},
+    {"comments", kComments}, {"count", kCount}, {"flag", kFlag},   {"label", kLabel}, {"partner", kPartner},
+    {"placement", kCorePlacement}, {"popup_menu", kPopupMenu}, {"ratio", kRatio}, {"stamp", kStamp},
+    {"tags", kTags}, {"title", kTitle}, {nullptr, 0},
 };
 
 // The second vocabulary: its count handler serves the widget of field 2 only.

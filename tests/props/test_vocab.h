@@ -14,6 +14,9 @@
 //   6     label        widgets      string   setter calls counted
 //   7     partner      widgets      object   an object id, 0 none
 //   9     stamp        screens      integer  the getter forces every set
+//   21    tags         widgets      string   indexed 1..; items counted by the
+//                                            max-items hook of the tests
+//   368   comments     widgets      string   the index-th attribute 58 record
 //   304   popup_menu   both vocabularies list it
 //   2049  placement    the second vocabulary; "placement" is 5 in the core one
 #pragma once
@@ -34,6 +37,8 @@ constexpr int kCorePlacement = 5;
 constexpr int kLabel = 6;
 constexpr int kPartner = 7;
 constexpr int kStamp = 9;
+constexpr int kTags = 21;
+constexpr int kComments = 368;
 constexpr int kPopupMenu = 304;
 constexpr int kPlacement = 2049;
 
