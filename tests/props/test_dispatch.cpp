@@ -12,6 +12,7 @@
 #include "sm_prop.h"
 #include "support/screenbuilder.h"
 #include "test_vocab.h"
+#include "zel/dbhook.h"
 
 using ost_test::ScreenBuilder;
 using ost_test::StackedScreens;
@@ -280,6 +281,36 @@ TEST_F(PropDispatch, ItemCountsOfMultiValuedProperties) {
     // The members of a screen: every object the walk visits but the screen.
     EXPECT_EQ(pr_num_items(0, screen_id_, 0, 128), 3);
     pr_hook_max_items_set(saved);
+}
+
+int hooked_get(PropRequest* r) { return pr_value_str(r, "from the hook"); }
+const PropRow kHookedRows[] = {{999, 0, 0, hooked_get, nullptr}, {0, 0, 0, nullptr, nullptr}};
+const PropHandlerTable kHookedEntry = {OBJ_KIND_WIDGET, kHookedRows, 4, pr_row_get, pr_row_set};
+
+const PropHandlerTable* unknown_property(int property, int kind) {
+    return property == 999 && kind == OBJ_KIND_WIDGET ? &kHookedEntry : nullptr;
+}
+int name_of_application(const char* name) { return std::string(name) == "app_prop" ? 999 : -1; }
+int db_answers_25(int request, void*) { return request == 25 ? 7 : -1; }
+
+TEST_F(PropDispatch, TheApplicationsHooksComeLast) {
+    EXPECT_EQ(sm_prop_name_to_id("app_prop"), -1);
+    EXPECT_EQ(sm_prop_get_str(qty_, 999), nullptr);
+    const PropNameHook old_name = pr_hook_name_set(name_of_application);
+    const PropUnknownHook old_unknown = pr_hook_prop_set(unknown_property);
+    EXPECT_EQ(sm_prop_name_to_id("app_prop"), 999);
+    EXPECT_EQ(sm_prop_name_to_id("count"), vocab::kCount);   // the vocabularies first
+    EXPECT_STREQ(sm_prop_get_str(qty_, 999), "from the hook");
+    EXPECT_EQ(sm_prop_get_str(screen_id_, 999), nullptr);
+    EXPECT_EQ(sm_prop_set_str(qty_, 999, "x"), PR_E_NO_SET);
+    pr_hook_name_set(old_name);
+    pr_hook_prop_set(old_unknown);
+
+    // Item counts ask the interpreter's database hook first.
+    const ZelDbiHook old_db = zel_dbi_hook;
+    zel_dbi_hook = db_answers_25;
+    EXPECT_EQ(pr_max_items(0, qty_, vocab::kComments), 7);
+    zel_dbi_hook = old_db;
 }
 
 TEST(PropErrors, EachCodeHasItsMessage) {
