@@ -6,10 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbi/bind.h"
 #include "dbi/connection.h"
+#include "dbi/cursoropts.h"
+#include "dbi/fetch.h"
 #include "dbi/interp.h"
 #include "dbi/support.h"
 #include "foundation/errmsg.h"
+#include "foundation/osfile.h"
+#include "dm_sql.h"
 #include "sm_alloc.h"
 
 namespace {
@@ -106,13 +111,16 @@ void cursor_unlink(CursorRecord* cursor) {
 void cursor_release(CursorRecord* cursor) {
     if (cursor->out_file != nullptr) std::fclose(cursor->out_file);
     if (cursor->spool != nullptr) {
-        std::fclose(cursor->spool);
+        sys_fclose(cursor->spool);
         if (cursor->spool_name != nullptr) std::remove(cursor->spool_name);
     }
     sm_ffree(cursor->spool_name);
     sm_ffree(cursor->spool_buffer);
     sm_ffree(cursor->spool_indicators);
     sm_ffree(cursor->separator);
+    dbi_columns_free(cursor->columns);
+    dbi_bind_list_free(cursor->binds);
+    dbi_cursor_options_free(cursor);
     sm_ffree(cursor->statement);
     if (cursor->conn != nullptr && cursor->conn->engine->cursor_block_size > 0) sm_ffree(cursor->engine_block);
     sm_ffree(cursor);
@@ -215,8 +223,7 @@ void dbi_conn_cursors_close(ConnectionRecord* conn) {
 
 void dbi_cursor_rewind(CursorRecord* cursor) {
     if (cursor == nullptr) return;
-    // Spool files come with fetching; until then a cursor has none to empty.
-    if (cursor->spool != nullptr) std::rewind(cursor->spool);
+    dbi_spool_reset(cursor);
     cursor->spool_pos = 0;
     cursor->spool_end = 0;
     cursor->spool_row = 0;
@@ -224,3 +231,19 @@ void dbi_cursor_rewind(CursorRecord* cursor) {
     cursor->page_rows = 0;
     cursor->flags &= ~(CUR_END_REACHED | CUR_SPOOL_READING | CUR_SPOOL_WRITING | CUR_ROW_WAITING);
 }
+
+int dbi_cursor_close(const char* name) {
+    CursorRecord* cursor = nullptr;
+    if ((dbi_prefix_flags() & DBI_PREFIX_GIVEN) != 0) {
+        if (name != nullptr && name[0] != '\0') return DM_BAD_ARGS;
+        EngineRecord* engine = dbi_engine_current();
+        cursor = engine != nullptr ? engine->cursor : nullptr;
+    } else {
+        cursor = dbi_cursor_find(name);
+    }
+    if (cursor == nullptr) return DM_NO_CURSOR;
+    dbi_cursor_free(cursor);
+    return 0;
+}
+
+extern "C" int dm_is_cursor(const char* name) { return dbi_cursor_find(name) != nullptr ? 1 : 0; }

@@ -7,8 +7,8 @@
 // Cursor numbers come from the engine's `cursor_ids` bitmap: the default
 // cursor takes 0, named cursors from 1.
 //
-// Declaring, executing and fetching are not here yet; this module keeps the
-// records the connections and the statement interpreter need.
+// Declaring and executing a cursor's statement are in sqlstmt.h, describing,
+// binding and fetching its result in fetch.h.
 #pragma once
 
 #include <cstdio>
@@ -33,10 +33,12 @@ constexpr int CUR_SPOOL_WRITING = 0x0080;
 constexpr int CUR_ROW_WAITING = 0x0100;
 constexpr int CUR_PROCEDURE = 0x0200;
 constexpr int CUR_ROWS_MOVED = 0x0800;
+constexpr int CUR_CLEAR_RETURNS = 0x2000;   // return targets are emptied before their values are stored
 
 // Bits of CursorRecord::mode_flags.
 constexpr int CUR_MODE_BROWSE = 0x0001;
 constexpr int CUR_MODE_BLOB_READ = 0x0004;
+constexpr int CUR_MODE_BUFFER_SET = 0x0100;  // the connection's rows to buffer were given to the engine
 
 // Name of the default cursor in statements.
 constexpr const char* DBI_DEFAULT_CURSOR_NAME = "default_cursor";
@@ -95,6 +97,9 @@ CursorRecord* dbi_cursor_find(const char* name);
 // connection is not open. Otherwise its engine becomes current with its
 // connection as `conn` and the cursor as `cursor`.
 CursorRecord* dbi_cursor_make_current(const char* name);
+// CLOSE CURSOR [name]: closes the named cursor (empty: the default cursor;
+// after a WITH prefix: the current cursor). 0, DM_BAD_ARGS or DM_NO_CURSOR.
+int dbi_cursor_close(const char* name);
 // Frees a cursor (DMOP_CURSOR_CLOSE first when it is prepared), releases its
 // number and unlinks it.
 void dbi_cursor_free(CursorRecord* cursor);

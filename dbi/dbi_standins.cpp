@@ -48,8 +48,4 @@ int dbi_message_box(const char* text, const char* title, int buttons, const char
 
 void dbi_local_print(const char* text) { sm_err_print(text != nullptr ? text : "", 1); }
 
-int dbi_sql_path(int, const char*) { return DM_NOTSUPPORTED; }
-
-int dbi_value_expand(void*) { return 0; }
-
 void dbi_startup_request_dm_messages() {}

@@ -29,14 +29,6 @@ int dbi_message_box(const char* text, const char* title, int buttons, const char
 // exists the text goes to the error output.
 void dbi_local_print(const char* text);
 
-// The SQL, QUERY and RUN statements and request 1 (the SQL path): not built
-// yet. DM_NOTSUPPORTED.
-int dbi_sql_path(int code, const char* text);
-
-// Colon expansion of a value record (request 2): leaves the value as found.
-// 0.
-int dbi_value_expand(void* record);
-
 // The runtime's start-up flags: dm_dbi_init asks that the start-up load the
 // message section "DM" (class 13). There is no start-up sequence yet; nothing
 // is recorded.

@@ -14,15 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "dbi/binbuf.h"
+#include "dbi/colonval.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
+#include "dbi/cursoropts.h"
 #include "dbi/dbi_standins.h"
+#include "dbi/fetch.h"
+#include "dbi/sqlstmt.h"
 #include "dbi/dbtrans.h"
 #include "dbi/events.h"
 #include "dbi/hook.h"
 #include "dbi/status.h"
 #include "dbi/stmttext.h"
 #include "dbi/support.h"
+#include "dm_sql.h"
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
 #include "sm_alloc.h"
@@ -218,8 +224,6 @@ void select_defaults(EngineRecord* engine) {
 }
 
 // ---- Actions --------------------------------------------------------------------------------
-
-int statement_pending(int, const char*) { return DM_NOTSUPPORTED; }
 
 bool refused(int code) {
     switch (code) {
@@ -535,7 +539,7 @@ int browse_statement(int code, const char* rest) {
     int saved_flags = current != nullptr ? current->flags & CUR_SELECT_ACTIVE : 0;
     int saved_pos = current != nullptr ? current->spool_pos : 0;
     int saved_end = current != nullptr ? current->spool_end : 0;
-    result = dbi_sql_path(DBI_STMT_SQL, generated);
+    result = dbi_sql_run(DBI_STMT_SQL, generated);
     if (code == DBI_STMT_UPDATE && current != nullptr && engine->cursor == current) {
         current->flags = (current->flags & ~CUR_SELECT_ACTIVE) | saved_flags;
         current->spool_pos = saved_pos;
@@ -592,10 +596,69 @@ int statement_act(int code, const char* name, const char* rest) {
         case DBI_STMT_UPDATE: return browse_statement(code, rest);
         case DBI_STMT_BLOB_INFO:
         case DBI_STMT_BLOB_WRITE: return blob_statement(code, rest);
+        case DBI_STMT_DECLARE_CURSOR: {
+            const char* p = rest;
+            static const DbiKeyword kForWord[] = {{"FOR", 1}};
+            if (*p != '\0' && dbi_token_lookup(&p, kForWord, 1) < 0) return DM_KEYWORD;
+            if ((g_prefix_flags & DBI_PREFIX_CURSOR) == 0) g_prefix_flags &= ~DBI_PREFIX_GIVEN;
+            int result = dbi_cursor_declare(name, *p != '\0' ? p : nullptr);
+            if (result != 0 && name[0] != '\0') dbi_cursor_close(name);
+            return result;
+        }
+        case DBI_STMT_EXECUTE: {
+            const char* p = rest;
+            char cursor_name[DBI_NAME_MAX + 1] = "";
+            if ((g_prefix_flags & DBI_PREFIX_CURSOR) == 0) {
+                if ((g_prefix_flags & DBI_PREFIX_GIVEN) != 0) return DM_KEYWORD;
+                token_read(&p, cursor_name);
+                if (cursor_name[0] == '\0' || dbi_cursor_make_current(cursor_name) == nullptr) return DM_NO_CURSOR;
+            }
+            static const DbiKeyword kUsingWord[] = {{"USING", 1}};
+            if (*p != '\0' && dbi_token_lookup(&p, kUsingWord, 1) < 0) return DM_KEYWORD;
+            CursorRecord* cursor = dbi_engine_current()->cursor;
+            if (cursor == nullptr) return DM_NO_CURSOR;
+            cursor->flags &= ~CUR_MORE_RESULTS;
+            int result = dbi_cursor_execute(p);
+            return result == DM_END_OF_PROC ? 0 : result;
+        }
+        case DBI_STMT_CLOSE_CURSOR: {
+            const char* p = rest;
+            char cursor_name[DBI_NAME_MAX + 1] = "";
+            token_read(&p, cursor_name);
+            return dbi_cursor_close(cursor_name);
+        }
+        case DBI_STMT_CONTINUE:
+        case DBI_STMT_CONTINUE_UP:
+        case DBI_STMT_CONTINUE_DOWN:
+        case DBI_STMT_CONTINUE_TOP:
+        case DBI_STMT_CONTINUE_BOTTOM:
+        case DBI_STMT_CONTINUE_BOT: return dbi_continue_statement(code, rest);
+        case DBI_STMT_STORE: return dbi_store_statement(rest);
+        case DBI_STMT_EXEC: {
+            if (dbi_engine_current()->cursor == nullptr) return DM_NO_CURSOR;
+            g_prefix_flags &= ~DBI_PREFIX_GIVEN;
+            CursorRecord* cursor = dbi_engine_current()->cursor;
+            int result = dbi_cursor_declare(cursor->name, rest);
+            if (result == 0) result = dbi_cursor_execute(nullptr);
+            return result == DM_END_OF_PROC ? 0 : result;
+        }
+        case DBI_STMT_NEXT: {
+            const char* p = rest;
+            CursorRecord* cursor = dbi_engine_current()->cursor;
+            if ((g_prefix_flags & DBI_PREFIX_CURSOR) == 0) {
+                char cursor_name[DBI_NAME_MAX + 1] = "";
+                token_read(&p, cursor_name);
+                if (cursor_name[0] != '\0' && (g_prefix_flags & DBI_PREFIX_GIVEN) != 0) return DM_KEYWORD;
+                cursor = dbi_cursor_make_current(cursor_name);
+            }
+            if (cursor == nullptr) return DM_NO_CURSOR;
+            if ((cursor->flags & CUR_MORE_RESULTS) == 0) return DM_END_OF_PROC;
+            return dbi_cursor_execute(nullptr);
+        }
         default:
-            // Cursors, their options, BLOB declarations and reads, binary
-            // buffers and DESCRIBE.
-            return statement_pending(code, rest);
+            // The cursor option statements; BLOB declarations and reads are
+            // not taken yet.
+            return dbi_cursor_option_statement(code, rest);
     }
 }
 
@@ -647,6 +710,13 @@ int prefix_measure(const char* text) {
         p = text;
     }
     return static_cast<int>(skip_blanks(p) - text);
+}
+
+// An SQL text as the DBMS statement SQL, after its WITH prefix.
+std::string sql_statement_text(const char* text) {
+    std::string given = text != nullptr ? text : "";
+    size_t prefix = static_cast<size_t>(prefix_measure(given.c_str()));
+    return given.substr(0, prefix) + "SQL " + given.substr(prefix);
 }
 
 // Runs one statement whose text is recorded: prefix, reset, interpretation,
@@ -833,7 +903,7 @@ int dbi_statement_exec(const char* text) {
         code = kind;
         dbi_stmt_name_set(statement_name_of(code));
     } else if (code == DBI_STMT_SQL || code == DBI_STMT_QUERY || code == DBI_STMT_RUN) {
-        return dbi_sql_path(code, p);
+        return dbi_sql_run(code, p);
     }
 
     dbi_statement_start();
@@ -858,7 +928,7 @@ int dbi_statement_exec(const char* text) {
         dbi_local_print(skip_blanks(p));
         return 0;
     }
-    if (code == DBI_STMT_BINARY) return statement_pending(code, p);
+    if (code == DBI_STMT_BINARY) return dbi_binary_stmt(skip_blanks(p));
     EngineRecord* engine = dbi_engine_current();
     if (engine == nullptr) return DM_NODATABASE;
     if (!needs_engine_only(code)) {
@@ -953,7 +1023,7 @@ int dbi_request_callback(int request, int, void* pointer) {
             } else {
                 dbi_engine_status_reset();
                 const char* rest = text + g_prefix_length;
-                result = request == DBI_REQ_DBMS ? dbi_statement_exec(rest) : dbi_sql_path(DBI_STMT_SQL, rest);
+                result = request == DBI_REQ_DBMS ? dbi_statement_exec(rest) : dbi_sql_run(DBI_STMT_SQL, rest);
                 posted = dbi_statement_done(result);
             }
             dbi_prefix_end();
@@ -987,6 +1057,16 @@ extern "C" {
 int dm_dbms_noexp(const char* text) {
     if (dbi_stub_hook() == nullptr) return SM_DBI_NOT_INST;
     return statement_run(text != nullptr ? text : "");
+}
+
+int dm_sql(const char* text) {
+    std::string statement = sql_statement_text(text);
+    return dm_dbms(statement.c_str());
+}
+
+int dm_sql_noexp(const char* text) {
+    std::string statement = sql_statement_text(text);
+    return dm_dbms_noexp(statement.c_str());
 }
 
 int dm_dbms(const char* text) {

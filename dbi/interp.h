@@ -14,8 +14,10 @@
 // transaction manager) and through the interpreter's database hook (hook.h):
 // request 4 applies the prefix, request 0 runs the statement.
 //
-// Cursor statements, direct SQL, BLOB declarations and cursor options are
-// answered DM_NOTSUPPORTED by this interpreter.
+// Cursors are declared, executed and paged through by sqlstmt.h and fetch.h,
+// their options set by cursoropts.h; SQL, QUERY and RUN run one statement on
+// the default cursor (sqlstmt.h). BLOB declarations and reads are answered
+// DM_NOTSUPPORTED.
 #pragma once
 
 #include "dbi/engine.h"

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dbi/bind.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/dbtrans.h"
 #include "dbi/events.h"
+#include "dbi/fetch.h"
 #include "dbi/support.h"
 
 namespace ost_test {
@@ -55,6 +57,16 @@ constexpr OpName kOpNames[] = {
     {DMOP_AUTOCOMMIT_OFF, "AUTOCOMMIT_OFF"},
     {DMOP_PREPARE, "PREPARE"},
     {DMOP_BIND, "BIND"},
+    {DMOP_BIND_DESCRIBE, "BIND_DESCRIBE"},
+    {DMOP_BIND_BINARY, "BIND_BINARY"},
+    {DMOP_COLUMN_ROW, "COLUMN_ROW"},
+    {DMOP_RETURN_COUNT, "RETURN_COUNT"},
+    {DMOP_DESCRIBE_RETURN, "DESCRIBE_RETURN"},
+    {DMOP_CURRENT_YEAR, "CURRENT_YEAR"},
+    {DMOP_SCROLL_TO, "SCROLL_TO"},
+    {DMOP_SCROLL_FIRST, "SCROLL_FIRST"},
+    {DMOP_FETCH_BINARY, "FETCH_BINARY"},
+    {DMOP_CONVERT_TEXT, "CONVERT_TEXT"},
     {DMOP_EXECUTE, "EXECUTE"},
     {DMOP_CURSOR_RESET, "CURSOR_RESET"},
     {DMOP_CURSOR_CLOSE, "CURSOR_CLOSE"},
@@ -104,6 +116,9 @@ std::string rec_op_name(int op) {
 
 RecEngine::RecEngine(std::string name) : name_(std::move(name)) {
     quiet.insert(DMOP_ENGINE_RETURN);
+    quiet.insert(DMOP_RETURN_COUNT);
+    quiet.insert(DMOP_COLUMN_ROW);
+    quiet.insert(DMOP_BIND_DESCRIBE);
     for (int k = 0; k < kSlots; ++k) {
         if (g_slots[k] == nullptr) {
             g_slots[k] = this;
@@ -175,6 +190,28 @@ std::string RecEngine::describe(int op, const EngineRecord& e) const {
             join(line, text_of(e.arg));
             join(line, std::to_string(e.len));
             break;
+        case DMOP_PREPARE:
+        case DMOP_EXEC_IMMEDIATE: join(line, text_of(e.arg)); break;
+        case DMOP_FETCH: join(line, std::to_string(e.index)); break;
+        case DMOP_BIND: {
+            const auto* bind = static_cast<const BindVariable*>(e.arg);
+            join(line, std::to_string(e.index));
+            if (bind == nullptr) break;
+            join(line, bind->name);
+            if ((bind->kind & DBI_BIND_NULL) != 0) {
+                line += " NULL";
+            } else if ((bind->kind & DBI_BIND_KIND_MASK) == DBI_BIND_BINARY) {
+                line += " 0x";
+                for (int k = 0; k < bind->value_len; ++k) {
+                    char digits[3];
+                    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bind->value[k]));
+                    line += digits;
+                }
+            } else {
+                line += " '" + text_of(bind->value) + "'";
+            }
+            break;
+        }
         case DMOP_COMMIT:
         case DMOP_ROLLBACK:
         case DMOP_BEGIN:
@@ -233,7 +270,77 @@ int RecEngine::dispatch(int op) {
     if (answer.serial >= 0) e->serial = answer.serial;
     if (answer.warn_msgno != 0) e->warn_msgno = answer.warn_msgno;
     if (answer.effect) answer.effect(*e);
+    if (answer.result == 0) return serve_op(op, *e);
     return answer.result;
+}
+
+int RecEngine::serve_op(int op, EngineRecord& e) {
+    switch (op) {
+        case DMOP_EXECUTE:
+            if (sets_.empty()) return 0;
+            current_ = std::move(sets_.front());
+            sets_.pop_front();
+            next_row_ = 0;
+            bound_.clear();
+            if (e.cursor != nullptr) {
+                if (sets_.empty()) e.cursor->flags &= ~CUR_MORE_RESULTS;
+                else e.cursor->flags |= CUR_MORE_RESULTS;
+            }
+            return 0;
+        case DMOP_COLUMN_COUNT: e.index = static_cast<int>(current_.columns.size()); return 0;
+        case DMOP_DESCRIBE_COLUMN: {
+            if (e.index < 1 || e.index > static_cast<int>(current_.columns.size())) {
+                e.len = 0;
+                return 0;
+            }
+            const RecColumn& c = current_.columns[static_cast<size_t>(e.index - 1)];
+            std::snprintf(e.data, static_cast<size_t>(e.len) + 1, "%s", c.name.c_str());
+            e.len = static_cast<int>(std::strlen(e.data));
+            e.type = c.type;
+            e.width = c.width;
+            e.index = c.data_len;
+            return 0;
+        }
+        case DMOP_BIND_COLUMN: bound_[e.index] = e.arg; return 0;
+        case DMOP_FETCH: {
+            int n = 0;
+            while (n < e.index && next_row_ < current_.rows.size()) {
+                const auto& row = current_.rows[next_row_++];
+                for (auto& [i, arg] : bound_) {
+                    auto* node = static_cast<DbiColumnNode*>(arg);
+                    if (i < 1 || static_cast<size_t>(i) > row.size()) continue;
+                    const auto& v = row[static_cast<size_t>(i - 1)];
+                    if (node->indicators != nullptr) node->indicators[n] = v ? 0 : -1;
+                    if (!v || node->buffer == nullptr) continue;
+                    char* slot = node->buffer + static_cast<size_t>(n) * node->buf_elem_len;
+                    int kind = node->bind_type & 0x1f;
+                    if (kind == 3 || kind == 6) {
+                        int32_t x = std::stoi(*v);
+                        std::memcpy(slot, &x, sizeof x);
+                    } else if (kind == 5) {
+                        int16_t x = static_cast<int16_t>(std::stoi(*v));
+                        std::memcpy(slot, &x, sizeof x);
+                    } else if (kind == 7) {
+                        float x = std::stof(*v);
+                        std::memcpy(slot, &x, sizeof x);
+                    } else if (kind == 8) {
+                        double x = std::stod(*v);
+                        std::memcpy(slot, &x, sizeof x);
+                    } else {
+                        size_t len = v->size() < static_cast<size_t>(node->buf_elem_len) ? v->size()
+                                                                                          : static_cast<size_t>(node->buf_elem_len);
+                        std::memset(slot, 0, static_cast<size_t>(node->buf_elem_len));
+                        std::memcpy(slot, v->data(), len);
+                        if (node->lengths != nullptr) node->lengths[n] = static_cast<int16_t>(len);
+                    }
+                }
+                ++n;
+            }
+            e.row_count = n;
+            return 0;
+        }
+        default: return 0;
+    }
 }
 
 }  // namespace ost_test

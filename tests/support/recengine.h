@@ -24,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,8 +62,25 @@ struct RecAnswer {
     }
 };
 
+// A result set the engine serves: columns {name, DBI type, data length,
+// width} and rows of values given as text (numbers in decimal; nullopt NULL).
+struct RecColumn {
+    std::string name;
+    int type = 2;
+    int data_len = 0;
+    int width = 0;
+};
+struct RecResultSet {
+    std::vector<RecColumn> columns;
+    std::vector<std::vector<std::optional<std::string>>> rows;
+};
+
 class RecEngine {
 public:
+    // Result sets handed out by the following EXECUTEs, in order; while more
+    // remain the cursor is told that further results follow.
+    void serve(RecResultSet set) { sets_.push_back(std::move(set)); }
+
     explicit RecEngine(std::string name = "rec");
     ~RecEngine();
     RecEngine(const RecEngine&) = delete;
@@ -93,6 +111,11 @@ public:
 private:
     std::string describe(int op, const EngineRecord& e) const;
 
+    int serve_op(int op, EngineRecord& e);
+    std::deque<RecResultSet> sets_;
+    RecResultSet current_;
+    size_t next_row_ = 0;
+    std::map<int, void*> bound_;
     std::string name_;
     int slot_ = -1;
     std::map<int, RecAnswer> standing_;

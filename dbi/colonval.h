@@ -1,0 +1,44 @@
+// SQL literals of the current engine: the ":+name" and ":=name" forms of
+// colon expansion, dm_expand, and the engine form of date values.
+//
+// A value becomes a literal by its data type: strings are quoted with the
+// first of the engine's quote characters, each quote inside escaped with the
+// engine's quote_char (by default doubled); numbers go in as they stand once
+// their amount formatting is removed, but only when they are a number, so a
+// numeric field holding anything else is quoted as a string; dates are
+// converted by the engine (DMOP_DATE_LITERAL). A NULL value gives the
+// engine's null_text. The ":=" form gives a comparison: eq_text and the
+// literal (" = 5"), or is_null_text (" is NULL ") for a NULL value.
+//
+// One thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Forms of a colon value.
+constexpr int DBI_COLON_LITERAL = 0;     // ":+name"
+constexpr int DBI_COLON_COMPARISON = 1;  // ":=name"
+
+// Formats text as a literal of the current engine. type: the data type in
+// its low five bits (0: a plain text, formatted like a number), 0x20 for the
+// NULL literal; edit: the date-time edit of a date (type 18). 0 with the
+// literal in *out; DM_BAD_ARGS (no usable quote character), SM_INVDATE, or the
+// engine's message for a date.
+int dbi_literal_format(std::string_view text, int type, const char* edit, int form, std::string* out);
+
+// Converts a date text by edit into the current engine's date form
+// (DMOP_DATE_TO_ENGINE), for a bind value. 0 with the engine's bytes in *out;
+// SM_INVDATE or the engine's message.
+int dbi_date_to_engine(std::string_view text, const char* edit, std::string* out);
+
+// Request 2 of the interpreter's database hook: formats the colon-value
+// request (a ColonDbiRequest of screens/colonref.h) for the current engine;
+// the new text is the caller's to free. 0 or a message number.
+int dbi_value_expand(void* request);
+
+// The current year, asked of the current engine once per process
+// (DMOP_CURRENT_YEAR), else taken from the local clock.
+int dbi_current_year();
+// Forgets the year asked of an engine (tests).
+void dbi_current_year_forget();

@@ -1,0 +1,436 @@
+// Moving fetched values into items, and the hexadecimal conversions; see
+// exchange.h.
+#include "dbi/exchange.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dbi/binbuf.h"
+#include "dbi/cursoropts.h"
+#include "dbi/support.h"
+#include "dm_dbi.h"
+#include "foundation/errmsg.h"
+#include "props/objhdr.h"
+#include "screens/amtfield.h"
+#include "screens/datetime.h"
+#include "screens/fieldaccess.h"
+#include "screens/fieldquery.h"
+#include "screens/itemref.h"
+#include "screens/occur.h"
+#include "screens/screenrec.h"
+#include "sm_alloc.h"
+#include "sm_field.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr int kTypeMask = 0x1f;
+constexpr int kTypeHex = 13;
+constexpr int kTypeAmount = 17;
+constexpr int kTypeDate = 18;
+constexpr int kTypeNotMoved = 21;
+constexpr int kEditMax = 256;
+// The date format of a date target without an edit of its own.
+constexpr const char* kDefaultDateEdit = "y%0f";
+
+// The column's target moved to occurrence a, into ref. A target named with
+// an occurrence of its own takes only the page's first row. Null when there
+// is none.
+ItemRef* target_at(const DbiColumnNode* column, ItemRef* ref, int row, int a) {
+    *ref = column->target;
+    ref->data = nullptr;
+    ref->flags &= static_cast<uint16_t>(~REF_OWNED);
+    if ((column->target.flags & REF_OCC_GIVEN) != 0) {
+        if (row != 0) return nullptr;
+        a = column->target.occurrence;
+    }
+    return fld_ref_seek(ref, a, REF_WRITE);
+}
+
+// The general form of a number for a text target: integers without
+// decimals; others with trailing zeros, and a decimal point left last, cut.
+std::string number_text(double value, bool integral) {
+    char buffer[128];
+    if (integral) {
+        std::snprintf(buffer, sizeof buffer, "%-.0f", value);
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%40.10f", value);
+    std::string text = buffer;
+    size_t start = text.find_first_not_of(' ');
+    text = start == std::string::npos ? "" : text.substr(start);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+// The value of buffer row r as a number; false when the type is no number.
+bool row_number(const DbiColumnNode* c, const char* p, double* out, bool* integral) {
+    *integral = true;
+    switch (c->bind_type & kTypeMask) {
+        case 3:
+        case 6: {
+            int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            *out = v;
+            return true;
+        }
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, p, sizeof v);
+            *out = v;
+            return true;
+        }
+        case 5: {
+            int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            *out = v;
+            return true;
+        }
+        case 12: *out = static_cast<unsigned char>(*p); return true;
+        case 7: {
+            float v;
+            std::memcpy(&v, p, sizeof v);
+            *out = v;
+            *integral = false;
+            return true;
+        }
+        case 8: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            *out = v;
+            *integral = false;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+int put_text(ItemRef* ref, const std::string& text) {
+    // An empty value is put as one blank so that it does not read as NULL.
+    return fld_ref_put(ref, text.empty() ? " " : text.c_str());
+}
+
+int put_number(ItemRef* ref, double number, bool integral, const char* format) {
+    int type = fld_ref_ftype(ref, nullptr) & kTypeMask;
+    if (format == nullptr && (type == 7 || type == 8 || type == kTypeAmount))
+        return fld_ref_put_double(ref, number, nullptr);
+    if (format != nullptr) {
+        // A column format is "%" with a width and precision: the number is
+        // written with it, followed by "f".
+        std::string f = format;
+        bool plain = f.size() < 16 && f[0] == '%';
+        for (size_t k = 1; plain && k < f.size(); ++k) plain = (f[k] >= '0' && f[k] <= '9') || f[k] == '.' || f[k] == '-';
+        if (plain) {
+            char buffer[128];
+            f += "f";
+            std::snprintf(buffer, sizeof buffer, f.c_str(), number);
+            return put_text(ref, buffer);
+        }
+    }
+    return put_text(ref, number_text(number, integral));
+}
+
+// The date-time edit of a field target ("" for other items).
+std::string item_date_edit(const ItemRef* ref) {
+    if (ref_kind(ref->kind) > REF_STORED_OCC || ref->object == nullptr) return "";
+    const FieldRecord* field = static_cast<const ElementRecord*>(ref->object)->field;
+    if (field == nullptr) return "";
+    char edit[kEditMax];
+    if (edit_text(field->header.ext, ATTR_SDATETIME, edit, sizeof edit) >= 0) return edit;
+    if (edit_text(field->header.ext, ATTR_UDATETIME, edit, sizeof edit) >= 0) return edit;
+    return "";
+}
+
+// An engine date value as text by the target's edit; false when every part
+// of the date stayed unset (nothing is put).
+bool date_from_engine(const char* value, const ItemRef* ref, std::string* out) {
+    EngineRecord* engine = dbi_engine_current();
+    DateTimeWork record{DT_UNSET, DT_UNSET, DT_UNSET, DT_UNSET, DT_UNSET, DT_YEAR_UNSET, DT_UNSET, DT_UNSET, 0};
+    int warning = engine->warn_code;
+    engine->arg = &record;
+    engine->data = const_cast<char*>(value);
+    dbi_support_call(DMOP_DATE_FROM_ENGINE);
+    engine->arg = nullptr;
+    engine->data = nullptr;
+    engine->warn_code = warning;
+    if (record.second == DT_UNSET && record.minute == DT_UNSET && record.hour == DT_UNSET && record.day == DT_UNSET &&
+        record.month == DT_UNSET && record.year == DT_YEAR_UNSET)
+        return false;
+    // Normalised through its day number; the time of day is kept.
+    DateTimeWork* work = dt_work();
+    *work = record;
+    long day = dt_day_number(work);
+    if (day >= 0) {
+        dt_from_day_number(day);
+        work->hour = record.hour;
+        work->minute = record.minute;
+        work->second = record.second;
+    }
+    std::string edit = item_date_edit(ref);
+    *out = dt_format(edit.empty() ? kDefaultDateEdit : edit.c_str());
+    return true;
+}
+
+int move_binary(DbiColumnNode* c, int r, int a) {
+    auto* binary = static_cast<BinaryBuffer*>(c->target.object);
+    if (a < 1 || a > dbi_bin_count(binary)) return 1;
+    const char* value = c->buffer != nullptr ? c->buffer + static_cast<size_t>(r) * c->elem_len : nullptr;
+    if (value == nullptr || (c->indicators != nullptr && c->indicators[r] < 0)) {
+        dbi_bin_occur_delete(binary, a);
+        return 0;
+    }
+    EngineRecord* engine = dbi_engine_current();
+    int length = c->lengths != nullptr ? c->lengths[r] : c->elem_len;
+    engine->arg = const_cast<char*>(value);
+    engine->len = length;
+    int result = dbi_support_call(DMOP_FETCH_BINARY);
+    engine->arg = nullptr;
+    if (result != 0) return result;
+    length = engine->len;
+    int skip = engine->length_adjust > 0 ? engine->length_adjust : 0;
+    // Never past the row's own bytes.
+    if (length > c->elem_len - skip) length = c->elem_len - skip;
+    if (length < 0) length = 0;
+    if (length > dbi_bin_length(binary)) length = dbi_bin_length(binary);
+    unsigned char* data = dbi_bin_occur_data(binary, a, true);
+    if (data == nullptr) return SM_MALLOC;
+    std::memcpy(data, value + skip, static_cast<size_t>(length));
+    dbi_bin_occur_set_dlength(binary, a, length);
+    return 0;
+}
+
+// Converts buffer row r of a column and puts it into ref.
+int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
+    const char* value = c->buffer != nullptr ? c->buffer + static_cast<size_t>(r) * c->elem_len : nullptr;
+    if (value == nullptr || (c->indicators != nullptr && c->indicators[r] < 0)) return fld_ref_put(ref, "");
+    int kind = c->bind_type & kTypeMask;
+    if ((c->col_flags & DBI_COL_SUPREPS) != 0 && c->elem_len > 0) {
+        size_t n = kind == DBI_TYPE_TEXT ? strnlen(value, static_cast<size_t>(c->elem_len)) + 1
+                                         : static_cast<size_t>(c->elem_len);
+        if (c->last_value != nullptr && std::memcmp(c->last_value, value, n) == 0) return fld_ref_put(ref, "");
+        if (c->last_value == nullptr) c->last_value = static_cast<char*>(sm_fmalloc(static_cast<size_t>(c->elem_len) + 1));
+        if (c->last_value != nullptr) std::memcpy(c->last_value, value, n);
+    }
+    double number = 0;
+    bool integral = false;
+    if (row_number(c, value, &number, &integral)) return put_number(ref, number, integral, c->format);
+    EngineRecord* engine = dbi_engine_current();
+    if (kind == 11 || kind == DBI_TYPE_BINARY) {
+        int length = c->elem_len;
+        int skip = engine->length_adjust > 0 ? engine->length_adjust : 0;
+        if ((fld_ref_ftype(ref, nullptr) & kTypeMask) == kTypeHex) {
+            length = c->lengths != nullptr ? c->lengths[r] : c->elem_len;
+            engine->arg = const_cast<char*>(value);
+            engine->len = length;
+            int result = dbi_support_call(DMOP_FETCH_BINARY);
+            engine->arg = nullptr;
+            if (result != 0) return result;
+            length = engine->len;
+            if (length > c->elem_len - skip) length = c->elem_len - skip;
+            if (length < 0) length = 0;
+            std::string hex(static_cast<size_t>(2 * length) + 1, '\0');
+            dbi_hex_encode(hex.data(), static_cast<int>(hex.size()), reinterpret_cast<const unsigned char*>(value + skip),
+                           length);
+            return put_text(ref, hex.c_str());
+        }
+        if (skip > length) skip = 0;
+        return put_text(ref, std::string(value + skip, strnlen(value + skip, static_cast<size_t>(length - skip))));
+    }
+    if (kind == kTypeAmount) {
+        std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
+        engine->arg = text.data();
+        engine->data = text.data();
+        engine->len = 0;
+        int result = dbi_support_call(DMOP_CONVERT_TEXT);
+        engine->arg = nullptr;
+        std::string converted = engine->data != nullptr ? engine->data : "";
+        if (engine->len == 1 && engine->data != text.data()) sm_ffree(engine->data);
+        engine->data = nullptr;
+        if (result != 0) return result;
+        return fld_ref_amount_format(ref, converted.c_str()) == -1 ? -1 : 0;
+    }
+    if (kind == kTypeDate) {
+        std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
+        std::string date;
+        if (!date_from_engine(text.c_str(), ref, &date)) return 0;
+        return put_text(ref, date);
+    }
+    std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
+    int target_type = fld_ref_ftype(ref, nullptr) & kTypeMask;
+    if (target_type == kTypeAmount) return fld_ref_amount_format(ref, text.c_str()) == -1 ? -1 : 0;
+    return put_text(ref, text);
+}
+
+}  // namespace
+
+int dbi_targets_resolve(DbiColumnNode* columns) {
+    int smallest = INT_MAX;
+    bool any = false;
+    int i = 1;
+    for (DbiColumnNode* c = columns; c != nullptr; c = c->next, ++i) {
+        fld_ref_free(&c->target, 0);
+        fld_ref_init(&c->target);
+        c->target.kind = DBI_TARGET_NONE;
+        c->target_len = 0;
+        const char* name = dbi_alias_name(c->name, i);
+        if (name == nullptr || name[0] == '\0') continue;
+        int limit = INT_MAX;
+        if (BinaryBuffer* binary = dbi_bin_find(name); binary != nullptr) {
+            c->target.kind = DBI_TARGET_BINARY;
+            c->target.object = binary;
+            c->target_len = dbi_bin_length(binary);
+            limit = dbi_bin_count(binary);
+        } else {
+            ItemRef ref;
+            if (fld_ref_resolve(&ref, name, 0, 0, 0, REF_WHOLE) == nullptr) continue;
+            limit = (ref.flags & REF_OCC_GIVEN) != 0 ? 1 : fld_ref_max_occur(&ref);
+            if (limit < 1) limit = INT_MAX;
+            c->target = ref;
+            c->target.data = nullptr;
+            c->target.flags &= static_cast<uint16_t>(~REF_OWNED);
+            fld_ref_free(&ref, 0);
+            c->target_len = c->target.length > 0 ? c->target.length : REF_VALUE_MAX;
+        }
+        any = true;
+        if (limit < smallest) smallest = limit;
+    }
+    if (!any) return 0;
+    return smallest == INT_MAX ? dbi_max_fetches() : smallest;
+}
+
+int dbi_rows_left_compute(CursorRecord* cursor) {
+    cursor->first_occ = cursor->occur_first;
+    if (cursor->first_occ < 0) cursor->first_occ = sm_occur_no();
+    if (cursor->first_occ < 1) cursor->first_occ = 1;
+    int n = dbi_targets_resolve(cursor->columns);
+    if (n < cursor->first_occ) {
+        cursor->rows_left = 0;
+    } else if ((cursor->mode_flags & CUR_MODE_BROWSE) != 0) {
+        cursor->rows_left = 1;
+    } else {
+        long long left = static_cast<long long>(n) - cursor->first_occ + 1;
+        cursor->rows_left = static_cast<int>(left < cursor->occur_max ? left : cursor->occur_max);
+    }
+    return cursor->rows_left;
+}
+
+int dbi_item_clear_range(ItemRef* item, int first, int count) {
+    if (item == nullptr || item->kind == DBI_TARGET_NONE) return 0;
+    if (item->kind == DBI_TARGET_BINARY) {
+        auto* binary = static_cast<BinaryBuffer*>(item->object);
+        for (int k = 0; k < count && first + k <= dbi_bin_count(binary); ++k) dbi_bin_occur_delete(binary, first + k);
+        return 0;
+    }
+    int size = fld_ref_max_occur(item);
+    if ((item->flags & REF_OCC_GIVEN) != 0) {
+        first = item->occurrence;
+        count = 1;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (size > 0 && first + k > size) break;
+        ItemRef ref = *item;
+        ref.data = nullptr;
+        ref.flags &= static_cast<uint16_t>(~REF_OWNED);
+        if (fld_ref_seek(&ref, first + k, REF_WRITE) == nullptr) break;
+        fld_ref_put(&ref, "");
+        fld_ref_free(&ref, 0);
+    }
+    return 0;
+}
+
+int dbi_item_clear_all(ItemRef* item) {
+    if (item == nullptr) return 0;
+    int count = item->kind == DBI_TARGET_BINARY ? dbi_bin_count(static_cast<BinaryBuffer*>(item->object))
+                                                : fld_ref_max_occur(item);
+    return dbi_item_clear_range(item, 1, count > 0 ? count : 1);
+}
+
+int dbi_targets_clear(CursorRecord* cursor) {
+    for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next)
+        dbi_item_clear_range(&c->target, cursor->first_occ, cursor->rows_left);
+    return 0;
+}
+
+int dbi_column_move(DbiColumnNode* c, int first, int count) {
+    if (c->target.kind == DBI_TARGET_NONE || (c->bind_type & kTypeMask) == kTypeNotMoved) return 0;
+    for (int r = 0; r < count; ++r) {
+        if (c->target.kind == DBI_TARGET_BINARY) {
+            int result = move_binary(c, r, first + r);
+            if (result == 1) break;
+            if (result != 0) return result;
+            continue;
+        }
+        ItemRef ref;
+        if (target_at(c, &ref, r, first + r) == nullptr) break;
+        int result = move_value(c, r, &ref);
+        fld_ref_free(&ref, 0);
+        if (result > 0) return result;
+    }
+    return 0;
+}
+
+int dbi_rows_move(CursorRecord* cursor, int first, int count) {
+    EngineRecord* engine = dbi_engine_current();
+    int i = 1;
+    for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next, ++i) {
+        if ((cursor->flags & CUR_SPOOL_READING) == 0 && engine != nullptr) {
+            engine->index = i;
+            engine->arg = c;
+            int result = dbi_support_call(DMOP_COLUMN_ROW);
+            engine->arg = nullptr;
+            if (result != 0) return result;
+        }
+        int result = dbi_column_move(c, first, count);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+int dbi_hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+int dbi_hex_digits(const char* text) {
+    int n = 0;
+    while (text != nullptr && text[n] != '\0' && std::strchr("0123456789abcdefABCDEF", text[n]) != nullptr) ++n;
+    return n;
+}
+
+int dbi_is_hex(const char* text) {
+    if (text == nullptr) return 0;
+    size_t n = std::strlen(text);
+    return n % 2 == 0 && static_cast<size_t>(dbi_hex_digits(text)) == n ? 1 : 0;
+}
+
+void dbi_hex_encode(char* out, int out_size, const unsigned char* bytes, int n) {
+    if (out == nullptr || out_size <= 0) return;
+    int k = 0;
+    for (int b = 0; b < n && k + 1 < out_size; ++b) {
+        out[k++] = kHexDigits[bytes[b] >> 4];
+        if (k + 1 < out_size) out[k++] = kHexDigits[bytes[b] & 0xf];
+    }
+    out[k] = '\0';
+}
+
+int dbi_hex_decode(unsigned char* out, int out_size, const char* text) {
+    if (out == nullptr || out_size <= 0 || text == nullptr) return 0;
+    int digits = dbi_hex_digits(text);
+    if (digits > 2 * out_size) digits = 2 * out_size;
+    int n = 0;
+    int k = 0;
+    if (digits % 2 == 1) {
+        out[n++] = static_cast<unsigned char>(dbi_hex_value(text[0]));
+        k = 1;
+    }
+    for (; k + 1 < digits && n < out_size; k += 2)
+        out[n++] = static_cast<unsigned char>(dbi_hex_value(text[k]) << 4 | dbi_hex_value(text[k + 1]));
+    return n;
+}
