@@ -8,5 +8,7 @@ target_include_directories(scrc PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 # builder's attribute items when it optimises (GCC bugs 107852 and 105705);
 # the builder's code is sound, so these two warnings are off for that file in
 # this tool's build.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/screenbuilder.cpp
-  TARGET_DIRECTORY scrc PROPERTIES COMPILE_OPTIONS "-Wno-array-bounds;-Wno-stringop-overread")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/screenbuilder.cpp
+    TARGET_DIRECTORY scrc PROPERTIES COMPILE_OPTIONS "-Wno-array-bounds;-Wno-stringop-overread")
+endif()
