@@ -19,7 +19,7 @@
 //   control PF3 "^save" "Save"  followed by the binding's label
 //
 //   label 1 2 "Customer:"     a display text, optional attribute after the text
-//   box 0 0 9 59              a box: top, left, bottom, right, optional attribute
+//   box 1 1 8 58              a box: top, left, bottom, right, optional attribute
 //
 //   field customer 1 12 20    a field: name ("-" for none), row, column, length
 //     required                  it must not be left empty
@@ -34,8 +34,10 @@
 //                               radio_button, check_box, option_menu, list_box,
 //                               combo_box
 //     key XMIT                  the key a push button answers
-//     protect                   no entry, typing, clearing or validation; or
-//                               any of entry, tab, clear, validation
+//     protect                   all four protections: from data entry, from
+//                               the cursor (tab), from clearing and from
+//                               validation; or any of entry, tab, clear,
+//                               validation
 //     upper / lower             input converted to that case
 //     right_justify             the value is kept right-justified
 //     hidden                    not shown; "hidden inactive" also skipped
