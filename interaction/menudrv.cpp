@@ -64,6 +64,7 @@ struct DriverState {
     KeyRouteTable route{};
     LogicalKeyMap map{};
     std::string last_choice;
+    bool placing_bar = false;   // the bar window itself takes the reserved lines
 };
 
 DriverState d;
@@ -520,12 +521,26 @@ const MenuDef* bar_menu() {
 
 void bar_leave();
 
+// The menu windows open without entry processing: the cursor is put on the
+// first item that can be chosen, so the arrows and transmit start there.
+void cursor_to_first(const CachedImage& image) {
+    for (size_t n = 0; n < image.items.size(); ++n) {
+        if (image.items[n].active) {
+            sm_gofield(static_cast<int>(n + 1));
+            return;
+        }
+    }
+}
+
 int bar_enter() {
     if (d.bar_window != nullptr) return 0;
     input_save();
     d.level = 0;
     CachedImage* image = cached(0, "menu bar", bar_menu(), MND_STYLE_BAR);
-    if (image == nullptr || sm_d_window(image->image.data(), 0, 0) != 0) {
+    d.placing_bar = true;
+    const int opened = image != nullptr ? sm_d_window(image->image.data(), 0, 0) : -1;
+    d.placing_bar = false;
+    if (opened != 0) {
         input_restore();
         d.level = -1;
         return -1;
@@ -534,6 +549,7 @@ int bar_enter() {
     d.bar_window = scr_current();
     d.bar_window->flags |= SCR_MENU_MODE;
     for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
+    cursor_to_first(*image);
     return 0;
 }
 
@@ -567,6 +583,7 @@ int pulldown_open(const MenuShownItem& at) {
     ScreenRecord* s = scr_current();
     s->flags |= SCR_MENU_MODE;
     for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
+    cursor_to_first(*image);
     ++scr_window_stack().submenu_count;
     d.level = 1;
     return 0;
@@ -612,10 +629,11 @@ int choose(int index, int* done) {
 int mnemonic_index(int key) {
     CachedImage* entry = entry_for(scr_current());
     if (entry == nullptr) return -1;
-    const int wanted = key_decompose(key);
+    int modifiers = 0;
+    const int wanted = key_split(key_decompose(key), &modifiers);
     for (size_t n = 0; n < entry->items.size(); ++n) {
         const MenuItemDef* i = entry->items[n].item;
-        if (i == nullptr || i->label == nullptr) continue;
+        if (i == nullptr || i->label == nullptr || !entry->items[n].active) continue;
         if (mni_item_mnemonic_key(i->label, i->mnemonic) == wanted && wanted != 0) return static_cast<int>(n);
     }
     return -1;
@@ -642,8 +660,10 @@ int bar_run() {
             result = 0;
             break;
         }
-        if ((key == DARR || key == NL || key == XMIT) && scr_current() == d.bar_window) {
-            choose(current_index(), &done);
+        // Transmit chooses the current item: on the bar its pull-down opens.
+        if (key == XMIT || ((key == DARR || key == NL) && scr_current() == d.bar_window)) {
+            result = choose(current_index(), &done);
+            if (done) break;
             continue;
         }
         if (key == MNBR) {
@@ -754,7 +774,7 @@ void mnu_bar_lines_reserve() {
 namespace {
 bool char_menu_active() { return d.level >= 0; }
 const void* char_menu_image(const char* name) { return image_for_name(name); }
-bool menu_bar_shown() { return d.hook != nullptr && bar_menu() != nullptr; }
+bool menu_bar_shown() { return d.hook != nullptr && !d.placing_bar && bar_menu() != nullptr; }
 }  // namespace
 
 extern "C" int sm_mncrinit6(void) {

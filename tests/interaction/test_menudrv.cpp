@@ -1,72 +1,210 @@
 // The character-mode menu driver: the menu bar and a pull-down drawn in the
 // character cells, choosing items by arrows, by a mnemonic letter and by an
 // accelerator, and items shown enabled or disabled.
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "foundation/keyfile.h"
+#include "foundation/standins.h"
+#include "foundation/msgdisplay.h"
+#include "interaction/inputloop.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
 #include "interaction/menuapi.h"
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
+#include "screens/test_display_support.h"
 #include "sm_display.h"
+#include "sm_install.h"
 #include "sm_menu.h"
-#include "test_input_support.h"
+#include "sm_option.h"
 
 namespace {
 
-using input_test::InputTest;
 using ost_test::ScreenBuilder;
 
-class MenuDriverTest : public InputTest {
+void empty_slot(int kind) {
+    int none = 0;
+    sm_install(kind, nullptr, &none);
+}
+
+// A 25 x 80 display with the key tables built, the menu manager and the
+// character-mode driver installed, and an application bar "bar" of script
+// "app" with the pull-downs "file" (Open PF2, Save PF3, Quit) and "edit"
+// (Copy, Paste) over a form.
+class MenuDriverTest : public display_test::DisplayTest {
 protected:
     void SetUp() override {
-        InputTest::SetUp();
+        DisplayTest::SetUp();
+        key_labels_free();
+        ASSERT_EQ(key_tables_init(), 0);
+        for (int kind : {int{IK_DEFAULT_FIELD}, int{IK_FIELD_FUNCS}, int{IK_SCREEN_FUNCS}}) empty_slot(kind);
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 1;
+        inp_input_reset();
+        inp_forget_processed();
+        scr_window_stack().submenu_count = 0;
+        scr_submenu_state() = 0;
+        mnu_reset();
+        xi_set_control_hook(nullptr);
         sm_mncrinit6();
+        opt_set_direct(MB_SYSTEM, 1);
         ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "bar"), 0);
         ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "file"), 0);
+        ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "edit"), 0);
         add_item("bar", "file", MI_SUBMENU, "File", 0, nullptr, 0);
-        sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "file", MNI_SUBMENU, 0, "file");
+        add_item("bar", "edit", MI_SUBMENU, "Edit", 0, nullptr, 0);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "file", MNI_SUBMENU, 0, "file"), 0);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "edit", MNI_SUBMENU, 0, "edit"), 0);
         add_item("file", "open", MI_ACTION_BTTN, "Open", 0, "^open", PF2);
         add_item("file", "save", MI_ACTION_BTTN, "Save", 0, "^save", PF3);
         add_item("file", "quit", MI_ACTION_BTTN, "Quit", 0, "^quit", 0);
-        opt_set_direct(MB_SYSTEM, 1);
-        push(ScreenBuilder("form", 5, 40).field("name", 3, 2, 10));
+        add_item("edit", "copy", MI_ACTION_BTTN, "Copy", 0, "^copy", 0);
+        add_item("edit", "paste", MI_ACTION_BTTN, "Paste", 0, "^paste", 0);
+        show(ScreenBuilder("form", 24, 80).label(10, 30, "Name:").field("name", 10, 36, 10).build(), 0, 0);
         ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar"), 0);
     }
     void TearDown() override {
-        opt_set_direct(MB_SYSTEM, opt_default(MB_SYSTEM));
+        if (mnd_level() >= 0) mnd_driver(4, 0, nullptr);
         mnu_reset();
-        InputTest::TearDown();
+        mnd_hook_set(nullptr);
+        mnu_hook_set(nullptr);
+        inp_input_reset();
+        msg_no_display = previous_no_display_;
+        key_labels_free();
+        DisplayTest::TearDown();
     }
     static void add_item(const char* menu, const char* name, int type, const char* label, int mnemonic,
                          const char* control, int accel) {
         ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", menu, 99, type, name), 0);
-        sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_LABEL, 0, label);
-        sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_MNEMONIC, mnemonic, nullptr);
-        if (control != nullptr) sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_CONTROL, 0, control);
-        if (accel != 0) sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_ACCEL, accel, nullptr);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_LABEL, 0, label), 0);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_MNEMONIC, mnemonic, nullptr), 0);
+        if (control != nullptr) {
+            ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_CONTROL, 0, control), 0);
+        }
+        if (accel != 0) {
+            ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", menu, name, MNI_ACCEL, accel, nullptr), 0);
+        }
     }
+    void keys(const std::vector<int>& list) {
+        for (int key : list) {
+            if (key > 255) term_.key(key);
+            else term_.type(std::string(1, static_cast<char>(key)));
+        }
+    }
+    // Runs the bar (driver operation 1) over the keys typed; its result.
     int run_bar() { return *static_cast<int*>(mnd_driver(1, 0, nullptr)); }
+
+    static constexpr int kEnd = ost_test::ScriptTerminal::kEndOfScript;
+    int previous_no_display_ = 0;
 };
 
-TEST_F(MenuDriverTest, AcceleratorHandsOverTheControlString) {
-    EXPECT_EQ(mnu_accel_key(PF3), XCTL);
-    EXPECT_EQ(mnu_accel_key(PF5), PF5);
-    sm_n_mnitem_change(MNL_APPLIC, "app", "file", "save", MNI_ACTIVE, 0, nullptr);
-    EXPECT_EQ(mnu_accel_key(PF3), PF3);
-}
-
-TEST_F(MenuDriverTest, LetterChoosesFromBarAndPullDown) {
-    term_.type("fs");
-    EXPECT_EQ(run_bar(), XCTL);
-    EXPECT_EQ(mnd_last_choice(), "^save");
+TEST_F(MenuDriverTest, BarAndPullDownMatchTheGoldenScreen) {
+    keys({'f'});
+    run_bar();
+    // The screen as it was shown while the pull-down waited for a key.
+    EXPECT_EQ(screen_text(25), display_test::fixture_text("../menus/bar_with_pulldown.txt"));
     EXPECT_EQ(mnd_level(), -1);
 }
 
-TEST_F(MenuDriverTest, DrawsBarAndPullDown) {
-    mnd_driver(10, 0, nullptr);
-    sm_flush();
-    EXPECT_EQ(mnd_level(), 0);
-    mnd_driver(9, 0, nullptr);
+// Each way of choosing gives XCTL with the item's control string handed over.
+struct ChoiceCase {
+    const char* what;
+    std::vector<int> keys;
+    const char* control;
+};
+
+TEST_F(MenuDriverTest, ChoosingAnItem) {
+    const ChoiceCase cases[] = {
+        {"letters on the bar and in the pull-down", {'f', 's'}, "^save"},
+        {"upper-case letters", {'E', 'P'}, "^paste"},
+        {"a letter, then arrow down and transmit", {'e', DARR, XMIT}, "^paste"},
+        {"arrow down and back up in the pull-down", {'f', DARR, DARR, UARR, XMIT}, "^save"},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.keys);
+        EXPECT_EQ(run_bar(), XCTL);
+        EXPECT_EQ(mnd_last_choice(), c.control);
+        EXPECT_EQ(mnd_level(), -1);
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+        while (term_.pending_input() > 0) sm_getkey();
+    }
+}
+
+TEST_F(MenuDriverTest, LeavingTheBarGivesBackTheKeyOrZero) {
+    keys({EXIT});
+    EXPECT_EQ(run_bar(), 0);
+    keys({'x'});  // no item has this letter
+    EXPECT_EQ(run_bar(), 0);
+    keys({PF9});
+    EXPECT_EQ(run_bar(), PF9);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+}
+
+TEST_F(MenuDriverTest, AcceleratorsHandOverTheControlStringOfActiveItems) {
+    EXPECT_EQ(mnu_accel_key(PF3), XCTL);
+    EXPECT_EQ(mnu_accel_key(PF5), PF5);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "file", "save", MNI_ACTIVE, 0, nullptr), 0);
+    EXPECT_EQ(mnu_accel_key(PF3), PF3);
+}
+
+TEST_F(MenuDriverTest, AltAndABarMnemonicOpenTheBarUnlessTheItemIsInactive) {
+    EXPECT_EQ(mnu_accel_key(ALTF), MNBR);
+    EXPECT_EQ(sm_getkey(), 'f');
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "file", MNI_ACTIVE, 0, nullptr), 0);
+    EXPECT_EQ(mnu_accel_key(ALTF), ALTF);
+}
+
+// Items are drawn enabled or disabled by the scope whose bar is shown: the
+// system bar disables what the application bar enables.
+TEST_F(MenuDriverTest, InactiveItemsAreDrawnWithTheInactiveAttributeAndCannotBeChosen) {
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "sysbar"), 0);
+    add_item("sysbar", "file", MI_SUBMENU, "File", 0, nullptr, 0);
+    add_item("sysbar", "run", MI_ACTION_BTTN, "Run", 0, "^run", 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "sysbar", "file", MNI_ACTIVE, 0, nullptr), 0);
+    ASSERT_EQ(sm_menu_install(MNS_SYSTEM, MNL_APPLIC, "app", "sysbar"), 0);
+
+    // The application bar: "File" enabled. The bar shows while it waits for
+    // a key; the end of the typed keys ends it.
+    EXPECT_EQ(run_bar(), kEnd);
+    // "Edit", enabled and not the current item, has the items' attribute.
+    const uint32_t enabled = term_.attribute_at(0, 6);
+    EXPECT_EQ(enabled, static_cast<uint32_t>(opt_get(MB_FLDATT)));
+    EXPECT_EQ(term_.line(0).substr(0, 10), "File  Edit");
+
+    // The system-menu key shows the system bar: "File" disabled, not chosen by its letter.
+    mnu_sysmenu_key(SFTS);
+    EXPECT_EQ(mnu_shown_scope(), MNS_SYSTEM);
+    EXPECT_EQ(run_bar(), kEnd);
+    const uint32_t disabled = term_.attribute_at(0, 0);
+    EXPECT_NE(enabled, disabled);
+    EXPECT_EQ(disabled, ((enabled ^ static_cast<uint32_t>(opt_get(FE_SWATTRS))) &
+                         static_cast<uint32_t>(opt_get(FE_KEEPATTRS))) |
+                            static_cast<uint32_t>(opt_get(FE_SETATTRS)));
+    EXPECT_EQ(term_.line(0).substr(0, 9), "File  Run");
+    keys({'f'});
+    EXPECT_EQ(run_bar(), 0);
+    EXPECT_EQ(mnd_level(), -1);
+    keys({'r'});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^run");
+
+    // The key again: back to the application bar.
+    mnu_sysmenu_key(SFTS);
+    EXPECT_EQ(mnu_shown_scope(), MNS_APPLIC);
+}
+
+TEST_F(MenuDriverTest, TheKeySourcesPassTheSystemMenuKeyToTheMenus) {
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "sysbar"), 0);
+    ASSERT_EQ(sm_menu_install(MNS_SYSTEM, MNL_APPLIC, "app", "sysbar"), 0);
+    sm_keyoption(SFTS, KEY_ROUTING, KEY_PROCESS);
+    term_.key(SFTS);
+    term_.key(PF1);
+    EXPECT_EQ(sm_getkey(), PF1);  // SFTS itself is consumed
+    EXPECT_EQ(mnu_shown_scope(), MNS_SYSTEM);
 }
 
 }  // namespace
