@@ -184,6 +184,59 @@ TEST(ScreenCompiler, WritesWhatTheRuntimeWriterWritesForTheSameScreen) {
     EXPECT_EQ(ost_test::read_file(run.output), expected);
 }
 
+// One field per property; each row says what the property leaves in the
+// field's element bytes and widget.
+struct PropertyCase {
+    const char* field;
+    uint8_t edit, input, protect;
+    int widget;
+    uint16_t hidden_bits;
+};
+const PropertyCase kPropertyCases[] = {
+    {"plain", 0, 0, 0, WT_TEXT, 0},
+    {"yesno", EDIT_N_YES_NO, 0, 0, WT_TEXT, 0},
+    {"numeric", EDIT_N_NUMERIC, 0, 0, WT_TEXT, 0},
+    {"alphanum", EDIT_N_ALPHNUM | EDIT_REQD, 0, 0, WT_TEXT, 0},
+    {"lower", 0, INPUT_LOWER, 0, WT_TEXT, 0},
+    {"allprot", 0, 0, PROT_ALL, WT_TEXT, 0},
+    {"clearval", 0, 0, PROT_CPROTECT | PROT_VPROTECT, WT_TEXT, 0},
+    {"hidden", 0, 0, 0, WT_TEXT, WIDGET_HIDDEN},
+    {"inactive", 0, 0, 0, WT_TEXT, WIDGET_HIDDEN_MASK},
+    {"check", 0, 0, 0, WT_CHECK_BOX, 0},
+    {"radio", 0, 0, 0, WT_RADIO_BUTTON, 0},
+    {"combo", 0, 0, 0, WT_COMBO_BOX, 0},
+};
+
+TEST(ScreenCompiler, EachFieldPropertySetsItsBits) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 14 40\n"
+                                 "field plain 0 0 5\n"
+                                 "field yesno 1 0 5\n  edit yesno\n"
+                                 "field numeric 2 0 5\n  edit numeric\n"
+                                 "field alphanum 3 0 5\n  edit alphanum\n  required\n"
+                                 "field lower 4 0 5\n  upper\n  lower\n"
+                                 "field allprot 5 0 5\n  protect\n"
+                                 "field clearval 6 0 5\n  protect clear validation\n"
+                                 "field hidden 7 0 5\n  hidden\n"
+                                 "field inactive 8 0 5\n  hidden inactive\n"
+                                 "field check 9 0 5\n  widget check_box\n"
+                                 "field radio 10 0 5\n  widget radio_button\n"
+                                 "field combo 11 0 5\n  widget combo_box\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    for (const PropertyCase& c : kPropertyCases) {
+        SCOPED_TRACE(c.field);
+        const ElementRecord& e = first_element(screen.get(), c.field);
+        EXPECT_EQ(e.edit, c.edit);
+        EXPECT_EQ(e.input, c.input);
+        EXPECT_EQ(e.protect, c.protect);
+        EXPECT_EQ(e.field->widget_type, c.widget);
+        EXPECT_EQ(e.field->widget_flags & WIDGET_HIDDEN_MASK, c.hidden_bits);
+    }
+}
+
 // The control-string record as the executive's reader receives it.
 Bytes g_control_record;
 int capture_controls(int operation, void* data) {
