@@ -1,6 +1,7 @@
 // Menu installation: the instance tree of each installation, toolbar lists,
 // what the presentation layer is told, the menu of a pop-up request and the
 // screen bar after the window stack changed.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,39 @@ TEST_F(MenuInstall, FieldMenusGoWhenTheScreenCloses) {
     mnu_field_menus_remove(s);
     EXPECT_EQ(mnu_scope_top(MNS_FIELD), nullptr);
     EXPECT_EQ(sm_menu_get_int(MNL_FIELD, "fs", "fm", MN_NUM_ITEMS), -1);
+}
+
+// The runtime's own scripts, built from data/menus, load and hold the menus
+// and items that the runtime and its neighbours name.
+TEST_F(MenuInstall, TheRuntimesOwnScriptsHoldWhatTheRuntimeNames) {
+    const char* base = std::getenv("OST_BASE_DIR");
+    ASSERT_NE(base, nullptr);
+    const std::string dir = std::string(base) + "/menus/";
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, (dir + "smsysmen.mnu").c_str()), MNERR_OK);
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, (dir + "smoptmen.mnu").c_str()), MNERR_OK);
+    const struct {
+        const char* menu;
+        const char* item;
+    } names[] = {{"sm_main_menu", "sm_options"},      {"sm_main_menu", "sm_database"},
+                 {"sm_main_menu", "sm_transaction"},  {"sm_viewport_menu", "sm_vp_move"},
+                 {"sm_viewport_menu", "sm_vp_offset"}, {"sm_viewport_menu", "sm_vp_resize"},
+                 {"sm_viewport_menu", "sm_vp_next"},  {"sm_win_size_menu", "sm_wsz_move"},
+                 {"sm_win_size_menu", "sm_wsz_resize"}, {"sm_win_size_menu", "sm_wsz_offset"},
+                 {"sm_win_size_menu", "sm_wsz_next"}, {"sm_dbi_menu", "sm_db_connect"},
+                 {"sm_dbi_menu", "sm_db_disconnect"}, {"sm_options_menu", "sm_opt_sys"}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(std::string(n.menu) + " " + n.item);
+        EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, nullptr, n.menu, n.item, MNI_TYPE) > 0, true);
+    }
+    // The database and transaction items wait to be enabled.
+    EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, nullptr, "sm_main_menu", "sm_database", MNI_ACTIVE), 0);
+    // The system bar installs with its submenus bound.
+    ASSERT_EQ(sm_menu_install(MNS_SYSTEM, MNL_APPLIC, nullptr, "sm_main_menu"), MNERR_OK);
+    const MenuItemBinding* options =
+        mnu_item_find(mnu_scope_top(MNS_SYSTEM)->menu, "sm_options")->bindings;
+    ASSERT_NE(options, nullptr);
+    ASSERT_NE(options->submenu, nullptr);
+    EXPECT_STREQ(options->submenu->menu->name, "sm_options_menu");
 }
 
 }  // namespace
