@@ -5,8 +5,6 @@
 #include "screens/amount.h"
 #include "screens/screenrec.h"
 
-extern "C" int sm_wcount(void) { return scr_window_count() - 1; }
-
 int fld_amount_decimal_char(const unsigned char* edit) { return amt_decimal_char(edit); }
 
 namespace {

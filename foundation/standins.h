@@ -10,9 +10,8 @@
 // inp_timer_list_update, which sm_install calls, now lives with the input timers.
 #include "interaction/inputtimer.h"
 
-// Window stack: the number of windows above the base form; -1 when no screen is
-// open.
-extern "C" int sm_wcount(void);
+// The window count (sm_wcount) lives with window selection.
+#include "sm_exec.h"
 
 // fld_tmp_buffer lives in screens/bits.h; included here for the files that still
 // reach it through this header.

@@ -44,11 +44,8 @@ void opt_menu_list_close(FieldRecord*) {}
 
 const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }
 
-void ctl_string_run(const char*) {}
-
 bool sys_menu_close_disabled(const ScreenRecord*) { return false; }
 
 MouseClickState& mouse_click_state() { return g_click; }
 
-int scr_window_select(ScreenRecord*) { return -1; }
 

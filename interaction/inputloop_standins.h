@@ -98,10 +98,8 @@ void opt_menu_list_close(FieldRecord* field);
 // PR_CONTROL_STRING), null when none is set.
 const char* pr_occ_control_string(const ElementRecord* element, int occurrence);
 
-// ---- Control strings ---------------------------------------------------------------------
-// The control-string hook (operation 6): the text runs as the next command of
-// the caller, which then gets XCTL. No hook is installed yet: nothing runs.
-void ctl_string_run(const char* text);
+// The control-string hook's calls live with the window specifications.
+#include "interaction/winspec.h"
 
 // ---- The system menu ------------------------------------------------------------------
 // True when the screen's add-in value 130 (no close item) is set. No add-in
@@ -119,6 +117,5 @@ struct MouseClickState {
 };
 MouseClickState& mouse_click_state();
 
-// ---- Window selection ---------------------------------------------------------------------
-// Brings a window below the current one up to be current. 0, or -1.
-int scr_window_select(ScreenRecord* window);
+// Window selection (scr_window_select) lives in screens/winselect.h.
+#include "screens/winselect.h"

@@ -11,24 +11,6 @@ bool help_key(int) { return false; }
 
 int zoom_field(int, int) { return 0; }
 
-extern "C" int sm_winsize(void) { return -1; }
-
-extern "C" int sm_wrotate(int) { return 0; }
-
-int ctl_window_open(const char* window_text, int) {
-    if (window_text == nullptr) return -1;
-    while (*window_text == ' ') ++window_text;
-    char name[256];
-    size_t n = 0;
-    while (window_text[n] != '\0' && window_text[n] != '(' && window_text[n] != ' ' && n + 1 < sizeof name) {
-        name[n] = window_text[n];
-        ++n;
-    }
-    name[n] = '\0';
-    if (n == 0) return -1;
-    return sm_r_window(name, 0, 0);
-}
-
 int fld_mnemonic_jump(int) { return 0; }
 
 int ww_key(int, int) { return 0; }

@@ -1,7 +1,6 @@
 // Stand-ins for services that the local key handlers call, whose owning
 // modules are not part of the tree yet: help and item selection, the zoom of a
-// field, keyboard window sizing and windows opened from a window text,
-// rotating sibling windows, mnemonic jumps, the word-wrap and option-menu key
+// field, mnemonic jumps, the word-wrap and option-menu key
 // handling, scale values and selecting group items.
 //
 // Each has the name and arguments its owner will give it and the least
@@ -20,13 +19,10 @@ bool help_key(int key);
 // Zooms occurrence k of field n: 1 when a zoom level opened or switched, 0
 // when the field cannot be zoomed, negative on error. No zoom yet: 0.
 int zoom_field(int field_number, int occurrence);
-// Keyboard window sizing: 0 committed, -1 refused. Not available: -1.
-extern "C" int sm_winsize(void);
-// Rotates the top group of sibling windows by count. No sibling windows: 0.
-extern "C" int sm_wrotate(int count);
-// Opens a window from a window text ("name(line,column)"): the open
-// result, -1 for an empty name. Opens the named screen at line and column 0.
-int ctl_window_open(const char* window_text, int flags);
+// Keyboard window sizing (sm_winsize), rotating sibling windows (sm_wrotate)
+// and windows opened from a window text (ctl_window_open) have their owners.
+#include "interaction/winspec.h"
+#include "sm_exec.h"
 // The next field or item whose label or value the character (or Alt key)
 // selects: 0 none, 1 moved to a field, -1 moved to an occurrence or group item.
 // No labels are searched yet: 0.

@@ -10,7 +10,4 @@ extern "C" int sm_n_ww_read(const char*, char* buffer, int size, int) {
 
 extern "C" int sm_n_ww_write(const char*, const char*, int) { return 0; }
 
-extern "C" void sm_leave(void) {}
-
-extern "C" int sm_return(void) { return 0; }
 

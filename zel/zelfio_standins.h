@@ -7,6 +7,8 @@
 #pragma once
 
 #include "sm_msg.h"
+// sm_leave and sm_return live with the start-up.
+#include "sm_exec.h"
 
 extern "C" {
 
@@ -17,11 +19,5 @@ int sm_n_ww_read(const char* name, char* buffer, int size, int offset);
 // Writes the whole text at the character offset and returns the number of
 // characters written. No word-wrap store exists yet: 0.
 int sm_n_ww_write(const char* name, const char* text, int offset);
-
-// Screen-manager mode: left before an outside program takes the terminal and
-// entered again afterwards (with a full repaint). The terminal hand-over is not
-// built yet: nothing is done; sm_return answers 0.
-void sm_leave(void);
-int sm_return(void);
 
 }

@@ -1,0 +1,138 @@
+// The application's own functions; see appfuncs.h.
+#include "app/appfuncs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "foundation/textutil.h"
+#include "sm_field.h"
+#include "sm_keys.h"
+#include "sm_msg.h"
+#include "zel/zelfio_standins.h"
+
+namespace {
+
+int g_last_key = 0;
+
+char* keep(std::string text, char* buffer, size_t size) {
+    if (text.size() >= size) text.resize(size - 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return buffer;
+}
+
+std::string with_slash(const char* directory) {
+    std::string dir = directory != nullptr ? directory : "";
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// The widget's memo property 9 ("Y" keeps quotes). The property interface
+// does not yet keep memo properties: none is set.
+bool quotes_allowed() { return false; }
+
+}  // namespace
+
+int app_placeholder() { return 0; }
+int app_placeholder_i(int) { return 0; }
+
+int char_to_int(const char* text) {
+    if (text == nullptr || *text == '\0') return 0;
+    return static_cast<signed char>(static_cast<unsigned char>(text[0]));
+}
+
+int get_current_key() { return g_last_key; }
+
+char* getCurrentDirectory() {
+    static char buffer[255];
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return keep(error ? std::string() : self.string(), buffer, sizeof buffer);
+}
+
+char* getEnvVar(const char* name) {
+    static char buffer[256];
+    const char* value = name != nullptr ? std::getenv(name) : nullptr;
+    return keep(value != nullptr ? value : "", buffer, sizeof buffer);
+}
+
+int getFolderList(const char* directory, const char* field) {
+    const std::string dir = with_slash(directory);
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error))
+        if (entry.is_directory(error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    int occurrence = 1;
+    for (const std::string& name : names) sm_i_putfield(field, occurrence++, (dir + name).c_str());
+    return 0;
+}
+
+int listDirectory(const char* directory, const char* field) {
+    const std::string dir = with_slash(directory);
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory(error) || name.empty() || name[0] == '.') continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    int occurrence = 1;
+    for (const std::string& name : names) sm_i_putfield(field, occurrence++, (dir + name).c_str());
+    return 0;
+}
+
+char* int_to_ascii(int value) {
+    static char buffer[2];
+    buffer[0] = static_cast<char>(value & 0xFF);
+    buffer[1] = '\0';
+    return buffer;
+}
+
+int mkdirs(const char* path) {
+    if (path == nullptr || *path == '\0') return -1;
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) {
+        const std::string text = "Error " + std::to_string(error.value()) + " creating directory: " + path +
+                                 ". Please call support for help.";
+        sm_femsg(0, text.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int rpt_Sleep(int milliseconds) {
+    if (milliseconds > 0) scr_sleep_hook(milliseconds);
+    return 0;
+}
+
+int vym_sleep(int milliseconds) { return rpt_Sleep(milliseconds); }
+
+int xlate_memofield(const char* field, const char* search, const char* replacement) {
+    if (field == nullptr || search == nullptr || *search == '\0' || replacement == nullptr) return 0;
+    // A replacement that holds the search text would be found again forever.
+    if (std::strstr(replacement, search) != nullptr) return -1;
+    std::vector<char> buffer(65536);
+    sm_n_ww_read(field, buffer.data(), static_cast<int>(buffer.size()), 0);
+    std::string text(buffer.data());
+    const size_t limit = 4 * text.size() + 1;
+    for (size_t at = text.find(search); at != std::string::npos; at = text.find(search)) {
+        text.replace(at, std::strlen(search), replacement);
+        if (text.size() > limit) return -1;
+    }
+    sm_n_ww_write(field, text.c_str(), 0);
+    return 0;
+}
+
+int app_key_change(int key) {
+    g_last_key = key;
+    if (key >= 128 && key != BKSP && (key < LARR || key > UARR)) return key;
+    if (!quotes_allowed() && (key == '"' || key == '%' || key == '\'')) return 0;
+    return key;
+}

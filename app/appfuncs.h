@@ -1,0 +1,25 @@
+// The application's own functions: placeholders of the function lists, the
+// prototyped functions of list 20 that work on this platform, and the
+// key-change hook.
+//
+// Texts come back in static buffers, each valid until the function is called
+// again.
+#pragma once
+
+int app_placeholder();
+int app_placeholder_i(int);
+int char_to_int(const char* text);
+int get_current_key();
+char* getCurrentDirectory();
+char* getEnvVar(const char* name);
+int getFolderList(const char* directory, const char* field);
+int listDirectory(const char* directory, const char* field);
+char* int_to_ascii(int value);
+int mkdirs(const char* path);
+int rpt_Sleep(int milliseconds);
+int vym_sleep(int milliseconds);
+int xlate_memofield(const char* field, const char* search, const char* replacement);
+// The key-change hook (kind 5): notes the key, drops the double quote,
+// percent and single quote characters (unless the widget's memo property 9
+// is "Y"), returns the key.
+int app_key_change(int key);

@@ -1,0 +1,526 @@
+// The screen-manager start-up and shut-down, sm_leave and sm_return, and the
+// reporting of fatal start-up errors; see startup.h. The program's own
+// sequence (rt_main, rt_init) is in startup_main.cpp.
+#include "foundation/startup.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/executive.h"
+#include "foundation/funclist.h"
+#include "foundation/kvfile.h"
+#include "foundation/lib8.h"
+#include "foundation/msgtable.h"
+#include "foundation/objsearch.h"
+#include "foundation/oshooks.h"
+#include "foundation/setup.h"
+#include "foundation/slib.h"
+#include "foundation/standins.h"
+#include "foundation/startup_standins.h"
+#include "foundation/statusbar.h"
+#include "foundation/video.h"
+#include "foundation/keyfile.h"
+#include "foundation/xcommands.h"
+#include "interaction/dispflush.h"
+#include "interaction/inputloop.h"
+#include "interaction/keysource.h"
+#include "interaction/menudrv.h"
+#include "interaction/refresh.h"
+#include "platform/tty_protocol.h"
+#include "screens/msgline.h"
+#include "screens/scrimage.h"
+#include "screens/scropen.h"
+#include "screens/scrread.h"
+#include "screens/screenrec.h"
+#include "sm_install.h"
+#include "sm_menu.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "sm_setup.h"
+#include "sm_window.h"
+#include "zel/calc.h"
+#include "zel/dbhook.h"
+#include "zel/zel_standins.h"
+#include "zel/ufncall.h"
+#include "zel/zelvars.h"
+
+namespace {
+
+// Message classes and sections loaded at start-up.
+constexpr int kClassSm = 8;
+constexpr int kClassDm = 13;
+// Display attribute of plain text.
+constexpr int kNormalAttribute = 7;
+// Operations of the hooks told at shut-down.
+constexpr int kRwEventReset = 20;
+constexpr int kDbiResetAll = 6;
+constexpr int kControlStatusCreated = 513;
+constexpr int kControlQuit = 512;
+constexpr int kAppManagerCloseScreen = 16;
+// Mouse driver operations.
+constexpr int kMouseStart = 0;
+constexpr int kMouseStop = 1;
+constexpr int kMouseLeave = 2;
+constexpr int kMouseReturn = 3;
+// sm_delay_cursor's "on until reset" setting.
+constexpr int kDelayOnUntilReset = 4;
+// File kinds of startup_file_error_text.
+constexpr int kKindMessages = 8;
+constexpr int kKindVideo = 16;
+constexpr int kKindKeys = 32;
+
+struct ManagerState {
+    bool active = false;
+    bool initialised_once = false;
+    int flags = 0;
+    std::string search_path;
+    RtTerminalStateHook terminal_state = nullptr;
+    StartupFatalHook fatal = nullptr;  // null: startup_error_report
+    StartupPrintHook printer = nullptr;
+    StartupExitFn exit_fn = nullptr;   // null: std::exit
+    int setup_result = 0;
+};
+
+ManagerState& st() {
+    static ManagerState state;
+    return state;
+}
+
+int device(int operation, int value, void* data = nullptr) {
+    return os_hooks.device != nullptr ? os_hooks.device(operation, value, data) : 0;
+}
+
+void tell_terminal_state(int operation) {
+    if (st().terminal_state != nullptr) st().terminal_state(operation, 0);
+}
+
+int mouse(int operation) {
+    MouseHook hook = inp_mouse_hook();
+    return hook != nullptr ? hook(operation, nullptr) : -1;
+}
+
+bool output_suppressed() { return scr_display_suspended(); }
+
+// ---- Message, video and key files --------------------------------------------------------
+
+// The message file named by a start-up value for the terminal type, with the
+// extension "bin" added when the name has none; empty when none is named.
+std::string message_file_name(int value) {
+    const char* chosen = setup_select(setup_startup_value(value), true);
+    if (chosen == nullptr || *chosen == '\0') return {};
+    std::string name(chosen);
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) name += ".bin";
+    return name;
+}
+
+[[noreturn]] void missing_name(const char* variable) {
+    const int result = st().setup_result;
+    if (result == 0) startup_fatal(SE_NO_VARIABLE, variable);
+    startup_fatal(result, "SMVARS");
+}
+
+KvFile* open_or_die(const std::string& name) {
+    KvFile* file = kv_disk_open(name.c_str(), 0);
+    if (file == nullptr) startup_fatal(SE_NO_FILE, name.c_str());
+    return file;
+}
+
+void load_section(const char* section, int msg_class, KvFile* file, const std::string& name) {
+    const int result = msg_read_open_file(section, msg_class, 0, file);
+    if (result < 0) {
+        kv_file_close(file, 0);
+        startup_fatal(result, name.c_str());
+    }
+}
+
+void load_messages() {
+    if (!sm_msg_hastype(kClassSm)) {
+        if (std::string own = message_file_name(SI_SMMSGS); !own.empty()) {
+            KvFile* file = open_or_die(own);
+            load_section("SM", kClassSm, file, own);
+            kv_file_close(file, 0);
+        }
+    }
+    const bool dm_wanted = (st().flags & RT_FLAG_DM_MESSAGES) != 0 && !sm_msg_hastype(kClassDm);
+    std::string dm_own = dm_wanted ? message_file_name(SI_DMMSGS) : std::string();
+    const bool shared_needed = !sm_msg_hastype(kClassSm) || (dm_wanted && dm_own.empty());
+
+    KvFile* shared = nullptr;
+    std::string shared_name;
+    if (shared_needed) {
+        shared_name = message_file_name(SI_MSGS);
+        if (shared_name.empty()) missing_name("SMMSGS");
+        shared = open_or_die(shared_name);
+        if (!sm_msg_hastype(kClassSm)) load_section("SM", kClassSm, shared, shared_name);
+    }
+    if (dm_wanted) {
+        if (!dm_own.empty()) {
+            KvFile* file = open_or_die(dm_own);
+            load_section("DM", kClassDm, file, dm_own);
+            kv_file_close(file, 0);
+        } else {
+            load_section("DM", kClassDm, shared, shared_name);
+        }
+    }
+    if (shared != nullptr) {
+        msg_read_open_file(nullptr, 0, 0, shared);
+        kv_file_close(shared, 0);
+    }
+}
+
+// The video file, then the key file: a name chosen for the terminal type
+// without asking, else (no presentation layer) asking for the type.
+void load_video_and_keys() {
+    const bool presentation = xi_control_hook() != nullptr;
+    if (!video_derived()->loaded) {
+        const char* name = setup_select(setup_startup_value(SI_VIDEO), true);
+        if (name == nullptr && presentation) {
+            if (video_builtin_params() != 0) startup_fatal(SE_NO_MEMORY, "SMVIDEO");
+        } else {
+            if (name == nullptr) name = setup_select(setup_startup_value(SI_VIDEO), false);
+            if (name == nullptr || *name == '\0') missing_name("SMVIDEO");
+            const std::string copy(name);
+            const int result = sm_n_vinit(copy.c_str());
+            if (result != 0) startup_fatal(result == -1 ? SE_NO_FILE : result, copy.c_str());
+        }
+    }
+    if (key_label_sets() == nullptr) {
+        const char* name = setup_select(setup_startup_value(SI_KEY), true);
+        if (name == nullptr && presentation) {
+            xi_control_hook()(518, 0, nullptr);
+            if (key_label_sets() != nullptr) return;
+        }
+        if (name == nullptr) name = setup_select(setup_startup_value(SI_KEY), false);
+        if (name == nullptr || *name == '\0') missing_name("SMKEY");
+        const std::string copy(name);
+        const int result = sm_n_keyinit(copy.c_str());
+        if (result != 0) startup_fatal(result == -1 ? SE_NO_FILE : result, copy.c_str());
+    }
+}
+
+// ---- The screen-manager start-up ---------------------------------------------------------
+
+void first_time_startup() {
+    ManagerState& s = st();
+    chart_close_at_exit_register();
+    int count = -1;
+    if (InstalledFunction* hook = sm_install(IK_STARTUP, nullptr, &count); hook != nullptr && count == 1 &&
+                                                                         hook->function != nullptr) {
+        char terminal[SETUP_TERM_MAX + 1];
+        std::snprintf(terminal, sizeof terminal, "%s", setup_terminal_type());
+        ufn_call(IK_STARTUP, hook, 0, terminal);
+        if (terminal[0] != '\0') setup_terminal_type_set(terminal);
+    }
+    const int setup = setup_init();
+    if (setup > 2) startup_fatal(-setup, "SMSETUP");
+    s.setup_result = setup;
+    load_messages();
+    load_video_and_keys();
+    scr_image_buffers_alloc();
+    zel_globals_init();
+    inp_hooks_install();
+    s.initialised_once = true;
+}
+
+int rt_initcrt(const char* path) {
+    ManagerState& s = st();
+    kv_lib8_register();
+    if (os_hooks.device == nullptr) startup_fatal(SE_NO_TERMINAL, nullptr);
+    device(TIO_STARTUP, 0);
+    s.search_path = path != nullptr ? path : "";
+    kv_search_hooks().init_search_path = [] { return st().search_path.c_str(); };
+    if (!s.initialised_once) first_time_startup();
+
+    if (!output_suppressed()) device(TIO_ENTER, 0);
+    device(TIO_CONTROL, TIO_C_START);
+    tell_terminal_state(0);
+
+    sm_setbkstat("", kNormalAttribute);
+    dsp_attr_put(kNormalAttribute);
+    scr_display_clear();
+
+    sb_create();
+    msgl_put_full("", kNormalAttribute);
+    if (ControlHook control = xi_control_hook()) control(kControlStatusCreated, 0, nullptr);
+
+    s.active = true;
+    os_hooks.startup_finished = true;
+
+    key_insert_toggle();
+    key_add_mode_toggle();
+    if (xi_control_hook() != nullptr) sm_delay_cursor(kDelayOnUntilReset);
+    if (inp_mouse_hook() != nullptr) mouse(kMouseStart);
+
+    capi_install();
+    if (xi_control_hook() == nullptr) mnu_bar_lines_reserve();
+    slib_load_builtin();
+    calc_table_check(1);
+    chart_support_start();
+    prop_vocabularies_register();
+    mail_objects_start();
+    return 0;
+}
+
+// A scrolling method as installed: (array, operation).
+using ScrollMethod = int (*)(void* array, int operation);
+ScrollMethod scroll_method(sm_ifunc function) {
+    return reinterpret_cast<ScrollMethod>(reinterpret_cast<void (*)()>(function));
+}
+
+// End every scrolling method: the two hook slots, the built-in one and the list.
+void scroll_methods_end() {
+    for (int kind : {IK_DEFAULT_SCROLL, IK_SECOND_SCROLL}) {
+        int count = -1;
+        InstalledFunction* hook = sm_install(kind, nullptr, &count);
+        if (hook != nullptr && count == 1 && hook->function != nullptr)
+            scroll_method(hook->function)(nullptr, -1);
+    }
+    sm_mbscroll(nullptr, -1);
+    int count = -1;
+    InstalledFunction* list = sm_install(IK_SCROLL_METHODS, nullptr, &count);
+    for (int k = 0; list != nullptr && k < count; ++k)
+        if (list[k].function != nullptr) scroll_method(list[k].function)(nullptr, -1);
+}
+
+void call_hook_slot(int kind, int argument) {
+    int count = -1;
+    InstalledFunction* hook = sm_install(kind, nullptr, &count);
+    if (hook != nullptr && count == 1 && hook->function != nullptr) {
+        InstalledFunction copy = *hook;
+        ufn_call(kind, &copy, argument, nullptr);
+    }
+}
+
+int rt_resetcrt() {
+    ManagerState& s = st();
+    if (rw_event_hook != nullptr) rw_event_hook(kRwEventReset, 0, nullptr);
+    if (!s.active) {
+        if (os_hooks.device != nullptr) device(TIO_LEAVE, 0);
+        return 0;
+    }
+    s.active = false;
+    mail_objects_free();
+    while (scr_current() != nullptr) {
+        ScrWindowHooks& hooks = scr_window_hooks();
+        if (hooks.app_manager != nullptr) {
+            hooks.app_manager(kAppManagerCloseScreen, 0, nullptr);
+        } else if (scr_close_top(1) < 0) {
+            // An exit function refused: the screen goes regardless.
+            sm_close_screen();
+        }
+    }
+    sm_mnscript_unload(1, nullptr);
+    if (os_hooks.middleware != nullptr) os_hooks.middleware(102, nullptr);
+    zel_dbi_request(kDbiResetAll, nullptr, 0);
+    com_shutdown();
+    slib_free_all();
+    if (inp_mouse_hook() != nullptr) mouse(kMouseStop);
+
+    sm_setbkstat("", kNormalAttribute);
+    scr_display_suspend(false);
+    msgl_put_full("", kNormalAttribute);
+    scr_clear_display();
+
+    call_hook_slot(IK_INSERT_TOGGLE, 0);
+
+    device(TIO_CONTROL, TIO_C_CURSOR_ON);
+    dsp_attr_put(kNormalAttribute);
+    tell_terminal_state(1);
+    device(TIO_CONTROL, TIO_C_LEAVE);
+    device(TIO_DISCARD_INPUT, 0);
+    device(TIO_LEAVE, 0);
+    os_hooks.startup_finished = false;
+
+    call_hook_slot(IK_RESET, 0);
+    device(TIO_FLUSH, 0);
+
+    chart_support_stop();
+    if (ControlHook control = xi_control_hook()) control(kControlQuit, 0, nullptr);
+    scroll_methods_end();
+    return 0;
+}
+
+}  // namespace
+
+// ---- State -----------------------------------------------------------------------------
+
+int rt_active() { return st().active ? 1 : 0; }
+
+void rt_startup_flags_set(int flags) { st().flags |= flags; }
+int rt_startup_flags() { return st().flags; }
+
+RtTerminalStateHook rt_terminal_state_hook_set(RtTerminalStateHook hook) {
+    RtTerminalStateHook previous = st().terminal_state;
+    st().terminal_state = hook;
+    return previous;
+}
+
+// ---- Exported start-up and shut-down ---------------------------------------------------
+
+extern "C" int sm_xinitcrt(const char* path) {
+    exec_screen_hook_install();
+    rt_initcrt(path);
+    exec_ctrl_defaults(setup_startup_value(SI_INICTRL));
+    setup_values_free();
+    xcmd_install();
+    return 0;
+}
+
+extern "C" int sm_xresetcrt(void) { return rt_resetcrt(); }
+
+extern "C" void sm_leave(void) {
+    ManagerState& s = st();
+    if (xi_control_hook() != nullptr || output_suppressed()) {
+        s.active = false;
+        return;
+    }
+    if (inp_mouse_hook() != nullptr) mouse(kMouseLeave);
+    ScreenRecord* screen = scr_current();
+    scr_display_suspend(false);
+    scr_clear_display();
+    dsp_refresh_lines();
+    crs_put(0, 0);
+    dsp_attr_put(kNormalAttribute);
+    device(TIO_CONTROL, TIO_C_CURSOR_ON);
+    tell_terminal_state(1);
+    device(TIO_CONTROL, TIO_C_LEAVE);
+    device(TIO_LEAVE, 0);
+    device(TIO_FLUSH, 0);
+    s.active = false;
+    for (ScreenRecord* w = screen; w != nullptr; w = w->below) w->flags &= ~SCR_REPAINT_WINDOW;
+}
+
+extern "C" int sm_return(void) {
+    ManagerState& s = st();
+    if (xi_control_hook() != nullptr || output_suppressed()) {
+        s.active = true;
+        return 0;
+    }
+    device(TIO_ENTER, 0);
+    device(TIO_CONTROL, TIO_C_START);
+    tell_terminal_state(0);
+    dsp_terminal_state_forget();
+    scr_full_redraw() = true;
+    for (ScreenRecord* w = scr_current(); w != nullptr; w = w->below) dsp_window_repaint_mark(w);
+    s.active = true;
+    return mouse(kMouseReturn);
+}
+
+// ---- Fatal errors ----------------------------------------------------------------------
+
+namespace {
+
+struct ErrorRow {
+    int message;           // 0: none
+    const char* fallback;  // null: none
+};
+
+constexpr ErrorRow kErrors[] = {
+    {0, "%s: Environment variable missing"},
+    {32851, "section '%2.2s' not found"},
+    {32850, nullptr},
+    {32853, nullptr},
+    {32852, "%s: Bad file format"},
+    {32769, "Insufficient memory"},
+    {32843, "%s: File version number not current"},
+    {0, "Neither PI nor character initialization was performed in xmain/iymain"},
+    {32849, "Bad argument"},
+    {32850, "%s: Cannot find library"},
+};
+
+char g_error_text[1024];
+
+// Formats a fallback with at most one "%s" (or "%2.2s") and the name.
+void format_fallback(const char* format, const char* name) {
+    const char* arg = name != nullptr ? name : "";
+    std::string out;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += arg;
+            ++p;
+        } else if (std::strncmp(p, "%2.2s", 5) == 0) {
+            out.append(arg, std::min<size_t>(2, std::strlen(arg)));
+            p += 4;
+        } else {
+            out += *p;
+        }
+    }
+    std::snprintf(g_error_text, sizeof g_error_text, "%s", out.c_str());
+}
+
+}  // namespace
+
+const char* startup_error_text(int code, const char* name) {
+    if (code > -1 || code < -10) return nullptr;
+    const ErrorRow& row = kErrors[-code - 1];
+    const char* message = row.message != 0 ? sm_msgfind(row.message) : nullptr;
+    if (message != nullptr) {
+        std::snprintf(g_error_text, sizeof g_error_text, "%s (%s)", message, name != nullptr ? name : "");
+        return g_error_text;
+    }
+    if (row.fallback == nullptr) return nullptr;
+    format_fallback(row.fallback, name);
+    return g_error_text;
+}
+
+const char* startup_file_error_text(int kind, int code) {
+    const char* name = kind == kKindMessages ? "SMMSGS"
+                       : kind == kKindVideo  ? "SMVIDEO"
+                       : kind == kKindKeys   ? "SMKEY"
+                                             : nullptr;
+    return startup_error_text(code, name);
+}
+
+void startup_error_report(int code, const char* name) {
+    const int saved_errno = errno;
+    const char* text = startup_error_text(code, name);
+    if (st().printer != nullptr) {
+        st().printer(text, name);
+        return;
+    }
+    if (text != nullptr) {
+        sm_err_print(text, 1);
+        return;
+    }
+    const char* system = saved_errno != 0 ? std::strerror(saved_errno) : nullptr;
+    std::string line = name != nullptr ? name : "";
+    if (system != nullptr) line = line.empty() ? std::string(system) : line + ": " + system;
+    sm_err_print(line.c_str(), 1);
+}
+
+StartupFatalHook startup_set_fatal_hook(StartupFatalHook hook) {
+    StartupFatalHook previous = st().fatal != nullptr ? st().fatal : startup_error_report;
+    st().fatal = hook;
+    return previous;
+}
+
+StartupPrintHook startup_set_print_hook(StartupPrintHook hook) {
+    StartupPrintHook previous = st().printer;
+    st().printer = hook;
+    return previous;
+}
+
+StartupExitFn startup_set_exit(StartupExitFn fn) {
+    StartupExitFn previous = st().exit_fn;
+    st().exit_fn = fn;
+    return previous;
+}
+
+void startup_fatal(int code, const char* name) {
+    ManagerState& s = st();
+    (s.fatal != nullptr ? s.fatal : startup_error_report)(code, name);
+    // The terminal goes back to the state the program found it in.
+    if (os_hooks.device != nullptr) {
+        device(TIO_CONTROL, TIO_C_LEAVE);
+        device(TIO_LEAVE, 0);
+        device(TIO_FLUSH, 0);
+    }
+    s.active = false;
+    if (s.exit_fn != nullptr) s.exit_fn(2);
+    std::exit(2);
+}

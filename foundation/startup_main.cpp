@@ -1,0 +1,121 @@
+// The runtime program's sequence: rt_main, rt_init and rt_shutdown; see
+// startup.h. Kept apart from the screen-manager start-up so that programs
+// which use only the screen manager do not take the program's steps along.
+#include <cstdio>
+#include <string>
+
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "foundation/objsearch.h"
+#include "foundation/setup.h"
+#include "foundation/startup.h"
+#include "foundation/startup_standins.h"
+#include "interaction/menudrv.h"
+#include "interaction/menuinst.h"
+#include "sm_lib.h"
+#include "sm_menu.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "sm_setup.h"
+
+namespace {
+
+// Messages of rt_init's failures.
+constexpr int kMsgNoLibrary = 32850;
+constexpr int kMsgLibraryError = 32874;
+constexpr int kMsgEngineFailed = 53276;
+// String option 7: the start screen.
+constexpr int kStartScreenOption = 7;
+
+RtProgramSteps g_steps;
+
+const char* text_or_placeholder(int number) { return sm_msg_get(number); }
+
+void show_failure(const std::string& text) { sm_qui_msg(text.c_str()); }
+
+// The system library: along the search path, else in the base directory
+// (where the build puts it).
+int open_system_library() {
+    if (KvFile* found = kv_file_find_open(RT_SYSTEM_LIBRARY, OBJ_LIBRARY, 0)) {
+        kv_file_close(found, 0);
+        return sm_l_open_syslib(RT_SYSTEM_LIBRARY);
+    }
+    const std::string in_base = std::string(setup_smbase()) + "/" + RT_SYSTEM_LIBRARY;
+    if (KvFile* there = kv_disk_open(in_base.c_str(), 0)) {
+        kv_file_close(there, 0);
+        return sm_l_open_syslib(in_base.c_str());
+    }
+    return -3;
+}
+
+}  // namespace
+
+void rt_program_steps_set(const RtProgramSteps& steps) { g_steps = steps; }
+const RtProgramSteps& rt_program_steps() { return g_steps; }
+
+int rt_init() {
+    if (g_steps.dbi_init != nullptr) g_steps.dbi_init();
+    const RtEngineRow* engines = g_steps.engine_table != nullptr ? g_steps.engine_table() : nullptr;
+    sm_mncrinit6();
+    mnu_system_init();
+    sm_xinitcrt("");
+
+    if (const int opened = open_system_library(); opened < 0) {
+        const char* message = text_or_placeholder(opened == -3 ? kMsgNoLibrary : kMsgLibraryError);
+        show_failure(std::string(message) + " (" + RT_SYSTEM_LIBRARY + ")");
+        return 2;
+    }
+    sm_mnscript_load(1, "smsysmen");
+    sm_mouse_init();
+
+    for (const RtEngineRow* row = engines; row != nullptr && row->name != nullptr; ++row) {
+        if (g_steps.engine_register == nullptr) break;
+        const int result = g_steps.engine_register(row->name, row->support, row->flags, row->args);
+        if (result != 0) {
+            show_failure(std::string(text_or_placeholder(kMsgEngineFailed)) + " " + text_or_placeholder(result));
+            return 2;
+        }
+    }
+    sm_rw_gui_init();
+    rw_init();
+    return 0;
+}
+
+const char* rt_start_screen(int argc, char** argv) {
+    static std::string chosen;
+    const char* option = sm_soption(kStartScreenOption, nullptr);
+    if (option != nullptr && *option != '\0') {
+        chosen = option;
+        sm_soption(kStartScreenOption, chosen.c_str());
+    } else if (argc > 1 && argv != nullptr && argv[1] != nullptr) {
+        chosen = argv[1];
+    } else {
+        chosen = RT_DEFAULT_START_SCREEN;
+    }
+    return chosen.c_str();
+}
+
+void rt_shutdown() {
+    sm_xresetcrt();
+    sm_l_close_all();
+}
+
+int rt_main(int argc, char** argv) {
+    web_props_register();
+    if (g_steps.presentation_setup != nullptr) g_steps.presentation_setup(&argc, &argv);
+    const int result = rt_init();
+    if (result == 0) {
+        static bool lists_installed = false;
+        if (!lists_installed && g_steps.install_app_lists != nullptr) g_steps.install_app_lists();
+        lists_installed = true;
+        sm_ldb_init();
+        if (g_steps.dbi_init_2 != nullptr) g_steps.dbi_init_2();
+        if (g_steps.tm_init != nullptr) g_steps.tm_init();
+        web_prop_hook_install();
+        const std::string start = rt_start_screen(argc, argv);
+        sm_load_init_zel();
+        sm_xtop(start.c_str());
+    }
+    rt_shutdown();
+    return result;
+}

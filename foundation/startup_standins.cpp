@@ -1,0 +1,17 @@
+// Stand-ins for services of modules not yet in the tree; see startup_standins.h.
+#include "foundation/startup_standins.h"
+
+void web_props_register() {}
+void web_prop_hook_install() {}
+void chart_close_at_exit_register() {}
+void chart_support_start() {}
+void chart_support_stop() {}
+void mail_objects_start() {}
+void mail_objects_free() {}
+void com_shutdown() {}
+void prop_vocabularies_register() {}
+int sm_mouse_init() { return 0; }
+int sm_ldb_init() { return 0; }
+void sm_rw_gui_init() {}
+int rw_init() { return 0; }
+extern "C" int sm_mbscroll(void*, int) { return 0; }

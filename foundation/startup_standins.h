@@ -1,0 +1,38 @@
+// Stand-ins for services that start-up and shut-down call, whose owning
+// modules are not part of the tree yet: the presentation layer's web property
+// vocabulary and its handler, the property vocabularies, charts, mail objects,
+// COM, the report writer's start-up, the mouse support's start, local data
+// blocks and the built-in scrolling method.
+//
+// Each has the name and arguments its owner will give it and the least
+// behaviour start-up needs: nothing of its kind exists yet, so each does
+// nothing and answers success. The owning module replaces it (and removes it
+// from here) when it is built.
+#pragma once
+
+// Integration services: the web-deployment property vocabulary and its
+// handler in front of the application property hook.
+void web_props_register();
+void web_prop_hook_install();
+// Charts: the function that closes the chart library at process exit, chart
+// support started at start-up and stopped at shut-down.
+void chart_close_at_exit_register();
+void chart_support_start();
+void chart_support_stop();
+// Mail objects: started at start-up, freed at shut-down.
+void mail_objects_start();
+void mail_objects_free();
+// COM: shut down at shut-down (the COM hook's operation 8).
+void com_shutdown();
+// Property interface: the vocabularies of the property core (base 0) and of
+// the presentation properties (base 3072).
+void prop_vocabularies_register();
+// Form interaction: the mouse support.
+int sm_mouse_init();
+// Local data blocks: initialised after start-up; 0.
+int sm_ldb_init();
+// Report writer: its GUI hooks and its start-up (its own system library); 0.
+void sm_rw_gui_init();
+int rw_init();
+// The built-in scrolling method, called with (null, -1) at shut-down.
+extern "C" int sm_mbscroll(void* array, int operation);
