@@ -12,10 +12,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "dbi/bind.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/engine.h"
 #include "dbi/events.h"
+#include "dbi/fetch.h"
 #include "dbi/support.h"
 #include "foundation/errmsg.h"
 #include "sm_alloc.h"
@@ -47,6 +49,7 @@ constexpr int kPostWarning = 5;
 constexpr int kDateRecordSize = 36;   // nine 32-bit integers of a struct tm
 constexpr int kMaxCursors = 32767;
 constexpr int kBindNameMax = 31;
+constexpr int kDateKind = 18;          // the data kind of a date-time bind value
 
 // Option 0 has no help text, option 1 (the database) the empty one.
 const char* const kOptionHelp[] = {nullptr, ""};
@@ -216,6 +219,36 @@ int op_execute() {
     return status_post();
 }
 
+// The indicator of a NULL bind value; the engine only reads it.
+int16_t g_null_indicator = -1;
+
+// Describes bind value index (from 1) from the bind record in arg. Every
+// value that is not NULL reaches the engine as text or as a date-time record,
+// and the engine converts it to the column's type.
+int op_bind() {
+    const auto* bind = static_cast<const BindVariable*>(g_engine->arg);
+    if (g_cursor == nullptr || g_cursor->binds == nullptr || bind == nullptr) return DM_BIND_VAR;
+    int index = g_engine->index;
+    if (index < 1 || index > g_cursor->binds->count) return DM_BIND_VAR;
+    VdbHostValue& host = g_cursor->binds->entries[index - 1];
+    std::memset(&host, 0, sizeof host);
+    std::snprintf(host.name, sizeof host.name, "%.32s", bind->name);
+    if ((bind->kind & DBI_BIND_NULL) != 0) {
+        host.type = VDB_TYPE_INTEGER;
+        host.indicator = &g_null_indicator;
+        return 0;
+    }
+    host.data = bind->value;
+    if ((bind->kind & DBI_BIND_KIND_MASK) == kDateKind) {
+        host.type = VDB_TYPE_DATETIME;
+        host.length = kDateRecordSize;
+    } else {
+        host.type = VDB_TYPE_CHAR;
+        host.length = static_cast<int16_t>(std::clamp(bind->value_len, 0, 32767));
+    }
+    return 0;
+}
+
 int op_cursor_reset() {
     if (g_cursor == nullptr) return 0;
     vdb_host_array_free(g_cursor->binds);
@@ -285,6 +318,56 @@ int op_describe_column() {
     return 0;
 }
 
+bool is_character(const VdbHostValue* column) {
+    return column->type < VDB_TYPE_SMALLINT || column->type > VDB_TYPE_DATETIME;
+}
+
+// Bytes a fetched value of a column that is not character takes in a row
+// buffer: the engine hands numbers over as 32-bit integers, floats and
+// doubles, and date-times as the 36-byte record, whatever their stored size.
+int16_t value_size(const VdbHostValue* column) {
+    switch (column->type) {
+    case VDB_TYPE_DOUBLE: return 8;
+    case VDB_TYPE_DATETIME: return kDateRecordSize;
+    default: return 4;
+    }
+}
+
+// Agrees the buffer of column index with its target (the column node in arg):
+// a target without room takes no value; a character column is cut to the
+// room left after its terminator; any other column tells the interface how
+// many bytes its value takes.
+int op_column_target() {
+    VdbHostValue* column = column_at(g_engine->index);
+    auto* node = static_cast<DbiColumnNode*>(g_engine->arg);
+    if (column == nullptr || node == nullptr) return DM_DESC_COL;
+    if (node->buf_elem_len <= 0) {
+        column->length = 0;
+    } else if (is_character(column)) {
+        column->length = static_cast<int16_t>(std::min(node->buf_elem_len - 1, 32767));
+    } else {
+        // Values arrive in their in-memory form, whatever size the column
+        // is stored in (a date-time, for one, is stored in seven bytes).
+        column->length = value_size(column);
+        node->buf_elem_len = column->length;
+    }
+    return 0;
+}
+
+// Column index delivers its values into the target's row buffer and
+// indicators.
+int op_bind_column() {
+    VdbHostValue* column = column_at(g_engine->index);
+    auto* node = static_cast<DbiColumnNode*>(g_engine->arg);
+    if (column == nullptr || node == nullptr) return DM_DESC_COL;
+    column->data = node->buffer;
+    column->indicator = node->indicators;
+    if (column->indicator != nullptr) *column->indicator = 0;
+    // Without a buffer there is nowhere to write a value.
+    if (column->data == nullptr) column->length = 0;
+    return 0;
+}
+
 int op_fetch() {
     if (g_cursor == nullptr || g_cursor->statement == nullptr) return DM_NO_CURSOR;
     g_status = vdb_fetch(g_cursor->statement, g_cursor->columns);
@@ -327,12 +410,20 @@ extern "C" int vdb_support(int op) {
         if (g_conn != nullptr) vdb_rollback(g_conn->database);
         return 0;
     case DMOP_PREPARE: return op_prepare();
+    case DMOP_BIND: return op_bind();
     case DMOP_EXECUTE: return op_execute();
     case DMOP_CURSOR_RESET: return op_cursor_reset();
     case DMOP_CURSOR_CLOSE: return op_cursor_close();
     case DMOP_COLUMN_COUNT: return op_column_count();
     case DMOP_DESCRIBE_COLUMN: return op_describe_column();
+    case DMOP_COLUMN_TARGET: return op_column_target();
+    case DMOP_BIND_COLUMN: return op_bind_column();
     case DMOP_FETCH: return op_fetch();
+    case DMOP_BIND_DESCRIBE:
+        // A negative length becomes 0; the engine takes any other as it is.
+        if (auto* bind = static_cast<BindVariable*>(g_engine->arg); bind != nullptr && bind->value_len < 0)
+            bind->value_len = 0;
+        return 0;
     default: return 0;
     }
 }

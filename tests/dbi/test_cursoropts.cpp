@@ -247,15 +247,9 @@ TEST_F(CursorOptions, ColumnNamesArePutIntoTheirItems) {
     ost_test::StackedScreens screens;
     screens.push(ost_test::ScreenBuilder("names", 24, 80).field("first", 1, 1, 10).field("second", 2, 1, 3).build());
     ASSERT_EQ(run(DBI_STMT_COLUMN_NAMES, "first, 'second', missing"), 0);
-    static const char* const kNames[] = {"alpha", "bravo", "charlie"};
-    RecAnswer describe;
-    describe.effect = [](EngineRecord& e) {
-        const char* name = kNames[e.index - 1];
-        e.data = const_cast<char*>(name);
-        e.len = static_cast<int>(std::strlen(name));
-    };
-    rec.answer(DMOP_DESCRIBE_COLUMN, describe);
+    rec.serve({{{"alpha"}, {"bravo"}, {"charlie"}}, {}});
     rec.record()->cursor = cursor;
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
     ASSERT_EQ(dbi_column_names_store(cursor), 0);
     EXPECT_EQ(value("first"), "alpha");
     EXPECT_EQ(value("second"), "bra");  // cut to the field

@@ -6,10 +6,14 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
+#include "dbi/bind.h"
 #include "dbi/dbi_test_support.h"
+#include "dbi/fetch.h"
 #include "support/tempdir.h"
 #include "vdb/vdbsupport.h"
 #include "vdb_api.h"
@@ -160,6 +164,186 @@ TEST_F(VdbSupport, FailedPreparationLeavesTheCursorWithoutABlock) {
     EXPECT_EQ(cursor.engine_block, nullptr);
     EXPECT_NE(dbi_support_call(DMOP_FETCH), 0);
     EXPECT_NE(dbi_support_call(DMOP_EXECUTE), 0);
+}
+
+// Binds each result column of the prepared and executed select to a row
+// buffer the way the interface does: text targets of target_len bytes, other
+// columns of their data length.
+struct BoundColumns {
+    std::vector<DbiColumnNode> nodes;
+    std::vector<std::vector<char>> buffers;
+    std::vector<int16_t> indicators;
+};
+
+TEST_F(VdbSupport, FetchedValuesLandInTheTargetBuffers) {
+    open_database();
+    ASSERT_EQ(immediate("INSERT INTO t (i, r, d, w, c) VALUES (7, 1.5, 2.25, '2001/02/03 04:05:06', 'seventeen')"), 0);
+    ASSERT_EQ(immediate("INSERT INTO t (i) VALUES (8)"), 0);
+
+    struct Target {
+        int target_len;  // 0: the column has no target
+        int want_elem;   // the buffer's element length agreed
+    };
+    auto bind = [&](const char* select, const std::vector<Target>& targets, BoundColumns* out) {
+        ASSERT_EQ(prepare(select), 0);
+        ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+        ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+        ASSERT_EQ(engine->index, static_cast<int>(targets.size()));
+        out->nodes.assign(targets.size(), DbiColumnNode{});
+        out->buffers.assign(targets.size(), {});
+        out->indicators.assign(targets.size(), 99);
+        for (size_t k = 0; k < targets.size(); ++k) {
+            SCOPED_TRACE(k);
+            DbiColumnNode& node = out->nodes[k];
+            int n = static_cast<int>(k) + 1;
+            engine->index = n;
+            ASSERT_EQ(dbi_support_call(DMOP_DESCRIBE_COLUMN), 0);
+            node.data_len = engine->index;
+            node.width = engine->width;
+            node.type = engine->type;
+            int len = targets[k].target_len;
+            if (len == 0) node.buf_elem_len = 0;
+            else if ((node.type & 0x1f) == DBI_TYPE_TEXT) node.buf_elem_len = std::min(node.width, len) + 1;
+            else node.buf_elem_len = node.data_len;
+            engine->index = n;
+            engine->arg = &node;
+            ASSERT_EQ(dbi_support_call(DMOP_COLUMN_TARGET), 0);
+            EXPECT_EQ(node.buf_elem_len, targets[k].want_elem);
+            if (node.buf_elem_len > 0) {
+                out->buffers[k].assign(static_cast<size_t>(node.buf_elem_len), '\x7f');
+                node.buffer = out->buffers[k].data();
+            }
+            node.indicators = &out->indicators[k];
+            engine->index = n;
+            engine->arg = &node;
+            ASSERT_EQ(dbi_support_call(DMOP_BIND_COLUMN), 0);
+            EXPECT_EQ(out->indicators[k], 0);
+        }
+        engine->arg = nullptr;
+    };
+
+    BoundColumns t;
+    // The character column is cut to its target; the float without a target
+    // is fetched but written nowhere; the date-time, stored in fewer bytes,
+    // arrives as the whole record the interface reads.
+    bind("SELECT i, r, d, w, c FROM t ORDER BY i", {{11, 4}, {0, 0}, {16, 8}, {19, 36}, {4, 5}}, &t);
+    ASSERT_EQ(dbi_support_call(DMOP_FETCH), 0);
+    int32_t i = 0;
+    std::memcpy(&i, t.buffers[0].data(), 4);
+    EXPECT_EQ(i, 7);
+    double d = 0;
+    std::memcpy(&d, t.buffers[2].data(), 8);
+    EXPECT_EQ(d, 2.25);
+    std::tm w{};
+    std::memcpy(&w, t.buffers[3].data(), 36);
+    EXPECT_EQ(w.tm_year, 101);
+    EXPECT_EQ(w.tm_mday, 3);
+    EXPECT_STREQ(t.buffers[4].data(), "seve");
+    // The second row's empty columns are NULL.
+    ASSERT_EQ(dbi_support_call(DMOP_FETCH), 0);
+    std::memcpy(&i, t.buffers[0].data(), 4);
+    EXPECT_EQ(i, 8);
+    EXPECT_EQ(t.indicators[0], 0);
+    EXPECT_EQ(t.indicators[2], -1);
+    EXPECT_EQ(t.indicators[4], -1);
+    EXPECT_EQ(dbi_support_call(DMOP_FETCH), DM_NO_MORE_ROWS);
+}
+
+TEST_F(VdbSupport, ColumnOperationsWithoutAColumnTouchNothing) {
+    open_database();
+    DbiColumnNode node{};
+    node.buf_elem_len = 12;
+    engine->arg = &node;
+    for (int op : {DMOP_COLUMN_TARGET, DMOP_BIND_COLUMN}) {
+        SCOPED_TRACE(op);
+        engine->index = 1;  // no statement prepared yet
+        shown_by([&] { EXPECT_EQ(dbi_support_call(op), DM_DESC_COL); });
+    }
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+    for (int index : {0, 2}) {
+        engine->index = index;
+        engine->arg = &node;
+        shown_by([&] { EXPECT_EQ(dbi_support_call(DMOP_COLUMN_TARGET), DM_DESC_COL); });
+    }
+    EXPECT_EQ(node.buf_elem_len, 12);
+    engine->arg = nullptr;
+}
+
+// A bind record of the interface: a text, a date-time record or NULL.
+BindVariable bind_record(const char* name, char* value, int length, int kind) {
+    BindVariable bind{};
+    std::snprintf(bind.name, sizeof bind.name, "%s", name);
+    bind.value = value;
+    bind.value_len = length;
+    bind.kind = kind;
+    return bind;
+}
+
+TEST_F(VdbSupport, BindValuesReachTheEngineAsTextDatesOrNull) {
+    open_database();
+    cursor.bind_count = 3;
+    ASSERT_EQ(prepare("INSERT INTO t (i, c, w) VALUES (:i, :c, :w)"), 0);
+    char number[] = "42";
+    char text[] = "ignored";
+    std::tm when{};
+    when.tm_year = 99;
+    when.tm_mon = 11;
+    when.tm_mday = 31;
+    BindVariable binds[] = {
+        bind_record("i", number, 3, 3),
+        // NULL whatever the buffer holds.
+        bind_record("c", text, 8, DBI_BIND_TEXT | DBI_BIND_NULL),
+        bind_record("w", reinterpret_cast<char*>(&when), 36, 18),
+    };
+    for (int n = 1; n <= 3; ++n) {
+        engine->index = n;
+        engine->arg = &binds[n - 1];
+        ASSERT_EQ(dbi_support_call(DMOP_BIND), 0);
+    }
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+    EXPECT_EQ(engine->row_count, 1);
+
+    VdbStatement* check = nullptr;
+    VdbDatabase* db = static_cast<VdbDatabase**>(engine->conn->engine_block)[0];
+    ASSERT_EQ(vdb_statement_new(db, &check, "check"), 0);
+    ASSERT_EQ(vdb_prepare(check, "SELECT i, c, w FROM t"), 0);
+    ASSERT_EQ(vdb_execute(check, nullptr), 0);
+    VdbHostArray* columns = vdb_host_array_new(3);
+    int32_t i = 0;
+    char c[31] = "";
+    int16_t c_indicator = 0;
+    std::tm w{};
+    columns->entries[0] = VdbHostValue{VDB_TYPE_INTEGER, 4, &i, nullptr, ""};
+    columns->entries[1] = VdbHostValue{VDB_TYPE_CHAR, 30, c, &c_indicator, ""};
+    columns->entries[2] = VdbHostValue{VDB_TYPE_DATETIME, 36, &w, nullptr, ""};
+    EXPECT_EQ(vdb_fetch(check, columns), 0);
+    EXPECT_EQ(i, 42);
+    EXPECT_EQ(c_indicator, -1);
+    EXPECT_EQ(w.tm_year, 99);
+    EXPECT_EQ(w.tm_mon, 11);
+    EXPECT_EQ(w.tm_mday, 31);
+    vdb_host_array_free(columns);
+    vdb_statement_free(check);
+
+    // A position outside the statement's bind values touches nothing.
+    for (int index : {0, 4}) {
+        engine->index = index;
+        engine->arg = &binds[0];
+        EXPECT_EQ(dbi_support_call(DMOP_BIND), DM_BIND_VAR) << index;
+    }
+    engine->arg = nullptr;
+}
+
+TEST_F(VdbSupport, BindDescribeOnlyMendsANegativeLength) {
+    char value[] = "abc";
+    for (int length : {-5, 0, 4}) {
+        BindVariable bind = bind_record("v", value, length, DBI_BIND_TEXT);
+        engine->arg = &bind;
+        ASSERT_EQ(dbi_support_call(DMOP_BIND_DESCRIBE), 0);
+        EXPECT_EQ(bind.value_len, length < 0 ? 0 : length);
+    }
+    engine->arg = nullptr;
 }
 
 TEST_F(VdbSupport, DatesTravelAsLiteralsAndRecords) {
