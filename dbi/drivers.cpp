@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "dbi/bind.h"
 #include "dbi/cursoropts.h"
 #include "dbi/events.h"
 #include "dbi/interp.h"
@@ -149,7 +150,7 @@ DriverServiceTable g_driver_table = {
     service_missing,           // 54 BLOB name
     service_missing,           // 55 BLOB occurrence
     service_missing,           // 56 distributed transaction open
-    service_missing,           // 57 USING bind
+    dbi_using_bind,            // 57
     service_nop,               // 58
     service_nop2,              // 59
     scr_sleep_hook,            // 60

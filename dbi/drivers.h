@@ -102,7 +102,7 @@ struct DriverServiceTable {
     DbiServiceFn blob_name;                                                  // 54
     DbiServiceFn blob_occurrence;                                            // 55
     DbiServiceFn xa_in_tran;                                                 // 56
-    DbiServiceFn using_bind;                                                 // 57
+    int (*using_bind)(const char* list);                                     // 57
     void (*nop)();                                                           // 58
     void (*nop2)();                                                          // 59
     void (*sleep)(int milliseconds);                                         // 60
