@@ -10,6 +10,7 @@
 #include "dbi/connection.h"
 #include "dbi/cursoropts_standins.h"
 #include "dbi/interp.h"
+#include "dbi/smcodes.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
 #include "foundation/errmsg.h"
@@ -20,10 +21,7 @@
 
 namespace {
 
-constexpr int DM_ARGS_NEEDED = 53252;
-constexpr int SM_NOFILE = 32850;
-constexpr int SM_QUOTE = 32896;
-constexpr int SM_NONAME = 32878;
+constexpr int DM_ARGS_NEEDED = 53252;  // TO without a target
 
 constexpr size_t kFileNameMax = 100;
 constexpr size_t kSeparatorMax = 1024;

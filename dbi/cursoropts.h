@@ -68,7 +68,7 @@ struct DbiCursorOptions {
 int dbi_catquery_statement(const char* text);
 int dbi_redirect_statement(const char* text);
 int dbi_type_statement(const char* text);
-// code: DBI_STMT_ALIAS or DBI_STMT_SELECT_ALIASES.
+// ALIAS and SELECT_ALIASES.
 int dbi_alias_statement(const char* text);
 int dbi_format_statement(const char* text);
 int dbi_column_names_statement(const char* text);

@@ -5,13 +5,11 @@
 #include <climits>
 
 #include "dbi/interp.h"
+#include "dbi/smcodes.h"
 #include "dm_dbi.h"
 #include "foundation/textutil.h"
 
 namespace {
-
-constexpr int SM_FNUM = 32776;
-constexpr int SM_NONAME = 32878;
 
 const DbiKeyword kOccurWords[] = {{"CURRENT", 0}, {"MAX", 1}};
 

@@ -11,6 +11,7 @@
 #include "dbi/cursoropts.h"
 #include "dbi/cursoropts_standins.h"
 #include "dbi/interp.h"
+#include "dbi/smcodes.h"
 #include "dbi_test_support.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -20,9 +21,6 @@ using namespace dbi_test;
 namespace {
 
 constexpr int kArgsNeeded = 53252;  // DM_ARGS_NEEDED
-constexpr int kNoFile = 32850;      // SM_NOFILE
-constexpr int kNoItem = 32776;      // SM_FNUM
-constexpr int kQuote = 32896;       // SM_QUOTE
 
 class CursorOptions : public DbiTest {
 protected:
@@ -61,7 +59,7 @@ TEST_F(CursorOptions, AliasesGoByPositionThenByName) {
     ASSERT_EQ(run(DBI_STMT_ALIAS, ""), 0);
     EXPECT_STREQ(dbi_alias_name("x", 1), "x");
     EXPECT_EQ(run(DBI_STMT_ALIAS, "a b c"), DM_BAD_ARGS);
-    EXPECT_EQ(run(DBI_STMT_ALIAS, "'open"), kQuote);
+    EXPECT_EQ(run(DBI_STMT_ALIAS, "'open"), SM_QUOTE);
 }
 
 TEST_F(CursorOptions, FormatsUseTheAliasListParser) {
@@ -157,12 +155,12 @@ TEST_F(CursorOptions, CatqueryAndRedirectErrors) {
         {DBI_STMT_CATQUERY, "default_cursor TO", kArgsNeeded},
         {DBI_STMT_CATQUERY, "default_cursor FROM x", DM_KEYWORD},
         {DBI_STMT_CATQUERY, "nocursor", DM_NO_CURSOR},
-        {DBI_STMT_CATQUERY, "TO FILE " + missing, kNoFile},
+        {DBI_STMT_CATQUERY, "TO FILE " + missing, SM_NOFILE},
         {DBI_STMT_CATQUERY, "TO FILENAME '" + path, DM_KEYWORD},
-        {DBI_STMT_CATQUERY, "TO FILE " + path + " SEPARATOR", kQuote},
+        {DBI_STMT_CATQUERY, "TO FILE " + path + " SEPARATOR", SM_QUOTE},
         {DBI_STMT_CATQUERY, "TO FILE " + path + " LATER", DM_KEYWORD},
-        {DBI_STMT_CATQUERY, "TO no_such_item", kNoItem},
-        {DBI_STMT_REDIRECT, "TO " + missing, kNoFile},
+        {DBI_STMT_CATQUERY, "TO no_such_item", SM_FNUM},
+        {DBI_STMT_REDIRECT, "TO " + missing, SM_NOFILE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
