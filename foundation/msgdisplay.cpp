@@ -10,15 +10,20 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
+#include "foundation/install.h"
 #include "foundation/standins.h"
 #include "interaction/dispflush.h"
+#include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
 #include "screens/msgbox.h"
+#include "screens/fieldindex.h"
 #include "screens/msgline.h"
+#include "screens/msgwidget_standins.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
+#include "screens/viewport.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -27,6 +32,7 @@
 #include "sm_msgs.h"
 #include "sm_option.h"
 #include "sm_window.h"
+#include "zel/ufncall.h"
 
 int msg_busy = 0;
 int msg_suppressed = 0;
@@ -40,33 +46,20 @@ constexpr int kDefaultTimeout = 10;
 constexpr int kTimeoutDigitsMax = 19;
 constexpr int kWindowTextColumn = 3;
 constexpr int kWrapMax = 78;
+constexpr int kButtonLabelMax = 27;
 constexpr uint32_t kCursorOffFlag = 0x800;
+// Values of ER_KEYUSE and ER_SP_WIND.
+constexpr int kAckUse = 1;          // ER_USE: the next key acknowledges and acts
+constexpr int kHelpWindowOn = 1;    // ER_YES_SPWIND
+// The OK button of a one-button message window answers EXIT, which ends the wait.
+constexpr uint8_t kOkButtonKey[] = {EXIT >> 8, EXIT & 0xFF};
 
 MsgInterceptHook g_intercept = nullptr;
-bool g_window_open = false;
+// Message windows opened by the display and not yet closed.
+int g_windows_open = 0;
 
-int screen_lines() {
-    ScreenRecord* s = scr_current();
-    return s != nullptr ? scr_display_geometry().lines : scr_display_geometry().lines;
-}
+int screen_lines() { return scr_display_geometry().lines; }
 int screen_columns() { return scr_display_geometry().columns; }
-
-// Splits a text into display lines of at most width columns ("%N" breaks).
-std::vector<std::string> lines_of(const char* text, int width) {
-    std::vector<std::string> lines;
-    width = std::clamp(width, 1, SCR_IMAGE_CELLS);
-    TextLayout layout = txt_layout_begin(text, LAYOUT_ESCAPES | LAYOUT_NEWLINE_ENDS, ATTR_NORMAL, 0xFFFFFFFF);
-    char chars[SCR_IMAGE_CELLS];
-    uint32_t attrs[SCR_IMAGE_CELLS];
-    for (int guard = 0; guard < 4096; ++guard) {
-        const int result = txt_layout_line(&layout, chars, attrs, width);
-        std::string line(chars, static_cast<size_t>(width));
-        line.erase(line.find_last_not_of(' ') + 1);
-        lines.push_back(line);
-        if (result == LAYOUT_DONE) break;
-    }
-    return lines;
-}
 
 // Reads "(a,b)" with exactly two integers; a leading sign marks a relative value.
 bool parse_pair(const char*& p, int* values, bool* relative) {
@@ -91,24 +84,150 @@ bool parse_pair(const char*& p, int* values, bool* relative) {
 
 int error_label_width(const char* label) { return static_cast<int>(std::strlen(label)); }
 
+// The help window of the first wrong key: SM_SP1 as label, SM_SP2 as text.
+bool help_window_open() {
+    return msg_window_show(sm_msg_get(SM_SP1), sm_msg_get(SM_SP2), screen_lines(), 0, MSGW_PLAIN, "") >= 0;
+}
+
 // Waits for the acknowledgement key (or ABORT and the close code; in a window
-// also XMIT, EXIT and CLWIN). Other keys ring the bell.
+// also XMIT, EXIT and CLWIN). Other keys ring the bell, except that the first
+// wrong key on the status line opens the help window when ER_SP_WIND asks for
+// it; the wait then goes on inside that window.
 void wait_for_acknowledgement(bool in_window) {
     const int ack = opt_get(ER_ACK_KEY);
     const int saved_mouse = sm_keyoption(MOUS, KEY_ROUTING, 3);
     const int saved_ack = ack >= 0 && ack <= 324 ? sm_keyoption(ack, KEY_ROUTING, 2) : -1;
+    bool help_offered = false;
     for (;;) {
+        sm_flush();
         const int key = in_window ? sm_input(0) : sm_getkey();
         if (key == ack || key == ABORT || key == KEY_CLOSE_INTERNAL) break;
         if (in_window && (key == XMIT || key == EXIT || key == CLWIN)) break;
         if (key <= 0) break;  // the key source has ended
+        if (key == MOUS) continue;
+        if (!in_window && !help_offered && opt_get(ER_SP_WIND) == kHelpWindowOn && xi_control_hook() == nullptr) {
+            help_offered = true;
+            if (help_window_open()) {
+                in_window = true;
+                continue;
+            }
+        }
         sm_bel();
     }
     if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     if (saved_ack >= 0) sm_keyoption(ack, KEY_ROUTING, saved_ack);
 }
 
+// Opens "ixmessage" at (row, col) and fits it to n line values and the end
+// column c of the widest text line: the title, the buttons of the type with
+// their labels, the size, the "message" field's length and elements, and,
+// unless the caller placed it, the window centred.
+int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
+    const int internal = scr_open_internal_set(1);
+    const int opened = sm_r_window("ixmessage", row, col);
+    scr_open_internal_set(internal);
+    if (opened != 0) return opened < 0 ? opened : -opened;
+    ++g_windows_open;
+    msgbox_keys_save();
+    ScreenRecord* window = scr_current();
+    FieldRecord* message = msg_field_by_name("message");
+    FieldRecord* ok = msg_field_by_name("ok");
+    FieldRecord* cancel = msg_field_by_name("cancel");
+    if (window == nullptr || message == nullptr || ok == nullptr) return 0;  // shown as the library made it
+
+    if (const char* title = sm_msgfind(SM_MESSAGE_TITLE); title != nullptr) msg_title_set(window, title);
+    const bool two_buttons = type == MSGW_QUESTION && cancel != nullptr;
+    if (two_buttons) {
+        msg_button_label(ok, SM_IDYES);
+        msg_button_label(cancel, SM_IDNO);
+    } else {
+        if (cancel != nullptr) fld_remove(cancel);
+        msg_button_label(ok, SM_IDOK);
+    }
+    const int ok_width = ok->length;
+    const int cancel_width = two_buttons ? cancel->length : 0;
+    const int w = std::max(c + 2, two_buttons ? ok_width + cancel_width + 6 : ok_width + 4);
+    const int s = std::max(std::min(n, screen_lines() - 3), 3);
+    scr_size_set(window, s + 3, w);
+
+    fld_fset_rec(message, FD_LENG, std::max(c - kWindowTextColumn, 1));
+    fld_fset_rec(message, FD_ASIZE, s - 2);
+    if (s < n) fld_scrolling_new(message, n, 1, s - 6);
+
+    fld_fset_rec(ok, FD_LINE, s + 1);
+    if (two_buttons) {
+        fld_fset_rec(cancel, FD_LINE, s + 1);
+        const int t = std::max((w - ok_width - cancel_width) / 3, 0);
+        fld_fset_rec(ok, FD_COLM, t);
+        fld_fset_rec(cancel, FD_COLM, std::max(w - t - cancel_width, 0));
+    } else {
+        fld_fset_rec(ok, FD_COLM, std::max((w - ok_width) / 2, 0));
+        edit_item_put(&ok->header.ext, ATTR_KEY, kOkButtonKey, sizeof kOkButtonKey);
+    }
+    // Again, now that nothing lies outside the new size any more.
+    scr_size_set(window, s + 3, w);
+    scr_fixup_structure(window);
+    if (type != MSGW_NOWAIT && !placed)
+        sm_viewport((screen_lines() - s - 3) / 2, (screen_columns() - w) / 2, s + 3, w, 0, 0);
+    window->flags |= SCR_REDRAW;
+    sm_n_gofield("ok");
+    return 0;
+}
+
 }  // namespace
+
+std::vector<std::string> msg_text_lines(const char* text, int width, int* widest) {
+    std::vector<std::string> lines;
+    width = std::clamp(width, 1, SCR_IMAGE_CELLS);
+    TextLayout layout = txt_layout_begin(text, LAYOUT_ESCAPES | LAYOUT_NEWLINE_ENDS, ATTR_NORMAL, 0xFFFFFFFF);
+    char chars[SCR_IMAGE_CELLS];
+    uint32_t attrs[SCR_IMAGE_CELLS];
+    if (widest != nullptr) *widest = 0;
+    // Every call takes at least one character or ends the text; the bound only
+    // guards against a layout that would not.
+    const size_t bound = std::strlen(text) + 2;
+    for (size_t guard = 0; guard < bound; ++guard) {
+        const int result = txt_layout_line(&layout, chars, attrs, width);
+        std::string line(chars, static_cast<size_t>(width));
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (widest != nullptr) *widest = std::max(*widest, static_cast<int>(line.size()));
+        lines.push_back(line);
+        if (result == LAYOUT_DONE) break;
+    }
+    return lines;
+}
+
+void msg_title_set(ScreenRecord* screen, const char* text) {
+    const size_t length = strnlen(text, EDIT_ITEM_MAX - 3);
+    std::vector<uint8_t> data(text, text + length);
+    data.push_back(0);
+    edit_item_put(&screen->header.ext, ATTR_CODE_TITLE, data.data(), data.size());
+}
+
+FieldRecord* msg_field_by_name(const char* name) { return scr_field_by_name(name, scr_current()); }
+
+int msg_put_line(const char* text, int occurrence) { return sm_i_putfield("message", occurrence, text); }
+
+void msg_button_label(FieldRecord* button, int code) {
+    if (button == nullptr) return;
+    const char* label = msgbox_button_label(code);
+    std::string bare;
+    int mnemonic = -1;
+    for (const char* p = label; *p != '\0' && static_cast<int>(bare.size()) < kButtonLabelMax; ++p) {
+        if (*p == '&' && mnemonic < 0 && p[1] != '\0') {
+            mnemonic = static_cast<int>(bare.size());
+            continue;
+        }
+        bare += *p;
+    }
+    if (mnemonic >= 0) {
+        const uint8_t data[] = {static_cast<uint8_t>(mnemonic)};
+        edit_item_put(&button->header.ext, ATTR_MNEMONIC, data, sizeof data);
+    }
+    fld_fset_rec(button, FD_LENG, static_cast<int>(bare.size()) + 2);
+    ElementRecord* e = &button->elements[0];
+    sm_o_putfield(e->field_number, 0, bare.c_str());
+}
 
 const char* msg_error_label() {
     const MsgDerived* derived = msg_derived();
@@ -236,53 +355,104 @@ MsgDirectives msg_directives_parse(const char* text, int ack_mode) {
 }
 
 int msg_window_show(const char* label, const char* text, int row, int col, int type, const char*) {
+    const bool placed = !(row == screen_lines() && col == 0);
     if (row < 0 || col < 0) {
         row = 1;
         col = 0;
     }
-    const int wrap = std::min(screen_columns() - 2, kWrapMax);
-    std::string first = label != nullptr ? label : "";
-    int result = 0;
-    std::vector<std::string> lines;
+    const int width = std::min(screen_columns() - 2, kWrapMax) - kWindowTextColumn;
+    const std::string first = label != nullptr ? label : "";
     const std::string body = text != nullptr && *text != '\0' ? text : " ";
+    int result = 0;
+    int widest = 0;
+    std::vector<std::string> lines;
+    bool label_line = false;
     if (!first.empty() && type == MSGW_MESSAGE) {
-        lines = lines_of((first + " " + body).c_str(), wrap - kWindowTextColumn);
+        lines = msg_text_lines((first + " " + body).c_str(), width, &widest);
     } else {
         if (!first.empty()) {
-            std::vector<std::string> label_lines = lines_of(first.c_str(), wrap - kWindowTextColumn);
+            std::vector<std::string> label_lines = msg_text_lines(first.c_str(), width, &widest);
             if (label_lines.size() > 1) result = 1;
-            lines.insert(lines.end(), label_lines.begin(), label_lines.end());
+            lines.push_back(label_lines.front());
+            label_line = true;
         }
-        std::vector<std::string> text_lines = lines_of(body.c_str(), wrap - kWindowTextColumn);
+        int text_widest = 0;
+        std::vector<std::string> text_lines = msg_text_lines(body.c_str(), width, &text_widest);
+        widest = std::max(widest, text_widest);
         lines.insert(lines.end(), text_lines.begin(), text_lines.end());
     }
-    int widest = 0;
-    for (const std::string& l : lines) widest = std::max(widest, static_cast<int>(l.size()) + kWindowTextColumn);
-    const int n = static_cast<int>(lines.size()) + 2;
-    if (row == screen_lines() && col == 0) {
+    const int c = widest + kWindowTextColumn;
+    const int n = static_cast<int>(lines.size()) - (label_line ? 1 : 0) + 2 + (label_line ? 1 : 0);
+    if (!placed) {
         row = screen_lines() - n;
-        if (row < 0 || widest > screen_columns()) row = 0;
-        else if (row == 0) col = screen_columns() - widest;
+        if (row < 0 || c > screen_columns()) row = 0;
+        else if (row == 0) col = screen_columns() - c;
     }
-    const int internal = scr_open_internal_set(1);
-    const int opened = sm_r_window("ixmessage", row, col);
-    scr_open_internal_set(internal);
-    if (opened != 0) return opened < 0 ? opened : -opened;
-    g_window_open = true;
-    msgbox_keys_save();
-    for (size_t i = 0; i < lines.size(); ++i) sm_i_putfield("message", static_cast<int>(i) + 1, lines[i].c_str());
+    const int opened = msg_window_open(row, col, n, c, type, placed);
+    if (opened < 0) return opened;
+    for (size_t i = 0; i < lines.size(); ++i) msg_put_line(lines[i].c_str(), static_cast<int>(i) + 1);
     msg_busy |= MSG_BUSY_WINDOW;
     return result;
 }
 
 void msg_window_close() {
-    if (!g_window_open) return;
-    g_window_open = false;
-    const int internal = scr_open_internal_set(1);
-    sm_close_screen();
-    scr_open_internal_set(internal);
+    if (g_windows_open == 0) return;
+    for (; g_windows_open > 0; --g_windows_open) {
+        const int internal = scr_open_internal_set(1);
+        sm_close_screen();
+        scr_open_internal_set(internal);
+    }
     msgbox_keys_restore();
 }
+
+namespace {
+
+// Lays the message out on the status line or in the message window and waits as
+// the directives ask.
+void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
+    const int usable = screen_columns();
+    int reached = 0;
+    if (labelled) {
+        msgl_put_part(label, 0, usable, opt_get(EMSGATT), 1);
+        reached = msgl_put_part(d.text, error_label_width(label) + 1, usable, opt_get(QUIETATT), 1);
+    } else {
+        reached = msgl_put_part(d.text, 0, usable, opt_get(EMSGATT), 1);
+    }
+    const bool needs_window = d.window || (reached & MSGL_TEXT_LEFT) != 0 || (reached & 0xFF) >= usable ||
+                              opt_get(MESSAGE_WINDOW) != 0;
+    bool in_window = false;
+    if (needs_window) {
+        const int row = d.position_set ? d.row : screen_lines();
+        const int col = d.position_set ? d.col : 0;
+        if (msg_window_show(label, d.text, row, col, MSGW_MESSAGE, d.kind) >= 0) {
+            in_window = true;
+            d.ack_mode = 0;
+            d.timeout = 0;
+        } else if (labelled) {
+            // The window could not be opened: the status line shows what fits.
+            msgl_put_part(label, 0, usable, opt_get(EMSGATT), 1);
+            msgl_put_part(d.text, error_label_width(label) + 1, usable, opt_get(QUIETATT), 1);
+        } else {
+            msgl_put_part(d.text, 0, usable, opt_get(EMSGATT), 1);
+        }
+    }
+    if (!in_window) msgl_flush(0, usable);
+    if (!in_window && d.timeout > 0) {
+        sm_flush();
+        sm_keyhit(d.timeout);
+        msgl_put_part("", 0, usable, 0, 1);
+        msgl_flush(0, usable);
+    } else if (!in_window && d.ack_mode == kAckUse) {
+        sm_flush();
+        int key = sm_getkey();
+        while (key == MOUS) key = sm_getkey();  // mouse moves do not count as the next key
+        if (key > 0) sm_ungetkey(key);
+    } else {
+        wait_for_acknowledgement(in_window);
+    }
+}
+
+}  // namespace
 
 int msg_display(const char* text, int labelled, int number) {
     if (text == nullptr && number == -1) return 0;
@@ -292,7 +462,7 @@ int msg_display(const char* text, int labelled, int number) {
         if (handled != 0) return handled;
     }
     if (msg_busy != 0) return 0;
-    std::string owned = text != nullptr ? text : sm_msg_get(number);
+    const std::string owned = text != nullptr ? text : sm_msg_get(number);
     if (text != nullptr) number = -1;
 
     MsgDirectives d = msg_directives_parse(owned.c_str(), opt_get(ER_KEYUSE));
@@ -314,45 +484,16 @@ int msg_display(const char* text, int labelled, int number) {
     const char* label = labelled ? msg_error_label() : "";
     if (labelled && d.kind[0] == '\0') std::strcpy(d.kind, "e");
 
-    if (no_display) {
+    bool handled = false;
+    if (const InstalledFunction* hook = inst_hook_get(IK_ERROR_DISPLAY); hook != nullptr) {
+        InstalledFunction entry = *hook;
+        const UfnWord words[2] = {reinterpret_cast<UfnWord>(d.text), labelled};
+        handled = ufn_call(IK_ERROR_DISPLAY, &entry, number, words) != 0;
+    }
+    if (!handled && no_display) {
         msg_print_wrapped(label, d.text);
-    } else {
-        const int usable = screen_columns();
-        int column = 0;
-        int reached = 0;
-        if (labelled) {
-            msgl_put_part(label, 0, usable, opt_get(EMSGATT), 1);
-            column = error_label_width(label) + 1;
-            reached = msgl_put_part(d.text, column, usable, opt_get(QUIETATT), 1);
-        } else {
-            reached = msgl_put_part(d.text, 0, usable, opt_get(EMSGATT), 1);
-        }
-        const bool needs_window = d.window || (reached & MSGL_TEXT_LEFT) != 0 || (reached & 0xFF) >= usable ||
-                                  opt_get(MESSAGE_WINDOW) != 0;
-        bool in_window = false;
-        if (needs_window) {
-            const int row = d.position_set ? d.row : screen_lines();
-            const int col = d.position_set ? d.col : 0;
-            if (msg_window_show(label, d.text, row, col, MSGW_MESSAGE, d.kind) >= 0) {
-                in_window = true;
-                d.ack_mode = 0;
-                d.timeout = 0;
-            }
-        }
-        if (!in_window) msgl_flush(0, usable);
-        if (!in_window && d.timeout > 0) {
-            sm_flush();
-            sm_keyhit(d.timeout);
-            msgl_put_part("", 0, usable, 0, 1);
-            msgl_flush(0, usable);
-        } else if (!in_window && d.ack_mode == 1) {
-            sm_flush();
-            const int key = sm_getkey();
-            sm_ungetkey(key);
-        } else {
-            sm_flush();
-            wait_for_acknowledgement(in_window);
-        }
+    } else if (!handled) {
+        show_and_wait(label, labelled != 0, d);
         msg_window_close();
     }
     msg_busy = 0;
@@ -385,7 +526,10 @@ extern "C" void sm_fquiet_err(int msgno, const char* text) { display_with_cursor
 extern "C" int sm_mwindow(const char* text, int row, int col) {
     MsgDirectives d = msg_directives_parse(text != nullptr ? text : "", 0);
     const int result = msg_window_show(nullptr, d.text, row, col, MSGW_NOWAIT, d.kind);
-    g_window_open = false;  // the caller closes it
+    // The window stays open for the caller, who closes it; the keys the window
+    // changed are put back at once, since nothing here waits in it.
+    if (g_windows_open > 0) msgbox_keys_restore();
+    g_windows_open = 0;
     msg_busy = 0;
     return result;
 }

@@ -12,7 +12,13 @@
 // A message asked for while another is shown is dropped (msg_busy). One thread.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "sm_msg.h"
+
+struct FieldRecord;
+struct ScreenRecord;
 
 // Message numbers used by the message display.
 constexpr int SM_SP1 = 32788;            // label of the help window at a wrong key
@@ -21,6 +27,9 @@ constexpr int SM_MESSAGE_TITLE = 33148;
 constexpr int SM_MB_OKLABEL = 33035;
 constexpr int SM_MB_YESLABEL = 33037;
 constexpr int SM_MB_NOLABEL = 33038;
+
+// Attribute code of a button's mnemonic: the index of the marked character.
+constexpr int ATTR_MNEMONIC = 56;
 
 // Bit of msg_busy set once a message window is up.
 constexpr int MSG_BUSY_WINDOW = 4;
@@ -62,8 +71,28 @@ void msg_print_wrapped(const char* label, const char* text);
 // Lays a message out in the message window at (row, col) and opens it. Returns 1
 // when the label took more than one line, a negative code when the window could
 // not be opened, else 0. The window stays open; msg_window_close closes it.
+// At the default position (row the screen's line count, column 0) the window
+// goes just above the status line and is centred; a position given is kept.
 int msg_window_show(const char* label, const char* text, int row, int col, int type, const char* kind);
+// Closes the message windows the display opened and restores the keys they changed.
 void msg_window_close();
+
+// Breaks a text into lines of at most width columns as the message window and
+// message boxes show it ("%N" breaks a line, escapes are interpreted); *widest
+// (when given) gets the length of the longest line. At least one line.
+std::vector<std::string> msg_text_lines(const char* text, int width, int* widest = nullptr);
+// Sets a window's title attribute (36); a text longer than an attribute item
+// holds is cut.
+void msg_title_set(ScreenRecord* screen, const char* text);
+// The named field of the current screen, or null.
+FieldRecord* msg_field_by_name(const char* name);
+// Puts one line into an occurrence of the current screen's field "message".
+int msg_put_line(const char* text, int occurrence);
+// Puts a button's label (the text of its label message, else the built-in
+// one; at most 27 characters) into a push button: an "&" is dropped and marks
+// the next character as the mnemonic (attribute 56), and the button becomes
+// the label's length plus 2 wide.
+void msg_button_label(FieldRecord* button, int code);
 
 // How a message text must be shown: the text after its directives and the
 // settings they asked for.

@@ -10,12 +10,16 @@
 #include "foundation/msgtable.h"
 #include "foundation/standins.h"
 #include "interaction/dispflush.h"
+#include "interaction/inputloop_standins.h"
+#include "interaction/keyhandler.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"
+#include "screens/msgwidget_standins.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
+#include "screens/viewport.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -68,8 +72,16 @@ SavedKeys g_saved_keys;
 
 constexpr int kWrapMax = 78;
 constexpr int kTextColumn = 3;
-constexpr int kFirstCodeKey = '1';
-constexpr int kLastCodeKey = ';';
+constexpr size_t kCaptionMax = 254;
+constexpr size_t kTitleMax = 255;
+// Bits of the border flags that widen the title.
+constexpr uint8_t kStyleBorder = 0x80;
+constexpr uint8_t kStyleBorderWide = 0x10;
+// Icon captions.
+constexpr int kMsgIconStop = 33043;
+constexpr int kMsgIconQuestion = 33044;
+constexpr int kMsgIconWarning = 33045;
+constexpr int kMsgIconInformation = 33046;
 
 int count_of(const int* set) {
     int n = 0;
@@ -83,14 +95,6 @@ bool has_button(const int* set, int code) {
     return false;
 }
 
-// The label without its "&".
-std::string bare_label(const char* label) {
-    std::string out;
-    for (const char* p = label; *p != '\0'; ++p)
-        if (*p != '&') out += *p;
-    return out;
-}
-
 // The answer of EXIT, CLWIN and the close code: Cancel, else OK, else No; 0 none.
 int escape_answer(const int* set) {
     for (int code : {SM_IDCANCEL, SM_IDOK, SM_IDNO})
@@ -98,67 +102,109 @@ int escape_answer(const int* set) {
     return 0;
 }
 
-// Breaks a text into lines as the status-line layout does, from column 3 to the
-// screen's width less 2.
-std::vector<std::string> text_lines(const char* text, int* widest) {
-    const int limit = std::min(scr_display_geometry().columns - 2, kWrapMax);
-    const int width = std::clamp(limit - kTextColumn, 1, SCR_IMAGE_CELLS);
-    std::vector<std::string> lines;
-    TextLayout layout = txt_layout_begin(text, LAYOUT_STATUS | LAYOUT_NEWLINE_ENDS, ATTR_NORMAL, 0xFFFFFFFF);
-    char chars[SCR_IMAGE_CELLS];
-    uint32_t attrs[SCR_IMAGE_CELLS];
-    *widest = 0;
-    for (int guard = 0; guard < 4096; ++guard) {
-        const int result = txt_layout_line(&layout, chars, attrs, width);
-        std::string line(chars, static_cast<size_t>(width));
-        line.erase(line.find_last_not_of(' ') + 1);
-        *widest = std::max(*widest, static_cast<int>(line.size()));
-        lines.push_back(line);
-        if (result == LAYOUT_DONE) break;
+// Message numbers of the icon captions, by icon (option bits 4-6).
+int icon_caption_message(int options) {
+    switch (options & SM_MB_ICONMASK) {
+    case SM_MB_ICONSTOP: return kMsgIconStop;
+    case SM_MB_ICONQUESTION: return kMsgIconQuestion;
+    case SM_MB_ICONWARNING: return kMsgIconWarning;
+    case SM_MB_ICONINFORMATION: return kMsgIconInformation;
+    default: return 0;
     }
-    return lines;
 }
 
-// Places the present buttons on the box's button row and puts their labels in.
-void buttons_place(ScreenRecord* box, FieldRecord* const* fields, const int* set, int buttons) {
+// The box's title: a blank, the icon caption, a blank and the title when both
+// are there, and a blank after them when anything was added; at most 255.
+std::string box_title(const char* title, int options) {
+    const int caption_message = icon_caption_message(options);
+    const char* caption = caption_message != 0 ? sm_msgfind(caption_message) : nullptr;
+    const bool has_caption = caption != nullptr && *caption != '\0';
+    const bool has_title = title != nullptr && *title != '\0';
+    std::string out = " ";
+    if (has_caption) out.append(caption, strnlen(caption, kCaptionMax));
+    if (has_caption && has_title) out += ' ';
+    if (has_title) out += title;
+    if (has_caption || has_title) out += ' ';
+    if (out.size() > kTitleMax) out.resize(kTitleMax);
+    return out;
+}
+
+// Columns a title takes: its length, 2 more with a border, 3 with a border of
+// the second kind.
+int title_width(const ScreenRecord* box, const std::string& title) {
+    int extra = 0;
+    if ((box->border_flags & kStyleBorder) != 0) extra = (box->border_flags & kStyleBorderWide) != 0 ? 3 : 2;
+    return static_cast<int>(title.size()) + extra;
+}
+
+void box_close() {
+    const int internal = scr_open_internal_set(1);
+    sm_close_screen();
+    scr_open_internal_set(internal);
+    msgbox_keys_restore();
+}
+
+// Fits the opened box screen to the text lines (widest L) and the buttons of
+// the set: title, sizes, button row, labels, keys and mnemonics, the message
+// field, the cursor on the default button and the box centred.
+void box_layout(ScreenRecord* box, FieldRecord* const* fields, FieldRecord* message, const int* set, int buttons,
+                int default_index, const std::vector<std::string>& lines, int widest, const std::string& title) {
+    msg_title_set(box, title.c_str());
+
     int total = 0;
-    for (int i = 0; i < buttons; ++i) total += fields[i]->length;
-    const int width = box->columns;
-    const int gap = std::max(1, (width - total - 4) / (buttons + 1));
-    int column = gap + 2;
-    const int row = std::max(0, box->lines - 2);
     for (int i = 0; i < buttons; ++i) {
-        ElementRecord* e = &fields[i]->elements[0];
-        e->line = static_cast<uint8_t>(std::min(row, 255));
-        e->column = static_cast<uint8_t>(std::clamp(column, 0, 255));
-        column += gap + fields[i]->length;
-        const std::string label = bare_label(msgbox_button_label(set[i]));
-        sm_n_putfield(("button" + std::to_string(i + 1)).c_str(), label.c_str());
+        msg_button_label(fields[i], set[i]);
+        total += fields[i]->length;
     }
-}
+    const int text_lines = static_cast<int>(lines.size());
+    const DisplayGeometry& display = scr_display_geometry();
+    const int w = std::min(std::max({total + buttons + 5, widest + 4, title_width(box, title)}), display.columns);
+    const int h = std::min(text_lines + 5, display.lines);
+    scr_size_set(box, h, w);
 
-// Runs the box's key loop until a button is chosen.
-int box_key_loop(ScreenRecord* box, FieldRecord* const* fields, const int* set, int buttons) {
-    for (;;) {
-        const int key = sm_input(0);
-        if (key >= SM_IDOK && key <= SM_IDNOALL) return key;
-        if (key == XMIT || key == NL || key == ' ') {
-            ElementRecord* current = box->current_element;
-            for (int i = 0; i < buttons && current != nullptr; ++i)
-                if (current->field == fields[i]) return set[i];
-        }
-        if (key >= kFirstCodeKey && key <= kLastCodeKey) {
-            const int code = key - kFirstCodeKey + 1;
-            if (has_button(set, code)) return code;
+    const int gap = std::max(1, (w - total - 4) / (buttons + 1));
+    int column = gap + 2;
+    for (int i = 0; i < MSGBOX_MAX_BUTTONS; ++i) {
+        if (i >= buttons) {
+            fld_remove(fields[i]);
             continue;
         }
+        fld_fset_rec(fields[i], FD_LINE, std::max(h - 2, 0));
+        fld_fset_rec(fields[i], FD_COLM, column);
+        column += gap + fields[i]->length;
+        const uint8_t key[] = {static_cast<uint8_t>(set[i] >> 8), static_cast<uint8_t>(set[i] & 0xFF)};
+        edit_item_put(&fields[i]->header.ext, ATTR_KEY, key, sizeof key);
+    }
+
+    fld_fset_rec(message, FD_LINE, 2);
+    fld_fset_rec(message, FD_COLM, 2);
+    fld_fset_rec(message, FD_LENG, std::max(widest, 1));
+    fld_fset_rec(message, FD_ASIZE, std::max(h - 5, 1));
+    if (display.lines < text_lines + 5) fld_scrolling_new(message, text_lines, 1, h - 6);
+
+    scr_size_set(box, h, w);
+    scr_fixup_structure(box);
+    const int cursor_on = default_index < buttons ? default_index : 0;
+    sm_o_gofield(fields[cursor_on]->elements[0].field_number, 0);
+    sm_viewport((display.lines - h) / 2, (display.columns - w) / 2, h, w, 0, 0);
+    box->flags |= SCR_REDRAW;
+}
+
+// Runs the box's input loop until a button is chosen. The push buttons answer
+// their codes as keys.
+int box_key_loop(const int* set) {
+    for (;;) {
+        sm_flush();
+        const int key = sm_input(0);
+        if (key >= SM_IDOK && key <= SM_IDNOALL && has_button(set, key)) return key;
         if (key == EXIT || key == CLWIN || key == KEY_CLOSE_INTERNAL) {
             const int code = escape_answer(set);
             if (code != 0) return code;
             sm_bel();
             continue;
         }
-        if (key <= 0) return escape_answer(set) != 0 ? escape_answer(set) : set[0];  // the key source ended
+        // The key source has ended: the answer the closing keys give, else the first button.
+        if (key <= 0) return escape_answer(set) != 0 ? escape_answer(set) : set[0];
     }
 }
 
@@ -183,9 +229,14 @@ int msgbox_default_index(int options) {
 }
 
 void msgbox_keys_save() {
+    // A second box window (the help window of a message) keeps the settings
+    // saved by the first, so that one restore puts back the caller's.
     for (int i = 0; i < kBoxKeyCount; ++i) {
-        g_saved_keys.routing[i] = sm_keyoption(kBoxKeys[i], KEY_ROUTING, KEY_PROCESS);
-        g_saved_keys.mapping[i] = sm_keyoption(kBoxKeys[i], KEY_XLATE, kBoxKeys[i]);
+        const int routing = sm_keyoption(kBoxKeys[i], KEY_ROUTING, KEY_PROCESS);
+        const int mapping = sm_keyoption(kBoxKeys[i], KEY_XLATE, kBoxKeys[i]);
+        if (g_saved_keys.saved) continue;
+        g_saved_keys.routing[i] = routing;
+        g_saved_keys.mapping[i] = mapping;
     }
     sm_keyoption(CLWIN, KEY_ROUTING, KEY_RETURN);
     g_saved_keys.saved = true;
@@ -221,10 +272,12 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
         }
         return default_code;
     }
+    const int limit = std::min(scr_display_geometry().columns - 2, kWrapMax);
     int widest = 0;
-    const std::vector<std::string> lines = text_lines(*body != '\0' ? body : " ", &widest);
+    const std::vector<std::string> lines = msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest);
 
     const int internal = scr_open_internal_set(1);
+    zoom_resume();
     const int opened = sm_r_window("ixmsgbox", 0, 0);
     scr_open_internal_set(internal);
     msgbox_keys_save();
@@ -234,29 +287,23 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
     }
     ScreenRecord* box = scr_current();
     FieldRecord* fields[MSGBOX_MAX_BUTTONS] = {};
-    bool complete = box != nullptr && scr_field_by_name("message", box) != nullptr;
+    FieldRecord* message = box != nullptr ? scr_field_by_name("message", box) : nullptr;
+    bool complete = message != nullptr;
     for (int i = 0; i < MSGBOX_MAX_BUTTONS && complete; ++i) {
         fields[i] = scr_field_by_name(("button" + std::to_string(i + 1)).c_str(), box);
         complete = fields[i] != nullptr;
     }
     if (!complete) {
-        const int again = scr_open_internal_set(1);
-        sm_close_screen();
-        scr_open_internal_set(again);
-        msgbox_keys_restore();
+        box_close();
         return -1;
     }
-    buttons_place(box, fields, set, buttons);
+    box_layout(box, fields, message, set, buttons, default_index, lines, widest, box_title(title, options));
     if (*body != '\0')
-        for (size_t i = 0; i < lines.size(); ++i) sm_i_putfield("message", static_cast<int>(i) + 1, lines[i].c_str());
-    sm_n_gofield(("button" + std::to_string(default_index + 1)).c_str());
+        for (size_t i = 0; i < lines.size(); ++i) msg_put_line(lines[i].c_str(), static_cast<int>(i) + 1);
 
-    const int answer = box_key_loop(box, fields, set, buttons);
-
-    const int again = scr_open_internal_set(1);
-    sm_close_screen();
-    scr_open_internal_set(again);
-    msgbox_keys_restore();
+    const int answer = box_key_loop(set);
+    box_close();
+    zoom_leave_if_moved();
     return answer;
 }
 

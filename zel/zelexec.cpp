@@ -20,6 +20,7 @@
 #include "foundation/textutil.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
+#include "sm_msg.h"
 #include "sm_msgs.h"
 #include "zel/calc.h"
 #include "zel/calcref.h"
@@ -764,4 +765,4 @@ int zel_exec_error(ZelExecContext* context, int msgno) {
     return -1;
 }
 
-void zel_show_error(const char* text) { sm_err_print(text, 1); }
+void zel_show_error(const char* text) { sm_qui_msg(text); }

@@ -12,6 +12,7 @@
 #include "interaction/keysource.h"
 #include "props/objhdr.h"
 #include "screens/msgline.h"
+#include "sm_date.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
 #include "sm_msg.h"
@@ -181,6 +182,43 @@ TEST_F(MsgLineTest, TheElapsedTimeFollowsTheClockWhileKeysAreAwaited) {
     sb_clock_tick();
     EXPECT_EQ(status().substr(71), "00:01:05");
     inp_clock_set(previous);
+}
+
+TEST_F(MsgLineTest, TheElapsedTimeAdvancesWhileAKeyIsAwaited) {
+    ASSERT_GE(sm_sb_insert(0, SBS_ELAPSED, 8), 0);
+    EXPECT_EQ(status().substr(71), "00:00:00");
+    // The key arrives after 65 seconds on the terminal's clock; the section's
+    // once-a-second timer runs during the wait.
+    term_.key_at(term_.now() + 65000, 'k');
+    EXPECT_EQ(sm_getkey(), 'k');
+    EXPECT_EQ(status().substr(71), "00:01:05");
+}
+
+TEST_F(MsgLineTest, TheClockShowsTheTimeOfDayInItsFormat) {
+    const int at = sm_sb_insert(0, SBS_CLOCK, 8);
+    ASSERT_GE(at, 0);
+    // The time of day in the default format; read around the display so that
+    // a minute that turns in between does not matter.
+    const std::string before = sm_sdtime("y%h:%0M%p");
+    const std::string shown = status();
+    const std::string after = sm_sdtime("y%h:%0M%p");
+    std::string section = shown.size() > 71 ? shown.substr(71) : "";
+    section.erase(0, section.find_first_not_of(' ') == std::string::npos ? section.size() : section.find_first_not_of(' '));
+    // The section is eight columns wide: the time as far as it fits.
+    EXPECT_TRUE(section == before.substr(0, 8) || section == after.substr(0, 8)) << section << " / " << before;
+    EXPECT_NE(section.find(':'), std::string::npos);
+    ASSERT_EQ(sm_sb_format(at, "%0h-%0M"), 0);
+    sb_clock_tick();
+    EXPECT_NE(status().substr(71).find('-'), std::string::npos);
+}
+
+TEST_F(MsgLineTest, AnAbortDropsTheMessage) {
+    sm_isabort(ABT_ON);
+    term_.type_at(term_.now() + 100, " ");
+    sm_emsg("%Mdnot shown");
+    EXPECT_EQ(term_.pending_input(), 1u);  // no acknowledgement was awaited
+    EXPECT_EQ(status(), "");
+    sm_isabort(ABT_OFF);
 }
 
 TEST_F(MsgLineTest, PushAndPopReplaceTheWholeBar) {

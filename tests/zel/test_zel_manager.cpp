@@ -137,7 +137,7 @@ TEST_F(ZelManager, LoadErrorsInsideZelAreShownUnlessQuiet) {
         int flags, plain;
         const char* shown;
     } cases[] = {
-        {0, 1, "Cannot find file (gone) \n"},
+        {0, 1, "Cannot find file (gone)\n"},
         {ZEL_LOAD_QUIET, 1, ""},
         {ZEL_LOAD_QUIET, 0, ""},
     };
@@ -162,7 +162,8 @@ TEST_F(ZelManager, CompileErrorIsShownWithItsLineAndFailsTheLoad) {
     const std::string src = source("bad", "x = 1\n\nfoo bar\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(sm_zelload(src.c_str()), 32909);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"=\" expected%NLine 3 of " + src + ":%Nfoo bar\n");
+    // Shown as a message: "%N" breaks the line, continuation lines are indented.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"=\" expected\n        Line 3 of " + src + ":\n        foo bar\n");
     EXPECT_EQ(zel_mm().loaded, nullptr);
 }
 
@@ -226,7 +227,13 @@ TEST_F(ZelManager, IncludeCyclesStopAtTheDepthLimit) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(sm_zelload(path.c_str()), 32850);
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shown, "Exceeds allowable stack depth. File: " + path + " line: 2 include " + path + "\n");
+    // The message is wrapped at column 72 (where depends on the directory's
+    // length): compared with its continuation breaks taken out.
+    std::string joined = shown;
+    for (size_t at = joined.find("\n        "); at != std::string::npos; at = joined.find("\n        "))
+        joined.replace(at, 9, " ");
+    EXPECT_EQ(joined, "Exceeds allowable stack depth. File: " + path + " line: 2 include " + path + "\n");
+    EXPECT_NE(shown.find("\n        "), std::string::npos);
     EXPECT_EQ(zel_mm().loaded, nullptr);
     EXPECT_EQ(zel_mm().load_depth, 0);
     EXPECT_EQ(zel_mm().includes_active, 0);
@@ -253,7 +260,7 @@ TEST_F(ZelManager, MissingIncludeIsShownOnceAndFailsTheModule) {
     const std::string main = source("main", "include " + gone + "\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(sm_zelload(main.c_str()), 32850);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot find file (" + gone + ") \n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot find file (" + gone + ")\n");
     EXPECT_EQ(zel_mm().loaded, nullptr);
 }
 

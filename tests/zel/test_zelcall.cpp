@@ -54,7 +54,8 @@ TEST_F(ZelCall, RuntimeErrorGivesOneReportNamingProcedureAndLine) {
     EXPECT_EQ(call_capturing("broken(4)", &shown), -1);
     EXPECT_EQ(count_of(shown, "Division by zero"), 1) << shown;
     // The report splits the statement where the calculator found the error.
-    EXPECT_EQ(shown, "Division by zero%NLine 6 of " + path + " (proc broken(n)) :%Nreturn a  <<< / 0\n") << shown;
+    EXPECT_EQ(shown, "Division by zero\n        Line 6 of " + path + " (proc broken(n)) :\n        return a  <<< / 0\n")
+        << shown;
 }
 
 TEST_F(ZelCall, RunStateThatIsNotNegativeSilencesReports) {

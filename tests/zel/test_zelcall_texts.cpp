@@ -100,7 +100,7 @@ TEST_F(ZelTexts, InstalledFunctionNamesRunZelProcedures) {
     // the plain form, though no Zel runs.
     testing::internal::CaptureStderr();
     EXPECT_EQ(ufn_call(IK_FIELD_FUNCS, ufn_lookup(IK_FIELD_FUNCS, "not_anywhere"), 0, record), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot find file (not_anywhere) \n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot find file (not_anywhere)\n");
 
     CalcValue value{};
     ASSERT_EQ(zel_call_ctrl_value("control(5)", &value), 0);

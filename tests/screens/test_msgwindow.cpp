@@ -1,0 +1,404 @@
+// The message window ("ixmessage") and the message box screen ("ixmsgbox")
+// fitted to their texts and buttons, the message directives, the error-display
+// hook and the help window of a wrong key, on the character-cell display with
+// the scripted terminal. The screens are built as the system library ships
+// them: push buttons first, the protected array "message" last.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/install.h"
+#include "foundation/msgdisplay.h"
+#include "foundation/msgtable.h"
+#include "foundation/statusbar.h"
+#include "interaction/keycodes.h"
+#include "interaction/keyhandler.h"
+#include "props/objhdr.h"
+#include "screens/fieldindex.h"
+#include "screens/memform.h"
+#include "screens/msgbox.h"
+#include "screens/msgline.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_msg.h"
+#include "sm_msgbox.h"
+#include "test_display_support.h"
+
+namespace {
+
+using display_test::DisplayTest;
+using ost_test::ScreenBuilder;
+
+constexpr int kStatusRow = 24;
+
+// What the display showed when the first key was read.
+struct Snapshot {
+    bool taken = false;
+    std::string name;
+    int lines = 0, columns = 0;
+    std::vector<std::string> rows;   // the terminal's lines
+    struct Button {
+        bool shown;
+        int line, column, length;
+        std::string text;
+        int key;                      // ATTR_KEY, -1 none
+    };
+    std::vector<Button> buttons;      // by the names asked for
+    std::vector<std::string> message; // the occurrences of "message"
+    std::string title;
+    std::string current;              // the field the cursor is on
+};
+
+Snapshot g_snap;
+std::vector<std::string> g_button_names;
+const ost_test::ScriptTerminal* g_term = nullptr;
+
+// An element's text without the blanks around it (button labels are centred).
+std::string field_text(const ElementRecord& e) {
+    std::string text(e.text, static_cast<size_t>(e.field->length));
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    return text;
+}
+
+int snapshot_hook(int key) {
+    if (g_snap.taken) return key;
+    g_snap.taken = true;
+    for (int row = 0; row < 25; ++row) g_snap.rows.push_back(g_term->line(row));
+    ScreenRecord* s = scr_current();
+    if (s == nullptr) return key;
+    g_snap.name = s->name != nullptr ? s->name : "";
+    g_snap.lines = s->lines;
+    g_snap.columns = s->columns;
+    char title[256] = "";
+    if (edit_text(s->header.ext, ATTR_CODE_TITLE, title, sizeof title) >= 0) g_snap.title = title;
+    for (const std::string& b : g_button_names) {
+        FieldRecord* f = scr_field_by_name(b.c_str(), s);
+        if (f == nullptr) continue;
+        const uint8_t* item = edit_find(f->header.ext, ATTR_KEY);
+        g_snap.buttons.push_back({(f->widget_flags & WIDGET_HIDDEN_MASK) == 0, f->elements[0].line,
+                                  f->elements[0].column, f->length, field_text(f->elements[0]),
+                                  item != nullptr ? (item[2] << 8) | item[3] : -1});
+    }
+    if (FieldRecord* m = scr_field_by_name("message", s); m != nullptr)
+        for (int i = 0; i < m->element_count; ++i) g_snap.message.push_back(field_text(m->elements[i]));
+    if (s->current_element != nullptr) {
+        char current[256] = "";
+        edit_text(s->current_element->field->header.ext, EDIT_CODE_NAME, current, sizeof current);
+        g_snap.current = current;
+    }
+    return key;
+}
+
+int shows(const Snapshot& s, const std::string& text) {
+    int n = 0;
+    for (const std::string& row : s.rows) n += row.find(text) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+class MsgWindowTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        ASSERT_EQ(key_tables_init(), 0);
+        msgl_reset();
+        msg_busy = 0;
+        msg_no_display = 0;
+        if (sb_current() == nullptr) {
+            ASSERT_EQ(sb_create(), 0);
+        }
+        ScreenBuilder window("ixmessage", 8, 40);
+        window.border(7);
+        window.field("ok", 6, 10, 8).widget(WT_PUSH_BUTTON);
+        window.field("cancel", 6, 20, 8).widget(WT_PUSH_BUTTON);
+        window.field("message", 1, 2, 30).array(4).protect(PROT_ALL);
+        window_ = window.bytes();
+        ASSERT_EQ(memform_add("ixmessage", window_.data(), static_cast<long>(window_.size())), 0);
+        ScreenBuilder box("ixmsgbox", 10, 60);
+        box.border(7);
+        for (int i = 1; i <= 5; ++i) box.field("button" + std::to_string(i), 8, 2 + 10 * i, 8).widget(WT_PUSH_BUTTON);
+        box.field("message", 1, 2, 50).array(5).protect(PROT_ALL);
+        box_ = box.bytes();
+        ASSERT_EQ(memform_add("ixmsgbox", box_.data(), static_cast<long>(box_.size())), 0);
+        g_snap = Snapshot{};
+        g_term = &term_;
+        ASSERT_EQ(ufn_install_hook(IK_KEY_CHANGE, ufn_from(snapshot_hook)), 0);
+    }
+    void TearDown() override {
+        ufn_install_hook(IK_KEY_CHANGE, nullptr);
+        g_term = nullptr;
+        memform_clear();
+        msgl_reset();
+        for (int n : {SM_SP1, SM_SP2, SM_MESSAGE_TITLE, 33044}) sm_msg_set(n, nullptr);
+        DisplayTest::TearDown();
+    }
+    void keys(const std::vector<int>& codes) {
+        for (size_t i = 0; i < codes.size(); ++i) term_.key_at(term_.now() + 10 * static_cast<uint32_t>(i + 1), codes[i]);
+    }
+    std::string status() {
+        sm_flush();
+        std::string line = term_.line(kStatusRow);
+        line.erase(line.find_last_not_of(' ') + 1);
+        return line;
+    }
+    std::vector<uint8_t> window_, box_;
+};
+
+// ---- Message boxes ---------------------------------------------------------------------
+
+TEST_F(MsgWindowTest, TheBoxIsFittedToItsTextAndButtons) {
+    g_button_names = {"button1", "button2", "button3", "button4", "button5"};
+    sm_msg_set(33044, "Question");
+    keys({XMIT});
+    EXPECT_EQ(sm_message_box("Save the changes?", "Orders", SM_MB_YESNOCANCEL | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2,
+                             nullptr),
+              SM_IDNO);
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.name, "ixmsgbox");
+    // Five lines more than the text; as wide as the buttons (5 + 4 + 8, one
+    // column each and 5 more), the text (17 + 4) or the title, the widest.
+    EXPECT_EQ(g_snap.lines, 6);
+    EXPECT_EQ(g_snap.columns, 25);
+    EXPECT_EQ(g_snap.title, " Question Orders ");
+    // Buttons on the line before the last, a gap of (25 - 17 - 4) / 4 = 1
+    // between them, the first at the gap plus 2; each answers its code.
+    ASSERT_EQ(g_snap.buttons.size(), 5u);
+    const struct {
+        int column, length;
+        const char* text;
+        int key;
+    } want[] = {{3, 5, "Yes", SM_IDYES}, {9, 4, "No", SM_IDNO}, {14, 8, "Cancel", SM_IDCANCEL}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(want[i].text);
+        EXPECT_TRUE(g_snap.buttons[i].shown);
+        EXPECT_EQ(g_snap.buttons[i].line, 4);
+        EXPECT_EQ(g_snap.buttons[i].column, want[i].column);
+        EXPECT_EQ(g_snap.buttons[i].length, want[i].length);
+        EXPECT_EQ(g_snap.buttons[i].text, want[i].text);
+        EXPECT_EQ(g_snap.buttons[i].key, want[i].key);
+    }
+    EXPECT_FALSE(g_snap.buttons[3].shown);
+    EXPECT_FALSE(g_snap.buttons[4].shown);
+    EXPECT_EQ(g_snap.message, std::vector<std::string>{"Save the changes?"});
+    EXPECT_EQ(g_snap.current, "button2");  // the default button
+    EXPECT_EQ(shows(g_snap, "Save the changes?"), 1);
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+TEST_F(MsgWindowTest, ALongBoxTextIsBrokenIntoLinesOfTheMessageArray) {
+    const std::string text = std::string(60, 'a') + " " + std::string(30, 'b') + "%Nlast";
+    keys({XMIT});
+    EXPECT_EQ(sm_message_box(text.c_str(), "", SM_MB_OK, nullptr), SM_IDOK);
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.message, (std::vector<std::string>{std::string(60, 'a'), std::string(30, 'b'), "last"}));
+    EXPECT_EQ(g_snap.lines, 8);
+    EXPECT_EQ(g_snap.columns, 64);
+}
+
+TEST_F(MsgWindowTest, TabMovesBetweenTheButtons) {
+    keys({TAB, TAB, XMIT});
+    EXPECT_EQ(sm_message_box("Apply?", "t", SM_MB_YESALLNOALLCANCEL, nullptr), SM_IDNO);
+}
+
+// ---- The message window --------------------------------------------------------------------
+
+TEST_F(MsgWindowTest, AMessageTooLongForTheStatusLineOpensTheWindow) {
+    g_button_names = {"ok", "cancel"};
+    sm_msg_set(SM_MESSAGE_TITLE, "Message");
+    const std::string text = std::string(50, 'x') + " " + std::string(50, 'y');
+    keys({' '});
+    sm_emsg(text.c_str());
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.name, "ixmessage");
+    EXPECT_EQ(g_snap.title, "Message");
+    EXPECT_EQ(g_snap.message, (std::vector<std::string>{std::string(50, 'x'), std::string(50, 'y')}));
+    // Two text lines: line value 4, the window 4 + 3 lines; as wide as the
+    // widest line from column 3, plus 2.
+    EXPECT_EQ(g_snap.lines, 7);
+    EXPECT_EQ(g_snap.columns, 55);
+    ASSERT_EQ(g_snap.buttons.size(), 2u);
+    // The OK button is centred on line 5 and closes the window (EXIT).
+    EXPECT_EQ(g_snap.buttons[0].text, "Ok");
+    EXPECT_EQ(g_snap.buttons[0].line, 5);
+    EXPECT_EQ(g_snap.buttons[0].column, (55 - 4) / 2);
+    EXPECT_EQ(g_snap.buttons[0].key, EXIT);
+    EXPECT_FALSE(g_snap.buttons[1].shown);
+    EXPECT_EQ(g_snap.current, "ok");
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(msg_busy, 0);
+}
+
+TEST_F(MsgWindowTest, TheOkButtonClosesTheWindow) {
+    keys({XMIT});
+    sm_emsg("one%Ntwo");
+    EXPECT_TRUE(g_snap.taken);
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+TEST_F(MsgWindowTest, ALineBreakInAMessageGivesTheWindowTwoLines) {
+    keys({' '});
+    sm_emsg("first line%Nsecond line");
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"first line", "second line"}));
+}
+
+TEST_F(MsgWindowTest, AWindowPositionIsRelativeToTheCurrentScreenWhenSigned) {
+    show(ScreenBuilder("base", 20, 70).field("f", 1, 1, 5).build(), 3, 10);
+    keys({' '});
+    sm_emsg("%W(+2,+5)placed");
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.name, "ixmessage");
+    EXPECT_EQ(shows(g_snap, "placed"), 1);
+    // Without a border on the base screen the window's first line is line 5 (its
+    // border), the text one line and two columns inside.
+    EXPECT_NE(g_snap.rows[6].find("placed"), std::string::npos) << g_snap.rows[6];
+}
+
+TEST_F(MsgWindowTest, AQuestionInTheWindowHasYesAndNo) {
+    g_button_names = {"ok", "cancel"};
+    const std::string question = std::string(70, 'q') + " " + std::string(20, 'r') + "?";
+    keys({XMIT});
+    EXPECT_EQ(sm_query_msg(question.c_str()), 'y');
+    ASSERT_TRUE(g_snap.taken);
+    ASSERT_EQ(g_snap.buttons.size(), 2u);
+    EXPECT_EQ(g_snap.buttons[0].text, "Yes");
+    EXPECT_EQ(g_snap.buttons[1].text, "No");
+    EXPECT_TRUE(g_snap.buttons[1].shown);
+    EXPECT_EQ(g_snap.buttons[0].line, g_snap.buttons[1].line);
+    g_snap = Snapshot{};
+    keys({EXIT});
+    EXPECT_EQ(sm_query_msg(question.c_str()), 'n');
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+// ---- Acknowledgement and the help window ------------------------------------------------------
+
+TEST_F(MsgWindowTest, TheFirstWrongKeyOpensTheHelpWindow) {
+    sm_msg_set(SM_SP1, "Wrong key");
+    sm_msg_set(SM_SP2, "Press the space bar");
+    opt_set_direct(ER_SP_WIND, 1);
+    // The snapshot is taken at the second key, inside the help window.
+    keys({'x', ' '});
+    g_snap.taken = true;
+    int calls = 0;
+    static int* counter = nullptr;
+    counter = &calls;
+    ufn_install_hook(IK_KEY_CHANGE, ufn_from(+[](int key) {
+                         if (++*counter == 2) {
+                             g_snap.taken = false;
+                             snapshot_hook(key);
+                         }
+                         return key;
+                     }));
+    sm_emsg("%Mdread me");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(g_snap.name, "ixmessage");
+    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"Wrong key", "Press the space bar"}));
+    EXPECT_EQ(controls_of(TIO_C_BELL), 0);
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(MsgWindowTest, WithoutTheHelpWindowAWrongKeyRings) {
+    opt_set_direct(ER_SP_WIND, 0);
+    keys({'x', 'y', ' '});
+    sm_emsg("%Mdread me");
+    EXPECT_EQ(controls_of(TIO_C_BELL), 2);
+    EXPECT_EQ(term_.pending_input(), 0u);
+}
+
+// ---- Directives -----------------------------------------------------------------------------
+
+struct DirectiveCase {
+    const char* text;
+    const char* rest;
+    bool bell;
+    int ack_mode;   // with ER_KEYUSE 0
+    int timeout;
+    const char* kind;
+    bool window;
+};
+const DirectiveCase kDirectiveCases[] = {
+    {"%Bhello", "hello", true, 0, 0, "", false},
+    {"%Muhello", "hello", false, 1, 0, "", false},
+    {"%Mu%Mdhello", "hello", false, 0, 0, "", false},
+    {"%Mt5hello", "hello", false, 0, 5, "", false},
+    {"%Mt(25)hello", "hello", false, 0, 25, "", false},
+    {"%Mthello", "hello", false, 0, 10, "", false},
+    {"%Tqhello", "hello", false, 0, 0, "q", false},
+    {"%T(yn)hello", "hello", false, 0, 0, "(yn)", false},
+    {"%B%Mt5%Wthere", "there", true, 0, 5, "", true},
+    {"%W%Bhello", "%Bhello", false, 0, 0, "", true},  // %W comes last
+    {"%%hello", "%%hello", false, 0, 0, "", false},
+    {"%", "%", false, 0, 0, "", false},
+    {"%M", "%M", false, 0, 0, "", false},
+    {"%T", "%T", false, 0, 0, "", false},
+};
+
+TEST(MsgDirectives, TheyAreTakenOffTheFrontOfTheText) {
+    for (const DirectiveCase& c : kDirectiveCases) {
+        SCOPED_TRACE(c.text);
+        const MsgDirectives d = msg_directives_parse(c.text, 0);
+        EXPECT_STREQ(d.text, c.rest);
+        EXPECT_EQ(d.bell, c.bell);
+        EXPECT_EQ(d.ack_mode, c.ack_mode);
+        EXPECT_EQ(d.timeout, c.timeout);
+        EXPECT_STREQ(d.kind, c.kind);
+        EXPECT_EQ(d.window, c.window);
+    }
+}
+
+TEST_F(MsgWindowTest, ADialogKindIsNotShown) {
+    keys({' '});
+    sm_emsg("%Teplain");
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.name, "");  // on the status line, no window
+    EXPECT_EQ(g_snap.rows[kStatusRow].rfind("plain", 0), 0u) << g_snap.rows[kStatusRow];
+}
+
+// ---- The error-display hook ---------------------------------------------------------------------
+
+struct HookCall {
+    int number;
+    std::string text;
+    intptr_t labelled;
+};
+std::vector<HookCall> g_hook_calls;
+int g_hook_answer = 1;
+
+int error_hook(int number, void* text, void* labelled) {
+    g_hook_calls.push_back({number, static_cast<const char*>(text), reinterpret_cast<intptr_t>(labelled)});
+    return g_hook_answer;
+}
+
+TEST_F(MsgWindowTest, TheErrorDisplayHookTakesTheMessageFirst) {
+    g_hook_calls.clear();
+    g_hook_answer = 1;
+    ASSERT_EQ(ufn_install_hook(IK_ERROR_DISPLAY, ufn_from(error_hook)), 0);
+    sm_qui_msg("%Btaken");
+    sm_msg_set(32900, "numbered");
+    sm_femsg(32900, nullptr);
+    ASSERT_EQ(g_hook_calls.size(), 2u);
+    EXPECT_EQ(g_hook_calls[0].text, "taken");  // without its directives
+    EXPECT_EQ(g_hook_calls[0].labelled, 1);
+    EXPECT_EQ(g_hook_calls[0].number, -1);
+    EXPECT_EQ(g_hook_calls[1].text, "numbered");
+    EXPECT_EQ(g_hook_calls[1].labelled, 0);
+    EXPECT_EQ(g_hook_calls[1].number, 32900);
+    EXPECT_EQ(g_snap.taken, false);  // no key was awaited
+    EXPECT_EQ(status(), "");
+    // A hook that answers 0 leaves the message to the display.
+    g_hook_answer = 0;
+    msg_no_display = 1;
+    testing::internal::CaptureStderr();
+    sm_emsg("shown too");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown too\n");
+    EXPECT_EQ(g_hook_calls.size(), 3u);
+    msg_no_display = 0;
+    ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
+    sm_msg_set(32900, nullptr);
+}
+
+}  // namespace
