@@ -9,25 +9,15 @@ export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}
 export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOST_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
-if [ -x "$build/app/ostrun32" ]; then
-  # The sample application (examples/README.md) in this terminal. Its database
-  # is made on the first run in build/examples/run and kept between runs.
-  work=$build/examples/run
-  mkdir -p "$work"
-  cd "$work"
-  export SMBASE=$build/base
-  export SMFLIBS=$build/examples/sample.lib
-  # The search path finds the sample's module and the system library.
-  export SMPATH="$build/examples|$build/base"
-  export SMINITZEL=sample.zel
-  # Arguments, when given, replace the start screen.
-  exec "$build/app/ostrun32" "${@:-stock}" -ini "$build/examples/sample.ini"
-fi
-# Until the runtime program starts applications, the main job runs the sample
-# stock list on the built-in engine through the engine's SQL tool.
-work=$build/sample
-rm -rf "$work"
+# The sample application (examples/README.md) in this terminal. Its database
+# is made on the first run in build/examples/run and kept between runs.
+work=$build/examples/run
 mkdir -p "$work"
 cd "$work"
-echo "CREATE DATABASE stock" | "$build/tools/vdbsql" @SYSTEM
-"$build/tools/vdbsql" -e stock "$here/data/sample/stock.sql"
+export SMBASE=$build/base
+export SMFLIBS=$build/examples/sample.lib
+# The search path finds the sample's module and the system library.
+export SMPATH="$build/examples|$build/base"
+export SMINITZEL=sample.zel
+# Arguments, when given, replace the start screen.
+exec "$build/app/ostrun32" "${@:-stock}" -ini "$build/examples/sample.ini"
