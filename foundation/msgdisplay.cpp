@@ -13,6 +13,7 @@
 #include "foundation/install.h"
 #include "foundation/standins.h"
 #include "interaction/dispflush.h"
+#include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
 #include "screens/msgbox.h"
@@ -484,6 +485,11 @@ int msg_display(const char* text, int labelled, int number) {
     const char* label = labelled ? msg_error_label() : "";
     if (labelled && d.kind[0] == '\0') std::strcpy(d.kind, "e");
 
+    // A zoom that was left is taken up for the message and looked at again after.
+    ScreenRecord* current = scr_current();
+    const bool zoom = current != nullptr && (current->flags & kCursorOffFlag) == 0 && !no_display;
+    if (zoom) zoom_resume();
+
     bool handled = false;
     if (const InstalledFunction* hook = inst_hook_get(IK_ERROR_DISPLAY); hook != nullptr) {
         InstalledFunction entry = *hook;
@@ -496,6 +502,7 @@ int msg_display(const char* text, int labelled, int number) {
         show_and_wait(label, labelled != 0, d);
         msg_window_close();
     }
+    if (zoom) zoom_leave_if_moved();
     msg_busy = 0;
     msgl_enable(updates);
     msgl_redraw();

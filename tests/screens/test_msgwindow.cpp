@@ -23,6 +23,7 @@
 #include "sm_keys.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
+#include "sm_window.h"
 #include "test_display_support.h"
 
 namespace {
@@ -89,6 +90,13 @@ int snapshot_hook(int key) {
         g_snap.current = current;
     }
     return key;
+}
+
+// A key's routing bits (read by setting them and putting them back).
+int routing_of(int key) {
+    const int bits = sm_keyoption(key, KEY_ROUTING, 0);
+    sm_keyoption(key, KEY_ROUTING, bits);
+    return bits;
 }
 
 int shows(const Snapshot& s, const std::string& text) {
@@ -270,6 +278,22 @@ TEST_F(MsgWindowTest, AQuestionInTheWindowHasYesAndNo) {
     g_snap = Snapshot{};
     keys({EXIT});
     EXPECT_EQ(sm_query_msg(question.c_str()), 'n');
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+TEST_F(MsgWindowTest, AWindowOfMwindowStaysOpenForItsCaller) {
+    const int routing = routing_of(XMIT);
+    ASSERT_EQ(sm_mwindow("%Tinotice", 2, 3), 0);
+    ScreenRecord* window = scr_current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->name, "ixmessage");
+    FieldRecord* message = scr_field_by_name("message", window);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(field_text(message->elements[0]), "notice");
+    EXPECT_EQ(msg_busy, 0);
+    // Nothing waits in it, so the keys are as the caller had them.
+    EXPECT_EQ(routing_of(XMIT), routing);
+    sm_close_screen();
     EXPECT_EQ(scr_current(), nullptr);
 }
 
