@@ -115,6 +115,9 @@ void wait_for_acknowledgement(bool in_window) {
         }
         sm_bel();
     }
+    // The help window goes first, so that the keys it changed come back before
+    // those changed for the wait.
+    if (help_offered && in_window) msg_window_close();
     if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     if (saved_ack >= 0) sm_keyoption(ack, KEY_ROUTING, saved_ack);
 }

@@ -325,6 +325,19 @@ TEST_F(MsgWindowTest, TheFirstWrongKeyOpensTheHelpWindow) {
     EXPECT_EQ(status(), "");
 }
 
+TEST_F(MsgWindowTest, TheKeysAreAsBeforeAfterTheHelpWindow) {
+    opt_set_direct(ER_SP_WIND, 1);
+    opt_set_direct(ER_ACK_KEY, XMIT);
+    const int xmit = routing_of(XMIT);
+    const int mouse = routing_of(MOUS);
+    keys({'x', XMIT});
+    sm_emsg("%Mdread me");
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(routing_of(XMIT), xmit);
+    EXPECT_EQ(routing_of(MOUS), mouse);
+}
+
 TEST_F(MsgWindowTest, WithoutTheHelpWindowAWrongKeyRings) {
     opt_set_direct(ER_SP_WIND, 0);
     keys({'x', 'y', ' '});
