@@ -26,6 +26,7 @@ class CursorOptions : public DbiTest {
 protected:
     void SetUp() override {
         DbiTest::SetUp();
+        rec.on_init = [](EngineRecord& e) { e.max_cursors = 8; };
         ASSERT_EQ(rec.register_engine(), 0);
         ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
         cursor = rec.record()->conn->default_cursor;
@@ -252,6 +253,20 @@ TEST_F(CursorOptions, ColumnNamesArePutIntoTheirItems) {
     EXPECT_EQ(value("first"), "alpha");
     EXPECT_EQ(value("second"), "bra");  // cut to the field
     EXPECT_EQ(rec.log_of(DMOP_DESCRIBE_COLUMN).size(), 3u);
+}
+
+TEST_F(CursorOptions, StatementsArriveThroughTheInterpreter) {
+    ASSERT_EQ(dm_dbms("START 4"), 0);
+    EXPECT_EQ(cursor->start_row, 4);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c2 FOR SELECT a FROM t"), 0);
+    CursorRecord* named = dbi_cursor_find("c2");
+    ASSERT_NE(named, nullptr);
+    ASSERT_EQ(dm_dbms("WITH CURSOR c2 OCCUR 3 MAX 2"), 0);
+    EXPECT_EQ(named->occur_first, 3);
+    EXPECT_EQ(named->occur_max, 2);
+    EXPECT_EQ(cursor->occur_first, 1);
+    shown_by([] { EXPECT_NE(dm_dbms("CATQUERY TO"), 0); });
+    EXPECT_EQ(retcode(), kArgsNeeded);
 }
 
 TEST_F(CursorOptions, ListsGoWithTheirCursor) {
