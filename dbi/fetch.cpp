@@ -281,6 +281,7 @@ int dbi_cursor_describe(CursorRecord* cursor) {
     DbiColumnNode** tail = &cursor->columns;
     char* scratch = dbi_scratch_buffer();
     for (int i = 1; i <= count; ++i) {
+        scratch[0] = '\0';
         engine->index = i;
         engine->len = DBI_NAME_MAX;
         engine->data = scratch;
@@ -299,7 +300,13 @@ int dbi_cursor_describe(CursorRecord* cursor) {
             cursor->columns = nullptr;
             return result;
         }
+        // A name of length 0 ends the list; so does an empty name, which is
+        // all an engine that does not describe columns leaves (its count
+        // then stays INT_MAX, and the list would never end).
         if (engine->len <= 0) break;
+        const char* described_name = engine->data != nullptr ? engine->data : "";
+        int name_length = engine->len < DBI_NAME_MAX ? engine->len : DBI_NAME_MAX;
+        if (strnlen(described_name, static_cast<size_t>(name_length)) == 0) break;
         auto* node = static_cast<DbiColumnNode*>(zalloc(sizeof(DbiColumnNode)));
         if (node == nullptr) {
             dbi_columns_free(cursor->columns);
@@ -310,8 +317,8 @@ int dbi_cursor_describe(CursorRecord* cursor) {
         node->width = engine->width;
         node->type = engine->type;
         node->target.kind = 255;
-        int len = engine->len < DBI_NAME_MAX ? engine->len : DBI_NAME_MAX;
-        std::memcpy(node->name, engine->data != nullptr ? engine->data : "", static_cast<size_t>(len));
+        size_t len = strnlen(described_name, static_cast<size_t>(name_length));
+        std::memcpy(node->name, described_name, len);
         node->name[len] = '\0';
         for (char* p = node->name; *p != '\0'; ++p) {
             if (engine->case_mode == 3) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));

@@ -1,6 +1,10 @@
-// Fetching typed rows into "@" values through SQL and CONTINUE paging.
+// Fetching typed rows into fields, arrays and "@" values, paging with
+// CONTINUE, and statements with two result sets.
 #include "dbi/exchange.h"
+#include "dbi/sqlstmt.h"
 #include "dbi_test_support.h"
+#include "screens/fieldquery.h"
+#include "support/screenbuilder.h"
 
 namespace dbi_test {
 namespace {
@@ -93,6 +97,133 @@ TEST_F(FetchTest, HexEncodingAndDecoding) {
     EXPECT_EQ(dbi_hex_decode(back, 4, "ABC"), 2);
     EXPECT_EQ(back[0], 0x0A);
     EXPECT_EQ(back[1], 0xBC);
+}
+
+// A form with a single field, an array of three and a hexadecimal field.
+ost_test::ScreenPtr fetch_form() {
+    ost_test::ScreenBuilder b("fetchform", 10, 40);
+    b.field("title", 1, 1, 20)
+        .field("qty", 2, 1, 6).array(3)
+        .field("pic", 6, 1, 8).attr_bytes(ATTR_FTYPE, {13});
+    return b.build();
+}
+
+std::string field_text(const char* name, int occurrence = 1) {
+    char buffer[256] = "";
+    if (sm_i_getfield(buffer, name, occurrence) < 0) return "<none>";
+    return buffer;
+}
+
+TEST_F(FetchTest, ASingleFieldAndAHexadecimalFieldTakeOneRow) {
+    ost_test::StackedScreens stack;
+    stack.push(fetch_form());
+    RecResultSet set;
+    set.columns = {{"title", 2, 20, 20}, {"qty", 5, 2, 6}, {"pic", 20, 2, 4}};
+    set.rows = {{"first", "1", std::string("\x0A\xFF", 2)}, {"second", "2", std::string("\x01\x02", 2)}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT title, qty, pic FROM t"), 0);
+    EXPECT_EQ(field_text("title"), "first");
+    EXPECT_EQ(field_text("pic"), "0AFF");
+    EXPECT_EQ(field_text("qty", 1), "1");
+    EXPECT_EQ(field_text("qty", 2), "") << "the single field limits the page to one row";
+}
+
+TEST_F(FetchTest, StartAndOccurChooseRowsAndOccurrences) {
+    ost_test::StackedScreens stack;
+    stack.push(fetch_form());
+    RecResultSet set;
+    set.columns = {{"qty", 3, 4, 6}};
+    set.rows = {{"1"}, {"2"}, {"3"}, {"4"}};
+    struct Case {
+        const char* what;
+        const char* options;
+        std::vector<std::string> want;  // occurrences 1 to 3
+    };
+    const Case cases[] = {
+        {"from the first row", "", {"1", "2", "3"}},
+        {"START skips rows", "START 3", {"3", "4", ""}},
+        {"OCCUR from the second occurrence", "OCCUR 2", {"", "1", "2"}},
+        {"OCCUR with a maximum", "OCCUR 1 MAX 2", {"1", "2", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 1; k <= 3; ++k) sm_i_putfield("qty", k, "");
+        ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT qty FROM t"), 0);
+        if (c.options[0] != '\0') {
+            ASSERT_EQ(dm_dbms((std::string("WITH CURSOR k ") + c.options).c_str()), 0);
+        }
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("EXECUTE k"), 0);
+        EXPECT_EQ(retcode(), 0);
+        EXPECT_EQ((std::vector<std::string>{field_text("qty", 1), field_text("qty", 2), field_text("qty", 3)}), c.want);
+        ASSERT_EQ(dm_dbms("CLOSE CURSOR k"), 0);
+    }
+}
+
+TEST_F(FetchTest, NullEmptyTextAndNumbersInArrayOccurrences) {
+    ost_test::StackedScreens stack;
+    ost_test::ScreenBuilder b("arrays", 10, 40);
+    b.field("label", 1, 1, 10).array(4).attr(ATTR_NULLFLD, "n?").field("amount", 1, 20, 10).array(4);
+    stack.push(b.build());
+    RecResultSet set;
+    set.columns = {{"label", 2 | 0x20, 10, 10}, {"amount", 8 | 0x20, 8, 12}};
+    set.rows = {{"a", "12.5"}, {"", "3"}, {std::nullopt, "-0.25"}, {"d", std::nullopt}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT label, amount FROM t"), 0);
+    EXPECT_EQ(field_text("label", 1), "a");
+    EXPECT_EQ(field_text("label", 2), "");
+    EXPECT_EQ(sm_i_null("label", 2), 0) << "an empty text is no NULL";
+    EXPECT_EQ(sm_i_null("label", 3), 1) << "NULL gives the null value";
+    EXPECT_EQ(field_text("amount", 1), "12.5");
+    EXPECT_EQ(field_text("amount", 2), "3");
+    EXPECT_EQ(field_text("amount", 3), "-0.25");
+    EXPECT_EQ(field_text("amount", 4), "");
+}
+
+TEST_F(FetchTest, AColumnWithoutATargetIsFetchedButNotMoved) {
+    make_value("@known", 2);
+    RecResultSet set;
+    set.columns = {{"@known", 2, 10, 10}, {"@unknown", 2, 10, 10}};
+    set.rows = {{"x", "y"}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT known, unknown FROM t"), 0);
+    EXPECT_EQ(value("@known", 1), "x");
+    EXPECT_EQ(value("@unknown"), "<none>");
+}
+
+TEST_F(FetchTest, ASelectIsExecutedOnceAndTwoResultSetsAreBothMoved) {
+    make_value("@a", 2);
+    make_value("@b", 2);
+    RecResultSet first;
+    first.columns = {{"@a", 2, 10, 10}};
+    first.rows = {{"a1"}};
+    RecResultSet second;
+    second.columns = {{"@b", 2, 10, 10}};
+    second.rows = {{"b1"}, {"b2"}};
+    rec.serve(first);
+    rec.serve(second);
+    rec.record()->caps |= DBI_CAP_REDESCRIBE;
+    ASSERT_EQ(dm_dbms("QUERY EXEC two_sets"), 0);
+    EXPECT_EQ(value("@a", 1), "a1");
+    EXPECT_EQ(value("@b", 1) + value("@b", 2), "b1b2");
+    EXPECT_EQ(rec.log_of(DMOP_PREPARE), (Lines{"PREPARE EXEC two_sets"}));
+    EXPECT_EQ(rec.log_of(DMOP_EXECUTE).size(), 2u) << "once per result set";
+    EXPECT_TRUE(rec.log_of(DMOP_EXEC_IMMEDIATE).empty());
+}
+
+TEST_F(FetchTest, ARunThatTheEngineSendsToACursorRunsOnce) {
+    make_value("@a", 1);
+    RecResultSet set;
+    set.columns = {{"@a", 2, 10, 10}};
+    set.rows = {{"x"}};
+    rec.serve(set);
+    rec.record()->caps |= DBI_CAP_ONE_STEP_SQL;
+    rec.answer_once(DMOP_EXEC_IMMEDIATE, RecAnswer::code(DBI_EXEC_USE_CURSOR));
+    ASSERT_EQ(dm_dbms("RUN SELECT a FROM t"), 0);
+    EXPECT_EQ(retcode(), 0);
+    EXPECT_EQ(value("@a"), "x");
+    EXPECT_EQ(rec.log_of(DMOP_EXEC_IMMEDIATE).size(), 1u);
+    EXPECT_EQ(rec.log_of(DMOP_EXECUTE).size(), 1u);
 }
 
 }  // namespace

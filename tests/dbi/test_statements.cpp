@@ -92,7 +92,7 @@ const StatementCase kStatementCases[] = {
     {"declare without a kind", {}, "DECLARE thing", {}, DM_BAD_CMD},
     {"declare a cursor", {"DECLARE CONNECTION c1"}, "DECLARE CURSOR c FOR SELECT 1", {"PREPARE SELECT 1"}, 0},
     {"a select through SQL runs on the default cursor", {"DECLARE CONNECTION c1"}, "SQL SELECT 1",
-     {"PREPARE SELECT 1", "EXECUTE", "COLUMN_COUNT"}, 0},
+     {"PREPARE SELECT 1", "EXECUTE", "COLUMN_COUNT", "DESCRIBE_COLUMN"}, 0},
     {"other SQL in one step", {"DECLARE CONNECTION c1"}, "SQL DELETE FROM t", {"EXEC_IMMEDIATE DELETE FROM t"}, 0},
     {"run in one step", {"DECLARE CONNECTION c1"}, "RUN UPDATE t SET a = 1", {"EXEC_IMMEDIATE UPDATE t SET a = 1"},
      0},

@@ -275,16 +275,21 @@ int RecEngine::dispatch(int op) {
 }
 
 int RecEngine::serve_op(int op, EngineRecord& e) {
+    // Without a served result set the engine answers as scripted.
+    if (!serving_ && op != DMOP_EXECUTE) return 0;
     switch (op) {
         case DMOP_EXECUTE:
             if (sets_.empty()) return 0;
             current_ = std::move(sets_.front());
             sets_.pop_front();
+            serving_ = true;
             next_row_ = 0;
             bound_.clear();
             if (e.cursor != nullptr) {
                 if (sets_.empty()) e.cursor->flags &= ~CUR_MORE_RESULTS;
                 else e.cursor->flags |= CUR_MORE_RESULTS;
+                // A set with columns is a result, whatever the statement's first word.
+                if (!current_.columns.empty()) e.cursor->flags |= CUR_SELECT_ACTIVE;
             }
             return 0;
         case DMOP_COLUMN_COUNT: e.index = static_cast<int>(current_.columns.size()); return 0;

@@ -78,7 +78,11 @@ struct RecResultSet {
 class RecEngine {
 public:
     // Result sets handed out by the following EXECUTEs, in order; while more
-    // remain the cursor is told that further results follow.
+    // remain the cursor is told that further results follow, and a set with
+    // columns marks the cursor's statement as one that has a result. FETCH
+    // fills the bound column buffers from the rows; BIND is logged as
+    // "BIND position name 'text'" (NULL, or 0x and hexadecimal digits for
+    // binary values).
     void serve(RecResultSet set) { sets_.push_back(std::move(set)); }
 
     explicit RecEngine(std::string name = "rec");
@@ -115,6 +119,7 @@ private:
     std::deque<RecResultSet> sets_;
     RecResultSet current_;
     size_t next_row_ = 0;
+    bool serving_ = false;
     std::map<int, void*> bound_;
     std::string name_;
     int slot_ = -1;
