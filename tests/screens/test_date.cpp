@@ -523,6 +523,8 @@ TEST(DateShippedMessages, DefaultFormatsReadBack) {
         EXPECT_EQ(std::string(dt_format(edit.c_str())), text);
     }
     sm_msg_del(SM_MSGS);
+    // The error label was taken from the file; later tests expect none.
+    msg_error_label_set(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/msgdisplay.h"
 #include "screens/bits.h"
 #include "screens/datefield.h"
 #include "screens/datetime.h"
@@ -73,7 +74,19 @@ const ValidateCase kCases[] = {
     {"an impossible date in an array", 4, 2, kDate, "13/1/2000", -2, SM_DATINV, 5, ""},
 };
 
-TEST(DateFieldValidate, RefusesOrRewritesTheEntry) {
+// Refused entries are read from the error output, whatever display an earlier
+// test in this program left set up.
+class DateFieldValidate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_no_display_ = msg_no_display;
+        msg_no_display = 1;
+    }
+    void TearDown() override { msg_no_display = saved_no_display_; }
+    int saved_no_display_ = 0;
+};
+
+TEST_F(DateFieldValidate, RefusesOrRewritesTheEntry) {
     for (const ValidateCase& c : kCases) {
         SCOPED_TRACE(c.what);
         StackedScreens stack;
@@ -92,7 +105,7 @@ TEST(DateFieldValidate, RefusesOrRewritesTheEntry) {
     }
 }
 
-TEST(DateFieldValidate, AnAcceptedEntryIsMarkedModified) {
+TEST_F(DateFieldValidate, AnAcceptedEntryIsMarkedModified) {
     StackedScreens stack;
     stack.push(form().build());
     EXPECT_EQ(dt_field_validate("7/4/1976", 2, 0, kDate), 0);

@@ -40,6 +40,8 @@ protected:
         msgl_reset();
         sm_msg_set(SM_WAIT, nullptr);
         sm_msg_set(SM_READY, nullptr);
+        sm_msg_set(SM_ERROR, nullptr);
+        msg_error_label_set(nullptr);
         DisplayTest::TearDown();
     }
     std::string status() {

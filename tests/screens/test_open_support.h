@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"
 #include "screens/memform.h"
 #include "screens/options.h"
@@ -47,8 +48,13 @@ protected:
         close_everything();
         options_reset();
         scr_open_internal_set(0);
+        // Open errors are read from the error output, whatever display an
+        // earlier test in this program left set up.
+        saved_no_display_ = msg_no_display;
+        msg_no_display = 1;
     }
     void TearDown() override {
+        msg_no_display = saved_no_display_;
         close_everything();
         options_reset();
         scr_open_internal_set(0);
@@ -58,6 +64,7 @@ protected:
         sm_install(IK_DEFAULT_SCREEN, nullptr, &none);
         sm_l_close_all();
     }
+    int saved_no_display_ = 0;
 };
 
 // A screen image padded to the length a memory image of unknown length is read
