@@ -213,10 +213,11 @@ void exec_stack_sync() {
 
 // ---- Control strings ---------------------------------------------------------------------
 
-// The colon-expanded text, or the text itself when the expansion fails.
+// The colon-expanded text; the text itself when it has no references or the
+// expansion fails (the failure has been reported).
 std::string expanded(const char* text) {
     char* out = nullptr;
-    if (zel_colon_expand(&out, text, 0, 0, 0, 0) != 0 || out == nullptr) {
+    if (zel_colon_expand(&out, text, 0, 0, ZEL_COLONS_UNKNOWN, 0) != 0 || out == nullptr) {
         sm_ffree(out);
         return text;
     }
@@ -230,11 +231,11 @@ std::string expanded(const char* text) {
 void run_command(const char* text) {
     char* out = nullptr;
     int error_position = 0;
-    if (zel_expand_command(&out, text, 0, 0, 0, 0, &error_position) != 0 || out == nullptr) {
+    if (zel_expand_command(&out, text, 0, 0, ZEL_COLONS_UNKNOWN, 0, &error_position) != 0) {
         sm_ffree(out);
         return;
     }
-    const char* command = out;
+    const char* command = out != nullptr ? out : text;
     while (*command == ' ' || *command == '\t') ++command;
     if (*command == '!') ++command;
     sm_shell(command, 1);

@@ -1,0 +1,345 @@
+// The screen-manager start-up and shut-down in order, and the application
+// executive's control strings and keys, in one process that starts the screen
+// manager once over a scripted terminal (the runtime's own message, video and
+// key files from the build's base directory).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/executive.h"
+#include "foundation/oshooks.h"
+#include "foundation/setup.h"
+#include "foundation/startup.h"
+#include "platform/tty_protocol.h"
+#include "screens/memform.h"
+#include "screens/screenrec.h"
+#include "sm_exec.h"
+#include "sm_field.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+#include "sm_lib.h"
+#include "sm_option.h"
+#include "sm_window.h"
+#include "support/recordhooks.h"
+#include "support/screenbuilder.h"
+#include "support/scriptterm.h"
+
+namespace {
+
+using ost_test::EventLog;
+using ost_test::ScreenBuilder;
+using ost_test::ScriptTerminal;
+
+EventLog g_log;
+ScriptTerminal* g_term = nullptr;
+
+// The terminal-I/O hook: every operation logged, then the scripted terminal.
+int logging_device(int operation, int value, void* data) {
+    if (operation != TIO_PUTC && operation != TIO_READ_KEY && operation != TIO_WAIT &&
+        operation != TIO_READ_INPUT_KEY)
+        g_log.add("io " + std::to_string(operation) + ":" + std::to_string(value));
+    return g_term->hook(operation, value, data);
+}
+
+int startup_hook(char*) {
+    g_log.add("startup hook");
+    return 0;
+}
+int reset_hook() {
+    g_log.add("reset hook");
+    return 0;
+}
+void terminal_state(int operation, int) { g_log.add("state " + std::to_string(operation)); }
+
+// Starts the screen manager once for the whole program, recording the order.
+class ScreenManagerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* base = std::getenv("OST_BASE_DIR");
+        ::setenv("SMBASE", base != nullptr ? base : ".", 1);
+        ::setenv("TERM", "xterm", 1);
+        ::unsetenv("SMMSGS");
+        ::unsetenv("SMVIDEO");
+        ::unsetenv("SMKEY");
+        static ScriptTerminal term(25, 80);
+        g_term = &term;
+        term.install();
+        os_hooks.device = logging_device;
+        InstalledFunction start{"start", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(startup_hook)), 0,
+                                0, 0, 0};
+        InstalledFunction reset{"reset", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(reset_hook)), 0,
+                                0, 0, 0};
+        int one = 1;
+        sm_install(IK_STARTUP, &start, &one);
+        one = 1;
+        sm_install(IK_RESET, &reset, &one);
+        rt_terminal_state_hook_set(terminal_state);
+        sm_xinitcrt("");
+        sm_l_open_syslib((std::string(base != nullptr ? base : ".") + "/ostrun5.lib").c_str());
+        startup_events = g_log.events();
+        g_log.clear();
+    }
+    static std::vector<std::string> startup_events;
+};
+std::vector<std::string> ScreenManagerEnvironment::startup_events;
+
+const ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new ScreenManagerEnvironment);
+
+// The position of an event in a log; the log's size when it is not there.
+size_t at(const std::vector<std::string>& events, const std::string& event) {
+    return static_cast<size_t>(std::find(events.begin(), events.end(), event) - events.begin());
+}
+
+std::vector<uint8_t> screen_bytes(const char* name, int lines = 10, int columns = 40) {
+    ScreenBuilder b(name, lines, columns);
+    b.field("fld", 1, 1, 20);
+    return b.bytes();
+}
+
+// Memory-resident screens "alpha", "beta" and "gamma", an empty window stack
+// and script before every test.
+class ExecutiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        while (scr_current() != nullptr) sm_close_screen();
+        for (const char* name : {"alpha", "beta", "gamma"}) {
+            images_.push_back(screen_bytes(name));
+            memform_add(name, images_.back().data(), static_cast<long>(images_.back().size()));
+        }
+        exec_ctrl_defaults(nullptr);
+        exec_pending_key_set(0);
+        sm_isabort(ABT_OFF);
+        g_term->clear_record();
+        g_log.clear();
+    }
+    void TearDown() override {
+        while (scr_current() != nullptr) sm_close_screen();
+        memform_clear();
+        int none = 0;
+        sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+    }
+    // The key that acknowledges a message, ready to be read.
+    static void acknowledge() { g_term->key_at(g_term->now() + 1000, sm_option(ER_ACK_KEY, OPTION_READ_ONLY)); }
+    static std::string current_name() {
+        ScreenRecord* s = scr_current();
+        return s != nullptr && s->name != nullptr ? s->name : "";
+    }
+    std::vector<std::vector<uint8_t>> images_;
+};
+
+}  // namespace
+
+TEST(StartupOrder, ScreenManagerStartsInOrder) {
+    const std::vector<std::string>& e = ScreenManagerEnvironment::startup_events;
+    // The terminal hook is told of the start-up, the start-up hook runs, then
+    // the terminal enters screen mode and the terminal-state hook hears of it.
+    ASSERT_LT(at(e, "io 6:0"), e.size());
+    EXPECT_LT(at(e, "io 6:0"), at(e, "startup hook"));
+    EXPECT_LT(at(e, "startup hook"), at(e, "io 0:0"));
+    EXPECT_LT(at(e, "io 0:0"), at(e, "io 7:0"));
+    EXPECT_LT(at(e, "io 7:0"), at(e, "state 0"));
+    EXPECT_EQ(rt_active(), 1);
+    // The built-in commands and the prototyped list are installed.
+    int count = -1;
+    InstalledFunction* list = sm_install(IK_PROTO_FUNCS, nullptr, &count);
+    ASSERT_NE(list, nullptr);
+    const auto has = [&](const char* name) {
+        return std::any_of(list, list + count, [&](const InstalledFunction& f) { return std::string(f.name) == name; });
+    };
+    EXPECT_TRUE(has("ix_exit"));
+    EXPECT_TRUE(has("ix_appclose()"));
+    EXPECT_TRUE(has("sm_xform(s)"));
+}
+
+TEST(StartupOrder, ShutDownInOrderAndAgain) {
+    g_log.clear();
+    sm_xresetcrt();
+    const std::vector<std::string> e = g_log.events();
+    // Cursor on, terminal-state hook, leave the terminal's screen state, drop
+    // pending input, leave screen mode; then the reset hook and the flush.
+    EXPECT_LT(at(e, "io 7:10"), at(e, "state 1"));
+    EXPECT_LT(at(e, "state 1"), at(e, "io 7:1"));
+    EXPECT_LT(at(e, "io 7:1"), at(e, "io 9:0"));
+    EXPECT_LT(at(e, "io 9:0"), at(e, "io 1:0"));
+    EXPECT_LT(at(e, "io 1:0"), at(e, "reset hook"));
+    EXPECT_LT(at(e, "reset hook"), at(e, "io 3:0"));
+    ASSERT_LT(at(e, "io 3:0"), e.size());
+    EXPECT_EQ(rt_active(), 0);
+
+    // A second shut-down only tells the terminal to leave screen mode.
+    g_log.clear();
+    sm_xresetcrt();
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"io 1:0"}));
+
+    // Starting again does not repeat the one-time part.
+    g_log.clear();
+    sm_xinitcrt("");
+    EXPECT_EQ(at(g_log.events(), "startup hook"), g_log.events().size());
+    EXPECT_LT(at(g_log.events(), "io 0:0"), g_log.events().size());
+    EXPECT_EQ(rt_active(), 1);
+}
+
+TEST_F(ExecutiveTest, APlainNameOpensAForm) {
+    exec_control_string("alpha");
+    EXPECT_EQ(current_name(), "alpha");
+    exec_control_string("  beta  ");
+    EXPECT_EQ(current_name(), "beta");
+    EXPECT_EQ(scr_window_count(), 1);
+    EXPECT_NE(scr_current()->flags & SCR_BASE_FORM, 0u);
+}
+
+TEST_F(ExecutiveTest, AnAmpersandOpensAWindowAtItsPosition) {
+    struct Case {
+        const char* control;
+        int line;
+        int column;
+    };
+    const Case cases[] = {
+        {"&(5,10)beta", 4, 9},
+        {"&(+2,+3)beta", 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        exec_control_string("alpha");
+        exec_control_string(c.control);
+        ASSERT_EQ(current_name(), "beta");
+        EXPECT_EQ(scr_window_count(), 2);
+        EXPECT_EQ(scr_current()->line_offset, c.line);
+        EXPECT_EQ(scr_current()->column_offset, c.column);
+    }
+}
+
+namespace {
+
+std::string g_call_text;
+int g_call_result = 0;
+int control_function(const char* text) {
+    g_call_text = text != nullptr ? text : "";
+    return g_call_result;
+}
+
+void install_control_function() {
+    InstalledFunction f{"myfunc", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(control_function)), 0, 0,
+                        0, 0};
+    int one = 1;
+    sm_install(IK_CONTROL_FUNCS, &f, &one);
+}
+
+}  // namespace
+
+TEST_F(ExecutiveTest, ACaretCallsAFunctionAndItsResultChoosesWhatFollows) {
+    install_control_function();
+    struct Case {
+        const char* what;
+        int result;
+        const char* control;
+        const char* screen;  // the current screen afterwards
+        int pending;
+    };
+    const Case cases[] = {
+        {"a positive result becomes the next key", XMIT, "^myfunc(x)", "alpha", XMIT},
+        {"alternative 1 opens a window", 1, "^(1=&beta; 2=gamma; alpha)myfunc(x)", "beta", 0},
+        {"alternative 2 opens a form", 2, "^(1=&beta; 2=gamma; alpha)myfunc(x)", "gamma", 0},
+        {"an item without a number is chosen for any result", 7, "^(1=&beta; 2 = gamma ; &beta)myfunc(x)", "beta", 0},
+        {"no alternative chosen: the result is the next key", 9, "^(1=&beta)myfunc(x)", "alpha", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        exec_control_string("alpha");
+        exec_pending_key_set(0);
+        g_call_result = c.result;
+        exec_control_string(c.control);
+        EXPECT_EQ(g_call_text, "myfunc(x)");
+        EXPECT_EQ(current_name(), c.screen);
+        EXPECT_EQ(exec_pending_key(), c.pending);
+    }
+}
+
+TEST_F(ExecutiveTest, ACaretCallReceivesItsExpandedArguments) {
+    install_control_function();
+    exec_control_string("alpha");
+    sm_n_putfield("fld", "north");
+    g_call_result = 0;
+    exec_control_string("^myfunc(:fld)");
+    EXPECT_EQ(g_call_text, "myfunc(north)");
+}
+
+TEST_F(ExecutiveTest, AnExclamationMarkRunsACommandOutsideScreenMode) {
+    exec_control_string("alpha");
+    sm_n_putfield("fld", "a b; rm x");
+    g_log.clear();
+    acknowledge();  // the "press a key" after the command
+    exec_control_string("!echo :fld");
+    ASSERT_EQ(g_term->commands().size(), 1u);
+    // The field's value is one quoted word of the command.
+    EXPECT_EQ(g_term->commands()[0], "echo 'a b; rm x'");
+    const std::vector<std::string>& e = g_log.events();
+    // The terminal leaves screen mode before the command and comes back after.
+    EXPECT_LT(at(e, "io 1:0"), at(e, "io 10:1"));
+    EXPECT_LT(at(e, "io 10:1"), at(e, "io 0:0"));
+    ASSERT_LT(at(e, "io 0:0"), e.size());
+    EXPECT_EQ(rt_active(), 1);
+}
+
+TEST_F(ExecutiveTest, BindingsOfTheScreenComeBeforeTheDefaults) {
+    exec_control_string("alpha");
+    EXPECT_EQ(sm_putxctrl(PF2, "beta", 1), 0);
+    EXPECT_STREQ(exec_ctrl_lookup(PF2), "beta");
+    EXPECT_EQ(sm_putxctrl(PF2, "gamma", 0), 0);
+    EXPECT_STREQ(exec_ctrl_lookup(PF2), "gamma");
+    EXPECT_STREQ(sm_getxctrl(PF2, 1), "beta");
+    // An empty text removes a binding; for an unbound key it changes nothing.
+    EXPECT_EQ(sm_putxctrl(PF2, "", 0), 0);
+    EXPECT_STREQ(exec_ctrl_lookup(PF2), "beta");
+    EXPECT_EQ(sm_putxctrl(PF3, "", 0), 0);
+    EXPECT_EQ(sm_getxctrl(PF3, 0), nullptr);
+    // A control string longer than a binding takes is refused (the message
+    // shown is acknowledged with ABORT).
+    acknowledge();
+    EXPECT_EQ(sm_putxctrl(PF3, std::string(300, 'x').c_str(), 0), -5);
+    EXPECT_EQ(sm_getxctrl(PF3, 0), nullptr);
+}
+
+TEST_F(ExecutiveTest, TheMainLoopRunsBoundKeysAndClosesWindowsAndTheLastForm) {
+    exec_control_string("alpha");
+    ASSERT_EQ(sm_putxctrl(PF2, "&(3,3)beta", 0), 0);
+    // PF2 opens the window, CLWIN closes it, EXIT closes the only form: with
+    // the form gone the loop ends instead of waiting for more keys.
+    g_term->key(PF2);
+    g_term->key(CLWIN);
+    g_term->key(EXIT);
+    EXPECT_EQ(exec_main_loop(), 0);
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(g_term->pending_input(), 0u);
+}
+
+TEST_F(ExecutiveTest, ExitReturnsToThePreviousForm) {
+    exec_control_string("alpha");
+    ASSERT_EQ(sm_putxctrl(PF2, "gamma", 0), 0);
+    g_term->key(PF2);
+    g_term->key(EXIT);
+    g_term->key(ABORT);
+    exec_main_loop();
+    EXPECT_EQ(current_name(), "alpha");
+}
+
+// The confirmation is the system library's message box; its default button
+// is "yes".
+TEST_F(ExecutiveTest, CloseApplicationAsksAndEndsTheLoopOnYes) {
+    exec_control_string("alpha");
+    ASSERT_EQ(sm_putxctrl(PF2, "gamma", 0), 0);
+    g_term->key(CLAPP);
+    g_term->key_at(g_term->now() + 1000, XMIT);
+    g_term->key_at(g_term->now() + 2000, PF2);
+    g_term->key_at(g_term->now() + 3000, ABORT);
+    EXPECT_EQ(exec_main_loop(), 0);
+    EXPECT_EQ(current_name(), "alpha");
+    // The answer was read; PF2 and ABORT were not.
+    EXPECT_EQ(g_term->pending_input(), 2u);
+}
