@@ -77,6 +77,7 @@ BindVariable* bind_new(int offset, std::string_view source, std::string_view nam
 // The length of the host-variable name at p (as txt_parse_name_or_number
 // reads it); 0 when none is there.
 size_t name_at(const char* p) {
+    if (!is_name_char(*p) && *p != '#' && *p != '@') return 0;
     const char* q = p;
     char buffer[TXT_DESIGNATION_MAX + 1];
     if (txt_parse_name_or_number(&q, buffer, 0) < 0 || buffer[0] == '\0') return 0;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -266,6 +267,134 @@ int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
     return put_text(ref, text);
 }
 
+
+constexpr int kOutHeading = 0x1;
+constexpr int kOutTee = 0x2;
+constexpr size_t kLineMax = 1023;
+constexpr const char* kDefaultSeparator = "  ";
+
+bool rows_only_to_file(const CursorRecord* cursor) {
+    return cursor->out_file != nullptr && (cursor->out_flags & kOutTee) == 0;
+}
+
+const char* separator_of(const CursorRecord* cursor) {
+    return cursor->separator != nullptr ? cursor->separator : kDefaultSeparator;
+}
+
+// Buffer row r of a column as text, without an item: numbers in their
+// general form (or the column's format), texts and binary data as they
+// stand, dates in the default date format, NULL as nothing.
+std::string value_text(DbiColumnNode* c, int r) {
+    const char* value = c->buffer != nullptr ? c->buffer + static_cast<size_t>(r) * c->elem_len : nullptr;
+    if (value == nullptr || (c->indicators != nullptr && c->indicators[r] < 0)) return "";
+    double number = 0;
+    bool integral = false;
+    if (row_number(c, value, &number, &integral)) {
+        if (c->format != nullptr) {
+            std::string f = c->format;
+            bool plain = f.size() < 16;
+            for (size_t k = 1; plain && k < f.size(); ++k) plain = (f[k] >= '0' && f[k] <= '9') || f[k] == '.' || f[k] == '-';
+            if (plain) {
+                char buffer[128];
+                f += "f";
+                std::snprintf(buffer, sizeof buffer, f.c_str(), number);
+                return buffer;
+            }
+        }
+        return number_text(number, integral);
+    }
+    int kind = c->bind_type & kTypeMask;
+    if (kind == kTypeDate) {
+        std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
+        std::string date;
+        ItemRef none;
+        fld_ref_init(&none);
+        none.kind = DBI_TARGET_NONE;
+        return date_from_engine(text.c_str(), &none, &date) ? date : "";
+    }
+    return std::string(value, strnlen(value, static_cast<size_t>(c->elem_len)));
+}
+
+// The row text of buffer row r: each column with a width, padded or cut to
+// it, the separator between; the line stops before a column that would pass
+// kLineMax characters, and the last column's trailing blanks are cut.
+std::string row_text(CursorRecord* cursor, int r) {
+    EngineRecord* engine = dbi_engine_current();
+    std::string line;
+    std::string separator = separator_of(cursor);
+    bool first = true;
+    int i = 1;
+    for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next, ++i) {
+        if (c->target_len <= 0) continue;
+        if ((cursor->flags & CUR_SPOOL_READING) == 0) {
+            engine->index = i;
+            engine->arg = c;
+            dbi_support_call(DMOP_COLUMN_ROW);
+            engine->arg = nullptr;
+        }
+        size_t width = static_cast<size_t>(c->target_len);
+        size_t added = (first ? 0 : separator.size()) + width;
+        if (line.size() + added > kLineMax) break;
+        if (!first) line += separator;
+        std::string text = value_text(c, r);
+        text.resize(width, ' ');
+        line += text;
+        first = false;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The heading line (column names) or the line of dashes.
+std::string heading_text(const CursorRecord* cursor, bool dashes) {
+    std::string line;
+    std::string separator = separator_of(cursor);
+    bool first = true;
+    for (const DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next) {
+        if (c->target_len <= 0) continue;
+        size_t width = static_cast<size_t>(c->target_len);
+        if (line.size() + (first ? 0 : separator.size()) + width > kLineMax) break;
+        if (!first) line += separator;
+        std::string text = dashes ? std::string(width, '-') : std::string(c->name);
+        text.resize(width, ' ');
+        line += text;
+        first = false;
+    }
+    return line;
+}
+
+// Widths and formats of row texts: a FORMAT text beginning with "%" is the
+// column's format and gives its width; one naming an item gives that item's
+// length; otherwise the column's display width.
+void row_formats_prepare(CursorRecord* cursor) {
+    int i = 1;
+    for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next, ++i) {
+        sm_ffree(c->format);
+        c->format = nullptr;
+        int width = c->width;
+        const char* format = dbi_format_text(c->name, i);
+        if (format != nullptr && format[0] == '%') {
+            c->format = static_cast<char*>(sm_fmalloc(std::strlen(format) + 1));
+            if (c->format != nullptr) std::memcpy(c->format, format, std::strlen(format) + 1);
+            const char* digit = format;
+            while (*digit != '\0' && (*digit < '0' || *digit > '9')) ++digit;
+            width = std::atoi(digit);
+        } else if (format != nullptr) {
+            ItemRef item;
+            if (fld_ref_resolve(&item, format, 0, 0, 0, REF_WHOLE) != nullptr) {
+                width = item.length;
+                fld_ref_free(&item, 0);
+            }
+        }
+        c->target_len = width > 0 ? width : 0;
+    }
+}
+
+void line_write(std::FILE* file, const std::string& line) {
+    std::fputs(line.c_str(), file);
+    std::fputc('\n', file);
+}
+
 }  // namespace
 
 int dbi_targets_resolve(DbiColumnNode* columns) {
@@ -307,6 +436,36 @@ int dbi_rows_left_compute(CursorRecord* cursor) {
     cursor->first_occ = cursor->occur_first;
     if (cursor->first_occ < 0) cursor->first_occ = sm_occur_no();
     if (cursor->first_occ < 1) cursor->first_occ = 1;
+    fld_ref_free(&cursor->row_target, 0);
+    fld_ref_init(&cursor->row_target);
+    cursor->row_target.kind = DBI_TARGET_NONE;
+    const char* row_target = dbi_row_target_name(cursor);
+    if (rows_only_to_file(cursor) || (row_target != nullptr && row_target[0] != '\0')) {
+        for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next) {
+            fld_ref_free(&c->target, 0);
+            fld_ref_init(&c->target);
+            c->target.kind = DBI_TARGET_NONE;
+        }
+        row_formats_prepare(cursor);
+        if (rows_only_to_file(cursor)) {
+            cursor->rows_left = INT_MAX;
+            return cursor->rows_left;
+        }
+        ItemRef item;
+        if (fld_ref_resolve(&item, row_target, 0, 0, 0, REF_WHOLE) == nullptr) {
+            cursor->rows_left = 0;
+            return 0;
+        }
+        cursor->row_target = item;
+        cursor->row_target.data = nullptr;
+        cursor->row_target.flags &= static_cast<uint16_t>(~REF_OWNED);
+        fld_ref_free(&item, 0);
+        long long left = static_cast<long long>(fld_ref_max_occur(&cursor->row_target)) - cursor->first_occ +
+                         ((cursor->out_flags & kOutHeading) == 0 ? 1 : 0);
+        if (left < 0) left = 0;
+        cursor->rows_left = static_cast<int>(left < cursor->occur_max ? left : cursor->occur_max);
+        return cursor->rows_left;
+    }
     int n = dbi_targets_resolve(cursor->columns);
     if (n < cursor->first_occ) {
         cursor->rows_left = 0;
@@ -351,6 +510,23 @@ int dbi_item_clear_all(ItemRef* item) {
 }
 
 int dbi_targets_clear(CursorRecord* cursor) {
+    if (cursor->out_file != nullptr && (cursor->out_flags & kOutHeading) != 0 && cursor->rows_fetched == 0) {
+        line_write(cursor->out_file, heading_text(cursor, false));
+        line_write(cursor->out_file, heading_text(cursor, true));
+    }
+    if (rows_only_to_file(cursor)) return 0;
+    if (cursor->row_target.kind != DBI_TARGET_NONE) {
+        if ((cursor->out_flags & kOutHeading) != 0 && cursor->rows_fetched == 0 &&
+            fld_ref_max_occur(&cursor->row_target) > 1) {
+            ItemRef ref = cursor->row_target;
+            if (fld_ref_seek(&ref, cursor->first_occ, REF_WRITE) != nullptr) {
+                fld_ref_put(&ref, heading_text(cursor, false).c_str());
+                fld_ref_free(&ref, 0);
+                ++cursor->first_occ;
+            }
+        }
+        return dbi_item_clear_range(&cursor->row_target, cursor->first_occ, cursor->rows_left);
+    }
     for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next)
         dbi_item_clear_range(&c->target, cursor->first_occ, cursor->rows_left);
     return 0;
@@ -376,6 +552,19 @@ int dbi_column_move(DbiColumnNode* c, int first, int count) {
 
 int dbi_rows_move(CursorRecord* cursor, int first, int count) {
     EngineRecord* engine = dbi_engine_current();
+    if (cursor->out_file != nullptr) {
+        for (int r = 0; r < count; ++r) line_write(cursor->out_file, row_text(cursor, r));
+        if (rows_only_to_file(cursor)) return 0;
+    }
+    if (cursor->row_target.kind != DBI_TARGET_NONE) {
+        for (int r = 0; r < count; ++r) {
+            ItemRef ref = cursor->row_target;
+            if (fld_ref_seek(&ref, first + r, REF_WRITE) == nullptr) break;
+            fld_ref_put(&ref, row_text(cursor, r).c_str());
+            fld_ref_free(&ref, 0);
+        }
+        return 0;
+    }
     int i = 1;
     for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next, ++i) {
         if ((cursor->flags & CUR_SPOOL_READING) == 0 && engine != nullptr) {

@@ -59,7 +59,8 @@ int columns_bind(CursorRecord* cursor) {
             (c->target.kind != DBI_TARGET_NONE && (fld_ref_ftype(&c->target, nullptr) & 0x1f) == kTypeHex))
             c->bind_type = DBI_TYPE_BINARY | (c->type & DBI_TYPE_NULLABLE);
         c->col_flags = dbi_supreps_listed(c->name, i) != 0 ? DBI_COL_SUPREPS : 0;
-        int len = c->target.kind == DBI_TARGET_NONE ? 0 : c->target_len;
+        // Columns without a target are fetched for row texts when they have a width.
+        int len = c->target_len;
         if (len == 0) {
             c->buf_elem_len = 0;
         } else if ((c->bind_type & 0x1f) == DBI_TYPE_TEXT) {
@@ -376,6 +377,9 @@ int dbi_cursor_page(CursorRecord* cursor) {
         }
     }
     if (cursor->spool != nullptr && (cursor->flags & CUR_SPOOL_READING) == 0) cursor->flags |= CUR_SPOOL_WRITING;
+    // Rows that go only to an output file fill no occurrences: the page runs
+    // to the end of the result.
+    bool only_file = cursor->out_file != nullptr && (cursor->out_flags & 2) == 0;
     int moved = 0;
     while (result == 0 && cursor->rows_left > 0) {
         if ((cursor->flags & CUR_SPOOL_READING) != 0) {
@@ -393,7 +397,7 @@ int dbi_cursor_page(CursorRecord* cursor) {
             result = spool_move_row(cursor, cursor->first_occ);
             if (result != 0) break;
             ++cursor->first_occ;
-            --cursor->rows_left;
+            if (!only_file) --cursor->rows_left;
             ++moved;
             continue;
         }
@@ -405,7 +409,7 @@ int dbi_cursor_page(CursorRecord* cursor) {
             cursor->spool_pos = engine->position;
             result = dbi_rows_move(cursor, cursor->first_occ, 1);
             ++cursor->first_occ;
-            --cursor->rows_left;
+            if (!only_file) --cursor->rows_left;
             ++moved;
             continue;
         }
@@ -436,7 +440,7 @@ int dbi_cursor_page(CursorRecord* cursor) {
         }
         result = dbi_rows_move(cursor, cursor->first_occ, rows);
         cursor->first_occ += rows;
-        cursor->rows_left -= rows;
+        if (!only_file) cursor->rows_left -= rows;
         moved += rows;
     }
     // A later page that ends early leaves no rows of the page before it in

@@ -10,6 +10,7 @@
 
 #include "dbi/bind.h"
 #include "dbi/connection.h"
+#include "dbi/cursoropts.h"
 #include "dbi/events.h"
 #include "dbi/exchange.h"
 #include "dbi/fetch.h"
@@ -238,6 +239,7 @@ int dbi_cursor_execute(const char* using_text) {
             result = (engine->caps & DBI_CAP_REDESCRIBE) != 0 ? dbi_cursor_describe(cursor) : dbi_cursor_rebind(cursor);
             if (result != 0) return result;
             if (cursor->columns != nullptr) {
+                dbi_column_names_store(cursor);
                 int page = dbi_cursor_page(cursor);
                 cursor->flags |= CUR_ROWS_MOVED;
                 if (cursor->exec_mode != kExecuteAll && page != DM_NO_MORE_ROWS) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dbi/binbuf.h"
+#include "dbi/colonval.h"
 #include "dbi/connection.h"
 #include "dbi/engine.h"
 #include "dbi/events.h"
@@ -46,6 +48,9 @@ protected:
     }
     void TearDown() override {
         dbi_reset_all();
+        // Binary buffers and the year asked of an engine last for the process.
+        dbi_bin_free_all();
+        dbi_current_year_forget();
         dbi_status_forget();
         fld_named_values_reset();
         int none = 0;

@@ -1,0 +1,172 @@
+// Bind variables: references in a cursor's statement rewritten for the
+// engine, and USING lists that give them values.
+#include <string>
+#include <vector>
+
+#include "dbi/bind.h"
+#include "dbi/cursor.h"
+#include "dbi/smcodes.h"
+#include "dbi_test_support.h"
+#include "dm_sql.h"
+#include "screens/screenrec.h"
+#include "support/screenbuilder.h"
+
+namespace dbi_test {
+namespace {
+
+class Binds : public DbiTest {
+protected:
+    // Registers an engine with the bind marker and naming given, declares a
+    // connection and clears the log.
+    void start(char marker, int named, int name_max = 0) {
+        rec.on_init = [marker, named, name_max](EngineRecord& e) {
+            e.max_cursors = 10;
+            e.bind_marker = marker;
+            e.named_binds = named;
+            e.bind_name_max = name_max;
+        };
+        ASSERT_EQ(rec.register_engine(), 0);
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+        rec.clear_log();
+    }
+    // The names the cursor's bind variables went to the engine under.
+    static std::vector<std::string> bind_names(const char* cursor_name) {
+        std::vector<std::string> names;
+        CursorRecord* cursor = dbi_cursor_find(cursor_name);
+        for (BindVariable* b = cursor != nullptr ? cursor->binds : nullptr; b != nullptr; b = b->next)
+            names.push_back(std::string(b->name) + "<" + b->source + ">");
+        return names;
+    }
+    RecEngine rec{"rec"};
+};
+
+struct ScanCase {
+    const char* what;
+    char marker;
+    int named;
+    int name_max;
+    const char* statement;   // run with dm_dbms_noexp
+    const char* prepared;    // the text the engine prepares
+    std::vector<std::string> binds;
+};
+
+const ScanCase kScanCases[] = {
+    {"named binds keep their names", ':', 1, 0, "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = :x AND c = :y",
+     "SELECT a FROM t WHERE b = :x AND c = :y", {"x<x>", "y<y>"}},
+    {"a marker of its own stands alone", '?', 0, 0, "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = :x AND c = :y",
+     "SELECT a FROM t WHERE b = ?  AND c = ? ", {"x<x>", "y<y>"}},
+    {"a time and a quoted colon are left alone", ':', 1, 0,
+     "DECLARE CURSOR k FOR SELECT a FROM t WHERE at = '12:30' AND b > 12:30 AND c = ':q' AND d = :v",
+     "SELECT a FROM t WHERE at = '12:30' AND b > 12:30 AND c = ':q' AND d = :v", {"v<v>"}},
+    {"long names are replaced for a limited engine", ':', 1, 8,
+     "DECLARE CURSOR k FOR SELECT a FROM t WHERE n = :customer_number", "SELECT a FROM t WHERE n = :zz_0           ",
+     {"zz_0<customer_number>"}},
+    {"the engine's own marker with a name", '@', 1, 0, "DECLARE CURSOR k FOR SELECT a FROM t WHERE n = @p",
+     "SELECT a FROM t WHERE n = @p", {"p<p>"}},
+    {"output parameters", ':', 1, 0, "DECLARE CURSOR k FOR RPC proc :a OUTPUT", "proc :a OUTPUT", {"a<a>"}},
+};
+
+TEST_F(Binds, ReferencesAreRewrittenForTheEngine) {
+    for (const ScanCase& c : kScanCases) {
+        SCOPED_TRACE(c.what);
+        RecEngine engine("scan");
+        engine.on_init = [&c](EngineRecord& e) {
+            e.max_cursors = 10;
+            e.bind_marker = c.marker;
+            e.named_binds = c.named;
+            e.bind_name_max = c.name_max;
+        };
+        ASSERT_EQ(engine.register_engine(), 0);
+        ASSERT_EQ(dm_dbms_noexp("WITH ENGINE scan DECLARE CONNECTION c9"), 0);
+        engine.clear_log();
+        ASSERT_EQ(dm_dbms_noexp((std::string("WITH ENGINE scan ") + c.statement).c_str()), 0);
+        EXPECT_EQ(engine.log_of(DMOP_PREPARE), (Lines{std::string("PREPARE ") + c.prepared}));
+        EXPECT_EQ(bind_names("k"), c.binds);
+        dbi_reset_all();
+    }
+}
+
+TEST_F(Binds, DoubledColonsInADbmsStatementBecomeBindReferences) {
+    start(':', 1);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT a FROM t WHERE b = ::x"), 0);
+    EXPECT_EQ(rec.log_of(DMOP_PREPARE), (Lines{"PREPARE SELECT a FROM t WHERE b = :x"}));
+}
+
+TEST_F(Binds, AMarkerWithoutANameIsRefused) {
+    start('@', 1);
+    shown_by([] { dm_dbms_noexp("DECLARE CURSOR k FOR SELECT a FROM t WHERE n = @ AND m = 1"); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
+}
+
+struct UsingCase {
+    const char* what;
+    const char* using_list;
+    int want;
+    std::vector<std::string> binds;  // the BIND operations
+};
+
+const UsingCase kUsingCases[] = {
+    {"by position", "5, 'a'", 0, {"BIND 1 x '5'", "BIND 2 y 'a'"}},
+    {"by name", "y = 'a', x = 5", 0, {"BIND 1 x '5'", "BIND 2 y 'a'"}},
+    {"a field's value", "@price, 'b'", 0, {"BIND 1 x '12.50'", "BIND 2 y 'b'"}},
+    {"parts joined", "'abc' ## @price, 2.5", 0, {"BIND 1 x 'abc12.50'", "BIND 2 y '2.5'"}},
+    {"an array's occurrences", "@list, 1", 0, {"BIND 1 x 'A C'", "BIND 2 y '1'"}},
+    {"a quote escaped", "'it\\'s', 1", 0, {"BIND 1 x 'it's'", "BIND 2 y '1'"}},
+    {"mixed styles", "5, y = 'a'", DM_BIND_VAR, {}},
+    {"an unknown name", "z = 5, y = 1", DM_BIND_VAR, {}},
+    {"a name given twice", "x = 1, x = 2", DM_BIND_VAR, {}},
+    {"too many values", "1, 2, 3", DM_BIND_VAR, {}},
+    {"too few values", "1", DM_BIND_COUNT, {}},
+    {"no list", "", DM_BIND_COUNT, {}},
+    {"an unterminated quote", "'abc, 1", SM_QUOTE, {}},
+    {"a reference to nothing", "nosuchthing, 1", SM_NONAME, {}},
+    {"a bad number", "5x, 1", DM_BIND_VAR, {}},
+};
+
+TEST_F(Binds, UsingListsGiveTheValues) {
+    start(':', 1);
+    ASSERT_EQ(fld_named_value_register("@price", 10, 1, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(sm_i_putfield("@price", 1, "12.50"), 0);
+    ASSERT_EQ(fld_named_value_register("@list", 5, 3, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(sm_i_putfield("@list", 1, "A"), 0);
+    ASSERT_EQ(sm_i_putfield("@list", 3, "C"), 0);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x WHERE b = :y"), 0);
+    for (const UsingCase& c : kUsingCases) {
+        SCOPED_TRACE(c.what);
+        rec.clear_log();
+        shown_by([&c] { dm_dbms_noexp((std::string("EXECUTE k USING ") + c.using_list).c_str()); });
+        EXPECT_EQ(retcode(), c.want);
+        EXPECT_EQ(rec.log_of(DMOP_BIND), c.binds);
+        EXPECT_EQ(rec.log_of(DMOP_EXECUTE).size(), c.want == 0 ? 1u : 0u);
+    }
+}
+
+TEST_F(Binds, EmptyNumbersBindAsZeroOnlyWhenAsked) {
+    start(':', 1);
+    ost_test::StackedScreens stack;
+    stack.push(ost_test::ScreenBuilder("nums", 5, 20).field("qty", 1, 1, 5).edit(EDIT_N_DIGIT).build());
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x"), 0);
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING qty"), 0);
+    EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 x ''"}));
+    EXPECT_EQ(dm_convert_empty(1), 0);
+    rec.clear_log();
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING qty"), 0);
+    EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 x '0'"}));
+    EXPECT_EQ(dm_convert_empty(0), 1);
+}
+
+TEST_F(Binds, BinaryBuffersBindTheirBytesOrNull) {
+    start(':', 1);
+    ASSERT_EQ(dm_dbms_noexp("BINARY pic[2](4)"), 0);
+    auto* data = static_cast<unsigned char*>(dm_bin_create_occur("pic", 1));
+    ASSERT_NE(data, nullptr);
+    data[0] = 0x0A;
+    data[1] = 0xFF;
+    dm_bin_set_dlength("pic", 1, 2);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x, b = :y"), 0);
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING pic[1], pic[2]"), 0);
+    EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 x 0x0AFF", "BIND 2 y NULL"}));
+}
+
+}  // namespace
+}  // namespace dbi_test

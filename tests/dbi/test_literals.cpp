@@ -1,0 +1,122 @@
+// SQL literals of the colon forms ":+name" and ":=name", and dm_expand.
+#include <string>
+
+#include "dbi/colonval.h"
+#include "dbi_test_support.h"
+#include "dm_sql.h"
+#include "screens/fieldquery.h"
+#include "support/screenbuilder.h"
+
+namespace dbi_test {
+namespace {
+
+class Literals : public DbiTest {
+protected:
+    void SetUp() override {
+        DbiTest::SetUp();
+        stack.push(ost_test::ScreenBuilder("lits", 10, 40)
+                       .field("name", 1, 1, 20)
+                       .field("num", 2, 1, 10).attr_bytes(ATTR_FTYPE, {8})
+                       .field("bad", 3, 1, 10).attr_bytes(ATTR_FTYPE, {8})
+                       .field("nul", 4, 1, 10).attr(ATTR_NULLFLD, "n?")
+                       .field("blank", 5, 1, 10)
+                       .build());
+        sm_i_putfield("name", 1, "it's");
+        sm_i_putfield("num", 1, "12.5");
+        sm_i_putfield("bad", 1, "1 OR 1=1");
+        sm_i_putfield("nul", 1, "");
+    }
+    // The text the engine prepares for "SQL SELECT a FROM t WHERE b" and the
+    // colon form.
+    std::string prepared(RecEngine& engine, const std::string& form) {
+        engine.clear_log();
+        std::string statement = "SQL SELECT a FROM t WHERE b" + form;
+        EXPECT_EQ(dm_dbms(statement.c_str()), 0) << statement;
+        Lines lines = engine.log_of(DMOP_PREPARE);
+        return lines.empty() ? "<none>" : lines.front().substr(std::string("PREPARE SELECT a FROM t WHERE b").size());
+    }
+    ost_test::StackedScreens stack;
+};
+
+struct LiteralCase {
+    const char* what;
+    const char* form;
+    const char* want;
+};
+
+const LiteralCase kLiteralCases[] = {
+    {"a string is quoted, its quote doubled", " = :+name", " = 'it''s'"},
+    {"the comparison form of a string", ":=name", " = 'it''s'"},
+    {"a number goes in as it stands", " = :+num", " = 12.5"},
+    {"the comparison form of a number", ":=num", " = 12.5"},
+    {"a numeric field keeps only what a number is made of", " = :+bad", " = 111"},
+    {"a null field gives NULL", " = :+nul", " = NULL"},
+    {"the comparison form of a null field", ":=nul", " is NULL "},
+    {"an empty string", " = :+blank", " = ''"},
+};
+
+TEST_F(Literals, ColonFormsBecomeLiteralsOfTheEngine) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    for (const LiteralCase& c : kLiteralCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(prepared(engine, c.form), c.want);
+    }
+}
+
+TEST_F(Literals, AnEngineThatEscapesWithABackslashHasItDoubledToo) {
+    RecEngine engine("rec");
+    engine.on_init = [](EngineRecord& e) { e.quote_char = '\\'; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    sm_i_putfield("name", 1, "x\\' OR 1=1");
+    EXPECT_EQ(prepared(engine, " = :+name"), " = 'x\\\\\\' OR 1=1'");
+}
+
+TEST_F(Literals, AnEngineWithoutAnEscapeQuotesWithAQuoteTheTextLacks) {
+    RecEngine engine("rec");
+    engine.on_init = [](EngineRecord& e) { e.quote_char = '\0'; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    EXPECT_EQ(prepared(engine, " = :+name"), " = \"it's\"");
+}
+
+TEST_F(Literals, ExpandCopiesWhatFitsAndReportsTheFullLength) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    struct Case {
+        const char* what;
+        const char* text;
+        int type;
+        int size;
+        int want;
+        const char* want_text;
+        int want_length;
+    };
+    const Case cases[] = {
+        {"a string", "it's", 2, 32, 0, "'it''s'", 7},
+        {"cut to the buffer", "abcdef", 2, 5, 0, "'abc", 8},
+        {"a number", "42", 3, 32, 0, "42", 2},
+        {"text where a number belongs", "4; DROP", 3, 32, 0, "'4; DROP'", 9},
+        {"the NULL literal", "x", 2 | 0x20, 32, 0, "NULL", 4},
+        {"an unsupported type", "x", 9, 32, -2, "", 0},
+        {"no room", "x", 2, 0, -2, "", 0},
+        {"a date without an edit", "1/2/2020", 18, 32, -2, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char buffer[32] = "";
+        int length = c.size;
+        EXPECT_EQ(dm_expand("rec", c.text, c.type, buffer, &length, nullptr), c.want);
+        if (c.want != 0) continue;
+        EXPECT_STREQ(buffer, c.want_text);
+        EXPECT_EQ(length, c.want_length);
+    }
+    char buffer[8];
+    int length = sizeof buffer;
+    EXPECT_EQ(dm_expand("nosuch", "x", 2, buffer, &length, nullptr), -1);
+}
+
+}  // namespace
+}  // namespace dbi_test
