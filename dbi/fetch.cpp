@@ -340,7 +340,8 @@ int dbi_cursor_rebind(CursorRecord* cursor) {
 
 int dbi_cursor_fetch(int n, CursorRecord* cursor) {
     EngineRecord* engine = dbi_engine_current();
-    engine->index = cursor->rows_per_fetch < n ? cursor->rows_per_fetch : n;
+    int asked = cursor->rows_per_fetch < n ? cursor->rows_per_fetch : n;
+    engine->index = asked;
     engine->row_count = 0;
     int result = dbi_support_call(DMOP_FETCH);
     int rows = 0;
@@ -351,7 +352,9 @@ int dbi_cursor_fetch(int n, CursorRecord* cursor) {
         rows = engine->row_count;
         cursor->rows_fetched += rows;
     }
+    // The buffers hold the rows asked for; a count beyond them is not believed.
     if (rows < 0) rows = 0;
+    if (rows > asked) rows = asked;
     engine->row_count = rows;
     if (cursor->spool == nullptr) {
         cursor->spool_pos += rows;

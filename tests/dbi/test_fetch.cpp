@@ -2,6 +2,7 @@
 // CONTINUE, and statements with two result sets.
 #include "dbi/exchange.h"
 #include "dbi/sqlstmt.h"
+#include "dm_sql.h"
 #include "dbi_test_support.h"
 #include "screens/fieldquery.h"
 #include "support/screenbuilder.h"
@@ -224,6 +225,107 @@ TEST_F(FetchTest, ARunThatTheEngineSendsToACursorRunsOnce) {
     EXPECT_EQ(value("@a"), "x");
     EXPECT_EQ(rec.log_of(DMOP_EXEC_IMMEDIATE).size(), 1u);
     EXPECT_EQ(rec.log_of(DMOP_EXECUTE).size(), 1u);
+}
+
+TEST_F(FetchTest, ContinueNeedsASelectThatMovedRowsAndAWayBack) {
+    make_value("@id", 2);
+    RecResultSet set;
+    set.columns = {{"@id", 3, 4, 10}};
+    set.rows = {{"1"}, {"2"}, {"3"}};
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c FOR SELECT id FROM t"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR d FOR SELECT id FROM t"), 0);
+    struct Case {
+        const char* what;
+        const char* statement;
+        int want;
+    };
+    const Case before[] = {
+        {"before execution", "CONTINUE c", DM_BAD_CMD},
+        {"an unknown cursor", "CONTINUE nosuch", DM_NO_CURSOR},
+    };
+    for (const Case& c : before) {
+        SCOPED_TRACE(c.what);
+        shown_by([&c] { dm_dbms(c.statement); });
+        EXPECT_EQ(retcode(), c.want);
+    }
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("EXECUTE c"), 0);
+    const Case after[] = {
+        {"backwards without a spool file or scrolling", "CONTINUE_UP c", DM_BAD_CMD},
+        {"to the top without either", "CONTINUE_TOP c", DM_BAD_CMD},
+        {"a name after WITH CURSOR", "WITH CURSOR c CONTINUE d", DM_BAD_ARGS},
+        {"a name after another prefix", "WITH ENGINE vdb CONTINUE c", DM_KEYWORD},
+        {"the last page, which meets the end", "CONTINUE c", DM_NO_MORE_ROWS},
+        {"past the end", "CONTINUE_DOWN c", DM_NO_MORE_ROWS},
+        {"again past the end", "CONTINUE c", DM_NO_MORE_ROWS},
+    };
+    for (const Case& c : after) {
+        SCOPED_TRACE(c.what);
+        shown_by([&c] { dm_dbms(c.statement); });
+        EXPECT_EQ(retcode(), c.want);
+    }
+    // The last page stays in place; the occurrence it did not fill is emptied.
+    EXPECT_EQ(value("@id", 1), "3");
+    EXPECT_EQ(value("@id", 2), "");
+}
+
+TEST_F(FetchTest, EngineScrollingPagesBackWithoutASpoolFile) {
+    make_value("@id", 2);
+    EngineRecord* e = rec.record();
+    e->caps |= DBI_CAP_SCROLL_UP | DBI_CAP_SCROLL_TOP | DBI_CAP_SCROLL_FORWARD;
+    e->caps &= ~DBI_CAP_MULTI_ROW_FETCH;
+    RecResultSet set;
+    set.columns = {{"@id", 3, 4, 10}};
+    for (int k = 1; k <= 5; ++k) set.rows.push_back({std::to_string(k)});
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c FOR SELECT id FROM t"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR c SET_BUFFER 10"), 0);
+    ASSERT_EQ(dm_dbms("EXECUTE c"), 0);
+    ASSERT_EQ(dm_dbms("CONTINUE c"), 0);
+    EXPECT_EQ(value("@id", 1) + value("@id", 2), "34");
+    // The recording engine positions nothing: the rows come from the buffers
+    // as they were, so only the operations are looked at.
+    rec.clear_log();
+    ASSERT_EQ(dm_dbms("CONTINUE_UP c"), 0);
+    EXPECT_EQ(rec.log_of(DMOP_SCROLL_FIRST).size(), 1u);
+    EXPECT_FALSE(rec.log_of(DMOP_SCROLL_TO).empty());
+}
+
+TEST_F(FetchTest, ReturnValuesOfAProcedureGoToTheItemsNamedLikeThem) {
+    make_value("@ret", 1);
+    static int32_t returned = 42;
+    RecAnswer count;
+    count.effect = [](EngineRecord& e) { e.index = 1; };
+    rec.answer_once(DMOP_RETURN_COUNT, count);
+    RecAnswer describe;
+    describe.effect = [](EngineRecord& e) {
+        std::snprintf(e.data, 32, "%s", "@ret");
+        e.len = 4;
+        e.type = 3;
+        e.width = 11;
+        e.index = 4;
+        e.arg = &returned;
+        e.position = 4;
+    };
+    rec.answer_once(DMOP_DESCRIBE_RETURN, describe);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR p FOR RPC myproc 1"), 0);
+    EXPECT_EQ(rec.log_of(DMOP_PREPARE), (Lines{"PREPARE myproc 1"}));
+    ASSERT_EQ(dm_dbms("EXECUTE p"), 0);
+    EXPECT_EQ(retcode(), 0);
+    EXPECT_EQ(value("@ret"), "42");
+}
+
+TEST_F(FetchTest, DmSqlRunsTheTextAsAnSqlStatement) {
+    make_value("@a", 1);
+    RecResultSet set;
+    set.columns = {{"@a", 2, 10, 10}};
+    set.rows = {{"x"}};
+    rec.serve(set);
+    EXPECT_EQ(dm_sql("WITH ENGINE vdb SELECT a FROM t"), 0);
+    EXPECT_EQ(value("@a"), "x");
+    EXPECT_EQ(rec.log_of(DMOP_PREPARE), (Lines{"PREPARE SELECT a FROM t"}));
+    shown_by([] { dm_sql_noexp("WITH CURSOR nosuch SELECT 1"); });
+    EXPECT_EQ(retcode(), DM_NO_CURSOR);
 }
 
 }  // namespace
