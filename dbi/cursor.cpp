@@ -15,6 +15,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/osfile.h"
 #include "dm_sql.h"
+#include "screens/bits.h"
 #include "sm_alloc.h"
 
 namespace {
@@ -247,3 +248,70 @@ int dbi_cursor_close(const char* name) {
 }
 
 extern "C" int dm_is_cursor(const char* name) { return dbi_cursor_find(name) != nullptr ? 1 : 0; }
+
+namespace {
+
+// A name copied into one of the runtime's rotating temporary buffers.
+char* name_copy(const char* name) {
+    char* buffer = fld_tmp_buffer();
+    std::snprintf(buffer, FLD_TMP_BUFFER_SIZE, "%s", name != nullptr ? name : "");
+    return buffer;
+}
+
+}  // namespace
+
+extern "C" char* dm_cursor_connection(const char* name) {
+    ConnectionRecord* conn = nullptr;
+    if (name == nullptr || name[0] == '\0') {
+        EngineRecord* engine = dbi_engine_current();
+        conn = engine != nullptr ? engine->default_conn : nullptr;
+    } else if (CursorRecord* cursor = dbi_cursor_find(name); cursor != nullptr) {
+        conn = cursor->conn;
+    }
+    return name_copy(conn != nullptr ? conn->name : "");
+}
+
+extern "C" char* dm_cursor_engine(const char* name) {
+    EngineRecord* engine = nullptr;
+    if (name == nullptr || name[0] == '\0') {
+        engine = dbi_engine_current();
+    } else if (CursorRecord* cursor = dbi_cursor_find(name); cursor != nullptr && cursor->conn != nullptr) {
+        engine = cursor->conn->engine;
+    }
+    return name_copy(engine != nullptr ? engine->name : "");
+}
+
+extern "C" int dm_cursor_consistent(const char* name) {
+    CursorRecord* cursor = dbi_cursor_find(name);
+    EngineRecord* engine = dbi_engine_current();
+    return cursor != nullptr && engine != nullptr && cursor->conn == engine->default_conn ? 1 : 0;
+}
+
+extern "C" int dm_get_db_cursor_handle(const char* name, void* buffer, int size) {
+    if (buffer == nullptr) return -1;
+    CursorRecord* cursor = dbi_cursor_find(name);
+    if (cursor == nullptr || cursor->conn == nullptr) return -2;
+    EngineRecord* engine = cursor->conn->engine;
+    EngineRecord* previous = dbi_engine_current();
+    ConnectionRecord* previous_conn = previous != nullptr ? previous->conn : nullptr;
+    ConnectionRecord* saved_conn = engine->conn;
+    CursorRecord* saved_cursor = engine->cursor;
+    dbi_engine_set_current(engine);
+    engine->conn = cursor->conn;
+    engine->cursor = cursor;
+    engine->arg = nullptr;
+    engine->index = 0;
+    engine->return_flags = nullptr;
+    dbi_support_call(DMOP_CURSOR_HANDLE);
+    const void* handle = engine->arg;
+    int handle_size = engine->index;
+    engine->arg = nullptr;
+    engine->conn = saved_conn;
+    engine->cursor = saved_cursor;
+    dbi_engine_set_current(previous);
+    if (previous != nullptr) previous->conn = previous_conn;
+    if (handle_size != size) return -4;
+    if (handle == nullptr) return -3;
+    if (size > 0) std::memcpy(buffer, handle, static_cast<size_t>(size));
+    return 0;
+}

@@ -602,7 +602,13 @@ int statement_act(int code, const char* name, const char* rest) {
             if (*p != '\0' && dbi_token_lookup(&p, kForWord, 1) < 0) return DM_KEYWORD;
             if ((g_prefix_flags & DBI_PREFIX_CURSOR) == 0) g_prefix_flags &= ~DBI_PREFIX_GIVEN;
             int result = dbi_cursor_declare(name, *p != '\0' ? p : nullptr);
-            if (result != 0 && name[0] != '\0') dbi_cursor_close(name);
+            // A declaration that fails closes its cursor, but never a cursor
+            // of that name on another connection, which it did not touch.
+            if (result != 0 && name[0] != '\0' && !dbi_name_equal(name, DBI_DEFAULT_CURSOR_NAME)) {
+                CursorRecord* failed = dbi_cursor_find(name);
+                EngineRecord* engine = dbi_engine_current();
+                if (failed != nullptr && engine != nullptr && failed->conn == engine->conn) dbi_cursor_free(failed);
+            }
             return result;
         }
         case DBI_STMT_EXECUTE: {
@@ -638,7 +644,8 @@ int statement_act(int code, const char* name, const char* rest) {
             if (dbi_engine_current()->cursor == nullptr) return DM_NO_CURSOR;
             g_prefix_flags &= ~DBI_PREFIX_GIVEN;
             CursorRecord* cursor = dbi_engine_current()->cursor;
-            int result = dbi_cursor_declare(cursor->name, rest);
+            bool is_default = cursor->conn != nullptr && cursor->conn->default_cursor == cursor;
+            int result = dbi_cursor_declare(is_default ? "" : cursor->name, rest);
             if (result == 0) result = dbi_cursor_execute(nullptr);
             return result == DM_END_OF_PROC ? 0 : result;
         }

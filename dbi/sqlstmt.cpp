@@ -77,7 +77,9 @@ int dbi_cursor_declare(const char* name, const char* text) {
     bool real_name = name != nullptr && name[0] != '\0' && !dbi_name_equal(name, DBI_DEFAULT_CURSOR_NAME);
     CursorRecord* cursor = real_name ? dbi_cursor_find(name) : nullptr;
     if (cursor != nullptr) {
-        if (dbi_cursor_make_current(name) == nullptr || dbi_engine_current() != before || before->conn != before_conn)
+        // A cursor of another engine or connection is left as it is.
+        if (before == nullptr || cursor->conn != before_conn || cursor->conn->engine != before ||
+            dbi_cursor_make_current(name) == nullptr)
             return DM_BAD_ARGS;
         int result = cursor_reset(cursor);
         if (result != 0) return result;

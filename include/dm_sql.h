@@ -28,6 +28,18 @@ extern "C" {
 /* 1 when a cursor of that name exists (null, empty or "default_cursor": the
  * default cursor of the current engine's statement connection). */
 int dm_is_cursor(const char* name);
+/* The name of the cursor's connection (null or empty: the current engine's
+ * default connection) and of its engine (null or empty: the current
+ * engine), in a rotating temporary buffer of the runtime; "" when none. */
+char* dm_cursor_connection(const char* name);
+char* dm_cursor_engine(const char* name);
+/* 1 when the cursor exists and belongs to the current engine's default
+ * connection. */
+int dm_cursor_consistent(const char* name);
+/* Copies the engine's native statement handle of the cursor into buffer
+ * when its size is size: 0; -1 null buffer; -2 unknown cursor; -3 no handle;
+ * -4 the handle has another size. */
+int dm_get_db_cursor_handle(const char* name, void* buffer, int size);
 /* Rows asked of the engine in one fetch (at most 1000; n > 0 sets it) and
  * rows fetched at most for a page whose targets have no occurrence limit (n >
  * 0 sets it). Both return the value in force; 1000 each at first. */
