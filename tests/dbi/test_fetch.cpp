@@ -4,6 +4,7 @@
 #include "dbi/sqlstmt.h"
 #include "dm_sql.h"
 #include "dbi_test_support.h"
+#include "screens/datetime.h"
 #include "screens/fieldquery.h"
 #include "support/screenbuilder.h"
 
@@ -326,6 +327,29 @@ TEST_F(FetchTest, DmSqlRunsTheTextAsAnSqlStatement) {
     EXPECT_EQ(rec.log_of(DMOP_PREPARE), (Lines{"PREPARE SELECT a FROM t"}));
     shown_by([] { dm_sql_noexp("WITH CURSOR nosuch SELECT 1"); });
     EXPECT_EQ(retcode(), DM_NO_CURSOR);
+}
+
+TEST_F(FetchTest, DatesAreConvertedByTheEngineAndWrittenByTheFieldsEdit) {
+    ost_test::StackedScreens stack;
+    stack.push(ost_test::ScreenBuilder("dates", 5, 40).field("day", 1, 1, 12).array(2)
+                   .attr(ATTR_UDATETIME, "n%m/%d/%4y").build());
+    RecAnswer convert;
+    convert.effect = [](EngineRecord& e) {
+        auto* date = static_cast<DateTimeWork*>(e.arg);
+        int year = 0, month = 0, day = 0;
+        if (std::sscanf(e.data, "%d-%d-%d", &year, &month, &day) != 3) return;
+        date->year = year - 1900;
+        date->month = month - 1;
+        date->day = day;
+    };
+    rec.answer(DMOP_DATE_FROM_ENGINE, convert);
+    RecResultSet set;
+    set.columns = {{"day", 18, 11, 10}};
+    set.rows = {{"2020-01-02"}, {"nothing"}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT day FROM t"), 0);
+    EXPECT_EQ(field_text("day", 1), "1/2/2020");
+    EXPECT_EQ(field_text("day", 2), "") << "a value the engine gives no date for puts nothing";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // SQL literals of the colon forms ":+name" and ":=name", and dm_expand.
+#include <cstdio>
 #include <string>
 
 #include "dbi/colonval.h"
 #include "dbi_test_support.h"
 #include "dm_sql.h"
+#include "screens/datetime.h"
 #include "screens/fieldquery.h"
 #include "support/screenbuilder.h"
 
@@ -116,6 +118,40 @@ TEST_F(Literals, ExpandCopiesWhatFitsAndReportsTheFullLength) {
     char buffer[8];
     int length = sizeof buffer;
     EXPECT_EQ(dm_expand("nosuch", "x", 2, buffer, &length, nullptr), -1);
+}
+
+TEST_F(Literals, DatesGoToTheEngineWithUnsetPartsFilled) {
+    ost_test::StackedScreens dates;
+    dates.push(ost_test::ScreenBuilder("dates", 5, 40)
+                   .field("full", 1, 1, 12).attr(ATTR_UDATETIME, "n%m/%d/%4y")
+                   .field("short", 2, 1, 8).attr(ATTR_UDATETIME, "n%m/%d")
+                   .build());
+    sm_i_putfield("full", 1, "1/2/2020");
+    sm_i_putfield("short", 1, "12/31");
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    RecAnswer literal;
+    literal.effect = [](EngineRecord& e) {
+        const auto* date = static_cast<const DateTimeWork*>(e.arg);
+        std::snprintf(e.data, 64, "{d '%04d-%02d-%02d'}", date->year + 1900, date->month + 1, date->day);
+    };
+    engine.answer(DMOP_DATE_LITERAL, literal);
+    RecAnswer year;
+    year.effect = [](EngineRecord& e) {
+        e.index = 1;
+        e.len = 1999;
+    };
+    engine.answer(DMOP_CURRENT_YEAR, year);
+    EXPECT_EQ(prepared(engine, " = :+full"), " = {d '2020-01-02'}");
+    EXPECT_EQ(prepared(engine, " = :+short"), " = {d '1999-12-31'}");
+    EXPECT_EQ(engine.log_of(DMOP_CURRENT_YEAR).size(), 1u);
+    EXPECT_EQ(prepared(engine, " = :+short"), " = {d '1999-12-31'}");
+    EXPECT_TRUE(engine.log_of(DMOP_CURRENT_YEAR).empty()) << "the year is asked once";
+    sm_i_putfield("full", 1, "13/40/2020");
+    engine.clear_log();
+    shown_by([] { dm_dbms("SQL SELECT a FROM t WHERE b = :+full"); });
+    EXPECT_TRUE(engine.log_of(DMOP_PREPARE).empty()) << "a date that is no date is refused";
 }
 
 }  // namespace
