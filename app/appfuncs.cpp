@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/textutil.h"
+#include "props/attrlist.h"
+#include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_msg.h"
@@ -31,9 +33,21 @@ std::string with_slash(const char* directory) {
     return dir;
 }
 
-// The widget's memo property 9 ("Y" keeps quotes). The property interface
-// does not yet keep memo properties: none is set.
-bool quotes_allowed() { return false; }
+// The text of memo property `code` (ED_MEMO1..ED_MEMO9) of the current
+// field's widget, as stored in its attribute list; empty when it has none.
+std::string memo_property(int code) {
+    ScreenRecord* screen = scr_current();
+    ElementRecord* element = screen != nullptr ? screen->current_element : nullptr;
+    FieldRecord* widget = element != nullptr ? element->field : nullptr;
+    int length = 0;
+    const uint8_t* data = widget != nullptr ? edit_get(widget->header.ext, code, &length) : nullptr;
+    if (data == nullptr || length <= 0) return {};
+    const auto* text = reinterpret_cast<const char*>(data);
+    return std::string(text, strnlen(text, static_cast<size_t>(length)));
+}
+
+// Memo property 9 "Y" lets the field take quotes and percent signs.
+bool quotes_allowed() { return memo_property(ED_MEMO1 + 8) == "Y"; }
 
 }  // namespace
 
