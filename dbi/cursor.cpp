@@ -233,6 +233,31 @@ void dbi_cursor_rewind(CursorRecord* cursor) {
     cursor->flags &= ~(CUR_END_REACHED | CUR_SPOOL_READING | CUR_SPOOL_WRITING | CUR_ROW_WAITING);
 }
 
+int dbi_cursor_release(CursorRecord* cursor) {
+    if (cursor == nullptr) return 0;
+    dbi_bind_list_free(cursor->binds);
+    cursor->binds = nullptr;
+    cursor->bind_count = 0;
+    dbi_columns_free(cursor->columns);
+    cursor->columns = nullptr;
+    sm_ffree(cursor->statement);
+    cursor->statement = nullptr;
+    cursor->flags = 0;
+    cursor->first_occ = 0;
+    cursor->rows_left = 0;
+    cursor->rows_per_fetch = 0;
+    cursor->rows_fetched = 0;
+    dbi_cursor_rewind(cursor);
+    return 0;
+}
+
+int dbi_cursor_reset(CursorRecord* cursor) {
+    if (cursor == nullptr) return 0;
+    int result = (cursor->flags & CUR_PREPARED) != 0 ? dbi_support_call(DMOP_CURSOR_RESET) : 0;
+    dbi_cursor_release(cursor);
+    return result;
+}
+
 int dbi_cursor_close(const char* name) {
     CursorRecord* cursor = nullptr;
     if ((dbi_prefix_flags() & DBI_PREFIX_GIVEN) != 0) {

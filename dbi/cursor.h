@@ -108,6 +108,13 @@ void dbi_cursor_discard(CursorRecord* cursor);
 // Closes the connection's default cursor and every named cursor, and clears
 // the current cursor.
 void dbi_conn_cursors_close(ConnectionRecord* conn);
+// Frees what a cursor keeps of its statement (bind variables, column nodes,
+// statement text), clears its flags and counters and rewinds it. 0.
+int dbi_cursor_release(CursorRecord* cursor);
+// Makes a cursor ready to be declared anew: DMOP_CURSOR_RESET when it is
+// prepared (the cursor must be its engine's current one), then
+// dbi_cursor_release. The engine's result.
+int dbi_cursor_reset(CursorRecord* cursor);
 // Rewinds the cursor's fetch state (positions, page rows, the end and spool
 // flags).
 void dbi_cursor_rewind(CursorRecord* cursor);

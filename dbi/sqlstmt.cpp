@@ -52,23 +52,6 @@ void counters_clear(CursorRecord* cursor) {
     cursor->rows_fetched = 0;
 }
 
-// Frees what a cursor keeps of its statement before it is declared anew.
-int cursor_reset(CursorRecord* cursor) {
-    int result = 0;
-    if ((cursor->flags & CUR_PREPARED) != 0) result = dbi_support_call(DMOP_CURSOR_RESET);
-    dbi_bind_list_free(cursor->binds);
-    cursor->binds = nullptr;
-    cursor->bind_count = 0;
-    dbi_columns_free(cursor->columns);
-    cursor->columns = nullptr;
-    sm_ffree(cursor->statement);
-    cursor->statement = nullptr;
-    cursor->flags = 0;
-    counters_clear(cursor);
-    dbi_cursor_rewind(cursor);
-    return result;
-}
-
 }  // namespace
 
 int dbi_cursor_declare(const char* name, const char* text) {
@@ -81,7 +64,7 @@ int dbi_cursor_declare(const char* name, const char* text) {
         if (before == nullptr || cursor->conn != before_conn || cursor->conn->engine != before ||
             dbi_cursor_make_current(name) == nullptr)
             return DM_BAD_ARGS;
-        int result = cursor_reset(cursor);
+        int result = dbi_cursor_reset(cursor);
         if (result != 0) return result;
     } else {
         int result = real_name ? dbi_cursor_new(name) : dbi_cursor_default_new();
