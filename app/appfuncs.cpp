@@ -2,6 +2,8 @@
 #include "app/appfuncs.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_msg.h"
+#include "sm_zel.h"
 #include "zel/zelfio_standins.h"
 
 namespace {
@@ -148,5 +151,17 @@ int app_key_change(int key) {
     g_last_key = key;
     if (key >= 128 && key != BKSP && (key < LARR || key > UARR)) return key;
     if (!quotes_allowed() && (key == '"' || key == '%' || key == '\'')) return 0;
+    // A widget whose memo property 1 is "REZUD" shows every key to the Zel
+    // procedure key_intercept first.
+    if (memo_property(ED_MEMO1) == "REZUD") {
+        char call[64];
+        if (key >= 128) {
+            std::snprintf(call, sizeof call, "key_intercept(0, '%d', 0, ' ')", key);
+        } else {
+            const int lower = std::islower(key) ? 2 : 0;
+            std::snprintf(call, sizeof call, "key_intercept(1, '%c', %d, '%c')", key, lower, std::toupper(key));
+        }
+        sm_zelcall(call);
+    }
     return key;
 }

@@ -7,14 +7,18 @@
 #include "app/appfuncs.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
+#include "sm_zel.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
 
 namespace {
 
 using ost_test::ScreenBuilder;
 using ost_test::StackedScreens;
+using ost_test::TempDir;
 
 TEST(AppFunctions, CharToIntTakesTheFirstByteSigned) {
     EXPECT_EQ(char_to_int("\xE9t\xE9"), -23);
@@ -52,6 +56,32 @@ TEST(AppKeyChange, QuotesNeedMemoPropertyNine) {
         EXPECT_EQ(app_key_change(c.key), c.want);
         EXPECT_EQ(get_current_key(), c.key);
     }
+}
+
+// A widget whose memo property 1 is "REZUD" shows each key to the Zel
+// procedure key_intercept: characters with their lower-case flag and upper
+// case, other keys by number (the blank given for their upper case arrives
+// trimmed).
+TEST(AppKeyChange, RezudWidgetsCallKeyIntercept) {
+    TempDir dir;
+    const std::string module = dir.write("intercept",
+                                         "proc key_intercept(kind, text, lower, upper)\n"
+                                         "  seen = seen ## kind ## text ## lower ## upper ## \"|\"\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    StackedScreens stack;
+    ScreenRecord* screen =
+        stack.push(ScreenBuilder("form", 10, 40).field("plain", 2, 2, 10).field("seen", 4, 2, 60).build());
+    ASSERT_NE(screen, nullptr);
+    FieldRecord* plain = scr_field_of(screen, 1);
+    ASSERT_EQ(edit_put(&plain->header.ext, ED_MEMO1, "REZUD", 0), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(app_key_change('a'), 'a');
+    EXPECT_EQ(app_key_change('B'), 'B');
+    EXPECT_EQ(app_key_change(LARR), LARR);
+    char value[80] = {};
+    sm_n_getfield(value, "seen");
+    EXPECT_EQ(std::string(value), "1a2A|1B0B|0" + std::to_string(LARR) + "0|");
+    sm_zelunload(module.c_str());
 }
 
 }  // namespace
