@@ -72,29 +72,38 @@ std::string number_text(double value, bool integral) {
 // The value of buffer row r as a number; false when the type is no number.
 bool row_number(const DbiColumnNode* c, const char* p, double* out, bool* integral) {
     *integral = true;
+    // A row narrower than its type's value is not read as one.
+    auto fits = [c](size_t size) { return c->elem_len >= static_cast<int>(size); };
     switch (c->bind_type & kTypeMask) {
         case 3:
         case 6: {
             int32_t v;
+            if (!fits(sizeof v)) return false;
             std::memcpy(&v, p, sizeof v);
             *out = v;
             return true;
         }
         case 4: {
             uint32_t v;
+            if (!fits(sizeof v)) return false;
             std::memcpy(&v, p, sizeof v);
             *out = v;
             return true;
         }
         case 5: {
             int16_t v;
+            if (!fits(sizeof v)) return false;
             std::memcpy(&v, p, sizeof v);
             *out = v;
             return true;
         }
-        case 12: *out = static_cast<unsigned char>(*p); return true;
+        case 12:
+            if (!fits(1)) return false;
+            *out = static_cast<unsigned char>(*p);
+            return true;
         case 7: {
             float v;
+            if (!fits(sizeof v)) return false;
             std::memcpy(&v, p, sizeof v);
             *out = v;
             *integral = false;
@@ -102,6 +111,7 @@ bool row_number(const DbiColumnNode* c, const char* p, double* out, bool* integr
         }
         case 8: {
             double v;
+            if (!fits(sizeof v)) return false;
             std::memcpy(&v, p, sizeof v);
             *out = v;
             *integral = false;
@@ -211,8 +221,8 @@ int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
     if (value == nullptr || (c->indicators != nullptr && c->indicators[r] < 0)) return fld_ref_put(ref, "");
     int kind = c->bind_type & kTypeMask;
     if ((c->col_flags & DBI_COL_SUPREPS) != 0 && c->elem_len > 0) {
-        size_t n = kind == DBI_TYPE_TEXT ? strnlen(value, static_cast<size_t>(c->elem_len)) + 1
-                                         : static_cast<size_t>(c->elem_len);
+        size_t n = static_cast<size_t>(c->elem_len);
+        if (kind == DBI_TYPE_TEXT && strnlen(value, n) < n) n = strnlen(value, n) + 1;
         if (c->last_value != nullptr && std::memcmp(c->last_value, value, n) == 0) return fld_ref_put(ref, "");
         if (c->last_value == nullptr) c->last_value = static_cast<char*>(sm_fmalloc(static_cast<size_t>(c->elem_len) + 1));
         if (c->last_value != nullptr) std::memcpy(c->last_value, value, n);

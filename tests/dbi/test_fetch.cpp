@@ -352,5 +352,19 @@ TEST_F(FetchTest, DatesAreConvertedByTheEngineAndWrittenByTheFieldsEdit) {
     EXPECT_EQ(field_text("day", 2), "") << "a value the engine gives no date for puts nothing";
 }
 
+TEST_F(FetchTest, SuppressedRepeatsLeaveTheSecondOfTwoEqualValuesEmpty) {
+    make_value("@city", 3);
+    make_value("@name", 3);
+    RecResultSet set;
+    set.columns = {{"@city", 2, 10, 10}, {"@name", 2, 10, 10}};
+    set.rows = {{"Oslo", "a"}, {"Oslo", "a"}, {"Bergen", "b"}};
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT city, name FROM t"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR k SUPREPS 1"), 0);
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("EXECUTE k"), 0);
+    EXPECT_EQ(value("@city", 1) + "|" + value("@city", 2) + "|" + value("@city", 3), "Oslo||Bergen");
+    EXPECT_EQ(value("@name", 1) + "|" + value("@name", 2) + "|" + value("@name", 3), "a|a|b");
+}
+
 }  // namespace
 }  // namespace dbi_test
