@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dbi/bind.h"
+#include "dbi/cursor.h"
 #include "dbi/cursoropts.h"
 #include "dbi/events.h"
 #include "dbi/interp.h"
@@ -107,7 +108,7 @@ DriverServiceTable g_driver_table = {
     yes_chars,                 // 11
     service_true,              // 12
     service_missing,           // 13 colon text value
-    service_missing,           // 14 cursor release
+    dbi_cursor_release,        // 14
     dbi_alias_name,            // 15
     sm_pinquire,               // 16
     dbi_engine_status_post,    // 17

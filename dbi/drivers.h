@@ -21,6 +21,7 @@
 
 #include "dbi/engine.h"
 
+struct CursorRecord;
 struct ItemRef;
 struct InstalledFunction;
 
@@ -59,7 +60,7 @@ struct DriverServiceTable {
     const char* (*yes_chars)();                                              // 11
     int (*service_true)(int kind);                                           // 12
     DbiServiceFn colon_text_value;                                           // 13
-    DbiServiceFn cursor_release;                                             // 14
+    int (*cursor_release)(CursorRecord* cursor);                             // 14
     const char* (*alias_name)(const char* column_name, int column);          // 15
     char* (*pinquire)(int code);                                             // 16
     void (*engine_status_post)(int kind);                                    // 17
