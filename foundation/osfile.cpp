@@ -23,6 +23,7 @@
 #include "foundation/alloc.h"
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
+#include "foundation/setup.h"
 
 extern char** environ;
 
@@ -166,8 +167,7 @@ char* sys_expand_base(const char* path) {
     constexpr std::string_view kBase = "$SMBASE";
     size_t at = expanded.find(kBase);
     if (at != std::string::npos) {
-        const char* base = os_setup_value("SMBASE");
-        expanded.replace(at, kBase.size(), base != nullptr ? base : "");
+        expanded.replace(at, kBase.size(), setup_smbase());
     }
     expanded = os_native_path(expanded);
     size_t needed = expanded.size() + 1;

@@ -23,6 +23,7 @@
 
 namespace {
 
+using ost_test::ScopedBase;
 using ost_test::ScopedEnv;
 using ost_test::TempDir;
 
@@ -34,7 +35,7 @@ bool exists(const std::string& path) {
 // ---- Plain runtime files ----
 
 TEST(SysExpandBase, ReplacesTheFirstSmbaseAndTurnsBackslashes) {
-    ScopedEnv base("SMBASE", "/opt/ost");
+    ScopedBase base("/opt/ost");
     EXPECT_STREQ(sys_expand_base("$SMBASE\\msg\\file.bin"), "/opt/ost/msg/file.bin");
     EXPECT_STREQ(sys_expand_base("$SMBASE/$SMBASE"), "/opt/ost/$SMBASE");
     EXPECT_STREQ(sys_expand_base("plain"), "plain");
@@ -54,7 +55,7 @@ TEST(SysExpandBase, ReusesOneGrowingBuffer) {
 
 TEST(SysFopen, OpensWithEachModeCode) {
     TempDir dir;
-    ScopedEnv base("SMBASE", dir.path().c_str());
+    ScopedBase base(dir.path().c_str());
     FILE* f = sys_fopen("$SMBASE\\data.bin", SYS_FOPEN_WB);
     ASSERT_NE(f, nullptr);
     std::fputs("hello", f);

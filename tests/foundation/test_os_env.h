@@ -1,10 +1,12 @@
-// Sets or unsets an environment variable for the length of a test and puts the
-// previous value back afterwards.
+// Sets or unsets an environment variable (or the base directory) for the
+// length of a test and puts the previous value back afterwards.
 #pragma once
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "foundation/setup.h"
 
 namespace ost_test {
 
@@ -26,6 +28,20 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// The base directory for the length of a test: SMBASE in the environment, and
+// the set-up table's copy of it dropped before and after so that the runtime
+// takes it up again.
+class ScopedBase {
+public:
+    explicit ScopedBase(const char* dir) : env_("SMBASE", dir) { setup_table_reset(); }
+    ~ScopedBase() { setup_table_reset(); }
+    ScopedBase(const ScopedBase&) = delete;
+    ScopedBase& operator=(const ScopedBase&) = delete;
+
+private:
+    ScopedEnv env_;
 };
 
 }  // namespace ost_test
