@@ -6,17 +6,21 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/kvfile.h"
 #include "foundation/standins.h"
 #include "interaction/inputloop.h"
 #include "interaction/inputloop_standins.h"
+#include "interaction/keyhandler.h"
 #include "interaction/keycodes.h"
 #include "interaction/keynames.h"
 #include "interaction/keysource.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
+#include "screens/memform.h"
 #include "screens/options.h"
 #include "screens/scrfile.h"
 #include "screens/scrimage.h"
+#include "screens/scrread.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
 #include "screens/viewport.h"
@@ -45,6 +49,10 @@ struct SavedInput {
     KeyRouteTable* route;
     LogicalKeyMap* map;
     int no_entry_exit;
+    int submenu_count;
+    int submenu_state;
+    bool values_reader;   // the driver's reader of field texts was installed
+    ScrRecordReader previous_values_reader;
 };
 
 constexpr int kSavedOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, EXPHIDE_OPTION};
@@ -57,6 +65,7 @@ struct DriverState {
     int level = -1;
     int result = 0;
     std::vector<std::unique_ptr<CachedImage>> cache[kMaxLevels];
+    CachedImage* shown[kMaxLevels] = {};   // the image last handed out at each level
     ScreenRecord* bar_window = nullptr;
     CachedImage* bar = nullptr;
     bool saved_valid = false;
@@ -445,14 +454,20 @@ namespace {
 // ---- Cache -----------------------------------------------------------------------------
 
 void cache_clear(int level) {
-    if (level >= 0 && level < kMaxLevels) d.cache[level].clear();
+    if (level < 0 || level >= kMaxLevels) return;
+    d.cache[level].clear();
+    d.shown[level] = nullptr;
 }
 
 CachedImage* cached(int level, const std::string& name, const MenuDef* menu, int style) {
     if (level < 0 || level >= kMaxLevels) return nullptr;
     auto& list = d.cache[level];
     if (menu != nullptr && (menu->state & MENU_STATE_CHANGED) != 0) {
-        std::erase_if(list, [&](const auto& e) { return e->name == name; });
+        std::erase_if(list, [&](const auto& e) {
+            if (e->name != name) return false;
+            if (d.shown[level] == e.get()) d.shown[level] = nullptr;
+            return true;
+        });
         const_cast<MenuDef*>(menu)->state &= ~MENU_STATE_CHANGED;
     }
     for (auto& e : list) {
@@ -487,6 +502,34 @@ void menu_tables_make() {
     d.map.key[EXIT - LOGICAL_KEY_FIRST] = MNBR;
 }
 
+// Reads the item texts of a menu image opened as a window (record 22: per
+// entry its length including the six header bytes, the field number, the
+// occurrence, the text and a NUL) into the fields of the screen being read.
+// The screen files' general reader of these records comes with the shifting
+// fields; until one is installed, the driver installs this one while a menu
+// runs, so that menus opened by name show their items.
+int values_read(ScrReadContext* c, const KvRecordHeader* record) {
+    const long header = record->short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE;
+    const long size = record->length - header;
+    if (size <= 0) return 0;
+    std::vector<uint8_t> body(static_cast<size_t>(size));
+    if (kv_file_read(c->file, body.data(), size) != size) return -1;
+    if (c->screen == nullptr || scr_current() != c->screen) return 0;
+    size_t at = 0;
+    for (unsigned n = 0; n < record->count; ++n) {
+        if (body.size() - at < 7) return -1;
+        const size_t length = static_cast<size_t>(body[at] << 8 | body[at + 1]);
+        const int field = body[at + 2] << 8 | body[at + 3];
+        const int occurrence = body[at + 4] << 8 | body[at + 5];
+        if (length < 7 || length > body.size() - at || body[at + length - 1] != 0) return -1;
+        const char* text = reinterpret_cast<const char*>(body.data() + at + 6);
+        // Occurrence 0 is the hidden part of a shifting field; menus have none.
+        if (occurrence > 0 && field >= 1 && field <= c->screen->element_count) sm_o_putfield(field, occurrence, text);
+        at += length;
+    }
+    return 0;
+}
+
 void input_save() {
     if (d.saved_valid) return;
     for (int n = 0; n < 5; ++n) {
@@ -499,6 +542,16 @@ void input_save() {
     key_route_table_install(&d.route);
     key_logical_map_install(&d.map);
     d.saved.no_entry_exit = scr_open_internal_set(1);
+    // No submenu is open yet, and the input loop does not open the submenu of
+    // an item merely because the cursor lands on it: pull-downs open on a key.
+    WindowStack& stack = scr_window_stack();
+    d.saved.submenu_count = stack.submenu_count;
+    d.saved.submenu_state = scr_submenu_state();
+    stack.submenu_count = 0;
+    scr_submenu_state() = 1;
+    const ScrRecordReader values = scr_record_reader_get(SCR_REC_VALUES);
+    d.saved.values_reader = values == nullptr || values == scr_record_skip;
+    if (d.saved.values_reader) d.saved.previous_values_reader = scr_record_reader_set(SCR_REC_VALUES, values_read);
     d.saved_valid = true;
 }
 
@@ -508,6 +561,9 @@ void input_restore() {
     key_route_table_install(d.saved.route);
     key_logical_map_install(d.saved.map);
     scr_open_internal_set(d.saved.no_entry_exit);
+    scr_window_stack().submenu_count = d.saved.submenu_count;
+    scr_submenu_state() = d.saved.submenu_state;
+    if (d.saved.values_reader) scr_record_reader_set(SCR_REC_VALUES, d.saved.previous_values_reader);
     d.saved_valid = false;
 }
 
@@ -567,33 +623,49 @@ void bar_leave() {
     if (scr_current() == d.bar_window) scr_close_top_window(0);
     d.bar_window = nullptr;
     d.bar = nullptr;
-    cache_clear(1);
+    for (int level = 1; level < kMaxLevels; ++level) cache_clear(level);
     input_restore();
     d.level = -1;
     mnu_bar_lines_reserve();
 }
 
-// Opens the pull-down of a bar item below it. 0, or -1.
-int pulldown_open(const MenuShownItem& at) {
-    const MenuItemDef* item = at.item != nullptr ? at.item : &system_item();
-    const MenuDef* sub = submenu_of(item);
-    if (sub == nullptr) return -1;
-    CachedImage* image = cached(1, sub->name != nullptr ? sub->name : "", sub, MND_STYLE_BOX);
-    if (image == nullptr || sm_d_window(image->image.data(), 1, at.column) != 0) return -1;
+// The level of the menu shown in the current window: 0 on the bar, else the
+// number of submenu windows open.
+int level_of_current() {
     ScreenRecord* s = scr_current();
-    s->flags |= SCR_MENU_MODE;
-    for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
-    cursor_to_first(*image);
-    ++scr_window_stack().submenu_count;
-    d.level = 1;
-    return 0;
+    if (s == nullptr || s == d.bar_window) return 0;
+    return std::clamp(scr_window_stack().submenu_count, 1, kMaxLevels - 1);
 }
 
 CachedImage* entry_for(ScreenRecord* screen) {
     if (screen == nullptr) return nullptr;
     if (screen == d.bar_window) return d.bar;
-    if (!d.cache[1].empty()) return d.cache[1].back().get();
-    return nullptr;
+    return d.shown[level_of_current()];
+}
+
+// Opens the pull-down of the current bar item as the input loop opens every
+// submenu: by the name in the item's submenu attribute, the screen manager
+// asking the driver for the image (operation 2). 0, or -1.
+int pulldown_open() {
+    if (inp_submenu_open() == 0) return -1;
+    d.level = level_of_current();
+    if (CachedImage* entry = entry_for(scr_current())) cursor_to_first(*entry);
+    return 0;
+}
+
+// A pull-down opens without entry processing, so one the input loop opened on
+// an arrow has no current item yet and the loop hands back the keys it would
+// have moved with. The cursor goes to the first item, and a key the menus
+// process locally is read again there. True when the key was pushed back.
+bool pulldown_settle(int key) {
+    ScreenRecord* s = scr_current();
+    if (s == nullptr || s == d.bar_window || s->current_element != nullptr) return false;
+    CachedImage* entry = entry_for(s);
+    if (entry == nullptr) return false;
+    cursor_to_first(*entry);
+    if ((key_route_get(key) & (KEY_PROCESS | KEY_RETURN)) != KEY_PROCESS) return false;
+    inp_push_key(key);
+    return true;
 }
 
 int current_index() {
@@ -613,7 +685,7 @@ int choose(int index, int* done) {
     sm_gofield(index + 1);
     const MenuItemDef* item = s.item != nullptr ? s.item : &system_item();
     if (item->type == MI_SUBMENU) {
-        if (scr_current() == d.bar_window) pulldown_open(s);
+        if (scr_current() == d.bar_window) pulldown_open();
         return 0;
     }
     if (item->control != nullptr) {
@@ -644,6 +716,9 @@ int bar_run() {
     int result = 0;
     for (;;) {
         const int key = sm_input(IN_AUTO);
+        // The input loop opens and closes pull-downs on the arrows itself.
+        if (d.bar_window != nullptr) d.level = level_of_current();
+        if (pulldown_settle(key)) continue;
         int done = 0;
         if (key == XCTL) {
             result = choose(current_index(), &done);
@@ -670,8 +745,9 @@ int bar_run() {
             // EXIT within a pull-down goes back to the bar; on the bar it ends it.
             if (scr_current() != d.bar_window && scr_current() != nullptr) {
                 window_close_to(d.bar_window);
+                scr_submenu_state() = 1;
                 d.level = 0;
-                cache_clear(1);
+                for (int level = 1; level < kMaxLevels; ++level) cache_clear(level);
                 continue;
             }
             result = 0;
@@ -716,9 +792,11 @@ const void* image_for_name(const char* name) {
         if (item == nullptr) item = &system_item();
         menu = submenu_of(item);
     }
-    const int level = std::clamp(d.level + 1, 1, kMaxLevels - 1);
+    // The window about to open lies one level above the submenus open now.
+    const int level = std::clamp(scr_window_stack().submenu_count + 1, 1, kMaxLevels - 1);
     CachedImage* image = cached(level, menu != nullptr && menu->name != nullptr ? menu->name : (name ? name : ""),
                                 menu, MND_STYLE_BOX);
+    d.shown[level] = image;
     return image != nullptr ? image->image.data() : nullptr;
 }
 
@@ -780,6 +858,9 @@ bool menu_bar_shown() { return d.hook != nullptr && !d.placing_bar && bar_menu()
 extern "C" int sm_mncrinit6(void) {
     if (xi_control_hook() == nullptr) {
         d.hook = mnd_driver;
+        // Pull-downs open by name; the object search reaches the driver's
+        // images through the memory-resident forms.
+        memform_search_install();
         ScrWindowHooks& h = scr_window_hooks();
         h.char_menu_active = char_menu_active;
         h.char_menu_image = char_menu_image;

@@ -46,8 +46,6 @@ void forms_sort() {
                      [](const MemoryForm& a, const MemoryForm& b) { return txt_name_cmp(a.name, b.name) < 0; });
 }
 
-void search_hook_install() { kv_search_hooks().memory_object_open = memform_open; }
-
 int forms_append(const char* name, const void* image, long length) {
     if (name == nullptr || image == nullptr) return 0;
     char* copy = mem_strndup(name, std::strlen(name) + 1);
@@ -233,16 +231,18 @@ int memform_add_list(const MemoryFormPair* list) {
         }
     }
     forms_sort();
-    search_hook_install();
+    memform_search_install();
     return 0;
 }
 
 int memform_add(const char* name, const void* image, long length) {
     if (forms_append(name, image, length) != 0) return -1;
     forms_sort();
-    search_hook_install();
+    memform_search_install();
     return 0;
 }
+
+void memform_search_install() { kv_search_hooks().memory_object_open = memform_open; }
 
 void memform_clear() {
     for (MemoryForm& form : forms()) sm_ffree(form.name);

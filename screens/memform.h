@@ -52,6 +52,10 @@ int memform_add_list(const MemoryFormPair* list);
 // Adds one image (length 0: unknown) and sorts; 0, or -1 without memory.
 int memform_add(const char* name, const void* image, long length);
 void memform_clear();
+// Makes the object search ask memform_open first. memform_add and
+// memform_add_list do it; the character-mode menu driver does it at start-up,
+// because its menu images are opened by name through memform_open.
+void memform_search_install();
 // The entry of that name (names compared as the system compares names), or null.
 const MemoryForm* memform_find(const char* name);
 // The image of that name; while a character-mode menu is active the

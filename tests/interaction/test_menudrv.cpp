@@ -1,6 +1,7 @@
 // The character-mode menu driver: the menu bar and a pull-down drawn in the
-// character cells, choosing items by arrows, by a mnemonic letter and by an
-// accelerator, and items shown enabled or disabled.
+// character cells, pull-downs opened from the bar by letters and by arrows,
+// choosing items by arrows, by a mnemonic letter and by an accelerator, and
+// items shown enabled or disabled.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "foundation/keyfile.h"
 #include "foundation/standins.h"
 #include "foundation/msgdisplay.h"
+#include "foundation/objsearch.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
@@ -15,6 +17,7 @@
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
+#include "screens/memform.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
 #include "sm_install.h"
@@ -33,7 +36,8 @@ void empty_slot(int kind) {
 // A 25 x 80 display with the key tables built, the menu manager and the
 // character-mode driver installed, and an application bar "bar" of script
 // "app" with the pull-downs "file" (Open PF2, Save PF3, Quit) and "edit"
-// (Copy, Paste) over a form.
+// (Copy, Paste) over a form. The object search starts without a memory-object
+// hook, whatever earlier tests installed; the driver's start-up installs it.
 class MenuDriverTest : public display_test::DisplayTest {
 protected:
     void SetUp() override {
@@ -49,6 +53,8 @@ protected:
         scr_submenu_state() = 0;
         mnu_reset();
         xi_set_control_hook(nullptr);
+        previous_memory_open_ = kv_search_hooks().memory_object_open;
+        kv_search_hooks().memory_object_open = nullptr;
         sm_mncrinit6();
         opt_set_direct(MB_SYSTEM, 1);
         ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "bar"), 0);
@@ -73,6 +79,7 @@ protected:
         mnu_hook_set(nullptr);
         inp_input_reset();
         msg_no_display = previous_no_display_;
+        kv_search_hooks().memory_object_open = previous_memory_open_;
         key_labels_free();
         DisplayTest::TearDown();
     }
@@ -99,6 +106,7 @@ protected:
 
     static constexpr int kEnd = ost_test::ScriptTerminal::kEndOfScript;
     int previous_no_display_ = 0;
+    KvFile* (*previous_memory_open_)(const char*) = nullptr;
 };
 
 TEST_F(MenuDriverTest, BarAndPullDownMatchTheGoldenScreen) {
@@ -132,6 +140,52 @@ TEST_F(MenuDriverTest, ChoosingAnItem) {
         EXPECT_EQ(scr_current()->name, std::string("form"));
         while (term_.pending_input() > 0) sm_getkey();
     }
+}
+
+// The arrows open pull-downs from the bar: the input loop opens the item's
+// submenu by name, and the screen manager gets the image from the driver.
+TEST_F(MenuDriverTest, ArrowsOnTheBarOpenThePullDowns) {
+    const ChoiceCase cases[] = {
+        {"arrow down on the bar, then a letter", {DARR, 's'}, "^save"},
+        {"arrow down on the bar, then arrow down and transmit", {DARR, DARR, XMIT}, "^save"},
+        {"arrow down on the bar, then transmit", {DARR, XMIT}, "^open"},
+        {"arrow right along the bar, then arrow down", {RARR, DARR, 'p'}, "^paste"},
+        {"arrow right in a pull-down opens the next one", {'f', RARR, 'c'}, "^copy"},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.keys);
+        EXPECT_EQ(run_bar(), XCTL);
+        EXPECT_EQ(mnd_last_choice(), c.control);
+        EXPECT_EQ(mnd_level(), -1);
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+        EXPECT_EQ(scr_window_stack().submenu_count, 0);
+        while (term_.pending_input() > 0) sm_getkey();
+    }
+}
+
+TEST_F(MenuDriverTest, ThePullDownOpenedByArrowMatchesTheGoldenScreen) {
+    keys({DARR});
+    EXPECT_EQ(run_bar(), kEnd);
+    EXPECT_EQ(screen_text(25), display_test::fixture_text("../menus/bar_with_pulldown.txt"));
+}
+
+// Memory-resident forms do not change the menus: while a menu runs, a form of
+// a pull-down's name is not what opens, and the bar does not open a pull-down
+// when the cursor merely lands on an item.
+TEST_F(MenuDriverTest, MemoryResidentFormsLeaveThePullDownsAlone) {
+    const std::vector<uint8_t> other = ScreenBuilder("file", 4, 20).field("x", 1, 1, 8).bytes();
+    ASSERT_EQ(memform_add("file", other.data(), static_cast<long>(other.size())), 0);
+    keys({'f'});
+    EXPECT_EQ(run_bar(), kEnd);
+    EXPECT_EQ(screen_text(25), display_test::fixture_text("../menus/bar_with_pulldown.txt"));
+    keys({DARR, 'q'});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^quit");
+    keys({EXIT});
+    EXPECT_EQ(run_bar(), 0);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+    memform_clear();
 }
 
 TEST_F(MenuDriverTest, LeavingTheBarGivesBackTheKeyOrZero) {
