@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct Source {
     const char* datasource;  // DATASOURCE keyword
     bool postgres;
 };
+// Test output names the data source rather than printing the record's bytes.
+inline void PrintTo(const Source& source, std::ostream* out) { *out << source.name; }
 
 // A result column with its row buffer, as the interface binds it.
 struct Column {

@@ -1,6 +1,7 @@
 // End to end from Zel on the ODBC engine: the script the built-in engine runs
 // (tests/vdb/endtoend_script.h), run on engine "odbc" against the SQLite
 // driver and against PostgreSQL.
+#include <ostream>
 #include <string>
 
 #include "odbc_test_support.h"
@@ -27,6 +28,7 @@ struct E2eSource {
     bool postgres;
     int not_null_code;
 };
+void PrintTo(const E2eSource& source, std::ostream* out) { *out << source.name; }
 
 class OdbcEndToEnd : public odbc_test::OdbcTest, public ::testing::WithParamInterface<E2eSource> {
 protected:
