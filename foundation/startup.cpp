@@ -45,6 +45,7 @@
 #include "zel/dbhook.h"
 #include "zel/zel_standins.h"
 #include "zel/ufncall.h"
+#include "zel/zelcall.h"
 #include "zel/zelvars.h"
 
 namespace {
@@ -223,6 +224,7 @@ void first_time_startup() {
     load_video_and_keys();
     scr_image_buffers_alloc();
     zel_globals_init();
+    zel_screen_hooks_install();
     inp_hooks_install();
     s.initialised_once = true;
 }

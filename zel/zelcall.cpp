@@ -18,6 +18,8 @@
 #include "foundation/alloc.h"
 #include "foundation/textutil.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
+#include "sm_install.h"
 #include "sm_msgs.h"
 #include "sm_zel.h"
 #include "zel/calc.h"
@@ -637,4 +639,25 @@ extern "C" double sm_dzelcall(const char* text) {
     }
     calc_value_free(&value);
     return result;
+}
+
+namespace {
+
+int screen_function_in_zel(const char* function, const char* screen_name, int mode) {
+    const InstalledFunction entry{function, nullptr, 0, 0, 0, 0};
+    return zel_call_by_kind(IK_SCREEN_FUNCS, &entry, mode, screen_name);
+}
+
+// The screen layer asks for the module of the screen that is current: on
+// entry with the screen's Zel text, when it goes with none.
+void screen_module(ScreenRecord* screen, const uint8_t* item) {
+    if (screen != nullptr && screen == scr_current()) zel_screen_module_open(item);
+}
+
+}  // namespace
+
+void zel_screen_hooks_install() {
+    ScrWindowHooks& hooks = scr_window_hooks();
+    hooks.zel_screen_function = screen_function_in_zel;
+    hooks.zel_module = screen_module;
 }

@@ -90,6 +90,10 @@ int zel_call_grid_text(const uint8_t* item, int widget, int record, int flags);
 // once (arguments the screen's name and 128). With null: drops the screen's
 // hold on its module and clears its module pointer. 0, or -1.
 int zel_screen_module_open(const uint8_t* item);
+// Makes the screen layer run a screen's Zel text on entry (and release it when
+// the screen goes), and run screen functions that no installed list holds as
+// the Zel procedures of their names (arguments: the screen's name, the mode).
+void zel_screen_hooks_install();
 
 // Appends an argument for the frame just pushed: the text, or the integer in
 // decimal when the text is null. 0, or -1 after popping the current frame and

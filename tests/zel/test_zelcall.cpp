@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "screens/scropen.h"
+#include "sm_field.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"
@@ -277,6 +281,26 @@ TEST_F(ZelCall, LoadStatementsInsideZel) {
     std::string shown;
     EXPECT_EQ(call_capturing("missing", &shown), -1);
     EXPECT_EQ(count_of(shown, "Cannot find file"), 1) << shown;
+}
+
+// A screen's entry function that no installed list holds runs as the Zel
+// procedure of that name, with the screen's name and the mode.
+TEST_F(ZelCall, ScreenFunctionsNoListHoldsRunInZel) {
+    const ScrWindowHooks saved = scr_window_hooks();
+    zel_screen_hooks_install();
+    publish("proc on_entry(screen, mode)\n"
+            "  out = screen ## \" entered\"\n"
+            "  return 0\n",
+            "screenfns");
+    ost_test::ScreenBuilder b("entered", 6, 80);
+    b.attr(37, "on_entry").field("out", 1, 1, 76);
+    const std::string path = b.write(dir, "entered.scr");
+    ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
+    char value[64] = {};
+    sm_n_getfield(value, "out");
+    EXPECT_EQ(std::string(value), path + " entered");
+    sm_close_window();
+    scr_window_hooks() = saved;
 }
 
 }  // namespace
