@@ -38,12 +38,7 @@ void terminal_setup(int* argc, char*** argv) {
     ini_option_take(argc, *argv);
 }
 
-int database_init() {
-    const int result = dm_dbi_init();
-    // The database interface wants its message section at start-up.
-    rt_startup_flags_set(RT_FLAG_DM_MESSAGES);
-    return result;
-}
+int database_init() { return dm_dbi_init(); }
 
 int database_init_2() { return dm_dbi_init_2(); }
 

@@ -7,16 +7,18 @@
 
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
-#include "dbi/dbi_standins.h"
 #include "dbi/dbtrans.h"
+#include "dbi/drivers.h"
 #include "dbi/events.h"
 #include "dbi/hook.h"
 #include "dbi/interp.h"
 #include "dbi/status.h"
 #include "dbi/support.h"
 #include "foundation/errmsg.h"
+#include "foundation/startup.h"
 #include "foundation/textutil.h"
 #include "screens/bits.h"
+#include "dm_sql.h"
 #include "sm_alloc.h"
 #include "foundation/install.h"
 #include "sm_install.h"
@@ -124,6 +126,9 @@ void install_functions() {
         {"dm_get_connection_option(s,s)", ufn_from(dm_get_connection_option), 0, kProto, 0, 0},
         {"dm_set_onevent(s)", ufn_from(dm_set_onevent), 0, kProto, 0, 0},
         {"dm_getdbitext()", ufn_from(dm_getdbitext), 0, kProtoText, 0, 0},
+        {"dm_set_max_fetches(i)", ufn_from(dm_set_max_fetches), 0, kProto, 0, 0},
+        {"dm_set_max_rows_per_fetch(i)", ufn_from(dm_set_max_rows_per_fetch), 0, kProto, 0, 0},
+        {"dm_convert_empty(i)", ufn_from(dm_convert_empty), 0, kProto, 0, 0},
     };
     int count = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
     sm_install(IK_PROTO_FUNCS, kFunctions, &count);
@@ -174,7 +179,8 @@ int dm_dbi_init(void) {
     dbi_status_clear_all();
     if (std::getenv("DMTRACEIMPORT") != nullptr) g_trace_import = 1;
     install_functions();
-    dbi_startup_request_dm_messages();
+    // The start-up loads the interface's message section (class 13).
+    rt_startup_flags_set(RT_FLAG_DM_MESSAGES);
     dbi_set_stub_hook(dbi_request_callback);
     return 0;
 }

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "dbi/cursor.h"
-#include "dbi/dbi_standins.h"
+#include "dbi/display.h"
 #include "dbi/engine.h"
 #include "dbi/interp.h"
 #include "dbi/status.h"

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "dbi/dbi_standins.h"
+#include "dbi/display.h"
 #include "dbi/stmttext.h"
 #include "dbi_test_support.h"
+#include "foundation/msgtable.h"
 #include "sm_zel.h"
 #include "support/tempdir.h"
 #include "zel/zelmodule.h"
@@ -287,6 +288,19 @@ TEST_F(Events, WhatTakesAnErrorAndWhatLeavesTheBox) {
     ASSERT_EQ(dm_dbms("COMMIT"), 0);
     EXPECT_EQ(value("@rc"), "0");
     EXPECT_EQ(value("@msg"), "");
+}
+
+// The error box shows under the interface's own label and puts the label
+// that was in use back afterwards.
+TEST_F(Events, TheErrorBoxShowsUnderTheDatabaseLabel) {
+    ASSERT_EQ(sm_msg_set(DM_ERROR, "DBERR:"), 0);
+    ASSERT_EQ(msg_error_label_set("APP:"), 0);
+    const std::string shown = shown_by([] { dm_dbms("LOGON scott"); });
+    EXPECT_EQ(shown.rfind("DBERR:", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Error executing statement"), std::string::npos) << shown;
+    EXPECT_STREQ(msg_derived()->error_label, "APP:");
+    sm_msg_set(DM_ERROR, nullptr);
+    msg_error_label_set(nullptr);
 }
 
 TEST_F(Events, CountSerialAndReturnTargetsReceiveTheirValues) {
