@@ -1,6 +1,9 @@
 // The application's own functions; see appfuncs.h.
 #include "app/appfuncs.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -8,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -87,6 +91,29 @@ int getFolderList(const char* directory, const char* field) {
     int occurrence = 1;
     for (const std::string& name : names) sm_i_putfield(field, occurrence++, (dir + name).c_str());
     return 0;
+}
+
+int getODBCDataSourceNames(const char* prefix, const char* field) {
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return 1;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    const std::string_view wanted = prefix != nullptr ? prefix : "";
+    int occurrence = 1;
+    SQLRETURN rc = SQL_SUCCESS;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+        SQLCHAR name[31] = {};
+        SQLCHAR description[301] = {};
+        SQLSMALLINT name_length = 0;
+        SQLSMALLINT description_length = 0;
+        rc = SQLDataSources(env, direction, name, sizeof name, &name_length, description, sizeof description,
+                            &description_length);
+        if (!SQL_SUCCEEDED(rc)) break;
+        const std::string_view text(reinterpret_cast<const char*>(description));
+        if (prefix == nullptr || text.substr(0, wanted.size()) == wanted)
+            sm_i_putfield(field, occurrence++, reinterpret_cast<const char*>(name));
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rc == SQL_NO_DATA ? 0 : 1;
 }
 
 int listDirectory(const char* directory, const char* field) {

@@ -14,6 +14,10 @@ char* getCurrentDirectory();
 char* getEnvVar(const char* name);
 int getFolderList(const char* directory, const char* field);
 int listDirectory(const char* directory, const char* field);
+// Puts the names of the ODBC data sources whose descriptions begin with the
+// prefix (every one for a null prefix) into occurrences 1, 2, ... of the
+// field. 0, or 1 when the driver manager failed.
+int getODBCDataSourceNames(const char* prefix, const char* field);
 char* int_to_ascii(int value);
 int mkdirs(const char* path);
 int rpt_Sleep(int milliseconds);

@@ -40,6 +40,7 @@ void rt_install_app_lists() {
         {"getEnvVar(s)", ifunc_of(getEnvVar), 0, 0x0c, 0, 0},
         {"getEnvVar(s)", ifunc_of(getEnvVar), 0, 0x0c, 0, 0},
         {"getFolderList(s,s)", ifunc_of(getFolderList), 0, 8, 0, 0},
+        {"getODBCDataSourceNames(s,s)", ifunc_of(getODBCDataSourceNames), 0, 8, 0, 0},
         {"int_to_ascii(i)", ifunc_of(int_to_ascii), 0, 0x0c, 0, 0},
         {"listDirectory(s,s)", ifunc_of(listDirectory), 0, 8, 0, 0},
         {"mkdirs(s)", ifunc_of(mkdirs), 0, 8, 0, 0},

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/appfuncs.h"
 #include "props/attrlist.h"
@@ -82,6 +83,33 @@ TEST(AppKeyChange, RezudWidgetsCallKeyIntercept) {
     sm_n_getfield(value, "seen");
     EXPECT_EQ(std::string(value), "1a2A|1B0B|0" + std::to_string(LARR) + "0|");
     sm_zelunload(module.c_str());
+}
+
+// The data sources whose descriptions (the driver manager gives the driver's
+// name) begin with the prefix go into the array's occurrences in order.
+TEST(AppFunctions, DataSourceNamesByDescriptionPrefix) {
+    TempDir dir;
+    dir.write("odbcinst.ini", "[Project Store]\nDriver = /nonexistent/libone.so\n"
+                              "[Other Store]\nDriver = /nonexistent/libtwo.so\n");
+    const std::string ini = dir.write("odbc.ini",
+                                      "[alpha]\nDriver = Project Store\n"
+                                      "[beta]\nDriver = Other Store\n"
+                                      "[gamma]\nDriver = Project Store\n");
+    const std::string sysini = dir.path();
+    setenv("ODBCSYSINI", sysini.c_str(), 1);
+    setenv("ODBCINI", ini.c_str(), 1);
+    StackedScreens stack;
+    stack.push(ScreenBuilder("form", 10, 40).field("names", 1, 1, 30).array(4).build());
+    EXPECT_EQ(getODBCDataSourceNames("Project", "names"), 0);
+    std::vector<std::string> names;
+    for (int occurrence = 1; occurrence <= 4; ++occurrence) {
+        char value[40] = {};
+        sm_i_getfield(value, "names", occurrence);
+        names.emplace_back(value);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "gamma", "", ""}));
+    unsetenv("ODBCINI");
+    unsetenv("ODBCSYSINI");
 }
 
 }  // namespace
