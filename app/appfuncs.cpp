@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/textutil.h"
+#include "platform/profile.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -56,6 +57,27 @@ std::string memo_property(int code) {
 // Memo property 9 "Y" lets the field take quotes and percent signs.
 bool quotes_allowed() { return memo_property(ED_MEMO1 + 8) == "Y"; }
 
+// The application's initialisation file lives in the Windows directory,
+// which the environment variable "windir" names (read once and kept).
+constexpr const char* kAppIni = "VymReportGen.ini";
+constexpr const char* kIniMissing = "(ERROR)";
+
+const std::string& windows_directory() {
+    static const std::string dir = [] {
+        const char* value = std::getenv("windir");
+        return std::string(value != nullptr ? value : "");
+    }();
+    return dir;
+}
+
+std::string read_app_ini(const std::string& dir, const char* section, const char* key) {
+    std::vector<char> buffer(2049);
+    const std::string file = dir + "/" + kAppIni;
+    const int length = profile_get_string(section, key, kIniMissing, buffer.data(), static_cast<int>(buffer.size()),
+                                          file.c_str(), nullptr);
+    return std::string(buffer.data(), static_cast<size_t>(length));
+}
+
 }  // namespace
 
 int app_placeholder() { return 0; }
@@ -91,6 +113,27 @@ int getFolderList(const char* directory, const char* field) {
     int occurrence = 1;
     for (const std::string& name : names) sm_i_putfield(field, occurrence++, (dir + name).c_str());
     return 0;
+}
+
+char* getIniVar(const char* section, const char* key) {
+    static char buffer[2049];
+    std::string dir = windows_directory();
+    if (dir.empty()) {
+        sm_femsg(0, "Error: windir environment variable not defined. We will use C:\\Windows.");
+        dir = "C:\\WINDOWS";
+    }
+    std::string value = read_app_ini(dir, section, key);
+    if (value == kIniMissing) value = read_app_ini(dir + "/system32", section, key);
+    return keep(value, buffer, sizeof buffer);
+}
+
+int setIniVar(const char* section, const char* key, const char* value) {
+    if (windows_directory().empty()) {
+        sm_femsg(0, "Error: windir environment variable not defined. Please define it and start again.");
+        std::exit(1);
+    }
+    const std::string file = windows_directory() + "/" + kAppIni;
+    return profile_write_string(section, key, value, file.c_str(), nullptr);
 }
 
 int getODBCDataSourceNames(const char* prefix, const char* field) {

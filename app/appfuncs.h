@@ -18,6 +18,13 @@ int listDirectory(const char* directory, const char* field);
 // prefix (every one for a null prefix) into occurrences 1, 2, ... of the
 // field. 0, or 1 when the driver manager failed.
 int getODBCDataSourceNames(const char* prefix, const char* field);
+// A key of the application's initialisation file "VymReportGen.ini" in the
+// directory that the environment variable windir names (then in its system32
+// directory); "(ERROR)" when neither holds it.
+char* getIniVar(const char* section, const char* key);
+// Writes a key of that file; 1, or 0 when it cannot be written. Without windir
+// the process ends with exit code 1.
+int setIniVar(const char* section, const char* key, const char* value);
 char* int_to_ascii(int value);
 int mkdirs(const char* path);
 int rpt_Sleep(int milliseconds);

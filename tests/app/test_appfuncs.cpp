@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/appfuncs.h"
+#include "platform/profile.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -110,6 +112,22 @@ TEST(AppFunctions, DataSourceNamesByDescriptionPrefix) {
     EXPECT_EQ(names, (std::vector<std::string>{"alpha", "gamma", "", ""}));
     unsetenv("ODBCINI");
     unsetenv("ODBCSYSINI");
+}
+
+// The application's initialisation file is read in the directory windir
+// names, then in its system32 directory; a missing key gives "(ERROR)".
+TEST(AppFunctions, IniVariablesOfTheWindowsDirectory) {
+    // The directory is read once per process: this is the only test that asks.
+    TempDir dir;
+    setenv("windir", dir.path().c_str(), 1);
+    ASSERT_EQ(setIniVar("Paths", "reports", "/srv/reports"), 1);
+    std::filesystem::create_directories(dir.path() + "/system32");
+    ASSERT_EQ(profile_write_string("Paths", "archive", "/srv/old",
+                                   (dir.path() + "/system32/VymReportGen.ini").c_str(), nullptr),
+              1);
+    EXPECT_STREQ(getIniVar("Paths", "reports"), "/srv/reports");
+    EXPECT_STREQ(getIniVar("paths", "ARCHIVE"), "/srv/old");
+    EXPECT_STREQ(getIniVar("Paths", "nowhere"), "(ERROR)");
 }
 
 }  // namespace
