@@ -46,8 +46,6 @@ protected:
 };
 
 TEST_F(CatqueryRows, SelectWritesTheGoldenFile) {
-    GTEST_SKIP() << "rows are not written as text to a cursor's output file yet (row texts and heading lines of "
-                    "the exchange module); remove this line when they are";
     struct Case {
         const char* what;
         std::string catquery;
