@@ -8,8 +8,8 @@
 #include <map>
 
 #include "dbi/connection.h"
-#include "dbi/cursoropts_standins.h"
 #include "dbi/interp.h"
+#include "dbi/itemread.h"
 #include "dbi/smcodes.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int DM_ARGS_NEEDED = 53252;  // TO without a target
 
 constexpr size_t kFileNameMax = 100;
 constexpr size_t kSeparatorMax = 1024;

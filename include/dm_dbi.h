@@ -26,6 +26,7 @@ enum {
     DM_NODATABASE = 53249,
     DM_NOTLOGGEDON = 53250,
     DM_ALREADY_ON = 53251,
+    DM_ARGS_NEEDED = 53252,      /* TO without a target */
     DM_LOGON_DENIED = 53253,
     DM_BAD_ARGS = 53254,
     DM_BAD_CMD = 53255,

@@ -9,8 +9,8 @@
 
 #include "dbi/cursor.h"
 #include "dbi/cursoropts.h"
-#include "dbi/cursoropts_standins.h"
 #include "dbi/interp.h"
+#include "dbi/itemread.h"
 #include "dbi/smcodes.h"
 #include "dbi_test_support.h"
 #include "support/screenbuilder.h"
@@ -20,7 +20,6 @@ using namespace dbi_test;
 
 namespace {
 
-constexpr int kArgsNeeded = 53252;  // DM_ARGS_NEEDED
 
 class CursorOptions : public DbiTest {
 protected:
@@ -152,8 +151,8 @@ TEST_F(CursorOptions, CatqueryAndRedirectErrors) {
         std::string text;
         int want;
     } const cases[] = {
-        {DBI_STMT_CATQUERY, "TO", kArgsNeeded},
-        {DBI_STMT_CATQUERY, "default_cursor TO", kArgsNeeded},
+        {DBI_STMT_CATQUERY, "TO", DM_ARGS_NEEDED},
+        {DBI_STMT_CATQUERY, "default_cursor TO", DM_ARGS_NEEDED},
         {DBI_STMT_CATQUERY, "default_cursor FROM x", DM_KEYWORD},
         {DBI_STMT_CATQUERY, "nocursor", DM_NO_CURSOR},
         {DBI_STMT_CATQUERY, "TO FILE " + missing, SM_NOFILE},
@@ -266,7 +265,7 @@ TEST_F(CursorOptions, StatementsArriveThroughTheInterpreter) {
     EXPECT_EQ(named->occur_max, 2);
     EXPECT_EQ(cursor->occur_first, 1);
     shown_by([] { EXPECT_NE(dm_dbms("CATQUERY TO"), 0); });
-    EXPECT_EQ(retcode(), kArgsNeeded);
+    EXPECT_EQ(retcode(), DM_ARGS_NEEDED);
 }
 
 TEST_F(CursorOptions, ListsGoWithTheirCursor) {

@@ -1,5 +1,5 @@
-// Occurrence clauses and item-reference reading; see cursoropts_standins.h.
-#include "dbi/cursoropts_standins.h"
+// Occurrence clauses and item-reference reading; see itemread.h.
+#include "dbi/itemread.h"
 
 #include <cctype>
 #include <climits>

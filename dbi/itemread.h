@@ -1,6 +1,5 @@
-// Readers of cursor declaration and execution that the cursor option
-// statements use and whose own module does not have them yet. When that
-// module (sqlstmt.h) gets them, these go.
+// Readers of the statements' operands: occurrence clauses and field or
+// variable references.
 #pragma once
 
 #include "screens/itemref.h"
