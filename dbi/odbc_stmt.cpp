@@ -496,23 +496,32 @@ int odb_op_exec_immediate() {
         return result != 0 ? result : -1;
     }
     e->row_count = 0;
-    SQLRETURN rc = SQLExecDirect(conn->hstmt_immediate,
-                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>(text != nullptr ? text : "")), SQL_NTS);
-    if (!odb_rc(rc) && rc != SQL_NO_DATA) {
-        int result = odb_post_diagnostics(conn->hstmt_immediate);
-        SQLFreeStmt(conn->hstmt_immediate, SQL_CLOSE);
+    // The statement is prepared and asked for its result columns before it
+    // runs: one that returns rows is answered with 11 without being executed,
+    // so the default cursor that then runs it runs it the only time.
+    SQLHSTMT h = conn->hstmt_immediate;
+    SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text != nullptr ? text : "")), SQL_NTS);
+    if (!odb_rc(rc)) {
+        int result = odb_post_diagnostics(h);
+        SQLFreeStmt(h, SQL_CLOSE);
         return result != 0 ? result : -1;
     }
-    int result = odb_post_diagnostics(conn->hstmt_immediate);
     SQLSMALLINT columns = 0;
-    if (odb_succeeded(SQLNumResultCols(conn->hstmt_immediate, &columns)) && columns > 0) {
-        SQLFreeStmt(conn->hstmt_immediate, SQL_CLOSE);
+    if (odb_succeeded(SQLNumResultCols(h, &columns)) && columns > 0) {
+        SQLFreeStmt(h, SQL_CLOSE);
         return kNeedsPrepare;
     }
+    rc = SQLExecute(h);
+    if (!odb_rc(rc) && rc != SQL_NO_DATA) {
+        int result = odb_post_diagnostics(h);
+        SQLFreeStmt(h, SQL_CLOSE);
+        return result != 0 ? result : -1;
+    }
+    int result = odb_post_diagnostics(h);
     SQLLEN rows = 0;
-    if (odb_succeeded(SQLRowCount(conn->hstmt_immediate, &rows)) && rows > 0)
+    if (odb_succeeded(SQLRowCount(h, &rows)) && rows > 0)
         e->row_count = static_cast<int>(std::min<SQLLEN>(rows, 2147483647));
-    SQLFreeStmt(conn->hstmt_immediate, SQL_CLOSE);
+    SQLFreeStmt(h, SQL_CLOSE);
     return result;
 }
 
