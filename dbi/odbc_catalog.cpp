@@ -4,9 +4,11 @@
 // functions below instead of preparing SQL; its bind values are the
 // function's arguments in table order (texts, or decimal numbers where the
 // function takes a number). The argument slots point at the bind values'
-// texts, which live until the function runs. "USER" as an argument stands for
-// the connection's user name. A function the data source does not offer runs
-// as a statement without a result set.
+// texts, which live until the function runs. A declared cursor writes one
+// bind variable per argument after the name ("CATALOG_FUNCTION SQLTABLES
+// :cat, :schema, :table, :type") and gives the values with USING. "USER" as
+// an argument stands for the connection's user name. A function the data
+// source does not offer runs as a statement without a result set.
 #include <cstdlib>
 #include <cstring>
 
@@ -87,7 +89,9 @@ int odb_catalog_lookup(const char* name) {
     const char* cursor = name;
     int code = dbi_token_lookup(&cursor, catalog_keywords(), ODB_CATALOG_FUNCTIONS);
     if (code < 0) return -1;
-    while (*cursor == ' ' || *cursor == '\t' || *cursor == '\n') ++cursor;
+    // The name may be followed by the markers of the arguments' bind
+    // variables ("? , ?"), which is how a declared cursor gets its bind count.
+    while (*cursor != '\0' && std::strchr(" \t\r\n,?()", *cursor) != nullptr) ++cursor;
     return *cursor == '\0' ? code : -1;
 }
 

@@ -15,6 +15,7 @@
 #include "dbi/exchange.h"
 #include "dbi/fetch.h"
 #include "dbi/interp.h"
+#include "dbi/odbc_outerjoin.h"
 #include "dbi/stmttext.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
@@ -43,6 +44,12 @@ void first_word_remove(char* text) {
     while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)) == 0) ++p;
     while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)) != 0) ++p;
     std::memmove(text, p, std::strlen(p) + 1);
+}
+
+bool engine_has_outer_joins(const EngineRecord* engine) {
+    for (const void* table : engine->outer_join_tables)
+        if (table != nullptr) return true;
+    return false;
 }
 
 void counters_clear(CursorRecord* cursor) {
@@ -76,10 +83,18 @@ int dbi_cursor_declare(const char* name, const char* text) {
 
     char* copy = sm_strdup(text);
     if (copy == nullptr) return SM_MALLOC;
+    // Outer-join clauses become the engine's own syntax before the bind
+    // variables are read. An engine without outer-join tables gets the text
+    // as written. The copy is the cursor's statement even when that fails.
+    int rewritten = engine_has_outer_joins(engine) ? dbi_outer_join_rewrite(&copy) : 0;
     sm_ffree(cursor->statement);
     cursor->statement = copy;
     dbi_bind_list_free(cursor->binds);
     cursor->binds = nullptr;
+    // A statement declared anew has no result sets of an earlier execution
+    // left to read, whatever the engine's preparation does with the flag.
+    cursor->flags &= ~(CUR_MORE_RESULTS | CUR_NO_MORE_ROWS);
+    if (rewritten != 0) return rewritten;
     int result = dbi_bind_scan(copy);
     if (result != 0) return result;
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "dbi/bind.h"
@@ -129,6 +130,78 @@ TEST_P(OdbcSource, CatalogFunctionTablesFindsACreatedTable) {
     cursor_close();
     // A catalog function given as a direct statement goes through a cursor.
     EXPECT_EQ(immediate("CATALOG_FUNCTION SQLTABLES"), 11);
+    drop(name);
+}
+
+// Through the interface: a statement that returns rows runs once, on the
+// default cursor, and fills the targets named like its columns.
+TEST_P(OdbcSource, SqlRunsAStatementThatReturnsRowsOnce) {
+    ASSERT_EQ(declare("c"), 0);
+    const std::string name = table("once");
+    create(name, "k INTEGER, label VARCHAR(10)");
+    for (const char* target : {"@k", "@label", "@n"})
+        ASSERT_EQ(fld_named_value_register(target, 20, 3, 0, nullptr, nullptr), 0) << target;
+    ASSERT_EQ(dm_dbms(("SQL INSERT INTO " + name + " VALUES (1, 'one')").c_str()), 0);
+    // An insert that also returns a row: run twice, it would leave three rows.
+    // (The SQLite driver runs it as a statement without a result.)
+    ASSERT_EQ(dm_dbms_noexp(("SQL INSERT INTO " + name + " VALUES (2, 'two') RETURNING k AS \"@k\"").c_str()), 0)
+        << value("@dmengerrmsg");
+    if (GetParam().postgres) {
+        EXPECT_EQ(value("@k"), "2");
+    }
+    ASSERT_EQ(dm_dbms_noexp(("SQL SELECT COUNT(*) AS \"@n\" FROM " + name).c_str()), 0);
+    EXPECT_EQ(value("@n"), "2");
+    ASSERT_EQ(dm_dbms_noexp(("SQL SELECT k AS \"@k\", label AS \"@label\" FROM " + name + " ORDER BY k").c_str()), 0);
+    EXPECT_EQ(value("@k", 1) + "|" + value("@k", 2) + "|" + value("@k", 3), "1|2|");
+    EXPECT_EQ(value("@label", 1) + "|" + value("@label", 2), "one|two");
+    dm_dbms("ROLLBACK");
+    drop(name);
+}
+
+// A declared cursor's outer-join clause becomes the driver's escape before
+// its bind variables are read.
+TEST_P(OdbcSource, ADeclaredCursorRunsAnOuterJoinWithABindVariable) {
+    ASSERT_EQ(declare("c"), 0);
+    const std::string a = table("cja");
+    const std::string b = table("cjb");
+    create(a, "k INTEGER");
+    create(b, "k INTEGER, v VARCHAR(5)");
+    for (const char* insert : {"INSERT INTO %s VALUES (1)", "INSERT INTO %s VALUES (2)", "INSERT INTO %s VALUES (3)"}) {
+        char text[128];
+        std::snprintf(text, sizeof text, insert, a.c_str());
+        ASSERT_EQ(immediate(text), 0) << text;
+    }
+    ASSERT_EQ(immediate("INSERT INTO " + b + " VALUES (1, 'one')"), 0);
+    for (const char* target : {"@k", "@v"}) ASSERT_EQ(fld_named_value_register(target, 20, 3, 0, nullptr, nullptr), 0);
+    const std::string select = "SELECT x.k AS \"@k\", y.v AS \"@v\" FROM :{outerjoin " + a + " x LEFT OUTER JOIN " + b +
+                               " y ON x.k = y.k} WHERE x.k < :lim ORDER BY x.k";
+    ASSERT_EQ(dm_dbms_noexp(("DECLARE CURSOR j FOR " + select).c_str()), 0) << value("@dmengerrmsg");
+    ASSERT_EQ(dm_dbms("EXECUTE j USING 3"), 0) << value("@dmengerrmsg");
+    EXPECT_EQ(value("@k", 1) + "|" + value("@k", 2) + "|" + value("@k", 3), "1|2|");
+    EXPECT_EQ(value("@v", 1) + "|" + value("@v", 2), "one|");
+    EXPECT_EQ(dm_dbms("CLOSE CURSOR j"), 0);
+    dm_dbms("ROLLBACK");
+    drop(a);
+    drop(b);
+}
+
+// A catalog cursor names its arguments as bind variables and gets their
+// values from USING.
+TEST_P(OdbcSource, ACatalogCursorFindsACreatedTable) {
+    ASSERT_EQ(declare("c"), 0);
+    const std::string name = table("catd");
+    create(name, "k INTEGER");
+    ASSERT_EQ(fld_named_value_register("@found", 64, 2, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR cat FOR CATALOG_FUNCTION SQLTABLES :cat, :schema, :tab, :kind"), 0)
+        << value("@dmengerrmsg");
+    CursorRecord* cursor = dbi_cursor_find("cat");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->bind_count, 4);
+    ASSERT_EQ(dm_dbms("WITH CURSOR cat ALIAS table_name @found"), 0);
+    ASSERT_EQ(dm_dbms(("EXECUTE cat USING '', '', '" + name + "', 'TABLE'").c_str()), 0) << value("@dmengerrmsg");
+    EXPECT_EQ(value("@found", 1), name);
+    EXPECT_EQ(value("@found", 2), "");
+    EXPECT_EQ(dm_dbms("CLOSE CURSOR cat"), 0);
     drop(name);
 }
 
