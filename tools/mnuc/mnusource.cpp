@@ -14,8 +14,12 @@
 #include "interaction/menufile.h"
 #include "interaction/menumgr.h"
 #include "sm_keys.h"
+#include "tools/sourceline.h"
 
 namespace {
+
+using tool_source::parse_number;
+using tool_source::Token;
 
 struct Word {
     const char* word;
@@ -101,28 +105,6 @@ const char* type_word(int type) {
     return "unknown";
 }
 
-bool parse_number(const std::string& text, int* value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
-    *value = static_cast<int>(v);
-    return true;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-struct Token {
-    std::string text;
-    bool quoted;
-};
-
 class Parser {
 public:
     Parser(const std::string& path, MenuScript* script, std::vector<std::string>* errors)
@@ -151,62 +133,10 @@ private:
     }
 
     bool tokenize(const std::string& text, std::vector<Token>* tokens) {
-        size_t i = 0;
-        while (i < text.size()) {
-            const char c = text[i];
-            if (c == ' ' || c == '\t' || c == '\r') {
-                ++i;
-            } else if (c == '#') {
-                break;
-            } else if (c == '"') {
-                std::string value;
-                ++i;
-                bool closed = false;
-                while (i < text.size()) {
-                    char d = text[i++];
-                    if (d == '"') {
-                        closed = true;
-                        break;
-                    }
-                    if (d == '\\') {
-                        if (i >= text.size()) break;
-                        const char e = text[i++];
-                        if (e == '"' || e == '\\') {
-                            d = e;
-                        } else if (e == 'n') {
-                            d = '\n';
-                        } else if (e == 't') {
-                            d = '\t';
-                        } else if (e == 'x' && i + 1 < text.size() && hex_digit(text[i]) >= 0 &&
-                                   hex_digit(text[i + 1]) >= 0) {
-                            d = static_cast<char>(hex_digit(text[i]) * 16 + hex_digit(text[i + 1]));
-                            i += 2;
-                            if (d == '\0') {
-                                fail("\\x00 cannot stand in a text");
-                                return false;
-                            }
-                        } else {
-                            fail(std::string("unknown escape \\") + e);
-                            return false;
-                        }
-                    }
-                    value.push_back(d);
-                }
-                if (!closed) {
-                    fail("the quoted text is not closed");
-                    return false;
-                }
-                tokens->push_back({value, true});
-            } else {
-                size_t start = i;
-                while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '"' &&
-                       text[i] != '#') {
-                    ++i;
-                }
-                tokens->push_back({text.substr(start, i - start), false});
-            }
-        }
-        return true;
+        std::string error;
+        if (tool_source::tokenize(text, tokens, &error)) return true;
+        fail(error);
+        return false;
     }
 
     bool text_fits(const std::string& text) {
