@@ -18,11 +18,13 @@
 #include "dbi/engine.h"
 #include "dbi/events.h"
 #include "dbi/fetch.h"
+#include "dbi/sqlstmt.h"
 #include "dbi/support.h"
 #include "foundation/errmsg.h"
 #include "sm_alloc.h"
 #include "sm_msgs.h"
 #include "sm_window.h"
+#include "vdb/stmt.h"
 #include "vdb_api.h"
 
 namespace {
@@ -152,6 +154,12 @@ int op_exec_immediate() {
     g_status = vdb_statement_new(conn_database(), &statement, "_dm_immediate");
     if (g_status == 0) g_status = vdb_prepare(statement, static_cast<const char*>(g_engine->arg));
     g_engine->row_count = 0;
+    // A statement that returns rows is not run here: the interface runs it
+    // once on the default cursor, which fetches its rows.
+    if (g_status == 0 && statement->tree != nullptr && statement->tree->kind == VDB_STMT_SELECT) {
+        vdb_statement_free(statement);
+        return DBI_EXEC_USE_CURSOR;
+    }
     if (g_status == 0) {
         g_status = vdb_execute(statement, nullptr);
         if (g_status == 0) g_engine->row_count = vdb_rows_affected;

@@ -14,6 +14,9 @@
 #include "dbi/bind.h"
 #include "dbi/dbi_test_support.h"
 #include "dbi/fetch.h"
+#include "dbi/sqlstmt.h"
+#include "sm_field.h"
+#include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "vdb/vdbsupport.h"
 #include "vdb_api.h"
@@ -98,6 +101,25 @@ TEST_F(VdbSupport, ImmediateStatementsCountRowsAndPostFailures) {
     EXPECT_STREQ(engine->err_msg, text);
     // The statement name is free again after each run.
     EXPECT_EQ(immediate("INSERT INTO t (i) VALUES (2)"), 0);
+}
+
+// A statement that returns rows is left to the default cursor, so the
+// interface runs it once and fetches what it returns.
+TEST_F(VdbSupport, ImmediateSelectsAreLeftToACursor) {
+    const std::string path = dir.file("run.db");
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+    ASSERT_EQ(dm_dbms(("SQL CREATE DATABASE '" + path + "'").c_str()), 0);
+    ASSERT_EQ(dm_dbms("CLOSE CONNECTION sys"), 0);
+    ASSERT_EQ(dm_dbms(("DECLARE CONNECTION db WITH DATABASE='" + path + "'").c_str()), 0);
+    ASSERT_EQ(dm_dbms("SQL CREATE TABLE t (i INTEGER)"), 0);
+    ASSERT_EQ(dm_dbms("SQL INSERT INTO t (i) VALUES (7)"), 0);
+    EXPECT_EQ(immediate("SELECT i FROM t"), DBI_EXEC_USE_CURSOR);
+    ost_test::StackedScreens stack;
+    stack.push(ost_test::ScreenBuilder("form", 5, 20).field("i", 1, 1, 6).build());
+    ASSERT_EQ(dm_dbms("RUN SELECT i FROM t"), 0);
+    char shown[16] = {};
+    sm_n_getfield(shown, "i");
+    EXPECT_STREQ(shown, "7");
 }
 
 TEST_F(VdbSupport, DescribesColumnsInTheInterfaceTypes) {
