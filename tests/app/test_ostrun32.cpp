@@ -160,6 +160,7 @@ std::vector<std::string> base_env(const std::string& base) {
 const std::string kTab = "\t";
 const std::string kF4 = "\x1bOS";
 const std::string kEsc = "\x1b";
+const std::string kCloseApplication = "\x18";  // Ctrl-X
 
 }  // namespace
 
@@ -186,9 +187,28 @@ TEST(Ostrun32, RunsTheSampleApplication) {
     // F4 opens the second screen.
     p.type(kF4);
     EXPECT_TRUE(p.wait_for("All stock items")) << p.output();
-    // Esc closes the window, then the start screen: the program ends.
+    // Esc closes the window; the close-application key asks first, and Enter
+    // takes the default answer "yes": the program ends.
     p.type(kEsc);
     p.mark();
+    p.type(kCloseApplication);
+    EXPECT_TRUE(p.wait_for("Exit the application?")) << p.output();
+    p.type("\r");
+    EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
+    EXPECT_TRUE(p.terminal_restored());
+}
+
+// Esc on the only form closes it, and with it the application.
+TEST(Ostrun32, EscOnTheStartScreenEndsTheApplication) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+    env.push_back("SMFLIBS=" + examples + "/sample.lib");
+    env.push_back("SMPATH=" + examples);
+    env.push_back("SMINITZEL=sample.zel");
+    Program p({program_path(), "-ini", examples + "/sample.ini", "stock"}, env, work.path());
+    ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
     p.type(kEsc);
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
     EXPECT_TRUE(p.terminal_restored());
