@@ -15,7 +15,7 @@
 #include "foundation/textutil.h"
 #include "screens/fieldindex.h"
 #include "foundation/xcommands.h"
-#include "interaction/winspec.h"
+#include "interaction/winopen.h"
 #include "screens/scropen.h"
 #include "screens/scrread.h"
 #include "screens/screenrec.h"
@@ -533,11 +533,11 @@ void exec_stack_push(const char* name) {
 
 // ---- Opening and closing -------------------------------------------------------------------
 
-extern "C" int sm_xform(const char* spec) {
+extern "C" int sm_xform(const char* window_text) {
     if (refuse_in_no_form_change()) return 1;
     exec_stack_sync();
-    if (spec == nullptr) return -1;
-    const char* p = spec;
+    if (window_text == nullptr) return -1;
+    const char* p = window_text;
     while (*p == ' ' || *p == '\t') ++p;
     const char* name = p;
     if (*p == '(') {
@@ -559,7 +559,7 @@ extern "C" int sm_xform(const char* spec) {
     }
     const bool menu_mode = entry != nullptr && (entry->flags & kFormStackMenuMode) != 0;
     const int field = entry != nullptr ? entry->field : -1;
-    const int result = ctl_window_open(p, WSPEC_FORM);
+    const int result = ctl_window_open(p, WOPEN_FORM);
     if (result != 0) return result;
     if (menu_mode && field > 0) sm_gofield(field);
     ScreenRecord* s = scr_current();
@@ -569,10 +569,10 @@ extern "C" int sm_xform(const char* spec) {
     return 0;
 }
 
-extern "C" int sm_xwindow(const char* spec) {
+extern "C" int sm_xwindow(const char* window_text) {
     if (refuse_in_no_form_change()) return 1;
-    if (spec == nullptr) return -1;
-    const char* p = spec;
+    if (window_text == nullptr) return -1;
+    const char* p = window_text;
     while (*p == ' ' || *p == '\t') ++p;
     bool sibling = false;
     if (p[0] == '&') {

@@ -9,7 +9,7 @@
 #include "foundation/funclist.h"
 #include "foundation/standins.h"
 #include "foundation/textutil.h"
-#include "interaction/winspec.h"
+#include "interaction/winopen.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
 #include "screens/winselect.h"

@@ -31,10 +31,10 @@ int sm_return(void);
 int sm_xtop(const char* screen);
 /* Opens a screen as a form: "(line,column,...)name". 0; 1 refused in the
  * no-form-change state; -1 no or bad name, or the open's error. */
-int sm_xform(const char* spec);
+int sm_xform(const char* window_text);
 /* Opens a screen as a window ("&name" too); "&&name" a sibling window, or
  * brings an open sibling of that name to the top. 0 on success, 1 refused. */
-int sm_xwindow(const char* spec);
+int sm_xwindow(const char* window_text);
 /* Closes the current form or window as the exit key does: 0 when a screen
  * remains, -1 when none does, 1 refused. */
 int sm_xclose(void);

@@ -98,8 +98,8 @@ void opt_menu_list_close(FieldRecord* field);
 // PR_CONTROL_STRING), null when none is set.
 const char* pr_occ_control_string(const ElementRecord* element, int occurrence);
 
-// The control-string hook's calls live with the window specifications.
-#include "interaction/winspec.h"
+// The control-string hook's calls live with the window texts.
+#include "interaction/winopen.h"
 
 // ---- The system menu ------------------------------------------------------------------
 // True when the screen's add-in value 130 (no close item) is set. No add-in

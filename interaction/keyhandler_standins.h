@@ -21,7 +21,7 @@ bool help_key(int key);
 int zoom_field(int field_number, int occurrence);
 // Keyboard window sizing (sm_winsize), rotating sibling windows (sm_wrotate)
 // and windows opened from a window text (ctl_window_open) have their owners.
-#include "interaction/winspec.h"
+#include "interaction/winopen.h"
 #include "sm_exec.h"
 // The next field or item whose label or value the character (or Alt key)
 // selects: 0 none, 1 moved to a field, -1 moved to an occurrence or group item.

@@ -1,4 +1,4 @@
-// Window selection, windows opened from a specification and the built-in
+// Window selection, windows opened from a window text and the built-in
 // commands that push keys, over the screen manager that the program's test
 // environment started.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/xcommands.h"
-#include "interaction/winspec.h"
+#include "interaction/winopen.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "sm_exec.h"

@@ -30,14 +30,14 @@ struct Object {
 
 // Records written as "code:text" or "code/sub:text" (a text stored with its
 // zero byte), for lists given and expected in a line each.
-std::vector<uint8_t> record_of(const std::string& spec) {
-    const size_t colon = spec.find(':');
-    const size_t slash = spec.find('/');
+std::vector<uint8_t> record_of(const std::string& description) {
+    const size_t colon = description.find(':');
+    const size_t slash = description.find('/');
     const bool has_sub = slash != std::string::npos && slash < colon;
-    const int code = std::stoi(spec.substr(0, has_sub ? slash : colon));
+    const int code = std::stoi(description.substr(0, has_sub ? slash : colon));
     std::vector<uint8_t> r{0, static_cast<uint8_t>(code)};
-    if (has_sub) r.push_back(static_cast<uint8_t>(std::stoi(spec.substr(slash + 1, colon - slash - 1))));
-    for (char c : spec.substr(colon + 1)) r.push_back(static_cast<uint8_t>(c));
+    if (has_sub) r.push_back(static_cast<uint8_t>(std::stoi(description.substr(slash + 1, colon - slash - 1))));
+    for (char c : description.substr(colon + 1)) r.push_back(static_cast<uint8_t>(c));
     r.push_back(0);
     r[0] = static_cast<uint8_t>(r.size());
     return r;

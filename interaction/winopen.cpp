@@ -1,6 +1,6 @@
-// Windows opened from a specification, control-string hook calls and keyboard
-// window sizing; see winspec.h.
-#include "interaction/winspec.h"
+// Windows opened from a window text, control-string hook calls and keyboard
+// window sizing; see winopen.h.
+#include "interaction/winopen.h"
 
 #include <algorithm>
 #include <string>
@@ -35,9 +35,9 @@ int position(int value, int sign, int origin, int limit) {
 
 }  // namespace
 
-int ctl_window_open(const char* spec, int flags) {
-    if (spec == nullptr) return -1;
-    const char* p = spec;
+int ctl_window_open(const char* window_text, int flags) {
+    if (window_text == nullptr) return -1;
+    const char* p = window_text;
     while (*p == ' ' || *p == '\t') ++p;
     int values[6] = {0, 0, 0, 0, 0, 0};
     int signs[6] = {0, 0, 0, 0, 0, 0};
@@ -66,8 +66,8 @@ int ctl_window_open(const char* spec, int flags) {
             for (int k = 2; k < count && k < 6; ++k) view[k - 2] = values[k] < 0 || signs[k] < 0 ? 0 : values[k];
             scr_open_opts_set_viewport(row - 1, column - 1, view[0], view[1], view[2], view[3]);
         }
-        result = (flags & WSPEC_FORM) != 0 ? sm_r_form(name.c_str()) : sm_r_window(name.c_str(), row - 1, column - 1);
-    } else if ((flags & WSPEC_FORM) != 0) {
+        result = (flags & WOPEN_FORM) != 0 ? sm_r_form(name.c_str()) : sm_r_window(name.c_str(), row - 1, column - 1);
+    } else if ((flags & WOPEN_FORM) != 0) {
         result = sm_r_form(name.c_str());
     } else {
         result = sm_r_at_cur(name.c_str());
@@ -84,10 +84,10 @@ int ctl_hook_key(int key) {
     return hook != nullptr ? hook(kHookKey, &key) : -1;
 }
 
-int ctl_hook_window(const char* spec) {
+int ctl_hook_window(const char* window_text) {
     ScrScreenHook hook = scr_screen_hook();
-    if (hook != nullptr) return hook(kHookWindow, const_cast<char*>(spec));
-    return ctl_window_open(spec, 0);
+    if (hook != nullptr) return hook(kHookWindow, const_cast<char*>(window_text));
+    return ctl_window_open(window_text, 0);
 }
 
 int inp_input_system() { return sm_input(IN_DATA); }
