@@ -43,9 +43,9 @@ std::vector<uint8_t> record_of(const std::string& description) {
     return r;
 }
 
-std::vector<uint8_t> list_of(const std::vector<std::string>& specs) {
+std::vector<uint8_t> list_of(const std::vector<std::string>& descriptions) {
     std::vector<uint8_t> list;
-    for (const std::string& s : specs) {
+    for (const std::string& s : descriptions) {
         std::vector<uint8_t> r = record_of(s);
         list.insert(list.end(), r.begin(), r.end());
     }
@@ -53,8 +53,8 @@ std::vector<uint8_t> list_of(const std::vector<std::string>& specs) {
     return list;
 }
 
-void install(Object& o, const std::vector<std::string>& specs) {
-    std::vector<uint8_t> list = list_of(specs);
+void install(Object& o, const std::vector<std::string>& descriptions) {
+    std::vector<uint8_t> list = list_of(descriptions);
     ASSERT_EQ(edit_list_set(&o.header.ext, list.data(), list.size()), 0);
 }
 
