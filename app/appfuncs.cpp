@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,14 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "foundation/textutil.h"
 #include "platform/profile.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_keys.h"
+#include "sm_exec.h"
 #include "sm_msg.h"
 #include "sm_zel.h"
 #include "zel/zelfio_standins.h"
@@ -188,6 +191,26 @@ int mkdirs(const char* path) {
     if (error) {
         const std::string text = "Error " + std::to_string(error.value()) + " creating directory: " + path +
                                  ". Please call support for help.";
+        sm_femsg(0, text.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int rpt_CreateProcess(const char* command_line, const char* wait_mode, const char* show_mode) {
+    const char* command = command_line != nullptr ? command_line : "";
+    sm_femsg(0, command);
+    const bool hidden = show_mode != nullptr && std::strcmp(show_mode, "HIDE") == 0;
+    const bool wait = wait_mode == nullptr || std::strcmp(wait_mode, "NOWAIT") != 0;
+    // A program that is not hidden gets the terminal for as long as it runs;
+    // one that runs on without being waited for is kept off the screen.
+    const bool on_terminal = wait && !hidden;
+    if (on_terminal) sm_leave();
+    const int result = sys_run(command, wait, !on_terminal);
+    const int error = errno;
+    if (on_terminal) sm_return();
+    if (result < 0) {
+        const std::string text = "rpt_CreateProcess failed. Please call support. " + std::to_string(error);
         sm_femsg(0, text.c_str());
         return -1;
     }

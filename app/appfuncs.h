@@ -27,6 +27,10 @@ char* getIniVar(const char* section, const char* key);
 int setIniVar(const char* section, const char* key, const char* value);
 char* int_to_ascii(int value);
 int mkdirs(const char* path);
+// Shows the command line, then runs it: "HIDE" keeps the program off the
+// terminal (no input, output to /dev/null); a wait mode other than "NOWAIT"
+// waits for it to end. 0, or -1 with a message when it cannot be started.
+int rpt_CreateProcess(const char* command_line, const char* wait_mode, const char* show_mode);
 int rpt_Sleep(int milliseconds);
 int vym_sleep(int milliseconds);
 int xlate_memofield(const char* field, const char* search, const char* replacement);

@@ -45,6 +45,7 @@ void rt_install_app_lists() {
         {"int_to_ascii(i)", ifunc_of(int_to_ascii), 0, 0x0c, 0, 0},
         {"listDirectory(s,s)", ifunc_of(listDirectory), 0, 8, 0, 0},
         {"mkdirs(s)", ifunc_of(mkdirs), 0, 8, 0, 0},
+        {"rpt_CreateProcess(s,s,s)", ifunc_of(rpt_CreateProcess), 0, 8, 0, 0},
         {"rpt_Sleep(i)", ifunc_of(rpt_Sleep), 0, 8, 0, 0},
         {"setIniVar(s,s,s)", ifunc_of(setIniVar), 0, 8, 0, 0},
         {"vym_sleep(i)", ifunc_of(vym_sleep), 0, 0, 0, 0},

@@ -435,36 +435,81 @@ std::vector<std::string> split_command_line(std::string_view line) {
 
 }  // namespace
 
-// The program runs as a grandchild: the intermediate child starts it and exits
-// at once with the start's result, so nothing is left to reap and the caller
-// learns whether the program could be started. Only the standard descriptors
-// are passed on.
-extern "C" int sm_launch(const char* command) {
-    if (command == nullptr) return -1;
-    std::vector<std::string> words = split_command_line(command);
-    if (words.empty()) return -1;
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+// The program runs as a grandchild (see sys_run), so nothing is left to reap
+// and the caller learns whether the program could be started.
+extern "C" int sm_launch(const char* command) { return sys_run(command, false, false) == 0 ? 0 : -1; }
 
-    pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        posix_spawn_file_actions_t actions;
-        int rc = posix_spawn_file_actions_init(&actions);
-        if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        pid_t grandchild = 0;
-        if (rc == 0) rc = ::posix_spawnp(&grandchild, argv[0], &actions, nullptr, argv.data(), environ);
-        ::_exit(rc == 0 ? 0 : 1);
+int sys_winexec(const char* command) { return sm_launch(command); }
+
+namespace {
+
+// Starts argv[0] with the arguments, passing on only the standard descriptors
+// (all three /dev/null and a session of its own when quiet). 0 with *child
+// set, or the error number.
+int spawn_program(std::vector<char*>& argv, bool quiet, pid_t* child) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    int rc = posix_spawn_file_actions_init(&actions);
+    if (rc != 0) return rc;
+    rc = posix_spawnattr_init(&attributes);
+    if (rc != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return rc;
     }
+    rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (quiet) {
+        for (int fd = 0; fd <= 2 && rc == 0; ++fd)
+            rc = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    }
+    if (rc == 0) rc = ::posix_spawnp(child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return rc;
+}
+
+// Waits for a child; its exit status, 128 plus the signal that ended it, or -1.
+int wait_for(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-int sys_winexec(const char* command) { return sm_launch(command); }
+}  // namespace
+
+int sys_run(const char* command, bool wait, bool quiet) {
+    std::vector<std::string> words = command != nullptr ? split_command_line(command) : std::vector<std::string>{};
+    if (words.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (wait) {
+        pid_t child = 0;
+        const int rc = spawn_program(argv, quiet, &child);
+        if (rc != 0) {
+            errno = rc;
+            return -1;
+        }
+        return wait_for(child);
+    }
+    // Without waiting the program runs as a grandchild, as with sm_launch, so
+    // nothing is left to reap; the helper's status says whether it started.
+    const pid_t helper = ::fork();
+    if (helper < 0) return -1;
+    if (helper == 0) {
+        pid_t child = 0;
+        ::_exit(spawn_program(argv, quiet, &child) == 0 ? 0 : 1);
+    }
+    if (wait_for(helper) == 0) return 0;
+    errno = ENOENT;
+    return -1;
+}
 
 void sys_sleep(unsigned milliseconds) {
     timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};

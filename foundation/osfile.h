@@ -143,6 +143,13 @@ int drive_list(char** out);
 
 // Starts a command line without waiting; 0, or -1 when it cannot be started.
 int sys_winexec(const char* command);
+// Runs a command line (split as sm_launch splits it, no shell). With `wait`
+// the call returns when the program has ended, with its exit status (128 plus
+// the signal number when a signal ended it); without, 0 once it has started.
+// With `quiet` the program's standard input, output and error are /dev/null
+// and it runs in a session of its own, away from the terminal. -1 when it
+// cannot be started (errno says why).
+int sys_run(const char* command, bool wait, bool quiet);
 // Sleeps for a number of milliseconds.
 void sys_sleep(unsigned milliseconds);
 // Milliseconds of a monotonic clock (since the system started).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/appfuncs.h"
+#include "foundation/msgdisplay.h"
 #include "platform/profile.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
@@ -128,6 +129,24 @@ TEST(AppFunctions, IniVariablesOfTheWindowsDirectory) {
     EXPECT_STREQ(getIniVar("Paths", "reports"), "/srv/reports");
     EXPECT_STREQ(getIniVar("paths", "ARCHIVE"), "/srv/old");
     EXPECT_STREQ(getIniVar("Paths", "nowhere"), "(ERROR)");
+}
+
+// The command line is shown first; a hidden program that is waited for has
+// run when the call returns; one that cannot start gives -1 and a message.
+TEST(AppFunctions, CreateProcessRunsHiddenAndReportsFailures) {
+    TempDir dir;
+    const std::string made = dir.file("made");
+    // The messages go to the error output rather than wait for a key.
+    const int saved_no_display = msg_no_display;
+    msg_no_display = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rpt_CreateProcess(("touch " + made).c_str(), "WAIT", "HIDE"), 0);
+    EXPECT_TRUE(std::filesystem::exists(made));
+    EXPECT_EQ(rpt_CreateProcess("/nonexistent/program", "WAIT", "HIDE"), -1);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    msg_no_display = saved_no_display;
+    EXPECT_NE(shown.find("touch " + made), std::string::npos) << shown;
+    EXPECT_NE(shown.find("rpt_CreateProcess failed. Please call support."), std::string::npos) << shown;
 }
 
 }  // namespace

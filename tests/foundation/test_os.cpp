@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -264,6 +265,30 @@ TEST(SmLaunch, FailsForAProgramThatCannotStart) {
     EXPECT_EQ(sm_launch("/nonexistent/program --flag"), -1);
     EXPECT_EQ(sm_launch(""), -1);
     EXPECT_EQ(sm_launch(nullptr), -1);
+}
+
+// Waiting gives the program's exit status; a quiet program's standard
+// descriptors are /dev/null, so it neither reads our input nor writes over
+// the screen.
+TEST(SysRun, WaitsForTheStatusAndQuietProgramsUseTheNullDevice) {
+    TempDir dir;
+    EXPECT_EQ(sys_run("true", true, false), 0);
+    EXPECT_EQ(sys_run("false", true, true), 1);
+    EXPECT_EQ(sys_run("sh -c \"exit 7\"", true, true), 7);
+    const std::string seen = dir.file("seen");
+    EXPECT_EQ(sys_run(("sh -c \"readlink /proc/self/fd/0 /proc/self/fd/2 > '" + seen + "'\"").c_str(), true, true),
+              0);
+    std::ifstream in(seen);
+    std::string line0, line1;
+    std::getline(in, line0);
+    std::getline(in, line1);
+    EXPECT_EQ(line0, "/dev/null");
+    EXPECT_EQ(line1, "/dev/null");
+    EXPECT_EQ(sys_run("/nonexistent/program", true, false), -1);
+    EXPECT_EQ(sys_run("/nonexistent/program", false, true), -1);
+    const std::string later = dir.file("later");
+    EXPECT_EQ(sys_run(("touch " + later).c_str(), false, true), 0);
+    EXPECT_TRUE(wait_for_file(later));
 }
 
 TEST(SmLaunch, MetacharactersAreNotInterpreted) {
