@@ -13,6 +13,7 @@
 #include "foundation/funclist.h"
 #include "foundation/kvfile.h"
 #include "foundation/lib8.h"
+#include "foundation/libscreen.h"
 #include "foundation/msgtable.h"
 #include "foundation/objsearch.h"
 #include "foundation/oshooks.h"
@@ -38,6 +39,7 @@
 #include "sm_install.h"
 #include "sm_menu.h"
 #include "sm_msg.h"
+#include "sm_msgbox.h"
 #include "sm_msgs.h"
 #include "sm_setup.h"
 #include "sm_window.h"
@@ -226,6 +228,13 @@ void first_time_startup() {
     zel_globals_init();
     zel_screen_hooks_install();
     inp_hooks_install();
+    // Library errors and warnings are shown in message boxes while the screen
+    // manager runs.
+    LibReportHooks& library_reports = lib_report_hooks();
+    library_reports.active = [] { return rt_active() != 0; };
+    library_reports.message_box = [](const char* text, const char* title) {
+        sm_message_box(text, title, SM_MB_OK, nullptr);
+    };
     s.initialised_once = true;
 }
 

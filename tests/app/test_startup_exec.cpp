@@ -27,6 +27,7 @@
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -182,6 +183,19 @@ TEST(StartupOrder, ShutDownInOrderAndAgain) {
     EXPECT_EQ(at(g_log.events(), "startup hook"), g_log.events().size());
     EXPECT_LT(at(g_log.events(), "io 0:0"), g_log.events().size());
     EXPECT_EQ(rt_active(), 1);
+}
+
+// While the screen manager runs, a library that cannot be opened is reported
+// in a message box rather than on the error output.
+TEST_F(ExecutiveTest, LibraryErrorsAreShownInAMessageBox) {
+    ost_test::TempDir dir;
+    const std::string not_a_library = dir.write("plain.lib", "not a library at all");
+    acknowledge();
+    testing::internal::CaptureStderr();
+    EXPECT_LT(sm_l_open(not_a_library.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The box waited for its answer: the acknowledgement was read.
+    EXPECT_EQ(g_term->pending_input(), 0u);
 }
 
 TEST_F(ExecutiveTest, APlainNameOpensAForm) {
