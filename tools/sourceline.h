@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,24 @@ struct Token {
     std::string text;
     bool quoted;
 };
+
+// A keyword of a source and the value it stands for.
+struct Word {
+    const char* word;
+    int value;
+};
+
+// The value of a keyword in a table of them; false when the table has none.
+template <size_t N>
+bool look_up(const Word (&table)[N], const std::string& word, int* value) {
+    for (const Word& w : table) {
+        if (word == w.word) {
+            *value = w.value;
+            return true;
+        }
+    }
+    return false;
+}
 
 // A whole decimal, octal (0...) or hexadecimal (0x...) integer that fits an int.
 inline bool parse_number(const std::string& text, int* value) {

@@ -19,12 +19,9 @@
 namespace {
 
 using tool_source::parse_number;
+using tool_source::look_up;
 using tool_source::Token;
-
-struct Word {
-    const char* word;
-    int value;
-};
+using tool_source::Word;
 
 constexpr Word kItemTypes[] = {
     {"separator", MI_SEPARATOR},     {"submenu", MI_SUBMENU},         {"action", MI_ACTION_BTTN},
@@ -86,17 +83,6 @@ constexpr Word kDisplayPlaces[] = {
     {"both", DISPLAY_BOTH},
     {"tool", DISPLAY_TOOL},
 };
-
-template <size_t N>
-bool look_up(const Word (&table)[N], const std::string& word, int* value) {
-    for (const Word& w : table) {
-        if (word == w.word) {
-            *value = w.value;
-            return true;
-        }
-    }
-    return false;
-}
 
 const char* type_word(int type) {
     for (const Word& w : kItemTypes) {

@@ -39,7 +39,9 @@
 namespace {
 
 using tool_source::parse_number;
+using tool_source::look_up;
 using tool_source::Token;
+using tool_source::Word;
 
 // Limits of the stored format.
 constexpr int kByteMax = 255;               // lines, columns, lengths, element counts
@@ -60,11 +62,6 @@ constexpr int kCodeEntry = 37;              // entry function of a screen or fie
 constexpr int kCodeKey = 39;                // the key a push button answers
 constexpr int kCodeZelSource = 40;
 constexpr int kCodeFieldExit = 50;
-
-struct Word {
-    const char* word;
-    int value;
-};
 
 constexpr Word kEdits[] = {
     {"all", EDIT_N_ALL},         {"digits", EDIT_N_DIGIT},   {"yesno", EDIT_N_YES_NO},
@@ -89,17 +86,6 @@ constexpr Word kProtections[] = {
     {"clear", PROT_CPROTECT},
     {"validation", PROT_VPROTECT},
 };
-
-template <size_t N>
-bool look_up(const Word (&table)[N], const std::string& word, int* value) {
-    for (const Word& w : table) {
-        if (word == w.word) {
-            *value = w.value;
-            return true;
-        }
-    }
-    return false;
-}
 
 bool is_whole_name(const std::string& name) {
     if (name.empty() || name.size() > kNameMax) return false;
