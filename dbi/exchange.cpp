@@ -69,54 +69,28 @@ std::string number_text(double value, bool integral) {
     return text;
 }
 
+// Reads a value of type T from the row into *out; false when the row is
+// narrower than the value (it is then not read as one).
+template <typename T>
+bool read_value(const DbiColumnNode* c, const char* p, double* out) {
+    if (c->elem_len < static_cast<int>(sizeof(T))) return false;
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    *out = static_cast<double>(v);
+    return true;
+}
+
 // The value of buffer row r as a number; false when the type is no number.
 bool row_number(const DbiColumnNode* c, const char* p, double* out, bool* integral) {
     *integral = true;
-    // A row narrower than its type's value is not read as one.
-    auto fits = [c](size_t size) { return c->elem_len >= static_cast<int>(size); };
     switch (c->bind_type & kTypeMask) {
         case 3:
-        case 6: {
-            int32_t v;
-            if (!fits(sizeof v)) return false;
-            std::memcpy(&v, p, sizeof v);
-            *out = v;
-            return true;
-        }
-        case 4: {
-            uint32_t v;
-            if (!fits(sizeof v)) return false;
-            std::memcpy(&v, p, sizeof v);
-            *out = v;
-            return true;
-        }
-        case 5: {
-            int16_t v;
-            if (!fits(sizeof v)) return false;
-            std::memcpy(&v, p, sizeof v);
-            *out = v;
-            return true;
-        }
-        case 12:
-            if (!fits(1)) return false;
-            *out = static_cast<unsigned char>(*p);
-            return true;
-        case 7: {
-            float v;
-            if (!fits(sizeof v)) return false;
-            std::memcpy(&v, p, sizeof v);
-            *out = v;
-            *integral = false;
-            return true;
-        }
-        case 8: {
-            double v;
-            if (!fits(sizeof v)) return false;
-            std::memcpy(&v, p, sizeof v);
-            *out = v;
-            *integral = false;
-            return true;
-        }
+        case 6: return read_value<int32_t>(c, p, out);
+        case 4: return read_value<uint32_t>(c, p, out);
+        case 5: return read_value<int16_t>(c, p, out);
+        case 12: return read_value<unsigned char>(c, p, out);
+        case 7: *integral = false; return read_value<float>(c, p, out);
+        case 8: *integral = false; return read_value<double>(c, p, out);
         default: return false;
     }
 }
