@@ -38,3 +38,44 @@ function(ost_test_program folder)
   add_dependencies(${target} ost_data)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Builds a library file of screens and other members at build time: every
+# screen source (a text file; the member takes its base name) is compiled by
+# scrc into work_dir, each extra file is added under its base name, and the
+# library is made with ostlib under a temporary name and renamed into place
+# when every member is in. Library changes are made under the build's own
+# user name.
+function(ost_screen_library library work_dir screen_sources extra_members)
+  file(MAKE_DIRECTORY ${work_dir})
+  get_filename_component(library_name ${library} NAME)
+  set(temp ${work_dir}/${library_name}.tmp)
+  set(user ${CMAKE_COMMAND} -E env SMUSER=ostbuild)
+  set(members)
+  set(adds)
+  foreach(source IN LISTS screen_sources)
+    get_filename_component(name ${source} NAME_WE)
+    set(screen ${work_dir}/${name})
+    add_custom_command(
+      OUTPUT ${screen}
+      COMMAND scrc -o ${screen} ${source}
+      DEPENDS scrc ${source}
+      COMMENT "Compiling the screen ${name}"
+      VERBATIM)
+    list(APPEND members ${screen})
+    list(APPEND adds COMMAND ${user} $<TARGET_FILE:ostlib> add ${temp} ${screen} ${name})
+  endforeach()
+  foreach(file IN LISTS extra_members)
+    get_filename_component(name ${file} NAME_WE)
+    list(APPEND members ${file})
+    list(APPEND adds COMMAND ${user} $<TARGET_FILE:ostlib> add ${temp} ${file} ${name})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${library}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${temp}
+    COMMAND ${user} $<TARGET_FILE:ostlib> create ${temp}
+    ${adds}
+    COMMAND ${CMAKE_COMMAND} -E rename ${temp} ${library}
+    DEPENDS ostlib ${members}
+    COMMENT "Building the library ${library_name}"
+    VERBATIM)
+endfunction()
