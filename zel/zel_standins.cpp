@@ -22,4 +22,3 @@ int bnd_receive(const char*, int* error_position) {
 }
 
 AppHook app_hook = nullptr;
-RwEventHook rw_event_hook = nullptr;

@@ -39,9 +39,6 @@ int bnd_receive(const char* text, int* error_position);
 using AppHook = int (*)(int operation, int value, void* data);
 extern AppHook app_hook;
 
-// The report writer's event hook: (event, integer, pointer); event 42 runs a
-// report from a statement text (0 rwrun, 1 runreport). The report writer
-// installs it at its start-up; empty until then.
-using RwEventHook = int (*)(int event, int value, void* data);
-extern RwEventHook rw_event_hook;
-constexpr int RW_EVENT_RUN = 42;
+// The report writer's event hook (rw_event_hook) and its codes.
+#include "sm_rw.h"
+constexpr int RW_EVENT_RUN = RW_EV_RUN;

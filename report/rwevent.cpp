@@ -1,0 +1,326 @@
+// The report writer's start-up and event hook; see rwevent.h.
+#include "report/rwevent.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "foundation/objsearch.h"
+#include "foundation/setup.h"
+#include "props/attrlist.h"
+#include "props/objhdr.h"
+#include "report/rwobject.h"
+#include "screens/screenrec.h"
+#include "screens/scropen.h"
+#include "screens/scrwrite.h"
+#include "sm_lib.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+
+namespace {
+
+// Messages of the library-open failures (-1 .. -4, and any other code).
+constexpr int kMsgFileIo = 32874;
+constexpr int kMsgCannotOpenLibrary = 33103;
+constexpr int kMsgNotALibrary = 33120;
+constexpr int kMsgMemory = 32769;
+
+// Cell attributes (add-in) of a report screen, and the display attributes
+// set on a report screen when it has been opened.
+constexpr int kAttrCellWidth = 9;
+constexpr int kAttrCellHeight = 10;
+constexpr int kAttrOpened1 = 84;
+constexpr int kAttrOpened2 = 85;
+constexpr int kDefaultCellWidth = 144;   // 10 characters per inch
+constexpr int kDefaultCellHeight = 240;  // 6 lines per inch
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kMillimetresPerInch = 25.4;
+
+int g_syslib = -1;
+RwEventHook g_chained = nullptr;
+int g_open_flags = 0;
+
+int chained(int event, int value, void* data) { return g_chained != nullptr ? g_chained(event, value, data) : 0; }
+
+int library_message(int code) {
+    switch (code) {
+        case -1: return kMsgFileIo;
+        case -3: return kMsgNotALibrary;
+        case -4: return kMsgMemory;
+        default: return kMsgCannotOpenLibrary;
+    }
+}
+
+// Opens the system library along the search path, else in SMBASE.
+int open_system_library() {
+    if (KvFile* found = kv_file_find_open(RW_SYSTEM_LIBRARY, OBJ_LIBRARY, 0)) {
+        kv_file_close(found, 0);
+        return sm_l_open_syslib(RW_SYSTEM_LIBRARY);
+    }
+    const std::string in_base = std::string(setup_smbase()) + "/" + RW_SYSTEM_LIBRARY;
+    if (KvFile* there = kv_disk_open(in_base.c_str(), 0)) {
+        kv_file_close(there, 0);
+        return sm_l_open_syslib(in_base.c_str());
+    }
+    return -1;
+}
+
+bool is_screen(const void* data) {
+    return data != nullptr && static_cast<const ScreenObject*>(data)->kind == OBJ_KIND_SCREEN;
+}
+bool is_report_object(const void* data) {
+    return data != nullptr && static_cast<const ScreenObject*>(data)->kind == OBJ_KIND_REPORT;
+}
+
+// The leading decimal number of a text (digits with one '.'), 0 when none.
+double leading_number(const char* text) {
+    if (text == nullptr) return 0;
+    while (*text == ' ') ++text;
+    double value = 0;
+    double scale = 0;
+    for (; *text != '\0'; ++text) {
+        if (*text >= '0' && *text <= '9') {
+            if (scale == 0) {
+                value = value * 10 + (*text - '0');
+            } else {
+                value += (*text - '0') * scale;
+                scale /= 10;
+            }
+        } else if (*text == '.' && scale == 0) {
+            scale = 0.1;
+        } else {
+            break;
+        }
+    }
+    return value;
+}
+
+bool ends_with(const char* text, const char* suffix) {
+    if (text == nullptr) return false;
+    size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    const size_t m = std::strlen(suffix);
+    return n >= m && std::strncmp(text + n - m, suffix, m) == 0;
+}
+
+// ---- Walks -------------------------------------------------------------------------
+
+struct WalkDatum {
+    RwWalkRequest* request;
+};
+
+int walk_visit(RwObject* object, int phase, void* datum) {
+    if (phase != RW_LEAVE || object->type == RW_PARAMETER) return 0;
+    RwWalkRequest* request = static_cast<WalkDatum*>(datum)->request;
+    return request->visit(OBJ_KIND_REPORT, object, request->datum);
+}
+
+int event_walk(RwWalkRequest* request) {
+    if (request == nullptr || request->visit == nullptr) return 0;
+    RwObject* start = nullptr;
+    if (is_report_object(request->object)) start = static_cast<RwObject*>(request->object);
+    else if (is_screen(request->object)) start = rw_tree_root(static_cast<ScreenRecord*>(request->object));
+    WalkDatum datum{request};
+    const int result = rw_tree_walk(start, walk_visit, &datum);
+    if (result != 0) request->result = result;
+    return 0;
+}
+
+struct FindDatum {
+    const char* name;
+    RwObject* found;
+};
+
+int find_visit(RwObject* object, int phase, void* datum) {
+    auto* find = static_cast<FindDatum*>(datum);
+    if (phase != RW_LEAVE || object->type == RW_PARAMETER || object->name == nullptr) return 0;
+    if (std::strcmp(object->name, find->name) != 0) return 0;
+    find->found = object;
+    return 1;
+}
+
+int event_find(RwFindRequest* request) {
+    if (request == nullptr || request->name == nullptr || !is_screen(request->screen)) return 0;
+    FindDatum datum{request->name, nullptr};
+    rw_tree_walk(rw_tree_root(static_cast<ScreenRecord*>(request->screen)), find_visit, &datum);
+    if (datum.found != nullptr) request->result = datum.found;
+    return 0;
+}
+
+int event_copy(RwCopyRequest* request) {
+    if (request == nullptr) return 0;
+    request->result = nullptr;
+    if (!is_report_object(request->source) || !is_screen(request->target)) return 0;
+    auto* source = static_cast<RwObject*>(request->source);
+    if (source->header.owner == nullptr) return 0;
+    RwObject* copy = rw_tree_copy(source, false);
+    if (copy == nullptr) return 0;
+    if (rw_tree_write(static_cast<ScreenRecord*>(request->target), copy) != 0) {
+        rw_tree_free(copy);
+        return 0;
+    }
+    request->result = copy;
+    return 0;
+}
+
+int event_delete(void* data) {
+    const int first = chained(RW_EV_DELETE, 0, data);
+    if (is_report_object(data)) rw_tree_remove(static_cast<RwObject*>(data));
+    const int second = chained(RW_EV_DELETE, 1, nullptr);
+    return second != 0 ? second : first;
+}
+
+int event_freed(void* data) {
+    if (data == nullptr) return 0;
+    if (is_screen(data)) {
+        rw_screen_release(static_cast<ScreenRecord*>(data));
+    } else if (!is_report_object(data)) {
+        // The report items of a widget are kept in its record 17.
+        auto* object = static_cast<ScreenObject*>(data);
+        if (ext_find(object->ext, EXT_REPORT) != nullptr) ext_detach(&object->ext, EXT_REPORT, 1);
+    }
+    return 0;
+}
+
+int event_opened(int phase, void* data) {
+    if (!is_screen(data)) return 0;
+    auto* screen = static_cast<ScreenRecord*>(data);
+    if (phase == 1) {
+        if (rw_tree_read(screen) == 0) {
+            if (RwScreenExt* ext = rw_screen_ext(screen)) ext->open_flags = g_open_flags;
+        }
+        return 0;
+    }
+    if (rw_screen_ext(screen) == nullptr) return 0;
+    rw_cell_size_compute(screen);
+    const uint8_t opened = 2;
+    edit_put(&screen->header.ext, kAttrOpened1, &opened, 1);
+    edit_put(&screen->header.ext, kAttrOpened2, &opened, 1);
+    return 0;
+}
+
+int event_shutdown(int value, void* data) {
+    const int result = chained(RW_EV_SHUTDOWN, value, data);
+    if (g_syslib >= 0) {
+        sm_l_close(g_syslib);
+        g_syslib = -1;
+    }
+    return result;
+}
+
+// ---- The single-question slots -----------------------------------------------------
+
+bool is_report_screen(ScreenRecord* screen) { return rw_event_callback(RW_EV_IS_REPORT, 0, screen) != 0; }
+
+int walk_report_objects(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
+    RwWalkRequest request{screen, fn, datum, 0};
+    rw_event_callback(RW_EV_WALK, 0, &request);
+    return request.result;
+}
+
+bool hook_installed() { return rw_event_hook != nullptr; }
+
+}  // namespace
+
+int rw_event_callback(int event, int value, void* data) {
+    switch (event) {
+        case RW_EV_WALK: return event_walk(static_cast<RwWalkRequest*>(data));
+        case RW_EV_FREED: return event_freed(data);
+        case RW_EV_OPENED: return event_opened(value, data);
+        case RW_EV_COPY: return event_copy(static_cast<RwCopyRequest*>(data));
+        case RW_EV_DELETE: return event_delete(data);
+        case RW_EV_FIND: return event_find(static_cast<RwFindRequest*>(data));
+        case RW_EV_SHUTDOWN: return event_shutdown(value, data);
+        case RW_EV_IS_REPORT:
+            return is_screen(data) && rw_tree_root(static_cast<ScreenRecord*>(data)) != nullptr ? 1 : 0;
+        case RW_EV_COLOUR: return g_chained != nullptr ? g_chained(event, value, data) : value;
+        case RW_EV_BOX_FONT: return 0;   // font descriptors come with the fonts of screens
+        case RW_EV_WORD_WRAP: return 0;  // widget classes come with the report widgets
+        case RW_EV_CELL_SIZE:
+            if (is_screen(data)) rw_cell_size_compute(static_cast<ScreenRecord*>(data));
+            return 0;
+        case RW_EV_RUN:
+            if (value == 0 || value == 1) return sm_rw_runreport(static_cast<const char*>(data));
+            return 0;
+        default:
+            return chained(event, value, data);
+    }
+}
+
+void rw_hooks_install() {
+    // Screens freed without being closed (detached records) release their
+    // trees too.
+    static const bool release_added = scr_record_release_add(rw_screen_release) == 0;
+    (void)release_added;
+    rw_event_hook = rw_event_callback;
+    scr_window_hooks().report_event = rw_event_callback;
+    scr_write_hooks().is_report = is_report_screen;
+    obj_walk_hooks().report_objects = walk_report_objects;
+    kv_object_hooks().report_hook_installed = hook_installed;
+}
+
+void rw_hooks_remove() {
+    rw_event_hook = nullptr;
+    scr_window_hooks().report_event = nullptr;
+    scr_write_hooks().is_report = nullptr;
+    obj_walk_hooks().report_objects = nullptr;
+    kv_object_hooks().report_hook_installed = nullptr;
+}
+
+RwEventHook rw_event_chain_set(RwEventHook hook) {
+    RwEventHook old = g_chained;
+    g_chained = hook;
+    return old;
+}
+
+int rw_syslib_number() { return g_syslib; }
+
+int rw_open_flags_set(int flags) {
+    const int old = g_open_flags;
+    g_open_flags = flags;
+    return old;
+}
+
+void rw_cell_size_compute(ScreenRecord* screen) {
+    RwScreenExt* ext = rw_screen_ext(screen);
+    if (ext == nullptr) return;
+    const char* width_text = addin_attr_text(&screen->header, kAttrCellWidth);
+    const char* height_text = addin_attr_text(&screen->header, kAttrCellHeight);
+    double width = leading_number(width_text);
+    double height = leading_number(height_text);
+    if (ends_with(width_text, "mm")) {
+        ext->unit = 1;
+        width = width * kTwipsPerInch / kMillimetresPerInch;
+        height = height * kTwipsPerInch / kMillimetresPerInch;
+    } else if (ends_with(width_text, "in")) {
+        ext->unit = 0;
+        width *= kTwipsPerInch;
+        height *= kTwipsPerInch;
+    } else {
+        // The unit stays; a display driver's factors would apply here, and
+        // character mode has none.
+        if (width == 0) width = kDefaultCellWidth;
+        if (height == 0) height = kDefaultCellHeight;
+    }
+    ext->cell_width = static_cast<int>(width);
+    ext->cell_height = static_cast<int>(height);
+}
+
+extern "C" int sm_rw_gui_init(void) { return 0; }
+
+extern "C" int rw_init(void) {
+    const int library = open_system_library();
+    if (library < 0) {
+        const std::string text = std::string(sm_msg_get(library_message(library))) + " (" + RW_SYSTEM_LIBRARY + ")";
+        sm_qui_msg(text.c_str());
+        g_syslib = library;
+        return 2;
+    }
+    g_syslib = library;
+    rw_hooks_install();
+    g_chained = nullptr;
+    return 0;
+}
+
+extern "C" int sm_rw_runreport(const char*) { return SM_RW_ERROR; }
