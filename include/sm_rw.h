@@ -78,6 +78,9 @@ enum {
     SM_RW_ENDRUN = 5
 };
 
+/* Answers of data sources. */
+enum { SM_RW_INPUT_CONTINUE = 0, SM_RW_INPUT_END = 3, SM_RW_INPUT_ERROR = -1 };
+
 /* The message a Zel report statement gives without a report writer. */
 enum { SM_RW_NOT_INST = 32928 };
 

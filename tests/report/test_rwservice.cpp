@@ -1,0 +1,190 @@
+// The report writer's runtime services.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "report/rwerror.h"
+#include "report/rwservice.h"
+#include "screens/screenrec.h"
+#include "sm_install.h"
+#include "sm_window.h"
+#include "sm_zel.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+#include "test_rw_support.h"
+#include "zel/dbhook.h"
+
+namespace {
+
+std::vector<std::string> g_messages;
+int capture(const char* text, int) {
+    g_messages.push_back(text != nullptr ? text : "");
+    return 1;
+}
+
+class RwServiceTest : public rw_test::RwTest {
+protected:
+    void SetUp() override {
+        RwTest::SetUp();
+        g_messages.clear();
+        saved_ = msg_set_intercept(capture);
+        rw_error_reset();
+    }
+    void TearDown() override {
+        msg_set_intercept(saved_);
+        rw_error_reset();
+        int none = 0;
+        sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+        none = 0;
+        sm_install(IK_PROTO_FUNCS, nullptr, &none);
+        zel_dbi_hook = nullptr;
+        RwTest::TearDown();
+    }
+    // Whether the last message shown names the message text.
+    static bool last_says(const char* text) {
+        return !g_messages.empty() && g_messages.back().find(text) != std::string::npos;
+    }
+    MsgInterceptHook saved_ = nullptr;
+};
+
+TEST_F(RwServiceTest, ItemResolveClampsTheSubstringAndReportsUnknownFields) {
+    rw_test::RwTest::close_all();
+    ost_test::TempDir dir;
+    const std::string path = ost_test::ScreenBuilder("items").field("code", 1, 1, 3).write(dir, "items.scr");
+    ASSERT_EQ(sm_r_window(path.c_str(), 0, 0), 0);
+    struct Case { const char* text; int start; int length; };
+    const Case cases[] = {{"code(5,2)", 2, 0}, {"code(2,9)", 1, 2}, {"code", 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RwItem item{};
+        ASSERT_EQ(rw_item_resolve(c.text, &item), 0);
+        EXPECT_EQ(item.field, 1);
+        EXPECT_EQ(item.length, 3);
+        EXPECT_EQ(item.occurrence, 1);
+        EXPECT_EQ(item.sub_start, c.start);
+        EXPECT_EQ(item.sub_length, c.length);
+    }
+    RwItem item{};
+    EXPECT_EQ(rw_item_resolve("nothere", &item), 1);
+    EXPECT_TRUE(last_says("Break field not found."));
+}
+
+int control_seven(const char*) { return 7; }
+int hook_function(int code, const char* text) { return code * 100 + static_cast<int>(std::strlen(text)); }
+std::string g_tm_text;
+int tm_command(const char* text) {
+    g_tm_text = text;
+    return 12;
+}
+
+TEST_F(RwServiceTest, CallsOfInstalledFunctionsAndZelProcedures) {
+    InstalledFunction controls[] = {
+        {"seven", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(control_seven)), 0, 0, 0, 0},
+        {"hooked", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(hook_function)), 0, 0, 0, 0},
+    };
+    int count = 2;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    EXPECT_EQ(rw_call_function("seven"), 7);
+    EXPECT_EQ(rw_zel_eval("seven"), 7);
+    EXPECT_EQ(rw_call_function(""), 0);
+
+    ost_test::TempDir dir;
+    const std::string module = dir.write("rwmod", std::string("proc answer\n  return 42\n"));
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    EXPECT_EQ(rw_zel_eval("answer"), 42);
+    EXPECT_EQ(rw_call_function("answer"), 42);
+
+    EXPECT_EQ(rw_call_hook_function("hooked", 3, "abcd"), 304);
+    g_messages.clear();
+    EXPECT_EQ(rw_call_hook_function("missing_hook", 3, "x"), -1);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find("missing_hook%NMessage: Function not installed."), std::string::npos);
+
+    EXPECT_EQ(rw_tm_command("SELECT"), -1);
+    EXPECT_TRUE(last_says("sm_tm_command%NMessage: Function not installed."));
+    InstalledFunction protos[] = {
+        {"sm_tm_command(s)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(tm_command)), 0, 0, 0, 0},
+    };
+    count = 1;
+    sm_install(IK_PROTO_FUNCS, protos, &count);
+    EXPECT_EQ(rw_tm_command("SELECT"), 12);
+    EXPECT_EQ(g_tm_text, "SELECT");
+}
+
+std::vector<std::pair<int, std::string>> g_requests;
+int g_sql_answer = 0;
+int recording_hook(int request, void* pointer) {
+    g_requests.emplace_back(request, static_cast<const char*>(pointer));
+    return request == ZEL_DBI_SQL ? g_sql_answer : 0;
+}
+
+TEST_F(RwServiceTest, StatementsGoThroughTheDatabaseHook) {
+    EXPECT_EQ(rw_dbms_run("select 1"), 0);
+    EXPECT_TRUE(last_says("DBi not installed."));
+    zel_dbi_hook = recording_hook;
+    g_messages.clear();
+    EXPECT_EQ(rw_dbms_run("select 1"), 0);
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(g_requests, (std::vector<std::pair<int, std::string>>{{4, "select 1"}, {1, "select 1"}}));
+    g_sql_answer = 5;
+    EXPECT_EQ(rw_dbms_run("select 2"), 5);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find("Detail statement: select 2%NMessage: Bad query."), std::string::npos);
+    g_sql_answer = 0;
+}
+
+TEST_F(RwServiceTest, WindowsOpenInThreeModesAndTheStackIsPushedAndPopped) {
+    rw_test::RwTest::close_all();
+    ost_test::TempDir dir;
+    ost_test::ScreenBuilder builder("win", 5, 20);
+    builder.field("f", 1, 1, 4);
+    const std::string path = builder.write(dir, "win.scr");
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME), 0);
+    ScreenRecord* first = scr_current();
+    ASSERT_NE(first, nullptr);
+    std::vector<uint8_t> image = builder.bytes();
+    image.resize(65520, 0);
+    ASSERT_EQ(rw_window_open(reinterpret_cast<const char*>(image.data()), RW_OPEN_IMAGE), 0);
+    EXPECT_EQ(scr_window_count(), 2);
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_SELECT), 0);
+    EXPECT_EQ(scr_current(), first);
+    EXPECT_NE(rw_window_open("nowhere", RW_OPEN_SELECT), 0);
+    EXPECT_NE(rw_window_open(path.c_str(), 7), 0);
+
+    ScreenRecord* top = rw_screen_pop();
+    ASSERT_EQ(top, first);
+    EXPECT_EQ(scr_window_count(), 1);
+    EXPECT_NE(scr_current(), first);
+    ScreenRecord* below = scr_current();
+    EXPECT_EQ(rw_screen_push(top), below);
+    EXPECT_EQ(scr_current(), top);
+    EXPECT_EQ(top->below, below);
+    EXPECT_EQ(rw_window_close(0), 0);
+    EXPECT_EQ(scr_window_count(), 1);
+}
+
+TEST_F(RwServiceTest, GlobalsAndTheOptionsValue) {
+    const int position = 77;
+    rw_global_set(1, &position);
+    EXPECT_EQ(*static_cast<int*>(rw_global_get(1)), 77);
+    EXPECT_EQ(rw_global_get(3), nullptr);
+    RwObject* format = rw_cobj_new(RW_FORMAT);
+    rw_global_set(2, format);
+    RwObject* copy = *static_cast<RwObject**>(rw_global_get(2));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, format);
+    rw_global_set(2, nullptr);
+    rw_tree_free(format);
+    ::setenv("RWOPTIONS", "VIEW", 1);
+    ASSERT_NE(rw_options_value(), nullptr);
+    EXPECT_STREQ(rw_options_value(), "VIEW");
+    ::unsetenv("RWOPTIONS");
+    char* name = rw_fname_ext("out.txt", "rwm");
+    EXPECT_STREQ(name, "out.rwm");
+    rw_free(name);
+}
+
+}  // namespace
