@@ -250,3 +250,25 @@ TEST(Ostrun32, AMissingSystemLibraryIsShownThenTheProgramEnds) {
     EXPECT_EQ(p.wait_exit(), 2) << p.output();
     EXPECT_TRUE(p.terminal_restored());
 }
+
+// Without the report writer's system library the program says so and runs on.
+TEST(Ostrun32, AMissingReportLibraryIsShownAndTheProgramRunsOn) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir base;
+    const std::string real = env_dir("OST_BASE_DIR");
+    for (const char* entry : {"config", "msgfile.bin", "menus", "ostrun5.lib"})
+        std::filesystem::create_symlink(real + "/" + entry, base.file(entry));
+    ost_test::TempDir work;
+    std::vector<std::string> env = base_env(base.path());
+    env.push_back("SMFLIBS=" + examples + "/sample.lib");
+    env.push_back("SMPATH=" + examples);
+    env.push_back("SMINITZEL=sample.zel");
+    Program p({program_path(), "-ini", examples + "/sample.ini", "stock"}, env, work.path());
+    ASSERT_TRUE(p.wait_for("(ostrw5.lib)")) << p.output() << p.errors();
+    p.type(" ");  // acknowledges the message
+    ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
+    p.type(kEsc);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
+    EXPECT_TRUE(p.terminal_restored());
+}

@@ -5,15 +5,21 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
+#include "foundation/lib8.h"
 #include "foundation/msgdisplay.h"
+#include "foundation/setup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "report/rwerror.h"
 #include "report/rwobject.h"
+#include "report/rwservice.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_rw.h"
 #include "support/reportbuilder.h"
+#include "support/tempdir.h"
 #include "test_rw_support.h"
 
 namespace {
@@ -296,6 +302,39 @@ TEST_F(RwErrorTest, ObjectDescriptions) {
         sm_ffree(short_form);
         rw_tree_free(o);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// rw_init with SMBASE naming a directory.
+int init_with_base(const std::string& base) {
+    setup_table_reset();
+    setup_preset_set(SP_SMBASE, base.c_str());
+    const int result = rw_init();
+    setup_table_reset();
+    return result;
+}
+
+TEST_F(RwErrorTest, StartUpOpensTheLibraryOrSaysItCannot) {
+    rw_hooks_remove();
+    ost_test::TempDir empty;
+    EXPECT_EQ(init_with_base(empty.path()), 2);
+    EXPECT_EQ(rw_event_hook, nullptr);
+    EXPECT_LT(rw_syslib(), 0);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_NE(g_shown[0].text.find("(ostrw5.lib)"), std::string::npos) << g_shown[0].text;
+
+    kv_lib8_register();  // as the screen manager's start-up does
+    const char* base = std::getenv("OST_BASE_DIR");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(init_with_base(base), 0);
+    EXPECT_EQ(rw_event_hook, rw_event_callback);
+    EXPECT_GE(rw_syslib(), 0);
+    // Shut-down closes it again.
+    EXPECT_EQ(rw_event_callback(RW_EV_SHUTDOWN, 0, nullptr), 0);
+    EXPECT_LT(rw_syslib(), 0);
 }
 
 }  // namespace
