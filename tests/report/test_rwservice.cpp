@@ -6,13 +6,19 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "interaction/inputtimer.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
 #include "report/rwerror.h"
 #include "report/rwservice.h"
 #include "screens/screenrec.h"
+#include "sm_exec.h"
 #include "sm_install.h"
+#include "sm_keys.h"
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/screenbuilder.h"
+#include "support/scriptterm.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 #include "zel/dbhook.h"
@@ -185,6 +191,49 @@ TEST_F(RwServiceTest, GlobalsAndTheOptionsValue) {
     char* name = rw_fname_ext("out.txt", "rwm");
     EXPECT_STREQ(name, "out.rwm");
     rw_free(name);
+}
+
+}  // namespace
+
+namespace {
+
+class RwPollTest : public RwServiceTest {
+protected:
+    void SetUp() override {
+        RwServiceTest::SetUp();
+        ASSERT_EQ(key_tables_init(), 0);
+        term_.install();
+        inp_input_reset();
+    }
+    void TearDown() override {
+        inp_input_reset();
+        term_.uninstall();
+        inp_timers_free();
+        RwServiceTest::TearDown();
+    }
+    ost_test::ScriptTerminal term_;
+};
+
+TEST_F(RwPollTest, NoKeyWaitingReturnsAtOnceAndChangesNoMapping) {
+    const int exit_mapping = sm_keyoption(EXIT, KEY_XLATE, PF2);
+    EXPECT_EQ(rw_poll_keys(5), 0);
+    EXPECT_EQ(sm_keyoption(EXIT, KEY_XLATE, exit_mapping), PF2);
+}
+
+TEST_F(RwPollTest, AKeyOpensAWindowExitClosesItTheNextKeyIsReturned) {
+    rw_test::RwTest::close_all();
+    ost_test::TempDir dir;
+    const std::string base = ost_test::ScreenBuilder("base", 10, 40).write(dir, "base.scr");
+    const std::string win = ost_test::ScreenBuilder("pop", 3, 10).write(dir, "pop.scr");
+    ASSERT_EQ(sm_r_window(base.c_str(), 0, 0), 0);
+    ASSERT_EQ(sm_putxctrl(PF1, ("&" + win).c_str(), 1), 0);
+    term_.key(PF1);
+    term_.key(EXIT);
+    term_.key(PF3);
+    EXPECT_EQ(rw_poll_keys(1), PF3);
+    EXPECT_EQ(scr_window_count(), 1);
+    EXPECT_EQ(term_.pending_input(), 0u);
+    sm_putxctrl(PF1, nullptr, 1);
 }
 
 }  // namespace
