@@ -10,6 +10,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "foundation/startup_standins.h"
+#include "foundation/syslibopen.h"
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "sm_lib.h"
@@ -33,21 +34,6 @@ const char* text_or_placeholder(int number) { return sm_msg_get(number); }
 
 void show_failure(const std::string& text) { sm_qui_msg(text.c_str()); }
 
-// The system library: along the search path, else in the base directory
-// (where the build puts it).
-int open_system_library() {
-    if (KvFile* found = kv_file_find_open(RT_SYSTEM_LIBRARY, OBJ_LIBRARY, 0)) {
-        kv_file_close(found, 0);
-        return sm_l_open_syslib(RT_SYSTEM_LIBRARY);
-    }
-    const std::string in_base = std::string(setup_smbase()) + "/" + RT_SYSTEM_LIBRARY;
-    if (KvFile* there = kv_disk_open(in_base.c_str(), 0)) {
-        kv_file_close(there, 0);
-        return sm_l_open_syslib(in_base.c_str());
-    }
-    return -3;
-}
-
 }  // namespace
 
 void rt_program_steps_set(const RtProgramSteps& steps) { g_steps = steps; }
@@ -60,7 +46,7 @@ int rt_init() {
     mnu_system_init();
     sm_xinitcrt("");
 
-    if (const int opened = open_system_library(); opened < 0) {
+    if (const int opened = lib_open_system_library(RT_SYSTEM_LIBRARY, -3); opened < 0) {
         const char* message = text_or_placeholder(opened == -3 ? kMsgNoLibrary : kMsgLibraryError);
         show_failure(std::string(message) + " (" + RT_SYSTEM_LIBRARY + ")");
         return 2;

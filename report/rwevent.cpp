@@ -4,10 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "foundation/objsearch.h"
-#include "foundation/setup.h"
+#include "foundation/syslibopen.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "report/rwobject.h"
@@ -50,20 +48,6 @@ int library_message(int code) {
         case -4: return kMsgMemory;
         default: return kMsgCannotOpenLibrary;
     }
-}
-
-// Opens the system library along the search path, else in SMBASE.
-int open_system_library() {
-    if (KvFile* found = kv_file_find_open(RW_SYSTEM_LIBRARY, OBJ_LIBRARY, 0)) {
-        kv_file_close(found, 0);
-        return sm_l_open_syslib(RW_SYSTEM_LIBRARY);
-    }
-    const std::string in_base = std::string(setup_smbase()) + "/" + RW_SYSTEM_LIBRARY;
-    if (KvFile* there = kv_disk_open(in_base.c_str(), 0)) {
-        kv_file_close(there, 0);
-        return sm_l_open_syslib(in_base.c_str());
-    }
-    return -1;
 }
 
 bool is_screen(const void* data) {
@@ -310,7 +294,7 @@ void rw_cell_size_compute(ScreenRecord* screen) {
 extern "C" int sm_rw_gui_init(void) { return 0; }
 
 extern "C" int rw_init(void) {
-    const int library = open_system_library();
+    const int library = lib_open_system_library(RW_SYSTEM_LIBRARY, -1);
     if (library < 0) {
         const std::string text = std::string(sm_msg_get(library_message(library))) + " (" + RW_SYSTEM_LIBRARY + ")";
         sm_qui_msg(text.c_str());

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "foundation/bigendian.h"
-#include "foundation/lib8.h"
-#include "foundation/library.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
@@ -17,6 +15,7 @@
 #include "screens/screenrec.h"
 #include "sm_lib.h"
 #include "sm_window.h"
+#include "support/newlibrary.h"
 #include "support/reportbuilder.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
@@ -165,12 +164,7 @@ TEST_F(RwStoreTest, WriteAndReadBackGiveTheSameTree) {
 TEST_F(RwStoreTest, AReportScreenIsStoredAsKind13AndOpenedByName) {
     ost_test::TempDir dir;
     const std::string path = dir.file("reports.lib");
-    kv_lib8_register();
-    KvLibError error{};
-    KvLibrary* created = kv_lib_open_path(path.c_str(), LIB_OPEN_WRITE | LIB_OPEN_CREATE, &error);
-    ASSERT_NE(created, nullptr);
-    kv_lib_close(created);
-    const int library = sm_l_open_write(path.c_str());
+    const int library = ost_test::open_new_library(path);
     ASSERT_GT(library, 0);
     ReportBuilder b("sales");
     b.screen().field("amount", 2, 10, 8);
