@@ -51,7 +51,14 @@ void describe(const RwObject* list, int depth, std::string* out) {
         for (int k = 0; k < o->string_count; ++k) *out += std::string(" s") + (o->strings[k] != nullptr ? o->strings[k] : "-");
         if (o->flags != 0) *out += " f" + std::to_string(o->flags);
         const uint8_t* items = edit_list_of(o->header.ext);
-        if (items != nullptr) *out += " a" + std::to_string(edit_list_length(items));
+        if (items != nullptr) {
+            *out += " a";
+            const size_t length = edit_list_length(items);
+            for (size_t k = 0; k < length; ++k) {
+                *out += "0123456789abcdef"[items[k] >> 4];
+                *out += "0123456789abcdef"[items[k] & 15];
+            }
+        }
         *out += "\n";
         for (const RwObject* child : o->list) {
             if (child != nullptr && child != o->back) describe(child, depth + 1, out);
