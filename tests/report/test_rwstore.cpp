@@ -219,6 +219,11 @@ const ReadCase kReadCases[] = {
      cat({rec(1, 0, 0), rec(3, 0, 0), rec(10, 0, 0, text("shared")), rec(5, 4, 0), rec(5, 5, 0), rec(5, 4, 0)}), 0,
      "1\n  2 i0 i0 i0 s- s- s- s- s-\n    3 i4 i0 s- s- s-\n      4 shared i0 s- s-\n    3 i5 i0 s- s- s-\n"
      "    3 i4 i0 s- s- s-\n      4 shared i0 s- s-\n"},
+    {"a shared group after a detail's own group is kept apart from it",
+     cat({rec(1, 0, 0), rec(3, 0, 0), rec(5, 4, 0), rec(4, 0, 0, text("own")), rec(10, 0, 0, text("shared")),
+          rec(4, 0, 0, text("own2"))}), 0,
+     "1\n  2 i0 i0 i0 s- s- s- s- s-\n    3 i4 i0 s- s- s-\n      4 own i0 s- s-\n      4 own2 i0 s- s-\n"
+     "      4 shared i0 s- s-\n"},
     {"a data length past the end", cat({rec(1, 0, 0), Bytes{0, 8, 0, 0, 0, 0, 0, 0, 0, 40, 'x'}}), -1, ""},
     {"a short record head", cat({rec(1, 0, 0), Bytes{0, 1, 0}}), -1, ""},
     {"an unknown kind", cat({rec(1, 0, 0), rec(11, 0, 0)}), -1, ""},
