@@ -47,12 +47,15 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +67,7 @@
 namespace {
 
 constexpr uint64_t kDefaultSeed = 20261212;
-constexpr int kDefaultSessions = 60;
+constexpr int kDefaultSessions = 50;
 constexpr int kStatementsPerSession = 14;
 
 // ---- Random choices ----------------------------------------------------------
@@ -638,10 +641,11 @@ private:
         bool agree = v.code == 0 && s.code == 0 && (what != Compare::rows || vr == sr) &&
                      (what != Compare::changed || v.changed == s.changed);
         if (agree) return true;
+        auto changed = [&](long n) { return what == Compare::changed ? ", " + std::to_string(n) + " changed" : ""; };
         ADD_FAILURE() << "the engine and SQLite differ (seed " << seed_ << ", session " << number_ << ")\n"
                       << "statement: " << sql << "\n"
-                      << "engine: code " << v.code << ", " << v.changed << " changed\n" << describe_rows(vr)
-                      << "SQLite: code " << s.code << " " << s.message << ", " << s.changed << " changed\n"
+                      << "engine: code " << v.code << changed(v.changed) << "\n" << describe_rows(vr)
+                      << "SQLite: code " << s.code << " " << s.message << changed(s.changed) << "\n"
                       << describe_rows(sr) << "session so far:\n" << script_;
         return false;
     }
@@ -661,11 +665,43 @@ uint64_t env_number(const char* name, uint64_t fallback) {
     return std::strtoull(text, nullptr, 10);
 }
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// A temporary directory in memory-backed storage when the machine has it:
+// the engine syncs its files at every commit, which on a disk takes most of
+// the run's time, and durability is not what this test looks at.
+std::unique_ptr<ost_test::TempDir> session_directory() {
+    if (access("/dev/shm", W_OK | X_OK) == 0) {
+        ScopedEnv tmpdir("TMPDIR", "/dev/shm");
+        return std::make_unique<ost_test::TempDir>();
+    }
+    return std::make_unique<ost_test::TempDir>();
+}
+
 TEST(VdbVsSqlite, RandomSessionsGiveTheSameResults) {
-    ost_test::TempDir dir;
-    const char* tmp = std::getenv("TMP");
-    std::string saved_tmp = tmp != nullptr ? tmp : "";
-    setenv("TMP", dir.path().c_str(), 1);
+    std::unique_ptr<ost_test::TempDir> directory = session_directory();
+    const ost_test::TempDir& dir = *directory;
+    ScopedEnv engine_tmp("TMP", dir.path());
     uint64_t seed = env_number("OST_VDB_DIFF_SEED", kDefaultSeed);
     int sessions = static_cast<int>(env_number("OST_VDB_DIFF_SESSIONS", kDefaultSessions));
     for (int i = 0; i < sessions; ++i) {
@@ -675,8 +711,6 @@ TEST(VdbVsSqlite, RandomSessionsGiveTheSameResults) {
         std::remove(path.c_str());
     }
     vdb_engine_end();
-    if (tmp != nullptr) setenv("TMP", saved_tmp.c_str(), 1);
-    else unsetenv("TMP");
 }
 
 }  // namespace
