@@ -515,26 +515,36 @@ private:
         return refs;
     }
 
+    // UPDATE of one or two columns. The new values move by small steps and
+    // never multiply, so integers stay far from the 32-bit limits and reals
+    // stay exact.
     std::string update(const Table& t) {
         std::vector<Ref> refs = own_columns(t);
         Generator g(rng_, refs);
-        const Column& c = rng_.pick(t.columns);
-        std::string value;
-        int choice = rng_.below(4);
-        if (choice == 0) {
-            value = "NULL";
-        } else if (choice == 1 || (c.kind != Kind::text && !g.has(Kind::integer) && !g.has(Kind::real))) {
-            value = literal(rng_, c.kind);
-        } else if (c.kind == Kind::text) {
-            value = g.text();
-        } else if (c.kind == Kind::integer) {
-            // Small steps, so values stay far from the 32-bit limits.
-            value = choice == 2 ? c.name + " + " + int_literal(rng_) : "-" + c.name;
-        } else {
-            Kind k;
-            value = g.number(1, &k, false);
+        std::vector<Column> targets = t.columns;
+        for (size_t i = targets.size(); i > 1; --i) {
+            std::swap(targets[i - 1], targets[static_cast<size_t>(rng_.below(static_cast<int>(i)))]);
         }
-        std::string sql = "UPDATE " + t.name + " SET " + c.name + " = " + value;
+        targets.resize(static_cast<size_t>(rng_.between(1, std::min(2, static_cast<int>(targets.size())))));
+        std::string sets;
+        for (const Column& c : targets) {
+            std::string value;
+            int choice = rng_.below(4);
+            if (choice == 0) {
+                value = "NULL";
+            } else if (choice == 1) {
+                value = literal(rng_, c.kind);
+            } else if (c.kind == Kind::text) {
+                value = g.text();
+            } else if (c.kind == Kind::integer) {
+                value = choice == 2 ? c.name + " + " + int_literal(rng_) : "-" + c.name;
+            } else {
+                Kind k;
+                value = g.number(0, &k) + " + " + real_literal(rng_);
+            }
+            sets += (sets.empty() ? "" : ", ") + c.name + " = " + value;
+        }
+        std::string sql = "UPDATE " + t.name + " SET " + sets;
         if (rng_.percent(75)) sql += " WHERE " + g.condition(2);
         return sql;
     }
