@@ -592,28 +592,38 @@ private:
             int n = rng_.between(1, 3);
             for (int i = 0; i < n; ++i) {
                 Kind k;
-                items.push_back(g.aggregate(&distinct_left, &k));
+                std::string item = g.aggregate(&distinct_left, &k);
+                if (k != Kind::text && rng_.percent(20)) item += " + " + int_literal(rng_);
+                items.push_back(item);
             }
         } else {
             int ngroup = rng_.between(1, 2);
-            std::vector<std::string> keys;
+            std::vector<Ref> keys;
             for (int i = 0; i < ngroup; ++i) {
-                std::string key = g.any_column().text;
-                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+                Ref key = g.any_column();
+                bool seen = std::any_of(keys.begin(), keys.end(), [&](const Ref& k) { return k.text == key.text; });
+                if (!seen) keys.push_back(key);
             }
-            items = keys;
+            // The keys as they are, or a numeric key in an expression.
+            for (const Ref& key : keys) {
+                items.push_back(key.kind != Kind::text && rng_.percent(20) ? "-(" + key.text + ")" : key.text);
+            }
             int n = rng_.between(1, 2);
             for (int i = 0; i < n; ++i) {
                 Kind k;
                 items.push_back(g.aggregate(&distinct_left, &k));
             }
             tail = " GROUP BY ";
-            for (size_t i = 0; i < keys.size(); ++i) tail += (i > 0 ? ", " : "") + keys[i];
+            for (size_t i = 0; i < keys.size(); ++i) tail += (i > 0 ? ", " : "") + keys[i].text;
             if (rng_.percent(40)) {
                 Kind k;
                 std::string having = g.aggregate(&distinct_left, &k);
                 static const char* const kCompare[] = {" > ", " < ", " >= ", " <> "};
                 tail += " HAVING " + having + kCompare[rng_.below(4)] + literal(rng_, k);
+                if (rng_.percent(30)) {
+                    const Ref& key = keys[static_cast<size_t>(rng_.below(static_cast<int>(keys.size())))];
+                    tail += (rng_.percent(50) ? " AND " : " OR ") + key.text + " IS NOT NULL";
+                }
             }
         }
         if (rng_.percent(40)) {
