@@ -139,6 +139,21 @@ TEST_F(ExecTest, DistinctAggregatesCountEachValueOncePerGroup) {
     EXPECT_EQ(query("SELECT COUNT(DISTINCT v) FROM t", 1), Rows{std::to_string(all.size())});
 }
 
+TEST_F(ExecTest, DistinctAggregatesOverManyValuesInAnyOrder) {
+    // Fifty distinct values, each four times and never next to itself, and
+    // each row once more per row of the outer table: far more values than a
+    // group's set of values starts with room for.
+    ASSERT_EQ(run("CREATE TABLE t (v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE two (k INT)"), 0);
+    std::vector<std::vector<int32_t>> t;
+    for (int i = 0; i < 200; ++i) t.push_back({(i * 7) % 50});
+    insert("t", t);
+    insert("two", {{1}, {2}});
+    EXPECT_EQ(query("SELECT COUNT(DISTINCT t.v) FROM two, t", 1), Rows{"50"});
+    EXPECT_EQ(query("SELECT SUM(DISTINCT t.v) FROM two, t", 1), Rows{"1225"});
+    EXPECT_EQ(query("SELECT two.k, COUNT(DISTINCT t.v) FROM t, two GROUP BY two.k", 2), (Rows{"1|50", "2|50"}));
+}
+
 TEST_F(ExecTest, CorrelatedUpdateTestsEachTargetRowAgain) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, x INT)"), 0);
     ASSERT_EQ(run("CREATE TABLE u (a INT)"), 0);

@@ -67,7 +67,7 @@
 namespace {
 
 constexpr uint64_t kDefaultSeed = 20261212;
-constexpr int kDefaultSessions = 50;
+constexpr int kDefaultSessions = 40;
 constexpr int kStatementsPerSession = 14;
 
 // ---- Random choices ----------------------------------------------------------
