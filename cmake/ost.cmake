@@ -79,3 +79,24 @@ function(ost_screen_library library work_dir screen_sources extra_members)
     COMMENT "Building the library ${library_name}"
     VERBATIM)
 endfunction()
+
+# ost_find_sqlite(<variable>): sets the variable to the target of the system's
+# SQLite library (CMake's own module first, then pkg-config), or to nothing
+# when it is not installed. The benchmark against SQLite and the engine's
+# differential test link it.
+function(ost_find_sqlite variable)
+  set(found)
+  find_package(SQLite3 QUIET)
+  if(SQLite3_FOUND)
+    set(found SQLite::SQLite3)
+  else()
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_check_modules(OST_SQLITE3 QUIET IMPORTED_TARGET sqlite3)
+      if(OST_SQLITE3_FOUND)
+        set(found PkgConfig::OST_SQLITE3)
+      endif()
+    endif()
+  endif()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()

@@ -60,11 +60,14 @@ int vdb_prepare(VdbStatement* statement, const char* text);
 int vdb_execute(VdbStatement* statement, VdbHostArray* binds);
 /* For a SELECT sets columns->count to the number of result columns and fills
  * the name, type and length of each entry below count and capacity; 0 for
- * other statements. Nothing for a null array. */
+ * other statements. Nothing for a null array. A length above 32766 is
+ * described as 32766, the longest result text there is. */
 int vdb_describe(VdbStatement* statement, VdbHostArray* columns);
 /* Delivers the next row of an executed SELECT into the entries below count
  * and capacity (each converted to its entry's type, the caller's buffers
- * holding length + 1 bytes for texts); 6 at the end. */
+ * holding length + 1 bytes for texts); 6 at the end. A text longer than 32766
+ * characters fails the fetch with code 29 and nothing of the row is
+ * delivered. */
 int vdb_fetch(VdbStatement* statement, VdbHostArray* columns);
 /* Releases a statement record with everything it holds. */
 int vdb_statement_free(VdbStatement* statement);

@@ -10,6 +10,7 @@
 // executed again, freed, or its database goes.
 #include "vdb/api.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,11 @@ struct StatementList {
 StatementList g_statements{};
 
 int fail(int code) { return vdb_error = code; }
+
+// The longest text a result value can have: its length travels in the 16-bit
+// length field of a descriptor, and the caller's buffer holds length + 1
+// bytes. A longer text is refused, never cut.
+constexpr int kMaxResultText = 32766;
 
 bool is_system(const VdbDatabase* db) { return db == &g_system_database; }
 
@@ -315,7 +321,7 @@ int vdb_describe(VdbStatement* statement, VdbHostArray* columns) {
         }
         vdb_str_copy(h.name, r.name, VDB_NAME_SIZE);
         h.type = static_cast<int16_t>(type);
-        h.length = static_cast<int16_t>(length);
+        h.length = static_cast<int16_t>(length > kMaxResultText ? kMaxResultText : length);
     }
     return 0;
 }
@@ -328,7 +334,16 @@ int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
     if (vdb_exec_fetch(st) != 0) return vdb_error;
     if (columns == nullptr || columns->entries == nullptr) return vdb_error;
     const VdbSelect& sel = st->tree->u.select;
-    for (int i = 0; i < columns->count && i < columns->capacity && i < sel.nfirst; ++i) {
+    const int n = std::min({static_cast<int>(columns->count), static_cast<int>(columns->capacity), sel.nfirst});
+    for (int i = 0; i < n; ++i) {
+        VdbValue v;
+        vdb_value_from_column(&sel.first_columns[i], &v);
+        if (v.type == VDB_TYPE_CHAR && v.u.text != nullptr &&
+            strnlen(v.u.text, kMaxResultText + 1) > static_cast<size_t>(kMaxResultText)) {
+            return fail(VDB_E_RANGE);
+        }
+    }
+    for (int i = 0; i < n; ++i) {
         VdbValue v;
         vdb_value_from_column(&sel.first_columns[i], &v);
         if (vdb_host_from_value(&columns->entries[i], &v) != 0) return vdb_error;

@@ -8,7 +8,9 @@
 // conversion gives it; times in seconds are 32-bit.
 #include "vdb/convert.h"
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -97,9 +99,17 @@ void to_integer(VdbValue* t, const VdbValue* s, int kind) {
     t->length = 4;
 }
 
+// A double as a float. One beyond the float's range becomes an infinity of
+// its sign, which no column can store, so it is refused where it would be.
+float narrow_to_float(double d) {
+    if (d > FLT_MAX) return HUGE_VALF;
+    if (d < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(d);
+}
+
 void to_float(VdbValue* t, const VdbValue* s, int kind) {
     if (kind == VDB_TYPE_REAL) t->u.f = s->u.f;
-    else if (kind != 0) t->u.f = static_cast<float>(as_double(s, kind, true));
+    else if (kind != 0) t->u.f = narrow_to_float(as_double(s, kind, true));
     t->length = 4;
 }
 

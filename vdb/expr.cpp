@@ -425,17 +425,6 @@ int eval_quantified(VdbExpr* e, int prefilter) {
 
 // ---- Aggregates ----------------------------------------------------------------
 
-// The binding of a DISTINCT aggregate's column argument, or null.
-VdbColumn* distinct_column(const VdbAggregate* a) {
-    if (!a->distinct || a->function == VDB_FN_COUNT_STAR) return nullptr;
-    const VdbExpr* arg = a->argument;
-    if (arg == nullptr || arg->kind != VDB_NODE_COLUMN || arg->column == nullptr ||
-        arg->column->usage == nullptr) {
-        return nullptr;
-    }
-    return arg->column->usage->column;
-}
-
 // Frees the own buffer of a binding copy and empties it.
 void release_binding_copy(VdbColumn* copy) {
     if (copy->value != nullptr) {
@@ -470,7 +459,98 @@ int copy_binding(VdbColumn* copy, const VdbColumn* from) {
     return 0;
 }
 
-bool present(const VdbColumn* c) { return c->indicator != VDB_IND_NULL && c->value != nullptr; }
+// ---- Distinct values ------------------------------------------------------------
+
+constexpr int kFirstSetCapacity = 16;
+
+uint32_t hash_mix(uint32_t h, uint32_t v) { return (h ^ v) * 16777619u; }
+
+// A hash of a non-null value that equal values share (0.0 and -0.0 alike).
+uint32_t value_hash(const VdbValue* v) {
+    uint32_t h = hash_mix(2166136261u, static_cast<uint32_t>(v->type));
+    switch (v->type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER: return hash_mix(h, static_cast<uint32_t>(v->u.i));
+    case VDB_TYPE_REAL: {
+        if (v->u.f == 0) return h;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v->u.f, sizeof bits);
+        return hash_mix(h, bits);
+    }
+    case VDB_TYPE_DOUBLE: {
+        if (v->u.d == 0) return h;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v->u.d, sizeof bits);
+        return hash_mix(hash_mix(h, static_cast<uint32_t>(bits)), static_cast<uint32_t>(bits >> 32));
+    }
+    case VDB_TYPE_DATETIME: {
+        static const VdbDateTime kZero{};
+        const VdbDateTime* t = v->u.tm != nullptr ? v->u.tm : &kZero;
+        for (int field : {t->year, t->mon, t->mday, t->hour, t->min, t->sec}) h = hash_mix(h, static_cast<uint32_t>(field));
+        return h;
+    }
+    case VDB_TYPE_CHAR:
+        for (const char* p = v->u.text != nullptr ? v->u.text : ""; *p; ++p) h = hash_mix(h, static_cast<unsigned char>(*p));
+        return h;
+    default: return h;
+    }
+}
+
+// The slot of a value in the set: the one holding an equal value, or the free
+// slot where it belongs. The set has a free slot.
+VdbValue* value_set_slot(VdbValueSet* set, const VdbValue* v) {
+    uint32_t mask = static_cast<uint32_t>(set->capacity) - 1;
+    for (uint32_t i = value_hash(v) & mask;; i = (i + 1) & mask) {
+        VdbValue* slot = &set->slots[i];
+        if (slot->type == 0) return slot;
+        if (slot->type == v->type && vdb_value_compare(slot, v) == 0) return slot;
+    }
+}
+
+// Doubles the set's room (16 slots at first). 0, or -1 with code 1.
+int value_set_grow(VdbValueSet* set) {
+    int capacity = set->capacity == 0 ? kFirstSetCapacity : set->capacity * 2;
+    auto* slots = static_cast<VdbValue*>(vdb_mem_alloc(sizeof(VdbValue) * static_cast<size_t>(capacity)));
+    if (slots == nullptr) return -1;
+    VdbValueSet grown{slots, capacity, set->count};
+    for (int i = 0; i < set->capacity; ++i) {
+        if (set->slots[i].type != 0) *value_set_slot(&grown, &set->slots[i]) = set->slots[i];
+    }
+    if (set->slots != nullptr) {
+        int kept = vdb_error;
+        vdb_mem_free(set->slots);
+        vdb_error = kept;
+    }
+    *set = grown;
+    return 0;
+}
+
+// Adds a copy of a non-null value: 1 when it is new to the set, 0 when an
+// equal value is there already, -1 when memory runs out (code 1).
+int value_set_add(VdbValueSet* set, const VdbValue* v) {
+    if ((set->count + 1) * 2 > set->capacity && value_set_grow(set) != 0) return -1;
+    VdbValue* slot = value_set_slot(set, v);
+    if (slot->type != 0) return 0;
+    if (vdb_value_copy(slot, v) != 0) {
+        *slot = VdbValue{};
+        return -1;
+    }
+    ++set->count;
+    return 1;
+}
+
+// Frees the values of the set and its slots, and empties it.
+void value_set_clear(VdbValueSet* set) {
+    for (int i = 0; i < set->capacity; ++i) {
+        if (set->slots[i].type != 0) vdb_value_release(&set->slots[i]);
+    }
+    if (set->slots != nullptr) {
+        int kept = vdb_error;
+        vdb_mem_free(set->slots);
+        vdb_error = kept;
+    }
+    *set = VdbValueSet{};
+}
 
 }  // namespace
 
@@ -687,29 +767,30 @@ int vdb_agg_reset_all(VdbQueryBlock* block) {
         } else {
             vdb_value_set_novalue(&a->accumulated);
         }
-        VdbColumn* column = distinct_column(a);
-        if (column != nullptr && copy_binding(&a->previous, column) != 0) return vdb_error;
+        value_set_clear(&a->seen);
     }
     return vdb_error;
 }
 
 int vdb_agg_accumulate_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
-        VdbColumn* column = distinct_column(a);
-        bool have = column != nullptr && present(column) && a->previous.value != nullptr;
-        if (have && a->count > 0 && vdb_binding_equal(column, &a->previous)) continue;
-
         if (a->function == VDB_FN_COUNT_STAR) {
             ++a->count;
             continue;
         }
         VdbValue v;
         if (vdb_eval_value(a->argument, &v, 0, nullptr) != 0) return vdb_error;
+        if (vdb_value_is_null(&v)) continue;  // every aggregate leaves nulls out
+        if (a->distinct) {
+            // Each distinct value counts once in its group, whatever the order
+            // the rows come in.
+            int added = value_set_add(&a->seen, &v);
+            if (added < 0) return vdb_error;
+            if (added == 0) continue;
+        }
+        ++a->count;
         if (a->function == VDB_FN_COUNT) {
-            if (!vdb_value_is_null(&v)) a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
-            ++a->count;
-        } else if (vdb_value_is_null(&v)) {
-            continue;  // AVG, SUM, MAX and MIN leave nulls out
+            a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
         } else if (a->function == VDB_FN_AVG || a->function == VDB_FN_SUM) {
             if (a->accumulated.type == VDB_TYPE_NOVALUE) {
                 if (vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
@@ -719,7 +800,6 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
                 arith_binary(VDB_OP_ADD, type, &a->accumulated, &v, &sum);
                 if (vdb_error != 0 || vdb_value_copy(&a->accumulated, &sum) != 0) return vdb_error;
             }
-            ++a->count;
         } else {
             bool take = a->accumulated.type == VDB_TYPE_NOVALUE;
             if (!take) {
@@ -728,11 +808,6 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
                 take = a->function == VDB_FN_MAX ? c > 0 : c < 0;
             }
             if (take && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
-            ++a->count;
-        }
-        if (have) {
-            a->previous.indicator = column->indicator;
-            std::memcpy(a->previous.value, column->value, static_cast<size_t>(column->length) + 1);
         }
     }
     return vdb_error;
@@ -756,7 +831,7 @@ int vdb_agg_finish_all(VdbQueryBlock* block) {
             v.u.i = a->count;
         }
         if (v.type == VDB_TYPE_NOVALUE) vdb_value_set_null(&v);
-        release_binding_copy(&a->previous);
+        value_set_clear(&a->seen);
     }
     return vdb_error;
 }
@@ -873,11 +948,17 @@ int vdb_next_group(VdbQuerySpec* query) {
         if (f->group_start == nullptr) return vdb_error;
         vdb_entry_mark(f, 1);
     }
+    // The nested loops start the new combination of groups from the top: every
+    // outer table goes back to the first row of its current group and is
+    // positioned there. A table's groups are runs of its rows, so an outer
+    // table whose group has no row is an empty table, and no combination of
+    // groups has rows.
     for (VdbFromEntry* f = mover->previous; f; f = f->previous) {
-        if (f->unchanged) continue;
         vdb_pos_restore(f->group_start);
         int rc = vdb_group_fetch(f);
+        if (rc == VDB_END_OF_GROUP || rc == VDB_E_END_OF_DATA) return vdb_error = VDB_E_END_OF_DATA;
         if (rc != 0) return rc;
+        vdb_entry_mark(f, 0);
     }
     return vdb_error = 0;
 }

@@ -17,7 +17,10 @@
 // fail on are decided.
 //
 // Aggregates are kept per query block: reset at the start of each group,
-// accumulated once per qualifying row, finished at the group's end. GROUP BY
+// accumulated once per qualifying row, finished at the group's end; a
+// DISTINCT aggregate keeps the set of values its group has taken, so each
+// counts once whatever order the rows come in (over a join they repeat
+// without being adjacent). GROUP BY
 // relies on the query's scans delivering rows sorted by the grouping columns:
 // a group is a run of consecutive rows whose grouping columns agree, and the
 // grouping functions below walk the nested tables of a query group by group

@@ -152,6 +152,14 @@ struct VdbColumnSpec {
     int grouping;                   // named in GROUP BY
 };
 
+// The distinct values a DISTINCT aggregate has taken in its current group: a
+// hash table with open addressing of value copies, in the statement's pool.
+struct VdbValueSet {
+    VdbValue* slots;  // capacity entries; a free slot has type 0
+    int capacity;     // 0 or a power of two
+    int count;
+};
+
 // One aggregate call of a block.
 struct VdbAggregate {
     VdbAggregate* next;
@@ -160,7 +168,7 @@ struct VdbAggregate {
     int distinct;       // 1 for DISTINCT, always 0 for MAX and MIN
     int32_t count;
     VdbValue accumulated;
-    VdbColumn previous;  // previous value of a DISTINCT column argument
+    VdbValueSet seen;  // DISTINCT: the values taken in the current group
 };
 
 // A query block: the whole statement, or one SELECT.

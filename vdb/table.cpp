@@ -850,11 +850,13 @@ int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int 
             vdb_error = VDB_E_BAD_COLUMN_TYPE;
             return -1;
         }
-        sum += width + VDB_INDICATOR_WIDTH;
-        if (sum > VDB_MAX_COLUMN_BYTES) {
+        // Compared before adding, so a declared width near the top of the
+        // int range cannot overflow the sum.
+        if (width > VDB_MAX_COLUMN_BYTES - VDB_INDICATOR_WIDTH - sum) {
             vdb_error = VDB_E_ROW_TOO_LONG;
             return -1;
         }
+        sum += width + VDB_INDICATOR_WIDTH;
     }
 
     VdbTableDesc* systabs = catalog_table(db, "systabs");

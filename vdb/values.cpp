@@ -113,9 +113,13 @@ static int real_digit(double scaled) {
     return whole > 255.0 ? 255 : static_cast<int>(whole);
 }
 
-void vdb_put_real(uint8_t* out, double value) {
+int vdb_put_real(uint8_t* out, double value) {
+    if (!std::isfinite(value)) {
+        vdb_error = VDB_E_RANGE;
+        return -1;
+    }
     std::memset(out, 0, VDB_REAL_WIDTH);
-    if (value == 0.0) return;
+    if (value == 0.0) return 0;
     int sign = 0;
     if (value < 0) {
         sign = 0x80;
@@ -136,6 +140,7 @@ void vdb_put_real(uint8_t* out, double value) {
         out[i] = static_cast<uint8_t>(digit);
         fraction = scaled - digit;
     }
+    return 0;
 }
 
 double vdb_get_real(const uint8_t* in) {
@@ -227,11 +232,9 @@ static int encode_value(uint8_t* field, const VdbColumn& column, const void* val
         case VDB_TYPE_INTEGER:
             return vdb_put_i32(field, *static_cast<const int32_t*>(value));
         case VDB_TYPE_REAL:
-            vdb_put_real(field, static_cast<double>(*static_cast<const float*>(value)));
-            return 0;
+            return vdb_put_real(field, static_cast<double>(*static_cast<const float*>(value)));
         case VDB_TYPE_DOUBLE:
-            vdb_put_real(field, *static_cast<const double*>(value));
-            return 0;
+            return vdb_put_real(field, *static_cast<const double*>(value));
         case VDB_TYPE_DATETIME:
             vdb_put_datetime(field, static_cast<const struct tm*>(value));
             return 0;

@@ -15,7 +15,7 @@
 //   byte 1     bits 8-1 of E
 //   byte 2     bit 7 bit 0 of E, bits 6-0 mantissa bits 2-8 (bit 1 implicit)
 //   bytes 3-9  the next 56 mantissa bits, most significant first
-// 1.0 = 40 00 80 00 00 00 00 00 00 00.
+// 1.0 = 40 00 80 00 00 00 00 00 00 00. Infinity and NaN have no form.
 //
 // Seven-byte datetime (type 105): i16 years since 1900, month 1-12, day, hour,
 // minute, second. 1999-12-31 23:59:58 = 00 63 0C 1F 17 3B 3A.
@@ -71,7 +71,9 @@ int vdb_read_i32(FILE* stream, int32_t* value);
 
 // ---- Reals and datetimes ----------------------------------------------------
 
-void vdb_put_real(uint8_t* out, double value);
+// Writes a real; infinity and NaN have no ten-byte form and are refused with
+// code 29 and -1 (nothing written).
+int vdb_put_real(uint8_t* out, double value);
 double vdb_get_real(const uint8_t* in);
 float vdb_get_real_float(const uint8_t* in);
 

@@ -64,7 +64,8 @@ enum : int {
     VDB_E_BAD_COLUMN_TYPE = 26, // unknown column type, or no columns
     VDB_E_TABLE_IN_USE = 27,    // the table is read by an open scan
     VDB_E_BAD_SORT_POSITION = 28,  // bad sort position
-    VDB_E_RANGE = 29,           // a small integer out of range (also i32 -2147483648)
+    VDB_E_RANGE = 29,           // a value its column or result cannot hold (small integer,
+                                // i32 -2147483648, infinite or NaN real, over-long result text)
     VDB_E_DATABASE_EXISTS = 30, // the database exists
     VDB_E_DATABASE_OPEN = 31,   // the database is open
     VDB_E_DUP_COLUMN = 32,      // a column twice in a constraint or table definition

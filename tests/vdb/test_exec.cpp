@@ -139,6 +139,21 @@ TEST_F(ExecTest, DistinctAggregatesCountEachValueOncePerGroup) {
     EXPECT_EQ(query("SELECT COUNT(DISTINCT v) FROM t", 1), Rows{std::to_string(all.size())});
 }
 
+TEST_F(ExecTest, DistinctAggregatesOverManyValuesInAnyOrder) {
+    // Fifty distinct values, each four times and never next to itself, and
+    // each row once more per row of the outer table: far more values than a
+    // group's set of values starts with room for.
+    ASSERT_EQ(run("CREATE TABLE t (v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE two (k INT)"), 0);
+    std::vector<std::vector<int32_t>> t;
+    for (int i = 0; i < 200; ++i) t.push_back({(i * 7) % 50});
+    insert("t", t);
+    insert("two", {{1}, {2}});
+    EXPECT_EQ(query("SELECT COUNT(DISTINCT t.v) FROM two, t", 1), Rows{"50"});
+    EXPECT_EQ(query("SELECT SUM(DISTINCT t.v) FROM two, t", 1), Rows{"1225"});
+    EXPECT_EQ(query("SELECT two.k, COUNT(DISTINCT t.v) FROM t, two GROUP BY two.k", 2), (Rows{"1|50", "2|50"}));
+}
+
 TEST_F(ExecTest, CorrelatedUpdateTestsEachTargetRowAgain) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, x INT)"), 0);
     ASSERT_EQ(run("CREATE TABLE u (a INT)"), 0);
@@ -205,6 +220,98 @@ TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {
     EXPECT_EQ(rows(sel, 2).size(), 1u);
     vdb_execute(ins, nullptr);
     EXPECT_EQ(query("SELECT COUNT(*) FROM t", 1).size(), 1u);
+}
+
+// Results the engine once got wrong, and values it cannot hold: each
+// statement runs in turn on one database and gives its code and rows.
+struct ResultCase {
+    const char* what;
+    std::string sql;
+    int want_code;  // of the execution or of a fetch
+    Rows want_rows;
+};
+
+// Runs a statement as a caller would: result buffers as long as describe
+// says, every row fetched. The first failing code, and the rows fetched.
+int run_and_fetch(VdbStatement* st, const std::string& sql, Rows* out) {
+    int rc = vdb_prepare(st, sql.c_str());
+    if (rc == 0) rc = vdb_execute(st, nullptr);
+    if (rc != 0) return rc;
+    VdbHostArray probe{0, 0, nullptr};
+    if ((rc = vdb_describe(st, &probe)) != 0 || probe.count == 0) return rc;
+    std::vector<VdbHostValue> described(static_cast<size_t>(probe.count));
+    VdbHostArray d{probe.count, probe.count, described.data()};
+    vdb_describe(st, &d);
+    std::vector<Host> hosts;
+    for (const VdbHostValue& h : described) hosts.emplace_back(VDB_TYPE_CHAR, h.length > 40 ? h.length : 40);
+    Array a(hosts);
+    while ((rc = vdb_fetch(st, &a.array)) == 0) {
+        std::string row;
+        for (size_t i = 0; i < hosts.size(); ++i) {
+            if (i > 0) row += "|";
+            row += hosts[i].indicator == -1 ? "NULL" : hosts[i].buffer.data();
+        }
+        out->push_back(row);
+    }
+    return rc == VDB_E_END_OF_DATA ? 0 : rc;
+}
+
+TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
+    const char* kSetup[] = {
+        "CREATE TABLE m (v INT)", "CREATE TABLE n (d INT)", "CREATE TABLE e (x INT)",
+        "CREATE TABLE t3 (x INT)", "CREATE TABLE t2 (x INT)", "CREATE TABLE f (a FLOAT, b DOUBLE)",
+        "INSERT INTO m VALUES (1)", "INSERT INTO n VALUES (10)", "INSERT INTO n VALUES (20)",
+        "INSERT INTO t3 VALUES (NULL)", "INSERT INTO t3 VALUES (7)", "INSERT INTO t3 VALUES (5)",
+        "INSERT INTO t2 VALUES (NULL)", "INSERT INTO t2 VALUES (5)", "INSERT INTO f VALUES (1.5, 2.5)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+
+    const ResultCase kCases[] = {
+        {"grouped join of three tables: the middle table keeps its values in every group",
+         "SELECT n.d, COUNT(m.v), COUNT(*) FROM m o, m, n GROUP BY n.d", 0, {"10|1|1", "20|1|1"}},
+        {"grouped join of three tables: a condition on the middle table keeps its groups",
+         "SELECT n.d, COUNT(*) FROM m o, m, n WHERE m.v = 1 GROUP BY n.d", 0, {"10|1", "20|1"}},
+        {"grouped join whose first table is empty has no group",
+         "SELECT n.d, COUNT(*) FROM e, n GROUP BY n.d", 0, {}},
+        {"grouped join whose middle table is empty has no group",
+         "SELECT n.d, COUNT(*) FROM n o, e, n GROUP BY n.d", 0, {}},
+        {"COUNT(DISTINCT x) over NULL, 7, 5", "SELECT COUNT(DISTINCT x) FROM t3", 0, {"2"}},
+        {"COUNT(DISTINCT x) over NULL, 5", "SELECT COUNT(DISTINCT x) FROM t2", 0, {"1"}},
+        {"COUNT(DISTINCT) of an inner table's column, whose values repeat per outer row",
+         "SELECT COUNT(DISTINCT n.d) FROM t3, n", 0, {"2"}},
+        {"SUM(DISTINCT) over a join", "SELECT SUM(DISTINCT n.d) FROM t3, n", 0, {"30"}},
+        {"AVG(DISTINCT) over a join", "SELECT AVG(DISTINCT n.d) FROM t3, n", 0, {"15"}},
+        {"DISTINCT aggregate of an outer table's column over a join",
+         "SELECT n.d, COUNT(DISTINCT t3.x) FROM t3, n GROUP BY n.d", 0, {"10|2", "20|2"}},
+        {"1e300 into a FLOAT column is refused", "INSERT INTO f VALUES (1e300, 1)", VDB_E_RANGE, {}},
+        {"-1e300 into a FLOAT column is refused", "UPDATE f SET a = b - 1e300", VDB_E_RANGE, {}},
+        {"an overflow to infinity is refused", "UPDATE f SET b = b * 1e308 * 10", VDB_E_RANGE, {}},
+        {"an overflow to minus infinity is refused", "UPDATE f SET b = b * -1e308 * 10", VDB_E_RANGE, {}},
+        {"NaN is refused", "UPDATE f SET b = b * 1e308 * 10 - b * 1e308 * 10", VDB_E_RANGE, {}},
+        {"an infinity sorted through a temporary table is refused",
+         "SELECT b * 1e308 * 10 FROM f ORDER BY 1", VDB_E_RANGE, {}},
+        {"the refused changes stored nothing", "SELECT a, b FROM f", 0, {"1.500000|2.500000"}},
+        {"the largest float is stored", "UPDATE f SET a = 3.4e38", 0, {}},
+        {"a result text of 32,766 characters comes whole",
+         "SELECT '" + std::string(32766, 'y') + "' FROM m", 0, {std::string(32766, 'y')}},
+        {"a result text of 32,767 characters is refused",
+         "SELECT '" + std::string(32767, 'z') + "' FROM m", VDB_E_RANGE, {}},
+        {"a result text of 70,000 characters is refused",
+         "SELECT '" + std::string(70000, 'x') + "' FROM m", VDB_E_RANGE, {}},
+        {"CHAR(2147483646) is a row too wide", "CREATE TABLE x (a CHAR(2147483646))", VDB_E_ROW_TOO_LONG, {}},
+        {"CHAR(2147483646) after another column", "CREATE TABLE x (a INT, b CHAR(2147483646))",
+         VDB_E_ROW_TOO_LONG, {}},
+        {"the widest row that fits a page", "CREATE TABLE x (a CHAR(1015))", 0, {}},
+        {"one byte more is too wide", "CREATE TABLE y (a CHAR(1016))", VDB_E_ROW_TOO_LONG, {}},
+    };
+    for (const ResultCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        VdbStatement* st = statement();
+        Rows got;
+        EXPECT_EQ(run_and_fetch(st, c.sql, &got), c.want_code);
+        EXPECT_EQ(got, c.want_rows);
+        free_statement(st);
+    }
 }
 
 struct TypeCase {
