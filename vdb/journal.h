@@ -65,6 +65,14 @@ char* vdb_journal_name(const char* path, char digit);
 // unfinished transaction that cannot be undone).
 int vdb_journal_setup(VdbDatabase* db);
 
+// 1 when the journal's last record leaves a transaction open (or is cut
+// short). Only meaningful under a lock: a live transaction's owner holds the
+// exclusive lock from its 'B' to its 'C' or 'R'.
+int vdb_journal_unfinished(VdbDatabase* db);
+// Undoes the unfinished transaction of the open journal and marks it rolled
+// back; under the exclusive lock only. 0, or -1 with the code.
+int vdb_journal_recover(VdbDatabase* db);
+
 // Writes a row or page record ('I' and 'M' need the new bytes, 'D' the old,
 // 'U' both). Does nothing for a null handle or one without a journal. 0, or -1
 // with code 41 for another type or missing bytes.
