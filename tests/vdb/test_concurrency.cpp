@@ -23,18 +23,9 @@ namespace {
 
 using vdbapitest::ApiTest;
 using vdbapitest::Rows;
+using vdbapitest::run_text;
 
 // ---- What a child process does, through the engine's interface -------------
-
-// Prepares and executes a text; the first failing code.
-int exec_text(VdbDatabase* db, const std::string& text) {
-    VdbStatement* st = nullptr;
-    int rc = vdb_statement_new(db, &st, "");
-    if (rc == 0) rc = vdb_prepare(st, text.c_str());
-    if (rc == 0) rc = vdb_execute(st, nullptr);
-    if (st != nullptr) vdb_statement_free(st);
-    return rc;
-}
 
 // The integer a one-column query returns in its first row, or -(code) when it fails.
 long query_int(VdbDatabase* db, const std::string& text) {
@@ -94,15 +85,34 @@ struct Signal {
 
 class ConcurrencyTest : public ApiTest {
 protected:
+    // The database and the engine's temporary files go to a memory file
+    // system where there is one: the cases sync, create and remove files
+    // hundreds of times, which a disk makes slow.
     void SetUp() override {
         ApiTest::SetUp();
         unsetenv("VDB_BUSY_TIMEOUT");
+        char shm[] = "/dev/shm/vdbdisk.XXXXXX";
+        if (mkdtemp(shm) == nullptr) return;
+        memory_dir_ = shm;
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        setenv("TMP", shm, 1);  // the engine's temporary files too
+        path_ = memory_dir_ + "/api.db";
+        VdbDatabase* system = nullptr;
+        ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+        ASSERT_EQ(run(system, "CREATE DATABASE '" + path_ + "'"), 0);
+        ASSERT_EQ(vdb_disconnect(system), 0);
+        db_ = connect();
     }
     void TearDown() override {
         os_io_fault_hook = nullptr;
         unsetenv("VDB_BUSY_TIMEOUT");
         ApiTest::TearDown();
+        if (!memory_dir_.empty()) std::filesystem::remove_all(memory_dir_);
     }
+    std::string file(const char* name) const {
+        return memory_dir_.empty() ? dir_.file(name) : memory_dir_ + "/" + name;
+    }
+    std::string memory_dir_;
     // Commits the set-up and closes every database and the engine, so that a
     // child starts from the file alone.
     void close_all() {
@@ -130,8 +140,8 @@ int writer(const std::string& path, int p, int out_fd) {
     if (vdb_connect(&db, path.c_str()) != 0) return 2;
     std::vector<char> committed(kTransactions, 0);
     for (int i = 0; i < kTransactions; ++i) {
-        int rc = exec_text(db, "INSERT INTO r VALUES (" + std::to_string(p) + ", " + std::to_string(i) + ")");
-        if (rc == 0) rc = exec_text(db, "UPDATE c SET n = n + 1");
+        int rc = run_text(db, "INSERT INTO r VALUES (" + std::to_string(p) + ", " + std::to_string(i) + ")");
+        if (rc == 0) rc = run_text(db, "UPDATE c SET n = n + 1");
         if (rc == 0) rc = vdb_commit(db);
         if (rc == 0) {
             committed[static_cast<size_t>(i)] = 1;
@@ -195,7 +205,7 @@ TEST_F(ConcurrencyTest, AReaderNeverTouchesAWritersOpenTransaction) {
         VdbDatabase* db = nullptr;
         if (vdb_connect(&db, path_.c_str()) != 0) return 2;
         for (int a = 10; a < 20; ++a) {
-            if (exec_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
+            if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
         }
         changed.post();
         if (!go.wait()) return 4;
@@ -207,7 +217,7 @@ TEST_F(ConcurrencyTest, AReaderNeverTouchesAWritersOpenTransaction) {
 
     // The open finds the writer's journal live: it undoes nothing, rotates
     // nothing and writes nothing.
-    auto journal = dir_.file("j1api.db");
+    auto journal = file("j1api.db");
     auto journal_before = ost_test::read_file(journal);
     auto file_before = ost_test::read_file(path_);
     setenv("VDB_BUSY_TIMEOUT", "100", 1);
@@ -257,13 +267,13 @@ TEST_F(ConcurrencyTest, AKilledWritersTransactionIsUndoneAndNoCommitLost) {
         VdbDatabase* db = nullptr;
         if (vdb_connect(&db, path_.c_str()) != 0) return 2;
         for (int a = 0; a < 20; ++a) {
-            if (exec_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'x')") != 0) return 3;
+            if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'x')") != 0) return 3;
             if (a % 5 == 4 && vdb_commit(db) != 0) return 4;
         }
         for (int a = 100; a < 130; ++a) {
-            if (exec_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')") != 0) return 5;
+            if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')") != 0) return 5;
         }
-        if (exec_text(db, "UPDATE t SET a = a + 1000") != 0) return 6;
+        if (run_text(db, "UPDATE t SET a = a + 1000") != 0) return 6;
         raise(SIGKILL);
         return 7;
     });
@@ -289,7 +299,7 @@ TEST_F(ConcurrencyTest, TheNextOpenAloneUndoesAKilledWriter) {
     pid_t killed = spawn([&] {
         VdbDatabase* db = nullptr;
         if (vdb_connect(&db, path_.c_str()) != 0) return 2;
-        for (int a = 100; a < 110; ++a) exec_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')");
+        for (int a = 100; a < 110; ++a) run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')");
         raise(SIGKILL);
         return 7;
     });
@@ -332,23 +342,24 @@ int disk_hook(OsIoOperation op, FILE* stream, size_t n) {
 
 class FullDiskTest : public ConcurrencyTest {
 protected:
-    // Committed: rows 0..19 of t and c.n = 20. Then one transaction inserts
-    // rows that need new pages, updates every row of c and t, and commits.
-    // Returns the first failing code of that transaction, or 0.
+
+    // Committed: rows 0..9 of t (three to a page) and c.n = 10.
     void committed_state() {
         ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(300))"), 0);
         ASSERT_EQ(run("CREATE TABLE c (n INTEGER)"), 0);
         ASSERT_EQ(run("INSERT INTO c VALUES (0)"), 0);
-        for (int a = 0; a < 20; ++a) {
+        for (int a = 0; a < 10; ++a) {
             ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'x')"), 0);
             ASSERT_EQ(run("UPDATE c SET n = n + 1"), 0);
-            if (a % 5 == 4) {
+            if (a % 3 == 2) {
                 ASSERT_EQ(vdb_commit(db_), 0);
             }
         }
     }
+    // One transaction that inserts rows needing new pages, updates every row
+    // of c and t, and commits: the first failing code, or 0.
     int failing_transaction() {
-        for (int a = 100; a < 108; ++a) {
+        for (int a = 100; a < 104; ++a) {
             if (int rc = run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')"); rc != 0) return rc;
         }
         if (int rc = run("UPDATE c SET n = n + 100"); rc != 0) return rc;
@@ -357,13 +368,13 @@ protected:
     }
     Rows committed_rows() {
         Rows rows;
-        for (int a = 0; a < 20; ++a) rows.push_back(std::to_string(a));
+        for (int a = 0; a < 10; ++a) rows.push_back(std::to_string(a));
         return rows;
     }
     Rows all_rows() {
         Rows rows;
-        for (int a = 0; a < 20; ++a) rows.push_back(std::to_string(a + 1000));
-        for (int a = 100; a < 108; ++a) rows.push_back(std::to_string(a + 1000));
+        for (int a = 0; a < 10; ++a) rows.push_back(std::to_string(a + 1000));
+        for (int a = 100; a < 104; ++a) rows.push_back(std::to_string(a + 1000));
         return rows;
     }
 };
@@ -372,16 +383,16 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
     // The committed state is made once and copied for each case.
     committed_state();
     ASSERT_EQ(vdb_disconnect(db_), 0);
-    const std::string journal = dir_.file("j1api.db");
-    const std::string saved = dir_.file("saved.db");
-    const std::string saved_journal = dir_.file("saved.j1");
+    const std::string journal = file("j1api.db");
+    const std::string saved = file("saved.db");
+    const std::string saved_journal = file("saved.j1");
     namespace fs = std::filesystem;
     fs::copy_file(path_, saved);
     fs::copy_file(journal, saved_journal);
     auto restore = [&] {
         fs::copy_file(saved, path_, fs::copy_options::overwrite_existing);
         fs::copy_file(saved_journal, journal, fs::copy_options::overwrite_existing);
-        fs::remove(dir_.file("j0api.db"));
+        fs::remove(file("j0api.db"));
         db_ = connect();
     };
 
@@ -413,10 +424,10 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
             // commit mark failed, kept whole).
             Rows rows = query("SELECT a FROM t ORDER BY a", 1);
             long n = query_int(db_, "SELECT n FROM c");
-            bool kept = rc == 0 || (rows == all_rows() && n == 120);
+            bool kept = rc == 0 || (rows == all_rows() && n == 110);
             if (!kept) {
                 EXPECT_EQ(rows, committed_rows());
-                EXPECT_EQ(n, 20);
+                EXPECT_EQ(n, 10);
             }
             // Space freed: the database opens and works on.
             os_io_fault_hook = nullptr;
@@ -426,7 +437,7 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
             EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), kept ? all_rows() : committed_rows());
             ASSERT_EQ(run("INSERT INTO t VALUES (-1, 'z')"), 0);
             ASSERT_EQ(vdb_commit(db_), 0);
-            EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kept ? 29 : 21);
+            EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kept ? 15 : 11);
             ASSERT_EQ(vdb_disconnect(db_), 0);
             db_ = nullptr;
             if (HasFailure()) return;
@@ -439,9 +450,14 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
 TEST_F(ConcurrencyTest, AFailedOpenLeavesNothingBehind) {
     close_all();
     vdb_engine_end();
+    // The files of the test's directories, the engine's temporary directory
+    // among them.
     auto entries = [&] {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+        for (const std::string& d : {dir_.path(), memory_dir_}) {
+            if (d.empty()) continue;
+            for (const auto& e : std::filesystem::directory_iterator(d)) names.push_back(e.path());
+        }
         std::sort(names.begin(), names.end());
         return names;
     };
