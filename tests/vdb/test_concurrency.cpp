@@ -121,6 +121,7 @@ protected:
         db_ = nullptr;
         ASSERT_EQ(vdb_engine.databases, nullptr);
     }
+    void killed_writer_beside_a_holder(bool holder_reads);
     VdbDatabase* connect() {
         VdbDatabase* db = nullptr;
         EXPECT_EQ(vdb_connect(&db, path_.c_str()), 0);
@@ -244,7 +245,11 @@ TEST_F(ConcurrencyTest, AReaderNeverTouchesAWritersOpenTransaction) {
 
 // ---- A writer killed while another process has the database open -------------
 
-TEST_F(ConcurrencyTest, AKilledWritersTransactionIsUndoneAndNoCommitLost) {
+// A writer is killed in the middle of a transaction while another process (the
+// holder) has the database open. With holder_reads the holder queries after
+// the kill: its lock finds the dead transaction and undoes it first. Else the
+// next process to open the database alone undoes it.
+void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads) {
     // 400-byte rows, two to a page: the killed transaction's pages reach the
     // file before it ends.
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(400))"), 0);
@@ -255,8 +260,7 @@ TEST_F(ConcurrencyTest, AKilledWritersTransactionIsUndoneAndNoCommitLost) {
         if (vdb_connect(&db, path_.c_str()) != 0) return 2;
         holder_open.post();
         if (!writer_dead.wait()) return 3;
-        // The next lock finds the dead transaction and undoes it first.
-        long count = query_int(db, "SELECT COUNT(*) FROM t");
+        long count = holder_reads ? query_int(db, "SELECT COUNT(*) FROM t") : 20;
         holder_checked.post();
         if (!holder_quit.wait()) return 4;
         vdb_disconnect(db);
@@ -291,22 +295,9 @@ TEST_F(ConcurrencyTest, AKilledWritersTransactionIsUndoneAndNoCommitLost) {
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 21);
 }
 
-// A writer killed with nobody else there: the next open, alone, undoes it.
-TEST_F(ConcurrencyTest, TheNextOpenAloneUndoesAKilledWriter) {
-    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(400))"), 0);
-    ASSERT_EQ(run("INSERT INTO t VALUES (1, 'x')"), 0);
-    close_all();
-    pid_t killed = spawn([&] {
-        VdbDatabase* db = nullptr;
-        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
-        for (int a = 100; a < 110; ++a) run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')");
-        raise(SIGKILL);
-        return 7;
-    });
-    EXPECT_EQ(wait_exit(killed), 128 + SIGKILL);
-    db_ = connect();
-    EXPECT_EQ(query("SELECT a FROM t", 1), Rows{"1"});
-}
+TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) { killed_writer_beside_a_holder(false); }
+
+TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextLockOfAnotherProcess) { killed_writer_beside_a_holder(true); }
 
 // ---- A full disk -------------------------------------------------------------
 
