@@ -30,20 +30,14 @@ void fl_check(const FileLock* handle) {
 
 // ---- Byte-range method ----
 
-// One fcntl request over the whole file (offset 0, length 0: to the end and any
-// later growth) on the handle's own open file description.
+// One request over the whole file (offset 0, length 0: to the end and any
+// later growth) on the handle's own open file description; 0 or -1 (errno).
 int range_request(FileLock* handle, short type) {
-    struct flock request;
-    std::memset(&request, 0, sizeof request);
-    request.l_type = type;
-    request.l_whence = SEEK_SET;
-    request.l_start = 0;
-    request.l_len = 0;
-    request.l_pid = 0;  // required for OFD locks
-    return fcntl(fileno(handle->stream), F_OFD_SETLK, &request);
+    const int level = type == F_WRLCK ? FLO_WRITE : type == F_RDLCK ? FLO_READ : FLO_NONE;
+    const int result = fl_range_try(handle->stream, 0, 0, level);
+    if (result == 1) errno = EAGAIN;
+    return result == 0 ? 0 : -1;
 }
-
-bool is_conflict(int err) { return err == EAGAIN || err == EACCES || err == EINTR; }
 
 // Takes a read or write lock, retrying while another description holds a
 // conflicting one; 0, or -1 when the time-out passes or the system refuses.
@@ -54,7 +48,7 @@ int range_acquire(FileLock* handle, int level) {
     if (attempts < 1) attempts = 1;
     for (int attempt = 1;; ++attempt) {
         if (range_request(handle, type) == 0) return 0;
-        if (!is_conflict(errno) || attempt >= attempts) return -1;
+        if (!fl_is_conflict(errno) || attempt >= attempts) return -1;
         sys_sleep(static_cast<unsigned>(pause));
     }
 }
@@ -65,7 +59,7 @@ int range_change(FileLock* handle, int level) {
     if (old == FLO_NONE) return range_acquire(handle, level);
     // Between read and write: convert in place when that goes through at once.
     if (range_request(handle, level == FLO_WRITE ? F_WRLCK : F_RDLCK) == 0) return 0;
-    if (!is_conflict(errno)) return -1;
+    if (!fl_is_conflict(errno)) return -1;
     // An upgrade that must wait lets the read lock go, so that two readers who
     // both want to write cannot hold each other up, and takes it back when the
     // write lock is not granted.

@@ -84,3 +84,21 @@ int fl_level(FileLock* handle);
 // Drops any lock, closes the stream, removes a held lock file, closes the
 // reader-count file and frees the handle.
 void fl_close(FileLock* handle);
+
+// ---- Byte ranges of an open stream -------------------------------------------
+//
+// For callers that coordinate several things through one file (the built-in
+// engine keeps a database's "open" and "transaction" locks on two bytes past
+// any page): open-file-description locks on `length` bytes at `start` (length
+// 0: to the end and any later growth) of the stream's own description. These
+// live in filelock_range.cpp, which needs nothing else of the runtime.
+
+// 1 when errno from a lock request means another description holds the range.
+bool fl_is_conflict(int err);
+// One request for the level (FLO_NONE lets the range go): 0 granted, 1 held by
+// another description, -1 refused by the system (errno says why; EINVAL,
+// ENOLCK or EOPNOTSUPP: the file system offers no such locks).
+int fl_range_try(FILE* stream, long start, long length, int level);
+// The same, retried while another description holds the range, for at most
+// wait_ms milliseconds: 0, 1 when the time ran out, -1 as above.
+int fl_range_lock(FILE* stream, long start, long length, int level, int wait_ms);

@@ -207,15 +207,9 @@ int sys_fflush_keep_pos(FILE* stream) {
     return std::fseek(stream, at, SEEK_SET) == 0 ? 0 : -1;
 }
 
-int sys_commit(FILE* stream) {
-    if (stream == nullptr || std::fflush(stream) != 0) return -1;
-    return ::fsync(::fileno(stream)) == 0 ? 0 : -1;
-}
+int sys_commit(FILE* stream) { return os_sync(stream); }
 
-int sys_chsize(FILE* stream, long length) {
-    if (stream == nullptr || length < 0 || std::fflush(stream) != 0) return -1;
-    return ::ftruncate(::fileno(stream), length) == 0 ? 0 : -1;
-}
+int sys_chsize(FILE* stream, long length) { return os_truncate(stream, length); }
 
 char* sys_getcwd_alloc() {
     constexpr size_t kSize = 261;

@@ -90,6 +90,38 @@ int sys_commit(FILE* stream);
 // Sets the length of the stream's file (flushing the stream first); 0 or -1.
 int sys_chsize(FILE* stream, long length);
 
+// ---- Checked stream writes (osfile_checked.cpp) -----------------------------
+//
+// Every result is checked: 0, or -1 with errno set (ENOSPC for a full disk).
+// They need nothing else of the runtime, so the built-in engine's driver
+// library compiles them as they are.
+
+// Writes n bytes at the stream's position; a short write is a failure.
+int os_write(FILE* stream, const void* bytes, size_t n);
+// Flushes the stream.
+int os_flush(FILE* stream);
+// Flushes the stream and commits its file to disk.
+int os_sync(FILE* stream);
+// Flushes the stream and sets its file's length.
+int os_truncate(FILE* stream, long length);
+// The length of the stream's file from the system; -1 on failure.
+long os_stream_length(FILE* stream);
+// 1 when the stream's file is a regular file (not a FIFO, device or directory).
+int os_stream_is_regular(FILE* stream);
+// 1 when the path names something that exists and is not a regular file; an
+// open of it could block (a FIFO without a writer) or read endlessly.
+int os_path_is_other_than_file(const char* path);
+// Makes a stream unbuffered, so that every read reaches the file (another
+// process may have changed it); only before the first read or write. 0 or -1.
+int os_stream_unbuffered(FILE* stream);
+
+// Fault injection for tests: when set, the hook is asked before each write,
+// flush and sync above and returns 0 to let it go on, or the errno it fails
+// with (a full disk: ENOSPC). Null in production.
+enum class OsIoOperation { write, flush, sync };
+using OsIoFaultHook = int (*)(OsIoOperation op, FILE* stream, size_t n);
+extern OsIoFaultHook os_io_fault_hook;
+
 // The current directory in a new block of 261 bytes (free with sm_ffree); null on
 // failure or when it does not fit.
 char* sys_getcwd_alloc();

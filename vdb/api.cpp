@@ -18,6 +18,7 @@
 #include "vdb/bind.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
+#include "foundation/filelock.h"
 #include "vdb/exec.h"
 #include "vdb/expr.h"
 #include "vdb/front_pool.h"
@@ -137,6 +138,41 @@ int create_or_drop_table(VdbStatement* st) {
     return vdb_error;
 }
 
+// The lock a statement needs on its database while it executes: a query
+// reads (its rows are copied out before the call returns), a row change
+// writes. CREATE and DROP TABLE commit first and lock in their bracket.
+int lock_level_for(int kind) {
+    switch (kind) {
+    case VDB_STMT_SELECT: return FLO_READ;
+    case VDB_STMT_INSERT:
+    case VDB_STMT_UPDATE:
+    case VDB_STMT_DELETE: return FLO_WRITE;
+    default: return FLO_NONE;
+    }
+}
+
+// Holds a database's lock for one call of the interface and lets it go at
+// the end unless a write transaction has begun; vdb_error is kept.
+class Locked {
+public:
+    Locked(VdbDatabase* db, int level) : db_(db) {
+        if (level != FLO_NONE && db_ != nullptr && !is_system(db_)) rc_ = vdb_db_lock(db_, level);
+    }
+    ~Locked() {
+        if (db_ == nullptr || is_system(db_)) return;
+        int kept = vdb_error;
+        vdb_db_unlock(db_);
+        vdb_error = kept;
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    int rc() const { return rc_; }
+
+private:
+    VdbDatabase* db_;
+    int rc_ = 0;
+};
+
 int run(VdbStatement* st) {
     switch (st->tree->kind) {
     case VDB_STMT_CREATE_DATABASE:
@@ -251,10 +287,12 @@ int vdb_prepare(VdbStatement* statement, const char* text) {
     if (vdb_parse_statement(st, text) != 0) return vdb_error;
     Working working(st);
     if (check_database(st) == 0) {
+        // Binding reads the catalog.
+        Locked locked(is_open(st->database) ? st->database : nullptr, FLO_READ);
         int kind = st->tree->kind;
         if (kind == VDB_STMT_DELETE || kind == VDB_STMT_INSERT || kind == VDB_STMT_SELECT ||
             kind == VDB_STMT_UPDATE) {
-            if (vdb_bind(st) == 0 && (kind == VDB_STMT_INSERT || kind == VDB_STMT_UPDATE)) {
+            if (locked.rc() == 0 && vdb_bind(st) == 0 && (kind == VDB_STMT_INSERT || kind == VDB_STMT_UPDATE)) {
                 vdb_match_columns(st);
             }
         }
@@ -296,6 +334,8 @@ int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
     }
     close_execution(st);
     if (check_database(st) != 0) return vdb_error;
+    Locked locked(is_open(st->database) ? st->database : nullptr, lock_level_for(st->tree->kind));
+    if (locked.rc() != 0) return vdb_error;
     return run(st);
 }
 

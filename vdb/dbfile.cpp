@@ -1,16 +1,19 @@
 // Database files: handles, the initial image, the temporary database and the
 // page layer. The file layout is described in vdb/dbfile.h.
 //
-// Files are opened through the runtime's sys_fopen and read and written with the
-// C library's stream functions. Every read checks that it got all its bytes and
-// every position taken from the file is checked before it is used, so a damaged
-// file gives code 18 rather than garbage.
+// Files are opened through the runtime's sys_fopen, read with the C library's
+// stream functions and written through the foundation's checked writes. Every
+// read checks that it got all its bytes and every position taken from the file
+// is checked before it is used, so a damaged file gives code 18 rather than
+// garbage; every write, flush and sync is checked, so a full disk gives code 51
+// rather than a page that was never written.
 #include "vdb/dbfile.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "foundation/filelock.h"
 
 #include "vdb/vdb_services.h"
 #include "vdb/engine.h"
@@ -98,9 +101,8 @@ void build_initial_image(uint8_t* image) {
 int write_initial_image(FILE* stream) {
     static uint8_t image[VDB_INITIAL_SIZE];
     build_initial_image(image);
-    int rc = vdb_write_at(stream, 0, image, sizeof image);
-    std::fflush(stream);
-    return rc;
+    if (vdb_write_at(stream, 0, image, sizeof image) != 0) return -1;
+    return os_flush(stream) == 0 ? 0 : vdb_io_failed(stream);
 }
 
 // dir + name in a new block; null with code 1.
@@ -159,14 +161,55 @@ int create_temp_database() {
     VdbDatabase* db = new_handle(name, nullptr);
     if (db == nullptr) return -1;
     db->stream = sys_fopen(db->path, SYS_FOPEN_WPB);
-    if (db->stream == nullptr) {
+    if (db->stream == nullptr || write_initial_image(db->stream) != 0) {
+        if (db->stream != nullptr) sys_fclose(db->stream);
         std::remove(db->path);
         free_handle(db);
         return -1;
     }
-    write_initial_image(db->stream);
     vdb_engine.temp_db = db;
     return 0;
+}
+
+// The engine code of a failed write from errno.
+int io_code(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG ? VDB_E_DISK_FULL : VDB_E_IO;
+}
+
+// The open database a stream belongs to (as its file or its journal), or null.
+VdbDatabase* database_of(FILE* stream) {
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (db->stream == stream || db->journal == stream) return db;
+    }
+    return nullptr;
+}
+
+// Journal length, -1 without a journal.
+long journal_length(const VdbDatabase* db) {
+    return db->journal != nullptr ? os_stream_length(db->journal) : -1;
+}
+
+// Drops everything this process caches of the database's pages: another
+// process has changed the file since.
+void drop_cached(VdbDatabase* db) {
+    vdb_forget_stale_descriptors(db);
+    VdbPageBuffer* spare = vdb_engine.default_buffer;
+    if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
+}
+
+int busy() {
+    vdb_error = VDB_E_BUSY;
+    return -1;
+}
+
+// After a lock is taken: drops the caches when the journal shows that another
+// process has written since this one last looked (without a journal, always).
+void refresh(VdbDatabase* db) {
+    long length = journal_length(db);
+    if (db->journal == nullptr || length != db->journal_seen) {
+        drop_cached(db);
+        db->journal_seen = length;
+    }
 }
 
 }  // namespace
@@ -176,6 +219,13 @@ int create_temp_database() {
 VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode) {
     VdbDatabase* db = new_handle(name, dir);
     if (db == nullptr) return nullptr;
+    // Something that is not a regular file (a FIFO would block the open or the
+    // first read for ever, a device would read endlessly) is no database.
+    if (os_path_is_other_than_file(db->path)) {
+        free_handle(db);
+        vdb_error = mode == VDB_OPEN_CREATE ? VDB_E_DATABASE_EXISTS : VDB_E_OPEN_FILE;
+        return nullptr;
+    }
     FILE* stream = nullptr;
     if (mode == VDB_OPEN_CREATE) {
         FILE* probe = sys_fopen(db->path, SYS_FOPEN_RB);
@@ -196,6 +246,14 @@ VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode) {
         vdb_error = VDB_E_OPEN_FILE;
         return nullptr;
     }
+    // Unbuffered: every read reaches the file, which another process may have
+    // changed since the last one.
+    if (!os_stream_is_regular(stream) || os_stream_unbuffered(stream) != 0) {
+        sys_fclose(stream);
+        free_handle(db);
+        vdb_error = VDB_E_OPEN_FILE;
+        return nullptr;
+    }
     if (mode != VDB_OPEN_CREATE && check_header(stream) != 0) {
         sys_fclose(stream);
         free_handle(db);
@@ -203,47 +261,75 @@ VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode) {
     }
     db->stream = stream;
     db->readonly = mode == VDB_OPEN_READ ? 1 : 0;
+    db->journal_seen = -1;
     return db;
 }
 
 int vdb_db_create(const char* name, const char* dir) {
     VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_CREATE);
     if (db == nullptr) return -1;
-    write_initial_image(db->stream);
-    vdb_stream_sync(db->stream);
-    sys_fclose(db->stream);
+    int rc = write_initial_image(db->stream);
+    if (rc == 0) rc = vdb_stream_sync(db->stream);
+    if (sys_fclose(db->stream) != 0 && rc == 0) rc = vdb_io_failed(nullptr);
+    // A database that could not be written whole is not left behind.
+    if (rc != 0) std::remove(db->path);
     free_handle(db);
-    return 0;
+    return rc;
 }
 
-// A handle opened read-only in place of a writable one.
+// A handle opened read-only in place of a writable one. It shares the open
+// lock with the other processes (a read-only descriptor cannot take it
+// exclusively, so such a handle never undoes anything).
 static VdbDatabase* open_read_only(const char* name, const char* dir) {
     VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_READ);
     if (db == nullptr) return nullptr;
     db->readonly = 1;
+    int rc = fl_range_lock(db->stream, VDB_LOCK_OPEN, 1, FLO_READ, vdb_busy_timeout());
+    if (rc == 1) {
+        sys_fclose(db->stream);
+        free_handle(db);
+        busy();
+        return nullptr;
+    }
+    db->locks = rc == 0 ? 1 : 0;
     vdb_warning = VDB_W_READ_ONLY;
     vdb_error = 0;
     return db;
 }
 
+// The open proper; engine start has run.
+static VdbDatabase* open_database(const char* name, const char* dir) {
+    VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_UPDATE);
+    if (db == nullptr) {
+        if (vdb_error != VDB_E_OPEN_FILE) return nullptr;
+        return open_read_only(name, dir);
+    }
+    int rc = vdb_journal_setup(db);
+    if (rc == 0) return db;
+    if (db->journal != nullptr) sys_fclose(db->journal);
+    sys_fclose(db->stream);
+    free_handle(db);
+    if (rc == -2) return nullptr;
+    int warning = vdb_warning;
+    db = open_read_only(name, dir);
+    if (db == nullptr) {
+        if (vdb_error != VDB_E_BUSY) vdb_error = VDB_E_NO_JOURNAL;
+        return nullptr;
+    }
+    if (warning == VDB_W_NO_LOCKS) vdb_warning = warning;
+    return db;
+}
+
 VdbDatabase* vdb_db_open(const char* name, const char* dir) {
     if (vdb_engine_start() != 0) return nullptr;
-    VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_UPDATE);
-    if (db != nullptr) {
-        int rc = vdb_journal_setup(db);
-        if (rc != 0) {
-            sys_fclose(db->stream);
-            free_handle(db);
-            if (rc == -2) return nullptr;
-            db = open_read_only(name, dir);
-            if (db == nullptr) {
-                vdb_error = VDB_E_NO_JOURNAL;
-                return nullptr;
-            }
-        }
-    } else {
-        db = open_read_only(name, dir);
-        if (db == nullptr) return nullptr;
+    VdbDatabase* db = open_database(name, dir);
+    if (db == nullptr) {
+        // What this open made goes with it: the temporary database when no
+        // other database keeps the engine running.
+        int code = vdb_error;
+        if (vdb_engine.databases == nullptr) vdb_engine_end();
+        vdb_error = code;
+        return nullptr;
     }
     db->next = vdb_engine.databases;
     vdb_engine.databases = db;
@@ -256,23 +342,25 @@ int vdb_db_close(VdbDatabase* db) {
         return -1;
     }
     vdb_forget_database(db);
+    if (db->lock_level != FLO_NONE && !db->tx_open) vdb_db_unlock(db);
     if (db->journal != nullptr) {
         sys_fclose(db->journal);
         db->journal = nullptr;
     }
     VdbPageBuffer* spare = vdb_engine.default_buffer;
     if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
-    std::fflush(db->stream);
+    // Closing the stream lets every lock of this process on the file go.
+    int rc = os_flush(db->stream) == 0 ? 0 : vdb_io_failed(db->stream);
     sys_fclose(db->stream);
     db->stream = nullptr;
 
     VdbDatabase** link = &vdb_engine.databases;
     while (*link != nullptr && *link != db) link = &(*link)->next;
-    if (*link == nullptr) return 0;
+    if (*link == nullptr) return rc;
     *link = db->next;
     if (vdb_engine.databases == nullptr) vdb_engine_end();
     free_handle(db);
-    return 0;
+    return rc;
 }
 
 int vdb_db_drop(const char* name, const char* dir) {
@@ -370,15 +458,102 @@ long vdb_file_length(FILE* stream) {
 
 int vdb_stream_sync(FILE* stream) {
     if (stream == nullptr) return 0;
-    if (std::fflush(stream) != 0) return -1;
-    return fsync(fileno(stream)) == 0 ? 0 : -1;
+    return os_sync(stream) == 0 ? 0 : vdb_io_failed(stream);
 }
 
 int vdb_db_sync(VdbDatabase* db) {
     int rc = vdb_write_back_all(db);
     if (vdb_stream_sync(db->journal) != 0) rc = -1;
     if (vdb_stream_sync(db->stream) != 0) rc = -1;
+    if (db->io_error != 0) {
+        vdb_error = db->io_error;
+        rc = -1;
+    }
     return rc;
+}
+
+int vdb_io_failed(FILE* stream) {
+    int code = io_code(errno);
+    vdb_error = code;
+    VdbDatabase* db = stream != nullptr ? database_of(stream) : nullptr;
+    if (db != nullptr && db->io_error == 0) db->io_error = code;
+    return -1;
+}
+
+// ---- Locks between processes --------------------------------------------------
+
+int vdb_busy_timeout() {
+    const char* text = std::getenv("VDB_BUSY_TIMEOUT");
+    if (text == nullptr || *text == '\0') return VDB_BUSY_TIMEOUT_DEFAULT;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 3600000) return VDB_BUSY_TIMEOUT_DEFAULT;
+    return static_cast<int>(value);
+}
+
+// Takes the transaction lock from nothing or from a read lock; 0, 1 busy, -1.
+static int take_tx_lock(VdbDatabase* db, int level) {
+    if (db->lock_level == FLO_READ && level == FLO_WRITE) {
+        // In place when no other reader is there; else the read lock goes
+        // first, so that two readers who both want to write cannot wait for
+        // each other.
+        int rc = fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_WRITE);
+        if (rc != 1) return rc;
+        fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
+        db->lock_level = FLO_NONE;
+    }
+    return fl_range_lock(db->stream, VDB_LOCK_TX, 1, level, vdb_busy_timeout());
+}
+
+int vdb_db_lock(VdbDatabase* db, int level) {
+    if (db == nullptr || db->stream == nullptr || db == vdb_engine.temp_db || !db->locks) return 0;
+    if (db->lock_level >= level) return 0;
+    const int want = level;
+    // A reader that finds a transaction an ended process left unfinished takes
+    // the exclusive lock to undo it, then keeps a read lock.
+    if (level == FLO_READ && db->lock_level == FLO_NONE && !db->readonly) {
+        int rc = take_tx_lock(db, FLO_READ);
+        if (rc != 0) return rc == 1 ? busy() : vdb_io_failed(db->stream);
+        db->lock_level = FLO_READ;
+        refresh(db);
+        if (vdb_journal_unfinished(db) == 0) return 0;
+        level = FLO_WRITE;
+    }
+    int rc = take_tx_lock(db, level);
+    if (rc != 0) {
+        if (db->lock_level == FLO_READ && want == FLO_READ) return 0;
+        return rc == 1 ? busy() : vdb_io_failed(db->stream);
+    }
+    db->lock_level = level;
+    refresh(db);
+    if (level == FLO_WRITE && vdb_journal_unfinished(db) != 0) {
+        // Under the exclusive lock no live transaction exists: one the journal
+        // shows unfinished belongs to a process that ended.
+        int recovered = vdb_journal_recover(db);
+        drop_cached(db);
+        db->journal_seen = journal_length(db);
+        if (recovered != 0) {
+            int code = vdb_error;
+            vdb_db_unlock(db);
+            vdb_error = code;
+            return -1;
+        }
+    }
+    if (want == FLO_READ && level == FLO_WRITE) {
+        fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_READ);  // a downgrade is always granted
+        db->lock_level = FLO_READ;
+    }
+    return 0;
+}
+
+void vdb_db_unlock(VdbDatabase* db) {
+    if (db == nullptr || db->stream == nullptr || db->tx_open || db->lock_level == FLO_NONE) return;
+    int kept = vdb_error;
+    if (db->lock_level == FLO_WRITE) vdb_write_back_all(db);
+    db->journal_seen = journal_length(db);
+    fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
+    db->lock_level = FLO_NONE;
+    vdb_error = kept;
 }
 
 // ---- Pages ------------------------------------------------------------------
@@ -405,8 +580,10 @@ int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
-    if (sys_fseek(stream, position, SEEK_SET) != 0) return -1;
-    return std::fwrite(bytes, 1, n, stream) == n ? 0 : -1;
+    if (sys_fseek(stream, position, SEEK_SET) != 0 || os_write(stream, bytes, n) != 0) {
+        return vdb_io_failed(stream);
+    }
+    return 0;
 }
 
 int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
@@ -415,7 +592,7 @@ int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
-    vdb_page_write_back(buffer);
+    if (vdb_page_write_back(buffer) != 0) return -1;
     vdb_page_forget(buffer);
     int length = vdb_page_length(position);
     if (vdb_read_at(stream, position, buffer->bytes, static_cast<size_t>(length)) != 0) return -1;
@@ -429,15 +606,19 @@ int vdb_page_write_back(VdbPageBuffer* buffer) {
     if (buffer->dirty == 0) return 0;
     buffer->dirty = 0;
     if (buffer->stream == nullptr || !vdb_is_page_position(buffer->position)) return 0;
-    // Write failures are not reported: the engine has no code for them.
-    vdb_write_at(buffer->stream, buffer->position, buffer->bytes,
-                 static_cast<size_t>(vdb_page_length(buffer->position)));
-    std::fflush(buffer->stream);
+    if (vdb_write_at(buffer->stream, buffer->position, buffer->bytes,
+                     static_cast<size_t>(vdb_page_length(buffer->position))) != 0 ||
+        (os_flush(buffer->stream) != 0 && vdb_io_failed(buffer->stream) != 0)) {
+        // The buffer no longer stands for its page: what it held is not in the
+        // file, and nothing may be added to it as if it were.
+        vdb_page_forget(buffer);
+        return -1;
+    }
     return 0;
 }
 
 int vdb_page_fresh(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
-    vdb_page_write_back(buffer);
+    if (vdb_page_write_back(buffer) != 0) return -1;
     buffer->stream = stream;
     buffer->position = position;
     std::memset(buffer->bytes, 0, sizeof buffer->bytes);
@@ -482,6 +663,7 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     int32_t head = vdb_get_i32(word);
     int32_t next = 0;
     int32_t page;
+    long length = -1;
     if (head != 0) {
         if (!is_link(head) || vdb_read_at(stream, head, word, sizeof word) != 0) {
             vdb_error = VDB_E_DAMAGED;
@@ -494,7 +676,7 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         }
         page = head;
     } else {
-        long length = vdb_file_length(stream);
+        length = vdb_file_length(stream);
         // A partial page at the end (an allocation cut short) is left as it is.
         long rounded = (length + VDB_PAGE_SIZE - 1) / VDB_PAGE_SIZE * VDB_PAGE_SIZE;
         if (length < VDB_INITIAL_SIZE || rounded > INT32_MAX - VDB_PAGE_SIZE) {
@@ -504,13 +686,18 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         page = static_cast<int32_t>(rounded);
     }
     if (vdb_journal_alloc(db, page) != 0) return -1;
+    // The page is written before anything links to it: a page that could not
+    // be written (a full disk) is cut off again and the allocation fails.
+    static const uint8_t zero[VDB_PAGE_SIZE] = {};
+    if (vdb_write_at(stream, page, zero, sizeof zero) != 0 ||
+        (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
+        if (length >= 0) os_truncate(stream, length);
+        return -1;
+    }
     if (head != 0) {
         vdb_put_i32(word, next);
-        vdb_write_at(stream, VDB_HEADER_FREE_LIST, word, sizeof word);
+        if (vdb_write_at(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
     }
-    static const uint8_t zero[VDB_PAGE_SIZE] = {};
-    vdb_write_at(stream, page, zero, sizeof zero);
-    std::fflush(stream);
     return page;
 }
 
@@ -537,9 +724,7 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     }
     if (vdb_journal_free(db, link_position, first) != 0) return -1;
     vdb_put_i32(word, first);
-    vdb_write_at(stream, link_position, word, sizeof word);
-    std::fflush(stream);
-    return 0;
+    return vdb_write_at(stream, link_position, word, sizeof word);
 }
 
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {

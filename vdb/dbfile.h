@@ -23,7 +23,25 @@
 // Every damaged structure the layer meets (bad magic or page size, a short
 // read, a link that is no page position or runs past the end of the file, a
 // chain that loops, a row count its page cannot hold) is code 18: nothing is
-// read from or written to a position the file does not hold.
+// read from or written to a position the file does not hold. Every write,
+// flush and sync is checked: a failure is code 51 (no space left) or 52 (any
+// other write failure), and it also marks the open transaction of its
+// database as failed, so that the transaction can only be rolled back.
+//
+// Several processes may open one database. They meet through open-file-
+// description locks on two bytes past any page (page positions are below
+// 2^31):
+//   VDB_LOCK_OPEN  shared by every process that has the database open; taken
+//                  exclusively only while a process opens the database with
+//                  nobody else there, which is the only time the journal is
+//                  rotated (and an unfinished transaction in it undone).
+//   VDB_LOCK_TX    shared while a statement reads the database; exclusive from
+//                  a transaction's first change to its commit or rollback.
+// A process that cannot get a lock waits up to VDB_BUSY_TIMEOUT milliseconds
+// (environment; default 5000) and then fails with code 50. Files are read
+// without a stream buffer, and the cached catalog and pages of a database are
+// dropped whenever another process has changed it since this process last
+// held a lock (its journal grew).
 #pragma once
 
 #include <cstdint>
@@ -52,7 +70,17 @@ struct VdbDatabase {
     long tx_start;        // journal position of the last transaction begin
     long stmt_start;      // journal position of the last statement begin
     char* path;           // directory text followed by the database name
+    // Coordination with other processes:
+    int locks;            // 1 when the file system gives byte-range locks
+    int lock_level;       // FLO_NONE, FLO_READ or FLO_WRITE on VDB_LOCK_TX
+    int tx_open;          // 1 from the transaction's 'B' record to its end
+    long journal_seen;    // journal length when a lock was last let go; -1 unknown
+    int io_error;         // code 51 or 52 once a write of the transaction failed
 };
+
+constexpr long VDB_LOCK_OPEN = 0x7ffffff0L;
+constexpr long VDB_LOCK_TX = VDB_LOCK_OPEN + 1;
+constexpr int VDB_BUSY_TIMEOUT_DEFAULT = 5000;
 
 // One page of a file held in memory.
 struct VdbPageBuffer {
@@ -69,8 +97,12 @@ struct VdbPageBuffer {
 int vdb_db_create(const char* name, const char* dir);
 
 // Opens dir + name for reading and writing with a journal, or read-only (warning
-// 39) when that is not possible. An unfinished transaction left in the journal
-// by an ended process is undone first. Null with the code set on failure.
+// 39) when that is not possible; warning 53 when the file system offers no
+// locks. A database that is not a regular file is refused (code 20). When no
+// other process has it open, an unfinished transaction left in the journal by
+// an ended process is undone first. Null with the code set on failure (50
+// when another process holds it past the wait); a failed open leaves nothing
+// behind, the temporary database included when no database is open.
 VdbDatabase* vdb_db_open(const char* name, const char* dir);
 
 // Writes back and forgets everything cached for the database, closes its
@@ -97,6 +129,28 @@ void vdb_engine_end();
 // and the database file to disk, in that order. 0, or -1.
 int vdb_db_sync(VdbDatabase* db);
 
+// ---- Locks between processes -------------------------------------------------
+
+// Milliseconds a lock is waited for: VDB_BUSY_TIMEOUT, else the default.
+int vdb_busy_timeout();
+// Takes the transaction lock at least at level (FLO_READ or FLO_WRITE). A
+// transaction an ended process left unfinished is undone first (only ever
+// under the exclusive lock, where no live transaction can be), and the cached
+// descriptors and pages of the database are dropped when another process has
+// changed it. Does nothing for the temporary database or without locks. 0, or
+// -1 with code 50 (busy), 51 or 52.
+int vdb_db_lock(VdbDatabase* db, int level);
+// Lets the transaction lock go unless a write transaction is open; dirty pages
+// are written back first.
+void vdb_db_unlock(VdbDatabase* db);
+
+// ---- Checked writes ------------------------------------------------------------
+
+// Records a failed write, flush or sync of a stream (errno tells why): sets
+// vdb_error to 51 or 52 and marks the transaction of the database the stream
+// belongs to. Returns -1.
+int vdb_io_failed(FILE* stream);
+
 // The length of a stream's file (the stream is left at its end); -1 on failure.
 long vdb_file_length(FILE* stream);
 
@@ -116,7 +170,7 @@ int32_t vdb_page_of(int32_t position);
 // happens when it holds that page already. 0, or -1 with code 18 for a position
 // that names no page or a short read.
 int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer);
-// Writes the buffer's page back when it is dirty. 0, or -1.
+// Writes the buffer's page back when it is dirty. 0, or -1 (51, 52).
 int vdb_page_write_back(VdbPageBuffer* buffer);
 // Writes the buffer back, then makes it hold a zeroed, dirty page at position.
 int vdb_page_fresh(FILE* stream, int32_t position, VdbPageBuffer* buffer);
@@ -131,7 +185,9 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length);
 
 // Takes a page for a chain of the database: the head of the free-page list, else
 // a new page at the end of the file; journals it (record 'A') when the database
-// has a journal, then writes it as 1024 zero bytes. The position, or -1 (18).
+// has a journal, then writes it as 1024 zero bytes. The position, or -1 (18,
+// or 51/52 when the page could not be written: the file is cut back and
+// nothing links to it).
 int32_t vdb_page_alloc(VdbDatabase* db);
 // Appends the chain starting at first to the free-page list by writing first into
 // the last link word of the list; journals that write (record 'F') when the
@@ -151,6 +207,7 @@ int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream);
 // Counts one more page; -1 with code 18 when the chain cannot be that long.
 int vdb_chain_guard_step(VdbChainGuard* guard);
 
-// Reads or writes n bytes at a file position. 0, or -1 (code 18 for a short read).
+// Reads or writes n bytes at a file position. 0, or -1 (code 18 for a short
+// read, 51 or 52 for a failed write).
 int vdb_read_at(FILE* stream, long position, void* bytes, size_t n);
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n);

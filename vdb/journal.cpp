@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/filelock.h"
+
 #include "vdb/vdb_services.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
@@ -77,22 +79,40 @@ ReadResult read_record(FILE* journal, long start, long end, Record* out) {
     return kRecordOk;
 }
 
-// Appends a record (type byte and body) with its back-pointer and flushes it.
-// Returns the record's start, or -1.
+constexpr uint8_t kJournalHeader[VDB_JOURNAL_HEADER] = {'V', 'D', 'B', 'J', 0, 1, 0, 1};
+constexpr size_t kMaxRecord = 7 + 2 * kMaxImage + kBackPointer;
+
+// Appends a record (type byte and body) with its back-pointer in one write and
+// flushes it. Returns the record's start, or -1 with code 51 or 52: what a
+// failed write left of the record is cut off again, so the journal always ends
+// with a whole record.
 long append_record(FILE* journal, const uint8_t* record, size_t n) {
-    long start = vdb_file_length(journal);
-    if (start < 0) return -1;
-    uint8_t back[kBackPointer];
-    vdb_put_i32(back, static_cast<int32_t>(start));
-    std::fwrite(record, 1, n, journal);
-    std::fwrite(back, 1, sizeof back, journal);
-    std::fflush(journal);
+    long start = os_stream_length(journal);
+    if (start < 0 || n + kBackPointer > kMaxRecord) return vdb_io_failed(journal);
+    uint8_t bytes[kMaxRecord];
+    std::memcpy(bytes, record, n);
+    vdb_put_i32(bytes + n, static_cast<int32_t>(start));
+    if (os_write(journal, bytes, n + kBackPointer) != 0 || os_flush(journal) != 0) {
+        vdb_io_failed(journal);
+        os_truncate(journal, start);
+        return -1;
+    }
     return start;
 }
 
 long append_marker(FILE* journal, int type) {
     uint8_t record[1] = {static_cast<uint8_t>(type)};
     return append_record(journal, record, sizeof record);
+}
+
+// The journal's header, written into an empty journal. 0 or -1.
+int write_header(FILE* journal) {
+    if (os_write(journal, kJournalHeader, sizeof kJournalHeader) != 0 || os_flush(journal) != 0) {
+        vdb_io_failed(journal);
+        os_truncate(journal, 0);
+        return -1;
+    }
+    return 0;
 }
 
 // Puts undo bytes back: into the page buffer that holds their page, else into
@@ -116,8 +136,7 @@ int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t 
     }
     long end = vdb_file_length(db->stream);
     if (end >= 0 && position + length <= end) {
-        vdb_write_at(db->stream, position, bytes, static_cast<size_t>(length));
-        std::fflush(db->stream);
+        return vdb_write_at(db->stream, position, bytes, static_cast<size_t>(length));
     }
     return 0;
 }
@@ -153,24 +172,25 @@ int marker_check(VdbDatabase* db) {
     return 0;
 }
 
-// Undoes a transaction that the journal shows begun but neither committed nor
-// rolled back, and marks it rolled back. The journal is read up to its last
-// sound record: a record cut short by the end of a process ends it.
-int recover(VdbDatabase* db, const char* journal_name) {
-    FILE* journal = sys_fopen(journal_name, SYS_FOPEN_RB);
-    if (journal == nullptr) return -1;
+// Undoes a transaction that the journal (open for reading and appending)
+// shows begun but neither committed nor rolled back, and marks it rolled back.
+// The journal is read up to its last sound record: a record cut short by the
+// end of a process ends it, and is cut off before the mark is appended. 0, or
+// -2 with the code when the undo fails.
+int recover(VdbDatabase* db, FILE* journal) {
     long end = vdb_file_length(journal);
     uint8_t header[VDB_JOURNAL_HEADER];
     if (end < VDB_JOURNAL_HEADER || vdb_read_at(journal, 0, header, sizeof header) != 0 ||
         std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0) {
-        sys_fclose(journal);
         return 0;
     }
     std::vector<long> changes;  // row records of the open transaction
     bool open = false;
     Record record;
+    long sound_end = VDB_JOURNAL_HEADER;
     for (long at = VDB_JOURNAL_HEADER; at < end; at += record.size) {
         if (read_record(journal, at, end, &record) != kRecordOk) break;
+        sound_end = at + record.size;
         switch (record.type) {
             case VDB_REC_TX_BEGIN: changes.clear(); open = true; break;
             case VDB_REC_TX_COMMIT:
@@ -184,29 +204,89 @@ int recover(VdbDatabase* db, const char* journal_name) {
             default: break;
         }
     }
-    if (!open) {
-        sys_fclose(journal);
-        return 0;
-    }
+    if (!open) return 0;
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        if (read_record(journal, *it, end, &record) != kRecordOk ||
-            undo_record(db, nullptr, 0, &record) != 0) {
-            sys_fclose(journal);
+        if (read_record(journal, *it, end, &record) != kRecordOk) {
             vdb_error = VDB_E_DAMAGED;
             return -2;
         }
+        if (undo_record(db, nullptr, 0, &record) != 0) return -2;
     }
-    sys_fclose(journal);
-    vdb_stream_sync(db->stream);
+    if (vdb_stream_sync(db->stream) != 0) return -2;
     // Mark the transaction rolled back. When the journal cannot be appended to,
-    // the undo is simply repeated at the next open: it restores the same images.
-    journal = sys_fopen(journal_name, SYS_FOPEN_APB);
-    if (journal != nullptr) {
-        append_marker(journal, VDB_REC_TX_ROLLBACK);
-        vdb_stream_sync(journal);
-        sys_fclose(journal);
-    }
+    // the undo is simply repeated next time: it restores the same images.
+    int kept = vdb_error;
+    if (sound_end < end) os_truncate(journal, sound_end);
+    if (append_marker(journal, VDB_REC_TX_ROLLBACK) >= 0) vdb_stream_sync(journal);
+    vdb_error = kept;
     return 0;
+}
+
+int begin_changes(VdbDatabase* db);
+int fail_transaction(VdbDatabase* db, int code);
+
+// Appends a change record, beginning the transaction first when this is its
+// first change (storage callers that skip the statement bracket). 0, or -1
+// with the code; a failed write also marks the transaction failed.
+int append_change(VdbDatabase* db, const uint8_t* record, size_t n) {
+    if (begin_changes(db) != 0) return -1;
+    return append_record(db->journal, record, n) < 0 ? -1 : 0;
+}
+
+// Takes the exclusive lock and writes the transaction's 'B' record before its
+// first change; nothing when the transaction has begun already. 0, or -1 with
+// code 50 (busy), 51 or 52.
+int begin_changes(VdbDatabase* db) {
+    if (db->tx_open) return 0;
+    if (vdb_db_lock(db, FLO_WRITE) != 0) return -1;
+    db->io_error = 0;
+    long start = append_marker(db->journal, VDB_REC_TX_BEGIN);
+    if (start < 0) {
+        int code = vdb_error;
+        db->io_error = 0;
+        vdb_db_unlock(db);
+        vdb_error = code;
+        return -1;
+    }
+    db->tx_start = start;
+    db->stmt_start = start;
+    db->tx_open = 1;
+    return 0;
+}
+
+// Ends the transaction (after its 'C' or 'R', or a failure) and lets the lock go.
+void end_transaction(VdbDatabase* db) {
+    db->tx_open = 0;
+    db->io_error = 0;
+    vdb_db_unlock(db);
+}
+
+// Undoes the whole open transaction, writes 'R' and ends it. The page buffers
+// that the undo changed are written back before the lock goes. 0, or -1.
+int rollback_transaction(VdbDatabase* db) {
+    int rc = vdb_rollback_to(db, db->tx_start);
+    int code = vdb_error;
+    db->io_error = 0;
+    if (rc == 0 && vdb_write_back_all(db) != 0) rc = -1;
+    if (rc == 0 && db->io_error == 0) {
+        // Without its 'R' (a full disk) the transaction stays unfinished in
+        // the journal, and the next lock undoes it once more: the same images.
+        if (append_marker(db->journal, VDB_REC_TX_ROLLBACK) >= 0) vdb_stream_sync(db->journal);
+    }
+    if (rc != 0) code = vdb_error;
+    end_transaction(db);
+    vdb_error = code;
+    return rc;
+}
+
+// 1 for the codes of a failed write: the transaction can only be rolled back.
+bool is_io_code(int code) { return code == VDB_E_DISK_FULL || code == VDB_E_IO; }
+
+// Rolls the transaction back after a failed write and reports the write's code.
+int fail_transaction(VdbDatabase* db, int code) {
+    rollback_transaction(db);
+    vdb_error = code;
+    return -1;
 }
 
 }  // namespace
@@ -229,43 +309,113 @@ char* vdb_journal_name(const char* path, char digit) {
     return name;
 }
 
-int vdb_journal_setup(VdbDatabase* db) {
-    char* current = vdb_journal_name(db->path, '1');
-    if (current == nullptr) {
-        vdb_error = VDB_E_NOMEM;
-        return -2;
-    }
+// The journal set-up of the one process that has the database open: undoes an
+// unfinished transaction, keeps the journal as "j0" and starts a new "j1".
+static int setup_alone(VdbDatabase* db, const char* current) {
     if (FILE* probe = sys_fopen(current, SYS_FOPEN_RB); probe != nullptr) {
         sys_fclose(probe);
-        int rc = recover(db, current);
-        if (rc != 0) {
-            sm_ffree(current);
-            return rc;
-        }
+        FILE* old = sys_fopen(current, SYS_FOPEN_APB);
+        if (old == nullptr) return -1;
+        int rc = recover(db, old);
+        sys_fclose(old);
+        if (rc != 0) return rc;
         char* previous = vdb_journal_name(db->path, '0');
         if (previous == nullptr) {
-            sm_ffree(current);
             vdb_error = VDB_E_NOMEM;
             return -2;
         }
         std::remove(previous);
         rc = std::rename(current, previous);
         sm_ffree(previous);
-        if (rc != 0) {
-            sm_ffree(current);
-            return -1;
-        }
+        if (rc != 0) return -1;
     }
     FILE* journal = sys_fopen(current, SYS_FOPEN_APB);
-    sm_ffree(current);
     if (journal == nullptr) return -1;
-    static const uint8_t header[VDB_JOURNAL_HEADER] = {'V', 'D', 'B', 'J', 0, 1, 0, 1};
-    std::fwrite(header, 1, sizeof header, journal);
-    std::fflush(journal);
     db->journal = journal;
+    if (os_stream_unbuffered(journal) != 0 || write_header(journal) != 0) return -1;
+    return 0;
+}
+
+// The journal set-up of a process that joins others: the shared "j1" as it is.
+// The header of an empty one (made by a process that could not write it) is
+// written under the exclusive lock.
+static int setup_shared(VdbDatabase* db, const char* current) {
+    FILE* journal = sys_fopen(current, SYS_FOPEN_APB);
+    if (journal == nullptr) return -1;
+    db->journal = journal;
+    if (os_stream_unbuffered(journal) != 0) return -1;
+    if (os_stream_length(journal) == 0) {
+        if (vdb_db_lock(db, FLO_WRITE) != 0) return vdb_error == VDB_E_BUSY ? -2 : -1;
+        int rc = os_stream_length(journal) == 0 ? write_header(journal) : 0;
+        vdb_db_unlock(db);
+        if (rc != 0) return -1;
+    }
+    return 0;
+}
+
+int vdb_journal_setup(VdbDatabase* db) {
+    char* current = vdb_journal_name(db->path, '1');
+    if (current == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return -2;
+    }
+    // Alone when the open lock can be had exclusively; then no other process
+    // has the database open, and no transaction in the journal is live.
+    int rc = fl_range_try(db->stream, VDB_LOCK_OPEN, 1, FLO_WRITE);
+    bool alone = rc != 1;
+    db->locks = rc == 0 ? 1 : 0;
+    if (rc < 0) vdb_warning = VDB_W_NO_LOCKS;
+    if (rc == 1) {
+        db->locks = 1;
+        rc = fl_range_lock(db->stream, VDB_LOCK_OPEN, 1, FLO_READ, vdb_busy_timeout());
+        if (rc != 0) {
+            sm_ffree(current);
+            vdb_error = rc == 1 ? VDB_E_BUSY : VDB_E_IO;
+            return -2;
+        }
+    }
+    int result = 0;
+    if (alone) {
+        // Exclusive already: the transaction lock is taken only so that a
+        // process that opens meanwhile finds it held.
+        if (db->locks) fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_WRITE);
+        result = setup_alone(db, current);
+        if (db->locks) {
+            fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
+            fl_range_try(db->stream, VDB_LOCK_OPEN, 1, FLO_READ);  // a downgrade is always granted
+        }
+    } else {
+        result = setup_shared(db, current);
+    }
+    sm_ffree(current);
+    if (result != 0) return result;
     db->tx_start = 0;
     db->stmt_start = 0;
+    db->tx_open = 0;
+    db->journal_seen = os_stream_length(db->journal);
     return 0;
+}
+
+int vdb_journal_unfinished(VdbDatabase* db) {
+    FILE* journal = db->journal;
+    if (journal == nullptr) return 0;
+    long end = os_stream_length(journal);
+    if (end <= VDB_JOURNAL_HEADER) return 0;
+    uint8_t word[kBackPointer];
+    uint8_t type = 0;
+    if (end < VDB_JOURNAL_HEADER + 1 + kBackPointer ||
+        vdb_read_at(journal, end - kBackPointer, word, sizeof word) != 0) {
+        return 1;
+    }
+    long last = vdb_get_i32(word);
+    if (last != end - 1 - kBackPointer || vdb_read_at(journal, last, &type, 1) != 0) return 1;
+    return type == VDB_REC_TX_COMMIT || type == VDB_REC_TX_ROLLBACK ? 0 : 1;
+}
+
+int vdb_journal_recover(VdbDatabase* db) {
+    if (db->journal == nullptr) return 0;
+    int rc = recover(db, db->journal);
+    return rc == 0 ? 0 : -1;
 }
 
 int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
@@ -295,7 +445,7 @@ int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
         std::memcpy(record + n, new_bytes, static_cast<size_t>(length));
         n += static_cast<size_t>(length);
     }
-    append_record(db->journal, record, n);
+    if (append_change(db, record, n) != 0) return -1;
     vdb_fault_point("journal.record");
     return 0;
 }
@@ -304,8 +454,7 @@ int vdb_journal_alloc(VdbDatabase* db, int32_t page) {
     if (db == nullptr || db->journal == nullptr) return 0;
     uint8_t record[5] = {VDB_REC_ALLOC};
     vdb_put_i32(record + 1, page);
-    append_record(db->journal, record, sizeof record);
-    return 0;
+    return append_change(db, record, sizeof record);
 }
 
 int vdb_journal_free(VdbDatabase* db, int32_t link_position, int32_t first_page) {
@@ -313,8 +462,7 @@ int vdb_journal_free(VdbDatabase* db, int32_t link_position, int32_t first_page)
     uint8_t record[9] = {VDB_REC_FREE};
     vdb_put_i32(record + 1, link_position);
     vdb_put_i32(record + 5, first_page);
-    append_record(db->journal, record, sizeof record);
-    return 0;
+    return append_change(db, record, sizeof record);
 }
 
 int vdb_stmt_begin(VdbDatabase* db) {
@@ -322,57 +470,84 @@ int vdb_stmt_begin(VdbDatabase* db) {
     if (check != 0) return check > 0 ? 0 : -1;
     int kept = vdb_error;
     vdb_error = 0;
-    db->stmt_start = append_marker(db->journal, VDB_REC_STMT_BEGIN);
-    if (vdb_error == 0) vdb_error = kept;
+    if (begin_changes(db) != 0) return -1;
+    if (db->io_error != 0) return fail_transaction(db, db->io_error);
+    long start = append_marker(db->journal, VDB_REC_STMT_BEGIN);
+    if (start < 0) return fail_transaction(db, vdb_error);
+    db->stmt_start = start;
+    vdb_error = kept;
     return 0;
 }
 
 int vdb_stmt_commit(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
+    if (!db->tx_open) return 0;
     int kept = vdb_error;
     vdb_error = 0;
-    append_marker(db->journal, VDB_REC_STMT_COMMIT);
-    if (vdb_error == 0) vdb_error = kept;
+    // A statement one of whose writes failed cannot commit: the transaction
+    // is rolled back to the last commit.
+    if (db->io_error != 0) return fail_transaction(db, db->io_error);
+    if (append_marker(db->journal, VDB_REC_STMT_COMMIT) < 0) return fail_transaction(db, vdb_error);
+    vdb_error = kept;
     return 0;
 }
 
 int vdb_stmt_rollback(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
+    if (!db->tx_open) return 0;
     int kept = vdb_error;
     vdb_error = 0;
+    // After a failed write the whole transaction goes, not just the statement.
+    if (db->io_error != 0 || is_io_code(kept)) return fail_transaction(db, db->io_error != 0 ? db->io_error : kept);
     if (vdb_rollback_to(db, db->stmt_start) != 0) return -1;
-    append_marker(db->journal, VDB_REC_STMT_ROLLBACK);
-    if (vdb_error == 0) vdb_error = kept;
+    if (append_marker(db->journal, VDB_REC_STMT_ROLLBACK) < 0) return fail_transaction(db, vdb_error);
+    vdb_error = kept;
     return 0;
 }
 
 int vdb_tx_begin(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
-    db->tx_start = append_marker(db->journal, VDB_REC_TX_BEGIN);
+    // The 'B' record waits for the first change (begin_changes): it may only
+    // be written under the exclusive lock.
     return 0;
 }
 
 int vdb_tx_commit(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
+    if (!db->tx_open) {
+        vdb_db_unlock(db);
+        return 0;
+    }
+    if (db->io_error != 0) return fail_transaction(db, db->io_error);
     // The changes reach the disk before the marker that commits them.
-    vdb_db_sync(db);
+    if (vdb_db_sync(db) != 0) return fail_transaction(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.synced");
-    append_marker(db->journal, VDB_REC_TX_COMMIT);
-    vdb_stream_sync(db->journal);
+    if (append_marker(db->journal, VDB_REC_TX_COMMIT) < 0) return fail_transaction(db, vdb_error);
+    // The marker is in the file: the transaction is committed for every
+    // process, so a failed sync now is reported but undoes nothing.
+    int rc = vdb_stream_sync(db->journal);
+    int code = vdb_error;
     vdb_fault_point("commit.marked");
+    end_transaction(db);
+    if (rc != 0) {
+        vdb_error = code;
+        return -1;
+    }
     return 0;
 }
 
 int vdb_tx_rollback(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
-    if (vdb_rollback_to(db, db->tx_start) != 0) return -1;
-    append_marker(db->journal, VDB_REC_TX_ROLLBACK);
-    return 0;
+    if (!db->tx_open) {
+        vdb_db_unlock(db);
+        return 0;
+    }
+    return rollback_transaction(db);
 }
 
 int vdb_rollback_to(VdbDatabase* db, long stop) {

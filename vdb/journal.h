@@ -19,17 +19,24 @@
 //   'F' freed chain      i32 position of the link word written, i32 first page
 //   'B' 'C' 'R'          transaction begin, commit, rolled back (no body)
 //   'b' 'c' 'r'          statement begin, commit, rolled back (no body)
-// Positions are positions in the database file. Every record is flushed at
-// once. Undo restores row images only: rows inserted become deleted slots, rows
-// deleted or updated get their old image back and become live; 'M', 'A' and 'F'
-// are not undone (new pages stay allocated and chained, a dropped table stays
-// dropped).
+// Positions are positions in the database file. Every record is written whole
+// and flushed at once; a write that fails is cut off again, so the journal
+// always ends with a whole record. Undo restores row images only: rows
+// inserted become deleted slots, rows deleted or updated get their old image
+// back and become live; 'M', 'A' and 'F' are not undone (new pages stay
+// allocated and chained, a dropped table stays dropped).
 //
 // The journal of path P is P with "j1" put in front of its base name (after the
-// last "/" or "\"): "/data/stock" has "/data/j1stock". Opening a database keeps
-// the previous journal as "j0" and starts a new "j1"; before that, a transaction
-// the previous journal shows neither committed nor rolled back is undone with
-// the journal's before-images and marked rolled back.
+// last "/" or "\"): "/data/stock" has "/data/j1stock". Every process that has
+// the database open appends to the same "j1", and only under the database's
+// exclusive transaction lock (vdb/dbfile.h): a transaction's 'B' is written
+// with its first change, and its records run unbroken to its 'C' or 'R'. A
+// journal whose last record is not 'C' or 'R' therefore shows a transaction
+// whose process ended: the next process to hold the exclusive lock undoes it
+// with the journal's before-images and marks it rolled back. Opening a
+// database with no other process there keeps the previous journal as "j0"
+// (after that undo) and starts a new "j1"; a process that joins others never
+// touches the journal's past.
 #pragma once
 
 #include <cstdint>
@@ -58,12 +65,23 @@ enum : int {
 // name, in a new block (free with sm_ffree); null when memory runs out.
 char* vdb_journal_name(const char* path, char digit);
 
-// Sets up the journal of a database opened for reading and writing: undoes an
-// unfinished transaction of the current journal, keeps it as "j0" and starts a
-// new "j1". 0; -1 when the journal cannot be opened (the database then opens
-// read-only); -2 with the code set when the open must fail (out of memory, or an
-// unfinished transaction that cannot be undone).
+// Sets up the journal of a database opened for reading and writing and takes
+// the shared open lock. With no other process there: undoes an unfinished
+// transaction of the current journal, keeps it as "j0" and starts a new "j1";
+// else joins the current "j1". Warning 53 when the file system offers no
+// locks. 0; -1 when the journal cannot be opened or written (the database then
+// opens read-only); -2 with the code set when the open must fail (out of
+// memory, busy past the wait, or an unfinished transaction that cannot be
+// undone).
 int vdb_journal_setup(VdbDatabase* db);
+
+// 1 when the journal's last record leaves a transaction open (or is cut
+// short). Only meaningful under a lock: a live transaction's owner holds the
+// exclusive lock from its 'B' to its 'C' or 'R'.
+int vdb_journal_unfinished(VdbDatabase* db);
+// Undoes the unfinished transaction of the open journal and marks it rolled
+// back; under the exclusive lock only. 0, or -1 with the code.
+int vdb_journal_recover(VdbDatabase* db);
 
 // Writes a row or page record ('I' and 'M' need the new bytes, 'D' the old,
 // 'U' both). Does nothing for a null handle or one without a journal. 0, or -1
@@ -76,16 +94,24 @@ int vdb_journal_alloc(VdbDatabase* db, int32_t page);
 int vdb_journal_free(VdbDatabase* db, int32_t link_position, int32_t first_page);
 
 // Statement and transaction markers. A read-only handle gives 0 and writes
-// nothing; a writable handle without a journal gives code 40. 0, or -1.
+// nothing; a writable handle without a journal gives code 40. 0, or -1. The
+// first change of a transaction (statement begin, or a record written without
+// one) takes the exclusive lock, waiting a bounded time (code 50), and writes
+// 'B'; commit and rollback end the transaction and let the lock go. After a
+// failed write (code 51 or 52) the statement and the transaction can only be
+// rolled back: statement commit and rollback and transaction commit then roll
+// the whole transaction back and report the write's code.
 int vdb_stmt_begin(VdbDatabase* db);
 int vdb_stmt_commit(VdbDatabase* db);
 // Undoes back to the statement begin, then writes 'r'; vdb_error keeps the
 // statement's own code unless the undo sets one.
 int vdb_stmt_rollback(VdbDatabase* db);
+// Begins a transaction; its 'B' waits for its first change.
 int vdb_tx_begin(VdbDatabase* db);
 // Writes back every dirty page buffer, commits journal and database file to
 // disk, writes 'C' and commits the journal again: once it returns 0 the
-// transaction survives the process.
+// transaction survives the process. A transaction without changes writes
+// nothing. A failure before 'C' is in the journal rolls the transaction back.
 int vdb_tx_commit(VdbDatabase* db);
 int vdb_tx_rollback(VdbDatabase* db);
 

@@ -166,7 +166,7 @@ int32_t extend_chain(VdbDatabase* db, VdbPageBuffer* b) {
     uint8_t word[4];
     vdb_put_i32(word, page);
     if (buffer_change(db, b, VDB_REC_MODIFY, 0, word, 4) != 0) return -1;
-    vdb_page_fresh(db->stream, page, b);
+    if (vdb_page_fresh(db->stream, page, b) != 0) return -1;
     return page;
 }
 
@@ -286,8 +286,7 @@ int insert_row(VdbScan* s, VdbColumn* list, int count, bool allow_system) {
 
     if (t->first_page == 0) {
         int32_t page = vdb_page_alloc(db);
-        if (page < 0) return -1;
-        vdb_page_fresh(stream, page, b);
+        if (page < 0 || vdb_page_fresh(stream, page, b) != 0) return -1;
         if (buffer_change(db, b, VDB_REC_INSERT, VDB_PAGE_HEADER, row, length) != 0) return -1;
         t->append = page + VDB_PAGE_HEADER + length;
         if (buffer_set_count(db, b, 1) != 0) return -1;
@@ -581,11 +580,10 @@ int rewind_sorted(VdbScan* s) {
     }
     free_order_list(s);
     int32_t first = vdb_page_alloc(temp);
-    if (first < 0) {
+    if (first < 0 || vdb_page_fresh(temp->stream, first, b) != 0) {
         vdb_sortfile_close();
         return -1;
     }
-    vdb_page_fresh(temp->stream, first, b);
     int offset = VDB_PAGE_HEADER;
     int count = 0;
     int first_count = -1;
@@ -600,7 +598,10 @@ int rewind_sorted(VdbScan* s) {
             vdb_put_i32(b->bytes, next);
             vdb_put_i16(b->bytes + 4, count);
             if (first_count < 0) first_count = count;
-            vdb_page_fresh(temp->stream, next, b);
+            if (vdb_page_fresh(temp->stream, next, b) != 0) {
+                vdb_sortfile_close();
+                return -1;
+            }
             offset = VDB_PAGE_HEADER;
             count = 0;
         }
@@ -1090,11 +1091,23 @@ void vdb_forget_dead_descriptors(VdbDatabase* db) {
     vdb_error = kept;
 }
 
-int vdb_write_back_all(VdbDatabase* db) {
-    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
-        if (t->db == db && t->buffer != nullptr) vdb_page_write_back(t->buffer);
+void vdb_forget_stale_descriptors(VdbDatabase* db) {
+    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr;) {
+        VdbTableDesc* next = t->next;
+        if (t->db == db && !scan_reads(t)) {
+            cache_remove(t);
+            free_descriptor(t);
+        }
+        t = next;
     }
-    return 0;
+}
+
+int vdb_write_back_all(VdbDatabase* db) {
+    int rc = 0;
+    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
+        if (t->db == db && t->buffer != nullptr && vdb_page_write_back(t->buffer) != 0) rc = -1;
+    }
+    return rc;
 }
 
 // ---- Scans ------------------------------------------------------------------------

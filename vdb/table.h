@@ -139,6 +139,9 @@ void vdb_forget_database(VdbDatabase* db);
 // Forgets the cached descriptors of the database whose systabs rows are no
 // longer live (after an undo) and that no open scan reads.
 void vdb_forget_dead_descriptors(VdbDatabase* db);
+// Drops, without writing anything back, the cached descriptors of the database
+// that no open scan reads: another process has changed the file.
+void vdb_forget_stale_descriptors(VdbDatabase* db);
 // Writes back every dirty page buffer of the database's descriptors. 0, or -1.
 int vdb_write_back_all(VdbDatabase* db);
 

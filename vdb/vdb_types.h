@@ -82,12 +82,16 @@ enum : int {
     VDB_E_TWO_PRIMARY = 43,     // more than one PRIMARY KEY
     VDB_E_DUP_UNIQUE = 44,      // two UNIQUE constraints (or UNIQUE and PRIMARY) on one set
     VDB_E_NULL_NOT_NULL = 45,   // null for a NOT NULL column
+    VDB_E_BUSY = 50,            // another process holds the database past the wait
+    VDB_E_DISK_FULL = 51,       // a write failed: no space left on the device
+    VDB_E_IO = 52,              // a write, flush or sync of a database file failed
 };
 
 // Warning codes kept in vdb_warning (same numbering).
 enum : int {
     VDB_W_NOT_A_NUMBER = 16,    // a text that is not a number was converted to a number
     VDB_W_READ_ONLY = 39,       // the database was opened read-only
+    VDB_W_NO_LOCKS = 53,        // the file system offers no locks: other processes are not kept out
 };
 
 // Subcodes of VDB_E_INTERNAL (41) in vdb_error_subcode. 1-8 belong to

@@ -69,6 +69,17 @@ struct Array {
     VdbHostArray array{};
 };
 
+// Prepares and executes a text without bind values in a statement record of
+// its own; the first failing code.
+inline int run_text(VdbDatabase* db, const std::string& text) {
+    VdbStatement* st = nullptr;
+    int rc = vdb_statement_new(db, &st, "");
+    if (rc == 0) rc = vdb_prepare(st, text.c_str());
+    if (rc == 0) rc = vdb_execute(st, nullptr);
+    if (st != nullptr) vdb_statement_free(st);
+    return rc;
+}
+
 class ApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,15 +124,7 @@ protected:
         }
     }
 
-    // Prepares and executes a text without bind values; the first failing code.
-    int run(VdbDatabase* db, const std::string& text) {
-        VdbStatement* st = nullptr;
-        int rc = vdb_statement_new(db, &st, "");
-        if (rc == 0) rc = vdb_prepare(st, text.c_str());
-        if (rc == 0) rc = vdb_execute(st, nullptr);
-        if (st != nullptr) vdb_statement_free(st);
-        return rc;
-    }
+    int run(VdbDatabase* db, const std::string& text) { return run_text(db, text); }
     int run(const std::string& text) { return run(db_, text); }
 
     // Every row of an executed SELECT, each column fetched as text and

@@ -82,11 +82,16 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
               (Bytes{0, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00}));
 }
 
+// A transaction that changes nothing writes nothing: its 'B' waits for the
+// first change, which takes the exclusive lock.
 TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {
     VdbDatabase* db = fresh();
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
     finish(db);
     Bytes first = journal();
-    EXPECT_EQ(first, (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8, 'C', 0, 0, 0, 13}));
+    EXPECT_EQ(first, (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8, 'b', 0, 0, 0, 13, 'c', 0, 0, 0, 18,
+                            'C', 0, 0, 0, 23}));
     db = vdb_db_open("db", dir().c_str());
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(vdb_db_close(db), 0);
@@ -179,14 +184,15 @@ TEST_F(JournalTest, RollbackAfterDropTableLeavesItDropped) {
 
 TEST_F(JournalTest, ARecordOfUnknownTypeFailsTheRollbackWithCode41) {
     VdbDatabase* db = fresh();
+    ASSERT_EQ(vdb_stmt_begin(db), 0);  // 'B' at 8, 'b' at 13
     FILE* j = std::fopen(path("j1db").c_str(), "ab");
     ASSERT_NE(j, nullptr);
-    const uint8_t record[] = {'X', 0x00, 0x00, 0x00, 0x0d};
+    const uint8_t record[] = {'X', 0x00, 0x00, 0x00, 0x12};
     std::fwrite(record, 1, sizeof record, j);
     std::fclose(j);
     EXPECT_EQ(vdb_tx_rollback(db), -1);
     EXPECT_EQ(vdb_error, VDB_E_INTERNAL);
-    EXPECT_EQ(journal().size(), 18u);  // no 'R' written
+    EXPECT_EQ(journal().size(), 23u);  // no 'R' written
 }
 
 TEST_F(JournalTest, RecordWritersRefuseBadRequests) {

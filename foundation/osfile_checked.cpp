@@ -1,0 +1,77 @@
+// Checked writes, flushes, syncs and truncation of streams, and the test hook
+// that makes them fail as a full disk or a failing device would. Kept free of
+// the rest of the runtime so that the built-in engine's driver library can
+// compile it as it is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "foundation/osfile.h"
+
+OsIoFaultHook os_io_fault_hook = nullptr;
+
+namespace {
+
+// The hook's answer for one operation: 0 to go on, else the errno to fail with.
+int injected(OsIoOperation op, FILE* stream, size_t n) {
+    return os_io_fault_hook != nullptr ? os_io_fault_hook(op, stream, n) : 0;
+}
+
+int fail_with(int err) {
+    errno = err;
+    return -1;
+}
+
+}  // namespace
+
+int os_write(FILE* stream, const void* bytes, size_t n) {
+    if (stream == nullptr) return fail_with(EBADF);
+    if (n == 0) return 0;
+    if (int err = injected(OsIoOperation::write, stream, n); err != 0) return fail_with(err);
+    errno = 0;
+    if (std::fwrite(bytes, 1, n, stream) == n) return 0;
+    return fail_with(errno != 0 ? errno : EIO);
+}
+
+int os_flush(FILE* stream) {
+    if (stream == nullptr) return fail_with(EBADF);
+    if (int err = injected(OsIoOperation::flush, stream, 0); err != 0) return fail_with(err);
+    errno = 0;
+    if (std::fflush(stream) == 0) return 0;
+    return fail_with(errno != 0 ? errno : EIO);
+}
+
+int os_sync(FILE* stream) {
+    if (os_flush(stream) != 0) return -1;
+    if (int err = injected(OsIoOperation::sync, stream, 0); err != 0) return fail_with(err);
+    return fsync(fileno(stream)) == 0 ? 0 : -1;
+}
+
+int os_truncate(FILE* stream, long length) {
+    if (stream == nullptr || length < 0) return fail_with(EINVAL);
+    if (std::fflush(stream) != 0) return -1;
+    return ftruncate(fileno(stream), static_cast<off_t>(length)) == 0 ? 0 : -1;
+}
+
+long os_stream_length(FILE* stream) {
+    struct stat st;
+    if (stream == nullptr || fstat(fileno(stream), &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+int os_stream_is_regular(FILE* stream) {
+    struct stat st;
+    return stream != nullptr && fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
+int os_path_is_other_than_file(const char* path) {
+    struct stat st;
+    if (path == nullptr || stat(path, &st) != 0) return 0;
+    return S_ISREG(st.st_mode) ? 0 : 1;
+}
+
+int os_stream_unbuffered(FILE* stream) {
+    return stream != nullptr && setvbuf(stream, nullptr, _IONBF, 0) == 0 ? 0 : -1;
+}
