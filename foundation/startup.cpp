@@ -137,6 +137,7 @@ std::string setup_files_tried() {
 [[noreturn]] void missing_name(const char* variable) {
     const int result = st().setup_result;
     if (result == 0) startup_fatal(SE_NO_VARIABLE, variable);
+    if (result > 0) startup_fatal(-result, "SMSETUP");
     if (setup_getenv("SMVARS") == nullptr && setup_getenv("SMBASE") == nullptr) {
         const std::string name = "SMBASE (the set-up file was looked for as " + setup_files_tried() + ")";
         startup_fatal(SE_NO_VARIABLE, name.c_str());

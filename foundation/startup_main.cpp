@@ -147,6 +147,7 @@ int rt_main(int argc, char** argv) {
         if (g_steps.tm_init != nullptr) g_steps.tm_init();
         web_prop_hook_install();
         const std::string start = rt_start_screen(argc, argv);
+        sm_load_init_zel();
         // A start screen that cannot be found ends the program before any
         // screen is shown: nothing could run.
         std::string failure;
@@ -154,7 +155,6 @@ int rt_main(int argc, char** argv) {
         KvFile* found = name.empty() ? nullptr : kv_object_open(name.c_str(), OBJ_SCREEN, 0);
         if (found != nullptr) {
             kv_file_close(found, 0);
-            sm_load_init_zel();
             if (sm_xtop(start.c_str()) != 0) failure = start_screen_failure(start);
         } else {
             failure = start_screen_failure(name.empty() ? start : name);
