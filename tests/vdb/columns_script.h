@@ -108,7 +108,7 @@ inline std::string columns_module_text() {
         "  sql %CREATE%\n"
         "  dbms CLOSE CONNECTION sys\n"
         "  dbms DECLARE CONNECTION app WITH %DATABASE%\n"
-        "  sql CREATE TABLE items (id INTEGER NOT NULL, name CHAR(20), qty INTEGER, price DOUBLE)\n"
+        "  sql CREATE TABLE items (id INTEGER NOT NULL, name CHAR(20), qty INTEGER, price FLOAT)\n"
         "  sql INSERT INTO items VALUES (7, 'Bolts', 120, 12.5)\n"
         "  sql INSERT INTO items VALUES (8, 'Nuts', 4000, 3)\n"
         "  return 0\n";
