@@ -1,41 +1,64 @@
 // The program's start-up steps; see program.h.
 #include "app/program.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dm_dbi.h"
 #include "foundation/oshooks.h"
 #include "foundation/video.h"
+#include "sm_msg.h"
 #include "platform/tty.h"
 #include "zel/dbhook.h"
 
 namespace {
 
+constexpr const char* kUsage = "usage: ostrun32 [start-screen] [-ini file]";
+
+// A command line or a terminal the program cannot run with: the cause, and the
+// usage line when asked, on standard error; the program ends with status 2
+// before it has touched the terminal.
+[[noreturn]] void refuse(const std::string& cause, bool usage) {
+    sm_err_print(("ostrun32: " + cause).c_str(), 1);
+    if (usage) sm_err_print(kUsage, 1);
+    std::exit(2);
+}
+
 // Takes "-ini file" (or "/ini file") out of the arguments: the file becomes
 // the initialisation file. A following argument that begins with "-" is not
-// taken as the file (the option alone is removed then); one that begins with
-// "/" is, since here that is an absolute path, not an option.
-void ini_option_take(int* argc, char** argv) {
+// taken as the file; one that begins with "/" is, since here that is an
+// absolute path, not an option. Any other argument that begins with "-" is
+// not an option of this program; -h and --help print the usage line.
+void options_take(int* argc, char** argv) {
     for (int k = 1; k < *argc; ++k) {
         const char* a = argv[k];
-        if ((a[0] != '-' && a[0] != '/') || std::strcmp(a + 1, "ini") != 0) continue;
-        int taken = 1;
-        if (k + 1 < *argc && argv[k + 1][0] != '-') {
-            dbi_set_ini_name(argv[k + 1]);
-            taken = 2;
+        if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+            std::puts(kUsage);
+            std::exit(0);
         }
-        for (int j = k; j + taken <= *argc; ++j) argv[j] = argv[j + taken];
-        *argc -= taken;
+        const bool ini = (a[0] == '-' || a[0] == '/') && std::strcmp(a + 1, "ini") == 0;
+        if (!ini) {
+            if (a[0] == '-') refuse(std::string("unknown option ") + a, true);
+            continue;
+        }
+        if (k + 1 >= *argc || argv[k + 1][0] == '-') refuse(std::string(a) + " needs the name of a file", true);
+        dbi_set_ini_name(argv[k + 1]);
+        for (int j = k; j + 2 <= *argc; ++j) argv[j] = argv[j + 2];
+        *argc -= 2;
         --k;
     }
 }
 
 // The character-mode terminal: the platform's terminal-I/O hook over standard
-// input and output, sending the loaded video file's strings.
+// input and output, sending the loaded video file's strings. Both must be a
+// terminal: the program reads keys and draws screens there.
 void terminal_setup(int* argc, char*** argv) {
+    options_take(argc, *argv);
+    if (const char* which = tty_not_a_terminal()) refuse(std::string(which) + " is not a terminal", false);
     tty_strings_set(video_format);
     os_hooks.device = tty_hook;
-    ini_option_take(argc, *argv);
 }
 
 int database_init() { return dm_dbi_init(); }

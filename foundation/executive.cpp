@@ -752,6 +752,9 @@ extern "C" int sm_xtop(const char* screen) {
     if (xi_control_hook() != nullptr) sm_n_mnitem_delete(1, "smoptmen", "sm_options_menu", "sm_opt_sys");
     if (rw_event_hook != nullptr) rw_event_hook(1, 0, nullptr);
     sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
-    if (screen != nullptr && *screen != '\0') sm_xform(screen);
+    // A start screen that does not open leaves nothing to run: its failure
+    // is the result.
+    if (screen != nullptr && *screen != '\0')
+        if (const int opened = sm_xform(screen); opened != 0) return opened;
     return exec_main_loop();
 }

@@ -413,9 +413,19 @@ void values_from_presets() {
     }
 }
 
+// The first library of SMFLIBS that could not be opened, and its open's result.
+std::string g_failed_library;
+int g_failed_library_result = 0;
+
 int open_library_item(const char* item, void* context) {
     int result = g_library_open(item);
-    if (result < 0) *static_cast<int*>(context) = result - 2;
+    if (result < 0) {
+        *static_cast<int*>(context) = result - 2;
+        if (g_failed_library_result == 0) {
+            g_failed_library = item;
+            g_failed_library_result = result;
+        }
+    }
     return 0;
 }
 
@@ -701,7 +711,14 @@ int setup_load(const void* block, long length) {
     return result;
 }
 
+const char* setup_failed_library(int* result) {
+    if (result != nullptr) *result = g_failed_library_result;
+    return g_failed_library_result != 0 ? g_failed_library.c_str() : nullptr;
+}
+
 int setup_open_libraries() {
+    g_failed_library.clear();
+    g_failed_library_result = 0;
     // 1. The search path for this terminal.
     if (const char* path = g_table.string_options[SO_PATH]; path != nullptr) {
         const char* chosen = setup_select(path, true);

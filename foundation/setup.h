@@ -124,6 +124,11 @@ int setup_file_read(KvFile* file, bool override_values);
 // open minus 2.
 int setup_open_libraries();
 
+// The first library of the last setup_open_libraries that could not be opened,
+// as SMFLIBS names it, with the open's result (sm_l_open's) in *result; null
+// (and 0) when every library opened. The text lives until the next opening.
+const char* setup_failed_library(int* result);
+
 // The function setup_open_libraries opens a library with (sm_l_open unless
 // replaced); returns the previous one. Lets tests watch the opens.
 using SetupLibraryOpen = int (*)(const char* name);

@@ -121,10 +121,49 @@ std::string message_file_name(int value) {
     return name;
 }
 
+// The set-up files looked for, as one text: SMVARS when it is set, else the
+// places under SMBASE.
+std::string setup_files_tried() {
+    if (const char* vars = setup_getenv("SMVARS")) return std::string("SMVARS=") + vars;
+    std::string tried;
+    for (const std::string& name : setup_default_vars_names(setup_smbase()))
+        tried += (tried.empty() ? "" : " or ") + name;
+    return tried;
+}
+
+// A file the start-up needs is not named. When no set-up file could be read,
+// that is the cause: the line names the variable that leads to it and the
+// files tried.
 [[noreturn]] void missing_name(const char* variable) {
     const int result = st().setup_result;
     if (result == 0) startup_fatal(SE_NO_VARIABLE, variable);
-    startup_fatal(result, "SMVARS");
+    if (result > 0) startup_fatal(-result, "SMSETUP");
+    if (setup_getenv("SMVARS") == nullptr && setup_getenv("SMBASE") == nullptr) {
+        const std::string name = "SMBASE (the set-up file was looked for as " + setup_files_tried() + ")";
+        startup_fatal(SE_NO_VARIABLE, name.c_str());
+    }
+    const std::string name = "set-up file " + setup_files_tried() + " cannot be read (" +
+                             (setup_getenv("SMVARS") != nullptr ? "SMVARS" : std::string("SMBASE=") + setup_smbase()) +
+                             ")";
+    errno = 0;
+    startup_fatal(result == -1 ? SE_NO_FILE : result, name.c_str());
+}
+
+// A library that SMFLIBS names could not be opened: the application cannot run.
+[[noreturn]] void library_failed(const char* library, int open_result) {
+    const std::string name = std::string("SMFLIBS library ") + library;
+    errno = 0;
+    startup_fatal(open_result == -3 ? SE_BAD_FORMAT : SE_NO_LIBRARY, name.c_str());
+}
+
+// Keeps what the library opens print while the set-up runs, so that a failure
+// is reported in one line of the start-up's own; kept text is printed when the
+// set-up went well (warnings).
+std::string* g_setup_printed = nullptr;
+int keep_printed(const char* text, int line_end) {
+    if (text != nullptr) *g_setup_printed += text;
+    if (line_end != 0) *g_setup_printed += '\n';
+    return 0;
 }
 
 KvFile* open_or_die(const std::string& name) {
@@ -219,7 +258,18 @@ void first_time_startup() {
         ufn_call(IK_STARTUP, hook, 0, terminal);
         if (terminal[0] != '\0') setup_terminal_type_set(terminal);
     }
+    std::string printed;
+    g_setup_printed = &printed;
+    const sm_err_print_hook previous_print = err_print_set_hook(keep_printed);
     const int setup = setup_init();
+    err_print_set_hook(previous_print);
+    g_setup_printed = nullptr;
+    int library_result = 0;
+    if (const char* library = setup_failed_library(&library_result)) library_failed(library, library_result);
+    if (!printed.empty()) {
+        if (printed.back() == '\n') printed.pop_back();
+        sm_err_print(printed.c_str(), 1);
+    }
     if (setup > 2) startup_fatal(-setup, "SMSETUP");
     s.setup_result = setup;
     load_messages();

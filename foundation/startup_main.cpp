@@ -6,6 +6,7 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
+#include "foundation/library.h"
 #include "foundation/objsearch.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
@@ -13,6 +14,7 @@
 #include "foundation/syslibopen.h"
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
+#include "screens/scropen.h"
 #include "sm_lib.h"
 #include "sm_menu.h"
 #include "sm_msg.h"
@@ -33,6 +35,38 @@ RtProgramSteps g_steps;
 const char* text_or_placeholder(int number) { return sm_msg_get(number); }
 
 void show_failure(const std::string& text) { sm_qui_msg(text.c_str()); }
+
+// The start screen as a plain name: the text after an optional placement
+// "(line, column, ...)"; empty when the text has no name.
+std::string start_screen_name(const std::string& text) {
+    size_t at = 0;
+    if (!text.empty() && text[0] == '(') {
+        at = text.find(')');
+        at = at == std::string::npos ? text.size() : at + 1;
+    }
+    const size_t first = text.find_first_not_of(" \t", at);
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Where screens were looked for: the open libraries and the search path.
+std::string screen_places() {
+    std::string libraries;
+    KvLibIterator* iterator = kv_lib_iter_new();
+    while (KvLibrary* lib = iterator != nullptr ? kv_lib_iter_next(iterator) : nullptr)
+        if (lib->logical_name != nullptr) libraries += (libraries.empty() ? "" : ", ") + std::string(lib->logical_name);
+    kv_lib_iter_free(iterator);
+    const char* path = setup_string_option(SO_PATH);
+    std::string places = "looked in the libraries " + (libraries.empty() ? std::string("(none)") : libraries);
+    places += path != nullptr && *path != '\0' ? std::string(" and along SMPATH=") + path : " and the current directory";
+    return places;
+}
+
+// The line that tells why the start screen did not open.
+std::string start_screen_failure(const std::string& name) {
+    return std::string(text_or_placeholder(SM_NOFORM)) + " (" + name + "; " + screen_places() + ")";
+}
 
 }  // namespace
 
@@ -100,7 +134,22 @@ int rt_main(int argc, char** argv) {
         web_prop_hook_install();
         const std::string start = rt_start_screen(argc, argv);
         sm_load_init_zel();
-        sm_xtop(start.c_str());
+        // A start screen that cannot be found ends the program before any
+        // screen is shown: nothing could run.
+        std::string failure;
+        const std::string name = start_screen_name(start);
+        KvFile* found = name.empty() ? nullptr : kv_object_open(name.c_str(), OBJ_SCREEN, 0);
+        if (found != nullptr) {
+            kv_file_close(found, 0);
+            if (sm_xtop(start.c_str()) != 0) failure = start_screen_failure(start);
+        } else {
+            failure = start_screen_failure(name.empty() ? start : name);
+        }
+        if (!failure.empty()) {
+            rt_shutdown();
+            sm_err_print(failure.c_str(), 1);
+            return 2;
+        }
     }
     rt_shutdown();
     return result;

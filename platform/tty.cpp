@@ -500,3 +500,9 @@ bool tty_resize_pending() {
 }
 
 bool tty_in_screen_mode() { return g_raw != 0; }
+
+const char* tty_not_a_terminal() {
+    if (::isatty(g_tty.in_fd) == 0) return g_tty.in_fd == STDIN_FILENO ? "standard input" : "input";
+    if (::isatty(g_tty.out_fd) == 0) return g_tty.out_fd == STDOUT_FILENO ? "standard output" : "output";
+    return nullptr;
+}

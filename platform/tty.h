@@ -51,3 +51,8 @@ bool tty_resize_pending();
 
 // True while the terminal is in raw mode.
 bool tty_in_screen_mode();
+
+// Which of the attached descriptors is not a terminal: "standard input",
+// "standard output" (for the default descriptors; "input", "output" after
+// tty_attach), or null when both are terminals.
+const char* tty_not_a_terminal();

@@ -3,22 +3,12 @@
 // program, each with the terminal left as the program found it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/ptyprogram.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -28,127 +18,7 @@ std::string env_dir(const char* name) {
     return value != nullptr ? value : ".";
 }
 
-// Guards against a program that hangs; never a measure of speed.
-constexpr auto kPatience = std::chrono::seconds(30);
-
-// ostrun32 on the slave side of a pseudo-terminal of 25 lines by 80 columns,
-// its standard error in a pipe. The test keeps the slave open, so that the
-// terminal's settings can be read after the program ended.
-class Program {
-public:
-    Program(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-        tcgetattr(slave_, &before_);
-        int err[2];
-        if (pipe(err) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
-            dup2(slave_, 0);
-            dup2(slave_, 1);
-            dup2(err[1], 2);
-            close(master_);
-            close(err[0]);
-            if (chdir(cwd.c_str()) != 0) _exit(127);
-            std::vector<char*> argv;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        close(err[1]);
-        err_ = err[0];
-        fcntl(master_, F_SETFL, O_NONBLOCK);
-        fcntl(err_, F_SETFL, O_NONBLOCK);
-    }
-    ~Program() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {master_, slave_, err_})
-            if (fd >= 0) close(fd);
-    }
-
-    // Reads the output until it holds the text (since the last mark); false
-    // when the program ends or the patience runs out first.
-    bool wait_for(const std::string& text) {
-        const auto end = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < end) {
-            if (output_.find(text, mark_) != std::string::npos) return true;
-            if (!pump(100)) return output_.find(text, mark_) != std::string::npos;
-        }
-        return false;
-    }
-    void mark() { mark_ = output_.size(); }
-    void type(const std::string& bytes) {
-        mark();
-        if (write(master_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write to the terminal";
-    }
-    // Waits for the program's end: its exit status, -1 when it did not end.
-    int wait_exit() {
-        const auto end = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < end) {
-            pump(50);
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                pump(0);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
-    }
-    // The terminal's settings are those it had before the program ran.
-    bool terminal_restored() const {
-        termios now{};
-        tcgetattr(slave_, &now);
-        return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag;
-    }
-    const std::string& output() const { return output_; }
-    const std::string& errors() const { return errors_; }
-
-private:
-    // Collects what is there; false when the program's side has gone.
-    bool pump(int milliseconds) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {err_, POLLIN, 0}};
-        poll(fds, 2, milliseconds);
-        char buffer[4096];
-        bool alive = true;
-        for (;;) {
-            const ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n > 0) {
-                output_.append(buffer, static_cast<size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN) alive = false;
-            break;
-        }
-        for (;;) {
-            const ssize_t n = read(err_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            errors_.append(buffer, static_cast<size_t>(n));
-        }
-        return alive;
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    int err_ = -1;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    termios before_{};
-    std::string output_;
-    std::string errors_;
-    size_t mark_ = 0;
-};
+using Program = ost_test::PtyProgram;
 
 std::string program_path() { return env_dir("OST_BINARY_DIR") + "/app/ostrun32"; }
 

@@ -1,11 +1,12 @@
-// End to end from Zel on the ODBC engine: the script the built-in engine runs
-// (tests/vdb/endtoend_script.h), run on engine "odbc" against the SQLite
-// driver and against PostgreSQL.
+// End to end from Zel on the ODBC engine: the scripts the built-in engine runs
+// (tests/vdb/endtoend_script.h and columns_script.h), run on engine "odbc"
+// against the SQLite driver and against PostgreSQL.
 #include <ostream>
 #include <string>
 
 #include "odbc_test_support.h"
 #include "support/screenbuilder.h"
+#include "vdb/columns_script.h"
 #include "vdb/endtoend_script.h"
 #include "zel/test_zel_support.h"
 
@@ -65,6 +66,12 @@ TEST_P(OdbcEndToEnd, ZelScriptRunsOnTheEngine) {
     const e2e::EndToEndEngine e = engine_for_script();
     e2e::e2e_publish(dir, e);
     e2e::e2e_run_steps(e);
+}
+
+TEST_P(OdbcEndToEnd, EachSelectFetchesItsOwnColumns) {
+    screens.push(e2e::columns_screen());
+    e2e::e2e_publish(dir, engine_for_script(), e2e::columns_module_text());
+    e2e::columns_run_cases();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcEndToEnd,

@@ -165,9 +165,9 @@ inline std::vector<Step> e2e_steps(const EndToEndEngine& engine) {
     };
 }
 
-// The module text for an engine.
-inline std::string e2e_module_for(const EndToEndEngine& engine) {
-    std::string text = e2e_module_text();
+// The module text for an engine: the script's own module, or another text
+// with the same placeholders.
+inline std::string e2e_module_for(const EndToEndEngine& engine, std::string text = e2e_module_text()) {
     auto replace_all = [&text](const std::string& from, const std::string& to) {
         for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
@@ -196,27 +196,33 @@ inline std::string e2e_value(const std::string& reference) {
 }
 
 // Writes the module for the engine into dir and makes it public.
-inline void e2e_publish(ost_test::TempDir& dir, const EndToEndEngine& engine) {
-    std::string path = dir.write("e2e.zel", e2e_module_for(engine));
+inline void e2e_publish(ost_test::TempDir& dir, const EndToEndEngine& engine,
+                        const std::string& module = e2e_module_text()) {
+    std::string path = dir.write("e2e.zel", e2e_module_for(engine, module));
     ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
 }
 
-// Runs every step. The screen must be open and the module public;
-// want_return -1 means "any failure" (not 0).
+// Runs one step: puts its fields, calls its procedure and compares the
+// result and the fields; want_return -1 means "any failure" (not 0).
+inline void e2e_run_step(const Step& step) {
+    SCOPED_TRACE(step.what);
+    for (const auto& [name, value] : step.put) ASSERT_EQ(sm_n_putfield(name.c_str(), value.c_str()), 0) << name;
+    ::testing::internal::CaptureStderr();
+    int result = sm_zelcall(step.procedure);
+    std::string shown = ::testing::internal::GetCapturedStderr();
+    if (step.want_return == -1) {
+        EXPECT_NE(result, 0) << shown;
+    } else {
+        EXPECT_EQ(result, step.want_return) << shown;
+    }
+    for (const auto& [reference, value] : step.want) EXPECT_EQ(e2e_value(reference), value) << reference;
+}
+
+// Runs every step. The screen must be open and the module public.
 inline void e2e_run_steps(const EndToEndEngine& engine) {
     for (const Step& step : e2e_steps(engine)) {
-        SCOPED_TRACE(step.what);
         if (engine.create_database.empty() && std::string(step.procedure) == "create_database") continue;
-        for (const auto& [name, value] : step.put) ASSERT_EQ(sm_n_putfield(name.c_str(), value.c_str()), 0) << name;
-        ::testing::internal::CaptureStderr();
-        int result = sm_zelcall(step.procedure);
-        std::string shown = ::testing::internal::GetCapturedStderr();
-        if (step.want_return == -1) {
-            EXPECT_NE(result, 0) << shown;
-        } else {
-            EXPECT_EQ(result, step.want_return) << shown;
-        }
-        for (const auto& [reference, value] : step.want) EXPECT_EQ(e2e_value(reference), value) << reference;
+        e2e_run_step(step);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "dbi/dbi_test_support.h"
 #include "dbi/drivers.h"
+#include "columns_script.h"
 #include "endtoend_script.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -76,6 +77,13 @@ TEST_P(EndToEnd, ZelScriptRunsOnTheEngine) {
     ASSERT_TRUE(GetParam().load(dir));
     e2e::e2e_publish(dir, built_in());
     e2e::e2e_run_steps(built_in());
+}
+
+TEST_P(EndToEnd, EachSelectFetchesItsOwnColumns) {
+    ASSERT_TRUE(GetParam().load(dir));
+    screens.push(e2e::columns_screen());
+    e2e::e2e_publish(dir, built_in(), e2e::columns_module_text());
+    e2e::columns_run_cases();
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltInEngine, EndToEnd,

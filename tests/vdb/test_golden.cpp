@@ -1,6 +1,7 @@
 // The golden SQL suite: each tests/fixtures/vdb/sql/NAME.sql runs through the
 // built vdbsql tool against a fresh database (made by CREATE DATABASE through
-// "@SYSTEM"), and its output must equal NAME.out byte for byte.
+// "@SYSTEM"), and its output must equal NAME.out byte for byte; and the
+// tool's command line.
 //
 // Setting VDB_GOLDEN_UPDATE=1 writes the outputs as the new expected files,
 // for reviewing with git diff after a deliberate change.
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "support/tempdir.h"
 
@@ -71,8 +74,10 @@ TEST_P(Golden, OutputMatchesExpected) {
     ost_test::TempDir dir;
     const std::string db = dir.file(name + ".db");
     const std::string create = dir.write("create.sql", "CREATE DATABASE '" + db + "'\n");
-    // The engine's temporary files go into the test's directory.
-    const std::string prefix = "TMP=" + quote(dir.path()) + " " + quote(tool_path()) + " ";
+    // The engine's temporary files go into the test's directory; the error
+    // texts come from the runtime's message file.
+    const std::string prefix =
+        "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " " + quote(tool_path()) + " ";
 
     int status = 0;
     std::string out = run(prefix + "@SYSTEM " + quote(create) + " 2>&1", &status);
@@ -91,6 +96,51 @@ TEST_P(Golden, OutputMatchesExpected) {
         std::fclose(f);
     }
     EXPECT_EQ(out, read_text(expected_path));
+}
+
+TEST(Vdbsql, CommandLine) {
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    const std::string base = "SMBASE=" + quote(env("OST_BASE_DIR")) + " ";
+    const std::string missing = dir.file("missing.db");
+    struct Case {
+        const char* what;
+        std::string command;       // after the tool's path; standard error joins the output
+        int status;
+        std::vector<std::string> shown;  // in the output, in this order
+    } const cases[] = {
+        {"--help", "--help", 0, {"usage: vdbsql [-e] DATABASE [FILE]", "-e", "--help"}},
+        {"-h", "-h", 0, {"usage: vdbsql"}},
+        {"no database", "", 2, {"vdbsql: no database named", "usage: vdbsql"}},
+        {"an unknown option", "-x db", 2, {"vdbsql: unknown option -x", "usage: vdbsql"}},
+        {"three arguments", "a b c", 2, {"vdbsql: too many arguments", "usage: vdbsql"}},
+        {"a database that does not exist", quote(missing), 2,
+         {"vdbsql: cannot open " + missing + ": error 20: Cannot open the file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 0;
+        const std::string out = run(base + quote(tool_path()) + " " + c.command + " 2>&1 </dev/null", &status);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
+        size_t at = 0;
+        for (const std::string& text : c.shown) {
+            at = out.find(text, at);
+            EXPECT_NE(at, std::string::npos) << text << " in " << out;
+            if (at == std::string::npos) break;
+        }
+    }
+}
+
+TEST(Vdbsql, WithoutTheMessageFileErrorsKeepTheirCodes) {
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    int status = 0;
+    const std::string out =
+        run("env -u SMBASE -u SMMSGS " + quote(tool_path()) + " " + quote(dir.file("missing.db")) + " 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+    EXPECT_NE(out.find("neither SMMSGS nor SMBASE is set"), std::string::npos) << out;
+    EXPECT_NE(out.find(": error "), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sql, Golden, ::testing::ValuesIn(golden_cases()),

@@ -2,6 +2,7 @@
 // through the engine's C interface.
 //
 //   vdbsql [-e] DATABASE [FILE]
+//   vdbsql --help
 //
 // Statements come from FILE, or standard input, one statement per line;
 // empty lines and lines that begin with "--" are skipped. COMMIT and ROLLBACK
@@ -15,19 +16,24 @@
 //   > the statement                    with -e
 //   a result row                       values separated by tabs, NULL for null
 //   (N rows)                           rows inserted, updated or deleted
-//   error N                            the engine code of a failure
-//   warning N                          a warning the statement raised
+//   error N: text                      the engine code of a failure and its text
+//   warning N: text                    a warning the statement raised
+// The texts come from the runtime's message file: SMMSGS when set, else
+// msgfile.bin in SMBASE; without it the codes stand alone (a note on standard
+// error says so once).
 // Exit status: 0, or 2 for a wrong command line or a database that cannot be
 // opened.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "sm_msgs.h"
 #include "vdb_api.h"
 
 namespace {
@@ -102,6 +108,37 @@ std::string format(const Column& c) {
     }
 }
 
+// Loads the engine's message texts; false when the message file is not there.
+bool messages_load() {
+    std::string path;
+    if (const char* named = std::getenv("SMMSGS"); named != nullptr && *named != '\0') {
+        path = named;
+    } else if (const char* base = std::getenv("SMBASE"); base != nullptr && *base != '\0') {
+        path = std::string(base) + "/msgfile.bin";
+    } else {
+        std::fprintf(stderr, "vdbsql: neither SMMSGS nor SMBASE is set: errors are shown by their codes only\n");
+        return false;
+    }
+    if (sm_msgread("DM", DM_MSGS, MSG_FILENAME, const_cast<char*>(path.c_str())) != 0) {
+        std::fprintf(stderr, "vdbsql: cannot read the message file %s: errors are shown by their codes only\n",
+                     path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool g_texts = false;  // the message texts are loaded
+
+// "error N: text" (or "warning N: text") for an engine code.
+std::string code_line(const char* kind, int code) {
+    std::string line = std::string(kind) + " " + std::to_string(code);
+    if (!g_texts) return line;
+    char text[256];
+    vdb_error_text(code, text, sizeof text);
+    if (text[0] != '\0') line += std::string(": ") + text;
+    return line;
+}
+
 class Session {
 public:
     Session(VdbDatabase* db, bool echo) : db_(db), echo_(echo) {}
@@ -112,7 +149,7 @@ public:
         if (echo_) std::printf("> %s\n", text.c_str());
         if (char command = transaction_command(text)) {
             int rc = command == 'C' ? vdb_commit(db_) : vdb_rollback(db_);
-            if (rc != 0) std::printf("error %d\n", rc);
+            if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
         } else {
             statement(text);
         }
@@ -134,8 +171,8 @@ private:
                 rc = rows(st);
             }
         }
-        if (rc != 0) std::printf("error %d\n", rc);
-        if (vdb_warning != 0) std::printf("warning %d\n", vdb_warning);
+        if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
+        if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
         if (st != nullptr) vdb_statement_free(st);
     }
 
@@ -186,8 +223,18 @@ private:
     bool echo_;
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: vdbsql [-e] DATABASE [FILE]\n");
+constexpr const char* kUsage =
+    "usage: vdbsql [-e] DATABASE [FILE]\n"
+    "Runs SQL statements, one a line, from FILE or standard input on DATABASE,\n"
+    "a database file of the built-in engine (\"@SYSTEM\" for CREATE DATABASE and\n"
+    "DROP DATABASE), and prints result rows, counts and errors.\n"
+    "  -e          print each statement before its results\n"
+    "  -h, --help  print this text\n"
+    "Error texts come from the message file: SMMSGS, else SMBASE/msgfile.bin.\n";
+
+// A wrong command line: why, then the usage text, on standard error.
+int usage(const std::string& why) {
+    std::fprintf(stderr, "vdbsql: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
@@ -197,10 +244,16 @@ int main(int argc, char** argv) {
     bool echo = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "-e") == 0) echo = true;
+        else if (argv[i][0] == '-') return usage(std::string("unknown option ") + argv[i]);
         else args.emplace_back(argv[i]);
     }
-    if (args.empty() || args.size() > 2) return usage();
+    if (args.empty()) return usage("no database named");
+    if (args.size() > 2) return usage("too many arguments");
 
     std::ifstream file;
     if (args.size() == 2) {
@@ -212,19 +265,20 @@ int main(int argc, char** argv) {
     }
     std::istream& in = args.size() == 2 ? static_cast<std::istream&>(file) : std::cin;
 
+    g_texts = messages_load();
     VdbDatabase* db = nullptr;
     int rc = vdb_connect(&db, args[0].c_str());
     if (rc != 0) {
-        std::fprintf(stderr, "vdbsql: cannot open %s: error %d\n", args[0].c_str(), rc);
+        std::fprintf(stderr, "vdbsql: cannot open %s: %s\n", args[0].c_str(), code_line("error", rc).c_str());
         return 2;
     }
-    if (vdb_warning != 0) std::printf("warning %d\n", vdb_warning);
+    if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
 
     Session session(db, echo);
     std::string line;
     while (std::getline(in, line)) session.line(line);
 
     rc = vdb_disconnect(db);
-    if (rc != 0) std::printf("error %d\n", rc);
+    if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
     return 0;
 }

@@ -1,0 +1,58 @@
+// A program run on the slave side of a pseudo-terminal of 25 lines by 80
+// columns, its standard error in a pipe, for tests of the runtime program as a
+// user meets it. The test keeps the slave open, so that the terminal's
+// settings can be compared after the program ended with those it had before.
+#pragma once
+
+#include <termios.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace ost_test {
+
+class PtyProgram {
+public:
+    // Where the program's standard input comes from.
+    enum class Input { kTerminal, kDevNull };
+
+    // Starts args[0] with args as its arguments, env as its whole environment
+    // and cwd as its directory.
+    PtyProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd,
+               Input input = Input::kTerminal);
+    ~PtyProgram();
+    PtyProgram(const PtyProgram&) = delete;
+    PtyProgram& operator=(const PtyProgram&) = delete;
+
+    // Reads the output until it holds the text (since the last mark); false
+    // when the program ends or the patience runs out first.
+    bool wait_for(const std::string& text);
+    // Later waits look only at output written from now on.
+    void mark();
+    // Types bytes into the terminal (and marks).
+    void type(const std::string& bytes);
+    // Waits for the program's end: its exit status (128 + the signal when a
+    // signal ended it), -1 when it did not end in time.
+    int wait_exit();
+    // The terminal's settings are those it had before the program ran.
+    bool terminal_restored() const;
+    const std::string& output() const { return output_; }
+    const std::string& errors() const { return errors_; }
+
+private:
+    // Collects what is there; false when the program's side has gone.
+    bool pump(int milliseconds);
+
+    int master_ = -1;
+    int slave_ = -1;
+    int err_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    termios before_{};
+    std::string output_;
+    std::string errors_;
+    size_t mark_ = 0;
+};
+
+}  // namespace ost_test
