@@ -3,6 +3,7 @@
 #include "zel/calcvalue.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,14 @@ constexpr double kIntegerLimit = 2147483647.01;
 char* g_buffer_pool[CALC_POOL_BUFFERS];
 int g_buffer_pool_count = 0;
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// Blanks as isspace sees them; the common ASCII characters are decided without
+// the C library's call.
+bool is_blank(char c) {
+    auto ch = static_cast<unsigned char>(c);
+    if (ch == ' ') return true;
+    if (ch > ' ' && ch < 0x80) return false;
+    return std::isspace(ch) != 0;
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skip_blanks(const char* p) {
@@ -212,9 +220,29 @@ char* calc_value_buffer(CalcValue* value, size_t size) {
 }
 
 int calc_value_set_text(CalcValue* value, const char* text, size_t length, uint32_t type) {
-    // The text may lie in the value's own buffer: copy it aside first.
-    std::string copy(text != nullptr ? text : "", text != nullptr ? length : 0);
+    if (text == nullptr) {
+        text = "";
+        length = 0;
+    }
     uint32_t old_type = calc_type(value);
+    // The text may lie in the value's own buffer: then it is copied aside first.
+    const bool own_text = is_text_type(old_type) && value->v.text != nullptr && value->buffer_size > 0 &&
+                          text >= value->v.text && text < value->v.text + value->buffer_size;
+    if (!own_text) {
+        if (!is_text_type(old_type)) {
+            uint32_t flags = value->type & CALC_NO_EXPAND;
+            calc_value_free(value);
+            value->type = flags;
+        }
+        char* buffer = calc_value_buffer(value, length + 1);
+        if (buffer == nullptr) return SM_MALLOC;
+        std::memcpy(buffer, text, length);
+        buffer[length] = '\0';
+        value->amount_edit = nullptr;
+        set_type(value, type);
+        return 0;
+    }
+    std::string copy(text, length);
     if (!is_text_type(old_type)) {
         // Give up a number or reference, so that the buffer is fresh.
         uint32_t flags = value->type & CALC_NO_EXPAND;
@@ -390,9 +418,11 @@ int calc_to_string(CalcValue* value) {
         case CALC_STRING: return 0;
         case CALC_FIELD_TEXT: set_type(value, CALC_STRING); value->amount_edit = nullptr; return 0;
         case CALC_INTEGER:
-        case CALC_LOGICAL:
-            std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value->v.integer));
-            return calc_value_set_string(value, digits);
+        case CALC_LOGICAL: {
+            // Decimal digits with '-' for negatives, as "%d" writes them.
+            auto written = std::to_chars(digits, digits + sizeof digits, value->v.integer);
+            return calc_value_set_text(value, digits, static_cast<size_t>(written.ptr - digits), CALC_STRING);
+        }
         case CALC_DOUBLE: {
             const char* text = fld_double_format(value->v.real, nullptr, opt_get(DECIMAL_PLACES), 0, nullptr);
             return calc_value_set_string(value, text);

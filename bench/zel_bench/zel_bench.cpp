@@ -272,12 +272,11 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Language> languages = {
-        {"Zel", nullptr, nullptr, nullptr},
-        {"Lua 5.4", "lua5.4", kLuaScript, ".lua"},
-        {"Python 3", "python3", kPythonScript, ".py"},
-        {"Tcl", "tclsh", kTclScript, ".tcl"},
+        {"Zel", nullptr, nullptr, nullptr, {}, true},
+        {"Lua 5.4", "lua5.4", kLuaScript, ".lua", {}, false},
+        {"Python 3", "python3", kPythonScript, ".py", {}, false},
+        {"Tcl", "tclsh", kTclScript, ".tcl", {}, false},
     };
-    languages[0].available = true;
     for (size_t i = 1; i < languages.size(); ++i) {
         Language& language = languages[i];
         language.available = !zel_only && command_exists(language.program);
