@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -812,10 +813,27 @@ struct NumberSettings {
 
 constexpr size_t kNotesTextMax = 2048;   // longer texts are read every time
 constexpr size_t kNotesCacheMax = 512;   // texts remembered
+constexpr size_t kNotesPlaces = 1024;    // addresses remembered
 
 struct NotesCache {
-    std::unordered_map<uint64_t, std::shared_ptr<TextNotes>> texts;
+    std::unordered_map<uint64_t, std::shared_ptr<TextNotes>> texts;   // by the text's hash
+    // By where the text lay when last seen: a statement's text is evaluated
+    // from the same place every time, and a text compared where it lies costs
+    // less than its hash. The text is still compared before its notes are used.
+    struct Place {
+        const char* start = nullptr;
+        std::shared_ptr<TextNotes> notes;
+    };
+    std::array<Place, kNotesPlaces> places;   // direct-mapped by the text's address
     NumberSettings settings;
+
+    Place& place_of(const char* start) {
+        return places[(reinterpret_cast<uintptr_t>(start) >> 3) % kNotesPlaces];
+    }
+    void clear() {
+        texts.clear();
+        places.fill(Place{});
+    }
 };
 
 NotesCache& notes_cache() {
@@ -830,26 +848,40 @@ NumberSettings number_settings() {
 
 // The notes for the text that starts at start, made empty when the text is new.
 std::shared_ptr<TextNotes> text_notes(const char* start, uint16_t flags) {
-    std::string_view text(start);
-    if (text.size() > kNotesTextMax) return nullptr;
     NotesCache& cache = notes_cache();
     NumberSettings settings = number_settings();
     if (!(settings == cache.settings)) {
-        cache.texts.clear();
+        cache.clear();
         cache.settings = settings;
     }
     const uint16_t key_flags = flags & CF_RANGES;
+    NotesCache::Place& place = cache.place_of(start);
+    if (place.start == start) {
+        const TextNotes& notes = *place.notes;
+        // strncmp stops at the end of either text, so a shorter text never
+        // reads past its terminator.
+        if (notes.flags == key_flags && std::strncmp(start, notes.text.c_str(), notes.text.size() + 1) == 0) {
+            return place.notes;
+        }
+    }
+
+    std::string_view text(start);
+    if (text.size() > kNotesTextMax) return nullptr;
+    if (cache.texts.size() >= kNotesCacheMax) cache.clear();
     const uint64_t key = std::hash<std::string_view>{}(text) * 2 + (key_flags != 0 ? 1 : 0);
     auto found = cache.texts.find(key);
+    std::shared_ptr<TextNotes> notes;
     if (found != cache.texts.end() && found->second->text == text && found->second->flags == key_flags) {
-        return found->second;
+        notes = found->second;
+    } else {
+        notes = std::make_shared<TextNotes>();
+        notes->text.assign(text);
+        notes->flags = key_flags;
+        notes->at.assign(text.size() + 1, -1);
+        cache.texts[key] = notes;
     }
-    if (cache.texts.size() >= kNotesCacheMax) cache.texts.clear();
-    auto notes = std::make_shared<TextNotes>();
-    notes->text.assign(text);
-    notes->flags = key_flags;
-    notes->at.assign(text.size() + 1, -1);
-    cache.texts[key] = notes;
+    place.start = start;
+    place.notes = notes;
     return notes;
 }
 
