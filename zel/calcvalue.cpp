@@ -61,6 +61,35 @@ void release_text_buffer(char* text, uint32_t size) {
 
 enum class NumScan { none, empty, integer, real };
 
+// Reads the decimal digits [number, after) and the fraction digits [fraction,
+// end) (fraction may be null) as a double when that can be done exactly: all
+// digits together fit in 2^53 and the fraction has at most 22 digits. Then
+// the digits as a whole number divided by a power of ten, both exact doubles,
+// give the correctly rounded value, the same as strtod's. False otherwise.
+bool exact_decimal(const char* number, const char* after, const char* fraction, const char* end, double* out) {
+    constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+    constexpr int kFractionDigitsMax = 22;
+    static constexpr double kPowersOfTen[kFractionDigitsMax + 1] = {
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t digits = 0;
+    auto add = [&digits](const char* from, const char* to) {
+        for (const char* q = from; q < to; ++q) {
+            digits = digits * 10 + static_cast<uint64_t>(*q - '0');
+            if (digits >= kExactLimit) return false;
+        }
+        return true;
+    };
+    if (!add(number, after)) return false;
+    int fraction_digits = 0;
+    if (fraction != nullptr) {
+        fraction_digits = static_cast<int>(end - fraction);
+        if (fraction_digits > kFractionDigitsMax || !add(fraction, end)) return false;
+    }
+    *out = static_cast<double>(digits) / kPowersOfTen[fraction_digits];
+    return true;
+}
+
 // Scans a text for a number as the calculator reads field text. For an integer
 // *integer is set, for a real number *real.
 NumScan scan_number(const char* text, int32_t* integer, double* real) {
@@ -113,7 +142,9 @@ NumScan scan_number(const char* text, int32_t* integer, double* real) {
         return NumScan::integer;
     }
     double result = 0;
-    if (base == 10) {
+    if (base == 10 && exact_decimal(number, after, fraction, end, &result)) {
+        // Read exactly without the C library.
+    } else if (base == 10) {
         // Digits, then the fraction with the C library's point, for strtod.
         std::string copy(number, static_cast<size_t>(after - number));
         if (fraction != nullptr) {

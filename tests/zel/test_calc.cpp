@@ -4,9 +4,12 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "test_calc_support.h"
@@ -324,6 +327,33 @@ TEST_F(Calc, FreedTextBuffersAreReused) {
     EXPECT_STREQ(grown, "keep");
     EXPECT_EQ(b.buffer_size, 1000u);
     calc_value_free(&b);
+}
+
+// Texts read as doubles give what the C library's decimal reader gives, for
+// every length of digits and fraction (the short ones are read without it).
+TEST_F(Calc, DecimalTextsReadAsTheCLibraryReadsThem) {
+    std::mt19937_64 random(27);
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        if (random() % 4 == 0) text += '-';
+        const int whole_digits = static_cast<int>(random() % 20);
+        const int fraction_digits = static_cast<int>(random() % 26);
+        for (int k = 0; k < whole_digits; ++k) text += static_cast<char>('0' + random() % 10);
+        if (whole_digits == 0 || fraction_digits > 0) {
+            text += '.';
+            for (int k = 0; k < std::max(fraction_digits, 1); ++k) text += static_cast<char>('0' + random() % 10);
+        }
+        SCOPED_TRACE(text);
+        int32_t integer = 0;
+        double real = 0;
+        const int kind = calc_read_number(text.c_str(), nullptr, false, &integer, &real);
+        if (kind == CALC_INTEGER) {
+            EXPECT_EQ(static_cast<double>(integer), std::strtod(text.c_str(), nullptr));
+        } else {
+            ASSERT_EQ(kind, CALC_DOUBLE);
+            EXPECT_EQ(real, std::strtod(text.c_str(), nullptr));
+        }
+    }
 }
 
 TEST(CalcStartup, ADamagedTokenTableEndsTheProcess) {
