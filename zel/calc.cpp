@@ -41,13 +41,7 @@ namespace {
 
 // ---- Small helpers -------------------------------------------------------------------
 
-// Blanks as isspace sees them; the common ASCII characters are decided without
-// the C library's call.
-bool is_blank(unsigned char c) {
-    if (c == ' ') return true;
-    if (c > ' ' && c < 0x80) return false;
-    return std::isspace(c) != 0;
-}
+bool is_blank(unsigned char c) { return txt_is_space(c); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr int kOperatorPoolSize = 5;

@@ -28,14 +28,7 @@ constexpr double kIntegerLimit = 2147483647.01;
 char* g_buffer_pool[CALC_POOL_BUFFERS];
 int g_buffer_pool_count = 0;
 
-// Blanks as isspace sees them; the common ASCII characters are decided without
-// the C library's call.
-bool is_blank(char c) {
-    auto ch = static_cast<unsigned char>(c);
-    if (ch == ' ') return true;
-    if (ch > ' ' && ch < 0x80) return false;
-    return std::isspace(ch) != 0;
-}
+bool is_blank(char c) { return txt_is_space(static_cast<unsigned char>(c)); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skip_blanks(const char* p) {
@@ -351,15 +344,21 @@ int calc_number_kind(const char* text, const unsigned char* amount_edit) {
 
 int calc_read_number(const char* text, const unsigned char* amount_edit, bool strip_locale, int32_t* integer,
                      double* real) {
-    std::string copy(text != nullptr ? text : "");
-    if (amount_edit != nullptr) {
-        unsigned char edit[AMT_EDIT_SIZE];
-        calc_amount_edit_data(amount_edit, edit);
-        fld_amount_strip(copy.data(), edit);
-    } else if (strip_locale) {
-        fld_amount_strip(copy.data(), nullptr);
+    if (text == nullptr) text = "";
+    // Only a text whose amount punctuation is stripped needs a copy.
+    std::string copy;
+    if (amount_edit != nullptr || strip_locale) {
+        copy = text;
+        if (amount_edit != nullptr) {
+            unsigned char edit[AMT_EDIT_SIZE];
+            calc_amount_edit_data(amount_edit, edit);
+            fld_amount_strip(copy.data(), edit);
+        } else {
+            fld_amount_strip(copy.data(), nullptr);
+        }
+        text = copy.c_str();
     }
-    switch (scan_number(copy.c_str(), integer, real)) {
+    switch (scan_number(text, integer, real)) {
         case NumScan::empty: *integer = 0; return CALC_INTEGER;
         case NumScan::integer: return CALC_INTEGER;
         case NumScan::real: return CALC_DOUBLE;
