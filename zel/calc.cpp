@@ -44,23 +44,34 @@ namespace {
 bool is_blank(unsigned char c) { return txt_is_space(c); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr int kOperatorPoolSize = 5;
-CalcOperator* g_operator_pool[kOperatorPoolSize];
-int g_operator_pool_count = 0;
+// Freed blocks of one kind kept for reuse, up to Size of them; the blocks come
+// from sm_fmalloc and are left uninitialised.
+template <typename T, int Size>
+struct BlockPool {
+    T* blocks[Size];
+    int count = 0;
 
-CalcOperator* operator_new() {
-    if (g_operator_pool_count > 0) return g_operator_pool[--g_operator_pool_count];
-    return static_cast<CalcOperator*>(sm_fmalloc(sizeof(CalcOperator)));
-}
-
-void operator_free(CalcOperator* entry) {
-    if (entry == nullptr) return;
-    if (g_operator_pool_count < kOperatorPoolSize) {
-        g_operator_pool[g_operator_pool_count++] = entry;
-        return;
+    T* take() {
+        if (count > 0) return blocks[--count];
+        return static_cast<T*>(sm_fmalloc(sizeof(T)));
     }
-    sm_ffree(entry);
-}
+    void give(T* block) {
+        if (block == nullptr) return;
+        if (count < Size) {
+            blocks[count++] = block;
+            return;
+        }
+        sm_ffree(block);
+    }
+};
+
+// Operator entries, and operand nodes: an evaluation pushes a node for every
+// operand, so most expressions run without touching the allocator.
+BlockPool<CalcOperator, 5> g_operator_pool;
+BlockPool<CalcOperand, 32> g_operand_pool;
+
+CalcOperator* operator_new() { return g_operator_pool.take(); }
+void operator_free(CalcOperator* entry) { g_operator_pool.give(entry); }
 
 // Pops one operand that must be a single value (not a list, a range or an
 // empty placeholder) and resolves a reference in it to a value.
@@ -648,31 +659,8 @@ int calc_fail(CalcContext* context, int error, const char* position) {
     return context->error;
 }
 
-namespace {
-
-// Freed operand nodes kept for reuse: an evaluation pushes a node for every
-// operand, so most expressions run without touching the allocator.
-constexpr int kOperandPoolSize = 32;
-CalcOperand* g_operand_pool[kOperandPoolSize];
-int g_operand_pool_count = 0;
-
-CalcOperand* operand_new() {
-    if (g_operand_pool_count > 0) return g_operand_pool[--g_operand_pool_count];
-    return static_cast<CalcOperand*>(sm_fmalloc(sizeof(CalcOperand)));
-}
-
-void operand_release(CalcOperand* node) {
-    if (g_operand_pool_count < kOperandPoolSize) {
-        g_operand_pool[g_operand_pool_count++] = node;
-        return;
-    }
-    sm_ffree(node);
-}
-
-}  // namespace
-
 CalcOperand* calc_push_operand(CalcContext* context, const char* position) {
-    auto* node = operand_new();
+    auto* node = g_operand_pool.take();
     if (node == nullptr) {
         calc_fail(context, CALC_E_MEMORY, position);
         return nullptr;
@@ -703,7 +691,7 @@ void calc_free_operand(CalcOperand* node) {
     while (node != nullptr) {
         CalcOperand* next = node->next_arg;
         calc_value_free(&node->value);
-        operand_release(node);
+        g_operand_pool.give(node);
         node = next;
     }
 }
