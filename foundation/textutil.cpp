@@ -21,7 +21,7 @@ constexpr int kTerminalWait = 11;  // terminal-I/O hook operation: wait
 
 unsigned char low_byte(int c) { return static_cast<unsigned char>(c & 0xff); }
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_space(char c) { return txt_is_space(static_cast<unsigned char>(c)); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 

@@ -13,6 +13,7 @@
 // the cursor is not meaningful.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 
 #include "sm_text.h"
@@ -51,6 +52,14 @@ int sym_int_compare(const void* a, const void* b);
 constexpr int TXT_DESIGNATION_MAX = 31;
 // Longest window name txt_parse_window_ref copies (its buffer holds one more).
 constexpr int TXT_WINDOW_NAME_MAX = 260;
+
+// White space as isspace sees it; the common ASCII characters are decided
+// without the C library's call.
+inline bool txt_is_space(unsigned char c) {
+    if (c == ' ') return true;
+    if (c > ' ' && c < 0x80) return false;
+    return std::isspace(c) != 0;
+}
 
 // The first character of text that is not white space; null for a null text.
 const char* txt_skip_blanks(const char* text);

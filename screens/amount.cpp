@@ -323,6 +323,8 @@ constexpr int kPlacesMax = 255;
 constexpr size_t kTextMax = 255;
 constexpr int kFormatDigitsMax = 3;
 constexpr double kWholeLimit = 2147483648.0;
+// Whole numbers below this have at most 15 digits, all of which "%.15g" writes.
+constexpr double kWholeDigitsLimit = 1e15;
 
 // Reads at most kFormatDigitsMax digits; false when there are more.
 bool skip_digits(const char** p) {
@@ -495,7 +497,10 @@ const char* fld_double_format(double value, const char* format, int places, int 
 
     std::string text;
     bool whole = false;
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < kWholeLimit) {
+    // Without an amount edit (or with its decimals forced) a whole number below
+    // 1e15 comes out the same by either path, and digits cost less than "%g".
+    const double whole_limit = edit == nullptr || force != 0 ? kWholeDigitsLimit : kWholeLimit;
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < whole_limit) {
         text = std::to_string(static_cast<long>(value));
         whole = true;
     } else {

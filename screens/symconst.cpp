@@ -7,6 +7,7 @@
 #include "screens/symconst.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,14 @@ const char* sym_const_lookup(const char* name) {
     if (name == nullptr || ::strnlen(name, SYM_CONST_NAME_MAX + 1) > SYM_CONST_NAME_MAX) {
         return nullptr;
     }
+    // Most names that reach here (variables and procedures not found elsewhere)
+    // begin with a character no constant begins with.
+    static const std::array<bool, 256> kFirstCharacters = [] {
+        std::array<bool, 256> first{};
+        for (const SymbolicConstant& r : kRows) first[static_cast<unsigned char>(r.name[0])] = true;
+        return first;
+    }();
+    if (!kFirstCharacters[static_cast<unsigned char>(name[0])]) return nullptr;
     const auto* end = std::end(kRows);
     const auto* row = std::lower_bound(std::begin(kRows), end, name,
                                        [](const SymbolicConstant& r, const char* n) {

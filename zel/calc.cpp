@@ -20,12 +20,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/msgtable.h"
 #include "foundation/textutil.h"
 #include "screens/amount.h"
+#include "screens/options.h"
 #include "sm_msg.h"
+#include "sm_option.h"
 #include "screens/itemref.h"
 #include "zel/calc_standins.h"
 
@@ -33,26 +41,37 @@ namespace {
 
 // ---- Small helpers -------------------------------------------------------------------
 
-bool is_blank(unsigned char c) { return std::isspace(c) != 0; }
+bool is_blank(unsigned char c) { return txt_is_space(c); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr int kOperatorPoolSize = 5;
-CalcOperator* g_operator_pool[kOperatorPoolSize];
-int g_operator_pool_count = 0;
+// Freed blocks of one kind kept for reuse, up to Size of them; the blocks come
+// from sm_fmalloc and are left uninitialised.
+template <typename T, int Size>
+struct BlockPool {
+    T* blocks[Size];
+    int count = 0;
 
-CalcOperator* operator_new() {
-    if (g_operator_pool_count > 0) return g_operator_pool[--g_operator_pool_count];
-    return static_cast<CalcOperator*>(sm_fmalloc(sizeof(CalcOperator)));
-}
-
-void operator_free(CalcOperator* entry) {
-    if (entry == nullptr) return;
-    if (g_operator_pool_count < kOperatorPoolSize) {
-        g_operator_pool[g_operator_pool_count++] = entry;
-        return;
+    T* take() {
+        if (count > 0) return blocks[--count];
+        return static_cast<T*>(sm_fmalloc(sizeof(T)));
     }
-    sm_ffree(entry);
-}
+    void give(T* block) {
+        if (block == nullptr) return;
+        if (count < Size) {
+            blocks[count++] = block;
+            return;
+        }
+        sm_ffree(block);
+    }
+};
+
+// Operator entries, and operand nodes: an evaluation pushes a node for every
+// operand, so most expressions run without touching the allocator.
+BlockPool<CalcOperator, 5> g_operator_pool;
+BlockPool<CalcOperand, 32> g_operand_pool;
+
+CalcOperator* operator_new() { return g_operator_pool.take(); }
+void operator_free(CalcOperator* entry) { g_operator_pool.give(entry); }
 
 // Pops one operand that must be a single value (not a list, a range or an
 // empty placeholder) and resolves a reference in it to a value.
@@ -641,7 +660,7 @@ int calc_fail(CalcContext* context, int error, const char* position) {
 }
 
 CalcOperand* calc_push_operand(CalcContext* context, const char* position) {
-    auto* node = static_cast<CalcOperand*>(sm_fmalloc(sizeof(CalcOperand)));
+    auto* node = g_operand_pool.take();
     if (node == nullptr) {
         calc_fail(context, CALC_E_MEMORY, position);
         return nullptr;
@@ -672,7 +691,7 @@ void calc_free_operand(CalcOperand* node) {
     while (node != nullptr) {
         CalcOperand* next = node->next_arg;
         calc_value_free(&node->value);
-        sm_ffree(node);
+        g_operand_pool.give(node);
         node = next;
     }
 }
@@ -732,9 +751,181 @@ bool push_operator(CalcContext* c, int row) {
     return true;
 }
 
+
+// ---- Operands remembered per text ----------------------------------------------------------
+//
+// What the scanner reads at an offset where an operand is expected (a number,
+// a quoted string or a name) depends only on the text, the ranges flag and the
+// number settings (decimal characters, octal numbers). The first evaluation of
+// a text notes, for each such operand, its value or name and where it ended;
+// later evaluations of an equal text push the noted operand instead of reading
+// it again. Every other step (which operator a character is, whether a "(" is
+// a call or a substring, which depends on what the name stands for at that
+// moment, the reduce actions, resolving names to values) runs as before, so
+// the results, errors and their positions are the same.
+//
+// The notes of a text live in a small cache keyed by the whole text (and the
+// ranges flag): a statement's expression, and a text built at run time (colon
+// expansion, sm_calc of a computed string), finds the notes of an earlier equal
+// text; a text that changed has a key of its own. The cache is emptied when
+// it is full or when the number settings change.
+
+enum : uint8_t { kNotedNone = 0, kNotedNumber, kNotedString, kNotedName };
+
+struct NotedOperand {
+    uint8_t kind = kNotedNone;
+    uint32_t end = 0;        // offset just after the operand's text
+    CalcValue number{};      // kNotedNumber: an integer or a double (owns nothing)
+    std::string text;        // kNotedString: the string; kNotedName: the name as written
+};
+
+struct TextNotes {
+    std::string text;
+    uint16_t flags = 0;
+    std::vector<int32_t> at;             // per offset: index into operands, or -1
+    std::vector<NotedOperand> operands;
+};
+
+struct NumberSettings {
+    char decimal = 0;
+    char locale_decimal = 0;
+    int octal = 0;
+    bool operator==(const NumberSettings&) const = default;
+};
+
+constexpr size_t kNotesTextMax = 2048;   // longer texts are read every time
+constexpr size_t kNotesCacheMax = 512;   // texts remembered
+constexpr size_t kNotesPlaces = 1024;    // addresses remembered
+
+struct NotesCache {
+    std::unordered_map<uint64_t, std::shared_ptr<TextNotes>> texts;   // by the text's hash
+    // By where the text lay when last seen: a statement's text is evaluated
+    // from the same place every time, and a text compared where it lies costs
+    // less than its hash. The text is still compared before its notes are used.
+    struct Place {
+        const char* start = nullptr;
+        std::shared_ptr<TextNotes> notes;
+    };
+    std::array<Place, kNotesPlaces> places;   // direct-mapped by the text's address
+    NumberSettings settings;
+
+    Place& place_of(const char* start) {
+        return places[(reinterpret_cast<uintptr_t>(start) >> 3) % kNotesPlaces];
+    }
+    void clear() {
+        texts.clear();
+        places.fill(Place{});
+    }
+};
+
+NotesCache& notes_cache() {
+    static NotesCache cache;
+    return cache;
+}
+
+NumberSettings number_settings() {
+    const MsgDerived* derived = msg_derived();
+    return {derived->decimal, derived->locale_decimal, opt_get(OCTAL_SUPPORT)};
+}
+
+// The notes for the text that starts at start, made empty when the text is new.
+std::shared_ptr<TextNotes> text_notes(const char* start, uint16_t flags) {
+    NotesCache& cache = notes_cache();
+    NumberSettings settings = number_settings();
+    if (!(settings == cache.settings)) {
+        cache.clear();
+        cache.settings = settings;
+    }
+    const uint16_t key_flags = flags & CF_RANGES;
+    NotesCache::Place& place = cache.place_of(start);
+    if (place.start == start) {
+        const TextNotes& notes = *place.notes;
+        // strncmp stops at the end of either text, so a shorter text never
+        // reads past its terminator.
+        if (notes.flags == key_flags && std::strncmp(start, notes.text.c_str(), notes.text.size() + 1) == 0) {
+            return place.notes;
+        }
+    }
+
+    std::string_view text(start);
+    if (text.size() > kNotesTextMax) return nullptr;
+    if (cache.texts.size() >= kNotesCacheMax) cache.clear();
+    const uint64_t key = std::hash<std::string_view>{}(text) * 2 + (key_flags != 0 ? 1 : 0);
+    auto found = cache.texts.find(key);
+    std::shared_ptr<TextNotes> notes;
+    if (found != cache.texts.end() && found->second->text == text && found->second->flags == key_flags) {
+        notes = found->second;
+    } else {
+        notes = std::make_shared<TextNotes>();
+        notes->text.assign(text);
+        notes->flags = key_flags;
+        notes->at.assign(text.size() + 1, -1);
+        cache.texts[key] = notes;
+    }
+    place.start = start;
+    place.notes = notes;
+    return notes;
+}
+
+bool is_noted_row(int row) {
+    return row == ROW_NUMBER || row == ROW_NAME || row == ROW_QUOTE_DOUBLE || row == ROW_QUOTE_SINGLE ||
+           row == ROW_QUOTE_GRAVE;
+}
+
+// Pushes the operand noted at p, as its scan action would. False when none is
+// noted there (or memory ran out: the error is then recorded).
+bool push_noted(CalcContext* c, const TextNotes* notes, const char* p) {
+    const int32_t index = notes->at[static_cast<size_t>(p - c->start)];
+    if (index < 0) return false;
+    const NotedOperand& noted = notes->operands[static_cast<size_t>(index)];
+    CalcOperand* node = calc_push_operand(c, p);
+    if (node == nullptr) return true;
+    switch (noted.kind) {
+        case kNotedNumber:
+            node->value = noted.number;
+            break;
+        case kNotedString:
+            if (calc_value_set_text(&node->value, noted.text.data(), noted.text.size(), CALC_STRING) != 0) {
+                calc_fail(c, CALC_E_MEMORY, p);
+                return true;
+            }
+            break;
+        default:
+            if (calc_make_reference(c, node, REF_PARSE_NAME, noted.text.data(), noted.text.size()) != 0) return true;
+            break;
+    }
+    c->cursor = c->start + noted.end;
+    c->operand_expected = false;
+    return true;
+}
+
+// Notes the operand that the scan action of row just read at p.
+void note_operand(CalcContext* c, TextNotes* notes, const char* p, int row) {
+    const CalcOperand* node = c->operands;
+    if (node == nullptr || node->position != p || c->cursor <= p) return;
+    NotedOperand noted;
+    noted.end = static_cast<uint32_t>(c->cursor - c->start);
+    const uint32_t type = calc_type(&node->value);
+    if (row == ROW_NUMBER && (type == CALC_DOUBLE || type == CALC_INTEGER)) {
+        noted.kind = kNotedNumber;
+        noted.number = node->value;
+    } else if (row == ROW_NAME && type == CALC_REFERENCE) {
+        noted.kind = kNotedName;
+        noted.text.assign(p, static_cast<size_t>(c->cursor - p));
+    } else if (row != ROW_NUMBER && row != ROW_NAME && type == CALC_STRING) {
+        noted.kind = kNotedString;
+        noted.text.assign(node->value.v.text);
+    } else {
+        return;
+    }
+    notes->at[static_cast<size_t>(p - c->start)] = static_cast<int32_t>(notes->operands.size());
+    notes->operands.push_back(std::move(noted));
+}
+
 }  // namespace
 
 int calc_run(CalcContext* c) {
+    const std::shared_ptr<TextNotes> notes = text_notes(c->start, c->flags);
     while (c->error == 0 && !c->stopped) {
         const char* p = c->cursor;
         auto ch = static_cast<unsigned char>(*p);
@@ -753,10 +944,13 @@ int calc_run(CalcContext* c) {
             }
             row = c->default_row;
         }
+        const bool noted_row = notes != nullptr && c->operand_expected && is_noted_row(row);
+        if (noted_row && push_noted(c, notes.get(), p)) continue;
         if (calc_token_table[row].scan != nullptr) {
             int chosen = calc_token_table[row].scan(c, row);
             if (c->error != 0 || c->stopped) break;
             c->operand_expected = false;
+            if (noted_row) note_operand(c, notes.get(), p, row);
             if (chosen < 0) continue;
             row = chosen;
         }

@@ -74,17 +74,25 @@ int integer_argument(CalcContext* c, CalcOperand* node, CalcValue* out) {
 
 // Calls a Zel procedure with the arguments as strings; its result is field text.
 int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int count, CalcValue* result) {
-    std::vector<CalcValue> values(static_cast<size_t>(count));
+    // Calls with a few arguments keep their values on the stack.
+    constexpr int kFewArguments = 8;
+    CalcValue few[kFewArguments] = {};
+    std::vector<CalcValue> many;
+    CalcValue* values = few;
+    if (count > kFewArguments) {
+        many.resize(static_cast<size_t>(count));
+        values = many.data();
+    }
     CalcOperand* node = args;
     for (int k = 0; k < count && node != nullptr; ++k, node = node->next_arg) {
-        if (string_argument(c, node, &values[static_cast<size_t>(k)]) != 0) {
-            for (CalcValue& v : values) calc_value_free(&v);
+        if (string_argument(c, node, &values[k]) != 0) {
+            for (int j = 0; j < count; ++j) calc_value_free(&values[j]);
             return c->error;
         }
-        CalcValue& v = values[static_cast<size_t>(k)];
+        CalcValue& v = values[k];
         if (v.v.text == nullptr) calc_value_set_string(&v, "");
     }
-    if (zel_call_with_values(name, values.data(), count, result, 0) != 0) {
+    if (zel_call_with_values(name, values, count, result, 0) != 0) {
         int error = CALC_E_REFERENCE;
         if (calc_type(result) == CALC_INTEGER && result->v.integer > 0) error = result->v.integer;
         calc_value_free(result);

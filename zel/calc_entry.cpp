@@ -2,6 +2,7 @@
 // reference expression, the check of one, and math edits (assignment lists)
 // with the store of a value into its target.
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -212,7 +213,9 @@ int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, co
             status = fld_ref_put_double(&item, value->v.integer, format);
         } else {
             char digits[24];
-            std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value->v.integer));
+            // The digits "%d" writes, without the formatter's cost.
+            auto written = std::to_chars(digits, digits + sizeof digits - 1, value->v.integer);
+            *written.ptr = '\0';
             status = fld_ref_put(&item, digits);
         }
     }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRecordPoolSize = 3;
+constexpr int kRecordPoolSize = 16;
 ItemRefParse* g_record_pool[kRecordPoolSize];
 int g_record_pool_count = 0;
 

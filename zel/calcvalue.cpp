@@ -3,6 +3,7 @@
 #include "zel/calcvalue.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,7 @@ constexpr double kIntegerLimit = 2147483647.01;
 char* g_buffer_pool[CALC_POOL_BUFFERS];
 int g_buffer_pool_count = 0;
 
-bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_blank(char c) { return txt_is_space(static_cast<unsigned char>(c)); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 const char* skip_blanks(const char* p) {
@@ -52,6 +53,35 @@ void release_text_buffer(char* text, uint32_t size) {
 }
 
 enum class NumScan { none, empty, integer, real };
+
+// Reads the decimal digits [number, after) and the fraction digits [fraction,
+// end) (fraction may be null) as a double when that can be done exactly: all
+// digits together fit in 2^53 and the fraction has at most 22 digits. Then
+// the digits as a whole number divided by a power of ten, both exact doubles,
+// give the correctly rounded value, the same as strtod's. False otherwise.
+bool exact_decimal(const char* number, const char* after, const char* fraction, const char* end, double* out) {
+    constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+    constexpr int kFractionDigitsMax = 22;
+    static constexpr double kPowersOfTen[kFractionDigitsMax + 1] = {
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t digits = 0;
+    auto add = [&digits](const char* from, const char* to) {
+        for (const char* q = from; q < to; ++q) {
+            digits = digits * 10 + static_cast<uint64_t>(*q - '0');
+            if (digits >= kExactLimit) return false;
+        }
+        return true;
+    };
+    if (!add(number, after)) return false;
+    int fraction_digits = 0;
+    if (fraction != nullptr) {
+        fraction_digits = static_cast<int>(end - fraction);
+        if (fraction_digits > kFractionDigitsMax || !add(fraction, end)) return false;
+    }
+    *out = static_cast<double>(digits) / kPowersOfTen[fraction_digits];
+    return true;
+}
 
 // Scans a text for a number as the calculator reads field text. For an integer
 // *integer is set, for a real number *real.
@@ -105,7 +135,9 @@ NumScan scan_number(const char* text, int32_t* integer, double* real) {
         return NumScan::integer;
     }
     double result = 0;
-    if (base == 10) {
+    if (base == 10 && exact_decimal(number, after, fraction, end, &result)) {
+        // Read exactly without the C library.
+    } else if (base == 10) {
         // Digits, then the fraction with the C library's point, for strtod.
         std::string copy(number, static_cast<size_t>(after - number));
         if (fraction != nullptr) {
@@ -212,9 +244,29 @@ char* calc_value_buffer(CalcValue* value, size_t size) {
 }
 
 int calc_value_set_text(CalcValue* value, const char* text, size_t length, uint32_t type) {
-    // The text may lie in the value's own buffer: copy it aside first.
-    std::string copy(text != nullptr ? text : "", text != nullptr ? length : 0);
+    if (text == nullptr) {
+        text = "";
+        length = 0;
+    }
     uint32_t old_type = calc_type(value);
+    // The text may lie in the value's own buffer: then it is copied aside first.
+    const bool own_text = is_text_type(old_type) && value->v.text != nullptr && value->buffer_size > 0 &&
+                          text >= value->v.text && text < value->v.text + value->buffer_size;
+    if (!own_text) {
+        if (!is_text_type(old_type)) {
+            uint32_t flags = value->type & CALC_NO_EXPAND;
+            calc_value_free(value);
+            value->type = flags;
+        }
+        char* buffer = calc_value_buffer(value, length + 1);
+        if (buffer == nullptr) return SM_MALLOC;
+        std::memcpy(buffer, text, length);
+        buffer[length] = '\0';
+        value->amount_edit = nullptr;
+        set_type(value, type);
+        return 0;
+    }
+    std::string copy(text, length);
     if (!is_text_type(old_type)) {
         // Give up a number or reference, so that the buffer is fresh.
         uint32_t flags = value->type & CALC_NO_EXPAND;
@@ -292,15 +344,21 @@ int calc_number_kind(const char* text, const unsigned char* amount_edit) {
 
 int calc_read_number(const char* text, const unsigned char* amount_edit, bool strip_locale, int32_t* integer,
                      double* real) {
-    std::string copy(text != nullptr ? text : "");
-    if (amount_edit != nullptr) {
-        unsigned char edit[AMT_EDIT_SIZE];
-        calc_amount_edit_data(amount_edit, edit);
-        fld_amount_strip(copy.data(), edit);
-    } else if (strip_locale) {
-        fld_amount_strip(copy.data(), nullptr);
+    if (text == nullptr) text = "";
+    // Only a text whose amount punctuation is stripped needs a copy.
+    std::string copy;
+    if (amount_edit != nullptr || strip_locale) {
+        copy = text;
+        if (amount_edit != nullptr) {
+            unsigned char edit[AMT_EDIT_SIZE];
+            calc_amount_edit_data(amount_edit, edit);
+            fld_amount_strip(copy.data(), edit);
+        } else {
+            fld_amount_strip(copy.data(), nullptr);
+        }
+        text = copy.c_str();
     }
-    switch (scan_number(copy.c_str(), integer, real)) {
+    switch (scan_number(text, integer, real)) {
         case NumScan::empty: *integer = 0; return CALC_INTEGER;
         case NumScan::integer: return CALC_INTEGER;
         case NumScan::real: return CALC_DOUBLE;
@@ -390,9 +448,11 @@ int calc_to_string(CalcValue* value) {
         case CALC_STRING: return 0;
         case CALC_FIELD_TEXT: set_type(value, CALC_STRING); value->amount_edit = nullptr; return 0;
         case CALC_INTEGER:
-        case CALC_LOGICAL:
-            std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value->v.integer));
-            return calc_value_set_string(value, digits);
+        case CALC_LOGICAL: {
+            // Decimal digits with '-' for negatives, as "%d" writes them.
+            auto written = std::to_chars(digits, digits + sizeof digits, value->v.integer);
+            return calc_value_set_text(value, digits, static_cast<size_t>(written.ptr - digits), CALC_STRING);
+        }
         case CALC_DOUBLE: {
             const char* text = fld_double_format(value->v.real, nullptr, opt_get(DECIMAL_PLACES), 0, nullptr);
             return calc_value_set_string(value, text);

@@ -7,8 +7,9 @@
 // value; a string; a 32-bit integer; or an owned reference record (a parsed
 // item reference not yet turned into a value, or one that names an object by
 // id). Text buffers and reference records belong to the value and are released
-// with calc_value_free. Freed 256-byte text buffers (up to CALC_POOL_BUFFERS)
-// are kept for reuse rather than given back to the allocator.
+// with calc_value_free. Freed 256-byte text buffers (up to CALC_POOL_BUFFERS,
+// enough for the values that a few nested procedure calls hold at once) are
+// kept for reuse rather than given back to the allocator.
 //
 // Conversions work in place on one value and answer 0 or a message number:
 // SM_MISMATCH (32894) when the value cannot take the type asked for, SM_MALLOC
@@ -48,7 +49,7 @@ constexpr uint32_t CALC_NO_EXPAND = 0x4000;
 
 // Size of a pooled text buffer, and how many freed ones are kept.
 constexpr size_t CALC_POOL_BUFFER_SIZE = 256;
-constexpr int CALC_POOL_BUFFERS = 4;
+constexpr int CALC_POOL_BUFFERS = 32;
 
 // Messages of conversions.
 constexpr int CALC_ERR_MISMATCH = 32894;   // operand of the wrong type

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ std::string szel_result;
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
+// Calls with up to this many arguments keep their argument lists on the stack.
+constexpr int kFewArguments = 8;
+
 // Appends one argument to the pending ones; false when the 20 arguments or
 // the buffer are used up.
 bool pending_append(const char* text, size_t length) {
@@ -72,7 +76,7 @@ bool pending_append(const char* text, size_t length) {
 
 // Makes one block of texts the frame's arguments (the pointers, then the
 // texts). False when memory runs out.
-bool frame_arguments_set(ZelFrame* frame, const std::vector<const char*>& texts) {
+bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
     size_t size = texts.size() * sizeof(char*);
     for (const char* t : texts) size += std::strlen(t) + 1;
     if (texts.empty()) return true;
@@ -381,12 +385,20 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
         calc_value_set_integer(result, ZEL_E_MEMORY);
         return -1;
     }
-    std::vector<const char*> texts;
+    // The texts are copied once, into the frame's block of arguments.
+    const char* few[kFewArguments];
+    std::vector<const char*> many;
+    const char** texts = few;
+    if (count > kFewArguments) {
+        many.resize(static_cast<size_t>(count));
+        texts = many.data();
+    }
     for (int k = 0; k < count; ++k) {
         const CalcValue& v = arguments[k];
-        texts.push_back((calc_type(&v) & CALC_TEXT_TYPES) != 0 && v.v.text != nullptr ? v.v.text : "");
+        texts[k] = (calc_type(&v) & CALC_TEXT_TYPES) != 0 && v.v.text != nullptr ? v.v.text : "";
     }
-    const bool stored = frame_arguments_set(zel_current_frame, texts);
+    const bool stored =
+        frame_arguments_set(zel_current_frame, std::span<const char* const>(texts, static_cast<size_t>(count)));
     release();
     if (!stored) {
         zel_frame_pop();
@@ -574,9 +586,9 @@ int zel_proc_run(CalcValue* result) {
     const int count = zel_pending_argument_count;
     zel_pending_argument_count = 0;
     if (count > 0) {
-        std::vector<const char*> texts;
-        for (int k = 0; k < count; ++k) texts.push_back(pending.buffer + (k == 0 ? 0 : pending.offsets[k]));
-        if (!frame_arguments_set(frame, texts)) {
+        const char* texts[ZEL_ARGS_MAX];
+        for (int k = 0; k < count; ++k) texts[k] = pending.buffer + (k == 0 ? 0 : pending.offsets[k]);
+        if (!frame_arguments_set(frame, std::span<const char* const>(texts, static_cast<size_t>(count)))) {
             calc_value_set_integer(value, ZEL_E_MEMORY);
             return finish(-1);
         }

@@ -9,6 +9,7 @@
 // so that no nesting of a damaged module can exhaust the stack.
 #include "zel/zelexec.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -198,7 +199,9 @@ int evaluate_double(ZelExecContext* context, const char** cursor, double* out) {
 // The text of a loop value: integral values as whole numbers, others by "%g".
 void loop_value_text(double value, char* out, size_t size) {
     if (std::fabs(value) < 1e15 && value == std::floor(value)) {
-        std::snprintf(out, size, "%lld", static_cast<long long>(value));
+        // The digits "%lld" writes, without the formatter's cost.
+        auto written = std::to_chars(out, out + size - 1, static_cast<long long>(value));
+        *written.ptr = '\0';
     } else {
         std::snprintf(out, size, "%g", value);
     }

@@ -1,21 +1,57 @@
-// The Zel interpreter's speed on two workloads, run through sm_zelcall: a
-// recursive fib(25) (about a quarter of a million procedure calls, each with
-// an evaluated argument, an if and a return expression), and a for loop of
-// one million additions into a variable. Prints the time per run.
-#include <benchmark/benchmark.h>
-
+// The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
+// programs, in one run.
+//
+// Five workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// an evaluated argument, an if and a return expression); a counted loop of one
+// million additions into a variable; a loop of one million string appends
+// whose text is emptied every 150 characters, so that it stays within a Zel
+// variable's 255 bytes; and a loop of one million calls of a built-in string
+// function (the length of a text). Every language runs the same program,
+// written the way that language writes a counted loop.
+//
+// Zel runs in this process through sm_zelcall, after its module has been
+// loaded once. The other languages run as child processes, one process per
+// workload and round; each script times its own work, so start-up is left
+// out of every figure. The rounds alternate the languages (Zel, Lua, Python,
+// Tcl, then the next round), and the best time of each is kept. A language
+// whose interpreter is not installed is left out of the table.
+//
+// Usage: zel_bench [rounds] [--zel-only] [work...]
+//   rounds: 3 by default; --zel-only leaves the other languages out (for
+//   profiling); works: procedure names (fib, add_up, append_loop,
+//   length_loop) to run only those.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "sm_zel.h"
 
 namespace {
 
-const char kModule[] =
+struct Workload {
+    const char* title;   // the table's row
+    const char* name;    // the Zel procedure and the scripts' work name
+    long count;          // its argument
+    double expected;     // the result every language must give
+};
+
+const Workload kWorkloads[] = {
+    {"fib(25), recursive procedure calls", "fib", 25, 75025},
+    {"fib(30)", "fib", 30, 832040},
+    {"one million additions in a loop", "add_up", 1000000, 500000500000.0},
+    {"one million string appends", "append_loop", 1000000, 100},
+    {"one million calls of a built-in string function", "length_loop", 1000000, 11000000},
+};
+
+const char kZelModule[] =
     "proc fib(n)\n"
     "  if n < 2\n"
     "    return n\n"
@@ -28,57 +64,268 @@ const char kModule[] =
     "  {\n"
     "    total = total + i\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "proc append_loop(count)\n"
+    "  vars i, k, s\n"
+    "  s = \"\"\n"
+    "  k = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    s = s ## \"x\"\n"
+    "    k = k + 1\n"
+    "    if k == 150\n"
+    "    {\n"
+    "      s = \"\"\n"
+    "      k = 0\n"
+    "    }\n"
+    "  }\n"
+    "  return @length(s)\n"
+    "\n"
+    "double proc length_loop(count)\n"
+    "  vars i, total, s\n"
+    "  s = \"hello world\"\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    total = total + @length(s)\n"
+    "  }\n"
     "  return total\n";
 
-// Writes the module to a file of its own and makes it public, once.
-bool module_ready() {
-    static const bool ready = [] {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("zel_bench_" + std::to_string(::getpid()));
-        {
-            std::ofstream out(path);
-            out << kModule;
-        }
-        const bool ok = sm_zelpublic(path.c_str()) == 0;
-        std::filesystem::remove(path);
-        return ok;
-    }();
-    return ready;
+const char kLuaScript[] =
+    "local function fib(n)\n"
+    "  if n < 2 then return n end\n"
+    "  return fib(n - 1) + fib(n - 2)\n"
+    "end\n"
+    "local function add_up(count)\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + i end\n"
+    "  return total\n"
+    "end\n"
+    "local function append_loop(count)\n"
+    "  local s, k = '', 0\n"
+    "  for i = 1, count do\n"
+    "    s = s .. 'x'\n"
+    "    k = k + 1\n"
+    "    if k == 150 then s = ''; k = 0 end\n"
+    "  end\n"
+    "  return #s\n"
+    "end\n"
+    "local function length_loop(count)\n"
+    "  local s, total = 'hello world', 0\n"
+    "  for i = 1, count do total = total + string.len(s) end\n"
+    "  return total\n"
+    "end\n"
+    "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop}\n"
+    "local work, count = works[arg[1]], tonumber(arg[2])\n"
+    "local start = os.clock()\n"
+    "local result = work(count)\n"
+    "print(string.format('%.3f %.0f', (os.clock() - start) * 1000, result))\n";
+
+const char kPythonScript[] =
+    "import sys, time\n"
+    "def fib(n):\n"
+    "    if n < 2:\n"
+    "        return n\n"
+    "    return fib(n - 1) + fib(n - 2)\n"
+    "def add_up(count):\n"
+    "    total = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        total = total + i\n"
+    "    return total\n"
+    "def append_loop(count):\n"
+    "    s, k = '', 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        s = s + 'x'\n"
+    "        k = k + 1\n"
+    "        if k == 150:\n"
+    "            s, k = '', 0\n"
+    "    return len(s)\n"
+    "def length_loop(count):\n"
+    "    s, total = 'hello world', 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        total = total + len(s)\n"
+    "    return total\n"
+    "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
+    "start = time.perf_counter()\n"
+    "result = work(count)\n"
+    "print('%.3f %d' % ((time.perf_counter() - start) * 1000, result))\n";
+
+const char kTclScript[] =
+    "proc fib {n} {\n"
+    "  if {$n < 2} {return $n}\n"
+    "  return [expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]}]\n"
+    "}\n"
+    "proc add_up {count} {\n"
+    "  set total 0\n"
+    "  for {set i 1} {$i <= $count} {incr i} {set total [expr {$total + $i}]}\n"
+    "  return $total\n"
+    "}\n"
+    "proc append_loop {count} {\n"
+    "  set s {}; set k 0\n"
+    "  for {set i 1} {$i <= $count} {incr i} {\n"
+    "    append s x\n"
+    "    set k [expr {$k + 1}]\n"
+    "    if {$k == 150} {set s {}; set k 0}\n"
+    "  }\n"
+    "  return [string length $s]\n"
+    "}\n"
+    "proc length_loop {count} {\n"
+    "  set s {hello world}; set total 0\n"
+    "  for {set i 1} {$i <= $count} {incr i} {set total [expr {$total + [string length $s]}]}\n"
+    "  return $total\n"
+    "}\n"
+    "set start [clock microseconds]\n"
+    "set result [[lindex $argv 0] [lindex $argv 1]]\n"
+    "puts [format {%.3f %s} [expr {([clock microseconds] - $start) / 1000.0}] $result]\n";
+
+struct Language {
+    const char* name;
+    const char* program;   // the interpreter's command name
+    const char* script;    // null for Zel
+    const char* suffix;
+    std::string script_path;
+    bool available = false;
+};
+
+bool command_exists(const char* program) {
+    std::string probe = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
 }
 
-void BM_RecursiveFib25(benchmark::State& state) {
-    if (!module_ready()) {
-        state.SkipWithError("the Zel module did not load");
-        return;
+// Runs one workload in Zel: milliseconds, or a negative number on a wrong result.
+double run_zel(const Workload& w) {
+    std::string call = std::string(w.name) + " " + std::to_string(w.count);
+    auto start = std::chrono::steady_clock::now();
+    double result = sm_dzelcall(call.c_str());
+    auto end = std::chrono::steady_clock::now();
+    if (result != w.expected) {
+        std::fprintf(stderr, "Zel: %s gave %.17g, not %.17g\n", call.c_str(), result, w.expected);
+        return -1;
     }
-    for (auto _ : state) {
-        const int result = sm_zelcall("fib 25");
-        if (result != 75025) {
-            state.SkipWithError("fib 25 gave a wrong result");
-            return;
-        }
-        benchmark::DoNotOptimize(result);
-    }
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
-BENCHMARK(BM_RecursiveFib25)->Unit(benchmark::kMillisecond);
 
-void BM_MillionAdditions(benchmark::State& state) {
-    if (!module_ready()) {
-        state.SkipWithError("the Zel module did not load");
-        return;
+// Runs one workload in a child interpreter: its own measurement in
+// milliseconds, or a negative number when it failed or gave a wrong result.
+double run_script(const Language& language, const Workload& w) {
+    std::string command = std::string(language.program) + " " + language.script_path + " " + w.name + " " +
+                          std::to_string(w.count);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    double ms = -1;
+    double result = 0;
+    int read = std::fscanf(pipe, "%lf %lf", &ms, &result);
+    ::pclose(pipe);
+    if (read != 2 || result != w.expected) {
+        std::fprintf(stderr, "%s: %s %ld gave a wrong result\n", language.name, w.name, w.count);
+        return -1;
     }
-    // The total outgrows an integer, so the procedure returns a double.
-    for (auto _ : state) {
-        const double total = sm_dzelcall("add_up 1000000");
-        if (total != 500000500000.0) {
-            state.SkipWithError("add_up 1000000 gave a wrong result");
-            return;
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    return ms;
 }
-BENCHMARK(BM_MillionAdditions)->Unit(benchmark::kMillisecond);
+
+std::string format_ms(double ms) {
+    char text[32];
+    if (ms < 0) return "failed";
+    if (ms >= 1000) {
+        std::snprintf(text, sizeof text, "%.2f s", ms / 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f ms", ms);
+    }
+    return text;
+}
+
+std::string format_ratio(double zel, double other) {
+    if (zel < 0 || other <= 0) return "-";
+    char text[32];
+    double ratio = zel / other;
+    std::snprintf(text, sizeof text, ratio >= 10 ? "%.0f" : "%.2f", ratio);
+    return text;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    bool zel_only = false;
+    std::vector<std::string> selected;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string(argv[i]) == "--zel-only") {
+            zel_only = true;
+        } else {
+            selected.emplace_back(argv[i]);
+        }
+    }
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zel_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path module = dir / "bench.zel";
+    {
+        std::ofstream out(module);
+        out << kZelModule;
+    }
+    if (sm_zelpublic(module.c_str()) != 0) {
+        std::fprintf(stderr, "the Zel module did not load\n");
+        std::filesystem::remove_all(dir);
+        return 1;
+    }
+
+    std::vector<Language> languages = {
+        {"Zel", nullptr, nullptr, nullptr, {}, true},
+        {"Lua 5.4", "lua5.4", kLuaScript, ".lua", {}, false},
+        {"Python 3", "python3", kPythonScript, ".py", {}, false},
+        {"Tcl", "tclsh", kTclScript, ".tcl", {}, false},
+    };
+    for (size_t i = 1; i < languages.size(); ++i) {
+        Language& language = languages[i];
+        language.available = !zel_only && command_exists(language.program);
+        if (!language.available) {
+            if (!zel_only) std::fprintf(stderr, "%s (%s) is not installed: left out\n", language.name, language.program);
+            continue;
+        }
+        language.script_path = (dir / (std::string("bench") + language.suffix)).string();
+        std::ofstream out(language.script_path);
+        out << language.script;
+    }
+
+    constexpr size_t kWorks = sizeof kWorkloads / sizeof kWorkloads[0];
+    // best[work][language]: the best time over the rounds, -1 until one succeeded.
+    std::vector<std::vector<double>> best(kWorks, std::vector<double>(languages.size(), -1));
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t w = 0; w < kWorks; ++w) {
+            if (!selected.empty() && std::find(selected.begin(), selected.end(), kWorkloads[w].name) == selected.end()) {
+                continue;
+            }
+            for (size_t l = 0; l < languages.size(); ++l) {
+                if (!languages[l].available) continue;
+                double ms = l == 0 ? run_zel(kWorkloads[w]) : run_script(languages[l], kWorkloads[w]);
+                if (ms >= 0 && (best[w][l] < 0 || ms < best[w][l])) best[w][l] = ms;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+
+    std::printf("Best of %d rounds; interpreter time without start-up.\n\n", rounds);
+    std::printf("| work | Zel |");
+    for (size_t l = 1; l < languages.size(); ++l) {
+        if (languages[l].available) std::printf(" %s | Zel / %s |", languages[l].name, languages[l].name);
+    }
+    std::printf("\n|---|---|");
+    for (size_t l = 1; l < languages.size(); ++l) {
+        if (languages[l].available) std::printf("---|---|");
+    }
+    std::printf("\n");
+    for (size_t w = 0; w < kWorks; ++w) {
+        if (!selected.empty() && std::find(selected.begin(), selected.end(), kWorkloads[w].name) == selected.end()) {
+            continue;
+        }
+        std::printf("| %s | %s |", kWorkloads[w].title, format_ms(best[w][0]).c_str());
+        for (size_t l = 1; l < languages.size(); ++l) {
+            if (!languages[l].available) continue;
+            std::printf(" %s | %s |", format_ms(best[w][l]).c_str(), format_ratio(best[w][0], best[w][l]).c_str());
+        }
+        std::printf("\n");
+    }
+    return 0;
+}

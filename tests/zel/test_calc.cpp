@@ -4,11 +4,18 @@
 // table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 
+#include "foundation/msgtable.h"
+#include "screens/options.h"
+#include "sm_option.h"
 #include "test_calc_support.h"
 #include "zel/calc_engine.h"
 
@@ -324,6 +331,66 @@ TEST_F(Calc, FreedTextBuffersAreReused) {
     EXPECT_STREQ(grown, "keep");
     EXPECT_EQ(b.buffer_size, 1000u);
     calc_value_free(&b);
+}
+
+// Texts read as doubles give what the C library's decimal reader gives, for
+// every length of digits and fraction (the short ones are read without it).
+TEST_F(Calc, DecimalTextsReadAsTheCLibraryReadsThem) {
+    std::mt19937_64 random(27);
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        if (random() % 4 == 0) text += '-';
+        const int whole_digits = static_cast<int>(random() % 20);
+        const int fraction_digits = static_cast<int>(random() % 26);
+        for (int k = 0; k < whole_digits; ++k) text += static_cast<char>('0' + random() % 10);
+        if (whole_digits == 0 || fraction_digits > 0) {
+            text += '.';
+            for (int k = 0; k < std::max(fraction_digits, 1); ++k) text += static_cast<char>('0' + random() % 10);
+        }
+        SCOPED_TRACE(text);
+        int32_t integer = 0;
+        double real = 0;
+        const int kind = calc_read_number(text.c_str(), nullptr, false, &integer, &real);
+        if (kind == CALC_INTEGER) {
+            EXPECT_EQ(static_cast<double>(integer), std::strtod(text.c_str(), nullptr));
+        } else {
+            ASSERT_EQ(kind, CALC_DOUBLE);
+            EXPECT_EQ(real, std::strtod(text.c_str(), nullptr));
+        }
+    }
+}
+
+// A text evaluated again after the number settings or the flags changed is
+// read again: the operands remembered from the earlier evaluation do not hold.
+struct RereadCase {
+    const char* what;
+    const char* text;
+    std::function<void(bool)> settings;   // true: the other settings; false: back to the defaults
+    int flags_other;                      // the flags of the evaluation under the other settings
+    Want usual;
+    Want other;
+};
+
+TEST_F(Calc, AgainAfterTheSettingsChangedTheTextIsReadAgain) {
+    const RereadCase cases[] = {
+        {"octal numbers switched on", "010",
+         [](bool on) { opt_set_direct(OCTAL_SUPPORT, on ? 1 : opt_default(OCTAL_SUPPORT)); }, 0,
+         {0, CALC_DOUBLE, 10, nullptr}, {1, CALC_INTEGER, 8, nullptr}},
+        {"a comma as the decimal character", "1,5 * 2", [](bool on) { sm_msg_set(SM_DECIMAL, on ? "," : nullptr); },
+         0, {0, CALC_DOUBLE, 1, nullptr}, {0, CALC_DOUBLE, 3, nullptr}},
+        {"ranges allowed", "DEF_SEL_CRSR..x", [](bool) {}, CALC_OPT_RANGES, {CALC_E_REFERENCE, 0, 0, nullptr},
+         {0, CALC_STRING, 0, "default_cursor"}},
+    };
+    for (const RereadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(run);
+            const bool other = run % 2 == 1;
+            c.settings(other);
+            expect_outcome(evaluate(c.text, other ? c.flags_other : 0), other ? c.other : c.usual);
+        }
+        c.settings(false);
+    }
 }
 
 TEST(CalcStartup, ADamagedTokenTableEndsTheProcess) {

@@ -1,0 +1,201 @@
+// Statements and expressions run again after what their names stand for has
+// changed: each case runs a program, changes the world between two runs of
+// the same statement text (a nested call's own variable, a module loaded
+// again, a screen closed, a global declared, a colon-expanded text), and
+// expects every run to see the world as it is then. The value cases pin the
+// texts that numbers and assigned texts read back as.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sm_field.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+class ZelReuse : public ZelRun {
+public:
+    // Opens a screen with the field "amount" holding value.
+    void open_amount_screen(const std::string& value) {
+        ost_test::ScreenBuilder b("amounts", 6, 80);
+        b.field("amount", 1, 1, 20);
+        const std::string path = b.write(dir, "amounts.scr");
+        ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
+        ASSERT_EQ(sm_n_putfield("amount", value.c_str()), 0);
+        screen_open_ = true;
+    }
+    void close_screen() {
+        if (screen_open_) sm_close_window();
+        screen_open_ = false;
+    }
+    std::string write_file(const char* name, const char* text) { return dir.write(name, text); }
+    std::string file(const char* name) const { return dir.file(name); }
+
+protected:
+    void TearDown() override {
+        close_screen();
+        ZelRun::TearDown();
+    }
+
+    bool screen_open_ = false;
+};
+
+// One step of a case: an action that changes the world (may be empty), then a
+// call and what it must give.
+struct ReuseStep {
+    std::function<void(ZelReuse*)> change;
+    const char* call;
+    const char* want;          // the string result, or "(null)" when the call fails
+    const char* report;        // text the error report must hold; "" for no report
+};
+
+struct ReuseCase {
+    const char* what;
+    const char* program;
+    std::vector<ReuseStep> steps;
+};
+
+const char kModulePath[] = "reload.zel";
+
+std::string write_module(ZelReuse* t, const char* source) { return t->write_file(kModulePath, source); }
+
+const std::vector<ReuseCase>& reuse_cases() {
+    static const std::vector<ReuseCase> cases = {
+        {"a nested call declares a variable named as a field",
+         "string proc both\n"
+         "  vars r(80)\n"
+         "  r = show()\n"
+         "  r = r ## \",\" ## inner()\n"
+         "  r = r ## \",\" ## show()\n"
+         "  return r\n"
+         "string proc show\n"
+         "  return amount\n"
+         "string proc inner\n"
+         "  vars amount\n"
+         "  amount = \"local\"\n"
+         "  return amount\n",
+         {{[](ZelReuse* t) { t->open_amount_screen("from field"); }, "both", "from field,local,from field", ""},
+          {nullptr, "both", "from field,local,from field", ""}}},
+        {"a screen closed so that its field disappears",
+         "string proc read_amount\n"
+         "  return amount ## \"!\"\n",
+         {{[](ZelReuse* t) { t->open_amount_screen("41"); }, "read_amount", "41!", ""},
+          {nullptr, "read_amount", "41!", ""},
+          {[](ZelReuse* t) { t->close_screen(); }, "read_amount", "(null)", "Bad field or variable reference"},
+          {[](ZelReuse* t) { t->open_amount_screen("again"); }, "read_amount", "again!", ""}}},
+        {"a global declared after the first use",
+         "string proc use_late\n"
+         "  return late ## \"?\"\n"
+         "proc declare_late\n"
+         "  global late = \"now\"\n"
+         "  return 0\n",
+         {{nullptr, "use_late", "(null)", "Bad field or variable reference"},
+          {[](ZelReuse*) { EXPECT_EQ(sm_zelcall("declare_late"), 0); }, "use_late", "now?", ""},
+          {nullptr, "use_late", "now?", ""}}},
+        {"a colon-expanded text that changes between two runs",
+         "string proc pick(name)\n"
+         "  vars a, b\n"
+         "  a = 1\n"
+         "  b = \"two\"\n"
+         "  return :name ## \"|\"\n",
+         {{nullptr, "pick 'a'", "1|", ""},
+          {nullptr, "pick 'b'", "two|", ""},
+          {nullptr, "pick 'a'", "1|", ""},
+          {nullptr, "pick '\"lit\"'", "lit|", ""}}},
+        {"a module unloaded and loaded again with another body",
+         nullptr,
+         {{[](ZelReuse* t) {
+               const std::string path = write_module(t, "string proc body\n  return \"first\" ## (1 + 1)\n");
+               ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+           },
+           "body", "first2", ""},
+          {nullptr, "body", "first2", ""},
+          {[](ZelReuse* t) {
+               const std::string path = t->file(kModulePath);
+               ASSERT_EQ(sm_zelunload(path.c_str()), 0);
+               write_module(t, "string proc body\n  return \"second\" ## (2 * 5)\n");
+               ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+           },
+           "body", "second10", ""}}},
+    };
+    return cases;
+}
+
+TEST_F(ZelReuse, EveryRunSeesWhatItsNamesStandForThen) {
+    for (const ReuseCase& c : reuse_cases()) {
+        SCOPED_TRACE(c.what);
+        if (c.program != nullptr) publish(c.program, "reuse");
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const ReuseStep& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.call);
+            if (step.change) step.change(this);
+            testing::internal::CaptureStderr();
+            const std::string got = szel(step.call);
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(got, step.want);
+            if (std::string(step.report).empty()) {
+                EXPECT_EQ(shown, "");
+            } else {
+                EXPECT_EQ(count_of(shown, step.report), 1) << shown;
+            }
+        }
+        close_screen();
+        zel_test::manager_reset();
+        zel_globals_clear();
+        zel_globals_init();
+    }
+}
+
+// What a value stored into a variable reads back as: texts as they were
+// assigned, numbers as the calculator formats them. Each procedure runs twice,
+// so that the second run goes through whatever the first one left behind.
+struct ReadBackCase {
+    const char* what;
+    const char* statements;   // assignments to x
+    const char* want;         // x's text afterwards
+    const char* sum;          // the string result of x + 1, or "(null)" when x is no number
+};
+
+const ReadBackCase kReadBack[] = {
+    {"the text 1e+06 stays text", "x = \"1e+06\"", "1e+06", "(null)"},
+    {"the text 1e+06 into a variable that held a number", "x = 5\n  x = \"1e+06\"", "1e+06", "(null)"},
+    {"a text with leading blanks is stored without them", "x = \"   42\"", "42", "43"},
+    {"a text with leading blanks over a number", "x = 7\n  x = \"  8\"", "8", "9"},
+    {"a whole product is written without decimals", "x = 2 * 3", "6", "7"},
+    {"a quotient with decimals", "x = 7 / 2", "3.5", "4.5"},
+    {"a third, as the double formatter writes it", "x = 1 / 3", "0.333333333333333", "1.33333333333333"},
+    {"a whole number beyond the integers", "x = 3000000000 + 1", "3000000001", "3000000002"},
+    {"a negative integer", "x = 0 - 12", "-12", "-11"},
+    {"a large power of two, to 15 digits without an exponent", "x = 2 ^ 60", "1152921504606850000",
+     "1152921504606850000"},
+    {"a small quotient without an exponent", "x = 1 / 3000000", "0.000000333333333333333", "1.00000033333333"},
+    {"a number literal with zeros after the point", "x = 2.50", "2.5", "3.5"},
+    {"concatenated digits read as a number", "x = 1 ## 2", "12", "13"},
+};
+
+TEST_F(ZelReuse, StoredValuesReadBackAsTheCalculatorFormatsThem) {
+    for (const ReadBackCase& c : kReadBack) {
+        SCOPED_TRACE(c.what);
+        const std::string program = std::string("string proc value_of\n  vars x\n  ") + c.statements +
+                                    "\n  return x\n"
+                                    "string proc plus_one\n  vars x\n  " +
+                                    c.statements + "\n  return x + 1\n";
+        publish(program, "readback");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            EXPECT_EQ(szel("value_of"), c.want);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel("plus_one"), c.sum);
+            testing::internal::GetCapturedStderr();
+        }
+        zel_test::manager_reset();
+    }
+}
+
+}  // namespace
