@@ -15,6 +15,9 @@
 #include "foundation/statusbar.h"
 #include "interaction/keysource_standins.h"
 #include "interaction/menuapi.h"
+#include "interaction/menudrv.h"
+#include "interaction/menuinst.h"
+#include "interaction/menumgr.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
@@ -484,9 +487,6 @@ bool immediate_key(int key) {
         case REFR:
             sm_rescreen();
             break;
-        case SFTS:  // toggles between the application's and the system menu bar
-            mnu_sysmenu_key(key);
-            break;
         case DBUG:  // no debugger hook is ever installed
             break;
         case ADDM:
@@ -498,8 +498,46 @@ bool immediate_key(int key) {
     return (route & KEY_RETURN) == 0;
 }
 
+// Whether the character-mode menus may run for a key now: the driver is
+// installed and no character menu is open; a dialog window outside edit mode
+// keeps its keys to itself.
+bool menus_usable() {
+    if (mnd_hook_get() == nullptr || mnd_level() >= 0) return false;
+    const ScreenRecord* screen = scr_current();
+    return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
+}
+
+int menu_driver_run(int operation) {
+    const int* result = static_cast<const int*>(mnd_hook_get()(operation, 0, nullptr));
+    return result != nullptr ? *result : 0;
+}
+
+bool processed(int key) {
+    return key >= 0 && key < KEY_ROUTE_COUNT && (std::max(key_route_get(key), 0) & KEY_PROCESS) != 0;
+}
+
+// The menu steps of a key read: menu accelerators and menu-bar mnemonics, the
+// menu bar key, the pop-up menu key, the system-menu key and the soft keys.
+// Returns the key that goes on, 0 when it is used up.
+int menu_steps(int key) {
+    if (menus_usable()) key = mnu_accel_key(key);
+    if (key == MNBR && processed(MNBR)) return menus_usable() ? menu_driver_run(MND_OP_RUN_BAR) : 0;
+    if (key == POPUP_MENU) {
+        if (menus_usable()) return menu_driver_run(MND_OP_RUN_POPUP);
+        if (ControlHook hook = xi_control_hook()) hook(MNU_CTL_POPUP, 0, nullptr);
+        return 0;
+    }
+    if (key == SFTS && processed(SFTS)) {
+        // Toggles between the application's and the system menu bar.
+        mnu_sysmenu_key(key);
+        return 0;
+    }
+    if (key >= SFT0 && (key & 0xFF) == (SFT0 & 0xFF) && key <= SFT31) return key - (SFT0 - PF0);
+    return key;
+}
+
 // Reads the source that answered and pushes the key it yields, after the
-// key-change, key-record and immediate-key steps. True when a key was pushed.
+// menu, key-change, key-record and immediate-key steps. True when a key was pushed.
 bool source_read(Source source, int read_operation) {
     bool popped = false;
     int key = source_take(source, read_operation, &popped);
@@ -508,7 +546,10 @@ bool source_read(Source source, int read_operation) {
         g_mouse(MOUSE_TRANSLATE, &key);
         if (key == 0) return false;
     }
-    if (!popped) {
+    const int read = key;
+    key = menu_steps(key);
+    if (key == 0) return false;
+    if (!popped || key != read) {
         if (sm_ifunc change = hook_function(IK_KEY_CHANGE)) key = call_int(change, key);
         if (key == 0) return false;
         if (key_filter_active())

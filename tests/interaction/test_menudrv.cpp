@@ -262,3 +262,33 @@ TEST_F(MenuDriverTest, TheKeySourcesPassTheSystemMenuKeyToTheMenus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key sources' menu steps: an accelerator becomes XCTL with its item's
+// control string handed over, the menu-bar key runs the bar and gives the key
+// that ended it, a soft key becomes its function key.
+TEST_F(MenuDriverTest, TheKeySourcesRunTheMenuStepsOfEveryKeyRead) {
+    sm_keyoption(MNBR, KEY_ROUTING, KEY_PROCESS);
+    struct Case {
+        const char* what;
+        std::vector<int> typed;
+        int want;
+    };
+    const Case cases[] = {
+        {"an accelerator of an active item", {PF3}, XCTL},
+        {"a key no item has", {PF6}, PF6},
+        {"the menu bar key, ended by a function key", {MNBR, PF9}, PF9},
+        {"the menu bar key, closed by Esc", {MNBR, EXIT, PF7}, PF7},
+        {"a soft key is its function key", {SFT5}, PF5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.typed);
+        EXPECT_EQ(sm_getkey(), c.want);
+        EXPECT_EQ(mnd_level(), -1);
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+    }
+}
+
+}  // namespace
