@@ -14,6 +14,7 @@
 #include "interaction/keycodes.h"
 #include "foundation/statusbar.h"
 #include "interaction/keysource_standins.h"
+#include "interaction/menu_standins.h"
 #include "interaction/menuapi.h"
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
@@ -523,6 +524,11 @@ int menu_steps(int key) {
     if (menus_usable()) key = mnu_accel_key(key);
     if (key == MNBR && processed(MNBR)) return menus_usable() ? menu_driver_run(MND_OP_RUN_BAR) : 0;
     if (key == POPUP_MENU) {
+        // A request of the application or the mouse has placed the menu; the
+        // pop-up key of the keyboard opens it at the cursor.
+        const bool requested = (inp_state_flags() & INP_POPUP_PENDING) != 0;
+        inp_state_flags() &= ~INP_POPUP_PENDING;
+        if (!requested) mnu_popup_place_at_cursor();
         if (menus_usable()) return menu_driver_run(MND_OP_RUN_POPUP);
         if (ControlHook hook = xi_control_hook()) hook(MNU_CTL_POPUP, 0, nullptr);
         return 0;

@@ -169,6 +169,7 @@ const std::string kF3 = "\x1bOR";
 const std::string kF4 = "\x1bOS";
 const std::string kF5 = "\x1b[15~";
 const std::string kF10 = "\x1b[21~";
+const std::string kShiftF10 = "\x1b[21;2~";
 const std::string kAltO = "\x1bo";
 const std::string kCtrlUp = "\x1b[1;5A";
 const std::string kRight = "\x1bOC";
@@ -449,6 +450,12 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
     EXPECT_TRUE(s.wait_gone("Stock  Leave")) << screen.text();
     EXPECT_TRUE(s.wait_gone("List all items")) << screen.text();
+
+    // Shift-F10 opens the pop-up menu at the cursor; Esc closes it.
+    ASSERT_TRUE(s.type_until(kShiftF10, "Stock  -->")) << screen.text();
+    EXPECT_EQ(s.unreadable("pop-up menu"), "");
+    s.type_and_settle(kEsc);
+    EXPECT_TRUE(s.wait_gone("Stock  -->")) << screen.text();
 
     // F5, the accelerator of the menu item "Clear", runs it.
     EXPECT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
