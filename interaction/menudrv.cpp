@@ -172,7 +172,9 @@ std::vector<const MenuItemDef*> items_shown(const MenuDef* menu, int style) {
 
 std::string key_label_of(const MenuItemDef* item, int style) {
     if ((item->flags & ITEM_FLAG_SHOW_ACCEL) != 0 && item->accel != 0) {
-        const char* label = key_label_builtin(item->accel);
+        // The label the key file gives the key (what the terminal's keys are
+        // called), else its built-in label.
+        const char* label = sm_keylabel(item->accel);
         if (label != nullptr) return label;
     }
     if (style == MND_STYLE_BOX && item->type == MI_SUBMENU) return kSubmenuMark;
