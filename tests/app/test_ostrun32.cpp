@@ -407,6 +407,7 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
 
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().output() << s.program().errors();
     EXPECT_TRUE(screen.shows("Stock items"));
+    EXPECT_TRUE(screen.shows("F10 menu")) << screen.text();  // the key line names the menu key
     EXPECT_EQ(s.unreadable("start screen"), "");
 
     // Typed values, and F2 stores them.
