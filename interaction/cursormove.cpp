@@ -14,6 +14,7 @@
 #include "interaction/inputloop_standins.h"
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler.h"
+#include "interaction/refresh.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/fieldquery.h"
@@ -406,6 +407,10 @@ void nav_current_field_set(ScreenRecord* screen, ElementRecord* element) {
     }
     if (element != nullptr) overlaps_mark(screen, element->field);
     screen->current_element = element;
+    // Which element is current is part of how both look (a push button with the
+    // focus takes the current form): their kept paint attributes are dropped.
+    if (old != nullptr) dsp_element_invalidate(old);
+    if (element != nullptr) dsp_element_invalidate(element);
     screen->current_group = element != nullptr ? static_cast<uint32_t>(grp_number_of(element)) : 0;
     if (element != nullptr) {
         if (TabCardExt* card = tab_widget_card(element->field)) tab_card_show(card);

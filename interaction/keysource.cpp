@@ -14,10 +14,15 @@
 #include "interaction/keycodes.h"
 #include "foundation/statusbar.h"
 #include "interaction/keysource_standins.h"
+#include "interaction/menu_standins.h"
 #include "interaction/menuapi.h"
+#include "interaction/menudrv.h"
+#include "interaction/menuinst.h"
+#include "interaction/menumgr.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_keys.h"
 
 namespace {
@@ -36,6 +41,7 @@ enum Translation : int {
     SEQ_HOLD = 0,     // nothing to deliver yet
     SEQ_KEY = 1,      // a key was pushed
     SEQ_LONGER = 2,   // a key was pushed, but a longer sequence may follow
+    SEQ_UNKNOWN = 3,  // an escape sequence no key set knows: its rest is to be swallowed
 };
 
 // Mouse hook operations.
@@ -92,6 +98,20 @@ int g_attempt[kBufferSize];
 int g_attempt_count = 0;
 int g_replay[kBufferSize];
 int g_replay_count = 0;
+
+// An escape sequence is ESC, then a byte from 0x20 to 0x7e; after "ESC [" or
+// "ESC O" parameter and intermediate bytes (0x20 to 0x3f) run up to one final
+// byte (0x40 to 0x7e). Terminals send one for every key they have, so one that
+// no key set knows (Alt+letter, Ctrl+arrow) is read to its end and dropped:
+// read as a lone ESC followed by its bytes it would be EXIT and then typing.
+constexpr int kEscape = 0x1b;
+constexpr int kEscapeBytesMax = 32;  // a longer run is not a key's sequence
+int g_sequence_first = 0;            // the first byte of the sequence under way
+int g_escape_second = 0;             // the byte after ESC, or 0
+
+bool escape_follower(int c) { return c >= 0x20 && c <= 0x7e; }
+bool escape_final(int c) { return c >= 0x40 && c <= 0x7e; }
+bool escape_has_parameters(int second) { return second == '[' || second == 'O'; }
 
 // ---- Helpers ---------------------------------------------------------------------
 
@@ -233,6 +253,15 @@ Translation translate(int c) {
         }
     }
     const int pos = g_position;
+    if (pos == 0) {
+        g_sequence_first = c;
+        g_escape_second = 0;
+    } else if (pos == 1 && g_sequence_first == kEscape) {
+        // Without a time-out a lone ESC waits for the next byte, so an Esc
+        // typed before a letter cannot be told from Alt+letter: the bytes are
+        // delivered as they come then.
+        g_escape_second = escape_follower(c) && key_sequence_timeout() > 0 ? c : 0;
+    }
     int result = 0;
     bool longer = false;
     for (SequenceTable& t : g_tables) {
@@ -267,6 +296,15 @@ Translation translate(int c) {
     if (longer) {
         g_position = pos + 1;
         return SEQ_HOLD;
+    }
+    if (g_escape_second != 0 && g_attempt_count == pos) {
+        // An escape sequence that no set knows, with nothing matched after its
+        // ESC. Nothing of it is delivered; it is complete when it has no
+        // parameters or this is its final byte.
+        const bool complete = !escape_has_parameters(g_escape_second) || (pos >= 2 && escape_final(c));
+        sequence_reset();
+        g_escape_second = complete ? 0 : g_escape_second;
+        return SEQ_UNKNOWN;
     }
     return sequence_fail();
 }
@@ -349,6 +387,28 @@ Source sources_wait(int wait) {
 
 // ---- Reading a source ----------------------------------------------------------------
 
+// Reads and drops the rest of an unknown escape sequence whose parameters are
+// still to come, as long as its bytes follow within the sequence time-out; then
+// rings the bell.
+void escape_swallow(int read_operation) {
+    const int timeout = std::max(key_sequence_timeout(), 1);
+    for (int count = 0; g_escape_second != 0 && count < kEscapeBytesMax; ++count) {
+        if (raw_poll(timeout) != SRC_RAW) break;
+        int c = replaying() ? replay_next() : -1;
+        if (c == -1 && g_mouse != nullptr) c = g_mouse(MOUSE_READ, nullptr);
+        if (c == -1) c = device(read_operation);
+        if (c == -1) continue;
+        if (c < 0x20 || c > 0x7e) {
+            // Not part of it: read it again as the start of the next key.
+            if (g_replay_count < kBufferSize) g_replay[g_replay_count++] = c;
+            break;
+        }
+        if (escape_final(c)) break;
+    }
+    g_escape_second = 0;
+    sm_bel();
+}
+
 // The key a source yields, or 0 when it yields none now.
 int source_take(Source source, int read_operation, bool* popped) {
     *popped = false;
@@ -382,7 +442,21 @@ int source_take(Source source, int read_operation, bool* popped) {
             }
             if (c == -1) return 0;
             Translation t = translate(c);
-            if (t == SEQ_HOLD) return 0;
+            if (t == SEQ_HOLD) {
+                // An escape sequence stops short when its next byte does not
+                // follow within the time-out: it is dropped.
+                const bool escape = g_escape_second != 0 && g_attempt_count == g_position - 1;
+                if (escape && raw_poll(std::max(key_sequence_timeout(), 1)) != SRC_RAW) {
+                    sequence_reset();
+                    g_escape_second = 0;
+                    sm_bel();
+                }
+                return 0;
+            }
+            if (t == SEQ_UNKNOWN) {
+                escape_swallow(read_operation);
+                return 0;
+            }
             if (t == SEQ_LONGER) {
                 const int timeout = key_sequence_timeout();
                 if (timeout > 0 && raw_poll(timeout) != SRC_RAW) {
@@ -414,9 +488,6 @@ bool immediate_key(int key) {
         case REFR:
             sm_rescreen();
             break;
-        case SFTS:  // toggles between the application's and the system menu bar
-            mnu_sysmenu_key(key);
-            break;
         case DBUG:  // no debugger hook is ever installed
             break;
         case ADDM:
@@ -428,8 +499,51 @@ bool immediate_key(int key) {
     return (route & KEY_RETURN) == 0;
 }
 
+// Whether the character-mode menus may run for a key now: the driver is
+// installed and no character menu is open; a dialog window outside edit mode
+// keeps its keys to itself.
+bool menus_usable() {
+    if (mnd_hook_get() == nullptr || mnd_level() >= 0) return false;
+    const ScreenRecord* screen = scr_current();
+    return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
+}
+
+int menu_driver_run(int operation) {
+    const int* result = static_cast<const int*>(mnd_hook_get()(operation, 0, nullptr));
+    return result != nullptr ? *result : 0;
+}
+
+bool processed(int key) {
+    return key >= 0 && key < KEY_ROUTE_COUNT && (std::max(key_route_get(key), 0) & KEY_PROCESS) != 0;
+}
+
+// The menu steps of a key read: menu accelerators and menu-bar mnemonics, the
+// menu bar key, the pop-up menu key, the system-menu key and the soft keys.
+// Returns the key that goes on, 0 when it is used up.
+int menu_steps(int key) {
+    if (menus_usable()) key = mnu_accel_key(key);
+    if (key == MNBR && processed(MNBR)) return menus_usable() ? menu_driver_run(MND_OP_RUN_BAR) : 0;
+    if (key == POPUP_MENU) {
+        // A request of the application or the mouse has placed the menu; the
+        // pop-up key of the keyboard opens it at the cursor.
+        const bool requested = (inp_state_flags() & INP_POPUP_PENDING) != 0;
+        inp_state_flags() &= ~INP_POPUP_PENDING;
+        if (!requested) mnu_popup_place_at_cursor();
+        if (menus_usable()) return menu_driver_run(MND_OP_RUN_POPUP);
+        if (ControlHook hook = xi_control_hook()) hook(MNU_CTL_POPUP, 0, nullptr);
+        return 0;
+    }
+    if (key == SFTS && processed(SFTS)) {
+        // Toggles between the application's and the system menu bar.
+        mnu_sysmenu_key(key);
+        return 0;
+    }
+    if (key >= SFT0 && (key & 0xFF) == (SFT0 & 0xFF) && key <= SFT31) return key - (SFT0 - PF0);
+    return key;
+}
+
 // Reads the source that answered and pushes the key it yields, after the
-// key-change, key-record and immediate-key steps. True when a key was pushed.
+// menu, key-change, key-record and immediate-key steps. True when a key was pushed.
 bool source_read(Source source, int read_operation) {
     bool popped = false;
     int key = source_take(source, read_operation, &popped);
@@ -438,7 +552,10 @@ bool source_read(Source source, int read_operation) {
         g_mouse(MOUSE_TRANSLATE, &key);
         if (key == 0) return false;
     }
-    if (!popped) {
+    const int read = key;
+    key = menu_steps(key);
+    if (key == 0) return false;
+    if (!popped || key != read) {
         if (sm_ifunc change = hook_function(IK_KEY_CHANGE)) key = call_int(change, key);
         if (key == 0) return false;
         if (key_filter_active())
@@ -513,6 +630,7 @@ void inp_input_reset() {
     g_stack.clear();
     g_playback_key = 0;
     sequence_reset();
+    g_escape_second = 0;
     g_replay_count = 0;
     if (g_mouse != nullptr) g_mouse(MOUSE_DISCARD, nullptr);
     device(TIO_DISCARD_INPUT);

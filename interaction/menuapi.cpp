@@ -212,13 +212,19 @@ extern "C" int sm_popup_at_cur(void) {
     if (mnu_hook_get() == nullptr || screen == nullptr) return MNERR_NOT_SUPPORTED;
     if ((inp_state_flags() & INP_POPUP_PENDING) != 0) return 0;
     inp_state_flags() |= INP_POPUP_PENDING;
+    mnu_popup_place_at_cursor();
+    sm_ungetkey(POPUP_MENU);
+    return 0;
+}
+
+void mnu_popup_place_at_cursor() {
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr) return;
     crs_screen_cursor_update(screen);
     mnu_popup_cell() = MenuPopupCell{screen->line_offset + screen->cursor_line,
                                      screen->column_offset + screen->cursor_column};
     mouse_last_event().element = screen->current_element;
     mouse_last_event().window = screen;
-    sm_ungetkey(POPUP_MENU);
-    return 0;
 }
 
 extern "C" int sm_menu_bar_error(void) { return g_last_error; }

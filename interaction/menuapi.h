@@ -46,5 +46,9 @@ int mnu_holder_attach(ScreenObject* object);
 // object is deleted; the record itself goes with the object's extension chain.
 int mnu_holder_free(MenuHolder* holder);
 
+// Records the current screen's cursor as the place of a pop-up request (the
+// pop-up menu opens there, for the current field).
+void mnu_popup_place_at_cursor();
+
 // The installed menu that a pop-up request opens now, or null.
 InstalledMenu* mnu_current_menu_get();

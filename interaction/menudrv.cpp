@@ -15,6 +15,7 @@
 #include "interaction/keynames.h"
 #include "interaction/keysource.h"
 #include "interaction/menuinst.h"
+#include "interaction/menuapi.h"
 #include "interaction/menumgr.h"
 #include "screens/memform.h"
 #include "screens/options.h"
@@ -171,7 +172,9 @@ std::vector<const MenuItemDef*> items_shown(const MenuDef* menu, int style) {
 
 std::string key_label_of(const MenuItemDef* item, int style) {
     if ((item->flags & ITEM_FLAG_SHOW_ACCEL) != 0 && item->accel != 0) {
-        const char* label = key_label_builtin(item->accel);
+        // The label the key file gives the key (what the terminal's keys are
+        // called), else its built-in label.
+        const char* label = sm_keylabel(item->accel);
         if (label != nullptr) return label;
     }
     if (style == MND_STYLE_BOX && item->type == MI_SUBMENU) return kSubmenuMark;
@@ -813,6 +816,48 @@ int mnemonic_check(int key) {
 
 }  // namespace
 
+// Runs the pop-up menu that applies now as a vertical menu at the recorded
+// pop-up cell. Returns the key that ended it: XCTL when an item handed its
+// control string over, 0 when it was left (Esc, the menu-bar key, or nothing
+// applies), else the key read.
+int popup_run() {
+    InstalledMenu* installed = mnu_current_menu_get();
+    if (installed == nullptr || installed->menu == nullptr || d.bar_window != nullptr) return 0;
+    ScreenRecord* under = scr_current();
+    input_save();
+    d.level = 1;
+    CachedImage* image = cached(1, "pop-up menu", installed->menu, MND_STYLE_BOX);
+    const MenuPopupCell cell = mnu_popup_cell();
+    if (image == nullptr || sm_d_window(image->image.data(), cell.line, cell.column) != 0) {
+        input_restore();
+        d.level = -1;
+        return 0;
+    }
+    d.shown[1] = image;
+    scr_current()->flags |= SCR_MENU_MODE;
+    for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
+    cursor_to_first(*image);
+    int result = 0;
+    for (;;) {
+        const int key = sm_input(IN_AUTO);
+        int done = 0;
+        const int index = key == XCTL ? current_index() : key > 0 && key < 256 ? mnemonic_index(key) : -1;
+        if (index >= 0) {
+            result = choose(index, &done);
+            if (done) break;
+            continue;
+        }
+        if (key == XCTL) continue;
+        result = key == EXIT || key == MNBR || key == KEY_CLOSE_REQUEST ? 0 : key;
+        break;
+    }
+    window_close_to(under);
+    cache_clear(1);
+    input_restore();
+    d.level = -1;
+    return result;
+}
+
 void* mnd_driver(int operation, int argument, void* data) {
     switch (operation) {
     case 1:
@@ -838,6 +883,9 @@ void* mnd_driver(int operation, int argument, void* data) {
     case 6: return data;
     case 7:
         d.result = separator_char(argument);
+        return &d.result;
+    case 8:
+        d.result = popup_run();
         return &d.result;
     case 9: bar_leave(); return nullptr;
     case 10: bar_enter(); return nullptr;

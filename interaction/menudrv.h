@@ -44,6 +44,11 @@ using MenuDriverHook = void* (*)(int operation, int argument, void* data);
 MenuDriverHook mnd_hook_get();
 MenuDriverHook mnd_hook_set(MenuDriverHook hook);
 
+// Operations of the driver that the key sources ask for: run the menu bar,
+// run the pop-up menu that applies now. Both answer a pointer to the key.
+constexpr int MND_OP_RUN_BAR = 1;
+constexpr int MND_OP_RUN_POPUP = 8;
+
 // The driver itself.
 void* mnd_driver(int operation, int argument, void* data);
 

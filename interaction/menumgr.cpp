@@ -25,6 +25,9 @@ struct ManagerState {
     InstalledMenu* scopes[MNS_SCOPES] = {};
     int shown_scope = -1;
     int sysmenu_switch = 0;
+    // While installed entries are checked after an unload, the bar is not
+    // refreshed: an entry of a later scope may still hold a menu that is gone.
+    bool refresh_held = false;
     int sysmenu_saved = 0;
     unsigned sequence = 0;
     bool release_registered = false;
@@ -389,6 +392,7 @@ void installed_forget(InstalledMenu* entry) {
 // installation then rebuilds the mnemonic map and tells the character-mode
 // driver and the presentation layer when the bar changed.
 void bar_refresh() {
+    if (g.refresh_held) return;
     int want = g.scopes[MNS_OVERRIDE] != nullptr  ? MNS_OVERRIDE
                : g.sysmenu_switch != 0            ? MNS_SYSTEM
                : g.scopes[MNS_SCREEN] != nullptr  ? MNS_SCREEN
@@ -453,8 +457,9 @@ bool installed_still_valid(const InstalledMenu* entry) {
     return menu == entry->menu;
 }
 
-// Drops the scope tops whose script or menu is gone.
+// Drops the scope tops whose script or menu is gone, then refreshes the bar.
 void installed_validate() {
+    g.refresh_held = true;
     for (int scope = 0; scope < MNS_SCOPES; ++scope) {
         while (g.scopes[scope] != nullptr && !installed_still_valid(g.scopes[scope])) {
             InstalledMenu* before = g.scopes[scope];
@@ -462,6 +467,8 @@ void installed_validate() {
             if (g.scopes[scope] == before) break;
         }
     }
+    g.refresh_held = false;
+    bar_refresh();
 }
 
 int scope_install(int scope, const MenuRequest* request) {
@@ -469,7 +476,11 @@ int scope_install(int scope, const MenuRequest* request) {
     int mask = request->location & (scope == MNS_FIELD                                  ? MNL_ANY
                                     : scope == MNS_SCREEN || scope == MNS_SCRN_POPUP ? (MNL_SCREEN | MNL_APPLIC)
                                                                                      : MNL_APPLIC);
-    if (scr_current() == nullptr || (scope == MNS_FIELD && location_object(MNL_FIELD) == nullptr)) mask = 0;
+    // Only the scopes of a screen or a field need one to be current: the
+    // executive installs the system menu bar before the first screen opens.
+    const bool screen_scope = scope == MNS_SCREEN || scope == MNS_FIELD || scope == MNS_SCRN_POPUP;
+    if ((screen_scope && scr_current() == nullptr) || (scope == MNS_FIELD && location_object(MNL_FIELD) == nullptr))
+        mask = 0;
     if (request->script == nullptr && request->menu == nullptr) return MNERR_SCRIPT;
     if (scope != MNS_OVERRIDE && g.scopes[scope] != nullptr) scope_remove(scope);
     if (mask == 0) return MNERR_LOCATION;

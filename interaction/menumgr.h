@@ -186,6 +186,7 @@ constexpr int MNU_CTL_ITEMS_LEAVE = 1286;
 constexpr int MNU_CTL_ITEM_PROPERTY = 1287;
 constexpr int MNU_CTL_MENU_FREED = 1288;
 constexpr int MNU_CTL_ITEMS_JOIN = 1289;
+constexpr int MNU_CTL_POPUP = 1290;  // the presentation layer opens its pop-up menu
 constexpr int MNU_CTL_INSTANCE_FREED = 1291;
 // Bits of 1286 and 1289.
 constexpr int MNU_CTL_IN_MENU = 1;

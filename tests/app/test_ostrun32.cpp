@@ -1,8 +1,11 @@
 // ostrun32 itself in a pseudo-terminal: the sample application of examples/
-// from its start screen to its end, and the start-up errors that end the
-// program, each with the terminal left as the program found it.
+// from its start screen to its end, read as a terminal shows it (colours
+// included: no visible character in its background's colour), and the
+// start-up errors that end the program, each with the terminal left as the
+// program found it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "support/ptyprogram.h"
 #include "support/tempdir.h"
+#include "support/vtscreen.h"
 
 namespace {
 
@@ -20,6 +24,9 @@ std::string env_dir(const char* name) {
 
 using Program = ost_test::PtyProgram;
 
+// Guards against a program that hangs; never a measure of speed.
+constexpr auto kPatience = std::chrono::seconds(30);
+
 std::string program_path() { return env_dir("OST_BINARY_DIR") + "/app/ostrun32"; }
 
 std::vector<std::string> base_env(const std::string& base) {
@@ -28,9 +35,115 @@ std::vector<std::string> base_env(const std::string& base) {
 
 // Keys as an xterm sends them.
 const std::string kTab = "\t";
+const std::string kF2 = "\x1bOQ";
+const std::string kF3 = "\x1bOR";
 const std::string kF4 = "\x1bOS";
+const std::string kF5 = "\x1b[15~";
+const std::string kF10 = "\x1b[21~";
+const std::string kShiftF10 = "\x1b[21;2~";
+const std::string kAltO = "\x1bo";
+const std::string kCtrlUp = "\x1b[1;5A";
+const std::string kRight = "\x1bOC";
+const std::string kLeft = "\x1bOD";
+const std::string kDown = "\x1bOB";
+const std::string kHome = "\x1bOH";
 const std::string kEsc = "\x1b";
 const std::string kCloseApplication = "\x18";  // Ctrl-X
+
+constexpr int kLines = 25;
+constexpr int kColumns = 80;
+
+// The sample application in a pseudo-terminal, its output read through the
+// terminal emulator of the tests.
+class SampleSession {
+public:
+    explicit SampleSession(const std::string& work)
+        : examples_(env_dir("OST_BINARY_DIR") + "/examples"),
+          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"}, environment(examples_), work) {}
+
+    static bool built() { return std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"); }
+
+    Program& program() { return program_; }
+    const ost_test::VtScreen& screen() { return screen_; }
+
+    // Types the keys and waits until the screen shows the text.
+    bool type_until(const std::string& keys, const std::string& text) {
+        program_.type(keys);
+        return wait_shows(text);
+    }
+    bool wait_shows(const std::string& text) { return wait([&] { return screen_.shows(text); }); }
+    bool wait_gone(const std::string& text) { return wait([&] { return !screen_.shows(text); }); }
+    // Types the keys and reads until the program has been quiet a while.
+    void type_and_settle(const std::string& keys) {
+        program_.type(keys);
+        settle();
+    }
+    void settle() {
+        size_t seen = program_.output().size();
+        for (int quiet = 0; quiet < 3;) {
+            program_.read_some(100);
+            update();
+            quiet = program_.output().size() == seen ? quiet + 1 : 0;
+            seen = program_.output().size();
+        }
+    }
+    // The cells nobody can read, as a message naming the screen; empty when
+    // every cell can be read.
+    std::string unreadable(const char* where) {
+        settle();
+        const auto cells = screen_.unreadable();
+        if (cells.empty()) return "";
+        std::string out = std::string(where) + ": " + std::to_string(cells.size()) + " unreadable cells, first at row " +
+                          std::to_string(cells[0].row) + " column " + std::to_string(cells[0].column) + "\n";
+        return out + screen_.text();
+    }
+    // The row that shows the text, or an empty text.
+    std::string row_with(const std::string& text) const {
+        for (int r = 0; r < screen_.lines(); ++r)
+            if (screen_.row(r).find(text) != std::string::npos) return screen_.row(r);
+        return "";
+    }
+    // The cell where the text starts on the screen.
+    const ost_test::VtScreen::Cell* cell_of(const std::string& text) const {
+        for (int r = 0; r < screen_.lines(); ++r) {
+            const size_t at = screen_.row(r).find(text);
+            if (at != std::string::npos) return &screen_.cell(r, static_cast<int>(at));
+        }
+        return nullptr;
+    }
+
+private:
+    static std::vector<std::string> environment(const std::string& examples) {
+        std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+        env.push_back("SMFLIBS=" + examples + "/sample.lib");
+        env.push_back("SMPATH=" + examples);
+        env.push_back("SMINITZEL=sample.zel");
+        return env;
+    }
+    void update() {
+        const std::string& all = program_.output();
+        screen_.feed(std::string_view(all).substr(fed_));
+        fed_ = all.size();
+    }
+    template <typename Done>
+    bool wait(Done done) {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < end) {
+            update();
+            if (done()) return true;
+            if (!program_.read_some(50)) {
+                update();
+                return done();
+            }
+        }
+        return false;
+    }
+
+    std::string examples_;
+    Program program_;
+    ost_test::VtScreen screen_{kLines, kColumns};
+    size_t fed_ = 0;
+};
 
 }  // namespace
 
@@ -141,4 +254,183 @@ TEST(Ostrun32, AMissingReportLibraryIsShownAndTheProgramRunsOn) {
     p.type(kEsc);
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
     EXPECT_TRUE(p.terminal_restored());
+}
+
+// The terminal emulator of the tests reads colours as a terminal does.
+TEST(VtScreen, TellsReadableCellsFromUnreadableOnes) {
+    struct Case {
+        const char* what;
+        const char* bytes;
+        size_t unreadable;
+    };
+    const Case cases[] = {
+        {"white on black", "\x1b[37m\x1b[40mText", 0},
+        {"black on black", "\x1b[30m\x1b[40mText", 4},
+        {"the default colours", "\x1b[0mText", 0},
+        {"black on the default background", "\x1b[30mAb", 2},
+        {"bold black is grey", "\x1b[1m\x1b[30m\x1b[40mAb", 0},
+        {"reverse of white on white", "\x1b[7m\x1b[37m\x1b[47mAb", 2},
+        {"blanks never count", "\x1b[30m\x1b[40m   ", 0},
+        {"a sequence cut in two", "\x1b[3", 0},
+        {"placed, then erased", "\x1b[30m\x1b[40m\x1b[2;5HAb\x1b[2;5H\x1b[K", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::VtScreen screen(4, 20);
+        screen.feed(c.bytes);
+        EXPECT_EQ(screen.unreadable().size(), c.unreadable) << screen.text();
+    }
+    ost_test::VtScreen screen(4, 20);
+    screen.feed("\x1b[3");
+    screen.feed("1mR\x1b[3;2Hx\a");
+    EXPECT_EQ(screen.cell(0, 0).fg, 1);
+    EXPECT_EQ(screen.row(2), " x");
+    EXPECT_EQ(screen.bells(), 1);
+}
+
+// The sample as a user meets it: every screen of the session can be read;
+// F2 saves, F4 lists, unknown keys ring the bell and change nothing, F10
+// opens the menu bar, an accelerator runs its menu item, F2 validates before
+// it stores, and the exit question shows which button has the focus.
+TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().output() << s.program().errors();
+    EXPECT_TRUE(screen.shows("Stock items"));
+    EXPECT_TRUE(screen.shows("F10 menu")) << screen.text();  // the key line names the menu key
+    EXPECT_EQ(s.unreadable("start screen"), "");
+
+    // Typed values, and F2 stores them.
+    EXPECT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
+    EXPECT_EQ(s.unreadable("typed values"), "");
+    EXPECT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+
+    // F4 lists the item.
+    ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("120"));
+    const std::string listed = s.row_with("Bolts");
+    EXPECT_NE(listed.find("7"), std::string::npos) << screen.text();
+    EXPECT_NE(listed.find("120"), std::string::npos) << screen.text();
+    EXPECT_EQ(s.unreadable("list window"), "");
+    EXPECT_TRUE(s.type_until(kEsc, "Saved item 7.")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
+    s.settle();
+
+    // Alt-o and Ctrl-Up are no keys of the sample: each rings the bell once
+    // and changes nothing.
+    for (const std::string& keys : {kAltO, kCtrlUp}) {
+        SCOPED_TRACE(keys.substr(1));
+        const std::string before = screen.text();
+        const int bells = screen.bells();
+        s.type_and_settle(keys);
+        EXPECT_EQ(screen.bells(), bells + 1);
+        EXPECT_EQ(screen.text(), before);
+        EXPECT_FALSE(s.program().read_some(0) == false) << "the program ended";
+    }
+
+    // F10 opens the menu bar; the arrows move in it, Esc closes it.
+    ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+    EXPECT_EQ(s.unreadable("menu bar opened"), "");
+    // The bar starts on its system item; each arrow shows its item's status text.
+    EXPECT_TRUE(s.type_until(kRight, "Work on the stock items")) << screen.text();
+    EXPECT_TRUE(s.type_until(kRight, "Close the application")) << screen.text();
+    EXPECT_TRUE(s.type_until(kLeft, "Work on the stock items")) << screen.text();
+    EXPECT_TRUE(s.type_until(kDown, "List all items")) << screen.text();
+    EXPECT_EQ(s.unreadable("menu opened"), "");
+    s.type_and_settle(kEsc);
+    EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+    EXPECT_TRUE(s.wait_gone("Stock  Leave")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("List all items")) << screen.text();
+
+    // Shift-F10 opens the pop-up menu at the cursor; Esc closes it.
+    ASSERT_TRUE(s.type_until(kShiftF10, "Stock  -->")) << screen.text();
+    EXPECT_EQ(s.unreadable("pop-up menu"), "");
+    s.type_and_settle(kEsc);
+    EXPECT_TRUE(s.wait_gone("Stock  -->")) << screen.text();
+
+    // F5, the accelerator of the menu item "Clear", runs it.
+    EXPECT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:");
+
+    // An error message (Home: back to the item number), and the message box a
+    // wrong key brings over it.
+    EXPECT_TRUE(s.type_until(kHome + "0" + kTab, "out of range")) << screen.text();
+    EXPECT_EQ(s.unreadable("error message"), "");
+    EXPECT_TRUE(s.type_until(kTab, "acknowledgement key")) << screen.text();
+    EXPECT_EQ(s.unreadable("message box"), "");
+    EXPECT_TRUE(s.type_until(" ", "An item number from 1 to 9999")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("acknowledgement key")) << screen.text();
+
+    // A quantity out of range: its message, and F2 shows it again and stores
+    // nothing.
+    EXPECT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+    EXPECT_TRUE(s.type_until(kHome + "7" + kTab + "Bolts" + kTab + "999990", "out of range")) << screen.text();
+    EXPECT_TRUE(s.type_until(" ", "How many are in stock")) << screen.text();
+    EXPECT_TRUE(s.type_until(kF2, "out of range")) << screen.text();
+    EXPECT_FALSE(screen.shows("Saved item")) << screen.text();
+    EXPECT_TRUE(s.type_until(" ", "How many are in stock")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("120"));
+    EXPECT_FALSE(screen.shows("999990") && s.row_with("999990").find("Bolts") != std::string::npos) << screen.text();
+    EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+    EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
+    s.settle();
+
+    // The exit question: the button with the focus blinks, the other does not.
+    ASSERT_TRUE(s.type_until(kCloseApplication, "Exit the application?")) << screen.text();
+    EXPECT_EQ(s.unreadable("exit question"), "");
+    auto focus_on_yes = [&] {
+        const auto* yes = s.cell_of("Yes");
+        const auto* no = s.cell_of("No");
+        EXPECT_NE(yes, nullptr);
+        EXPECT_NE(no, nullptr);
+        if (yes == nullptr || no == nullptr) return -1;
+        EXPECT_NE(yes->blink, no->blink) << "the buttons look alike";
+        return yes->blink ? 1 : 0;
+    };
+    EXPECT_EQ(focus_on_yes(), 1);
+    s.type_and_settle(kTab);
+    EXPECT_EQ(focus_on_yes(), 0);
+    s.type_and_settle(kTab);
+    EXPECT_EQ(focus_on_yes(), 1);
+    s.program().type("\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_TRUE(s.program().terminal_restored());
+}
+
+// F3 after F4 and F4 after F3: each statement's rows are fetched with its own
+// columns.
+TEST(Ostrun32, SampleFindAndListShowTheRightColumnsInAnyOrder) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    auto find = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        EXPECT_TRUE(s.type_until(kHome + "7" + kF3, "Found item 7.")) << screen.text();
+        EXPECT_EQ(s.row_with("Item number:"), "  Item number:  7");
+        EXPECT_EQ(s.row_with("Description:"), "  Description:  Bolts");
+        EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     120");
+    };
+    auto list = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+        EXPECT_TRUE(s.wait_shows("Bolts"));
+        const std::string row = s.row_with("Bolts");
+        EXPECT_NE(row.find("7       Bolts"), std::string::npos) << screen.text();
+        EXPECT_NE(row.find("120"), std::string::npos) << screen.text();
+        EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+        EXPECT_TRUE(s.wait_gone("All stock items"));
+        s.settle();
+    };
+    find("F3 first");
+    list("then F4");
+    find("then F3");
+    list("then F4 again");
 }

@@ -239,7 +239,7 @@ TEST_F(KeyFileTest, SetsMadeByOtherCode) {
 TEST_F(KeyFileTest, ShippedXtermFile) {
     const std::string path = cfg_test::env_dir("OST_BASE_DIR") + "/config/xterm_keys.bin";
     ASSERT_EQ(sm_n_keyinit(path.c_str()), 0);
-    EXPECT_EQ(key_sequence_timeout(), 4);
+    EXPECT_EQ(key_sequence_timeout(), 1);
     EXPECT_STREQ(sm_keylabel(PF1), "F1");
     EXPECT_STREQ(sm_keylabel(XMIT), "Enter");
     auto key_of = [](const std::string& seq) {

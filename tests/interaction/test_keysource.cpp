@@ -3,6 +3,7 @@
 // functions, the character map and polling, read through a scripted terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,10 @@ struct TranslationCase {
 const TranslationCase kTranslationCases[] = {
     {"a whole sequence is one key", "\x1b[A", {UARR}},
     {"a single control byte of the table", "\r", {XMIT}},
-    {"an unknown sequence gives its bytes back in order", "\x1b[x", {ESC, '[', 'x'}},
-    {"an unknown long sequence", "\x1b[1;5X", {ESC, '[', '1', ';', '5', 'X'}},
+    {"an unknown escape sequence is dropped whole", "\x1b[xy", {'y'}},
+    {"an unknown long escape sequence (Ctrl-Up)", "\x1b[1;5Az", {'z'}},
+    {"Alt and a letter", "\x1bob", {'b'}},
+    {"an unknown sequence that does not start with ESC gives its bytes back", "\x1b\tq", {ESC, '\t', 'q'}},
     {"the longest match wins", "\x1bOP", {PF1}},
     {"a shorter match stands when the longer one fails", "\x1bOx", {APP1, 'x'}},
     {"a printable first byte never starts a sequence", "abc", {'a', 'b', 'c'}},
@@ -111,6 +114,25 @@ TEST_F(KeySourceTest, SequencesTranslateAsTheTablesSay) {
         EXPECT_EQ(term_.pending_input(), 0u);
         EXPECT_EQ(inp_pushback_depth(), 0);
     }
+}
+
+// An unknown escape sequence rings the bell once, whether its bytes come at
+// once or one by one within the time-out; one that stops short is dropped when
+// the time-out passes.
+TEST_F(KeySourceTest, UnknownEscapeSequenceRingsTheBell) {
+    load_keys(3, kSequences);
+    const uint32_t start = term_.now();
+    term_.type("\x1b");
+    term_.type_at(start + 100, "[1;");
+    term_.type_at(start + 200, "5A");
+    term_.type_at(start + 250, "x");
+    EXPECT_EQ(sm_getkey(), 'x');
+    EXPECT_EQ(std::count(term_.controls().begin(), term_.controls().end(), TIO_C_BELL), 1);
+    term_.clear_record();
+    term_.type("\x1b[1");
+    term_.type_at(term_.now() + 2000, "q");
+    EXPECT_EQ(sm_getkey(), 'q');
+    EXPECT_EQ(std::count(term_.controls().begin(), term_.controls().end(), TIO_C_BELL), 1);
 }
 
 TEST_F(KeySourceTest, WithoutTablesEveryByteIsAKey) {

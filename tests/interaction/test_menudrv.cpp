@@ -262,3 +262,53 @@ TEST_F(MenuDriverTest, TheKeySourcesPassTheSystemMenuKeyToTheMenus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key sources' menu steps: an accelerator becomes XCTL with its item's
+// control string handed over, the menu-bar and pop-up keys run their menus and
+// give the key that ended them, a soft key becomes its function key.
+TEST_F(MenuDriverTest, TheKeySourcesRunTheMenuStepsOfEveryKeyRead) {
+    sm_keyoption(MNBR, KEY_ROUTING, KEY_PROCESS);
+    struct Case {
+        const char* what;
+        std::vector<int> typed;
+        int want;
+    };
+    const Case cases[] = {
+        {"an accelerator of an active item", {PF3}, XCTL},
+        {"a key no item has", {PF6}, PF6},
+        {"the menu bar key, ended by a function key", {MNBR, PF9}, PF9},
+        {"the menu bar key, closed by Esc", {MNBR, EXIT, PF7}, PF7},
+        {"a soft key is its function key", {SFT5}, PF5},
+        {"the pop-up menu key, ended by a function key", {POPUP_MENU, PF9}, PF9},
+        {"the pop-up menu key, closed by Esc", {POPUP_MENU, EXIT, PF7}, PF7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.typed);
+        EXPECT_EQ(sm_getkey(), c.want);
+        EXPECT_EQ(mnd_level(), -1);
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up key of the keyboard opens the menu that applies (here the
+// application's bar, as a vertical menu) at the cursor.
+TEST_F(MenuDriverTest, ThePopUpKeyOpensTheMenuAtTheCursor) {
+    sm_gofield(1);
+    keys({POPUP_MENU});
+    EXPECT_EQ(sm_getkey(), kEnd);  // the menu waited for a key and got the end of the script
+    EXPECT_EQ(mnd_level(), -1);
+    const MenuPopupCell cell = mnu_popup_cell();
+    EXPECT_EQ(cell.line, 10);
+    EXPECT_EQ(cell.column, 36);
+    EXPECT_NE(screen_text(25).find("File"), std::string::npos) << screen_text(25);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+}
+
+}  // namespace

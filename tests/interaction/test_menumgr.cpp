@@ -544,7 +544,14 @@ protected:
 };
 
 TEST_F(MenuScopes, InstallAndRemoveRecordTheirEntries) {
-    EXPECT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar"), MNERR_LOCATION);  // no screen yet
+    // Before any screen: the bars of the application and the system (which
+    // the executive installs before the first screen) can be installed, the
+    // screen's cannot.
+    EXPECT_EQ(sm_menu_install(MNS_SYSTEM, MNL_APPLIC, "app", "bar"), MNERR_OK);
+    EXPECT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar"), MNERR_OK);
+    EXPECT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "app", "bar"), MNERR_LOCATION);
+    EXPECT_EQ(sm_menu_remove(MNS_SYSTEM), MNERR_OK);
+    EXPECT_EQ(sm_menu_remove(MNS_APPLIC), MNERR_OK);
     open_screen(false);
     struct Case {
         const char* what;

@@ -14,6 +14,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "props/objhdr.h"
+#include "sm_display.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
@@ -100,7 +101,8 @@ const char* const kOrderSource =
     "  widget push_button\n"
     "  key XMIT\n"
     "box 1 1 10 48\n"
-    "  attr 58 \"the frame\"\n";
+    "  attr 58 \"the frame\"\n"
+    "label 8 30 \"dark\" BLACK|B_WHITE\n";
 
 TEST(ScreenCompiler, FieldsAndAttributesReadBackAsDescribed) {
     TempDir dir;
@@ -123,6 +125,7 @@ TEST(ScreenCompiler, FieldsAndAttributesReadBackAsDescribed) {
     EXPECT_EQ(customer.column, 12);
     EXPECT_EQ(customer.field->length, 20);
     EXPECT_EQ(customer.field_number, 1);
+    EXPECT_EQ(customer.display_attribute, static_cast<uint32_t>(WHITE));
     EXPECT_EQ(customer.edit, EDIT_REQD | EDIT_N_ALPHA);
     EXPECT_EQ(customer.input, INPUT_UPPER);
     EXPECT_EQ(text_of(customer.field->header, 7), "chk_cust");
@@ -142,7 +145,9 @@ TEST(ScreenCompiler, FieldsAndAttributesReadBackAsDescribed) {
     const ElementRecord* unnamed = scr_element_of(screen.get(), 5);
     ASSERT_NE(unnamed, nullptr);
     EXPECT_EQ(unnamed->protect, PROT_EPROTECT | PROT_TPROTECT);
-    EXPECT_EQ(unnamed->display_attribute, 128u);
+    // An attribute that names no foreground colour is white on the terminal's
+    // black, not black (colour 0) on black.
+    EXPECT_EQ(unnamed->display_attribute, static_cast<uint32_t>(HILIGHT | WHITE));
     EXPECT_EQ(edit_find(unnamed->field->header.ext, EDIT_CODE_NAME), nullptr);
 
     const ElementRecord& ok = first_element(screen.get(), "ok");
@@ -155,9 +160,12 @@ TEST(ScreenCompiler, FieldsAndAttributesReadBackAsDescribed) {
     ASSERT_NE(screen->texts, nullptr);
     EXPECT_STREQ(screen->texts->text, "Customer:");
     EXPECT_EQ(screen->texts->attribute, 17u);
+    ASSERT_NE(screen->texts->next, nullptr);
+    EXPECT_EQ(screen->texts->next->attribute, static_cast<uint32_t>(BLACK | B_WHITE));  // a colour named, kept
     ASSERT_NE(screen->boxes, nullptr);
     EXPECT_EQ(screen->boxes->bottom, 10);
     EXPECT_EQ(screen->boxes->right, 48);
+    EXPECT_EQ(screen->boxes->attribute, static_cast<uint32_t>(WHITE));
     EXPECT_EQ(text_of(screen->boxes->header, 58), "the frame");
 }
 
@@ -177,9 +185,9 @@ TEST(ScreenCompiler, WritesWhatTheRuntimeWriterWritesForTheSameScreen) {
     const Bytes expected = ScreenBuilder("", 10, 60)
                                .border(7, true)
                                .attr(36, "Message")
-                               .field("ok", 8, 2, 8).widget(WT_PUSH_BUTTON)
-                               .field("message", 1, 2, 50).array(5).protect(PROT_ALL)
-                               .label(7, 2, "Note")
+                               .field("ok", 8, 2, 8).widget(WT_PUSH_BUTTON).attribute(WHITE)
+                               .field("message", 1, 2, 50).array(5).protect(PROT_ALL).attribute(WHITE)
+                               .label(7, 2, "Note", WHITE)
                                .bytes();
     EXPECT_EQ(ost_test::read_file(run.output), expected);
 }

@@ -39,6 +39,9 @@ public:
     bool terminal_restored() const;
     const std::string& output() const { return output_; }
     const std::string& errors() const { return errors_; }
+    // Collects the output that arrives within the time; false when the
+    // program's side has gone.
+    bool read_some(int milliseconds) { return pump(milliseconds); }
 
 private:
     // Collects what is there; false when the program's side has gone.

@@ -31,12 +31,19 @@
 #include "screens/scrimage.h"
 #include "screens/scrwrite.h"
 #include "screens/symconst.h"
+#include "sm_display.h"
 #include "sm_keys.h"
 #include "sm_screen.h"
 #include "support/screenbuilder.h"
 #include "tools/sourceline.h"
 
 namespace {
+
+// The names of the eight foreground colours.
+bool is_foreground_name(const std::string& name) {
+    static const std::set<std::string> kNames{"BLACK", "BLUE", "GREEN", "CYAN", "RED", "MAGENTA", "YELLOW", "WHITE"};
+    return kNames.count(name) != 0;
+}
 
 using tool_source::parse_number;
 using tool_source::look_up;
@@ -216,7 +223,9 @@ private:
         return true;
     }
 
-    // A display attribute: a number, or constant names joined by "|".
+    // A display attribute: a number, or constant names joined by "|". Names that
+    // give no foreground colour take WHITE: the colour bits of black are 0, so
+    // "HILIGHT" alone would be black on the terminal's black background.
     bool attribute(const Token& token, uint32_t* value) {
         int n = 0;
         if (!token.quoted && parse_number(token.text, &n)) {
@@ -231,7 +240,9 @@ private:
         std::stringstream parts(token.text);
         std::string part;
         bool any = false;
+        bool foreground = false;
         while (std::getline(parts, part, '|')) {
+            if (is_foreground_name(part)) foreground = true;
             const char* found = sym_const_lookup(part.c_str());
             int bits = 0;
             if (part.empty() || found == nullptr || !parse_number(found, &bits) || bits < 0 || bits > 0xFFFF) {
@@ -245,7 +256,7 @@ private:
             fail("an attribute is missing");
             return false;
         }
-        *value = sum;
+        *value = foreground ? sum : sum | WHITE;
         return true;
     }
 
@@ -362,6 +373,7 @@ private:
         current_ = Current::kNone;
         if (!arity(tokens, 4, 4, "field NAME ROW COLUMN LENGTH")) return;
         ScrSourceField f;
+        f.attribute = WHITE;
         f.source_line = line_;
         if (!(tokens[1].text == "-" && !tokens[1].quoted)) {
             if (!name(tokens[1], "field name")) return;
@@ -385,6 +397,7 @@ private:
         current_ = Current::kNone;
         if (!arity(tokens, 3, 4, "label ROW COLUMN TEXT [ATTRIBUTE]")) return;
         ScrSourceLabel l{};
+        l.attribute = WHITE;
         l.source_line = line_;
         if (!position(tokens[1], tokens[2], &l.line, &l.column)) return;
         l.text = tokens[3].text;
@@ -405,6 +418,7 @@ private:
         current_ = Current::kNone;
         if (!arity(tokens, 4, 5, "box TOP LEFT BOTTOM RIGHT [ATTRIBUTE]")) return;
         ScrSourceBox b{};
+        b.attribute = WHITE;
         b.source_line = line_;
         if (!position(tokens[1], tokens[2], &b.top, &b.left) || !position(tokens[3], tokens[4], &b.bottom, &b.right)) {
             return;

@@ -19,6 +19,7 @@
 //   control PF3 "^save" "Save"  followed by the binding's label
 //
 //   label 1 2 "Customer:"     a display text, optional attribute after the text
+//                             (WHITE unless the attribute names a colour)
 //   box 1 1 8 58              a box: top, left, bottom, right, optional attribute
 //
 //   field customer 1 12 20    a field: name ("-" for none), row, column, length
