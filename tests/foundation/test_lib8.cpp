@@ -875,7 +875,13 @@ TEST_F(Lib8Test, AReaderBesideThreeWritersSeesOnlySoundMembers) {
     ASSERT_NE(lib, nullptr);
     int members_read = 0;
     for (int round = 0; round < 200; ++round) {
+        // Listed twice: the second listing reads the header again without a
+        // read elsewhere in between, where bytes kept from the first would
+        // hide a writer's commit.
         bool listed = false;
+        member_names(lib, &listed);
+        ASSERT_TRUE(listed) << "round " << round << ": error " << lib->error.code;
+        usleep(2000);  // room for a writer's commit between the two
         const std::vector<std::string> names = member_names(lib, &listed);
         ASSERT_TRUE(listed) << "round " << round << ": error " << lib->error.code << " at " << lib->error.source << ":"
                             << lib->error.line;
