@@ -31,7 +31,12 @@
 // rewritten. That rewrite is the commit: a process that dies before it leaves the
 // previous state readable. Units freed in a transaction are not reused before
 // its commit. Other processes reload their cached tables when they see a new
-// update counter.
+// update counter. Directory entries are rewritten in place: before the commit
+// that gives a member new data its entry keeps what it said, marked size
+// pending; after the commit it gets the new size and type. A refresh takes a
+// pending entry's size and type from the data record its unit holds, and
+// removes an entry still of unknown type (a member whose first content was
+// never committed).
 #include "foundation/lib8.h"
 
 #include <algorithm>
