@@ -62,7 +62,8 @@ bool read_labels(KeyLabelSet* set, const std::vector<uint8_t>& body, const KvRec
     const size_t area_size = body.size() - pairs;
     std::unique_ptr<char[]> area(new (std::nothrow) char[area_size + 1]);
     if (!area) return false;
-    std::memcpy(area.get(), body.data() + pairs, area_size);
+    // A record may have no text area (or no body at all, when data() is null).
+    std::copy(body.begin() + static_cast<std::ptrdiff_t>(pairs), body.end(), area.get());
     area[area_size] = '\0';
     for (unsigned i = 0; i < rec.count; ++i) {
         const int key = be_get_s16(body.data(), i * 4);
@@ -124,9 +125,9 @@ bool read_records(KvFile* file) {
                     current = push_set();
                     if (current == nullptr) return false;
                 }
-                const auto* end = static_cast<const uint8_t*>(std::memchr(body.data(), 0, body.size()));
-                const size_t n = end != nullptr ? static_cast<size_t>(end - body.data()) : body.size();
-                current->name.assign(reinterpret_cast<const char*>(body.data()), n);
+                // The name ends at its NUL or with the body; a record without
+                // a body names the set "".
+                current->name.assign(body.begin(), std::find(body.begin(), body.end(), uint8_t{0}));
                 current->named = true;
                 if (!enabled_on_load(current->name)) current->flags &= ~KEYSET_ENABLED;
                 current->used = true;

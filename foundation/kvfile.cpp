@@ -531,9 +531,23 @@ long disk_size(KvFile* file) { return disk(file)->size; }
 int disk_lock(KvFile* file, int level) {
     KvDiskFile* d = disk(file);
     if (d->lock == nullptr) return 0;
+    // Other processes change the file between this one's lock periods. Before
+    // the level changes, bytes written reach the file and bytes the stream read
+    // ahead are dropped; the next transfer seeks afresh, and once a lock is
+    // held the size is measured again.
+    if (d->stream != nullptr) {
+        errno = 0;
+        if (std::fflush(d->stream) != 0) return disk_stream_error(d);
+        d->stream_pos = -1;
+        d->last = DiskOp::none;
+    }
     errno = 0;
     int r = fl_lock(d->lock, level);
     if (r == -1) file->error = os_error_code();
+    if (r == 0 && level != 0 && d->stream != nullptr && std::fseek(d->stream, 0, SEEK_END) == 0) {
+        const long end = std::ftell(d->stream);
+        if (end >= 0) d->size = end;
+    }
     return r;
 }
 

@@ -31,7 +31,12 @@
 // rewritten. That rewrite is the commit: a process that dies before it leaves the
 // previous state readable. Units freed in a transaction are not reused before
 // its commit. Other processes reload their cached tables when they see a new
-// update counter.
+// update counter. Directory entries are rewritten in place: before the commit
+// that gives a member new data its entry keeps what it said, marked size
+// pending; after the commit it gets the new size and type. A refresh takes a
+// pending entry's size and type from the data record its unit holds, and
+// removes an entry still of unknown type (a member whose first content was
+// never committed).
 #include "foundation/lib8.h"
 
 #include <algorithm>
@@ -44,6 +49,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/libmember.h"
 #include "foundation/rtvector.h"
+#include "foundation/textutil.h"
 
 namespace {
 
@@ -148,6 +154,7 @@ bool read_at(Lib8Library* l, int64_t pos, void* buffer, long n) {
 }
 
 bool write_at(Lib8Library* l, int64_t pos, const void* buffer, long n) {
+    at_point(Lib8Point::Write);
     if (pos < 0 || pos > LIB8_MAX_OFFSET) {
         lib_error(l, LIB_ERR_FORMAT);
         return false;
@@ -600,6 +607,13 @@ int lib8_member_complete(KvLibrary* lib, KvLibMember* m) {
         return -1;
     }
     name[m->name_length] = '\0';
+    // The entry holds the name's first bytes: a data record that names another
+    // member would move this one out of its place in the sorted vector.
+    if (std::strncmp(name, m->name, LIB8_NAME_PREFIX) != 0) {
+        sm_ffree(name);
+        lib_error(l, LIB_ERR_FORMAT);
+        return -1;
+    }
     sm_ffree(m->name);
     m->name = name;
     m->flags |= MEMBER_FULL_NAME;
@@ -633,6 +647,15 @@ int data_type(Lib8Library* l, const KvAllocUnit* u, int32_t size) {
 
 bool same_full_name(const KvLibMember* a, const KvLibMember* b) {
     return a->name_length == b->name_length && std::strcmp(a->name, b->name) == 0;
+}
+
+// Whether two members' names agree in the bytes a file-info record holds.
+bool same_name_prefix(const KvLibMember* a, const KvLibMember* b) {
+    char x[LIB8_NAME_PREFIX + 1] = {};
+    char y[LIB8_NAME_PREFIX + 1] = {};
+    std::memcpy(x, a->name, strnlen(a->name, LIB8_NAME_PREFIX));
+    std::memcpy(y, b->name, strnlen(b->name, LIB8_NAME_PREFIX));
+    return txt_name_cmp(x, y) == 0;
 }
 
 // Removes a member found damaged or superseded during a refresh.
@@ -919,11 +942,12 @@ int reload(Lib8Library* l) {
 
     vec_sort_ptr(l->members, compare_members);
     if (long_names) {
+        // Neighbours that agree in the name bytes held in memory, one of them
+        // cut short, are told apart by their full names.
         for (unsigned i = 0; i + 1 < l->members->size; ++i) {
             auto* a = slot_of<KvLibMember>(l->members, i);
             auto* b = slot_of<KvLibMember>(l->members, i + 1);
-            if (a->name_length > LIB8_NAME_PREFIX && b->name_length > LIB8_NAME_PREFIX &&
-                std::strncmp(a->name, b->name, LIB8_NAME_PREFIX) == 0) {
+            if ((!(a->flags & MEMBER_FULL_NAME) || !(b->flags & MEMBER_FULL_NAME)) && same_name_prefix(a, b)) {
                 if (lib8_member_complete(l, a) != 0 || lib8_member_complete(l, b) != 0) return -1;
             }
         }
@@ -978,6 +1002,10 @@ int reload(Lib8Library* l) {
             }
             u->slack = prologue[2];
             m->size = static_cast<int32_t>(size);
+            // The entry may still name the type of the content it replaced.
+            const int data_kind = data_type(l, u, m->size);
+            if (data_kind < 0) return -1;
+            m->type = data_kind;
             m->flags &= ~MEMBER_SIZE_PENDING;
             if (!refresh_rewrite(l, m, write_locked)) return -1;
         }
@@ -996,6 +1024,12 @@ int reload(Lib8Library* l) {
     }
     if (copies && !check_private_copies(l, write_locked)) return -1;
     vec_compact_ptr(l->members);
+    // Every name once: two entries of one name (or an order the lookups cannot
+    // rely on) make the directory damaged.
+    if (!lib_members_in_order(l)) {
+        lib_error(l, LIB_ERR_FORMAT);
+        return -1;
+    }
     l->state_flags |= LIB_STATE_MAP_LOADED;
     return 0;
 }
@@ -1245,7 +1279,14 @@ int lib8_write_end(KvMemberFile* file) {
     if (u->slack > 0 && !write_zeros(l, data_end, u->slack)) return -1;
     const int type = data_type(l, u, static_cast<int32_t>(file->size));
     if (type < 0) return -1;
-    m->type = type;
+    // Until the commit the entry keeps what it said, with the size marked
+    // pending: a process that dies before the header update leaves the old
+    // member (a new one still of unknown type, which the next refresh
+    // removes), one that dies after it leaves the new content, whose size and
+    // type the next refresh takes from the data record.
+    KvLibMember before = *m;
+    before.flags |= MEMBER_SIZE_PENDING;
+    before.serial = 0;
     // The member keeps its unit index, which now names the new unit.
     KvAllocUnit* old = unit_at(l, m->au_index);
     const int new_index = u->index;
@@ -1259,13 +1300,13 @@ int lib8_write_end(KvMemberFile* file) {
         m->au_index = new_index;
     }
     m->new_unit = LIB_NO_UNIT;
-    m->size = static_cast<int32_t>(file->size);
-    lib_stamp_set(&m->modified, l->user_name, lib_time_now());
-    m->flags |= MEMBER_SIZE_PENDING;
-    m->serial = 0;
-    if (!write_info(l, m)) return -1;
+    before.au_index = m->au_index;
+    if (!write_info(l, &before)) return -1;
     at_point(Lib8Point::EntryWritten);
     if (commit(l) != 0) return -1;
+    m->type = type;
+    m->size = static_cast<int32_t>(file->size);
+    lib_stamp_set(&m->modified, l->user_name, lib_time_now());
     m->flags &= ~MEMBER_SIZE_PENDING;
     m->serial = l->counter;
     if (!write_info(l, m) || !flush(l)) return -1;

@@ -63,9 +63,11 @@ void kv_lib8_register();
 KvLibrary* kv_lib8_open(KvFile* file, KvLibError* error);
 
 // Points at which the driver offers a test to stop the process, as a crash
-// would: after a member's data are written, after its directory entry is
-// written, inside the commit before and after the header update.
+// would: before every write to the file, after a member's data are written,
+// after its directory entry is written, inside the commit before and after the
+// header update.
 enum class Lib8Point {
+    Write,
     DataWritten,
     EntryWritten,
     MapWritten,

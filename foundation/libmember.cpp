@@ -23,7 +23,7 @@ enum class Request { Reserve, CheckIn, Cancel };
 // Chunk of the copies between files.
 constexpr long COPY_CHUNK = 8192;
 
-KvLibMember* member_at(KvLibrary* lib, unsigned i) {
+KvLibMember* member_at(const KvLibrary* lib, unsigned i) {
     return static_cast<KvLibMember*>(vec_ptr_slots(lib->members)[i]);
 }
 
@@ -68,6 +68,11 @@ int search(KvLibrary* lib, const char* name, int rank_key, bool names_only, int*
     }
     *insert = static_cast<int>(lo);
     return -1;
+}
+
+// The rank of the member a listing returned last.
+int last_rank(const KvEntryIterator* iterator) {
+    return (iterator->last_flags & MEMBER_ORIGINAL) ? 0 : (iterator->last_flags & MEMBER_PRIVATE) ? 1 : 2;
 }
 
 // Copies up to n bytes from one file object to another; the count copied, or -1.
@@ -536,6 +541,13 @@ int lib_member_compare(const KvLibMember* a, const KvLibMember* b) {
     return c != 0 ? c : rank(a) - rank(b);
 }
 
+bool lib_members_in_order(const KvLibrary* lib) {
+    for (unsigned i = 1; i < lib->members->size; ++i) {
+        if (lib_member_compare(member_at(lib, i - 1), member_at(lib, i)) >= 0) return false;
+    }
+    return true;
+}
+
 int lib_member_insert_sorted(KvLibrary* lib, KvLibMember* member) {
     unsigned lo = 0;
     unsigned hi = lib->members->size;
@@ -644,10 +656,9 @@ KvLibMember* kv_lib_entries_next(KvEntryIterator* iterator) {
     if (lib->error.code != LIB_ERR_NONE || lib_refresh(lib) != 0) return nullptr;
     unsigned start = 0;
     if (iterator->last_name != nullptr) {
-        const int key_rank = (iterator->last_flags & MEMBER_ORIGINAL) ? 0 : (iterator->last_flags & MEMBER_PRIVATE) ? 1 : 2;
         int insert = 0;
         bool failed = false;
-        int i = search(lib, iterator->last_name, key_rank, false, &insert, &failed);
+        int i = search(lib, iterator->last_name, last_rank(iterator), false, &insert, &failed);
         if (failed) return nullptr;
         start = i >= 0 ? static_cast<unsigned>(i + 1) : static_cast<unsigned>(insert);
     }
@@ -659,6 +670,17 @@ KvLibMember* kv_lib_entries_next(KvEntryIterator* iterator) {
                              ((m->flags & MEMBER_PRIVATE) && user_is(lib, m->created.user));
         if (!visible) continue;
         if (!complete(lib, m)) return nullptr;
+        if (iterator->last_name != nullptr) {
+            // A listing moves forward in member order; a member that does not
+            // come after the last one means the order is broken, and the walk
+            // ends rather than return members again.
+            int c = name_compare(m->name, iterator->last_name);
+            if (c == 0) c = rank(m) - last_rank(iterator);
+            if (c <= 0) {
+                lib_error(lib, LIB_ERR_FORMAT);
+                return nullptr;
+            }
+        }
         char* name = sm_strdup(m->name);
         if (name == nullptr) {
             lib_error(lib, LIB_ERR_MALLOC);
@@ -752,6 +774,52 @@ int kv_lib_member_import(KvLibrary* lib, const char* name, KvFile* source) {
     kv_file_close(member, 0);
     if (copied != length || lib->error.code != LIB_ERR_NONE) return -1;
     return 0;
+}
+
+int kv_lib_member_add(KvLibrary* lib, const char* name, KvFile* source) {
+    if (!kv_lib_valid(lib) || name == nullptr || source == nullptr) return -1;
+    const long position = kv_file_seek(source, 0, 1);
+    const long size = kv_file_size(source);
+    if (position < 0 || size < position) return -1;
+    const long length = size - position;
+    if (lib_lock(lib, LIB_LOCK_WRITE) != 0) return -1;
+    int result = -1;
+    if (lib_refresh(lib) == 0) {
+        if (lib_under_cm(lib)) {
+            // The configuration-management system keeps the reservations.
+            result = kv_lib_member_import(lib, name, source) == 0 && kv_lib_checkin(lib, name) == 0 ? 0 : -1;
+            lib_lock(lib, LIB_LOCK_POP);
+            return result;
+        }
+        KvLibMember* m = kv_lib_member_find(lib, name, nullptr);
+        int status = MEMBER_STATUS_FREE;
+        if (m != nullptr && (m->flags & MEMBER_OPEN)) {
+            lib_error(lib, LIB_ERR_BUSY);
+            m = nullptr;
+        } else if (m != nullptr) {
+            int isnew = 0;
+            status = kv_lib_member_status(lib, m, &isnew);
+            if (status == MEMBER_STATUS_OTHER) lib_error(lib, LIB_ERR_RESERVED);
+            if (status < 0 || status == MEMBER_STATUS_OTHER) m = nullptr;
+        } else if (lib->error.code == LIB_ERR_NONE) {
+            // A new entry stays of unknown type until its content is committed:
+            // the next refresh removes it when that never happens.
+            m = lib->driver->member_create(lib, name);
+            if (m != nullptr) m->flags &= ~MEMBER_NEW;
+        }
+        KvMemberFile* mf = m != nullptr ? make_member_file(lib, m, MEMBER_MODE_WRITE, length, true) : nullptr;
+        if (mf != nullptr) {
+            const long copied = copy_file(source, mf, length);
+            kv_file_close(mf, 0);
+            result = copied == length && lib->error.code == LIB_ERR_NONE ? 0 : -1;
+        }
+        if (result == 0 && status == MEMBER_STATUS_MINE) {
+            m->flags &= ~MEMBER_NEW;
+            result = lib->driver->reservation_set(lib, m, nullptr, 0);
+        }
+    }
+    lib_lock(lib, LIB_LOCK_POP);
+    return result;
 }
 
 int kv_lib_member_export(KvLibrary* lib, const char* name, KvFile* target) {

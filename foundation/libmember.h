@@ -65,6 +65,9 @@ struct KvEntryIterator {
 // The member order: names by the system's name comparison, ties by bytes, then
 // original before private copy before an ordinary member.
 int lib_member_compare(const KvLibMember* a, const KvLibMember* b);
+// Whether the member vector is in strictly increasing member order (no name
+// twice); a format driver refuses a directory that is not.
+bool lib_members_in_order(const KvLibrary* lib);
 // Inserts a member at its sorted place in the library's member vector; 0 or -1.
 int lib_member_insert_sorted(KvLibrary* lib, KvLibMember* member);
 // Frees a member record and its name.
@@ -106,6 +109,14 @@ KvFile* kv_lib_member_open_by(KvLibrary* lib, KvLibMember* member, int mode, lon
 // Copies source from its position to its end into the member (created when
 // missing); 0 or -1.
 int kv_lib_member_import(KvLibrary* lib, const char* name, KvFile* source);
+// Stores source from its position to its end as the member (created when
+// missing) and leaves it checked in, in one commit under one write lock: a
+// process that dies on the way leaves the member as it was or with the new
+// content, and never a reservation of its own. A member reserved by another
+// user is refused (RESERVED); one reserved by this user is checked in. Under
+// configuration management the member is reserved, imported and checked in
+// through it. 0 or -1.
+int kv_lib_member_add(KvLibrary* lib, const char* name, KvFile* source);
 // Copies the whole member into target and flushes it; 0 or -1.
 int kv_lib_member_export(KvLibrary* lib, const char* name, KvFile* target);
 // Copies between a member and a named disk file (to_member 1: into the

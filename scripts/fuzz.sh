@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) and runs each for about a minute from its seed
-# corpus in tests/fixtures/fuzz/<name>/, with fuzz/<name>.dict when there is
-# one. A crash, a leak or a sanitizer report fails the run; the input that
-# caused it is kept under <build-dir>/artifacts/.
+# UndefinedBehaviorSanitizer on) and runs each for a bounded time
+# (OST_FUZZ_SECONDS, 25 seconds by default, so that the thirteen targets stay
+# within six minutes) from its seed corpus in tests/fixtures/fuzz/<name>/, with
+# fuzz/<name>.dict when there is one. OST_FUZZ_TARGETS names the targets to run
+# (all by default). A crash, a hang, a leak or a sanitizer report fails the run;
+# the input that caused it is kept under <build-dir>/artifacts/.
 # Usage: bash scripts/fuzz.sh <build-dir>
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: fuzz.sh <build-dir>}
-seconds=${OST_FUZZ_SECONDS:-60}
+seconds=${OST_FUZZ_SECONDS:-25}
+only=${OST_FUZZ_TARGETS:-}
 
 # The fuzzer runtime comes with clang's runtime libraries, which a minimal
 # clang installation leaves out.
@@ -32,10 +35,12 @@ for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   name=${name#fuzz_}
+  if [ -n "$only" ] && [[ " $only " != *" $name "* ]]; then continue; fi
   seeds=$here/tests/fixtures/fuzz/$name
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
-  args=(-max_total_time="$seconds" -max_len=4096 -timeout=20 -print_final_stats=1
+  # Inputs may grow to the size of the largest seed (a library, a database).
+  args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$build/artifacts/$name-")
   if [ -f "$here/fuzz/$name.dict" ]; then
     args+=(-dict="$here/fuzz/$name.dict")

@@ -169,6 +169,32 @@ TEST_F(KeyFileTest, PlainLayoutReadsWithoutSettings) {
     EXPECT_EQ(entries_of(sets()[0]), (std::vector<Entry>{{"\r", XMIT, "Enter"}}));
 }
 
+TEST_F(KeyFileTest, RecordsWithoutBodyReadAsEmpty) {
+    // Each known record type with a 6-byte header and nothing after it: a set
+    // named "", no entries, no labels, no settings. (Under the sanitizers a
+    // null body pointer handed to the C library would stop the test.)
+    const Bytes image = ObjWriter()
+                            .header(0x0502, KEY_FILE_KIND)
+                            .record(13, 0, 0)
+                            .record(11, 3, 0)
+                            .record(12, 0, 0)
+                            .record(14, 0, 0)
+                            .record(13, 0, 0)
+                            .end()
+                            .bytes();
+    ASSERT_EQ(load(image), 0);
+    ASSERT_EQ(sets().size(), 2u);
+    for (const KeyLabelSet* set : sets()) {
+        EXPECT_TRUE(set->named);
+        EXPECT_EQ(set->name, "");
+        EXPECT_TRUE(set->entries.empty());
+    }
+    EXPECT_EQ(key_sequence_timeout(), 0);
+    // Counts that need a body are still damage.
+    EXPECT_EQ(load(ObjWriter().header(0x0502, KEY_FILE_KIND).record(12, 0, 1).end().bytes()), -1);
+    EXPECT_EQ(load(ObjWriter().header(0x0502, KEY_FILE_KIND).record(11, 3, 1).end().bytes()), -1);
+}
+
 struct KeyDamage {
     const char* what;
     Bytes bytes;

@@ -14,6 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/alloc.h"
+#include "foundation/filelock.h"
+#include "foundation/rtvector.h"
 #include "test_lib_support.h"
 
 using namespace lib_test;
@@ -648,6 +651,262 @@ TEST_F(Lib8Test, DamagedLibrariesGiveALibraryError) {
         EXPECT_EQ(kv_lib_member_lookup(lib, "alpha"), nullptr);
         kv_lib_close(lib);
     }
+}
+
+// A library with the members alpha, gamma and one of a 40-byte name.
+class Lib8DirectoryTest : public Lib8Test {
+protected:
+    void SetUp() override {
+        Lib8Test::SetUp();
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        ASSERT_EQ(put_member(lib, "alpha", bytes_of("a")), 0);
+        ASSERT_EQ(put_member(lib, "gamma", bytes_of("g")), 0);
+        ASSERT_EQ(put_member(lib, kLong, bytes_of("l")), 0);
+        kv_lib_close(lib);
+        good = stored(path);
+    }
+    // The file-info record of the member whose stored name starts so.
+    size_t info_of(const std::string& start) const {
+        for (unsigned slot = 0; slot < 3; ++slot) {
+            const size_t at = good.info(slot);
+            if (std::string(good.bytes.begin() + at + 2, good.bytes.begin() + at + 2 + start.size()) == start) return at;
+        }
+        ADD_FAILURE() << start;
+        return 0;
+    }
+    const std::string kLong = "m" + std::string(39, 'x');
+    StoredLibrary good;
+};
+
+TEST_F(Lib8DirectoryTest, ADirectoryOutOfNameOrderIsDamaged) {
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+    };
+    const Case cases[] = {
+        {"one name twice", [&](Bytes& b) { std::memcpy(b.data() + info_of("gamma") + 2, "alpha", 5); }},
+        // The data record names the member "a...": its full name would move it
+        // before alpha, out of the place its entry gave it.
+        {"full name out of order", [&](Bytes& b) {
+             const uint32_t au = u16_at(good.bytes, info_of("mxx") + 36);
+             const uint32_t start = good.map_entry(au) & ~15u;
+             b[start + 15] = 'a';
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = good.bytes;
+        c.damage(b);
+        dir.write("test.lib", b);
+        KvLibrary* lib = open_lib(path, 0);
+        ASSERT_NE(lib, nullptr);
+        // The listing ends (it used to repeat the twice-named member for ever)
+        // with the damaged-library error, and the handle stays blocked.
+        bool ok = true;
+        std::vector<std::string> names = member_names(lib, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_LE(names.size(), 3u);
+        EXPECT_EQ(kv_lib_error_get(lib, nullptr), LIB_ERR_FORMAT);
+        EXPECT_EQ(kv_lib_member_lookup(lib, "alpha"), nullptr);
+        kv_lib_close(lib);
+    }
+}
+
+TEST_F(Lib8DirectoryTest, AListingEndsWhenTwoMembersInMemoryShareAName) {
+    KvLibrary* lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    KvEntryIterator* entries = kv_lib_entries_new(lib, -1);
+    ASSERT_NE(entries, nullptr);
+    // The last member renamed in memory after the directory was read: the
+    // lookup of the name returned last lands on the first of the two, and
+    // without a check the second would come back for ever.
+    auto* last = static_cast<KvLibMember*>(vec_ptr_slots(lib->members)[2]);
+    sm_ffree(last->name);
+    last->name = sm_strdup("gamma");
+    last->name_length = 5;
+    last->flags |= MEMBER_FULL_NAME;
+    std::vector<std::string> names;
+    while (KvLibMember* m = kv_lib_entries_next(entries)) {
+        names.push_back(m->name);
+        if (names.size() > 10) break;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "gamma"}));
+    EXPECT_EQ(lib->error.code, LIB_ERR_FORMAT);
+    kv_lib_entries_free(entries);
+    kv_lib_close(lib);
+}
+
+// ---- Adding a member: one commit, no reservation left behind --------------
+
+// Adds (or replaces) a member from bytes as the given user; 0 or -1.
+int add_member(KvLibrary* lib, const std::string& name, const std::string& data) {
+    KvFile* source = kv_memfile_new();
+    if (source == nullptr || kv_file_write(source, data.data(), static_cast<long>(data.size())) != static_cast<long>(data.size()) ||
+        kv_file_seek(source, 0, 0) != 0) {
+        return -1;
+    }
+    int result = kv_lib_member_add(lib, name.c_str(), source);
+    kv_file_close(source, 0);
+    return result;
+}
+
+TEST_F(Lib8CrashTest, AnAddKilledAtEachWriteLeavesNoReservation) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::vector<std::string> allowed;  // contents after the crash ("" absent)
+    };
+    const Case cases[] = {
+        {"a new member", "delta", {"", "delta from ann"}},
+        {"a member replaced", "beta", {"beta committed", "delta from ann"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto body = [&]() {
+            KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+            if (lib == nullptr) return false;
+            kv_lib_user_set(lib, "ann");
+            bool ok = add_member(lib, c.name, "delta from ann") == 0;
+            kv_lib_close(lib);
+            return ok;
+        };
+        dir.write("test.lib", pristine);
+        const int points = run_child(0, body);
+        ASSERT_GT(points, 0);
+        for (int stop = 1; stop <= points; ++stop) {
+            SCOPED_TRACE("stopped at point " + std::to_string(stop));
+            dir.write("test.lib", pristine);
+            ASSERT_EQ(run_child(stop, body), -1);
+            KvLibrary* lib = open_lib(path, LIB_OPEN_WRITE);
+            ASSERT_NE(lib, nullptr);
+            kv_lib_user_set(lib, "bob");
+            bool listed = false;
+            std::vector<std::string> names = member_names(lib, &listed);
+            ASSERT_TRUE(listed) << lib->error.code;
+            std::string content;
+            if (std::find(names.begin(), names.end(), c.name) != names.end()) {
+                Bytes data = get_member(lib, c.name);
+                content.assign(data.begin(), data.end());
+                EXPECT_EQ(kv_lib_status_by_name(lib, c.name.c_str()), MEMBER_STATUS_FREE);
+            }
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), content), c.allowed.end()) << content;
+            EXPECT_EQ(kv_lib_reserved_count(lib, 1), 0);
+            // Another user's add goes through.
+            ASSERT_EQ(add_member(lib, c.name, "bob's"), 0) << lib->error.code;
+            kv_lib_close(lib);
+            lib = open_lib(path, 0);
+            ASSERT_NE(lib, nullptr);
+            EXPECT_EQ(get_member(lib, c.name), bytes_of("bob's"));
+            EXPECT_EQ(get_member(lib, "alpha"), bytes_of("alpha committed"));
+            kv_lib_close(lib);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST_F(Lib8Test, AddRespectsAnotherUsersReservationAndChecksInOwn) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    kv_lib_user_set(lib, "ann");
+    ASSERT_EQ(add_member(lib, "doc", "first"), 0);
+    EXPECT_EQ(kv_lib_status_by_name(lib, "doc"), MEMBER_STATUS_FREE);
+    ASSERT_EQ(kv_lib_checkout(lib, "doc", 0), 0);
+    kv_lib_user_set(lib, "bob");
+    EXPECT_EQ(add_member(lib, "doc", "bob's"), -1);
+    EXPECT_EQ(take_error(lib), LIB_ERR_RESERVED);
+    kv_lib_user_set(lib, "ann");
+    ASSERT_EQ(add_member(lib, "doc", "second"), 0);
+    EXPECT_EQ(kv_lib_status_by_name(lib, "doc"), MEMBER_STATUS_FREE);
+    EXPECT_EQ(get_member(lib, "doc"), bytes_of("second"));
+    ASSERT_EQ(add_member(lib, "empty", ""), 0);
+    EXPECT_EQ(get_member(lib, "empty"), Bytes{});
+    kv_lib_close(lib);
+}
+
+// ---- Readers beside writers ------------------------------------------------------
+
+// The content a writer gives a member: its name, repeated to a length that
+// depends on the round.
+std::string content_for(const std::string& name, int round) {
+    std::string text;
+    const size_t length = 1 + static_cast<size_t>(round % 7) * 1500;
+    while (text.size() < length) text += name + ";";
+    return text.substr(0, length);
+}
+
+bool content_is_right(const std::string& name, const Bytes& data) {
+    for (int round = 0; round < 7; ++round) {
+        const std::string want = content_for(name, round);
+        if (data.size() == want.size() && std::equal(data.begin(), data.end(), want.begin())) return true;
+    }
+    return false;
+}
+
+TEST_F(Lib8Test, AReaderBesideThreeWritersSeesOnlySoundMembers) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(add_member(lib, "steady", content_for("steady", 3)), 0);
+    kv_lib_close(lib);
+    const FlTiming saved = fl_set_timing(FlTiming{20000, 2, 1000, nullptr});
+    // Three writers, each adding and removing members of its own until told to stop.
+    const std::string stop_file = dir.file("stop");
+    std::vector<pid_t> writers;
+    for (int w = 0; w < 3; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            KvLibrary* own = open_lib(path, LIB_OPEN_WRITE);
+            int failures = own == nullptr ? 1 : 0;
+            for (int round = 0; own != nullptr && !std::filesystem::exists(stop_file); ++round) {
+                const std::string name = "w" + std::to_string(w) + "_" + std::to_string(round % 5);
+                if (round % 3 == 2) {
+                    if (kv_lib_member_delete(own, name.c_str()) != 0 && take_error(own) != LIB_ERR_NOENTRY) ++failures;
+                } else if (add_member(own, name, content_for(name, round)) != 0) {
+                    ++failures;
+                    take_error(own);
+                }
+            }
+            if (own != nullptr) kv_lib_close(own);
+            _exit(failures == 0 ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    int members_read = 0;
+    for (int round = 0; round < 200; ++round) {
+        // Listed twice: the second listing reads the header again without a
+        // read elsewhere in between, where bytes kept from the first would
+        // hide a writer's commit.
+        bool listed = false;
+        member_names(lib, &listed);
+        ASSERT_TRUE(listed) << "round " << round << ": error " << lib->error.code;
+        usleep(2000);  // room for a writer's commit between the two
+        const std::vector<std::string> names = member_names(lib, &listed);
+        ASSERT_TRUE(listed) << "round " << round << ": error " << lib->error.code << " at " << lib->error.source << ":"
+                            << lib->error.line;
+        ASSERT_NE(std::find(names.begin(), names.end(), "steady"), names.end());
+        for (const std::string& name : names) {
+            bool read_ok = false;
+            const Bytes data = get_member(lib, name, &read_ok);
+            if (!read_ok && kv_lib_error_get(lib, nullptr) == LIB_ERR_NOENTRY) {
+                take_error(lib);  // removed since the listing
+                continue;
+            }
+            ASSERT_TRUE(read_ok) << name << ": error " << lib->error.code;
+            ASSERT_TRUE(content_is_right(name, data)) << name << " has " << data.size() << " bytes";
+            ++members_read;
+        }
+    }
+    kv_lib_close(lib);
+    dir.write("stop", std::string_view("stop"));
+    for (pid_t pid : writers) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    fl_set_timing(saved);
+    EXPECT_GT(members_read, 200);
 }
 
 TEST_F(Lib8Test, EntriesOfAnotherSizeAreReadButNotWritten) {

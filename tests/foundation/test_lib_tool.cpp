@@ -2,6 +2,7 @@
 // members, with its exit status and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,7 @@ protected:
     }
 
     ToolRun run(const std::string& arguments) {
-        const std::string command = "cd '" + dir.path() + "' && SMUSER=tester '" + tool + "' " + arguments + " 2>&1";
+        const std::string command = "cd '" + dir.path() + "' && SMUSER=tester timeout 60 '" + tool + "' " + arguments + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ToolRun result{-1, ""};
         if (pipe == nullptr) return result;
@@ -100,6 +101,26 @@ TEST_F(LibToolTest, FailuresGiveAStatusAndAClearMessage) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
     EXPECT_EQ(std::filesystem::file_size(dir.file("my.lib")), 2806u);
+}
+
+TEST_F(LibToolTest, ListingALibraryThatNamesAMemberTwiceEndsWithTheDamage) {
+    ASSERT_EQ(run("create dup.lib").status, 0);
+    dir.write("one.txt", std::string_view("one"));
+    dir.write("two.txt", std::string_view("two"));
+    ASSERT_EQ(run("add dup.lib one.txt alpha").status, 0);
+    ASSERT_EQ(run("add dup.lib two.txt gamma").status, 0);
+    // The second directory slot (directory at 48, 14 bytes before the slots,
+    // 82 bytes each, the name 2 bytes in) renamed to the first's name.
+    std::vector<uint8_t> bytes = ost_test::read_file(dir.file("dup.lib"));
+    constexpr size_t kSecondName = 48 + 14 + 82 + 2;
+    ASSERT_EQ(std::string(bytes.begin() + kSecondName, bytes.begin() + kSecondName + 5), "gamma");
+    std::copy_n("alpha", 5, bytes.begin() + kSecondName);
+    dir.write("dup.lib", bytes);
+    ToolRun list = run("list dup.lib");
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.output.find("the library is damaged"), std::string::npos) << list.output;
+    EXPECT_LT(list.output.size(), 1000u);
+    EXPECT_EQ(run("extract dup.lib alpha out.txt").status, 1);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 //
 // Exit status 0 on success, 1 when the operation fails, 2 for a wrong command
 // line. Changes are made under the user name the runtime determines (SMUSER,
-// LOGNAME, USER, ...); a member added is checked in at once.
+// LOGNAME, USER, ...). A member is added in one commit and left checked in: an
+// add that is stopped half-way leaves the library as it was, never a member
+// reserved by nobody who is still there.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -137,9 +139,7 @@ int do_add(const char* path, const char* file, const char* member) {
         return 1;
     }
     int status = 0;
-    if (kv_lib_member_import(lib, name.c_str(), source) != 0 || kv_lib_checkin(lib, name.c_str()) != 0) {
-        status = fail(lib, name.c_str());
-    }
+    if (kv_lib_member_add(lib, name.c_str(), source) != 0) status = fail(lib, name.c_str());
     kv_file_close(source, 0);
     kv_lib_close(lib);
     return status;

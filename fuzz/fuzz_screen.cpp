@@ -1,0 +1,18 @@
+// Fuzz target: any image as a screen file, read detached by the screen-file
+// reader the runtime uses for every form and window.
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/kvfile.h"
+#include "fuzz/fuzz_support.h"
+#include "screens/screenrec.h"
+#include "screens/scrread.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    KvFile* file = fuzz::image_file(data, size);
+    if (file == nullptr) return 0;
+    ScreenRecord* screen = nullptr;
+    // The reader closes the file.
+    if (scr_file_load(file, &screen) == 0 && screen != nullptr) scr_record_free(screen);
+    return 0;
+}
