@@ -229,7 +229,7 @@ int dbi_literal_format(std::string_view text, int type, const char* edit, int fo
         } else if (!is_sql_number(number)) {
             result = string_literal(engine, text, &literal);
         } else if (kind == kTypeAmount && engine->bind_prefix != '\0') {
-            literal = std::string(1, engine->bind_prefix) + std::string(number);
+            literal.assign(1, engine->bind_prefix).append(number);
         } else {
             literal = number;
         }

@@ -57,7 +57,7 @@ std::string fill(const char* text, const char* arg) {
 std::string msg(int number) { return sm_msg_get(number); }
 
 // " name%N": the file name on a line of its own.
-std::string name_line(const char* name) { return " " + std::string(name != nullptr ? name : "") + "%N"; }
+std::string name_line(const char* name) { return std::string(" ").append(name != nullptr ? name : "").append("%N"); }
 
 std::string error_text(const KvLibError& error) {
     char text[512];
@@ -328,7 +328,7 @@ char* lib_member_extract_temp(const char* member, int object_type) {
     }
     std::string text = fill(msg(SM_LIB_ISOLATE).c_str(), name);
     KvLibError error{};
-    if (kv_lib_error_get(found, &error) != LIB_ERR_NONE) text += " " + error_text(error);
+    if (kv_lib_error_get(found, &error) != LIB_ERR_NONE) text.append(" ").append(error_text(error));
     if (manager_active()) lib_report_hooks().message_box(text.c_str(), msg(SM_LIB_ERR).c_str());
     else sm_err_print(text.c_str(), 1);
     kv_file_close(file, 1);

@@ -71,7 +71,7 @@ void fill_default_routes(KeyRouteTable& table) {
         if (have_video_chars) route = video_chars[static_cast<size_t>(2 * c + 1)] != 0 ? kProcessOnly : 0;
         table.route[c] = route;
     }
-    table.route[' '] = kSpaceRoute;
+    table.route[static_cast<unsigned char>(' ')] = kSpaceRoute;
     for (int k = 0; k < LOGICAL_KEY_COUNT; ++k)
         table.route[LOGICAL_KEY_FIRST + k] = kLogicalRoutes[static_cast<size_t>(k)];
 }

@@ -20,7 +20,6 @@ namespace {
 constexpr int kNullEditMinData = 3;     // shorter records stand for the default null edit
 constexpr int kDriverProtectCode = 21;  // code of a TPROTECT change told with CTL_FIELD_BIT
 constexpr int kCtlFieldBit = 1795;
-constexpr int kPlacesVariable = 257;
 constexpr int kFtypeOmit = 1;
 
 bool is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }

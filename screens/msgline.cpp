@@ -27,7 +27,6 @@ constexpr int kStatusTextCode = 6;         // attribute-list code of status text
 constexpr uint32_t kNoFieldStatus = 0x8000; // screen flag: field status texts are not shown
 constexpr uint32_t kPopupFlag = 2;          // screen flag: a pop-up over the screen below
 constexpr uint32_t kBackMask = 50944;       // background bits of an attribute word
-constexpr int kVideoStatusAttr = 40;
 
 struct Source {
     int kind = MSGL_NONE;
