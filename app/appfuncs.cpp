@@ -19,6 +19,7 @@
 #include "foundation/osfile.h"
 #include "foundation/textutil.h"
 #include "platform/profile.h"
+#include "platform/tty.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -31,6 +32,7 @@
 namespace {
 
 int g_last_key = 0;
+AppCapsLockQuery g_caps_lock_on = tty_caps_lock_on;
 
 char* keep(std::string text, char* buffer, size_t size) {
     if (text.size() >= size) text.resize(size - 1);
@@ -44,12 +46,17 @@ std::string with_slash(const char* directory) {
     return dir;
 }
 
+// The widget of the current field, or null.
+FieldRecord* current_widget() {
+    ScreenRecord* screen = scr_current();
+    ElementRecord* element = screen != nullptr ? screen->current_element : nullptr;
+    return element != nullptr ? element->field : nullptr;
+}
+
 // The text of memo property `code` (ED_MEMO1..ED_MEMO9) of the current
 // field's widget, as stored in its attribute list; empty when it has none.
 std::string memo_property(int code) {
-    ScreenRecord* screen = scr_current();
-    ElementRecord* element = screen != nullptr ? screen->current_element : nullptr;
-    FieldRecord* widget = element != nullptr ? element->field : nullptr;
+    FieldRecord* widget = current_widget();
     int length = 0;
     const uint8_t* data = widget != nullptr ? edit_get(widget->header.ext, code, &length) : nullptr;
     if (data == nullptr || length <= 0) return {};
@@ -82,6 +89,12 @@ std::string read_app_ini(const std::string& dir, const char* section, const char
 }
 
 }  // namespace
+
+AppCapsLockQuery app_caps_lock_query_set(AppCapsLockQuery query) {
+    AppCapsLockQuery previous = g_caps_lock_on;
+    g_caps_lock_on = query != nullptr ? query : tty_caps_lock_on;
+    return previous;
+}
 
 int app_placeholder() { return 0; }
 int app_placeholder_i(int) { return 0; }
@@ -241,6 +254,13 @@ int xlate_memofield(const char* field, const char* search, const char* replaceme
 }
 
 int app_key_change(int key) {
+    // A widget whose memo property 8 asks for it warns once that Caps Lock
+    // is on.
+    if (memo_property(ED_MEMO1 + 7) == "DETECT_CAPS_LOCK" && g_caps_lock_on() == 1) {
+        FieldRecord* widget = current_widget();  // before the window takes the focus
+        sm_xwindow("(10,10)caps_lock_is_on");
+        edit_put_str(&widget->header.ext, ED_MEMO1 + 7, "");
+    }
     g_last_key = key;
     if (key >= 128 && key != BKSP && (key < LARR || key > UARR)) return key;
     if (!quotes_allowed() && (key == '"' || key == '%' || key == '\'')) return 0;

@@ -34,7 +34,15 @@ int rpt_CreateProcess(const char* command_line, const char* wait_mode, const cha
 int rpt_Sleep(int milliseconds);
 int vym_sleep(int milliseconds);
 int xlate_memofield(const char* field, const char* search, const char* replacement);
-// The key-change hook (kind 5): notes the key, drops the double quote,
-// percent and single quote characters (unless the widget's memo property 9
-// is "Y"), returns the key.
+// The key-change hook (kind 5): when the current widget's memo property 8 is
+// "DETECT_CAPS_LOCK" and Caps Lock is on, opens the window
+// "caps_lock_is_on" at (10,10) and empties the property; notes the key, drops
+// the double quote, percent and single quote characters (unless the widget's
+// memo property 9 is "Y"), returns the key.
 int app_key_change(int key);
+
+// Where the hook learns whether Caps Lock is on (1) or not: the terminal
+// (tty_caps_lock_on) unless replaced; null puts the terminal back. Returns the
+// query it replaces.
+using AppCapsLockQuery = int (*)();
+AppCapsLockQuery app_caps_lock_query_set(AppCapsLockQuery query);

@@ -229,7 +229,7 @@ int dbi_literal_format(std::string_view text, int type, const char* edit, int fo
         } else if (!is_sql_number(number)) {
             result = string_literal(engine, text, &literal);
         } else if (kind == kTypeAmount && engine->bind_prefix != '\0') {
-            literal = std::string(1, engine->bind_prefix) + std::string(number);
+            literal.assign(1, engine->bind_prefix).append(number);
         } else {
             literal = number;
         }
@@ -249,22 +249,39 @@ int dbi_date_to_engine(std::string_view text, const char* edit, std::string* out
     return date_convert(text, edit, DMOP_DATE_TO_ENGINE, out);
 }
 
-int dbi_value_expand(void* pointer) {
+namespace {
+
+// Hands a formatted text to the request as a new block the caller frees.
+int request_output_set(ColonDbiRequest* request, const std::string& text) {
+    auto* block = static_cast<char*>(sm_fmalloc(text.size() + 1));
+    if (block == nullptr) return SM_MALLOC;
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    request->text = block;
+    request->length = static_cast<int32_t>(text.size());
+    request->must_free = 1;
+    return 0;
+}
+
+std::string request_found(const ColonDbiRequest* request) {
+    if (request->found == nullptr) return "";
+    return std::string(request->found, request->found_length > 0 ? static_cast<size_t>(request->found_length) : 0);
+}
+
+}  // namespace
+
+int dbi_colon_value(void* pointer, int type, const char* edit) {
     auto* request = static_cast<ColonDbiRequest*>(pointer);
     if (request == nullptr) return DM_BAD_ARGS;
-    std::string found(request->found != nullptr ? request->found : "",
-                      request->found != nullptr && request->found_length > 0 ? static_cast<size_t>(request->found_length)
-                                                                              : 0);
-    int type = 0;
-    std::string edit;
-    ItemRef* ref = request->parse != nullptr ? fld_ref_new(request->parse, 0, REF_READ) : nullptr;
+    std::string found = request_found(request);
+    std::string item_edit;
+    ItemRef* ref = type == 0 && request->parse != nullptr ? fld_ref_new(request->parse, 0, REF_READ) : nullptr;
     if (ref != nullptr) {
         bool one = (request->parse->subscript_flags & REF_SUB_PRESENT) != 0 || request->parse->property_index != 0;
         if (item_is_null(ref, one)) {
             type = kTypeNull;
         } else {
             type = fld_ref_ftype(ref, nullptr) & kTypeMask;
-            edit = item_date_edit(ref);
+            item_edit = item_date_edit(ref);
             if (type != 2 && type != kTypeYesNo && type != kTypeDate) {
                 // Amount formatting is removed before a number goes in.
                 std::string stripped = found;
@@ -274,17 +291,25 @@ int dbi_value_expand(void* pointer) {
             }
         }
         fld_ref_free(ref, 1);
+        edit = item_edit.empty() ? nullptr : item_edit.c_str();
     }
     std::string literal;
-    int result = dbi_literal_format(found, type, edit.empty() ? nullptr : edit.c_str(), request->form, &literal);
+    int result = dbi_literal_format(found, type, edit, request->form, &literal);
     if (result != 0) return result;
-    auto* text = static_cast<char*>(sm_fmalloc(literal.size() + 1));
-    if (text == nullptr) return SM_MALLOC;
-    std::memcpy(text, literal.c_str(), literal.size() + 1);
-    request->text = text;
-    request->length = static_cast<int32_t>(literal.size());
-    request->must_free = 1;
-    return 0;
+    return request_output_set(request, literal);
+}
+
+int dbi_value_expand(void* request) { return dbi_colon_value(request, 0, nullptr); }
+
+int dbi_colon_text_value(void* pointer) {
+    auto* request = static_cast<ColonDbiRequest*>(pointer);
+    if (request == nullptr) return DM_BAD_ARGS;
+    std::string found = request_found(request);
+    if (found.empty()) {
+        const EngineRecord* engine = dbi_engine_current();
+        found = engine != nullptr && engine->null_text != nullptr ? engine->null_text : "NULL";
+    }
+    return request_output_set(request, found);
 }
 
 extern "C" int dm_expand(const char* engine_name, const char* text, int type, char* buffer, int* length,

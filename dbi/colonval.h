@@ -32,10 +32,21 @@ int dbi_literal_format(std::string_view text, int type, const char* edit, int fo
 // SM_INVDATE or the engine's message.
 int dbi_date_to_engine(std::string_view text, const char* edit, std::string* out);
 
-// Request 2 of the interpreter's database hook: formats the colon-value
-// request (a ColonDbiRequest of screens/colonref.h) for the current engine;
-// the new text is the caller's to free. 0 or a message number.
+// Formats the value of a colon-value request (a ColonDbiRequest of
+// screens/colonref.h) as a literal of the current engine: type 0 takes the
+// type, the NULL state and the date-time edit from the request's item (a
+// request without one is formatted like a number); any other type is used as
+// given, with edit for a date. The new text is the caller's to free. 0 or a
+// message number. Driver libraries reach it as service slot 1.
+int dbi_colon_value(void* request, int type, const char* edit);
+
+// Request 2 of the interpreter's database hook: dbi_colon_value by the item.
 int dbi_value_expand(void* request);
+
+// The plain form of a colon-value request's value: its text as it stands, or
+// the current engine's null_text when it is empty; the new text is the
+// caller's to free. 0 or a message number. Service slot 13.
+int dbi_colon_text_value(void* request);
 
 // The current year, asked of the current engine once per process
 // (DMOP_CURRENT_YEAR), else taken from the local clock.

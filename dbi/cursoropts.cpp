@@ -186,7 +186,7 @@ int list_word_read(const char** p, std::string* out) {
     if (fld_ref_parse(&parse, &q, 0, 0, REF_WHOLE) != 0 || q == start) return DM_BAD_ARGS;
     if (parse.subscript_end != 0 || parse.substring_start != 0 || parse.substring_length != 0) return DM_BAD_ARGS;
     if ((parse.name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NUMBER && parse.name[0] == '\0') {
-        *out = "#" + std::to_string(parse.number);
+        out->assign(1, '#').append(std::to_string(parse.number));
     } else {
         out->assign(start, static_cast<size_t>(q - start));
         while (!out->empty() && is_blank(out->back())) out->pop_back();

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "dbi/bind.h"
+#include "dbi/colonval.h"
+#include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/cursoropts.h"
 #include "dbi/events.h"
@@ -25,6 +27,7 @@
 #include "screens/amount.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
+#include "screens/options.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 #include "sm_file.h"
@@ -52,7 +55,6 @@ int service_missing() { return 0; }
 
 char* scratch_area() { return dbi_scratch_args(); }
 int scratch_half_size() { return DBI_SCRATCH_HALF; }
-int conn_undo_flag() { return 0; }
 int service_true(int) { return 1; }
 int service_false() { return 0; }
 void service_nop() {}
@@ -80,11 +82,8 @@ char* text_lower(char* text) {
     return text;
 }
 
-// The runtime's settings block is not kept here yet: a zero block of its size.
-void* settings_block() {
-    static int32_t block[92];
-    return block;
-}
+// The runtime's block of global integer settings: the behaviour options.
+void* settings_block() { return opt_table(); }
 
 void* lib_load_slot(const char* path, void* block) { return dbi_lib_load(path, block); }
 void* lib_entry_slot(void* block, const char* entry, const char* library) {
@@ -95,9 +94,9 @@ void lib_free_slot(void* block) { dbi_lib_free(block); }
 DriverServiceTable g_driver_table = {
     DBI_DRIVER_TABLE_SIZE, DBI_TABLE_VERSION, DBI_TABLE_MAGIC,
     dbi_stmt_support_set,      // 0
-    service_missing,           // 1 colon value
+    dbi_colon_value,           // 1
     scratch_area,              // 2
-    conn_undo_flag,            // 3
+    dbi_conn_undoing,          // 3
     dbi_scratch_buffer,        // 4
     scratch_half_size,         // 5
     scratch_area,              // 6
@@ -107,7 +106,7 @@ DriverServiceTable g_driver_table = {
     settings_block,            // 10
     yes_chars,                 // 11
     service_true,              // 12
-    service_missing,           // 13 colon text value
+    dbi_colon_text_value,      // 13
     dbi_cursor_release,        // 14
     dbi_alias_name,            // 15
     sm_pinquire,               // 16

@@ -47,7 +47,7 @@ struct DriverServiceTable {
     int32_t version;    // 7
     int32_t magic;      // 82
     void (*stmt_support_set)(int code, int on);                              // 0
-    DbiServiceFn colon_value;                                                // 1
+    int (*colon_value)(void* request, int type, const char* edit);          // 1
     char* (*scratch_area)();                                                 // 2
     int (*conn_undo_flag)();                                                 // 3
     char* (*scratch_buffer)();                                               // 4
@@ -59,7 +59,7 @@ struct DriverServiceTable {
     void* (*settings_block)();                                               // 10
     const char* (*yes_chars)();                                              // 11
     int (*service_true)(int kind);                                           // 12
-    DbiServiceFn colon_text_value;                                           // 13
+    int (*colon_text_value)(void* request);                                  // 13
     int (*cursor_release)(CursorRecord* cursor);                             // 14
     const char* (*alias_name)(const char* column_name, int column);          // 15
     char* (*pinquire)(int code);                                             // 16

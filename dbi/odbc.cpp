@@ -326,9 +326,19 @@ int op_exit() {
     return 0;
 }
 
+// Drops the connection's direct-statement handle. The driver manager frees
+// every statement of a connection in SQLDisconnect, so this comes first and
+// the handle is forgotten: no handle is freed twice.
+void direct_statement_drop(OdbcConnBlock* block) {
+    if (block->hstmt_immediate == SQL_NULL_HSTMT) return;
+    SQLFreeStmt(block->hstmt_immediate, SQL_DROP);
+    block->hstmt_immediate = SQL_NULL_HSTMT;
+}
+
 // Abandons a connection being opened: disconnects when it was opened, frees
 // the block and forgets it.
 void connect_abandon(OdbcConnBlock* block, bool opened) {
+    direct_statement_drop(block);
     if (opened) SQLDisconnect(block->hdbc);
     odb_conn_block_free(block);
     odb_env()->cur_conn = nullptr;
@@ -456,6 +466,7 @@ int op_disconnect() {
         odb_rc(odb_transact(hdbc, block->disconnect_behavior == ODB_DISCONNECT_ROLLBACK ? 1 : 0));
         odb_post_diagnostics(SQL_NULL_HSTMT);
     }
+    direct_statement_drop(block);
     if (!odb_rc(SQLDisconnect(block->hdbc))) {
         // A driver that keeps a connection with an open transaction would
         // keep it for ever: its work is rolled back and it is closed.
@@ -656,7 +667,7 @@ int odb_post_diagnostics(SQLHSTMT hstmt) {
 
 void odb_conn_block_free(OdbcConnBlock* block) {
     if (block == nullptr) return;
-    if (block->hstmt_immediate != SQL_NULL_HSTMT) SQLFreeStmt(block->hstmt_immediate, SQL_DROP);
+    direct_statement_drop(block);
     if (block->hdbc != SQL_NULL_HDBC) SQLFreeConnect(block->hdbc);
     sm_ffree(block->catalog_supported);
     sm_ffree(block->user_name);

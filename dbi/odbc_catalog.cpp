@@ -18,14 +18,10 @@
 
 namespace {
 
-// Argument kinds.
-constexpr char kText = 't';
-constexpr char kNumber = 'n';
-
 struct CatalogFunction {
     const char* name;
     int function_id;
-    const char* args;  // one kind letter per argument
+    const char* args;  // one letter per argument: 't' a text, 'n' a number
 };
 
 // Sorted by name; the index is what cursor and connection blocks keep.

@@ -41,13 +41,14 @@ namespace {
 constexpr int kMsgNoMemory = 32769;
 constexpr int kMsgNoFormChange = 33221;
 constexpr int kFormStackMenuMode = 2;
+// Control-hook operations: save a form's window state, restore it.
+constexpr int kCtlWindowStateSave = 774;
+constexpr int kCtlWindowStateRestore = 775;
 
 struct FormEntry {
     std::string name;
     int group = -1;
-    int viewport[6] = {0, 0, 0, 0, 0, 0};
-    bool viewport_known = false;
-    int field = -1;
+    ExecFormState state;
     int flags = 0;
 };
 
@@ -194,19 +195,23 @@ void exec_stack_sync() {
     FormEntry& top = stack().back();
     ScreenRecord* s = form_on_stack(top.name);
     if (s == nullptr) return;
-    if (ControlHook control = xi_control_hook()) control(774, 0, s);
+    ExecFormState& state = top.state;
+    if (ControlHook control = xi_control_hook()) {
+        state.window.screen = s;
+        control(kCtlWindowStateSave, 0, &state.window);
+    }
     top.flags = (s->flags & SCR_MENU) != 0 ? (top.flags | kFormStackMenuMode) : (top.flags & ~kFormStackMenuMode);
-    top.field = s->current_element != nullptr ? s->current_element->field_number : 0;
+    state.field = s->current_element != nullptr ? s->current_element->field_number : 0;
     if (s->view_first_line != VIEWPORT_UNSET && s->line_offset != VIEWPORT_UNSET) {
         const int lines = s->view_last_line - s->view_first_line + 1;
         const int columns = s->view_last_column - s->view_first_column + 1;
-        top.viewport[0] = s->view_first_line + s->line_offset;
-        top.viewport[1] = s->view_first_column + s->column_offset;
-        top.viewport[2] = lines < s->lines ? lines : 0;
-        top.viewport[3] = columns < s->columns ? columns : 0;
-        top.viewport[4] = s->view_first_line;
-        top.viewport[5] = s->view_first_column;
-        top.viewport_known = true;
+        state.viewport[0] = s->view_first_line + s->line_offset;
+        state.viewport[1] = s->view_first_column + s->column_offset;
+        state.viewport[2] = lines < s->lines ? lines : 0;
+        state.viewport[3] = columns < s->columns ? columns : 0;
+        state.viewport[4] = s->view_first_line;
+        state.viewport[5] = s->view_first_column;
+        state.viewport_known = true;
     }
     top.group = s->window_group;
 }
@@ -513,6 +518,15 @@ void exec_stack_top_menu_mode(bool on) {
 }
 void exec_stack_clear() { stack().clear(); }
 
+void exec_stack_save(ExecFormState* record) {
+    if (record != nullptr && !stack().empty()) *record = stack().back().state;
+}
+
+void exec_stack_restore(const ExecFormState* record) {
+    if (record == nullptr || record->field < 0 || stack().empty()) return;
+    stack().back().state = *record;
+}
+
 void exec_stack_push(const char* name) {
     if (name == nullptr || *name == '\0') return;
     ScreenRecord* s = scr_current();
@@ -552,20 +566,28 @@ extern "C" int sm_xform(const char* window_text) {
     while (!screen_name.empty() && (screen_name.back() == ' ' || screen_name.back() == '\t')) screen_name.pop_back();
     if (screen_name.empty() || screen_name.size() > 260) return -1;
 
-    FormEntry* entry = stack_find(screen_name.c_str());
-    if (entry != nullptr && entry->viewport_known) {
-        const int* v = entry->viewport;
+    const FormEntry* entry = stack_find(screen_name.c_str());
+    // A copy: the push below may drop or move the entry.
+    const ExecFormState state = entry != nullptr ? entry->state : ExecFormState{};
+    if (state.viewport_known) {
+        const int* v = state.viewport;
         scr_open_opts_set_viewport(v[0], v[1], v[2], v[3], v[4], v[5]);
     }
     const bool menu_mode = entry != nullptr && (entry->flags & kFormStackMenuMode) != 0;
-    const int field = entry != nullptr ? entry->field : -1;
     const int result = ctl_window_open(p, WOPEN_FORM);
     if (result != 0) return result;
-    if (menu_mode && field > 0) sm_gofield(field);
+    if (menu_mode && state.field > 0) sm_gofield(state.field);
     ScreenRecord* s = scr_current();
     exec_stack_push(s != nullptr && s->name != nullptr ? s->name : screen_name.c_str());
     ExecState& e = ex();
     if (e.base_level >= 0 && s != nullptr) e.base_level = exec_screen_level(s) + 1;
+    ControlHook control = xi_control_hook();
+    if (control != nullptr && s != nullptr && state.window.saved() && !stack().empty()) {
+        ExecWindowState& window = stack().back().state.window;
+        window = state.window;
+        window.screen = s;
+        control(kCtlWindowStateRestore, 0, &window);
+    }
     return 0;
 }
 

@@ -100,6 +100,31 @@ bool exec_alternate_stack();
 // The window's level on the stack (0 the base form), -1 for null.
 int exec_screen_level(const ScreenRecord* screen);
 
+// A form's window state as the presentation layer saves it (control
+// operations 774 and 775): the form it belongs to, then words only the
+// presentation layer reads; the first two of them -1 while nothing is saved.
+struct ExecWindowState {
+    ScreenRecord* screen = nullptr;
+    intptr_t words[6] = {-1, -1, 0, 0, 0, 0};
+    bool saved() const { return words[0] != -1 || words[1] != -1; }
+};
+
+// What the form stack keeps of a form besides its name: the six viewport
+// values in the order of sm_viewport (known once the form has been seen on
+// the window stack), the field to return to (-1 none) and the window state.
+struct ExecFormState {
+    int viewport[6] = {0, 0, 0, 0, 0, 0};
+    bool viewport_known = false;
+    int field = -1;
+    ExecWindowState window;
+};
+
+// Copies the top entry's state into *record (an empty stack leaves it as it
+// is), and back: restoring does nothing when the stack is empty or the
+// record's field number is negative.
+void exec_stack_save(ExecFormState* record);
+void exec_stack_restore(const ExecFormState* record);
+
 // Form stack entries, oldest first.
 int exec_stack_size();
 const char* exec_stack_name(int index);

@@ -12,6 +12,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "foundation/msgtable.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/oshooks.h"
@@ -33,31 +34,10 @@ constexpr int MODE_WRITE = KV_MODE_LOCK | KV_MODE_WRITE;
 
 bool g_cm_check_on = false;
 
-// A message text with its one "%s" replaced by arg and "%%" made "%"; every
-// other "%" sequence (the line break "%N" among them) is kept as it stands, so
-// a message text never acts as a format of its own.
-std::string fill(const char* text, const char* arg) {
-    std::string out;
-    bool used = false;
-    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == '%') {
-            out += '%';
-            ++p;
-        } else if (p[0] == '%' && p[1] == 's' && !used) {
-            out += arg != nullptr ? arg : "";
-            used = true;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 std::string msg(int number) { return sm_msg_get(number); }
 
 // " name%N": the file name on a line of its own.
-std::string name_line(const char* name) { return " " + std::string(name != nullptr ? name : "") + "%N"; }
+std::string name_line(const char* name) { return std::string(" ").append(name != nullptr ? name : "").append("%N"); }
 
 std::string error_text(const KvLibError& error) {
     char text[512];
@@ -128,7 +108,7 @@ int open_by_name(const char* name, int request) {
         else refusal = s == LIB_USER_SYSTEM ? SM_REOPEN_THE_SLIB : 0;
         if (refusal == 0) return open->number;
         // The library that is already open stays open.
-        report_open(false, name, fill(msg(refusal).c_str(), name));
+        report_open(false, name, msg_fill(msg(refusal).c_str(), name));
         return -1;
     }
 
@@ -178,7 +158,7 @@ int open_by_name(const char* name, int request) {
         if (error.code == LIB_ERR_ROVERS) {
             lib->user_flags |= LIB_USER_VERSION_RO;
             if (error.detail == 1) lib->user_flags |= LIB_USER_OLDER;
-            text += fill(msg(SM_LIB_DOWNGRADE).c_str(), msg(error.detail == 1 ? SM_OLDER : SM_NEWER).c_str());
+            text += msg_fill(msg(SM_LIB_DOWNGRADE).c_str(), msg(error.detail == 1 ? SM_OLDER : SM_NEWER).c_str());
             if (error.detail == 1) text += "  " + msg(SM_UPGRADE);
         } else {
             text += error_text(error);
@@ -326,9 +306,9 @@ char* lib_member_extract_temp(const char* member, int object_type) {
         kv_file_close(file, 0);
         return name;
     }
-    std::string text = fill(msg(SM_LIB_ISOLATE).c_str(), name);
+    std::string text = msg_fill(msg(SM_LIB_ISOLATE).c_str(), name);
     KvLibError error{};
-    if (kv_lib_error_get(found, &error) != LIB_ERR_NONE) text += " " + error_text(error);
+    if (kv_lib_error_get(found, &error) != LIB_ERR_NONE) text.append(" ").append(error_text(error));
     if (manager_active()) lib_report_hooks().message_box(text.c_str(), msg(SM_LIB_ERR).c_str());
     else sm_err_print(text.c_str(), 1);
     kv_file_close(file, 1);
@@ -411,7 +391,7 @@ void lib_cm_check(KvLibrary* lib) {
     const std::string name = logical_or_unknown(lib);
     if (manager_active()) {
         std::string message = msg(SM_WARNLIB) + name_line(name.c_str()) + msg(SM_LIB_READONLY) + "%N" +
-                              fill(msg(SM_LIB_BADCM).c_str(), system.c_str());
+                              msg_fill(msg(SM_LIB_BADCM).c_str(), system.c_str());
         lib_report_hooks().message_box(message.c_str(), msg(SM_LOPEN_WARN).c_str());
     } else {
         sm_err_print(("Warning: library " + name + " opened read-only due to CM failure.").c_str(), 1);

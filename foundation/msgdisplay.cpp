@@ -16,6 +16,7 @@
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
+#include "props/attrlist.h"
 #include "screens/msgbox.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"
@@ -166,7 +167,7 @@ int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
         fld_fset_rec(cancel, FD_COLM, std::max(w - t - cancel_width, 0));
     } else {
         fld_fset_rec(ok, FD_COLM, std::max((w - ok_width) / 2, 0));
-        edit_item_put(&ok->header.ext, ATTR_KEY, kOkButtonKey, sizeof kOkButtonKey);
+        edit_put(&ok->header.ext, ATTR_KEY, kOkButtonKey, sizeof kOkButtonKey);
     }
     // Again, now that nothing lies outside the new size any more.
     scr_size_set(window, s + 3, w);
@@ -202,10 +203,8 @@ std::vector<std::string> msg_text_lines(const char* text, int width, int* widest
 }
 
 void msg_title_set(ScreenRecord* screen, const char* text) {
-    const size_t length = strnlen(text, EDIT_ITEM_MAX - 3);
-    std::vector<uint8_t> data(text, text + length);
-    data.push_back(0);
-    edit_item_put(&screen->header.ext, ATTR_CODE_TITLE, data.data(), data.size());
+    const std::string title(text, strnlen(text, EDIT_ITEM_MAX - 3));
+    edit_put_str(&screen->header.ext, ATTR_CODE_TITLE, title.c_str());
 }
 
 FieldRecord* msg_field_by_name(const char* name) { return scr_field_by_name(name, scr_current()); }
@@ -226,7 +225,7 @@ void msg_button_label(FieldRecord* button, int code) {
     }
     if (mnemonic >= 0) {
         const uint8_t data[] = {static_cast<uint8_t>(mnemonic)};
-        edit_item_put(&button->header.ext, ATTR_MNEMONIC, data, sizeof data);
+        edit_put(&button->header.ext, ATTR_MNEMONIC, data, sizeof data);
     }
     fld_fset_rec(button, FD_LENG, static_cast<int>(bare.size()) + 2);
     ElementRecord* e = &button->elements[0];

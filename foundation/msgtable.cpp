@@ -699,6 +699,24 @@ void msg_overrides_clear() {
     g_overrides = nullptr;
 }
 
+std::string msg_fill(const char* text, const char* arg) {
+    std::string out;
+    bool used = false;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else if (p[0] == '%' && p[1] == 's' && !used) {
+            out += arg != nullptr ? arg : "";
+            used = true;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 const MsgDerived* msg_derived() {
     if (!g_derived_ready) derived_recompute();
     return &g_derived;

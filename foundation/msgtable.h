@@ -8,6 +8,8 @@
 // point) and the transaction-processing message hook.
 #pragma once
 
+#include <string>
+
 #include "sm_msgs.h"
 
 struct KvFile;
@@ -48,6 +50,11 @@ struct MsgDerived {
     char decimal;             // first character of SM_DECIMAL, else locale_decimal
     char locale_decimal;      // the C library's decimal point, found once
 };
+
+// A message text with its one "%s" replaced by arg and "%%" made "%"; every
+// other "%" sequence (the line break "%N" among them) is kept as it stands, so
+// a message text never acts as a format of its own.
+std::string msg_fill(const char* text, const char* arg);
 
 // The current derived values; the texts stay valid until the next recompute.
 const MsgDerived* msg_derived();

@@ -11,8 +11,3 @@
 
 // Makes Zel modules public: sm_zelpublic, now in the Zel module manager.
 #include "sm_zel.h"
-
-// Prepares the display code's character tables from the video entries for the
-// character table and the graphics set attributes (terminal output). Nothing to
-// prepare until the character-cell display exists.
-void dsp_char_tables_prepare();

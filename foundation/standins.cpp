@@ -2,10 +2,7 @@
 // standins.h.
 #include "foundation/standins.h"
 
-#include "screens/amount.h"
 #include "screens/screenrec.h"
-
-int fld_amount_decimal_char(const unsigned char* edit) { return amt_decimal_char(edit); }
 
 namespace {
 ControlHook control_hook = nullptr;

@@ -17,10 +17,6 @@
 // reach it through this header.
 #include "screens/bits.h"
 
-// The decimal character of an amount edit, or for a null edit the configured
-// decimal character (amt_decimal_char of the amount module).
-int fld_amount_decimal_char(const unsigned char* edit);
-
 // The presentation layer's control hook: (operation, integer, pointer) -> int.
 // Empty until the presentation layer installs it; callers make no call then.
 using ControlHook = int (*)(int operation, int value, void* data);

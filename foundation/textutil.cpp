@@ -9,6 +9,7 @@
 
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "screens/amount.h"
 #include "screens/itemref.h"
 #include "zel/calc.h"
 #include "zel/calc_engine.h"
@@ -162,7 +163,7 @@ int txt_parse_int(const char** cursor) {
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     unsigned value = 0;  // wraps like a 32-bit register on absurdly long numbers
     while (is_digit(*p)) value = value * 10 + static_cast<unsigned>(*p++ - '0');
-    if (*p != '\0' && static_cast<unsigned char>(*p) == fld_amount_decimal_char(nullptr)) {
+    if (*p != '\0' && static_cast<unsigned char>(*p) == amt_decimal_char(nullptr)) {
         ++p;
         while (is_digit(*p)) ++p;
     }
@@ -222,7 +223,7 @@ int txt_number_length(const char* text) {
         int digits = 0;
         while (is_digit(*p)) ++p, ++digits;
         int c = static_cast<unsigned char>(*p);
-        if (c != 0 && (c == fld_amount_decimal_char(nullptr) || c == locale_decimal_point())) {
+        if (c != 0 && (c == amt_decimal_char(nullptr) || c == locale_decimal_point())) {
             ++p;
             while (is_digit(*p)) ++p, ++digits;
         }

@@ -17,6 +17,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/setup_standins.h"
 #include "interaction/keycodes.h"
+#include "interaction/refresh.h"
 #include "sm_option.h"
 #include "sm_setup.h"
 
@@ -277,7 +278,7 @@ int video_file_read(KvFile* file) {
     g_video = std::move(table);
     g_derived = derived;
     if (rebuild_key_tables() != 0) return kNoMemory;
-    dsp_char_tables_prepare();
+    dsp_charset_init();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "interaction/keycodes.h"
 #include "interaction/keynames.h"
 #include "interaction/keysource.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
@@ -667,7 +668,7 @@ int inp_system_menu() {
     if (!edit_mode) {
         if (fixed_size) grey("resize");
         if (!sibling) grey("next");
-        if (sys_menu_close_disabled(s)) grey("close");
+        if (addin_attr_flag(&s->header, PI_NO_CLOSE_ITEM) != 0) grey("close");
     }
 
     for (;;) {

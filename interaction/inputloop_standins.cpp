@@ -44,8 +44,6 @@ void opt_menu_list_close(FieldRecord*) {}
 
 const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }
 
-bool sys_menu_close_disabled(const ScreenRecord*) { return false; }
-
 MouseClickState& mouse_click_state() { return g_click; }
 
 

@@ -101,11 +101,6 @@ const char* pr_occ_control_string(const ElementRecord* element, int occurrence);
 // The control-string hook's calls live with the window texts.
 #include "interaction/winopen.h"
 
-// ---- The system menu ------------------------------------------------------------------
-// True when the screen's add-in value 130 (no close item) is set. No add-in
-// values are kept yet: false.
-bool sys_menu_close_disabled(const ScreenRecord* screen);
-
 // ---- Mouse support -------------------------------------------------------------------------
 // The last click as the mouse support records it.
 struct MouseClickState {

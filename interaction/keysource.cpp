@@ -579,6 +579,8 @@ int read_key(int read_operation) {
         source_read(answer, read_operation);
     }
     int key = pop_key();
+    // The pop-up request is being served: a new one may be made.
+    if (key == POPUP_MENU) inp_state_flags() &= ~INP_POPUP_PENDING;
     if (key >= 0 && key < 256)
         if (const unsigned char* map = fld_xlate_table(XLATE_KEYS)) key = map[key];
     g_last_key = key;

@@ -16,4 +16,3 @@ MouseLastEvent& mouse_last_event() { return g_mouse_event; }
 
 ScreenChangeHook change_hook_get() { return nullptr; }
 
-const char* mnu_screen_popup_name(ScreenRecord*) { return nullptr; }

@@ -29,6 +29,3 @@ MouseLastEvent& mouse_last_event();
 using ScreenChangeHook = int (*)(int operation, int value, void* data);
 ScreenChangeHook change_hook_get();
 
-// Add-in attributes: the name of the screen's own pop-up menu (add-in
-// attribute 12), or null. No add-in attributes are kept yet: null.
-const char* mnu_screen_popup_name(ScreenRecord* screen);

@@ -15,6 +15,7 @@
 #include "interaction/menuapi.h"
 #include "interaction/menudrv.h"
 #include "interaction/menumgr.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
@@ -425,7 +426,7 @@ InstalledMenu* screen_popup(ScreenRecord* screen) {
     if (MenuHolder* holder = holder_on(&screen->header, EXT_MENU_DATA); holder != nullptr && holder->installed) {
         return holder->installed;
     }
-    const char* name = mnu_screen_popup_name(screen);
+    const char* name = addin_attr_text(&screen->header, PI_POPUP_MENU);
     if (name == nullptr || *name == '\0') return nullptr;
     return install_any(MNS_SCRN_POPUP, nullptr, name) == MNERR_OK ? mnu_scope_top(MNS_SCRN_POPUP) : nullptr;
 }

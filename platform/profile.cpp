@@ -227,7 +227,7 @@ int profile_write_string(const char* section, const char* key, const char* value
     if (start < 0) {
         for (const Line& line : lines) out.push_back(line.text);
         if (key != nullptr && value != nullptr) {
-            out.push_back("[" + std::string(section) + "]");
+            out.push_back(std::string("[").append(section).append("]"));
             out.push_back(std::string(key) + "=" + value);
         }
         return write_lines(path, out) ? 1 : 0;

@@ -2,6 +2,7 @@
 #include "platform/tty.h"
 
 #include <fcntl.h>
+#include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -484,6 +485,12 @@ int tty_attach(int in_fd, int out_fd) {
 }
 
 void tty_strings_set(TtyStringFormat format) { g_tty.format = format; }
+
+int tty_caps_lock_on() {
+    char flags = 0;
+    if (::ioctl(g_tty.in_fd, KDGKBLED, &flags) != 0) return 0;
+    return (flags & K_CAPSLOCK) != 0 ? 1 : 0;
+}
 
 int tty_window_size(int* lines, int* columns) {
     winsize size{};

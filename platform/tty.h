@@ -46,6 +46,10 @@ void tty_strings_set(TtyStringFormat format);
 // that fails): 0 with *lines and *columns set, or -1.
 int tty_window_size(int* lines, int* columns);
 
+// 1 when the keyboard's Caps Lock is toggled on, else 0. Only a Linux virtual
+// console tells its keyboard's state; any other terminal answers 0.
+int tty_caps_lock_on();
+
 // True once after each window-size change signalled since the last call.
 bool tty_resize_pending();
 

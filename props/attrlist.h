@@ -84,6 +84,10 @@ constexpr int PI_FLAG_BLOCK = 1;
 constexpr int PI_FIRST_FLAG = 128;
 constexpr int PI_LAST_FLAG = 159;
 constexpr int PI_FLAG_BYTES = 4;
+// A screen's own pop-up menu (its name), and the flag that takes the Close
+// item out of its system menu (the property close_item, stored inverted).
+constexpr int PI_POPUP_MENU = 12;
+constexpr int PI_NO_CLOSE_ITEM = 130;
 
 // Results of edit_put_at.
 constexpr int EDIT_E_MEMORY = -1;

@@ -134,7 +134,10 @@ char* fld_amount_strip(char* text, const unsigned char* edit) {
             }
         }
     }
-    if (!digit_written) out = zero_dropped ? "0" : "";
+    if (!digit_written) {
+        out.clear();
+        if (zero_dropped) out += '0';
+    }
     // The result is never longer than the text: "0" is only added where a zero was
     // dropped, and the marker is replaced by one character.
     const size_t length = std::strlen(text);
@@ -235,7 +238,7 @@ char* amt_format_text(char* buffer, size_t size, const unsigned char* edit, int 
             buffer[0] = '\0';
             return buffer;
         }
-        input = "0";
+        input = '0';
     }
     if (edit[AMT_BLANK_ZERO] != 0 && input.find_first_of("123456789") == std::string::npos) {
         buffer[0] = '\0';
@@ -354,7 +357,7 @@ std::string expand_exponent(const std::string& general, char point, char decimal
     std::string sign;
     std::string mantissa = general.substr(0, e);
     if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) {
-        if (mantissa[0] == '-') sign = "-";
+        if (mantissa[0] == '-') sign = '-';
         mantissa.erase(0, 1);
     }
     const long exponent = std::strtol(general.c_str() + e + 1, nullptr, 10);
@@ -395,7 +398,7 @@ void increment_digits(std::string& text) {
         }
         --k;
     }
-    text.insert(k, "1");
+    text.insert(k, 1, '1');
 }
 
 // Cuts or pads the decimals of text to `places`; rounding half up unless truncate.

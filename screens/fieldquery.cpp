@@ -6,6 +6,7 @@
 #include "foundation/msgtable.h"
 #include "foundation/standins.h"
 #include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/amount.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -341,6 +342,14 @@ int scr_fld_occ_protected(ScreenRecord* screen, int field_number, int occurrence
 
 int fld_occ_protected(int field_number, int occurrence, int mask) {
     return scr_fld_occ_protected(scr_current(), field_number, occurrence, mask);
+}
+
+int obj_fld_occ_protected(int registry, int id, int occurrence, int mask) {
+    const ObjIdNode* node = pr_id_find(registry & PR_ID_REGISTRY_MASK, id);
+    if (node == nullptr || node->kind != OBJ_KIND_WIDGET || node->object == nullptr) return 0;
+    const auto* field = static_cast<const FieldRecord*>(node->object);
+    if (field->elements == nullptr || field->element_count == 0) return 0;
+    return scr_fld_occ_protected(field->header.owner, field->elements[0].field_number, occurrence, mask);
 }
 
 int fld_array_protect(int field_number, int bits, int on) {

@@ -70,6 +70,9 @@ int fld_ref_is_no(const ItemRef* ref);
 // own), ANDed with mask; hidden fields count as TPROTECT.
 int scr_fld_occ_protected(ScreenRecord* screen, int field_number, int occurrence, int mask);
 int fld_occ_protected(int field_number, int occurrence, int mask);
+// The same for the field widget of an object id of a registry; 0 when the id
+// names no field widget.
+int obj_fld_occ_protected(int registry, int id, int occurrence, int mask);
 
 // Presentation control-hook operation told when a display attribute changes,
 // with a FldAttrNotice.

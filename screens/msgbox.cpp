@@ -12,6 +12,7 @@
 #include "interaction/dispflush.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"
+#include "props/attrlist.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"
 #include "screens/msgwidget_standins.h"
@@ -173,7 +174,7 @@ void box_layout(ScreenRecord* box, FieldRecord* const* fields, FieldRecord* mess
         fld_fset_rec(fields[i], FD_COLM, column);
         column += gap + fields[i]->length;
         const uint8_t key[] = {static_cast<uint8_t>(set[i] >> 8), static_cast<uint8_t>(set[i] & 0xFF)};
-        edit_item_put(&fields[i]->header.ext, ATTR_KEY, key, sizeof key);
+        edit_put(&fields[i]->header.ext, ATTR_KEY, key, sizeof key);
     }
 
     fld_fset_rec(message, FD_LINE, 2);

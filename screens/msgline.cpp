@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/msgdisplay.h"
 #include "foundation/standins.h"
 #include "foundation/statusbar.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"
+#include "interaction/keysource.h"
 #include "props/objhdr.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "sm_display.h"
+#include "sm_keys.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
 
@@ -56,6 +59,7 @@ struct State {
     uint32_t attrs[kCells];
     TextLayout layout{};
     std::string layout_text;
+    std::vector<StatusClickRegion> clicks;  // ordered by column
 };
 
 State& st() {
@@ -135,6 +139,7 @@ int msgl_compose(const char* text, int start, int end, int attr, int on_status_l
     const int from = std::clamp(start, 0, kCells);
     const int to = std::clamp(end, from, kCells);
     uint32_t current = attr != 0 ? static_cast<uint32_t>(attr) : base;
+    if (on_status_line) status_click_region(from, MOUS, from, to);
     int flags = on_status_line ? LAYOUT_STATUS : LAYOUT_ESCAPES;
     flags |= LAYOUT_NEWLINE_ENDS | LAYOUT_RETURN_ENDS | LAYOUT_TABS;
     if (text != nullptr) {
@@ -188,6 +193,18 @@ void msgl_flush_range(int start, int end) {
     std::memcpy(shown + start, g.chars + start, static_cast<size_t>(end - start));
     std::copy(g.attrs + start, g.attrs + end, shown_attrs + start);
     if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
+    if (MouseHook mouse = inp_mouse_hook()) {
+        StatusClickRegions regions{static_cast<int>(g.clicks.size()), g.clicks.data()};
+        mouse(MSGL_MOUSE_CLICK_REGIONS, &regions);
+    }
+}
+
+void status_click_region(int column, int key, int from, int to) {
+    if (inp_mouse_hook() == nullptr || column < from || column >= to) return;
+    std::vector<StatusClickRegion>& clicks = st().clicks;
+    std::erase_if(clicks, [&](const StatusClickRegion& r) { return r.column >= from && r.column < to; });
+    const auto at = std::find_if(clicks.begin(), clicks.end(), [&](const StatusClickRegion& r) { return r.column > column; });
+    clicks.insert(at, StatusClickRegion{column, key});
 }
 
 int msgl_flush(int start, int end) {
@@ -296,6 +313,7 @@ void msgl_reset() {
     g.auto_busy = false;
     g.updates = 1;
     g.last = Source{};
+    g.clicks.clear();
     sb_destroy();
 }
 

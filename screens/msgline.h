@@ -53,6 +53,23 @@ int msgl_compose(const char* text, int start, int end, int attr, int on_status_l
 void msgl_flush_range(int start, int end);
 // msgl_flush_range with columns of the message area.
 int msgl_flush(int start, int end);
+
+// The click regions of the status line: a click at or right of a region's
+// column, up to the next region, gives the region's key. The mouse hook gets
+// them after every flush (operation MSGL_MOUSE_CLICK_REGIONS, a pointer to a
+// StatusClickRegions); composing text on the status line records {start, MOUS}.
+struct StatusClickRegion {
+    int column;
+    int key;
+};
+struct StatusClickRegions {
+    int count;
+    const StatusClickRegion* regions;  // ordered by column; valid during the call
+};
+constexpr int MSGL_MOUSE_CLICK_REGIONS = 13;
+// Replaces the regions that start in [from, to) by {column, key}; nothing
+// without a mouse hook or when the column lies outside [from, to).
+void status_click_region(int column, int key, int from, int to);
 // Stores attr as the status-line attribute and writes text over the message area.
 void msgl_put_full(const char* text, int attr);
 // The status line's current attribute.

@@ -154,15 +154,3 @@ int fld_scrolling_new(FieldRecord*, int, int, int) { return -1; }
 void scr_fixup_structure(ScreenRecord* screen) {
     if (screen != nullptr) scr_name_index_build(screen);
 }
-
-int edit_item_put(ExtRecord** chain, int code, const uint8_t* data, size_t length) {
-    if (chain == nullptr || length + 2 > EDIT_ITEM_MAX) return -1;
-    std::vector<uint8_t> items;
-    for (const uint8_t* p = edit_list_of(*chain); p != nullptr && p[0] != 0; p += p[0])
-        if (p[0] < 2 || p[1] != code) items.insert(items.end(), p, p + p[0]);
-    items.push_back(static_cast<uint8_t>(length + 2));
-    items.push_back(static_cast<uint8_t>(code));
-    if (length > 0) items.insert(items.end(), data, data + length);
-    items.push_back(0);
-    return edit_list_set(chain, items.data(), items.size());
-}

@@ -39,8 +39,3 @@ int fld_scrolling_new(FieldRecord* widget, int max_occurrences, int flags, int o
 // Brings the screen's derived tables up to date after widgets changed: the
 // field-name index is rebuilt.
 void scr_fixup_structure(ScreenRecord* screen);
-
-// Replaces the items of a code in an object's attribute list by one item with
-// length bytes of data; 0, or -1 when the item would not fit or memory is
-// exhausted (the list is then unchanged).
-int edit_item_put(ExtRecord** chain, int code, const uint8_t* data, size_t length);

@@ -46,6 +46,8 @@ int opt_set_direct(int option, int value) {
 
 int opt_default(int option) { return opt_in_range(option) ? kDefaults[option] : -1; }
 
+int* opt_table() { return options.data(); }
+
 extern "C" int sm_option(int option, int value) {
     if (!opt_in_range(option)) return -1;
     int previous = options[option];

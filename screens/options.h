@@ -20,3 +20,7 @@ int opt_set_direct(int option, int value);
 
 // The default of an option; -1 for a number out of range.
 int opt_default(int option);
+
+// The table itself (OPT_COUNT ints), which driver libraries receive as the
+// runtime's settings block and may copy whole. Valid for the process.
+int* opt_table();

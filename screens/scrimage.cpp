@@ -125,6 +125,22 @@ bool scr_image_ready() { return g_image.ready; }
 
 void scr_line_image_request(bool on) { g_image.line_image_wanted = on; }
 
+int scr_line_to_display(int line) {
+    const int status = scr_status_row();
+    const int lines = scr_display_geometry().lines;
+    if (status == lines) return line;
+    if (line == lines) return status;
+    return line >= status ? line + 1 : line;
+}
+
+int scr_display_to_line(int row) {
+    const int status = scr_status_row();
+    const int lines = scr_display_geometry().lines;
+    if (status == lines) return row;
+    if (row == status) return lines;
+    return row > status ? row - 1 : row;
+}
+
 void scr_image_buffers_alloc() {
     DisplayGeometry& g = g_image.geometry;
     const VideoDerived* v = video_derived();

@@ -157,6 +157,13 @@ const DisplayGeometry& scr_display_geometry();
 // The status line's display line.
 inline int scr_status_row() { return scr_display_geometry().highest_line; }
 
+// Screen lines and display rows when the status line is shown at a row of its
+// own (option SMSGPOS): the status line's screen line (the display's line
+// count) is that row, lines from that row on are one row further down, and the
+// inverse. The same number both ways while the status line is the last line.
+int scr_line_to_display(int line);
+int scr_display_to_line(int row);
+
 // Sets the geometry from the video parameters (254 x 254 under a presentation
 // layer), resets the rows and the dirty marks, makes the line image table when
 // one is asked for, and installs the display into the screen layer's hooks

@@ -4,16 +4,20 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
 #include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "foundation/msgtable.h"
 #include "foundation/objsearch.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
+#include "sm_msg.h"
+#include "sm_msgbox.h"
 
 namespace {
 
@@ -22,6 +26,10 @@ constexpr int kNoMemory = -5;
 constexpr int kVariant = -6;
 constexpr long kAttrStep = 65536;
 constexpr long kAttrLimit = 0xFFFF0000L;
+// The question about a file of a newer version: OK and Cancel, a warning,
+// Cancel the default.
+constexpr int kMsgReadNewer = 33135;
+constexpr int kAskReadNewerOptions = SM_MB_OKCANCEL | SM_MB_ICONWARNING | SM_MB_DEFBUTTON2;
 
 unsigned u16_at(const uint8_t* b, long at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
 
@@ -680,7 +688,10 @@ ScrReadHooks& scr_read_hooks() {
     return hooks;
 }
 
-int scr_ask_read_newer(const char*) { return 0; }
+int scr_ask_read_newer(const char* file_name) {
+    const std::string question = msg_fill(sm_msg_get(kMsgReadNewer), file_name);
+    return sm_message_box(question.c_str(), " ", kAskReadNewerOptions, nullptr) == SM_IDOK ? 1 : 0;
+}
 
 int scr_file_parse(KvFile* file, int line, int column, const ScrOpenOps* ops, const char* name, ScreenRecord** out) {
     if (out != nullptr) *out = nullptr;

@@ -125,9 +125,9 @@ struct ScrReadHooks {
 };
 ScrReadHooks& scr_read_hooks();
 
-// Asks whether a file written by a newer version is to be read (message
-// 33135 with the file's name, yes/no). 1 for yes. Until message boxes exist
-// nobody can answer, and the answer is no.
+// Asks in a message box whether a file written by a newer version is to be
+// read (message 33135 with the file's name; OK and Cancel, Cancel the
+// default). 1 for OK, else 0.
 int scr_ask_read_newer(const char* file_name);
 
 // Reads a screen from an open file with the given open operations (null: a

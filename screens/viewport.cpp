@@ -9,6 +9,7 @@
 #include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/options.h"
 #include "screens/scrimage.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr int kMaxSize = 254;
+// The widget's presentation flags: add-in flags 157 and 158 (bits 29 and 30
+// of the add-in flag block).
+constexpr int kPresentationFlagFirst = 157;
 constexpr int kMinLines = 3;
 constexpr int kMinColumns = 6;
 // Where a cursor that left the visible part lands, as a share of 144.
@@ -314,4 +318,10 @@ int scr_size_set_current(int lines, int columns) {
     if (s == nullptr) return 0;
     if (lines == s->lines && columns == s->columns && !presentation()) return 0;
     return scr_size_set(s, lines, columns);
+}
+
+bool fld_has_presentation_bits(FieldRecord* widget) {
+    if (widget == nullptr) return false;
+    return addin_attr_flag(&widget->header, kPresentationFlagFirst) != 0 ||
+           addin_attr_flag(&widget->header, kPresentationFlagFirst + 1) != 0;
 }

@@ -17,6 +17,7 @@
 // sm_viewport is in sm_display.h. One thread.
 #pragma once
 
+struct FieldRecord;
 struct ScreenRecord;
 
 // Presentation control hook operations and their records.
@@ -81,3 +82,7 @@ int scr_size_set_current(int lines, int columns);
 // The size that holds all of a screen's elements, display texts and boxes
 // (one more each way when bordered; at least 1, at most 254).
 void scr_content_extent(const ScreenRecord* screen, int* lines, int* columns);
+
+// True when either presentation flag of a field widget (its add-in flags 157
+// and 158) is set; the presentation layer walks a screen's fields with it.
+bool fld_has_presentation_bits(FieldRecord* widget);

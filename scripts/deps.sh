@@ -6,7 +6,7 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev libpng-dev libjpeg-dev libxml2-dev
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
-          libsqlite3-dev libclang-rt-14-dev)
+          libsqlite3-dev libclang-rt-14-dev valgrind)
 stamp=/var/tmp/ostrivans-deps.stamp
 want="${packages[*]}"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && dpkg -s "${packages[@]}" >/dev/null 2>&1; then

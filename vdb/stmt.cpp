@@ -244,7 +244,10 @@ private:
             out += col.name;
             out += " ";
             out += type_name(col.type);
-            if (col.type == VDB_TYPE_CHAR) out += " " + std::to_string(col.length);
+            if (col.type == VDB_TYPE_CHAR) {
+                out += ' ';
+                out += std::to_string(col.length);
+            }
             if (col.notnull) out += " not-null";
             out += ")";
         }

@@ -32,6 +32,7 @@
 #include "foundation/textutil.h"
 #include "screens/amount.h"
 #include "screens/options.h"
+#include "sm_exec.h"
 #include "sm_msg.h"
 #include "sm_option.h"
 #include "screens/itemref.h"
@@ -625,7 +626,7 @@ int calc_table_check_rows(const CalcToken* rows, int count) {
     int bad_row = -1;
     g_char_map_ready = true;
     if (char_map_build(rows, count, g_char_map, &bad_row) != 0) {
-        rt_resetcrt();
+        sm_xresetcrt();
         char text[2] = {rows[bad_row].text[0], rows[bad_row].text[1]};
         std::fprintf(stderr, "This port has gone bad (%.2s)\n", text);
         std::fflush(stderr);

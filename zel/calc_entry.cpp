@@ -84,8 +84,12 @@ int finish_value(CalcContext* c, CalcOperand* node, uint32_t wanted) {
     CalcValue* value = &node->value;
     if (calc_type(value) == CALC_FIELD_TEXT) {
         int kind = calc_number_kind(value->v.text, value->amount_edit);
+        // Text that is no number is a string, except where only a truth value
+        // is wanted (a condition): there "y" and "Y" are true, other text false.
+        const bool truth_only = (wanted & (CALC_LOGICAL | CALC_STRING)) == CALC_LOGICAL;
         int error = kind == CALC_DOUBLE    ? calc_to_double(value)
                     : kind == CALC_INTEGER ? calc_to_integer(value)
+                    : truth_only           ? calc_to_logical(value)
                                            : calc_to_string(value);
         if (error != 0) return calc_fail(c, error, node->position);
     }

@@ -13,10 +13,6 @@
 struct CalcValue;
 struct ItemRef;
 
-// Start-up and shut-down: the screen-manager shut-down (windows closed, hooks
-// stopped, terminal restored). Nothing is open that needs it yet.
-void rt_resetcrt();
-
 // The call interface (zel_call_with_values, zel_call_by_kind), now built.
 #include "zel/zelcall.h"
 

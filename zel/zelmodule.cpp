@@ -807,7 +807,7 @@ bool format_checked(const char* format, std::initializer_list<ZelFormatArg> args
         ++c;
         std::string one(start, static_cast<size_t>(c - start));
         if (conversion == 'd') {
-            one.insert(one.size() - 1, "l");
+            one.insert(one.size() - 1, 1, 'l');
             append_formatted(out, one, arg->number);
         } else {
             append_formatted(out, one, arg->text);

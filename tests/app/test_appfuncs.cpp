@@ -10,10 +10,12 @@
 #include "foundation/msgdisplay.h"
 #include "platform/profile.h"
 #include "props/attrlist.h"
+#include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
+#include "sm_window.h"
 #include "sm_zel.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -147,6 +149,98 @@ TEST(AppFunctions, CreateProcessRunsHiddenAndReportsFailures) {
     msg_no_display = saved_no_display;
     EXPECT_NE(shown.find("touch " + made), std::string::npos) << shown;
     EXPECT_NE(shown.find("rpt_CreateProcess failed. Please call support."), std::string::npos) << shown;
+}
+
+// Every missing directory of the path is made; one that exists is no error;
+// a path that cannot be made gives -1 and a message naming it.
+TEST(AppFunctions, MkdirsMakesTheMissingDirectories) {
+    TempDir dir;
+    const std::string deep = dir.path() + "/a/b/c";
+    EXPECT_EQ(mkdirs(deep.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    EXPECT_EQ(mkdirs(deep.c_str()), 0);
+    EXPECT_EQ(mkdirs((dir.path() + "/a/b/d").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/a/b/d"));
+
+    const std::string file = dir.write("plain", "x");
+    const int saved_no_display = msg_no_display;
+    msg_no_display = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mkdirs((file + "/sub").c_str()), -1);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    msg_no_display = saved_no_display;
+    EXPECT_EQ(shown.rfind("Error ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("creating directory: " + file), std::string::npos) << shown;
+}
+
+// The sub-directories, and the plain files that are not hidden, go into the
+// array's occurrences in name order, each as the directory text and its name.
+TEST(AppFunctions, FolderAndFileListsFillTheArray) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/beta");
+    std::filesystem::create_directories(dir.path() + "/alpha");
+    dir.write("two.txt", "2");
+    dir.write("one.txt", "1");
+    dir.write(".hidden", "h");
+    StackedScreens stack;
+    stack.push(ScreenBuilder("form", 10, 70).field("names", 1, 1, 60).array(5).build());
+    auto names = [] {
+        std::vector<std::string> out;
+        for (int occurrence = 1; occurrence <= 5; ++occurrence) {
+            char value[80] = {};
+            sm_i_getfield(value, "names", occurrence);
+            out.emplace_back(value);
+        }
+        return out;
+    };
+    const std::string d = dir.path();
+    struct Case {
+        const char* what;
+        int (*list)(const char*, const char*);
+        std::string directory;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"folders", getFolderList, d, {d + "/alpha", d + "/beta", "", "", ""}},
+        {"folders, the directory ending in a slash", getFolderList, d + "/", {d + "/alpha", d + "/beta", "", "", ""}},
+        {"files", listDirectory, d, {d + "/one.txt", d + "/two.txt", "", "", ""}},
+        {"a directory that does not exist", listDirectory, d + "/nowhere", {"", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_n_clear_array("names");
+        EXPECT_EQ(c.list(c.directory.c_str(), "names"), 0);
+        EXPECT_EQ(names(), c.want);
+    }
+}
+
+// Caps Lock on, in a widget that asks for the check: the warning window opens
+// once and the property is emptied; with Caps Lock off nothing opens.
+TEST(AppKeyChange, CapsLockIsReportedOnceWhereAsked) {
+    StackedScreens stack;
+    ScreenRecord* screen = stack.push(ScreenBuilder("form", 10, 40).field("plain", 2, 2, 10).build());
+    ASSERT_NE(screen, nullptr);
+    FieldRecord* plain = scr_field_of(screen, 1);
+    ASSERT_EQ(edit_put_str(&plain->header.ext, ED_MEMO1 + 7, "DETECT_CAPS_LOCK"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    std::vector<uint8_t> warning = ScreenBuilder("caps_lock_is_on", 3, 30).label(1, 1, "Caps Lock is on").bytes();
+    memform_add("caps_lock_is_on", warning.data(), static_cast<long>(warning.size()));
+
+    static int caps = 0;
+    AppCapsLockQuery previous = app_caps_lock_query_set([] { return caps; });
+    EXPECT_EQ(app_key_change('a'), 'a');
+    EXPECT_EQ(scr_current(), screen) << "Caps Lock off: no window";
+    caps = 1;
+    EXPECT_EQ(app_key_change('A'), 'A');
+    ASSERT_NE(scr_current(), screen);
+    EXPECT_STREQ(scr_current()->name, "caps_lock_is_on");
+    EXPECT_EQ(scr_current()->line_offset, 9);
+    EXPECT_EQ(scr_current()->column_offset, 9);
+    sm_close_screen();
+    EXPECT_EQ(app_key_change('B'), 'B');
+    EXPECT_EQ(scr_current(), screen) << "the property was emptied: no second window";
+    app_caps_lock_query_set(previous);
+    memform_clear();
 }
 
 }  // namespace

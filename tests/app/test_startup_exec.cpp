@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "foundation/executive.h"
+#include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
+#include "foundation/standins.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "platform/tty_protocol.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_install.h"
@@ -356,4 +359,142 @@ TEST_F(ExecutiveTest, CloseApplicationAsksAndEndsTheLoopOnYes) {
     EXPECT_EQ(current_name(), "alpha");
     // The answer was read; PF2 and ABORT were not.
     EXPECT_EQ(g_term->pending_input(), 2u);
+}
+
+// sm_xtop opens its screen as the application's first form and runs the main
+// loop until the last form is closed; without a screen the loop ends at once.
+TEST_F(ExecutiveTest, TopStartsAtItsScreenAndReturnsWhenTheLoopEnds) {
+    const size_t pending = g_term->pending_input();  // keys a test before left unread
+    g_term->key(EXIT);
+    EXPECT_EQ(sm_xtop("alpha"), 0);
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(g_term->pending_input(), pending);
+    EXPECT_EQ(exec_stack_size(), 0) << "the loop empties the form stack";
+
+    EXPECT_EQ(sm_xtop(nullptr), 0);
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+TEST_F(ExecutiveTest, WindowsAndSiblingWindows) {
+    EXPECT_EQ(sm_xwindow("alpha"), 0);
+    EXPECT_EQ(sm_xwindow("&beta"), 0);
+    EXPECT_EQ(current_name(), "beta");
+    EXPECT_EQ(scr_window_count(), 2);
+    EXPECT_EQ(sm_xwindow("&&gamma"), 0);
+    EXPECT_NE(scr_current()->flags & SCR_SIBLING, 0u);
+    EXPECT_EQ(sm_xwindow("beta"), 0);
+    EXPECT_EQ(scr_window_count(), 4);
+    // "&&" with a sibling of that name open brings it to the top.
+    EXPECT_EQ(sm_xwindow("&&gamma"), 0);
+    EXPECT_EQ(current_name(), "gamma");
+    EXPECT_EQ(scr_window_count(), 4);
+    // A screen that does not exist opens nothing.
+    acknowledge();
+    EXPECT_NE(sm_xwindow("nosuchscreen"), 0);
+    EXPECT_EQ(scr_window_count(), 4);
+    EXPECT_EQ(sm_xwindow(nullptr), -1);
+}
+
+TEST_F(ExecutiveTest, CloseTellsWhetherAScreenRemains) {
+    EXPECT_EQ(sm_xclose(), -1) << "no screen open";
+    exec_control_string("alpha");
+    exec_control_string("&beta");
+    EXPECT_EQ(sm_xclose(), 0);
+    EXPECT_EQ(current_name(), "alpha");
+    EXPECT_EQ(sm_xclose(), -1);
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+TEST_F(ExecutiveTest, NoFormChangeRefusesFormsWindowsAndClosing) {
+    exec_control_string("alpha");
+    sm_iset(I_INXFORM, 1);
+    // The refusals' messages go to the error output rather than wait for a key.
+    const int saved_no_display = msg_no_display;
+    msg_no_display = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_xform("beta"), 1);
+    EXPECT_EQ(sm_xwindow("&beta"), 1);
+    EXPECT_EQ(sm_xclose(), 1);
+    testing::internal::GetCapturedStderr();
+    msg_no_display = saved_no_display;
+    sm_iset(I_INXFORM, 0);
+    EXPECT_EQ(current_name(), "alpha");
+    EXPECT_EQ(scr_window_count(), 1);
+}
+
+namespace {
+
+// A presentation layer that saves a form's window state by writing a mark
+// into the block (774) and records what it is given back (775).
+std::vector<std::string> g_window_states;
+int window_state_hook(int operation, int, void* data) {
+    if (operation != 774 && operation != 775) return 0;
+    auto* state = static_cast<ExecWindowState*>(data);
+    const std::string screen = state->screen != nullptr && state->screen->name != nullptr ? state->screen->name : "";
+    if (operation == 774) {
+        state->words[0] = 7;
+        state->words[1] = static_cast<intptr_t>(screen.size());
+    }
+    g_window_states.push_back(std::to_string(operation) + " " + screen + " " + std::to_string(state->words[0]));
+    return 0;
+}
+
+}  // namespace
+
+// Returning to a form gives the presentation layer back the window state it
+// saved when the form was left; a form never left has none to give.
+TEST_F(ExecutiveTest, TheFormStackKeepsEachFormsWindowState) {
+    g_window_states.clear();
+    ControlHook previous = xi_set_control_hook(window_state_hook);
+    exec_control_string("alpha");
+    exec_control_string("beta");
+    exec_control_string("alpha");
+    xi_set_control_hook(previous);
+    // Each form's state is saved when it is left; only alpha is returned to.
+    ASSERT_FALSE(g_window_states.empty());
+    EXPECT_NE(std::find(g_window_states.begin(), g_window_states.end(), "774 alpha 7"), g_window_states.end());
+    EXPECT_NE(std::find(g_window_states.begin(), g_window_states.end(), "774 beta 7"), g_window_states.end());
+    EXPECT_EQ(std::count_if(g_window_states.begin(), g_window_states.end(),
+                            [](const std::string& s) { return s.rfind("775", 0) == 0; }),
+              1);
+    EXPECT_EQ(g_window_states.back(), "775 alpha 7");
+}
+
+// A form returned to gets the viewport it had when it was left; the top
+// entry's state can be taken out and put back.
+TEST_F(ExecutiveTest, TheTopFormsStateIsSavedAndRestored) {
+    ExecFormState record;
+    exec_stack_save(&record);
+    EXPECT_EQ(record.field, -1) << "an empty stack leaves the record as it is";
+    exec_control_string("alpha");
+    sm_viewport(3, 4, 5, 30, 0, 0);
+    auto view = [] {
+        const ScreenRecord* s = scr_current();
+        return std::vector<int>{s->line_offset, s->column_offset, s->view_last_line - s->view_first_line,
+                                s->view_last_column - s->view_first_column};
+    };
+    const std::vector<int> before = view();
+    exec_control_string("beta");
+    exec_control_string("alpha");
+    ASSERT_EQ(current_name(), "alpha");
+    EXPECT_EQ(view(), before);
+
+    exec_stack_save(&record);
+    EXPECT_TRUE(record.viewport_known);
+    EXPECT_EQ(record.viewport[2], 5);
+    EXPECT_EQ(record.viewport[3], 30);
+    EXPECT_EQ(record.field, 1);
+
+    ExecFormState changed = record;
+    changed.viewport[2] = 4;
+    changed.field = -1;
+    exec_stack_restore(&changed);  // a negative field number: nothing happens
+    ExecFormState again;
+    exec_stack_save(&again);
+    EXPECT_EQ(again.viewport[2], 5);
+    changed.field = 0;
+    exec_stack_restore(&changed);
+    exec_stack_save(&again);
+    EXPECT_EQ(again.viewport[2], 4);
+    EXPECT_EQ(again.field, 0);
 }

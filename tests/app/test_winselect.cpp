@@ -115,7 +115,7 @@ TEST_F(WindowSelectionTest, RotatingASiblingGroup) {
     }
 }
 
-TEST_F(WindowSelectionTest, ASpecificationOfBlanksOpensNothing) {
+TEST_F(WindowSelectionTest, AWindowTextOfBlanksOpensNothing) {
     EXPECT_EQ(ctl_window_open("   ", 0), -1);
     EXPECT_EQ(ctl_window_open("(3,4)  ", 0), -1);
     EXPECT_EQ(scr_current(), nullptr);

@@ -3,12 +3,19 @@
 // library.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "dbi/dbi_test_support.h"
 #include "dbi/drivers.h"
 #include "foundation/setup.h"
+#include "screens/colonref.h"
+#include "screens/options.h"
+#include "sm_alloc.h"
 #include "support/tempdir.h"
 #include "vdb_api.h"
 #include "zel/dbhook.h"
@@ -215,6 +222,101 @@ TEST_F(DriverLibraries, StatementsRunThroughTheLoadedLibrary) {
     vdb_host_array_free(columns);
     vdb_statement_free(st);
     vdb_disconnect(db);
+}
+
+// The probe library, loaded by the runtime from the initialisation file,
+// calls the service-table slots from inside a driver library.
+class ProbeDriver : public DriverLibraries {
+protected:
+    void SetUp() override {
+        DriverLibraries::SetUp();
+        use_ini("[databases]\ninstalled=probe\n[dbms probe]\ndriver=" + std::string(OST_PROBE_DRIVER) + "\n");
+        dbi_engine_libs_load();
+        ASSERT_NE(dbi_engine_find("probe"), nullptr);
+        ASSERT_EQ(dm_dbms("WITH ENGINE probe"), 0);
+        // The runtime loaded it already: this only finds it.
+        handle = dlopen(OST_PROBE_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(handle, nullptr) << dlerror();
+    }
+    void TearDown() override {
+        if (handle != nullptr) dlclose(handle);
+        DriverLibraries::TearDown();
+    }
+    template <typename F>
+    F entry(const char* name) {
+        return reinterpret_cast<F>(dlsym(handle, name));
+    }
+    // Formats found through a slot; the text, or "error <n>".
+    static std::string formatted(int result, ColonDbiRequest& request) {
+        if (result != 0) return "error " + std::to_string(result);
+        std::string text(request.text != nullptr ? request.text : "", static_cast<size_t>(request.length));
+        if (request.must_free) sm_ffree(request.text);
+        return text;
+    }
+    void* handle = nullptr;
+};
+
+TEST_F(ProbeDriver, SlotOneFormatsALiteralByType) {
+    auto colon_value = entry<int (*)(void*, int, const char*)>("probe_colon_value");
+    ASSERT_NE(colon_value, nullptr);
+    const struct {
+        const char* what;
+        const char* text;
+        int type;
+        int form;
+        const char* want;
+    } cases[] = {
+        {"a string is quoted", "it's", 2, 0, "'it''s'"},
+        {"a number stands", "42", 3, 0, "42"},
+        {"text where a number belongs is quoted", "4; DROP", 3, 0, "'4; DROP'"},
+        {"no type and no item: like a number", "7", 0, 0, "7"},
+        {"the NULL literal", "x", 2 | 0x20, 0, "NULL"},
+        {"a comparison", "5", 3, 1, " = 5"},
+        {"a comparison with NULL", "x", 3 | 0x20, 1, " is NULL "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColonDbiRequest request{};
+        request.found = c.text;
+        request.found_length = static_cast<int32_t>(std::strlen(c.text));
+        request.form = c.form;
+        EXPECT_EQ(formatted(colon_value(&request, c.type, nullptr), request), c.want);
+    }
+}
+
+TEST_F(ProbeDriver, SlotThirteenGivesThePlainTextOrNull) {
+    auto text_value = entry<int (*)(void*)>("probe_colon_text_value");
+    ASSERT_NE(text_value, nullptr);
+    ColonDbiRequest request{};
+    request.found = "it's";
+    request.found_length = 4;
+    EXPECT_EQ(formatted(text_value(&request), request), "it's");
+    ColonDbiRequest empty{};
+    empty.found = "";
+    EXPECT_EQ(formatted(text_value(&empty), empty), "NULL");
+}
+
+TEST_F(ProbeDriver, SlotThreeIsSetOnlyWhileAFailedDeclarationIsUndone) {
+    auto undo_at_disconnect = entry<int (*)()>("probe_undo_at_disconnect");
+    ASSERT_NE(undo_at_disconnect, nullptr);
+    EXPECT_NE(dm_dbms("DECLARE CONNECTION bad WITH DATABASE='refused'"), 0);
+    EXPECT_EQ(undo_at_disconnect(), 1);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION good WITH DATABASE='sales'"), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION good"), 0);
+    EXPECT_EQ(undo_at_disconnect(), 0);
+}
+
+TEST_F(ProbeDriver, SlotTenHandsOverTheRuntimeSettings) {
+    auto settings_copy = entry<void (*)(int32_t*)>("probe_settings_copy");
+    ASSERT_NE(settings_copy, nullptr);
+    const int previous = sm_option(IN_VARROW, 3);
+    int32_t copy[OPT_COUNT] = {};
+    settings_copy(copy);
+    sm_option(IN_VARROW, previous);
+    for (int option = 0; option < OPT_COUNT; ++option) {
+        SCOPED_TRACE(option);
+        EXPECT_EQ(copy[option], option == IN_VARROW ? 3 : opt_get(option));
+    }
 }
 
 }  // namespace

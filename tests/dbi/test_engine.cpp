@@ -210,7 +210,7 @@ TEST_F(Engines, ArgumentSplittingStopsAtTwentyArgumentsAndAtTheAreaSize) {
     RecEngine engine("split");
     ASSERT_EQ(engine.register_engine(), 0);
     std::string many;
-    for (int k = 0; k < 25; ++k) many += "w" + std::to_string(k) + " ";
+    for (int k = 0; k < 25; ++k) many.append("w").append(std::to_string(k)).append(" ");
     EXPECT_EQ(dbi_engine_args_split(many.c_str()), 20);
     EXPECT_STREQ(engine.record()->argv[19], "w19");
     EXPECT_EQ(engine.record()->argv[20], nullptr);

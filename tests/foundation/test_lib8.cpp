@@ -151,7 +151,7 @@ std::string compacted(const TempDir& dir, const std::string& from, const std::st
 TEST_F(Lib8Test, The31stMemberGrowsTheDirectory) {
     KvLibrary* lib = create_lib(path);
     ASSERT_NE(lib, nullptr);
-    for (int i = 0; i < 30; ++i) ASSERT_EQ(put_member(lib, "m" + std::to_string(100 + i), bytes_of("x")), 0);
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(put_member(lib, std::string("m").append(std::to_string(100 + i)), bytes_of("x")), 0);
     kv_lib_close(lib);
     const std::string packed = compacted(dir, path, "packed.lib");
     const StoredLibrary before = stored(packed);
@@ -348,7 +348,7 @@ TEST_F(Lib8CrashTest, AKilledWriterLosesNothingCommittedBefore) {
         {"directory growth",
          [](KvLibrary* lib) {
              for (int i = 0; i < 27; ++i) {
-                 if (put_member(lib, "z" + std::to_string(i), bytes_of("z")) != 0) return false;
+                 if (put_member(lib, std::string("z").append(std::to_string(i)), bytes_of("z")) != 0) return false;
              }
              return true;
          },

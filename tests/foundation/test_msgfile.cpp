@@ -61,7 +61,7 @@ std::string read_text(const std::string& path) {
 
 // Runs msgc with the arguments (each quoted) and collects what it printed.
 ToolRun run_tool(const TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = "'" + tool_path() + "'";
+    std::string command = std::string("'").append(tool_path()).append("'");
     for (const std::string& a : args) command += " '" + a + "'";
     std::string out = dir.file("tool.out");
     std::string err = dir.file("tool.err");

@@ -108,7 +108,8 @@ protected:
             std::filesystem::create_directory(dir.file(d));
         }
         World::init_path = dir.file("init");
-        World::setup_path = " " + dir.file("p1") + " ;" + dir.file("p2") + "\t|  |" + dir.file("p3");
+        World::setup_path = std::string(" ").append(dir.file("p1")).append(" ;").append(dir.file("p2"));
+        World::setup_path.append("\t|  |").append(dir.file("p3"));
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir.file("cwd"));
     }

@@ -32,7 +32,7 @@ Compiled compile(const std::string& pattern) {
 std::string to_text(const Bytes& program) {
     char text[RX_TEXT_MAX];
     const int n = rx_to_text(program.data(), static_cast<int>(program.size()), text, sizeof text);
-    return n >= 0 ? std::string(text) : "<" + std::to_string(n) + ">";
+    return n >= 0 ? std::string(text) : std::string("<").append(std::to_string(n)).append(">");
 }
 
 // A class item: opcode, first and last bitmap byte index, the bytes between.

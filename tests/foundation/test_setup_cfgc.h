@@ -32,8 +32,8 @@ inline ToolRun run_cfgc(const ost_test::TempDir& dir, const std::string& kind, c
     const std::string source_path = dir.write("source.txt", source);
     run.output = dir.file(out_name);
     const std::string errors_path = dir.file("errors.txt");
-    const std::string command = "'" + env_dir("OST_BINARY_DIR") + "/tools/cfgc' " + kind + " -o '" + run.output +
-                                "' '" + source_path + "' 2>'" + errors_path + "'";
+    const std::string command = std::string("'").append(env_dir("OST_BINARY_DIR")) + "/tools/cfgc' " + kind +
+                                " -o '" + run.output + "' '" + source_path + "' 2>'" + errors_path + "'";
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     const auto bytes = ost_test::read_file(errors_path);

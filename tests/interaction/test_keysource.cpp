@@ -319,7 +319,7 @@ TEST_F(KeySourceTest, PlaybackGateSkipsThePlaybackFunction) {
 TEST_F(KeySourceTest, CharacterMapTranslatesKeysUpTo255) {
     static unsigned char map[256];
     for (int i = 0; i < 256; ++i) map[i] = static_cast<unsigned char>(i);
-    map['a'] = 'A';
+    map[static_cast<unsigned char>('a')] = 'A';
     EXPECT_EQ(sm_xlate_table(0, map), nullptr);
     term_.type("ab");
     term_.key(PF3);

@@ -107,7 +107,9 @@ inline std::vector<uint8_t> write_bytes(const MenuScript* script, int* result = 
     return bytes;
 }
 
-inline std::string show(const char* text) { return text == nullptr ? "-" : "\"" + std::string(text) + "\""; }
+inline std::string show(const char* text) {
+    return text == nullptr ? "-" : std::string("\"").append(text).append("\"");
+}
 
 // Every field of a script that the file keeps, one line per menu and item, and
 // the submenu each item resolved to.

@@ -242,8 +242,13 @@ TEST_F(MenuApi, PopupAtTheCursorIsAskedOnce) {
     EXPECT_EQ(mouse_last_event().element, screen->elements[0]);
     EXPECT_EQ(mouse_last_event().window, screen);
 
-    // Once the input loop has served the request, a new one is taken.
-    inp_state_flags() &= ~INP_POPUP_PENDING;
+    // While the request is pending no other is made; once its key has been
+    // read, the request is served and a new one is taken.
+    EXPECT_EQ(sm_popup_at_cur(), 0);
+    EXPECT_EQ(inp_pushback_pop(), 0);
+    ASSERT_EQ(sm_ungetkey(POPUP_MENU), POPUP_MENU);
+    EXPECT_EQ(sm_getkey(), POPUP_MENU);
+    EXPECT_EQ(inp_state_flags() & INP_POPUP_PENDING, 0);
     EXPECT_EQ(sm_popup_at_cur(), 0);
     EXPECT_EQ(inp_pushback_pop(), POPUP_MENU);
 }

@@ -234,7 +234,8 @@ TEST_F(MenuRecords, CreatingItemsAndWhereTheyGo) {
         EXPECT_EQ(c.create(), c.want);
         std::string names;
         for (const MenuItemDef* i = mnu_applic_scripts()->menus->items; i != nullptr; i = i->next) {
-            names += (names.empty() ? "" : " ") + std::string(i->name);
+            if (!names.empty()) names += ' ';
+            names += i->name;
         }
         EXPECT_EQ(names, c.order);
     }

@@ -3,6 +3,7 @@
 // presentation layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -321,9 +322,10 @@ protected:
 };
 
 std::vector<uint8_t> colour_item(int type, const std::string& name = "") {
-    std::vector<uint8_t> data{static_cast<uint8_t>(type)};
-    data.insert(data.end(), name.begin(), name.end());
-    if (!name.empty()) data.push_back(0);
+    // The type, then the name and its zero byte when there is a name.
+    std::vector<uint8_t> data(name.empty() ? 1 : name.size() + 2, 0);
+    data[0] = static_cast<uint8_t>(type);
+    std::copy(name.begin(), name.end(), data.begin() + 1);
     return data;
 }
 

@@ -215,7 +215,10 @@ protected:
             }
             for (int r = 0; r < engine->row_count; ++r) {
                 std::string line;
-                for (size_t c = 0; c < columns.size(); ++c) line += (c > 0 ? "|" : "") + cell(c, r);
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    if (c > 0) line += '|';
+                    line += cell(c, r);
+                }
                 out.push_back(line);
             }
         }

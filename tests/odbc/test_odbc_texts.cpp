@@ -73,7 +73,7 @@ TEST_F(OdbcTexts, CompletedStringIsAbsorbedIntoTheOptions) {
     int n = 0;
     for (const AbsorbCase& c : kAbsorbCases) {
         SCOPED_TRACE(c.what);
-        ConnectionRecord* conn = unopened(("a" + std::to_string(n++)).c_str());
+        ConnectionRecord* conn = unopened(std::string("a").append(std::to_string(n++)).c_str());
         ASSERT_NE(conn, nullptr);
         ASSERT_EQ(odb_conn_string_absorb(conn, c.completed, static_cast<int>(std::strlen(c.completed))), 0);
         EXPECT_EQ(keyword(conn, "DATASOURCE"), c.datasource);

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kAttrFcmask = 43;
 constexpr int kAttrEditmask = 12;
-constexpr int kAttrStatusText = 6;
 
 std::vector<int>* bit_notices = nullptr;
 int record_control(int operation, int value, void*) {

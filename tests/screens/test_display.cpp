@@ -285,4 +285,32 @@ TEST_F(DisplayDrawTest, TheImageStartsCleanAndKeepsACopyOfEachLineWhenAsked) {
     EXPECT_EQ(scr_line_image_row(0), nullptr);
 }
 
+// With the status line on its own row below the screens' lines, screen
+// lines map to display rows around it; with the status line last, a line is
+// its row.
+TEST_F(DisplayTest, ScreenLinesAndDisplayRowsAroundTheStatusRow) {
+    for (int line : {0, 5, scr_display_geometry().lines}) {
+        EXPECT_EQ(scr_line_to_display(line), line);
+        EXPECT_EQ(scr_display_to_line(line), line);
+    }
+    VideoFileContent video = display_test::test_video();
+    video.entries[VID_STATUS_CLEAR] = display_test::bytes_of("\x1b[K");
+    display_test::load_video(video);
+    opt_set_direct(SMSGPOS, 40);
+    scr_image_buffers_alloc();
+    const int lines = scr_display_geometry().lines;
+    const int status = scr_status_row();
+    ASSERT_EQ(status, 39);
+    ASSERT_LT(lines, status);
+    const struct {
+        int line;
+        int row;
+    } cases[] = {{0, 0}, {lines - 1, lines - 1}, {lines, status}, {status, status + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(scr_line_to_display(c.line), c.row);
+        EXPECT_EQ(scr_display_to_line(c.row), c.line);
+    }
+}
+
 }  // namespace

@@ -335,7 +335,7 @@ TEST(FieldAccessCopy, CopyArrayCopiesTheUsedOccurrencesAndClearsTheRest) {
     StackedScreens stack;
     stack.push(ScreenBuilder("copy").field("source", 1, 1, 4).array(3).field("target", 1, 10, 4).array(10).build());
     // Fields 1-3 source, 4-13 target.
-    for (int k = 1; k <= 6; ++k) ASSERT_EQ(sm_i_putfield("target", k, ("t" + std::to_string(k)).c_str()), 0);
+    for (int k = 1; k <= 6; ++k) ASSERT_EQ(sm_i_putfield("target", k, std::string("t").append(std::to_string(k)).c_str()), 0);
     ASSERT_EQ(sm_i_putfield("source", 1, "a"), 0);
     ASSERT_EQ(sm_i_putfield("source", 2, "b"), 0);
     ASSERT_EQ(sm_i_putfield("source", 3, "c"), 0);

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "props/attrlist.h"
+#include "props/objid.h"
 #include "screens/fieldquery.h"
+#include "screens/viewport.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
@@ -196,4 +199,37 @@ TEST_F(Queries, DisplayAttributes) {
     EXPECT_EQ(sm_i_achg("list", 2, 0x42), 0);
     EXPECT_EQ(scr_element_of(screen_, 12)->occurrence_attribute, 0x42u);
     EXPECT_EQ(sm_achg(99, 1), -1);
+}
+
+// The protection of an occurrence asked by the widget's object id, in either
+// registry; an id that names no field widget gives 0.
+TEST_F(Queries, OccurrenceProtectionByObjectId) {
+    ASSERT_EQ(sm_e_1protect("list", 2, PROT_CPROTECT), 0);
+    FieldRecord* list = scr_element_of(screen_, 11)->field;
+    for (int registry : {0, 1}) {
+        SCOPED_TRACE(registry);
+        const ObjectId id = pr_id_assign(registry, OBJ_KIND_WIDGET, list);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(obj_fld_occ_protected(registry, id, 2, PROT_ALL), PROT_CPROTECT);
+        EXPECT_EQ(obj_fld_occ_protected(registry, id, 1, PROT_ALL), 0);
+        EXPECT_EQ(obj_fld_occ_protected(registry, id, 2, PROT_EPROTECT), 0);
+    }
+    const ObjectId screen_id = pr_id_assign(0, OBJ_KIND_SCREEN, screen_);
+    EXPECT_EQ(obj_fld_occ_protected(0, screen_id, 1, PROT_ALL), 0);
+    EXPECT_EQ(obj_fld_occ_protected(0, 987654, 1, PROT_ALL), 0);
+}
+
+TEST_F(Queries, PresentationBitsAreTheWidgetsAddInFlags) {
+    FieldRecord* plain = scr_element_of(screen_, 1)->field;
+    EXPECT_FALSE(fld_has_presentation_bits(plain));
+    for (int flag : {157, 158}) {
+        SCOPED_TRACE(flag);
+        ASSERT_EQ(addin_attr_set(&plain->header, flag, 1, nullptr), 0);
+        EXPECT_TRUE(fld_has_presentation_bits(plain));
+        ASSERT_EQ(addin_attr_set(&plain->header, flag, 0, nullptr), 0);
+        EXPECT_FALSE(fld_has_presentation_bits(plain));
+    }
+    ASSERT_EQ(addin_attr_set(&plain->header, 156, 1, nullptr), 0);
+    EXPECT_FALSE(fld_has_presentation_bits(plain)) << "another flag";
+    EXPECT_FALSE(fld_has_presentation_bits(nullptr));
 }

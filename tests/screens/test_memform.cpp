@@ -25,7 +25,7 @@ class MemFormTest : public open_test::ScreenTest {};
 
 Bytes small_screen(int fields) {
     ScreenBuilder b("", 10, 40);
-    for (int i = 0; i < fields; ++i) b.field("f" + std::to_string(i + 1), i + 1, 2, 6);
+    for (int i = 0; i < fields; ++i) b.field(std::string("f").append(std::to_string(i + 1)), i + 1, 2, 6);
     return b.bytes();
 }
 

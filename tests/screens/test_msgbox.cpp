@@ -10,6 +10,7 @@
 #include "screens/memform.h"
 #include "screens/msgbox.h"
 #include "screens/msgline.h"
+#include "screens/scrread.h"
 #include "sm_keys.h"
 #include "sm_msgbox.h"
 #include "test_display_support.h"
@@ -71,6 +72,27 @@ TEST_F(MsgBoxTest, KeysAnswerTheButtonCodes) {
         EXPECT_EQ(sm_message_box("Save the changes?", "Title", c.options, nullptr), c.answer);
         EXPECT_EQ(term_.pending_input(), 0u);
         EXPECT_EQ(scr_current(), nullptr);  // the box is closed again
+    }
+}
+
+// A screen file of a newer major version is read only when the question in
+// the box is answered OK; Cancel is the default.
+TEST_F(MsgBoxTest, TheNewerVersionQuestionIsAskedInABox) {
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        int answer;
+    } cases[] = {
+        {"the default is Cancel", {XMIT}, 0},
+        {"EXIT cancels", {EXIT}, 0},
+        {"OK reads the file", {LARR, XMIT}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.keys.size(); ++i) term_.key_at(term_.now() + 10 * static_cast<uint32_t>(i + 1), c.keys[i]);
+        EXPECT_EQ(scr_ask_read_newer("orders.scr"), c.answer);
+        EXPECT_EQ(term_.pending_input(), 0u);
+        EXPECT_EQ(scr_current(), nullptr);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
@@ -300,3 +302,42 @@ TEST_F(MsgLineTest, TheErrorPrintHookTakesTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<StatusClickRegion> g_regions;
+int g_region_calls = 0;
+int region_mouse(int operation, void* argument) {
+    if (operation != MSGL_MOUSE_CLICK_REGIONS) return 0;
+    const auto* list = static_cast<const StatusClickRegions*>(argument);
+    g_regions.assign(list->regions, list->regions + list->count);
+    ++g_region_calls;
+    return 0;
+}
+
+std::vector<std::pair<int, int>> pairs(const std::vector<StatusClickRegion>& regions) {
+    std::vector<std::pair<int, int>> out;
+    for (const StatusClickRegion& r : regions) out.emplace_back(r.column, r.key);
+    return out;
+}
+
+}  // namespace
+
+// With a mouse hook, text composed on the status line is a click region of
+// MOUS; a region set by hand replaces those starting in its range; the hook
+// gets the regions, ordered by column, when the line is flushed.
+TEST_F(MsgLineTest, ClickRegionsGoToTheMouseHook) {
+    status_click_region(3, PF1, 0, 10);  // no mouse hook: nothing
+    MouseHook previous = inp_mouse_hook_set(region_mouse);
+    g_regions.clear();
+    g_region_calls = 0;
+    msgl_compose("first", 0, 10, 0, 1);
+    msgl_compose("second", 20, 30, 0, 1);
+    status_click_region(22, PF2, 15, 25);
+    status_click_region(40, PF3, 30, 35);  // outside its range: nothing
+    msgl_flush_range(0, 30);
+    inp_mouse_hook_set(previous);
+    EXPECT_EQ(g_region_calls, 1);
+    const std::vector<std::pair<int, int>> want = {{0, MOUS}, {22, PF2}};
+    EXPECT_EQ(pairs(g_regions), want);
+}

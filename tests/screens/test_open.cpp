@@ -265,6 +265,8 @@ TEST_F(OpenTest, HeaderFailuresGiveTheirCodesWithoutMessageOrScreen) {
         {"a report without the report writer", open_test::with_header(good, 1874, 13), -1},
         {"a KW file", open_test::with_header(good, 1874, 0, 0, true), -6},
         {"sub-kind 2", open_test::with_header(good, 1874, 0, 2), -6},
+        // The question goes to the error output here, answered with its
+        // default, Cancel.
         {"major version 8, answered no", open_test::with_header(good, 0x0800, 0), -1},
         {"major version 7", open_test::with_header(good, 0x07FF, 0), 0},
     };
@@ -276,7 +278,11 @@ TEST_F(OpenTest, HeaderFailuresGiveTheirCodesWithoutMessageOrScreen) {
         EXPECT_EQ(sm_d_form(image.data()), c.want);
         const std::string shown = testing::internal::GetCapturedStderr();
         if (c.want != 0) {
-            EXPECT_EQ(shown, "");
+            const bool asked = std::string(c.what).rfind("major version 8", 0) == 0;
+            EXPECT_EQ(shown.find("->Cancel") != std::string::npos, asked) << shown;
+            if (!asked) {
+                EXPECT_EQ(shown, "");
+            }
             EXPECT_EQ(scr_current(), nullptr);
         } else {
             EXPECT_NE(scr_current(), nullptr);

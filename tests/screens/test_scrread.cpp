@@ -116,8 +116,6 @@ TEST(ScreenReader, HeaderResults) {
     }
 }
 
-TEST(ScreenReader, TheNewerVersionQuestionIsAnsweredNo) { EXPECT_EQ(scr_ask_read_newer("x.scr"), 0); }
-
 TEST(ScreenReader, DamagedFilesGiveAnError) {
     const Bytes good = sample();
     ASSERT_EQ(load(good), 0);

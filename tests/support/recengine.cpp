@@ -159,7 +159,10 @@ std::string RecEngine::describe(int op, const EngineRecord& e) const {
     switch (op) {
         case DMOP_INIT: {
             std::string args;
-            for (int k = 0; k < e.argc; ++k) args += (k > 0 ? "|" : "") + std::string(e.argv[k]);
+            for (int k = 0; k < e.argc; ++k) {
+                if (k > 0) args += '|';
+                args += e.argv[k];
+            }
             join(line, args);
             break;
         }

@@ -2,6 +2,7 @@
 // runtime's record constructors, and into screen files with its writer.
 #include "support/screenbuilder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "foundation/alloc.h"
@@ -18,10 +19,10 @@ void ScreenDeleter::operator()(ScreenRecord* screen) const { scr_record_free(scr
 
 std::vector<uint8_t> attr_item(int code, const std::vector<uint8_t>& data) {
     if (data.size() + 2 > 255) throw std::invalid_argument("attribute item longer than 255 bytes");
-    std::vector<uint8_t> item;
-    item.push_back(static_cast<uint8_t>(data.size() + 2));
-    item.push_back(static_cast<uint8_t>(code));
-    item.insert(item.end(), data.begin(), data.end());
+    std::vector<uint8_t> item(data.size() + 2);
+    item[0] = static_cast<uint8_t>(data.size() + 2);
+    item[1] = static_cast<uint8_t>(code);
+    std::copy(data.begin(), data.end(), item.begin() + 2);
     return item;
 }
 

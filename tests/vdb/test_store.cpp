@@ -178,7 +178,7 @@ TEST_F(StoreFileTest, TheTemporaryDatabaseLivesWhileADatabaseIsOpen) {
 // Tables are named t0, t1, ... with one integer column each.
 void create_tables(VdbDatabase* db, int from, int to) {
     for (int i = from; i < to; i++) {
-        std::string name = "t" + std::to_string(i);
+        std::string name = std::string("t").append(std::to_string(i));
         VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER)};
         ASSERT_EQ(vdb_create_table(db, name.c_str(), cols, 1, nullptr), 0) << vdb_error;
     }

@@ -231,7 +231,7 @@ TEST_F(ZelManager, IncludeCyclesStopAtTheDepthLimit) {
     // length): compared with its continuation breaks taken out.
     std::string joined = shown;
     for (size_t at = joined.find("\n        "); at != std::string::npos; at = joined.find("\n        "))
-        joined.replace(at, 9, " ");
+        joined.replace(at, 9, 1, ' ');
     EXPECT_EQ(joined, "Exceeds allowable stack depth. File: " + path + " line: 2 include " + path + "\n");
     EXPECT_NE(shown.find("\n        "), std::string::npos);
     EXPECT_EQ(zel_mm().loaded, nullptr);
@@ -242,9 +242,9 @@ TEST_F(ZelManager, IncludeCyclesStopAtTheDepthLimit) {
 TEST_F(ZelManager, EightLevelsOfIncludesLoad) {
     // Module k includes module k + 1; the ninth includes nothing.
     for (int k = 9; k >= 1; --k) {
-        std::string text = "x" + std::to_string(k) + " = 1\n";
-        if (k < 9) text += "include " + dir.file("m" + std::to_string(k + 1)) + "\n";
-        source("m" + std::to_string(k), text);
+        std::string text = std::string("x").append(std::to_string(k)).append(" = 1\n");
+        if (k < 9) text.append("include ").append(dir.file(std::string("m").append(std::to_string(k + 1)))).append("\n");
+        source(std::string("m").append(std::to_string(k)), text);
     }
     const std::string top = dir.file("m1");
     ASSERT_EQ(sm_zelload(top.c_str()), 0);

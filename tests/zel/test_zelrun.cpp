@@ -278,3 +278,43 @@ TEST_F(ZelRunProgram, DamagedStatementStructuresAreErrors) {
 }
 
 }  // namespace
+
+// A condition holding the text "y" or "Y" is true, "n" or "N" false, as a
+// yes/no field's value is; a number held as text counts by its value.
+TEST_F(ZelRun, YesAndNoTextsAreConditions) {
+    publish(
+        "proc truth(t)\n"
+        "  vars v\n"
+        "  v = t\n"
+        "  if (v)\n"
+        "    return 1\n"
+        "  return 0\n"
+        "\n"
+        "proc literal_yes\n"
+        "  vars y = \"y\"\n"
+        "  if (y)\n"
+        "    return 1\n"
+        "  return 0\n"
+        "\n"
+        "proc negated_no\n"
+        "  vars n = \"N\"\n"
+        "  if (!n)\n"
+        "    return 1\n"
+        "  return 0\n");
+    const CallCase cases[] = {
+        {"truth('y')", 1}, {"truth('Y')", 1}, {"truth('n')", 0}, {"truth('N')", 0},
+        {"truth('yes')", 1}, {"truth('')", 0}, {"truth('7')", 1}, {"truth('0')", 0},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::string shown;
+        EXPECT_EQ(call_capturing(c.call, &shown), c.want);
+        EXPECT_EQ(shown, "");
+    }
+    for (const char* call : {"literal_yes", "negated_no"}) {
+        SCOPED_TRACE(call);
+        std::string shown;
+        EXPECT_EQ(call_capturing(call, &shown), 1);
+        EXPECT_EQ(shown, "");
+    }
+}
