@@ -1,0 +1,258 @@
+// Devices; see rwdevice.h.
+#include "report/rwdevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "report/rwservice.h"
+
+namespace {
+
+constexpr const char* kDefaultFont = "Courier New";
+constexpr int kDefaultFontSize = 12;
+constexpr const char* kBoxDefaults[RW_BOX_STRINGS] = {"|", "|", "|", "|", "|", "-"};
+
+RwDriverSettings* settings_of(const RwDevice* d) { return static_cast<RwDriverSettings*>(d->page.driver_settings); }
+
+// Fills the initial values of a new device; false when memory runs out.
+bool device_init(RwDevice* d, const PageSettings* page) {
+    if (page != nullptr) {
+        d->page = *page;
+    } else {
+        rw_page_settings_clear(&d->page);
+    }
+    d->ref_count = 1;
+    d->truncate = 1;
+    d->top_counter = 0;
+    d->cell_layout_off = -1;
+    d->buffer_size = RW_MIN_LINE_BUFFER;
+    d->font_size = kDefaultFontSize;
+    d->entry = rw_driver_find("default");
+    d->font_name = rw_strndup(kDefaultFont, -1);
+    if (d->font_name == nullptr) return false;
+    for (int set = 0; set < 2; ++set) {
+        for (int i = 0; i < RW_BOX_STRINGS; ++i) {
+            d->box[set][i] = rw_strndup(kBoxDefaults[i], -1);
+            if (d->box[set][i] == nullptr) return false;
+            d->box_length[set][i] = 1;
+        }
+    }
+    return true;
+}
+
+// Frees everything a device holds and its handle.
+void device_free(RwHandle handle, RwDevice* d) {
+    for (int set = 0; set < 2; ++set) {
+        for (char* text : d->box[set]) rw_free(text);
+    }
+    for (char* text : {d->init, d->reset, d->printer, d->procedure, d->spool, d->buffer, d->font_name, d->extra1,
+                       d->extra2, d->title})
+        rw_free(text);
+    rw_driver_settings_free(settings_of(d));
+    rw_handle_free(handle);
+}
+
+int call(RwDevice* d, RwHandle handle, int op, void* arg) { return d->entry(handle, op, arg); }
+
+// Ends a pending page (beginning it first when it never was) and begins a
+// page when none is. The first driver failure.
+int page_due(RwHandle handle, RwDevice* d, const PageSettings* g) {
+    auto* page = const_cast<PageSettings*>(g != nullptr ? g : &d->page);
+    int result = 0;
+    if (d->page_end_pending) {
+        if (!d->page_begun) result = call(d, handle, RW_DRV_BEGIN_PAGE, page);
+        if (result == 0) result = call(d, handle, RW_DRV_END_PAGE, page);
+        d->page_end_pending = 0;
+        d->position = 0;
+        d->page_begun = 0;
+        d->page_count += 1;
+        d->status_countdown = 0;
+    }
+    if (result == 0 && !d->page_begun) {
+        result = call(d, handle, RW_DRV_BEGIN_PAGE, page);
+        d->page_begun = 1;
+    }
+    return result;
+}
+
+// The right edge of an item in twips.
+int right_edge(const OutputItem* item) {
+    const RwRect r = rw_item_rect(item);
+    return r.x + r.width;
+}
+
+// Outputs one item of a line: break markers count down the top-of-page
+// counter, suppressed and (at the top of a page) repeated items are skipped.
+int output_item(RwHandle handle, RwDevice* d, OutputItem* item) {
+    if (item->flags & RW_ITEM_BREAK) {
+        if (d->top_counter > 0) d->top_counter -= 1;
+        return 0;
+    }
+    if (item->flags & RW_ITEM_SUPPRESSED) return 0;
+    if ((item->flags & RW_ITEM_REPEATED) && d->top_counter == 0) return 0;
+    if (item->payload == nullptr || item->length <= 0) return 0;
+    const int result = call(d, handle, RW_DRV_ITEM, item);
+    d->line_right = std::max(d->line_right, right_edge(item));
+    return result;
+}
+
+}  // namespace
+
+RwDevice* rw_device_get(RwHandle device) { return static_cast<RwDevice*>(rw_handle_get(RW_H_DEVICE, device)); }
+
+RwHandle rw_device_open_named(const char* driver, const char* output_file, const char* spool, int use_spool,
+                              PageSettings* page, void* printer_settings, const char* device_file) {
+    (void)device_file;
+    const RwHandle handle = rw_handle_new(RW_H_DEVICE, sizeof(RwDevice));
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 0;
+    if (page != nullptr) page->driver_settings = nullptr;   // moved into the device
+    if (!device_init(d, page)) {
+        device_free(handle, d);
+        return 0;
+    }
+    d->buffer = static_cast<char*>(rw_alloc(static_cast<size_t>(d->buffer_size)));
+    if (use_spool) {
+        if (spool != nullptr) {
+            rw_free(d->spool);
+            d->spool = rw_strndup(spool, -1);
+        }
+    } else {
+        rw_free(d->spool);
+        d->spool = nullptr;
+        d->output_file = output_file;
+    }
+    d->driver_arg = printer_settings;
+    d->entry = rw_driver_find(driver);
+    if (d->buffer == nullptr || call(d, handle, RW_DRV_OPEN, &d->driver_data) != 0) {
+        device_free(handle, d);
+        return 0;
+    }
+    return handle;
+}
+
+RwHandle rw_device_close(RwHandle handle) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 0;
+    d->ref_count -= 1;
+    if (d->ref_count > 0) return handle;
+    const RwHandle parent = d->parent;
+    const bool own_output = parent == 0 || (d->output_file != nullptr && *d->output_file != '\0') ||
+                            (d->spool != nullptr && *d->spool != '\0');
+    if (!own_output) {
+        if (RwDevice* p = rw_device_get(parent)) {
+            p->line_right = d->line_right;
+            p->position = d->position;
+            p->page_end_pending = d->page_end_pending;
+            p->page_count = d->page_count;
+            p->page_begun = d->page_begun;
+            p->status_window = d->status_window;
+        }
+    }
+    call(d, handle, RW_DRV_CLOSE, &d->driver_data);
+    device_free(handle, d);
+    return parent;
+}
+
+int rw_device_query(RwHandle handle, int code, void* out) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return -1;
+    const auto put = [out](auto value) {
+        if (out != nullptr) *static_cast<decltype(value)*>(out) = value;
+        return 0;
+    };
+    if (code >= RW_DQ_BOX_FIRST && code < RW_DQ_BOX_FIRST + 2 * RW_BOX_STRINGS) {
+        const int i = code - RW_DQ_BOX_FIRST;
+        return put(static_cast<const char*>(d->box[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS]));
+    }
+    if (code >= RW_DQ_BOX_LENGTH_FIRST && code < RW_DQ_BOX_LENGTH_FIRST + 2 * RW_BOX_STRINGS) {
+        const int i = code - RW_DQ_BOX_LENGTH_FIRST;
+        return d->box_length[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS];
+    }
+    switch (code) {
+    case RW_DQ_POSITION: return put(d->page_end_pending ? 0 : d->position);
+    case RW_DQ_LINE_RIGHT: return put(d->line_right);
+    case RW_DQ_PAGE: return put(&d->page);
+    case RW_DQ_BUFFER_SIZE: return d->buffer_size;
+    case RW_DQ_TRUNCATE: return d->truncate;
+    case RW_DQ_INIT_LENGTH: return d->init_length;
+    case RW_DQ_RESET_LENGTH: return d->reset_length;
+    case RW_DQ_ORIENTATION: return d->page.orientation;
+    case RW_DQ_EXTRA1_LENGTH: return d->extra1_length;
+    case RW_DQ_EXTRA2_LENGTH: return d->extra2_length;
+    case RW_DQ_DUPLEX: return d->page.duplex;
+    case RW_DQ_DRIVER_ARG: return put(d->driver_arg);
+    case RW_DQ_TITLE: return put(static_cast<const char*>(d->title));
+    case RW_DQ_INIT: return put(static_cast<const char*>(d->init));
+    case RW_DQ_RESET: return put(static_cast<const char*>(d->reset));
+    case RW_DQ_SPOOL: return put(static_cast<const char*>(d->spool));
+    case RW_DQ_OUTPUT_FILE: return put(d->output_file);
+    case RW_DQ_BUFFER: return put(d->buffer);
+    case RW_DQ_PROCEDURE: return put(static_cast<const char*>(d->procedure));
+    case RW_DQ_DRIVER_DATA: return put(d->driver_data);
+    case RW_DQ_PARENT_DATA: {
+        void* data = nullptr;
+        if (d->parent != 0) rw_device_query(d->parent, RW_DQ_DRIVER_DATA, &data);
+        return put(data);
+    }
+    case RW_DQ_FONT_NAME: return put(static_cast<const char*>(d->font_name));
+    case RW_DQ_PRINTER: return put(static_cast<const char*>(d->printer));
+    case RW_DQ_EXTRA1: return put(static_cast<const char*>(d->extra1));
+    case RW_DQ_EXTRA2: return put(static_cast<const char*>(d->extra2));
+    case RW_DQ_OWN_OUTPUT:
+        return d->ref_count == 1 && ((d->output_file != nullptr && *d->output_file != '\0') ||
+                                     (d->spool != nullptr && *d->spool != '\0'));
+    case RW_DQ_FONTS: return put(d->fonts);
+    case RW_DQ_CELL_LAYOUT: return d->cell_layout_off == 1 ? 0 : call(d, handle, RW_DRV_CELL_LAYOUT, nullptr);
+    case RW_DQ_CONTINUOUS: return call(d, handle, RW_DRV_CONTINUOUS, nullptr);
+    case RW_DQ_PLAIN_PICTURES: return call(d, handle, RW_DRV_PLAIN_PICTURES, nullptr);
+    case RW_DQ_PLAIN_PICTURES2: return call(d, handle, RW_DRV_PLAIN_PICTURES2, nullptr);
+    default: return 0;
+    }
+}
+
+void rw_device_set_position(RwHandle handle, int line_right, int position, const PageSettings* page) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return;
+    page_due(handle, d, page);
+    d->position = position;
+    d->line_right = line_right;
+}
+
+int rw_device_emit_item(RwHandle handle, OutputItem* item, const PageSettings* page) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr || item == nullptr) return 0;
+    const int result = page_due(handle, d, page);
+    if (result != 0) return result;
+    item->column = item->x / 100;
+    item->cell_width = item->width / 100;
+    if ((item->flags & RW_ITEM_BOX) && item->cell_width < 1) item->cell_width = 1;
+    if (!(item->flags & RW_ITEM_TEXT)) item->length = item->cell_width;
+    return output_item(handle, d, item);
+}
+
+int rw_device_end_page(RwHandle handle) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 1;
+    d->page_end_pending = 1;
+    d->line_right = 0;
+    return 0;
+}
+
+void rw_device_mark_top(RwHandle handle) {
+    if (RwDevice* d = rw_device_get(handle)) d->top_counter = 2;
+}
+
+OutputItem* rw_device_prepare_item(RwHandle handle, OutputItem* item) {
+    RwDevice* d = rw_device_get(handle);
+    if (d != nullptr && item != nullptr && (item->flags & RW_ITEM_TEXT) && item->payload != nullptr)
+        call(d, handle, RW_DRV_PREPARE_TEXT, item);
+    return item;
+}
+
+void rw_device_set_title(RwHandle handle, const char* title) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return;
+    rw_free(d->title);
+    d->title = rw_strndup(title != nullptr ? title : "", -1);
+}
