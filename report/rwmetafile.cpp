@@ -115,6 +115,7 @@ struct MetafileWriter {
 
 bool write_bytes(MetafileWriter* w, const std::vector<uint8_t>& bytes) {
     if (w->failed) return false;
+    if (bytes.empty()) return true;
     if (std::fwrite(bytes.data(), 1, bytes.size(), w->stream) != bytes.size()) w->failed = true;
     return !w->failed;
 }
@@ -248,7 +249,9 @@ int writer_end_page(RwHandle device) {
     if (w == nullptr) return 1;
     write_record(w, RW_MF_END_PAGE, {});
     if (!w->failed && w->page_pos != 0) patch_i32(w, w->page_pos, static_cast<int32_t>(std::ftell(w->stream)));
-    if (w->mode == 1 && !w->failed) std::fflush(w->stream);
+    // Every finished page is flushed, so that a reader of the file (the
+    // viewer while the report runs) finds it after a rescan.
+    if (!w->failed && std::fflush(w->stream) != 0) w->failed = true;
     return w->failed ? 1 : 0;
 }
 
@@ -481,45 +484,56 @@ bool scan(MetafileReader* r) {
     return true;
 }
 
-// Reads the image block at offset (the stream returns to where it was).
-// Null when the block is empty, damaged or larger than the rest of the file.
-RwPicture* read_image(MetafileReader* r, long offset) {
+// Reads the image block at offset into *out (null when the block is empty
+// or cannot be read). A block right behind its record (the first item of a
+// picture) is passed over; a block of an earlier item is read where it lies
+// and the stream returns. false when a block behind its record does not fit
+// into the rest of the file, since the next record cannot be found then.
+bool read_image(MetafileReader* r, long offset, RwPicture** out) {
+    *out = nullptr;
     const long back = std::ftell(r->stream);
-    RwPicture* picture = nullptr;
+    const bool behind = offset == back;
     uint8_t head[kImageHeader];
-    if (offset >= 0 && offset <= r->size - kImageHeader && seek(r, offset) &&
-        std::fread(head, 1, sizeof head, r->stream) == sizeof head) {
-        LeCursor c(head, sizeof head);
-        const long bytes_per_row = c.u16();
-        const long width = c.u16();
-        const long height = c.u16();
-        const long colours = c.u16();
-        const long bits = c.u16();
-        const long palette = colours * 4;
-        const long rows = bytes_per_row * height;
-        const long rest = r->size - offset - kImageHeader;
-        if (width > 0 && height > 0 && bytes_per_row > 0 && palette + rows <= rest) {
-            picture = static_cast<RwPicture*>(rw_alloc(sizeof(RwPicture)));
-            if (picture != nullptr) {
-                *picture = RwPicture{static_cast<int>(bytes_per_row), static_cast<int>(height), static_cast<int>(width),
-                                     static_cast<int>(colours), static_cast<int>(bits), nullptr, nullptr, 0};
-                if (palette > 0) picture->palette = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(palette)));
-                picture->pixels = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(rows)));
-                const bool read = (palette == 0 || (picture->palette != nullptr &&
-                                                    std::fread(picture->palette, 1, static_cast<size_t>(palette),
-                                                               r->stream) == static_cast<size_t>(palette))) &&
-                                  picture->pixels != nullptr &&
-                                  std::fread(picture->pixels, 1, static_cast<size_t>(rows), r->stream) ==
-                                      static_cast<size_t>(rows);
-                if (!read) {
-                    rw_picture_free(picture);
-                    picture = nullptr;
-                }
+    if (offset < 0 || offset > r->size - kImageHeader || !seek(r, offset) ||
+        std::fread(head, 1, sizeof head, r->stream) != sizeof head) {
+        seek(r, back);
+        return !behind;
+    }
+    LeCursor c(head, sizeof head);
+    const long bytes_per_row = c.u16();
+    const long width = c.u16();
+    const long height = c.u16();
+    const long colours = c.u16();
+    const long bits = c.u16();
+    const long palette = colours * 4;
+    const long rows = bytes_per_row * height;
+    const long rest = r->size - offset - kImageHeader;
+    if (palette + rows > rest) {
+        seek(r, back);
+        return !behind;
+    }
+    if (width > 0 && height > 0 && bytes_per_row > 0) {
+        auto* picture = static_cast<RwPicture*>(rw_alloc(sizeof(RwPicture)));
+        if (picture != nullptr) {
+            *picture = RwPicture{static_cast<int>(bytes_per_row), static_cast<int>(height), static_cast<int>(width),
+                                 static_cast<int>(colours), static_cast<int>(bits), nullptr, nullptr, 0};
+            if (palette > 0) picture->palette = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(palette)));
+            picture->pixels = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(rows)));
+            const bool read_palette =
+                palette == 0 || (picture->palette != nullptr && std::fread(picture->palette, 1, static_cast<size_t>(palette),
+                                                                           r->stream) == static_cast<size_t>(palette));
+            const bool read_rows = picture->pixels != nullptr &&
+                                   std::fread(picture->pixels, 1, static_cast<size_t>(rows), r->stream) ==
+                                       static_cast<size_t>(rows);
+            if (read_palette && read_rows) {
+                *out = picture;
+            } else {
+                rw_picture_free(picture);
             }
         }
     }
-    seek(r, back);
-    return picture;
+    seek(r, behind ? offset + kImageHeader + palette + rows : back);
+    return true;
 }
 
 // Copies the graph bytes that follow a record into a new temporary file; its
@@ -600,7 +614,7 @@ bool parse_item(MetafileReader* r, const Record& rec, MetafileItem* out) {
         item.payload = pic;
         pic->name = c.text(c.i16());
         const long offset = c.i32();
-        if (!c.failed()) pic->picture = read_image(r, offset);
+        if (c.failed() || !read_image(r, offset, &pic->picture)) return false;
         break;
     }
     default: {
