@@ -3,7 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "foundation/objsearch.h"
+#include "report/rwerror.h"
+
+#include "report/rwfont.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -29,7 +37,8 @@ bool device_init(RwDevice* d, const PageSettings* page) {
     d->font_size = kDefaultFontSize;
     d->entry = rw_driver_find("default");
     d->font_name = rw_strndup(kDefaultFont, -1);
-    if (d->font_name == nullptr) return false;
+    d->fonts = font_escapes_new();
+    if (d->font_name == nullptr || d->fonts == 0) return false;
     for (int set = 0; set < 2; ++set) {
         for (int i = 0; i < RW_BOX_STRINGS; ++i) {
             d->box[set][i] = rw_strndup(kBoxDefaults[i], -1);
@@ -49,6 +58,7 @@ void device_free(RwHandle handle, RwDevice* d) {
                        d->extra2, d->title})
         rw_free(text);
     rw_driver_settings_free(settings_of(d));
+    font_escapes_free(d->fonts);
     rw_handle_free(handle);
 }
 
@@ -96,13 +106,192 @@ int output_item(RwHandle handle, RwDevice* d, OutputItem* item) {
     return result;
 }
 
+// ---- Capability files ------------------------------------------------------------
+
+constexpr int kCapabilityKind = 14;
+constexpr unsigned kCapabilityOldVersion = 1536;
+constexpr int RW_MSG_OPEN_BINARY = 4;
+constexpr int RW_MSG_CORRUPT = 8;
+constexpr int RW_MSG_VERSION = 31;
+
+// The entries of a capability record, read with their bounds checked.
+class CapabilityReader {
+public:
+    explicit CapabilityReader(std::vector<uint8_t> data) : data_(std::move(data)) {}
+    bool done() const { return pos_ >= data_.size(); }
+    bool byte(int* out) {
+        if (pos_ + 1 > data_.size()) return false;
+        *out = data_[pos_++];
+        return true;
+    }
+    bool integer(int* out) {
+        if (pos_ + 2 > data_.size()) return false;
+        *out = be_get_u16(pos_);
+        pos_ += 2;
+        return true;
+    }
+    bool text(std::string* out) {
+        int n = 0;
+        if (!integer(&n) || pos_ + static_cast<size_t>(n) > data_.size()) return false;
+        out->assign(reinterpret_cast<const char*>(data_.data() + pos_), static_cast<size_t>(n));
+        pos_ += static_cast<size_t>(n);
+        return true;
+    }
+
+private:
+    int be_get_u16(size_t at) const { return data_[at] << 8 | data_[at + 1]; }
+    std::vector<uint8_t> data_;
+    size_t pos_ = 0;
+};
+
+// Replaces a capability string and its length; an empty value clears it.
+void set_string(char** slot, int* length, const std::string& value) {
+    rw_free(*slot);
+    *slot = nullptr;
+    if (length != nullptr) *length = 0;
+    if (value.empty()) return;
+    *slot = rw_strndup(value.data(), static_cast<int>(value.size()));
+    if (length != nullptr && *slot != nullptr) *length = static_cast<int>(value.size());
+}
+
+void set_cells(PageSettings* page, int32_t PageSettings::* field, int shift, int cells) {
+    page->*field = cells * 1000;
+    page->unit_flags = (page->unit_flags & ~(3 << shift)) | (RW_UNIT_CELLS << shift);
+}
+
+// Makes the driver settings object belong to the device's driver.
+void remake_settings(RwDevice* d, const char* driver) {
+    RwDriverSettings* old = settings_of(d);
+    if (old != nullptr && old->driver != nullptr && std::strcmp(old->driver, driver) == 0) return;
+    rw_driver_settings_free(old);
+    d->page.driver_settings = rw_driver_settings_new(driver);
+}
+
+RwDriverSettings* own_settings(RwDevice* d) {
+    if (settings_of(d) == nullptr) d->page.driver_settings = rw_driver_settings_new("text");
+    return settings_of(d);
+}
+
+// Applies one entry; false when the tag is unknown or its value is cut short.
+bool apply_entry(RwDevice* d, CapabilityReader& in, int tag) {
+    int n = 0;
+    std::string text;
+    const bool is_text = (tag >= 1 && tag <= 3) || tag == 10 || tag == 20 || tag == 21 || tag == 25 ||
+                         (tag >= 100 && tag <= 107) || (tag >= 200 && tag <= 211);
+    if (tag == 230 || tag == 231) {
+        std::string font;
+        return in.text(&font) && in.text(&text) && font_escapes_set(d->fonts, tag, text, font) == 0;
+    }
+    if (is_text ? !in.text(&text) : !in.integer(&n)) return false;
+    switch (tag) {
+    case 1: set_string(&d->init, &d->init_length, text); return true;
+    case 2: set_string(&d->reset, &d->reset_length, text); return true;
+    case 3: set_string(&d->spool, nullptr, text); return true;
+    case 4: set_cells(&d->page, &PageSettings::height, RW_UNITS_HEIGHT, n); return true;
+    case 5: set_cells(&d->page, &PageSettings::width, RW_UNITS_WIDTH, n); return true;
+    case 6: rw_driver_settings_set(own_settings(d), 0, n); return true;
+    case 7: set_cells(&d->page, &PageSettings::left, RW_UNITS_LEFT, n); return true;
+    case 8: rw_driver_settings_set(own_settings(d), 1, 1); return true;
+    case 9: rw_driver_settings_set(own_settings(d), 1, 0); return true;
+    case 10: set_string(&d->procedure, nullptr, text); return true;
+    case 11:
+        if (n >= RW_MIN_LINE_BUFFER) {
+            rw_free(d->buffer);
+            d->buffer = static_cast<char*>(rw_alloc(static_cast<size_t>(n)));
+            d->buffer_size = d->buffer != nullptr ? n : 0;
+            return d->buffer != nullptr;
+        }
+        return true;
+    case 20: set_string(&d->font_name, nullptr, text); return true;
+    case 21:
+        d->entry = rw_driver_find(text.c_str());
+        remake_settings(d, text.c_str());
+        return true;
+    case 22: d->page.char_width = n; return true;
+    case 23: d->page.line_height = n; return true;
+    case 24:
+        d->font_size = n;
+        if (d->page.char_width == -1) d->page.char_width = n * 12;
+        if (d->page.line_height == -1) d->page.line_height = n * 20;
+        return true;
+    case 25: set_string(&d->printer, nullptr, text); return true;
+    case 26: d->page.orientation = 1; return true;
+    case 27: d->page.orientation = 0; return true;
+    case 106: set_string(&d->extra1, &d->extra1_length, text); return true;
+    case 107: set_string(&d->extra2, &d->extra2_length, text); return true;
+    case 232: d->cell_layout_off = 1; return true;
+    default:
+        if (tag >= 100 && tag <= 105) return font_escapes_set(d->fonts, tag, text) == 0;
+        if (tag >= 200 && tag <= 211) {
+            const int i = tag - 200;
+            set_string(&d->box[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS], &d->box_length[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS], text);
+            return true;
+        }
+        return false;
+    }
+}
+
+void capability_error(int number, const char* name) {
+    rw_error_context(RW_SLOT_FILE, name);
+    rw_error(rw_code(1, RW_CTX_FILE, number));
+}
+
+// Opens the capability object of that name; 1 found, 0 not found, -1 too old.
+int capability_open(const char* name, KvFile** out) {
+    *out = nullptr;
+    KvFile* file = kv_object_open(name, kCapabilityKind, 0);
+    if (file == nullptr) return 0;
+    KvFileHeader header{};
+    if (kv_file_header_read(file, &header) != 0) {
+        kv_file_close(file, 0);
+        return 0;
+    }
+    if (header.version <= kCapabilityOldVersion) {
+        kv_file_close(file, 0);
+        return -1;
+    }
+    *out = file;
+    return 1;
+}
+
+// Reads the device capability file into the device. true, or false after
+// message 31, 4 or 8.
+bool read_capabilities(RwDevice* d, const char* name) {
+    KvFile* file = nullptr;
+    int found = capability_open(name, &file);
+    if (found == 0) {
+        const std::string with_bin = std::string(name) + ".bin";
+        found = capability_open(with_bin.c_str(), &file);
+    }
+    if (found < 0) {
+        capability_error(RW_MSG_VERSION, name);
+        return false;
+    }
+    if (found == 0) {
+        capability_error(RW_MSG_OPEN_BINARY, name);
+        return false;
+    }
+    KvRecordHeader header{};
+    bool ok = kv_rec_header_read(file, &header) == 0 && kv_file_error(file) == 0;
+    const long body = ok ? header.length - (header.short_form ? 6 : 12) : -1;
+    std::vector<uint8_t> data(body > 0 ? static_cast<size_t>(body) : 0);
+    ok = ok && body >= 0 && (body == 0 || kv_file_read(file, data.data(), body) == body);
+    kv_file_close(file, 0);
+    CapabilityReader in(std::move(data));
+    while (ok && !in.done()) {
+        int tag = 0;
+        ok = in.byte(&tag) && apply_entry(d, in, tag);
+    }
+    if (!ok) capability_error(RW_MSG_CORRUPT, name);
+    return ok;
+}
+
 }  // namespace
 
 RwDevice* rw_device_get(RwHandle device) { return static_cast<RwDevice*>(rw_handle_get(RW_H_DEVICE, device)); }
 
 RwHandle rw_device_open_named(const char* driver, const char* output_file, const char* spool, int use_spool,
                               PageSettings* page, void* printer_settings, const char* device_file) {
-    (void)device_file;
     const RwHandle handle = rw_handle_new(RW_H_DEVICE, sizeof(RwDevice));
     RwDevice* d = rw_device_get(handle);
     if (d == nullptr) return 0;
@@ -112,6 +301,10 @@ RwHandle rw_device_open_named(const char* driver, const char* output_file, const
         return 0;
     }
     d->buffer = static_cast<char*>(rw_alloc(static_cast<size_t>(d->buffer_size)));
+    if (device_file != nullptr && *device_file != '\0' && !read_capabilities(d, device_file)) {
+        device_free(handle, d);
+        return 0;
+    }
     if (use_spool) {
         if (spool != nullptr) {
             rw_free(d->spool);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {0x52, 0x57, 0x06, 0x03};
 constexpr int kPageLength = 36;
-constexpr int kPrefixLength = 28;
 constexpr int kImageHeader = 10;
 constexpr int kMarginDefault = 250;   // thousandths of an inch
 constexpr int RW_MSG_METAFILE_NAME = 78;

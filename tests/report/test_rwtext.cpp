@@ -1,0 +1,334 @@
+// The text driver and device capability files: golden files of a two-page
+// document, the output filter, and the capability entries.
+//
+// Setting RW_GOLDEN_UPDATE=1 writes the outputs as the new golden files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "report/rwdevice.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwservice.h"
+#include "sm_install.h"
+#include "support/objwriter.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using ost_test::BeBytes;
+using ost_test::ObjWriter;
+using ost_test::read_file;
+using ost_test::TempDir;
+
+std::vector<std::string> g_messages;
+int capture(const char* text, int) {
+    g_messages.push_back(text != nullptr ? text : "");
+    return 1;
+}
+
+class RwTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rw_drivers_init();
+        g_messages.clear();
+        saved_ = msg_set_intercept(capture);
+        rw_error_reset();
+    }
+    void TearDown() override {
+        msg_set_intercept(saved_);
+        rw_error_reset();
+        int none = 0;
+        sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+    }
+    static bool said(const char* text) {
+        for (const std::string& m : g_messages) {
+            if (m.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    MsgInterceptHook saved_ = nullptr;
+};
+
+std::string golden_path(const std::string& name) {
+    const char* dir = std::getenv("OST_SOURCE_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/tests/fixtures/report/" + name;
+}
+
+void expect_golden(const std::string& name, const std::vector<uint8_t>& got) {
+    const std::string path = golden_path(name);
+    const char* update = std::getenv("RW_GOLDEN_UPDATE");
+    if (update != nullptr && std::strcmp(update, "1") == 0) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(got.data(), 1, got.size(), f);
+        std::fclose(f);
+    }
+    const std::vector<uint8_t> want = read_file(path);
+    EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end())) << "golden file " << path;
+}
+
+// Capability entries, built with the object-file writer.
+struct Capabilities {
+    BeBytes body;
+    Capabilities& text(int tag, const std::string& value) {
+        body.u8(static_cast<unsigned>(tag)).u16(static_cast<unsigned>(value.size())).text(value);
+        return *this;
+    }
+    Capabilities& number(int tag, unsigned value) {
+        body.u8(static_cast<unsigned>(tag)).u16(value);
+        return *this;
+    }
+    std::string write(const TempDir& dir, const std::string& name, unsigned version = 1537) const {
+        ObjWriter w;
+        w.header(version, 14).record(1, 0, 0, body).end();
+        return w.write(dir, name);
+    }
+};
+
+Capabilities printer_strings() {
+    Capabilities c;
+    c.text(1, "<INIT>").text(2, "<RESET>").number(7, 2).text(100, "<B>").text(101, "</B>").text(104, "<U>").text(105, "</U>");
+    return c;
+}
+
+OutputItem text_item(const char* text, int x, int flags) {
+    auto* run = static_cast<TextRun*>(rw_alloc(sizeof(TextRun)));
+    run->text = rw_strndup(text, -1);
+    run->flags = flags;
+    OutputItem item{};
+    item.flags = RW_ITEM_TEXT;
+    item.x = x;
+    item.width = static_cast<int>(std::strlen(text)) * 100;
+    item.height = 100;
+    item.hscale = 144;
+    item.vscale = 240;
+    item.length = static_cast<int>(std::strlen(text));
+    item.payload = run;
+    return item;
+}
+
+OutputItem box_item(int kind, int x, int width) {
+    auto* box = static_cast<RwBox*>(rw_alloc(sizeof(RwBox)));
+    box->kind = kind;
+    OutputItem item{};
+    item.flags = RW_ITEM_BOX;
+    item.x = x;
+    item.width = width;
+    item.height = 100;
+    item.hscale = 144;
+    item.vscale = 240;
+    item.payload = box;
+    return item;
+}
+
+void emit(RwHandle device, OutputItem item) {
+    EXPECT_EQ(rw_device_emit_item(device, &item, nullptr), 0);
+    rw_item_free(&item);
+}
+
+// The end of a band as the output stream makes it: the position moves one
+// line down, then the driver ends the band.
+void end_band(RwHandle device, int position) {
+    RwDevice* d = rw_device_get(device);
+    rw_device_set_position(device, 0, position, nullptr);
+    EXPECT_EQ(d->entry(device, RW_DRV_END_BAND, &d->page), 0);
+}
+
+// The synthetic two-page document.
+void write_document(RwHandle device) {
+    RwDevice* d = rw_device_get(device);
+    rw_page_settings_to_twips(&d->page, 144, 240);   // as the output stream does
+    emit(device, text_item("Hello", 0, 1));          // bold
+    emit(device, text_item("World", 300, 1));        // starts left of where Hello ended
+    emit(device, text_item("xy", 100, 0));           // wholly covered: not written
+    end_band(device, 240);
+    emit(device, box_item(3, 0, 400));
+    emit(device, box_item(6, 500, 100));
+    emit(device, box_item(9, 700, 100));
+    end_band(device, 480);
+    rw_device_end_page(device);
+    emit(device, text_item("Under", 100, 0x10));     // underlined
+    end_band(device, 240);
+    rw_device_end_page(device);
+}
+
+struct GoldenCase {
+    const char* what;
+    const char* golden;
+    Capabilities caps;
+};
+
+TEST_F(RwTextTest, TwoPageDocumentsMatchTheGoldenFiles) {
+    const GoldenCase cases[] = {
+        {"pages end with a form feed", "text_formfeed.txt", printer_strings()},
+        {"a feed-lines setting of 0 fills the page with blank lines", "text_feedlines.txt",
+         printer_strings().number(6, 0)},
+        {"full lines are padded to the right margin", "text_fulllines.txt", printer_strings().number(8, 0)},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string caps = c.caps.write(dir, "printer.cap");
+        const std::string out = dir.file("out.txt");
+        const RwHandle device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+        ASSERT_NE(device, 0u);
+        write_document(device);
+        rw_device_close(device);
+        expect_golden(c.golden, read_file(out));
+    }
+}
+
+std::vector<std::string> g_filtered;
+int filter(int phase, const char* text) {
+    g_filtered.push_back(std::to_string(phase) + ":" + text);
+    return 1;
+}
+
+TEST_F(RwTextTest, AnInstalledFilterReceivesEveryPhase) {
+    InstalledFunction controls[] = {
+        {"outfilter", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(filter)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    g_filtered.clear();
+    TempDir dir;
+    const std::string caps = printer_strings().text(10, "outfilter").write(dir, "filter.cap");
+    const std::string out = dir.file("out.txt");
+    const RwHandle device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    emit(device, text_item("Hi", 0, 0));
+    end_band(device, 240);
+    rw_device_close(device);
+    ASSERT_GE(g_filtered.size(), 3u);
+    EXPECT_EQ(g_filtered.front(), "1:<INIT>");
+    EXPECT_EQ(g_filtered[1], "3:  Hi\n");
+    EXPECT_EQ(g_filtered.back(), "2:<RESET>");
+    EXPECT_TRUE(read_file(out).empty());   // the filter wrote everything itself
+}
+
+TEST_F(RwTextTest, AFilterThatIsNotInstalledFailsTheOpen) {
+    TempDir dir;
+    const std::string caps = printer_strings().text(10, "nosuchfilter").write(dir, "filter.cap");
+    const std::string out = dir.file("out.txt");
+    EXPECT_EQ(rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, caps.c_str()), 0u);
+    EXPECT_TRUE(said("Function not installed."));
+}
+
+TEST_F(RwTextTest, NoOutputFileAndNoSpoolFailsWithMessage3) {
+    EXPECT_EQ(rw_device_open_named("text", nullptr, nullptr, 0, nullptr, nullptr, nullptr), 0u);
+    EXPECT_TRUE(said("No output file, SPOOL device capability, or output PROCEDURE given."));
+}
+
+TEST_F(RwTextTest, ASpoolDestinationReceivesTheOutputAtClose) {
+    TempDir dir;
+    const std::string destination = dir.file("printer.port");
+    const RwHandle device = rw_device_open_named("text", nullptr, destination.c_str(), 1, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    emit(device, text_item("Spooled", 0, 0));
+    end_band(device, 240);
+    rw_device_close(device);
+    const std::vector<uint8_t> got = read_file(destination);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "Spooled\n");
+}
+
+// ---- Capability files -------------------------------------------------------------------
+
+struct CapCase {
+    const char* what;
+    Capabilities caps;
+    unsigned version;
+    bool opens;
+    const char* message;   // shown when it does not open
+};
+
+TEST_F(RwTextTest, CapabilityFiles) {
+    const CapCase cases[] = {
+        {"version 1536 is too old", printer_strings(), 1536, false, "Input file is wrong version."},
+        {"version 1537 is accepted", printer_strings(), 1537, true, nullptr},
+        {"an unknown tag is corrupt", Capabilities().number(99, 1), 1537, false, "The binary report file is corrupt."},
+        {"a string past its record is corrupt", Capabilities().number(1, 40), 1537, false,
+         "The binary report file is corrupt."},
+    };
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_messages.clear();
+        TempDir dir;
+        const std::string caps = c.caps.write(dir, "device.cap", c.version);
+        const RwHandle device =
+            rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+        EXPECT_EQ(device != 0, c.opens);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(said(c.message));
+        }
+        rw_device_close(device);
+    }
+}
+
+TEST_F(RwTextTest, CapabilityEntries) {
+    TempDir dir;
+    const auto open = [&](const Capabilities& caps) {
+        const std::string path = caps.write(dir, "entries.cap");
+        return rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr,
+                                    path.c_str());
+    };
+    {
+        SCOPED_TRACE("tag 11 with 100 keeps 256 bytes; 1000 makes a new buffer");
+        RwHandle device = open(Capabilities().number(11, 100));
+        EXPECT_EQ(rw_device_query(device, RW_DQ_BUFFER_SIZE, nullptr), 256);
+        rw_device_close(device);
+        device = open(Capabilities().number(11, 1000));
+        EXPECT_EQ(rw_device_query(device, RW_DQ_BUFFER_SIZE, nullptr), 1000);
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("tag 22 decides the character width before or after tag 24");
+        RwHandle device = open(Capabilities().number(22, 100).number(24, 10));
+        EXPECT_EQ(rw_device_get(device)->page.char_width, 100);
+        EXPECT_EQ(rw_device_get(device)->page.line_height, 200);
+        rw_device_close(device);
+        device = open(Capabilities().number(24, 10).number(22, 100));
+        EXPECT_EQ(rw_device_get(device)->page.char_width, 100);
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("an empty string clears; later entries override earlier ones");
+        RwHandle device = open(Capabilities().text(1, "first").text(1, "").text(2, "one").text(2, "two"));
+        EXPECT_EQ(rw_device_query(device, RW_DQ_INIT_LENGTH, nullptr), 0);
+        const char* reset = nullptr;
+        rw_device_query(device, RW_DQ_RESET, &reset);
+        EXPECT_STREQ(reset, "two");
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("tag 21 switches the driver and remakes its settings object");
+        RwHandle device = open(Capabilities().number(8, 0).text(21, "rwmetafile"));
+        EXPECT_EQ(rw_device_get(device)->entry, rw_driver_find("rwmetafile"));
+        EXPECT_EQ(rw_device_get(device)->page.driver_settings, nullptr);   // the metafile driver makes none
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("a file stored as .bin is found by its name without it");
+        Capabilities().text(1, "x").write(dir, "named.bin");
+        const RwHandle device = rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr,
+                                                     nullptr, dir.file("named").c_str());
+        EXPECT_NE(device, 0u);
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("a missing file gives message 4");
+        g_messages.clear();
+        EXPECT_EQ(rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr,
+                                       dir.file("missing").c_str()),
+                  0u);
+        EXPECT_TRUE(said("Cannot open binary file for input."));
+    }
+}
+
+}  // namespace
