@@ -13,7 +13,7 @@ namespace {
 int touch(int tag, void* record, void*) {
     if (record != nullptr && (tag == RW_MF_TEXT || tag == RW_MF_PICTURE)) {
         const auto* item = static_cast<MetafileItem*>(record);
-        volatile int sink = item->item.x + item->band;
+        volatile int sink = item->item.x ^ item->band;
         (void)sink;
     }
     return 0;

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "foundation/oshooks.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
+#include "report/rwfiles.h"
+#include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "sm_install.h"
 #include "support/objwriter.h"
@@ -329,6 +332,65 @@ TEST_F(RwTextTest, CapabilityEntries) {
                   0u);
         EXPECT_TRUE(said("Cannot open binary file for input."));
     }
+}
+
+}  // namespace
+
+// ---- Output files and spooling ------------------------------------------------------------
+
+namespace {
+
+TEST_F(RwTextTest, AnExistingFileWithAppendIsAcceptedWithoutAQuestion) {
+    TempDir dir;
+    const std::string path = dir.write("old.txt", std::string_view("kept"));
+    RwRunRequest request{};
+    request.append = 1;
+    EXPECT_EQ(rw_output_file_check(path.c_str(), &request), 1);
+    EXPECT_EQ(request.overwrite, 0);
+    const std::vector<uint8_t> got = read_file(path);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "kept");
+}
+
+TEST_F(RwTextTest, AMissingFileIsCreatedEmptyBeforeTheDriverOpens) {
+    TempDir dir;
+    const std::string path = dir.file("new.txt");
+    RwRunRequest request{};
+    EXPECT_EQ(rw_output_file_check(path.c_str(), &request), 1);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_FALSE(rw_output_file_check(dir.file("no/such/dir.txt").c_str(), &request));
+    EXPECT_TRUE(said("Cannot create file for output."));
+}
+
+TEST_F(RwTextTest, AConfirmedReplacementSetsOverwriteAndRemovesTheFile) {
+    // Without a display the question takes its default button, Yes.
+    const int saved = msg_no_display;
+    msg_no_display = 1;
+    TempDir dir;
+    const std::string path = dir.write("old.txt", std::string_view("old"));
+    RwRunRequest request{};
+    EXPECT_EQ(rw_output_file_check(path.c_str(), &request), 1);
+    EXPECT_EQ(request.overwrite, 1);
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+    msg_no_display = saved;
+}
+
+int run_with_shell(int operation, int, void* data) {
+    return operation == 10 ? std::system(static_cast<const char*>(data)) : 0;
+}
+
+TEST_F(RwTextTest, SpoolSendRunsTheCommandWithTheFileNameAsOneWord) {
+    TempDir dir;
+    const std::string copy = dir.file("copied.txt");
+    const std::string script = dir.write("copy.sh", "#!/bin/sh\ncp \"$1\" '" + copy + "'\n");
+    const std::string source = dir.write("it's a; file.txt", std::string_view("data"));
+    const OsDeviceHook saved = os_hooks.device;
+    os_hooks.device = run_with_shell;
+    EXPECT_EQ(rw_spool_send(("sh " + script).c_str(), source.c_str(), 0), 0);
+    os_hooks.device = saved;
+    const std::vector<uint8_t> got = read_file(copy);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "data");
 }
 
 }  // namespace
