@@ -12,6 +12,7 @@
 #include "report/rwerror.h"
 
 #include "report/rwfont.h"
+#include "report/rwmetafile.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -448,4 +449,135 @@ void rw_device_set_title(RwHandle handle, const char* title) {
     if (d == nullptr) return;
     rw_free(d->title);
     d->title = rw_strndup(title != nullptr ? title : "", -1);
+}
+
+// ---- Playing stored pages ------------------------------------------------------------
+
+namespace {
+
+struct Playback {
+    RwHandle handle;
+    RwDevice* device;
+    PageSettings page;
+    bool continuous;
+    bool band_pending = false;
+    bool previous_blank = true;
+    bool first_item = false;
+    int result = 0;
+};
+
+int positive_or_zero(int value) { return value > 0 ? value : 0; }
+
+bool is_item_tag(int tag) {
+    return tag == RW_MF_TEXT || tag == RW_MF_BOX || tag == RW_MF_PICTURE || tag == RW_MF_GRAPH;
+}
+
+int printable_length(const PageSettings* g) { return rw_page_length(g) - positive_or_zero(g->top) - positive_or_zero(g->bottom); }
+
+// An empty line of the page's line height (a band end of a driver that is
+// not continuous).
+int empty_line(Playback* p) {
+    RwDevice* d = p->device;
+    int result = page_due(p->handle, d, &p->page);
+    const int length = printable_length(&p->page);
+    if (result != 0 || (length > 0 && d->position >= length)) return result;
+    d->position += p->page.line_height;
+    result = call(d, p->handle, RW_DRV_END_BAND, &p->page);
+    d->line_right = 0;
+    return result;
+}
+
+bool all_blank(const OutputItem* item) {
+    const auto* run = static_cast<const TextRun*>(item->payload);
+    if (run == nullptr || run->text == nullptr) return true;
+    for (int i = 0; i < item->length && run->text[i] != '\0'; ++i) {
+        if (run->text[i] != ' ' && run->text[i] != '\t') return false;
+    }
+    return true;
+}
+
+int play_step(int tag, void* record, void* data) {
+    auto* p = static_cast<Playback*>(data);
+    RwDevice* d = p->device;
+    int result = 0;
+    if (p->band_pending && p->continuous) {
+        const int lh = p->page.line_height;
+        int advance = lh;
+        if (is_item_tag(tag)) {
+            advance = static_cast<MetafileItem*>(record)->band - d->position;
+            if (!p->previous_blank && advance < lh) advance = lh;
+        }
+        result = page_due(p->handle, d, &p->page);
+        d->position += advance;
+        const int length = printable_length(&p->page);
+        if (result == 0 && !(length > 0 && d->position >= length)) {
+            result = call(d, p->handle, RW_DRV_END_BAND, &p->page);
+            d->line_right = 0;
+        }
+        p->band_pending = false;
+        p->previous_blank = tag != RW_MF_END_BAND;
+    }
+    if (result == 0) {
+        switch (tag) {
+        case RW_MF_PAGE:
+            p->first_item = p->continuous;
+            if (!p->continuous) p->band_pending = true;
+            break;
+        case RW_MF_END_PAGE:
+            if (p->continuous) {
+                d->position = 0;
+                p->band_pending = false;
+                p->previous_blank = true;
+                break;
+            }
+            [[fallthrough]];
+        case RW_MF_END_BAND:
+            if (!p->continuous) result = empty_line(p);
+            p->band_pending = true;
+            break;
+        default: {
+            if (!is_item_tag(tag) || record == nullptr) break;
+            auto* stored = static_cast<MetafileItem*>(record);
+            OutputItem* item = &stored->item;
+            if (!p->continuous && p->band_pending) {
+                d->position = stored->band;
+                p->band_pending = false;
+            }
+            rw_device_prepare_item(p->handle, item);
+            if (p->continuous && (item->flags & RW_ITEM_TEXT) && !all_blank(item)) p->previous_blank = false;
+            if (p->first_item) {
+                d->position = stored->band;
+                p->first_item = false;
+            }
+            result = rw_device_emit_item(p->handle, item, &p->page);
+            break;
+        }
+        }
+    }
+    p->result = result;
+    return result;
+}
+
+}  // namespace
+
+int rw_device_print_metafile(RwHandle handle, MetafileReader* reader, int from, int to) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr || reader == nullptr) return 1;
+    const int count = metafile_page_info(reader, 0);
+    if (from <= 0) from = 1;
+    if (to <= 0 || to > count) to = count;
+    rw_device_set_title(handle, static_cast<const char*>(metafile_page_data(reader, 101)));
+    Playback p{handle, d, d->page, rw_device_query(handle, RW_DQ_CONTINUOUS, nullptr) != 0};
+    for (int page = from; page <= to; ++page) {
+        metafile_select_page(reader, 0, page);
+        if (const auto* stored = static_cast<const PageSettings*>(metafile_page_data(reader, 100))) {
+            p.page = *stored;
+            p.page.driver_settings = d->page.driver_settings;
+        }
+        const int played = metafile_play_page(reader, play_step, &p);
+        rw_device_end_page(handle);
+        if (p.result != 0) return p.result;
+        if (played != 0) return played;
+    }
+    return 0;
 }

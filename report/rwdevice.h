@@ -122,3 +122,9 @@ void rw_device_mark_top(RwHandle device);
 OutputItem* rw_device_prepare_item(RwHandle device, OutputItem* item);
 // Replaces the title with a copy (null is the empty text).
 void rw_device_set_title(RwHandle device, const char* title);
+
+struct MetafileReader;
+// Prints the stored pages from..to (from <= 0: 1; to <= 0 or beyond the
+// last: the last) into the device: the title is taken from the metafile, each
+// page's records are played and the page is ended. 0, or the first failure.
+int rw_device_print_metafile(RwHandle device, MetafileReader* reader, int from, int to);

@@ -16,6 +16,7 @@
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
+#include "report/rwmetafile.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "sm_install.h"
@@ -391,6 +392,67 @@ TEST_F(RwTextTest, SpoolSendRunsTheCommandWithTheFileNameAsOneWord) {
     os_hooks.device = saved;
     const std::vector<uint8_t> got = read_file(copy);
     EXPECT_EQ(std::string(got.begin(), got.end()), "data");
+}
+
+}  // namespace
+
+namespace {
+
+// The page both devices print on, all lengths set in twips.
+PageSettings playback_page() {
+    PageSettings page;
+    rw_page_settings_clear(&page);
+    page.orientation = 0;
+    page.duplex = -1;
+    page.width = 11520;
+    page.height = 14400;
+    page.left = 288;
+    page.right = 0;
+    page.top = 0;
+    page.bottom = 1440;
+    page.char_width = 144;
+    page.line_height = 240;
+    return page;
+}
+
+Capabilities style_strings() {
+    Capabilities c;
+    c.text(1, "<INIT>").text(2, "<RESET>").text(100, "<B>").text(101, "</B>").text(104, "<U>").text(105, "</U>");
+    return c;
+}
+
+TEST_F(RwTextTest, AMetafilePlayedIntoTheTextDriverGivesTheSameBytes) {
+    TempDir dir;
+    const std::string caps = style_strings().write(dir, "printer.cap");
+
+    PageSettings page = playback_page();
+    const std::string direct = dir.file("direct.txt");
+    RwHandle device = rw_device_open_named("text", direct.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    write_document(device);
+    rw_device_close(device);
+
+    page = playback_page();
+    const std::string stored = dir.file("stored.rwm");
+    device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, &page, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    write_document(device);
+    rw_device_close(device);
+
+    page = playback_page();
+    const std::string played = dir.file("played.txt");
+    device = rw_device_open_named("text", played.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    MetafileReader* reader = metafile_open(stored.c_str());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(rw_device_print_metafile(device, reader, 0, 0), 0);
+    metafile_close(reader);
+    rw_device_close(device);
+
+    const std::vector<uint8_t> want = read_file(direct);
+    const std::vector<uint8_t> got = read_file(played);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end()));
 }
 
 }  // namespace
