@@ -1,8 +1,6 @@
 // The report metafile: the writer byte for byte against golden files, the
 // reader's page index and records, and damaged files.
 //
-// Setting RW_GOLDEN_UPDATE=1 writes the outputs as the new golden files, for
-// reviewing with git diff after a deliberate change.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,29 +14,18 @@
 #include "report/rwmetafile.h"
 #include "report/rwservice.h"
 #include "support/tempdir.h"
+#include "rw_output_support.h"
 #include "foundation/msgdisplay.h"
 
 namespace {
 
 using ost_test::read_file;
 using ost_test::TempDir;
-
-std::string golden_path(const std::string& name) {
-    const char* dir = std::getenv("OST_SOURCE_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/tests/fixtures/report/" + name;
-}
-
-void expect_golden(const std::string& name, const std::vector<uint8_t>& got) {
-    const std::string path = golden_path(name);
-    const char* update = std::getenv("RW_GOLDEN_UPDATE");
-    if (update != nullptr && std::strcmp(update, "1") == 0) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(got.data(), 1, got.size(), f);
-        std::fclose(f);
-    }
-    EXPECT_EQ(got, read_file(path)) << "golden file " << path;
-}
+using rw_test::box_item;
+using rw_test::emit;
+using rw_test::end_band;
+using rw_test::expect_golden;
+using rw_test::text_item;
 
 // Little-endian fields of the metafile, for reading golden bytes and making
 // damaged files.
@@ -72,39 +59,6 @@ struct LeWriter {
 
 // ---- Items --------------------------------------------------------------------------
 
-OutputItem text_item(const char* text, int x, int width, const char* font, int flags) {
-    auto* run = static_cast<TextRun*>(rw_alloc(sizeof(TextRun)));
-    run->text = rw_strndup(text, -1);
-    run->font_name = font != nullptr ? rw_strndup(font, -1) : nullptr;
-    run->flags = flags;
-    run->size = 240;
-    OutputItem item{};
-    item.flags = RW_ITEM_TEXT;
-    item.x = x;
-    item.width = width;
-    item.height = 100;
-    item.hscale = 144;
-    item.vscale = 240;
-    item.length = static_cast<int>(std::strlen(text));
-    item.payload = run;
-    return item;
-}
-
-OutputItem box_item(int kind, int x, int width) {
-    auto* box = static_cast<RwBox*>(rw_alloc(sizeof(RwBox)));
-    box->kind = kind;
-    box->style = 2;
-    OutputItem item{};
-    item.flags = RW_ITEM_BOX;
-    item.x = x;
-    item.width = width;
-    item.height = 100;
-    item.hscale = 144;
-    item.vscale = 240;
-    item.payload = box;
-    return item;
-}
-
 OutputItem picture_item(const char* name, bool with_image) {
     auto* pic = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
     pic->name = rw_strndup(name, -1);
@@ -137,18 +91,6 @@ PageSettings letter_page() {
     return page;
 }
 
-void emit(RwHandle device, OutputItem item) {
-    EXPECT_EQ(rw_device_emit_item(device, &item, nullptr), 0);
-    rw_item_free(&item);
-}
-
-void end_band(RwHandle device, int next_position) {
-    PageSettings* page = nullptr;
-    rw_device_query(device, RW_DQ_PAGE, &page);
-    EXPECT_EQ(rw_metafile_driver(device, RW_DRV_END_BAND, page), 0);
-    rw_device_set_position(device, 0, next_position, nullptr);
-}
-
 // A document of one page (two bands) or two pages written through the
 // "rwmetafile" driver into path.
 void write_document(const std::string& path, int pages) {
@@ -156,14 +98,14 @@ void write_document(const std::string& path, int pages) {
     const RwHandle device = rw_device_open_named("rwmetafile", path.c_str(), nullptr, 0, &page, nullptr, nullptr);
     ASSERT_NE(device, 0u);
     rw_device_set_title(device, "Sales");
-    emit(device, text_item("Hello", 100, 500, nullptr, 0));
+    emit(device, text_item("Hello", 100, 0, nullptr, 500));
     emit(device, box_item(3, 700, 300));
     end_band(device, 240);
-    emit(device, text_item("Bold", 0, 400, "Courier", 1));
+    emit(device, text_item("Bold", 0, 1, "Courier", 400));
     end_band(device, 480);
     if (pages == 2) {
         rw_device_end_page(device);
-        emit(device, text_item("Page two", 100, 800, nullptr, 0x10));
+        emit(device, text_item("Page two", 100, 0x10, nullptr, 800));
         emit(device, picture_item("logo.bmp", true));
         emit(device, picture_item("logo.bmp", true));
         emit(device, picture_item("empty.bmp", false));
@@ -337,9 +279,9 @@ TEST_F(RwMetafileTest, ARescanShowsPagesTheWriterAdded) {
     PageSettings page = letter_page();
     const RwHandle device = rw_device_open_named("rwmetafile", path.c_str(), nullptr, 0, &page, nullptr, nullptr);
     ASSERT_NE(device, 0u);
-    emit(device, text_item("one", 0, 300, nullptr, 0));
+    emit(device, text_item("one", 0, 0, nullptr, 300));
     rw_device_end_page(device);
-    emit(device, text_item("two", 0, 300, nullptr, 0));   // ends page 1, begins page 2
+    emit(device, text_item("two", 0, 0, nullptr, 300));   // ends page 1, begins page 2
     MetafileReader* r = metafile_open(path.c_str());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(metafile_page_info(r, 0), 1);

@@ -1,7 +1,5 @@
 // The text driver and device capability files: golden files of a two-page
 // document, the output filter, and the capability entries.
-//
-// Setting RW_GOLDEN_UPDATE=1 writes the outputs as the new golden files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +20,7 @@
 #include "sm_install.h"
 #include "support/objwriter.h"
 #include "support/tempdir.h"
+#include "rw_output_support.h"
 
 namespace {
 
@@ -29,6 +28,11 @@ using ost_test::BeBytes;
 using ost_test::ObjWriter;
 using ost_test::read_file;
 using ost_test::TempDir;
+using rw_test::box_item;
+using rw_test::emit;
+using rw_test::end_band;
+using rw_test::expect_golden;
+using rw_test::text_item;
 
 std::vector<std::string> g_messages;
 int capture(const char* text, int) {
@@ -59,24 +63,6 @@ protected:
     MsgInterceptHook saved_ = nullptr;
 };
 
-std::string golden_path(const std::string& name) {
-    const char* dir = std::getenv("OST_SOURCE_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/tests/fixtures/report/" + name;
-}
-
-void expect_golden(const std::string& name, const std::vector<uint8_t>& got) {
-    const std::string path = golden_path(name);
-    const char* update = std::getenv("RW_GOLDEN_UPDATE");
-    if (update != nullptr && std::strcmp(update, "1") == 0) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(got.data(), 1, got.size(), f);
-        std::fclose(f);
-    }
-    const std::vector<uint8_t> want = read_file(path);
-    EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end())) << "golden file " << path;
-}
-
 // Capability entries, built with the object-file writer.
 struct Capabilities {
     BeBytes body;
@@ -99,49 +85,6 @@ Capabilities printer_strings() {
     Capabilities c;
     c.text(1, "<INIT>").text(2, "<RESET>").number(7, 2).text(100, "<B>").text(101, "</B>").text(104, "<U>").text(105, "</U>");
     return c;
-}
-
-OutputItem text_item(const char* text, int x, int flags) {
-    auto* run = static_cast<TextRun*>(rw_alloc(sizeof(TextRun)));
-    run->text = rw_strndup(text, -1);
-    run->flags = flags;
-    OutputItem item{};
-    item.flags = RW_ITEM_TEXT;
-    item.x = x;
-    item.width = static_cast<int>(std::strlen(text)) * 100;
-    item.height = 100;
-    item.hscale = 144;
-    item.vscale = 240;
-    item.length = static_cast<int>(std::strlen(text));
-    item.payload = run;
-    return item;
-}
-
-OutputItem box_item(int kind, int x, int width) {
-    auto* box = static_cast<RwBox*>(rw_alloc(sizeof(RwBox)));
-    box->kind = kind;
-    OutputItem item{};
-    item.flags = RW_ITEM_BOX;
-    item.x = x;
-    item.width = width;
-    item.height = 100;
-    item.hscale = 144;
-    item.vscale = 240;
-    item.payload = box;
-    return item;
-}
-
-void emit(RwHandle device, OutputItem item) {
-    EXPECT_EQ(rw_device_emit_item(device, &item, nullptr), 0);
-    rw_item_free(&item);
-}
-
-// The end of a band as the output stream makes it: the position moves one
-// line down, then the driver ends the band.
-void end_band(RwHandle device, int position) {
-    RwDevice* d = rw_device_get(device);
-    rw_device_set_position(device, 0, position, nullptr);
-    EXPECT_EQ(d->entry(device, RW_DRV_END_BAND, &d->page), 0);
 }
 
 // The synthetic two-page document.
