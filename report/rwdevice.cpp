@@ -11,8 +11,10 @@
 #include "foundation/objsearch.h"
 #include "report/rwerror.h"
 
+#include "report/rwfiles.h"
 #include "report/rwfont.h"
 #include "report/rwmetafile.h"
+#include "report/rwrequest.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -325,6 +327,61 @@ RwHandle rw_device_open_named(const char* driver, const char* output_file, const
     return handle;
 }
 
+namespace {
+
+bool given(const char* text) { return text != nullptr && *text != '\0'; }
+
+}  // namespace
+
+RwHandle rw_device_open(RwHandle parent, RwRunRequest* request) {
+    RwDevice* p = rw_device_get(parent);
+    if (p != nullptr && !given(request->device_file) && !given(request->output_file)) {
+        p->ref_count += 1;
+        return parent;
+    }
+    const RwHandle handle = rw_handle_new(RW_H_DEVICE, sizeof(RwDevice));
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 0;
+    PageSettings* page = &request->page;
+    const bool ok = device_init(d, page);
+    page->driver_settings = nullptr;   // moved into the device
+    if (!ok) {
+        device_free(handle, d);
+        return 0;
+    }
+    const int* published = static_cast<const int*>(rw_global_get(1));
+    d->position = published != nullptr ? *published : 0;
+    if (given(request->driver)) d->entry = rw_driver_find(request->driver);
+    d->printer = given(request->printer) ? rw_strndup(request->printer, -1) : nullptr;
+    d->output_file = request->output_file;
+    d->parent = p != nullptr ? parent : 0;
+    d->truncate = request->append != 1;
+    d->spool = given(request->spool) ? rw_strndup(request->spool, -1) : nullptr;
+    d->no_status = request->nocancel;
+    bool open = !given(request->device_file) || read_capabilities(d, request->device_file);
+    if (open && d->buffer == nullptr) {
+        d->buffer = static_cast<char*>(rw_alloc(static_cast<size_t>(d->buffer_size)));
+        open = d->buffer != nullptr;
+    }
+    if (open && p != nullptr && !given(d->output_file) && !given(d->spool)) {
+        d->entry = p->entry;
+        d->line_right = p->line_right;
+        d->position = p->position;
+        d->page_end_pending = p->page_end_pending;
+        d->page_count = p->page_count;
+        d->page_begun = p->page_begun;
+        d->status_window = p->status_window;
+        d->no_status = p->no_status;
+    }
+    if (open && given(d->output_file)) open = rw_output_file_check(d->output_file, request) == 1;
+    if (open) open = call(d, handle, RW_DRV_OPEN, &d->driver_data) == 0;
+    if (!open) {
+        device_free(handle, d);
+        return 0;
+    }
+    return handle;
+}
+
 RwHandle rw_device_close(RwHandle handle) {
     RwDevice* d = rw_device_get(handle);
     if (d == nullptr) return 0;
@@ -439,8 +496,10 @@ void rw_device_mark_top(RwHandle handle) {
 
 OutputItem* rw_device_prepare_item(RwHandle handle, OutputItem* item) {
     RwDevice* d = rw_device_get(handle);
-    if (d != nullptr && item != nullptr && (item->flags & RW_ITEM_TEXT) && item->payload != nullptr)
-        call(d, handle, RW_DRV_PREPARE_TEXT, item);
+    if (d != nullptr && item != nullptr && (item->flags & RW_ITEM_TEXT) && item->payload != nullptr) {
+        // The page is begun first, so that a driver always sees 5 before 7.
+        if (page_due(handle, d, nullptr) == 0) call(d, handle, RW_DRV_PREPARE_TEXT, item);
+    }
     return item;
 }
 
@@ -543,6 +602,8 @@ int play_step(int tag, void* record, void* data) {
                 d->position = stored->band;
                 p->band_pending = false;
             }
+            result = page_due(p->handle, d, &p->page);
+            if (result != 0) break;
             rw_device_prepare_item(p->handle, item);
             if (p->continuous && (item->flags & RW_ITEM_TEXT) && !all_blank(item)) p->previous_blank = false;
             if (p->first_item) {

@@ -128,3 +128,11 @@ struct MetafileReader;
 // last: the last) into the device: the title is taken from the metafile, each
 // page's records are played and the page is ended. 0, or the first failure.
 int rw_device_print_metafile(RwHandle device, MetafileReader* reader, int from, int to);
+
+struct RwRunRequest;
+// Opens a device for a report invocation. With a parent and neither a device
+// file nor an output file of its own, the parent gains a user and is
+// returned. Otherwise a new device; without output of its own it continues
+// the parent's page (and hands it back at close). 0 when the capability
+// file, the output-file check or the driver's open fails.
+RwHandle rw_device_open(RwHandle parent, RwRunRequest* request);
