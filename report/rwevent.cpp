@@ -8,6 +8,7 @@
 #include "foundation/syslibopen.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "report/rwdriver.h"
 #include "report/rwobject.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
@@ -302,6 +303,7 @@ extern "C" int rw_init(void) {
         return 2;
     }
     g_syslib = library;
+    rw_drivers_init();
     rw_hooks_install();
     g_chained = nullptr;
     return 0;

@@ -1,0 +1,644 @@
+// Devices; see rwdevice.h.
+#include "report/rwdevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "foundation/objsearch.h"
+#include "report/rwerror.h"
+
+#include "report/rwfiles.h"
+#include "report/rwfont.h"
+#include "report/rwmetafile.h"
+#include "report/rwrequest.h"
+#include "report/rwservice.h"
+
+namespace {
+
+constexpr const char* kDefaultFont = "Courier New";
+constexpr int kDefaultFontSize = 12;
+constexpr const char* kBoxDefaults[RW_BOX_STRINGS] = {"|", "|", "|", "|", "|", "-"};
+
+RwDriverSettings* settings_of(const RwDevice* d) { return static_cast<RwDriverSettings*>(d->page.driver_settings); }
+
+// Fills the initial values of a new device; false when memory runs out.
+bool device_init(RwDevice* d, const PageSettings* page) {
+    if (page != nullptr) {
+        d->page = *page;
+    } else {
+        rw_page_settings_clear(&d->page);
+    }
+    d->ref_count = 1;
+    d->truncate = 1;
+    d->top_counter = 0;
+    d->cell_layout_off = -1;
+    d->buffer_size = RW_MIN_LINE_BUFFER;
+    d->font_size = kDefaultFontSize;
+    d->entry = rw_driver_find("default");
+    d->font_name = rw_strndup(kDefaultFont, -1);
+    d->fonts = font_escapes_new();
+    if (d->font_name == nullptr || d->fonts == 0) return false;
+    for (int set = 0; set < 2; ++set) {
+        for (int i = 0; i < RW_BOX_STRINGS; ++i) {
+            d->box[set][i] = rw_strndup(kBoxDefaults[i], -1);
+            if (d->box[set][i] == nullptr) return false;
+            d->box_length[set][i] = 1;
+        }
+    }
+    return true;
+}
+
+// Frees everything a device holds and its handle.
+void device_free(RwHandle handle, RwDevice* d) {
+    for (int set = 0; set < 2; ++set) {
+        for (char* text : d->box[set]) rw_free(text);
+    }
+    for (char* text : {d->init, d->reset, d->printer, d->procedure, d->spool, d->buffer, d->font_name, d->extra1,
+                       d->extra2, d->title})
+        rw_free(text);
+    rw_driver_settings_free(settings_of(d));
+    font_escapes_free(d->fonts);
+    rw_handle_free(handle);
+}
+
+int call(RwDevice* d, RwHandle handle, int op, void* arg) { return d->entry(handle, op, arg); }
+
+// Ends a pending page (beginning it first when it never was) and begins a
+// page when none is. The first driver failure.
+int page_due(RwHandle handle, RwDevice* d, const PageSettings* g) {
+    auto* page = const_cast<PageSettings*>(g != nullptr ? g : &d->page);
+    int result = 0;
+    if (d->page_end_pending) {
+        if (!d->page_begun) result = call(d, handle, RW_DRV_BEGIN_PAGE, page);
+        if (result == 0) result = call(d, handle, RW_DRV_END_PAGE, page);
+        d->page_end_pending = 0;
+        d->position = 0;
+        d->page_begun = 0;
+        d->page_count += 1;
+        d->status_countdown = 0;
+    }
+    if (result == 0 && !d->page_begun) {
+        result = call(d, handle, RW_DRV_BEGIN_PAGE, page);
+        d->page_begun = 1;
+    }
+    return result;
+}
+
+// The right edge of an item in twips.
+int right_edge(const OutputItem* item) {
+    const RwRect r = rw_item_rect(item);
+    return r.x + r.width;
+}
+
+// Outputs one item of a line: break markers count down the top-of-page
+// counter, suppressed and (at the top of a page) repeated items are skipped.
+int output_item(RwHandle handle, RwDevice* d, OutputItem* item) {
+    if (item->flags & RW_ITEM_BREAK) {
+        if (d->top_counter > 0) d->top_counter -= 1;
+        return 0;
+    }
+    if (item->flags & RW_ITEM_SUPPRESSED) return 0;
+    if ((item->flags & RW_ITEM_REPEATED) && d->top_counter == 0) return 0;
+    if (item->payload == nullptr || item->length <= 0) return 0;
+    const int result = call(d, handle, RW_DRV_ITEM, item);
+    d->line_right = std::max(d->line_right, right_edge(item));
+    return result;
+}
+
+// ---- Capability files ------------------------------------------------------------
+
+constexpr int kCapabilityKind = 14;
+constexpr unsigned kCapabilityOldVersion = 1536;
+constexpr int RW_MSG_OPEN_BINARY = 4;
+constexpr int RW_MSG_CORRUPT = 8;
+constexpr int RW_MSG_VERSION = 31;
+
+// The entries of a capability record, read with their bounds checked.
+class CapabilityReader {
+public:
+    explicit CapabilityReader(std::vector<uint8_t> data) : data_(std::move(data)) {}
+    bool done() const { return pos_ >= data_.size(); }
+    bool byte(int* out) {
+        if (pos_ + 1 > data_.size()) return false;
+        *out = data_[pos_++];
+        return true;
+    }
+    bool integer(int* out) {
+        if (pos_ + 2 > data_.size()) return false;
+        *out = be_get_u16(pos_);
+        pos_ += 2;
+        return true;
+    }
+    bool text(std::string* out) {
+        int n = 0;
+        if (!integer(&n) || pos_ + static_cast<size_t>(n) > data_.size()) return false;
+        out->assign(reinterpret_cast<const char*>(data_.data() + pos_), static_cast<size_t>(n));
+        pos_ += static_cast<size_t>(n);
+        return true;
+    }
+
+private:
+    int be_get_u16(size_t at) const { return data_[at] << 8 | data_[at + 1]; }
+    std::vector<uint8_t> data_;
+    size_t pos_ = 0;
+};
+
+// Replaces a capability string and its length; an empty value clears it.
+void set_string(char** slot, int* length, const std::string& value) {
+    rw_free(*slot);
+    *slot = nullptr;
+    if (length != nullptr) *length = 0;
+    if (value.empty()) return;
+    *slot = rw_strndup(value.data(), static_cast<int>(value.size()));
+    if (length != nullptr && *slot != nullptr) *length = static_cast<int>(value.size());
+}
+
+void set_cells(PageSettings* page, int32_t PageSettings::* field, int shift, int cells) {
+    page->*field = cells * 1000;
+    page->unit_flags = (page->unit_flags & ~(3 << shift)) | (RW_UNIT_CELLS << shift);
+}
+
+// Makes the driver settings object belong to the device's driver.
+void remake_settings(RwDevice* d, const char* driver) {
+    RwDriverSettings* old = settings_of(d);
+    if (old != nullptr && old->driver != nullptr && std::strcmp(old->driver, driver) == 0) return;
+    rw_driver_settings_free(old);
+    d->page.driver_settings = rw_driver_settings_new(driver);
+}
+
+RwDriverSettings* own_settings(RwDevice* d) {
+    if (settings_of(d) == nullptr) d->page.driver_settings = rw_driver_settings_new("text");
+    return settings_of(d);
+}
+
+// Applies one entry; false when the tag is unknown or its value is cut short.
+bool apply_entry(RwDevice* d, CapabilityReader& in, int tag) {
+    int n = 0;
+    std::string text;
+    const bool is_text = (tag >= 1 && tag <= 3) || tag == 10 || tag == 20 || tag == 21 || tag == 25 ||
+                         (tag >= 100 && tag <= 107) || (tag >= 200 && tag <= 211);
+    if (tag == 230 || tag == 231) {
+        std::string font;
+        return in.text(&font) && in.text(&text) && font_escapes_set(d->fonts, tag, text, font) == 0;
+    }
+    if (is_text ? !in.text(&text) : !in.integer(&n)) return false;
+    switch (tag) {
+    case 1: set_string(&d->init, &d->init_length, text); return true;
+    case 2: set_string(&d->reset, &d->reset_length, text); return true;
+    case 3: set_string(&d->spool, nullptr, text); return true;
+    case 4: set_cells(&d->page, &PageSettings::height, RW_UNITS_HEIGHT, n); return true;
+    case 5: set_cells(&d->page, &PageSettings::width, RW_UNITS_WIDTH, n); return true;
+    case 6: rw_driver_settings_set(own_settings(d), 0, n); return true;
+    case 7: set_cells(&d->page, &PageSettings::left, RW_UNITS_LEFT, n); return true;
+    case 8: rw_driver_settings_set(own_settings(d), 1, 1); return true;
+    case 9: rw_driver_settings_set(own_settings(d), 1, 0); return true;
+    case 10: set_string(&d->procedure, nullptr, text); return true;
+    case 11:
+        if (n >= RW_MIN_LINE_BUFFER) {
+            rw_free(d->buffer);
+            d->buffer = static_cast<char*>(rw_alloc(static_cast<size_t>(n)));
+            d->buffer_size = d->buffer != nullptr ? n : 0;
+            return d->buffer != nullptr;
+        }
+        return true;
+    case 20: set_string(&d->font_name, nullptr, text); return true;
+    case 21:
+        d->entry = rw_driver_find(text.c_str());
+        remake_settings(d, text.c_str());
+        return true;
+    case 22: d->page.char_width = n; return true;
+    case 23: d->page.line_height = n; return true;
+    case 24:
+        d->font_size = n;
+        if (d->page.char_width == -1) d->page.char_width = n * 12;
+        if (d->page.line_height == -1) d->page.line_height = n * 20;
+        return true;
+    case 25: set_string(&d->printer, nullptr, text); return true;
+    case 26: d->page.orientation = 1; return true;
+    case 27: d->page.orientation = 0; return true;
+    case 106: set_string(&d->extra1, &d->extra1_length, text); return true;
+    case 107: set_string(&d->extra2, &d->extra2_length, text); return true;
+    case 232: d->cell_layout_off = 1; return true;
+    default:
+        if (tag >= 100 && tag <= 105) return font_escapes_set(d->fonts, tag, text) == 0;
+        if (tag >= 200 && tag <= 211) {
+            const int i = tag - 200;
+            set_string(&d->box[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS], &d->box_length[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS], text);
+            return true;
+        }
+        return false;
+    }
+}
+
+void capability_error(int number, const char* name) {
+    rw_error_context(RW_SLOT_FILE, name);
+    rw_error(rw_code(1, RW_CTX_FILE, number));
+}
+
+// Opens the capability object of that name; 1 found, 0 not found, -1 too old.
+int capability_open(const char* name, KvFile** out) {
+    *out = nullptr;
+    KvFile* file = kv_object_open(name, kCapabilityKind, 0);
+    if (file == nullptr) return 0;
+    KvFileHeader header{};
+    if (kv_file_header_read(file, &header) != 0) {
+        kv_file_close(file, 0);
+        return 0;
+    }
+    if (header.version <= kCapabilityOldVersion) {
+        kv_file_close(file, 0);
+        return -1;
+    }
+    *out = file;
+    return 1;
+}
+
+// Reads the device capability file into the device. true, or false after
+// message 31, 4 or 8.
+bool read_capabilities(RwDevice* d, const char* name) {
+    KvFile* file = nullptr;
+    int found = capability_open(name, &file);
+    if (found == 0) {
+        const std::string with_bin = std::string(name) + ".bin";
+        found = capability_open(with_bin.c_str(), &file);
+    }
+    if (found < 0) {
+        capability_error(RW_MSG_VERSION, name);
+        return false;
+    }
+    if (found == 0) {
+        capability_error(RW_MSG_OPEN_BINARY, name);
+        return false;
+    }
+    KvRecordHeader header{};
+    bool ok = kv_rec_header_read(file, &header) == 0 && kv_file_error(file) == 0;
+    const long body = ok ? header.length - (header.short_form ? 6 : 12) : -1;
+    std::vector<uint8_t> data(body > 0 ? static_cast<size_t>(body) : 0);
+    ok = ok && body >= 0 && (body == 0 || kv_file_read(file, data.data(), body) == body);
+    kv_file_close(file, 0);
+    CapabilityReader in(std::move(data));
+    while (ok && !in.done()) {
+        int tag = 0;
+        ok = in.byte(&tag) && apply_entry(d, in, tag);
+    }
+    if (!ok) capability_error(RW_MSG_CORRUPT, name);
+    return ok;
+}
+
+}  // namespace
+
+RwDevice* rw_device_get(RwHandle device) { return static_cast<RwDevice*>(rw_handle_get(RW_H_DEVICE, device)); }
+
+RwHandle rw_device_open_named(const char* driver, const char* output_file, const char* spool, int use_spool,
+                              PageSettings* page, void* printer_settings, const char* device_file) {
+    const RwHandle handle = rw_handle_new(RW_H_DEVICE, sizeof(RwDevice));
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 0;
+    if (page != nullptr) page->driver_settings = nullptr;   // moved into the device
+    if (!device_init(d, page)) {
+        device_free(handle, d);
+        return 0;
+    }
+    d->buffer = static_cast<char*>(rw_alloc(static_cast<size_t>(d->buffer_size)));
+    if (device_file != nullptr && *device_file != '\0' && !read_capabilities(d, device_file)) {
+        device_free(handle, d);
+        return 0;
+    }
+    if (use_spool) {
+        if (spool != nullptr) {
+            rw_free(d->spool);
+            d->spool = rw_strndup(spool, -1);
+        }
+    } else {
+        rw_free(d->spool);
+        d->spool = nullptr;
+        d->output_file = output_file;
+    }
+    d->driver_arg = printer_settings;
+    d->entry = rw_driver_find(driver);
+    if (d->buffer == nullptr || call(d, handle, RW_DRV_OPEN, &d->driver_data) != 0) {
+        device_free(handle, d);
+        return 0;
+    }
+    return handle;
+}
+
+namespace {
+
+bool given(const char* text) { return text != nullptr && *text != '\0'; }
+
+}  // namespace
+
+RwHandle rw_device_open(RwHandle parent, RwRunRequest* request) {
+    RwDevice* p = rw_device_get(parent);
+    if (p != nullptr && !given(request->device_file) && !given(request->output_file)) {
+        p->ref_count += 1;
+        return parent;
+    }
+    const RwHandle handle = rw_handle_new(RW_H_DEVICE, sizeof(RwDevice));
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 0;
+    PageSettings* page = &request->page;
+    const bool ok = device_init(d, page);
+    page->driver_settings = nullptr;   // moved into the device
+    if (!ok) {
+        device_free(handle, d);
+        return 0;
+    }
+    const int* published = static_cast<const int*>(rw_global_get(1));
+    d->position = published != nullptr ? *published : 0;
+    if (given(request->driver)) d->entry = rw_driver_find(request->driver);
+    d->printer = given(request->printer) ? rw_strndup(request->printer, -1) : nullptr;
+    d->output_file = request->output_file;
+    d->parent = p != nullptr ? parent : 0;
+    d->truncate = request->append != 1;
+    d->spool = given(request->spool) ? rw_strndup(request->spool, -1) : nullptr;
+    d->no_status = request->nocancel;
+    bool open = !given(request->device_file) || read_capabilities(d, request->device_file);
+    if (open && d->buffer == nullptr) {
+        d->buffer = static_cast<char*>(rw_alloc(static_cast<size_t>(d->buffer_size)));
+        open = d->buffer != nullptr;
+    }
+    if (open && p != nullptr && !given(d->output_file) && !given(d->spool)) {
+        d->entry = p->entry;
+        d->line_right = p->line_right;
+        d->position = p->position;
+        d->page_end_pending = p->page_end_pending;
+        d->page_count = p->page_count;
+        d->page_begun = p->page_begun;
+        d->status_window = p->status_window;
+        d->no_status = p->no_status;
+    }
+    if (open && given(d->output_file)) open = rw_output_file_check(d->output_file, request) == 1;
+    if (open) open = call(d, handle, RW_DRV_OPEN, &d->driver_data) == 0;
+    if (!open) {
+        device_free(handle, d);
+        return 0;
+    }
+    return handle;
+}
+
+RwHandle rw_device_close(RwHandle handle) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 0;
+    d->ref_count -= 1;
+    if (d->ref_count > 0) return handle;
+    const RwHandle parent = d->parent;
+    const bool own_output = parent == 0 || (d->output_file != nullptr && *d->output_file != '\0') ||
+                            (d->spool != nullptr && *d->spool != '\0');
+    if (!own_output) {
+        if (RwDevice* p = rw_device_get(parent)) {
+            p->line_right = d->line_right;
+            p->position = d->position;
+            p->page_end_pending = d->page_end_pending;
+            p->page_count = d->page_count;
+            p->page_begun = d->page_begun;
+            p->status_window = d->status_window;
+        }
+    }
+    call(d, handle, RW_DRV_CLOSE, &d->driver_data);
+    device_free(handle, d);
+    return parent;
+}
+
+int rw_device_query(RwHandle handle, int code, void* out) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return -1;
+    const auto put = [out](auto value) {
+        if (out != nullptr) *static_cast<decltype(value)*>(out) = value;
+        return 0;
+    };
+    if (code >= RW_DQ_BOX_FIRST && code < RW_DQ_BOX_FIRST + 2 * RW_BOX_STRINGS) {
+        const int i = code - RW_DQ_BOX_FIRST;
+        return put(static_cast<const char*>(d->box[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS]));
+    }
+    if (code >= RW_DQ_BOX_LENGTH_FIRST && code < RW_DQ_BOX_LENGTH_FIRST + 2 * RW_BOX_STRINGS) {
+        const int i = code - RW_DQ_BOX_LENGTH_FIRST;
+        return d->box_length[i / RW_BOX_STRINGS][i % RW_BOX_STRINGS];
+    }
+    switch (code) {
+    case RW_DQ_POSITION: return put(d->page_end_pending ? 0 : d->position);
+    case RW_DQ_LINE_RIGHT: return put(d->line_right);
+    case RW_DQ_PAGE: return put(&d->page);
+    case RW_DQ_BUFFER_SIZE: return d->buffer_size;
+    case RW_DQ_TRUNCATE: return d->truncate;
+    case RW_DQ_INIT_LENGTH: return d->init_length;
+    case RW_DQ_RESET_LENGTH: return d->reset_length;
+    case RW_DQ_ORIENTATION: return d->page.orientation;
+    case RW_DQ_EXTRA1_LENGTH: return d->extra1_length;
+    case RW_DQ_EXTRA2_LENGTH: return d->extra2_length;
+    case RW_DQ_DUPLEX: return d->page.duplex;
+    case RW_DQ_DRIVER_ARG: return put(d->driver_arg);
+    case RW_DQ_TITLE: return put(static_cast<const char*>(d->title));
+    case RW_DQ_INIT: return put(static_cast<const char*>(d->init));
+    case RW_DQ_RESET: return put(static_cast<const char*>(d->reset));
+    case RW_DQ_SPOOL: return put(static_cast<const char*>(d->spool));
+    case RW_DQ_OUTPUT_FILE: return put(d->output_file);
+    case RW_DQ_BUFFER: return put(d->buffer);
+    case RW_DQ_PROCEDURE: return put(static_cast<const char*>(d->procedure));
+    case RW_DQ_DRIVER_DATA: return put(d->driver_data);
+    case RW_DQ_PARENT_DATA: {
+        void* data = nullptr;
+        if (d->parent != 0) rw_device_query(d->parent, RW_DQ_DRIVER_DATA, &data);
+        return put(data);
+    }
+    case RW_DQ_FONT_NAME: return put(static_cast<const char*>(d->font_name));
+    case RW_DQ_PRINTER: return put(static_cast<const char*>(d->printer));
+    case RW_DQ_EXTRA1: return put(static_cast<const char*>(d->extra1));
+    case RW_DQ_EXTRA2: return put(static_cast<const char*>(d->extra2));
+    case RW_DQ_OWN_OUTPUT:
+        return d->ref_count == 1 && ((d->output_file != nullptr && *d->output_file != '\0') ||
+                                     (d->spool != nullptr && *d->spool != '\0'));
+    case RW_DQ_FONTS: return put(d->fonts);
+    case RW_DQ_CELL_LAYOUT: return d->cell_layout_off == 1 ? 0 : call(d, handle, RW_DRV_CELL_LAYOUT, nullptr);
+    case RW_DQ_CONTINUOUS: return call(d, handle, RW_DRV_CONTINUOUS, nullptr);
+    case RW_DQ_PLAIN_PICTURES: return call(d, handle, RW_DRV_PLAIN_PICTURES, nullptr);
+    case RW_DQ_PLAIN_PICTURES2: return call(d, handle, RW_DRV_PLAIN_PICTURES2, nullptr);
+    default: return 0;
+    }
+}
+
+void rw_device_set_position(RwHandle handle, int line_right, int position, const PageSettings* page) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return;
+    page_due(handle, d, page);
+    d->position = position;
+    d->line_right = line_right;
+}
+
+int rw_device_emit_item(RwHandle handle, OutputItem* item, const PageSettings* page) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr || item == nullptr) return 0;
+    const int result = page_due(handle, d, page);
+    if (result != 0) return result;
+    item->column = item->x / 100;
+    item->cell_width = item->width / 100;
+    if ((item->flags & RW_ITEM_BOX) && item->cell_width < 1) item->cell_width = 1;
+    if (!(item->flags & RW_ITEM_TEXT)) item->length = item->cell_width;
+    return output_item(handle, d, item);
+}
+
+int rw_device_end_page(RwHandle handle) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 1;
+    d->page_end_pending = 1;
+    d->line_right = 0;
+    return 0;
+}
+
+void rw_device_mark_top(RwHandle handle) {
+    if (RwDevice* d = rw_device_get(handle)) d->top_counter = 2;
+}
+
+OutputItem* rw_device_prepare_item(RwHandle handle, OutputItem* item) {
+    RwDevice* d = rw_device_get(handle);
+    if (d != nullptr && item != nullptr && (item->flags & RW_ITEM_TEXT) && item->payload != nullptr) {
+        // The page is begun first, so that a driver always sees 5 before 7.
+        if (page_due(handle, d, nullptr) == 0) call(d, handle, RW_DRV_PREPARE_TEXT, item);
+    }
+    return item;
+}
+
+void rw_device_set_title(RwHandle handle, const char* title) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return;
+    rw_free(d->title);
+    d->title = rw_strndup(title != nullptr ? title : "", -1);
+}
+
+// ---- Playing stored pages ------------------------------------------------------------
+
+namespace {
+
+struct Playback {
+    RwHandle handle;
+    RwDevice* device;
+    PageSettings page;
+    bool continuous;
+    bool band_pending = false;
+    bool previous_blank = true;
+    bool first_item = false;
+    int result = 0;
+};
+
+int positive_or_zero(int value) { return value > 0 ? value : 0; }
+
+bool is_item_tag(int tag) {
+    return tag == RW_MF_TEXT || tag == RW_MF_BOX || tag == RW_MF_PICTURE || tag == RW_MF_GRAPH;
+}
+
+int printable_length(const PageSettings* g) { return rw_page_length(g) - positive_or_zero(g->top) - positive_or_zero(g->bottom); }
+
+// An empty line of the page's line height (a band end of a driver that is
+// not continuous).
+int empty_line(Playback* p) {
+    RwDevice* d = p->device;
+    int result = page_due(p->handle, d, &p->page);
+    const int length = printable_length(&p->page);
+    if (result != 0 || (length > 0 && d->position >= length)) return result;
+    d->position += p->page.line_height;
+    result = call(d, p->handle, RW_DRV_END_BAND, &p->page);
+    d->line_right = 0;
+    return result;
+}
+
+bool all_blank(const OutputItem* item) {
+    const auto* run = static_cast<const TextRun*>(item->payload);
+    if (run == nullptr || run->text == nullptr) return true;
+    for (int i = 0; i < item->length && run->text[i] != '\0'; ++i) {
+        if (run->text[i] != ' ' && run->text[i] != '\t') return false;
+    }
+    return true;
+}
+
+int play_step(int tag, void* record, void* data) {
+    auto* p = static_cast<Playback*>(data);
+    RwDevice* d = p->device;
+    int result = 0;
+    if (p->band_pending && p->continuous) {
+        const int lh = p->page.line_height;
+        int advance = lh;
+        if (is_item_tag(tag)) {
+            advance = static_cast<MetafileItem*>(record)->band - d->position;
+            if (!p->previous_blank && advance < lh) advance = lh;
+        }
+        result = page_due(p->handle, d, &p->page);
+        d->position += advance;
+        const int length = printable_length(&p->page);
+        if (result == 0 && !(length > 0 && d->position >= length)) {
+            result = call(d, p->handle, RW_DRV_END_BAND, &p->page);
+            d->line_right = 0;
+        }
+        p->band_pending = false;
+        p->previous_blank = tag != RW_MF_END_BAND;
+    }
+    if (result == 0) {
+        switch (tag) {
+        case RW_MF_PAGE:
+            p->first_item = p->continuous;
+            if (!p->continuous) p->band_pending = true;
+            break;
+        case RW_MF_END_PAGE:
+            if (p->continuous) {
+                d->position = 0;
+                p->band_pending = false;
+                p->previous_blank = true;
+                break;
+            }
+            [[fallthrough]];
+        case RW_MF_END_BAND:
+            if (!p->continuous) result = empty_line(p);
+            p->band_pending = true;
+            break;
+        default: {
+            if (!is_item_tag(tag) || record == nullptr) break;
+            auto* stored = static_cast<MetafileItem*>(record);
+            OutputItem* item = &stored->item;
+            if (!p->continuous && p->band_pending) {
+                d->position = stored->band;
+                p->band_pending = false;
+            }
+            result = page_due(p->handle, d, &p->page);
+            if (result != 0) break;
+            rw_device_prepare_item(p->handle, item);
+            if (p->continuous && (item->flags & RW_ITEM_TEXT) && !all_blank(item)) p->previous_blank = false;
+            if (p->first_item) {
+                d->position = stored->band;
+                p->first_item = false;
+            }
+            result = rw_device_emit_item(p->handle, item, &p->page);
+            break;
+        }
+        }
+    }
+    p->result = result;
+    return result;
+}
+
+}  // namespace
+
+int rw_device_print_metafile(RwHandle handle, MetafileReader* reader, int from, int to) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr || reader == nullptr) return 1;
+    const int count = metafile_page_info(reader, 0);
+    if (from <= 0) from = 1;
+    if (to <= 0 || to > count) to = count;
+    rw_device_set_title(handle, static_cast<const char*>(metafile_page_data(reader, 101)));
+    Playback p{handle, d, d->page, rw_device_query(handle, RW_DQ_CONTINUOUS, nullptr) != 0};
+    for (int page = from; page <= to; ++page) {
+        metafile_select_page(reader, 0, page);
+        if (const auto* stored = static_cast<const PageSettings*>(metafile_page_data(reader, 100))) {
+            p.page = *stored;
+            p.page.driver_settings = d->page.driver_settings;
+        }
+        const int played = metafile_play_page(reader, play_step, &p);
+        rw_device_end_page(handle);
+        if (p.result != 0) return p.result;
+        if (played != 0) return played;
+    }
+    return 0;
+}

@@ -1,0 +1,146 @@
+// Files of report output; see rwfiles.h.
+#include "report/rwfiles.h"
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/osfile.h"
+#include "report/rwerror.h"
+#include "report/rwservice.h"
+#include "report/rwrequest.h"
+#include "sm_file.h"
+#include "sm_msgbox.h"
+#include "sm_display.h"
+#include "zel/colon.h"
+
+char* rw_temp_create(const char* extension) {
+    // The runtime's temporary name is itself reserved by an exclusive
+    // creation; the name with the extension is created exclusively too.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const char* base = sm_tmpnam();
+        if (base == nullptr) return nullptr;
+        if (extension == nullptr || *extension == '\0') return rw_strndup(base, -1);
+        const std::string name = std::string(base) + extension;
+        const int fd = sys_create_exclusive(name.c_str());
+        if (fd < 0) continue;
+        sys_close(fd);
+        std::remove(base);   // the name with the extension is the one kept
+        return rw_strndup(name.c_str(), -1);
+    }
+    return nullptr;
+}
+
+namespace {
+
+constexpr int RW_MSG_NO_OUTPUT = 3;
+constexpr int RW_MSG_CREATE = 5;
+constexpr int RW_MSG_SPOOL = 41;
+
+void file_error(int number, const char* name) {
+    rw_error_context(RW_SLOT_FILE, name != nullptr ? name : "");
+    rw_error(rw_code(1, RW_CTX_FILE, number));
+}
+
+}  // namespace
+
+std::FILE* rw_spool_open(const char* destination, char** temp_name) {
+    if (destination == nullptr || *destination == '\0') {
+        rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_NO_OUTPUT));
+        return nullptr;
+    }
+    rw_free(*temp_name);
+    *temp_name = rw_temp_create("");
+    std::FILE* stream = *temp_name != nullptr ? sys_fopen(*temp_name, SYS_FOPEN_WB) : nullptr;
+    if (stream == nullptr) {
+        if (*temp_name != nullptr) std::remove(*temp_name);
+        rw_free(*temp_name);
+        *temp_name = nullptr;
+        file_error(RW_MSG_CREATE, destination);
+    }
+    return stream;
+}
+
+void rw_spool_close(const char* destination, char** temp_name) {
+    if (*temp_name == nullptr) return;
+    if (destination != nullptr && *destination != '\0') rw_spool_send(destination, *temp_name, 1);
+    std::remove(*temp_name);
+    rw_free(*temp_name);
+    *temp_name = nullptr;
+}
+
+int rw_copy_file(const char* destination, const char* source) {
+    std::FILE* in = sys_fopen(source, SYS_FOPEN_RB);
+    if (in == nullptr) return 0;
+    std::FILE* out = sys_fopen(destination, SYS_FOPEN_W);
+    if (out == nullptr) {
+        std::fclose(in);
+        return 1;
+    }
+    char block[256];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0) std::fwrite(block, 1, got, out);
+    std::fclose(in);
+    std::fclose(out);
+    return 0;
+}
+
+namespace {
+
+constexpr int RW_MSG_CANCELED = 7;
+constexpr int kWarning = 16;
+
+bool file_exists(const char* file) {
+    std::FILE* f = sys_fopen(file, SYS_FOPEN_RB);
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+int rw_confirm_overwrite(const char* file) {
+    if (file == nullptr || *file == '\0' || !file_exists(file)) return 1;
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, "Overwrite existing file '%s' ?", file);
+    const char* question = n > 0 && static_cast<size_t>(n) < sizeof text ? text : "Output file Exists. Overwrite?";
+    return sm_message_box(question, nullptr, SM_MB_YESNO | SM_MB_ICONWARNING, nullptr) == SM_IDYES ? 1 : 0;
+}
+
+int rw_output_file_check(const char* file, RwRunRequest* request) {
+    if (file_exists(file)) {
+        if (request->overwrite == 1 || request->append == 1 || request->closepage == 1) return 1;
+        if (rw_confirm_overwrite(file)) {
+            request->overwrite = 1;
+            std::remove(file);
+            sm_flush();
+            return 1;
+        }
+        rw_error_context(RW_SLOT_FILE, file);
+        rw_error(rw_code(kWarning, RW_CTX_FILE, RW_MSG_CANCELED));
+        sm_flush();
+        return 0;
+    }
+    std::FILE* f = sys_fopen(file, SYS_FOPEN_W);
+    if (f == nullptr) {
+        file_error(RW_MSG_CREATE, file);
+        return 0;
+    }
+    std::fclose(f);
+    return 1;
+}
+
+int rw_run_command(const char* command, const char* file) {
+    if (command == nullptr || file == nullptr) return 0;
+    const std::string text = std::string(command) + " " + zel_shell_quote(file);
+    return os_command(text.c_str());
+}
+
+int rw_spool_send(const char* destination, const char* file, int copy) {
+    const int result = copy ? rw_copy_file(destination, file) : rw_run_command(destination, file);
+    sm_rescreen();
+    if (result != 0) {
+        file_error(RW_MSG_SPOOL, destination);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Files of report output: temporary files under their final names.
+//
+// One thread.
+#pragma once
+
+// A new empty temporary file whose name ends in extension (".rwm"), created
+// exclusively so that no other process can hold the name; the name as a new
+// block of the report writer's allocator, or null.
+char* rw_temp_create(const char* extension);
+
+#include <cstdio>
+
+// Opens a new temporary spool file for the destination and keeps its name in
+// *temp_name; null after message 3 (empty destination) or 5.
+std::FILE* rw_spool_open(const char* destination, char** temp_name);
+// Hands the temporary file to the destination (a byte copy), removes it and
+// frees its name.
+void rw_spool_close(const char* destination, char** temp_name);
+// Copies source into destination: 0 done (also when the source cannot be
+// read), 1 when the destination cannot be opened.
+int rw_copy_file(const char* destination, const char* source);
+
+struct RwRunRequest;
+
+// Whether a device may write the output file: an existing file needs one of
+// the switches overwrite, append or closepage, or the user's yes (which sets
+// overwrite and removes the file); a missing file is created empty. 1 may
+// write, 0 the open must fail (after the warning "Output canceled." or
+// message 5).
+int rw_output_file_check(const char* file, RwRunRequest* request);
+// 1 when the file may be written: empty name, no such file, or the answer
+// Yes to "Overwrite existing file '%s' ?"; else 0.
+int rw_confirm_overwrite(const char* file);
+// Copies the file into the destination (copy set) or runs the destination as
+// a command with the file's name; 0, or 1 after message 41.
+int rw_spool_send(const char* destination, const char* file, int copy);
+// Runs "command 'file'" through the runtime's command runner, the file name
+// quoted as one shell word; the runner's result, 0 when the text cannot be
+// built.
+int rw_run_command(const char* command, const char* file);

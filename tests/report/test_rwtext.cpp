@@ -1,0 +1,401 @@
+// The text driver and device capability files: golden files of a two-page
+// document, the output filter, and the capability entries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "foundation/oshooks.h"
+#include "report/rwdevice.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwfiles.h"
+#include "report/rwmetafile.h"
+#include "report/rwrequest.h"
+#include "report/rwservice.h"
+#include "sm_install.h"
+#include "support/objwriter.h"
+#include "support/tempdir.h"
+#include "rw_output_support.h"
+
+namespace {
+
+using ost_test::BeBytes;
+using ost_test::ObjWriter;
+using ost_test::read_file;
+using ost_test::TempDir;
+using rw_test::box_item;
+using rw_test::emit;
+using rw_test::end_band;
+using rw_test::expect_golden;
+using rw_test::text_item;
+
+std::vector<std::string> g_messages;
+int capture(const char* text, int) {
+    g_messages.push_back(text != nullptr ? text : "");
+    return 1;
+}
+
+class RwTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rw_drivers_init();
+        g_messages.clear();
+        saved_ = msg_set_intercept(capture);
+        rw_error_reset();
+    }
+    void TearDown() override {
+        msg_set_intercept(saved_);
+        rw_error_reset();
+        int none = 0;
+        sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+    }
+    static bool said(const char* text) {
+        for (const std::string& m : g_messages) {
+            if (m.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+    MsgInterceptHook saved_ = nullptr;
+};
+
+// Capability entries, built with the object-file writer.
+struct Capabilities {
+    BeBytes body;
+    Capabilities& text(int tag, const std::string& value) {
+        body.u8(static_cast<unsigned>(tag)).u16(static_cast<unsigned>(value.size())).text(value);
+        return *this;
+    }
+    Capabilities& number(int tag, unsigned value) {
+        body.u8(static_cast<unsigned>(tag)).u16(value);
+        return *this;
+    }
+    std::string write(const TempDir& dir, const std::string& name, unsigned version = 1537) const {
+        ObjWriter w;
+        w.header(version, 14).record(1, 0, 0, body).end();
+        return w.write(dir, name);
+    }
+};
+
+Capabilities printer_strings() {
+    Capabilities c;
+    c.text(1, "<INIT>").text(2, "<RESET>").number(7, 2).text(100, "<B>").text(101, "</B>").text(104, "<U>").text(105, "</U>");
+    return c;
+}
+
+// The synthetic two-page document.
+void write_document(RwHandle device) {
+    RwDevice* d = rw_device_get(device);
+    rw_page_settings_to_twips(&d->page, 144, 240);   // as the output stream does
+    emit(device, text_item("Hello", 0, 1));          // bold
+    emit(device, text_item("World", 300, 1));        // starts left of where Hello ended
+    emit(device, text_item("xy", 100, 0));           // wholly covered: not written
+    end_band(device, 240);
+    emit(device, box_item(3, 0, 400));
+    emit(device, box_item(6, 500, 100));
+    emit(device, box_item(9, 700, 100));
+    end_band(device, 480);
+    rw_device_end_page(device);
+    emit(device, text_item("Under", 100, 0x10));     // underlined
+    end_band(device, 240);
+    rw_device_end_page(device);
+}
+
+struct GoldenCase {
+    const char* what;
+    const char* golden;
+    Capabilities caps;
+};
+
+TEST_F(RwTextTest, TwoPageDocumentsMatchTheGoldenFiles) {
+    const GoldenCase cases[] = {
+        {"pages end with a form feed", "text_formfeed.txt", printer_strings()},
+        {"a feed-lines setting of 0 fills the page with blank lines", "text_feedlines.txt",
+         printer_strings().number(6, 0)},
+        {"full lines are padded to the right margin", "text_fulllines.txt", printer_strings().number(8, 0)},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string caps = c.caps.write(dir, "printer.cap");
+        const std::string out = dir.file("out.txt");
+        const RwHandle device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+        ASSERT_NE(device, 0u);
+        write_document(device);
+        rw_device_close(device);
+        expect_golden(c.golden, read_file(out));
+    }
+}
+
+std::vector<std::string> g_filtered;
+int filter(int phase, const char* text) {
+    g_filtered.push_back(std::to_string(phase) + ":" + text);
+    return 1;
+}
+
+TEST_F(RwTextTest, AnInstalledFilterReceivesEveryPhase) {
+    InstalledFunction controls[] = {
+        {"outfilter", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(filter)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    g_filtered.clear();
+    TempDir dir;
+    const std::string caps = printer_strings().text(10, "outfilter").write(dir, "filter.cap");
+    const std::string out = dir.file("out.txt");
+    const RwHandle device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    emit(device, text_item("Hi", 0, 0));
+    end_band(device, 240);
+    rw_device_close(device);
+    ASSERT_GE(g_filtered.size(), 3u);
+    EXPECT_EQ(g_filtered.front(), "1:<INIT>");
+    EXPECT_EQ(g_filtered[1], "3:  Hi\n");
+    EXPECT_EQ(g_filtered.back(), "2:<RESET>");
+    EXPECT_TRUE(read_file(out).empty());   // the filter wrote everything itself
+}
+
+TEST_F(RwTextTest, AFilterThatIsNotInstalledFailsTheOpen) {
+    TempDir dir;
+    const std::string caps = printer_strings().text(10, "nosuchfilter").write(dir, "filter.cap");
+    const std::string out = dir.file("out.txt");
+    EXPECT_EQ(rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, caps.c_str()), 0u);
+    EXPECT_TRUE(said("Function not installed."));
+}
+
+TEST_F(RwTextTest, NoOutputFileAndNoSpoolFailsWithMessage3) {
+    EXPECT_EQ(rw_device_open_named("text", nullptr, nullptr, 0, nullptr, nullptr, nullptr), 0u);
+    EXPECT_TRUE(said("No output file, SPOOL device capability, or output PROCEDURE given."));
+}
+
+TEST_F(RwTextTest, ASpoolDestinationReceivesTheOutputAtClose) {
+    TempDir dir;
+    const std::string destination = dir.file("printer.port");
+    const RwHandle device = rw_device_open_named("text", nullptr, destination.c_str(), 1, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    emit(device, text_item("Spooled", 0, 0));
+    end_band(device, 240);
+    rw_device_close(device);
+    const std::vector<uint8_t> got = read_file(destination);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "Spooled\n");
+}
+
+// ---- Capability files -------------------------------------------------------------------
+
+struct CapCase {
+    const char* what;
+    Capabilities caps;
+    unsigned version;
+    bool opens;
+    const char* message;   // shown when it does not open
+};
+
+TEST_F(RwTextTest, CapabilityFiles) {
+    const CapCase cases[] = {
+        {"version 1536 is too old", printer_strings(), 1536, false, "Input file is wrong version."},
+        {"version 1537 is accepted", printer_strings(), 1537, true, nullptr},
+        {"an unknown tag is corrupt", Capabilities().number(99, 1), 1537, false, "The binary report file is corrupt."},
+        {"a string past its record is corrupt", Capabilities().number(1, 40), 1537, false,
+         "The binary report file is corrupt."},
+    };
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_messages.clear();
+        TempDir dir;
+        const std::string caps = c.caps.write(dir, "device.cap", c.version);
+        const RwHandle device =
+            rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+        EXPECT_EQ(device != 0, c.opens);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(said(c.message));
+        }
+        rw_device_close(device);
+    }
+}
+
+TEST_F(RwTextTest, CapabilityEntries) {
+    TempDir dir;
+    const auto open = [&](const Capabilities& caps) {
+        const std::string path = caps.write(dir, "entries.cap");
+        return rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr,
+                                    path.c_str());
+    };
+    {
+        SCOPED_TRACE("tag 11 with 100 keeps 256 bytes; 1000 makes a new buffer");
+        RwHandle device = open(Capabilities().number(11, 100));
+        EXPECT_EQ(rw_device_query(device, RW_DQ_BUFFER_SIZE, nullptr), 256);
+        rw_device_close(device);
+        device = open(Capabilities().number(11, 1000));
+        EXPECT_EQ(rw_device_query(device, RW_DQ_BUFFER_SIZE, nullptr), 1000);
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("tag 22 decides the character width before or after tag 24");
+        RwHandle device = open(Capabilities().number(22, 100).number(24, 10));
+        EXPECT_EQ(rw_device_get(device)->page.char_width, 100);
+        EXPECT_EQ(rw_device_get(device)->page.line_height, 200);
+        rw_device_close(device);
+        device = open(Capabilities().number(24, 10).number(22, 100));
+        EXPECT_EQ(rw_device_get(device)->page.char_width, 100);
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("an empty string clears; later entries override earlier ones");
+        RwHandle device = open(Capabilities().text(1, "first").text(1, "").text(2, "one").text(2, "two"));
+        EXPECT_EQ(rw_device_query(device, RW_DQ_INIT_LENGTH, nullptr), 0);
+        const char* reset = nullptr;
+        rw_device_query(device, RW_DQ_RESET, &reset);
+        EXPECT_STREQ(reset, "two");
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("tag 21 switches the driver and remakes its settings object");
+        RwHandle device = open(Capabilities().number(8, 0).text(21, "rwmetafile"));
+        EXPECT_EQ(rw_device_get(device)->entry, rw_driver_find("rwmetafile"));
+        EXPECT_EQ(rw_device_get(device)->page.driver_settings, nullptr);   // the metafile driver makes none
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("a file stored as .bin is found by its name without it");
+        Capabilities().text(1, "x").write(dir, "named.bin");
+        const RwHandle device = rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr,
+                                                     nullptr, dir.file("named").c_str());
+        EXPECT_NE(device, 0u);
+        rw_device_close(device);
+    }
+    {
+        SCOPED_TRACE("a missing file gives message 4");
+        g_messages.clear();
+        EXPECT_EQ(rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr,
+                                       dir.file("missing").c_str()),
+                  0u);
+        EXPECT_TRUE(said("Cannot open binary file for input."));
+    }
+}
+
+}  // namespace
+
+// ---- Output files and spooling ------------------------------------------------------------
+
+namespace {
+
+TEST_F(RwTextTest, AnExistingFileWithAppendIsAcceptedWithoutAQuestion) {
+    TempDir dir;
+    const std::string path = dir.write("old.txt", std::string_view("kept"));
+    RwRunRequest request{};
+    request.append = 1;
+    EXPECT_EQ(rw_output_file_check(path.c_str(), &request), 1);
+    EXPECT_EQ(request.overwrite, 0);
+    const std::vector<uint8_t> got = read_file(path);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "kept");
+}
+
+TEST_F(RwTextTest, AMissingFileIsCreatedEmptyBeforeTheDriverOpens) {
+    TempDir dir;
+    const std::string path = dir.file("new.txt");
+    RwRunRequest request{};
+    EXPECT_EQ(rw_output_file_check(path.c_str(), &request), 1);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_FALSE(rw_output_file_check(dir.file("no/such/dir.txt").c_str(), &request));
+    EXPECT_TRUE(said("Cannot create file for output."));
+}
+
+TEST_F(RwTextTest, AConfirmedReplacementSetsOverwriteAndRemovesTheFile) {
+    // Without a display the question takes its default button, Yes.
+    const int saved = msg_no_display;
+    msg_no_display = 1;
+    TempDir dir;
+    const std::string path = dir.write("old.txt", std::string_view("old"));
+    RwRunRequest request{};
+    EXPECT_EQ(rw_output_file_check(path.c_str(), &request), 1);
+    EXPECT_EQ(request.overwrite, 1);
+    EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);
+    msg_no_display = saved;
+}
+
+int run_with_shell(int operation, int, void* data) {
+    return operation == 10 ? std::system(static_cast<const char*>(data)) : 0;
+}
+
+TEST_F(RwTextTest, SpoolSendRunsTheCommandWithTheFileNameAsOneWord) {
+    TempDir dir;
+    const std::string copy = dir.file("copied.txt");
+    const std::string script = dir.write("copy.sh", "#!/bin/sh\ncp \"$1\" '" + copy + "'\n");
+    const std::string source = dir.write("it's a; file.txt", std::string_view("data"));
+    const OsDeviceHook saved = os_hooks.device;
+    os_hooks.device = run_with_shell;
+    EXPECT_EQ(rw_spool_send(("sh " + script).c_str(), source.c_str(), 0), 0);
+    os_hooks.device = saved;
+    const std::vector<uint8_t> got = read_file(copy);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "data");
+}
+
+}  // namespace
+
+namespace {
+
+// The page both devices print on, all lengths set in twips.
+PageSettings playback_page() {
+    PageSettings page;
+    rw_page_settings_clear(&page);
+    page.orientation = 0;
+    page.duplex = -1;
+    page.width = 11520;
+    page.height = 14400;
+    page.left = 288;
+    page.right = 0;
+    page.top = 0;
+    page.bottom = 1440;
+    page.char_width = 144;
+    page.line_height = 240;
+    return page;
+}
+
+Capabilities style_strings() {
+    Capabilities c;
+    c.text(1, "<INIT>").text(2, "<RESET>").text(100, "<B>").text(101, "</B>").text(104, "<U>").text(105, "</U>");
+    return c;
+}
+
+TEST_F(RwTextTest, AMetafilePlayedIntoTheTextDriverGivesTheSameBytes) {
+    TempDir dir;
+    const std::string caps = style_strings().write(dir, "printer.cap");
+
+    PageSettings page = playback_page();
+    const std::string direct = dir.file("direct.txt");
+    RwHandle device = rw_device_open_named("text", direct.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    write_document(device);
+    rw_device_close(device);
+
+    page = playback_page();
+    const std::string stored = dir.file("stored.rwm");
+    device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, &page, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    write_document(device);
+    rw_device_close(device);
+
+    page = playback_page();
+    const std::string played = dir.file("played.txt");
+    device = rw_device_open_named("text", played.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    MetafileReader* reader = metafile_open(stored.c_str());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(rw_device_print_metafile(device, reader, 0, 0), 0);
+    metafile_close(reader);
+    rw_device_close(device);
+
+    const std::vector<uint8_t> want = read_file(direct);
+    const std::vector<uint8_t> got = read_file(played);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end()));
+}
+
+}  // namespace
