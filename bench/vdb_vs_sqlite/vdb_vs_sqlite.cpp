@@ -460,34 +460,9 @@ void run_all(long n, const std::string& dir) {
     size_half.unit = "KiB";
     size_half.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
     size_half.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
-    // Two 1,000-row tables joined on an unindexed key.
-    for (const char* sql : {"CREATE TABLE a (k INT, x INT)", "CREATE TABLE b (k INT, y INT)"}) {
-        vdb.run(sql);
-        lite.run(sql);
-    }
-    {
-        Vdb::Statement va(vdb, "INSERT INTO a VALUES (:k, :x)");
-        Vdb::Statement vb(vdb, "INSERT INTO b VALUES (:k, :y)");
-        lite.run("BEGIN");
-        Lite::Statement la(lite, "INSERT INTO a VALUES (?, ?)");
-        Lite::Statement lb(lite, "INSERT INTO b VALUES (?, ?)");
-        for (int i = 0; i < 1000; ++i) {
-            std::vector<Param> pa{int_param(i), int_param(i * 3)};
-            std::vector<Param> pb{int_param((i * 7) % 1000), int_param(i)};
-            va.execute(pa);
-            vb.execute(pb);
-            la.bind(pa);
-            la.step_all();
-            lb.bind(pb);
-            lb.step_all();
-        }
-        vdb.commit();
-        lite.run("COMMIT");
-    }
-    compare_query("join 1,000 x 1,000 on an unindexed key", "SELECT COUNT(*), SUM(a.x + b.y) FROM a, b WHERE a.k = b.k",
-                  "SELECT COUNT(*), SUM(a.x + b.y) FROM a, b WHERE a.k = b.k", {{}}, vdb, lite);
-
+    // Joins of two tables that grow together: tenfold rows on both sides.
     join_both_growing(300, vdb, lite);
+    join_both_growing(1000, vdb, lite);
     join_both_growing(3000, vdb, lite);
     nested_in(vdb, lite);
 
