@@ -393,6 +393,7 @@ void vdb_close_scans(VdbStatement* st) {
         if (VdbQuerySpec* q = b->qblock) {
             close_scan(&q->result);
             free_previous_row(q);
+            vdb_subquery_forget(q);
             q->join_position = nullptr;
         }
     }

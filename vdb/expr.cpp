@@ -6,6 +6,7 @@
 // bits, as the engine's integers always have.
 #include "vdb/expr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -293,6 +294,112 @@ VdbColumn* single_column(VdbQuerySpec* q) {
     return &q->select_columns[0];
 }
 
+// Whether a subquery refers to a column of a block outside it (its own block
+// and the blocks nested in it are inside).
+bool refers_outside(VdbQuerySpec* q) {
+    VdbQueryBlock* top = q->block;
+    std::vector<VdbQueryBlock*> inside;
+    for (VdbQueryBlock* b = top; b; b = b->next) {
+        bool in = b == top;
+        for (VdbQueryBlock* e = b->enclosing; e && !in; e = e->enclosing) in = e == top;
+        if (in) inside.push_back(b);
+    }
+    std::vector<const VdbColumnUsage*> own;
+    for (VdbQueryBlock* b : inside) {
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+            for (VdbColumnUsage* u = f->usage.first; u; u = u->next) own.push_back(u);
+        }
+    }
+    for (VdbQueryBlock* b : inside) {
+        for (VdbColumnSpec* c = b->columns.first; c; c = c->next) {
+            if (c->usage == nullptr || std::find(own.begin(), own.end(), c->usage) == own.end()) return true;
+        }
+    }
+    return false;
+}
+
+// Appends a copy of a value to a subquery's kept values. Returns vdb_error.
+int keep_value(VdbQuerySpec* q, const VdbValue* v) {
+    if (q->kept_count == q->kept_capacity) {
+        int capacity = q->kept_capacity > 0 ? q->kept_capacity * 2 : 8;
+        auto* grown = static_cast<VdbValue*>(vdb_mem_alloc(sizeof(VdbValue) * static_cast<size_t>(capacity)));
+        if (grown == nullptr) return vdb_error;
+        for (int i = 0; i < q->kept_count; ++i) grown[i] = q->kept[i];
+        if (q->kept != nullptr) {
+            int kept = vdb_error;
+            vdb_mem_free(q->kept);
+            vdb_error = kept;
+        }
+        q->kept = grown;
+        q->kept_capacity = capacity;
+    }
+    VdbValue* slot = &q->kept[q->kept_count];
+    vdb_value_set_null(slot);
+    if (vdb_value_copy(slot, v) != 0) return vdb_error;
+    ++q->kept_count;
+    return vdb_error;
+}
+
+// One run over the rows of a subquery's single column. A subquery that refers
+// to no outer column is run once per execution: its rows are kept as they are
+// first read and replayed after, with the code that ended them (the end of
+// data, or an error) at the same place, so every run sees what a fresh one
+// would.
+class SubqueryRows {
+public:
+    // Starts a run; returns vdb_error.
+    explicit SubqueryRows(VdbQuerySpec* q) : q_(q) {
+        if (q->outer_refs == 0) q->outer_refs = refers_outside(q) ? 1 : 2;
+        replay_ = q->outer_refs == 2;
+        if (!replay_) {
+            open_code_ = vdb_query_open(q);
+            return;
+        }
+        if (q->kept_open) return;
+        q->kept_open = 1;
+        q->kept_count = 0;
+        q->kept_end = vdb_query_open(q);
+        vdb_error = 0;
+    }
+    int open_code() const { return open_code_; }
+
+    // The next value: 0, 6 at the end, or another code; vdb_error holds the
+    // same. The value stays valid until the next row (replayed values until
+    // the end of the execution).
+    int next(VdbValue* out) {
+        vdb_value_set_null(out);
+        if (q_->nselect < 1 || q_->select_columns == nullptr) return vdb_error = VDB_E_COLUMN_COUNT;
+        if (!replay_) {
+            if (vdb_query_next(q_, q_->select_columns) != 0) return vdb_error;
+            vdb_value_from_column(&q_->select_columns[0], out);
+            return vdb_error;
+        }
+        if (position_ < q_->kept_count) {
+            *out = q_->kept[position_++];
+            return vdb_error = 0;
+        }
+        if (q_->kept_end != 0) return vdb_error = q_->kept_end;
+        if (vdb_query_next(q_, q_->select_columns) != 0) {
+            q_->kept_end = vdb_error;
+            return vdb_error;
+        }
+        VdbValue v;
+        vdb_value_from_column(&q_->select_columns[0], &v);
+        if (keep_value(q_, &v) != 0) {
+            q_->kept_end = vdb_error;
+            return vdb_error;
+        }
+        *out = q_->kept[position_++];
+        return vdb_error = 0;
+    }
+
+private:
+    VdbQuerySpec* q_;
+    bool replay_ = false;
+    int open_code_ = 0;
+    int position_ = 0;
+};
+
 int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
     vdb_value_set_null(out);
     if (single_column(q) == nullptr) return vdb_error;
@@ -300,17 +407,20 @@ int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
         if (q->select == nullptr || q->select->first == nullptr) return vdb_error = VDB_E_COLUMN_COUNT;
         return vdb_eval_value(q->select->first, out, 1, nullptr);
     }
-    if (vdb_query_open(q) != 0) return vdb_error;
-    int rc = vdb_query_next(q, q->select_columns);
+    SubqueryRows rows(q);
+    if (rows.open_code() != 0) return vdb_error;
+    VdbValue first;
+    int rc = rows.next(&first);
     if (rc == VDB_E_END_OF_DATA) return vdb_error = 0;
     if (rc != 0) return vdb_error;
-    // A second row is an error. The end of the subquery leaves its select
-    // columns as the first row set them, so the value can point there.
-    rc = vdb_query_next(q, q->select_columns);
+    // A second row is an error. The end of the subquery leaves the first
+    // row's value where it was.
+    VdbValue second;
+    rc = rows.next(&second);
     if (rc == 0) return vdb_error = VDB_E_SUBQUERY_ROWS;
     if (rc != VDB_E_END_OF_DATA) return vdb_error;
     vdb_error = 0;
-    vdb_value_from_column(&q->select_columns[0], out);
+    *out = first;
     return vdb_error;
 }
 
@@ -361,8 +471,10 @@ int eval_exists(VdbExpr* e, int prefilter) {
         internal(VDB_SUB_COND_NOT_OPERATOR);
         return VDB_UNKNOWN;
     }
-    if (vdb_query_open(sub->subquery) != 0) return VDB_UNKNOWN;
-    int rc = vdb_query_next(sub->subquery, sub->subquery->select_columns);
+    SubqueryRows rows(sub->subquery);
+    if (rows.open_code() != 0) return VDB_UNKNOWN;
+    VdbValue first;
+    int rc = rows.next(&first);
     if (rc == 0) return VDB_TRUE;
     if (rc == VDB_E_END_OF_DATA) {
         vdb_error = 0;
@@ -403,16 +515,16 @@ int eval_quantified(VdbExpr* e, int prefilter) {
     VdbValue left;
     if (vdb_eval_value(e->left, &left, 0, nullptr) != 0) return VDB_UNKNOWN;
     int result = e->all ? VDB_TRUE : VDB_FALSE;
-    if (vdb_query_open(q) != 0) return VDB_UNKNOWN;
+    SubqueryRows rows(q);
+    if (rows.open_code() != 0) return VDB_UNKNOWN;
     for (;;) {
-        int rc = vdb_query_next(q, q->select_columns);
+        VdbValue right;
+        int rc = rows.next(&right);
         if (rc == VDB_E_END_OF_DATA) {
             vdb_error = 0;
             return result;
         }
         if (rc != 0) return VDB_UNKNOWN;
-        VdbValue right;
-        vdb_value_from_column(&q->select_columns[0], &right);
         int t = vdb_value_is_null(&left) || vdb_value_is_null(&right)
                     ? VDB_UNKNOWN
                     : compare_values(e->op, &left, &right);
@@ -961,4 +1073,18 @@ int vdb_next_group(VdbQuerySpec* query) {
         vdb_entry_mark(f, 0);
     }
     return vdb_error = 0;
+}
+
+void vdb_subquery_forget(VdbQuerySpec* query) {
+    for (int i = 0; i < query->kept_count; ++i) vdb_value_release(&query->kept[i]);
+    if (query->kept != nullptr) {
+        int kept = vdb_error;
+        vdb_mem_free(query->kept);
+        vdb_error = kept;
+    }
+    query->kept = nullptr;
+    query->kept_open = 0;
+    query->kept_count = 0;
+    query->kept_capacity = 0;
+    query->kept_end = 0;
 }

@@ -128,3 +128,7 @@ int vdb_next_group(VdbQuerySpec* query);
 
 // Marks the columns of a FROM entry as having no value (1) or as positioned (0).
 void vdb_entry_mark(VdbFromEntry* entry, int novalue);
+
+// Drops the rows a subquery kept from its first run (see the subquery
+// evaluation), so that the next execution runs it again.
+void vdb_subquery_forget(VdbQuerySpec* query);

@@ -195,6 +195,16 @@ struct VdbQuerySpec {
     VdbFromEntry* join_position;
     int rows;
     VdbScan* result;
+    // A subquery that refers to no column outside it delivers the same rows
+    // for every outer row: its first run in an execution keeps the values of
+    // its column, and later runs replay them. outer_refs is 0 until worked
+    // out, then 1 when the subquery refers to an outer column, 2 when not.
+    int outer_refs;
+    int kept_open;      // the first run has started
+    int kept_count;     // values kept so far
+    int kept_capacity;
+    int kept_end;       // 0 while rows may follow, else the code that ended them
+    VdbValue* kept;
 };
 
 // An expression node; the payload fields in use depend on the kind.

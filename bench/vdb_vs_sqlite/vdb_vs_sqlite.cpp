@@ -8,13 +8,16 @@
 // N is the number of rows of the main table (default 20000); DIR the
 // directory for the two database files (default: a fresh one under /tmp,
 // removed at the end). SQLite runs with synchronous=OFF and
-// automatic_index=OFF and no indexes, so both engines scan. Each query's rows
-// are fetched to the end, and both engines' results are checked against each
-// other.
+// automatic_index=OFF and no indexes, so both engines scan. Each query runs
+// five times per engine, the engines taking turns, and the table gives the
+// median time and the ratio of the medians and of the minimums; a workload
+// that changes the data runs once. Each query's rows are fetched to the end,
+// and both engines' results are checked against each other.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -250,12 +253,27 @@ private:
 
 // ---- Workloads --------------------------------------------------------------------------
 
+// One line of the table: the median and the minimum of the runs of each
+// engine (a workload that changes the data runs once: both are that run).
 struct Line {
     std::string name;
     double vdb = 0;
     double lite = 0;
     const char* unit = "ms";
+    double vdb_min = -1;
+    double lite_min = -1;
+    int runs = 1;
 };
+
+// Runs of one workload per engine, taken in alternation.
+constexpr int kRuns = 5;
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 std::vector<Line> g_lines;
 bool g_agree = true;
@@ -270,31 +288,89 @@ void agree(const std::string& what, const Digest& a, const Digest& b) {
     g_disagreements.push_back(text);
 }
 
-// Times a query on both engines, repeated with a parameter list per run.
+// Times a query on both engines, repeated with a parameter list per run; the
+// two engines take turns, kRuns times each.
 void compare_query(const std::string& name, const std::string& vdb_sql, const std::string& lite_sql,
                    const std::vector<std::vector<Param>>& runs, Vdb& vdb, Lite& lite) {
-    Digest dv, dl;
     Line line{name};
-    line.vdb = elapsed_ms([&] {
-        Vdb::Statement st(vdb, vdb_sql);
-        for (const auto& params : runs) {
-            st.execute(params);
-            Digest d = st.fetch_all();
-            dv.rows += d.rows;
-            dv.sum += d.sum;
-        }
-    });
-    line.lite = elapsed_ms([&] {
-        Lite::Statement st(lite, lite_sql);
-        for (const auto& params : runs) {
-            st.bind(params);
-            Digest d = st.step_all();
-            dl.rows += d.rows;
-            dl.sum += d.sum;
-        }
-    });
-    agree(name, dv, dl);
+    std::vector<double> tv, tl;
+    for (int r = 0; r < kRuns; ++r) {
+        Digest dv, dl;
+        tv.push_back(elapsed_ms([&] {
+            Vdb::Statement st(vdb, vdb_sql);
+            for (const auto& params : runs) {
+                st.execute(params);
+                Digest d = st.fetch_all();
+                dv.rows += d.rows;
+                dv.sum += d.sum;
+            }
+        }));
+        tl.push_back(elapsed_ms([&] {
+            Lite::Statement st(lite, lite_sql);
+            for (const auto& params : runs) {
+                st.bind(params);
+                Digest d = st.step_all();
+                dl.rows += d.rows;
+                dl.sum += d.sum;
+            }
+        }));
+        if (r == 0) agree(name, dv, dl);
+    }
+    line.vdb = median_of(tv);
+    line.lite = median_of(tl);
+    line.vdb_min = min_of(tv);
+    line.lite_min = min_of(tl);
+    line.runs = kRuns;
     g_lines.push_back(line);
+}
+
+// Two tables of m rows each joined on an unindexed key, every key matching
+// one row of the other table.
+void join_both_growing(long m, Vdb& vdb, Lite& lite) {
+    const std::string a = "ga" + std::to_string(m), b = "gb" + std::to_string(m);
+    for (const std::string& sql : {"CREATE TABLE " + a + " (k INT, x INT)", "CREATE TABLE " + b + " (k INT, y INT)"}) {
+        vdb.run(sql);
+        lite.run(sql);
+    }
+    Vdb::Statement va(vdb, "INSERT INTO " + a + " VALUES (:k, :x)");
+    Vdb::Statement vb(vdb, "INSERT INTO " + b + " VALUES (:k, :y)");
+    lite.run("BEGIN");
+    Lite::Statement la(lite, "INSERT INTO " + a + " VALUES (?, ?)");
+    Lite::Statement lb(lite, "INSERT INTO " + b + " VALUES (?, ?)");
+    for (long i = 0; i < m; ++i) {
+        std::vector<Param> pa{int_param(static_cast<int32_t>(i)), int_param(static_cast<int32_t>(i % 13))};
+        std::vector<Param> pb{int_param(static_cast<int32_t>((i * 7) % m)), int_param(static_cast<int32_t>(i % 17))};
+        va.execute(pa);
+        vb.execute(pb);
+        la.bind(pa);
+        la.step_all();
+        lb.bind(pb);
+        lb.step_all();
+    }
+    vdb.commit();
+    lite.run("COMMIT");
+    const std::string sql = "SELECT COUNT(*), SUM(" + a + ".x + " + b + ".y) FROM " + a + ", " + b + " WHERE " + a +
+                            ".k = " + b + ".k";
+    compare_query("join " + std::to_string(m) + " x " + std::to_string(m) + " on an unindexed key", sql, sql, {{}},
+                  vdb, lite);
+}
+
+// IN (SELECT ...) nested nine deep over a table of six rows.
+void nested_in(Vdb& vdb, Lite& lite) {
+    for (const char* sql : {"CREATE TABLE six (v INT)"}) {
+        vdb.run(sql);
+        lite.run(sql);
+    }
+    for (int v = 1; v <= 6; ++v) {
+        const std::string sql = "INSERT INTO six VALUES (" + std::to_string(v) + ")";
+        vdb.run(sql);
+        lite.run(sql);
+    }
+    vdb.commit();
+    std::string sql = "SELECT COUNT(*) FROM six WHERE v IN (SELECT v FROM six";
+    for (int level = 0; level < 8; ++level) sql += " WHERE v IN (SELECT v FROM six";
+    sql += std::string(9, ')');
+    compare_query("IN (SELECT ...) nested nine deep, 6 rows", sql, sql, {{}}, vdb, lite);
 }
 
 std::string name_of(long i, long n) {
@@ -384,32 +460,11 @@ void run_all(long n, const std::string& dir) {
     size_half.unit = "KiB";
     size_half.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
     size_half.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
-    // Two 1,000-row tables joined on an unindexed key.
-    for (const char* sql : {"CREATE TABLE a (k INT, x INT)", "CREATE TABLE b (k INT, y INT)"}) {
-        vdb.run(sql);
-        lite.run(sql);
-    }
-    {
-        Vdb::Statement va(vdb, "INSERT INTO a VALUES (:k, :x)");
-        Vdb::Statement vb(vdb, "INSERT INTO b VALUES (:k, :y)");
-        lite.run("BEGIN");
-        Lite::Statement la(lite, "INSERT INTO a VALUES (?, ?)");
-        Lite::Statement lb(lite, "INSERT INTO b VALUES (?, ?)");
-        for (int i = 0; i < 1000; ++i) {
-            std::vector<Param> pa{int_param(i), int_param(i * 3)};
-            std::vector<Param> pb{int_param((i * 7) % 1000), int_param(i)};
-            va.execute(pa);
-            vb.execute(pb);
-            la.bind(pa);
-            la.step_all();
-            lb.bind(pb);
-            lb.step_all();
-        }
-        vdb.commit();
-        lite.run("COMMIT");
-    }
-    compare_query("join 1,000 x 1,000 on an unindexed key", "SELECT COUNT(*), SUM(a.x + b.y) FROM a, b WHERE a.k = b.k",
-                  "SELECT COUNT(*), SUM(a.x + b.y) FROM a, b WHERE a.k = b.k", {{}}, vdb, lite);
+    // Joins of two tables that grow together: tenfold rows on both sides.
+    join_both_growing(300, vdb, lite);
+    join_both_growing(1000, vdb, lite);
+    join_both_growing(3000, vdb, lite);
+    nested_in(vdb, lite);
 
     g_lines.push_back(size_full);
     g_lines.push_back(size_half);
@@ -439,12 +494,15 @@ int main(int argc, char** argv) {
 
     std::printf("vdb_vs_sqlite: N = %ld rows; SQLite %s (synchronous=OFF, automatic_index=OFF, no indexes)\n", n,
                 sqlite3_libversion());
-    std::printf("%-52s %12s %12s %8s\n", "workload", "built-in", "SQLite", "ratio");
+    std::printf("%-52s %5s %12s %12s %8s %8s\n", "workload", "runs", "built-in", "SQLite", "ratio",
+                "min rat.");
     for (const Line& l : g_lines) {
-        char a[32], b[32];
+        char a[32], b[32], m[16] = "";
         std::snprintf(a, sizeof a, "%.1f %s", l.vdb, l.unit);
         std::snprintf(b, sizeof b, "%.1f %s", l.lite, l.unit);
-        std::printf("%-52s %12s %12s %8.2f\n", l.name.c_str(), a, b, l.lite > 0 ? l.vdb / l.lite : 0.0);
+        if (l.vdb_min >= 0 && l.lite_min > 0) std::snprintf(m, sizeof m, "%.2f", l.vdb_min / l.lite_min);
+        std::printf("%-52s %5d %12s %12s %8.2f %8s\n", l.name.c_str(), l.runs, a, b, l.lite > 0 ? l.vdb / l.lite : 0.0,
+                    m);
     }
     std::printf("results agree: %s\n", g_agree ? "yes" : "no");
     for (const std::string& d : g_disagreements) std::printf("  %s\n", d.c_str());
