@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "foundation/kvfile.h"
@@ -29,6 +30,7 @@
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "sm_menu.h"
+#include "sm_msgs.h"
 #include "sm_option.h"
 #include "sm_window.h"
 
@@ -77,6 +79,23 @@ struct DriverState {
     bool placing_bar = false;   // the bar window itself takes the reserved lines
 };
 
+// Items and menus the driver makes while a menu runs (window-list items, the
+// "More_Menu" of a bar wider than the display). Their texts live here; the
+// images built from them are dropped with them when the menus are left.
+struct MadeItem {
+    MenuItemDef def{};
+    std::string label;
+    std::string control;
+};
+
+struct MadeMenu {
+    MenuDef def{};
+    std::string name;
+};
+
+std::deque<MadeItem> g_made_items;
+std::deque<MadeMenu> g_made_menus;
+
 DriverState d;
 
 // ---- Display parameters --------------------------------------------------------------
@@ -124,6 +143,79 @@ MenuItemDef& system_item() {
     return item;
 }
 
+// The more item at the end of a bar wider than the display: it opens the
+// "More_Menu" of the items that did not fit.
+MenuItemDef& more_item() {
+    static std::string label;
+    static MenuItemDef item = [] {
+        MenuItemDef i{};
+        i.type = MI_SUBMENU;
+        i.mnemonic = -1;
+        i.name = const_cast<char*>("_more_item");
+        i.submenu_name = const_cast<char*>(MND_MORE_MENU);
+        i.status_text = const_cast<char*>("Additional items for the Menu Bar");
+        i.flags = ITEM_FLAG_ACTIVE;
+        return i;
+    }();
+    const char* text = sm_msg_get(MND_MSG_MORE);
+    label = text != nullptr ? text : "";
+    label.erase(0, label.find_first_not_of(' ') == std::string::npos ? label.size() : label.find_first_not_of(' '));
+    if (label.empty()) label = "More";
+    item.label = label.data();
+    return item;
+}
+
+// The menu shown for a submenu that does not exist or is empty: one item of
+// five blanks that does nothing.
+const MenuDef& null_menu() {
+    static MenuItemDef item = [] {
+        MenuItemDef i{};
+        i.type = MI_ACTION_BTTN;
+        i.label = const_cast<char*>("     ");
+        i.mnemonic = -1;
+        i.name = const_cast<char*>("_null_item");
+        i.status_text = const_cast<char*>("Desired submenu is not available or empty");
+        i.flags = ITEM_FLAG_ACTIVE;
+        return i;
+    }();
+    static MenuDef menu = [] {
+        MenuDef m{};
+        m.name = const_cast<char*>(MND_NULL_MENU);
+        m.items = &item;
+        return m;
+    }();
+    return menu;
+}
+
+// One action item per open window, from the topmost down, leaving out the
+// menu windows: choosing one selects that window ("^wselect n", n counted
+// from the base form).
+void window_list_items(std::vector<const MenuItemDef*>& out) {
+    WindowStack& stack = scr_window_stack();
+    ScreenRecord* top = d.bar_window != nullptr ? d.bar_window->below : stack.current;
+    int count = 0;
+    for (ScreenRecord* s = top; s != nullptr; s = s->below) ++count;
+    int position = count - 1;
+    for (ScreenRecord* s = top; s != nullptr; s = s->below, --position) {
+        char title[256];
+        scr_window_title(s, title);
+        MadeItem& made = g_made_items.emplace_back();
+        made.label = title[0] != '\0' ? title : s->name != nullptr && s->name[0] != '\0' ? s->name : " <?> ";
+        made.control = "^wselect " + std::to_string(position);
+        made.def.type = MI_ACTION_BTTN;
+        made.def.label = made.label.data();
+        made.def.control = made.control.data();
+        made.def.mnemonic = -1;
+        made.def.flags = ITEM_FLAG_ACTIVE;
+        out.push_back(&made.def);
+    }
+}
+
+void made_clear() {
+    g_made_items.clear();
+    g_made_menus.clear();
+}
+
 bool shows_type(int type) {
     return type == MI_SEPARATOR || type == MI_SUBMENU || type == MI_ACTION_BTTN || type == MI_TOGGLE_BTTN ||
            type == MT_WINDOWS_LIST;
@@ -156,8 +248,10 @@ std::vector<const MenuItemDef*> items_shown(const MenuDef* menu, int style) {
     const MenuItemDef* help = nullptr;
     for (const MenuItemDef* i = menu != nullptr ? menu->items : nullptr; i != nullptr; i = i->next) {
         if ((i->flags & ITEM_FLAG_NOT_IN_MENU) != 0 || !shows_type(i->type)) continue;
-        // Window lists are not expanded in character mode yet.
-        if (i->type == MT_WINDOWS_LIST) continue;
+        if (i->type == MT_WINDOWS_LIST) {
+            window_list_items(out);
+            continue;
+        }
         if (i->type == MI_SEPARATOR && (out.empty() || out.back()->type == MI_SEPARATOR)) continue;
         if (i->type == MI_SUBMENU && (i->flags & ITEM_FLAG_ACTIVE) != 0 && submenu_is_empty(i)) continue;
         if (style == MND_STYLE_BAR && help == nullptr && (i->flags & ITEM_FLAG_IS_HELP) != 0) {
@@ -193,9 +287,8 @@ std::vector<MenuShownItem> mnd_layout(const MenuDef* menu, int style, int* lines
     for (const MenuItemDef* i : shown) toggles = toggles || i->type == MI_TOGGLE_BTTN;
     const int indicator = toggles ? 2 : 0;
 
-    std::vector<MenuShownItem> out;
-    int widest = 0;
-    for (const MenuItemDef* i : shown) {
+    // One item as shown, before it is placed.
+    auto shown_of = [&](const MenuItemDef* i) {
         const std::string label = i->label != nullptr ? i->label : "";
         const std::string key = i->type == MI_SEPARATOR ? std::string() : key_label_of(i, style);
         int width = static_cast<int>(label.size());
@@ -218,8 +311,13 @@ std::vector<MenuShownItem> mnd_layout(const MenuDef* menu, int style, int* lines
             if (!key.empty() && key_start >= indicator) text.replace(static_cast<size_t>(key_start), key.size(), key);
             s.text = text;
         }
-        widest = std::max(widest, width);
-        out.push_back(std::move(s));
+        return s;
+    };
+    std::vector<MenuShownItem> out;
+    int widest = 0;
+    for (const MenuItemDef* i : shown) {
+        out.push_back(shown_of(i));
+        widest = std::max(widest, out.back().width);
     }
     const int border = has_border() ? 1 : 0;
     if (style == MND_STYLE_BAR) {
@@ -229,12 +327,35 @@ std::vector<MenuShownItem> mnd_layout(const MenuDef* menu, int style, int* lines
             s.column = column;
             column += s.width + g;
         }
+        // A bar wider than the display is cut after the last item that fits
+        // together with the more item, which opens the rest as "More_Menu".
+        if (!out.empty() && out.back().column + out.back().width > display_columns()) {
+            MenuShownItem more = shown_of(&more_item());
+            size_t keep = 0;
+            while (keep < out.size() && out[keep].column + out[keep].width + g + more.width <= display_columns()) ++keep;
+            MadeMenu& rest = g_made_menus.emplace_back();
+            rest.name = MND_MORE_MENU;
+            rest.def.name = rest.name.data();
+            MenuItemDef** link = &rest.def.items;
+            for (size_t n = keep; n < out.size(); ++n) {
+                MadeItem& copy = g_made_items.emplace_back();
+                copy.def = out[n].item != nullptr ? *out[n].item : system_item();
+                copy.def.next = nullptr;
+                copy.def.flags &= ~ITEM_FLAG_IS_HELP;
+                *link = &copy.def;
+                link = &copy.def.next;
+            }
+            more_item().submenu = &rest.def;
+            more.column = keep == 0 ? 0 : out[keep - 1].column + out[keep - 1].width + g;
+            out.resize(keep);
+            out.push_back(std::move(more));
+        }
         // A help item stands at the right edge.
         if (!out.empty() && out.back().item != nullptr && (out.back().item->flags & ITEM_FLAG_IS_HELP) != 0) {
             const int right = display_columns() - out.back().width;
             if (right > out.back().column) out.back().column = right;
         }
-        // Items that do not fit are left off the bar.
+        // A more item wider than the display itself is all that could not fit.
         while (!out.empty() && out.back().column + out.back().width > display_columns()) out.pop_back();
         *lines = 1;
         *columns = display_columns();
@@ -626,7 +747,10 @@ void bar_leave() {
     if (scr_current() == d.bar_window) scr_close_top_window(0);
     d.bar_window = nullptr;
     d.bar = nullptr;
-    for (int level = 1; level < kMaxLevels; ++level) cache_clear(level);
+    // The images may show items the driver made (window lists, the more
+    // menu); they go together.
+    for (int level = 0; level < kMaxLevels; ++level) cache_clear(level);
+    made_clear();
     input_restore();
     d.level = -1;
     mnu_bar_lines_reserve();
@@ -714,7 +838,24 @@ int mnemonic_index(int key) {
     return -1;
 }
 
+// The system menu's window items apply to the current screen: moving and
+// scrolling need one, resizing one that may change size, the next-window item
+// a window beneath it. Menus not loaded leave nothing to change.
+void viewport_items_enable() {
+    const ScreenRecord* s = scr_current();
+    const std::pair<const char*, bool> items[] = {
+        {"sm_vp_move", s != nullptr},
+        {"sm_vp_offset", s != nullptr},
+        {"sm_vp_resize", s != nullptr && (s->flags & SCR_PERSIST_10000) == 0},
+        {"sm_vp_next", s != nullptr && s->below != nullptr},
+    };
+    for (const auto& [name, on] : items) {
+        sm_n_mnitem_change(MNL_APPLIC, "smsysmen", MND_SYSTEM_MENU, name, MNI_ACTIVE, on ? 1 : 0, nullptr);
+    }
+}
+
 int bar_run() {
+    viewport_items_enable();
     if (bar_enter() != 0) return 0;
     int result = 0;
     for (;;) {
@@ -795,6 +936,7 @@ const void* image_for_name(const char* name) {
         if (item == nullptr) item = &system_item();
         menu = submenu_of(item);
     }
+    if (menu == nullptr || menu->items == nullptr) menu = &null_menu();
     // The window about to open lies one level above the submenus open now.
     const int level = std::clamp(scr_window_stack().submenu_count + 1, 1, kMaxLevels - 1);
     CachedImage* image = cached(level, menu != nullptr && menu->name != nullptr ? menu->name : (name ? name : ""),
@@ -820,23 +962,39 @@ int mnemonic_check(int key) {
 // pop-up cell. Returns the key that ended it: XCTL when an item handed its
 // control string over, 0 when it was left (Esc, the menu-bar key, or nothing
 // applies), else the key read.
-int popup_run() {
+namespace {
+
+// Opens the menu the pop-up request chose (operation 61 of the menu manager)
+// as a vertical menu at the recorded pop-up cell: the input state is saved and
+// the level set to 1. False when no menu applies or the window cannot be
+// opened (the state is put back and the level is -1).
+bool popup_open() {
     InstalledMenu* installed = mnu_current_menu_get();
-    if (installed == nullptr || installed->menu == nullptr || d.bar_window != nullptr) return 0;
-    ScreenRecord* under = scr_current();
+    if (installed == nullptr || installed->menu == nullptr || d.bar_window != nullptr) return false;
     input_save();
     d.level = 1;
     CachedImage* image = cached(1, "pop-up menu", installed->menu, MND_STYLE_BOX);
     const MenuPopupCell cell = mnu_popup_cell();
     if (image == nullptr || sm_d_window(image->image.data(), cell.line, cell.column) != 0) {
         input_restore();
+        cache_clear(1);
+        made_clear();
         d.level = -1;
-        return 0;
+        return false;
     }
     d.shown[1] = image;
     scr_current()->flags |= SCR_MENU_MODE;
     for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
     cursor_to_first(*image);
+    return true;
+}
+
+// Runs the pop-up menu that applies now. Returns the key that ended it: XCTL
+// when an item handed its control string over, 0 when it was left (Esc, the
+// menu-bar key, or nothing applies), else the key read.
+int popup_run() {
+    ScreenRecord* under = scr_current();
+    if (!popup_open()) return 0;
     int result = 0;
     for (;;) {
         const int key = sm_input(IN_AUTO);
@@ -852,11 +1010,14 @@ int popup_run() {
         break;
     }
     window_close_to(under);
-    cache_clear(1);
+    for (int level = 0; level < kMaxLevels; ++level) cache_clear(level);
+    made_clear();
     input_restore();
     d.level = -1;
     return result;
 }
+
+}  // namespace
 
 void* mnd_driver(int operation, int argument, void* data) {
     switch (operation) {
@@ -870,10 +1031,17 @@ void* mnd_driver(int operation, int argument, void* data) {
             if (InstalledMenu* top = mnu_shown_scope() >= 0 ? mnu_scope_top(mnu_shown_scope()) : nullptr) {
                 top->flags &= ~INSTALLED_CHANGED;
             }
+        } else if (argument == 1) {
+            popup_open();
         }
         return nullptr;
     case 4:
         if (argument == 0 && d.bar_window != nullptr) bar_leave();
+        if (argument < 0 && d.saved_valid) {
+            // Leaving a menu opened by operation 3 with 1.
+            input_restore();
+            made_clear();
+        }
         d.level = argument;
         cache_clear(argument);
         return nullptr;

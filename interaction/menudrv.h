@@ -63,6 +63,10 @@ constexpr int MND_STYLE_BOX = 1;
 // Menu names of the built-in images.
 constexpr const char* MND_MORE_MENU = "More_Menu";
 constexpr const char* MND_SYSTEM_MENU = "sm_viewport_menu";
+// The menu shown for a submenu that does not exist or is empty.
+constexpr const char* MND_NULL_MENU = "_null_menu";
+// The message whose text (leading blanks skipped) labels the more item.
+constexpr int MND_MSG_MORE = 32814;
 
 // One item as the image shows it.
 struct MenuShownItem {
@@ -84,7 +88,9 @@ std::vector<uint8_t> mnd_image_build(const MenuDef* menu, int style);
 const std::string& mnd_last_choice();
 
 // The number of display lines reserved at the top for the bar: option
-// MB_LINES_PROT while the driver is installed.
+// MB_LINES_PROT while the driver is installed and a bar is shown. The display
+// model reads the option each time it places a window (scr_menu_bar_lines),
+// so a change of the option takes effect with the next window placed.
 void mnu_bar_lines_reserve();
 
 // Start-up: installs the driver when no presentation control hook is present,

@@ -11,7 +11,15 @@
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
+#include "interaction/menudrv.h"
+#include "interaction/menumgr.h"
+#include "screens/options.h"
+#include "screens/viewport.h"
 #include "sm_exec.h"
+#include "sm_menu.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "sm_option.h"
 #include "sm_display.h"
 #include "sm_input.h"
 #include "sm_keys.h"
@@ -100,33 +108,24 @@ void ctl_string_run(const char* text) {
 
 namespace {
 
-// One axis of the sizing state, in display coordinates.
-struct Axis {
-    int first;   // first visible
-    int last;    // last visible
-    int origin;  // display coordinate of the screen's row or column 0
-    int max;     // largest allowed display coordinate
-    int size1;   // screen size less one
-};
+constexpr uint32_t kUnmovable = 0x1000;   // the window may not be moved
+constexpr int kMsgMove = 32845;          // the message line in each mode
 
-enum SizeMode { kMove = 0, kResize = 1, kOffset = 2, kOffsetRows = 3, kOffsetColumns = 4 };
+WsState g_ws;
 
-bool g_sizing = false;
-
-// Applies one movement key to an axis; `forward` keys (RARR, DARR) grow or
-// move towards max, the others towards 0. False when the key does nothing.
-void step_axis(Axis& a, int key, int mode) {
-    const bool forward = key == RARR || key == DARR;
+// Moves one axis. `forward` keys (RARR, DARR) grow or move towards max, the
+// others towards 0.
+void step_axis(WsAxis& a, bool forward, int mode) {
     switch (mode) {
-        case kMove:
+        case WS_MOVE:
             if (forward && a.last < a.max) {
                 ++a.first, ++a.last, ++a.origin;
             } else if (!forward && a.first > 0) {
                 --a.first, --a.last, --a.origin;
             }
             break;
-        case kResize:
-            if (forward && a.last < a.max && a.last - a.origin < a.size1) ++a.last;
+        case WS_RESIZE:
+            if (forward && a.last < a.max) ++a.last;
             else if (!forward && a.first < a.last) --a.last;
             break;
         default:
@@ -136,18 +135,29 @@ void step_axis(Axis& a, int key, int mode) {
     }
 }
 
-void step_home(Axis& a, int mode, bool to_end) {
+// HOME (to_end false) and EMOH (true) on one axis.
+void step_corner(WsAxis& a, int mode, bool to_end) {
     switch (mode) {
-        case kMove: {
+        case WS_MOVE: {
             const int shift = to_end ? a.max - a.last : -a.first;
             a.first += shift, a.last += shift, a.origin += shift;
             break;
         }
-        case kResize:
+        case WS_RESIZE:
+            // The window grows towards the corner, showing more of the screen
+            // where there is more, else moving with it.
             if (to_end) {
-                while (a.last < a.max && a.last - a.origin < a.size1) ++a.last;
+                while (a.last < a.max) {
+                    if (a.last - a.origin < a.size1) ++a.last;
+                    else if (a.origin < a.first) ++a.last, ++a.origin;
+                    else break;
+                }
             } else {
-                while (a.first > 0 && a.origin < a.first) --a.first;
+                while (a.first > 0) {
+                    if (a.origin < a.first) --a.first;
+                    else if (a.last - a.origin < a.size1) --a.first, --a.origin;
+                    else break;
+                }
             }
             break;
         default:
@@ -156,68 +166,160 @@ void step_home(Axis& a, int mode, bool to_end) {
     }
 }
 
-void ws_step(Axis& rows, Axis& columns, int key, int mode, int count) {
+// Loads the sizing state from a window's geometry.
+void state_load(ScreenRecord* s) {
+    const DisplayGeometry& geometry = scr_display_geometry();
+    const int line_origin = s->line_offset != VIEWPORT_UNSET ? s->line_offset : 0;
+    const int column_origin = s->column_offset != VIEWPORT_UNSET ? s->column_offset : 0;
+    const bool viewport = s->view_first_line != VIEWPORT_UNSET;
+    g_ws.rows = {line_origin + (viewport ? s->view_first_line : 0),
+                 line_origin + (viewport ? s->view_last_line : s->lines - 1), line_origin,
+                 std::max(0, geometry.lines - 1), s->lines - 1};
+    g_ws.columns = {column_origin + (viewport ? s->view_first_column : 0),
+                    column_origin + (viewport ? s->view_last_column : s->columns - 1), column_origin,
+                    std::max(0, geometry.columns - 1), s->columns - 1};
+    g_ws.row_step = std::clamp(geometry.lines / 3, 2, std::max(2, g_ws.rows.last - g_ws.rows.first + 1));
+    g_ws.column_step = std::clamp(geometry.columns / 10, 2, std::max(2, g_ws.columns.last - g_ws.columns.first + 1));
+}
+
+// Shows the state on the window: its place, size and offset.
+void state_show(ScreenRecord* s) {
+    scr_viewport_set(s, g_ws.rows.first, g_ws.columns.first, g_ws.rows.last - g_ws.rows.first + 1,
+                     g_ws.columns.last - g_ws.columns.first + 1, g_ws.rows.first - g_ws.rows.origin,
+                     g_ws.columns.first - g_ws.columns.origin);
+}
+
+void mode_show(int mode) {
+    static const char* const items[] = {"sm_wsz_move", "sm_wsz_resize", "sm_wsz_offset"};
+    for (int n = 0; n < 3; ++n) {
+        sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_win_size_menu", items[n], MNI_INDICATOR,
+                           std::min(mode, 2) == n ? 1 : 0, nullptr);
+    }
+    const char* text = sm_msg_get(kMsgMove + std::min(mode, 2));
+    sm_d_msg_line(text != nullptr ? text : "", 7);
+}
+
+bool may_resize(const ScreenRecord* s) {
+    return (s->flags & SCR_PERSIST_10000) == 0 || (s->flags & SCR_EDIT_MODE) != 0;
+}
+
+}  // namespace
+
+WsState& ws_state() { return g_ws; }
+
+void ws_step(int key, int mode, int count) {
     for (int k = 0; k < count; ++k) {
         switch (key) {
-            case HOME: step_home(rows, mode, false), step_home(columns, mode, false); break;
-            case EMOH: step_home(rows, mode, true), step_home(columns, mode, true); break;
-            case LARR: case RARR: if (mode != kOffsetColumns) step_axis(columns, key, mode); break;
-            case UARR: case DARR: if (mode != kOffsetRows) step_axis(rows, key, mode); break;
+            case HOME: step_corner(g_ws.rows, mode, false), step_corner(g_ws.columns, mode, false); break;
+            case EMOH: step_corner(g_ws.rows, mode, true), step_corner(g_ws.columns, mode, true); break;
+            case LARR: case RARR:
+                if (mode != WS_OFFSET_ROWS) step_axis(g_ws.columns, key == RARR, mode);
+                break;
+            case UARR: case DARR:
+                if (mode != WS_OFFSET_COLUMNS) step_axis(g_ws.rows, key == DARR, mode);
+                break;
             default: sm_bel(); return;
         }
     }
 }
 
-int ws_run(int start_mode) {
+void ws_menu_state(int on) {
     ScreenRecord* s = scr_current();
-    if (s == nullptr || g_sizing) return -1;
-    if (start_mode == kMove && (s->flags & 0x1000) != 0) return -1;
-    const DisplayGeometry& geometry = scr_display_geometry();
-    const int line_origin = s->line_offset != VIEWPORT_UNSET ? s->line_offset : 0;
-    const int column_origin = s->column_offset != VIEWPORT_UNSET ? s->column_offset : 0;
-    const bool viewport = s->view_first_line != VIEWPORT_UNSET;
-    Axis rows{line_origin + (viewport ? s->view_first_line : 0),
-              line_origin + (viewport ? s->view_last_line : s->lines - 1), line_origin,
-              std::max(0, geometry.lines - 1), s->lines - 1};
-    Axis columns{column_origin + (viewport ? s->view_first_column : 0),
-                 column_origin + (viewport ? s->view_last_column : s->columns - 1), column_origin,
-                 std::max(0, geometry.columns - 1), s->columns - 1};
-    const int row_step = std::clamp(geometry.lines / 3, 2, std::max(2, rows.last - rows.first + 1));
-    const int column_step = std::clamp(geometry.columns / 10, 2, std::max(2, columns.last - columns.first + 1));
-    g_sizing = true;
-    int mode = start_mode;
-    bool done = false;
-    bool abandoned = false;
-    while (!done) {
-        const int key = sm_getkey();
-        switch (key) {
-            case PF2: mode = kMove; break;
-            case PF3: mode = (s->flags & SCR_PERSIST_10000) == 0 ? kResize : kMove; break;
-            case PF4: mode = kOffset; break;
-            case VWPT: mode = mode >= kOffset ? kMove : mode + 1; break;
-            case XCTL: ctl_hook_key(XCTL); break;
-            case EXIT: case XMIT: case NL: done = true; break;
-            case ABORT: done = abandoned = true; break;
-            case TAB: ws_step(rows, columns, RARR, mode, column_step); break;
-            case BACK: ws_step(rows, columns, LARR, mode, column_step); break;
-            case SPGU: ws_step(rows, columns, DARR, mode, row_step); break;
-            case SPGD: ws_step(rows, columns, UARR, mode, row_step); break;
-            case ZOOM: ws_step(rows, columns, EMOH, kResize, 1), ws_step(rows, columns, HOME, kResize, 1); break;
-            default: ws_step(rows, columns, key, mode, 1); break;
+    if (on != 0) {
+        g_ws.saved_emphasis = opt_get(EMPHASIS);
+        opt_set_direct(EMPHASIS, 0);
+        const bool siblings = s != nullptr && s->below != nullptr;
+        sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_win_size_menu", "sm_wsz_next", MNI_ACTIVE, siblings ? 1 : 0,
+                           nullptr);
+        g_ws.menu_installed = false;
+        bool bar = false;
+        for (int scope = 0; scope < MNS_SCOPES; ++scope) bar = bar || mnu_scope_top(scope) != nullptr;
+        if (!bar) {
+            g_ws.menu_installed =
+                sm_menu_install(MNS_OVERRIDE, MNL_APPLIC, "smsysmen", "sm_win_size_menu") == 0;
         }
+        return;
     }
-    g_sizing = false;
-    if (abandoned) return -1;
-    sm_viewport(rows.first, columns.first, rows.last - rows.first + 1, columns.last - columns.first + 1,
-                rows.first - rows.origin, columns.first - columns.origin);
-    s->flags &= ~SCR_FROM_FILE;
+    opt_set_direct(EMPHASIS, g_ws.saved_emphasis);
+    if (g_ws.menu_installed) sm_menu_remove(MNS_OVERRIDE);
+    g_ws.menu_installed = false;
+    sm_d_msg_line("", 7);
+}
+
+int ws_run(int start_mode, int single_step, const int* pushed) {
+    if (xi_control_hook() != nullptr) return -1;
+    if (mnd_level() >= 0 && start_mode != WS_OFFSET_ROWS) return -1;
+    if (g_ws.active) return -1;
+    ScreenRecord* s = scr_current();
+    if (s == nullptr) return -1;
+    int pending = pushed != nullptr ? std::max(pushed[0], 0) : 0;
+    auto next_key = [&] { return pending > 0 ? pushed[pending--] : sm_getkey(); };
+
+    g_ws.active = true;
+    ws_menu_state(1);
+    int mode = start_mode;
+    for (;;) {
+        if ((mode == WS_MOVE && (s->flags & kUnmovable) != 0) || (mode == WS_RESIZE && !may_resize(s))) {
+            ws_menu_state(0);
+            g_ws.active = false;
+            return -1;
+        }
+        state_load(s);
+        g_ws.resized = mode == WS_RESIZE;
+        int shown_mode = -1;
+        bool next_window = false;
+        bool done = false;
+        while (!done) {
+            if (mode != shown_mode) {
+                if (mode == WS_RESIZE) g_ws.resized = true;
+                mode_show(mode);
+                shown_mode = mode;
+            }
+            state_show(s);
+            int key = next_key();
+            if (single_step != 0 && key != MOUS) key = EXIT;
+            switch (key) {
+                case PF2: mode = WS_MOVE; break;
+                case PF3: mode = may_resize(s) ? WS_RESIZE : WS_MOVE; break;
+                case PF4: mode = WS_OFFSET; break;
+                case PF5: next_window = done = true; break;
+                case VWPT:
+                    if (mode >= WS_OFFSET) next_window = done = true;
+                    else ++mode;
+                    break;
+                case XCTL: ctl_hook_key(XCTL); break;
+                case EXIT: case XMIT: case NL: done = true; break;
+                case TAB: ws_step(RARR, mode, g_ws.column_step); break;
+                case BACK: ws_step(LARR, mode, g_ws.column_step); break;
+                case SPGU: ws_step(DARR, mode, g_ws.row_step); break;
+                case SPGD: ws_step(UARR, mode, g_ws.row_step); break;
+                case ZOOM:
+                    if (mode == WS_RESIZE) ws_step(EMOH, mode, 1), ws_step(HOME, mode, 1);
+                    else sm_bel();
+                    break;
+                default: ws_step(key, mode, 1); break;
+            }
+        }
+        // Commit: the viewport, and the cursor into the part shown.
+        state_show(s);
+        s->flags &= ~SCR_FROM_FILE;
+        if (!next_window) break;
+        // The next window down, or the top again; sizing goes on there in
+        // move mode.
+        ScreenRecord* below = s->below;
+        if (below == nullptr) below = scr_window_stack().top;
+        if (below == nullptr || below == s) break;
+        s = below;
+        mode = WS_MOVE;
+    }
+    ws_menu_state(0);
+    g_ws.active = false;
     return 0;
 }
 
-}  // namespace
-
-extern "C" int sm_winsize(void) {
-    // Under a presentation layer the window system sizes the windows.
-    if (xi_control_hook() != nullptr) return -1;
-    return ws_run(kMove);
+int ws_next_window() {
+    static const int keys[] = {2, EXIT, PF5};
+    return ws_run(WS_MOVE, 0, keys);
 }
+
+extern "C" int sm_winsize(void) { return ws_run(WS_MOVE, 0, nullptr); }

@@ -28,3 +28,55 @@ int inp_input_system();
 // Hands a control string to the control-string hook (operation 6): it runs
 // as the next command of the caller, which then gets XCTL.
 void ctl_string_run(const char* text);
+
+// ---- Keyboard window sizing ---------------------------------------------------------
+//
+// sm_winsize (sm_exec.h) moves the current window, changes its size or
+// scrolls its contents inside it (its offset) by keys: PF2 move, PF3 resize,
+// PF4 offset, VWPT the next of these; the arrows, TAB/BACK (a tenth of the
+// display width), SPGU/SPGD (a third of its height), HOME and EMOH step; PF5
+// goes on with the next window; EXIT, XMIT and NL commit. Refused under a
+// presentation layer, while a character menu is open and while sizing runs.
+
+// Modes of sizing.
+constexpr int WS_MOVE = 0;
+constexpr int WS_RESIZE = 1;
+constexpr int WS_OFFSET = 2;
+constexpr int WS_OFFSET_COLUMNS = 3;   // offset of the columns only (the arrows up and down do nothing)
+constexpr int WS_OFFSET_ROWS = 4;      // offset of the rows only (the arrows left and right do nothing)
+
+// One axis of the sizing state, in display coordinates.
+struct WsAxis {
+    int first;    // first visible
+    int last;     // last visible
+    int origin;   // display coordinate of the screen's row or column 0
+    int max;      // largest allowed display coordinate
+    int size1;    // screen size less one
+};
+
+struct WsState {
+    WsAxis rows{};
+    WsAxis columns{};
+    int row_step = 2;
+    int column_step = 2;
+    bool resized = false;
+    bool active = false;
+    int saved_emphasis = 0;
+    bool menu_installed = false;   // the window-size menu was installed for sizing
+};
+
+// The one sizing state (sizing runs once at a time).
+WsState& ws_state();
+// Sizes the current window by keys, starting in a mode: 0 when committed, -1
+// when refused. In single-step mode every key but MOUS ends it. `pushed` is
+// null or a count followed by keys, taken from the end before any key is read.
+int ws_run(int mode, int single_step, const int* pushed);
+// Applies one movement key (HOME, EMOH, the arrows) count times to the state;
+// other keys ring the bell.
+void ws_step(int key, int mode, int count);
+// Sizing starts (1) or ends (0): option EMPHASIS off and back, the system
+// menu's window-size items, and the window-size menu as the menu bar when no
+// bar is installed.
+void ws_menu_state(int on);
+// Goes on to the next window and stops there: ws_run with PF5 and EXIT.
+int ws_next_window();

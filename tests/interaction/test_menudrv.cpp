@@ -18,10 +18,13 @@
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
 #include "screens/memform.h"
+#include "screens/scropen.h"
+#include "screens/viewport.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
 #include "sm_install.h"
 #include "sm_menu.h"
+#include "sm_msgs.h"
 #include "sm_option.h"
 
 namespace {
@@ -309,6 +312,114 @@ TEST_F(MenuDriverTest, ThePopUpKeyOpensTheMenuAtTheCursor) {
     EXPECT_EQ(cell.column, 36);
     EXPECT_NE(screen_text(25).find("File"), std::string::npos) << screen_text(25);
     EXPECT_EQ(scr_current()->name, std::string("form"));
+}
+
+}  // namespace
+
+namespace {
+
+// A bar wider than the display ends with the more item; choosing it opens
+// "More_Menu" with the items that did not fit.
+TEST_F(MenuDriverTest, ABarWiderThanTheDisplayEndsWithTheMoreItem) {
+    const char* names[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india"};
+    for (const char* name : names) {
+        const std::string label = std::string(name) + "_________";
+        const std::string control = std::string("^") + name;
+        add_item("bar", name, MI_ACTION_BTTN, label.c_str(), 0, control.c_str(), 0);
+    }
+    EXPECT_EQ(run_bar(), kEnd);
+    std::string more = sm_msg_get(MND_MSG_MORE);
+    more.erase(0, more.find_first_not_of(' '));
+    const std::string bar = term_.line(0);
+    ASSERT_NE(bar.find(more), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("delta"), std::string::npos) << bar;
+    EXPECT_EQ(bar.find("india"), std::string::npos) << bar;
+    EXPECT_LE(bar.find(more) + more.size(), 80u);
+
+    // The more item is the last on the bar: arrow left from the first item
+    // wraps to it; transmit opens the rest, and a letter chooses there.
+    keys({EMOH, XMIT, 'i'});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^india");
+    EXPECT_EQ(mnd_level(), -1);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+}
+
+// A submenu that does not exist opens the null menu: one blank item that
+// chooses nothing.
+TEST_F(MenuDriverTest, AMissingSubmenuOpensTheNullMenu) {
+    add_item("bar", "ghost", MI_SUBMENU, "Ghost", 0, nullptr, 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "ghost", MNI_SUBMENU, 0, "nosuch"), 0);
+    keys({'g', XMIT});
+    EXPECT_EQ(run_bar(), kEnd);  // transmit on the blank item chose nothing
+    EXPECT_EQ(term_.line(1).substr(12, 9), "+-------+") << screen_text(6);
+    EXPECT_EQ(term_.line(2).substr(12, 9), "|       |") << screen_text(6);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+}
+
+// A window-list item becomes one item per open window, from the topmost;
+// choosing one selects that window, counted from the base form.
+TEST_F(MenuDriverTest, AWindowListItemListsTheOpenWindows) {
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", "edit", 99, MT_WINDOWS_LIST, "windows"), 0);
+    show(ScreenBuilder("popup", 4, 20).field("x", 1, 1, 8).build(), 12, 10);
+    keys({'e'});
+    EXPECT_EQ(run_bar(), kEnd);
+    const std::string shown = screen_text(8);
+    EXPECT_NE(shown.find("popup"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("form"), std::string::npos) << shown;
+    EXPECT_LT(shown.find("popup"), shown.find("form")) << shown;
+    keys({'e', UARR, XMIT});  // the last item: the base form
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^wselect 0");
+    keys({'e', UARR, UARR, XMIT});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^wselect 1");
+}
+
+// Operation 8 runs the menu that applies at the pop-up cell and gives the
+// key that ended it; with no menu it gives 0 at once. Operation 3 with 1
+// opens that menu and leaves it open until the level is reset.
+TEST_F(MenuDriverTest, ThePopUpOperations) {
+    add_item("bar", "run", MI_ACTION_BTTN, "Run", 0, "^run", 0);
+    sm_gofield(1);
+    mnu_popup_cell() = {10, 36};
+    keys({'r'});
+    int* result = static_cast<int*>(mnd_driver(MND_OP_RUN_POPUP, 0, nullptr));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(*result, XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^run");
+    keys({PF9});
+    EXPECT_EQ(*static_cast<int*>(mnd_driver(MND_OP_RUN_POPUP, 0, nullptr)), PF9);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+
+    ScreenRecord* form = scr_current();
+    EXPECT_EQ(mnd_driver(3, 1, nullptr), nullptr);
+    EXPECT_EQ(mnd_level(), 1);
+    EXPECT_NE(scr_current(), form);
+    EXPECT_EQ(scr_current()->element_count, 3);  // File, Edit, Run
+    scr_close_top_window(0);
+    mnd_driver(4, -1, nullptr);
+    EXPECT_EQ(mnd_level(), -1);
+    EXPECT_EQ(scr_current(), form);
+
+    mnu_reset();
+    keys({PF9});
+    EXPECT_EQ(*static_cast<int*>(mnd_driver(MND_OP_RUN_POPUP, 0, nullptr)), 0);
+    EXPECT_EQ(mnd_driver(3, 1, nullptr), nullptr);
+    EXPECT_EQ(mnd_level(), -1);
+    EXPECT_EQ(sm_getkey(), PF9);  // nothing was read
+}
+
+// The bar keeps the lines MB_LINES_PROT reserves: a window placed at the top
+// opens below them.
+TEST_F(MenuDriverTest, TheBarReservesItsLines) {
+    EXPECT_EQ(scr_menu_bar_lines(), 1);
+    opt_set_direct(MB_LINES_PROT, 3);
+    mnu_bar_lines_reserve();
+    EXPECT_EQ(scr_menu_bar_lines(), 3);
+    opt_set_direct(MB_LINES_PROT, 1);
+    mnu_reset();
+    EXPECT_EQ(scr_menu_bar_lines(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+// Keyboard window sizing: the steps of each key in each mode, moving and
+// sizing a window by typed keys, going on to the next window, and the cases
+// in which sizing is refused.
+#include <string>
+#include <vector>
+
+#include "foundation/keyfile.h"
+#include "foundation/standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
+#include "interaction/menudrv.h"
+#include "interaction/winopen.h"
+#include "screens/screenrec.h"
+#include "screens/test_display_support.h"
+#include "sm_exec.h"
+#include "sm_keys.h"
+#include "sm_option.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// ---- ws_step ------------------------------------------------------------------------
+
+struct StepCase {
+    const char* what;
+    int key;
+    int mode;
+    int count;
+    WsAxis rows_before;
+    WsAxis columns_before;
+    WsAxis rows_after;
+    WsAxis columns_after;
+};
+
+bool same(const WsAxis& a, const WsAxis& b) {
+    return a.first == b.first && a.last == b.last && a.origin == b.origin && a.max == b.max && a.size1 == b.size1;
+}
+
+std::string text(const WsAxis& a) {
+    return std::to_string(a.first) + "," + std::to_string(a.last) + "," + std::to_string(a.origin) + "," +
+           std::to_string(a.max) + "," + std::to_string(a.size1);
+}
+
+TEST(WsStep, EachKeyInEachMode) {
+    // A 5 x 20 window at line 5, column 10 of a 24 x 80 display, showing all
+    // of its screen; and a 3 x 10 viewport of a 10 x 40 screen.
+    const WsAxis rows{5, 9, 5, 23, 4};
+    const WsAxis cols{10, 29, 10, 79, 19};
+    const WsAxis vrows{5, 7, 3, 23, 9};
+    const WsAxis vcols{10, 19, 6, 79, 39};
+    const StepCase cases[] = {
+        {"move right", RARR, WS_MOVE, 1, rows, cols, rows, {11, 30, 11, 79, 19}},
+        {"move down three", DARR, WS_MOVE, 3, rows, cols, {8, 12, 8, 23, 4}, cols},
+        {"move left stops at 0", LARR, WS_MOVE, 50, rows, cols, rows, {0, 19, 0, 79, 19}},
+        {"move to the top left", HOME, WS_MOVE, 1, rows, cols, {0, 4, 0, 23, 4}, {0, 19, 0, 79, 19}},
+        {"move to the bottom right", EMOH, WS_MOVE, 1, rows, cols, {19, 23, 19, 23, 4}, {60, 79, 60, 79, 19}},
+        {"resize: shrink from the right", LARR, WS_RESIZE, 2, rows, cols, rows, {10, 27, 10, 79, 19}},
+        {"resize: shrink stops at one column", LARR, WS_RESIZE, 40, rows, cols, rows, {10, 10, 10, 79, 19}},
+        {"resize: grow down", DARR, WS_RESIZE, 1, rows, cols, {5, 10, 5, 23, 4}, cols},
+        {"resize to the largest window towards the top left", HOME, WS_RESIZE, 1, vrows, vcols,
+         {0, 7, 0, 23, 9}, {0, 19, 0, 79, 39}},
+        {"offset: the screen moves up under the window", DARR, WS_OFFSET, 1, vrows, vcols, {5, 7, 2, 23, 9}, vcols},
+        {"offset: stops at the screen's last line", DARR, WS_OFFSET, 20, vrows, vcols, {5, 7, -2, 23, 9}, vcols},
+        {"offset: back up", UARR, WS_OFFSET, 20, vrows, vcols, {5, 7, 5, 23, 9}, vcols},
+        {"offset: the top left shows", HOME, WS_OFFSET, 1, vrows, vcols, {5, 7, 5, 23, 9}, {10, 19, 10, 79, 39}},
+        {"offset: the bottom right shows", EMOH, WS_OFFSET, 1, vrows, vcols, {5, 7, -2, 23, 9},
+         {10, 19, -20, 79, 39}},
+        {"columns-only offset leaves the rows", DARR, WS_OFFSET_COLUMNS, 1, vrows, vcols, vrows, vcols},
+        {"columns-only offset moves the columns", RARR, WS_OFFSET_COLUMNS, 1, vrows, vcols, vrows,
+         {10, 19, 5, 79, 39}},
+        {"rows-only offset leaves the columns", RARR, WS_OFFSET_ROWS, 1, vrows, vcols, vrows, vcols},
+        {"another key changes nothing", PF9, WS_MOVE, 1, rows, cols, rows, cols},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws_state().rows = c.rows_before;
+        ws_state().columns = c.columns_before;
+        ws_step(c.key, c.mode, c.count);
+        EXPECT_TRUE(same(ws_state().rows, c.rows_after)) << text(ws_state().rows);
+        EXPECT_TRUE(same(ws_state().columns, c.columns_after)) << text(ws_state().columns);
+    }
+}
+
+// ---- ws_run and sm_winsize ---------------------------------------------------------
+
+int present(int, int, void*) { return 0; }
+
+// A 24 x 80 form and a 5 x 20 window at line 5, column 10 over it.
+class WinSizeTest : public display_test::DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        key_labels_free();
+        ASSERT_EQ(key_tables_init(), 0);
+        inp_input_reset();
+        xi_set_control_hook(nullptr);
+        form_ = show(ScreenBuilder("form", 24, 80).field("a", 1, 1, 8).build(), 0, 0);
+        window_ = show(ScreenBuilder("win", 5, 20).field("x", 1, 1, 8).build(), 5, 10);
+    }
+    void TearDown() override {
+        xi_set_control_hook(nullptr);
+        inp_input_reset();
+        key_labels_free();
+        DisplayTest::TearDown();
+    }
+    void keys(const std::vector<int>& list) {
+        for (int key : list) term_.key(key);
+    }
+    ScreenRecord* form_ = nullptr;
+    ScreenRecord* window_ = nullptr;
+};
+
+TEST_F(WinSizeTest, KeysMoveTheWindowAndTheEndCommits) {
+    keys({RARR, RARR, DARR, TAB, XMIT});
+    EXPECT_EQ(sm_winsize(), 0);
+    // TAB moves by a tenth of the display width.
+    EXPECT_EQ(window_->line_offset, 6);
+    EXPECT_EQ(window_->column_offset, 20);
+    EXPECT_FALSE(ws_state().active);
+}
+
+TEST_F(WinSizeTest, ResizeAndOffsetModes) {
+    keys({PF3, LARR, LARR, UARR, PF4, RARR, EXIT});
+    EXPECT_EQ(sm_winsize(), 0);
+    EXPECT_EQ(window_->view_last_column - window_->view_first_column + 1, 18);
+    EXPECT_EQ(window_->view_last_line - window_->view_first_line + 1, 4);
+    EXPECT_EQ(window_->view_first_column, 1);  // one column of the screen scrolled out on the left
+}
+
+TEST_F(WinSizeTest, AFixedSizeWindowIsNotResized) {
+    window_->flags |= SCR_PERSIST_10000;
+    EXPECT_EQ(ws_run(WS_RESIZE, 0, nullptr), -1);
+    keys({PF3, LARR, EXIT});  // PF3 stays in move mode
+    EXPECT_EQ(sm_winsize(), 0);
+    EXPECT_EQ(window_->view_last_column - window_->view_first_column + 1, 20);
+    EXPECT_EQ(window_->column_offset, 9);
+}
+
+TEST_F(WinSizeTest, SizingIsRefused) {
+    keys({PF9});
+    xi_set_control_hook(present);
+    EXPECT_EQ(sm_winsize(), -1);
+    xi_set_control_hook(nullptr);
+    ws_state().active = true;
+    EXPECT_EQ(ws_run(WS_MOVE, 0, nullptr), -1);
+    ws_state().active = false;
+    window_->flags |= 0x1000;  // unmovable
+    EXPECT_EQ(ws_run(WS_MOVE, 0, nullptr), -1);
+    EXPECT_EQ(sm_getkey(), PF9);  // no key was read
+    EXPECT_EQ(window_->column_offset, 10);
+}
+
+// Pushed keys are used from the end before any key is read; the next window
+// is sized after the first.
+TEST_F(WinSizeTest, PushedKeysAndTheNextWindow) {
+    keys({PF9});
+    const int pushed[] = {3, EXIT, RARR, PF5};
+    EXPECT_EQ(ws_run(WS_MOVE, 0, pushed), 0);
+    EXPECT_EQ(window_->column_offset, 10);
+    EXPECT_EQ(form_->column_offset, 0);  // the form cannot move right: it fills the display
+    EXPECT_EQ(ws_next_window(), 0);
+    EXPECT_EQ(sm_getkey(), PF9);
+    // Single step: the first key ends.
+    EXPECT_EQ(ws_run(WS_MOVE, 1, nullptr), 0);
+    EXPECT_EQ(sm_getkey(), ost_test::ScriptTerminal::kEndOfScript);
+}
+
+TEST_F(WinSizeTest, TheMenuStateSwitchesEmphasisOffAndBack) {
+    opt_set_direct(EMPHASIS, 1);
+    ws_menu_state(1);
+    EXPECT_EQ(opt_get(EMPHASIS), 0);
+    ws_menu_state(0);
+    EXPECT_EQ(opt_get(EMPHASIS), 1);
+}
+
+}  // namespace
