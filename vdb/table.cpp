@@ -255,8 +255,7 @@ void write_row_bytes(VdbScan* s, int32_t position, const uint8_t* bytes, int n) 
         b->dirty = 1;
         return;
     }
-    vdb_write_at(s->stream, position, bytes, static_cast<size_t>(n));
-    std::fflush(s->stream);
+    vdb_pwrite(s->stream, position, bytes, static_cast<size_t>(n));
 }
 
 int row_change_checks(VdbScan* s, bool allow_system) {
@@ -309,7 +308,7 @@ int insert_row(VdbScan* s, VdbColumn* list, int count, bool allow_system) {
         uint8_t word[4];
         for (;;) {
             if (page < VDB_PAGE_SIZE || !vdb_is_page_position(page) ||
-                vdb_read_at(stream, page, word, sizeof word) != 0) {
+                vdb_pread(stream, page, word, sizeof word) != 0) {
                 vdb_error = VDB_E_DAMAGED;
                 return -1;
             }
