@@ -38,6 +38,10 @@ int os_write(FILE* stream, const void* bytes, size_t n) {
 int os_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
     if (stream == nullptr || position < 0) return fail_with(stream == nullptr ? EBADF : EINVAL);
     if (n == 0) return 0;
+    // A hook judges a write by the stream's position (a full disk fails the
+    // bytes past the file's end), so while one is installed the stream is
+    // put at the write's position first.
+    if (os_io_fault_hook != nullptr && std::fseek(stream, position, SEEK_SET) != 0) return -1;
     if (int err = injected(OsIoOperation::write, stream, n); err != 0) return fail_with(err);
     const auto* at = static_cast<const char*>(bytes);
     off_t offset = static_cast<off_t>(position);
