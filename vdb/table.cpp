@@ -1102,11 +1102,20 @@ void vdb_forget_stale_descriptors(VdbDatabase* db) {
 }
 
 int vdb_write_back_all(VdbDatabase* db) {
+    // In page order, so that the file is written front to back; a buffer is
+    // clean after its write-back (a failed one is emptied), so this ends.
     int rc = 0;
-    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
-        if (t->db == db && t->buffer != nullptr && vdb_page_write_back(t->buffer) != 0) rc = -1;
+    for (;;) {
+        VdbPageBuffer* lowest = nullptr;
+        for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
+            VdbPageBuffer* b = t->buffer;
+            if (t->db == db && b != nullptr && b->dirty && (lowest == nullptr || b->position < lowest->position)) {
+                lowest = b;
+            }
+        }
+        if (lowest == nullptr) return rc;
+        if (vdb_page_write_back(lowest) != 0) rc = -1;
     }
-    return rc;
 }
 
 // ---- Scans ------------------------------------------------------------------------
