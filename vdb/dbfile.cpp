@@ -747,13 +747,10 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
 }
 
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {
-    long length = vdb_file_length(stream);
-    if (length < 0) {
-        vdb_error = VDB_E_DAMAGED;
-        return -1;
-    }
+    // The file's length is asked for at the first step past the first page:
+    // most chains of a statement are one page long.
     guard->stream = stream;
-    guard->limit = length / VDB_PAGE_SIZE + 1;
+    guard->limit = 1;
     guard->steps = 0;
     return 0;
 }

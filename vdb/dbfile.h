@@ -203,8 +203,8 @@ struct VdbChainGuard {
     long limit;
     long steps;
 };
-// A guard for the stream's current length. -1 with code 18 when the file length
-// is not a whole number of pages.
+// A guard for the stream's length (asked for once the chain is longer than a
+// page). 0.
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream);
 // Counts one more page; -1 with code 18 when the chain cannot be that long.
 int vdb_chain_guard_step(VdbChainGuard* guard);
