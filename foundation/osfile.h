@@ -98,6 +98,14 @@ int sys_chsize(FILE* stream, long length);
 
 // Writes n bytes at the stream's position; a short write is a failure.
 int os_write(FILE* stream, const void* bytes, size_t n);
+// Writes n bytes at a file position of a stream opened without a buffer,
+// leaving the stream's position alone; a short write is a failure. Not for a
+// stream opened for appending (the system would append the bytes).
+int os_pwrite(FILE* stream, long position, const void* bytes, size_t n);
+// Reads n bytes at a file position of a stream opened without a buffer,
+// leaving the stream's position alone: the number of bytes read (fewer at the
+// end of the file), or -1.
+long os_pread(FILE* stream, long position, void* bytes, size_t n);
 // Flushes the stream.
 int os_flush(FILE* stream);
 // Flushes the stream and commits its file to disk.

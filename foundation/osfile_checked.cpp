@@ -35,6 +35,42 @@ int os_write(FILE* stream, const void* bytes, size_t n) {
     return fail_with(errno != 0 ? errno : EIO);
 }
 
+int os_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
+    if (stream == nullptr || position < 0) return fail_with(stream == nullptr ? EBADF : EINVAL);
+    if (n == 0) return 0;
+    // A hook judges a write by the stream's position (a full disk fails the
+    // bytes past the file's end), so while one is installed the stream is
+    // put at the write's position first.
+    if (os_io_fault_hook != nullptr && std::fseek(stream, position, SEEK_SET) != 0) return -1;
+    if (int err = injected(OsIoOperation::write, stream, n); err != 0) return fail_with(err);
+    const auto* at = static_cast<const char*>(bytes);
+    off_t offset = static_cast<off_t>(position);
+    while (n > 0) {
+        ssize_t done = pwrite(fileno(stream), at, n, offset);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return fail_with(done < 0 ? errno : EIO);
+        at += done;
+        offset += done;
+        n -= static_cast<size_t>(done);
+    }
+    return 0;
+}
+
+long os_pread(FILE* stream, long position, void* bytes, size_t n) {
+    if (stream == nullptr || position < 0) return fail_with(stream == nullptr ? EBADF : EINVAL);
+    auto* at = static_cast<char*>(bytes);
+    off_t offset = static_cast<off_t>(position);
+    size_t got = 0;
+    while (got < n) {
+        ssize_t done = pread(fileno(stream), at + got, n - got, offset + static_cast<off_t>(got));
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return -1;
+        if (done == 0) break;
+        got += static_cast<size_t>(done);
+    }
+    return static_cast<long>(got);
+}
+
 int os_flush(FILE* stream) {
     if (stream == nullptr) return fail_with(EBADF);
     if (int err = injected(OsIoOperation::flush, stream, 0); err != 0) return fail_with(err);

@@ -1,8 +1,9 @@
 // Database files: handles, the initial image, the temporary database and the
 // page layer. The file layout is described in vdb/dbfile.h.
 //
-// Files are opened through the runtime's sys_fopen, read with the C library's
-// stream functions and written through the foundation's checked writes. Every
+// Files are opened through the runtime's sys_fopen without a stream buffer;
+// pages are read and written at their positions (one system call each, no
+// seek) through the foundation's checked reads and writes. Every
 // read checks that it got all its bytes and every position taken from the file
 // is checked before it is used, so a damaged file gives code 18 rather than
 // garbage; every write, flush and sync is checked, so a full disk gives code 51
@@ -161,7 +162,11 @@ int create_temp_database() {
     VdbDatabase* db = new_handle(name, nullptr);
     if (db == nullptr) return -1;
     db->stream = sys_fopen(db->path, SYS_FOPEN_WPB);
-    if (db->stream == nullptr || write_initial_image(db->stream) != 0) {
+    db->journal_end = -1;
+    // Unbuffered like every database file: its pages are read and written at
+    // their positions, past any stream buffer.
+    if (db->stream == nullptr || os_stream_unbuffered(db->stream) != 0 ||
+        write_initial_image(db->stream) != 0) {
         if (db->stream != nullptr) sys_fclose(db->stream);
         std::remove(db->path);
         free_handle(db);
@@ -205,6 +210,7 @@ int busy() {
 // After a lock is taken: drops the caches when the journal shows that another
 // process has written since this one last looked (without a journal, always).
 void refresh(VdbDatabase* db) {
+    db->journal_end = -1;
     long length = journal_length(db);
     if (db->journal == nullptr || length != db->journal_seen) {
         drop_cached(db);
@@ -262,6 +268,7 @@ VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode) {
     db->stream = stream;
     db->readonly = mode == VDB_OPEN_READ ? 1 : 0;
     db->journal_seen = -1;
+    db->journal_end = -1;
     return db;
 }
 
@@ -452,8 +459,7 @@ void vdb_engine_end() {
 }
 
 long vdb_file_length(FILE* stream) {
-    if (sys_fseek(stream, 0, SEEK_END) != 0) return -1;
-    return sys_ftell(stream);
+    return os_stream_length(stream);
 }
 
 int vdb_stream_sync(FILE* stream) {
@@ -551,6 +557,7 @@ void vdb_db_unlock(VdbDatabase* db) {
     int kept = vdb_error;
     if (db->lock_level == FLO_WRITE) vdb_write_back_all(db);
     db->journal_seen = journal_length(db);
+    db->journal_end = -1;
     fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
     db->lock_level = FLO_NONE;
     vdb_error = kept;
@@ -586,6 +593,18 @@ int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
     return 0;
 }
 
+int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
+    if (position < 0 || os_pread(stream, position, bytes, n) != static_cast<long>(n)) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    return 0;
+}
+
+int vdb_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
+    return os_pwrite(stream, position, bytes, n) == 0 ? 0 : vdb_io_failed(stream);
+}
+
 int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
     if (buffer->stream == stream && buffer->position == position) return 0;
     if (!vdb_is_page_position(position)) {
@@ -595,7 +614,7 @@ int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
     if (vdb_page_write_back(buffer) != 0) return -1;
     vdb_page_forget(buffer);
     int length = vdb_page_length(position);
-    if (vdb_read_at(stream, position, buffer->bytes, static_cast<size_t>(length)) != 0) return -1;
+    if (vdb_pread(stream, position, buffer->bytes, static_cast<size_t>(length)) != 0) return -1;
     std::memset(buffer->bytes + length, 0, static_cast<size_t>(VDB_PAGE_SIZE - length));
     buffer->stream = stream;
     buffer->position = position;
@@ -606,7 +625,7 @@ int vdb_page_write_back(VdbPageBuffer* buffer) {
     if (buffer->dirty == 0) return 0;
     buffer->dirty = 0;
     if (buffer->stream == nullptr || !vdb_is_page_position(buffer->position)) return 0;
-    if (vdb_write_at(buffer->stream, buffer->position, buffer->bytes,
+    if (vdb_pwrite(buffer->stream, buffer->position, buffer->bytes,
                      static_cast<size_t>(vdb_page_length(buffer->position))) != 0 ||
         (os_flush(buffer->stream) != 0 && vdb_io_failed(buffer->stream) != 0)) {
         // The buffer no longer stands for its page: what it held is not in the
@@ -659,13 +678,13 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length) {
 int32_t vdb_page_alloc(VdbDatabase* db) {
     FILE* stream = db->stream;
     uint8_t word[4];
-    if (vdb_read_at(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
+    if (vdb_pread(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
     int32_t head = vdb_get_i32(word);
     int32_t next = 0;
     int32_t page;
     long length = -1;
     if (head != 0) {
-        if (!is_link(head) || vdb_read_at(stream, head, word, sizeof word) != 0) {
+        if (!is_link(head) || vdb_pread(stream, head, word, sizeof word) != 0) {
             vdb_error = VDB_E_DAMAGED;
             return -1;
         }
@@ -689,14 +708,14 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     // The page is written before anything links to it: a page that could not
     // be written (a full disk) is cut off again and the allocation fails.
     static const uint8_t zero[VDB_PAGE_SIZE] = {};
-    if (vdb_write_at(stream, page, zero, sizeof zero) != 0 ||
+    if (vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
         (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
         if (length >= 0) os_truncate(stream, length);
         return -1;
     }
     if (head != 0) {
         vdb_put_i32(word, next);
-        if (vdb_write_at(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
+        if (vdb_pwrite(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
     }
     return page;
 }
@@ -712,7 +731,7 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     int32_t link_position = VDB_HEADER_FREE_LIST;
     uint8_t word[4];
     for (;;) {
-        if (vdb_read_at(stream, link_position, word, sizeof word) != 0) return -1;
+        if (vdb_pread(stream, link_position, word, sizeof word) != 0) return -1;
         int32_t link = vdb_get_i32(word);
         if (link == 0) break;
         // The chain is on the list already, or the list is damaged.
@@ -724,17 +743,14 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     }
     if (vdb_journal_free(db, link_position, first) != 0) return -1;
     vdb_put_i32(word, first);
-    return vdb_write_at(stream, link_position, word, sizeof word);
+    return vdb_pwrite(stream, link_position, word, sizeof word);
 }
 
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {
-    long length = vdb_file_length(stream);
-    if (length < 0) {
-        vdb_error = VDB_E_DAMAGED;
-        return -1;
-    }
+    // The file's length is asked for at the first step past the first page:
+    // most chains of a statement are one page long.
     guard->stream = stream;
-    guard->limit = length / VDB_PAGE_SIZE + 1;
+    guard->limit = 1;
     guard->steps = 0;
     return 0;
 }

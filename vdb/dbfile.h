@@ -75,6 +75,8 @@ struct VdbDatabase {
     int lock_level;       // FLO_NONE, FLO_READ or FLO_WRITE on VDB_LOCK_TX
     int tx_open;          // 1 from the transaction's 'B' record to its end
     long journal_seen;    // journal length when a lock was last let go; -1 unknown
+    long journal_end;     // journal length while this process holds the
+                          // exclusive lock and knows it; -1 unknown
     int io_error;         // code 51 or 52 once a write of the transaction failed
 };
 
@@ -151,7 +153,7 @@ void vdb_db_unlock(VdbDatabase* db);
 // belongs to. Returns -1.
 int vdb_io_failed(FILE* stream);
 
-// The length of a stream's file (the stream is left at its end); -1 on failure.
+// The length of a stream's file from the system; -1 on failure.
 long vdb_file_length(FILE* stream);
 
 // Flushes a stream and commits its file to disk. 0, or -1.
@@ -201,8 +203,8 @@ struct VdbChainGuard {
     long limit;
     long steps;
 };
-// A guard for the stream's current length. -1 with code 18 when the file length
-// is not a whole number of pages.
+// A guard for the stream's length (asked for once the chain is longer than a
+// page). 0.
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream);
 // Counts one more page; -1 with code 18 when the chain cannot be that long.
 int vdb_chain_guard_step(VdbChainGuard* guard);
@@ -211,3 +213,9 @@ int vdb_chain_guard_step(VdbChainGuard* guard);
 // read, 51 or 52 for a failed write).
 int vdb_read_at(FILE* stream, long position, void* bytes, size_t n);
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n);
+// The same for the database files and journals the engine opens without a
+// stream buffer: positioned reads and writes, one system call each, that leave
+// the stream's position alone (no seek). Never for writing a journal, which is
+// opened for appending.
+int vdb_pread(FILE* stream, long position, void* bytes, size_t n);
+int vdb_pwrite(FILE* stream, long position, const void* bytes, size_t n);

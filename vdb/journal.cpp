@@ -38,7 +38,7 @@ enum ReadResult { kRecordOk = 0, kRecordDamaged = -1, kRecordUnknown = -2 };
 ReadResult read_record(FILE* journal, long start, long end, Record* out) {
     uint8_t head[7];
     if (start < VDB_JOURNAL_HEADER || start + 1 + kBackPointer > end) return kRecordDamaged;
-    if (vdb_read_at(journal, start, head, 1) != 0) return kRecordDamaged;
+    if (vdb_pread(journal, start, head, 1) != 0) return kRecordDamaged;
     out->type = head[0];
     out->position = 0;
     out->length = 0;
@@ -48,7 +48,7 @@ ReadResult read_record(FILE* journal, long start, long end, Record* out) {
         case VDB_REC_MODIFY:
         case VDB_REC_DELETE:
         case VDB_REC_UPDATE: {
-            if (start + 7 > end || vdb_read_at(journal, start + 1, head + 1, 6) != 0) return kRecordDamaged;
+            if (start + 7 > end || vdb_pread(journal, start + 1, head + 1, 6) != 0) return kRecordDamaged;
             out->position = vdb_get_i32(head + 1);
             out->length = vdb_get_i16(head + 5);
             if (out->length < 0 || out->length > kMaxImage) return kRecordDamaged;
@@ -68,11 +68,11 @@ ReadResult read_record(FILE* journal, long start, long end, Record* out) {
     out->size = 1 + body + kBackPointer;
     if (start + out->size > end) return kRecordDamaged;
     if (out->length > 0 &&
-        vdb_read_at(journal, start + 7, out->image, static_cast<size_t>(out->length)) != 0) {
+        vdb_pread(journal, start + 7, out->image, static_cast<size_t>(out->length)) != 0) {
         return kRecordDamaged;
     }
     uint8_t back[kBackPointer];
-    if (vdb_read_at(journal, start + out->size - kBackPointer, back, sizeof back) != 0 ||
+    if (vdb_pread(journal, start + out->size - kBackPointer, back, sizeof back) != 0 ||
         vdb_get_i32(back) != start) {
         return kRecordDamaged;
     }
@@ -83,11 +83,14 @@ constexpr uint8_t kJournalHeader[VDB_JOURNAL_HEADER] = {'V', 'D', 'B', 'J', 0, 1
 constexpr size_t kMaxRecord = 7 + 2 * kMaxImage + kBackPointer;
 
 // Appends a record (type byte and body) with its back-pointer in one write and
-// flushes it. Returns the record's start, or -1 with code 51 or 52: what a
-// failed write left of the record is cut off again, so the journal always ends
-// with a whole record.
-long append_record(FILE* journal, const uint8_t* record, size_t n) {
-    long start = os_stream_length(journal);
+// flushes it. known_end, when not null, holds the journal's length as this
+// process last left it (-1 unknown), so that the file need not be asked for
+// it before every record; it is kept up to date. Returns the record's start,
+// or -1 with code 51 or 52: what a failed write left of the record is cut off
+// again, so the journal always ends with a whole record.
+long append_record(FILE* journal, long* known_end, const uint8_t* record, size_t n) {
+    long start = known_end != nullptr && *known_end >= 0 ? *known_end : os_stream_length(journal);
+    if (known_end != nullptr) *known_end = -1;
     if (start < 0 || n + kBackPointer > kMaxRecord) return vdb_io_failed(journal);
     uint8_t bytes[kMaxRecord];
     std::memcpy(bytes, record, n);
@@ -97,12 +100,20 @@ long append_record(FILE* journal, const uint8_t* record, size_t n) {
         os_truncate(journal, start);
         return -1;
     }
+    if (known_end != nullptr) *known_end = start + static_cast<long>(n + kBackPointer);
     return start;
 }
 
-long append_marker(FILE* journal, int type) {
+long append_marker(FILE* journal, long* known_end, int type) {
     uint8_t record[1] = {static_cast<uint8_t>(type)};
-    return append_record(journal, record, sizeof record);
+    return append_record(journal, known_end, record, sizeof record);
+}
+
+// Where the journal's length is kept for append_record: only while this
+// process holds the exclusive lock, the one time no other process appends;
+// otherwise (or where the file system gives no locks) the file is asked.
+long* known_end(VdbDatabase* db) {
+    return db->locks && db->lock_level == FLO_WRITE ? &db->journal_end : nullptr;
 }
 
 // The journal's header, written into an empty journal. 0 or -1.
@@ -136,7 +147,7 @@ int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t 
     }
     long end = vdb_file_length(db->stream);
     if (end >= 0 && position + length <= end) {
-        return vdb_write_at(db->stream, position, bytes, static_cast<size_t>(length));
+        return vdb_pwrite(db->stream, position, bytes, static_cast<size_t>(length));
     }
     return 0;
 }
@@ -180,7 +191,7 @@ int marker_check(VdbDatabase* db) {
 int recover(VdbDatabase* db, FILE* journal) {
     long end = vdb_file_length(journal);
     uint8_t header[VDB_JOURNAL_HEADER];
-    if (end < VDB_JOURNAL_HEADER || vdb_read_at(journal, 0, header, sizeof header) != 0 ||
+    if (end < VDB_JOURNAL_HEADER || vdb_pread(journal, 0, header, sizeof header) != 0 ||
         std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0) {
         return 0;
     }
@@ -217,7 +228,7 @@ int recover(VdbDatabase* db, FILE* journal) {
     // the undo is simply repeated next time: it restores the same images.
     int kept = vdb_error;
     if (sound_end < end) os_truncate(journal, sound_end);
-    if (append_marker(journal, VDB_REC_TX_ROLLBACK) >= 0) vdb_stream_sync(journal);
+    if (append_marker(journal, nullptr, VDB_REC_TX_ROLLBACK) >= 0) vdb_stream_sync(journal);
     vdb_error = kept;
     return 0;
 }
@@ -230,7 +241,7 @@ int fail_transaction(VdbDatabase* db, int code);
 // with the code; a failed write also marks the transaction failed.
 int append_change(VdbDatabase* db, const uint8_t* record, size_t n) {
     if (begin_changes(db) != 0) return -1;
-    return append_record(db->journal, record, n) < 0 ? -1 : 0;
+    return append_record(db->journal, known_end(db), record, n) < 0 ? -1 : 0;
 }
 
 // Takes the exclusive lock and writes the transaction's 'B' record before its
@@ -240,7 +251,7 @@ int begin_changes(VdbDatabase* db) {
     if (db->tx_open) return 0;
     if (vdb_db_lock(db, FLO_WRITE) != 0) return -1;
     db->io_error = 0;
-    long start = append_marker(db->journal, VDB_REC_TX_BEGIN);
+    long start = append_marker(db->journal, known_end(db), VDB_REC_TX_BEGIN);
     if (start < 0) {
         int code = vdb_error;
         db->io_error = 0;
@@ -271,7 +282,7 @@ int rollback_transaction(VdbDatabase* db) {
     if (rc == 0 && db->io_error == 0) {
         // Without its 'R' (a full disk) the transaction stays unfinished in
         // the journal, and the next lock undoes it once more: the same images.
-        if (append_marker(db->journal, VDB_REC_TX_ROLLBACK) >= 0) vdb_stream_sync(db->journal);
+        if (append_marker(db->journal, known_end(db), VDB_REC_TX_ROLLBACK) >= 0) vdb_stream_sync(db->journal);
     }
     if (rc != 0) code = vdb_error;
     end_transaction(db);
@@ -404,17 +415,18 @@ int vdb_journal_unfinished(VdbDatabase* db) {
     uint8_t word[kBackPointer];
     uint8_t type = 0;
     if (end < VDB_JOURNAL_HEADER + 1 + kBackPointer ||
-        vdb_read_at(journal, end - kBackPointer, word, sizeof word) != 0) {
+        vdb_pread(journal, end - kBackPointer, word, sizeof word) != 0) {
         return 1;
     }
     long last = vdb_get_i32(word);
-    if (last != end - 1 - kBackPointer || vdb_read_at(journal, last, &type, 1) != 0) return 1;
+    if (last != end - 1 - kBackPointer || vdb_pread(journal, last, &type, 1) != 0) return 1;
     return type == VDB_REC_TX_COMMIT || type == VDB_REC_TX_ROLLBACK ? 0 : 1;
 }
 
 int vdb_journal_recover(VdbDatabase* db) {
     if (db->journal == nullptr) return 0;
     int rc = recover(db, db->journal);
+    db->journal_end = -1;
     return rc == 0 ? 0 : -1;
 }
 
@@ -472,7 +484,7 @@ int vdb_stmt_begin(VdbDatabase* db) {
     vdb_error = 0;
     if (begin_changes(db) != 0) return -1;
     if (db->io_error != 0) return fail_transaction(db, db->io_error);
-    long start = append_marker(db->journal, VDB_REC_STMT_BEGIN);
+    long start = append_marker(db->journal, known_end(db), VDB_REC_STMT_BEGIN);
     if (start < 0) return fail_transaction(db, vdb_error);
     db->stmt_start = start;
     vdb_error = kept;
@@ -488,7 +500,7 @@ int vdb_stmt_commit(VdbDatabase* db) {
     // A statement one of whose writes failed cannot commit: the transaction
     // is rolled back to the last commit.
     if (db->io_error != 0) return fail_transaction(db, db->io_error);
-    if (append_marker(db->journal, VDB_REC_STMT_COMMIT) < 0) return fail_transaction(db, vdb_error);
+    if (append_marker(db->journal, known_end(db), VDB_REC_STMT_COMMIT) < 0) return fail_transaction(db, vdb_error);
     vdb_error = kept;
     return 0;
 }
@@ -502,7 +514,7 @@ int vdb_stmt_rollback(VdbDatabase* db) {
     // After a failed write the whole transaction goes, not just the statement.
     if (db->io_error != 0 || is_io_code(kept)) return fail_transaction(db, db->io_error != 0 ? db->io_error : kept);
     if (vdb_rollback_to(db, db->stmt_start) != 0) return -1;
-    if (append_marker(db->journal, VDB_REC_STMT_ROLLBACK) < 0) return fail_transaction(db, vdb_error);
+    if (append_marker(db->journal, known_end(db), VDB_REC_STMT_ROLLBACK) < 0) return fail_transaction(db, vdb_error);
     vdb_error = kept;
     return 0;
 }
@@ -526,7 +538,7 @@ int vdb_tx_commit(VdbDatabase* db) {
     // The changes reach the disk before the marker that commits them.
     if (vdb_db_sync(db) != 0) return fail_transaction(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.synced");
-    if (append_marker(db->journal, VDB_REC_TX_COMMIT) < 0) return fail_transaction(db, vdb_error);
+    if (append_marker(db->journal, known_end(db), VDB_REC_TX_COMMIT) < 0) return fail_transaction(db, vdb_error);
     // The marker is in the file: the transaction is committed for every
     // process, so a failed sync now is reported but undoes nothing.
     int rc = vdb_stream_sync(db->journal);
@@ -571,14 +583,14 @@ int vdb_rollback_to(VdbDatabase* db, long stop) {
     uint8_t word[kBackPointer];
     long at = 0;
     if (end >= VDB_JOURNAL_HEADER + 1 + kBackPointer &&
-        vdb_read_at(journal, end - kBackPointer, word, sizeof word) == 0) {
+        vdb_pread(journal, end - kBackPointer, word, sizeof word) == 0) {
         at = vdb_get_i32(word);
     }
     Record record;
     while (at > kBackPointer && at > stop) {
         long before = 0;
         if (at > VDB_JOURNAL_HEADER) {
-            if (vdb_read_at(journal, at - kBackPointer, word, sizeof word) != 0) {
+            if (vdb_pread(journal, at - kBackPointer, word, sizeof word) != 0) {
                 rc = -1;
                 break;
             }

@@ -255,8 +255,7 @@ void write_row_bytes(VdbScan* s, int32_t position, const uint8_t* bytes, int n) 
         b->dirty = 1;
         return;
     }
-    vdb_write_at(s->stream, position, bytes, static_cast<size_t>(n));
-    std::fflush(s->stream);
+    vdb_pwrite(s->stream, position, bytes, static_cast<size_t>(n));
 }
 
 int row_change_checks(VdbScan* s, bool allow_system) {
@@ -309,7 +308,7 @@ int insert_row(VdbScan* s, VdbColumn* list, int count, bool allow_system) {
         uint8_t word[4];
         for (;;) {
             if (page < VDB_PAGE_SIZE || !vdb_is_page_position(page) ||
-                vdb_read_at(stream, page, word, sizeof word) != 0) {
+                vdb_pread(stream, page, word, sizeof word) != 0) {
                 vdb_error = VDB_E_DAMAGED;
                 return -1;
             }
@@ -1103,11 +1102,20 @@ void vdb_forget_stale_descriptors(VdbDatabase* db) {
 }
 
 int vdb_write_back_all(VdbDatabase* db) {
+    // In page order, so that the file is written front to back; a buffer is
+    // clean after its write-back (a failed one is emptied), so this ends.
     int rc = 0;
-    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
-        if (t->db == db && t->buffer != nullptr && vdb_page_write_back(t->buffer) != 0) rc = -1;
+    for (;;) {
+        VdbPageBuffer* lowest = nullptr;
+        for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
+            VdbPageBuffer* b = t->buffer;
+            if (t->db == db && b != nullptr && b->dirty && (lowest == nullptr || b->position < lowest->position)) {
+                lowest = b;
+            }
+        }
+        if (lowest == nullptr) return rc;
+        if (vdb_page_write_back(lowest) != 0) rc = -1;
     }
-    return rc;
 }
 
 // ---- Scans ------------------------------------------------------------------------

@@ -142,7 +142,8 @@ void vdb_forget_dead_descriptors(VdbDatabase* db);
 // Drops, without writing anything back, the cached descriptors of the database
 // that no open scan reads: another process has changed the file.
 void vdb_forget_stale_descriptors(VdbDatabase* db);
-// Writes back every dirty page buffer of the database's descriptors. 0, or -1.
+// Writes back every dirty page buffer of the database's descriptors, in page
+// order. 0, or -1.
 int vdb_write_back_all(VdbDatabase* db);
 
 // ---- Scans ------------------------------------------------------------------

@@ -475,3 +475,40 @@ TEST_F(ConcurrencyTest, AFailedOpenLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the syncs of the engine's files.
+long g_syncs = 0;
+int count_syncs(OsIoOperation op, FILE*, size_t) {
+    if (op == OsIoOperation::sync) ++g_syncs;
+    return 0;
+}
+
+// A session that only reads commits nothing to disk: neither its statements
+// nor its commit nor its disconnect sync a file. One that writes does.
+TEST_F(ConcurrencyTest, ASessionThatOnlyReadsSyncsNothing) {
+    ASSERT_EQ(run("CREATE TABLE r (p INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO r VALUES (1)"), 0);
+    close_all();
+
+    db_ = connect();
+    g_syncs = 0;
+    os_io_fault_hook = count_syncs;
+    EXPECT_EQ(query("SELECT p FROM r", 1), (Rows{"1"}));
+    EXPECT_EQ(vdb_commit(db_), 0);
+    EXPECT_EQ(query("SELECT p FROM r ORDER BY p", 1), (Rows{"1"}));
+    EXPECT_EQ(vdb_disconnect(db_), 0);
+    db_ = nullptr;
+    os_io_fault_hook = nullptr;
+    EXPECT_EQ(g_syncs, 0);
+
+    db_ = connect();
+    os_io_fault_hook = count_syncs;
+    ASSERT_EQ(run("INSERT INTO r VALUES (2)"), 0);
+    EXPECT_EQ(vdb_commit(db_), 0);
+    os_io_fault_hook = nullptr;
+    EXPECT_GT(g_syncs, 0);
+}
+
+}  // namespace
