@@ -85,6 +85,9 @@ int scrl_goto_occurrence(ScrollArray* array, int k);
 int scrl_occurrence_count(const ScrollArray* array);
 // True for an array that continues at its other end (PR_CIRCULAR).
 bool scrl_is_circular(const ScrollArray* array);
+// The highest occurrence in use whose protection includes CPROTECT, 0 when
+// none; clearing the array keeps the occurrences up to that one.
+int scrl_last_clear_protected(const ScrollArray* array);
 
 // ---- Option menus ------------------------------------------------------------------------
 // Closes the drop-down list of an option menu field, when it is open.
