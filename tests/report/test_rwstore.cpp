@@ -27,12 +27,12 @@ using ost_test::ReportBuilder;
 
 // One stream record.
 Bytes rec(int kind, int value, uint32_t field, const Bytes& data = {}) {
-    Bytes out(10);
+    Bytes out(10 + data.size());
     be_put_s16(out.data(), 0, kind);
     be_put_s16(out.data(), 2, value);
     be_put_s32(out.data(), 4, static_cast<int32_t>(field));
     be_put_s16(out.data(), 8, static_cast<int32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), out.begin() + 10);
     return out;
 }
 Bytes text(const char* t) { return Bytes(t, t + std::strlen(t) + 1); }

@@ -96,7 +96,11 @@ inline std::string column_select_text(const Select& select) {
 
 // The procedure of select j of case i.
 inline std::string column_proc_name(size_t i, size_t j) {
-    return "c" + std::to_string(i) + "s" + std::to_string(j);
+    std::string name = "c";
+    name += std::to_string(i);
+    name += 's';
+    name += std::to_string(j);
+    return name;
 }
 
 // The module: a procedure that makes the table, and one per select.

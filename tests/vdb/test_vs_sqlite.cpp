@@ -386,7 +386,9 @@ private:
                     std::memcpy(&v, buffers[i].data(), 8);
                     row += canonical_number(v);
                 } else {
-                    row += "'" + std::string(buffers[i].data()) + "'";
+                    row += '\'';
+                    row += buffers[i].data();
+                    row += '\'';
                 }
             }
             rows->push_back(row);
@@ -421,7 +423,10 @@ public:
                 case SQLITE_NULL: row += "NULL"; break;
                 case SQLITE_INTEGER: row += std::to_string(sqlite3_column_int64(st, i)); break;
                 case SQLITE_FLOAT: row += canonical_number(sqlite3_column_double(st, i)); break;
-                default: row += "'" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i))) + "'";
+                default:
+                    row += '\'';
+                    row += reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    row += '\'';
                 }
             }
             out.rows.push_back(row);
@@ -479,7 +484,7 @@ private:
     void make_tables() {
         int ntables = rng_.between(2, 4);
         for (int i = 0; i < ntables; ++i) {
-            Table t{"t" + std::to_string(i), {}};
+            Table t{std::string("t").append(std::to_string(i)), {}};
             int ncols = rng_.between(1, 3);
             static const char* const kNames[] = {"a", "b", "c"};
             for (int j = 0; j < ncols; ++j) {
@@ -563,7 +568,7 @@ private:
         std::string from;
         for (int i = 0; i < nfrom; ++i) {
             const Table& t = rng_.pick(tables_);
-            std::string corr = "q" + std::to_string(i);
+            std::string corr = std::string("q").append(std::to_string(i));
             if (!from.empty()) from += ", ";
             from += t.name + " " + corr;
             for (const Column& c : t.columns) refs.push_back({corr + "." + c.name, c.kind});
@@ -661,7 +666,7 @@ private:
         bool agree = v.code == 0 && s.code == 0 && (what != Compare::rows || vr == sr) &&
                      (what != Compare::changed || v.changed == s.changed);
         if (agree) return true;
-        auto changed = [&](long n) { return what == Compare::changed ? ", " + std::to_string(n) + " changed" : ""; };
+        auto changed = [&](long n) { return what == Compare::changed ? std::string(", ").append(std::to_string(n)).append(" changed") : ""; };
         ADD_FAILURE() << "the engine and SQLite differ (seed " << seed_ << ", session " << number_ << ")\n"
                       << "statement: " << sql << "\n"
                       << "engine: code " << v.code << changed(v.changed) << "\n" << describe_rows(vr)
@@ -725,7 +730,7 @@ TEST(VdbVsSqlite, RandomSessionsGiveTheSameResults) {
     uint64_t seed = env_number("OST_VDB_DIFF_SEED", kDefaultSeed);
     int sessions = static_cast<int>(env_number("OST_VDB_DIFF_SESSIONS", kDefaultSessions));
     for (int i = 0; i < sessions; ++i) {
-        std::string path = dir.file("diff" + std::to_string(i) + ".db");
+        std::string path = dir.file(std::string("diff").append(std::to_string(i)).append(".db"));
         Session session(seed, i, path);
         if (!session.run()) break;
         std::remove(path.c_str());
