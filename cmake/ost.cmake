@@ -36,7 +36,13 @@ function(ost_test_program folder)
     OST_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}"
     OST_BASE_DIR_DEFAULT="${CMAKE_BINARY_DIR}/base")
   add_dependencies(${target} ost_data)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  if(folder STREQUAL "odbc")
+    # The ODBC tests share one PostgreSQL database and its tables by name, so
+    # they run one at a time.
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK postgresql)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # Builds a library file of screens and other members at build time: every
