@@ -331,6 +331,17 @@ namespace {
 
 bool given(const char* text) { return text != nullptr && *text != '\0'; }
 
+// A child device without output of its own continues its parent's page:
+// it takes the page state when it opens and hands it back when it closes.
+void take_page_state(RwDevice* to, const RwDevice* from) {
+    to->line_right = from->line_right;
+    to->position = from->position;
+    to->page_end_pending = from->page_end_pending;
+    to->page_count = from->page_count;
+    to->page_begun = from->page_begun;
+    to->status_window = from->status_window;
+}
+
 }  // namespace
 
 RwHandle rw_device_open(RwHandle parent, RwRunRequest* request) {
@@ -365,12 +376,7 @@ RwHandle rw_device_open(RwHandle parent, RwRunRequest* request) {
     }
     if (open && p != nullptr && !given(d->output_file) && !given(d->spool)) {
         d->entry = p->entry;
-        d->line_right = p->line_right;
-        d->position = p->position;
-        d->page_end_pending = p->page_end_pending;
-        d->page_count = p->page_count;
-        d->page_begun = p->page_begun;
-        d->status_window = p->status_window;
+        take_page_state(d, p);
         d->no_status = p->no_status;
     }
     if (open && given(d->output_file)) open = rw_output_file_check(d->output_file, request) == 1;
@@ -388,17 +394,9 @@ RwHandle rw_device_close(RwHandle handle) {
     d->ref_count -= 1;
     if (d->ref_count > 0) return handle;
     const RwHandle parent = d->parent;
-    const bool own_output = parent == 0 || (d->output_file != nullptr && *d->output_file != '\0') ||
-                            (d->spool != nullptr && *d->spool != '\0');
+    const bool own_output = parent == 0 || given(d->output_file) || given(d->spool);
     if (!own_output) {
-        if (RwDevice* p = rw_device_get(parent)) {
-            p->line_right = d->line_right;
-            p->position = d->position;
-            p->page_end_pending = d->page_end_pending;
-            p->page_count = d->page_count;
-            p->page_begun = d->page_begun;
-            p->status_window = d->status_window;
-        }
+        if (RwDevice* p = rw_device_get(parent)) take_page_state(p, d);
     }
     call(d, handle, RW_DRV_CLOSE, &d->driver_data);
     device_free(handle, d);
