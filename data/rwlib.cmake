@@ -1,7 +1,9 @@
 # The report writer's system library ostrw5.lib, put into ${OST_BASE_DIR} next
-# to ostrun5.lib. It holds no members yet: the screens, menu scripts and files
-# the report writer opens by name are added here as they come.
+# to ostrun5.lib: the screens the report writer opens by name, compiled from
+# the text sources in data/rwlib/ (one screen per source, the member named
+# after it: dodivast.txt gives the status window "dodivast").
 set(ost_rwlib ${OST_BASE_DIR}/ostrw5.lib)
-ost_screen_library(${ost_rwlib} ${CMAKE_BINARY_DIR}/rwlib "" "")
+file(GLOB ost_rwlib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rwlib/*.txt)
+ost_screen_library(${ost_rwlib} ${CMAKE_BINARY_DIR}/rwlib "${ost_rwlib_sources}" "")
 add_custom_target(ost_data_rwlib DEPENDS ${ost_rwlib})
 add_dependencies(ost_data ost_data_rwlib)

@@ -2,6 +2,7 @@
 #include "report/rwdevice.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,9 +14,13 @@
 
 #include "report/rwfiles.h"
 #include "report/rwfont.h"
+#include "report/rwline.h"
 #include "report/rwmetafile.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
+#include "screens/fieldaccess.h"
+#include "screens/screenrec.h"
+#include "sm_prop.h"
 
 namespace {
 
@@ -107,6 +112,130 @@ int output_item(RwHandle handle, RwDevice* d, OutputItem* item) {
     const int result = call(d, handle, RW_DRV_ITEM, item);
     d->line_right = std::max(d->line_right, right_edge(item));
     return result;
+}
+
+int positive_or_zero(int value) { return value > 0 ? value : 0; }
+
+bool given(const char* text) { return text != nullptr && *text != '\0'; }
+
+// The page length and width inside the margins.
+int printable_length(const PageSettings* g) { return rw_page_length(g) - positive_or_zero(g->top) - positive_or_zero(g->bottom); }
+int printable_width(const PageSettings* g) {
+    return rw_page_width_across(g) - positive_or_zero(g->left) - positive_or_zero(g->right);
+}
+
+// ---- Lines -----------------------------------------------------------------------
+
+constexpr int RW_MSG_TRUNCATING = 62;
+constexpr int kWarning = 16;
+
+// Items that take part in placing a line: not its head, not the lower lines
+// of a taller item.
+bool placed(const OutputItem* item) { return (item->flags & (RW_ITEM_LINE_HEAD | RW_ITEM_CONTINUATION)) == 0; }
+
+bool printable(const OutputItem* item) {
+    return item->payload != nullptr && item->length > 0 && (item->flags & (RW_ITEM_SUPPRESSED | RW_ITEM_CONTINUATION)) == 0;
+}
+
+// Twips per cell of an item: its own, else the page's.
+int cell_twips(const OutputItem* item, const PageSettings* g) {
+    if (item->hscale > 0) return item->hscale;
+    return g->char_width > 0 ? g->char_width : RW_DEFAULT_CHAR_WIDTH;
+}
+
+int twips_of(int hundredths, int per_cell) { return static_cast<int>(static_cast<long long>(hundredths) * per_cell / 100); }
+
+// Places the items of a line across the page: each item inside its cell by
+// its placement, floating items into the free space beside them, the whole
+// line by its justification; a line too wide is cut from the right.
+void place_line(RwDevice* d, RwLine* line, const PageSettings* g) {
+    std::vector<OutputItem*> items;
+    for (OutputItem* item = line->items; item != nullptr; item = item->next) {
+        if (placed(item)) items.push_back(item);
+    }
+    for (OutputItem* item : items) {
+        switch (item->placement) {
+        case RW_PLACE_FLOAT_LEFT: item->offset = 0; break;
+        case RW_PLACE_CENTRE: item->offset = (item->width / 100 - item->length) / 2; break;
+        case RW_PLACE_FLOAT_RIGHT:
+        case RW_PLACE_RIGHT: item->offset = (item->x + item->width + 50) / 100 - item->column - item->length; break;
+        default: break;
+        }
+    }
+    int free_left = 0;
+    for (OutputItem* item : items) {
+        if (item->placement == RW_PLACE_FLOAT_LEFT) {
+            item->offset -= (free_left + 50) / 100;
+            free_left += item->width - item->length * 100;
+        } else if (item->placement == RW_PLACE_CENTRE) {
+            free_left = 0;
+        } else {
+            free_left = item->width - (item->length + item->offset) * 100;
+        }
+    }
+    int free_right = 0;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        OutputItem* item = *it;
+        if (item->placement == RW_PLACE_FLOAT_RIGHT) {
+            item->offset += free_right;
+            free_right = item->offset;
+        } else if (item->placement == RW_PLACE_CENTRE) {
+            free_right = 0;
+        } else {
+            free_right = item->offset;
+        }
+    }
+
+    std::vector<OutputItem*> all;
+    size_t first_at = 0;
+    size_t last_at = 0;
+    for (OutputItem* item = line->items; item != nullptr; item = item->next) {
+        if (printable(item)) {
+            if (first_at == 0) first_at = all.size() + 1;
+            last_at = all.size() + 1;
+        }
+        all.push_back(item);
+    }
+    if (first_at == 0) return;
+    OutputItem* first = all[first_at - 1];
+    OutputItem* last = all[last_at - 1];
+    const int width = printable_width(g);
+    const int x1 = twips_of(first->x, cell_twips(first, g));
+    const int x2 = twips_of(last->x + last->width, cell_twips(last, g));
+    int shift = line->indent;
+    switch (line->justification) {
+    case 1: shift = std::max((width + line->indent - x1 - x2) / 2, line->indent - x1); break;
+    case 2: shift = line->indent - x1; break;
+    case 3: shift = std::max(width - x2, 0); break;
+    default: break;
+    }
+    if (shift != 0) {
+        for (size_t i = first_at - 1; i < all.size(); ++i) {
+            OutputItem* item = all[i];
+            const int per_cell = cell_twips(item, g);
+            item->x += static_cast<int>(static_cast<long long>(shift) * 100 / per_cell);
+            item->column += shift / per_cell;
+        }
+    }
+    // A page whose width is not known cuts nothing.
+    if (width <= 0 || width >= x2 + shift) return;
+    if (!d->warned_truncate) {
+        d->warned_truncate = 1;
+        rw_error(rw_code(kWarning, RW_CTX_NONE, RW_MSG_TRUNCATING));
+    }
+    for (size_t i = last_at; i-- > 0;) {
+        OutputItem* item = all[i];
+        const int limit = static_cast<int>(static_cast<long long>(width) * 100 / cell_twips(item, g));
+        const int overhang = item->x + item->width - limit;
+        if (overhang <= 0) break;
+        const int fits = item->cell_width - overhang / 100;
+        if (fits <= 0) {
+            item->length = 0;
+            item->flags |= RW_ITEM_SUPPRESSED;
+        } else if (item->length > fits) {
+            item->length = fits;
+        }
+    }
 }
 
 // ---- Capability files ------------------------------------------------------------
@@ -289,6 +418,28 @@ bool read_capabilities(RwDevice* d, const char* name) {
     return ok;
 }
 
+// ---- Status window ----------------------------------------------------------------
+
+constexpr const char* kStatusScreen = "dodivast";
+constexpr int kStatusPollFrequency = 10;
+constexpr int kEndReport = 5;   // severity of the code that ends a report
+
+// The open status window of the device, or null when it was closed.
+ScreenRecord* status_screen(const RwDevice* d) {
+    if (d->status_window == 0) return nullptr;
+    for (ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below) {
+        if (s->window_id == static_cast<uint32_t>(d->status_window)) return s;
+    }
+    return nullptr;
+}
+
+// Closes the device's status window when it is the top window.
+void status_close(RwDevice* d) {
+    ScreenRecord* screen = status_screen(d);
+    if (screen != nullptr && screen == scr_window_stack().top) rw_window_close(0);
+    d->status_window = 0;
+}
+
 }  // namespace
 
 RwDevice* rw_device_get(RwHandle device) { return static_cast<RwDevice*>(rw_handle_get(RW_H_DEVICE, device)); }
@@ -328,8 +479,6 @@ RwHandle rw_device_open_named(const char* driver, const char* output_file, const
 }
 
 namespace {
-
-bool given(const char* text) { return text != nullptr && *text != '\0'; }
 
 // A child device without output of its own continues its parent's page:
 // it takes the page state when it opens and hands it back when it closes.
@@ -395,8 +544,10 @@ RwHandle rw_device_close(RwHandle handle) {
     if (d->ref_count > 0) return handle;
     const RwHandle parent = d->parent;
     const bool own_output = parent == 0 || given(d->output_file) || given(d->spool);
-    if (!own_output) {
-        if (RwDevice* p = rw_device_get(parent)) take_page_state(p, d);
+    if (own_output) {
+        status_close(d);
+    } else if (RwDevice* p = rw_device_get(parent)) {
+        take_page_state(p, d);
     }
     call(d, handle, RW_DRV_CLOSE, &d->driver_data);
     device_free(handle, d);
@@ -480,6 +631,35 @@ int rw_device_emit_item(RwHandle handle, OutputItem* item, const PageSettings* p
     return output_item(handle, d, item);
 }
 
+int rw_device_emit_line(RwHandle handle, RwLine* line, const PageSettings* page) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr) return 0;
+    const PageSettings* g = page != nullptr ? page : &d->page;
+    int result = page_due(handle, d, g);
+    if (result != 0) return result;
+    const int length = printable_length(g);
+    if (length > 0 && d->position >= length) return 0;
+    int height = g->line_height;
+    if (line != nullptr) {
+        height = line->height;
+        place_line(d, line, g);
+        const OutputItem* head = line->items;
+        const bool dropped = head != nullptr && (head->flags & RW_ITEM_LINE_HEAD) &&
+                             (head->flags & RW_ITEM_RUNNING_HEADER) && d->top_counter > 1;
+        for (OutputItem* item = line->items; !dropped && item != nullptr && result == 0; item = item->next) {
+            result = output_item(handle, d, item);
+        }
+    }
+    if (result == 0) {
+        d->position += height;
+        result = call(d, handle, RW_DRV_END_BAND, const_cast<PageSettings*>(g));
+        d->line_right = 0;
+    }
+    if (result != 0) return result;
+    const int severity = static_cast<int>(rw_error_worst() >> 24);
+    return severity >= 1 && severity <= 14 ? 1 : 0;
+}
+
 int rw_device_end_page(RwHandle handle) {
     RwDevice* d = rw_device_get(handle);
     if (d == nullptr) return 1;
@@ -499,6 +679,48 @@ OutputItem* rw_device_prepare_item(RwHandle handle, OutputItem* item) {
         if (page_due(handle, d, nullptr) == 0) call(d, handle, RW_DRV_PREPARE_TEXT, item);
     }
     return item;
+}
+
+int rw_device_font(RwHandle handle, TextRun* run, int family) {
+    (void)family;
+    // Matching a run against a font family needs the runtime's font
+    // descriptors, which this program does not have yet: the run keeps its
+    // font, size and style as the report gave them.
+    if (rw_device_get(handle) == nullptr || run == nullptr) return -1;
+    return 0;
+}
+
+int rw_device_status(RwHandle handle, const char* label) {
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr || d->no_status) return 0;
+    ScreenRecord* screen = status_screen(d);
+    if (screen == nullptr) {
+        d->status_window = 0;
+        if (rw_window_open(kStatusScreen, RW_OPEN_BY_NAME) != 0) return 0;
+        screen = scr_current();
+        d->status_window = static_cast<int>(screen->window_id);
+        scr_i_putfield_on(screen, "driver", 1, label != nullptr ? label : "");
+        const char* output = given(d->output_file) ? d->output_file : d->spool;
+        scr_i_putfield_on(screen, "output", 1, output != nullptr ? output : "");
+    }
+    if (d->status_countdown-- > 0) return 0;
+    d->status_countdown = kStatusPollFrequency;
+    char shown[256] = "";
+    scr_n_getfield_on(shown, screen, "page", 1);
+    if (std::atoi(shown) < d->page_count + 1) {
+        scr_i_putfield_on(screen, "page", 1, std::to_string(d->page_count + 1).c_str());
+    }
+    if (d->title != nullptr && *d->title != '\0') {
+        const int title = sm_prop_name_to_id("title");
+        if (title > 0) sm_prop_set_str(sm_prop_id_screen(kStatusScreen, 0), title, d->title);
+    }
+    const int windows = scr_window_count();
+    rw_poll_keys(1);
+    if (scr_window_count() >= windows) return 0;
+    // The user closed the window: the report ends without a message.
+    d->status_window = 0;
+    rw_error(rw_code(kEndReport, 0, 0));
+    return 1;
 }
 
 void rw_device_set_title(RwHandle handle, const char* title) {
@@ -523,25 +745,8 @@ struct Playback {
     int result = 0;
 };
 
-int positive_or_zero(int value) { return value > 0 ? value : 0; }
-
 bool is_item_tag(int tag) {
     return tag == RW_MF_TEXT || tag == RW_MF_BOX || tag == RW_MF_PICTURE || tag == RW_MF_GRAPH;
-}
-
-int printable_length(const PageSettings* g) { return rw_page_length(g) - positive_or_zero(g->top) - positive_or_zero(g->bottom); }
-
-// An empty line of the page's line height (a band end of a driver that is
-// not continuous).
-int empty_line(Playback* p) {
-    RwDevice* d = p->device;
-    int result = page_due(p->handle, d, &p->page);
-    const int length = printable_length(&p->page);
-    if (result != 0 || (length > 0 && d->position >= length)) return result;
-    d->position += p->page.line_height;
-    result = call(d, p->handle, RW_DRV_END_BAND, &p->page);
-    d->line_right = 0;
-    return result;
 }
 
 bool all_blank(const OutputItem* item) {
@@ -589,7 +794,7 @@ int play_step(int tag, void* record, void* data) {
             }
             [[fallthrough]];
         case RW_MF_END_BAND:
-            if (!p->continuous) result = empty_line(p);
+            if (!p->continuous) result = rw_device_emit_line(p->handle, nullptr, &p->page);
             p->band_pending = true;
             break;
         default: {

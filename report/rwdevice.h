@@ -114,12 +114,27 @@ int rw_device_query(RwHandle device, int code, void* out);
 void rw_device_set_position(RwHandle device, int line_right, int position, const PageSettings* page);
 // Outputs one item at its position (metafile playback); nonzero to stop.
 int rw_device_emit_item(RwHandle device, OutputItem* item, const PageSettings* page);
+struct RwLine;
+// Places and outputs one buffered line (null: an empty line of the page's
+// line height) and ends its band; a line below the printable length is
+// dropped. page null: the device's. Nonzero to stop: the driver's failure, or
+// 1 when the run's worst code is an error or a stop code.
+int rw_device_emit_line(RwHandle device, RwLine* line, const PageSettings* page);
 // Marks the page's end pending; 1 when the handle names no device.
 int rw_device_end_page(RwHandle device);
 // Sets the top-of-page counter to 2.
 void rw_device_mark_top(RwHandle device);
 // Driver operation 7 for a text item with a payload; the item.
 OutputItem* rw_device_prepare_item(RwHandle device, OutputItem* item);
+// Resolves a text run's font for a driver's text preparation against the
+// font family of that index: its name, size and style as the device can
+// print them. 0, or -1 when the handle names no device.
+int rw_device_font(RwHandle device, TextRun* run, int family);
+// Refreshes the status window "dodivast" (opened at the first call) with the
+// driver label, the output and the page; nothing with the nocancel switch. 1
+// when the user closed the window: the report ends (a code of severity 5, no
+// message).
+int rw_device_status(RwHandle device, const char* label);
 // Replaces the title with a copy (null is the empty text).
 void rw_device_set_title(RwHandle device, const char* title);
 

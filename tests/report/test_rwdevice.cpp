@@ -8,6 +8,8 @@
 #include "foundation/msgdisplay.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwline.h"
 #include "report/rwrequest.h"
 #include "rw_output_support.h"
 #include "support/objwriter.h"
@@ -20,10 +22,16 @@ using rw_test::text_item;
 
 std::vector<int> g_ops;
 int g_slot_record = 0;
+// Each item output: its starting cell (column and shift) and its length.
+std::vector<std::pair<int, int>> g_items;
 
 int recorder(RwHandle, int op, void* arg) {
     if (op >= 11) return 0;
     g_ops.push_back(op);
+    if (op == RW_DRV_ITEM) {
+        const auto* item = static_cast<const OutputItem*>(arg);
+        g_items.emplace_back(item->column + item->offset, item->length);
+    }
     if (op == RW_DRV_OPEN) *static_cast<void**>(arg) = &g_slot_record;
     if (op == RW_DRV_CLOSE) *static_cast<void**>(arg) = nullptr;
     return 0;
@@ -35,6 +43,7 @@ protected:
         rw_drivers_init();
         rw_driver_register("recorder", recorder);
         g_ops.clear();
+        g_items.clear();
         saved_ = msg_no_display;
         msg_no_display = 1;
     }
@@ -134,6 +143,186 @@ TEST_F(RwDeviceTest, HandlesThatNameNoDevice) {
     EXPECT_EQ(rw_device_query(0, RW_DQ_BUFFER_SIZE, nullptr), -1);
     EXPECT_EQ(rw_device_end_page(0), 1);
     EXPECT_EQ(rw_device_close(0), 0u);
+}
+
+// ---- Lines --------------------------------------------------------------------------
+
+// A page of 80 by 60 cells of 144 by 240 twips without margins.
+PageSettings line_page(int lines = 60) {
+    PageSettings page;
+    rw_page_settings_clear(&page);
+    page.orientation = 0;
+    page.width = 80 * 144;
+    page.height = lines * 240;
+    page.left = page.right = page.top = page.bottom = 0;
+    page.char_width = 144;
+    page.line_height = 240;
+    return page;
+}
+
+struct LineItem {
+    int placement;
+    int x;         // hundredths of a cell
+    int width;     // hundredths of a cell
+    int length;    // characters
+    int flags = 0; // beyond the text flag
+};
+
+// A buffered line: a line head, then text items of the given lengths.
+class TestLine {
+public:
+    TestLine(const std::vector<LineItem>& items, int justification = 0, int indent = 0, int head_flags = 0) {
+        head_.flags = RW_ITEM_LINE_HEAD | head_flags;
+        items_.reserve(items.size());
+        OutputItem* previous = &head_;
+        for (const LineItem& it : items) {
+            items_.push_back(text_item(std::string(static_cast<size_t>(it.length), 'x').c_str(), it.x, 0, nullptr, it.width));
+            OutputItem& item = items_.back();
+            item.flags |= it.flags;
+            item.placement = it.placement;
+            item.column = it.x / 100;
+            item.cell_width = it.width / 100;
+            previous->next = &item;
+            item.previous = previous;
+            previous = &item;
+        }
+        line_ = RwLine{indent, justification, 240, &head_, nullptr};
+    }
+    ~TestLine() {
+        for (OutputItem& item : items_) rw_item_free(&item);
+    }
+    TestLine(const TestLine&) = delete;
+    TestLine& operator=(const TestLine&) = delete;
+    RwLine* get() { return &line_; }
+
+private:
+    OutputItem head_{};
+    std::vector<OutputItem> items_;
+    RwLine line_{};
+};
+
+struct PlaceCase {
+    const char* what;
+    std::vector<LineItem> items;
+    int justification;
+    int indent;   // twips
+    std::vector<std::pair<int, int>> want;   // {starting cell, length} of each item output
+};
+
+const PlaceCase kPlaceCases[] = {
+    {"as placed", {{0, 500, 1000, 3}}, 0, 0, {{5, 3}}},
+    {"centred in its cell", {{3, 0, 1000, 4}}, 0, 0, {{3, 4}}},
+    {"right-justified in its cell", {{4, 0, 1000, 4}}, 0, 0, {{6, 4}}},
+    {"float left after a short field moves left by the empty part of that cell",
+     {{0, 0, 1000, 4}, {1, 1000, 500, 2}}, 0, 0, {{0, 4}, {4, 2}}},
+    {"float left after a centred item keeps its place", {{3, 0, 1000, 4}, {1, 1000, 500, 2}}, 0, 0, {{3, 4}, {10, 2}}},
+    {"float right moves to the end of its cell", {{2, 0, 1000, 1}, {0, 1000, 500, 1}}, 0, 0, {{9, 1}, {10, 1}}},
+    {"two float-right items close up from the right", {{2, 0, 1000, 1}, {2, 1000, 500, 1}}, 0, 0, {{13, 1}, {14, 1}}},
+    {"justification 0 moves the line by the indent", {{0, 0, 1000, 2}}, 0, 288, {{2, 2}}},
+    {"justification 2 starts the line at the indent", {{0, 1000, 500, 2}}, 2, 288, {{2, 2}}},
+    {"justification 3 ends the line at the right margin", {{0, 0, 1000, 10}}, 3, 0, {{70, 10}}},
+    {"justification 1 centres the line", {{0, 0, 1000, 10}}, 1, 0, {{35, 10}}},
+    {"justification 1 never starts left of the indent", {{0, 0, 8000, 80}}, 1, 288, {{2, 78}}},
+    {"a line too wide is cut from the right",
+     {{0, 7000, 500, 5}, {0, 7500, 1000, 10}, {0, 8500, 500, 5}}, 0, 0, {{70, 5}, {75, 5}}},
+};
+
+TEST_F(RwDeviceTest, LinePlacementAndJustification) {
+    for (const PlaceCase& c : kPlaceCases) {
+        SCOPED_TRACE(c.what);
+        PageSettings page = line_page();
+        const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, &page, nullptr, nullptr);
+        ASSERT_NE(device, 0u);
+        g_items.clear();
+        TestLine line(c.items, c.justification, c.indent);
+        EXPECT_EQ(rw_device_emit_line(device, line.get(), nullptr), 0);
+        EXPECT_EQ(g_items, c.want);
+        rw_device_close(device);
+    }
+}
+
+TEST_F(RwDeviceTest, TruncationIsToldOncePerDevice) {
+    std::vector<std::string> shown;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &shown;
+    const MsgInterceptHook saved = msg_set_intercept([](const char* text, int) {
+        sink->push_back(text != nullptr ? text : "");
+        return 1;
+    });
+    rw_error_reset();
+    const int level = rw_warning_level_set(16);
+    const auto count = [&shown] {
+        int n = 0;
+        for (const std::string& m : shown) n += m.find("Truncating lines in report.") != std::string::npos;
+        return n;
+    };
+    for (int device_number = 1; device_number <= 2; ++device_number) {
+        PageSettings page = line_page();
+        const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, &page, nullptr, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            TestLine line({{0, 7500, 1000, 10}});
+            EXPECT_EQ(rw_device_emit_line(device, line.get(), nullptr), 0);
+        }
+        EXPECT_EQ(count(), device_number);
+        rw_device_close(device);
+    }
+    rw_warning_level_set(level);
+    msg_set_intercept(saved);
+    rw_error_reset();
+}
+
+TEST_F(RwDeviceTest, LinesBelowThePrintableLengthAreDropped) {
+    PageSettings page = line_page(2);
+    const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, &page, nullptr, nullptr);
+    g_ops.clear();
+    for (int i = 0; i < 3; ++i) {
+        TestLine line({{0, 0, 500, 5}});
+        EXPECT_EQ(rw_device_emit_line(device, line.get(), nullptr), 0);
+    }
+    EXPECT_EQ(rw_device_emit_line(device, nullptr, nullptr), 0);
+    EXPECT_EQ(g_ops, (std::vector<int>{5, 6, 3, 6, 3}));
+    rw_device_close(device);
+
+    page = line_page();
+    const RwHandle other = rw_device_open_named("recorder", nullptr, nullptr, 0, &page, nullptr, nullptr);
+    g_ops.clear();
+    EXPECT_EQ(rw_device_emit_line(other, nullptr, nullptr), 0);   // an empty line ends a band
+    int position = 0;
+    rw_device_query(other, RW_DQ_POSITION, &position);
+    EXPECT_EQ(position, 240);
+    EXPECT_EQ(g_ops, (std::vector<int>{5, 3}));
+    rw_device_close(other);
+}
+
+TEST_F(RwDeviceTest, TheTopOfPageCounterRulesRunningHeadersAndRepeatedValues) {
+    PageSettings page = line_page();
+    const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, &page, nullptr, nullptr);
+    const auto emit_line = [device](const std::vector<LineItem>& items, int head_flags = 0) {
+        g_items.clear();
+        TestLine line(items, 0, 0, head_flags);
+        EXPECT_EQ(rw_device_emit_line(device, line.get(), nullptr), 0);
+        return g_items.size();
+    };
+    rw_device_mark_top(device);
+    EXPECT_EQ(emit_line({{0, 0, 500, 5}}, RW_ITEM_RUNNING_HEADER), 0u);   // just after the page header
+    EXPECT_EQ(emit_line({{0, 0, 500, 1, RW_ITEM_BREAK}, {0, 500, 500, 2, RW_ITEM_REPEATED}}), 1u);
+    EXPECT_EQ(emit_line({{0, 0, 500, 5}}, RW_ITEM_RUNNING_HEADER), 1u);
+    EXPECT_EQ(emit_line({{0, 0, 500, 1, RW_ITEM_BREAK}, {0, 500, 500, 2, RW_ITEM_REPEATED}}), 0u);
+    EXPECT_EQ(emit_line({{0, 0, 500, 2, RW_ITEM_SUPPRESSED}}), 0u);
+    rw_device_close(device);
+}
+
+TEST_F(RwDeviceTest, AnErrorOfTheRunStopsAfterTheLine) {
+    PageSettings page = line_page();
+    const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, &page, nullptr, nullptr);
+    rw_error_reset();
+    rw_error(rw_code(5, 0, 0));
+    g_items.clear();
+    TestLine line({{0, 0, 500, 5}});
+    EXPECT_EQ(rw_device_emit_line(device, line.get(), nullptr), 1);
+    EXPECT_EQ(g_items.size(), 1u);   // the line itself is output
+    rw_error_reset();
+    rw_device_close(device);
 }
 
 }  // namespace
