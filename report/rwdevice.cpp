@@ -695,8 +695,10 @@ int rw_device_status(RwHandle handle, const char* label) {
     if (d == nullptr || d->no_status) return 0;
     ScreenRecord* screen = status_screen(d);
     if (screen == nullptr) {
+        // The window is a member of the report writer's library; without
+        // the library there is none to show.
         d->status_window = 0;
-        if (rw_window_open(kStatusScreen, RW_OPEN_BY_NAME) != 0) return 0;
+        if (rw_syslib() < 0 || rw_window_open(kStatusScreen, RW_OPEN_BY_NAME) != 0) return 0;
         screen = scr_current();
         d->status_window = static_cast<int>(screen->window_id);
         scr_i_putfield_on(screen, "driver", 1, label != nullptr ? label : "");

@@ -367,7 +367,14 @@ int rw_metafile_driver(RwHandle device, int op, void* arg) {
     }
     case RW_DRV_END_PAGE: return writer_end_page(device);
     case RW_DRV_BEGIN_PAGE: return writer_begin_page(device, static_cast<const PageSettings*>(arg));
-    case RW_DRV_ITEM: return writer_item(device, static_cast<const OutputItem*>(arg));
+    case RW_DRV_ITEM: {
+        const int result = writer_item(device, static_cast<const OutputItem*>(arg));
+        // A preview file is written while the viewer shows it; other files
+        // show their progress in the status window.
+        const MetafileWriter* w = writer_of(device);
+        if (result != 0 || w == nullptr || w->mode != 0) return result;
+        return rw_device_status(device, "Metafile");
+    }
     default: return 0;
     }
 }

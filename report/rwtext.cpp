@@ -396,7 +396,10 @@ int rw_text_driver(RwHandle device, int op, void* arg) {
     case RW_DRV_END_BAND: return text_end_band(t, static_cast<const PageSettings*>(arg));
     case RW_DRV_END_PAGE: return text_end_page(t, static_cast<const PageSettings*>(arg));
     case RW_DRV_BEGIN_PAGE: return text_begin_page(t, static_cast<const PageSettings*>(arg));
-    case RW_DRV_ITEM: return text_item(t, static_cast<const OutputItem*>(arg));
+    case RW_DRV_ITEM: {
+        const int result = text_item(t, static_cast<const OutputItem*>(arg));
+        return result != 0 ? result : rw_device_status(device, "Text");
+    }
     default: return 0;
     }
 }

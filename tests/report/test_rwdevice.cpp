@@ -2,16 +2,29 @@
 // recording driver registered under a test name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "foundation/lib8.h"
 #include "foundation/msgdisplay.h"
+#include "foundation/setup.h"
+#include "interaction/inputtimer.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwline.h"
 #include "report/rwrequest.h"
 #include "rw_output_support.h"
+#include "screens/fieldaccess.h"
+#include "screens/screenrec.h"
+#include "sm_rw.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
+#include "support/scriptterm.h"
+#include "test_rw_support.h"
 #include "support/objwriter.h"
 #include "support/tempdir.h"
 
@@ -322,6 +335,119 @@ TEST_F(RwDeviceTest, AnErrorOfTheRunStopsAfterTheLine) {
     EXPECT_EQ(rw_device_emit_line(device, line.get(), nullptr), 1);
     EXPECT_EQ(g_items.size(), 1u);   // the line itself is output
     rw_error_reset();
+    rw_device_close(device);
+}
+
+}  // namespace
+
+// ---- Status window -------------------------------------------------------------------
+
+namespace {
+
+class RwStatusTest : public rw_test::RwTest {
+protected:
+    void SetUp() override {
+        RwTest::SetUp();
+        shown_.clear();
+        saved_intercept_ = msg_set_intercept(capture);
+        rw_error_reset();
+        kv_lib8_register();   // as the screen manager's start-up does
+        const char* base = std::getenv("OST_BASE_DIR");
+        ASSERT_NE(base, nullptr);
+        setup_table_reset();
+        setup_preset_set(SP_SMBASE, base);
+        ASSERT_EQ(rw_init(), 0);   // registers the built-in drivers
+        setup_table_reset();
+        rw_driver_register("recorder", recorder);
+        ASSERT_EQ(key_tables_init(), 0);
+        term_.install();
+        inp_input_reset();
+        const std::string form = ost_test::ScreenBuilder("base", 20, 70).write(dir_, "base.scr");
+        ASSERT_EQ(sm_r_window(form.c_str(), 0, 0), 0);
+    }
+    void TearDown() override {
+        inp_input_reset();
+        term_.uninstall();
+        inp_timers_free();
+        rw_event_callback(RW_EV_SHUTDOWN, 0, nullptr);
+        msg_set_intercept(saved_intercept_);
+        rw_error_reset();
+        rw_drivers_init();
+        RwTest::TearDown();
+    }
+    static int capture(const char* text, int) {
+        shown_.push_back(text != nullptr ? text : "");
+        return 1;
+    }
+    RwHandle open(int nocancel) {
+        request_ = RwRunRequest{};
+        rw_page_settings_clear(&request_.page);
+        request_.driver = "recorder";
+        request_.output_file = out_.c_str();
+        request_.overwrite = 1;
+        request_.nocancel = nocancel;
+        return rw_device_open(0, &request_);
+    }
+    static std::string field(const char* name) {
+        char text[256] = "";
+        ScreenRecord* status = scr_window_find_by_name("dodivast", 0);
+        if (status != nullptr) scr_n_getfield_on(text, status, name, 1);
+        return text;
+    }
+    static inline std::vector<std::string> shown_;
+    MsgInterceptHook saved_intercept_ = nullptr;
+    ost_test::TempDir dir_;
+    std::string out_ = dir_.file("report.txt");
+    RwRunRequest request_{};
+    ost_test::ScriptTerminal term_;
+};
+
+TEST_F(RwStatusTest, WithNocancelThereIsNoWindow) {
+    const RwHandle device = open(1);
+    ASSERT_NE(device, 0u);
+    const int windows = scr_window_count();
+    term_.key(EXIT);
+    EXPECT_EQ(rw_device_status(device, "Text"), 0);
+    EXPECT_EQ(scr_window_count(), windows);
+    EXPECT_EQ(scr_window_find_by_name("dodivast", 0), nullptr);
+    EXPECT_EQ(term_.pending_input(), 1u);   // nothing polled the keys
+    rw_device_close(device);
+}
+
+TEST_F(RwStatusTest, TheWindowShowsTheDriverTheOutputAndThePage) {
+    const RwHandle device = open(0);
+    ASSERT_NE(device, 0u);
+    const int windows = scr_window_count();
+    EXPECT_EQ(rw_device_status(device, "Text"), 0);
+    EXPECT_EQ(scr_window_count(), windows + 1);
+    EXPECT_EQ(field("driver"), "Text");
+    EXPECT_EQ(field("output"), out_);
+    EXPECT_EQ(field("page"), "1");
+    // A new page refreshes the page at the next call.
+    print_text(device, "a");
+    rw_device_end_page(device);
+    print_text(device, "b");
+    EXPECT_EQ(rw_device_status(device, "Text"), 0);
+    EXPECT_EQ(field("page"), "2");
+    EXPECT_EQ(scr_window_count(), windows + 1);   // one window for the device
+    rw_device_close(device);
+    EXPECT_EQ(scr_window_count(), windows);       // closed with the device
+}
+
+TEST_F(RwStatusTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
+    const RwHandle device = open(0);
+    ASSERT_NE(device, 0u);
+    EXPECT_EQ(rw_device_status(device, "Text"), 0);
+    shown_.clear();
+    print_text(device, "a");
+    rw_device_end_page(device);
+    print_text(device, "b");   // a new page: the next call polls the keys
+
+    term_.key(EXIT);
+    EXPECT_EQ(rw_device_status(device, "Text"), 1);
+    EXPECT_EQ(scr_window_find_by_name("dodivast", 0), nullptr);
+    EXPECT_EQ(rw_error_worst() >> 24, 5u);
+    EXPECT_TRUE(shown_.empty());
     rw_device_close(device);
 }
 
