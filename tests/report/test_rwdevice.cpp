@@ -19,6 +19,9 @@
 #include "report/rwrequest.h"
 #include "rw_output_support.h"
 #include "screens/fieldaccess.h"
+#include "screens/memform.h"
+#include "screens/msgline.h"
+#include "screens/test_display_support.h"
 #include "screens/screenrec.h"
 #include "sm_rw.h"
 #include "sm_window.h"
@@ -344,7 +347,7 @@ TEST_F(RwDeviceTest, AnErrorOfTheRunStopsAfterTheLine) {
 
 namespace {
 
-class RwStatusTest : public rw_test::RwTest {
+class RwKeyTest : public rw_test::RwTest {
 protected:
     void SetUp() override {
         RwTest::SetUp();
@@ -402,7 +405,7 @@ protected:
     ost_test::ScriptTerminal term_;
 };
 
-TEST_F(RwStatusTest, WithNocancelThereIsNoWindow) {
+TEST_F(RwKeyTest, WithNocancelThereIsNoWindow) {
     const RwHandle device = open(1);
     ASSERT_NE(device, 0u);
     const int windows = scr_window_count();
@@ -414,7 +417,7 @@ TEST_F(RwStatusTest, WithNocancelThereIsNoWindow) {
     rw_device_close(device);
 }
 
-TEST_F(RwStatusTest, TheWindowShowsTheDriverTheOutputAndThePage) {
+TEST_F(RwKeyTest, TheWindowShowsTheDriverTheOutputAndThePage) {
     const RwHandle device = open(0);
     ASSERT_NE(device, 0u);
     const int windows = scr_window_count();
@@ -434,7 +437,7 @@ TEST_F(RwStatusTest, TheWindowShowsTheDriverTheOutputAndThePage) {
     EXPECT_EQ(scr_window_count(), windows);       // closed with the device
 }
 
-TEST_F(RwStatusTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
+TEST_F(RwKeyTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
     const RwHandle device = open(0);
     ASSERT_NE(device, 0u);
     EXPECT_EQ(rw_device_status(device, "Text"), 0);
@@ -449,6 +452,72 @@ TEST_F(RwStatusTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
     EXPECT_EQ(rw_error_worst() >> 24, 5u);
     EXPECT_TRUE(shown_.empty());
     rw_device_close(device);
+}
+
+}  // namespace
+
+// ---- The overwrite question ----------------------------------------------------------------
+
+namespace {
+
+// The question is asked in the message box of a character-cell display.
+class RwOverwriteTest : public display_test::DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        ASSERT_EQ(key_tables_init(), 0);
+        msgl_reset();
+        msg_busy = 0;
+        ost_test::ScreenBuilder box("ixmsgbox", 10, 60);
+        box.border(7);
+        for (int i = 1; i <= 5; ++i) box.field("button" + std::to_string(i), 8, 2 + 10 * i, 8).widget(WT_PUSH_BUTTON);
+        box.field("message", 1, 2, 50).array(5).protect(PROT_ALL);
+        image_ = box.bytes();
+        ASSERT_EQ(memform_add("ixmsgbox", image_.data(), static_cast<long>(image_.size())), 0);
+        rw_drivers_init();
+        rw_driver_register("recorder", recorder);
+        g_ops.clear();
+        shown_.clear();
+        saved_intercept_ = msg_set_intercept(capture);
+        rw_error_reset();
+        level_ = rw_warning_level_set(16);   // warnings are shown
+    }
+    void TearDown() override {
+        rw_warning_level_set(level_);
+        rw_error_reset();
+        msg_set_intercept(saved_intercept_);
+        rw_drivers_init();
+        memform_clear();
+        msgl_reset();
+        DisplayTest::TearDown();
+    }
+    static int capture(const char* text, int) {
+        shown_.push_back(text != nullptr ? text : "");
+        return 1;
+    }
+    static inline std::vector<std::string> shown_;
+    std::vector<uint8_t> image_;
+    MsgInterceptHook saved_intercept_ = nullptr;
+    int level_ = 0;
+};
+
+TEST_F(RwOverwriteTest, AnsweringNoLeavesTheFileAndCancelsTheOutput) {
+    ost_test::TempDir dir;
+    const std::string path = dir.write("report.txt", std::string_view("kept"));
+    RwRunRequest request{};
+    rw_page_settings_clear(&request.page);
+    request.driver = "recorder";
+    request.output_file = path.c_str();
+    term_.key_at(term_.now() + 10, EXIT);   // EXIT answers No
+    EXPECT_EQ(rw_device_open(0, &request), 0u);
+    EXPECT_EQ(term_.pending_input(), 0u);   // the question was asked
+    EXPECT_EQ(request.overwrite, 0);
+    EXPECT_TRUE(g_ops.empty());             // the driver never opened
+    const std::vector<uint8_t> got = ost_test::read_file(path);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "kept");
+    bool canceled = false;
+    for (const std::string& m : shown_) canceled = canceled || m.find("Output canceled.") != std::string::npos;
+    EXPECT_TRUE(canceled);
 }
 
 }  // namespace
