@@ -406,8 +406,13 @@ bool read_capabilities(RwDevice* d, const char* name) {
     KvRecordHeader header{};
     bool ok = kv_rec_header_read(file, &header) == 0 && kv_file_error(file) == 0;
     const long body = ok ? header.length - (header.short_form ? 6 : 12) : -1;
-    std::vector<uint8_t> data(body > 0 ? static_cast<size_t>(body) : 0);
-    ok = ok && body >= 0 && (body == 0 || kv_file_read(file, data.data(), body) == body);
+    // A record that claims more than the rest of the file is damaged; its
+    // length is never taken as a size to allocate.
+    const long here = ok ? kv_file_seek(file, 0, 1) : -1;
+    const long size = ok ? kv_file_size(file) : -1;
+    ok = ok && body >= 0 && here >= 0 && size >= here && body <= size - here;
+    std::vector<uint8_t> data(ok ? static_cast<size_t>(body) : 0);
+    ok = ok && (body == 0 || kv_file_read(file, data.data(), body) == body);
     kv_file_close(file, 0);
     CapabilityReader in(std::move(data));
     while (ok && !in.done()) {

@@ -13,6 +13,7 @@
 #include "report/rwdriver.h"
 #include "report/rwmetafile.h"
 #include "report/rwservice.h"
+#include "support/objwriter.h"
 #include "support/tempdir.h"
 #include "rw_output_support.h"
 #include "foundation/msgdisplay.h"
@@ -294,12 +295,27 @@ TEST_F(RwMetafileTest, ARescanShowsPagesTheWriterAdded) {
 
 // ---- Damaged files --------------------------------------------------------------------
 
+// A damaged file: a metafile, or (capability set) a device capability file,
+// which is refused with message 8.
 struct DamageCase {
     const char* what;
     LeWriter file;
     bool opens;        // the index is built
     bool plays;        // the first page plays without failure
+    std::vector<uint8_t> capability = {};
 };
+
+// Capability entries: tag byte, then a 16-bit big-endian number or a string.
+std::vector<uint8_t> capability_string(int tag, unsigned declared, const std::string& value) {
+    std::vector<uint8_t> b{static_cast<uint8_t>(tag), static_cast<uint8_t>(declared >> 8), static_cast<uint8_t>(declared)};
+    b.insert(b.end(), value.begin(), value.end());
+    return b;
+}
+
+// A capability file of one record of entries.
+std::vector<uint8_t> capability_file(const std::vector<uint8_t>& entries) {
+    return ost_test::ObjWriter().header(1537, 14).record(1, 0, 0, entries).end().bytes();
+}
 
 LeWriter bad_magic() {
     LeWriter w;
@@ -365,10 +381,39 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
         {"an image block larger than the rest of the file", huge_image(), true, false},
         {"a graph byte count past the end", graph_past_end(), true, false},
         {"a text length past its record", text_past_record(), true, false},
+        {"a capability string past its record", {}, false, false, capability_file(capability_string(1, 40, "short"))},
+        {"a font's select string past its record", {}, false, false,
+         [] {
+             std::vector<uint8_t> b = capability_string(230, 4, "Mono");
+             const std::vector<uint8_t> select = capability_string(0, 9, "<M>");
+             b.insert(b.end(), select.begin() + 1, select.end());
+             return capability_file(b);
+         }()},
+        {"a capability number cut short", {}, false, false, capability_file({4, 0})},
+        {"a capability tag of no entry", {}, false, false, capability_file({99, 0, 1})},
+        {"a capability record longer than the file", {}, false, false,
+         ost_test::ObjWriter().header(1537, 14).raw_long_header(1, 0, 0, 0x70000000).raw({1, 0, 1, 'x'}).end().bytes()},
     };
     TempDir dir;
+    std::vector<std::string> shown;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &shown;
+    const MsgInterceptHook saved = msg_set_intercept([](const char* text, int) {
+        sink->push_back(text != nullptr ? text : "");
+        return 1;
+    });
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!c.capability.empty()) {
+            shown.clear();
+            const std::string path = dir.write("damaged.cap", c.capability);
+            EXPECT_EQ(rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr,
+                                           path.c_str()),
+                      0u);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("The binary report file is corrupt."), std::string::npos) << shown[0];
+            continue;
+        }
         const std::string path = dir.write("damaged.rwm", c.file.bytes);
         MetafileReader* r = metafile_open(path.c_str());
         EXPECT_EQ(r != nullptr, c.opens);
@@ -380,6 +425,7 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
         metafile_play_rest(r, record_played, &rest);
         metafile_close(r);
     }
+    msg_set_intercept(saved);
 }
 
 }  // namespace

@@ -160,6 +160,24 @@ TEST_F(RwTextTest, AnInstalledFilterReceivesEveryPhase) {
     EXPECT_TRUE(read_file(out).empty());   // the filter wrote everything itself
 }
 
+// A line buffer larger than the usual 516 bytes (tag 11) flushes whole.
+TEST_F(RwTextTest, ALargerLineBufferFlushesItsWholeLine) {
+    TempDir dir;
+    const std::string caps = Capabilities().number(11, 2000).write(dir, "wide.cap");
+    const std::string out = dir.file("out.txt");
+    const RwHandle device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    ASSERT_EQ(rw_device_query(device, RW_DQ_BUFFER_SIZE, nullptr), 2000);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    std::string wide;
+    for (int i = 0; i < 1500; ++i) wide.push_back(static_cast<char>('a' + i % 26));
+    emit(device, text_item(wide.c_str(), 0, 0));
+    end_band(device, 240);
+    rw_device_close(device);
+    const std::vector<uint8_t> got = read_file(out);
+    EXPECT_EQ(std::string(got.begin(), got.end()), wide + "\n");
+}
+
 TEST_F(RwTextTest, AFilterThatIsNotInstalledFailsTheOpen) {
     TempDir dir;
     const std::string caps = printer_strings().text(10, "nosuchfilter").write(dir, "filter.cap");
@@ -200,8 +218,6 @@ TEST_F(RwTextTest, CapabilityFiles) {
         {"version 1536 is too old", printer_strings(), 1536, false, "Input file is wrong version."},
         {"version 1537 is accepted", printer_strings(), 1537, true, nullptr},
         {"an unknown tag is corrupt", Capabilities().number(99, 1), 1537, false, "The binary report file is corrupt."},
-        {"a string past its record is corrupt", Capabilities().number(1, 40), 1537, false,
-         "The binary report file is corrupt."},
     };
     for (const CapCase& c : cases) {
         SCOPED_TRACE(c.what);
