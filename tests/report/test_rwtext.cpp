@@ -2,9 +2,11 @@
 // document, the output filter, and the capability entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -191,16 +193,67 @@ TEST_F(RwTextTest, NoOutputFileAndNoSpoolFailsWithMessage3) {
     EXPECT_TRUE(said("No output file, SPOOL device capability, or output PROCEDURE given."));
 }
 
+// The names of the files in a directory.
+std::vector<std::string> files_in(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Temporary files go to the directory named by TMP while the test runs.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* old = std::getenv("TMP");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        ::setenv("TMP", dir_.path().c_str(), 1);
+    }
+    ~TempFolder() {
+        if (had_) ::setenv("TMP", old_.c_str(), 1);
+        else ::unsetenv("TMP");
+    }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+    bool had_ = false;
+    std::string old_;
+};
+
 TEST_F(RwTextTest, ASpoolDestinationReceivesTheOutputAtClose) {
     TempDir dir;
+    TempFolder temp;
     const std::string destination = dir.file("printer.port");
     const RwHandle device = rw_device_open_named("text", nullptr, destination.c_str(), 1, nullptr, nullptr, nullptr);
     ASSERT_NE(device, 0u);
+    EXPECT_EQ(files_in(temp.dir().path()).size(), 1u);   // the spool file
     emit(device, text_item("Spooled", 0, 0));
     end_band(device, 240);
     rw_device_close(device);
     const std::vector<uint8_t> got = read_file(destination);
     EXPECT_EQ(std::string(got.begin(), got.end()), "Spooled\n");
+    EXPECT_TRUE(files_in(temp.dir().path()).empty());   // removed after the copy
+}
+
+TEST_F(RwTextTest, TemporaryFilesAreCreatedUnderTheirFinalNames) {
+    TempFolder temp;
+    char* first = rw_temp_create(".rwm");
+    char* second = rw_temp_create(".rwm");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STRNE(first, second);
+    // Both exist, empty, under their names with the extension; nothing else
+    // is left behind.
+    const std::vector<std::string> names = files_in(temp.dir().path());
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) EXPECT_EQ(name.substr(name.size() - 4), ".rwm");
+    EXPECT_TRUE(read_file(first).empty());
+    std::remove(first);
+    std::remove(second);
+    rw_free(first);
+    rw_free(second);
 }
 
 // ---- Capability files -------------------------------------------------------------------
