@@ -27,6 +27,7 @@ constexpr int RW_MSG_CREATE = 5;
 constexpr int kFilterInit = 1;
 constexpr int kFilterReset = 2;
 constexpr int kFilterLine = 3;
+constexpr int kTextFontFamily = 3;   // fonts measured in character cells
 
 struct TextWriter {
     RwHandle device = 0;
@@ -396,6 +397,12 @@ int rw_text_driver(RwHandle device, int op, void* arg) {
     case RW_DRV_END_BAND: return text_end_band(t, static_cast<const PageSettings*>(arg));
     case RW_DRV_END_PAGE: return text_end_page(t, static_cast<const PageSettings*>(arg));
     case RW_DRV_BEGIN_PAGE: return text_begin_page(t, static_cast<const PageSettings*>(arg));
+    case RW_DRV_PREPARE_TEXT: {
+        // The run's font in the character cells of the text device.
+        auto* item = static_cast<OutputItem*>(arg);
+        rw_device_font(device, static_cast<TextRun*>(item->payload), kTextFontFamily);
+        return 0;
+    }
     case RW_DRV_ITEM: {
         const int result = text_item(t, static_cast<const OutputItem*>(arg));
         return result != 0 ? result : rw_device_status(device, "Text");

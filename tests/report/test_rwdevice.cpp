@@ -155,6 +155,17 @@ TEST_F(RwDeviceTest, AChildWithoutOutputContinuesTheParentsPage) {
     EXPECT_EQ(rw_device_close(parent), 0u);
 }
 
+TEST_F(RwDeviceTest, ARunKeepsItsFontUntilFontsCanBeMatched) {
+    const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    TextRun run{const_cast<char*>("x"), const_cast<char*>("Mono"), 1, 200};
+    EXPECT_EQ(rw_device_font(device, &run, 3), 0);
+    EXPECT_STREQ(run.font_name, "Mono");
+    EXPECT_EQ(run.flags, 1);
+    EXPECT_EQ(run.size, 200);
+    EXPECT_EQ(rw_device_font(0, &run, 3), -1);
+    rw_device_close(device);
+}
+
 TEST_F(RwDeviceTest, HandlesThatNameNoDevice) {
     EXPECT_EQ(rw_device_query(0, RW_DQ_BUFFER_SIZE, nullptr), -1);
     EXPECT_EQ(rw_device_end_page(0), 1);
@@ -435,6 +446,20 @@ TEST_F(RwKeyTest, TheWindowShowsTheDriverTheOutputAndThePage) {
     EXPECT_EQ(scr_window_count(), windows + 1);   // one window for the device
     rw_device_close(device);
     EXPECT_EQ(scr_window_count(), windows);       // closed with the device
+}
+
+TEST_F(RwKeyTest, TheTextDriverShowsItsProgress) {
+    request_ = RwRunRequest{};
+    rw_page_settings_clear(&request_.page);
+    request_.driver = "text";
+    request_.output_file = out_.c_str();
+    const RwHandle device = rw_device_open(0, &request_);
+    ASSERT_NE(device, 0u);
+    print_text(device, "a");
+    EXPECT_EQ(field("driver"), "Text");
+    EXPECT_EQ(field("page"), "1");
+    rw_device_close(device);
+    EXPECT_EQ(scr_window_find_by_name("dodivast", 0), nullptr);
 }
 
 TEST_F(RwKeyTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
