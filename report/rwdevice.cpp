@@ -428,10 +428,11 @@ bool read_capabilities(RwDevice* d, const char* name) {
 constexpr const char* kStatusScreen = "dodivast";
 constexpr int kStatusPollFrequency = 10;
 constexpr int kEndReport = 5;   // severity of the code that ends a report
+constexpr int kStatusUnavailable = -1;   // the window could not be opened
 
 // The open status window of the device, or null when it was closed.
 ScreenRecord* status_screen(const RwDevice* d) {
-    if (d->status_window == 0) return nullptr;
+    if (d->status_window == 0 || d->status_window == kStatusUnavailable) return nullptr;
     for (ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below) {
         if (s->window_id == static_cast<uint32_t>(d->status_window)) return s;
     }
@@ -697,13 +698,18 @@ int rw_device_font(RwHandle handle, TextRun* run, int family) {
 
 int rw_device_status(RwHandle handle, const char* label) {
     RwDevice* d = rw_device_get(handle);
-    if (d == nullptr || d->no_status) return 0;
+    if (d == nullptr || d->no_status || d->status_window == kStatusUnavailable) return 0;
     ScreenRecord* screen = status_screen(d);
     if (screen == nullptr) {
         // The window is a member of the report writer's library; without
-        // the library there is none to show.
+        // the library there is none to show. A window that cannot be opened
+        // is not asked for again by this device.
         d->status_window = 0;
-        if (rw_syslib() < 0 || rw_window_open(kStatusScreen, RW_OPEN_BY_NAME) != 0) return 0;
+        if (rw_syslib() < 0) return 0;
+        if (rw_window_open(kStatusScreen, RW_OPEN_BY_NAME) != 0) {
+            d->status_window = kStatusUnavailable;
+            return 0;
+        }
         screen = scr_current();
         d->status_window = static_cast<int>(screen->window_id);
         scr_i_putfield_on(screen, "driver", 1, label != nullptr ? label : "");

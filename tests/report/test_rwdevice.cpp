@@ -16,6 +16,7 @@
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwline.h"
+#include "report/rwmetafile.h"
 #include "report/rwrequest.h"
 #include "rw_output_support.h"
 #include "screens/fieldaccess.h"
@@ -164,6 +165,31 @@ TEST_F(RwDeviceTest, ARunKeepsItsFontUntilFontsCanBeMatched) {
     EXPECT_EQ(run.size, 200);
     EXPECT_EQ(rw_device_font(0, &run, 3), -1);
     rw_device_close(device);
+}
+
+// A driver that is not continuous gets each stored band as an empty line.
+TEST_F(RwDeviceTest, PlayingAMetafileIntoADriverThatIsNotContinuous) {
+    ost_test::TempDir dir;
+    const std::string stored = dir.file("stored.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    emit(device, text_item("a", 0, 0));
+    rw_test::end_band(device, 240);
+    emit(device, rw_test::box_item(3, 0, 300));
+    rw_test::end_band(device, 480);
+    rw_device_close(device);
+
+    device = rw_device_open_named("recorder", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    MetafileReader* reader = metafile_open(stored.c_str());
+    ASSERT_NE(reader, nullptr);
+    g_ops.clear();
+    EXPECT_EQ(rw_device_print_metafile(device, reader, 0, 0), 0);
+    metafile_close(reader);
+    rw_device_close(device);
+    // Page record: a band pending; text: 5, 7, 6; band end: 3; box: 6; band
+    // end: 3; the terminator ends the page as a band end: 3; then the close.
+    EXPECT_EQ(g_ops, (std::vector<int>{5, 7, 6, 3, 6, 3, 3, 2}));
 }
 
 TEST_F(RwDeviceTest, HandlesThatNameNoDevice) {
