@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
 #include "report/rwdevice.h"
 #include "report/rwpage.h"
 #include "report/rwservice.h"
@@ -86,5 +87,38 @@ inline void end_band(RwHandle device, int position) {
     rw_device_set_position(device, 0, position, nullptr);
     EXPECT_EQ(d->entry(device, RW_DRV_END_BAND, &d->page), 0);
 }
+
+// Captures the messages shown while it lives.
+class MessageCapture {
+public:
+    MessageCapture() : saved_(msg_set_intercept(capture)) { sink() = &shown_; }
+    ~MessageCapture() {
+        msg_set_intercept(saved_);
+        sink() = nullptr;
+    }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+    // The messages that contain the text.
+    int count(const char* text) const {
+        int n = 0;
+        for (const std::string& m : shown_) n += m.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    bool said(const char* text) const { return count(text) > 0; }
+    const std::vector<std::string>& shown() const { return shown_; }
+    void clear() { shown_.clear(); }
+
+private:
+    static std::vector<std::string>*& sink() {
+        static std::vector<std::string>* shown = nullptr;
+        return shown;
+    }
+    static int capture(const char* text, int) {
+        if (sink() != nullptr) sink()->push_back(text != nullptr ? text : "");
+        return 1;
+    }
+    std::vector<std::string> shown_;
+    MsgInterceptHook saved_;
+};
 
 }  // namespace rw_test

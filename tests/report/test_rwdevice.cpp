@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,20 +296,9 @@ TEST_F(RwDeviceTest, LinePlacementAndJustification) {
 }
 
 TEST_F(RwDeviceTest, TruncationIsToldOncePerDevice) {
-    std::vector<std::string> shown;
-    static std::vector<std::string>* sink = nullptr;
-    sink = &shown;
-    const MsgInterceptHook saved = msg_set_intercept([](const char* text, int) {
-        sink->push_back(text != nullptr ? text : "");
-        return 1;
-    });
+    rw_test::MessageCapture messages;
     rw_error_reset();
     const int level = rw_warning_level_set(16);
-    const auto count = [&shown] {
-        int n = 0;
-        for (const std::string& m : shown) n += m.find("Truncating lines in report.") != std::string::npos;
-        return n;
-    };
     for (int device_number = 1; device_number <= 2; ++device_number) {
         PageSettings page = line_page();
         const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, &page, nullptr, nullptr);
@@ -316,11 +306,10 @@ TEST_F(RwDeviceTest, TruncationIsToldOncePerDevice) {
             TestLine line({{0, 7500, 1000, 10}});
             EXPECT_EQ(rw_device_emit_line(device, line.get(), nullptr), 0);
         }
-        EXPECT_EQ(count(), device_number);
+        EXPECT_EQ(messages.count("Truncating lines in report."), device_number);
         rw_device_close(device);
     }
     rw_warning_level_set(level);
-    msg_set_intercept(saved);
     rw_error_reset();
 }
 
@@ -388,8 +377,7 @@ class RwKeyTest : public rw_test::RwTest {
 protected:
     void SetUp() override {
         RwTest::SetUp();
-        shown_.clear();
-        saved_intercept_ = msg_set_intercept(capture);
+        messages_ = std::make_unique<rw_test::MessageCapture>();
         rw_error_reset();
         kv_lib8_register();   // as the screen manager's start-up does
         const char* base = std::getenv("OST_BASE_DIR");
@@ -410,19 +398,15 @@ protected:
         term_.uninstall();
         inp_timers_free();
         rw_event_callback(RW_EV_SHUTDOWN, 0, nullptr);
-        msg_set_intercept(saved_intercept_);
+        messages_.reset();
         rw_error_reset();
         rw_drivers_init();
         RwTest::TearDown();
     }
-    static int capture(const char* text, int) {
-        shown_.push_back(text != nullptr ? text : "");
-        return 1;
-    }
-    RwHandle open(int nocancel) {
+    RwHandle open(int nocancel, const char* driver = "recorder") {
         request_ = RwRunRequest{};
         rw_page_settings_clear(&request_.page);
-        request_.driver = "recorder";
+        request_.driver = driver;
         request_.output_file = out_.c_str();
         request_.overwrite = 1;
         request_.nocancel = nocancel;
@@ -434,8 +418,7 @@ protected:
         if (status != nullptr) scr_n_getfield_on(text, status, name, 1);
         return text;
     }
-    static inline std::vector<std::string> shown_;
-    MsgInterceptHook saved_intercept_ = nullptr;
+    std::unique_ptr<rw_test::MessageCapture> messages_;
     ost_test::TempDir dir_;
     std::string out_ = dir_.file("report.txt");
     RwRunRequest request_{};
@@ -475,11 +458,7 @@ TEST_F(RwKeyTest, TheWindowShowsTheDriverTheOutputAndThePage) {
 }
 
 TEST_F(RwKeyTest, TheTextDriverShowsItsProgress) {
-    request_ = RwRunRequest{};
-    rw_page_settings_clear(&request_.page);
-    request_.driver = "text";
-    request_.output_file = out_.c_str();
-    const RwHandle device = rw_device_open(0, &request_);
+    const RwHandle device = open(0, "text");
     ASSERT_NE(device, 0u);
     print_text(device, "a");
     EXPECT_EQ(field("driver"), "Text");
@@ -492,7 +471,7 @@ TEST_F(RwKeyTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
     const RwHandle device = open(0);
     ASSERT_NE(device, 0u);
     EXPECT_EQ(rw_device_status(device, "Text"), 0);
-    shown_.clear();
+    messages_->clear();
     print_text(device, "a");
     rw_device_end_page(device);
     print_text(device, "b");   // a new page: the next call polls the keys
@@ -501,7 +480,7 @@ TEST_F(RwKeyTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
     EXPECT_EQ(rw_device_status(device, "Text"), 1);
     EXPECT_EQ(scr_window_find_by_name("dodivast", 0), nullptr);
     EXPECT_EQ(rw_error_worst() >> 24, 5u);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(messages_->shown().empty());
     rw_device_close(device);
 }
 
@@ -519,36 +498,26 @@ protected:
         ASSERT_EQ(key_tables_init(), 0);
         msgl_reset();
         msg_busy = 0;
-        ost_test::ScreenBuilder box("ixmsgbox", 10, 60);
-        box.border(7);
-        for (int i = 1; i <= 5; ++i) box.field("button" + std::to_string(i), 8, 2 + 10 * i, 8).widget(WT_PUSH_BUTTON);
-        box.field("message", 1, 2, 50).array(5).protect(PROT_ALL);
-        image_ = box.bytes();
+        image_ = display_test::message_box_screen().bytes();
         ASSERT_EQ(memform_add("ixmsgbox", image_.data(), static_cast<long>(image_.size())), 0);
         rw_drivers_init();
         rw_driver_register("recorder", recorder);
         g_ops.clear();
-        shown_.clear();
-        saved_intercept_ = msg_set_intercept(capture);
+        messages_ = std::make_unique<rw_test::MessageCapture>();
         rw_error_reset();
         level_ = rw_warning_level_set(16);   // warnings are shown
     }
     void TearDown() override {
         rw_warning_level_set(level_);
         rw_error_reset();
-        msg_set_intercept(saved_intercept_);
+        messages_.reset();
         rw_drivers_init();
         memform_clear();
         msgl_reset();
         DisplayTest::TearDown();
     }
-    static int capture(const char* text, int) {
-        shown_.push_back(text != nullptr ? text : "");
-        return 1;
-    }
-    static inline std::vector<std::string> shown_;
+    std::unique_ptr<rw_test::MessageCapture> messages_;
     std::vector<uint8_t> image_;
-    MsgInterceptHook saved_intercept_ = nullptr;
     int level_ = 0;
 };
 
@@ -566,9 +535,7 @@ TEST_F(RwOverwriteTest, AnsweringNoLeavesTheFileAndCancelsTheOutput) {
     EXPECT_TRUE(g_ops.empty());             // the driver never opened
     const std::vector<uint8_t> got = ost_test::read_file(path);
     EXPECT_EQ(std::string(got.begin(), got.end()), "kept");
-    bool canceled = false;
-    for (const std::string& m : shown_) canceled = canceled || m.find("Output canceled.") != std::string::npos;
-    EXPECT_TRUE(canceled);
+    EXPECT_TRUE(messages_->said("Output canceled."));
 }
 
 }  // namespace

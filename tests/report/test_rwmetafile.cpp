@@ -395,23 +395,17 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
          ost_test::ObjWriter().header(1537, 14).raw_long_header(1, 0, 0, 0x70000000).raw({1, 0, 1, 'x'}).end().bytes()},
     };
     TempDir dir;
-    std::vector<std::string> shown;
-    static std::vector<std::string>* sink = nullptr;
-    sink = &shown;
-    const MsgInterceptHook saved = msg_set_intercept([](const char* text, int) {
-        sink->push_back(text != nullptr ? text : "");
-        return 1;
-    });
+    rw_test::MessageCapture messages;
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.capability.empty()) {
-            shown.clear();
+            messages.clear();
             const std::string path = dir.write("damaged.cap", c.capability);
             EXPECT_EQ(rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr,
                                            path.c_str()),
                       0u);
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_NE(shown[0].find("The binary report file is corrupt."), std::string::npos) << shown[0];
+            ASSERT_EQ(messages.shown().size(), 1u);
+            EXPECT_TRUE(messages.said("The binary report file is corrupt.")) << messages.shown()[0];
             continue;
         }
         const std::string path = dir.write("damaged.rwm", c.file.bytes);
@@ -425,7 +419,6 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
         metafile_play_rest(r, record_played, &rest);
         metafile_close(r);
     }
-    msg_set_intercept(saved);
 }
 
 }  // namespace

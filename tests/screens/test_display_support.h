@@ -118,6 +118,16 @@ inline std::string fixture_text(const std::string& name) {
     return text.str();
 }
 
+// The message box screen as the system library ships it: five push buttons,
+// then the protected array "message".
+inline ost_test::ScreenBuilder message_box_screen() {
+    ost_test::ScreenBuilder b("ixmsgbox", 10, 60);
+    b.border(7);
+    for (int i = 1; i <= 5; ++i) b.field("button" + std::to_string(i), 8, 2 + 10 * i, 8).widget(WT_PUSH_BUTTON);
+    b.field("message", 1, 2, 50).array(5).protect(PROT_ALL);
+    return b;
+}
+
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {

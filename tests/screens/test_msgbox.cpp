@@ -20,16 +20,6 @@ namespace {
 using display_test::DisplayTest;
 using ost_test::ScreenBuilder;
 
-// The box screen as the system library ships it: five push buttons, then the
-// protected array "message".
-ScreenBuilder box_screen() {
-    ScreenBuilder b("ixmsgbox", 10, 60);
-    b.border(7);
-    for (int i = 1; i <= 5; ++i) b.field("button" + std::to_string(i), 8, 2 + 10 * i, 8).widget(WT_PUSH_BUTTON);
-    b.field("message", 1, 2, 50).array(5).protect(PROT_ALL);
-    return b;
-}
-
 class MsgBoxTest : public DisplayTest {
 protected:
     void SetUp() override {
@@ -37,7 +27,7 @@ protected:
         ASSERT_EQ(key_tables_init(), 0);
         msgl_reset();
         msg_busy = 0;
-        image_ = box_screen().bytes();
+        image_ = display_test::message_box_screen().bytes();
         ASSERT_EQ(memform_add("ixmsgbox", image_.data(), static_cast<long>(image_.size())), 0);
     }
     void TearDown() override {

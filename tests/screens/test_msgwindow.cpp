@@ -123,11 +123,7 @@ protected:
         window.field("message", 1, 2, 30).array(4).protect(PROT_ALL);
         window_ = window.bytes();
         ASSERT_EQ(memform_add("ixmessage", window_.data(), static_cast<long>(window_.size())), 0);
-        ScreenBuilder box("ixmsgbox", 10, 60);
-        box.border(7);
-        for (int i = 1; i <= 5; ++i) box.field("button" + std::to_string(i), 8, 2 + 10 * i, 8).widget(WT_PUSH_BUTTON);
-        box.field("message", 1, 2, 50).array(5).protect(PROT_ALL);
-        box_ = box.bytes();
+        box_ = display_test::message_box_screen().bytes();
         ASSERT_EQ(memform_add("ixmsgbox", box_.data(), static_cast<long>(box_.size())), 0);
         g_snap = Snapshot{};
         g_term = &term_;
