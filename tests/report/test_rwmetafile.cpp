@@ -305,11 +305,10 @@ struct DamageCase {
     std::vector<uint8_t> capability = {};
 };
 
-// Capability entries: tag byte, then a 16-bit big-endian number or a string.
+// Capability entries: tag byte, then a 16-bit big-endian number or a string
+// (its declared length, then its bytes).
 std::vector<uint8_t> capability_string(int tag, unsigned declared, const std::string& value) {
-    std::vector<uint8_t> b{static_cast<uint8_t>(tag), static_cast<uint8_t>(declared >> 8), static_cast<uint8_t>(declared)};
-    b.insert(b.end(), value.begin(), value.end());
-    return b;
+    return ost_test::BeBytes().u8(static_cast<unsigned>(tag)).u16(declared).text(value);
 }
 
 // A capability file of one record of entries.
@@ -383,12 +382,7 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
         {"a text length past its record", text_past_record(), true, false},
         {"a capability string past its record", {}, false, false, capability_file(capability_string(1, 40, "short"))},
         {"a font's select string past its record", {}, false, false,
-         [] {
-             std::vector<uint8_t> b = capability_string(230, 4, "Mono");
-             const std::vector<uint8_t> select = capability_string(0, 9, "<M>");
-             b.insert(b.end(), select.begin() + 1, select.end());
-             return capability_file(b);
-         }()},
+         capability_file(ost_test::BeBytes().u8(230).u16(4).text("Mono").u16(9).text("<M>"))},
         {"a capability number cut short", {}, false, false, capability_file({4, 0})},
         {"a capability tag of no entry", {}, false, false, capability_file({99, 0, 1})},
         {"a capability record longer than the file", {}, false, false,
