@@ -24,6 +24,7 @@
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "zel/calc.h"
+#include "zel/calc_compiled.h"
 #include "zel/calcref.h"
 #include "zel/colon.h"
 #include "zel/dbhook.h"
@@ -164,10 +165,25 @@ int skip_body(ZelExecContext* context, ZelStatement* from) {
 
 // ---- Conditions and loop variables ------------------------------------------------------
 
+// The compiled-expression cache of the running statement, or null when its
+// text is a colon-expanded copy (which changes from run to run).
+CalcCompiled** compiled_slot(ZelExecContext* context) {
+    ZelStatement* statement = context->frame->statement;
+    if (context->expanded || statement == nullptr) return nullptr;
+    return &statement->compiled;
+}
+
 // Evaluates the condition at the cursor: 0 with *truth set, or a message number.
 int condition(ZelExecContext* context, bool* truth) {
     CalcValue value{};
     value.type = CALC_LOGICAL;
+    if (int compiled_truth = 0; compiled_slot(context) != nullptr &&
+                                calc_compiled_value(compiled_slot(context), context->cursor, &value, &compiled_truth)) {
+        calc_value_free(&value);
+        *truth = compiled_truth == 1;
+        context->cursor += std::strlen(context->cursor);
+        return 0;
+    }
     const char* start = context->cursor;
     int position = 0;
     const int result = calc_eval_value(&value, field_of(context), occurrence_of(context), &context->cursor, 0, &position);
@@ -437,7 +453,10 @@ int h_block_close(ZelExecContext* context) {
 int h_nothing(ZelExecContext*) { return 0; }
 
 int h_return(ZelExecContext* context) {
-    if (*context->cursor != '\0') {
+    if (int truth = 0; *context->cursor != '\0' && compiled_slot(context) != nullptr &&
+                       calc_compiled_value(compiled_slot(context), context->cursor, context->result, &truth)) {
+        context->cursor += std::strlen(context->cursor);
+    } else if (*context->cursor != '\0') {
         const char* start = context->cursor;
         int position = 0;
         const int result = calc_eval_value(context->result, field_of(context), occurrence_of(context), &context->cursor,
