@@ -69,7 +69,7 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0};
     frame->open_blocks = block;
     return block;
 }
@@ -223,17 +223,43 @@ void loop_value_text(double value, char* out, size_t size) {
     }
 }
 
+// The frame's variable that a for loop's plain name stands for, bound once
+// per frame and binding generation; null when the name is not plain or stands
+// for no variable of the frame (the general lookup then finds what it names).
+ZelVariable* loop_variable_bound(ZelBlock* block) {
+    const ItemRefParse* p = block->variable;
+    const bool plain = (p->name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NAME && p->name[0] != '\0' &&
+                       p->name[0] != '@' && p->scope == SCOPE_NONE && p->subscript_flags == 0 &&
+                       p->property_id == 0 && p->object_id == 0 && p->substring_start == 0;
+    const ZelFrame* frame = zel_current_frame;
+    if (!plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 ||
+        fld_item_hooks().zel_var_find == nullptr) {
+        return nullptr;
+    }
+    if (block->bound_frame != frame || block->bound_generation != zel_binding_generation) {
+        block->bound = zel_var_frame_find(p->name, zel_name_hash(p->name));
+        block->bound_frame = frame;
+        block->bound_generation = zel_binding_generation;
+    }
+    return block->bound;
+}
+
 // Builds the item a loop variable names, for reading or writing.
-bool loop_variable_ref(ZelExecContext* context, const ItemRefParse* variable, ItemRef* ref, int mode) {
+bool loop_variable_ref(ZelExecContext* context, ZelBlock* block, ItemRef* ref, int mode) {
+    fld_ref_init(ref);
+    if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        zel_var_item(ref, bound);
+        return true;
+    }
+    const ItemRefParse* variable = block->variable;
     ItemRefParse copy = *variable;
     copy.result = nullptr;
-    fld_ref_init(ref);
     return fld_ref_build_zel(&copy, ref, occurrence_of(context), mode) != nullptr;
 }
 
-int loop_variable_store(ZelExecContext* context, const ItemRefParse* variable, double value) {
+int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) {
     ItemRef ref;
-    if (!loop_variable_ref(context, variable, &ref, REF_WRITE)) return ZEL_E_REFERENCE;
+    if (!loop_variable_ref(context, block, &ref, REF_WRITE)) return ZEL_E_REFERENCE;
     char text[64];
     loop_value_text(value, text, sizeof text);
     const int result = fld_ref_put(&ref, text);
@@ -242,10 +268,10 @@ int loop_variable_store(ZelExecContext* context, const ItemRefParse* variable, d
 }
 
 // Adds a for loop's step to its variable.
-int loop_step(ZelExecContext* context, const ZelBlock* block) {
+int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (block->type != ZEL_BLOCK_FOR || block->variable == nullptr) return 0;
     ItemRef ref;
-    if (!loop_variable_ref(context, block->variable, &ref, REF_READ)) return ZEL_E_REFERENCE;
+    if (!loop_variable_ref(context, block, &ref, REF_READ)) return ZEL_E_REFERENCE;
     char text[REF_VALUE_MAX + 1];
     if (fld_ref_get_text(text, &ref) < 0) text[0] = '\0';
     const unsigned char* amount = calc_item_attribute(&ref, CALC_ATTR_AMOUNT_EDIT);
@@ -255,7 +281,7 @@ int loop_step(ZelExecContext* context, const ZelBlock* block) {
     fld_ref_free(&ref, 0);
     if (kind == 0) return ZEL_E_MISMATCH;
     const double value = kind == CALC_INTEGER ? static_cast<double>(integer) : real;
-    return loop_variable_store(context, block->variable, value + block->step);
+    return loop_variable_store(context, block, value + block->step);
 }
 
 // ---- Block-end processing --------------------------------------------------------------------
@@ -318,7 +344,7 @@ int h_for(ZelExecContext* context) {
     context->cursor = p;
     if ((error = evaluate_double(context, &context->cursor, &value)) != 0) return error;
     if ((error = zel_text_rest_check(context)) != 0) return error;
-    if ((error = loop_variable_store(context, block->variable, value)) != 0) {
+    if ((error = loop_variable_store(context, block, value)) != 0) {
         context->error_position = start;
         return error;
     }
