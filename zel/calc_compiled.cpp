@@ -7,8 +7,6 @@
 // own reduce actions, so every conversion and result is the calculator's.
 #include "zel/calc_compiled.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,9 +14,6 @@
 #include "foundation/alloc.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
-#include "screens/options.h"
-#include "sm_amount.h"
-#include "sm_option.h"
 #include "zel/calc_engine.h"
 #include "zel/calcvalue.h"
 #include "zel/zelrec.h"
@@ -26,7 +21,15 @@
 
 namespace {
 
-enum StepKind : uint8_t { kPushNumber, kPushString, kPushName, kReduce };
+enum StepKind : uint8_t {
+    kPushNumber,   // a number literal
+    kPushString,   // a quoted string
+    kPushName,     // the text of a bound variable
+    kPushRef,      // a reference to a name, as the scanner makes it
+    kReduce,       // a binary operator (or a comma between arguments)
+    kOpen,         // "(" after a reference: a call, a substring or an @-function call, decided then
+    kClose,        // ")" of such a bracket: its reduce action
+};
 
 // How a name's text is pushed. The calculator converts field text that an
 // arithmetic operator or a numeric comparison takes into a number; a text of
@@ -42,9 +45,9 @@ struct Step {
     StepKind kind;
     NameUse use;           // kPushName
     int row;               // kReduce: the operator's row
-    int index;             // kPushString: into strings; kPushName: into names
+    int index;             // kPushString: into strings; kPushName: into names; kPushRef: into refs
     double number;         // kPushNumber
-    const char* position;  // where the operand or operator stands in the text
+    const char* position;  // where the operand or operator stands in the text; kClose: after the ")"
 };
 
 struct Name {
@@ -62,6 +65,8 @@ struct CalcCompiled {
     std::vector<Step> steps;
     std::vector<Name> names;
     std::vector<std::string> strings;
+    std::vector<std::string> refs;
+    bool has_calls = false;     // a bracket after a reference: the run has effects
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
@@ -70,6 +75,9 @@ struct CalcCompiled {
 };
 
 namespace {
+
+// Names an expression may bind; one with more is not compiled.
+constexpr size_t kNamesMax = 32;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -101,27 +109,30 @@ int operator_at(const char* p, int* length) {
     return -1;
 }
 
-// What may follow a literal directly: a blank, the end or a closing bracket
+// What may follow a number directly: a blank, the end or a closing bracket
 // (a decimal character, a name character or a base letter would make it
-// another token).
-bool literal_end(char c) { return c == '\0' || c == ')' || is_blank(c); }
+// another token; a comma may be the decimal character).
+bool number_end(char c) { return c == '\0' || c == ')' || is_blank(c); }
+// What may follow a string directly.
+bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
 
 // What may follow a name directly: the calculator's name characters include
 // '$', '.' and bytes above 127, which the compiler does not take.
-bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr(")+-*/<>=!#&|", c) != nullptr); }
+bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("(),+-*/<>=!#&|", c) != nullptr); }
 
 bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
 
 // Marks the names whose text goes straight into an arithmetic operator or
-// into a comparison with a number or another name. False when the steps do
-// not leave one value.
+// (without calls in the expression) into a comparison with a number or
+// another name. False when the steps do not leave one value.
 bool mark_numeric_names(CalcCompiled* c) {
-    // Per value on the stack: the step that pushed it (a reduce for a result).
+    // Per value on the stack: the step that pushed it (a reduce or a call for a result).
     std::vector<size_t> stack;
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
-        if (step.kind != kReduce) {
+        if (step.kind == kOpen) continue;
+        if (step.kind != kReduce && step.kind != kClose) {
             stack.push_back(i);
             continue;
         }
@@ -130,11 +141,15 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.pop_back();
         Step& left = c->steps[stack.back()];
         stack.back() = i;
+        if (step.kind == kClose) continue;
         if (is_arithmetic(step.row)) {
             if (left.kind == kPushName) left.use = kAsDouble;
             if (right.kind == kPushName) right.use = kAsDouble;
-        } else if (is_comparison(step.row)) {
-            // A number is a literal, a name or an arithmetic result.
+        } else if (is_comparison(step.row) && !c->has_calls) {
+            // A number is a literal, a name or an arithmetic result. (With a
+            // call in the expression a run cannot be given up half-way, and a
+            // name read as a number against text that is none would fail where
+            // the calculator compares the two texts.)
             auto numeric = [](const Step& s) {
                 return s.kind == kPushNumber || s.kind == kPushName || (s.kind == kReduce && is_arithmetic(s.row));
             };
@@ -150,19 +165,26 @@ bool mark_numeric_names(CalcCompiled* c) {
 // Compiles the expression from p to the end of the text into c's steps.
 // False when the text is outside the subset.
 bool compile_expression(CalcCompiled* c, const char* p) {
+    constexpr int kGroup = -1;     // an open "(" of a group
+    constexpr int kCall = -2;      // an open "(" after a name
+    constexpr int kAtCall = -3;    // an open "(" after an @-name
     struct Pending {
-        int row;               // -1 for an open bracket
+        int row;               // an operator's row, or kGroup, kCall, kAtCall
         const char* position;
     };
     std::vector<Pending> pending;
+    int at_calls = 0;              // open brackets after @-names
     bool operand_expected = true;
-    auto emit_reduce = [c](const Pending& op) { c->steps.push_back(Step{kReduce, kAsText, op.row, 0, 0, op.position}); };
+    auto emit_reduce = [c](const Pending& op) {
+        c->steps.push_back(Step{kReduce, kAsText, op.row, 0, 0, op.position});
+    };
+    auto is_bracket = [](const Pending& op) { return op.row < 0; };
     for (;;) {
         p = skip(p);
         const char ch = *p;
         if (operand_expected) {
             if (ch == '(') {
-                pending.push_back(Pending{-1, p});
+                pending.push_back(Pending{kGroup, p});
                 ++p;
                 continue;
             }
@@ -170,7 +192,7 @@ bool compile_expression(CalcCompiled* c, const char* p) {
                 const char* start = p;
                 long value = 0;
                 while (is_digit(*p)) value = value * 10 + (*p++ - '0');
-                if (p - start > 9 || !literal_end(*p)) return false;
+                if (p - start > 9 || !number_end(*p)) return false;
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, static_cast<double>(value), start});
             } else if (ch == '"') {
                 const char* start = p;
@@ -179,26 +201,48 @@ bool compile_expression(CalcCompiled* c, const char* p) {
                 std::string text(p + 1, static_cast<size_t>(close - p - 1));
                 if (text.find('\\') != std::string::npos) return false;
                 p = close + 1;
-                if (!literal_end(*p)) return false;
+                if (!string_end(*p)) return false;
                 c->strings.push_back(std::move(text));
                 c->steps.push_back(Step{kPushString, kAsText, 0, static_cast<int>(c->strings.size() - 1), 0, start});
-            } else if (is_letter(ch)) {
+            } else if (is_letter(ch) || (ch == '@' && is_letter(p[1]))) {
                 const char* start = p;
+                if (ch == '@') ++p;
                 while (is_letter(*p) || is_digit(*p)) ++p;
                 const size_t length = static_cast<size_t>(p - start);
                 if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !name_end(*p)) return false;
-                // A name followed by "(", "[", "@", ":", "!" or "->" is a call,
-                // a subscript, a scope or a qualifier: not compiled.
+                std::string text(start, length);
+                // '@date(' begins a date literal.
+                if (text == "@date") return false;
+                // A name followed by "[", "@", ":", "!" or "->" has a subscript,
+                // a scope or a qualifier: not compiled.
                 const char* after = skip(p);
-                if (*after == '(' || *after == '[' || *after == '@' || *after == ':' ||
-                    (after[0] == '!' && after[1] != '=') || (after[0] == '-' && after[1] == '>')) {
+                if (*after == '[' || *after == '@' || *after == ':' || (after[0] == '!' && after[1] != '=') ||
+                    (after[0] == '-' && after[1] == '>')) {
                     return false;
                 }
-                Name name;
-                name.name.assign(start, length);
-                name.hash = zel_name_hash(name.name.c_str());
-                c->names.push_back(std::move(name));
-                c->steps.push_back(Step{kPushName, kAsText, 0, static_cast<int>(c->names.size() - 1), 0, start});
+                const bool call = *after == '(';
+                if (call && *skip(after + 1) == ')') return false;   // no empty argument lists
+                if (call || ch == '@' || at_calls > 0) {
+                    // The calculator's own reference: what "(" after it is, and
+                    // what an @-function does with a reference argument, are
+                    // decided when it runs.
+                    c->refs.push_back(std::move(text));
+                    c->steps.push_back(Step{kPushRef, kAsText, 0, static_cast<int>(c->refs.size() - 1), 0, start});
+                } else {
+                    Name name;
+                    name.name = std::move(text);
+                    name.hash = zel_name_hash(name.name.c_str());
+                    c->names.push_back(std::move(name));
+                    c->steps.push_back(Step{kPushName, kAsText, 0, static_cast<int>(c->names.size() - 1), 0, start});
+                }
+                if (call) {
+                    c->has_calls = true;
+                    c->steps.push_back(Step{kOpen, kAsText, 0, 0, 0, after});
+                    pending.push_back(Pending{ch == '@' ? kAtCall : kCall, after});
+                    if (ch == '@') ++at_calls;
+                    p = after + 1;
+                    continue;   // an operand is expected inside
+                }
             } else {
                 return false;
             }
@@ -207,20 +251,33 @@ bool compile_expression(CalcCompiled* c, const char* p) {
         }
         if (ch == '\0') break;
         if (ch == ')') {
-            while (!pending.empty() && pending.back().row >= 0) {
+            while (!pending.empty() && !is_bracket(pending.back())) {
                 emit_reduce(pending.back());
                 pending.pop_back();
             }
             if (pending.empty()) return false;
+            const int bracket = pending.back().row;
             pending.pop_back();
             ++p;
+            if (bracket != kGroup) c->steps.push_back(Step{kClose, kAsText, 0, 0, 0, p});
+            if (bracket == kAtCall) --at_calls;
             continue;
         }
         int length = 0;
-        const int row = operator_at(p, &length);
+        int row = -1;
+        if (ch == ',') {
+            // Only between the arguments of a call.
+            size_t k = pending.size();
+            while (k > 0 && !is_bracket(pending[k - 1])) --k;
+            if (k == 0 || pending[k - 1].row == kGroup) return false;
+            row = ROW_COMMA;
+            length = 1;
+        } else {
+            row = operator_at(p, &length);
+        }
         if (row < 0) return false;
         const int input = calc_token_table[row].input_precedence;
-        while (!pending.empty() && pending.back().row >= 0 &&
+        while (!pending.empty() && !is_bracket(pending.back()) &&
                calc_token_table[pending.back().row].stack_precedence >= input) {
             emit_reduce(pending.back());
             pending.pop_back();
@@ -231,11 +288,11 @@ bool compile_expression(CalcCompiled* c, const char* p) {
     }
     if (operand_expected) return false;
     while (!pending.empty()) {
-        if (pending.back().row < 0) return false;
+        if (is_bracket(pending.back())) return false;
         emit_reduce(pending.back());
         pending.pop_back();
     }
-    return !c->steps.empty() && mark_numeric_names(c);
+    return !c->steps.empty() && c->names.size() <= kNamesMax && mark_numeric_names(c);
 }
 
 // The compiled form of text in *slot, compiled now when the slot is empty.
@@ -269,6 +326,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
             c->steps.clear();
             c->names.clear();
             c->strings.clear();
+            c->refs.clear();
         }
         *slot = c;
     }
@@ -277,9 +335,13 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
     return c;
 }
 
-// Binds every name to the current frame's variable; false when one is no
-// variable there.
-bool bind(CalcCompiled* c) {
+// Binds every name to the current frame's variable and copies the bindings
+// into variables (kNamesMax entries): a procedure the run calls may run the
+// same statement and bind it again for its own frame. False when a name is
+// no variable there. With calls in the expression every name must be one of the
+// frame's own locals: a procedure called in between may change or declare
+// again a variable of the module table, but never the caller's locals.
+bool bind(CalcCompiled* c, ZelVariable** variables) {
     const ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
     if (c->frame != frame || c->generation != zel_binding_generation) {
@@ -287,11 +349,14 @@ bool bind(CalcCompiled* c) {
         c->generation = zel_binding_generation;
         c->bound = fld_item_hooks().zel_var_find != nullptr;
         for (Name& name : c->names) {
-            name.variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash) : nullptr;
-            if (name.variable == nullptr) c->bound = false;
+            bool local = false;
+            name.variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
+            if (name.variable == nullptr || (c->has_calls && !local)) c->bound = false;
         }
     }
-    return c->bound;
+    if (!c->bound) return false;
+    for (size_t k = 0; k < c->names.size(); ++k) variables[k] = c->names[k].variable;
+    return true;
 }
 
 // The text of a variable's first occurrence as a reference reads it: up to
@@ -327,99 +392,173 @@ bool plain_number(const char* text, size_t length, CalcValue* out) {
     return true;
 }
 
+// Open brackets of a run, kept on the context's operator stack as the
+// scanner keeps them (the reduce actions look at the one on top).
+constexpr int kBracketsMax = 16;
+
 // Runs the steps in context cc; the result is its one operand. False when a
-// step failed (nothing has been changed).
-bool run(const CalcCompiled* c, CalcContext* cc) {
+// step failed, with the error recorded in cc when the calculator's code
+// failed (a run without calls has changed nothing then).
+bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) {
+    CalcOperator brackets[kBracketsMax];
+    int open = 0;
+    bool ok = true;
     for (const Step& step : c->steps) {
         if (step.kind == kReduce) {
             CalcOperator entry{nullptr, step.row, calc_token_table[step.row].stack_precedence, step.position};
-            if (calc_token_table[step.row].reduce(cc, &entry) != 0 || cc->error != 0) return false;
+            if (calc_token_table[step.row].reduce(cc, &entry) != 0 || cc->error != 0) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        if (step.kind == kOpen) {
+            // As the scanner meets "(" after an operand.
+            cc->cursor = step.position;
+            const int row = calc_scan_open_paren(cc, ROW_CALL);
+            if (cc->error != 0 || row < 0 || open == kBracketsMax) {
+                ok = false;
+                break;
+            }
+            brackets[open] = CalcOperator{cc->operators, row, calc_token_table[row].stack_precedence, step.position};
+            cc->operators = &brackets[open++];
+            continue;
+        }
+        if (step.kind == kClose) {
+            // As the scanner meets the ")" that closes it.
+            CalcOperator* entry = cc->operators;
+            cc->operators = entry->next;
+            --open;
+            cc->cursor = step.position;
+            const int error = calc_token_table[entry->row].reduce(cc, entry);
+            if (error != 0) calc_fail(cc, error, nullptr);
+            if (cc->error != 0) {
+                ok = false;
+                break;
+            }
             continue;
         }
         CalcOperand* node = calc_push_operand(cc, step.position);
-        if (node == nullptr) return false;
+        if (node == nullptr) {
+            ok = false;
+            break;
+        }
         switch (step.kind) {
             case kPushNumber:
                 calc_value_set_double(&node->value, step.number);
                 break;
             case kPushString: {
                 const std::string& text = c->strings[static_cast<size_t>(step.index)];
-                if (calc_value_set_text(&node->value, text.data(), text.size(), CALC_STRING) != 0) return false;
+                if (calc_value_set_text(&node->value, text.data(), text.size(), CALC_STRING) != 0) {
+                    calc_fail(cc, CALC_E_MEMORY, step.position);
+                }
+                break;
+            }
+            case kPushRef: {
+                const std::string& name = c->refs[static_cast<size_t>(step.index)];
+                calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size());
                 break;
             }
             default: {
                 const char* text = nullptr;
-                const size_t length = variable_text(c->names[static_cast<size_t>(step.index)].variable, &text);
+                const size_t length = variable_text(variables[step.index], &text);
                 if (step.use != kAsText && plain_number(text, length, &node->value)) {
                     if (step.use == kAsDouble && calc_type(&node->value) == CALC_INTEGER) {
                         calc_value_set_double(&node->value, node->value.v.integer);
                     }
                     break;
                 }
-                if (calc_value_set_text(&node->value, text, length, CALC_FIELD_TEXT) != 0) return false;
+                if (calc_value_set_text(&node->value, text, length, CALC_FIELD_TEXT) != 0) {
+                    calc_fail(cc, CALC_E_MEMORY, step.position);
+                }
                 break;
             }
         }
+        if (cc->error != 0) {
+            ok = false;
+            break;
+        }
     }
-    return cc->error == 0 && cc->operands != nullptr && cc->operands->next == nullptr;
+    // The brackets are this run's, not the operator pool's.
+    cc->operators = nullptr;
+    if (ok && (cc->operands == nullptr || cc->operands->next != nullptr)) {
+        calc_fail(cc, CALC_E_NO_OPERATOR, nullptr);
+        ok = false;
+    }
+    return ok;
 }
 
-// A double stored into a Zel variable is written by the field number
-// formatting with the default decimal places; for a whole number below 1e15
-// and no decimal places that text is its digits. True with the digits in out
-// then.
-bool whole_number_digits(const CalcValue* value, char* out, size_t size) {
-    if (calc_type(value) != CALC_DOUBLE) return false;
-    const double real = value->v.real;
-    if (!(std::fabs(real) < 1e15) || real != std::trunc(real)) return false;
-    const int places = opt_get(DECIMAL_PLACES);
-    if (places > 0 && places != PLACES_VARIABLE) return false;
-    auto written = std::to_chars(out, out + size - 1, static_cast<long long>(real));
-    *written.ptr = '\0';
-    return true;
-}
+// Keeps nested evaluations counted while a run may call procedures.
+struct Nesting {
+    Nesting() { ++calc_nesting(); }
+    ~Nesting() { --calc_nesting(); }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+};
 
 }  // namespace
 
 void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
-int calc_compiled_value(CalcCompiled** slot, const char* text, CalcValue* target, int* truth) {
+int calc_compiled_value(CalcCompiled** slot, const char* text, CalcValue* target, int* result,
+                        int* error_position) {
     CalcCompiled* c = compiled_for(slot, text, false);
-    if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c)) return 0;
+    ZelVariable* variables[kNamesMax];
+    if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    Nesting nesting;
     CalcContext cc;
-    calc_context_init(&cc, text, 0, 0, CF_VALUE, CT_TERMINATOR, nullptr);
-    bool done = run(c, &cc) && calc_value_finish(&cc.operands->value, calc_value_wanted(target)) == 0;
-    if (done) *truth = calc_value_deliver(target, &cc.operands->value);
+    calc_context_init(&cc, text, 0, 0, CF_VALUE, CT_TERMINATOR, error_position);
+    bool ok = run(c, variables, &cc);
+    if (ok) {
+        CalcOperand* node = cc.operands;
+        if (int error = calc_value_finish(&node->value, calc_value_wanted(target)); error != 0) {
+            calc_fail(&cc, error, node->position);
+            ok = false;
+        }
+    }
+    // A failed run without calls has changed nothing: the general path then
+    // gives the same error. With calls the failure is the statement's own.
+    const bool done = ok || c->has_calls;
+    if (done) *result = ok ? calc_value_deliver(target, &cc.operands->value) : cc.error;
     calc_context_release(&cc);
     return done ? 1 : 0;
 }
 
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int* error, int* error_position) {
     CalcCompiled* c = compiled_for(slot, text, true);
-    if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c)) return 0;
+    ZelVariable* variables[kNamesMax];
+    if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    Nesting nesting;
     CalcContext cc;
     calc_context_init(&cc, text, 0, 0, CF_VALUE, CT_TERMINATOR, error_position);
-    bool done = run(c, &cc);
-    CalcValue* value = done ? &cc.operands->value : nullptr;
-    const bool empty_text = done && calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';
-    if (done) done = calc_store_prepare(value, false) == 0;
-    if (done) {
+    bool ok = run(c, variables, &cc);
+    CalcValue* value = ok ? &cc.operands->value : nullptr;
+    const bool empty_text = ok && calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';
+    if (ok) {
+        if (int failure = calc_store_prepare(value, false); failure != 0) {
+            calc_fail(&cc, failure, cc.operands->position);
+            ok = false;
+        }
+    }
+    const bool done = ok || c->has_calls;
+    if (ok) {
         // From here the store happens: what it answers is the statement's answer.
         ItemRef item;
         fld_ref_init(&item);
-        zel_var_item(&item, c->names[static_cast<size_t>(c->target)].variable);
+        zel_var_item(&item, variables[c->target]);
         int status = 0;
         int failure = 0;
         char digits[24];
-        if (whole_number_digits(value, digits, sizeof digits)) {
+        if (calc_double_digits(value, digits, sizeof digits)) {
             status = fld_ref_put(&item, digits);
         } else {
             failure = calc_store_into(&item, value, empty_text, 0, 0, nullptr, &status);
         }
         fld_ref_free(&item, 0);
         if (failure == 0 && status != 0) failure = CALC_E_TARGET;
-        *error = failure != 0 ? calc_fail(&cc, failure, cc.operands->position) : 0;
+        if (failure != 0) calc_fail(&cc, failure, cc.operands->position);
     }
+    if (done) *error = cc.error;
     calc_context_release(&cc);
     return done ? 1 : 0;
 }

@@ -454,11 +454,25 @@ int calc_to_string(CalcValue* value) {
             return calc_value_set_text(value, digits, static_cast<size_t>(written.ptr - digits), CALC_STRING);
         }
         case CALC_DOUBLE: {
+            if (calc_double_digits(value, digits, sizeof digits)) return calc_value_set_string(value, digits);
             const char* text = fld_double_format(value->v.real, nullptr, opt_get(DECIMAL_PLACES), 0, nullptr);
             return calc_value_set_string(value, text);
         }
         default: return CALC_ERR_MISMATCH;
     }
+}
+
+bool calc_double_digits(const CalcValue* value, char* out, size_t size) {
+    if (calc_type(value) != CALC_DOUBLE) return false;
+    const double real = value->v.real;
+    // fld_double_format writes a whole number below 1e15 as its digits and
+    // adds a decimal character and zeros only for decimal places above 0.
+    if (!(std::fabs(real) < 1e15) || real != std::trunc(real)) return false;
+    const int places = opt_get(DECIMAL_PLACES);
+    if (places > 0 && places != PLACES_VARIABLE) return false;
+    auto written = std::to_chars(out, out + size - 1, static_cast<long long>(real));
+    *written.ptr = '\0';
+    return true;
 }
 
 int calc_to_type(CalcValue* value, uint32_t type) {

@@ -150,6 +150,13 @@ int calc_to_number(CalcValue* value);
 // formatter with the configured default number of decimals; logicals and
 // integers as decimal digits.
 int calc_to_string(CalcValue* value);
+// The text a double is given as a string or stored into a Zel variable (the
+// number formatting with the default decimal places and no edit) when that
+// is plain digits: a whole number below 1e15 with no decimal places asked
+// for. True with the digits in out (size at least 24) then; false for any
+// other value, which takes the formatter.
+bool calc_double_digits(const CalcValue* value, char* out, size_t size);
+
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);
 

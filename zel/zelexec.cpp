@@ -177,10 +177,15 @@ CalcCompiled** compiled_slot(ZelExecContext* context) {
 int condition(ZelExecContext* context, bool* truth) {
     CalcValue value{};
     value.type = CALC_LOGICAL;
-    if (int compiled_truth = 0; compiled_slot(context) != nullptr &&
-                                calc_compiled_value(compiled_slot(context), context->cursor, &value, &compiled_truth)) {
+    if (int result = 0, position = 0;
+        compiled_slot(context) != nullptr &&
+        calc_compiled_value(compiled_slot(context), context->cursor, &value, &result, &position)) {
         calc_value_free(&value);
-        *truth = compiled_truth == 1;
+        if (result != 0 && result != 1) {
+            context->error_position = context->cursor + position;
+            return result;
+        }
+        *truth = result == 1;
         context->cursor += std::strlen(context->cursor);
         return 0;
     }
@@ -479,8 +484,13 @@ int h_block_close(ZelExecContext* context) {
 int h_nothing(ZelExecContext*) { return 0; }
 
 int h_return(ZelExecContext* context) {
-    if (int truth = 0; *context->cursor != '\0' && compiled_slot(context) != nullptr &&
-                       calc_compiled_value(compiled_slot(context), context->cursor, context->result, &truth)) {
+    if (int result = 0, position = 0;
+        *context->cursor != '\0' && compiled_slot(context) != nullptr &&
+        calc_compiled_value(compiled_slot(context), context->cursor, context->result, &result, &position)) {
+        if (result != 0 && result != 1) {
+            context->error_position = context->cursor + position;
+            return result;
+        }
         context->cursor += std::strlen(context->cursor);
     } else if (*context->cursor != '\0') {
         const char* start = context->cursor;

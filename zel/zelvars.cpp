@@ -518,7 +518,13 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
     return v != nullptr ? fill_ref(ref, v, occurrence) : nullptr;
 }
 
-ZelVariable* zel_var_frame_find(const char* name, int hash) { return frame_find(name, hash, false); }
+ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
+    if (local != nullptr) {
+        *local = frame_find(name, hash, true) != nullptr;
+        if (*local) return frame_find(name, hash, true);
+    }
+    return frame_find(name, hash, false);
+}
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 

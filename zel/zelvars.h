@@ -66,8 +66,9 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
 // The variable a plain name (hash: zel_name_hash of it) stands for in the
 // current frame, its locals and then its module table, as a reference by name
 // finds it before fields and globals; null when none holds it or no frame runs
-// inside Zel.
-ZelVariable* zel_var_frame_find(const char* name, int hash);
+// inside Zel. *local (when not null) tells whether it is one of the frame's
+// own locals rather than a module variable.
+ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local = nullptr);
 // Fills ref (kind 5) for the first occurrence of a variable, as a reference by
 // its name does. Returns ref.
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);
