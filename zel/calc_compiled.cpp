@@ -38,7 +38,9 @@ enum StepKind : uint8_t {
 enum NameUse : uint8_t {
     kAsText,     // field text
     kAsDouble,   // an operand of + - * /: a double
-    kAsNumber,   // an operand of a comparison whose other operand is a number or a name: its kind of number
+    kAsNumber,   // compared with a number: its kind of number (integer or double)
+    kPairLeft,   // compared with the name of the next step: both numbers when both texts are plain digits
+    kPairRight,  // the second name of such a pair
 };
 
 struct Step {
@@ -145,17 +147,21 @@ bool mark_numeric_names(CalcCompiled* c) {
         if (is_arithmetic(step.row)) {
             if (left.kind == kPushName) left.use = kAsDouble;
             if (right.kind == kPushName) right.use = kAsDouble;
-        } else if (is_comparison(step.row) && !c->has_calls) {
-            // A number is a literal, a name or an arithmetic result. (With a
-            // call in the expression a run cannot be given up half-way, and a
-            // name read as a number against text that is none would fail where
-            // the calculator compares the two texts.)
-            auto numeric = [](const Step& s) {
-                return s.kind == kPushNumber || s.kind == kPushName || (s.kind == kReduce && is_arithmetic(s.row));
+        } else if (is_comparison(step.row)) {
+            // Field text compared with a double (a literal or an arithmetic
+            // result) is read as a number whatever it holds. Two field texts
+            // are compared as numbers only when both read as numbers (an
+            // empty text reads as 0 against a number, but as text against
+            // text), so a pair is decided when both are read.
+            auto is_double = [](const Step& s) {
+                return s.kind == kPushNumber || (s.kind == kReduce && is_arithmetic(s.row));
             };
-            if (numeric(left) && numeric(right)) {
-                if (left.kind == kPushName) left.use = kAsNumber;
-                if (right.kind == kPushName) right.use = kAsNumber;
+            if (left.kind == kPushName && is_double(right)) left.use = kAsNumber;
+            if (right.kind == kPushName && is_double(left)) right.use = kAsNumber;
+            const size_t at = static_cast<size_t>(&left - c->steps.data());
+            if (left.kind == kPushName && right.kind == kPushName && &right == &left + 1 && i == at + 2) {
+                left.use = kPairLeft;
+                right.use = kPairRight;
             }
         }
     }
@@ -403,6 +409,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
     CalcOperator brackets[kBracketsMax];
     int open = 0;
     bool ok = true;
+    bool pair_numeric = false;   // the pair being pushed is read as numbers
     for (const Step& step : c->steps) {
         if (step.kind == kReduce) {
             CalcOperator entry{nullptr, step.row, calc_token_table[step.row].stack_precedence, step.position};
@@ -462,7 +469,16 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             default: {
                 const char* text = nullptr;
                 const size_t length = variable_text(variables[step.index], &text);
-                if (step.use != kAsText && plain_number(text, length, &node->value)) {
+                if (step.use == kPairLeft) {
+                    // Both numbers, or both texts.
+                    const char* other = nullptr;
+                    const size_t other_length = variable_text(variables[(&step + 1)->index], &other);
+                    CalcValue probe{};
+                    pair_numeric = plain_number(text, length, &probe) && plain_number(other, other_length, &probe);
+                }
+                const bool as_number = step.use == kAsDouble || step.use == kAsNumber ||
+                                       ((step.use == kPairLeft || step.use == kPairRight) && pair_numeric);
+                if (as_number && plain_number(text, length, &node->value)) {
                     if (step.use == kAsDouble && calc_type(&node->value) == CALC_INTEGER) {
                         calc_value_set_double(&node->value, node->value.v.integer);
                     }

@@ -123,6 +123,51 @@ const std::vector<ReuseCase>& reuse_cases() {
                ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
            },
            "body", "second10", ""}}},
+        {"a name that is a variable in one call and a field in the next",
+         "string proc outer(make)\n"
+         "  return show(make)\n"
+         "string proc show(make)\n"
+         "  if make == \"y\"\n"
+         "  {\n"
+         "    vars amount(20)\n"
+         "    amount = \"variable\"\n"
+         "  }\n"
+         "  return amount ## \"!\"\n",
+         {{[](ZelReuse* t) { t->open_amount_screen("field"); }, "outer 'y'", "variable!", ""},
+          {nullptr, "outer 'n'", "field!", ""},
+          {nullptr, "outer 'y'", "variable!", ""}}},
+        {"a variable declared again inside a loop",
+         "string proc again\n"
+         "  vars i, r(40)\n"
+         "  r = \"\"\n"
+         "  for i = 1 while i <= 3 step 1\n"
+         "  {\n"
+         "    vars x = i * 10\n"
+         "    r = r ## x ## \",\"\n"
+         "  }\n"
+         "  return r\n",
+         {{nullptr, "again", "10,20,30,", ""}, {nullptr, "again", "10,20,30,", ""}}},
+        {"a procedure that calls itself reads its own frame after the inner call",
+         "string proc outer_fact(n)\n"
+         "  return fact(n)\n"
+         "proc fact(n)\n"
+         "  if n < 2\n"
+         "    return 1\n"
+         "  return fact(n - 1) * n\n",
+         {{nullptr, "outer_fact 10", "3628800", ""}, {nullptr, "outer_fact 5", "120", ""}}},
+        {"a module variable that a called procedure changes inside an expression",
+         "vars m(20)\n"
+         "string proc mixed\n"
+         "  return inner_mixed()\n"
+         "string proc inner_mixed\n"
+         "  vars r(80)\n"
+         "  m = \"old\"\n"
+         "  r = m ## change() ## m\n"
+         "  return r\n"
+         "string proc change\n"
+         "  m = \"new\"\n"
+         "  return \"F\"\n",
+         {{nullptr, "mixed", "newFnew", ""}, {nullptr, "mixed", "newFnew", ""}}},
     };
     return cases;
 }
@@ -149,6 +194,57 @@ TEST_F(ZelReuse, EveryRunSeesWhatItsNamesStandForThen) {
         zel_test::manager_reset();
         zel_globals_clear();
         zel_globals_init();
+    }
+}
+
+// Comparisons of two variables, and of a variable with a number: two texts
+// compare as numbers only when both read as numbers, a text against a number
+// always as a number (an empty text is 0 then).
+struct CompareCase {
+    const char* what;
+    const char* call;
+    const char* want;   // "lt", "ge", or "-1" when the comparison fails (with a report)
+};
+
+const CompareCase kCompares[] = {
+    {"two integers", "pair '10', '9'", "ge"},
+    {"two integers that compare the other way as texts", "pair '2', '10'", "lt"},
+    {"two texts", "pair 'abc', 'b'", "lt"},
+    {"a number and a text compare as texts", "pair '10', 'abc'", "lt"},
+    {"an empty text and a negative number compare as texts", "pair '', '-1'", "lt"},
+    {"a negative number", "pair '-5', '3'", "lt"},
+    {"ten digits against nine", "pair '1234567890', '999999999'", "ge"},
+    {"a leading blank is still a number", "pair ' 5', '10'", "lt"},
+    {"leading zeros", "pair '007', '7'", "ge"},
+    {"an empty text against a literal is 0", "literal ''", "lt"},
+    {"a negative text against a literal", "literal '-1'", "lt"},
+    {"a decimal text against a literal", "literal '4.5'", "lt"},
+    {"a larger text against a literal", "literal '7'", "ge"},
+    {"a text that is no number against a literal", "literal 'abc'", "-1"},
+};
+
+TEST_F(ZelReuse, ComparisonsReadTextsAsNumbersOnlyWhereTheCalculatorDoes) {
+    publish("string proc pair(a, b)\n"
+            "  return inner_pair(a, b)\n"
+            "string proc inner_pair(a, b)\n"
+            "  if a < b\n"
+            "    return \"lt\"\n"
+            "  return \"ge\"\n"
+            "string proc literal(a)\n"
+            "  return inner_literal(a)\n"
+            "string proc inner_literal(a)\n"
+            "  if a < 5\n"
+            "    return \"lt\"\n"
+            "  return \"ge\"\n",
+            "compare_module");
+    for (int run = 1; run <= 2; ++run) {
+        for (const CompareCase& c : kCompares) {
+            SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel(c.call), c.want);
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(shown.empty(), std::string(c.want) != "-1") << shown;
+        }
     }
 }
 
