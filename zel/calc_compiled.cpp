@@ -375,27 +375,16 @@ size_t variable_text(const ZelVariable* variable, const char** text) {
     return n;
 }
 
-// Reads a text of plain decimal digits (an optional "-", at most 15 digits, no
-// leading zero but in "0") as the calculator reads it: an integer up to nine
-// digits, a double beyond. False for any other text.
+// Reads a variable's text as the calculator reads it when it is plain
+// digits: the number into out. False for any other text.
 bool plain_number(const char* text, size_t length, CalcValue* out) {
-    size_t i = 0;
-    const bool negative = length > 0 && text[0] == '-';
-    if (negative) ++i;
-    const size_t digits = length - i;
-    if (digits == 0 || digits > 15 || (text[i] == '0' && digits > 1)) return false;
-    int64_t value = 0;
-    for (; i < length; ++i) {
-        if (!is_digit(text[i])) return false;
-        value = value * 10 + (text[i] - '0');
+    int32_t integer = 0;
+    double real = 0;
+    switch (calc_plain_number(text, length, &integer, &real)) {
+        case CALC_INTEGER: calc_value_set_integer(out, integer); return true;
+        case CALC_DOUBLE: calc_value_set_double(out, real); return true;
+        default: return false;
     }
-    if (negative) value = -value;
-    if (digits <= 9) {
-        calc_value_set_integer(out, static_cast<int32_t>(value));
-    } else {
-        calc_value_set_double(out, static_cast<double>(value));
-    }
-    return true;
 }
 
 // Open brackets of a run, kept on the context's operator stack as the

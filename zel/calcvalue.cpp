@@ -86,6 +86,11 @@ bool exact_decimal(const char* number, const char* after, const char* fraction, 
 // Scans a text for a number as the calculator reads field text. For an integer
 // *integer is set, for a real number *real.
 NumScan scan_number(const char* text, int32_t* integer, double* real) {
+    switch (calc_plain_number(text, std::strlen(text), integer, real)) {
+        case CALC_INTEGER: return NumScan::integer;
+        case CALC_DOUBLE: return NumScan::real;
+        default: break;
+    }
     const char* p = skip_blanks(text);
     bool negative = false;
     if (*p == '+' || *p == '-') {
@@ -328,6 +333,26 @@ bool calc_is_decimal_point(int c) {
     if (c == '\0') return false;
     const MsgDerived* derived = msg_derived();
     return c == derived->decimal || c == derived->locale_decimal;
+}
+
+int calc_plain_number(const char* text, size_t length, int32_t* integer, double* real) {
+    size_t i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative) ++i;
+    const size_t digits = length - i;
+    if (digits == 0 || digits > 15 || (text[i] == '0' && digits > 1)) return 0;
+    int64_t value = 0;
+    for (; i < length; ++i) {
+        if (!is_digit(text[i])) return 0;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (digits <= static_cast<size_t>(kIntegerDigitsMax)) {
+        *integer = static_cast<int32_t>(value);
+        return CALC_INTEGER;
+    }
+    *real = static_cast<double>(value);
+    return CALC_DOUBLE;
 }
 
 int calc_number_kind(const char* text, const unsigned char* amount_edit) {

@@ -519,11 +519,10 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
 }
 
 ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
-    if (local != nullptr) {
-        *local = frame_find(name, hash, true) != nullptr;
-        if (*local) return frame_find(name, hash, true);
-    }
-    return frame_find(name, hash, false);
+    if (local == nullptr) return frame_find(name, hash, false);
+    ZelVariable* found = frame_find(name, hash, true);
+    *local = found != nullptr;
+    return found != nullptr ? found : frame_find(name, hash, false);
 }
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
