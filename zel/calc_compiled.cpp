@@ -493,12 +493,36 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
     return ok;
 }
 
-// Keeps nested evaluations counted while a run may call procedures.
-struct Nesting {
-    Nesting() { ++calc_nesting(); }
-    ~Nesting() { --calc_nesting(); }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
+// One run of a compiled text: its steps run in a context of their own, with
+// the nested evaluations counted while it may call procedures. ready is false
+// when the text is not compiled or not bound (the caller takes the general
+// path); ok tells whether the steps left one value.
+struct Run {
+    CalcCompiled* c = nullptr;
+    ZelVariable* variables[kNamesMax];
+    CalcContext cc;
+    bool ready = false;
+    bool ok = false;
+
+    Run(CalcCompiled** slot, const char* text, bool assignment, int* error_position) {
+        c = compiled_for(slot, text, assignment);
+        if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return;
+        ready = true;
+        ++calc_nesting();
+        calc_context_init(&cc, text, 0, 0, CF_VALUE, CT_TERMINATOR, error_position);
+        ok = run(c, variables, &cc);
+    }
+    ~Run() {
+        if (!ready) return;
+        calc_context_release(&cc);
+        --calc_nesting();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // A failed run without calls has changed nothing: the general path then
+    // gives the same error. With calls the failure is the statement's own.
+    bool done() const { return ok || c->has_calls; }
 };
 
 }  // namespace
@@ -507,50 +531,37 @@ void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
 int calc_compiled_value(CalcCompiled** slot, const char* text, CalcValue* target, int* result,
                         int* error_position) {
-    CalcCompiled* c = compiled_for(slot, text, false);
-    ZelVariable* variables[kNamesMax];
-    if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
-    Nesting nesting;
-    CalcContext cc;
-    calc_context_init(&cc, text, 0, 0, CF_VALUE, CT_TERMINATOR, error_position);
-    bool ok = run(c, variables, &cc);
-    if (ok) {
-        CalcOperand* node = cc.operands;
+    Run r(slot, text, false, error_position);
+    if (!r.ready) return 0;
+    if (r.ok) {
+        CalcOperand* node = r.cc.operands;
         if (int error = calc_value_finish(&node->value, calc_value_wanted(target)); error != 0) {
-            calc_fail(&cc, error, node->position);
-            ok = false;
+            calc_fail(&r.cc, error, node->position);
+            r.ok = false;
         }
     }
-    // A failed run without calls has changed nothing: the general path then
-    // gives the same error. With calls the failure is the statement's own.
-    const bool done = ok || c->has_calls;
-    if (done) *result = ok ? calc_value_deliver(target, &cc.operands->value) : cc.error;
-    calc_context_release(&cc);
-    return done ? 1 : 0;
+    if (!r.done()) return 0;
+    *result = r.ok ? calc_value_deliver(target, &r.cc.operands->value) : r.cc.error;
+    return 1;
 }
 
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int* error, int* error_position) {
-    CalcCompiled* c = compiled_for(slot, text, true);
-    ZelVariable* variables[kNamesMax];
-    if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
-    Nesting nesting;
-    CalcContext cc;
-    calc_context_init(&cc, text, 0, 0, CF_VALUE, CT_TERMINATOR, error_position);
-    bool ok = run(c, variables, &cc);
-    CalcValue* value = ok ? &cc.operands->value : nullptr;
-    const bool empty_text = ok && calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';
-    if (ok) {
+    Run r(slot, text, true, error_position);
+    if (!r.ready) return 0;
+    CalcValue* value = r.ok ? &r.cc.operands->value : nullptr;
+    const bool empty_text = r.ok && calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';
+    if (r.ok) {
         if (int failure = calc_store_prepare(value, false); failure != 0) {
-            calc_fail(&cc, failure, cc.operands->position);
-            ok = false;
+            calc_fail(&r.cc, failure, r.cc.operands->position);
+            r.ok = false;
         }
     }
-    const bool done = ok || c->has_calls;
-    if (ok) {
+    if (!r.done()) return 0;
+    if (r.ok) {
         // From here the store happens: what it answers is the statement's answer.
         ItemRef item;
         fld_ref_init(&item);
-        zel_var_item(&item, variables[c->target]);
+        zel_var_item(&item, r.variables[r.c->target]);
         int status = 0;
         int failure = 0;
         char digits[24];
@@ -561,9 +572,8 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int* error, int*
         }
         fld_ref_free(&item, 0);
         if (failure == 0 && status != 0) failure = CALC_E_TARGET;
-        if (failure != 0) calc_fail(&cc, failure, cc.operands->position);
+        if (failure != 0) calc_fail(&r.cc, failure, r.cc.operands->position);
     }
-    if (done) *error = cc.error;
-    calc_context_release(&cc);
-    return done ? 1 : 0;
+    *error = r.cc.error;
+    return 1;
 }
