@@ -72,7 +72,7 @@ struct CalcCompiled {
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
-    uint32_t generation = 0;
+    uint64_t generation = 0;
     bool bound = false;
 };
 
@@ -168,6 +168,19 @@ bool mark_numeric_names(CalcCompiled* c) {
     return stack.size() == 1;
 }
 
+// The index of a name in c's names, added when new: a name used twice is
+// bound once.
+int name_index(CalcCompiled* c, const std::string& text) {
+    for (size_t k = 0; k < c->names.size(); ++k) {
+        if (c->names[k].name == text) return static_cast<int>(k);
+    }
+    Name name;
+    name.name = text;
+    name.hash = zel_name_hash(text.c_str());
+    c->names.push_back(std::move(name));
+    return static_cast<int>(c->names.size() - 1);
+}
+
 // Compiles the expression from p to the end of the text into c's steps.
 // False when the text is outside the subset.
 bool compile_expression(CalcCompiled* c, const char* p) {
@@ -235,11 +248,7 @@ bool compile_expression(CalcCompiled* c, const char* p) {
                     c->refs.push_back(std::move(text));
                     c->steps.push_back(Step{kPushRef, kAsText, 0, static_cast<int>(c->refs.size() - 1), 0, start});
                 } else {
-                    Name name;
-                    name.name = std::move(text);
-                    name.hash = zel_name_hash(name.name.c_str());
-                    c->names.push_back(std::move(name));
-                    c->steps.push_back(Step{kPushName, kAsText, 0, static_cast<int>(c->names.size() - 1), 0, start});
+                    c->steps.push_back(Step{kPushName, kAsText, 0, name_index(c, text), 0, start});
                 }
                 if (call) {
                     c->has_calls = true;
@@ -317,11 +326,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
                 const size_t length = static_cast<size_t>(p - start);
                 const char* q = skip(p);
                 if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' && q[1] != '=') {
-                    Name name;
-                    name.name.assign(start, length);
-                    name.hash = zel_name_hash(name.name.c_str());
-                    c->names.push_back(std::move(name));
-                    c->target = 0;
+                    c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1);
                 }
             }
@@ -353,7 +358,7 @@ bool bind(CalcCompiled* c, ZelVariable** variables) {
     if (c->frame != frame || c->generation != zel_binding_generation) {
         c->frame = frame;
         c->generation = zel_binding_generation;
-        c->bound = fld_item_hooks().zel_var_find != nullptr;
+        c->bound = zel_var_hooks_installed();
         for (Name& name : c->names) {
             bool local = false;
             name.variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
@@ -402,7 +407,8 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
     for (const Step& step : c->steps) {
         if (step.kind == kReduce) {
             CalcOperator entry{nullptr, step.row, calc_token_table[step.row].stack_precedence, step.position};
-            if (calc_token_table[step.row].reduce(cc, &entry) != 0 || cc->error != 0) {
+            if (const int error = calc_token_table[step.row].reduce(cc, &entry); error != 0) calc_fail(cc, error, nullptr);
+            if (cc->error != 0) {
                 ok = false;
                 break;
             }
@@ -504,12 +510,13 @@ struct Run {
     bool ready = false;
     bool ok = false;
 
-    Run(CalcCompiled** slot, const char* text, bool assignment, int* error_position) {
+    Run(CalcCompiled** slot, const char* text, bool assignment, int field, int occurrence, int* error_position) {
         c = compiled_for(slot, text, assignment);
         if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return;
         ready = true;
         ++calc_nesting();
-        calc_context_init(&cc, text, 0, 0, CF_VALUE, CT_TERMINATOR, error_position);
+        calc_context_init(&cc, text, field, calc_context_occurrence(field, occurrence), CF_VALUE, CT_TERMINATOR,
+                          error_position);
         ok = run(c, variables, &cc);
     }
     ~Run() {
@@ -529,9 +536,9 @@ struct Run {
 
 void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
-int calc_compiled_value(CalcCompiled** slot, const char* text, CalcValue* target, int* result,
-                        int* error_position) {
-    Run r(slot, text, false, error_position);
+int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
+                        int* result, int* error_position) {
+    Run r(slot, text, false, field, occurrence, error_position);
     if (!r.ready) return 0;
     if (r.ok) {
         CalcOperand* node = r.cc.operands;
@@ -545,8 +552,9 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, CalcValue* target
     return 1;
 }
 
-int calc_compiled_assign(CalcCompiled** slot, const char* text, int* error, int* error_position) {
-    Run r(slot, text, true, error_position);
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position) {
+    Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;
     CalcValue* value = r.ok ? &r.cc.operands->value : nullptr;
     const bool empty_text = r.ok && calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';

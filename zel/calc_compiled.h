@@ -42,16 +42,19 @@ struct CalcValue;
 void calc_compiled_free(CalcCompiled* compiled);
 
 // The value of the expression text (a statement's text at its cursor) into
-// target, as calc_eval_value with no flags would deliver it, using and
+// target, as calc_eval_value with no flags would deliver it in the context of
+// field and occurrence (0 for none), using and
 // filling the cache *slot. 1 when done, with *result what calc_eval_value
 // answers (1 for a non-zero integer or truth value, 0, or the message number of
 // an error, with *error_position its offset in text); 0 when the caller must
 // evaluate it the general way.
-int calc_compiled_value(CalcCompiled** slot, const char* text, CalcValue* target, int* result,
-                        int* error_position);
+int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
+                        int* result, int* error_position);
 
-// Runs the assignment text ("name = expression") as calc_math_edit would,
+// Runs the assignment text ("name = expression") as calc_math_edit would in
+// the context of field and occurrence,
 // using and filling the cache *slot. 1 when done, with *error set to 0 or the
 // message number (*error_position its offset in text); 0 when the caller must
 // run it the general way.
-int calc_compiled_assign(CalcCompiled** slot, const char* text, int* error, int* error_position);
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position);

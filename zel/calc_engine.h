@@ -268,6 +268,9 @@ int calc_reduce_indirect(CalcContext* context, CalcOperator* entry);
 
 // ---- Results and stores (calc_entry.cpp) ------------------------------------------------
 
+// The occurrence an expression in the context of a field works in: the given
+// one when the field has more than one occurrence, else none.
+int calc_context_occurrence(int field, int occurrence);
 // Brings a value (no reference) to one of the wanted types as a value
 // expression's result is brought: field text by what it reads as, then the
 // first wanted type it converts to. 0 or the message number.

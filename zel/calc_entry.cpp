@@ -31,14 +31,6 @@ constexpr int kPropBlankNotNumeric = 519;   // "ixo5_blank_not_numeric"
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-// The occurrence an expression of a field works in: the given one when the
-// field has more than one occurrence, else none.
-int context_occurrence(int field, int occurrence) {
-    if (field <= 0) return 0;
-    const FieldRecord* widget = scr_field_of(scr_current(), field);
-    return widget != nullptr && fld_max_occurrences(widget) > 1 ? occurrence : 0;
-}
-
 uint16_t option_flags(int flags) {
     uint16_t result = 0;
     if ((flags & CALC_OPT_BLANK_ENDS) != 0) result |= CF_BLANK_ENDS;
@@ -147,6 +139,12 @@ int read_format_prefix(CalcContext* c, const char** p) {
 }  // namespace
 
 // ---- Results of value expressions -------------------------------------------------------
+
+int calc_context_occurrence(int field, int occurrence) {
+    if (field <= 0) return 0;
+    const FieldRecord* widget = scr_field_of(scr_current(), field);
+    return widget != nullptr && fld_max_occurrences(widget) > 1 ? occurrence : 0;
+}
 
 int calc_value_finish(CalcValue* value, uint32_t wanted) {
     if (calc_type(value) == CALC_FIELD_TEXT) {
@@ -285,7 +283,7 @@ int calc_eval_value(CalcValue* target, int field, int occurrence, const char** c
     if (!guard.entered) return set_error(error_position, text, p, CALC_E_SYNTAX);
 
     CalcContext c;
-    calc_context_init(&c, text, field, context_occurrence(field, occurrence),
+    calc_context_init(&c, text, field, calc_context_occurrence(field, occurrence),
                       static_cast<uint16_t>(CF_VALUE | option_flags(flags)), CT_TERMINATOR, error_position);
     c.cursor = p;
     if ((flags & CALC_OPT_CONCAT) != 0) c.default_row = ROW_IMPLICIT_CONCAT;
@@ -362,7 +360,7 @@ int calc_math_edit(int field, int occurrence, const char* text, int* error_posit
     if (occurrence == -1) return set_error(error_position, text, p, CALC_E_REFERENCE);
     NestingGuard guard;
     if (!guard.entered) return set_error(error_position, text, p, CALC_E_SYNTAX);
-    int context = context_occurrence(field, occurrence);
+    int context = calc_context_occurrence(field, occurrence);
 
     while (*p != '\0') {
         // The target, with its number format.

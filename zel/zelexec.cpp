@@ -179,7 +179,8 @@ int condition(ZelExecContext* context, bool* truth) {
     value.type = CALC_LOGICAL;
     if (int result = 0, position = 0;
         compiled_slot(context) != nullptr &&
-        calc_compiled_value(compiled_slot(context), context->cursor, &value, &result, &position)) {
+        calc_compiled_value(compiled_slot(context), context->cursor, field_of(context), occurrence_of(context), &value,
+                            &result, &position)) {
         calc_value_free(&value);
         if (result != 0 && result != 1) {
             context->error_position = context->cursor + position;
@@ -237,8 +238,7 @@ ZelVariable* loop_variable_bound(ZelBlock* block) {
                        p->name[0] != '@' && p->scope == SCOPE_NONE && p->subscript_flags == 0 &&
                        p->property_id == 0 && p->object_id == 0 && p->substring_start == 0;
     const ZelFrame* frame = zel_current_frame;
-    if (!plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 ||
-        fld_item_hooks().zel_var_find == nullptr) {
+    if (!plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed()) {
         return nullptr;
     }
     if (block->bound_frame != frame || block->bound_generation != zel_binding_generation) {
@@ -486,7 +486,8 @@ int h_nothing(ZelExecContext*) { return 0; }
 int h_return(ZelExecContext* context) {
     if (int result = 0, position = 0;
         *context->cursor != '\0' && compiled_slot(context) != nullptr &&
-        calc_compiled_value(compiled_slot(context), context->cursor, context->result, &result, &position)) {
+        calc_compiled_value(compiled_slot(context), context->cursor, field_of(context), occurrence_of(context),
+                            context->result, &result, &position)) {
         if (result != 0 && result != 1) {
             context->error_position = context->cursor + position;
             return result;

@@ -97,7 +97,7 @@ struct ZelBlock {
     // zel_binding_generation), null when the name stands for nothing there.
     ZelVariable* bound;
     const ZelFrame* bound_frame;
-    uint32_t bound_generation;
+    uint64_t bound_generation;
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).

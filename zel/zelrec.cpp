@@ -12,7 +12,7 @@
 
 ZelFrame* zel_current_frame = nullptr;
 int zel_pending_argument_count = 0;
-uint32_t zel_binding_generation = 1;
+uint64_t zel_binding_generation = 1;
 
 // ---- Statements and procedures ----------------------------------------------------
 

@@ -242,7 +242,7 @@ extern ZelFrame* zel_current_frame;
 // declared or removed, a variable list freed (a frame ended, a module
 // unloaded), a frame pushed or popped. A name bound to a variable stays bound
 // while this and the current frame are what they were when it was bound.
-extern uint32_t zel_binding_generation;
+extern uint64_t zel_binding_generation;
 
 // ---- Record helpers -------------------------------------------------------------
 

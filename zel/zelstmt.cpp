@@ -260,7 +260,8 @@ int h_math(ZelExecContext* context) {
     int position = 0;
     if (!context->expanded && context->frame->statement != nullptr) {
         int error = 0;
-        if (calc_compiled_assign(&context->frame->statement->compiled, context->cursor, &error, &position)) {
+        if (calc_compiled_assign(&context->frame->statement->compiled, context->cursor, field_of(context),
+                                 occurrence_of(context), &error, &position)) {
             if (error != 0) context->error_position = context->cursor + position;
             return error;
         }

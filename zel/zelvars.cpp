@@ -525,6 +525,8 @@ ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
     return found != nullptr ? found : frame_find(name, hash, false);
 }
 
+bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_find; }
+
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
 int zel_var_declare(ZelExecContext* context, const char* name, int size, int occurrences, ZelVariable** out) {

@@ -69,6 +69,10 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
 // inside Zel. *local (when not null) tells whether it is one of the frame's
 // own locals rather than a module variable.
 ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local = nullptr);
+// True while the item references reach Zel variables through this module's
+// hooks (zel_globals_init ran), so that a name bound by zel_var_frame_find is
+// what a reference by name finds.
+bool zel_var_hooks_installed();
 // Fills ref (kind 5) for the first occurrence of a variable, as a reference by
 // its name does. Returns ref.
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);
