@@ -295,3 +295,57 @@ TEST_F(ZelReuse, StoredValuesReadBackAsTheCalculatorFormatsThem) {
 }
 
 }  // namespace
+
+// Compiled statements against the calculator's general path: the same
+// expression texts, written into a procedure (compiled on its first run) and
+// colon-expanded into another (read by the general path on every run), over
+// variable texts that are and are not numbers. Results, and whether a run
+// fails, must agree.
+TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
+    const char* const operands[] = {"a", "b", "a", "b", "1", "10", "\"x\"", "\"\""};
+    const char* const operators[] = {"+", "-", "*", "/", "<", "<=", "==", "!=", ">", ">=", "##", "&&", "||", "="};
+    const char* const values[] = {"", "0", "7", "-3", "12", "1234567890", "2.5", " 4", "abc", "y", "1e+06", "007"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto operand = [&] { return std::string(operands[next(std::size(operands))]); };
+    auto op = [&] { return std::string(" ") + operators[next(std::size(operators))] + " "; };
+    std::vector<std::string> expressions;
+    for (int k = 0; k < 40; ++k) {
+        std::string e = operand() + op() + operand();
+        if (next(2) == 0) e = "(" + e + ")" + op() + operand();
+        if (next(3) == 0) e = operand() + op() + "(" + e + ")";
+        expressions.push_back(e);
+    }
+    std::string program;
+    for (size_t k = 0; k < expressions.size(); ++k) {
+        program += "string proc c" + std::to_string(k) + "(a, b)\n  return inner_c" + std::to_string(k) + "(a, b)\n";
+        program += "string proc inner_c" + std::to_string(k) + "(a, b)\n  return " + expressions[k] + "\n";
+    }
+    program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\nstring proc inner_g(a, b, e)\n  return :e\n";
+    publish(program, "differential");
+    int agreed_values = 0;   // runs that gave a value rather than failing
+    for (size_t k = 0; k < expressions.size(); ++k) {
+        for (const char* a : values) {
+            for (const char* b : values) {
+                SCOPED_TRACE(expressions[k] + " with a '" + a + "', b '" + b + "'");
+                const std::string args = std::string("'") + a + "', '" + b + "'";
+                std::string compiled_shown;
+                std::string general_shown;
+                testing::internal::CaptureStderr();
+                const std::string compiled = szel("c" + std::to_string(k) + " " + args);
+                compiled_shown = testing::internal::GetCapturedStderr();
+                testing::internal::CaptureStderr();
+                const std::string general = szel("g " + args + ", '" + expressions[k] + "'");
+                general_shown = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(compiled, general);
+                EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
+                if (compiled == general && compiled_shown.empty()) ++agreed_values;
+            }
+        }
+    }
+    // Many runs give values: the comparison is not one of failures alone.
+    EXPECT_GT(agreed_values, static_cast<int>(expressions.size() * std::size(values) * std::size(values) / 4));
+}
