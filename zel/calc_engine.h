@@ -21,6 +21,7 @@
 
 struct CalcContext;
 struct CalcOperator;
+struct ItemRef;
 
 // ---- Token table ------------------------------------------------------------------
 
@@ -264,6 +265,33 @@ int calc_reduce_subscript(CalcContext* context, CalcOperator* entry);
 int calc_reduce_qualifier(CalcContext* context, CalcOperator* entry);
 int calc_reduce_property(CalcContext* context, CalcOperator* entry);
 int calc_reduce_indirect(CalcContext* context, CalcOperator* entry);
+
+// ---- Results and stores (calc_entry.cpp) ------------------------------------------------
+
+// The occurrence an expression in the context of a field works in: the given
+// one when the field has more than one occurrence, else none.
+int calc_context_occurrence(int field, int occurrence);
+// Brings a value (no reference) to one of the wanted types as a value
+// expression's result is brought: field text by what it reads as, then the
+// first wanted type it converts to. 0 or the message number.
+int calc_value_finish(CalcValue* value, uint32_t wanted);
+// The types a value expression delivered into target must have (any value
+// without a target, or when it holds field text or asks for none).
+uint32_t calc_value_wanted(const CalcValue* target);
+// Hands a finished result to target (when not null), reusing its text buffer
+// when large enough. 1 when the result is a non-zero integer or truth value,
+// else 0.
+int calc_value_deliver(CalcValue* target, CalcValue* result);
+// Brings a value to the type it is stored as: a string into a substring, field
+// text to a number when it reads as one and to a string otherwise.
+int calc_store_prepare(CalcValue* value, bool substring);
+// Writes a prepared value into an item (a date field takes a day number, a
+// double goes through the field's number formatting, an integer as digits
+// unless a format, an amount edit or the numeric-format property asks for a
+// double). Returns a conversion error or 0; the item's put status through
+// *status.
+int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substring_start, int substring_length,
+                    const char* format, int* status);
 
 // Registers the built-in @-functions when none are registered yet.
 void calc_functions_init();

@@ -31,14 +31,6 @@ constexpr int kPropBlankNotNumeric = 519;   // "ixo5_blank_not_numeric"
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-// The occurrence an expression of a field works in: the given one when the
-// field has more than one occurrence, else none.
-int context_occurrence(int field, int occurrence) {
-    if (field <= 0) return 0;
-    const FieldRecord* widget = scr_field_of(scr_current(), field);
-    return widget != nullptr && fld_max_occurrences(widget) > 1 ? occurrence : 0;
-}
-
 uint16_t option_flags(int flags) {
     uint16_t result = 0;
     if ((flags & CALC_OPT_BLANK_ENDS) != 0) result |= CF_BLANK_ENDS;
@@ -81,28 +73,8 @@ int finish_value(CalcContext* c, CalcOperand* node, uint32_t wanted) {
         if ((wanted & type) != 0) return 0;
         if (calc_resolve(c, node, wanted) != 0) return c->error;
     }
-    CalcValue* value = &node->value;
-    if (calc_type(value) == CALC_FIELD_TEXT) {
-        int kind = calc_number_kind(value->v.text, value->amount_edit);
-        // Text that is no number is a string, except where only a truth value
-        // is wanted (a condition): there "y" and "Y" are true, other text false.
-        const bool truth_only = (wanted & (CALC_LOGICAL | CALC_STRING)) == CALC_LOGICAL;
-        int error = kind == CALC_DOUBLE    ? calc_to_double(value)
-                    : kind == CALC_INTEGER ? calc_to_integer(value)
-                    : truth_only           ? calc_to_logical(value)
-                                           : calc_to_string(value);
-        if (error != 0) return calc_fail(c, error, node->position);
-    }
-    if ((calc_type(value) & wanted) != 0) return 0;
-    static constexpr uint32_t kOrder[] = {CALC_INTEGER, CALC_DOUBLE, CALC_LOGICAL, CALC_STRING};
-    int first_error = 0;
-    for (uint32_t type_wanted : kOrder) {
-        if ((wanted & type_wanted) == 0) continue;
-        int error = calc_to_type(value, type_wanted);
-        if (error == 0) return 0;
-        if (first_error == 0) first_error = error;
-    }
-    return calc_fail(c, first_error != 0 ? first_error : CALC_E_MISMATCH, node->position);
+    if (int error = calc_value_finish(&node->value, wanted); error != 0) return calc_fail(c, error, node->position);
+    return 0;
 }
 
 // Puts text into a substring of an item: nothing for a length of 0 or a start
@@ -166,18 +138,114 @@ int read_format_prefix(CalcContext* c, const char** p) {
 
 }  // namespace
 
+// ---- Results of value expressions -------------------------------------------------------
+
+int calc_context_occurrence(int field, int occurrence) {
+    if (field <= 0) return 0;
+    const FieldRecord* widget = scr_field_of(scr_current(), field);
+    return widget != nullptr && fld_max_occurrences(widget) > 1 ? occurrence : 0;
+}
+
+int calc_value_finish(CalcValue* value, uint32_t wanted) {
+    if (calc_type(value) == CALC_FIELD_TEXT) {
+        int kind = calc_number_kind(value->v.text, value->amount_edit);
+        // Text that is no number is a string, except where only a truth value
+        // is wanted (a condition): there "y" and "Y" are true, other text false.
+        const bool truth_only = (wanted & (CALC_LOGICAL | CALC_STRING)) == CALC_LOGICAL;
+        int error = kind == CALC_DOUBLE    ? calc_to_double(value)
+                    : kind == CALC_INTEGER ? calc_to_integer(value)
+                    : truth_only           ? calc_to_logical(value)
+                                           : calc_to_string(value);
+        if (error != 0) return error;
+    }
+    if ((calc_type(value) & wanted) != 0) return 0;
+    static constexpr uint32_t kOrder[] = {CALC_INTEGER, CALC_DOUBLE, CALC_LOGICAL, CALC_STRING};
+    int first_error = 0;
+    for (uint32_t type_wanted : kOrder) {
+        if ((wanted & type_wanted) == 0) continue;
+        int error = calc_to_type(value, type_wanted);
+        if (error == 0) return 0;
+        if (first_error == 0) first_error = error;
+    }
+    return first_error != 0 ? first_error : CALC_E_MISMATCH;
+}
+
+uint32_t calc_value_wanted(const CalcValue* target) {
+    if (target == nullptr) return CALC_ANY_VALUE;
+    uint32_t asked = calc_type(target) & ~CALC_FIELD_TEXT;
+    return asked != 0 && calc_type(target) != CALC_FIELD_TEXT ? asked : CALC_ANY_VALUE;
+}
+
+int calc_value_deliver(CalcValue* target, CalcValue* result) {
+    uint32_t type = calc_type(result);
+    int truth = (type == CALC_INTEGER || type == CALC_LOGICAL) && result->v.integer != 0 ? 1 : 0;
+    if (target != nullptr) {
+        bool text_result = type == CALC_STRING || type == CALC_FIELD_TEXT;
+        bool target_text = calc_type(target) == CALC_STRING || calc_type(target) == CALC_FIELD_TEXT;
+        if (text_result && target_text && target->v.text != nullptr &&
+            target->buffer_size > std::strlen(result->v.text)) {
+            std::strcpy(target->v.text, result->v.text);
+            target->type = type;
+            target->amount_edit = nullptr;
+        } else {
+            calc_value_move(target, result);
+        }
+    }
+    return truth;
+}
+
 // ---- Storing -----------------------------------------------------------------------------
+
+int calc_store_prepare(CalcValue* value, bool substring) {
+    if (substring) return calc_to_string(value);
+    if (calc_type(value) != CALC_FIELD_TEXT) return 0;
+    bool number = calc_number_kind(value->v.text, value->amount_edit) != CALC_FIELD_TEXT;
+    return number ? calc_to_number(value) : calc_to_string(value);
+}
+
+int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substring_start, int substring_length,
+                    const char* format, int* status) {
+    const unsigned char* date_attribute = calc_item_attribute(item, CALC_ATTR_SYSTEM_DATE);
+    if (date_attribute == nullptr) date_attribute = calc_item_attribute(item, CALC_ATTR_USER_DATE);
+    bool amount_edit = calc_item_attribute(item, CALC_ATTR_AMOUNT_EDIT) != nullptr;
+
+    *status = 0;
+    int error = 0;
+    uint32_t type = calc_type(value);
+    if (type == CALC_STRING) {
+        *status = substring_start != 0 ? put_substring(item, value->v.text, substring_start, substring_length)
+                                       : fld_ref_put(item, value->v.text);
+    } else if (date_attribute != nullptr) {
+        error = calc_to_integer(value);
+        if (error == 0 && (value->v.integer < 0 || value->v.integer > kDayNumberMax)) error = CALC_E_DATE;
+        if (error == 0) {
+            dt_from_day_number(value->v.integer);
+            *status = fld_ref_put(item, dt_format(attribute_text(date_attribute).c_str()));
+        }
+    } else if (type == CALC_DOUBLE) {
+        *status = fld_ref_put_double(item, value->v.real, format);
+    } else {
+        bool blank_exception = empty_text && pr_app_int_get(kPropBlankNotNumeric) != 0;
+        bool as_double = format != nullptr || (amount_edit && !blank_exception) || pr_app_int_get(kPropFmtIsNumeric) != 0;
+        if (as_double) {
+            *status = fld_ref_put_double(item, value->v.integer, format);
+        } else {
+            char digits[24];
+            // The digits "%d" writes, without the formatter's cost.
+            auto written = std::to_chars(digits, digits + sizeof digits - 1, value->v.integer);
+            *written.ptr = '\0';
+            *status = fld_ref_put(item, digits);
+        }
+    }
+    return error;
+}
 
 int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, const char* format) {
     if (calc_resolve(c, node, CALC_ANY_VALUE) != 0) return c->error;
     CalcValue* value = &node->value;
     bool empty_text = calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';
-    if (target->substring_start != 0) {
-        if (int error = calc_to_string(value); error != 0) return calc_fail(c, error, node->position);
-    } else if (calc_type(value) == CALC_FIELD_TEXT) {
-        bool number = calc_number_kind(value->v.text, value->amount_edit) != CALC_FIELD_TEXT;
-        int error = number ? calc_to_number(value) : calc_to_string(value);
-        if (error != 0) return calc_fail(c, error, node->position);
+    if (int error = calc_store_prepare(value, target->substring_start != 0); error != 0) {
+        return calc_fail(c, error, node->position);
     }
 
     ItemRefParse copy = *target;
@@ -190,39 +258,9 @@ int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, co
         int pending = target->property_id > 0 ? sm_prop_error() : 0;
         return calc_fail(c, pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET, node->position);
     }
-    const unsigned char* date_attribute = calc_item_attribute(&item, CALC_ATTR_SYSTEM_DATE);
-    if (date_attribute == nullptr) date_attribute = calc_item_attribute(&item, CALC_ATTR_USER_DATE);
-    bool amount_edit = calc_item_attribute(&item, CALC_ATTR_AMOUNT_EDIT) != nullptr;
-
     int status = 0;
-    int error = 0;
-    uint32_t type = calc_type(value);
-    if (type == CALC_STRING) {
-        status = target->substring_start != 0
-                     ? put_substring(&item, value->v.text, target->substring_start, target->substring_length)
-                     : fld_ref_put(&item, value->v.text);
-    } else if (date_attribute != nullptr) {
-        error = calc_to_integer(value);
-        if (error == 0 && (value->v.integer < 0 || value->v.integer > kDayNumberMax)) error = CALC_E_DATE;
-        if (error == 0) {
-            dt_from_day_number(value->v.integer);
-            status = fld_ref_put(&item, dt_format(attribute_text(date_attribute).c_str()));
-        }
-    } else if (type == CALC_DOUBLE) {
-        status = fld_ref_put_double(&item, value->v.real, format);
-    } else {
-        bool blank_exception = empty_text && pr_app_int_get(kPropBlankNotNumeric) != 0;
-        bool as_double = format != nullptr || (amount_edit && !blank_exception) || pr_app_int_get(kPropFmtIsNumeric) != 0;
-        if (as_double) {
-            status = fld_ref_put_double(&item, value->v.integer, format);
-        } else {
-            char digits[24];
-            // The digits "%d" writes, without the formatter's cost.
-            auto written = std::to_chars(digits, digits + sizeof digits - 1, value->v.integer);
-            *written.ptr = '\0';
-            status = fld_ref_put(&item, digits);
-        }
-    }
+    int error = calc_store_into(&item, value, empty_text, target->substring_start, target->substring_length, format,
+                                &status);
     fld_ref_free(&item, 0);
     if (error != 0) return calc_fail(c, error, node->position);
     if (status != 0) {
@@ -245,39 +283,20 @@ int calc_eval_value(CalcValue* target, int field, int occurrence, const char** c
     if (!guard.entered) return set_error(error_position, text, p, CALC_E_SYNTAX);
 
     CalcContext c;
-    calc_context_init(&c, text, field, context_occurrence(field, occurrence),
+    calc_context_init(&c, text, field, calc_context_occurrence(field, occurrence),
                       static_cast<uint16_t>(CF_VALUE | option_flags(flags)), CT_TERMINATOR, error_position);
     c.cursor = p;
     if ((flags & CALC_OPT_CONCAT) != 0) c.default_row = ROW_IMPLICIT_CONCAT;
     int error = calc_run(&c);
 
-    uint32_t wanted = CALC_ANY_VALUE;
-    if (target != nullptr) {
-        uint32_t asked = calc_type(target) & ~CALC_FIELD_TEXT;
-        if (asked != 0 && calc_type(target) != CALC_FIELD_TEXT) wanted = asked;
-    }
+    uint32_t wanted = calc_value_wanted(target);
     CalcOperand* node = error == 0 ? c.operands : nullptr;
     if (node != nullptr) error = finish_value(&c, node, wanted);
     if (error != 0) {
         calc_context_release(&c);
         return error;
     }
-
-    CalcValue* result = &node->value;
-    uint32_t type = calc_type(result);
-    int truth = (type == CALC_INTEGER || type == CALC_LOGICAL) && result->v.integer != 0 ? 1 : 0;
-    if (target != nullptr) {
-        bool text_result = type == CALC_STRING || type == CALC_FIELD_TEXT;
-        bool target_text = calc_type(target) == CALC_STRING || calc_type(target) == CALC_FIELD_TEXT;
-        if (text_result && target_text && target->v.text != nullptr &&
-            target->buffer_size > std::strlen(result->v.text)) {
-            std::strcpy(target->v.text, result->v.text);
-            target->type = type;
-            target->amount_edit = nullptr;
-        } else {
-            calc_value_move(target, result);
-        }
-    }
+    int truth = calc_value_deliver(target, &node->value);
     *cursor = c.cursor;
     calc_context_release(&c);
     return truth;
@@ -341,7 +360,7 @@ int calc_math_edit(int field, int occurrence, const char* text, int* error_posit
     if (occurrence == -1) return set_error(error_position, text, p, CALC_E_REFERENCE);
     NestingGuard guard;
     if (!guard.entered) return set_error(error_position, text, p, CALC_E_SYNTAX);
-    int context = context_occurrence(field, occurrence);
+    int context = calc_context_occurrence(field, occurrence);
 
     while (*p != '\0') {
         // The target, with its number format.

@@ -86,6 +86,11 @@ bool exact_decimal(const char* number, const char* after, const char* fraction, 
 // Scans a text for a number as the calculator reads field text. For an integer
 // *integer is set, for a real number *real.
 NumScan scan_number(const char* text, int32_t* integer, double* real) {
+    switch (calc_plain_number(text, std::strlen(text), integer, real)) {
+        case CALC_INTEGER: return NumScan::integer;
+        case CALC_DOUBLE: return NumScan::real;
+        default: break;
+    }
     const char* p = skip_blanks(text);
     bool negative = false;
     if (*p == '+' || *p == '-') {
@@ -330,6 +335,26 @@ bool calc_is_decimal_point(int c) {
     return c == derived->decimal || c == derived->locale_decimal;
 }
 
+int calc_plain_number(const char* text, size_t length, int32_t* integer, double* real) {
+    size_t i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative) ++i;
+    const size_t digits = length - i;
+    if (digits == 0 || digits > 15 || (text[i] == '0' && digits > 1)) return 0;
+    int64_t value = 0;
+    for (; i < length; ++i) {
+        if (!is_digit(text[i])) return 0;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (digits <= static_cast<size_t>(kIntegerDigitsMax)) {
+        *integer = static_cast<int32_t>(value);
+        return CALC_INTEGER;
+    }
+    *real = static_cast<double>(value);
+    return CALC_DOUBLE;
+}
+
 int calc_number_kind(const char* text, const unsigned char* amount_edit) {
     if (amount_edit != nullptr) return CALC_DOUBLE;
     if (text == nullptr) return CALC_FIELD_TEXT;
@@ -454,11 +479,25 @@ int calc_to_string(CalcValue* value) {
             return calc_value_set_text(value, digits, static_cast<size_t>(written.ptr - digits), CALC_STRING);
         }
         case CALC_DOUBLE: {
+            if (calc_double_digits(value, digits, sizeof digits)) return calc_value_set_string(value, digits);
             const char* text = fld_double_format(value->v.real, nullptr, opt_get(DECIMAL_PLACES), 0, nullptr);
             return calc_value_set_string(value, text);
         }
         default: return CALC_ERR_MISMATCH;
     }
+}
+
+bool calc_double_digits(const CalcValue* value, char* out, size_t size) {
+    if (calc_type(value) != CALC_DOUBLE) return false;
+    const double real = value->v.real;
+    // fld_double_format writes a whole number below 1e15 as its digits and
+    // adds a decimal character and zeros only for decimal places above 0.
+    if (!(std::fabs(real) < 1e15) || real != std::trunc(real)) return false;
+    const int places = opt_get(DECIMAL_PLACES);
+    if (places > 0 && places != PLACES_VARIABLE) return false;
+    auto written = std::to_chars(out, out + size - 1, static_cast<long long>(real));
+    *written.ptr = '\0';
+    return true;
 }
 
 int calc_to_type(CalcValue* value, uint32_t type) {

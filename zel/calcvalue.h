@@ -123,6 +123,13 @@ bool calc_is_decimal_point(int c);
 // other than blanks). A null text is CALC_FIELD_TEXT.
 int calc_number_kind(const char* text, const unsigned char* amount_edit);
 
+// Reads the length bytes of text when they are plain decimal digits: an
+// optional "-" and 1 to 15 digits without a leading zero (but "0" itself).
+// Such a text reads the same under every number setting: CALC_INTEGER with
+// *integer set for up to nine digits, CALC_DOUBLE with *real set beyond. 0 for
+// any other text (the general reader then decides).
+int calc_plain_number(const char* text, size_t length, int32_t* integer, double* real);
+
 // Reads a field text as a number (the text is not changed): amount punctuation
 // is stripped by the edit, or by the locale defaults when strip_locale is set;
 // then blanks, an optional sign and blanks; an empty rest is the integer 0; an
@@ -150,6 +157,13 @@ int calc_to_number(CalcValue* value);
 // formatter with the configured default number of decimals; logicals and
 // integers as decimal digits.
 int calc_to_string(CalcValue* value);
+// The text a double is given as a string or stored into a Zel variable (the
+// number formatting with the default decimal places and no edit) when that
+// is plain digits: a whole number below 1e15 with no decimal places asked
+// for. True with the digits in out (size at least 24) then; false for any
+// other value, which takes the formatter.
+bool calc_double_digits(const CalcValue* value, char* out, size_t size);
+
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);
 

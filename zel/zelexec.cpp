@@ -24,6 +24,7 @@
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "zel/calc.h"
+#include "zel/calc_compiled.h"
 #include "zel/calcref.h"
 #include "zel/colon.h"
 #include "zel/dbhook.h"
@@ -68,7 +69,7 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0};
     frame->open_blocks = block;
     return block;
 }
@@ -164,10 +165,31 @@ int skip_body(ZelExecContext* context, ZelStatement* from) {
 
 // ---- Conditions and loop variables ------------------------------------------------------
 
+// The compiled-expression cache of the running statement, or null when its
+// text is a colon-expanded copy (which changes from run to run).
+CalcCompiled** compiled_slot(ZelExecContext* context) {
+    ZelStatement* statement = context->frame->statement;
+    if (context->expanded || statement == nullptr) return nullptr;
+    return &statement->compiled;
+}
+
 // Evaluates the condition at the cursor: 0 with *truth set, or a message number.
 int condition(ZelExecContext* context, bool* truth) {
     CalcValue value{};
     value.type = CALC_LOGICAL;
+    if (int result = 0, position = 0;
+        compiled_slot(context) != nullptr &&
+        calc_compiled_value(compiled_slot(context), context->cursor, field_of(context), occurrence_of(context), &value,
+                            &result, &position)) {
+        calc_value_free(&value);
+        if (result != 0 && result != 1) {
+            context->error_position = context->cursor + position;
+            return result;
+        }
+        *truth = result == 1;
+        context->cursor += std::strlen(context->cursor);
+        return 0;
+    }
     const char* start = context->cursor;
     int position = 0;
     const int result = calc_eval_value(&value, field_of(context), occurrence_of(context), &context->cursor, 0, &position);
@@ -207,17 +229,42 @@ void loop_value_text(double value, char* out, size_t size) {
     }
 }
 
+// The frame's variable that a for loop's plain name stands for, bound once
+// per frame and binding generation; null when the name is not plain or stands
+// for no variable of the frame (the general lookup then finds what it names).
+ZelVariable* loop_variable_bound(ZelBlock* block) {
+    const ItemRefParse* p = block->variable;
+    const bool plain = (p->name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NAME && p->name[0] != '\0' &&
+                       p->name[0] != '@' && p->scope == SCOPE_NONE && p->subscript_flags == 0 &&
+                       p->property_id == 0 && p->object_id == 0 && p->substring_start == 0;
+    const ZelFrame* frame = zel_current_frame;
+    if (!plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed()) {
+        return nullptr;
+    }
+    if (block->bound_frame != frame || block->bound_generation != zel_binding_generation) {
+        block->bound = zel_var_frame_find(p->name, zel_name_hash(p->name));
+        block->bound_frame = frame;
+        block->bound_generation = zel_binding_generation;
+    }
+    return block->bound;
+}
+
 // Builds the item a loop variable names, for reading or writing.
-bool loop_variable_ref(ZelExecContext* context, const ItemRefParse* variable, ItemRef* ref, int mode) {
+bool loop_variable_ref(ZelExecContext* context, ZelBlock* block, ItemRef* ref, int mode) {
+    fld_ref_init(ref);
+    if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        zel_var_item(ref, bound);
+        return true;
+    }
+    const ItemRefParse* variable = block->variable;
     ItemRefParse copy = *variable;
     copy.result = nullptr;
-    fld_ref_init(ref);
     return fld_ref_build_zel(&copy, ref, occurrence_of(context), mode) != nullptr;
 }
 
-int loop_variable_store(ZelExecContext* context, const ItemRefParse* variable, double value) {
+int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) {
     ItemRef ref;
-    if (!loop_variable_ref(context, variable, &ref, REF_WRITE)) return ZEL_E_REFERENCE;
+    if (!loop_variable_ref(context, block, &ref, REF_WRITE)) return ZEL_E_REFERENCE;
     char text[64];
     loop_value_text(value, text, sizeof text);
     const int result = fld_ref_put(&ref, text);
@@ -226,10 +273,10 @@ int loop_variable_store(ZelExecContext* context, const ItemRefParse* variable, d
 }
 
 // Adds a for loop's step to its variable.
-int loop_step(ZelExecContext* context, const ZelBlock* block) {
+int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (block->type != ZEL_BLOCK_FOR || block->variable == nullptr) return 0;
     ItemRef ref;
-    if (!loop_variable_ref(context, block->variable, &ref, REF_READ)) return ZEL_E_REFERENCE;
+    if (!loop_variable_ref(context, block, &ref, REF_READ)) return ZEL_E_REFERENCE;
     char text[REF_VALUE_MAX + 1];
     if (fld_ref_get_text(text, &ref) < 0) text[0] = '\0';
     const unsigned char* amount = calc_item_attribute(&ref, CALC_ATTR_AMOUNT_EDIT);
@@ -239,7 +286,7 @@ int loop_step(ZelExecContext* context, const ZelBlock* block) {
     fld_ref_free(&ref, 0);
     if (kind == 0) return ZEL_E_MISMATCH;
     const double value = kind == CALC_INTEGER ? static_cast<double>(integer) : real;
-    return loop_variable_store(context, block->variable, value + block->step);
+    return loop_variable_store(context, block, value + block->step);
 }
 
 // ---- Block-end processing --------------------------------------------------------------------
@@ -302,7 +349,7 @@ int h_for(ZelExecContext* context) {
     context->cursor = p;
     if ((error = evaluate_double(context, &context->cursor, &value)) != 0) return error;
     if ((error = zel_text_rest_check(context)) != 0) return error;
-    if ((error = loop_variable_store(context, block->variable, value)) != 0) {
+    if ((error = loop_variable_store(context, block, value)) != 0) {
         context->error_position = start;
         return error;
     }
@@ -437,7 +484,16 @@ int h_block_close(ZelExecContext* context) {
 int h_nothing(ZelExecContext*) { return 0; }
 
 int h_return(ZelExecContext* context) {
-    if (*context->cursor != '\0') {
+    if (int result = 0, position = 0;
+        *context->cursor != '\0' && compiled_slot(context) != nullptr &&
+        calc_compiled_value(compiled_slot(context), context->cursor, field_of(context), occurrence_of(context),
+                            context->result, &result, &position)) {
+        if (result != 0 && result != 1) {
+            context->error_position = context->cursor + position;
+            return result;
+        }
+        context->cursor += std::strlen(context->cursor);
+    } else if (*context->cursor != '\0') {
         const char* start = context->cursor;
         int position = 0;
         const int result = calc_eval_value(context->result, field_of(context), occurrence_of(context), &context->cursor,

@@ -92,6 +92,12 @@ struct ZelBlock {
     double step;               // the step of a for loop
     ItemRefParse* variable;    // owned: the variable of a for loop, null for other blocks
     ZelStatement* head;        // the statement the loop returns to (its while)
+    // A for loop's variable when its name is a plain name that stands for a
+    // variable of the frame: bound for bound_frame and bound_generation (see
+    // zel_binding_generation), null when the name stands for nothing there.
+    ZelVariable* bound;
+    const ZelFrame* bound_frame;
+    uint64_t bound_generation;
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).

@@ -6,11 +6,13 @@
 
 #include "foundation/alloc.h"
 #include "sm_zel.h"
+#include "zel/calc_compiled.h"
 #include "zel/zel_standins.h"
 #include "zel/zelmodule.h"
 
 ZelFrame* zel_current_frame = nullptr;
 int zel_pending_argument_count = 0;
+uint64_t zel_binding_generation = 1;
 
 // ---- Statements and procedures ----------------------------------------------------
 
@@ -22,6 +24,7 @@ ZelStatement* zel_statement_new(int type, int line, const char* text, size_t len
     statement->line = static_cast<uint16_t>(line);
     statement->last_colon = 0;
     statement->colons = 0;
+    statement->compiled = nullptr;
     statement->text = reinterpret_cast<char*>(statement + 1);
     if (length > 0) std::memcpy(statement->text, text, length);
     statement->text[length] = '\0';
@@ -55,6 +58,7 @@ ZelProcedure* zel_procedure_new(char* header, int flags) {
 void zel_statements_free(ZelStatement* statements) {
     while (statements != nullptr) {
         ZelStatement* next = statements->next;
+        calc_compiled_free(statements->compiled);
         sm_ffree(statements);
         statements = next;
     }
@@ -72,6 +76,7 @@ void zel_procedures_free(ZelProcedure* procedures) {
 }
 
 void zel_varlist_free(ZelVariable* variables) {
+    ++zel_binding_generation;
     while (variables != nullptr) {
         ZelVariable* next = variables->next;
         sm_ffree(variables->data);
@@ -179,6 +184,7 @@ int zel_frame_push() {
 
     zel_current_frame = frame;
     zel_pending_argument_count = 0;
+    ++zel_binding_generation;
     return 0;
 }
 
@@ -187,6 +193,7 @@ void zel_frame_pop() {
     if (frame == nullptr) return;
     zel_blocks_close();
     zel_current_frame = frame->previous;
+    ++zel_binding_generation;
     sm_ffree(frame->arguments);
     zel_varlist_free(frame->local_variables);
 

@@ -23,6 +23,7 @@
 #include "screens/itemref.h"
 
 struct ZelBlock;   // an open control block of the executor
+struct CalcCompiled;  // a statement's expression compiled by the calculator
 
 // ---- Statement types ----------------------------------------------------------
 
@@ -135,6 +136,7 @@ struct ZelStatement {
     uint16_t last_colon;   // offset of the last ':' in text, 0 when there is none
     uint16_t colons;       // number of ':' in text
     char* text;            // inline: the text after the keyword
+    CalcCompiled* compiled;  // owned: the text's compiled expression, made on first run; null before
 };
 
 struct ZelProcedure {
@@ -235,6 +237,12 @@ struct ZelFrame {
 
 // The innermost call in progress, or null.
 extern ZelFrame* zel_current_frame;
+
+// Bumped whenever a name may come to stand for another variable: a variable
+// declared or removed, a variable list freed (a frame ended, a module
+// unloaded), a frame pushed or popped. A name bound to a variable stays bound
+// while this and the current frame are what they were when it was bound.
+extern uint64_t zel_binding_generation;
 
 // ---- Record helpers -------------------------------------------------------------
 

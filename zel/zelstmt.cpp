@@ -24,6 +24,7 @@
 #include "sm_msgbox.h"
 #include "sm_zel.h"
 #include "zel/calc.h"
+#include "zel/calc_compiled.h"
 #include "zel/calc_standins.h"
 #include "zel/calcvalue.h"
 #include "zel/dbhook.h"
@@ -257,6 +258,14 @@ int h_length(ZelExecContext* context) {
 
 int h_math(ZelExecContext* context) {
     int position = 0;
+    if (!context->expanded && context->frame->statement != nullptr) {
+        int error = 0;
+        if (calc_compiled_assign(&context->frame->statement->compiled, context->cursor, field_of(context),
+                                 occurrence_of(context), &error, &position)) {
+            if (error != 0) context->error_position = context->cursor + position;
+            return error;
+        }
+    }
     const int error = calc_math_edit(field_of(context), occurrence_of(context), context->cursor, &position);
     if (error != 0) context->error_position = context->cursor + position;
     return error;

@@ -86,6 +86,7 @@ void global_run_to_front(ZelVariable** chain, int hash) {
 // Removes the variable of that name from a chain and frees it; the presence
 // bit is cleared when no variable of the hash remains.
 void slot_remove(const Slot& slot, const char* name, int hash) {
+    ++zel_binding_generation;
     if ((*slot.byte & presence_bit(hash)) == 0) return;
     ZelVariable** link = slot.chain;
     while (*link != nullptr && !((*link)->hash == hash && std::strcmp((*link)->name, name) == 0)) link = &(*link)->next;
@@ -100,6 +101,7 @@ void slot_remove(const Slot& slot, const char* name, int hash) {
 
 // Inserts a variable just before the run of its hash, or at the head.
 void slot_insert(const Slot& slot, ZelVariable* variable) {
+    ++zel_binding_generation;
     ZelVariable** link = nullptr;
     chain_find(slot.chain, variable->name, variable->hash, &link);
     if (*link == nullptr) link = slot.chain;
@@ -515,6 +517,17 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
     ZelVariable* v = frame_find(name, hash, scope == ZEL_SCOPE_LOCAL_ONLY);
     return v != nullptr ? fill_ref(ref, v, occurrence) : nullptr;
 }
+
+ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
+    if (local == nullptr) return frame_find(name, hash, false);
+    ZelVariable* found = frame_find(name, hash, true);
+    *local = found != nullptr;
+    return found != nullptr ? found : frame_find(name, hash, false);
+}
+
+bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_find; }
+
+ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
 int zel_var_declare(ZelExecContext* context, const char* name, int size, int occurrences, ZelVariable** out) {
     if (out != nullptr) *out = nullptr;

@@ -63,6 +63,20 @@ void zel_globals_clear();
 // occurrence, an occurrence above the variable's count, or no match.
 ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope);
 
+// The variable a plain name (hash: zel_name_hash of it) stands for in the
+// current frame, its locals and then its module table, as a reference by name
+// finds it before fields and globals; null when none holds it or no frame runs
+// inside Zel. *local (when not null) tells whether it is one of the frame's
+// own locals rather than a module variable.
+ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local = nullptr);
+// True while the item references reach Zel variables through this module's
+// hooks (zel_globals_init ran), so that a name bound by zel_var_frame_find is
+// what a reference by name finds.
+bool zel_var_hooks_installed();
+// Fills ref (kind 5) for the first occurrence of a variable, as a reference by
+// its name does. Returns ref.
+ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);
+
 // Declares a variable in the table the context selects (the global table while
 // its global flag is set; in a frame that runs a module's unnamed procedure
 // when the module was loaded, the module table; else the frame's locals),

@@ -123,6 +123,51 @@ const std::vector<ReuseCase>& reuse_cases() {
                ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
            },
            "body", "second10", ""}}},
+        {"a name that is a variable in one call and a field in the next",
+         "string proc outer(make)\n"
+         "  return show(make)\n"
+         "string proc show(make)\n"
+         "  if make == \"y\"\n"
+         "  {\n"
+         "    vars amount(20)\n"
+         "    amount = \"variable\"\n"
+         "  }\n"
+         "  return amount ## \"!\"\n",
+         {{[](ZelReuse* t) { t->open_amount_screen("field"); }, "outer 'y'", "variable!", ""},
+          {nullptr, "outer 'n'", "field!", ""},
+          {nullptr, "outer 'y'", "variable!", ""}}},
+        {"a variable declared again inside a loop",
+         "string proc again\n"
+         "  vars i, r(40)\n"
+         "  r = \"\"\n"
+         "  for i = 1 while i <= 3 step 1\n"
+         "  {\n"
+         "    vars x = i * 10\n"
+         "    r = r ## x ## \",\"\n"
+         "  }\n"
+         "  return r\n",
+         {{nullptr, "again", "10,20,30,", ""}, {nullptr, "again", "10,20,30,", ""}}},
+        {"a procedure that calls itself reads its own frame after the inner call",
+         "string proc outer_fact(n)\n"
+         "  return fact(n)\n"
+         "proc fact(n)\n"
+         "  if n < 2\n"
+         "    return 1\n"
+         "  return fact(n - 1) * n\n",
+         {{nullptr, "outer_fact 10", "3628800", ""}, {nullptr, "outer_fact 5", "120", ""}}},
+        {"a module variable that a called procedure changes inside an expression",
+         "vars m(20)\n"
+         "string proc mixed\n"
+         "  return inner_mixed()\n"
+         "string proc inner_mixed\n"
+         "  vars r(80)\n"
+         "  m = \"old\"\n"
+         "  r = m ## change() ## m\n"
+         "  return r\n"
+         "string proc change\n"
+         "  m = \"new\"\n"
+         "  return \"F\"\n",
+         {{nullptr, "mixed", "newFnew", ""}, {nullptr, "mixed", "newFnew", ""}}},
     };
     return cases;
 }
@@ -149,6 +194,57 @@ TEST_F(ZelReuse, EveryRunSeesWhatItsNamesStandForThen) {
         zel_test::manager_reset();
         zel_globals_clear();
         zel_globals_init();
+    }
+}
+
+// Comparisons of two variables, and of a variable with a number: two texts
+// compare as numbers only when both read as numbers, a text against a number
+// always as a number (an empty text is 0 then).
+struct CompareCase {
+    const char* what;
+    const char* call;
+    const char* want;   // "lt", "ge", or "-1" when the comparison fails (with a report)
+};
+
+const CompareCase kCompares[] = {
+    {"two integers", "pair '10', '9'", "ge"},
+    {"two integers that compare the other way as texts", "pair '2', '10'", "lt"},
+    {"two texts", "pair 'abc', 'b'", "lt"},
+    {"a number and a text compare as texts", "pair '10', 'abc'", "lt"},
+    {"an empty text and a negative number compare as texts", "pair '', '-1'", "lt"},
+    {"a negative number", "pair '-5', '3'", "lt"},
+    {"ten digits against nine", "pair '1234567890', '999999999'", "ge"},
+    {"a leading blank is still a number", "pair ' 5', '10'", "lt"},
+    {"leading zeros", "pair '007', '7'", "ge"},
+    {"an empty text against a literal is 0", "literal ''", "lt"},
+    {"a negative text against a literal", "literal '-1'", "lt"},
+    {"a decimal text against a literal", "literal '4.5'", "lt"},
+    {"a larger text against a literal", "literal '7'", "ge"},
+    {"a text that is no number against a literal", "literal 'abc'", "-1"},
+};
+
+TEST_F(ZelReuse, ComparisonsReadTextsAsNumbersOnlyWhereTheCalculatorDoes) {
+    publish("string proc pair(a, b)\n"
+            "  return inner_pair(a, b)\n"
+            "string proc inner_pair(a, b)\n"
+            "  if a < b\n"
+            "    return \"lt\"\n"
+            "  return \"ge\"\n"
+            "string proc literal(a)\n"
+            "  return inner_literal(a)\n"
+            "string proc inner_literal(a)\n"
+            "  if a < 5\n"
+            "    return \"lt\"\n"
+            "  return \"ge\"\n",
+            "compare_module");
+    for (int run = 1; run <= 2; ++run) {
+        for (const CompareCase& c : kCompares) {
+            SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel(c.call), c.want);
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(shown.empty(), std::string(c.want) != "-1") << shown;
+        }
     }
 }
 
@@ -199,3 +295,57 @@ TEST_F(ZelReuse, StoredValuesReadBackAsTheCalculatorFormatsThem) {
 }
 
 }  // namespace
+
+// Compiled statements against the calculator's general path: the same
+// expression texts, written into a procedure (compiled on its first run) and
+// colon-expanded into another (read by the general path on every run), over
+// variable texts that are and are not numbers. Results, and whether a run
+// fails, must agree.
+TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
+    const char* const operands[] = {"a", "b", "a", "b", "1", "10", "\"x\"", "\"\""};
+    const char* const operators[] = {"+", "-", "*", "/", "<", "<=", "==", "!=", ">", ">=", "##", "&&", "||", "="};
+    const char* const values[] = {"", "0", "7", "-3", "12", "1234567890", "2.5", " 4", "abc", "y", "1e+06", "007"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto operand = [&] { return std::string(operands[next(std::size(operands))]); };
+    auto op = [&] { return std::string(" ") + operators[next(std::size(operators))] + " "; };
+    std::vector<std::string> expressions;
+    for (int k = 0; k < 40; ++k) {
+        std::string e = operand() + op() + operand();
+        if (next(2) == 0) e = "(" + e + ")" + op() + operand();
+        if (next(3) == 0) e = operand() + op() + "(" + e + ")";
+        expressions.push_back(e);
+    }
+    std::string program;
+    for (size_t k = 0; k < expressions.size(); ++k) {
+        program += "string proc c" + std::to_string(k) + "(a, b)\n  return inner_c" + std::to_string(k) + "(a, b)\n";
+        program += "string proc inner_c" + std::to_string(k) + "(a, b)\n  return " + expressions[k] + "\n";
+    }
+    program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\nstring proc inner_g(a, b, e)\n  return :e\n";
+    publish(program, "differential");
+    int agreed_values = 0;   // runs that gave a value rather than failing
+    for (size_t k = 0; k < expressions.size(); ++k) {
+        for (const char* a : values) {
+            for (const char* b : values) {
+                SCOPED_TRACE(expressions[k] + " with a '" + a + "', b '" + b + "'");
+                const std::string args = std::string("'") + a + "', '" + b + "'";
+                std::string compiled_shown;
+                std::string general_shown;
+                testing::internal::CaptureStderr();
+                const std::string compiled = szel("c" + std::to_string(k) + " " + args);
+                compiled_shown = testing::internal::GetCapturedStderr();
+                testing::internal::CaptureStderr();
+                const std::string general = szel("g " + args + ", '" + expressions[k] + "'");
+                general_shown = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(compiled, general);
+                EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
+                if (compiled == general && compiled_shown.empty()) ++agreed_values;
+            }
+        }
+    }
+    // Many runs give values: the comparison is not one of failures alone.
+    EXPECT_GT(agreed_values, static_cast<int>(expressions.size() * std::size(values) * std::size(values) / 4));
+}

@@ -1,0 +1,587 @@
+// Compiled statement expressions: the compiler of the expression subset, the
+// name bindings and the runs. See calc_compiled.h.
+//
+// A program is a list of steps in postfix order: push a number, push a
+// string, push the text of a bound variable, or reduce a binary operator. A
+// run pushes its operands as the scanner would and calls the operator rows'
+// own reduce actions, so every conversion and result is the calculator's.
+#include "zel/calc_compiled.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/alloc.h"
+#include "screens/fieldaccess.h"
+#include "screens/itemref.h"
+#include "zel/calc_engine.h"
+#include "zel/calcvalue.h"
+#include "zel/zelrec.h"
+#include "zel/zelvars.h"
+
+namespace {
+
+enum StepKind : uint8_t {
+    kPushNumber,   // a number literal
+    kPushString,   // a quoted string
+    kPushName,     // the text of a bound variable
+    kPushRef,      // a reference to a name, as the scanner makes it
+    kReduce,       // a binary operator (or a comma between arguments)
+    kOpen,         // "(" after a reference: a call, a substring or an @-function call, decided then
+    kClose,        // ")" of such a bracket: its reduce action
+};
+
+// How a name's text is pushed. The calculator converts field text that an
+// arithmetic operator or a numeric comparison takes into a number; a text of
+// plain decimal digits reads as the same number under every number setting,
+// so it is pushed as that number directly.
+enum NameUse : uint8_t {
+    kAsText,     // field text
+    kAsDouble,   // an operand of + - * /: a double
+    kAsNumber,   // compared with a number: its kind of number (integer or double)
+    kPairLeft,   // compared with the name of the next step: both numbers when both texts are plain digits
+    kPairRight,  // the second name of such a pair
+};
+
+struct Step {
+    StepKind kind;
+    NameUse use;           // kPushName
+    int row;               // kReduce: the operator's row
+    int index;             // kPushString: into strings; kPushName: into names; kPushRef: into refs
+    double number;         // kPushNumber
+    const char* position;  // where the operand or operator stands in the text; kClose: after the ")"
+};
+
+struct Name {
+    std::string name;
+    int hash;
+    ZelVariable* variable = nullptr;   // bound while the binding holds
+};
+
+}  // namespace
+
+struct CalcCompiled {
+    bool usable = false;        // the text is in the compiled subset
+    const char* text = nullptr; // the text compiled (a statement's text does not move)
+    int target = -1;            // an assignment's target: index into names
+    std::vector<Step> steps;
+    std::vector<Name> names;
+    std::vector<std::string> strings;
+    std::vector<std::string> refs;
+    bool has_calls = false;     // a bracket after a reference: the run has effects
+    // The binding: the frame and generation it was made for, and whether
+    // every name stood for a variable then.
+    const ZelFrame* frame = nullptr;
+    uint64_t generation = 0;
+    bool bound = false;
+};
+
+namespace {
+
+// Names an expression may bind; one with more is not compiled.
+constexpr size_t kNamesMax = 32;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+const char* skip(const char* p) {
+    while (is_blank(*p)) ++p;
+    return p;
+}
+
+// The binary operator at p: its row and length, or row -1.
+int operator_at(const char* p, int* length) {
+    struct Op {
+        const char* text;
+        int row;
+    };
+    static constexpr Op kOps[] = {
+        {"||", ROW_OR}, {"&&", ROW_AND}, {"==", ROW_EQ2}, {"!=", ROW_NE}, {"<=", ROW_LE}, {">=", ROW_GE},
+        {"##", ROW_CONCAT}, {"->", -1}, {"+", ROW_ADD}, {"-", ROW_SUB}, {"*", ROW_MUL}, {"/", ROW_DIV},
+        {"<", ROW_LT}, {">", ROW_GT}, {"=", ROW_EQ},
+    };
+    for (const Op& op : kOps) {
+        const size_t n = std::strlen(op.text);
+        if (std::strncmp(p, op.text, n) == 0) {
+            *length = static_cast<int>(n);
+            return op.row;
+        }
+    }
+    return -1;
+}
+
+// What may follow a number directly: a blank, the end or a closing bracket
+// (a decimal character, a name character or a base letter would make it
+// another token; a comma may be the decimal character).
+bool number_end(char c) { return c == '\0' || c == ')' || is_blank(c); }
+// What may follow a string directly.
+bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
+
+// What may follow a name directly: the calculator's name characters include
+// '$', '.' and bytes above 127, which the compiler does not take.
+bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("(),+-*/<>=!#&|", c) != nullptr); }
+
+bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
+bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
+
+// Marks the names whose text goes straight into an arithmetic operator or
+// (without calls in the expression) into a comparison with a number or
+// another name. False when the steps do not leave one value.
+bool mark_numeric_names(CalcCompiled* c) {
+    // Per value on the stack: the step that pushed it (a reduce or a call for a result).
+    std::vector<size_t> stack;
+    for (size_t i = 0; i < c->steps.size(); ++i) {
+        const Step& step = c->steps[i];
+        if (step.kind == kOpen) continue;
+        if (step.kind != kReduce && step.kind != kClose) {
+            stack.push_back(i);
+            continue;
+        }
+        if (stack.size() < 2) return false;
+        Step& right = c->steps[stack.back()];
+        stack.pop_back();
+        Step& left = c->steps[stack.back()];
+        stack.back() = i;
+        if (step.kind == kClose) continue;
+        if (is_arithmetic(step.row)) {
+            if (left.kind == kPushName) left.use = kAsDouble;
+            if (right.kind == kPushName) right.use = kAsDouble;
+        } else if (is_comparison(step.row)) {
+            // Field text compared with a double (a literal or an arithmetic
+            // result) is read as a number whatever it holds. Two field texts
+            // are compared as numbers only when both read as numbers (an
+            // empty text reads as 0 against a number, but as text against
+            // text), so a pair is decided when both are read.
+            auto is_double = [](const Step& s) {
+                return s.kind == kPushNumber || (s.kind == kReduce && is_arithmetic(s.row));
+            };
+            if (left.kind == kPushName && is_double(right)) left.use = kAsNumber;
+            if (right.kind == kPushName && is_double(left)) right.use = kAsNumber;
+            const size_t at = static_cast<size_t>(&left - c->steps.data());
+            if (left.kind == kPushName && right.kind == kPushName && &right == &left + 1 && i == at + 2) {
+                left.use = kPairLeft;
+                right.use = kPairRight;
+            }
+        }
+    }
+    return stack.size() == 1;
+}
+
+// The index of a name in c's names, added when new: a name used twice is
+// bound once.
+int name_index(CalcCompiled* c, const std::string& text) {
+    for (size_t k = 0; k < c->names.size(); ++k) {
+        if (c->names[k].name == text) return static_cast<int>(k);
+    }
+    Name name;
+    name.name = text;
+    name.hash = zel_name_hash(text.c_str());
+    c->names.push_back(std::move(name));
+    return static_cast<int>(c->names.size() - 1);
+}
+
+// Compiles the expression from p to the end of the text into c's steps.
+// False when the text is outside the subset.
+bool compile_expression(CalcCompiled* c, const char* p) {
+    constexpr int kGroup = -1;     // an open "(" of a group
+    constexpr int kCall = -2;      // an open "(" after a name
+    constexpr int kAtCall = -3;    // an open "(" after an @-name
+    struct Pending {
+        int row;               // an operator's row, or kGroup, kCall, kAtCall
+        const char* position;
+    };
+    std::vector<Pending> pending;
+    int at_calls = 0;              // open brackets after @-names
+    bool operand_expected = true;
+    auto emit_reduce = [c](const Pending& op) {
+        c->steps.push_back(Step{kReduce, kAsText, op.row, 0, 0, op.position});
+    };
+    auto is_bracket = [](const Pending& op) { return op.row < 0; };
+    for (;;) {
+        p = skip(p);
+        const char ch = *p;
+        if (operand_expected) {
+            if (ch == '(') {
+                pending.push_back(Pending{kGroup, p});
+                ++p;
+                continue;
+            }
+            if (ch >= '1' && ch <= '9') {
+                const char* start = p;
+                long value = 0;
+                while (is_digit(*p)) value = value * 10 + (*p++ - '0');
+                if (p - start > 9 || !number_end(*p)) return false;
+                c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, static_cast<double>(value), start});
+            } else if (ch == '"') {
+                const char* start = p;
+                const char* close = std::strchr(p + 1, '"');
+                if (close == nullptr) return false;
+                std::string text(p + 1, static_cast<size_t>(close - p - 1));
+                if (text.find('\\') != std::string::npos) return false;
+                p = close + 1;
+                if (!string_end(*p)) return false;
+                c->strings.push_back(std::move(text));
+                c->steps.push_back(Step{kPushString, kAsText, 0, static_cast<int>(c->strings.size() - 1), 0, start});
+            } else if (is_letter(ch) || (ch == '@' && is_letter(p[1]))) {
+                const char* start = p;
+                if (ch == '@') ++p;
+                while (is_letter(*p) || is_digit(*p)) ++p;
+                const size_t length = static_cast<size_t>(p - start);
+                if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !name_end(*p)) return false;
+                std::string text(start, length);
+                // '@date(' begins a date literal.
+                if (text == "@date") return false;
+                // A name followed by "[", "@", ":", "!" or "->" has a subscript,
+                // a scope or a qualifier: not compiled.
+                const char* after = skip(p);
+                if (*after == '[' || *after == '@' || *after == ':' || (after[0] == '!' && after[1] != '=') ||
+                    (after[0] == '-' && after[1] == '>')) {
+                    return false;
+                }
+                const bool call = *after == '(';
+                if (call && *skip(after + 1) == ')') return false;   // no empty argument lists
+                if (call || ch == '@' || at_calls > 0) {
+                    // The calculator's own reference: what "(" after it is, and
+                    // what an @-function does with a reference argument, are
+                    // decided when it runs.
+                    c->refs.push_back(std::move(text));
+                    c->steps.push_back(Step{kPushRef, kAsText, 0, static_cast<int>(c->refs.size() - 1), 0, start});
+                } else {
+                    c->steps.push_back(Step{kPushName, kAsText, 0, name_index(c, text), 0, start});
+                }
+                if (call) {
+                    c->has_calls = true;
+                    c->steps.push_back(Step{kOpen, kAsText, 0, 0, 0, after});
+                    pending.push_back(Pending{ch == '@' ? kAtCall : kCall, after});
+                    if (ch == '@') ++at_calls;
+                    p = after + 1;
+                    continue;   // an operand is expected inside
+                }
+            } else {
+                return false;
+            }
+            operand_expected = false;
+            continue;
+        }
+        if (ch == '\0') break;
+        if (ch == ')') {
+            while (!pending.empty() && !is_bracket(pending.back())) {
+                emit_reduce(pending.back());
+                pending.pop_back();
+            }
+            if (pending.empty()) return false;
+            const int bracket = pending.back().row;
+            pending.pop_back();
+            ++p;
+            if (bracket != kGroup) c->steps.push_back(Step{kClose, kAsText, 0, 0, 0, p});
+            if (bracket == kAtCall) --at_calls;
+            continue;
+        }
+        int length = 0;
+        int row = -1;
+        if (ch == ',') {
+            // Only between the arguments of a call.
+            size_t k = pending.size();
+            while (k > 0 && !is_bracket(pending[k - 1])) --k;
+            if (k == 0 || pending[k - 1].row == kGroup) return false;
+            row = ROW_COMMA;
+            length = 1;
+        } else {
+            row = operator_at(p, &length);
+        }
+        if (row < 0) return false;
+        const int input = calc_token_table[row].input_precedence;
+        while (!pending.empty() && !is_bracket(pending.back()) &&
+               calc_token_table[pending.back().row].stack_precedence >= input) {
+            emit_reduce(pending.back());
+            pending.pop_back();
+        }
+        pending.push_back(Pending{row, p});
+        p += length;
+        operand_expected = true;
+    }
+    if (operand_expected) return false;
+    while (!pending.empty()) {
+        if (is_bracket(pending.back())) return false;
+        emit_reduce(pending.back());
+        pending.pop_back();
+    }
+    return !c->steps.empty() && c->names.size() <= kNamesMax && mark_numeric_names(c);
+}
+
+// The compiled form of text in *slot, compiled now when the slot is empty.
+// Null when the text is outside the subset.
+CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignment) {
+    CalcCompiled* c = *slot;
+    if (c == nullptr) {
+        c = new CalcCompiled();
+        c->text = text;
+        const char* p = skip(text);
+        if (assignment) {
+            // "name = expression": a plain name, then "=" (not "==").
+            const char* start = p;
+            if (is_letter(*p)) {
+                while (is_letter(*p) || is_digit(*p)) ++p;
+                const size_t length = static_cast<size_t>(p - start);
+                const char* q = skip(p);
+                if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' && q[1] != '=') {
+                    c->target = name_index(c, std::string(start, length));
+                    c->usable = compile_expression(c, q + 1);
+                }
+            }
+        } else {
+            c->usable = compile_expression(c, p);
+        }
+        if (!c->usable) {
+            c->steps.clear();
+            c->names.clear();
+            c->strings.clear();
+            c->refs.clear();
+        }
+        *slot = c;
+    }
+    // A statement's text stays where it is; any other text is not the one compiled.
+    if (!c->usable || c->text != text) return nullptr;
+    return c;
+}
+
+// Binds every name to the current frame's variable and copies the bindings
+// into variables (kNamesMax entries): a procedure the run calls may run the
+// same statement and bind it again for its own frame. False when a name is
+// no variable there. With calls in the expression every name must be one of the
+// frame's own locals: a procedure called in between may change or declare
+// again a variable of the module table, but never the caller's locals.
+bool bind(CalcCompiled* c, ZelVariable** variables) {
+    const ZelFrame* frame = zel_current_frame;
+    if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
+    if (c->frame != frame || c->generation != zel_binding_generation) {
+        c->frame = frame;
+        c->generation = zel_binding_generation;
+        c->bound = zel_var_hooks_installed();
+        for (Name& name : c->names) {
+            bool local = false;
+            name.variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
+            if (name.variable == nullptr || (c->has_calls && !local)) c->bound = false;
+        }
+    }
+    if (!c->bound) return false;
+    for (size_t k = 0; k < c->names.size(); ++k) variables[k] = c->names[k].variable;
+    return true;
+}
+
+// The text of a variable's first occurrence as a reference reads it: up to
+// its first zero byte, trailing blanks dropped.
+size_t variable_text(const ZelVariable* variable, const char** text) {
+    const char* data = variable->data;
+    size_t n = strnlen(data, static_cast<size_t>(variable->size));
+    while (n > 0 && data[n - 1] == ' ') --n;
+    *text = data;
+    return n;
+}
+
+// Reads a variable's text as the calculator reads it when it is plain
+// digits: the number into out. False for any other text.
+bool plain_number(const char* text, size_t length, CalcValue* out) {
+    int32_t integer = 0;
+    double real = 0;
+    switch (calc_plain_number(text, length, &integer, &real)) {
+        case CALC_INTEGER: calc_value_set_integer(out, integer); return true;
+        case CALC_DOUBLE: calc_value_set_double(out, real); return true;
+        default: return false;
+    }
+}
+
+// Open brackets of a run, kept on the context's operator stack as the
+// scanner keeps them (the reduce actions look at the one on top).
+constexpr int kBracketsMax = 16;
+
+// Runs the steps in context cc; the result is its one operand. False when a
+// step failed, with the error recorded in cc when the calculator's code
+// failed (a run without calls has changed nothing then).
+bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) {
+    CalcOperator brackets[kBracketsMax];
+    int open = 0;
+    bool ok = true;
+    bool pair_numeric = false;   // the pair being pushed is read as numbers
+    for (const Step& step : c->steps) {
+        if (step.kind == kReduce) {
+            CalcOperator entry{nullptr, step.row, calc_token_table[step.row].stack_precedence, step.position};
+            if (const int error = calc_token_table[step.row].reduce(cc, &entry); error != 0) calc_fail(cc, error, nullptr);
+            if (cc->error != 0) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        if (step.kind == kOpen) {
+            // As the scanner meets "(" after an operand.
+            cc->cursor = step.position;
+            const int row = calc_scan_open_paren(cc, ROW_CALL);
+            if (cc->error != 0 || row < 0 || open == kBracketsMax) {
+                ok = false;
+                break;
+            }
+            brackets[open] = CalcOperator{cc->operators, row, calc_token_table[row].stack_precedence, step.position};
+            cc->operators = &brackets[open++];
+            continue;
+        }
+        if (step.kind == kClose) {
+            // As the scanner meets the ")" that closes it.
+            CalcOperator* entry = cc->operators;
+            cc->operators = entry->next;
+            --open;
+            cc->cursor = step.position;
+            const int error = calc_token_table[entry->row].reduce(cc, entry);
+            if (error != 0) calc_fail(cc, error, nullptr);
+            if (cc->error != 0) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        CalcOperand* node = calc_push_operand(cc, step.position);
+        if (node == nullptr) {
+            ok = false;
+            break;
+        }
+        switch (step.kind) {
+            case kPushNumber:
+                calc_value_set_double(&node->value, step.number);
+                break;
+            case kPushString: {
+                const std::string& text = c->strings[static_cast<size_t>(step.index)];
+                if (calc_value_set_text(&node->value, text.data(), text.size(), CALC_STRING) != 0) {
+                    calc_fail(cc, CALC_E_MEMORY, step.position);
+                }
+                break;
+            }
+            case kPushRef: {
+                const std::string& name = c->refs[static_cast<size_t>(step.index)];
+                calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size());
+                break;
+            }
+            default: {
+                const char* text = nullptr;
+                const size_t length = variable_text(variables[step.index], &text);
+                if (step.use == kPairLeft) {
+                    // Both numbers, or both texts.
+                    const char* other = nullptr;
+                    const size_t other_length = variable_text(variables[(&step + 1)->index], &other);
+                    CalcValue probe{};
+                    pair_numeric = plain_number(text, length, &probe) && plain_number(other, other_length, &probe);
+                }
+                const bool as_number = step.use == kAsDouble || step.use == kAsNumber ||
+                                       ((step.use == kPairLeft || step.use == kPairRight) && pair_numeric);
+                if (as_number && plain_number(text, length, &node->value)) {
+                    if (step.use == kAsDouble && calc_type(&node->value) == CALC_INTEGER) {
+                        calc_value_set_double(&node->value, node->value.v.integer);
+                    }
+                    break;
+                }
+                if (calc_value_set_text(&node->value, text, length, CALC_FIELD_TEXT) != 0) {
+                    calc_fail(cc, CALC_E_MEMORY, step.position);
+                }
+                break;
+            }
+        }
+        if (cc->error != 0) {
+            ok = false;
+            break;
+        }
+    }
+    // The brackets are this run's, not the operator pool's.
+    cc->operators = nullptr;
+    if (ok && (cc->operands == nullptr || cc->operands->next != nullptr)) {
+        calc_fail(cc, CALC_E_NO_OPERATOR, nullptr);
+        ok = false;
+    }
+    return ok;
+}
+
+// One run of a compiled text: its steps run in a context of their own, with
+// the nested evaluations counted while it may call procedures. ready is false
+// when the text is not compiled or not bound (the caller takes the general
+// path); ok tells whether the steps left one value.
+struct Run {
+    CalcCompiled* c = nullptr;
+    ZelVariable* variables[kNamesMax];
+    CalcContext cc;
+    bool ready = false;
+    bool ok = false;
+
+    Run(CalcCompiled** slot, const char* text, bool assignment, int field, int occurrence, int* error_position) {
+        c = compiled_for(slot, text, assignment);
+        if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return;
+        ready = true;
+        ++calc_nesting();
+        calc_context_init(&cc, text, field, calc_context_occurrence(field, occurrence), CF_VALUE, CT_TERMINATOR,
+                          error_position);
+        ok = run(c, variables, &cc);
+    }
+    ~Run() {
+        if (!ready) return;
+        calc_context_release(&cc);
+        --calc_nesting();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // A failed run without calls has changed nothing: the general path then
+    // gives the same error. With calls the failure is the statement's own.
+    bool done() const { return ok || c->has_calls; }
+};
+
+}  // namespace
+
+void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
+
+int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
+                        int* result, int* error_position) {
+    Run r(slot, text, false, field, occurrence, error_position);
+    if (!r.ready) return 0;
+    if (r.ok) {
+        CalcOperand* node = r.cc.operands;
+        if (int error = calc_value_finish(&node->value, calc_value_wanted(target)); error != 0) {
+            calc_fail(&r.cc, error, node->position);
+            r.ok = false;
+        }
+    }
+    if (!r.done()) return 0;
+    *result = r.ok ? calc_value_deliver(target, &r.cc.operands->value) : r.cc.error;
+    return 1;
+}
+
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position) {
+    Run r(slot, text, true, field, occurrence, error_position);
+    if (!r.ready) return 0;
+    CalcValue* value = r.ok ? &r.cc.operands->value : nullptr;
+    const bool empty_text = r.ok && calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';
+    if (r.ok) {
+        if (int failure = calc_store_prepare(value, false); failure != 0) {
+            calc_fail(&r.cc, failure, r.cc.operands->position);
+            r.ok = false;
+        }
+    }
+    if (!r.done()) return 0;
+    if (r.ok) {
+        // From here the store happens: what it answers is the statement's answer.
+        ItemRef item;
+        fld_ref_init(&item);
+        zel_var_item(&item, r.variables[r.c->target]);
+        int status = 0;
+        int failure = 0;
+        char digits[24];
+        if (calc_double_digits(value, digits, sizeof digits)) {
+            status = fld_ref_put(&item, digits);
+        } else {
+            failure = calc_store_into(&item, value, empty_text, 0, 0, nullptr, &status);
+        }
+        fld_ref_free(&item, 0);
+        if (failure == 0 && status != 0) failure = CALC_E_TARGET;
+        if (failure != 0) calc_fail(&r.cc, failure, r.cc.operands->position);
+    }
+    *error = r.cc.error;
+    return 1;
+}

@@ -1,0 +1,60 @@
+// Compiled statement expressions: the common expressions of Zel statements
+// parsed once into a small postfix program whose names are bound to the Zel
+// variables they stand for.
+//
+// Only expressions whose every step is free of side effects and whose
+// meaning does not depend on the moment are compiled: decimal literals of up
+// to nine digits, quoted strings without backslashes, plain names, round
+// brackets, calls "name(a, b)" and "@name(a)", and the binary operators
+// || && == = != <= < >= > + - * / ##. A
+// name is bound to a variable of the current frame (its locals or its module
+// table), which a reference by name finds before fields, local data blocks,
+// globals and constants; the binding is checked against the frame and
+// zel_binding_generation on every run and made again when either changed.
+//
+// Names followed by "(" and @-names stay references as the scanner makes
+// them: whether "name(" is a call, a substring or an @-function call is
+// decided by the calculator's own code at the moment the run reaches it, and
+// the reduce actions of those brackets run as in the general path.
+//
+// A run without calls that meets anything it does not handle (a name that is
+// no variable of the frame, a conversion or operator error, a nesting limit)
+// answers "not done" before it has changed anything, and the caller runs the
+// calculator's general path on the same text, which gives the same value or
+// the same error with its message and position. A run with calls cannot go
+// back; its steps are the general path's, in its order, with its positions,
+// so its errors are the same. So what a program sees is the same either way:
+// the same conversions, operator code, calls and stores are used; only the
+// scanning and the lookups of bound names are left out.
+//
+// Texts that are colon-expanded are never compiled here: they change between
+// runs, and the calculator's operand notes (calc.cpp) cover them.
+//
+// One thread.
+#pragma once
+
+#include <cstdint>
+
+struct CalcCompiled;
+struct CalcValue;
+
+// Frees a compiled expression; null is accepted.
+void calc_compiled_free(CalcCompiled* compiled);
+
+// The value of the expression text (a statement's text at its cursor) into
+// target, as calc_eval_value with no flags would deliver it in the context of
+// field and occurrence (0 for none), using and
+// filling the cache *slot. 1 when done, with *result what calc_eval_value
+// answers (1 for a non-zero integer or truth value, 0, or the message number of
+// an error, with *error_position its offset in text); 0 when the caller must
+// evaluate it the general way.
+int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
+                        int* result, int* error_position);
+
+// Runs the assignment text ("name = expression") as calc_math_edit would in
+// the context of field and occurrence,
+// using and filling the cache *slot. 1 when done, with *error set to 0 or the
+// message number (*error_position its offset in text); 0 when the caller must
+// run it the general way.
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position);
