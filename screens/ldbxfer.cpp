@@ -176,41 +176,15 @@ bool entry_for(Transfer* t, FieldRecord* widget, const char* name, ItemRef* entr
     return ldb_ref_for_widget(entry, widget, 1, REF_WHOLE) != nullptr;
 }
 
-void fetch_field(Transfer* t, FieldRecord* widget, const char* name) {
-    ItemRef screen_ref;
-    fld_ref_init(&screen_ref);
-    if (fld_ref_for_widget_occ(&screen_ref, widget, 1, REF_WHOLE) == nullptr) return;
-    ItemRef entry;
-    if (!entry_for(t, widget, name, &entry)) {
-        fld_ref_free(&screen_ref, 0);
-        return;
-    }
-    t->found = true;
-    const int s = transfer_count(&screen_ref);
-    const int l = transfer_count(&entry);
-    const int top = std::min({std::max(s, l), fld_ref_max_occur(&screen_ref), fld_ref_max_occur(&entry)});
-    for (int i = 1; i <= top; ++i) {
-        if (fld_ref_seek(&screen_ref, i, REF_WRITE) == nullptr) break;
-        if (t->keep_modified != 0 && i <= s && ((screen_ref.edit & EDIT_MDT) != 0 || has_significant(&screen_ref)))
-            continue;
-        std::string value;
-        if (i <= l) {
-            if (fld_ref_seek(&entry, i, REF_READ) == nullptr) break;
-            value = convert(&entry, &screen_ref);
-        }
-        fld_ref_put(&screen_ref, value.c_str());
-    }
-    fld_ref_free(&entry, 0);
-    fld_ref_free(&screen_ref, 0);
-}
-
-void store_field(Transfer* t, FieldRecord* widget, const char* name) {
+// The per-field step of the fetch (store false: entry into screen field) and
+// of the store (entry from screen field; a read-only block is left alone).
+void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool store) {
     ItemRef entry;
     if (!entry_for(t, widget, name, &entry)) return;
     const ScreenRecord* block = fld_ref_screen(&entry);
     ItemRef screen_ref;
     fld_ref_init(&screen_ref);
-    if ((block != nullptr && (block->flags & SCR_READ_ONLY) != 0) ||
+    if ((store && block != nullptr && (block->flags & SCR_READ_ONLY) != 0) ||
         fld_ref_for_widget_occ(&screen_ref, widget, 1, REF_WHOLE) == nullptr) {
         fld_ref_free(&entry, 0);
         return;
@@ -219,26 +193,32 @@ void store_field(Transfer* t, FieldRecord* widget, const char* name) {
     const int s = transfer_count(&screen_ref);
     const int l = transfer_count(&entry);
     const int top = std::min({std::max(s, l), fld_ref_max_occur(&screen_ref), fld_ref_max_occur(&entry)});
+    ItemRef& to = store ? entry : screen_ref;
+    ItemRef& from = store ? screen_ref : entry;
+    const int from_count = store ? s : l;
     for (int i = 1; i <= top; ++i) {
-        if (fld_ref_seek(&entry, i, REF_WRITE) == nullptr) break;
+        if (fld_ref_seek(&to, i, REF_WRITE) == nullptr) break;
+        if (!store && t->keep_modified != 0 && i <= s &&
+            ((screen_ref.edit & EDIT_MDT) != 0 || has_significant(&screen_ref)))
+            continue;
         std::string value;
-        if (i <= s) {
-            if (fld_ref_seek(&screen_ref, i, REF_READ) == nullptr) break;
-            value = convert(&screen_ref, &entry);
+        if (i <= from_count) {
+            if (fld_ref_seek(&from, i, REF_READ) == nullptr) break;
+            value = convert(&from, &to);
         }
-        if (fld_ref_put(&entry, value.c_str()) != 0) t->result = -3;
+        if (fld_ref_put(&to, value.c_str()) != 0 && store) t->result = -3;
     }
     fld_ref_free(&screen_ref, 0);
     fld_ref_free(&entry, 0);
 }
 
 int fetch_one(FieldRecord* widget, const char* name, void* datum) {
-    fetch_field(static_cast<Transfer*>(datum), widget, name);
+    transfer_field(static_cast<Transfer*>(datum), widget, name, false);
     return 0;
 }
 
 int store_one(FieldRecord* widget, const char* name, void* datum) {
-    store_field(static_cast<Transfer*>(datum), widget, name);
+    transfer_field(static_cast<Transfer*>(datum), widget, name, true);
     return 0;
 }
 
@@ -263,8 +243,7 @@ int single_field(ScreenRecord* block, const char* field_name, int field_number, 
     if (ldb_widget_name(widget, name)) {
         const uint32_t pending = screen->flags & SCR_LDB_PENDING;
         screen->flags &= ~SCR_LDB_PENDING;
-        if (store) store_field(&t, widget, name);
-        else fetch_field(&t, widget, name);
+        transfer_field(&t, widget, name, store);
         screen->flags |= pending;
     }
     if (!t.found) return -2;

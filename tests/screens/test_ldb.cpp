@@ -176,6 +176,14 @@ TEST_F(LdbTest, StateChangesAndTheLinkCache) {
     EXPECT_EQ(ldb_link_of_widget(custno), entry);
     EXPECT_EQ(custno->ldb_generation, ldb_generation());
 
+    // A widget given a new name looks its entry up again.
+    FieldRecord* extra = widget(app, "extra");
+    EXPECT_EQ(ldb_link_of_widget(extra), nullptr);
+    std::vector<uint8_t> renamed = ost_test::attr_text_item(ED_NAMED, "custno");
+    renamed.push_back(0);
+    ASSERT_EQ(edit_put_name("extra", ED_NAMED, renamed.data()), 0);
+    EXPECT_EQ(ldb_link_of_widget(extra), entry);
+
     // Deactivating moves the generation: the cached link is looked up again.
     EXPECT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 0), 0);
     EXPECT_EQ(ldb_link_of_widget(custno), nullptr);
