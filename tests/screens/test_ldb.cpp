@@ -238,6 +238,13 @@ TEST_F(LdbTest, GetAndPutFamilies) {
     EXPECT_EQ(sm_n_ldb_getfield(buffer, "custno", nullptr), 2);
     EXPECT_STREQ(buffer, "C9");
     EXPECT_EQ(ldb_entry_by_name("custno"), nullptr);  // the name lookup sees active blocks only
+    // References scoped to a block reach it by name; "@@*" only the active ones.
+    EXPECT_EQ(sm_n_getfield(buffer, "custno@@ldb"), 2);
+    EXPECT_STREQ(buffer, "C9");
+    EXPECT_EQ(sm_n_getfield(buffer, "custno@@*"), -1);
+    ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
+    EXPECT_EQ(sm_n_getfield(buffer, "custno@@*"), 2);
+    ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 0), 0);
 
     ASSERT_EQ(sm_i_ldb_h_putfield("qty", 3, handle, "33"), 0);
     ASSERT_EQ(sm_o_ldb_putfield(2, 2, "ldb", "22"), 0);  // field 2 is qty[1]; occurrence 2
