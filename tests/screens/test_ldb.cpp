@@ -14,7 +14,9 @@
 #include "foundation/lib8.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
+#include "screens/amount.h"
 #include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
 #include "screens/ldb.h"
 #include "sm_field.h"
 #include "sm_ldb.h"
@@ -36,8 +38,21 @@ constexpr int kXmlTag = 122;
 constexpr const char* kSlashDate = "n%0m/%0d/%4y";
 constexpr const char* kIsoDate = "n%4y-%0m-%0d";
 
+// A dollar amount edit of two places.
+std::vector<uint8_t> dollars() {
+    std::vector<uint8_t> edit(AMT_EDIT_SIZE, 0);
+    edit[AMT_ROUNDING] = '.';
+    edit[AMT_DECIMAL] = '.';
+    edit[AMT_MIN_PLACES] = 2;
+    edit[AMT_MAX_PLACES] = 2;
+    edit[AMT_SEPARATOR] = ',';
+    edit[AMT_PLACEMENT] = 'l';
+    edit[AMT_CURRENCY] = '$';
+    return edit;
+}
+
 // The block screen "ldb": custno, qty (ten occurrences), when (a date),
-// dnum (numeric), note (null edit), stamp (a date).
+// dnum (numeric), note (null edit), stamp (a date), total (plain).
 ScreenBuilder block_screen(const char* name = "ldb") {
     return std::move(ScreenBuilder(name)
                          .field("custno", 1, 1, 8)
@@ -45,7 +60,8 @@ ScreenBuilder block_screen(const char* name = "ldb") {
                          .field("when", 1, 20, 10).attr(kUserDate, kSlashDate)
                          .field("dnum", 1, 40, 6).edit(EDIT_N_NUMERIC)
                          .field("note", 1, 50, 5).attr(ED_NULLFLD, "y*")
-                         .field("stamp", 1, 60, 10).attr(kUserDate, kSlashDate));
+                         .field("stamp", 1, 60, 10).attr(kUserDate, kSlashDate)
+                         .field("total", 3, 1, 12));
 }
 
 // A screen of the application: the same names with edits of its own, and a
@@ -58,7 +74,8 @@ ScreenBuilder app_screen(const char* name = "app") {
                          .field("dnum", 1, 40, 10).attr(kUserDate, kSlashDate)
                          .field("note", 1, 50, 5).attr(ED_NULLFLD, "y-")
                          .field("stamp", 1, 60, 8).edit(EDIT_N_NUMERIC)
-                         .field("extra", 1, 70, 4));
+                         .field("extra", 1, 70, 4)
+                         .field("total", 3, 1, 12).attr_bytes(ATTR_CURRED, dollars()));
 }
 
 std::string value(const char* name, int occurrence = 1) {
@@ -339,6 +356,7 @@ TEST_F(LdbTest, FetchCases) {
     ASSERT_EQ(sm_n_ldb_putfield("dnum", "ldb", "89119"), 0);        // 1 January 1997
     ASSERT_EQ(sm_n_ldb_putfield("stamp", "ldb", "01/02/1753"), 0);  // day 1
     ASSERT_EQ(sm_n_ldb_putfield("note", "ldb", ""), 0);             // null
+    ASSERT_EQ(sm_n_ldb_putfield("total", "ldb", "1234.5"), 0);
     push_app();
     for (int k = 1; k <= 5; ++k) ASSERT_EQ(sm_i_putfield("qty", k, "x"), 0);
 
@@ -359,6 +377,7 @@ TEST_F(LdbTest, FetchCases) {
         {"date from a number", "dnum", 1, "01/01/1997"},
         {"day number from a date", "stamp", 1, "1"},
         {"null entry shows the null text", "note", 1, "-----"},
+        {"amount laid out by the field's edit", "total", 1, "   $1,234.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
