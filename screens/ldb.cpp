@@ -511,7 +511,8 @@ int sm_ldb_init(void) {
     const int suppressed = msg_suppressed;
     msg_suppressed = 1;
     const sm_err_print_hook print = err_print_set_hook([](const char*, int) { return 0; });
-    if (const char* libraries = setup_string_option(SO_LDBLIBNAME)) setup_list_foreach(libraries, load_library, nullptr);
+    if (const char* libraries = setup_string_option(SO_LDBLIBNAME))
+        setup_list_foreach(libraries, load_library, nullptr);
     if (const char* screens = setup_string_option(SO_LDBNAME)) setup_list_foreach(screens, load_named, nullptr);
     err_print_set_hook(print);
     msg_suppressed = suppressed;

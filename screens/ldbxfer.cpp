@@ -64,7 +64,8 @@ ItemFormat format_of(const ItemRef* ref) {
     for (int code : {kAttrSystemDateTime, kAttrUserDateTime}) {
         const uint8_t* item = edit_find(field->header.ext, code);
         if (item == nullptr || item[0] <= 2) continue;
-        format.datetime.assign(reinterpret_cast<const char*>(item + 2), strnlen(reinterpret_cast<const char*>(item + 2), item[0] - 2));
+        const char* text = reinterpret_cast<const char*>(item + 2);
+        format.datetime.assign(text, strnlen(text, item[0] - 2));
         break;
     }
     format.has_amount = fld_ref_amount_edit(ref, format.amount);
@@ -274,9 +275,13 @@ int ldb_store(ScreenRecord* block) {
     return t.result;
 }
 
-void ldb_value_for_screen(const ItemRef* entry, ItemRef* screen_ref) { set_own_value(screen_ref, convert(entry, screen_ref)); }
+void ldb_value_for_screen(const ItemRef* entry, ItemRef* screen_ref) {
+    set_own_value(screen_ref, convert(entry, screen_ref));
+}
 
-void ldb_value_from_screen(const ItemRef* screen_ref, ItemRef* entry) { set_own_value(entry, convert(screen_ref, entry)); }
+void ldb_value_from_screen(const ItemRef* screen_ref, ItemRef* entry) {
+    set_own_value(entry, convert(screen_ref, entry));
+}
 
 // ---- Exported ------------------------------------------------------------------------
 

@@ -14,7 +14,6 @@
 #include "foundation/lib8.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
-#include "screens/amount.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/ldb.h"
@@ -37,19 +36,6 @@ constexpr int kAmount = 47;
 constexpr int kXmlTag = 122;
 constexpr const char* kSlashDate = "n%0m/%0d/%4y";
 constexpr const char* kIsoDate = "n%4y-%0m-%0d";
-
-// A dollar amount edit of two places.
-std::vector<uint8_t> dollars() {
-    std::vector<uint8_t> edit(AMT_EDIT_SIZE, 0);
-    edit[AMT_ROUNDING] = '.';
-    edit[AMT_DECIMAL] = '.';
-    edit[AMT_MIN_PLACES] = 2;
-    edit[AMT_MAX_PLACES] = 2;
-    edit[AMT_SEPARATOR] = ',';
-    edit[AMT_PLACEMENT] = 'l';
-    edit[AMT_CURRENCY] = '$';
-    return edit;
-}
 
 // The block screen "ldb": custno, qty (ten occurrences), when (a date),
 // dnum (numeric), note (null edit), stamp (a date), total (plain).
@@ -75,7 +61,7 @@ ScreenBuilder app_screen(const char* name = "app") {
                          .field("note", 1, 50, 5).attr(ED_NULLFLD, "y-")
                          .field("stamp", 1, 60, 8).edit(EDIT_N_NUMERIC)
                          .field("extra", 1, 70, 4)
-                         .field("total", 3, 1, 12).attr_bytes(ATTR_CURRED, dollars()));
+                         .field("total", 3, 1, 12).attr_bytes(ATTR_CURRED, ost_test::amount_edit_data("$")));
 }
 
 std::string value(const char* name, int occurrence = 1) {
