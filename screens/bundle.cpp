@@ -390,6 +390,12 @@ int receive(Statement* s, bool batch) {
         bundle->keep = h.keep;
         bundle->smallest_target = ~0u;
         bundle->first_item_count = 0;
+        // A new bind starts afresh: targets of an earlier one are let go.
+        for (BundleItem& entry : bundle->items) {
+            entry.target.clear();
+            entry.read_offset = 0;
+            entry.delivered = 0;
+        }
     }
     if (h.item < 1 || static_cast<size_t>(h.item) > bundle->items.size()) {
         s->fail(SM_RECEIVE_ITEM_NUMBER, s->cursor);
@@ -629,7 +635,15 @@ int bnd_batch_bind(const char* text) {
 int bnd_batch_next(const char* name) {
     Bundle* bundle = find_bundle(name);
     if (bundle == nullptr) return g_error = SM_SEND_INVALID_BUNDLE;
-    if (bundle->items.empty() || bundle->items.front().delivered >= bundle->first_item_count) return 0;
+    // Done once the first item bound to a target is used up.
+    const BundleItem* first = nullptr;
+    for (const BundleItem& item : bundle->items) {
+        if (!item.target.empty()) {
+            first = &item;
+            break;
+        }
+    }
+    if (first == nullptr || first->delivered >= bundle->first_item_count) return 0;
     int most = bundle->smallest_target > static_cast<unsigned>(BND_ITEM_BYTES_MAX)
                    ? -1
                    : static_cast<int>(bundle->smallest_target);

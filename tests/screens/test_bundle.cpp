@@ -226,6 +226,14 @@ TEST_F(Bundles, BatchReceiveDeliversInSlices) {
     EXPECT_EQ(bnd_batch_next("detail"), 5);
     EXPECT_EQ(values("a", 6), (std::vector<std::string>{"121", "122", "123", "124", "125", ""}));
     EXPECT_EQ(bnd_batch_next("detail"), 0);
+    // Bound from item 2 on: that item's 25 occurrences in slices of ten.
+    ASSERT_EQ(bnd_batch_bind("bundle \"detail\" item 2 data b"), 0);
+    EXPECT_EQ(bnd_batch_next("detail"), 10);
+    EXPECT_EQ(values("b", 1), (std::vector<std::string>{"201"}));
+    EXPECT_EQ(bnd_batch_next("detail"), 10);
+    EXPECT_EQ(bnd_batch_next("detail"), 5);
+    EXPECT_EQ(bnd_batch_next("detail"), 0);
+    EXPECT_EQ(sm_get_bundle_item_count("detail"), 2);  // a batch receive removes nothing
     EXPECT_EQ(sm_free_bundle("detail"), 0);
     EXPECT_EQ(bnd_batch_next("detail"), SM_SEND_INVALID_BUNDLE);
     EXPECT_EQ(bnd_batch_bind("bundle \"detail\" data a"), -1);
