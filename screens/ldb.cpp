@@ -48,7 +48,6 @@ namespace {
 
 constexpr int kDebuggerLdb = 2;
 constexpr int kDebuggerLdbInit = 5;
-constexpr int kScreenKind = 0;
 constexpr int kNameMax = 255;
 
 ScreenRecord* g_head = nullptr;       // the block list, newest first
@@ -149,7 +148,7 @@ int ldb_register(ScreenRecord* block) {
     block->flags |= SCR_LDB;
     ++g_generation;
     link_at_head(block);
-    ObjectId handle = pr_id_assign(0, kScreenKind, block);
+    ObjectId handle = pr_id_assign(0, OBJ_KIND_SCREEN, block);
     block->window_id = static_cast<uint32_t>(handle);
     return handle;
 }
