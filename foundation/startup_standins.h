@@ -29,8 +29,6 @@ void com_shutdown();
 void prop_vocabularies_register();
 // Form interaction: the mouse support.
 int sm_mouse_init();
-// Local data blocks: initialised after start-up; 0.
-int sm_ldb_init();
 // Report writer: its GUI hooks and its start-up (sm_rw_gui_init, rw_init).
 #include "sm_rw.h"
 // The built-in scrolling method, called with (null, -1) at shut-down.

@@ -14,6 +14,7 @@
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
+#include "screens/ldb.h"
 #include "screens/msgline.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
@@ -485,7 +486,7 @@ int edit_put_item(const ItemRef* ref, int code, const uint8_t* records) {
     if (code == ED_NAMED && kind != REF_GROUP) {
         FieldRecord* widget = static_cast<ElementRecord*>(ref->object)->field;
         if (ScreenRecord* screen = scr_current(); screen != nullptr) scr_name_index_build(screen);
-        widget->ldb_link = nullptr;
+        ldb_link_invalidate(widget);
     } else if (code == ED_STATUSTEXT) {
         msgl_refresh();
     }

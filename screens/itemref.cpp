@@ -327,7 +327,7 @@ ItemRef* fill_ldb_aware(ItemRef* ref, ElementRecord* element, int occurrence, in
     const FldItemHooks& hooks = fld_item_hooks();
     ScreenRecord* screen = element_screen(element);
     if (hooks.ldb_link_fill != nullptr && screen != nullptr && !(screen->flags & SCR_LDB) &&
-        (screen->flags & SCR_LDB_PENDING) && element->field->ldb_link != nullptr) {
+        (screen->flags & SCR_LDB_PENDING)) {
         if (hooks.ldb_link_fill(ref, element, occurrence, mode) != nullptr) return ref;
     }
     return fld_ref_fill_from_element(ref, element, occurrence, mode);

@@ -11,14 +11,4 @@ void zel_app_no_dbms_semicolons_set(int on) { no_dbms_semicolons = on != 0 ? 1 :
 extern "C" int sm_com_receive_args(const char*) { return 0; }
 extern "C" int sm_com_return_args(const char*) { return 0; }
 
-int bnd_send(const char*, int* error_position) {
-    if (error_position != nullptr) *error_position = 0;
-    return 0;
-}
-
-int bnd_receive(const char*, int* error_position) {
-    if (error_position != nullptr) *error_position = 0;
-    return 0;
-}
-
 AppHook app_hook = nullptr;

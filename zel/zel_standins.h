@@ -26,12 +26,6 @@ int sm_com_receive_args(const char* text);
 int sm_com_return_args(const char* text);
 }
 
-// Bundles (screens and data): send and receive a bundle statement text; 0 or
-// a message number, with the error position in *error_position. No bundles
-// exist yet: nothing is sent or received, 0.
-int bnd_send(const char* text, int* error_position);
-int bnd_receive(const char* text, int* error_position);
-
 // The application hook: (operation, integer, pointer), operations 1 receive
 // arguments, 2 return arguments or a service's return, 22 raise an exception,
 // 23 log (with a null text: answers 1 when it takes log output); an answer of

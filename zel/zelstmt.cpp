@@ -16,6 +16,7 @@
 #include "foundation/msgtable.h"
 #include "foundation/oshooks.h"
 #include "foundation/textutil.h"
+#include "screens/bundle.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "sm_display.h"
@@ -364,7 +365,7 @@ int h_runreport(ZelExecContext* context) { return report_statement(context, 1); 
 
 int h_send(ZelExecContext* context) {
     int position = 0;
-    const int error = bnd_send(context->cursor, &position);
+    const int error = bnd_send_at(context->cursor, &position);
     if (error != 0) context->error_position = context->cursor + position;
     return error;
 }
@@ -381,7 +382,7 @@ int h_receive(ZelExecContext* context) {
     }
     if (begins_with(text, "MESSAGE") || begins_with(text, "MSGS")) return middleware_call(context, ZS_RECEIVE, text);
     int position = 0;
-    const int error = bnd_receive(text, &position);
+    const int error = bnd_receive_at(text, &position);
     if (error != 0) context->error_position = text + position;
     return error;
 }

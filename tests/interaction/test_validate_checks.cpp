@@ -12,7 +12,6 @@
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
-#include "screens/amount.h"
 #include "screens/bits.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
@@ -26,17 +25,6 @@ int refuse(int, char*, int, int) { return 2; }
 int go_elsewhere(int, char*, int, int) {
     sm_gofield(3);
     return 0;
-}
-
-// An amount edit: two decimals, a comma between thousands, rounding half up.
-std::vector<uint8_t> amount_edit() {
-    std::vector<uint8_t> edit(AMT_EDIT_SIZE, 0);
-    edit[AMT_ROUNDING] = '.';
-    edit[AMT_DECIMAL] = '.';
-    edit[AMT_MIN_PLACES] = 2;
-    edit[AMT_MAX_PLACES] = 2;
-    edit[AMT_SEPARATOR] = ',';
-    return edit;
 }
 
 std::vector<uint8_t> regex_program(const char* pattern) {
@@ -107,9 +95,10 @@ const CheckCase kChecks[] = {
      [](ScreenBuilder& b) { b.field("f", 4, 10, 10).attr(ATTR_UDATETIME, "n%0m/%0d/%4y"); }, "1/2/2020", 0, 0,
      "01/02/2020"},
     {"an amount too long for its field",
-     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr_bytes(ATTR_CURRED, amount_edit()); }, "12345", -1,
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr_bytes(ATTR_CURRED, ost_test::amount_edit_data()); }, "12345", -1,
      SM_AFOVRFLW, nullptr},
-    {"an amount is reformatted", [](ScreenBuilder& b) { b.field("f", 4, 10, 8).attr_bytes(ATTR_CURRED, amount_edit()); },
+    {"an amount is reformatted",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 8).attr_bytes(ATTR_CURRED, ost_test::amount_edit_data()); },
      "1234.5", 0, 0, "1,234.50"},
     {"a field pattern not matched",
      [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr_bytes(ATTR_FLDCMASK, regex_program("[A-Z][0-9]*")); }, "a1",

@@ -8,6 +8,7 @@
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
 #include "props/objhdr.h"
+#include "screens/amount.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scrwrite.h"
@@ -30,6 +31,20 @@ std::vector<uint8_t> attr_text_item(int code, std::string_view text) {
     std::vector<uint8_t> data(text.begin(), text.end());
     data.push_back(0);
     return attr_item(code, data);
+}
+
+std::vector<uint8_t> amount_edit_data(std::string_view currency) {
+    std::vector<uint8_t> edit(AMT_EDIT_SIZE, 0);
+    edit[AMT_ROUNDING] = '.';
+    edit[AMT_DECIMAL] = '.';
+    edit[AMT_MIN_PLACES] = 2;
+    edit[AMT_MAX_PLACES] = 2;
+    edit[AMT_SEPARATOR] = ',';
+    if (!currency.empty()) {
+        edit[AMT_PLACEMENT] = 'l';
+        std::copy_n(currency.begin(), std::min<size_t>(currency.size(), AMT_CURRENCY_MAX), edit.begin() + AMT_CURRENCY);
+    }
+    return edit;
 }
 
 namespace {

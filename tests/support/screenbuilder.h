@@ -38,6 +38,9 @@ using ScreenPtr = std::unique_ptr<ScreenRecord, ScreenDeleter>;
 std::vector<uint8_t> attr_item(int code, const std::vector<uint8_t>& data);
 // An attribute item holding a text and its terminator.
 std::vector<uint8_t> attr_text_item(int code, std::string_view text);
+// The data of an amount edit: two decimal places, rounding half up, a comma
+// between thousands, and a currency text (placed at the left) when given.
+std::vector<uint8_t> amount_edit_data(std::string_view currency = "");
 
 class ScreenBuilder {
 public:
