@@ -10,9 +10,13 @@
 // rather than a page that was never written.
 #include "vdb/dbfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/filelock.h"
 
@@ -173,12 +177,130 @@ int create_temp_database() {
         return -1;
     }
     vdb_engine.temp_db = db;
+    vdb_cache_add_stream(db->stream);
     return 0;
 }
 
 // The engine code of a failed write from errno.
 int io_code(int err) {
     return err == ENOSPC || err == EDQUOT || err == EFBIG ? VDB_E_DISK_FULL : VDB_E_IO;
+}
+
+// ---- Page cache ---------------------------------------------------------------
+//
+// Copies of the file's 1024-byte blocks, so that a block read again costs no
+// system call. It mirrors the file and nothing else: every write of the
+// engine to a cached file goes through vdb_pwrite or vdb_write_at, which
+// change the copies too; a cut file, a closed stream and a file another
+// process has changed (seen when a lock is taken) lose theirs. Only the
+// files of databases whose changes this process sees that way are cached:
+// the temporary database and databases with locks between processes. The
+// least recently used block goes when the cache is full.
+
+struct CacheFrame {
+    FILE* stream;
+    long block;
+    CacheFrame* newer;
+    CacheFrame* older;
+    uint8_t bytes[VDB_PAGE_SIZE];
+};
+
+struct CacheKeyHash {
+    size_t operator()(const std::pair<FILE*, long>& k) const {
+        return std::hash<const void*>()(k.first) ^ (std::hash<long>()(k.second) * 0x9e3779b97f4a7c15ULL);
+    }
+};
+
+struct PageCache {
+    std::unordered_map<std::pair<FILE*, long>, CacheFrame*, CacheKeyHash> frames;
+    std::vector<FILE*> streams;  // the files cached
+    CacheFrame* newest = nullptr;
+    CacheFrame* oldest = nullptr;
+    size_t capacity = 0;
+    bool sized = false;
+};
+
+PageCache& page_cache() {
+    static PageCache cache;
+    if (!cache.sized) {
+        cache.capacity = static_cast<size_t>(vdb_cache_pages());
+        cache.sized = true;
+    }
+    return cache;
+}
+
+bool is_cached_stream(FILE* stream) {
+    PageCache& c = page_cache();
+    return c.capacity > 0 && std::find(c.streams.begin(), c.streams.end(), stream) != c.streams.end();
+}
+
+void unlink_frame(PageCache& c, CacheFrame* f) {
+    (f->newer != nullptr ? f->newer->older : c.newest) = f->older;
+    (f->older != nullptr ? f->older->newer : c.oldest) = f->newer;
+    f->newer = f->older = nullptr;
+}
+
+void link_newest(PageCache& c, CacheFrame* f) {
+    f->older = c.newest;
+    f->newer = nullptr;
+    if (c.newest != nullptr) c.newest->newer = f;
+    c.newest = f;
+    if (c.oldest == nullptr) c.oldest = f;
+}
+
+CacheFrame* find_frame(FILE* stream, long block) {
+    PageCache& c = page_cache();
+    auto it = c.frames.find({stream, block});
+    return it == c.frames.end() ? nullptr : it->second;
+}
+
+// The frame of a block, read from the file when it is not cached; null when
+// the file does not hold the whole block (its end) or memory runs out.
+CacheFrame* load_frame(FILE* stream, long block) {
+    PageCache& c = page_cache();
+    if (CacheFrame* f = find_frame(stream, block); f != nullptr) {
+        if (f != c.newest) {
+            unlink_frame(c, f);
+            link_newest(c, f);
+        }
+        return f;
+    }
+    CacheFrame* f = nullptr;
+    if (c.frames.size() >= c.capacity && c.oldest != nullptr) {
+        f = c.oldest;
+        unlink_frame(c, f);
+        c.frames.erase({f->stream, f->block});
+    } else {
+        f = static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
+        if (f == nullptr) return nullptr;
+    }
+    if (os_pread(stream, block, f->bytes, VDB_PAGE_SIZE) != VDB_PAGE_SIZE) {
+        std::free(f);
+        return nullptr;
+    }
+    f->stream = stream;
+    f->block = block;
+    if (!c.frames.emplace(std::make_pair(stream, block), f).second) {
+        std::free(f);
+        return nullptr;
+    }
+    link_newest(c, f);
+    return f;
+}
+
+// Brings the cached copies of the blocks a write covers up to date.
+void cache_patch(FILE* stream, long position, const void* bytes, size_t n) {
+    PageCache& c = page_cache();
+    if (c.frames.empty() || !is_cached_stream(stream)) return;
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    for (long block = position - position % VDB_PAGE_SIZE; block < position + static_cast<long>(n);
+         block += VDB_PAGE_SIZE) {
+        CacheFrame* f = find_frame(stream, block);
+        if (f == nullptr) continue;
+        long from = std::max(block, position);
+        long to = std::min(block + VDB_PAGE_SIZE, position + static_cast<long>(n));
+        std::memcpy(f->bytes + (from - block), in + (from - position), static_cast<size_t>(to - from));
+    }
 }
 
 // The open database a stream belongs to (as its file or its journal), or null.
@@ -198,6 +320,7 @@ long journal_length(const VdbDatabase* db) {
 // process has changed the file since.
 void drop_cached(VdbDatabase* db) {
     vdb_forget_stale_descriptors(db);
+    vdb_cache_forget(db->stream, true);
     VdbPageBuffer* spare = vdb_engine.default_buffer;
     if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
 }
@@ -314,6 +437,7 @@ static VdbDatabase* open_database(const char* name, const char* dir) {
     int rc = vdb_journal_setup(db);
     if (rc == 0) return db;
     if (db->journal != nullptr) sys_fclose(db->journal);
+    vdb_cache_forget(db->stream, false);
     sys_fclose(db->stream);
     free_handle(db);
     if (rc == -2) return nullptr;
@@ -340,6 +464,9 @@ VdbDatabase* vdb_db_open(const char* name, const char* dir) {
     }
     db->next = vdb_engine.databases;
     vdb_engine.databases = db;
+    // Its pages are cached when a lock tells this process of other processes'
+    // changes.
+    if (db->locks) vdb_cache_add_stream(db->stream);
     return db;
 }
 
@@ -358,6 +485,7 @@ int vdb_db_close(VdbDatabase* db) {
     if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
     // Closing the stream lets every lock of this process on the file go.
     int rc = os_flush(db->stream) == 0 ? 0 : vdb_io_failed(db->stream);
+    vdb_cache_forget(db->stream, false);
     sys_fclose(db->stream);
     db->stream = nullptr;
 
@@ -467,6 +595,34 @@ int vdb_stream_sync(FILE* stream) {
     return os_sync(stream) == 0 ? 0 : vdb_io_failed(stream);
 }
 
+int vdb_cache_pages() {
+    const char* text = std::getenv("VDB_CACHE_PAGES");
+    if (text == nullptr || *text == '\0') return VDB_CACHE_PAGES_DEFAULT;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 1048576) return VDB_CACHE_PAGES_DEFAULT;
+    return static_cast<int>(value);
+}
+
+void vdb_cache_add_stream(FILE* stream) {
+    PageCache& c = page_cache();
+    if (c.capacity > 0 && !is_cached_stream(stream)) c.streams.push_back(stream);
+}
+
+void vdb_cache_forget(FILE* stream, bool keep_stream) {
+    PageCache& c = page_cache();
+    for (CacheFrame* f = c.oldest; f != nullptr;) {
+        CacheFrame* newer = f->newer;
+        if (f->stream == stream) {
+            unlink_frame(c, f);
+            c.frames.erase({f->stream, f->block});
+            std::free(f);
+        }
+        f = newer;
+    }
+    if (!keep_stream) c.streams.erase(std::remove(c.streams.begin(), c.streams.end(), stream), c.streams.end());
+}
+
 int vdb_db_sync(VdbDatabase* db) {
     int rc = vdb_write_back_all(db);
     if (vdb_stream_sync(db->journal) != 0) rc = -1;
@@ -495,6 +651,16 @@ int vdb_busy_timeout() {
     long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || value < 0 || value > 3600000) return VDB_BUSY_TIMEOUT_DEFAULT;
     return static_cast<int>(value);
+}
+
+size_t vdb_work_memory() {
+    constexpr size_t kDefault = size_t{16} << 20;
+    const char* text = std::getenv("VDB_WORK_MEMORY");
+    if (text == nullptr || *text == '\0') return kDefault;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || value < 65536) return kDefault;
+    return static_cast<size_t>(value);
 }
 
 // Takes the transaction lock from nothing or from a read lock; 0, 1 busy, -1.
@@ -578,6 +744,7 @@ int32_t vdb_page_of(int32_t position) {
 }
 
 int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
+    if (is_cached_stream(stream)) return vdb_pread(stream, position, bytes, n);
     if (position < 0 || sys_fseek(stream, position, SEEK_SET) != 0 ||
         std::fread(bytes, 1, n, stream) != n) {
         vdb_error = VDB_E_DAMAGED;
@@ -587,14 +754,28 @@ int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
+    cache_patch(stream, position, bytes, n);
     if (sys_fseek(stream, position, SEEK_SET) != 0 || os_write(stream, bytes, n) != 0) {
+        // What reached the file is not known.
+        vdb_cache_forget(stream, true);
         return vdb_io_failed(stream);
     }
     return 0;
 }
 
 int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
-    if (position < 0 || os_pread(stream, position, bytes, n) != static_cast<long>(n)) {
+    if (position < 0) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    const long block = position - position % VDB_PAGE_SIZE;
+    if (n > 0 && position + static_cast<long>(n) <= block + VDB_PAGE_SIZE && is_cached_stream(stream)) {
+        if (CacheFrame* f = load_frame(stream, block); f != nullptr) {
+            std::memcpy(bytes, f->bytes + (position - block), n);
+            return 0;
+        }
+    }
+    if (os_pread(stream, position, bytes, n) != static_cast<long>(n)) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
@@ -602,7 +783,10 @@ int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
-    return os_pwrite(stream, position, bytes, n) == 0 ? 0 : vdb_io_failed(stream);
+    cache_patch(stream, position, bytes, n);
+    if (os_pwrite(stream, position, bytes, n) == 0) return 0;
+    vdb_cache_forget(stream, true);
+    return vdb_io_failed(stream);
 }
 
 int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
@@ -710,6 +894,7 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     static const uint8_t zero[VDB_PAGE_SIZE] = {};
     if (vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
         (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
+        vdb_cache_forget(stream, true);
         if (length >= 0) os_truncate(stream, length);
         return -1;
     }

@@ -131,6 +131,18 @@ void vdb_engine_end();
 // and the database file to disk, in that order. 0, or -1.
 int vdb_db_sync(VdbDatabase* db);
 
+// ---- Page cache ------------------------------------------------------------------
+
+// Blocks the page cache holds at most: VDB_CACHE_PAGES (0 to 1048576; 0 turns
+// the cache off), else the default. Read when the cache is first used.
+constexpr int VDB_CACHE_PAGES_DEFAULT = 2048;
+int vdb_cache_pages();
+// Caches the blocks of a database file from now on.
+void vdb_cache_add_stream(FILE* stream);
+// Drops the cached blocks of a file; it stays one whose blocks are cached when
+// keep_stream is set.
+void vdb_cache_forget(FILE* stream, bool keep_stream);
+
 // ---- Locks between processes -------------------------------------------------
 
 // Milliseconds a lock is waited for: VDB_BUSY_TIMEOUT, else the default.

@@ -54,6 +54,11 @@ struct VdbEngineState {
 
 extern VdbEngineState vdb_engine;
 
+// Bytes of memory one sort or one join index of a statement may take before
+// the work goes to files (a sort) or is done without it (a join):
+// VDB_WORK_MEMORY (at least 65536), else 16 MiB.
+size_t vdb_work_memory();
+
 // Fault injection for tests of what a killed process leaves behind: when set,
 // the hook is called with the name of each point the storage layer passes
 // (journal record written, row stored, commit marker, ...). Null in production.

@@ -703,6 +703,20 @@ int vdb_value_compare(const VdbValue* a, const VdbValue* b) {
     }
 }
 
+int vdb_value_hash_as(const VdbValue* value, int type, uint32_t* hash) {
+    if (vdb_value_is_null(value)) return 0;
+    int kept = vdb_error;
+    vdb_error = 0;
+    ConvertRoom room;
+    VdbValue x;
+    convert_into(&x, value, type, &room);
+    bool converted = vdb_error == 0 && x.type == type;
+    vdb_error = kept;
+    if (!converted) return 0;
+    *hash = value_hash(&x);
+    return 1;
+}
+
 void vdb_value_set_null(VdbValue* value) {
     *value = VdbValue{};
     value->type = VDB_TYPE_NULL;

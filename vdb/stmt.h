@@ -36,6 +36,7 @@
 struct VdbDatabase;
 struct VdbScan;
 struct VdbSavedPosition;
+struct VdbJoinIndex;
 
 // Node kinds, operator codes, aggregate functions and quantifiers.
 enum : int {
@@ -140,6 +141,7 @@ struct VdbFromEntry {
     VdbSavedPosition* pending;
     int unchanged;
     int at_end;
+    VdbJoinIndex* join;  // the rows of the copy by an equality with an outer entry
 };
 
 // One distinct (qualifier, column name) referenced in a block.

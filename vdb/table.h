@@ -155,6 +155,10 @@ int vdb_scan_rewind(VdbScan* scan);
 // The next row becomes current and is delivered into the list (which may be
 // null). 0, or -1 with code 6 at the end.
 int vdb_scan_fetch(VdbScan* scan, VdbColumn* list, int count);
+// The row at a file position of the scan's table becomes current and is
+// delivered into the list, as vdb_scan_fetch does; where the scan stands in
+// its sequence is left alone. 0, or -1 with code 18 when no live row is there.
+int vdb_scan_fetch_at(VdbScan* scan, int32_t position, VdbColumn* list, int count);
 int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
 int vdb_scan_update(VdbScan* scan, VdbColumn* list, int count);
 int vdb_scan_delete(VdbScan* scan);
