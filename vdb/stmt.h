@@ -37,6 +37,7 @@ struct VdbDatabase;
 struct VdbScan;
 struct VdbSavedPosition;
 struct VdbJoinIndex;
+struct VdbSubqueryMemo;
 
 // Node kinds, operator codes, aggregate functions and quantifiers.
 enum : int {
@@ -207,6 +208,9 @@ struct VdbQuerySpec {
     int kept_capacity;
     int kept_end;       // 0 while rows may follow, else the code that ended them
     VdbValue* kept;
+    // A subquery that refers to outer columns keeps the rows of each run by
+    // the values those columns had, and replays them for the same values.
+    VdbSubqueryMemo* memo;
 };
 
 // An expression node; the payload fields in use depend on the kind.
