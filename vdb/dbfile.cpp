@@ -901,8 +901,27 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     if (head != 0) {
         vdb_put_i32(word, next);
         if (vdb_pwrite(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
+        // The list's last page was taken: the list is empty.
+        if (next == 0) db->free_tail = VDB_HEADER_FREE_LIST;
     }
     return page;
+}
+
+// The last page of a chain, or 0 with code 18 when the chain is damaged.
+static int32_t chain_end(FILE* stream, int32_t first) {
+    VdbChainGuard guard;
+    if (vdb_chain_guard_init(&guard, stream) != 0) return 0;
+    uint8_t word[4];
+    for (int32_t page = first;;) {
+        if (vdb_pread(stream, page, word, sizeof word) != 0) return 0;
+        int32_t link = vdb_get_i32(word);
+        if (link == 0) return page;
+        if (!is_link(link) || vdb_chain_guard_step(&guard) != 0) {
+            vdb_error = VDB_E_DAMAGED;
+            return 0;
+        }
+        page = link;
+    }
 }
 
 int vdb_free_list_append(VdbDatabase* db, int32_t first) {
@@ -915,6 +934,14 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     if (vdb_chain_guard_init(&guard, stream) != 0) return -1;
     int32_t link_position = VDB_HEADER_FREE_LIST;
     uint8_t word[4];
+    // The temporary database, which only this process writes and nothing
+    // rolls back, remembers where its list ends instead of walking it; the
+    // remembered end still has to end the list.
+    const bool temp = db == vdb_engine.temp_db;
+    if (temp && db->free_tail != 0 && db->free_tail != first &&
+        vdb_pread(stream, db->free_tail, word, sizeof word) == 0 && vdb_get_i32(word) == 0) {
+        link_position = db->free_tail;
+    }
     for (;;) {
         if (vdb_pread(stream, link_position, word, sizeof word) != 0) return -1;
         int32_t link = vdb_get_i32(word);
@@ -928,7 +955,14 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     }
     if (vdb_journal_free(db, link_position, first) != 0) return -1;
     vdb_put_i32(word, first);
-    return vdb_pwrite(stream, link_position, word, sizeof word);
+    if (temp) db->free_tail = 0;
+    if (vdb_pwrite(stream, link_position, word, sizeof word) != 0) return -1;
+    if (temp) {
+        int kept = vdb_error;
+        db->free_tail = chain_end(stream, first);
+        vdb_error = kept;
+    }
+    return 0;
 }
 
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {

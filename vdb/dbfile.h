@@ -78,6 +78,9 @@ struct VdbDatabase {
     long journal_end;     // journal length while this process holds the
                           // exclusive lock and knows it; -1 unknown
     int io_error;         // code 51 or 52 once a write of the transaction failed
+    int32_t free_tail;    // the temporary database only: where the link word
+                          // that ends the free-page list is (the header word
+                          // or a page), 0 while not known
 };
 
 constexpr long VDB_LOCK_OPEN = 0x7ffffff0L;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "test_api_support.h"
+#include "vdb/dbfile.h"
+#include "vdb/engine.h"
 
 namespace {
 
@@ -104,6 +106,21 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsNotMade) {
     EXPECT_EQ(indexed, looped);
     EXPECT_EQ(indexed_rows, looped_rows);
     EXPECT_EQ(indexed_rows.size(), 4500u);  // c has keys 2, 3, 2 and a null
+}
+
+// Every query gives its temporary tables' pages back to the temporary
+// database's free list, whose end it remembers; the pages are taken again by
+// the next query, so the file stops growing and the results stay the same.
+TEST_F(JoinIndex, TemporaryPagesAreTakenAgainRunAfterRun) {
+    const std::string sql = "SELECT a.s, b.d FROM a, b WHERE a.k = b.k AND a.s IN (SELECT w FROM c) ORDER BY 2";
+    Rows first = query(sql, 2);
+    ASSERT_NE(vdb_engine.temp_db, nullptr);
+    long size = 0;
+    for (int run = 0; run < 60; ++run) {
+        EXPECT_EQ(query(sql, 2), first);
+        if (run == 9) size = vdb_file_length(vdb_engine.temp_db->stream);
+    }
+    EXPECT_EQ(vdb_file_length(vdb_engine.temp_db->stream), size);
 }
 
 }  // namespace
