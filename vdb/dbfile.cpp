@@ -254,7 +254,24 @@ CacheFrame* find_frame(FILE* stream, long block) {
     return it == c.frames.end() ? nullptr : it->second;
 }
 
-// The frame of a block, read from the file when it is not cached; null when
+// A frame for a block: a free one, or the least recently used one emptied.
+// Null when memory runs out.
+CacheFrame* take_frame(PageCache& c) {
+    if (c.frames.size() >= c.capacity && c.oldest != nullptr) {
+        CacheFrame* f = c.oldest;
+        unlink_frame(c, f);
+        c.frames.erase({f->stream, f->block});
+        return f;
+    }
+    return static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
+}
+
+// Blocks read at once when a block is not cached: chains are mostly laid out
+// in file order, so a scan finds its next pages read already.
+constexpr long kReadAhead = 16;
+
+// The frame of a block, read from the file when it is not cached (with the
+// blocks after it that are not cached either, in the same read); null when
 // the file does not hold the whole block (its end) or memory runs out.
 CacheFrame* load_frame(FILE* stream, long block) {
     PageCache& c = page_cache();
@@ -265,27 +282,31 @@ CacheFrame* load_frame(FILE* stream, long block) {
         }
         return f;
     }
-    CacheFrame* f = nullptr;
-    if (c.frames.size() >= c.capacity && c.oldest != nullptr) {
-        f = c.oldest;
-        unlink_frame(c, f);
-        c.frames.erase({f->stream, f->block});
-    } else {
-        f = static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
-        if (f == nullptr) return nullptr;
+    long count = 1;
+    while (count < kReadAhead && static_cast<size_t>(count) < c.capacity &&
+           find_frame(stream, block + count * VDB_PAGE_SIZE) == nullptr) {
+        ++count;
     }
-    if (os_pread(stream, block, f->bytes, VDB_PAGE_SIZE) != VDB_PAGE_SIZE) {
-        std::free(f);
-        return nullptr;
+    static uint8_t bytes[kReadAhead * VDB_PAGE_SIZE];
+    long got = os_pread(stream, block, bytes, static_cast<size_t>(count * VDB_PAGE_SIZE));
+    if (got < VDB_PAGE_SIZE) return nullptr;
+    count = got / VDB_PAGE_SIZE;
+    // The later blocks first, so that the block asked for is the newest.
+    CacheFrame* wanted = nullptr;
+    for (long i = count - 1; i >= 0; --i) {
+        CacheFrame* f = take_frame(c);
+        if (f == nullptr) return wanted;
+        f->stream = stream;
+        f->block = block + i * VDB_PAGE_SIZE;
+        std::memcpy(f->bytes, bytes + i * VDB_PAGE_SIZE, VDB_PAGE_SIZE);
+        if (!c.frames.emplace(std::make_pair(stream, f->block), f).second) {
+            std::free(f);
+            continue;
+        }
+        link_newest(c, f);
+        if (i == 0) wanted = f;
     }
-    f->stream = stream;
-    f->block = block;
-    if (!c.frames.emplace(std::make_pair(stream, block), f).second) {
-        std::free(f);
-        return nullptr;
-    }
-    link_newest(c, f);
-    return f;
+    return wanted;
 }
 
 // Brings the cached copies of the blocks a write covers up to date.

@@ -441,6 +441,8 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
         return vdb_error;
     }
     vdb_entry_mark(f, 0);
+    // A copy laid out like its table takes each row's stored bytes as they are.
+    const bool same_layout = vdb_same_row_layout(copy, source);
     int rc = 0;
     for (;;) {
         if (vdb_scan_fetch(source, f->columns, f->ncols) != 0) {
@@ -453,7 +455,8 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
             rc = vdb_error;
             break;
         }
-        if (truth != VDB_FALSE && vdb_scan_insert(copy, f->columns, f->ncols) != 0) {
+        if (truth == VDB_FALSE) continue;
+        if (same_layout ? vdb_scan_copy_row(copy, source) != 0 : vdb_scan_insert(copy, f->columns, f->ncols) != 0) {
             rc = vdb_error;
             break;
         }

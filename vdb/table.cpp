@@ -271,17 +271,24 @@ int row_change_checks(VdbScan* s, bool allow_system) {
     return 0;
 }
 
+// Appends a built row image of the table's length to the table.
+int append_row(VdbScan* s, const uint8_t* row, int length);
+
 int insert_row(VdbScan* s, VdbColumn* list, int count, bool allow_system) {
     if (row_change_checks(s, allow_system) != 0) return -1;
+    int length = 0;
+    const uint8_t* built = vdb_build_row(list, count, s->table, nullptr, &length);
+    if (built == nullptr) return -1;
+    uint8_t row[VDB_ROW_SCRATCH_SIZE];
+    std::memcpy(row, built, static_cast<size_t>(length));
+    return append_row(s, row, length);
+}
+
+int append_row(VdbScan* s, const uint8_t* row, int length) {
     VdbTableDesc* t = s->table;
     VdbDatabase* db = t->db;
     VdbPageBuffer* b = t->buffer;
     FILE* stream = db->stream;
-    int length = 0;
-    const uint8_t* built = vdb_build_row(list, count, t, nullptr, &length);
-    if (built == nullptr) return -1;
-    uint8_t row[VDB_ROW_SCRATCH_SIZE];
-    std::memcpy(row, built, static_cast<size_t>(length));
 
     if (t->first_page == 0) {
         int32_t page = vdb_page_alloc(db);
@@ -1238,6 +1245,34 @@ int vdb_scan_fetch_at(VdbScan* s, int32_t position, VdbColumn* list, int count) 
 
 
 int vdb_scan_insert(VdbScan* s, VdbColumn* list, int count) { return insert_row(s, list, count, false); }
+
+int vdb_scan_copy_row(VdbScan* target, const VdbScan* source) {
+    if (row_change_checks(target, false) != 0) return -1;
+    const VdbRowHolder* holder = source != nullptr ? source->holder : nullptr;
+    if (holder == nullptr || holder->length == 0) {
+        vdb_error = VDB_E_NO_CURRENT_ROW;
+        return -1;
+    }
+    if (!vdb_same_row_layout(target, source)) {
+        vdb_error = VDB_E_INTERNAL;
+        return -1;
+    }
+    return append_row(target, holder->bytes, holder->length);
+}
+
+bool vdb_same_row_layout(const VdbScan* a, const VdbScan* b) {
+    const VdbTableDesc* x = a->table;
+    const VdbTableDesc* y = b->table;
+    if (x->ncols != y->ncols) return false;
+    for (int i = 0; i < x->ncols; ++i) {
+        const VdbColumn& p = x->columns[i];
+        const VdbColumn& q = y->columns[i];
+        if (p.type != q.type || p.length != q.length || p.notnull != q.notnull || !same_name(p.name, q.name)) {
+            return false;
+        }
+    }
+    return vdb_row_length(x) > 0;
+}
 
 int vdb_scan_update(VdbScan* s, VdbColumn* list, int count) {
     if (row_change_checks(s, false) != 0) return -1;
