@@ -1316,7 +1316,9 @@ int vdb_scan_close(VdbScan* s) {
     }
     unlink_scan(s);
     VdbTableDesc* t = s->table;
-    if (t->buffer != nullptr) vdb_page_write_back(t->buffer);
+    // Inside a transaction the page stays in its buffer: the commit writes
+    // every buffer back, in page order, and a rollback undoes it there.
+    if (t->buffer != nullptr && !t->db->tx_open) vdb_page_write_back(t->buffer);
     free_order_list(s);
     if ((t->ttype & VDB_TTYPE_TEMP) != 0 && t->db == temp_db()) {
         char name[VDB_NAME_SIZE];
