@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -205,25 +204,80 @@ struct CacheFrame {
     uint8_t bytes[VDB_PAGE_SIZE];
 };
 
-struct CacheKeyHash {
-    size_t operator()(const std::pair<FILE*, long>& k) const {
-        return std::hash<const void*>()(k.first) ^ (std::hash<long>()(k.second) * 0x9e3779b97f4a7c15ULL);
+// The frames by file and block: open addressing with linear probing over
+// twice as many slots as the cache has frames, so it never fills.
+class FrameTable {
+public:
+    void size_for(size_t frames) {
+        size_t n = 16;
+        while (n < frames * 2) n <<= 1;
+        slots_.assign(n, nullptr);
+        count_ = 0;
     }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    CacheFrame* find(FILE* stream, long block) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = home(stream, block);; i = next(i)) {
+            CacheFrame* f = slots_[i];
+            if (f == nullptr) return nullptr;
+            if (f->stream == stream && f->block == block) return f;
+        }
+    }
+    // Adds a frame whose block is not in the table.
+    void insert(CacheFrame* f) {
+        size_t i = home(f->stream, f->block);
+        while (slots_[i] != nullptr) i = next(i);
+        slots_[i] = f;
+        ++count_;
+    }
+    // Takes a frame out, moving back the frames after it that would no
+    // longer be found.
+    void erase(const CacheFrame* f) {
+        size_t i = home(f->stream, f->block);
+        while (slots_[i] != f) i = next(i);
+        slots_[i] = nullptr;
+        --count_;
+        for (size_t j = next(i); slots_[j] != nullptr; j = next(j)) {
+            size_t h = home(slots_[j]->stream, slots_[j]->block);
+            // j's frame may move to i unless its home lies cyclically in (i, j].
+            bool stays = i <= j ? (h > i && h <= j) : (h > i || h <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            slots_[j] = nullptr;
+            i = j;
+        }
+    }
+
+private:
+    size_t home(FILE* stream, long block) const {
+        uint64_t key = reinterpret_cast<uintptr_t>(stream) ^ (static_cast<uint64_t>(block) * 0x9e3779b97f4a7c15ULL);
+        key ^= key >> 29;
+        return static_cast<size_t>(key) & (slots_.size() - 1);
+    }
+    size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+    std::vector<CacheFrame*> slots_;
+    size_t count_ = 0;
 };
 
 struct PageCache {
-    std::unordered_map<std::pair<FILE*, long>, CacheFrame*, CacheKeyHash> frames;
+    FrameTable frames;
     std::vector<FILE*> streams;  // the files cached
     CacheFrame* newest = nullptr;
     CacheFrame* oldest = nullptr;
     size_t capacity = 0;
     bool sized = false;
+    FILE* last_stream = nullptr;  // the block last read from a file
+    long last_block = -1;
 };
 
 PageCache& page_cache() {
     static PageCache cache;
     if (!cache.sized) {
         cache.capacity = static_cast<size_t>(vdb_cache_pages());
+        cache.frames.size_for(cache.capacity);
         cache.sized = true;
     }
     return cache;
@@ -250,8 +304,7 @@ void link_newest(PageCache& c, CacheFrame* f) {
 
 CacheFrame* find_frame(FILE* stream, long block) {
     PageCache& c = page_cache();
-    auto it = c.frames.find({stream, block});
-    return it == c.frames.end() ? nullptr : it->second;
+    return c.frames.find(stream, block);
 }
 
 // A frame for a block: a free one, or the least recently used one emptied.
@@ -260,7 +313,7 @@ CacheFrame* take_frame(PageCache& c) {
     if (c.frames.size() >= c.capacity && c.oldest != nullptr) {
         CacheFrame* f = c.oldest;
         unlink_frame(c, f);
-        c.frames.erase({f->stream, f->block});
+        c.frames.erase(f);
         return f;
     }
     return static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
@@ -282,8 +335,12 @@ CacheFrame* load_frame(FILE* stream, long block) {
         }
         return f;
     }
+    // Only a block that follows the last one read from the file starts a
+    // read ahead: pages read in another order (rows of a sorted scan) are
+    // read one at a time.
+    const bool sequential = stream == c.last_stream && block == c.last_block + VDB_PAGE_SIZE;
     long count = 1;
-    while (count < kReadAhead && static_cast<size_t>(count) < c.capacity &&
+    while (sequential && count < kReadAhead && static_cast<size_t>(count) < c.capacity &&
            find_frame(stream, block + count * VDB_PAGE_SIZE) == nullptr) {
         ++count;
     }
@@ -291,6 +348,8 @@ CacheFrame* load_frame(FILE* stream, long block) {
     long got = os_pread(stream, block, bytes, static_cast<size_t>(count * VDB_PAGE_SIZE));
     if (got < VDB_PAGE_SIZE) return nullptr;
     count = got / VDB_PAGE_SIZE;
+    c.last_stream = stream;
+    c.last_block = block + (count - 1) * VDB_PAGE_SIZE;
     // The later blocks first, so that the block asked for is the newest.
     CacheFrame* wanted = nullptr;
     for (long i = count - 1; i >= 0; --i) {
@@ -299,10 +358,7 @@ CacheFrame* load_frame(FILE* stream, long block) {
         f->stream = stream;
         f->block = block + i * VDB_PAGE_SIZE;
         std::memcpy(f->bytes, bytes + i * VDB_PAGE_SIZE, VDB_PAGE_SIZE);
-        if (!c.frames.emplace(std::make_pair(stream, f->block), f).second) {
-            std::free(f);
-            continue;
-        }
+        c.frames.insert(f);
         link_newest(c, f);
         if (i == 0) wanted = f;
     }
@@ -636,11 +692,12 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
         CacheFrame* newer = f->newer;
         if (f->stream == stream) {
             unlink_frame(c, f);
-            c.frames.erase({f->stream, f->block});
+            c.frames.erase(f);
             std::free(f);
         }
         f = newer;
     }
+    if (c.last_stream == stream) c.last_stream = nullptr;
     if (!keep_stream) c.streams.erase(std::remove(c.streams.begin(), c.streams.end(), stream), c.streams.end());
 }
 

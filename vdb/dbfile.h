@@ -138,7 +138,7 @@ int vdb_db_sync(VdbDatabase* db);
 
 // Blocks the page cache holds at most: VDB_CACHE_PAGES (0 to 1048576; 0 turns
 // the cache off), else the default. Read when the cache is first used.
-constexpr int VDB_CACHE_PAGES_DEFAULT = 2048;
+constexpr int VDB_CACHE_PAGES_DEFAULT = 8192;  // 8 MiB
 int vdb_cache_pages();
 // Caches the blocks of a database file from now on.
 void vdb_cache_add_stream(FILE* stream);
