@@ -11,7 +11,8 @@
 // SQLite runs twice over: at its defaults (synchronous=FULL) and with
 // synchronous=OFF, both with automatic_index=OFF and no indexes, so every
 // engine scans; the built-in engine has no setting that turns its sync at
-// commit off, so it runs at its defaults against both. Every workload runs
+// commit off, so it runs at its defaults against both (VDB_SORT_MEMORY is
+// raised for two lines that say so). Every workload runs
 // five times per engine, the engines taking turns, and the table gives the
 // median time and the ratio of the medians and of the minimums. Each query's
 // rows are fetched to the end, and the engines' results are checked against
@@ -440,6 +441,12 @@ void run_size(long n, const std::string& dir) {
     measure("GROUP BY grp (100 groups): COUNT, SUM", e,
             query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
     measure("ORDER BY val DESC, all rows", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
+    // The same two with the sorts' memory raised from its 64 KiB default.
+    setenv("VDB_SORT_MEMORY", "16777216", 1);
+    measure("GROUP BY, VDB_SORT_MEMORY=16 MiB", e,
+            query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
+    measure("ORDER BY, VDB_SORT_MEMORY=16 MiB", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
+    unsetenv("VDB_SORT_MEMORY");
 
     // A join of a 1,000-row table with the main table.
     e.run_all("CREATE TABLE small (k INT, w INT)");
