@@ -673,12 +673,7 @@ int vdb_stream_sync(FILE* stream) {
 }
 
 int vdb_cache_pages() {
-    const char* text = std::getenv("VDB_CACHE_PAGES");
-    if (text == nullptr || *text == '\0') return VDB_CACHE_PAGES_DEFAULT;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 1048576) return VDB_CACHE_PAGES_DEFAULT;
-    return static_cast<int>(value);
+    return static_cast<int>(vdb_env_number("VDB_CACHE_PAGES", VDB_CACHE_PAGES_DEFAULT, 0, 1048576));
 }
 
 void vdb_cache_add_stream(FILE* stream) {
@@ -722,23 +717,24 @@ int vdb_io_failed(FILE* stream) {
 
 // ---- Locks between processes --------------------------------------------------
 
-int vdb_busy_timeout() {
-    const char* text = std::getenv("VDB_BUSY_TIMEOUT");
-    if (text == nullptr || *text == '\0') return VDB_BUSY_TIMEOUT_DEFAULT;
+long long vdb_env_number(const char* name, long long fallback, long long low, long long high) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
     char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 3600000) return VDB_BUSY_TIMEOUT_DEFAULT;
-    return static_cast<int>(value);
+    const int saved = errno;
+    errno = 0;
+    long long value = std::strtoll(text, &end, 10);
+    const bool bad = end == text || *end != '\0' || errno != 0 || value < low || value > high;
+    errno = saved;
+    return bad ? fallback : value;
+}
+
+int vdb_busy_timeout() {
+    return static_cast<int>(vdb_env_number("VDB_BUSY_TIMEOUT", VDB_BUSY_TIMEOUT_DEFAULT, 0, 3600000));
 }
 
 size_t vdb_work_memory() {
-    constexpr size_t kDefault = size_t{16} << 20;
-    const char* text = std::getenv("VDB_WORK_MEMORY");
-    if (text == nullptr || *text == '\0') return kDefault;
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    if (end == text || *end != '\0' || value < 65536) return kDefault;
-    return static_cast<size_t>(value);
+    return static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", 16LL << 20, 65536, 1LL << 40));
 }
 
 // Takes the transaction lock from nothing or from a read lock; 0, 1 busy, -1.

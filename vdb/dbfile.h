@@ -148,6 +148,10 @@ void vdb_cache_forget(FILE* stream, bool keep_stream);
 
 // ---- Locks between processes -------------------------------------------------
 
+// The number an environment setting gives when it is a whole number from low
+// to high; else fallback.
+long long vdb_env_number(const char* name, long long fallback, long long low, long long high);
+
 // Milliseconds a lock is waited for: VDB_BUSY_TIMEOUT, else the default.
 int vdb_busy_timeout();
 // Takes the transaction lock at least at level (FLO_READ or FLO_WRITE). A

@@ -298,30 +298,6 @@ VdbColumn* single_column(VdbQuerySpec* q) {
     return &q->select_columns[0];
 }
 
-// Whether a subquery refers to a column of a block outside it (its own block
-// and the blocks nested in it are inside).
-bool refers_outside(VdbQuerySpec* q) {
-    VdbQueryBlock* top = q->block;
-    std::vector<VdbQueryBlock*> inside;
-    for (VdbQueryBlock* b = top; b; b = b->next) {
-        bool in = b == top;
-        for (VdbQueryBlock* e = b->enclosing; e && !in; e = e->enclosing) in = e == top;
-        if (in) inside.push_back(b);
-    }
-    std::vector<const VdbColumnUsage*> own;
-    for (VdbQueryBlock* b : inside) {
-        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-            for (VdbColumnUsage* u = f->usage.first; u; u = u->next) own.push_back(u);
-        }
-    }
-    for (VdbQueryBlock* b : inside) {
-        for (VdbColumnSpec* c = b->columns.first; c; c = c->next) {
-            if (c->usage == nullptr || std::find(own.begin(), own.end(), c->usage) == own.end()) return true;
-        }
-    }
-    return false;
-}
-
 // The column entries of a subquery (and the blocks inside it) that read a
 // column outside it; false when one of them is not resolved.
 bool outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out) {
@@ -340,11 +316,18 @@ bool outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out) {
     }
     for (VdbQueryBlock* b : inside) {
         for (VdbColumnSpec* c = b->columns.first; c; c = c->next) {
-            if (c->usage == nullptr || c->usage->column == nullptr) return false;
+            if (c->usage == nullptr) return false;
             if (std::find(own.begin(), own.end(), c->usage) == own.end()) out->push_back(c);
         }
     }
     return true;
+}
+
+// Whether a subquery refers to a column of a block outside it (its own block
+// and the blocks nested in it are inside).
+bool refers_outside(VdbQuerySpec* q) {
+    std::vector<VdbColumnSpec*> outer;
+    return !outer_columns(q, &outer) || !outer.empty();
 }
 
 }  // namespace

@@ -184,13 +184,7 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
 // ---- Sort file -------------------------------------------------------------------
 
 size_t vdb_sort_memory() {
-    constexpr size_t kDefault = 65536;
-    const char* text = std::getenv("VDB_SORT_MEMORY");
-    if (text == nullptr || *text == '\0') return kDefault;
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    if (end == text || *end != '\0' || value < 4096) return kDefault;
-    return static_cast<size_t>(value);
+    return static_cast<size_t>(vdb_env_number("VDB_SORT_MEMORY", 65536, 4096, 1LL << 40));
 }
 
 namespace {
