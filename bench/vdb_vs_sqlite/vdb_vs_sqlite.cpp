@@ -8,16 +8,15 @@
 // SIZE is a row count of the main table (100 to 2000000; default: 10000 and
 // 100000, the sizes run one after another); DIR the directory for the
 // database files (default: a fresh one under /tmp, removed at the end).
-// SQLite runs twice over: at its defaults (synchronous=FULL) and with
-// synchronous=OFF, both with automatic_index=OFF and no indexes, so every
-// engine scans; the built-in engine has no setting that turns its sync at
-// commit off, so it runs at its defaults against both (VDB_SORT_MEMORY is
-// raised for two lines that say so). Every workload runs
-// five times per engine, the engines taking turns, and the table gives the
-// median time and the ratio of the medians and of the minimums. Each query's
-// rows are fetched to the end, and the engines' results are checked against
-// each other after every workload (for changes, the table's row count and
-// sums).
+// SQLite runs twice over: at its defaults (synchronous=FULL, automatic
+// indexes for joins) and with synchronous=OFF; no table has an index. The
+// built-in engine has no setting that turns its sync at commit off, so it runs
+// at its defaults against both (VDB_SORT_MEMORY is raised for the two lines
+// that say so). Every workload runs five times per engine, the engines taking
+// turns, and the table gives the median time and the ratio of the medians and
+// of the minimums. Each query's rows are fetched to the end, and the engines'
+// results are checked against each other after every workload (for changes,
+// the table's row count and sums).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -184,7 +183,6 @@ public:
     Lite(const std::string& path, bool sync) : path_(path) {
         if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) die("sqlite: cannot open " + path);
         if (!sync) run("PRAGMA synchronous=OFF");
-        run("PRAGMA automatic_index=OFF");
     }
     ~Lite() { sqlite3_close(db_); }
 
@@ -456,8 +454,10 @@ void run_size(long n, const std::string& dir) {
     measure("join 1,000 x " + tag + " on an unindexed key", e,
             query_work(e, "SELECT COUNT(*), SUM(t.val + small.w) FROM small, t WHERE small.k = t.id"));
 
-    // Joins of two tables that grow together: n/100 and n/10 rows on each side.
+    // Joins of two tables that grow together: n/100 and n/10 rows on each side,
+    // up to 10,000.
     for (long m : {n / 100, n / 10}) {
+        if (m > 10000) continue;
         const std::string a = "ga" + std::to_string(m), b = "gb" + std::to_string(m);
         e.run_all("CREATE TABLE " + a + " (k INT, x INT)");
         e.run_all("CREATE TABLE " + b + " (k INT, y INT)");
@@ -536,7 +536,7 @@ void run_size(long n, const std::string& dir) {
 }
 
 void print_table(long n) {
-    std::printf("\nN = %ld rows; SQLite %s (automatic_index=OFF, no indexes); medians of %d runs in turns\n", n,
+    std::printf("\nN = %ld rows; SQLite %s, no indexes; medians of %d runs in turns\n", n,
                 sqlite3_libversion(), kRuns);
     std::printf("%-46s %11s %11s %7s %7s %11s %7s %7s\n", "workload", "built-in", "SQLite", "ratio", "min r.",
                 "SQLite OFF", "ratio", "min r.");
