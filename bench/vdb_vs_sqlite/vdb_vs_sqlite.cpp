@@ -119,6 +119,12 @@ public:
             check(vdb_execute(st_, hosts.empty() ? nullptr : &array), "execute " + sql_);
         }
 
+        // Executes with the bind values and fetches every row.
+        Digest run(const std::vector<Param>& params) {
+            execute(params);
+            return fetch_all();
+        }
+
         // Fetches every row, each column as a double (texts as 0).
         Digest fetch_all() {
             VdbHostArray probe{0, 0, nullptr};
@@ -215,6 +221,11 @@ public:
                 else if (p.kind == Param::real) sqlite3_bind_double(st_, k, p.d);
                 else sqlite3_bind_text(st_, k, p.s.c_str(), -1, SQLITE_TRANSIENT);
             }
+        }
+        // Binds the values and steps through every row.
+        Digest run(const std::vector<Param>& params) {
+            bind(params);
+            return step_all();
         }
         Digest step_all() {
             Digest d;
@@ -313,30 +324,24 @@ void measure(const std::string& name, Engines& e, const Work& w) {
     g_lines.push_back(line);
 }
 
-// A query run once per parameter list, its rows fetched to the end.
+// A query of an engine run once per parameter list, its rows fetched to the
+// end; what all the runs read.
+template <class Engine>
+Digest run_query(Engine& engine, const std::string& sql, const std::vector<std::vector<Param>>& runs) {
+    Digest d;
+    typename Engine::Statement st(engine, sql);
+    for (const auto& params : runs) {
+        Digest x = st.run(params);
+        d.rows += x.rows;
+        d.sum += x.sum;
+    }
+    return d;
+}
+
+// A query run once per parameter list on every engine.
 Work query_work(Engines& e, const std::string& sql, const std::vector<std::vector<Param>>& runs = {{}}) {
-    return Work{[&e, sql, runs] {
-                    Digest d;
-                    Vdb::Statement st(e.vdb, sql);
-                    for (const auto& params : runs) {
-                        st.execute(params);
-                        Digest x = st.fetch_all();
-                        d.rows += x.rows;
-                        d.sum += x.sum;
-                    }
-                    return d;
-                },
-                [sql, runs](Lite& lite) {
-                    Digest d;
-                    Lite::Statement st(lite, sql);
-                    for (const auto& params : runs) {
-                        st.bind(params);
-                        Digest x = st.step_all();
-                        d.rows += x.rows;
-                        d.sum += x.sum;
-                    }
-                    return d;
-                }};
+    return Work{[&e, sql, runs] { return run_query(e.vdb, sql, runs); },
+                [sql, runs](Lite& lite) { return run_query(lite, sql, runs); }};
 }
 
 // The text a name column holds.
