@@ -10,9 +10,12 @@
 // rather than a page that was never written.
 #include "vdb/dbfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "foundation/filelock.h"
 
@@ -173,12 +176,208 @@ int create_temp_database() {
         return -1;
     }
     vdb_engine.temp_db = db;
+    vdb_cache_add_stream(db->stream);
     return 0;
 }
 
 // The engine code of a failed write from errno.
 int io_code(int err) {
     return err == ENOSPC || err == EDQUOT || err == EFBIG ? VDB_E_DISK_FULL : VDB_E_IO;
+}
+
+// ---- Page cache ---------------------------------------------------------------
+//
+// Copies of the file's 1024-byte blocks, so that a block read again costs no
+// system call. It mirrors the file and nothing else: every write of the
+// engine to a cached file goes through vdb_pwrite or vdb_write_at, which
+// change the copies too; a cut file, a closed stream and a file another
+// process has changed (seen when a lock is taken) lose theirs. Only the
+// files of databases whose changes this process sees that way are cached:
+// the temporary database and databases with locks between processes. The
+// least recently used block goes when the cache is full.
+
+struct CacheFrame {
+    FILE* stream;
+    long block;
+    CacheFrame* newer;
+    CacheFrame* older;
+    uint8_t bytes[VDB_PAGE_SIZE];
+};
+
+// The frames by file and block: open addressing with linear probing over
+// twice as many slots as the cache has frames, so it never fills.
+class FrameTable {
+public:
+    void size_for(size_t frames) {
+        size_t n = 16;
+        while (n < frames * 2) n <<= 1;
+        slots_.assign(n, nullptr);
+        count_ = 0;
+    }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+
+    CacheFrame* find(FILE* stream, long block) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = home(stream, block);; i = next(i)) {
+            CacheFrame* f = slots_[i];
+            if (f == nullptr) return nullptr;
+            if (f->stream == stream && f->block == block) return f;
+        }
+    }
+    // Adds a frame whose block is not in the table.
+    void insert(CacheFrame* f) {
+        size_t i = home(f->stream, f->block);
+        while (slots_[i] != nullptr) i = next(i);
+        slots_[i] = f;
+        ++count_;
+    }
+    // Takes a frame out, moving back the frames after it that would no
+    // longer be found.
+    void erase(const CacheFrame* f) {
+        size_t i = home(f->stream, f->block);
+        while (slots_[i] != f) i = next(i);
+        slots_[i] = nullptr;
+        --count_;
+        for (size_t j = next(i); slots_[j] != nullptr; j = next(j)) {
+            size_t h = home(slots_[j]->stream, slots_[j]->block);
+            // j's frame may move to i unless its home lies cyclically in (i, j].
+            bool stays = i <= j ? (h > i && h <= j) : (h > i || h <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            slots_[j] = nullptr;
+            i = j;
+        }
+    }
+
+private:
+    size_t home(FILE* stream, long block) const {
+        uint64_t key = reinterpret_cast<uintptr_t>(stream) ^ (static_cast<uint64_t>(block) * 0x9e3779b97f4a7c15ULL);
+        key ^= key >> 29;
+        return static_cast<size_t>(key) & (slots_.size() - 1);
+    }
+    size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+    std::vector<CacheFrame*> slots_;
+    size_t count_ = 0;
+};
+
+struct PageCache {
+    FrameTable frames;
+    std::vector<FILE*> streams;  // the files cached
+    CacheFrame* newest = nullptr;
+    CacheFrame* oldest = nullptr;
+    size_t capacity = 0;
+    bool sized = false;
+    FILE* last_stream = nullptr;  // the block last read from a file
+    long last_block = -1;
+};
+
+PageCache& page_cache() {
+    static PageCache cache;
+    if (!cache.sized) {
+        cache.capacity = static_cast<size_t>(vdb_cache_pages());
+        cache.frames.size_for(cache.capacity);
+        cache.sized = true;
+    }
+    return cache;
+}
+
+bool is_cached_stream(FILE* stream) {
+    PageCache& c = page_cache();
+    return c.capacity > 0 && std::find(c.streams.begin(), c.streams.end(), stream) != c.streams.end();
+}
+
+void unlink_frame(PageCache& c, CacheFrame* f) {
+    (f->newer != nullptr ? f->newer->older : c.newest) = f->older;
+    (f->older != nullptr ? f->older->newer : c.oldest) = f->newer;
+    f->newer = f->older = nullptr;
+}
+
+void link_newest(PageCache& c, CacheFrame* f) {
+    f->older = c.newest;
+    f->newer = nullptr;
+    if (c.newest != nullptr) c.newest->newer = f;
+    c.newest = f;
+    if (c.oldest == nullptr) c.oldest = f;
+}
+
+CacheFrame* find_frame(FILE* stream, long block) {
+    PageCache& c = page_cache();
+    return c.frames.find(stream, block);
+}
+
+// A frame for a block: a free one, or the least recently used one emptied.
+// Null when memory runs out.
+CacheFrame* take_frame(PageCache& c) {
+    if (c.frames.size() >= c.capacity && c.oldest != nullptr) {
+        CacheFrame* f = c.oldest;
+        unlink_frame(c, f);
+        c.frames.erase(f);
+        return f;
+    }
+    return static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
+}
+
+// Blocks read at once when a block is not cached: chains are mostly laid out
+// in file order, so a scan finds its next pages read already.
+constexpr long kReadAhead = 16;
+
+// The frame of a block, read from the file when it is not cached (with the
+// blocks after it that are not cached either, in the same read); null when
+// the file does not hold the whole block (its end) or memory runs out.
+CacheFrame* load_frame(FILE* stream, long block) {
+    PageCache& c = page_cache();
+    if (CacheFrame* f = find_frame(stream, block); f != nullptr) {
+        if (f != c.newest) {
+            unlink_frame(c, f);
+            link_newest(c, f);
+        }
+        return f;
+    }
+    // Only a block that follows the last one read from the file starts a
+    // read ahead: pages read in another order (rows of a sorted scan) are
+    // read one at a time.
+    const bool sequential = stream == c.last_stream && block == c.last_block + VDB_PAGE_SIZE;
+    long count = 1;
+    while (sequential && count < kReadAhead && static_cast<size_t>(count) < c.capacity &&
+           find_frame(stream, block + count * VDB_PAGE_SIZE) == nullptr) {
+        ++count;
+    }
+    static uint8_t bytes[kReadAhead * VDB_PAGE_SIZE];
+    long got = os_pread(stream, block, bytes, static_cast<size_t>(count * VDB_PAGE_SIZE));
+    if (got < VDB_PAGE_SIZE) return nullptr;
+    count = got / VDB_PAGE_SIZE;
+    c.last_stream = stream;
+    c.last_block = block + (count - 1) * VDB_PAGE_SIZE;
+    // The later blocks first, so that the block asked for is the newest.
+    CacheFrame* wanted = nullptr;
+    for (long i = count - 1; i >= 0; --i) {
+        CacheFrame* f = take_frame(c);
+        if (f == nullptr) return wanted;
+        f->stream = stream;
+        f->block = block + i * VDB_PAGE_SIZE;
+        std::memcpy(f->bytes, bytes + i * VDB_PAGE_SIZE, VDB_PAGE_SIZE);
+        c.frames.insert(f);
+        link_newest(c, f);
+        if (i == 0) wanted = f;
+    }
+    return wanted;
+}
+
+// Brings the cached copies of the blocks a write covers up to date.
+void cache_patch(FILE* stream, long position, const void* bytes, size_t n) {
+    PageCache& c = page_cache();
+    if (c.frames.empty() || !is_cached_stream(stream)) return;
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    for (long block = position - position % VDB_PAGE_SIZE; block < position + static_cast<long>(n);
+         block += VDB_PAGE_SIZE) {
+        CacheFrame* f = find_frame(stream, block);
+        if (f == nullptr) continue;
+        long from = std::max(block, position);
+        long to = std::min(block + VDB_PAGE_SIZE, position + static_cast<long>(n));
+        std::memcpy(f->bytes + (from - block), in + (from - position), static_cast<size_t>(to - from));
+    }
 }
 
 // The open database a stream belongs to (as its file or its journal), or null.
@@ -198,6 +397,7 @@ long journal_length(const VdbDatabase* db) {
 // process has changed the file since.
 void drop_cached(VdbDatabase* db) {
     vdb_forget_stale_descriptors(db);
+    vdb_cache_forget(db->stream, true);
     VdbPageBuffer* spare = vdb_engine.default_buffer;
     if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
 }
@@ -314,6 +514,7 @@ static VdbDatabase* open_database(const char* name, const char* dir) {
     int rc = vdb_journal_setup(db);
     if (rc == 0) return db;
     if (db->journal != nullptr) sys_fclose(db->journal);
+    vdb_cache_forget(db->stream, false);
     sys_fclose(db->stream);
     free_handle(db);
     if (rc == -2) return nullptr;
@@ -340,6 +541,9 @@ VdbDatabase* vdb_db_open(const char* name, const char* dir) {
     }
     db->next = vdb_engine.databases;
     vdb_engine.databases = db;
+    // Its pages are cached when a lock tells this process of other processes'
+    // changes.
+    if (db->locks) vdb_cache_add_stream(db->stream);
     return db;
 }
 
@@ -358,6 +562,7 @@ int vdb_db_close(VdbDatabase* db) {
     if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
     // Closing the stream lets every lock of this process on the file go.
     int rc = os_flush(db->stream) == 0 ? 0 : vdb_io_failed(db->stream);
+    vdb_cache_forget(db->stream, false);
     sys_fclose(db->stream);
     db->stream = nullptr;
 
@@ -467,6 +672,30 @@ int vdb_stream_sync(FILE* stream) {
     return os_sync(stream) == 0 ? 0 : vdb_io_failed(stream);
 }
 
+int vdb_cache_pages() {
+    return static_cast<int>(vdb_env_number("VDB_CACHE_PAGES", VDB_CACHE_PAGES_DEFAULT, 0, 1048576));
+}
+
+void vdb_cache_add_stream(FILE* stream) {
+    PageCache& c = page_cache();
+    if (c.capacity > 0 && !is_cached_stream(stream)) c.streams.push_back(stream);
+}
+
+void vdb_cache_forget(FILE* stream, bool keep_stream) {
+    PageCache& c = page_cache();
+    for (CacheFrame* f = c.oldest; f != nullptr;) {
+        CacheFrame* newer = f->newer;
+        if (f->stream == stream) {
+            unlink_frame(c, f);
+            c.frames.erase(f);
+            std::free(f);
+        }
+        f = newer;
+    }
+    if (c.last_stream == stream) c.last_stream = nullptr;
+    if (!keep_stream) c.streams.erase(std::remove(c.streams.begin(), c.streams.end(), stream), c.streams.end());
+}
+
 int vdb_db_sync(VdbDatabase* db) {
     int rc = vdb_write_back_all(db);
     if (vdb_stream_sync(db->journal) != 0) rc = -1;
@@ -488,13 +717,24 @@ int vdb_io_failed(FILE* stream) {
 
 // ---- Locks between processes --------------------------------------------------
 
-int vdb_busy_timeout() {
-    const char* text = std::getenv("VDB_BUSY_TIMEOUT");
-    if (text == nullptr || *text == '\0') return VDB_BUSY_TIMEOUT_DEFAULT;
+long long vdb_env_number(const char* name, long long fallback, long long low, long long high) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
     char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 3600000) return VDB_BUSY_TIMEOUT_DEFAULT;
-    return static_cast<int>(value);
+    const int saved = errno;
+    errno = 0;
+    long long value = std::strtoll(text, &end, 10);
+    const bool bad = end == text || *end != '\0' || errno != 0 || value < low || value > high;
+    errno = saved;
+    return bad ? fallback : value;
+}
+
+int vdb_busy_timeout() {
+    return static_cast<int>(vdb_env_number("VDB_BUSY_TIMEOUT", VDB_BUSY_TIMEOUT_DEFAULT, 0, 3600000));
+}
+
+size_t vdb_work_memory() {
+    return static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", 16LL << 20, 65536, 1LL << 40));
 }
 
 // Takes the transaction lock from nothing or from a read lock; 0, 1 busy, -1.
@@ -578,6 +818,7 @@ int32_t vdb_page_of(int32_t position) {
 }
 
 int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
+    if (is_cached_stream(stream)) return vdb_pread(stream, position, bytes, n);
     if (position < 0 || sys_fseek(stream, position, SEEK_SET) != 0 ||
         std::fread(bytes, 1, n, stream) != n) {
         vdb_error = VDB_E_DAMAGED;
@@ -587,14 +828,28 @@ int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
+    cache_patch(stream, position, bytes, n);
     if (sys_fseek(stream, position, SEEK_SET) != 0 || os_write(stream, bytes, n) != 0) {
+        // What reached the file is not known.
+        vdb_cache_forget(stream, true);
         return vdb_io_failed(stream);
     }
     return 0;
 }
 
 int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
-    if (position < 0 || os_pread(stream, position, bytes, n) != static_cast<long>(n)) {
+    if (position < 0) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    const long block = position - position % VDB_PAGE_SIZE;
+    if (n > 0 && position + static_cast<long>(n) <= block + VDB_PAGE_SIZE && is_cached_stream(stream)) {
+        if (CacheFrame* f = load_frame(stream, block); f != nullptr) {
+            std::memcpy(bytes, f->bytes + (position - block), n);
+            return 0;
+        }
+    }
+    if (os_pread(stream, position, bytes, n) != static_cast<long>(n)) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
@@ -602,7 +857,10 @@ int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
-    return os_pwrite(stream, position, bytes, n) == 0 ? 0 : vdb_io_failed(stream);
+    cache_patch(stream, position, bytes, n);
+    if (os_pwrite(stream, position, bytes, n) == 0) return 0;
+    vdb_cache_forget(stream, true);
+    return vdb_io_failed(stream);
 }
 
 int vdb_page_read(FILE* stream, int32_t position, VdbPageBuffer* buffer) {
@@ -710,14 +968,34 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     static const uint8_t zero[VDB_PAGE_SIZE] = {};
     if (vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
         (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
+        vdb_cache_forget(stream, true);
         if (length >= 0) os_truncate(stream, length);
         return -1;
     }
     if (head != 0) {
         vdb_put_i32(word, next);
         if (vdb_pwrite(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
+        // The list's last page was taken: the list is empty.
+        if (next == 0) db->free_tail = VDB_HEADER_FREE_LIST;
     }
     return page;
+}
+
+// The last page of a chain, or 0 with code 18 when the chain is damaged.
+static int32_t chain_end(FILE* stream, int32_t first) {
+    VdbChainGuard guard;
+    if (vdb_chain_guard_init(&guard, stream) != 0) return 0;
+    uint8_t word[4];
+    for (int32_t page = first;;) {
+        if (vdb_pread(stream, page, word, sizeof word) != 0) return 0;
+        int32_t link = vdb_get_i32(word);
+        if (link == 0) return page;
+        if (!is_link(link) || vdb_chain_guard_step(&guard) != 0) {
+            vdb_error = VDB_E_DAMAGED;
+            return 0;
+        }
+        page = link;
+    }
 }
 
 int vdb_free_list_append(VdbDatabase* db, int32_t first) {
@@ -730,6 +1008,14 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     if (vdb_chain_guard_init(&guard, stream) != 0) return -1;
     int32_t link_position = VDB_HEADER_FREE_LIST;
     uint8_t word[4];
+    // The temporary database, which only this process writes and nothing
+    // rolls back, remembers where its list ends instead of walking it; the
+    // remembered end still has to end the list.
+    const bool temp = db == vdb_engine.temp_db;
+    if (temp && db->free_tail != 0 && db->free_tail != first &&
+        vdb_pread(stream, db->free_tail, word, sizeof word) == 0 && vdb_get_i32(word) == 0) {
+        link_position = db->free_tail;
+    }
     for (;;) {
         if (vdb_pread(stream, link_position, word, sizeof word) != 0) return -1;
         int32_t link = vdb_get_i32(word);
@@ -743,7 +1029,14 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     }
     if (vdb_journal_free(db, link_position, first) != 0) return -1;
     vdb_put_i32(word, first);
-    return vdb_pwrite(stream, link_position, word, sizeof word);
+    if (temp) db->free_tail = 0;
+    if (vdb_pwrite(stream, link_position, word, sizeof word) != 0) return -1;
+    if (temp) {
+        int kept = vdb_error;
+        db->free_tail = chain_end(stream, first);
+        vdb_error = kept;
+    }
+    return 0;
 }
 
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream) {

@@ -78,6 +78,9 @@ struct VdbDatabase {
     long journal_end;     // journal length while this process holds the
                           // exclusive lock and knows it; -1 unknown
     int io_error;         // code 51 or 52 once a write of the transaction failed
+    int32_t free_tail;    // the temporary database only: where the link word
+                          // that ends the free-page list is (the header word
+                          // or a page), 0 while not known
 };
 
 constexpr long VDB_LOCK_OPEN = 0x7ffffff0L;
@@ -131,7 +134,23 @@ void vdb_engine_end();
 // and the database file to disk, in that order. 0, or -1.
 int vdb_db_sync(VdbDatabase* db);
 
+// ---- Page cache ------------------------------------------------------------------
+
+// Blocks the page cache holds at most: VDB_CACHE_PAGES (0 to 1048576; 0 turns
+// the cache off), else the default. Read when the cache is first used.
+constexpr int VDB_CACHE_PAGES_DEFAULT = 8192;  // 8 MiB
+int vdb_cache_pages();
+// Caches the blocks of a database file from now on.
+void vdb_cache_add_stream(FILE* stream);
+// Drops the cached blocks of a file; it stays one whose blocks are cached when
+// keep_stream is set.
+void vdb_cache_forget(FILE* stream, bool keep_stream);
+
 // ---- Locks between processes -------------------------------------------------
+
+// The number an environment setting gives when it is a whole number from low
+// to high; else fallback.
+long long vdb_env_number(const char* name, long long fallback, long long low, long long high);
 
 // Milliseconds a lock is waited for: VDB_BUSY_TIMEOUT, else the default.
 int vdb_busy_timeout();

@@ -38,7 +38,18 @@ struct VdbSortState {
     // of its run buffer (the sort's whole working memory).
     long last_run_records = 0;
     size_t last_run_bytes = 0;
+    // Records kept in memory while they fit the sort memory: sorted there, and
+    // no file is made. stream stays null while they are.
+    uint8_t* memory = nullptr;
+    size_t memory_used = 0;
+    size_t memory_size = 0;
+    long next = 0;              // next record delivered from memory
+    bool in_memory = false;
 };
+
+// Bytes of records a sort keeps in memory before it writes them to a sort
+// file: VDB_SORT_MEMORY (at least 4096), else 65536.
+size_t vdb_sort_memory();
 
 struct VdbEngineState {
     VdbDatabase* temp_db = nullptr;
@@ -53,6 +64,11 @@ struct VdbEngineState {
 };
 
 extern VdbEngineState vdb_engine;
+
+// Bytes of memory one sort or one join index of a statement may take before
+// the work goes to files (a sort) or is done without it (a join):
+// VDB_WORK_MEMORY (at least 65536), else 16 MiB.
+size_t vdb_work_memory();
 
 // Fault injection for tests of what a killed process leaves behind: when set,
 // the hook is called with the name of each point the storage layer passes

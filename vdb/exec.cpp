@@ -10,11 +10,14 @@
 // its aggregates finished, HAVING tested and one row made.
 #include "vdb/exec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "vdb/dbfile.h"
+#include "vdb/engine.h"
 #include "vdb/expr.h"
 #include "vdb/front_pool.h"
 #include "vdb/journal.h"
@@ -95,8 +98,196 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
     return vdb_error;
 }
 
+// ---- Equality joins ------------------------------------------------------------
+//
+// An inner FROM entry of an ungrouped query that the WHERE condition ties to an
+// entry before it by an equality of two columns (a conjunct at the top level
+// of the condition) is not read whole for every row of the outer entries: its
+// copy is indexed once by the hash of its column's values, and each outer row
+// reads only the rows whose value hashes like its own. The full condition is
+// still evaluated on every row read, so the index only skips rows on which
+// the equality is false or unknown (a null never matches); the rows come in
+// the order the nested loop gives, since each hash's rows are kept in scan
+// order. An index that would take more than the work memory is not made, and
+// the entry is read whole as before.
+
+}  // namespace
+
+struct VdbJoinIndex {
+    VdbExpr* inner_key = nullptr;  // the entry's column
+    VdbExpr* outer_key = nullptr;  // the column of an entry before it
+    int type = 0;                  // the type the two are compared in
+    int state = 0;                 // 0 not built, 1 built, -1 not usable
+    uint32_t mask = 0;             // buckets - 1
+    std::vector<uint32_t> starts;  // bucket b's rows: rows[starts[b]] to rows[starts[b + 1]]
+    struct Row {
+        uint32_t hash;
+        int32_t position;
+    };
+    std::vector<Row> rows;
+    uint32_t probe = 0;            // the current outer row's hash
+    size_t next = 0;               // its candidates still to read
+    size_t end = 0;
+};
+
+namespace {
+
+bool is_number_type(int t) { return t >= VDB_TYPE_SMALLINT && t <= VDB_TYPE_DOUBLE; }
+
+// The FROM entry of a block a column node reads, or null.
+VdbFromEntry* column_entry(VdbQueryBlock* b, const VdbExpr* e) {
+    if (e == nullptr || e->kind != VDB_NODE_COLUMN || e->column == nullptr || !e->column->same_block) return nullptr;
+    const VdbColumnUsage* usage = e->column->usage;
+    if (usage == nullptr || usage->column == nullptr) return nullptr;
+    for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+        for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+            if (u == usage) return f;
+        }
+    }
+    return nullptr;
+}
+
+bool is_before(const VdbFromEntry* outer, const VdbFromEntry* inner) {
+    for (const VdbFromEntry* f = inner->previous; f; f = f->previous) {
+        if (f == outer) return true;
+    }
+    return false;
+}
+
+// Finds in the top-level conjuncts of a condition an equality between a column
+// of f and a column of an entry before f, both numbers or both texts.
+bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIndex* index) {
+    if (e == nullptr || e->kind != VDB_NODE_OPERATOR) return false;
+    if (e->op == VDB_OP_AND && e->nops == 2) {
+        return find_join_equality(b, f, e->operands[0], index) || find_join_equality(b, f, e->operands[1], index);
+    }
+    if (e->op != VDB_OP_EQ || e->nops != 2) return false;
+    for (int side = 0; side < 2; ++side) {
+        VdbExpr* mine = e->operands[side];
+        VdbExpr* other = e->operands[1 - side];
+        VdbFromEntry* outer = column_entry(b, other);
+        if (column_entry(b, mine) != f || outer == nullptr || !is_before(outer, f)) continue;
+        int a = mine->column->usage->column->type;
+        int c = other->column->usage->column->type;
+        bool numbers = is_number_type(a) && is_number_type(c);
+        bool texts = a == VDB_TYPE_CHAR && c == VDB_TYPE_CHAR;
+        if (!numbers && !texts) continue;
+        index->inner_key = mine;
+        index->outer_key = other;
+        index->type = vdb_common_type(a, c);
+        return index->type != -1;
+    }
+    return false;
+}
+
+// Reads the entry's copy once and indexes its rows by their key's hash.
+// Leaves the index unusable (state -1) when it would not fit the work memory.
+int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
+    index->state = -1;
+    const size_t budget = vdb_work_memory();
+    if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+    vdb_entry_mark(f, 0);
+    std::vector<VdbJoinIndex::Row> rows;
+    int rc = 0;
+    for (;;) {
+        if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
+            rc = vdb_error == VDB_E_END_OF_DATA ? 0 : vdb_error;
+            break;
+        }
+        vdb_error = 0;
+        VdbValue v;
+        if (vdb_eval_value(index->inner_key, &v, 0, nullptr) != 0) {
+            rc = vdb_error;
+            break;
+        }
+        uint32_t hash = 0;
+        if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
+        if ((rows.size() + 1) * sizeof(VdbJoinIndex::Row) * 2 > budget) {
+            vdb_error = 0;
+            return 0;
+        }
+        rows.push_back({hash, f->scan->holder->position});
+    }
+    vdb_error = rc;
+    if (rc != 0) return rc;
+    uint32_t buckets = 1;
+    while (buckets < rows.size() / 2 && buckets < (1u << 30)) buckets <<= 1;
+    index->mask = buckets - 1;
+    const uint32_t mask = index->mask;
+    // Sorted by bucket, and within a bucket by position: the scan's order.
+    std::sort(rows.begin(), rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
+        uint32_t bx = x.hash & mask, by = y.hash & mask;
+        return bx != by ? bx < by : x.position < y.position;
+    });
+    index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
+    for (const VdbJoinIndex::Row& r : rows) ++index->starts[(r.hash & mask) + 1];
+    for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
+    index->rows = std::move(rows);
+    index->state = 1;
+    return 0;
+}
+
+// Puts an indexed entry at the first of the rows the current outer row can
+// meet. 0, or the code.
+int enter_indexed(VdbFromEntry* f) {
+    VdbJoinIndex* index = f->join;
+    if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
+    if (index->state != 1) return 0;
+    index->next = index->end = 0;
+    VdbValue v;
+    if (vdb_eval_value(index->outer_key, &v, 0, nullptr) != 0) return vdb_error;
+    uint32_t hash = 0;
+    if (vdb_value_hash_as(&v, index->type, &hash) == 0) return 0;
+    uint32_t bucket = hash & index->mask;
+    index->probe = hash;
+    index->next = index->starts[bucket];
+    index->end = index->starts[bucket + 1];
+    return 0;
+}
+
+// The next row of an indexed entry for the current outer row: 0, or -1 with
+// code 6 at the end or another code.
+int fetch_indexed(VdbFromEntry* f) {
+    VdbJoinIndex* index = f->join;
+    while (index->next < index->end) {
+        const VdbJoinIndex::Row& r = index->rows[index->next++];
+        if (r.hash != index->probe) continue;
+        return vdb_scan_fetch_at(f->scan, r.position, f->columns, f->ncols);
+    }
+    vdb_error = VDB_E_END_OF_DATA;
+    return -1;
+}
+
+bool uses_index(const VdbFromEntry* f) { return f->join != nullptr && f->join->state != -1; }
+
+// Works out which inner entries of a query are read through an index.
+void plan_joins(VdbQuerySpec* q) {
+    VdbQueryBlock* b = q->block;
+    if (vdb_has_grouping(b->from.first)) return;
+    for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+        if (f->previous == nullptr || f->join != nullptr || f->scan == nullptr || f->scan->key_count > 0) continue;
+        auto* index = new (std::nothrow) VdbJoinIndex;
+        if (index == nullptr) continue;
+        if (!find_join_equality(b, f, q->where, index)) {
+            delete index;
+            continue;
+        }
+        f->join = index;
+    }
+}
+
+void forget_join(VdbFromEntry* f) {
+    delete f->join;
+    f->join = nullptr;
+}
+
 // Puts an inner entry at the start of its current group (or of its scan).
 int enter_inner(VdbFromEntry* f) {
+    if (f->join != nullptr && enter_indexed(f) != 0) return vdb_error;
+    if (uses_index(f)) {
+        vdb_entry_mark(f, 0);
+        return 0;
+    }
     if (f->group_start != nullptr) vdb_pos_restore(f->group_start);
     else if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
@@ -124,6 +315,8 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 if (rc == VDB_E_END_OF_DATA) rc = VDB_END_OF_GROUP;
             } else if (f->scan == nullptr) {
                 rc = VDB_E_BAD_HANDLE;
+            } else if (f->previous != nullptr && uses_index(f)) {
+                if (fetch_indexed(f) != 0) rc = vdb_error;
             } else if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
             }
@@ -248,6 +441,8 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
         return vdb_error;
     }
     vdb_entry_mark(f, 0);
+    // A copy laid out like its table takes each row's stored bytes as they are.
+    const bool same_layout = vdb_same_row_layout(copy, source);
     int rc = 0;
     for (;;) {
         if (vdb_scan_fetch(source, f->columns, f->ncols) != 0) {
@@ -260,7 +455,8 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
             rc = vdb_error;
             break;
         }
-        if (truth != VDB_FALSE && vdb_scan_insert(copy, f->columns, f->ncols) != 0) {
+        if (truth == VDB_FALSE) continue;
+        if (same_layout ? vdb_scan_copy_row(copy, source) != 0 : vdb_scan_insert(copy, f->columns, f->ncols) != 0) {
             rc = vdb_error;
             break;
         }
@@ -272,6 +468,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
         close_scan(&copy);
         return fail(rc);
     }
+    forget_join(f);
     f->scan = copy;
     return 0;
 }
@@ -384,6 +581,7 @@ void vdb_close_scans(VdbStatement* st) {
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
             vdb_entry_mark(f, 1);
             close_scan(&f->scan);  // also frees the entry's saved positions
+            forget_join(f);
             f->group_start = nullptr;
             f->pending = nullptr;
             f->unchanged = 0;
@@ -424,6 +622,7 @@ int vdb_query_open(VdbQuerySpec* q) {
         f->group_start = vdb_pos_save(f->scan);
         if (f->group_start == nullptr) return vdb_error;
     }
+    plan_joins(q);
     free_previous_row(q);
     close_scan(&q->result);
     if (!q->distinct) return 0;

@@ -10,8 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "vdb/engine.h"
 #include "vdb/exec.h"
 #include "vdb/front_pool.h"
 #include "vdb/sort.h"
@@ -294,9 +298,9 @@ VdbColumn* single_column(VdbQuerySpec* q) {
     return &q->select_columns[0];
 }
 
-// Whether a subquery refers to a column of a block outside it (its own block
-// and the blocks nested in it are inside).
-bool refers_outside(VdbQuerySpec* q) {
+// The column entries of a subquery (and the blocks inside it) that read a
+// column outside it; false when one of them is not resolved.
+bool outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out) {
     VdbQueryBlock* top = q->block;
     std::vector<VdbQueryBlock*> inside;
     for (VdbQueryBlock* b = top; b; b = b->next) {
@@ -312,10 +316,100 @@ bool refers_outside(VdbQuerySpec* q) {
     }
     for (VdbQueryBlock* b : inside) {
         for (VdbColumnSpec* c = b->columns.first; c; c = c->next) {
-            if (c->usage == nullptr || std::find(own.begin(), own.end(), c->usage) == own.end()) return true;
+            if (c->usage == nullptr) return false;
+            if (std::find(own.begin(), own.end(), c->usage) == own.end()) out->push_back(c);
         }
     }
-    return false;
+    return true;
+}
+
+// Whether a subquery refers to a column of a block outside it (its own block
+// and the blocks nested in it are inside).
+bool refers_outside(VdbQuerySpec* q) {
+    std::vector<VdbColumnSpec*> outer;
+    return !outer_columns(q, &outer) || !outer.empty();
+}
+
+}  // namespace
+
+// The runs of a subquery that refers to outer columns, by the values of those
+// columns: a run read to its end is replayed for the same values, with the
+// code that ended it. Values are told apart by their exact bytes, which is
+// finer than equality, so a replay gives what a fresh run would. When the
+// kept rows would take more than the work memory they are dropped and every
+// run reads the tables.
+struct VdbSubqueryMemo {
+    struct Run {
+        std::vector<VdbValue> values;
+        int end = 0;          // the code that ended the run
+        bool complete = false;
+    };
+    std::vector<VdbColumnSpec*> outer;
+    bool usable = true;
+    size_t bytes = 0;
+    std::unordered_map<std::string, Run> runs;
+
+    static void release(Run* run) {
+        for (VdbValue& v : run->values) vdb_value_release(&v);
+        run->values.clear();
+        run->end = 0;
+        run->complete = false;
+    }
+    void clear() {
+        for (auto& [key, run] : runs) release(&run);
+        runs.clear();
+        bytes = 0;
+    }
+    ~VdbSubqueryMemo() {
+        int kept = vdb_error;
+        clear();
+        vdb_error = kept;
+    }
+};
+
+namespace {
+
+// Appends the exact bytes of a value to a key.
+void append_key(std::string* key, const VdbValue& v) {
+    key->append(reinterpret_cast<const char*>(&v.type), sizeof v.type);
+    switch (v.type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER: key->append(reinterpret_cast<const char*>(&v.u.i), sizeof v.u.i); break;
+    case VDB_TYPE_REAL: key->append(reinterpret_cast<const char*>(&v.u.f), sizeof v.u.f); break;
+    case VDB_TYPE_DOUBLE: key->append(reinterpret_cast<const char*>(&v.u.d), sizeof v.u.d); break;
+    case VDB_TYPE_DATETIME: {
+        static const VdbDateTime kZero{};
+        const VdbDateTime* t = v.u.tm != nullptr ? v.u.tm : &kZero;
+        for (int field : {t->year, t->mon, t->mday, t->hour, t->min, t->sec}) {
+            key->append(reinterpret_cast<const char*>(&field), sizeof field);
+        }
+        break;
+    }
+    case VDB_TYPE_CHAR: {
+        const char* text = v.u.text != nullptr ? v.u.text : "";
+        key->append(text, std::strlen(text) + 1);
+        break;
+    }
+    default: break;
+    }
+}
+
+// The key of the current values of a subquery's outer columns; false when
+// one cannot be read.
+bool memo_key(VdbSubqueryMemo* memo, std::string* key) {
+    for (VdbColumnSpec* c : memo->outer) {
+        VdbExpr node{};
+        node.kind = VDB_NODE_COLUMN;
+        node.column = c;
+        VdbValue v;
+        int kept = vdb_error;
+        vdb_error = 0;
+        bool ok = vdb_eval_value(&node, &v, 0, nullptr) == 0;
+        vdb_error = kept;
+        if (!ok) return false;
+        append_key(key, v);
+    }
+    return true;
 }
 
 // Appends a copy of a value to a subquery's kept values. Returns vdb_error.
@@ -352,7 +446,7 @@ public:
         if (q->outer_refs == 0) q->outer_refs = refers_outside(q) ? 1 : 2;
         replay_ = q->outer_refs == 2;
         if (!replay_) {
-            open_code_ = vdb_query_open(q);
+            start_correlated();
             return;
         }
         if (q->kept_open) return;
@@ -369,9 +463,25 @@ public:
     int next(VdbValue* out) {
         vdb_value_set_null(out);
         if (q_->nselect < 1 || q_->select_columns == nullptr) return vdb_error = VDB_E_COLUMN_COUNT;
+        if (dropping_) drop_run();
+        if (run_ != nullptr && !filling_) {
+            if (static_cast<size_t>(position_) < run_->values.size()) {
+                *out = run_->values[position_++];
+                return vdb_error = 0;
+            }
+            if (run_->complete) return vdb_error = run_->end;
+            if (resume() != 0) return vdb_error;
+        }
         if (!replay_) {
-            if (vdb_query_next(q_, q_->select_columns) != 0) return vdb_error;
+            if (vdb_query_next(q_, q_->select_columns) != 0) {
+                if (filling_) {
+                    run_->end = vdb_error;
+                    run_->complete = true;
+                }
+                return vdb_error;
+            }
             vdb_value_from_column(&q_->select_columns[0], out);
+            if (filling_) return remember(out);
             return vdb_error;
         }
         if (position_ < q_->kept_count) {
@@ -394,10 +504,101 @@ public:
     }
 
 private:
+    // A subquery that refers to outer columns: the run kept for their
+    // current values is replayed; else the subquery is run and its rows kept.
+    void start_correlated() {
+        VdbSubqueryMemo* memo = q_->memo;
+        if (memo == nullptr) {
+            memo = q_->memo = new (std::nothrow) VdbSubqueryMemo;
+            if (memo != nullptr && !outer_columns(q_, &memo->outer)) memo->usable = false;
+        }
+        std::string key;
+        if (memo != nullptr && memo->usable && memo_key(memo, &key)) {
+            auto found = memo->runs.find(key);
+            if (found != memo->runs.end()) {
+                // Replayed; a run that stopped early is read on past its
+                // kept rows when more are asked for.
+                run_ = &found->second;
+                key_ = key;
+                vdb_error = 0;
+                return;
+            }
+            run_ = &memo->runs[key];
+            key_ = key;
+            filling_ = true;
+        }
+        open_code_ = vdb_query_open(q_);
+        if (open_code_ != 0) {
+            if (filling_) memo->runs.erase(key);
+            run_ = nullptr;
+            filling_ = false;
+        }
+    }
+
+    // Runs the subquery again past the rows a kept run holds, and fills the
+    // run on from there. Returns vdb_error.
+    int resume() {
+        int rc = vdb_query_open(q_);
+        for (size_t i = 0; rc == 0 && i < run_->values.size(); ++i) rc = vdb_query_next(q_, q_->select_columns);
+        if (rc != 0) {
+            // The run gave these rows before; failing now, it is read no more.
+            run_->end = rc == VDB_E_END_OF_DATA ? VDB_E_INTERNAL : rc;
+            run_->complete = true;
+            return vdb_error = run_->end;
+        }
+        filling_ = true;
+        return vdb_error = 0;
+    }
+
+    // Keeps a copy of a row's value in the run being filled and delivers it.
+    int remember(VdbValue* out) {
+        VdbSubqueryMemo* memo = q_->memo;
+        VdbValue copy;
+        vdb_value_set_null(&copy);
+        if (vdb_value_copy(&copy, out) != 0) return vdb_error;
+        run_->values.push_back(copy);
+        memo->bytes += sizeof(VdbValue) + (copy.type == VDB_TYPE_CHAR && copy.u.text != nullptr
+                                               ? std::strlen(copy.u.text) + 1
+                                               : 0);
+        *out = run_->values.back();
+        position_ = static_cast<int>(run_->values.size());
+        if (memo->bytes > vdb_work_memory()) {
+            // Too much to keep: the other runs go now, this one once the
+            // value just delivered has been used, and the rest of this run
+            // and every later one read the tables.
+            for (auto it = memo->runs.begin(); it != memo->runs.end();) {
+                if (&it->second == run_) {
+                    ++it;
+                    continue;
+                }
+                VdbSubqueryMemo::release(&it->second);
+                it = memo->runs.erase(it);
+            }
+            memo->usable = false;
+            filling_ = false;
+            dropping_ = true;
+        }
+        return vdb_error = 0;
+    }
+
+    void drop_run() {
+        int kept = vdb_error;
+        VdbSubqueryMemo::release(run_);
+        q_->memo->runs.erase(key_);
+        q_->memo->bytes = 0;
+        vdb_error = kept;
+        run_ = nullptr;
+        dropping_ = false;
+    }
+
     VdbQuerySpec* q_;
     bool replay_ = false;
     int open_code_ = 0;
     int position_ = 0;
+    VdbSubqueryMemo::Run* run_ = nullptr;  // the kept run replayed or filled
+    std::string key_;                      // its outer values
+    bool filling_ = false;
+    bool dropping_ = false;                // the run is let go at the next row
 };
 
 int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
@@ -701,6 +902,20 @@ int vdb_value_compare(const VdbValue* a, const VdbValue* b) {
         return sign_of(std::strcmp(a->u.text ? a->u.text : "", b->u.text ? b->u.text : ""));
     default: return 0;
     }
+}
+
+int vdb_value_hash_as(const VdbValue* value, int type, uint32_t* hash) {
+    if (vdb_value_is_null(value)) return 0;
+    int kept = vdb_error;
+    vdb_error = 0;
+    ConvertRoom room;
+    VdbValue x;
+    convert_into(&x, value, type, &room);
+    bool converted = vdb_error == 0 && x.type == type;
+    vdb_error = kept;
+    if (!converted) return 0;
+    *hash = value_hash(&x);
+    return 1;
 }
 
 void vdb_value_set_null(VdbValue* value) {
@@ -1076,6 +1291,8 @@ int vdb_next_group(VdbQuerySpec* query) {
 }
 
 void vdb_subquery_forget(VdbQuerySpec* query) {
+    delete query->memo;
+    query->memo = nullptr;
     for (int i = 0; i < query->kept_count; ++i) vdb_value_release(&query->kept[i]);
     if (query->kept != nullptr) {
         int kept = vdb_error;

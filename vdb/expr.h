@@ -73,6 +73,12 @@ int vdb_type_size(int type);
 // differ. A missing text counts as empty.
 int vdb_value_compare(const VdbValue* a, const VdbValue* b);
 
+// A hash of a non-null value converted to type (the type a comparison
+// converts both its operands to), shared by every value that compares equal
+// to it in that type: 1 with *hash set, 0 for a null value or one that does
+// not convert. Leaves vdb_error as it was.
+int vdb_value_hash_as(const VdbValue* value, int type, uint32_t* hash);
+
 void vdb_value_set_null(VdbValue* value);
 void vdb_value_set_novalue(VdbValue* value);
 // Copies source into target, giving the target its own copy (in the current

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "vdb/vdb_services.h"
 #include "vdb/dbfile.h"
@@ -25,6 +26,11 @@ struct ExternalSort {
     uint8_t* buffer; // run * length bytes
     int (*compare)(const void*, const void*);
 };
+
+// Writes one record at the stream's position; -1 with code 51 or 52.
+int write_record(FILE* stream, const uint8_t* record, long length) {
+    return os_write(stream, record, static_cast<size_t>(length)) == 0 ? 0 : vdb_io_failed(stream);
+}
 
 int read_records(FILE* stream, long first, long count, long length, uint8_t* out) {
     return vdb_read_at(stream, first * length, out, static_cast<size_t>(count * length));
@@ -64,23 +70,21 @@ int merge(const ExternalSort& sort, FILE* x, FILE* y, long lo, long mid, long hi
         if (a == nullptr || b == nullptr) return -1;
         int c = sort.compare(a, b);
         if (c <= 0) {
-            std::fwrite(a, 1, static_cast<size_t>(length), y);
+            if (write_record(y, a, length) != 0) return -1;
             i++;
         }
         if (c >= 0) {
-            std::fwrite(b, 1, static_cast<size_t>(length), y);
+            if (write_record(y, b, length) != 0) return -1;
             j++;
         }
     }
     for (; i <= mid; i++) {
         const uint8_t* a = record(left, i);
-        if (a == nullptr) return -1;
-        std::fwrite(a, 1, static_cast<size_t>(length), y);
+        if (a == nullptr || write_record(y, a, length) != 0) return -1;
     }
     for (; j <= hi; j++) {
         const uint8_t* b = record(right, j);
-        if (b == nullptr) return -1;
-        std::fwrite(b, 1, static_cast<size_t>(length), y);
+        if (b == nullptr || write_record(y, b, length) != 0) return -1;
     }
     return 0;
 }
@@ -92,8 +96,7 @@ int sort_step(const ExternalSort& sort, FILE* x, FILE* y, long lo, long hi) {
     if (n <= sort.run) {
         if (read_records(x, lo, n, sort.length, sort.buffer) != 0) return -1;
         std::qsort(sort.buffer, static_cast<size_t>(n), static_cast<size_t>(sort.length), sort.compare);
-        vdb_write_at(y, lo * sort.length, sort.buffer, static_cast<size_t>(n * sort.length));
-        return 0;
+        return vdb_write_at(y, lo * sort.length, sort.buffer, static_cast<size_t>(n * sort.length));
     }
     long mid = (lo + hi) / 2;
     if (sort_step(sort, y, x, lo, mid) != 0 || sort_step(sort, y, x, mid + 1, hi) != 0) return -1;
@@ -118,7 +121,7 @@ int sort_from(FILE* a, FILE* b, long length, long count, int (*compare)(const vo
     vdb_engine.sort.last_run_bytes = static_cast<size_t>(run * length);
     ExternalSort sort{length, run, buffer, compare};
     int rc = sort_step(sort, a, b, 0, count - 1);
-    std::fflush(b);
+    if (os_flush(b) != 0 && rc == 0) rc = vdb_io_failed(b);
     sm_ffree(buffer);
     return rc;
 }
@@ -164,11 +167,14 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
     static uint8_t chunk[kCopyChunk];
     sys_fseek(stream, 0, SEEK_SET);
     sys_fseek(copy, 0, SEEK_SET);
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) std::fwrite(chunk, 1, n, copy);
-    std::fflush(copy);
+    int rc = 0;
+    for (size_t n; rc == 0 && (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
+        if (os_write(copy, chunk, n) != 0) rc = vdb_io_failed(copy);
+    }
+    if (rc == 0 && os_flush(copy) != 0) rc = vdb_io_failed(copy);
     sys_fseek(stream, 0, SEEK_SET);
     sys_fseek(copy, 0, SEEK_SET);
-    int rc = sort_from(copy, stream, record_length, count, compare);
+    if (rc == 0) rc = sort_from(copy, stream, record_length, count, compare);
     sys_fclose(copy);
     remove_file(name);
     sys_fseek(stream, 0, SEEK_SET);
@@ -177,20 +183,87 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
 
 // ---- Sort file -------------------------------------------------------------------
 
-int vdb_sortfile_open() {
-    VdbSortState& st = vdb_engine.sort;
-    if (st.stream != nullptr) vdb_sortfile_close();
-    st.count = 0;
-    st.key_length = 0;
+size_t vdb_sort_memory() {
+    return static_cast<size_t>(vdb_env_number("VDB_SORT_MEMORY", 65536, 4096, 1LL << 40));
+}
+
+namespace {
+
+void free_memory(VdbSortState& st) {
+    sm_ffree(st.memory);
+    st.memory = nullptr;
+    st.memory_used = st.memory_size = 0;
+    st.next = 0;
+    st.in_memory = false;
+}
+
+// Makes the sort file and writes the records kept in memory to it.
+int spill(VdbSortState& st) {
     char* name = vdb_temp_name(nullptr, 0);
     st.name = name != nullptr ? sm_strdup(name) : nullptr;
     st.stream = st.name != nullptr ? sys_fopen(st.name, SYS_FOPEN_WPB) : nullptr;
     if (st.stream == nullptr) {
         remove_file(st.name);
         st.name = nullptr;
+        free_memory(st);
         vdb_error = VDB_E_OPEN_FILE;
         return -1;
     }
+    int rc = os_write(st.stream, st.memory, st.memory_used) == 0 ? 0 : vdb_io_failed(st.stream);
+    free_memory(st);
+    return rc;
+}
+
+// Keeps a record in memory when it fits the sort memory: 1 kept, 0 not.
+int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
+    if (!st.in_memory || st.memory_used + n > vdb_sort_memory()) return 0;
+    if (st.memory_used + n > st.memory_size) {
+        size_t size = std::max<size_t>(st.memory_size * 2, 4096);
+        size = std::min(size, vdb_sort_memory());
+        auto* grown = static_cast<uint8_t*>(sm_fmalloc(size));
+        if (grown == nullptr) return 0;
+        if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
+        sm_ffree(st.memory);
+        st.memory = grown;
+        st.memory_size = size;
+    }
+    std::memcpy(st.memory + st.memory_used, record, n);
+    st.memory_used += n;
+    return 1;
+}
+
+// Sorts the records kept in memory; records that compare equal keep their
+// order, as they do in the sort through files. 0, or -1 with code 1.
+int sort_in_memory(VdbSortState& st) {
+    const size_t length = static_cast<size_t>(st.key_length) + sizeof(int32_t);
+    const size_t count = st.memory_used / length;
+    if (count < 2) return 0;
+    auto* sorted = static_cast<uint8_t*>(sm_fmalloc(st.memory_used));
+    if (sorted == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    std::vector<uint32_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+    const uint8_t* base = st.memory;
+    std::stable_sort(order.begin(), order.end(), [base, length](uint32_t a, uint32_t b) {
+        return vdb_sort_key_compare(base + a * length, base + b * length) < 0;
+    });
+    for (size_t i = 0; i < count; ++i) std::memcpy(sorted + i * length, base + order[i] * length, length);
+    sm_ffree(st.memory);
+    st.memory = sorted;
+    st.memory_size = st.memory_used;
+    return 0;
+}
+
+}  // namespace
+
+int vdb_sortfile_open() {
+    VdbSortState& st = vdb_engine.sort;
+    if (st.stream != nullptr || st.in_memory) vdb_sortfile_close();
+    st.count = 0;
+    st.key_length = 0;
+    st.in_memory = true;
     return 0;
 }
 
@@ -219,7 +292,15 @@ int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbSc
     st.key_length = length;
     st.scan = scan;
     std::memcpy(st.record + length, &position, sizeof position);
-    std::fwrite(st.record, 1, static_cast<size_t>(length) + sizeof position, st.stream);
+    const size_t n = static_cast<size_t>(length) + sizeof position;
+    if (keep_in_memory(st, st.record, n) == 0) {
+        if (st.in_memory && spill(st) != 0) return -1;
+        if (st.stream == nullptr) {
+            vdb_error = VDB_E_OPEN_FILE;
+            return -1;
+        }
+        if (os_write(st.stream, st.record, n) != 0) return vdb_io_failed(st.stream);
+    }
     st.count++;
     return 0;
 }
@@ -227,7 +308,11 @@ int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbSc
 int vdb_sortfile_sort(VdbScan* scan) {
     VdbSortState& st = vdb_engine.sort;
     st.scan = scan;
-    std::fflush(st.stream);
+    if (st.in_memory) {
+        st.next = 0;
+        return sort_in_memory(st);
+    }
+    if (os_flush(st.stream) != 0) return vdb_io_failed(st.stream);
     int rc = vdb_sort_stream(st.stream, st.key_length + 4, st.count, vdb_sort_key_compare);
     sys_fseek(st.stream, 0, SEEK_SET);
     return rc;
@@ -235,8 +320,16 @@ int vdb_sortfile_sort(VdbScan* scan) {
 
 int vdb_sortfile_next(int32_t* position) {
     VdbSortState& st = vdb_engine.sort;
-    if (st.stream == nullptr || st.key_length == 0 || st.record == nullptr) return 0;
+    if (st.key_length == 0 || st.record == nullptr) return 0;
     size_t n = static_cast<size_t>(st.key_length) + sizeof *position;
+    if (st.in_memory) {
+        size_t at = static_cast<size_t>(st.next) * n;
+        if (at + n > st.memory_used) return 0;
+        std::memcpy(position, st.memory + at + st.key_length, sizeof *position);
+        st.next++;
+        return 1;
+    }
+    if (st.stream == nullptr) return 0;
     if (std::fread(st.record, 1, n, st.stream) != n) return 0;
     std::memcpy(position, st.record + st.key_length, sizeof *position);
     return 1;
@@ -248,6 +341,7 @@ void vdb_sortfile_close() {
     st.stream = nullptr;
     remove_file(st.name);
     st.name = nullptr;
+    free_memory(st);
 }
 
 int vdb_sort_key_compare(const void* a, const void* b) {

@@ -36,6 +36,8 @@
 struct VdbDatabase;
 struct VdbScan;
 struct VdbSavedPosition;
+struct VdbJoinIndex;
+struct VdbSubqueryMemo;
 
 // Node kinds, operator codes, aggregate functions and quantifiers.
 enum : int {
@@ -140,6 +142,7 @@ struct VdbFromEntry {
     VdbSavedPosition* pending;
     int unchanged;
     int at_end;
+    VdbJoinIndex* join;  // the rows of the copy by an equality with an outer entry
 };
 
 // One distinct (qualifier, column name) referenced in a block.
@@ -205,6 +208,9 @@ struct VdbQuerySpec {
     int kept_capacity;
     int kept_end;       // 0 while rows may follow, else the code that ended them
     VdbValue* kept;
+    // A subquery that refers to outer columns keeps the rows of each run by
+    // the values those columns had, and replays them for the same values.
+    VdbSubqueryMemo* memo;
 };
 
 // An expression node; the payload fields in use depend on the kind.

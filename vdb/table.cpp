@@ -271,17 +271,24 @@ int row_change_checks(VdbScan* s, bool allow_system) {
     return 0;
 }
 
+// Appends a built row image of the table's length to the table.
+int append_row(VdbScan* s, const uint8_t* row, int length);
+
 int insert_row(VdbScan* s, VdbColumn* list, int count, bool allow_system) {
     if (row_change_checks(s, allow_system) != 0) return -1;
+    int length = 0;
+    const uint8_t* built = vdb_build_row(list, count, s->table, nullptr, &length);
+    if (built == nullptr) return -1;
+    uint8_t row[VDB_ROW_SCRATCH_SIZE];
+    std::memcpy(row, built, static_cast<size_t>(length));
+    return append_row(s, row, length);
+}
+
+int append_row(VdbScan* s, const uint8_t* row, int length) {
     VdbTableDesc* t = s->table;
     VdbDatabase* db = t->db;
     VdbPageBuffer* b = t->buffer;
     FILE* stream = db->stream;
-    int length = 0;
-    const uint8_t* built = vdb_build_row(list, count, t, nullptr, &length);
-    if (built == nullptr) return -1;
-    uint8_t row[VDB_ROW_SCRATCH_SIZE];
-    std::memcpy(row, built, static_cast<size_t>(length));
 
     if (t->first_page == 0) {
         int32_t page = vdb_page_alloc(db);
@@ -659,12 +666,15 @@ const uint8_t* fetch_sorted(VdbScan* s, int32_t* position) {
     }
     int32_t row_position = vdb_get_i32(b->bytes + VDB_PAGE_HEADER + 4 * s->slot);
     s->slot++;
-    if (row_position < VDB_SYSTABS_FIRST + VDB_PAGE_HEADER || sys_fseek(s->stream, row_position, SEEK_SET) != 0) {
+    int length = vdb_row_length(t);
+    if (length == 0) return nullptr;
+    if (row_position < VDB_SYSTABS_FIRST + VDB_PAGE_HEADER) {
         vdb_error = VDB_E_DAMAGED;
         return nullptr;
     }
-    int length = 0;
-    const uint8_t* row = vdb_read_row(s->stream, t, &length);
+    // Read at its position: one system call, and no seek.
+    uint8_t* row = vdb_engine.row_scratch;
+    if (vdb_pread(s->stream, row_position, row, static_cast<size_t>(length)) != 0) return nullptr;
     *position = row_position;
     return row;
 }
@@ -749,6 +759,24 @@ int set_sort_keys(VdbScan* s, VdbColumn* list, int count) {
         }
         offset += column.length + VDB_INDICATOR_WIDTH;
     }
+    return 0;
+}
+
+// Makes a row the scan's current row and delivers it into the list.
+int hold_row(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, int count) {
+    VdbTableDesc* t = s->table;
+    if (s->holder == nullptr) {
+        s->holder = static_cast<VdbRowHolder*>(sm_fmalloc(sizeof(VdbRowHolder)));
+        if (s->holder == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+    }
+    int length = vdb_row_length(t);
+    std::memcpy(s->holder->bytes, row, static_cast<size_t>(length));
+    s->holder->position = position;
+    s->holder->length = length;
+    if (list != nullptr) vdb_deliver_row(s->holder->bytes, t, list, count);
     return 0;
 }
 
@@ -1190,22 +1218,61 @@ int vdb_scan_fetch(VdbScan* s, VdbColumn* list, int count) {
     int32_t position = 0;
     const uint8_t* row = s->key_count > 0 ? fetch_sorted(s, &position) : fetch_unsorted(s, &position);
     if (row == nullptr) return -1;
-    if (s->holder == nullptr) {
-        s->holder = static_cast<VdbRowHolder*>(sm_fmalloc(sizeof(VdbRowHolder)));
-        if (s->holder == nullptr) {
-            vdb_error = VDB_E_NOMEM;
-            return -1;
-        }
-    }
-    int length = vdb_row_length(t);
-    std::memcpy(s->holder->bytes, row, static_cast<size_t>(length));
-    s->holder->position = position;
-    s->holder->length = length;
-    if (list != nullptr) vdb_deliver_row(s->holder->bytes, t, list, count);
-    return 0;
+    return hold_row(s, row, position, list, count);
 }
 
+int vdb_scan_fetch_at(VdbScan* s, int32_t position, VdbColumn* list, int count) {
+    if (s == nullptr || s->stream == nullptr) {
+        vdb_error = VDB_E_BAD_HANDLE;
+        return -1;
+    }
+    VdbTableDesc* t = s->table;
+    VdbPageBuffer* b = t->buffer;
+    int length = vdb_row_length(t);
+    if (length == 0 || b == nullptr) return -1;
+    int32_t page = vdb_page_of(position);
+    if (vdb_page_read(s->stream, page, b) != 0) return -1;
+    int rows = vdb_page_row_count(b, length);
+    if (rows < 0) return -1;
+    int offset = position - page - VDB_PAGE_HEADER;
+    if (offset < 0 || offset % length != 0 || offset / length >= rows ||
+        b->bytes[VDB_PAGE_HEADER + offset] != VDB_ROW_STATUS_LIVE) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    return hold_row(s, b->bytes + VDB_PAGE_HEADER + offset, position, list, count);
+}
+
+
 int vdb_scan_insert(VdbScan* s, VdbColumn* list, int count) { return insert_row(s, list, count, false); }
+
+int vdb_scan_copy_row(VdbScan* target, const VdbScan* source) {
+    if (row_change_checks(target, false) != 0) return -1;
+    const VdbRowHolder* holder = source != nullptr ? source->holder : nullptr;
+    if (holder == nullptr || holder->length == 0) {
+        vdb_error = VDB_E_NO_CURRENT_ROW;
+        return -1;
+    }
+    if (!vdb_same_row_layout(target, source)) {
+        vdb_error = VDB_E_INTERNAL;
+        return -1;
+    }
+    return append_row(target, holder->bytes, holder->length);
+}
+
+bool vdb_same_row_layout(const VdbScan* a, const VdbScan* b) {
+    const VdbTableDesc* x = a->table;
+    const VdbTableDesc* y = b->table;
+    if (x->ncols != y->ncols) return false;
+    for (int i = 0; i < x->ncols; ++i) {
+        const VdbColumn& p = x->columns[i];
+        const VdbColumn& q = y->columns[i];
+        if (p.type != q.type || p.length != q.length || p.notnull != q.notnull || !same_name(p.name, q.name)) {
+            return false;
+        }
+    }
+    return vdb_row_length(x) > 0;
+}
 
 int vdb_scan_update(VdbScan* s, VdbColumn* list, int count) {
     if (row_change_checks(s, false) != 0) return -1;
@@ -1249,7 +1316,9 @@ int vdb_scan_close(VdbScan* s) {
     }
     unlink_scan(s);
     VdbTableDesc* t = s->table;
-    if (t->buffer != nullptr) vdb_page_write_back(t->buffer);
+    // Inside a transaction the page stays in its buffer: the commit writes
+    // every buffer back, in page order, and a rollback undoes it there.
+    if (t->buffer != nullptr && !t->db->tx_open) vdb_page_write_back(t->buffer);
     free_order_list(s);
     if ((t->ttype & VDB_TTYPE_TEMP) != 0 && t->db == temp_db()) {
         char name[VDB_NAME_SIZE];

@@ -155,7 +155,19 @@ int vdb_scan_rewind(VdbScan* scan);
 // The next row becomes current and is delivered into the list (which may be
 // null). 0, or -1 with code 6 at the end.
 int vdb_scan_fetch(VdbScan* scan, VdbColumn* list, int count);
+// The row at a file position of the scan's table becomes current and is
+// delivered into the list, as vdb_scan_fetch does; where the scan stands in
+// its sequence is left alone. 0, or -1 with code 18 when no live row is there.
+int vdb_scan_fetch_at(VdbScan* scan, int32_t position, VdbColumn* list, int count);
 int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
+// Appends the current row of source to target as it is stored: the two
+// tables' rows are laid out alike (vdb_same_row_layout). 0, or -1 with code
+// 17 when source has no current row, 41 for tables laid out differently, or
+// the code of an insert.
+int vdb_scan_copy_row(VdbScan* target, const VdbScan* source);
+// 1 when two tables have the same columns (names, types, stored widths,
+// not-null flags) in the same order, so their rows are laid out alike.
+bool vdb_same_row_layout(const VdbScan* a, const VdbScan* b);
 int vdb_scan_update(VdbScan* scan, VdbColumn* list, int count);
 int vdb_scan_delete(VdbScan* scan);
 int vdb_scan_close(VdbScan* scan);

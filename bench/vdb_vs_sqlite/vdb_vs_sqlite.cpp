@@ -1,20 +1,23 @@
 // vdb_vs_sqlite: runs the same workloads on the built-in engine (through its
 // C interface) and on the system's SQLite in one run, and prints per workload
-// both times and their ratio (built-in / SQLite). It reports; it gates
+// the times and their ratios (built-in / SQLite). It reports; it gates
 // nothing.
 //
-//   vdb_vs_sqlite [N] [DIR]
+//   vdb_vs_sqlite [SIZE...] [DIR]
 //
-// N is the number of rows of the main table (default 20000); DIR the
-// directory for the two database files (default: a fresh one under /tmp,
-// removed at the end). SQLite runs with synchronous=OFF and
-// automatic_index=OFF and no indexes, so both engines scan. Each query runs
-// five times per engine, the engines taking turns, and the table gives the
-// median time and the ratio of the medians and of the minimums; a workload
-// that changes the data runs once. Each query's rows are fetched to the end,
-// and both engines' results are checked against each other.
+// SIZE is a row count of the main table (100 to 2000000; default: 10000 and
+// 100000, the sizes run one after another); DIR the directory for the
+// database files (default: a fresh one under /tmp, removed at the end).
+// SQLite runs twice over: at its defaults (synchronous=FULL, automatic
+// indexes for joins) and with synchronous=OFF; no table has an index. The
+// built-in engine has no setting that turns its sync at commit off, so it runs
+// at its defaults against both (VDB_SORT_MEMORY is raised for the two lines
+// that say so). Every workload runs five times per engine, the engines taking
+// turns, and the table gives the median time and the ratio of the medians and
+// of the minimums. Each query's rows are fetched to the end, and the engines'
+// results are checked against each other after every workload (for changes,
+// the table's row count and sums).
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,11 +64,6 @@ double elapsed_ms(const std::function<void()>& fn) {
     fn();
     auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-long file_size(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
 // ---- The built-in engine ----------------------------------------------------------
@@ -119,6 +117,12 @@ public:
             VdbHostArray array{static_cast<int16_t>(hosts.size()), static_cast<int16_t>(hosts.size()),
                                hosts.data()};
             check(vdb_execute(st_, hosts.empty() ? nullptr : &array), "execute " + sql_);
+        }
+
+        // Executes with the bind values and fetches every row.
+        Digest run(const std::vector<Param>& params) {
+            execute(params);
+            return fetch_all();
         }
 
         // Fetches every row, each column as a double (texts as 0).
@@ -182,10 +186,9 @@ private:
 
 class Lite {
 public:
-    explicit Lite(const std::string& path) : path_(path) {
+    Lite(const std::string& path, bool sync) : path_(path) {
         if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) die("sqlite: cannot open " + path);
-        run("PRAGMA synchronous=OFF");
-        run("PRAGMA automatic_index=OFF");
+        if (!sync) run("PRAGMA synchronous=OFF");
     }
     ~Lite() { sqlite3_close(db_); }
 
@@ -218,6 +221,11 @@ public:
                 else if (p.kind == Param::real) sqlite3_bind_double(st_, k, p.d);
                 else sqlite3_bind_text(st_, k, p.s.c_str(), -1, SQLITE_TRANSIENT);
             }
+        }
+        // Binds the values and steps through every row.
+        Digest run(const std::vector<Param>& params) {
+            bind(params);
+            return step_all();
         }
         Digest step_all() {
             Digest d;
@@ -253,18 +261,6 @@ private:
 
 // ---- Workloads --------------------------------------------------------------------------
 
-// One line of the table: the median and the minimum of the runs of each
-// engine (a workload that changes the data runs once: both are that run).
-struct Line {
-    std::string name;
-    double vdb = 0;
-    double lite = 0;
-    const char* unit = "ms";
-    double vdb_min = -1;
-    double lite_min = -1;
-    int runs = 1;
-};
-
 // Runs of one workload per engine, taken in alternation.
 constexpr int kRuns = 5;
 
@@ -275,241 +271,329 @@ double median_of(std::vector<double> v) {
 }
 double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+// One line of the table: the times of each engine's runs.
+struct Line {
+    std::string name;
+    std::vector<double> vdb, full, off;  // ms
+};
+
 std::vector<Line> g_lines;
 bool g_agree = true;
 std::vector<std::string> g_disagreements;
 
-void agree(const std::string& what, const Digest& a, const Digest& b) {
+void agree(const std::string& what, const Digest& a, const Digest& b, const char* which) {
     if (a.same_as(b)) return;
     g_agree = false;
-    char text[256];
-    std::snprintf(text, sizeof text, "%s: built-in %ld rows, sum %.6g; SQLite %ld rows, sum %.6g", what.c_str(),
-                  a.rows, a.sum, b.rows, b.sum);
+    char text[320];
+    std::snprintf(text, sizeof text, "%s: built-in %ld rows, sum %.6g; SQLite (%s) %ld rows, sum %.6g",
+                  what.c_str(), a.rows, a.sum, which, b.rows, b.sum);
     g_disagreements.push_back(text);
 }
 
-// Times a query on both engines, repeated with a parameter list per run; the
-// two engines take turns, kRuns times each.
-void compare_query(const std::string& name, const std::string& vdb_sql, const std::string& lite_sql,
-                   const std::vector<std::vector<Param>>& runs, Vdb& vdb, Lite& lite) {
-    Line line{name};
-    std::vector<double> tv, tl;
-    for (int r = 0; r < kRuns; ++r) {
-        Digest dv, dl;
-        tv.push_back(elapsed_ms([&] {
-            Vdb::Statement st(vdb, vdb_sql);
-            for (const auto& params : runs) {
-                st.execute(params);
-                Digest d = st.fetch_all();
-                dv.rows += d.rows;
-                dv.sum += d.sum;
-            }
-        }));
-        tl.push_back(elapsed_ms([&] {
-            Lite::Statement st(lite, lite_sql);
-            for (const auto& params : runs) {
-                st.bind(params);
-                Digest d = st.step_all();
-                dl.rows += d.rows;
-                dl.sum += d.sum;
-            }
-        }));
-        if (r == 0) agree(name, dv, dl);
+// The three engines side by side.
+struct Engines {
+    Vdb& vdb;
+    Lite& full;  // SQLite at its defaults
+    Lite& off;   // SQLite with synchronous=OFF
+
+    void run_all(const std::string& sql) {
+        vdb.run(sql);
+        full.run(sql);
+        off.run(sql);
     }
-    line.vdb = median_of(tv);
-    line.lite = median_of(tl);
-    line.vdb_min = min_of(tv);
-    line.lite_min = min_of(tl);
-    line.runs = kRuns;
+};
+
+// A workload on each engine: fn(engine) for the built-in engine and for each
+// SQLite; each returns what it read or what the change left.
+struct Work {
+    std::function<Digest()> vdb;
+    std::function<Digest(Lite&)> lite;
+};
+
+// Times kRuns runs of a workload per engine in turns, checking the results.
+void measure(const std::string& name, Engines& e, const Work& w) {
+    Line line{name, {}, {}, {}};
+    for (int r = 0; r < kRuns; ++r) {
+        Digest dv, df, doff;
+        line.vdb.push_back(elapsed_ms([&] { dv = w.vdb(); }));
+        line.full.push_back(elapsed_ms([&] { df = w.lite(e.full); }));
+        line.off.push_back(elapsed_ms([&] { doff = w.lite(e.off); }));
+        agree(name, dv, df, "FULL");
+        agree(name, dv, doff, "OFF");
+    }
     g_lines.push_back(line);
 }
 
-// Two tables of m rows each joined on an unindexed key, every key matching
-// one row of the other table.
-void join_both_growing(long m, Vdb& vdb, Lite& lite) {
-    const std::string a = "ga" + std::to_string(m), b = "gb" + std::to_string(m);
-    for (const std::string& sql : {"CREATE TABLE " + a + " (k INT, x INT)", "CREATE TABLE " + b + " (k INT, y INT)"}) {
-        vdb.run(sql);
-        lite.run(sql);
+// A query of an engine run once per parameter list, its rows fetched to the
+// end; what all the runs read.
+template <class Engine>
+Digest run_query(Engine& engine, const std::string& sql, const std::vector<std::vector<Param>>& runs) {
+    Digest d;
+    typename Engine::Statement st(engine, sql);
+    for (const auto& params : runs) {
+        Digest x = st.run(params);
+        d.rows += x.rows;
+        d.sum += x.sum;
     }
-    Vdb::Statement va(vdb, "INSERT INTO " + a + " VALUES (:k, :x)");
-    Vdb::Statement vb(vdb, "INSERT INTO " + b + " VALUES (:k, :y)");
-    lite.run("BEGIN");
-    Lite::Statement la(lite, "INSERT INTO " + a + " VALUES (?, ?)");
-    Lite::Statement lb(lite, "INSERT INTO " + b + " VALUES (?, ?)");
-    for (long i = 0; i < m; ++i) {
-        std::vector<Param> pa{int_param(static_cast<int32_t>(i)), int_param(static_cast<int32_t>(i % 13))};
-        std::vector<Param> pb{int_param(static_cast<int32_t>((i * 7) % m)), int_param(static_cast<int32_t>(i % 17))};
-        va.execute(pa);
-        vb.execute(pb);
-        la.bind(pa);
-        la.step_all();
-        lb.bind(pb);
-        lb.step_all();
-    }
-    vdb.commit();
-    lite.run("COMMIT");
-    const std::string sql = "SELECT COUNT(*), SUM(" + a + ".x + " + b + ".y) FROM " + a + ", " + b + " WHERE " + a +
-                            ".k = " + b + ".k";
-    compare_query("join " + std::to_string(m) + " x " + std::to_string(m) + " on an unindexed key", sql, sql, {{}},
-                  vdb, lite);
+    return d;
 }
 
-// IN (SELECT ...) nested nine deep over a table of six rows.
-void nested_in(Vdb& vdb, Lite& lite) {
-    for (const char* sql : {"CREATE TABLE six (v INT)"}) {
-        vdb.run(sql);
-        lite.run(sql);
-    }
-    for (int v = 1; v <= 6; ++v) {
-        const std::string sql = "INSERT INTO six VALUES (" + std::to_string(v) + ")";
-        vdb.run(sql);
-        lite.run(sql);
-    }
-    vdb.commit();
-    std::string sql = "SELECT COUNT(*) FROM six WHERE v IN (SELECT v FROM six";
-    for (int level = 0; level < 8; ++level) sql += " WHERE v IN (SELECT v FROM six";
-    sql += std::string(9, ')');
-    compare_query("IN (SELECT ...) nested nine deep, 6 rows", sql, sql, {{}}, vdb, lite);
+// A query run once per parameter list on every engine.
+Work query_work(Engines& e, const std::string& sql, const std::vector<std::vector<Param>>& runs = {{}}) {
+    return Work{[&e, sql, runs] { return run_query(e.vdb, sql, runs); },
+                [sql, runs](Lite& lite) { return run_query(lite, sql, runs); }};
 }
 
+// The text a name column holds.
 std::string name_of(long i, long n) {
     char text[32];
     std::snprintf(text, sizeof text, "name%06ld", (i * 31) % n);
     return text;
 }
 
-void run_all(long n, const std::string& dir) {
-    Vdb vdb(dir + "/bench.vdb");
-    Lite lite(dir + "/bench.sqlite");
-    const char* kCreate = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20))";
-    vdb.run(kCreate);
-    lite.run(kCreate);
+// The bind values of row i of the main table.
+std::vector<Param> main_row(long i, long n) {
+    Param name;
+    name.kind = Param::text;
+    name.s = name_of(i, n);
+    Param val;
+    val.kind = Param::real;
+    val.d = static_cast<double>((i * 7919) % 10007) / 10.0;
+    return {int_param(static_cast<int32_t>(i)), int_param(static_cast<int32_t>(i % 100)), val, name};
+}
 
-    auto row = [n](long i) {
-        Param name;
-        name.kind = Param::text;
-        name.s = name_of(i, n);
-        Param val;
-        val.kind = Param::real;
-        val.d = static_cast<double>((i * 7919) % 10007) / 10.0;
-        return std::vector<Param>{int_param(static_cast<int32_t>(i)), int_param(static_cast<int32_t>(i % 100)), val,
-                                  name};
-    };
-
-    Line insert{"insert " + std::to_string(n) + " rows, one transaction, prepared"};
-    insert.vdb = elapsed_ms([&] {
-        Vdb::Statement st(vdb, "INSERT INTO t VALUES (:id, :grp, :val, :name)");
-        for (long i = 0; i < n; ++i) st.execute(row(i));
-        vdb.commit();
-    });
-    insert.lite = elapsed_ms([&] {
-        lite.run("BEGIN");
-        Lite::Statement st(lite, "INSERT INTO t VALUES (?, ?, ?, ?)");
-        for (long i = 0; i < n; ++i) {
+// Fills a table through one prepared INSERT in one transaction (untimed
+// preparation of the data of a workload).
+void fill(Engines& e, const std::string& table, long count, const std::function<std::vector<Param>(long)>& row) {
+    int ncols = static_cast<int>(row(0).size());
+    std::string marks_vdb, marks_lite;
+    for (int c = 0; c < ncols; ++c) {
+        marks_vdb += (c ? ", :p" : ":p") + std::to_string(c);
+        marks_lite += c ? ", ?" : "?";
+    }
+    {
+        Vdb::Statement st(e.vdb, "INSERT INTO " + table + " VALUES (" + marks_vdb + ")");
+        for (long i = 0; i < count; ++i) st.execute(row(i));
+        e.vdb.commit();
+    }
+    for (Lite* lite : {&e.full, &e.off}) {
+        lite->run("BEGIN");
+        Lite::Statement st(*lite, "INSERT INTO " + table + " VALUES (" + marks_lite + ")");
+        for (long i = 0; i < count; ++i) {
             st.bind(row(i));
             st.step_all();
         }
-        lite.run("COMMIT");
-    });
-    g_lines.push_back(insert);
+        lite->run("COMMIT");
+    }
+}
 
-    Line size_full{"file size after " + std::to_string(n) + " inserts"};
-    size_full.unit = "KiB";
-    size_full.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
-    size_full.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
+// What a change left in the main table.
+Work table_digest(Engines& e) { return query_work(e, "SELECT COUNT(*), SUM(val), SUM(grp) FROM t"); }
 
+void run_size(long n, const std::string& dir) {
+    const std::string tag = std::to_string(n);
+    Vdb vdb(dir + "/bench" + tag + ".vdb");
+    Lite full(dir + "/bench" + tag + "-full.sqlite", true);
+    Lite off(dir + "/bench" + tag + "-off.sqlite", false);
+    Engines e{vdb, full, off};
+    const std::string create = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20))";
 
-    compare_query("full scan: COUNT(*), SUM(val)", "SELECT COUNT(*), SUM(val) FROM t",
-                  "SELECT COUNT(*), SUM(val) FROM t", {{}}, vdb, lite);
+    // Bulk insert: each run fills a new table t of n rows in one transaction;
+    // the last run's table stays for the workloads below.
+    {
+        Line line{"bulk insert, one transaction, prepared", {}, {}, {}};
+        Work digest = table_digest(e);
+        for (int r = 0; r < kRuns; ++r) {
+            if (r > 0) e.run_all("DROP TABLE t");
+            e.run_all(create);
+            vdb.commit();
+            line.vdb.push_back(elapsed_ms([&] {
+                Vdb::Statement st(vdb, "INSERT INTO t VALUES (:id, :grp, :val, :name)");
+                for (long i = 0; i < n; ++i) st.execute(main_row(i, n));
+                vdb.commit();
+            }));
+            for (Lite* lite : {&full, &off}) {
+                double ms = elapsed_ms([&] {
+                    lite->run("BEGIN");
+                    Lite::Statement st(*lite, "INSERT INTO t VALUES (?, ?, ?, ?)");
+                    for (long i = 0; i < n; ++i) {
+                        st.bind(main_row(i, n));
+                        st.step_all();
+                    }
+                    lite->run("COMMIT");
+                });
+                (lite == &full ? line.full : line.off).push_back(ms);
+            }
+            Digest dv = digest.vdb();
+            agree(line.name, dv, digest.lite(full), "FULL");
+            agree(line.name, dv, digest.lite(off), "OFF");
+        }
+        g_lines.push_back(line);
+    }
 
-    std::vector<std::vector<Param>> lookups;
-    for (int k = 0; k < 20; ++k) lookups.push_back({int_param(static_cast<int32_t>((k * 7919L) % n))});
-    compare_query("point lookup on unindexed id (20 runs)", "SELECT id, val FROM t WHERE id = :k",
-                  "SELECT id, val FROM t WHERE id = ?", lookups, vdb, lite);
-
+    measure("scan with a filter: COUNT, SUM where grp < 50", e,
+            query_work(e, "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 50"));
     std::vector<std::vector<Param>> ranges;
     long width = n / 100 > 0 ? n / 100 : 1;
     for (int k = 0; k < 10; ++k) {
         long lo = (k * 7919L) % n;
         ranges.push_back({int_param(static_cast<int32_t>(lo)), int_param(static_cast<int32_t>(lo + width - 1))});
     }
-    compare_query("range scan, 1% of rows (10 runs)", "SELECT id, val FROM t WHERE id BETWEEN :lo AND :hi",
-                  "SELECT id, val FROM t WHERE id BETWEEN ? AND ?", ranges, vdb, lite);
+    measure("range scan, 1% of rows (10 runs)", e,
+            query_work(e, "SELECT id, val FROM t WHERE id BETWEEN :lo AND :hi", ranges));
+    measure("GROUP BY grp (100 groups): COUNT, SUM", e,
+            query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
+    measure("ORDER BY val DESC, all rows", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
+    // The same two with the sorts' memory raised from its 64 KiB default.
+    setenv("VDB_SORT_MEMORY", "16777216", 1);
+    measure("GROUP BY, VDB_SORT_MEMORY=16 MiB", e,
+            query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
+    measure("ORDER BY, VDB_SORT_MEMORY=16 MiB", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
+    unsetenv("VDB_SORT_MEMORY");
 
-    compare_query("GROUP BY grp (100 groups): COUNT, SUM", "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp",
-                  "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp", {{}}, vdb, lite);
-    compare_query("ORDER BY val DESC, all rows", "SELECT id, val FROM t ORDER BY val DESC",
-                  "SELECT id, val FROM t ORDER BY val DESC", {{}}, vdb, lite);
-
-    Line del{"delete half the rows, one transaction"};
-    const std::string half = std::to_string(n / 2);
-    del.vdb = elapsed_ms([&] {
-        vdb.run("DELETE FROM t WHERE id >= " + half);
-        vdb.commit();
+    // A join of a 1,000-row table with the main table.
+    e.run_all("CREATE TABLE small (k INT, w INT)");
+    fill(e, "small", 1000, [n](long i) {
+        return std::vector<Param>{int_param(static_cast<int32_t>((i * 97) % n)), int_param(static_cast<int32_t>(i % 7))};
     });
-    del.lite = elapsed_ms([&] {
-        lite.run("BEGIN");
-        lite.run("DELETE FROM t WHERE id >= " + half);
-        lite.run("COMMIT");
-    });
-    g_lines.push_back(del);
-    agree("rows left after the delete", vdb.query("SELECT COUNT(*) FROM t"), lite.query("SELECT COUNT(*) FROM t"));
+    measure("join 1,000 x " + tag + " on an unindexed key", e,
+            query_work(e, "SELECT COUNT(*), SUM(t.val + small.w) FROM small, t WHERE small.k = t.id"));
 
-    Line size_half{"file size after deleting half"};
-    size_half.unit = "KiB";
-    size_half.vdb = static_cast<double>(file_size(vdb.path())) / 1024.0;
-    size_half.lite = static_cast<double>(file_size(lite.path())) / 1024.0;
-    // Joins of two tables that grow together: tenfold rows on both sides.
-    join_both_growing(300, vdb, lite);
-    join_both_growing(1000, vdb, lite);
-    join_both_growing(3000, vdb, lite);
-    nested_in(vdb, lite);
+    // Joins of two tables that grow together: n/100 and n/10 rows on each side,
+    // up to 10,000.
+    for (long m : {n / 100, n / 10}) {
+        if (m > 10000) continue;
+        const std::string a = "ga" + std::to_string(m), b = "gb" + std::to_string(m);
+        e.run_all("CREATE TABLE " + a + " (k INT, x INT)");
+        e.run_all("CREATE TABLE " + b + " (k INT, y INT)");
+        fill(e, a, m, [](long i) {
+            return std::vector<Param>{int_param(static_cast<int32_t>(i)), int_param(static_cast<int32_t>(i % 13))};
+        });
+        fill(e, b, m, [m](long i) {
+            return std::vector<Param>{int_param(static_cast<int32_t>((i * 7) % m)),
+                                      int_param(static_cast<int32_t>(i % 17))};
+        });
+        measure("join " + std::to_string(m) + " x " + std::to_string(m) + " (both grow)", e,
+                query_work(e, "SELECT COUNT(*), SUM(" + a + ".x + " + b + ".y) FROM " + a + ", " + b + " WHERE " + a +
+                                  ".k = " + b + ".k"));
+    }
 
-    g_lines.push_back(size_full);
-    g_lines.push_back(size_half);
+    // 1,000 single-row commits, into a table that grows by 1,000 rows a run.
+    e.run_all("CREATE TABLE commits (id INT, v INT)");
+    vdb.commit();
+    measure("1,000 single-row commits", e,
+            Work{[&] {
+                     Vdb::Statement st(vdb, "INSERT INTO commits VALUES (:id, :v)");
+                     for (int i = 0; i < 1000; ++i) {
+                         st.execute({int_param(i), int_param(i % 10)});
+                         vdb.commit();
+                     }
+                     return vdb.query("SELECT COUNT(*), SUM(v) FROM commits");
+                 },
+                 [](Lite& lite) {
+                     Lite::Statement st(lite, "INSERT INTO commits VALUES (?, ?)");
+                     for (int i = 0; i < 1000; ++i) {
+                         st.bind({int_param(i), int_param(i % 10)});
+                         st.step_all();
+                     }
+                     return lite.query("SELECT COUNT(*), SUM(v) FROM commits");
+                 }});
+
+    // UPDATE of 10% of the rows (the same rows every run), committed.
+    Work digest = table_digest(e);
+    measure("UPDATE 10% of rows, committed", e,
+            Work{[&] {
+                     vdb.run("UPDATE t SET val = val + 1 WHERE grp < 10");
+                     vdb.commit();
+                     return digest.vdb();
+                 },
+                 [&](Lite& lite) {
+                     lite.run("UPDATE t SET val = val + 1 WHERE grp < 10");
+                     return digest.lite(lite);
+                 }});
+    // DELETE of 10% of the first table's rows, another tenth every run.
+    {
+        int run_vdb = 0;
+        std::vector<int> run_lite(2, 0);
+        auto where = [](int r) {
+            return " WHERE grp >= " + std::to_string(10 + 10 * r) + " AND grp < " + std::to_string(20 + 10 * r);
+        };
+        measure("DELETE 10% of rows, committed", e,
+                Work{[&] {
+                         vdb.run("DELETE FROM t" + where(run_vdb++));
+                         vdb.commit();
+                         return digest.vdb();
+                     },
+                     [&](Lite& lite) {
+                         lite.run("DELETE FROM t" + where(run_lite[&lite == &full ? 0 : 1]++));
+                         return digest.lite(lite);
+                     }});
+    }
+
+    // IN (SELECT ...) nested nine deep over a table of six rows.
+    e.run_all("CREATE TABLE six (v INT)");
+    for (int v = 1; v <= 6; ++v) e.run_all("INSERT INTO six VALUES (" + std::to_string(v) + ")");
+    vdb.commit();
+    std::string nested = "SELECT COUNT(*) FROM six WHERE v IN (SELECT v FROM six";
+    for (int level = 0; level < 8; ++level) nested += " WHERE v IN (SELECT v FROM six";
+    nested += std::string(9, ')');
+    measure("IN (SELECT ...) nested nine deep, 6 rows", e, query_work(e, nested));
+}
+
+void print_table(long n) {
+    std::printf("\nN = %ld rows; SQLite %s, no indexes; medians of %d runs in turns\n", n,
+                sqlite3_libversion(), kRuns);
+    std::printf("%-46s %11s %11s %7s %7s %11s %7s %7s\n", "workload", "built-in", "SQLite", "ratio", "min r.",
+                "SQLite OFF", "ratio", "min r.");
+    for (const Line& l : g_lines) {
+        double v = median_of(l.vdb), f = median_of(l.full), o = median_of(l.off);
+        std::printf("%-46s %8.1f ms %8.1f ms %7.2f %7.2f %8.1f ms %7.2f %7.2f\n", l.name.c_str(), v, f, v / f,
+                    min_of(l.vdb) / min_of(l.full), o, v / o, min_of(l.vdb) / min_of(l.off));
+    }
+    g_lines.clear();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
-    if (n < 100 || n > 2000000) {
-        std::fprintf(stderr, "usage: vdb_vs_sqlite [N (100 to 2000000)] [DIR]\n");
-        return 2;
-    }
+    std::vector<long> sizes;
     std::string dir;
-    bool own_dir = argc <= 2;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        long n = std::strtol(argv[i], &end, 10);
+        if (end != argv[i] && *end == '\0') {
+            if (n < 100 || n > 2000000) {
+                std::fprintf(stderr, "usage: vdb_vs_sqlite [SIZE (100 to 2000000)...] [DIR]\n");
+                return 2;
+            }
+            sizes.push_back(n);
+        } else {
+            dir = argv[i];
+        }
+    }
+    if (sizes.empty()) sizes = {10000, 100000};
+    bool own_dir = dir.empty();
     if (own_dir) {
         char pattern[] = "/tmp/vdb-bench-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) die("cannot make a directory");
         dir = pattern;
-    } else {
-        dir = argv[2];
     }
     // The built-in engine's temporary files go there too.
     setenv("TMP", dir.c_str(), 1);
 
-    run_all(n, dir);
-
-    std::printf("vdb_vs_sqlite: N = %ld rows; SQLite %s (synchronous=OFF, automatic_index=OFF, no indexes)\n", n,
-                sqlite3_libversion());
-    std::printf("%-52s %5s %12s %12s %8s %8s\n", "workload", "runs", "built-in", "SQLite", "ratio",
-                "min rat.");
-    for (const Line& l : g_lines) {
-        char a[32], b[32], m[16] = "";
-        std::snprintf(a, sizeof a, "%.1f %s", l.vdb, l.unit);
-        std::snprintf(b, sizeof b, "%.1f %s", l.lite, l.unit);
-        if (l.vdb_min >= 0 && l.lite_min > 0) std::snprintf(m, sizeof m, "%.2f", l.vdb_min / l.lite_min);
-        std::printf("%-52s %5d %12s %12s %8.2f %8s\n", l.name.c_str(), l.runs, a, b, l.lite > 0 ? l.vdb / l.lite : 0.0,
-                    m);
+    std::printf("vdb_vs_sqlite: built-in engine at its defaults (sync at commit); SQLite at its defaults "
+                "(synchronous=FULL) and with synchronous=OFF\n");
+    for (long n : sizes) {
+        run_size(n, dir);
+        print_table(n);
+        std::fflush(stdout);
     }
-    std::printf("results agree: %s\n", g_agree ? "yes" : "no");
+    std::printf("\nresults agree: %s\n", g_agree ? "yes" : "no");
     for (const std::string& d : g_disagreements) std::printf("  %s\n", d.c_str());
 
     if (own_dir) {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    return 0;
+    return g_agree ? 0 : 1;
 }

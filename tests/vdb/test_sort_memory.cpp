@@ -1,0 +1,82 @@
+// Sorts in memory and through files: an ORDER BY whose records fit the sort
+// memory is sorted there, one that does not goes through a sort file; both
+// give the same rows in the same order, rows of equal keys included. A write
+// to the sort file that fails is a full disk, not a wrong order.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/osfile.h"
+#include "test_api_support.h"
+#include "vdb/dbfile.h"
+#include "vdb/engine.h"
+
+namespace {
+
+using namespace vdbapitest;
+
+class SortMemory : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        ASSERT_EQ(run("CREATE TABLE s (k INT, v INT)"), 0);
+        VdbStatement* insert = statement();
+        ASSERT_EQ(vdb_prepare(insert, "INSERT INTO s VALUES (:k, :v)"), 0);
+        for (int i = 0; i < 3000; ++i) {
+            std::vector<Host> hosts{int_value((i * 7919) % 50), int_value(i)};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+        }
+        ASSERT_EQ(vdb_commit(db_), 0);
+    }
+    void TearDown() override {
+        os_io_fault_hook = nullptr;
+        unsetenv("VDB_SORT_MEMORY");
+        ApiTest::TearDown();
+    }
+};
+
+const char* const kOrdered = "SELECT k, v FROM s ORDER BY k DESC";
+
+TEST_F(SortMemory, InMemoryAndFileSortsGiveOneOrder) {
+    setenv("VDB_SORT_MEMORY", "16777216", 1);
+    Rows in_memory = query(kOrdered, 2);
+    // 3,000 records of 10 bytes do not fit 4 KB.
+    setenv("VDB_SORT_MEMORY", "4096", 1);
+    Rows through_files = query(kOrdered, 2);
+    ASSERT_EQ(in_memory.size(), 3000u);
+    EXPECT_EQ(in_memory, through_files);
+    // Rows of one key keep the order they were inserted in: the first row of
+    // the highest key is the first one inserted with it.
+    int first = 0;
+    while ((first * 7919) % 50 != 49) ++first;
+    EXPECT_EQ(in_memory.front(), "49|" + std::to_string(first));
+}
+
+// Fails every write to a file that is neither the database, its journal nor
+// the temporary database: the sort's files.
+int sort_file_full(OsIoOperation op, FILE* stream, size_t) {
+    if (op != OsIoOperation::write) return 0;
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (stream == db->stream || stream == db->journal) return 0;
+    }
+    if (vdb_engine.temp_db != nullptr && stream == vdb_engine.temp_db->stream) return 0;
+    return ENOSPC;
+}
+
+TEST_F(SortMemory, AFailedSortFileWriteIsAFullDisk) {
+    setenv("VDB_SORT_MEMORY", "4096", 1);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, kOrdered), 0);
+    os_io_fault_hook = sort_file_full;
+    EXPECT_EQ(vdb_execute(st, nullptr), VDB_E_DISK_FULL);
+    os_io_fault_hook = nullptr;
+    // Space again: the statement runs.
+    EXPECT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 2).size(), 3000u);
+}
+
+}  // namespace
