@@ -25,6 +25,7 @@
 #include "foundation/video.h"
 #include "foundation/keyfile.h"
 #include "foundation/xcommands.h"
+#include "sm_scroll.h"
 #include "interaction/dispflush.h"
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"

@@ -12,4 +12,3 @@ void com_shutdown() {}
 void prop_vocabularies_register() {}
 int sm_mouse_init() { return 0; }
 int sm_ldb_init() { return 0; }
-extern "C" int sm_mbscroll(void*, int) { return 0; }
