@@ -33,6 +33,30 @@ int sm_sh_off(void);
  * without a current field. */
 int sm_disp_off(void);
 
+/* ---- Scrolling arrays ---- */
+
+/* 1 when field n of the current screen is a scrolling array, else 0. */
+int sm_t_scroll(int field_number);
+/* Scrolls so that occurrence k shows in element n (as far as the array
+ * allows); the occurrence now shown there, or -1 without a current screen,
+ * for a bad field number, a field that does not scroll, k outside 1 ..
+ * maximum or a failed scroll. */
+int sm_ascroll(int field_number, int occurrence);
+int sm_n_ascroll(const char* name, int occurrence);
+/* Scrolls by amount occurrences (negative: backwards; a non-circular array
+ * stops at the last page of data); how far the first shown occurrence moved,
+ * 0 for a field that does not scroll. */
+int sm_rscroll(int field_number, int amount);
+int sm_n_rscroll(const char* name, int amount);
+/* Sets the maximum number of occurrences (at least the occurrences held); the
+ * maximum set, 0 for maximum <= 0 or a field that does not scroll. */
+int sm_sc_max(int field_number, int maximum);
+int sm_n_sc_max(const char* name, int maximum);
+/* The field number of the element at the same position in the next array
+ * that scrolls with field n (its first element when it has fewer); n itself
+ * when field n does not scroll. */
+int sm_next_sync(int field_number);
+
 #ifdef __cplusplus
 }
 #endif

@@ -701,7 +701,7 @@ int inp_key_default(KeyEvent* event) {
         return KH_HANDLED;
     case SPGU:
     case SPGD:
-        scrl_key_scroll(key);
+        scrl_key_scroll_check(key);
         return KH_HANDLED;
     case LSHF:
     case RSHF:

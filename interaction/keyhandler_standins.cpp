@@ -27,5 +27,3 @@ int grp_toggle_select(int field_number, int occurrence) {
     const int state = sm_o_bitop(field_number, occurrence, BIT_TOGL, N_SELECTED);
     return state < 0 ? -1 : state;
 }
-
-int scrl_key_scroll(int) { return -1; }

@@ -43,7 +43,5 @@ void scale_value_put(ElementRecord* element, int value);
 // state, 1 when an exactly-one group refuses, -1 for a bad field. Without
 // selection groups the occurrence's selected bit is toggled.
 int grp_toggle_select(int field_number, int occurrence);
-// Page and line scrolling of the current field's array by key (SPGU, SPGD, and
-// NL or DARR beyond its last row): 0 when the key scrolled, else -1. No
-// scrolling arrays yet: -1.
-int scrl_key_scroll(int key);
+// Page and line scrolling by key (scrl_key_scroll) lives in interaction/scrlpos.h.
+#include "interaction/scrlpos.h"

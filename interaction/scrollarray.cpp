@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/standins.h"
-#include "interaction/scroll_standins.h"
+#include "interaction/scrlpos.h"
 #include "interaction/scrollstore.h"
 #include "props/attrlist.h"
 #include "screens/fieldaccess.h"

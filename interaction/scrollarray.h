@@ -17,8 +17,8 @@
 // The functions here move single occurrences between items and stores,
 // insert and delete occurrences across a ring, resize a store, and make,
 // restart and destroy arrays. Moving the window itself (positioning, showing
-// elements from the store) belongs to the scrolling functions, which these
-// call through scroll_standins.h until they are built.
+// elements from the store) belongs to the scrolling functions of
+// interaction/scrlpos.h.
 //
 // Every function works on the current screen unless it says otherwise; those
 // that act on another screen make it current for the call and restore it.
