@@ -60,14 +60,15 @@ long tm_request(int request, long a, long b, long c, void* pointer) {
 uint8_t state_of(const ItemRef* item) {
     return static_cast<uint8_t>((item->edit & (SCRL_STATE_VALIDED | SCRL_STATE_MDT)) |
                                 (item->protect & (SCRL_STATE_SELECTED | SCRL_STATE_OPROTECT)) |
-                                (item->protect & SCRL_STATE_PROTECTION));
+                                (item->state & SCRL_STATE_PROTECTION));
 }
 
 void state_to(ItemRef* item, uint8_t state) {
     constexpr uint8_t kEditBits = SCRL_STATE_VALIDED | SCRL_STATE_MDT;
-    constexpr uint8_t kProtectBits = SCRL_STATE_SELECTED | SCRL_STATE_OPROTECT | SCRL_STATE_PROTECTION;
+    constexpr uint8_t kProtectBits = SCRL_STATE_SELECTED | SCRL_STATE_OPROTECT;
     item->edit = static_cast<uint8_t>((item->edit & ~kEditBits) | (state & kEditBits));
     item->protect = static_cast<uint8_t>((item->protect & ~kProtectBits) | (state & kProtectBits));
+    item->state = static_cast<uint8_t>((item->state & ~SCRL_STATE_PROTECTION) | (state & SCRL_STATE_PROTECTION));
 }
 
 // Calls the array's method with a request filled for the item (or none).
