@@ -7,6 +7,8 @@
 
 #include "interaction/cuakeys.h"
 #include "interaction/letters.h"
+#include "interaction/scrollarray.h"
+#include "screens/occur.h"
 #include "props/attrlist.h"
 #include "test_input_support.h"
 
@@ -219,6 +221,38 @@ TEST_F(CuaKeyTest, FirstAndLastOccurrenceHoldingData) {
     EXPECT_EQ(run({BOFD}).key, kEnd);
     EXPECT_EQ(current_field(), 3);
     EXPECT_EQ(data_column(), 0);
+}
+
+TEST_F(CuaKeyTest, FirstAndLastOccurrenceOfAScrollingArray) {
+    // A 5-element array of 30 occurrences, 12 of them holding data.
+    ScreenBuilder b("cua", 24, 80);
+    b.field("list", 1, 1, 10).array(5);
+    ScreenRecord* s = push(b);
+    ScrollArray* array = fld_scrolling_new(scr_field_of(s, 1), 30, 0, 0);
+    ASSERT_NE(array, nullptr);
+    for (int k = 1; k <= 12; ++k) ASSERT_EQ(sm_o_putfield(1, k, ("item " + std::to_string(k)).c_str()), 0);
+    start_at(1, 0);
+    EXPECT_EQ(run({EOFD}).key, kEnd);
+    EXPECT_EQ(array->first_shown, 8);
+    EXPECT_EQ(current_field(), 5);
+    EXPECT_EQ(fld_elem_occurrence(s->current_element), 12);
+    EXPECT_EQ(data_column(), 7);
+    EXPECT_EQ(run({BOFD}).key, kEnd);
+    EXPECT_EQ(array->first_shown, 1);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(data_column(), 0);
+    // RWRD on the last word of the last occurrence holding data: its line end.
+    ASSERT_EQ(sm_o_off_gofield(1, 12, 5), 0);
+    EXPECT_EQ(run({RWRD}).key, kEnd);
+    EXPECT_EQ(fld_elem_occurrence(s->current_element), 12);
+    EXPECT_EQ(data_column(), 7);
+    // LWRD at the start of the first shown occurrence goes back into the
+    // occurrences above, scrolling to the one before.
+    ASSERT_EQ(sm_o_off_gofield(1, 8, 0), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(run({LWRD}).key, kEnd);
+    EXPECT_EQ(fld_elem_occurrence(s->current_element), 7);
+    EXPECT_EQ(data_column(), 5);
 }
 
 }  // namespace
