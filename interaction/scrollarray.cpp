@@ -284,16 +284,19 @@ int scrl_occ_default(ItemRef* item, ScrollArray* array) {
 
 int scrl_occ_fetch(ItemRef* item) {
     ScrollArray* array = array_of(item);
-    if (array == nullptr || item->occurrence < 1 || item->occurrence > array->occurrences) return -1;
-    if (item->data == nullptr && scrl_item_blank(item) != 0) return -1;
-    ScrollRequest request{};
-    scrl_request_fill(&request, array, item);
-    int result = call_method(array, &request, SCRL_OP_FETCH);
-    if (result >= 0) {
-        item->attribute = static_cast<uint32_t>(request.attribute);
-        item->data = request.data;
-        state_to(item, request.state);
-        return 0;
+    if (array == nullptr) return -1;
+    int result = -1;
+    if (item->occurrence >= 1 && item->occurrence <= array->occurrences &&
+        (item->data != nullptr || scrl_item_blank(item) == 0)) {
+        ScrollRequest request{};
+        scrl_request_fill(&request, array, item);
+        result = call_method(array, &request, SCRL_OP_FETCH);
+        if (result >= 0) {
+            item->attribute = static_cast<uint32_t>(request.attribute);
+            item->data = request.data;
+            state_to(item, request.state);
+            return 0;
+        }
     }
     if (item->flags & REF_OWNED) {
         sm_ffree(item->data);
@@ -390,6 +393,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
     ElementRecord* first = first_element(array);
     const bool whole_ring = tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, first_field_number(array), 0, first) != 0;
     int largest = 0;
+    int deleted = 0;
     ScrollArray* a = array;
     do {
         const bool takes_part = a == array || whole_ring || (a->default_flags[2] & PROT_CPROTECT) == 0 ||
@@ -410,6 +414,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
             }
             const int d = call_method(a, &request, SCRL_OP_DELETE);
             if (d < 0) return -1;
+            if (a == array) deleted = d;
             if (d > 0) {
                 if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_OCCURRENCES_MOVE, -d, &item.ref);
             }
@@ -435,7 +440,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
         scrl_ring_set_occurrences(array, largest);
         tm_request(TM_REQ_OCCURRENCES_DROP, 0, 0, 0, nullptr);
     }
-    return n;
+    return deleted;
 }
 
 int scrl_store_resize(ScrollArray* array, int n) {

@@ -160,7 +160,8 @@ int scrl_store_note(ItemRef* item);
 // part; the count inserted in the last array handled, or -1.
 int scrl_occ_insert(ScrollArray* array, int p, int n);
 // Deletes n occurrences at position p from every array of the ring that takes
-// part; n, or -1.
+// part; the count deleted from this array (no more than lie from p to its
+// occurrence count), or -1.
 int scrl_occ_delete(ScrollArray* array, int p, int n);
 // Resizes one array's store to n (cut to the maximum, at least the number of
 // elements). 0, or -1 when the count reached differs or a resize is running.

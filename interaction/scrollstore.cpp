@@ -238,3 +238,428 @@ extern "C" int sm_mbscroll(ScrollRequest* r, int operation) {
         default: return 1;
     }
 }
+
+// ---- Vector-based method ----------------------------------------------------------
+
+namespace {
+
+constexpr int kRecordHeader = 4;   // text bytes (1), attribute (2), state (1)
+
+struct VectorStore {
+    uint8_t** begin;
+    size_t used;       // entries in use
+    size_t capacity;
+};
+
+bool request_blank(const ScrollRequest* r) {
+    if (r->attribute != 0 || r->state != 0) return false;
+    for (int i = 0; i < r->length; ++i)
+        if (r->data[i] != ' ') return false;
+    return true;
+}
+
+// Makes room for at least n entries: the capacity doubles from the entries in
+// use (at least 1); new entries are null.
+bool vector_reserve(VectorStore* v, size_t n) {
+    if (n <= v->capacity) return true;
+    size_t capacity = v->used > 0 ? v->used : 1;
+    while (capacity < n) capacity *= 2;
+    auto* grown = static_cast<uint8_t**>(sm_fmalloc(capacity * sizeof(uint8_t*)));
+    if (grown == nullptr) return false;
+    if (v->used > 0) std::memcpy(grown, v->begin, v->used * sizeof(uint8_t*));
+    for (size_t i = v->used; i < capacity; ++i) grown[i] = nullptr;
+    sm_ffree(v->begin);
+    v->begin = grown;
+    v->capacity = capacity;
+    return true;
+}
+
+// Grows the entries in use to n (null entries).
+bool vector_use(VectorStore* v, size_t n) {
+    if (!vector_reserve(v, n)) return false;
+    for (size_t i = v->used; i < n; ++i) v->begin[i] = nullptr;
+    if (n > v->used) v->used = n;
+    return true;
+}
+
+int vector_fetch(VectorStore* v, ScrollRequest* r) {
+    const size_t index = static_cast<size_t>(r->occurrence - 1);
+    const uint8_t* record = r->occurrence >= 1 && index < v->used ? v->begin[index] : nullptr;
+    std::memset(r->data, ' ', r->length);
+    if (record == nullptr) {
+        r->state = 0;
+        r->attribute = 0;
+        return 0;
+    }
+    r->attribute = record[1] << 8 | record[2];
+    r->state = record[3];
+    const int m = record[0] < r->length ? record[0] : r->length;
+    std::memcpy(r->data, record + kRecordHeader, static_cast<size_t>(m));
+    return 0;
+}
+
+int vector_store(VectorStore* v, const ScrollRequest* r, int occurrence) {
+    if (occurrence < 1) return -1;
+    const size_t index = static_cast<size_t>(occurrence - 1);
+    if (!vector_use(v, index + 1)) return -1;
+    uint8_t*& record = v->begin[index];
+    if (request_blank(r)) {
+        sm_ffree(record);
+        record = nullptr;
+        return 0;
+    }
+    int t = r->length;
+    while (t > 0 && r->data[t - 1] == ' ') --t;
+    if (record != nullptr && record[0] < t) {
+        sm_ffree(record);
+        record = nullptr;
+    }
+    if (record == nullptr) {
+        record = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(t) + kRecordHeader));
+        if (record == nullptr) return -1;
+        record[0] = static_cast<uint8_t>(t);
+    }
+    record[1] = static_cast<uint8_t>(r->attribute >> 8);
+    record[2] = static_cast<uint8_t>(r->attribute);
+    record[3] = r->state;
+    std::memcpy(record + kRecordHeader, r->data, static_cast<size_t>(t));
+    std::memset(record + kRecordHeader + t, ' ', static_cast<size_t>(record[0] - t));
+    return 0;
+}
+
+// Removes n entries at index (records freed, later ones move down).
+void vector_erase(VectorStore* v, size_t index, size_t n) {
+    if (index >= v->used) return;
+    if (n > v->used - index) n = v->used - index;
+    for (size_t i = index; i < index + n; ++i) sm_ffree(v->begin[i]);
+    std::memmove(v->begin + index, v->begin + index + n, (v->used - index - n) * sizeof(uint8_t*));
+    v->used -= n;
+}
+
+// Puts n null entries in before index (later ones move up).
+bool vector_open(VectorStore* v, size_t index, size_t n) {
+    if (!vector_reserve(v, v->used + n)) return false;
+    if (index > v->used) index = v->used;
+    std::memmove(v->begin + index + n, v->begin + index, (v->used - index) * sizeof(uint8_t*));
+    for (size_t i = index; i < index + n; ++i) v->begin[i] = nullptr;
+    v->used += n;
+    return true;
+}
+
+void vector_free(VectorStore* v) {
+    for (size_t i = 0; i < v->used; ++i) sm_ffree(v->begin[i]);
+    sm_ffree(v->begin);
+    sm_ffree(v);
+}
+
+}  // namespace
+
+int scrl_vector_method(ScrollRequest* r, int operation) {
+    if (r == nullptr) return operation == SCRL_OP_END ? 0 : -1;
+    auto* v = static_cast<VectorStore*>(r->handle);
+    const bool known = operation == SCRL_OP_FETCH || operation == SCRL_OP_STORE || operation == SCRL_OP_INSERT ||
+                       operation == SCRL_OP_DELETE || operation == SCRL_OP_RESIZE || operation == SCRL_OP_FREE;
+    if (known && v == nullptr) return operation == SCRL_OP_FREE ? 0 : -1;
+    switch (operation) {
+        case SCRL_OP_INIT:
+            v = static_cast<VectorStore*>(sm_fmalloc(sizeof(VectorStore)));
+            if (v == nullptr) {
+                sm_qui_msg("Vector based scrolling method cannot be initialized");
+                return -1;
+            }
+            *v = VectorStore{nullptr, 0, 0};
+            r->handle = v;
+            return 0;
+        case SCRL_OP_FETCH: return vector_fetch(v, r);
+        case SCRL_OP_STORE: vector_store(v, r, r->occurrence); return 0;
+        case SCRL_OP_INSERT: {
+            const long long room = static_cast<long long>(r->occurrences) - r->last_used;
+            const int n = r->count < room ? r->count : static_cast<int>(room);
+            if (n <= 0) return 0;
+            const size_t p = static_cast<size_t>(r->occurrence - 1);
+            if (!vector_use(v, static_cast<size_t>(r->occurrences))) return -3;
+            const size_t keep = v->used;
+            if (!vector_open(v, p, static_cast<size_t>(n))) return -3;
+            vector_erase(v, keep, v->used - keep);
+            if (!request_blank(r)) {
+                for (int k = 0; k < n; ++k)
+                    if (vector_store(v, r, r->occurrence + k) != 0) return -2;
+            }
+            return n;
+        }
+        case SCRL_OP_DELETE: {
+            const long long room = static_cast<long long>(r->occurrences) - r->occurrence + 1;
+            const int n = r->count < room ? r->count : static_cast<int>(room);
+            if (n <= 0) return 0;
+            if (!vector_use(v, static_cast<size_t>(r->occurrences))) return -3;
+            vector_erase(v, static_cast<size_t>(r->occurrence - 1), static_cast<size_t>(n));
+            if (!vector_use(v, v->used + static_cast<size_t>(n))) return -3;
+            return n;
+        }
+        case SCRL_OP_RESIZE: {
+            const int k = r->count < 0 ? 0 : r->count;
+            const size_t old = v->used;
+            if (static_cast<size_t>(k) < old) {
+                vector_erase(v, static_cast<size_t>(k), old - static_cast<size_t>(k));
+            } else if (!vector_use(v, static_cast<size_t>(k))) {
+                r->occurrences = static_cast<int32_t>(v->used);
+                return r->occurrences;
+            }
+            if (!request_blank(r)) {
+                for (size_t n = old + 1; n <= static_cast<size_t>(k); ++n) vector_store(v, r, static_cast<int>(n));
+            }
+            r->occurrences = k;
+            return k;
+        }
+        case SCRL_OP_FREE:
+            vector_free(v);
+            r->handle = nullptr;
+            return 0;
+        case SCRL_OP_END: return 0;
+        default: return 1;
+    }
+}
+
+// ---- Word-wrap text buffer ------------------------------------------------------------
+
+namespace {
+
+constexpr long kSegmentMin = 2048;
+constexpr int kMsgNoMemory = 32769;
+
+struct Segment {
+    Segment* next;
+    long used;
+    long size;
+    char* bytes;
+};
+
+struct WrapBuffer {
+    Segment* first;
+    Segment* current;
+    long current_start;   // text offset where the current segment starts
+    long total;
+    long capacity;
+};
+
+Segment* segment_new(long size) {
+    auto* s = static_cast<Segment*>(sm_fmalloc(sizeof(Segment)));
+    if (s == nullptr) return nullptr;
+    s->bytes = static_cast<char*>(sm_fmalloc(static_cast<size_t>(size > 0 ? size : 1)));
+    if (s->bytes == nullptr) {
+        sm_ffree(s);
+        return nullptr;
+    }
+    std::memset(s->bytes, ' ', static_cast<size_t>(size > 0 ? size : 1));
+    s->next = nullptr;
+    s->used = 0;
+    s->size = size;
+    return s;
+}
+
+void segment_free(Segment* s) {
+    sm_ffree(s->bytes);
+    sm_ffree(s);
+}
+
+// Makes the segment that holds text offset a current. With extend, a may lie
+// at the end of the text (or beyond it, the gap becoming blanks) as long as
+// it stays below the capacity. False when a cannot be reached.
+bool wrap_locate(WrapBuffer* b, long a, bool extend) {
+    if (a < 0) return false;
+    if (a < b->current_start) {
+        b->current = b->first;
+        b->current_start = 0;
+    }
+    Segment* s = b->current;
+    while (a >= b->current_start + s->used && s->next != nullptr) {
+        b->current_start += s->used;
+        s = s->next;
+        b->current = s;
+    }
+    if (a < b->current_start + s->used) return true;
+    if (!extend || a >= b->capacity) return false;
+    if (a - b->current_start >= s->size) {
+        // The segment is full to its size; the text continues in a new one.
+        b->total += s->size - s->used;
+        s->used = s->size;
+        const long start = b->current_start + s->size;
+        const long room = b->capacity - b->total;
+        if (room <= 0) return false;
+        long size = a - start + 1 > kSegmentMin ? a - start + 1 : kSegmentMin;
+        if (size > room) size = room;
+        Segment* added = segment_new(size);
+        if (added == nullptr) return false;
+        added->next = s->next;
+        s->next = added;
+        b->current = added;
+        b->current_start = start;
+        s = added;
+        if (a - start >= s->size) return false;
+    }
+    const long offset = a - b->current_start;
+    if (offset > s->used) {
+        b->total += offset - s->used;
+        s->used = offset;
+    }
+    return true;
+}
+
+long wrap_read(WrapBuffer* b, long a, char* out, long count) {
+    long done = 0;
+    while (done < count && wrap_locate(b, a, false)) {
+        Segment* s = b->current;
+        const long offset = a - b->current_start;
+        long take = s->used - offset;
+        if (take > count - done) take = count - done;
+        std::memcpy(out + done, s->bytes + offset, static_cast<size_t>(take));
+        done += take;
+        a += take;
+    }
+    return done;
+}
+
+long wrap_write(WrapBuffer* b, long a, const char* data, long count) {
+    long done = 0;
+    while (done < count && wrap_locate(b, a, true)) {
+        Segment* s = b->current;
+        const long offset = a - b->current_start;
+        if (offset == s->used) {
+            if (s->used >= s->size || b->total >= b->capacity) {
+                // Full: the next byte goes to the next segment.
+                if (!wrap_locate(b, b->current_start + s->size, true) || b->current == s) break;
+                continue;
+            }
+            ++s->used;
+            ++b->total;
+        }
+        s->bytes[offset] = data[done];
+        ++done;
+        ++a;
+    }
+    return done;
+}
+
+void segment_unlink(WrapBuffer* b, Segment* gone) {
+    if (b->first == gone) {
+        b->first = gone->next;
+    } else {
+        Segment* p = b->first;
+        while (p->next != gone) p = p->next;
+        p->next = gone->next;
+    }
+    segment_free(gone);
+    b->current = b->first;
+    b->current_start = 0;
+}
+
+long wrap_delete(WrapBuffer* b, long a, long count) {
+    long done = 0;
+    while (done < count && wrap_locate(b, a, false)) {
+        Segment* s = b->current;
+        const long offset = a - b->current_start;
+        long take = s->used - offset;
+        if (take > count - done) take = count - done;
+        std::memmove(s->bytes + offset, s->bytes + offset + take, static_cast<size_t>(s->used - offset - take));
+        std::memset(s->bytes + s->used - take, ' ', static_cast<size_t>(take));
+        s->used -= take;
+        b->total -= take;
+        done += take;
+        if (s->used == 0 && (b->first != s || s->next != nullptr)) segment_unlink(b, s);
+    }
+    return done;
+}
+
+long wrap_insert(WrapBuffer* b, long a, const char* data, long count) {
+    long done = 0;
+    while (done < count && b->total < b->capacity && wrap_locate(b, a, true)) {
+        Segment* s = b->current;
+        const long offset = a - b->current_start;
+        const long left = count - done;
+        if (left > s->size - s->used) {
+            // The bytes after a leave the segment for the next one, or a new one.
+            const long tail = s->used - offset;
+            if (tail > 0) {
+                Segment* n = s->next;
+                if (n == nullptr || n->size - n->used < tail) {
+                    Segment* added = segment_new(tail > kSegmentMin ? tail : kSegmentMin);
+                    if (added == nullptr) break;
+                    added->next = s->next;
+                    s->next = added;
+                    n = added;
+                }
+                std::memmove(n->bytes + tail, n->bytes, static_cast<size_t>(n->used));
+                std::memcpy(n->bytes, s->bytes + offset, static_cast<size_t>(tail));
+                n->used += tail;
+                std::memset(s->bytes + offset, ' ', static_cast<size_t>(tail));
+                s->used = offset;
+            }
+        }
+        long take = s->size - s->used;
+        if (take > left) take = left;
+        if (take > b->capacity - b->total) take = b->capacity - b->total;
+        if (take <= 0) {
+            if (offset < s->size) break;
+            // Full here: continue in the next segment.
+            if (!wrap_locate(b, b->current_start + s->size, true) || b->current == s) break;
+            continue;
+        }
+        std::memmove(s->bytes + offset + take, s->bytes + offset, static_cast<size_t>(s->used - offset));
+        std::memcpy(s->bytes + offset, data + done, static_cast<size_t>(take));
+        s->used += take;
+        b->total += take;
+        done += take;
+        a += take;
+    }
+    return done;
+}
+
+}  // namespace
+
+int wrap_buffer_method(int operation, WrapBufferCall* call) {
+    if (call == nullptr) return operation == WRAP_CREATE ? -1 : 0;
+    auto* b = static_cast<WrapBuffer*>(call->handle);
+    if (operation == WRAP_CREATE) {
+        const long long capacity = static_cast<long long>(call->count) * call->position;
+        b = static_cast<WrapBuffer*>(sm_fmalloc(sizeof(WrapBuffer)));
+        if (b == nullptr) {
+            sm_fqui_msg(kMsgNoMemory, nullptr);
+            return -1;
+        }
+        b->capacity = capacity > 0 ? static_cast<long>(capacity) : 0;
+        b->first = segment_new(b->capacity < kSegmentMin ? b->capacity : kSegmentMin);
+        if (b->first == nullptr) {
+            sm_ffree(b);
+            return -1;
+        }
+        b->current = b->first;
+        b->current_start = 0;
+        b->total = 0;
+        call->handle = b;
+        return 0;
+    }
+    if (b == nullptr) {
+        call->count = 0;
+        return 0;
+    }
+    const long a = call->position;
+    const long count = call->count > 0 ? call->count : 0;
+    switch (operation) {
+        case WRAP_FREE:
+            for (Segment* s = b->first; s != nullptr;) {
+                Segment* next = s->next;
+                segment_free(s);
+                s = next;
+            }
+            sm_ffree(b);
+            call->handle = nullptr;
+            break;
+        case WRAP_READ: call->count = static_cast<int32_t>(wrap_read(b, a, call->data, count)); break;
+        case WRAP_WRITE: call->count = static_cast<int32_t>(wrap_write(b, a, call->data, count)); break;
+        case WRAP_DELETE: call->count = static_cast<int32_t>(wrap_delete(b, a, count)); break;
+        case WRAP_INSERT: call->count = static_cast<int32_t>(wrap_insert(b, a, call->data, count)); break;
+        case WRAP_LENGTH: call->count = static_cast<int32_t>(b->total); break;
+        default: break;
+    }
+    return 0;
+}

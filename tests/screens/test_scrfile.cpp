@@ -497,7 +497,7 @@ TEST(ScreenFileVersions, PerOccurrencePropertiesAreReadFromVersion1862) {
 TEST(ScreenFileVersions, UnknownRecordsGoToTheHookOrAreSkipped) {
     ObjWriter w;
     w.header(1874, 0).record(1, 0, 0, screen_body(10, 40)).record(77, 0, 0, BeBytes().zeros(9))
-        .record(13, 0, 1, BeBytes().zeros(8))  // scrolling data: known, read by the array code
+        .record(13, 0, 0, BeBytes().zeros(8))  // scrolling data without entries: known, read by the array code
         .record(32, 0, 0, BeBytes().zeros(3))  // control strings without the screen hook
         .end();
     ScreenPtr screen;

@@ -7,7 +7,9 @@
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
+#include "interaction/scrollarray.h"
 #include "props/objhdr.h"
+#include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scrwrite.h"
@@ -139,6 +141,20 @@ ScreenBuilder& ScreenBuilder::shift(int length, int increment, int options) {
     f.shift_length = length;
     f.shift_increment = increment;
     f.shift_options = options;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::scrolling(int maximum, int step, bool circular, int flags) {
+    FieldDesc& f = current_field();
+    f.scrolls = true;
+    f.scroll_maximum = maximum;
+    f.scroll_step = step;
+    f.scroll_flags = flags | (circular ? SCRL_CIRCULAR : 0);
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::value(int occurrence, std::string_view text) {
+    current_field().values.emplace_back(occurrence, std::string(text));
     return *this;
 }
 
@@ -297,6 +313,17 @@ ScreenPtr ScreenBuilder::build() const {
         install_items(&view->header.ext, v.items);
     }
     scr_name_index_build(s);
+    int first_number = 1;
+    for (const FieldDesc& f : fields_) {
+        FieldRecord* widget = scr_field_of(s, first_number);
+        if (f.scrolls && fld_scrolling_new(widget, f.scroll_maximum, f.scroll_flags, f.scroll_step) == nullptr)
+            return nullptr;
+        for (const auto& [occurrence, text] : f.values) {
+            if (scr_o_putfield_on(s, first_number, occurrence, text.c_str()) != 0)
+                throw std::invalid_argument("a value the field does not take");
+        }
+        first_number += f.elements;
+    }
     return screen;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct ScreenRecord;
@@ -70,6 +71,14 @@ public:
     // 0 shown, 1 hidden, 2 hidden and inactive.
     ScreenBuilder& hidden(int mode);
     ScreenBuilder& shift(int length, int increment, int options = 0);
+    // The current widget becomes a scrolling array of at most maximum
+    // occurrences (0: unlimited), paging by step (0: the elements less one),
+    // circular when asked; flags adds further array flags (scroll-bar mode 0x01,
+    // no indicators 0x08).
+    ScreenBuilder& scrolling(int maximum, int step = 0, bool circular = false, int flags = 0);
+    // A value of the current widget's occurrence (from 1; beyond its elements
+    // for a scrolling array), put when the screen is built.
+    ScreenBuilder& value(int occurrence, std::string_view text);
     ScreenBuilder& listbox_mode(int value);
     ScreenBuilder& attribute(uint32_t display_attribute);
 
@@ -106,6 +115,9 @@ private:
         int shift_length = 0, shift_increment = 0, shift_options = 0;
         int listbox_mode = -1;
         uint32_t attribute = 0;
+        bool scrolls = false;
+        int scroll_maximum = 0, scroll_step = 0, scroll_flags = 0;
+        std::vector<std::pair<int, std::string>> values;
         std::vector<uint8_t> items;
     };
     struct LabelDesc {
