@@ -13,6 +13,7 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
+#include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "sm_display.h"
 #include "screens/fieldindex.h"
@@ -278,6 +279,35 @@ TEST(ScreenCompiler, ControlStringsAreStoredInTheScreensRecord) {
     EXPECT_EQ(g_control_record, expected);
 }
 
+// A scrolling array: its maximum, step and circular flag read back from the
+// file the compiler wrote.
+TEST(ScreenCompiler, ScrollingArraysReadBackAsDescribed) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 12 40\n"
+                                 "field lines 1 1 20\n"
+                                 "  occurrences 5\n"
+                                 "  scroll 100 3 circular\n"
+                                 "field rest 7 1 20\n"
+                                 "  occurrences 4\n"
+                                 "  scroll 0 circular\n"
+                                 "field plain 11 1 5\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    const ScrollArray* lines = scr_field_by_name("lines", screen.get())->scroll;
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->maximum, 100);
+    EXPECT_EQ(lines->step, 3);
+    EXPECT_NE(lines->flags & SCRL_CIRCULAR, 0);
+    const ScrollArray* rest = scr_field_by_name("rest", screen.get())->scroll;
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->maximum, SCRL_UNLIMITED);
+    EXPECT_EQ(rest->step, 3);   // the elements less one
+    EXPECT_NE(rest->flags & SCRL_CIRCULAR, 0);
+    EXPECT_EQ(scr_field_by_name("plain", screen.get())->scroll, nullptr);
+}
+
 struct BadSource {
     const char* what;
     const char* source;
@@ -310,6 +340,11 @@ const BadSource kBadSources[] = {
     {"field onto the right border", "screen 5 20\nborder\nfield a 1 15 5\n", "source.txt:3: field \"a\" lies on the border"},
     {"label on the left border", "screen 5 20\nborder\nlabel 2 0 \"x\"\n", "source.txt:3: the label lies on the border"},
     {"box over the border", "screen 5 20\nborder\nbox 0 0 4 19\n", "source.txt:3: the box lies on the border"},
+    {"scroll without a maximum", "screen 5 20\nfield a 1 1 5\n  scroll\n", "source.txt:3: expected: scroll MAXIMUM"},
+    {"scroll maximum too large", "screen 5 20\nfield a 1 1 5\n  scroll 40000\n",
+     "source.txt:3: the maximum 40000 is outside 0..32766"},
+    {"scroll with a word", "screen 5 20\nfield a 1 1 5\n  scroll 10 4 round\n",
+     "source.txt:3: \"round\" is not \"circular\""},
 };
 
 TEST(ScreenCompiler, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {

@@ -31,6 +31,10 @@
 //     entry cust_in             field entry function
 //     exit cust_out             field exit function
 //     occurrences 5 1 0         an array: elements, line step, column step
+//     scroll 100 4 circular     a scrolling array: at most 100 occurrences (0
+//                               unlimited), paged by 4 (0 or none: the elements
+//                               less one), continuing at its other end when
+//                               "circular" is given
 //     widget push_button        text, dynamic_label, push_button, toggle_button,
 //                               radio_button, check_box, option_menu, list_box,
 //                               combo_box
@@ -74,6 +78,9 @@ struct ScrSourceField {
     std::string name;
     int line = 0, column = 0, length = 0;
     int elements = 1, line_step = 1, column_step = 0;
+    bool scrolls = false;
+    int scroll_maximum = 0, scroll_step = 0;
+    bool circular = false;
     uint8_t edit = 0, input = 0, protect = 0;
     int widget = 0;
     int hidden = 0;
