@@ -23,6 +23,7 @@
 #include "interaction/inputloop.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/scrollarray.h"
+#include "interaction/shiftfield.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
@@ -86,21 +87,6 @@ ShiftRecord* shift_record(FieldRecord* field) {
 
 void ring_indicators_mark(ScrollArray* array) {
     for (ScrollArray* a : ring_of(array)) fld_scroll_indicators_mark(&a->field->elements[0]);
-}
-
-// Sets a shifting field's shift offset (cut to its range); true when it changed.
-bool shift_offset_set(FieldRecord* field, int shift) {
-    ShiftRecord* record = shift_record(field);
-    if (record == nullptr) return false;
-    int most = record->length - field->length;
-    if (most < 0) most = 0;
-    if (shift > most) shift = most;
-    if (shift == record->offset) return false;
-    record->offset = static_cast<uint8_t>(shift);
-    if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_SHIFT_OFFSET, shift, &field->elements[0]);
-    for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
-    fld_shift_indicators_update(field);
-    return true;
 }
 
 // The cursor stays on its occurrence while it remains on screen when the
@@ -198,7 +184,7 @@ int scrl_field_position_set(ScreenRecord* screen, int n, int first, int shift) {
     if (field == nullptr) return -1;
     ScrollArray* array = scrl_element_array(&field->elements[0]);
     if (array == nullptr && shift_record(field) == nullptr) return -1;
-    if (shift >= 0) shift_offset_set(field, shift);
+    if (shift >= 0) fld_shift_offset_set(field, nullptr, shift);
     if (array == nullptr) return 0;
     first = std::clamp(first, 1, last_first_by_maximum(array));
     const int needed = first + elements_of(array) - 1;

@@ -10,8 +10,6 @@
 
 #include "foundation/keyfile.h"
 #include "foundation/msgdisplay.h"
-#include "interaction/editmask.h"
-#include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
@@ -140,9 +138,8 @@ TEST_F(ScrollScreenTest, PageLineAndShiftKeysMatchTheGoldenScreens) {
     char note[64] = "";
     sm_getfield(note, 6);
     EXPECT_EQ(std::string(note), "a shifting note");
-    FieldRecord* shifting = scr_current()->current_element->field;
-    EXPECT_EQ(fld_shift_offset(shifting), 8);
-    EXPECT_EQ(fld_cursor_column(shifting), 7);
+    EXPECT_EQ(sm_sh_off(), 15);
+    EXPECT_EQ(sm_disp_off(), 7);
 }
 
 }  // namespace

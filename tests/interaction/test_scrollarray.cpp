@@ -30,6 +30,13 @@ sm_ifunc as_ifunc(ScrollMethod method) {
     return reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(method));
 }
 
+// Installs one scroll method under a name.
+void install_method(const char* name, ScrollMethod method) {
+    InstalledFunction record{name, as_ifunc(method), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_SCROLL_METHODS, &record, &count);
+}
+
 class ScrollArrayTest : public InputTest {
 protected:
     void SetUp() override {
@@ -62,9 +69,7 @@ protected:
 };
 
 TEST_F(ScrollArrayTest, TheMethodComesFromTheAttributeTheHookSlotOrTheDefault) {
-    static InstalledFunction methods[] = {{"keep_rows", as_ifunc(recording_method), 0, 0, 0, 0}};
-    int count = 1;
-    sm_install(IK_SCROLL_METHODS, methods, &count);
+    install_method("keep_rows", recording_method);
     struct Case {
         const char* what;
         const char* attribute;   // the method named by attribute 51, or null
@@ -99,9 +104,7 @@ TEST_F(ScrollArrayTest, TheMethodComesFromTheAttributeTheHookSlotOrTheDefault) {
 }
 
 TEST_F(ScrollArrayTest, AFetchBeyondTheOccurrenceCountDoesNotCallTheMethod) {
-    static InstalledFunction methods[] = {{"keep_rows", as_ifunc(recording_method), 0, 0, 0, 0}};
-    int count = 1;
-    sm_install(IK_SCROLL_METHODS, methods, &count);
+    install_method("keep_rows", recording_method);
     ScreenBuilder b("fetch", 24, 80);
     b.field("list", 2, 5, 8).array(5).scrolling(100).attr(ED_ALTSC_CPROG, "keep_rows");
     ScreenRecord* s = push(b);
@@ -181,9 +184,7 @@ int counting_method(ScrollRequest* r, int operation) {
 }
 
 TEST_F(ScrollArrayTest, AnUnlimitedArrayCountsItsInsertWithoutOverflow) {
-    static InstalledFunction methods[] = {{"no_rows", as_ifunc(counting_method), 0, 0, 0, 0}};
-    int count = 1;
-    sm_install(IK_SCROLL_METHODS, methods, &count);
+    install_method("no_rows", counting_method);
     ScreenBuilder b("unlimited", 24, 80);
     b.field("list", 2, 5, 8).array(5).scrolling(0).attr(ED_ALTSC_CPROG, "no_rows");
     ScreenRecord* s = push(b);

@@ -30,25 +30,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-int load(const Bytes& bytes, ScreenPtr* out) {
-    KvFile* file = kv_memfile_open_data(bytes.data(), static_cast<long>(bytes.size()));
-    if (file == nullptr) return -99;
-    ScreenRecord* screen = nullptr;
-    const int result = scr_file_load(file, &screen);
-    out->reset(screen);
-    return result;
-}
-
-Bytes write(ScreenRecord* screen) {
-    KvFile* file = kv_memfile_new();
-    EXPECT_EQ(fms_screen_write(screen, file, 3), 0);
-    const long size = kv_file_seek(file, 0, 1);
-    Bytes out(static_cast<size_t>(size));
-    kv_file_seek(file, 0, 0);
-    kv_file_read(file, out.data(), size);
-    kv_file_close(file, 1);
-    return out;
-}
+const auto load = &ost_test::screen_load;
+const auto written = &ost_test::screen_file_bytes;
 
 // The body of the first record of a type, empty when there is none.
 Bytes body_of(const Bytes& file, unsigned type) {
@@ -114,7 +97,7 @@ TEST(ArrayRecords, AScreenWithArraysRoundTrips) {
     EXPECT_EQ(occurrence(s, 6, 40), "forty");
     EXPECT_EQ(occurrence(s, 9, 1), "abcdefghijkl");
     EXPECT_EQ(occurrence(s, 10, 1), "p");
-    EXPECT_EQ(write(s), first);
+    EXPECT_EQ(written(s), first);
 }
 
 TEST(ArrayRecords, SavingScrollsEveryArrayBackToTheFirstOccurrence) {
@@ -126,7 +109,7 @@ TEST(ArrayRecords, SavingScrollsEveryArrayBackToTheFirstOccurrence) {
     ASSERT_EQ(scrl_position_set(1, 8, -1), 0);
     ASSERT_EQ(sm_putfield(1, "eight"), 0);   // the element now shows occurrence 8
     ASSERT_EQ(s->elements[0]->field->scroll->first_shown, 8);
-    const Bytes again = write(s);
+    const Bytes again = written(s);
     EXPECT_EQ(s->elements[0]->field->scroll->first_shown, 1);
     EXPECT_EQ(std::string(s->elements[0]->text, 6), "one   ");
     ScreenPtr back;

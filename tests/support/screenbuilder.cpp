@@ -12,6 +12,7 @@
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "screens/scrread.h"
 #include "screens/scrwrite.h"
 #include "support/tempdir.h"
 
@@ -330,9 +331,13 @@ ScreenPtr ScreenBuilder::build() const {
 std::vector<uint8_t> ScreenBuilder::bytes() const {
     ScreenPtr screen = build();
     if (!screen) throw std::bad_alloc();
+    return screen_file_bytes(screen.get());
+}
+
+std::vector<uint8_t> screen_file_bytes(ScreenRecord* screen) {
     KvFile* file = kv_memfile_new();
     if (file == nullptr) throw std::bad_alloc();
-    if (fms_screen_write(screen.get(), file, 3) != 0) {
+    if (fms_screen_write(screen, file, 3) != 0) {
         kv_file_close(file, 1);
         throw std::runtime_error("the screen writer failed");
     }
@@ -345,6 +350,15 @@ std::vector<uint8_t> ScreenBuilder::bytes() const {
     }
     kv_file_close(file, 1);
     return out;
+}
+
+int screen_load(const std::vector<uint8_t>& bytes, ScreenPtr* out) {
+    KvFile* file = kv_memfile_open_data(bytes.data(), static_cast<long>(bytes.size()));
+    if (file == nullptr) return -99;
+    ScreenRecord* screen = nullptr;
+    const int result = scr_file_load(file, &screen);
+    out->reset(screen);
+    return result;
 }
 
 std::string ScreenBuilder::write(const TempDir& dir, std::string_view file_name) const {

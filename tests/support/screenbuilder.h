@@ -156,6 +156,13 @@ private:
     Last last_ = Last::kScreen;
 };
 
+// Reads a detached screen from the bytes of a screen file into *out (null on
+// failure); what scr_file_load returns, -99 when no memory file can be made.
+int screen_load(const std::vector<uint8_t>& bytes, ScreenPtr* out);
+// The screen file the runtime's writer makes of a screen; throws when the
+// writer fails.
+std::vector<uint8_t> screen_file_bytes(ScreenRecord* screen);
+
 // One record of an object file as the test reader sees it.
 struct RecordSpan {
     unsigned type;      // 0-255

@@ -31,10 +31,13 @@
 //     entry cust_in             field entry function
 //     exit cust_out             field exit function
 //     occurrences 5 1 0         an array: elements, line step, column step
-//     scroll 100 4 circular     a scrolling array: at most 100 occurrences (0
-//                               unlimited), paged by 4 (0 or none: the elements
-//                               less one), continuing at its other end when
-//                               "circular" is given
+//     maximum 100               a scrolling array of at most 100 occurrences
+//                               ("maximum unlimited": no limit)
+//     step 4                    occurrences a page scroll moves (a scrolling
+//                               array's default: its elements less one)
+//     circular                  scrolling past either end continues at the
+//                               other; step and circular also make the field
+//                               a scrolling array, of unlimited maximum
 //     widget push_button        text, dynamic_label, push_button, toggle_button,
 //                               radio_button, check_box, option_menu, list_box,
 //                               combo_box
@@ -78,13 +81,14 @@ struct ScrSourceField {
     std::string name;
     int line = 0, column = 0, length = 0;
     int elements = 1, line_step = 1, column_step = 0;
-    bool scrolls = false;
-    int scroll_maximum = 0, scroll_step = 0;
-    bool circular = false;
     uint8_t edit = 0, input = 0, protect = 0;
     int widget = 0;
     int hidden = 0;
     uint32_t attribute = 0;
+    bool scrolls = false;         // a scrolling array
+    int maximum = 0;              // its maximum occurrences, 0 unlimited
+    int step = 0;                 // its page step, 0 the default
+    bool circular = false;
     std::vector<ScrSourceItem> items;
     int source_line = 0;
 };
