@@ -15,19 +15,12 @@
 
 namespace {
 
-struct Spot {
-    ScreenRecord* screen = nullptr;
-    ElementRecord* element = nullptr;
-    FieldRecord* field = nullptr;
-};
+using Spot = InpCurrent;
 
+// The current element when it has a text to move in.
 Spot current_spot() {
-    Spot s;
-    s.screen = scr_current();
-    if (s.screen == nullptr) return s;
-    s.element = s.screen->current_element;
-    if (s.element != nullptr) s.field = s.element->field;
-    if (s.field == nullptr || s.element->text == nullptr) s.element = nullptr;
+    Spot s = inp_current();
+    if (s.element != nullptr && s.element->text == nullptr) s.element = nullptr;
     return s;
 }
 

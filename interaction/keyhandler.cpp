@@ -57,20 +57,9 @@ constexpr int PROP_XMIT_NO_ACTIVATE = 533;       // XMIT does not activate menu 
 
 // ---- The current field -----------------------------------------------------------------
 
-struct Current {
-    ScreenRecord* screen = nullptr;
-    ElementRecord* element = nullptr;
-    FieldRecord* field = nullptr;
-};
+using Current = InpCurrent;
 
-Current current() {
-    Current c;
-    c.screen = scr_current();
-    if (c.screen != nullptr) c.element = c.screen->current_element;
-    if (c.element != nullptr) c.field = c.element->field;
-    if (c.field == nullptr) c.element = nullptr;
-    return c;
-}
+Current current() { return inp_current(); }
 
 bool right_justified(const ElementRecord* e) { return (e->protect & PROT_RTJUST) != 0; }
 bool is_char_key(int key) { return key >= 1 && key <= 255; }
@@ -279,6 +268,17 @@ SubmenuAction submenu_action(int key, int depth) {
 }
 
 }  // namespace
+
+// ---- The current field ---------------------------------------------------------------------------
+
+InpCurrent inp_current() {
+    InpCurrent c;
+    c.screen = scr_current();
+    if (c.screen != nullptr) c.element = c.screen->current_element;
+    if (c.element != nullptr) c.field = c.element->field;
+    if (c.field == nullptr) c.element = nullptr;
+    return c;
+}
 
 // ---- The select-on-entry flag ------------------------------------------------------------------
 

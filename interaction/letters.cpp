@@ -101,10 +101,11 @@ bool field_step(MatchPosition* at, void* user) {
 int navigation_flags(ScreenRecord* screen, int* key) {
     int flags;
     const int alt = (*key & XK_FKEY) != 0 ? XK_ALT_2 : XK_ALT_1;
+    const bool with_alt = (*key & alt) != 0;
+    *key &= ~alt;
     if ((screen->flags & SCR_MENU_MODE) != 0) {
         flags = NAV_NO_ATTRIBUTES | NAV_MENU;
-    } else if ((*key & alt) != 0) {
-        *key &= ~alt;
+    } else if (with_alt) {
         flags = NAV_NO_ATTRIBUTES | VF_LABEL | VF_CARD;
     } else {
         const ElementRecord* current = screen->current_element;

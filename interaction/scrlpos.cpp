@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/standins.h"
@@ -233,14 +234,36 @@ int scrl_ring_max_used(ScrollArray* array) {
 
 // ---- Element transfers ------------------------------------------------------------------
 
+namespace {
+
+// The element showing occurrence k of the element's scrolling field (k 0: the
+// element itself); null when the field does not scroll or k is scrolled off.
+ElementRecord* transfer_element(ElementRecord* element, int k) {
+    if (scrl_element_array(element) == nullptr) return nullptr;
+    if (k == 0) return element;
+    const int at = scrl_occurrence_element(k, element);
+    return at > 0 ? &element->field->elements[at - 1] : nullptr;
+}
+
+// Copies what an occurrence keeps of its flag bytes (validated and modified,
+// selected, occurrence-protected, its own protection nibble) and its
+// attribute, between an element and an item of the store.
+template <typename To, typename From>
+void occurrence_bits_copy(To& to, const From& from, uint32_t attribute) {
+    constexpr uint8_t kEditBits = EDIT_VALIDED | EDIT_MDT;
+    constexpr uint8_t kProtectBits = PROT_SELECTED | PROT_OPROTECT | PROT_ALL;
+    to.edit = static_cast<uint8_t>((to.edit & ~kEditBits) | (from.edit & kEditBits));
+    to.protect = static_cast<uint8_t>((to.protect & ~kProtectBits) | (from.protect & kProtectBits));
+    to.state = static_cast<uint8_t>((to.state & ~STATE_FILE_MASK) | (from.state & STATE_FILE_MASK));
+    if constexpr (std::is_same_v<To, ItemRef>) to.attribute = attribute;
+    else to.occurrence_attribute = attribute;
+}
+
+}  // namespace
+
 void scrl_element_save(ElementRecord* element, int k) {
-    ScrollArray* a = scrl_element_array(element);
-    if (a == nullptr) return;
-    if (k != 0) {
-        const int at = scrl_occurrence_element(k, element);
-        if (at <= 0) return;
-        element = &element->field->elements[at - 1];
-    }
+    element = transfer_element(element, k);
+    if (element == nullptr) return;
     const int occurrence = fld_elem_occurrence(element);
     ItemRef stored{};
     if (fld_ref_for_element(&stored, element, occurrence, REF_OFFSCREEN) == nullptr) return;
@@ -251,36 +274,20 @@ void scrl_element_save(ElementRecord* element, int k) {
                             element);
         }
         std::memcpy(stored.data, element->text, length);
-        constexpr uint8_t kEditBits = EDIT_VALIDED | EDIT_MDT;
-        constexpr uint8_t kProtectBits = PROT_SELECTED | PROT_OPROTECT | PROT_ALL;
-        stored.edit = static_cast<uint8_t>((stored.edit & ~kEditBits) | (element->edit & kEditBits));
-        stored.protect = static_cast<uint8_t>((stored.protect & ~kProtectBits) | (element->protect & kProtectBits));
-        stored.state = static_cast<uint8_t>((stored.state & ~STATE_FILE_MASK) | (element->state & STATE_FILE_MASK));
-        stored.attribute = element->occurrence_attribute;
+        occurrence_bits_copy(stored, *element, element->occurrence_attribute);
         scrl_occ_store(&stored);
     }
     fld_ref_free(&stored, 0);
 }
 
 void scrl_element_show(ElementRecord* element, int k) {
-    ScrollArray* a = scrl_element_array(element);
-    if (a == nullptr) return;
-    if (k != 0) {
-        const int at = scrl_occurrence_element(k, element);
-        if (at <= 0) return;
-        element = &element->field->elements[at - 1];
-    }
-    const int occurrence = fld_elem_occurrence(element);
+    element = transfer_element(element, k);
+    if (element == nullptr) return;
     ItemRef stored{};
-    if (fld_ref_for_element(&stored, element, occurrence, REF_OFFSCREEN) == nullptr) return;
+    if (fld_ref_for_element(&stored, element, fld_elem_occurrence(element), REF_OFFSCREEN) == nullptr) return;
     if ((stored.flags & REF_NO_VALUE) == 0 && stored.data != nullptr && element->text != nullptr) {
         std::memcpy(element->text, stored.data, stored.length);
-        constexpr uint8_t kEditBits = EDIT_VALIDED | EDIT_MDT;
-        constexpr uint8_t kProtectBits = PROT_SELECTED | PROT_OPROTECT | PROT_ALL;
-        element->edit = static_cast<uint8_t>((element->edit & ~kEditBits) | (stored.edit & kEditBits));
-        element->protect = static_cast<uint8_t>((element->protect & ~kProtectBits) | (stored.protect & kProtectBits));
-        element->state = static_cast<uint8_t>((element->state & ~STATE_FILE_MASK) | (stored.state & STATE_FILE_MASK));
-        element->occurrence_attribute = stored.attribute;
+        occurrence_bits_copy(*element, stored, stored.attribute);
         fld_elem_invalidate(element);
     }
     fld_ref_free(&stored, 0);
