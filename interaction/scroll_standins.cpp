@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "interaction/scrollarray.h"
+#include "interaction/shiftfield.h"
 #include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
@@ -70,8 +71,10 @@ void scrl_ring_show(ScrollArray* array) {
 int scrl_field_position_set(ScreenRecord* screen, int n, int first, int shift) {
     ScrCurrentScope on(screen);
     FieldRecord* field = scr_field_of(scr_current(), n);
-    if (field == nullptr || field->scroll == nullptr) return -1;
-    (void)shift;
+    const bool shifts = field != nullptr && (field->widget_flags & WIDGET_SHIFTING) != 0;
+    if (field == nullptr || (field->scroll == nullptr && !shifts)) return -1;
+    if (shift >= 0 && shifts) fld_shift_offset_set(field, scr_element_of(scr_current(), n), shift);
+    if (field->scroll == nullptr) return 0;
     ScrollArray* array = field->scroll;
     const long long last = static_cast<long long>(array->maximum) - field->element_count + 1;
     if (first > last) first = static_cast<int>(last);
