@@ -123,16 +123,19 @@ void chunks_free_after(ChunkStore* store, Chunk* keep) {
 
 // Moves occurrences through a work buffer; the request's own value fills the
 // places no source reaches. Results as operation 5 and 6.
-int chunk_move(ChunkStore* store, ScrollRequest* r, int destination, int source, int step, int end, int count) {
+// Positions are taken in 64 bits: at an unlimited maximum the step past the
+// last occurrence does not fit 32.
+int chunk_move(ChunkStore* store, ScrollRequest* r, long long destination, long long source, int step, long long end,
+               int count) {
     auto* work = static_cast<char*>(sm_fmalloc(static_cast<size_t>(store->length) + 1));
     if (work == nullptr) return -3;
     ScrollRequest moving = *r;
     moving.data = work;
     bool own_value = false;
     int result = count;
-    for (int d = destination; step < 0 ? d >= end : d <= end; d += step) {
+    for (long long d = destination; step < 0 ? d >= end : d <= end; d += step) {
         if (!own_value && (step < 0 ? source >= end : source <= r->last_used)) {
-            if (chunk_fetch(store, &moving, source) != 0) {
+            if (chunk_fetch(store, &moving, static_cast<int>(source)) != 0) {
                 result = -1;
                 break;
             }
@@ -141,7 +144,7 @@ int chunk_move(ChunkStore* store, ScrollRequest* r, int destination, int source,
             own_value = true;
         }
         const ScrollRequest& from = own_value ? *r : moving;
-        if (chunk_store(store, r, d, from.data, from.attribute, from.state) != 0) {
+        if (chunk_store(store, r, static_cast<int>(d), from.data, from.attribute, from.state) != 0) {
             result = -2;
             break;
         }
@@ -215,8 +218,7 @@ extern "C" int sm_mbscroll(ScrollRequest* r, int operation) {
             if (n <= 0) return 0;
             const int p = r->occurrence;
             // From the destination last used + n down to p; sources from last used down.
-            const int result = chunk_move(store, r, r->last_used + n, r->last_used, -1, p, n);
-            return result;
+            return chunk_move(store, r, static_cast<long long>(r->last_used) + n, r->last_used, -1, p, n);
         }
         case SCRL_OP_DELETE: {
             if (store == nullptr) return -1;
@@ -224,7 +226,7 @@ extern "C" int sm_mbscroll(ScrollRequest* r, int operation) {
             const int n = r->count < room ? r->count : static_cast<int>(room);
             if (n <= 0) return 0;
             const int p = r->occurrence;
-            return chunk_move(store, r, p, p + n, 1, r->last_used, n);
+            return chunk_move(store, r, p, static_cast<long long>(p) + n, 1, r->last_used, n);
         }
         case SCRL_OP_RESIZE: return store != nullptr ? mb_resize(store, r) : -1;
         case SCRL_OP_FREE:

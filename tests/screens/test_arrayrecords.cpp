@@ -13,6 +13,7 @@
 #include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "screens/fieldaccess.h"
+#include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
 #include "screens/scrread.h"
@@ -98,6 +99,19 @@ TEST(ArrayRecords, AScreenWithArraysRoundTrips) {
     EXPECT_EQ(occurrence(s, 9, 1), "abcdefghijkl");
     EXPECT_EQ(occurrence(s, 10, 1), "p");
     EXPECT_EQ(written(s), first);
+}
+
+TEST(ArrayRecords, Record22HoldsTheOccurrencesThatHaveText) {
+    ScreenBuilder b("values", 24, 80);
+    b.field("list", 2, 5, 6).array(2).scrolling(10).value(2, "b").value(4, "d")
+        .field("stamp", 5, 5, 8).attr(ATTR_SDATETIME, "n%0h").value(1, "12")
+        .field("right", 6, 5, 4).protect(PROT_RTJUST).value(1, "r");
+    const Bytes file = b.bytes();
+    // Field number, occurrence and text of each entry; nothing for the empty
+    // occurrences 1 and 3 and nothing for the field with a date-time edit.
+    const Bytes want = BeBytes().u16(8).u16(1).u16(2).text0("b").u16(8).u16(1).u16(4).text0("d")
+                           .u16(8).u16(4).u16(1).text0("r");
+    EXPECT_EQ(body_of(file, SCR_REC_VALUES), want);
 }
 
 TEST(ArrayRecords, SavingScrollsEveryArrayBackToTheFirstOccurrence) {
