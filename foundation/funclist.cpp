@@ -29,6 +29,7 @@
 #include "sm_option.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "sm_scroll.h"
 #include "sm_setup.h"
 #include "sm_text.h"
 #include "sm_window.h"
@@ -337,6 +338,14 @@ const CapiEntry kCapi[] = {
         {"sm_prop_id_widget_num(i,i)", ifunc_of(sm_prop_id_widget_num), 0x08},
         {"sm_prop_id_element(i,s)", ifunc_of(sm_prop_id_element), 0x08},
         {"sm_prop_id_element_num(i,i)", ifunc_of(sm_prop_id_element_num), 0x08},
+        {"sm_t_scroll(i)", ifunc_of(sm_t_scroll), 0x08},
+        {"sm_ascroll(i,i)", ifunc_of(sm_ascroll), 0x08},
+        {"sm_n_ascroll(s,i)", ifunc_of(sm_n_ascroll), 0x08},
+        {"sm_rscroll(i,i)", ifunc_of(sm_rscroll), 0x08},
+        {"sm_n_rscroll(s,i)", ifunc_of(sm_n_rscroll), 0x08},
+        {"sm_sc_max(i,i)", ifunc_of(sm_sc_max), 0x08},
+        {"sm_n_sc_max(s,i)", ifunc_of(sm_n_sc_max), 0x08},
+        {"sm_next_sync(i)", ifunc_of(sm_next_sync), 0x08},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "interaction/scrollarray.h"
 #include "sm_keys.h"
 
 InstUnknownNameHook inst_unknown_name_hook = nullptr;
@@ -92,8 +93,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Scroll methods are started with (null request, operation 0); 0 means failure.
 bool scroll_method_starts(sm_ifunc function) {
-    using ScrollStart = int (*)(void*, int);
-    return ufn_as<ScrollStart>(function)(nullptr, 0) != 0;
+    return ufn_as<ScrollMethod>(function)(nullptr, 0) != 0;
 }
 
 void report_start_failure(int msgno, const char* name) {

@@ -15,6 +15,7 @@
 #include "interaction/dispflush.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"
+#include "interaction/scrollarray.h"
 #include "interaction/keysource.h"
 #include "props/attrlist.h"
 #include "screens/msgbox.h"

@@ -30,6 +30,7 @@
 #include "interaction/keysource.h"
 #include "interaction/menudrv.h"
 #include "interaction/refresh.h"
+#include "interaction/scrollstore.h"
 #include "platform/tty_protocol.h"
 #include "screens/msgline.h"
 #include "screens/scrimage.h"
@@ -327,25 +328,24 @@ int rt_initcrt(const char* path) {
     return 0;
 }
 
-// A scrolling method as installed: (array, operation).
-using ScrollMethod = int (*)(void* array, int operation);
+// A scroll method as installed.
 ScrollMethod scroll_method(sm_ifunc function) {
     return reinterpret_cast<ScrollMethod>(reinterpret_cast<void (*)()>(function));
 }
 
-// End every scrolling method: the two hook slots, the built-in one and the list.
+// End every scroll method: the two hook slots, the built-in one and the list.
 void scroll_methods_end() {
     for (int kind : {IK_DEFAULT_SCROLL, IK_SECOND_SCROLL}) {
         int count = -1;
         InstalledFunction* hook = sm_install(kind, nullptr, &count);
         if (hook != nullptr && count == 1 && hook->function != nullptr)
-            scroll_method(hook->function)(nullptr, -1);
+            scroll_method(hook->function)(nullptr, SCRL_OP_END);
     }
-    sm_mbscroll(nullptr, -1);
+    sm_mbscroll(nullptr, SCRL_OP_END);
     int count = -1;
     InstalledFunction* list = sm_install(IK_SCROLL_METHODS, nullptr, &count);
     for (int k = 0; list != nullptr && k < count; ++k)
-        if (list[k].function != nullptr) scroll_method(list[k].function)(nullptr, -1);
+        if (list[k].function != nullptr) scroll_method(list[k].function)(nullptr, SCRL_OP_END);
 }
 
 void call_hook_slot(int kind, int argument) {

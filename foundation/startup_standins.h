@@ -1,8 +1,7 @@
 // Stand-ins for services that start-up and shut-down call, whose owning
 // modules are not part of the tree yet: the presentation layer's web property
 // vocabulary and its handler, the property vocabularies, charts, mail objects,
-// COM, the mouse support's start, local data blocks and the built-in
-// scrolling method.
+// COM, the mouse support's start and local data blocks.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour start-up needs: nothing of its kind exists yet, so each does
@@ -31,5 +30,3 @@ void prop_vocabularies_register();
 int sm_mouse_init();
 // Report writer: its GUI hooks and its start-up (sm_rw_gui_init, rw_init).
 #include "sm_rw.h"
-// The built-in scrolling method, called with (null, -1) at shut-down.
-extern "C" int sm_mbscroll(void* array, int operation);

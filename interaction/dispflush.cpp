@@ -381,9 +381,20 @@ void fld_element_clear(ScreenRecord* screen, ElementRecord* element) {
     ws.current = saved;
 }
 
+namespace {
+int g_clear_mask = 0;
+}  // namespace
+
+int scr_clear_mask() { return g_clear_mask; }
+
 int scr_fields_clear(bool with_clear_protected) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
+    struct MaskScope {
+        int saved = g_clear_mask;
+        explicit MaskScope(int mask) { g_clear_mask = mask; }
+        ~MaskScope() { g_clear_mask = saved; }
+    } mask_scope(with_clear_protected ? 0 : PROT_CPROTECT);
     const uint32_t id = s->window_id;
     ElementRecord* current = s->current_element;
     if (current != nullptr && current->field != nullptr && (current->field->widget_flags & WIDGET_IN_GROUP) == 0 &&

@@ -77,6 +77,10 @@ void dsp_window_clears_hold(bool hold);
 // with_clear_protected): not option menus, list boxes, toggle, radio and check
 // buttons; the selection groups too. 0, or -1 without a screen.
 int scr_fields_clear(bool with_clear_protected);
+// The clear-protection mask in effect: PROT_CPROTECT while the screen's
+// unprotected fields are cleared (the occurrences of scrolling arrays that it
+// marks are kept), else 0.
+int scr_clear_mask();
 // Sets an element's occurrence to its empty value (field timeouts).
 void fld_element_clear(ScreenRecord* screen, ElementRecord* element);
 

@@ -20,6 +20,7 @@
 #include "interaction/editmask.h"
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler_standins.h"
+#include "interaction/scrlpos.h"
 #include "interaction/inputloop.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
@@ -256,7 +257,7 @@ int fld_cursor_data_column(const FieldRecord* field) { return fld_cursor_column(
 
 int fld_occurrence_count(const ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return 0;
-    if (field_scrolls(element->field)) return fld_max_occurrences(element->field);
+    if (field_scrolls(element->field)) return scrl_occurrence_count(element->field->scroll);
     return element->field->element_count;
 }
 

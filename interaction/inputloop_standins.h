@@ -1,13 +1,13 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
-// tree yet: the zoom, selection groups, grids, tab decks, scrolling-array
-// positioning, option menus, the mouse support's click state,
-// window selection and the per-occurrence control string of a button.
+// tree yet: the zoom, selection groups, grids, tab decks, option menus, the
+// mouse support's click state, window selection and the per-occurrence control
+// string of a button.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour these callers need: nothing exists of its kind yet (no zoom level,
-// no group membership, no grid column, no tab card, no scrolling store), so
-// every one answers "nothing to do". The owning module replaces it (and
+// no group membership, no grid column, no tab card), so every one answers
+// "nothing to do". The owning module replaces it (and
 // removes it from here) when it is built.
 #pragma once
 
@@ -18,7 +18,6 @@ struct ElementRecord;
 struct FieldRecord;
 struct GridRecord;
 struct TabCardExt;
-struct ScrollArray;
 
 // ---- Zoom --------------------------------------------------------------------------------
 // No zoom level exists: nothing is resumed, left or stepped back (0).
@@ -77,17 +76,8 @@ int tab_screen_card_exit_entry();
 // numbers (at most capacity); their count.
 int tab_card_member_fields(TabCardExt* card, int* numbers, int capacity);
 
-// ---- Scrolling arrays --------------------------------------------------------------------
-// Scrolls the array so that occurrence k shows and gives the field number of
-// the element showing it, -1 when it cannot.
-int scrl_goto_occurrence(ScrollArray* array, int k);
-// The array's occurrence count (0 without a store).
-int scrl_occurrence_count(const ScrollArray* array);
-// True for an array that continues at its other end (PR_CIRCULAR).
-bool scrl_is_circular(const ScrollArray* array);
-// The highest occurrence in use whose protection includes CPROTECT, 0 when
-// none; clearing the array keeps the occurrences up to that one.
-int scrl_last_clear_protected(const ScrollArray* array);
+// Scrolling arrays (scrl_goto_occurrence and the like) live in interaction/scrlpos.h.
+#include "interaction/scrlpos.h"
 
 // ---- Option menus ------------------------------------------------------------------------
 // Closes the drop-down list of an option menu field, when it is open.

@@ -13,6 +13,7 @@
 
 #include "foundation/standins.h"
 #include "interaction/checks.h"
+#include "interaction/cuakeys.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
@@ -23,6 +24,7 @@
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler_standins.h"
 #include "interaction/keysource.h"
+#include "interaction/letters.h"
 #include "props/objhdr.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
@@ -55,20 +57,9 @@ constexpr int PROP_XMIT_NO_ACTIVATE = 533;       // XMIT does not activate menu 
 
 // ---- The current field -----------------------------------------------------------------
 
-struct Current {
-    ScreenRecord* screen = nullptr;
-    ElementRecord* element = nullptr;
-    FieldRecord* field = nullptr;
-};
+using Current = InpCurrent;
 
-Current current() {
-    Current c;
-    c.screen = scr_current();
-    if (c.screen != nullptr) c.element = c.screen->current_element;
-    if (c.element != nullptr) c.field = c.element->field;
-    if (c.field == nullptr) c.element = nullptr;
-    return c;
-}
+Current current() { return inp_current(); }
 
 bool right_justified(const ElementRecord* e) { return (e->protect & PROT_RTJUST) != 0; }
 bool is_char_key(int key) { return key >= 1 && key <= 255; }
@@ -160,39 +151,6 @@ int move_to_previous_item(int flags) {
     const int index = nav_next_field(c.element->field_number - 1, &occurrence, flags, NAV_BACKWARD);
     if (index < 0) return -1;
     return occurrence > 0 ? sm_o_gofield(index + 1, occurrence) : sm_gofield(index + 1);
-}
-
-// ---- Word movement inside a field ----------------------------------------------------
-
-bool blank_at(const ElementRecord* e, int p) { return e->text[p] == ' '; }
-
-// LWRD: the start of the word before the cursor; RWRD: the start of the next word.
-int word_position(const ElementRecord* e, int key) {
-    const int length = data_length(e);
-    int p = cursor_position(e);
-    if (e->text == nullptr || length <= 0) return p;
-    if (key == RWRD) {
-        while (p < length && !blank_at(e, p)) ++p;
-        while (p < length && blank_at(e, p)) ++p;
-        if (p >= length) p = length - 1;
-    } else {
-        if (p > 0) --p;
-        while (p > 0 && blank_at(e, p)) --p;
-        while (p > 0 && !blank_at(e, p - 1)) --p;
-    }
-    return p;
-}
-
-// BOLN: the first input position; EOLN: just after the last non-blank
-// character (the first one before the text for a right-justified field).
-int line_position(const ElementRecord* e, int key) {
-    const int length = data_length(e);
-    int first = 0;
-    while (first < length - 1 && literal_at(e, first)) ++first;
-    int last = length - 1;
-    while (last > 0 && literal_at(e, last)) --last;
-    if (key == BOLN) return first;
-    return inp_text_end(const_cast<ElementRecord*>(e), last);
 }
 
 // ---- Typing ---------------------------------------------------------------------------------
@@ -310,6 +268,17 @@ SubmenuAction submenu_action(int key, int depth) {
 }
 
 }  // namespace
+
+// ---- The current field ---------------------------------------------------------------------------
+
+InpCurrent inp_current() {
+    InpCurrent c;
+    c.screen = scr_current();
+    if (c.screen != nullptr) c.element = c.screen->current_element;
+    if (c.element != nullptr) c.field = c.element->field;
+    if (c.field == nullptr) c.element = nullptr;
+    return c;
+}
 
 // ---- The select-on-entry flag ------------------------------------------------------------------
 
@@ -732,7 +701,7 @@ int inp_key_default(KeyEvent* event) {
         return KH_HANDLED;
     case SPGU:
     case SPGD:
-        scrl_key_scroll(key);
+        scrl_key_scroll_check(key);
         return KH_HANDLED;
     case LSHF:
     case RSHF:
@@ -769,19 +738,15 @@ int inp_key_default(KeyEvent* event) {
         }
         return KH_HANDLED;
     case BOFD:
-    case EOFD: {
-        const Current c = current();
-        if (c.element == nullptr) return KH_HANDLED;
-        const int first = c.field->elements[0].field_number;
-        sm_o_gofield(first, key == BOFD ? 1 : fld_occurrence_count(c.element));
+    case EOFD:
+        cua_field_start_end(key);
         return KH_HANDLED;
-    }
     default:
         break;
     }
-    // 3. A character or an Alt key may select a field by its mnemonic.
+    // 3. A character or an Alt key may select a field by its first letter or mnemonic.
     if (!has_alt(key) && !is_char_key(key)) return KH_REFUSED;
-    const int jump = fld_mnemonic_jump(key);
+    const int jump = match_letter_go(key);
     if (jump == 0) return KH_REFUSED;
     if (jump < 0) return KH_HANDLED;
     ElementRecord* target = scr_current() != nullptr ? scr_current()->current_element : nullptr;
@@ -846,11 +811,11 @@ int inp_key_text(KeyEvent* event) {
         return opt_get(CHAR_VAL_OPT) == CHAR_MSG ? KH_HANDLED : KH_REFUSED;
     case LWRD:
     case RWRD:
-        cursor_to(c.element, word_position(c.element, key));
+        cua_word(key);
         return KH_HANDLED;
     case BOLN:
     case EOLN:
-        cursor_to(c.element, line_position(c.element, key));
+        cua_line_start_end(key);
         return KH_HANDLED;
     case INSL:
     case DELL:

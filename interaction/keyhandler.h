@@ -20,6 +20,8 @@
 
 struct KeyEvent;   // the input loop's record: key, routing byte, route index, result
 struct ElementRecord;
+struct FieldRecord;
+struct ScreenRecord;
 
 // Handler results.
 constexpr int KH_NOT_MINE = 0;
@@ -42,6 +44,15 @@ int inp_key_scale(KeyEvent* event);      // scales
 int inp_key_tabcard(KeyEvent* event);    // tab-card keys, before the field kind's handler
 
 // ---- Shared routines ---------------------------------------------------------------
+
+// The current screen, its current element and that element's field; element
+// and field are null without a current element (or one without a field).
+struct InpCurrent {
+    ScreenRecord* screen = nullptr;
+    ElementRecord* element = nullptr;
+    FieldRecord* field = nullptr;
+};
+InpCurrent inp_current();
 
 // Field exit processing for a key (none without an entered field; no
 // validation in menu mode), then grid-row and group exit when the key changes

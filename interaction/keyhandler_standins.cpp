@@ -11,8 +11,6 @@ bool help_key(int) { return false; }
 
 int zoom_field(int, int) { return 0; }
 
-int fld_mnemonic_jump(int) { return 0; }
-
 int ww_key(int, int) { return 0; }
 
 int ww_key_char(int, int) { return 0; }
@@ -29,5 +27,3 @@ int grp_toggle_select(int field_number, int occurrence) {
     const int state = sm_o_bitop(field_number, occurrence, BIT_TOGL, N_SELECTED);
     return state < 0 ? -1 : state;
 }
-
-int scrl_key_scroll(int) { return -1; }

@@ -1,6 +1,6 @@
 // Stand-ins for services that the local key handlers call, whose owning
 // modules are not part of the tree yet: help and item selection, the zoom of a
-// field, mnemonic jumps, the word-wrap and option-menu key
+// field, the word-wrap and option-menu key
 // handling, scale values and selecting group items.
 //
 // Each has the name and arguments its owner will give it and the least
@@ -23,10 +23,6 @@ int zoom_field(int field_number, int occurrence);
 // and windows opened from a window text (ctl_window_open) have their owners.
 #include "interaction/winopen.h"
 #include "sm_exec.h"
-// The next field or item whose label or value the character (or Alt key)
-// selects: 0 none, 1 moved to a field, -1 moved to an occurrence or group item.
-// No labels are searched yet: 0.
-int fld_mnemonic_jump(int key);
 // The word-wrap key handling, first for a word-wrapped field: 0 not handled.
 // No word-wrapped fields yet: 0.
 int ww_key(int key, int protection);
@@ -47,7 +43,5 @@ void scale_value_put(ElementRecord* element, int value);
 // state, 1 when an exactly-one group refuses, -1 for a bad field. Without
 // selection groups the occurrence's selected bit is toggled.
 int grp_toggle_select(int field_number, int occurrence);
-// Page and line scrolling of the current field's array by key (SPGU, SPGD, and
-// NL or DARR beyond its last row): 0 when the key scrolled, else -1. No
-// scrolling arrays yet: -1.
-int scrl_key_scroll(int key);
+// Page and line scrolling by key (scrl_key_scroll) lives in interaction/scrlpos.h.
+#include "interaction/scrlpos.h"

@@ -54,8 +54,6 @@ struct SavedInput {
     int no_entry_exit;
     int submenu_count;
     int submenu_state;
-    bool values_reader;   // the driver's reader of field texts was installed
-    ScrRecordReader previous_values_reader;
 };
 
 constexpr int kSavedOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, EXPHIDE_OPTION};
@@ -626,34 +624,6 @@ void menu_tables_make() {
     d.map.key[EXIT - LOGICAL_KEY_FIRST] = MNBR;
 }
 
-// Reads the item texts of a menu image opened as a window (record 22: per
-// entry its length including the six header bytes, the field number, the
-// occurrence, the text and a NUL) into the fields of the screen being read.
-// The screen files' general reader of these records comes with the shifting
-// fields; until one is installed, the driver installs this one while a menu
-// runs, so that menus opened by name show their items.
-int values_read(ScrReadContext* c, const KvRecordHeader* record) {
-    const long header = record->short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE;
-    const long size = record->length - header;
-    if (size <= 0) return 0;
-    std::vector<uint8_t> body(static_cast<size_t>(size));
-    if (kv_file_read(c->file, body.data(), size) != size) return -1;
-    if (c->screen == nullptr || scr_current() != c->screen) return 0;
-    size_t at = 0;
-    for (unsigned n = 0; n < record->count; ++n) {
-        if (body.size() - at < 7) return -1;
-        const size_t length = static_cast<size_t>(body[at] << 8 | body[at + 1]);
-        const int field = body[at + 2] << 8 | body[at + 3];
-        const int occurrence = body[at + 4] << 8 | body[at + 5];
-        if (length < 7 || length > body.size() - at || body[at + length - 1] != 0) return -1;
-        const char* text = reinterpret_cast<const char*>(body.data() + at + 6);
-        // Occurrence 0 is the hidden part of a shifting field; menus have none.
-        if (occurrence > 0 && field >= 1 && field <= c->screen->element_count) sm_o_putfield(field, occurrence, text);
-        at += length;
-    }
-    return 0;
-}
-
 void input_save() {
     if (d.saved_valid) return;
     for (int n = 0; n < 5; ++n) {
@@ -673,9 +643,6 @@ void input_save() {
     d.saved.submenu_state = scr_submenu_state();
     stack.submenu_count = 0;
     scr_submenu_state() = 1;
-    const ScrRecordReader values = scr_record_reader_get(SCR_REC_VALUES);
-    d.saved.values_reader = values == nullptr || values == scr_record_skip;
-    if (d.saved.values_reader) d.saved.previous_values_reader = scr_record_reader_set(SCR_REC_VALUES, values_read);
     d.saved_valid = true;
 }
 
@@ -687,7 +654,6 @@ void input_restore() {
     scr_open_internal_set(d.saved.no_entry_exit);
     scr_window_stack().submenu_count = d.saved.submenu_count;
     scr_submenu_state() = d.saved.submenu_state;
-    if (d.saved.values_reader) scr_record_reader_set(SCR_REC_VALUES, d.saved.previous_values_reader);
     d.saved_valid = false;
 }
 

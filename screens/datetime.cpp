@@ -534,8 +534,18 @@ void load_broken_down(const std::tm* time) {
 
 }  // namespace
 
+namespace {
+DtClock g_clock = nullptr;
+}  // namespace
+
+DtClock dt_clock_set(DtClock clock) {
+    const DtClock previous = g_clock;
+    g_clock = clock;
+    return previous;
+}
+
 extern "C" char* sm_sdtime(const char* edit) {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = g_clock != nullptr ? static_cast<std::time_t>(g_clock()) : std::time(nullptr);
     load_broken_down(std::localtime(&now));
     return dt_format(edit);
 }

@@ -420,40 +420,26 @@ double fld_obj_dblval(int registry, int id, int occurrence) {
     return value;
 }
 
-namespace {
-
-// Makes a screen current for the life of the object.
-struct CurrentScreen {
-    ScreenRecord* saved;
-    explicit CurrentScreen(ScreenRecord* screen) : saved(scr_window_stack().current) {
-        if (screen != nullptr) scr_window_stack().current = screen;
-    }
-    ~CurrentScreen() { scr_window_stack().current = saved; }
-    CurrentScreen(const CurrentScreen&) = delete;
-    CurrentScreen& operator=(const CurrentScreen&) = delete;
-};
-
-}  // namespace
 
 int scr_o_putfield_on(ScreenRecord* screen, int field_number, int occurrence, const char* text) {
-    CurrentScreen on(screen);
+    ScrCurrentScope on(screen);
     return put(nullptr, field_number, 0, occurrence, text);
 }
 
 int scr_i_putfield_on(ScreenRecord* screen, const char* name, int occurrence, const char* text) {
     if (name == nullptr) return -1;
-    CurrentScreen on(screen);
+    ScrCurrentScope on(screen);
     return put(name, 0, 0, occurrence, text);
 }
 
 int scr_n_getfield_on(char* buffer, ScreenRecord* screen, const char* name, int occurrence) {
     if (name == nullptr) return -1;
-    CurrentScreen on(screen);
+    ScrCurrentScope on(screen);
     return get(buffer, name, 0, 0, occurrence);
 }
 
 int scr_o_getfield_on(char* buffer, ScreenRecord* screen, int field_number, int occurrence) {
-    CurrentScreen on(screen);
+    ScrCurrentScope on(screen);
     return get(buffer, nullptr, field_number, 0, occurrence);
 }
 

@@ -122,10 +122,6 @@ int scr_named_fields_walk(ScreenRecord* screen, int (*fn)(FieldRecord* widget, c
 
 // ---- Field numbers and occurrences --------------------------------------------------
 
-int fld_first_shown_occurrence(const FieldRecord*) { return 1; }
-
-int fld_max_occurrences(const FieldRecord* widget) { return widget != nullptr ? widget->element_count : 0; }
-
 int scr_base_fldno(int field_number, const ScreenRecord* screen) {
     const FieldRecord* widget = scr_field_of(screen, field_number);
     return widget != nullptr ? widget->elements[0].field_number : 0;

@@ -50,8 +50,8 @@ int scr_named_fields_walk(ScreenRecord* screen, int (*fn)(FieldRecord* widget, c
                           void* datum);
 
 // The occurrence shown in the widget's first element, and its maximum
-// occurrences. The scrolling-array code keeps both for scrolling fields; until
-// it exists every field shows occurrence 1 first and has as many occurrences
-// as elements.
+// occurrences: a scrolling array's (interaction/scrollarray.cpp keeps both);
+// a field that does not scroll shows occurrence 1 first and has as many
+// occurrences as elements.
 int fld_first_shown_occurrence(const FieldRecord* widget);
 int fld_max_occurrences(const FieldRecord* widget);

@@ -12,6 +12,7 @@
 #include "interaction/dispflush.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"
+#include "interaction/scrollarray.h"
 #include "props/attrlist.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"

@@ -149,7 +149,6 @@ void fld_remove(FieldRecord* widget) {
     length_set(widget, 1);
 }
 
-int fld_scrolling_new(FieldRecord*, int, int, int) { return -1; }
 
 void scr_fixup_structure(ScreenRecord* screen) {
     if (screen != nullptr) scr_name_index_build(screen);

@@ -32,10 +32,6 @@ int fld_fset_rec(FieldRecord* widget, int code, int value);
 // shrunk to one cell at the screen's first line and column.
 void fld_remove(FieldRecord* widget);
 
-// Makes a widget a scrolling array of at most max_occurrences with on_screen
-// elements shown. No scrolling arrays exist yet: -1, nothing changes.
-int fld_scrolling_new(FieldRecord* widget, int max_occurrences, int flags, int on_screen);
-
 // Brings the screen's derived tables up to date after widgets changed: the
 // field-name index is rebuilt.
 void scr_fixup_structure(ScreenRecord* screen);

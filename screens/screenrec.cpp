@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/textutil.h"
+#include "interaction/scrollarray.h"
 #include "screens/fieldindex.h"
 #include "screens/options.h"
 #include "sm_screen.h"
@@ -224,6 +225,7 @@ ElementRecord* fld_widget_new(const ElementRecord* tmpl, int line_step, int colu
 
 void fld_widget_free(FieldRecord* widget) {
     if (widget == nullptr) return;
+    scrl_array_destroy(widget->scroll);
     obj_release_refs(widget);
     if (widget->elements != nullptr) {
         for (int i = 0; i < widget->element_count; ++i) sm_ffree(widget->elements[i].text);

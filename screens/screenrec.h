@@ -360,6 +360,17 @@ struct WindowStack {
 WindowStack& scr_window_stack();
 // The current screen, or null.
 inline ScreenRecord* scr_current() { return scr_window_stack().current; }
+// Makes a screen current for the life of the object (null: leaves the
+// current one) and restores the previous one.
+struct ScrCurrentScope {
+    ScreenRecord* saved;
+    explicit ScrCurrentScope(ScreenRecord* screen) : saved(scr_window_stack().current) {
+        if (screen != nullptr) scr_window_stack().current = screen;
+    }
+    ~ScrCurrentScope() { scr_window_stack().current = saved; }
+    ScrCurrentScope(const ScrCurrentScope&) = delete;
+    ScrCurrentScope& operator=(const ScrCurrentScope&) = delete;
+};
 
 // ---- Constructors and destructors ---------------------------------------------
 

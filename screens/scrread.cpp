@@ -12,6 +12,7 @@
 #include "foundation/libmember.h"
 #include "foundation/msgtable.h"
 #include "foundation/objsearch.h"
+#include "interaction/shiftfield.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
@@ -59,24 +60,6 @@ long bytes_left(KvFile* file) {
     const long size = kv_file_size(file);
     if (here < 0 || size < 0) return -1;
     return size > here ? size - here : 0;
-}
-
-// Reads a record's whole body into a new block (freed by the caller). 0, -1
-// when the body is not all there, -5 without memory.
-int read_body(KvFile* file, const KvRecordHeader* record, uint8_t** out, long* length) {
-    *out = nullptr;
-    *length = body_length(record);
-    if (*length <= 0) return 0;
-    const long left = bytes_left(file);
-    if (left < 0 || *length > left) return kBadData;
-    *out = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(*length)));
-    if (*out == nullptr) return kNoMemory;
-    if (!read_exact(file, *out, *length)) {
-        sm_ffree(*out);
-        *out = nullptr;
-        return kBadData;
-    }
-    return 0;
 }
 
 ScrRecordReader g_readers[256] = {};
@@ -397,7 +380,7 @@ int read_boxes(ScrReadContext* c, const KvRecordHeader* record) {
     if (s == nullptr) return kBadData;
     uint8_t* body = nullptr;
     long length = 0;
-    int result = read_body(c->file, record, &body, &length);
+    int result = scr_record_body_read(c->file, record, &body, &length);
     long at = 0;
     for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
         if (length - at < SCR_BOX_HEAD) {
@@ -473,7 +456,7 @@ int read_table_views(ScrReadContext* c, const KvRecordHeader* record) {
     if (s == nullptr) return kBadData;
     uint8_t* body = nullptr;
     long length = 0;
-    int result = read_body(c->file, record, &body, &length);
+    int result = scr_record_body_read(c->file, record, &body, &length);
     long at = 0;
     for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
         if (length - at < 4) {
@@ -603,9 +586,12 @@ void install_builtin_readers() {
     g_readers[SCR_REC_SCREEN_ATTRS] = read_screen_attributes;
     g_readers[SCR_REC_CONTROL] = read_control_strings;
     g_readers[SCR_REC_END] = read_end;
+    // Shifting and scrolling data, and the fields' initial values.
+    g_readers[SCR_REC_SCROLL] = shift_record_read;
+    g_readers[SCR_REC_VALUES] = init_data_read;
     // Known records whose readers other modules install; skipped until then.
-    for (int type : {SCR_REC_OLD_12, SCR_REC_OLD_21, SCR_REC_SCROLL, SCR_REC_GROUPS, SCR_REC_OLD_SCROLL_17,
-                     SCR_REC_OLD_SCROLL_18, SCR_REC_VALUES, SCR_REC_SELECTIONS, SCR_REC_OCC_PROPS_OLD,
+    for (int type : {SCR_REC_OLD_12, SCR_REC_OLD_21, SCR_REC_GROUPS, SCR_REC_OLD_SCROLL_17,
+                     SCR_REC_OLD_SCROLL_18, SCR_REC_SELECTIONS, SCR_REC_OCC_PROPS_OLD,
                      SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SERVICE, SCR_REC_SPLITTER}) {
         g_readers[type] = scr_record_skip;
     }
@@ -648,6 +634,22 @@ int read_records(ScrReadContext* c) {
 }
 
 }  // namespace
+
+int scr_record_body_read(KvFile* file, const KvRecordHeader* record, uint8_t** out, long* length) {
+    *out = nullptr;
+    *length = body_length(record);
+    if (*length <= 0) return 0;
+    const long left = bytes_left(file);
+    if (left < 0 || *length > left) return kBadData;
+    *out = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(*length)));
+    if (*out == nullptr) return kNoMemory;
+    if (!read_exact(file, *out, *length)) {
+        sm_ffree(*out);
+        *out = nullptr;
+        return kBadData;
+    }
+    return 0;
+}
 
 ScrRecordReader scr_record_reader_set(int type, ScrRecordReader reader) {
     if (type < 0 || type > 255) return nullptr;

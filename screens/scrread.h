@@ -78,6 +78,10 @@ ScrRecordReader scr_record_reader_set(int type, ScrRecordReader reader);
 ScrRecordReader scr_record_reader_get(int type);
 // A reader that takes nothing from its record.
 int scr_record_skip(ScrReadContext* context, const KvRecordHeader* record);
+// Reads a record's whole body (the file standing after its header) into a new
+// block freed by the caller with sm_ffree; *out null for an empty body. 0, -1
+// when the body is not all there or cannot be read, -5 without memory.
+int scr_record_body_read(KvFile* file, const KvRecordHeader* record, uint8_t** out, long* length);
 
 // The two hooks of the reader, installed by scr_record_hook_set: selector 0
 // the hook for unrecognised record types, called as (file, record header) and

@@ -13,10 +13,16 @@
 #include "foundation/library.h"
 #include "foundation/libscreen.h"
 #include "foundation/osfile.h"
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
+#include "interaction/shiftfield.h"
 #include "props/objhdr.h"
+#include "props/attrlist.h"
 #include "props/objid.h"
 #include "screens/scrfile.h"
+#include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_file.h"
 
 namespace {
@@ -187,6 +193,69 @@ int write_fields(ScrWriteContext* c) {
     return kv_rec_end(f, &h);
 }
 
+// Scrolling and shifting data: one entry per field that scrolls.
+int write_scroll_data(ScrWriteContext* c) {
+    KvFile* f = c->file;
+    const ScreenRecord* s = c->screen;
+    KvRecordHeader h;
+    rec_begin(f, &h, SCR_REC_SCROLL);
+    for (int slot = 0; slot < s->element_count && !failed(f); ++slot) {
+        FieldRecord* widget = widget_at(s, slot);
+        if (widget == nullptr || widget->scroll == nullptr) continue;
+        const ScrollArray* array = widget->scroll;
+        const auto* shift = reinterpret_cast<const ShiftRecord*>(ext_find(widget->header.ext, EXT_SHIFT));
+        const bool shifts = shift != nullptr && shift->length > widget->length;
+        split_if_long(f, &h, SCR_SCROLL_ENTRY);
+        put16(f, static_cast<unsigned>(widget->elements[0].field_number));
+        put16(f, array->maximum >= SCR_MAX_STORED ? 0u : static_cast<unsigned>(array->maximum));
+        put8(f, array->step);
+        put8(f, array->flags & static_cast<uint8_t>(~SCR_SCROLL_FLAG_IGNORED));
+        put8(f, shifts ? shift->length : widget->length);
+        put8(f, shifts ? shift->increment : 0);
+        kv_rec_count_item(f, &h);
+    }
+    return kv_rec_end(f, &h);
+}
+
+// Field values: every occurrence that holds a text, of every field without a
+// system date-time edit, read with the screen current.
+int write_values(ScrWriteContext* c) {
+    KvFile* f = c->file;
+    ScreenRecord* s = c->screen;
+    ScrCurrentScope on(s);
+    KvRecordHeader h;
+    rec_begin(f, &h, SCR_REC_VALUES);
+    char text[REF_VALUE_MAX + 1];
+    for (int slot = 0; slot < s->element_count && !failed(f); ++slot) {
+        FieldRecord* widget = widget_at(s, slot);
+        if (widget == nullptr || edit_find(widget->header.ext, ED_SDATETIME) != nullptr) continue;
+        const int number = widget->elements[0].field_number;
+        const int count = widget->scroll != nullptr ? widget->scroll->occurrences : widget->element_count;
+        for (int k = 1; k <= count && !failed(f); ++k) {
+            const int length = sm_o_getfield(text, number, k);
+            if (length <= 0) continue;
+            const long entry = length + SCR_VALUE_ENTRY_HEAD + 1L;
+            split_if_long(f, &h, entry);
+            put16(f, static_cast<unsigned>(entry));
+            put16(f, static_cast<unsigned>(number));
+            put16(f, static_cast<unsigned>(k));
+            put_bytes(f, text, length);
+            put8(f, 0);
+            kv_rec_count_item(f, &h);
+        }
+    }
+    return kv_rec_end(f, &h);
+}
+
+// Every scrolling field back at its first occurrence, with the screen current.
+void arrays_rewind(ScreenRecord* s) {
+    ScrCurrentScope on(s);
+    for (int slot = 0; slot < s->element_count; ++slot) {
+        FieldRecord* widget = widget_at(s, slot);
+        if (widget != nullptr && widget->scroll != nullptr) scrl_position_set(widget->elements[0].field_number, 1, -1);
+    }
+}
+
 // Members of a table view in view order.
 FieldRecord* next_member(FieldRecord* member) {
     auto* link = reinterpret_cast<TableViewMember*>(ext_find(member->header.ext, EXT_TABLE_VIEW));
@@ -321,14 +390,14 @@ ScrPartWriter g_parts[SCR_WP_COUNT] = {
     write_screen,             // SCR_WP_SCREEN
     write_counts,             // SCR_WP_COUNTS
     write_fields,             // SCR_WP_FIELDS
-    nullptr,                  // SCR_WP_SCROLL
+    write_scroll_data,        // SCR_WP_SCROLL
     nullptr,                  // SCR_WP_GROUPS
     write_table_views,        // SCR_WP_TABLE_VIEWS
     nullptr,                  // SCR_WP_SYNC
     write_texts,              // SCR_WP_TEXTS
     write_text_attributes,    // SCR_WP_TEXT_ATTRS
     write_boxes,              // SCR_WP_BOXES
-    nullptr,                  // SCR_WP_VALUES
+    write_values,             // SCR_WP_VALUES
     nullptr,                  // SCR_WP_OCC_PROPS
     nullptr,                  // SCR_WP_SELECTIONS
     write_screen_attributes,  // SCR_WP_SCREEN_ATTRS
@@ -438,6 +507,7 @@ int fms_write_edits(KvFile* file, const uint8_t* items) {
 int fms_screen_write(ScreenRecord* screen, KvFile* file, int mode) {
     const ScrWriteHooks& hooks = scr_write_hooks();
     const int before = hooks.before != nullptr ? hooks.before(screen, mode) : 0;
+    arrays_rewind(screen);
     int kind = SCR_KIND_SCREEN;
     if (hooks.is_report != nullptr && hooks.is_report(screen)) {
         kind = SCR_KIND_REPORT;

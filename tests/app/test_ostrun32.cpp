@@ -46,6 +46,9 @@ const std::string kCtrlUp = "\x1b[1;5A";
 const std::string kRight = "\x1bOC";
 const std::string kLeft = "\x1bOD";
 const std::string kDown = "\x1bOB";
+const std::string kUp = "\x1bOA";
+const std::string kPageUp = "\x1b[5~";
+const std::string kPageDown = "\x1b[6~";
 const std::string kHome = "\x1bOH";
 const std::string kEsc = "\x1b";
 const std::string kCloseApplication = "\x18";  // Ctrl-X
@@ -422,9 +425,7 @@ TEST(Ostrun32, SampleFindAndListShowTheRightColumnsInAnyOrder) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
         EXPECT_TRUE(s.wait_shows("Bolts"));
-        const std::string row = s.row_with("Bolts");
-        EXPECT_NE(row.find("7       Bolts"), std::string::npos) << screen.text();
-        EXPECT_NE(row.find("120"), std::string::npos) << screen.text();
+        EXPECT_NE(s.row_with("Bolts").find("7  Bolts  120"), std::string::npos) << screen.text();
         EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
         EXPECT_TRUE(s.wait_gone("All stock items"));
         s.settle();
@@ -433,4 +434,64 @@ TEST(Ostrun32, SampleFindAndListShowTheRightColumnsInAnyOrder) {
     list("then F4");
     find("then F3");
     list("then F4 again");
+}
+
+// The list window is a scrolling array: with 30 items stored it shows 8 at a
+// time, and the page keys (by 7 lines) and the line keys (the arrows at its
+// ends) bring every item into view, the last page and the first again.
+TEST(Ostrun32, SampleListScrollsThroughEveryItem) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    constexpr int kItems = 30;
+    auto described = [](int n) { return "Part " + std::to_string(n) + " "; };
+    for (int n = 1; n <= kItems; ++n) {
+        ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        const std::string saved = "Saved item " + std::to_string(n) + ".";
+        ASSERT_TRUE(s.type_until(kHome + std::to_string(n) + kTab + described(n) + kTab + std::to_string(n * 10) + kF2,
+                                 saved))
+            << screen.text();
+    }
+    ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+    ASSERT_TRUE(s.wait_shows("Part 8 ")) << screen.text();
+    std::vector<bool> seen(kItems + 1, false);
+    auto note_shown = [&] {
+        for (int n = 1; n <= kItems; ++n) {
+            const std::string row = s.row_with(described(n));
+            if (!row.empty() && row.find(std::to_string(n) + "  " + described(n) + " " + std::to_string(n * 10)) !=
+                                    std::string::npos)
+                seen[static_cast<size_t>(n)] = true;
+        }
+    };
+    note_shown();
+    EXPECT_FALSE(screen.shows("Part 9 ")) << screen.text();   // 8 lines at a time
+    // PgUp pages forward by 7 lines, up to the last page.
+    for (const char* first : {"Part 8 ", "Part 15 ", "Part 22 "}) {
+        s.type_and_settle(kPageUp);
+        EXPECT_TRUE(s.wait_shows(first)) << screen.text();
+        note_shown();
+    }
+    s.type_and_settle(kPageUp);
+    EXPECT_TRUE(s.wait_shows("Part 30 ")) << screen.text();
+    EXPECT_FALSE(screen.shows("Part 22 ")) << screen.text();
+    note_shown();
+    for (int n = 1; n <= kItems; ++n) EXPECT_TRUE(seen[static_cast<size_t>(n)]) << "item " << n << " never shown";
+    EXPECT_EQ(s.unreadable("list at its end"), "");
+    // PgDn pages back to the first page; the cursor, which stays on its item
+    // while it shows, is on the last line by then.
+    for (int k = 0; k < 4; ++k) s.type_and_settle(kPageDown);
+    EXPECT_TRUE(s.wait_shows("Part 1 ")) << screen.text();
+    EXPECT_FALSE(screen.shows("Part 9 ")) << screen.text();
+    // The down arrow on the last line scrolls by one line; the up arrow on the
+    // first line scrolls back.
+    s.type_and_settle(kDown);
+    EXPECT_TRUE(s.wait_shows("Part 9 ")) << screen.text();
+    EXPECT_FALSE(screen.shows("Part 1 ")) << screen.text();
+    for (int k = 0; k < 8; ++k) s.type_and_settle(kUp);
+    EXPECT_TRUE(s.wait_shows("Part 1 ")) << screen.text();
+    EXPECT_FALSE(screen.shows("Part 9 ")) << screen.text();
+    EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+    EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
 }

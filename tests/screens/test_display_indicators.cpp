@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "screens/indicators.h"
 #include "screens/scrimage.h"
@@ -94,57 +95,32 @@ TEST_F(IndicatorTest, MarksGoOnlyIntoFreeCells) {
 
 // ---- Scrolling arrays -----------------------------------------------------------------------
 
-// The state a scrolling array keeps, offered through the display hook.
-struct FakeArray {
-    uint8_t flags = 0;
-    uint8_t thumb = 0;
-    uint8_t marks[255] = {};
-    int occurrences = 0;
-    int first_shown = 1;
-    int maximum = 100;
-};
-FakeArray g_array;
-char g_scroll_record;
-
-bool fake_scroll_view(FieldRecord*, ScrollView* out) {
-    *out = ScrollView{g_array.occurrences, g_array.first_shown, g_array.maximum, 1, &g_array.flags, &g_array.thumb,
-                      g_array.marks};
-    return true;
-}
-
 class ScrollIndicatorTest : public IndicatorTest {
 protected:
-    void SetUp() override {
-        IndicatorTest::SetUp();
-        g_array = FakeArray{};
-        scr_display_hooks().scroll_view = fake_scroll_view;
-    }
-    void TearDown() override {
-        if (field_ != nullptr) field_->scroll = nullptr;
-        IndicatorTest::TearDown();
-    }
-    // An array of `elements` elements of 8 cells at (line, 5).
+    // An array of `elements` elements of 8 cells at (line, 5), at most 100
+    // occurrences; the tests set how many it holds and which it shows.
     FieldRecord* array_at(int line, int elements) {
         ScreenRecord* s = show(ScreenBuilder("f", 20, 40).field("a", line, 5, 8).array(elements).build(), 0, 0);
         field_ = scr_field_of(s, 1);
-        field_->scroll = reinterpret_cast<ScrollArray*>(&g_scroll_record);
+        array_ = fld_scrolling_new(field_, 100, 0, 1);
         return field_;
     }
     FieldRecord* field_ = nullptr;
+    ScrollArray* array_ = nullptr;
 };
 
 TEST_F(ScrollIndicatorTest, CentredPlacementMarksOnlyTheMiddleColumn) {
     sm_option(IND_PLACEMENT, IND_PLACE_CENTER);
     FieldRecord* field = array_at(5, 3);
-    g_array.occurrences = 10;
-    g_array.first_shown = 4;
+    ASSERT_EQ(scrl_store_resize(array_, 10), 0);
+    array_->first_shown = 4;
     scr_shift_init_all();
     fld_scroll_marks_update(field);
     for (int column = 0; column < 8; ++column) {
         SCOPED_TRACE(column);
         const uint8_t want = SCROLL_CELL_ABOVE_FREE | SCROLL_CELL_BELOW_FREE |
                              (column == 3 ? SCROLL_MORE_ABOVE | SCROLL_MORE_BELOW : 0);
-        EXPECT_EQ(g_array.marks[column], want);
+        EXPECT_EQ(array_->marks[column], want);
     }
     sm_flush();
     EXPECT_EQ(term_.line(4).substr(5, 8), "   ^    ");
@@ -161,35 +137,35 @@ TEST_F(ScrollIndicatorTest, MarksFollowWhatIsHidden) {
     for (const Case& c : {Case{3, 1, false, false}, Case{10, 1, false, true}, Case{10, 8, true, false},
                           Case{10, 4, true, true}}) {
         SCOPED_TRACE(std::to_string(c.occurrences) + " from " + std::to_string(c.first_shown));
-        g_array.occurrences = c.occurrences;
-        g_array.first_shown = c.first_shown;
+        ASSERT_EQ(scrl_store_resize(array_, c.occurrences), 0);
+        array_->first_shown = c.first_shown;
         fld_scroll_marks_update(field);
-        EXPECT_EQ((g_array.marks[0] & SCROLL_MORE_ABOVE) != 0, c.above);
-        EXPECT_EQ((g_array.marks[7] & SCROLL_MORE_BELOW) != 0, c.below);
+        EXPECT_EQ((array_->marks[0] & SCROLL_MORE_ABOVE) != 0, c.above);
+        EXPECT_EQ((array_->marks[7] & SCROLL_MORE_BELOW) != 0, c.below);
     }
 }
 
 TEST_F(ScrollIndicatorTest, AnArrayOnTheFirstLineOfABorderlessScreenGetsNoMarksAbove) {
     FieldRecord* field = array_at(0, 3);
-    g_array.occurrences = 10;
-    g_array.first_shown = 4;
+    ASSERT_EQ(scrl_store_resize(array_, 10), 0);
+    array_->first_shown = 4;
     scr_shift_init_all();
     fld_scroll_marks_update(field);
     for (int column = 0; column < 8; ++column) {
-        EXPECT_EQ(g_array.marks[column] & (SCROLL_CELL_ABOVE_FREE | SCROLL_MORE_ABOVE), 0) << column;
-        EXPECT_NE(g_array.marks[column] & SCROLL_MORE_BELOW, 0) << column;
+        EXPECT_EQ(array_->marks[column] & (SCROLL_CELL_ABOVE_FREE | SCROLL_MORE_ABOVE), 0) << column;
+        EXPECT_NE(array_->marks[column] & SCROLL_MORE_BELOW, 0) << column;
     }
 }
 
 TEST_F(ScrollIndicatorTest, TheThumbOfAScrollBar) {
     FieldRecord* field = array_at(2, 10);
-    g_array.flags = SCROLL_BAR_MODE;
-    g_array.occurrences = 40;
-    g_array.first_shown = 11;
+    array_->flags = SCROLL_BAR_MODE;
+    ASSERT_EQ(scrl_store_resize(array_, 40), 0);
+    array_->first_shown = 11;
     scr_shift_init_all();
-    EXPECT_EQ(g_array.flags & SCROLL_BAR_MODE, SCROLL_BAR_MODE);  // the elements stand one below the other
+    EXPECT_EQ(array_->flags & SCROLL_BAR_MODE, SCROLL_BAR_MODE);  // the elements stand one below the other
     fld_scroll_marks_update(field);
-    EXPECT_EQ(g_array.thumb, 2);  // ((10 - 3) x 10 + 15) / 30
+    EXPECT_EQ(array_->thumb, 2);  // ((10 - 3) x 10 + 15) / 30
     sm_flush();
     // The bar one column right of the field: arrows at the ends, the thumb on
     // the element line thumb + 2.
@@ -198,19 +174,19 @@ TEST_F(ScrollIndicatorTest, TheThumbOfAScrollBar) {
     EXPECT_EQ(term_.char_at(5, 13), '#');
     EXPECT_EQ(term_.char_at(11, 13), 'v');
     // A store no fuller than the array shows no thumb.
-    g_array.occurrences = 10;
-    g_array.first_shown = 1;
+    ASSERT_EQ(scrl_store_resize(array_, 10), 0);
+    array_->first_shown = 1;
     fld_scroll_marks_update(field);
-    EXPECT_EQ(g_array.thumb, 255);
+    EXPECT_EQ(array_->thumb, 255);
 }
 
 TEST_F(ScrollIndicatorTest, AHorizontalArrayLeavesScrollBarMode) {
     ScreenRecord* s = show(ScreenBuilder("f", 20, 60).field("a", 3, 5, 8).array(3, 0, 10).build(), 0, 0);
     field_ = scr_field_of(s, 1);
-    field_->scroll = reinterpret_cast<ScrollArray*>(&g_scroll_record);
-    g_array.flags = SCROLL_BAR_MODE;
+    array_ = fld_scrolling_new(field_, 100, 0, 1);
+    array_->flags = SCROLL_BAR_MODE;
     scr_shift_init_all();
-    EXPECT_EQ(g_array.flags & SCROLL_BAR_MODE, 0);
+    EXPECT_EQ(array_->flags & SCROLL_BAR_MODE, 0);
 }
 
 }  // namespace

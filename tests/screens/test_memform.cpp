@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "foundation/kvfile.h"
+#include "sm_field.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -283,68 +283,32 @@ TEST_F(MemFormTest, TheEleventhSaveFreesTheFirst) {
     EXPECT_EQ(sm_restore_data(again), 0);
 }
 
-namespace {
-
-// A scrolling array of four occurrences kept by the test.
-struct FakeArray {
-    std::map<int, std::pair<std::string, uint32_t>> values;   // occurrence -> value, attribute
-    int clears = 0;
-};
-FakeArray g_array;
-
-int fake_count(FieldRecord*) { return 4; }
-int fake_get(int, int occurrence, char* buffer, size_t size, uint32_t* attribute) {
-    const auto found = g_array.values.find(occurrence);
-    if (found == g_array.values.end()) return -1;
-    std::snprintf(buffer, size, "%s", found->second.first.c_str());
-    *attribute = found->second.second;
-    return static_cast<int>(found->second.first.size());
-}
-int fake_put(int, int occurrence, const char* text, uint32_t attribute) {
-    if (*text == '\0' && attribute == 0) {
-        g_array.values.erase(occurrence);
-    } else {
-        g_array.values[occurrence] = {text, attribute};
-    }
-    return 0;
-}
-int fake_clear(int) {
-    g_array.values.clear();
-    ++g_array.clears;
-    return 0;
-}
-
-}  // namespace
-
 TEST_F(MemFormTest, ArraysAreSavedOccurrenceByOccurrence) {
-    const Bytes image =
-        open_test::padded(ScreenBuilder("", 10, 40).field("plain", 1, 1, 4).field("list", 3, 1, 6).array(2).bytes());
+    const Bytes image = open_test::padded(
+        ScreenBuilder("", 10, 40).field("plain", 1, 1, 4).field("list", 3, 1, 6).array(2).scrolling(10).bytes());
     ASSERT_EQ(sm_d_form(image.data()), 0);
     ScrFieldAccess& access = scr_field_access();
-    access.occ_count = fake_count;
-    access.occ_get = fake_get;
-    access.occ_put = fake_put;
-    access.clear_array = fake_clear;
-    FieldRecord* list = scr_field_of(scr_current(), 2);
-    static int dummy_array;
-    list->scroll = reinterpret_cast<ScrollArray*>(&dummy_array);
-    g_array = FakeArray{};
-    g_array.values[1] = {"ab", 0x01020304};
-    g_array.values[3] = {"c", 7};
+    ASSERT_EQ(sm_o_putfield(2, 1, "ab"), 0);
+    ASSERT_EQ(access.occ_put(2, 3, "c", 7), 0);   // an occurrence off the screen, with its attribute
     scr_fld_put(1, "p");
 
     char* data = sm_save_data();
     ASSERT_NE(data, nullptr);
-    const std::string expected = std::string("p\0", 2) + std::string("\0\4", 2) +  //
-                                 std::string("\1\2\3\4ab\0", 7) + std::string("\0\0\0\0\0", 5) +
-                                 std::string("\0\0\0\7c\0", 6) + std::string("\0\0\0\0\0", 5) + std::string("\0", 1);
+    const std::string expected = std::string("p\0", 2) + std::string("\0\3", 2) +  //
+                                 std::string("\0\0\0\0ab\0", 7) + std::string("\0\0\0\0\0", 5) +
+                                 std::string("\0\0\0\7c\0", 6) + std::string("\0", 1);
     EXPECT_EQ(std::string(data, static_cast<size_t>(stored_length(data))), expected);
 
-    g_array.values[2] = {"x", 1};
+    ASSERT_EQ(sm_o_putfield(2, 2, "x"), 0);
+    ASSERT_EQ(sm_o_putfield(2, 6, "y"), 0);
     EXPECT_EQ(sm_restore_data(data), 0);
-    EXPECT_EQ(g_array.clears, 1);
-    ASSERT_EQ(g_array.values.size(), 2u);
-    EXPECT_EQ(g_array.values[1], (std::pair<std::string, uint32_t>{"ab", 0x01020304}));
-    EXPECT_EQ(g_array.values[3], (std::pair<std::string, uint32_t>{"c", 7}));
-    list->scroll = nullptr;
+    char buffer[16];
+    uint32_t attribute = 0;
+    EXPECT_EQ(access.occ_get(2, 1, buffer, sizeof buffer, &attribute), 2);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(access.occ_get(2, 2, buffer, sizeof buffer, &attribute), 0);
+    EXPECT_EQ(access.occ_get(2, 3, buffer, sizeof buffer, &attribute), 1);
+    EXPECT_STREQ(buffer, "c");
+    EXPECT_EQ(attribute, 7u);
+    EXPECT_EQ(sm_num_occurs(2), 3);   // what the restore cleared stays cleared
 }

@@ -17,6 +17,7 @@
 #include "sm_display.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
+#include "interaction/scrollarray.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
 #include "sm_keys.h"
@@ -192,6 +193,40 @@ TEST(ScreenCompiler, WritesWhatTheRuntimeWriterWritesForTheSameScreen) {
     EXPECT_EQ(ost_test::read_file(run.output), expected);
 }
 
+TEST(ScreenCompiler, ScrollingArrays) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 20 40\n"
+                                 "field list 1 1 8\n  occurrences 5\n  maximum 100\n  step 4\n  circular\n"
+                                 "field free 8 1 8\n  occurrences 3\n  maximum unlimited\n"
+                                 "field paged 12 1 8\n  occurrences 3\n  step 2\n"
+                                 "field plain 16 1 8\n  occurrences 3\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        const char* field;
+        bool scrolls;
+        int maximum, step;
+        bool circular;
+    };
+    const Case cases[] = {
+        {"list", true, 100, 4, true},
+        {"free", true, SCRL_UNLIMITED, 2, false},
+        {"paged", true, SCRL_UNLIMITED, 2, false},
+        {"plain", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const ScrollArray* array = first_element(screen.get(), c.field).field->scroll;
+        ASSERT_EQ(array != nullptr, c.scrolls);
+        if (array == nullptr) continue;
+        EXPECT_EQ(array->maximum, c.maximum);
+        EXPECT_EQ(array->step, c.step);
+        EXPECT_EQ((array->flags & SCRL_CIRCULAR) != 0, c.circular);
+    }
+}
+
 // One field per property; each row says what the property leaves in the
 // field's element bytes and widget.
 struct PropertyCase {
@@ -297,6 +332,8 @@ const BadSource kBadSources[] = {
     {"array past the bottom", "screen 5 20\nfield a 3 1 5\n  occurrences 4\n", "source.txt:2: field \"a\" does not fit"},
     {"unknown edit", "screen 5 20\nfield a 1 1 5\n  edit hex\n", "source.txt:3: \"hex\" is not a character edit"},
     {"unknown widget", "screen 5 20\nfield a 1 1 5\n  widget slider\n", "source.txt:3: \"slider\" is not a widget type"},
+    {"maximum too large", "screen 5 20\nfield a 1 1 5\n  maximum 40000\n", "source.txt:3: maximum 40000 is outside 1..32766"},
+    {"step zero", "screen 5 20\nfield a 1 1 5\n  step 0\n", "source.txt:3: step 0 is outside 1..255"},
     {"unknown key", "screen 5 20\ncontrol PFX \"&w\"\n", "source.txt:2: \"PFX\" is not a key"},
     {"key bound twice", "screen 5 20\ncontrol PF2 \"a\"\ncontrol PF2 \"b\"\n", "source.txt:3: key PF2 has a control"},
     {"open quote", "screen 5 20\ntitle \"Orders\n", "source.txt:2: the quoted text is not closed"},

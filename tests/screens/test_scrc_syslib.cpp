@@ -15,6 +15,7 @@
 #include "foundation/lib8.h"
 #include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "interaction/scrollarray.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
@@ -187,11 +188,12 @@ TEST(SampleApplication, ItsLibraryHoldsBothScreensWithTheirFields) {
     EXPECT_EQ(item.edit, EDIT_REQD | EDIT_N_DIGIT);
     ScreenPtr list = lib.screen("stocklist");
     ASSERT_NE(list, nullptr);
-    for (const char* name : {"item", "descr", "qty"}) {
-        FieldRecord* field = scr_field_by_name(name, list.get());
-        ASSERT_NE(field, nullptr) << name;
-        EXPECT_EQ(field->element_count, 8) << name;
-    }
+    // The list: one scrolling array of 8 lines.
+    FieldRecord* line = scr_field_by_name("line", list.get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->element_count, 8);
+    ASSERT_NE(line->scroll, nullptr);
+    EXPECT_EQ(line->scroll->maximum, 1000);
 }
 
 // Reads the lines of a text for the Zel compiler.

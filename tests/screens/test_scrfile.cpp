@@ -36,25 +36,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-int load(const Bytes& bytes, ScreenPtr* out) {
-    KvFile* file = kv_memfile_open_data(bytes.data(), static_cast<long>(bytes.size()));
-    if (file == nullptr) return -99;
-    ScreenRecord* screen = nullptr;
-    const int result = scr_file_load(file, &screen);
-    out->reset(screen);
-    return result;
-}
-
-Bytes write(ScreenRecord* screen) {
-    KvFile* file = kv_memfile_new();
-    EXPECT_EQ(fms_screen_write(screen, file, 3), 0);
-    const long size = kv_file_seek(file, 0, 1);
-    Bytes out(static_cast<size_t>(size));
-    kv_file_seek(file, 0, 0);
-    kv_file_read(file, out.data(), size);
-    kv_file_close(file, 1);
-    return out;
-}
+const auto load = &ost_test::screen_load;
+const auto written = &ost_test::screen_file_bytes;
 
 std::vector<unsigned> types_of(const Bytes& bytes) {
     std::vector<unsigned> types;
@@ -205,7 +188,7 @@ TEST(ScreenFile, AScreenReadsBackEqualAndWritesAgainByteForByte) {
     ScreenPtr read;
     ASSERT_EQ(load(first, &read), 0);
     expect_same_screen(built.get(), read.get());
-    EXPECT_EQ(write(read.get()), first);
+    EXPECT_EQ(written(read.get()), first);
 
     // What reading adds: the mark of a screen read from a file, fields to
     // repaint, and the name index.
@@ -280,7 +263,7 @@ TEST(ScreenFile, ManyFieldsSplitIntoRecordsElevenAndFourteen) {
         EXPECT_EQ(e->line, (n - 1) / 80);
         EXPECT_EQ(e->column, (n - 1) % 80);
     }
-    EXPECT_EQ(write(read.get()), bytes);
+    EXPECT_EQ(written(read.get()), bytes);
 }
 
 // ---- Versions --------------------------------------------------------------------
@@ -497,7 +480,7 @@ TEST(ScreenFileVersions, PerOccurrencePropertiesAreReadFromVersion1862) {
 TEST(ScreenFileVersions, UnknownRecordsGoToTheHookOrAreSkipped) {
     ObjWriter w;
     w.header(1874, 0).record(1, 0, 0, screen_body(10, 40)).record(77, 0, 0, BeBytes().zeros(9))
-        .record(13, 0, 1, BeBytes().zeros(8))  // scrolling data: known, read by the array code
+        .record(13, 0, 0, BeBytes().zeros(8))  // scrolling data without entries: known, read by the array code
         .record(32, 0, 0, BeBytes().zeros(3))  // control strings without the screen hook
         .end();
     ScreenPtr screen;
@@ -514,7 +497,7 @@ TEST(ScreenFileVersions, KeptRecordsAreWrittenBackUnchanged) {
     ScreenPtr screen = ScreenBuilder().field("a", 1, 1, 3).build();
     const Bytes kept = ObjWriter().record(77, 1, 2, BeBytes().text("kept")).bytes();
     ASSERT_EQ(scr_kept_records_add(screen.get(), kept.data(), kept.size()), 0);
-    const Bytes bytes = write(screen.get());
+    const Bytes bytes = written(screen.get());
     EXPECT_EQ(types_of(bytes), (std::vector<unsigned>{1, 10, 11, 77, 255}));
 }
 
@@ -590,7 +573,7 @@ TEST(ScreenSave, ToALibraryMemberAndBack) {
     ASSERT_EQ(scr_load_member(library, "orders", &read), 0);
     ScreenPtr owned(read);
     expect_same_screen(screen.get(), read);
-    EXPECT_EQ(write(read), builder.bytes());
+    EXPECT_EQ(written(read), builder.bytes());
     EXPECT_EQ(scr_load_member(library, "invoices", &read), -2);
     EXPECT_EQ(read, nullptr);
     sm_l_close_all();

@@ -7,10 +7,13 @@
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
+#include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "screens/amount.h"
+#include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "screens/scrread.h"
 #include "screens/scrwrite.h"
 #include "support/tempdir.h"
 
@@ -154,6 +157,20 @@ ScreenBuilder& ScreenBuilder::shift(int length, int increment, int options) {
     f.shift_length = length;
     f.shift_increment = increment;
     f.shift_options = options;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::scrolling(int maximum, int step, bool circular, int flags) {
+    FieldDesc& f = current_field();
+    f.scrolls = true;
+    f.scroll_maximum = maximum;
+    f.scroll_step = step;
+    f.scroll_flags = flags | (circular ? SCRL_CIRCULAR : 0);
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::value(int occurrence, std::string_view text) {
+    current_field().values.emplace_back(occurrence, std::string(text));
     return *this;
 }
 
@@ -312,15 +329,30 @@ ScreenPtr ScreenBuilder::build() const {
         install_items(&view->header.ext, v.items);
     }
     scr_name_index_build(s);
+    int first_number = 1;
+    for (const FieldDesc& f : fields_) {
+        FieldRecord* widget = scr_field_of(s, first_number);
+        if (f.scrolls && fld_scrolling_new(widget, f.scroll_maximum, f.scroll_flags, f.scroll_step) == nullptr)
+            return nullptr;
+        for (const auto& [occurrence, text] : f.values) {
+            if (scr_o_putfield_on(s, first_number, occurrence, text.c_str()) != 0)
+                throw std::invalid_argument("a value the field does not take");
+        }
+        first_number += f.elements;
+    }
     return screen;
 }
 
 std::vector<uint8_t> ScreenBuilder::bytes() const {
     ScreenPtr screen = build();
     if (!screen) throw std::bad_alloc();
+    return screen_file_bytes(screen.get());
+}
+
+std::vector<uint8_t> screen_file_bytes(ScreenRecord* screen) {
     KvFile* file = kv_memfile_new();
     if (file == nullptr) throw std::bad_alloc();
-    if (fms_screen_write(screen.get(), file, 3) != 0) {
+    if (fms_screen_write(screen, file, 3) != 0) {
         kv_file_close(file, 1);
         throw std::runtime_error("the screen writer failed");
     }
@@ -333,6 +365,15 @@ std::vector<uint8_t> ScreenBuilder::bytes() const {
     }
     kv_file_close(file, 1);
     return out;
+}
+
+int screen_load(const std::vector<uint8_t>& bytes, ScreenPtr* out) {
+    KvFile* file = kv_memfile_open_data(bytes.data(), static_cast<long>(bytes.size()));
+    if (file == nullptr) return -99;
+    ScreenRecord* screen = nullptr;
+    const int result = scr_file_load(file, &screen);
+    out->reset(screen);
+    return result;
 }
 
 std::string ScreenBuilder::write(const TempDir& dir, std::string_view file_name) const {

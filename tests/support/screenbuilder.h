@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct ScreenRecord;
@@ -73,6 +74,14 @@ public:
     // 0 shown, 1 hidden, 2 hidden and inactive.
     ScreenBuilder& hidden(int mode);
     ScreenBuilder& shift(int length, int increment, int options = 0);
+    // The current widget becomes a scrolling array of at most maximum
+    // occurrences (0: unlimited), paging by step (0: the elements less one),
+    // circular when asked; flags adds further array flags (scroll-bar mode 0x01,
+    // no indicators 0x08).
+    ScreenBuilder& scrolling(int maximum, int step = 0, bool circular = false, int flags = 0);
+    // A value of the current widget's occurrence (from 1; beyond its elements
+    // for a scrolling array), put when the screen is built.
+    ScreenBuilder& value(int occurrence, std::string_view text);
     ScreenBuilder& listbox_mode(int value);
     ScreenBuilder& attribute(uint32_t display_attribute);
 
@@ -109,6 +118,9 @@ private:
         int shift_length = 0, shift_increment = 0, shift_options = 0;
         int listbox_mode = -1;
         uint32_t attribute = 0;
+        bool scrolls = false;
+        int scroll_maximum = 0, scroll_step = 0, scroll_flags = 0;
+        std::vector<std::pair<int, std::string>> values;
         std::vector<uint8_t> items;
     };
     struct LabelDesc {
@@ -146,6 +158,13 @@ private:
     std::vector<ViewDesc> views_;
     Last last_ = Last::kScreen;
 };
+
+// Reads a detached screen from the bytes of a screen file into *out (null on
+// failure); what scr_file_load returns, -99 when no memory file can be made.
+int screen_load(const std::vector<uint8_t>& bytes, ScreenPtr* out);
+// The screen file the runtime's writer makes of a screen; throws when the
+// writer fails.
+std::vector<uint8_t> screen_file_bytes(ScreenRecord* screen);
 
 // One record of an object file as the test reader sees it.
 struct RecordSpan {

@@ -52,6 +52,7 @@ using tool_source::Word;
 
 // Limits of the stored format.
 constexpr int kByteMax = 255;               // lines, columns, lengths, element counts
+constexpr int kMaximumMax = 32766;          // the largest maximum a screen file stores (larger: unlimited)
 constexpr size_t kItemTextMax = 252;        // an attribute record: length, code, text, terminator
 constexpr size_t kNameMax = 31;             // whole names
 constexpr size_t kControlBytesMax = 254;    // what one length byte can count after itself
@@ -506,6 +507,23 @@ private:
             f.elements = elements;
             f.line_step = line_step;
             f.column_step = column_step;
+        } else if (keyword == "maximum") {
+            if (!arity(tokens, 1, 1, "maximum N|unlimited")) return;
+            if (!tokens[1].quoted && tokens[1].text == "unlimited") {
+                value = 0;
+            } else if (!number(tokens[1], 1, kMaximumMax, "maximum", &value)) {
+                return;
+            }
+            f.scrolls = true;
+            f.maximum = value;
+        } else if (keyword == "step") {
+            if (!arity(tokens, 1, 1, "step N") || !number(tokens[1], 1, kByteMax, "step", &value)) return;
+            f.scrolls = true;
+            f.step = value;
+        } else if (keyword == "circular") {
+            if (!arity(tokens, 0, 0, "circular")) return;
+            f.scrolls = true;
+            f.circular = true;
         } else if (keyword == "widget") {
             if (!arity(tokens, 1, 1, "widget TYPE")) return;
             if (tokens[1].quoted || !look_up(kWidgets, tokens[1].text, &value)) {
@@ -633,6 +651,7 @@ ScreenRecord* scr_source_build(const ScrSource& source) {
         b.field(f.name, f.line, f.column, f.length).edit(f.edit).input(f.input).protect(f.protect);
         if (f.elements > 1) b.array(f.elements, f.line_step, f.column_step);
         b.widget(f.widget).hidden(f.hidden).attribute(f.attribute);
+        if (f.scrolls) b.scrolling(f.maximum, f.step, f.circular);
         for (const ScrSourceItem& item : f.items) b.attr_bytes(item.code, item.data);
     }
     for (const ScrSourceLabel& l : source.labels) {

@@ -31,6 +31,13 @@
 //     entry cust_in             field entry function
 //     exit cust_out             field exit function
 //     occurrences 5 1 0         an array: elements, line step, column step
+//     maximum 100               a scrolling array of at most 100 occurrences
+//                               ("maximum unlimited": no limit)
+//     step 4                    occurrences a page scroll moves (a scrolling
+//                               array's default: its elements less one)
+//     circular                  scrolling past either end continues at the
+//                               other; step and circular also make the field
+//                               a scrolling array, of unlimited maximum
 //     widget push_button        text, dynamic_label, push_button, toggle_button,
 //                               radio_button, check_box, option_menu, list_box,
 //                               combo_box
@@ -78,6 +85,10 @@ struct ScrSourceField {
     int widget = 0;
     int hidden = 0;
     uint32_t attribute = 0;
+    bool scrolls = false;         // a scrolling array
+    int maximum = 0;              // its maximum occurrences, 0 unlimited
+    int step = 0;                 // its page step, 0 the default
+    bool circular = false;
     std::vector<ScrSourceItem> items;
     int source_line = 0;
 };

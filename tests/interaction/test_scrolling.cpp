@@ -1,0 +1,322 @@
+// Scrolling arrays moved by the exported functions and by the page and line
+// keys: a 5-element array of 100 occurrences (step 4) and a circular one,
+// positioning and its limits, SPGU, SPGD, DARR and NL at the ends, the maximum,
+// the next array of a ring; inserting, deleting and clearing occurrences of a
+// scrolling array.
+#include <string>
+#include <vector>
+
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
+#include "screens/bits.h"
+#include "screens/occur.h"
+#include "sm_display.h"
+#include "foundation/msgtable.h"
+#include "sm_msgs.h"
+#include "sm_scroll.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+constexpr int kList = 1;     // field numbers 1-5: the array
+constexpr int kOther = 6;    // a plain field below it
+constexpr int kElements = 5;
+
+std::string occ_text(int k) { return "occ " + std::to_string(k); }
+
+class ScrollTest : public InputTest {
+protected:
+    // The array (maximum, flags) with occurrences 1 .. filled holding "occ k";
+    // the cursor on its first element.
+    ScrollArray* build(int maximum, int filled, int flags = 0) {
+        ScreenBuilder b("scroll", 24, 80);
+        b.field("list", 2, 5, 10).array(kElements).field("other", 10, 5, 10);
+        ScreenRecord* s = push(b);
+        array_ = fld_scrolling_new(scr_field_of(s, kList), maximum, flags, 0);
+        EXPECT_NE(array_, nullptr);
+        for (int k = 1; k <= filled; ++k) EXPECT_EQ(sm_o_putfield(kList, k, occ_text(k).c_str()), 0);
+        EXPECT_EQ(sm_gofield(kList), 0);
+        return array_;
+    }
+    // What element e (1-5) shows.
+    static std::string element(int e) { return value(kList + e - 1); }
+    static std::string occurrence(int k) {
+        char buffer[256] = "";
+        sm_o_getfield(buffer, kList, k);
+        return buffer;
+    }
+    int first_shown() const { return array_->first_shown; }
+
+    ScrollArray* array_ = nullptr;
+};
+
+TEST_F(ScrollTest, ExportedScrollFunctions) {
+    build(100, 100);
+    EXPECT_EQ(array_->step, 4);
+    struct Case {
+        const char* what;
+        int (*call)(int, int);
+        int field;
+        int argument;
+        int want;
+        int want_first;
+    };
+    const Case cases[] = {
+        {"sm_ascroll above the maximum moves nothing", sm_ascroll, kList, 101, -1, 1},
+        {"sm_ascroll of occurrence 0", sm_ascroll, kList, 0, -1, 1},
+        {"sm_ascroll of a field that does not scroll", sm_ascroll, kOther, 5, -1, 1},
+        {"sm_ascroll into the first element", sm_ascroll, kList, 50, 50, 50},
+        {"sm_ascroll into the third element", sm_ascroll, kList + 2, 50, 50, 48},
+        {"sm_ascroll near the end keeps the elements full", sm_ascroll, kList, 99, 96, 96},
+        {"sm_rscroll backwards", sm_rscroll, kList, -10, -10, 86},
+        {"sm_rscroll forwards by a large amount stops at the last page", sm_rscroll, kList, 1000000, 10, 96},
+        {"sm_rscroll back past the start stops at 1", sm_rscroll, kList, -2147483647, -95, 1},
+        {"sm_rscroll of a field that does not scroll", sm_rscroll, kOther, 3, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(c.field, c.argument), c.want);
+        EXPECT_EQ(first_shown(), c.want_first);
+        EXPECT_EQ(element(1), occ_text(first_shown()));
+        EXPECT_EQ(element(5), occ_text(first_shown() + 4));
+    }
+    EXPECT_EQ(sm_n_ascroll("list", 20), 20);
+    EXPECT_EQ(sm_n_rscroll("list", 2), 2);
+    EXPECT_EQ(first_shown(), 22);
+}
+
+TEST_F(ScrollTest, RelativeScrollStopsAtTheLastPageOfData) {
+    build(100, 30);
+    EXPECT_EQ(sm_rscroll(kList, 1000), 25);
+    EXPECT_EQ(first_shown(), 26);
+    EXPECT_EQ(element(5), "occ 30");
+    EXPECT_EQ(array_->occurrences, 30);
+}
+
+TEST_F(ScrollTest, ValuesTypedIntoAnElementStayWithTheirOccurrence) {
+    build(100, 30);
+    ASSERT_EQ(sm_ascroll(kList, 17), 17);
+    ASSERT_EQ(sm_putfield(kList, "changed"), 0);   // element 1 shows occurrence 17
+    ASSERT_EQ(sm_ascroll(kList, 1), 1);
+    EXPECT_EQ(element(1), "occ 1");
+    EXPECT_EQ(occurrence(17), "changed");
+    ASSERT_EQ(sm_ascroll(kList, 15), 15);
+    EXPECT_EQ(element(3), "changed");
+}
+
+// ---- Page and line keys ---------------------------------------------------------------
+
+struct KeyCase {
+    const char* what;
+    bool circular;
+    int start_first;     // the first shown occurrence before the key
+    int cursor_element;  // the element (1-5) with the cursor
+    int key;
+    int want;
+    int want_first;
+    int want_cursor_occurrence;   // 0: not checked
+};
+
+const KeyCase kKeyCases[] = {
+    {"SPGU scrolls forward by the step", false, 1, 1, SPGU, 0, 5, 0},
+    {"SPGU at the last page stays there", false, 96, 1, SPGU, -2, 96, 0},
+    {"SPGU near the end stops at the last page", false, 94, 1, SPGU, 0, 96, 0},
+    {"SPGD scrolls back by the step", false, 50, 1, SPGD, 0, 46, 0},
+    {"SPGD showing occurrence 1", false, 1, 1, SPGD, -2, 1, 0},
+    {"SPGD showing occurrence 1 of a circular array wraps to the last page", true, 1, 1, SPGD, 0, 96, 100},
+    {"SPGU at the last page of a circular array wraps to the first", true, 96, 1, SPGU, 0, 1, 1},
+    {"DARR on the first element", false, 1, 1, DARR, -1, 1, 0},
+    {"DARR on the fourth element", false, 1, 4, DARR, -1, 1, 0},
+    {"DARR on the last element scrolls by one", false, 1, 5, DARR, 0, 2, 6},
+    {"DARR at the end of the data", false, 96, 5, DARR, -2, 96, 0},
+    {"UARR on the first element scrolls back by one", false, 10, 1, UARR, 0, 9, 0},
+    {"UARR on the second element", false, 10, 2, UARR, -1, 10, 0},
+};
+
+TEST_F(ScrollTest, PageAndLineKeys) {
+    ASSERT_EQ(sm_msg_set(32834, "No more data"), 0);
+    for (const KeyCase& c : kKeyCases) {
+        SCOPED_TRACE(c.what);
+        build(100, 100, c.circular ? SCRL_CIRCULAR : 0);
+        ASSERT_EQ(sm_ascroll(kList, c.start_first), c.start_first);
+        ASSERT_EQ(sm_gofield(kList + c.cursor_element - 1), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(scrl_key_scroll(c.key), c.want);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first_shown(), c.want_first);
+        EXPECT_EQ(element(1), occ_text(c.want_first));
+        if (c.want_cursor_occurrence != 0) {
+            EXPECT_EQ(fld_elem_occurrence(scr_current()->current_element), c.want_cursor_occurrence);
+        }
+        // Keys other than DARR that find nothing more tell the user so.
+        EXPECT_EQ(messages.find("No more data") != std::string::npos, c.want == -2 && c.key != DARR);
+        stack_.pop();
+    }
+    // Without a text for the message nothing is shown.
+    msg_overrides_clear();
+    build(100, 100);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(scrl_key_scroll(SPGD), -2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ScrollTest, PageKeysTypedScrollTheArray) {
+    build(100, 100);
+    EXPECT_EQ(run({SPGU, SPGU}).key, kEnd);
+    EXPECT_EQ(first_shown(), 9);
+    EXPECT_EQ(run({SPGD}).key, kEnd);
+    EXPECT_EQ(first_shown(), 5);
+    // The arrows go on past the last element into the next occurrence.
+    ASSERT_EQ(sm_gofield(kList + 4), 0);
+    EXPECT_EQ(run({DARR, DARR}).key, kEnd);
+    EXPECT_EQ(first_shown(), 7);
+    EXPECT_EQ(fld_elem_occurrence(scr_current()->current_element), 11);
+    EXPECT_EQ(element(5), "occ 11");
+}
+
+TEST_F(ScrollTest, PageKeysOutsideAnArrayScrollTheNearestOne) {
+    build(100, 100);
+    ASSERT_EQ(sm_gofield(kOther), 0);
+    EXPECT_EQ(scrl_key_scroll(SPGU), 0);
+    EXPECT_EQ(first_shown(), 5);
+    EXPECT_EQ(current_field(), kOther);
+    // Unless the option ties them to the array the cursor is in.
+    opt_set_direct(SCR_KEY_OPT, 1);
+    EXPECT_EQ(scrl_key_scroll(SPGU), -1);
+    opt_set_direct(SCR_KEY_OPT, opt_default(SCR_KEY_OPT));
+}
+
+TEST_F(ScrollTest, NewLineBeyondTheLastRowAddsARow) {
+    build(100, 7);
+    ASSERT_EQ(sm_ascroll(kList, 3), 3);
+    ASSERT_EQ(sm_gofield(kList + 4), 0);   // occurrence 7, the last holding data
+    EXPECT_EQ(scrl_key_scroll(NL), 0);
+    EXPECT_EQ(first_shown(), 4);
+    EXPECT_EQ(fld_elem_occurrence(scr_current()->current_element), 8);
+    EXPECT_EQ(array_->occurrences, 8);
+    // NL on another element is the cursor's own movement.
+    ASSERT_EQ(sm_gofield(kList + 1), 0);
+    EXPECT_EQ(scrl_key_scroll(NL), -1);
+}
+
+TEST_F(ScrollTest, GoingToAnOccurrence) {
+    build(100, 100);
+    struct Case {
+        const char* what;
+        int k;
+        int want_field;
+        int want_first;
+    };
+    const Case cases[] = {
+        {"after the shown rows: into the last element", 20, kList + 4, 16},
+        {"shown already: no scroll", 17, kList + 1, 16},
+        {"before the shown rows: into the first element", 3, kList, 3},
+        {"above the maximum", 101, 0, 3},
+        {"below 1", 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(scrl_goto_occurrence(array_, c.k), c.want_field);
+        EXPECT_EQ(first_shown(), c.want_first);
+    }
+}
+
+TEST_F(ScrollTest, AFullCircularArrayGoesRoundAtItsEnds) {
+    build(20, 20, SCRL_CIRCULAR);
+    EXPECT_EQ(scrl_goto_occurrence(array_, 0), kList + 4);
+    EXPECT_EQ(first_shown(), 16);
+    EXPECT_EQ(scrl_goto_occurrence(array_, 21), kList);
+    EXPECT_EQ(first_shown(), 1);
+}
+
+TEST_F(ScrollTest, MaximumAndRing) {
+    build(100, 30);
+    struct Case {
+        const char* what;
+        int field;
+        int maximum;
+        int want;
+        int want_maximum;
+    };
+    const Case cases[] = {
+        {"below the occurrence count: the count", kList, 10, 30, 30},
+        {"above it", kList + 3, 200, 200, 200},
+        {"0 changes nothing", kList, 0, 0, 200},
+        {"a field that does not scroll", kOther, 50, 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_sc_max(c.field, c.maximum), c.want);
+        EXPECT_EQ(array_->maximum, c.want_maximum);
+    }
+    EXPECT_EQ(sm_n_sc_max("list", 40), 40);
+    // An array alone is its own next array; a plain field answers itself.
+    EXPECT_EQ(sm_next_sync(kList), kList);
+    EXPECT_EQ(sm_next_sync(kList + 2), kList + 2);
+    EXPECT_EQ(sm_next_sync(kOther), kOther);
+    EXPECT_EQ(sm_t_scroll(kList + 4), 1);
+    EXPECT_EQ(sm_t_scroll(kOther), 0);
+    EXPECT_EQ(sm_t_scroll(99), 0);
+}
+
+// ---- Inserting, deleting, clearing --------------------------------------------------------
+
+TEST_F(ScrollTest, InsertAndDeleteMoveTheStoredValues) {
+    build(100, 30);
+    ASSERT_EQ(sm_ascroll(kList, 26), 26);
+    EXPECT_EQ(sm_o_ioccur(kList, 3, 2), 2);
+    EXPECT_EQ(occurrence(2), "occ 2");
+    EXPECT_EQ(occurrence(3), "");
+    EXPECT_EQ(occurrence(4), "");
+    EXPECT_EQ(occurrence(5), "occ 3");
+    EXPECT_EQ(occurrence(32), "occ 30");
+    EXPECT_EQ(sm_num_occurs(kList), 32);
+    EXPECT_EQ(element(5), "occ 28");   // the shown elements follow
+    EXPECT_EQ(sm_o_doccur(kList, 3, 2), 2);
+    EXPECT_EQ(occurrence(3), "occ 3");
+    EXPECT_EQ(occurrence(30), "occ 30");
+    EXPECT_EQ(sm_num_occurs(kList), 30);
+    EXPECT_EQ(element(5), "occ 30");
+}
+
+TEST_F(ScrollTest, InsertIntoAFullArrayInsertsNothing) {
+    build(20, 20);
+    EXPECT_EQ(sm_o_ioccur(kList, 5, 3), 0);
+    EXPECT_EQ(occurrence(5), "occ 5");
+    EXPECT_EQ(occurrence(20), "occ 20");
+}
+
+TEST_F(ScrollTest, DeletingMoreThanThereIsDeletesWhatThereIs) {
+    build(100, 30);
+    sm_o_doccur(kList, 28, 10);
+    EXPECT_EQ(occurrence(27), "occ 27");
+    EXPECT_EQ(occurrence(28), "");
+    EXPECT_EQ(sm_num_occurs(kList), 27);
+}
+
+TEST_F(ScrollTest, ClearingAnArrayClearsTheOccurrencesBeyondTheElements) {
+    build(100, 30);
+    ASSERT_EQ(sm_ascroll(kList, 20), 20);
+    EXPECT_EQ(sm_clear_array(kList), 0);
+    EXPECT_EQ(first_shown(), 1);
+    EXPECT_EQ(sm_num_occurs(kList), 0);
+    EXPECT_EQ(array_->occurrences, kElements);
+    EXPECT_EQ(occurrence(20), "");
+    for (int e = 1; e <= kElements; ++e) EXPECT_EQ(element(e), "");
+}
+
+TEST_F(ScrollTest, ClearingTheScreenKeepsClearProtectedOccurrences) {
+    build(100, 12);
+    // Occurrence 9 is clear-protected on its own.
+    ASSERT_EQ(sm_o_bitop(kList, 9, BIT_SET, N_OPROTECT), 0);
+    ASSERT_EQ(sm_o_bitop(kList, 9, BIT_SET, N_CPROTECT), 0);
+    EXPECT_EQ(sm_cl_unprot(), 0);
+    EXPECT_EQ(occurrence(9), "occ 9");
+    EXPECT_EQ(occurrence(8), "");
+    EXPECT_EQ(occurrence(12), "");
+    EXPECT_EQ(sm_num_occurs(kList), 9);
+}
+
+}  // namespace
+}  // namespace input_test
