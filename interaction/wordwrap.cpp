@@ -284,7 +284,7 @@ int delete_at_cursor(WrapBuffer* b, ElementRecord* e, int key) {
     e->field->elements[0].edit |= EDIT_MDT;
     ww_reflow(b, line);
     ww_goto_offset(b, offset);
-    if (offset == 0 && ww_text_length(b) == 0) sm_1clear_array(first_field_number(b));
+    if (offset == 0 && ww_text_length(b) == 0) ww_clear(b);
     return 1;
 }
 
@@ -374,6 +374,16 @@ int ww_reattach(ScrollArray* array) {
     }
     // Per-occurrence UTF-8 texts of the field: none are kept yet.
     return 0;
+}
+
+void ww_clear(WrapBuffer* b) {
+    if (b == nullptr) return;
+    const int length = ww_text_length(b);
+    if (length > 0) {
+        tm_request(TM_REQ_WW_CHANGE, length, first_field_number(b), 1, field_of(b)->elements);
+        delete_at(b, field_of(b)->elements, 0, length);
+    }
+    ww_reflow_all(b);
 }
 
 // ---- Reflow --------------------------------------------------------------------------------
@@ -481,7 +491,7 @@ int ww_key_char(int c, int clear) {
     const int line = element_line(e);
     tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
     if (clear && e == e->field->elements) {
-        sm_1clear_array(e->field_number);
+        ww_clear(b);
         if (edit_find(e->field->header.ext, ED_NULLFLD) != nullptr) sm_putfield(e->field_number, " ");
         offset = 0;
     }

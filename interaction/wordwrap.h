@@ -126,5 +126,8 @@ int ww_delete_range(ElementRecord* element, int line1, int column1, int line2, i
 void ww_flags_to_element(ElementRecord* element);
 void ww_flags_from_element(ElementRecord* element);
 
+// Empties the text (clearing a word-wrapped field).
+void ww_clear(WrapBuffer* buffer);
+
 // Store operations on a field's text, used by the text access functions.
 int ww_store_call(WrapBuffer* buffer, int operation, char* data, int count, int position);

@@ -1,5 +1,6 @@
 // Word-wrapped fields: typing and reflow, the word-wrap keys, offsets and
 // positions, storing a line through the array, scrolling a long text.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "interaction/fieldnav.h"
 #include "screens/occur.h"
 #include "sm_scroll.h"
+#include "sm_wrap.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -252,6 +254,52 @@ TEST_F(WordWrapTest, ScrollingATwelveLineTextByKeys) {
     run({UARR, UARR, UARR, UARR, UARR});
     EXPECT_EQ(buffer_->array->first_shown, 1);
     EXPECT_EQ(shown_line(1), padded("line1"));
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+TEST_F(WordWrapTest, TextAccess) {
+    build(3, 3);
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    set_text("some text");
+    EXPECT_EQ(sm_gwrap(buffer, kText, 1), 0) << "size 1";
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(sm_gwrap(buffer, kText, sizeof buffer), 9);
+    EXPECT_STREQ(buffer, "some text");
+    EXPECT_EQ(sm_ww_read(kText, buffer, 5, 2), 4);
+    EXPECT_STREQ(buffer, "me t");
+    // A text longer than three lines of ten keeps what fits.
+    const std::string longer = "aaaa bbbb cccc dddd eeee ffff gggg hhhh";
+    EXPECT_EQ(sm_n_pwrap("notes", longer.c_str()), 30);
+    EXPECT_EQ(text(), "aaaa bbbb cccc dddd eeee ffff ");
+    EXPECT_EQ(sm_ww_length(kText), 30);
+    // sm_pwrap and sm_n_pwrap with the same text, trailing blanks dropped.
+    EXPECT_EQ(sm_pwrap(kText, "two words  "), 0);
+    EXPECT_EQ(text(), "two words");
+    EXPECT_EQ(sm_n_pwrap("notes", "two words  "), 9);
+    EXPECT_EQ(text(), "two words");
+    // sm_ww_write inside the text overwrites what follows.
+    EXPECT_EQ(sm_ww_write(kText, "XY", 4), 2);
+    EXPECT_EQ(text(), "two XYrds");
+    EXPECT_EQ(sm_n_ww_write("notes", "!", sm_n_ww_length("notes")), 1);
+    EXPECT_EQ(text(), "two XYrds!");
+    // The line of an occurrence.
+    set_text("hello world");
+    EXPECT_EQ(sm_o_gwrap(buffer, kText, 2, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "world");
+    EXPECT_EQ(sm_i_pwrap("notes", 2, "there"), 5);
+    EXPECT_EQ(text(), "hello there");
+    // Fields that are not word-wrapped.
+    EXPECT_EQ(sm_ww_length(kOther), -1);
+    EXPECT_EQ(sm_n_ww_length("other"), -1);
+    EXPECT_EQ(sm_ww_length(99), -1);
+    EXPECT_EQ(sm_ww_write(kOther, "x", 0), 0);
+    EXPECT_EQ(sm_pwrap(kOther, "x"), -1);
 }
 
 }  // namespace
