@@ -294,3 +294,24 @@ TEST(ArrayRecords, AWordWrappedTextRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArrayRecords, AWordWrappedFieldWithoutRecord13GetsItsArrayWhenRead) {
+    ScreenBuilder b("wrap", 24, 80);
+    b.field("notes", 2, 5, 10).array(3).input(INPUT_WRAP);
+    const Bytes bytes = b.bytes();
+    ASSERT_TRUE(body_of(bytes, SCR_REC_SCROLL).empty());
+    ScreenPtr screen;
+    ASSERT_EQ(load(bytes, &screen), 0);
+    ScrollArray* array = scr_field_of(screen.get(), 1)->scroll;
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->maximum, 3);
+    EXPECT_EQ(array->step, 0);
+    ScrCurrentScope on(screen.get());
+    EXPECT_EQ(sm_ww_write(1, "some words", 0), 10);
+    EXPECT_EQ(wrapped_text(screen.get(), 1), "some words");
+    for (int k = 1; k < 3; ++k) EXPECT_EQ(screen->elements[k]->input & INPUT_WRAP, INPUT_WRAP);
+}
+
+}  // namespace
