@@ -304,3 +304,36 @@ TEST_F(WordWrapTest, TextAccess) {
 
 }  // namespace
 }  // namespace input_test
+
+namespace input_test {
+namespace {
+
+std::vector<std::string> g_calls;
+
+int logged_field_function(int field, char*, int occurrence, int context) {
+    g_calls.push_back(std::to_string(field) + ":" + std::to_string(occurrence) + ":" + std::to_string(context));
+    return 0;
+}
+
+TEST_F(WordWrapTest, MovingBetweenLinesRunsNoExitOrEntryProcessing) {
+    inp_hooks_install();
+    InstalledFunction logger{"logged", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(logged_field_function)),
+                             0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_DEFAULT_FIELD, &logger, &count);
+    build(3, 10);
+    set_text("one two three four five six seven");
+    run({});
+    g_calls.clear();
+    run({DARR, DARR, UARR, RARR, RARR, DARR, DARR});
+    EXPECT_TRUE(g_calls.empty()) << g_calls.front();
+    EXPECT_EQ(cursor_line(), 4);
+    EXPECT_EQ(buffer_->array->first_shown, 2);
+    // Leaving the field runs its exit, entering the other field its entry.
+    run({TAB});
+    EXPECT_EQ(current_field(), kOther);
+    EXPECT_FALSE(g_calls.empty());
+}
+
+}  // namespace
+}  // namespace input_test
