@@ -337,3 +337,24 @@ TEST_F(WordWrapTest, MovingBetweenLinesRunsNoExitOrEntryProcessing) {
 
 }  // namespace
 }  // namespace input_test
+
+namespace input_test {
+namespace {
+
+TEST_F(WordWrapTest, TheCursorStaysOnTheText) {
+    build(3, 10);
+    set_text("hello world");
+    run({});
+    // The blank part after a break is not a place to stand: back onto the text.
+    sm_off_gofield(kText, 8);
+    EXPECT_EQ(cursor_column(), 5);
+    EXPECT_EQ(ww_cursor_offset(scr_current()->current_element), 5);
+    // Below the line where the text ends the cursor does not go.
+    run({DARR});
+    EXPECT_EQ(cursor_line(), 2);
+    run({DARR});
+    EXPECT_NE(current_field(), kText + 2);
+}
+
+}  // namespace
+}  // namespace input_test
