@@ -5,18 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/keyfile.h"
-#include "foundation/msgdisplay.h"
-#include "interaction/inputloop.h"
-#include "interaction/keycodes.h"
-#include "interaction/keysource.h"
-#include "interaction/wordwrap.h"
-#include "screens/test_display_support.h"
 #include "sm_field.h"
-#include "sm_input.h"
-#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_wrap.h"
+#include "test_form_support.h"
 
 namespace {
 
@@ -24,20 +16,10 @@ using ost_test::ScreenBuilder;
 
 constexpr int kLines = 8;
 
-class WrapScreenTest : public display_test::DisplayTest {
+class WrapScreenTest : public display_test::FormTest {
 protected:
     void SetUp() override {
-        DisplayTest::SetUp();
-        key_labels_free();
-        ASSERT_EQ(key_tables_init(), 0);
-        for (int kind : {int{IK_DEFAULT_FIELD}, int{IK_FIELD_FUNCS}, int{IK_SCREEN_FUNCS}}) {
-            int none = 0;
-            sm_install(kind, nullptr, &none);
-        }
-        previous_no_display_ = msg_no_display;
-        msg_no_display = 1;
-        inp_input_reset();
-        inp_forget_processed();
+        FormTest::SetUp();
         if (inp_insert_mode() == 0) key_insert_toggle();
         //   line 0   "Notes"
         //   line 1-4 notes, 4 lines of 20, at most 8
@@ -45,24 +27,6 @@ protected:
              0, 0);
         ASSERT_EQ(sm_gofield(1), 0);
     }
-    void TearDown() override {
-        if (inp_insert_mode() != 0) key_insert_toggle();
-        inp_input_reset();
-        msg_no_display = previous_no_display_;
-        key_labels_free();
-        DisplayTest::TearDown();
-    }
-    void keys(const std::vector<int>& codes) {
-        for (int code : codes) {
-            if (code > 255) term_.key(code);
-            else term_.type(std::string(1, static_cast<char>(code)));
-        }
-        EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
-        sm_flush();
-    }
-    static std::vector<int> text(const std::string& s) { return std::vector<int>(s.begin(), s.end()); }
-
-    int previous_no_display_ = 0;
 };
 
 TEST_F(WrapScreenTest, ATypedParagraphMatchesTheGoldenScreens) {
