@@ -32,9 +32,9 @@ constexpr int kMaxWidth = 255;
 // One laid-out line.
 struct Layout {
     int width = 0;                 // positions of the line (the field's data length)
-    char text[kMaxWidth];
-    uint8_t widths[kMaxWidth];
-    uint8_t classes[kMaxWidth];
+    char text[kMaxWidth] = {};
+    uint8_t widths[kMaxWidth] = {};
+    uint8_t classes[kMaxWidth] = {};
     int consumed = 0;              // text characters the line takes
     bool end = false;              // the text ends on this line
 };
@@ -496,7 +496,7 @@ int ww_key_char(int c, int clear) {
         offset = 0;
     }
     Layout layout;
-    layout_of(b, element_line(e), &layout);
+    if (!layout_of(b, element_line(e), &layout)) return -1;
     const int column = fld_cursor_data_column(e->field);
     const uint8_t cls = column >= 0 && column < layout.width ? layout.classes[column] : WW_CLASS_END;
     char ch = static_cast<char>(c);
