@@ -27,7 +27,7 @@
 #include "sm_exec.h"
 #include "sm_msg.h"
 #include "sm_zel.h"
-#include "zel/zelfio_standins.h"
+#include "sm_wrap.h"
 
 namespace {
 
@@ -249,6 +249,8 @@ int xlate_memofield(const char* field, const char* search, const char* replaceme
         text.replace(at, std::strlen(search), replacement);
         if (text.size() > limit) return -1;
     }
+    // The field is emptied first, so a shorter text leaves nothing of the old one behind.
+    sm_n_1clear_array(field);
     sm_n_ww_write(field, text.c_str(), 0);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "sm_setup.h"
 #include "sm_text.h"
 #include "sm_window.h"
+#include "sm_wrap.h"
 #include "sm_zel.h"
 
 namespace {
@@ -346,6 +347,10 @@ const CapiEntry kCapi[] = {
         {"sm_sc_max(i,i)", ifunc_of(sm_sc_max), 0x08},
         {"sm_n_sc_max(s,i)", ifunc_of(sm_n_sc_max), 0x08},
         {"sm_next_sync(i)", ifunc_of(sm_next_sync), 0x08},
+        {"sm_ww_length(i)", ifunc_of(sm_ww_length), 0x08},
+        {"sm_n_ww_length(s)", ifunc_of(sm_n_ww_length), 0x08},
+        {"sm_ww_write(i,s,i)", ifunc_of(sm_ww_write), 0x08},
+        {"sm_n_ww_write(s,s,i)", ifunc_of(sm_n_ww_write), 0x08},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler_standins.h"
 #include "interaction/scrlpos.h"
+#include "interaction/wordwrap.h"
 #include "interaction/inputloop.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
@@ -284,6 +285,8 @@ int nav_can_enter(int index, int occurrence, int flags) {
     } else {
         occurrence = fld_elem_occurrence(element);
     }
+    // The lines of a word-wrapped text end where the text does.
+    if ((element->input & INPUT_WRAP) != 0 && ww_can_enter(element, occurrence, flags) == 0) return 0;
     // 4. Dynamic labels only as buttons, and only with an enterable neighbour.
     if (field->widget_type == WT_DYNAMIC_LABEL) {
         if ((flags & VF_LABEL) == 0) return -1;
@@ -584,6 +587,11 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
     } else {
         const bool shifting = (field->widget_flags & WIDGET_SHIFTING) != 0;
         const int limit = fld_display_length(field);
+        // On a line of word-wrapped text the cursor stands on text, a line
+        // end or the end of the text, never in the blank part after a break.
+        if ((element->input & INPUT_WRAP) != 0) {
+            if (const int text_column = ww_goto_line_offset(element, offset); text_column >= 0) offset = text_column;
+        }
         if (offset >= limit) offset = limit - 1;
         if (offset < 0) offset = 0;
         int shift = fld_shift_offset(field);

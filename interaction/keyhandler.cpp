@@ -826,8 +826,15 @@ int inp_key_text(KeyEvent* event) {
 }
 
 int inp_key_wordwrap(KeyEvent* event) {
-    const int answer = ww_key(event->key, protection());
+    // WTAB and WNL come back as the tab and line feed they type.
+    int key = event->key;
+    const int answer = ww_key(&key, protection());
     if (answer != 0) return answer;
+    if (key != event->key) {
+        KeyEvent typed = *event;
+        typed.key = key;
+        return inp_key_text(&typed);
+    }
     return inp_key_text(event);
 }
 

@@ -1,6 +1,6 @@
 // Stand-ins for services that the local key handlers call, whose owning
 // modules are not part of the tree yet: help and item selection, the zoom of a
-// field, the word-wrap and option-menu key
+// field, the option-menu key
 // handling, scale values and selecting group items.
 //
 // Each has the name and arguments its owner will give it and the least
@@ -23,13 +23,8 @@ int zoom_field(int field_number, int occurrence);
 // and windows opened from a window text (ctl_window_open) have their owners.
 #include "interaction/winopen.h"
 #include "sm_exec.h"
-// The word-wrap key handling, first for a word-wrapped field: 0 not handled.
-// No word-wrapped fields yet: 0.
-int ww_key(int key, int protection);
-// Types a character into a word-wrapped field at the cursor: 1 done, -1
-// refused, 0 when the field is not word-wrapped after all (type it as plain
-// text). No word-wrapped fields yet: 0.
-int ww_key_char(int c, int clear);
+// The word-wrap key handling lives in interaction/wordwrap.h.
+#include "interaction/wordwrap.h"
 // The option-menu key handling: 0 not handled. No option menus yet: 0.
 int optmnu_key(KeyEvent* event);
 // Scale values: minimum, maximum, step of one track cell, the element's value

@@ -25,6 +25,7 @@
 #include "interaction/inputloop_standins.h"
 #include "interaction/scrollarray.h"
 #include "interaction/shiftfield.h"
+#include "interaction/wordwrap.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
@@ -333,6 +334,11 @@ int scrl_ring_clear(ScrollArray* array, int options) {
     const bool force = (options & 4) != 0;
     FieldRecord* field = array->field;
     ScrCurrentScope on(field->header.owner);
+    // A word-wrapped field's occurrences are the lines of one text: clearing empties it.
+    if (WrapBuffer* text = ww_buffer_of(field); text != nullptr) {
+        ww_clear(text);
+        return scrl_field_position_set(nullptr, first_number(array), 1, 0) != 0 ? -1 : 0;
+    }
     if (scrl_field_position_set(nullptr, first_number(array), 1, 0) != 0) return -1;
     const int mask = scr_clear_mask();
     const std::vector<ScrollArray*> ring = ring_of(array);

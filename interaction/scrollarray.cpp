@@ -8,6 +8,7 @@
 #include "foundation/standins.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollstore.h"
+#include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
@@ -185,8 +186,7 @@ int scrl_method_attach(ScrollArray* array) {
         InstalledFunction* entry = ufn_lookup(IK_SCROLL_METHODS, name);
         if (entry != nullptr && entry->state == 0 && entry->function != nullptr) array->method = method_of(entry->function);
     }
-    // Word-wrapped fields have no store of their own yet: they keep the
-    // memory-based one like every other array.
+    if ((field->elements[0].input & INPUT_WRAP) != 0) return ww_attach(array);
     if (array->method == nullptr) array->method = installed_default_method();
     ScrollRequest request{};
     scrl_request_fill(&request, array, nullptr);

@@ -10,6 +10,8 @@
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/scrollarray.h"
+#include "interaction/wordwrap.h"
+#include "sm_wrap.h"
 #include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
@@ -137,6 +139,21 @@ int init_data_read(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* screen = c->screen;
     if (screen == nullptr) return record->count == 0 ? 0 : kBadData;
     ScrCurrentScope on(screen);
+    // Consecutive entries of a word-wrapped field are gathered into one text:
+    // each entry's text starts the line of its occurrence, skipped lines and
+    // the rest of a line not ended by a line feed becoming blanks.
+    struct Gathered {
+        int field = 0;         // first field number of the field gathered, 0 none
+        int width = 0;
+        int last = 0;          // occurrence of the previous entry
+        int last_length = 0;
+        bool last_ended = true;
+        std::string text;
+    } wrap;
+    auto flush = [&wrap]() {
+        if (wrap.field != 0 && !wrap.text.empty()) sm_ww_write(wrap.field, wrap.text.c_str(), sm_ww_length(wrap.field));
+        wrap = Gathered{};
+    };
     long at = 0;
     for (unsigned n = 0; n < record->count; ++n) {
         if (body.length - at < SCR_VALUE_ENTRY_HEAD + 1) return kBadData;
@@ -163,10 +180,29 @@ int init_data_read(ScrReadContext* c, const KvRecordHeader* record) {
             value.replace(offset, std::min(hidden, text.size()), text.substr(0, hidden));
             text = value;
         }
-        // Word-wrapped fields keep no text of their own yet: their entries go
-        // to the occurrences as for every other field.
+        if (occurrence > 0 && ww_buffer_of(field) != nullptr) {
+            const int first = field->elements[0].field_number;
+            if (wrap.field != first) {
+                flush();
+                wrap.field = first;
+                wrap.width = fld_display_length(field);
+            }
+            if (occurrence > wrap.last) {
+                if (wrap.last > 0 && !wrap.last_ended && wrap.last_length < wrap.width) {
+                    wrap.text.append(static_cast<size_t>(wrap.width - wrap.last_length), ' ');
+                }
+                wrap.text.append(static_cast<size_t>(occurrence - wrap.last - 1) * static_cast<size_t>(wrap.width), ' ');
+            }
+            wrap.text += text;
+            wrap.last = occurrence;
+            wrap.last_length = static_cast<int>(text.size());
+            wrap.last_ended = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+            continue;
+        }
+        flush();
         sm_o_putfield(field_number, occurrence, text.c_str());
     }
+    flush();
     for (int slot = 0; slot < screen->element_count; ++slot) {
         ElementRecord* e = screen->elements[slot];
         if (e == nullptr || e->field == nullptr || e != e->field->elements) continue;

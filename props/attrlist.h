@@ -77,6 +77,7 @@ constexpr int ED_COMMENT = 58;         // ':' comment lines, several records
 constexpr int ED_INHERITNAME = 59;
 constexpr int ED_ADDIN_LIST = 60;      // '<'
 constexpr int ED_ADDIN_ATTR = 62;      // '>'
+constexpr int ED_ALTWW_CPROG = 89;    // the text store of a word-wrapped field
 constexpr int ED_PASSWORD_CHAR = 97;   // first data byte: the echo character
 
 // Add-in attribute numbers: the flag block, and the range of flag numbers.

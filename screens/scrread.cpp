@@ -11,6 +11,7 @@
 #include "foundation/library.h"
 #include "foundation/libmember.h"
 #include "foundation/msgtable.h"
+#include "interaction/wordwrap.h"
 #include "foundation/objsearch.h"
 #include "interaction/shiftfield.h"
 #include "props/objhdr.h"
@@ -554,6 +555,8 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
     for (int slot = 0; slot < s->element_count; ++slot) {
         if (s->elements[slot] == nullptr) return kBadData;
     }
+    // Word-wrapped fields the file gave no array get one.
+    ww_attach_screen(s);
     const ScrReadHooks& hooks = scr_read_hooks();
     if ((s->flags & SCR_TAB_DECKS) != 0 && hooks.tab_decks != nullptr) hooks.tab_decks(s);
     if (c->index_pending) {

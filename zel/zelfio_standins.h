@@ -9,15 +9,5 @@
 #include "sm_msg.h"
 // sm_leave and sm_return live with the start-up.
 #include "sm_exec.h"
-
-extern "C" {
-
-// Word-wrapped fields: reads at most size - 1 characters of the field's text
-// from the character offset (negative: the start), NUL-terminated, and returns
-// the count. No word-wrap store exists yet: the empty text, 0.
-int sm_n_ww_read(const char* name, char* buffer, int size, int offset);
-// Writes the whole text at the character offset and returns the number of
-// characters written. No word-wrap store exists yet: 0.
-int sm_n_ww_write(const char* name, const char* text, int offset);
-
-}
+// The word-wrapped text access functions live in include/sm_wrap.h.
+#include "sm_wrap.h"

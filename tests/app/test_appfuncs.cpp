@@ -16,6 +16,7 @@
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "sm_window.h"
+#include "sm_wrap.h"
 #include "sm_zel.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -241,6 +242,21 @@ TEST(AppKeyChange, CapsLockIsReportedOnceWhereAsked) {
     EXPECT_EQ(scr_current(), screen) << "the property was emptied: no second window";
     app_caps_lock_query_set(previous);
     memform_clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppFunctions, XlateMemofieldReplacesInAWordWrappedText) {
+    StackedScreens stack;
+    stack.push(ScreenBuilder("form", 10, 40).field("memo", 1, 1, 10).array(3).wordwrap(6).build());
+    ASSERT_EQ(sm_n_ww_write("memo", "the cat and the other cat", 0), 25);
+    EXPECT_EQ(xlate_memofield("memo", "cat", "ox"), 0);
+    char buffer[128] = "";
+    sm_n_ww_read("memo", buffer, sizeof buffer, 0);
+    EXPECT_STREQ(buffer, "the ox and the other ox") << "nothing of the longer old text is left";
+    EXPECT_EQ(xlate_memofield("memo", "ox", "box of ox"), -1) << "a replacement holding the search text";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "interaction/scrollarray.h"
 #include "screens/indicators.h"
 #include "screens/occur.h"
-#include "screens/test_display_support.h"
+#include "test_form_support.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_install.h"
@@ -29,21 +29,10 @@ using ost_test::ScreenBuilder;
 
 constexpr int kLines = 12;   // display lines compared
 
-class ScrollScreenTest : public display_test::DisplayTest {
+class ScrollScreenTest : public display_test::FormTest {
 protected:
     void SetUp() override {
-        DisplayTest::SetUp();
-        key_labels_free();
-        ASSERT_EQ(key_tables_init(), 0);
-        for (int kind : {int{IK_DEFAULT_FIELD}, int{IK_FIELD_FUNCS}, int{IK_SCREEN_FUNCS}}) {
-            int none = 0;
-            sm_install(kind, nullptr, &none);
-        }
-        previous_no_display_ = msg_no_display;
-        msg_no_display = 1;
-        inp_input_reset();
-        inp_forget_processed();
-        if (inp_insert_mode() != 0) key_insert_toggle();
+        FormTest::SetUp();
         // Shift and scroll marks on, in every column of the field.
         opt_set_direct(IND_OPTIONS, IND_SHIFT_BITS | IND_SCROLL_BITS);
         //   line 0   "Items"
@@ -66,23 +55,6 @@ protected:
         for (int k = 1; k <= 30; ++k) ASSERT_EQ(sm_o_putfield(1, k, ("item " + std::to_string(k)).c_str()), 0);
         ASSERT_EQ(sm_gofield(1), 0);
     }
-    void TearDown() override {
-        inp_input_reset();
-        msg_no_display = previous_no_display_;
-        key_labels_free();
-        DisplayTest::TearDown();
-    }
-
-    // Types the keys, runs sm_input until the script is used up and draws.
-    void keys(const std::vector<int>& codes) {
-        for (int code : codes) {
-            if (code > 255) term_.key(code);
-            else term_.type(std::string(1, static_cast<char>(code)));
-        }
-        EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
-        sm_flush();
-    }
-    static std::vector<int> text(const std::string& s) { return std::vector<int>(s.begin(), s.end()); }
     static std::vector<int> with_tab(std::vector<int> typed) {
         typed.insert(typed.begin(), TAB);
         return typed;
@@ -96,7 +68,6 @@ protected:
     }
 
     ScrollArray* array_ = nullptr;
-    int previous_no_display_ = 0;
 };
 
 struct Step {

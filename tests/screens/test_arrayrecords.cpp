@@ -19,6 +19,7 @@
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
 #include "sm_field.h"
+#include "sm_wrap.h"
 #include "support/objwriter.h"
 #include "support/screenbuilder.h"
 
@@ -240,6 +241,74 @@ TEST(ArrayRecords, TheHiddenPartOfAShiftingField) {
     ASSERT_EQ(load(file, &screen), 0);
     // The text goes after the first field-length characters of the value.
     EXPECT_EQ(std::string(screen->elements[0]->text, 10), "showhidden");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole text of a word-wrapped field of a screen.
+std::string wrapped_text(ScreenRecord* screen, int field) {
+    ScrCurrentScope on(screen);
+    char buffer[256] = "";
+    sm_ww_read(field, buffer, sizeof buffer, 0);
+    return buffer;
+}
+
+TEST(ArrayRecords, EntriesOfAWordWrappedField) {
+    ScreenBuilder b("wrap", 24, 80);
+    b.field("notes", 2, 5, 10).array(3).wordwrap(5);
+    const Bytes plain = b.bytes();
+    // Occurrences 1 and 3.
+    const Bytes entries = BeBytes().u16(10).u16(1).u16(1).text0("abc").u16(10).u16(1).u16(3).text0("def").data();
+    ScreenPtr screen;
+    ASSERT_EQ(load(with_record(plain, SCR_REC_VALUES, 2, entries), &screen), 0);
+    EXPECT_EQ(wrapped_text(screen.get(), 1), "abc" + std::string(7, ' ') + std::string(10, ' ') + "def");
+    EXPECT_EQ(occurrence(screen.get(), 1, 1), "abc");
+    EXPECT_EQ(occurrence(screen.get(), 1, 2), "");
+    EXPECT_EQ(occurrence(screen.get(), 1, 3), "def");
+}
+
+TEST(ArrayRecords, AWordWrappedTextRoundTrips) {
+    ScreenBuilder b("wrap", 24, 80);
+    b.field("notes", 2, 5, 10).array(3).wordwrap(6);
+    ScreenPtr made = b.build();
+    {
+        ScrCurrentScope on(made.get());
+        ASSERT_EQ(sm_ww_write(1, "hello world\nshort words here", 0), 28);
+    }
+    const std::vector<std::string> lines = {"hello", "world", "short", "words here"};
+    for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(occurrence(made.get(), 1, static_cast<int>(k) + 1), lines[k]);
+    const Bytes first = write(made.get());
+    ScreenPtr screen;
+    ASSERT_EQ(load(first, &screen), 0);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(occurrence(screen.get(), 1, static_cast<int>(k) + 1), lines[k]);
+    }
+    EXPECT_EQ(occurrence(screen.get(), 1, 5), "");
+    EXPECT_EQ(write(screen.get()), first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ArrayRecords, AWordWrappedFieldWithoutRecord13GetsItsArrayWhenRead) {
+    ScreenBuilder b("wrap", 24, 80);
+    b.field("notes", 2, 5, 10).array(3).input(INPUT_WRAP);
+    const Bytes bytes = b.bytes();
+    ASSERT_TRUE(body_of(bytes, SCR_REC_SCROLL).empty());
+    ScreenPtr screen;
+    ASSERT_EQ(load(bytes, &screen), 0);
+    ScrollArray* array = scr_field_of(screen.get(), 1)->scroll;
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(array->maximum, 3);
+    EXPECT_EQ(array->step, 0);
+    ScrCurrentScope on(screen.get());
+    EXPECT_EQ(sm_ww_write(1, "some words", 0), 10);
+    EXPECT_EQ(wrapped_text(screen.get(), 1), "some words");
+    for (int k = 1; k < 3; ++k) EXPECT_EQ(screen->elements[k]->input & INPUT_WRAP, INPUT_WRAP);
 }
 
 }  // namespace

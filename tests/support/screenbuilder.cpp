@@ -169,6 +169,16 @@ ScreenBuilder& ScreenBuilder::scrolling(int maximum, int step, bool circular, in
     return *this;
 }
 
+ScreenBuilder& ScreenBuilder::wordwrap(int maximum) {
+    FieldDesc& f = current_field();
+    f.wraps = true;
+    f.scrolls = true;
+    f.scroll_maximum = maximum;
+    f.scroll_step = 0;
+    f.scroll_flags = 0;
+    return *this;
+}
+
 ScreenBuilder& ScreenBuilder::value(int occurrence, std::string_view text) {
     current_field().values.emplace_back(occurrence, std::string(text));
     return *this;
@@ -332,7 +342,11 @@ ScreenPtr ScreenBuilder::build() const {
     int first_number = 1;
     for (const FieldDesc& f : fields_) {
         FieldRecord* widget = scr_field_of(s, first_number);
-        if (f.scrolls && fld_scrolling_new(widget, f.scroll_maximum, f.scroll_flags, f.scroll_step) == nullptr)
+        if (f.wraps) {
+            for (int k = 0; k < widget->element_count; ++k) widget->elements[k].input |= INPUT_WRAP;
+        }
+        const int maximum = f.wraps && f.scroll_maximum == 0 ? f.elements : f.scroll_maximum;
+        if (f.scrolls && fld_scrolling_new(widget, maximum, f.scroll_flags, f.scroll_step) == nullptr)
             return nullptr;
         for (const auto& [occurrence, text] : f.values) {
             if (scr_o_putfield_on(s, first_number, occurrence, text.c_str()) != 0)

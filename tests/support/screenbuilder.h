@@ -79,6 +79,9 @@ public:
     // circular when asked; flags adds further array flags (scroll-bar mode 0x01,
     // no indicators 0x08).
     ScreenBuilder& scrolling(int maximum, int step = 0, bool circular = false, int flags = 0);
+    // The current widget becomes word-wrapped: its elements the lines of one
+    // text of at most maximum lines (0: as many as it has elements).
+    ScreenBuilder& wordwrap(int maximum = 0);
     // A value of the current widget's occurrence (from 1; beyond its elements
     // for a scrolling array), put when the screen is built.
     ScreenBuilder& value(int occurrence, std::string_view text);
@@ -119,6 +122,7 @@ private:
         int listbox_mode = -1;
         uint32_t attribute = 0;
         bool scrolls = false;
+        bool wraps = false;
         int scroll_maximum = 0, scroll_step = 0, scroll_flags = 0;
         std::vector<std::pair<int, std::string>> values;
         std::vector<uint8_t> items;

@@ -1,0 +1,360 @@
+// Word-wrapped fields: typing and reflow, the word-wrap keys, offsets and
+// positions, storing a line through the array, scrolling a long text.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
+#include "interaction/wordwrap.h"
+#include "interaction/fieldnav.h"
+#include "screens/occur.h"
+#include "sm_scroll.h"
+#include "sm_wrap.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+constexpr int kText = 1;     // field numbers 1-3: the word-wrapped field
+constexpr int kOther = 4;
+constexpr int kLength = 10;
+
+class WordWrapTest : public InputTest {
+protected:
+    // A word-wrapped field of length 10 with `elements` lines shown and at
+    // most `maximum` lines; the cursor on its first line.
+    WrapBuffer* build(int elements = 3, int maximum = 0, uint8_t protect = 0) {
+        ScreenBuilder b("wrap", 24, 80);
+        b.field("notes", 2, 5, kLength).array(elements).wordwrap(maximum).protect(protect);
+        b.field("other", 20, 5, 10);
+        ScreenRecord* s = push(b);
+        buffer_ = ww_buffer_of(scr_field_of(s, kText));
+        EXPECT_NE(buffer_, nullptr);
+        EXPECT_EQ(sm_gofield(kText), 0);
+        return buffer_;
+    }
+    // The whole text as the store holds it.
+    std::string text() const {
+        const int length = ww_text_length(buffer_);
+        std::string out(static_cast<size_t>(std::max(length, 0)), '\0');
+        if (length > 0) ww_store_call(buffer_, WRAP_READ, out.data(), length, 0);
+        return out;
+    }
+    // Replaces the text and breaks it into lines.
+    void set_text(const std::string& t) {
+        ww_store_call(buffer_, WRAP_DELETE, nullptr, ww_text_length(buffer_), 0);
+        ww_store_call(buffer_, WRAP_INSERT, const_cast<char*>(t.data()), static_cast<int>(t.size()), 0);
+        ww_reflow_all(buffer_);
+    }
+    // Types characters at the cursor; the result of the last.
+    int type_chars(const std::string& s) {
+        int r = 0;
+        for (char c : s) r = ww_key_char(static_cast<unsigned char>(c), 0);
+        return r;
+    }
+    // What element e (1 ..) shows, trailing blanks kept.
+    std::string shown_line(int e) const {
+        const FieldRecord* field = scr_field_of(scr_current(), kText);
+        return std::string(field->elements[e - 1].text, kLength);
+    }
+    static std::string padded(const std::string& s) { return s + std::string(kLength - s.size(), ' '); }
+    // The cursor's line (occurrence) and column.
+    static int cursor_line() { return fld_elem_occurrence(scr_current()->current_element); }
+
+    WrapBuffer* buffer_ = nullptr;
+};
+
+TEST_F(WordWrapTest, TypedWordThatNoLongerFitsMovesDownAndLinesBelowReflow) {
+    build();
+    EXPECT_EQ(type_chars("hello worl"), 1);
+    EXPECT_EQ(shown_line(1), padded("hello worl"));
+    EXPECT_EQ(type_chars("d"), 1);
+    EXPECT_EQ(shown_line(1), padded("hello"));
+    EXPECT_EQ(shown_line(2), padded("world"));
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_EQ(cursor_column(), 5);
+    // Inserting a word at the start pushes the rest down a line.
+    if (inp_insert_mode() == 0) key_insert_toggle();
+    ww_goto_offset(buffer_, 0);
+    EXPECT_EQ(type_chars("big "), 1);
+    EXPECT_EQ(text(), "big hello world");
+    EXPECT_EQ(shown_line(1), padded("big hello"));
+    EXPECT_EQ(shown_line(2), padded("world"));
+    EXPECT_EQ(ww_line_count(buffer_), 2);
+    EXPECT_EQ(scr_field_of(scr_current(), kText)->elements[0].edit & EDIT_MDT, EDIT_MDT);
+}
+
+TEST_F(WordWrapTest, CharacterNeedingOneLineMoreThanTheMaximumIsTakenBack) {
+    build(3, 3);
+    set_text("aaaa bbbb cccc dddd eeee fffff");
+    ASSERT_EQ(ww_line_count(buffer_), 3);
+    if (inp_insert_mode() == 0) key_insert_toggle();
+    ww_goto_offset(buffer_, 27);
+    ASSERT_EQ(cursor_line(), 3);
+    EXPECT_EQ(type_chars("g"), -1);
+    EXPECT_EQ(text(), "aaaa bbbb cccc dddd eeee fffff");
+    EXPECT_EQ(shown_line(3), padded("eeee fffff"));
+    EXPECT_EQ(ww_line_count(buffer_), 3);
+    // A character that still fits is taken.
+    set_text("aaaa bbbb cccc dddd eeee fff");
+    ww_goto_offset(buffer_, 27);
+    EXPECT_EQ(type_chars("f"), 1);
+    EXPECT_EQ(text(), "aaaa bbbb cccc dddd eeee ffff");
+}
+
+TEST_F(WordWrapTest, WordWrapKeys) {
+    struct Case {
+        const char* what;
+        std::string start;
+        int offset;          // cursor offset before the key
+        int key;
+        uint8_t protection;  // of the occurrence
+        int want;
+        std::string want_text;
+    };
+    const Case cases[] = {
+        {"BKSP at the very start is refused", "abc def", 0, BKSP, 0, -1, "abc def"},
+        {"BKSP deletes the character before the cursor", "abc def", 3, BKSP, 0, 1, "ab def"},
+        {"DELE at the end of the text does nothing and succeeds", "abc def", 7, DELE, 0, 1, "abc def"},
+        {"DELE deletes under the cursor", "abc def", 1, DELE, 0, 1, "ac def"},
+        {"DELE deletes a hard line end", "abc\ndef", 3, DELE, 0, 1, "abcdef"},
+        {"FERA deletes to the end of the line", "hello world and more", 2, FERA, 0, 1, "heworld and more"},
+        {"BKSP in an occurrence protected against entry", "abc", 2, BKSP, PROT_EPROTECT, -1, "abc"},
+        {"DELE in an occurrence protected against entry", "abc", 1, DELE, PROT_EPROTECT, -1, "abc"},
+        {"FERA in an occurrence protected against entry", "abc", 1, FERA, PROT_EPROTECT, -1, "abc"},
+        {"FERA in an occurrence protected against clearing", "abc", 1, FERA, PROT_CPROTECT, -1, "abc"},
+        {"other keys are not word wrap's", "abc", 1, TAB, 0, 0, "abc"},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text(c.start);
+        ww_goto_offset(buffer_, c.offset);
+        int key = c.key;
+        EXPECT_EQ(ww_key(&key, c.protection), c.want);
+        EXPECT_EQ(text(), c.want_text);
+    }
+}
+
+TEST_F(WordWrapTest, WtabAndWnlTypeATabAndALineFeed) {
+    build();
+    set_text("ab");
+    ww_goto_offset(buffer_, 2);
+    int key = WTAB;
+    EXPECT_EQ(ww_key(&key, 0), 0);
+    EXPECT_EQ(key, '\t');
+    key = WNL;
+    EXPECT_EQ(ww_key(&key, 0), 0);
+    EXPECT_EQ(key, '\n');
+    // Through the input loop both are typed into the text.
+    run({WTAB, 'c', WNL, 'd'});
+    EXPECT_EQ(text(), "ab\tc\nd");
+    EXPECT_EQ(shown_line(1), padded("ab      c"));
+    EXPECT_EQ(shown_line(2), padded("d"));
+}
+
+TEST_F(WordWrapTest, WmodeShowsLineEndsAndTabFillWithoutChangingTheText) {
+    build();
+    set_text("a\tb\ncd");
+    EXPECT_EQ(shown_line(1), padded("a       b"));
+    int key = WMODE;
+    EXPECT_EQ(ww_key(&key, 0), 1);
+    EXPECT_EQ(shown_line(1), padded("a>>>>>>>b<"));
+    EXPECT_EQ(shown_line(2), padded("cd"));
+    EXPECT_EQ(text(), "a\tb\ncd");
+    key = WMODE;
+    EXPECT_EQ(ww_key(&key, 0), 1);
+    EXPECT_EQ(shown_line(1), padded("a       b"));
+    EXPECT_EQ(text(), "a\tb\ncd");
+}
+
+TEST_F(WordWrapTest, OffsetsAndPositions) {
+    build(3, 10);
+    set_text("hello world\nab\tcd");
+    // Lines: "hello " (6), "world\n" (6), "ab\tcd" (5).
+    ASSERT_EQ(ww_line_count(buffer_), 3);
+    struct Line {
+        int n;
+        int offset;
+    };
+    for (const Line& l : {Line{0, 0}, Line{1, 0}, Line{2, 6}, Line{3, 12}}) {
+        SCOPED_TRACE(l.n);
+        EXPECT_EQ(ww_line_offset(buffer_, l.n), l.offset);
+    }
+    struct Position {
+        int offset;
+        int line;
+        int column;
+    };
+    const Position positions[] = {
+        {0, 1, 0},  {5, 1, 5},   {6, 2, 0},   {11, 2, 5},  // the line feed
+        {12, 3, 0}, {14, 3, 2},  {15, 3, 8},               // after the tab: its fill skipped
+        {17, 4, 0},                                        // the full last line: the end below it
+    };
+    for (const Position& p : positions) {
+        SCOPED_TRACE(p.offset);
+        int line = 0;
+        EXPECT_EQ(ww_offset_to_position(buffer_, p.offset, &line), p.column);
+        EXPECT_EQ(line, p.line);
+    }
+    int line = 0;
+    EXPECT_EQ(ww_offset_to_position(buffer_, 18, &line), -1) << "beyond the text";
+    // The cursor's offset, and a column beyond the text of its line.
+    struct Cursor {
+        int line;
+        int column;
+        int offset;
+    };
+    for (const Cursor& c : {Cursor{1, 3, 3}, Cursor{2, 5, 11}, Cursor{3, 8, 15}, Cursor{3, 9, 16},
+                            Cursor{2, 8, -1}}) {
+        SCOPED_TRACE(c.line * 100 + c.column);
+        const int number = scrl_goto_occurrence(buffer_->array, c.line);
+        ASSERT_GT(number, 0);
+        sm_off_gofield(number, c.column);
+        fld_cursor_column_set(scr_current()->current_element->field, c.column);
+        EXPECT_EQ(ww_cursor_offset(scr_current()->current_element), c.offset);
+    }
+}
+
+TEST_F(WordWrapTest, StoringAShorterLineKeepsTheLaterLinesInTheirPlaces) {
+    build(3, 10);
+    set_text("hello world again");
+    ASSERT_EQ(ww_line_offset(buffer_, 2), 6);
+    ASSERT_EQ(ww_line_offset(buffer_, 3), 12);
+    EXPECT_EQ(sm_o_putfield(kText, 1, "hi"), 0);
+    EXPECT_EQ(ww_line_offset(buffer_, 2), 6);
+    EXPECT_EQ(ww_line_offset(buffer_, 3), 12);
+    EXPECT_EQ(shown_line(1), padded("hi"));
+    EXPECT_EQ(shown_line(2), padded("world"));
+    EXPECT_EQ(shown_line(3), padded("again"));
+    // Storing what a line already shows leaves its hard line end alone.
+    set_text("ab\ncd");
+    EXPECT_EQ(sm_o_putfield(kText, 1, "ab"), 0);
+    EXPECT_EQ(text(), "ab\ncd");
+    // A line beyond the text comes after blank lines.
+    set_text("ab");
+    EXPECT_EQ(sm_o_putfield(kText, 3, "xy"), 0);
+    EXPECT_EQ(text(), "ab" + std::string(18, ' ') + "xy");
+    EXPECT_EQ(shown_line(3), padded("xy"));
+}
+
+TEST_F(WordWrapTest, ScrollingATwelveLineTextByKeys) {
+    build(3, 20);
+    std::string t;
+    for (int k = 1; k <= 12; ++k) t += "line" + std::to_string(k) + (k < 10 ? "     " : "    ");
+    set_text(t);
+    EXPECT_EQ(ww_line_count(buffer_), 12);
+    for (int k = 0; k < 5; ++k) run({DARR});
+    EXPECT_EQ(cursor_line(), 6);
+    EXPECT_EQ(buffer_->array->first_shown, 4);
+    EXPECT_EQ(shown_line(1), padded("line4"));
+    EXPECT_EQ(shown_line(3), padded("line6"));
+    EXPECT_EQ(text(), t) << "scrolling changes no text";
+    run({UARR, UARR, UARR, UARR, UARR});
+    EXPECT_EQ(buffer_->array->first_shown, 1);
+    EXPECT_EQ(shown_line(1), padded("line1"));
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+TEST_F(WordWrapTest, TextAccess) {
+    build(3, 3);
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    set_text("some text");
+    EXPECT_EQ(sm_gwrap(buffer, kText, 1), 0) << "size 1";
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(sm_gwrap(buffer, kText, sizeof buffer), 9);
+    EXPECT_STREQ(buffer, "some text");
+    EXPECT_EQ(sm_ww_read(kText, buffer, 5, 2), 4);
+    EXPECT_STREQ(buffer, "me t");
+    // A text longer than three lines of ten keeps what fits.
+    const std::string longer = "aaaa bbbb cccc dddd eeee ffff gggg hhhh";
+    EXPECT_EQ(sm_n_pwrap("notes", longer.c_str()), 30);
+    EXPECT_EQ(text(), "aaaa bbbb cccc dddd eeee ffff ");
+    EXPECT_EQ(sm_ww_length(kText), 30);
+    // sm_pwrap and sm_n_pwrap with the same text, trailing blanks dropped.
+    EXPECT_EQ(sm_pwrap(kText, "two words  "), 0);
+    EXPECT_EQ(text(), "two words");
+    EXPECT_EQ(sm_n_pwrap("notes", "two words  "), 9);
+    EXPECT_EQ(text(), "two words");
+    // sm_ww_write inside the text overwrites what follows.
+    EXPECT_EQ(sm_ww_write(kText, "XY", 4), 2);
+    EXPECT_EQ(text(), "two XYrds");
+    EXPECT_EQ(sm_n_ww_write("notes", "!", sm_n_ww_length("notes")), 1);
+    EXPECT_EQ(text(), "two XYrds!");
+    // The line of an occurrence.
+    set_text("hello world");
+    EXPECT_EQ(sm_o_gwrap(buffer, kText, 2, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "world");
+    EXPECT_EQ(sm_i_pwrap("notes", 2, "there"), 5);
+    EXPECT_EQ(text(), "hello there");
+    // Fields that are not word-wrapped.
+    EXPECT_EQ(sm_ww_length(kOther), -1);
+    EXPECT_EQ(sm_n_ww_length("other"), -1);
+    EXPECT_EQ(sm_ww_length(99), -1);
+    EXPECT_EQ(sm_ww_write(kOther, "x", 0), 0);
+    EXPECT_EQ(sm_pwrap(kOther, "x"), -1);
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+std::vector<std::string> g_calls;
+
+int logged_field_function(int field, char*, int occurrence, int context) {
+    g_calls.push_back(std::to_string(field) + ":" + std::to_string(occurrence) + ":" + std::to_string(context));
+    return 0;
+}
+
+TEST_F(WordWrapTest, MovingBetweenLinesRunsNoExitOrEntryProcessing) {
+    inp_hooks_install();
+    InstalledFunction logger{"logged", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(logged_field_function)),
+                             0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_DEFAULT_FIELD, &logger, &count);
+    build(3, 10);
+    set_text("one two three four five six seven");
+    run({});
+    g_calls.clear();
+    run({DARR, DARR, UARR, RARR, RARR, DARR, DARR});
+    EXPECT_TRUE(g_calls.empty()) << g_calls.front();
+    EXPECT_EQ(cursor_line(), 4);
+    EXPECT_EQ(buffer_->array->first_shown, 2);
+    // Leaving the field runs its exit, entering the other field its entry.
+    run({TAB});
+    EXPECT_EQ(current_field(), kOther);
+    EXPECT_FALSE(g_calls.empty());
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+TEST_F(WordWrapTest, TheCursorStaysOnTheText) {
+    build(3, 10);
+    set_text("hello world");
+    run({});
+    // The blank part after a break is not a place to stand: back onto the text.
+    sm_off_gofield(kText, 8);
+    EXPECT_EQ(cursor_column(), 5);
+    EXPECT_EQ(ww_cursor_offset(scr_current()->current_element), 5);
+    // Below the line where the text ends the cursor does not go.
+    run({DARR});
+    EXPECT_EQ(cursor_line(), 2);
+    run({DARR});
+    EXPECT_NE(current_field(), kText + 2);
+}
+
+}  // namespace
+}  // namespace input_test
