@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs each for a bounded time
-# (OST_FUZZ_SECONDS, 25 seconds by default, so that the thirteen targets stay
+# (OST_FUZZ_SECONDS, 25 seconds by default, so that the fourteen targets stay
 # within six minutes) from its seed corpus in tests/fixtures/fuzz/<name>/, with
 # fuzz/<name>.dict when there is one. OST_FUZZ_TARGETS names the targets to run
 # (all by default). A crash, a hang, a leak or a sanitizer report fails the run;
