@@ -223,6 +223,20 @@ TEST_F(LibraryTest, TheFileHeaderSelectsTheFormat) {
     EXPECT_EQ(error.detail, 2);
 }
 
+TEST_F(LibraryTest, AWriteLockInsideAHeldWriteLockIsCoveredByIt) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(lib_lock(lib, LIB_LOCK_WRITE), 0);
+    EXPECT_EQ(lib_lock(lib, LIB_LOCK_WRITE), 0);
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 2);
+    EXPECT_EQ(lib_lock(lib, LIB_LOCK_POP), 0);
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 2);
+    EXPECT_EQ(lib_lock(lib, LIB_LOCK_POP), 0);
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 0);
+    EXPECT_EQ(kv_lib_error_get(lib, nullptr), LIB_ERR_NONE);
+    kv_lib_close(lib);
+}
+
 TEST_F(LibraryTest, ErrorTextsNameTheHeadingTheCodeAndTheDetail) {
     sm_msg_set(SM_LIB_FATAL_ERR, "Fatal library error");
     sm_msg_set(SM_LIB_REC_ERR, "Library warning");
