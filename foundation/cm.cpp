@@ -226,9 +226,11 @@ void cm_set_batch(CmObject* cm, const char* comment, int position) {
 
 // ---- Calls ------------------------------------------------------------------------------
 
-int cm_call(CmObject* cm, int library_number, const char* member, int operation, const char* member_file,
-            char* work, char* text1, char* text2, char* message, char* title, int* options) {
-    cm_check(cm);
+namespace {
+
+// The block of one call.
+CmArgs args_of(const CmObject* cm, int library_number, const char* member, const char* member_file, char* work,
+               char* text1, char* text2, char* message, char* title, int* options, int query) {
     CmArgs args{};
     args.batch_comment = cm->batch_comment;
     args.batch_position = cm->batch_position;
@@ -242,8 +244,17 @@ int cm_call(CmObject* cm, int library_number, const char* member, int operation,
     args.message = message;
     args.title = title;
     args.options = options;
-    args.query = 0;
+    args.query = static_cast<int16_t>(query);
     args.library_number = library_number;
+    return args;
+}
+
+}  // namespace
+
+int cm_call(CmObject* cm, int library_number, const char* member, int operation, const char* member_file,
+            char* work, char* text1, char* text2, char* message, char* title, int* options) {
+    cm_check(cm);
+    CmArgs args = args_of(cm, library_number, member, member_file, work, text1, text2, message, title, options, 0);
     return call_entry(&cm->entry, operation, &args);
 }
 
@@ -251,20 +262,8 @@ int cm_call_checked(CmObject* cm, int library_number, const char* member, int op
                     char* text2) {
     cm_check(cm);
     clear_messages();
-    CmArgs args{};
-    args.batch_comment = cm->batch_comment;
-    args.batch_position = cm->batch_position;
-    args.arguments = cm->arguments;
-    args.library_path = cm->library_path;
-    args.member = member;
-    args.work = work;
-    args.text1 = text1;
-    args.text2 = text2;
-    args.message = g_message;
-    args.title = g_title;
-    args.options = &g_options;
-    args.query = 1;
-    args.library_number = library_number;
+    CmArgs args =
+        args_of(cm, library_number, member, nullptr, work, text1, text2, g_message, g_title, &g_options, 1);
     const int answer = call_entry(&cm->entry, operation, &args);
     return cm_message(answer, g_options, g_message);
 }
