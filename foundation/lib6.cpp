@@ -361,9 +361,10 @@ int read_records(Lib6Library* l, long file_size) {
                         sm_ffree(content);
                         return -1;
                     }
-                    st.overhead += KV_REC_LONG_SIZE;
-                    st.content += m->size;
                 }
+                // A dropped second member's data count as content too.
+                st.overhead += KV_REC_LONG_SIZE;
+                st.content += content_length(d);
                 sm_ffree(content);
             }
             end = d.position + d.length;

@@ -202,6 +202,9 @@ TEST_F(Lib6Test, StatisticsCountEveryByteOnce) {
          {8, 0, 48, 28, 0}},
         // Header 12, member 58 + 12 + 4, deleted 57 + 15, cm 6 + 7, end 6.
         {"records", ost_test::lib6_records({kept, gone}, "tool -b"), {11, 72, 94, 0, 0}},
+        // Header 12, member 58 + 12 + 4, its dropped double 58 + 12 + 2, end 6.
+        {"records with a doubled name", ost_test::lib6_records({kept, {"m1", bytes_of("xy"), OBJ_BINARY}}),
+         {6, 0, 158, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
