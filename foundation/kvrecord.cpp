@@ -233,3 +233,21 @@ int kv_type_accepts(int kind, int requested) {
     }
     return 0;
 }
+
+int kv_data_object_kind(const uint8_t* b, long n, long size) {
+    // Members shorter than a file-header record with its shortest body are data.
+    if (size < KV_REC_SHORT_SIZE + KV_FILE_HEADER_MIN_BODY || n < KV_REC_SHORT_SIZE) return OBJ_BINARY;
+    if (b[0] != KV_MAGIC_0 || (b[1] != KV_MAGIC_1 && b[1] != KV_MAGIC_1_VARIANT)) return OBJ_BINARY;
+    long header_size = KV_REC_SHORT_SIZE;
+    long length = (b[2] << 8) | b[3];
+    if (length == 0) {
+        header_size = KV_REC_LONG_SIZE;
+        if (n < KV_REC_LONG_SIZE) return OBJ_BINARY;
+        length = (static_cast<long>(b[6]) << 24) | (b[7] << 16) | (b[8] << 8) | b[9];
+    }
+    if (length < header_size + KV_FILE_HEADER_MIN_BODY || length > KV_FILE_HEADER_MAX || length > size ||
+        header_size + 3 > n) {
+        return OBJ_BINARY;
+    }
+    return b[header_size + 2];
+}

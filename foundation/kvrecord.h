@@ -160,3 +160,11 @@ KvObjectHooks& kv_object_hooks();
 const char* kv_type_extension(int type);
 // 1 when a stored object of kind satisfies a request for requested, else 0.
 int kv_type_accepts(int kind, int requested);
+
+// Bytes of stored data that kv_data_object_kind needs to see.
+constexpr long KV_KIND_PROBE_SIZE = 18;
+// The object kind of a library member's data: the kind byte of the object-file
+// header that begins them, or OBJ_BINARY when they do not begin with a whole
+// one. bytes holds the first n bytes (at most KV_KIND_PROBE_SIZE are looked at)
+// of data that are size bytes long; nothing past n is read.
+int kv_data_object_kind(const uint8_t* bytes, long n, long size);

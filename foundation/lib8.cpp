@@ -78,7 +78,6 @@ constexpr int32_t LIB8_COUNTER_WRAP = 0x7FFFFF00;
 constexpr int LIB8_MAX_INDEX = 0xFFFE;         // 0xFFFF means "no unit"
 constexpr uint32_t LIB8_FLAG_SERIAL = 1;
 constexpr int64_t LIB8_MAX_OFFSET = 0x7FFFFFF0;
-constexpr int LIB8_MIN_TYPED_SIZE = 10;        // smaller members are binary data
 
 // File-info record fields.
 constexpr int INFO_NAME_LENGTH = 0;
@@ -623,24 +622,12 @@ int lib8_member_complete(KvLibrary* lib, KvLibMember* m) {
 // The object kind recorded in the header of data that begin with an object
 // file header, or binary data.
 int data_type(Lib8Library* l, const KvAllocUnit* u, int32_t size) {
-    if (size < LIB8_MIN_TYPED_SIZE) return OBJ_BINARY;
+    if (size < KV_REC_SHORT_SIZE + KV_FILE_HEADER_MIN_BODY) return OBJ_BINARY;
     const int name_length = u->member != nullptr ? u->member->name_length : 0;
-    uint8_t b[18] = {};
+    uint8_t b[KV_KIND_PROBE_SIZE] = {};
     const long n = std::min<long>(size, sizeof b);
     if (!read_at(l, int64_t{u->start} + LIB8_DATA_PREFIX + name_length, b, n)) return -1;
-    if (b[0] != KV_MAGIC_0 || (b[1] != KV_MAGIC_1 && b[1] != KV_MAGIC_1_VARIANT)) return OBJ_BINARY;
-    long header_size = KV_REC_SHORT_SIZE;
-    long length = get_u16(b, 2);
-    if (length == 0) {
-        header_size = KV_REC_LONG_SIZE;
-        if (n < KV_REC_LONG_SIZE) return OBJ_BINARY;
-        length = static_cast<long>(get_u32(b, 6));
-    }
-    if (length < header_size + KV_FILE_HEADER_MIN_BODY || length > KV_FILE_HEADER_MAX || length > size ||
-        header_size + 3 > n) {
-        return OBJ_BINARY;
-    }
-    return b[header_size + 2];
+    return kv_data_object_kind(b, n, size);
 }
 
 // ---- Refresh -------------------------------------------------------------------------

@@ -361,8 +361,12 @@ int kv_lib_lock(KvLibrary* lib, const char* source, int line, int operation) {
         return -1;
     }
     if (lib->batch != nullptr) return 0;
-    int answer = kv_file_lock(lib->file, operation == LIB_LOCK_POP ? LOCK_POP
-                                         : operation == LIB_LOCK_WRITE ? LOCK_WRITE : LOCK_READ);
+    int kind = operation == LIB_LOCK_POP ? LOCK_POP : operation == LIB_LOCK_WRITE ? LOCK_WRITE : LOCK_READ;
+    // A write request inside a write lock this process holds (the services that
+    // configuration management calls back during a check-out or check-in) is
+    // covered by that lock: it pushes a read lock, which its pop removes again.
+    if (kind == LOCK_WRITE && kv_file_lock(lib->file, LOCK_QUERY) == 2) kind = LOCK_READ;
+    int answer = kv_file_lock(lib->file, kind);
     if (operation == LIB_LOCK_POP && kv_file_lock(lib->file, LOCK_QUERY) == 0) {
         lib->state_flags &= ~LIB_STATE_MAP_LOADED;
     }

@@ -5,9 +5,10 @@
 // libraries through this layer: the open-library list with its library numbers,
 // the handle KvLibrary, iterators over the open libraries, the lock discipline
 // over the library file, the error block, and the driver table KvLibDriver
-// through which a file format plugs in (format 8 in lib8.cpp). Members, member
-// files, reservations and check-in batches are in libmember.h; the sm_l_
-// interface that applications call is in sm_lib.h and libscreen.h.
+// through which a file format plugs in (format 8 in lib8.cpp; format 6, read
+// only, in lib6.cpp). Members, member files, reservations and check-in batches
+// are in libmember.h; the sm_l_ interface that applications call is in sm_lib.h
+// and libscreen.h.
 //
 // Lock discipline: every operation that reads the directory takes a read lock
 // and every operation that changes the library a write lock, through
@@ -167,6 +168,9 @@ struct KvLibMember {
     int name_length;     // length of the full name
     int new_unit;        // unit being written, or LIB_NO_UNIT
     int32_t serial;      // update counter of the commit that last wrote the data
+    // Format-6 driver fields.
+    int32_t header_offset;  // member header record (record layout), else 0
+    int32_t data_offset;    // file offset of the data
 };
 
 // Statistics of a library (driver slot 11).

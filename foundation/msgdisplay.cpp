@@ -17,6 +17,7 @@
 #include "interaction/keyhandler.h"
 #include "interaction/scrollarray.h"
 #include "interaction/keysource.h"
+#include "interaction/smservices.h"
 #include "props/attrlist.h"
 #include "screens/msgbox.h"
 #include "screens/fieldindex.h"
@@ -414,7 +415,8 @@ namespace {
 // Lays the message out on the status line or in the message window and waits as
 // the directives ask.
 void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
-    const int usable = screen_columns();
+    // The cursor-position display keeps the last columns of the status line.
+    const int usable = screen_columns() - cpos_columns();
     int reached = 0;
     if (labelled) {
         msgl_put_part(label, 0, usable, opt_get(EMSGATT), 1);

@@ -12,6 +12,8 @@
 #include "foundation/executive.h"
 #include "foundation/funclist.h"
 #include "foundation/kvfile.h"
+#include "foundation/cm.h"
+#include "foundation/lib6.h"
 #include "foundation/lib8.h"
 #include "foundation/libscreen.h"
 #include "foundation/msgtable.h"
@@ -292,6 +294,8 @@ void first_time_startup() {
 int rt_initcrt(const char* path) {
     ManagerState& s = st();
     kv_lib8_register();
+    kv_lib6_register();
+    cm_install();
     if (os_hooks.device == nullptr) startup_fatal(SE_NO_TERMINAL, nullptr);
     device(TIO_STARTUP, 0);
     s.search_path = path != nullptr ? path : "";

@@ -25,4 +25,10 @@ void read_as_file(const uint8_t* data, size_t size, const std::function<void(KvF
 // ending in '/'.
 std::string image_on_disk(const char* name, const uint8_t* data, size_t size);
 
+// Opens the image as a memory library, as the runtime opens one, and makes
+// every walk the runtime makes over it: the listing of members, each member
+// read through a member file, a lookup by name, the statistics and the
+// description line. The format drivers are registered by the caller.
+void walk_library(const uint8_t* data, size_t size);
+
 }  // namespace fuzz

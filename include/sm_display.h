@@ -93,6 +93,18 @@ void sm_bel(void);
 /* Shows or hides the cursor on the current screen. */
 void sm_c_on(void);
 void sm_c_off(void);
+/* The display of the cursor's row and column at the right end of the status
+ * line (enabled by the video file's cursor-position entry): on 1, off 0. On:
+ * 1 when it was switched on, 0 when the video file does not enable it; off:
+ * the result of putting back the timeout function it replaced. */
+int sm_c_vis(int on);
+/* Ends the application at once: the screen manager is shut down, message
+ * SM_CANCEL goes to the error output and the process exits with code 0. */
+void sm_cancel(int ignored);
+/* Paints a rectangle of the current screen's background (line, column,
+ * height, width) in a display attribute: 0, 1 when it was cut at the screen's
+ * edge, -1 for a bad origin or no current screen. */
+int sm_bkrect(int line, int column, int height, int width, int attribute);
 /* Clears the unprotected fields of the current screen (radio buttons, check
  * boxes, toggle buttons, option menus and list boxes stay) and its selection
  * groups. 0, or -1 without a current screen. */

@@ -180,6 +180,27 @@ int sm_mnitem_change(int location, const char* script, const char* menu, int num
                      int int_value, const char* str_value);
 int sm_n_mnitem_change(int location, const char* script, const char* menu, const char* item, int property,
                        int int_value, const char* str_value);
+/* The same for one scope and one kind of value: the _i_ forms pass a null
+ * string value, the _s_ forms an integer value of 0. The plain forms name the
+ * item by number, the sm_n_ forms by name. The menu manager's result. */
+int sm_mnitem_change_i_app(const char* script, const char* menu, int number, int property, int value);
+int sm_mnitem_change_s_app(const char* script, const char* menu, int number, int property, const char* value);
+int sm_mnitem_change_i_screen(const char* script, const char* menu, int number, int property, int value);
+int sm_mnitem_change_s_screen(const char* script, const char* menu, int number, int property, const char* value);
+int sm_mnitem_change_i_field(const char* script, const char* menu, int number, int property, int value);
+int sm_mnitem_change_s_field(const char* script, const char* menu, int number, int property, const char* value);
+int sm_mnitem_change_i_any(const char* script, const char* menu, int number, int property, int value);
+int sm_mnitem_change_s_any(const char* script, const char* menu, int number, int property, const char* value);
+int sm_n_mnitem_change_i_app(const char* script, const char* menu, const char* item, int property, int value);
+int sm_n_mnitem_change_s_app(const char* script, const char* menu, const char* item, int property, const char* value);
+int sm_n_mnitem_change_i_screen(const char* script, const char* menu, const char* item, int property, int value);
+int sm_n_mnitem_change_s_screen(const char* script, const char* menu, const char* item, int property,
+                                const char* value);
+int sm_n_mnitem_change_i_field(const char* script, const char* menu, const char* item, int property, int value);
+int sm_n_mnitem_change_s_field(const char* script, const char* menu, const char* item, int property,
+                               const char* value);
+int sm_n_mnitem_change_i_any(const char* script, const char* menu, const char* item, int property, int value);
+int sm_n_mnitem_change_s_any(const char* script, const char* menu, const char* item, int property, const char* value);
 int sm_mnitem_get_int(int location, const char* script, const char* menu, int number, int property);
 int sm_n_mnitem_get_int(int location, const char* script, const char* menu, const char* item, int property);
 /* As sm_menu_get_str, sharing its buffer. */

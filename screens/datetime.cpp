@@ -544,6 +544,21 @@ DtClock dt_clock_set(DtClock clock) {
     return previous;
 }
 
+int64_t dt_work_seconds() {
+    const DateTimeWork& w = *dt_work();
+    if (w.year == DT_YEAR_UNSET || w.month == DT_UNSET || w.day == DT_UNSET) return -1;
+    std::tm t{};
+    t.tm_year = w.year;
+    t.tm_mon = w.month;
+    t.tm_mday = w.day;
+    t.tm_hour = w.hour == DT_UNSET ? 0 : w.hour;
+    t.tm_min = w.minute == DT_UNSET ? 0 : w.minute;
+    t.tm_sec = w.second == DT_UNSET ? 0 : w.second;
+    t.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&t);
+    return seconds == static_cast<std::time_t>(-1) ? -1 : static_cast<int64_t>(seconds);
+}
+
 extern "C" char* sm_sdtime(const char* edit) {
     const std::time_t now = g_clock != nullptr ? static_cast<std::time_t>(g_clock()) : std::time(nullptr);
     load_broken_down(std::localtime(&now));

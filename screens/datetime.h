@@ -113,6 +113,10 @@ int dt_check_date();
 // more, -14 second of 60 or more.
 int dt_check_time();
 
+// The working record's date and time, taken as local time, in seconds since
+// 1970; -1 when its year, month or day is not set or the time cannot be had.
+int64_t dt_work_seconds();
+
 // ---- Day numbers -------------------------------------------------------------
 
 // Days since 1 January 1753 (day 0, a Monday) of a record's date: from the day of

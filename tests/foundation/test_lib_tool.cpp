@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/lib6writer.h"
 #include "support/tempdir.h"
 
 using ost_test::TempDir;
@@ -72,6 +73,31 @@ TEST_F(LibToolTest, CreatesAddsListsExtractsAndRemoves) {
     list = run("list my.lib");
     EXPECT_EQ(list.output.find("notes.txt"), std::string::npos);
     EXPECT_NE(list.output.find("picture"), std::string::npos);
+}
+
+TEST_F(LibToolTest, ListsAndExtractsTheMembersOfFormat6Libraries) {
+    const std::vector<uint8_t> notes = {'o', 'l', 'd', ' ', 'n', 'o', 't', 'e', 's'};
+    const std::vector<uint8_t> big(70000, 'q');
+    ost_test::Lib6Member stamped{"stamped", notes, 254};
+    stamped.modified_user = "olduser";
+    stamped.modified_time = "20200102 030405";
+    dir.write("indexed.lib", ost_test::lib6_indexed({{"notes", notes}, {"big", big}}, true));
+    dir.write("records.lib", ost_test::lib6_records({stamped, {"big", big, 254}}));
+    for (const char* library : {"indexed.lib", "records.lib"}) {
+        SCOPED_TRACE(library);
+        ToolRun list = run(std::string("list ") + library);
+        EXPECT_EQ(list.status, 0) << list.output;
+        EXPECT_NE(list.output.find("big"), std::string::npos) << list.output;
+        EXPECT_NE(list.output.find("70000"), std::string::npos) << list.output;
+        EXPECT_EQ(run(std::string("extract ") + library + " big out.bin").status, 0);
+        EXPECT_EQ(ost_test::read_file(dir.file("out.bin")), big);
+        // Nothing is ever written into a format-6 library.
+        dir.write("new.txt", std::string_view("new"));
+        EXPECT_NE(run(std::string("add ") + library + " new.txt").status, 0);
+    }
+    EXPECT_NE(run("list records.lib").output.find("olduser"), std::string::npos);
+    EXPECT_EQ(run("extract indexed.lib notes copy.txt").status, 0);
+    EXPECT_EQ(ost_test::read_file(dir.file("copy.txt")), notes);
 }
 
 struct FailureCase {

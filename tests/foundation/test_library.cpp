@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/filelock.h"
+#include "foundation/lib6.h"
 #include "foundation/objsearch.h"
 #include "sm_alloc.h"
 #include "sm_msgs.h"
@@ -24,6 +25,7 @@ class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kv_lib8_register();
+        kv_lib6_register();
         saved_timing = fl_timing();
         FlTiming quick = saved_timing;
         quick.timeout_ms = 300;
@@ -202,7 +204,7 @@ TEST_F(LibraryTest, TheFileHeaderSelectsTheFormat) {
     const HeaderCase cases[] = {
         {"not a library", 0x0752, 5, 0x0201, LIB_ERR_NOTLIB, 0},
         {"unknown version", 0x0852, 6, 0x0201, LIB_ERR_BADVERS, 2130},
-        {"format 6 (no driver yet)", 0x0652, 6, 0x0000, LIB_ERR_BADVERS, 0x0652},
+        {"format 6, refused version", 0x0602, 6, 0x0000, LIB_ERR_BADVERS, 0x0602},
         {"format 8, wrong library version", 0x0752, 6, 0x0301, LIB_ERR_BADVERS, 0x0752},
     };
     for (const auto& c : cases) {
@@ -219,6 +221,20 @@ TEST_F(LibraryTest, TheFileHeaderSelectsTheFormat) {
     EXPECT_EQ(open_lib(dir.file("missing.lib"), 0, &error), nullptr);
     EXPECT_EQ(error.code, LIB_ERR_FILE);
     EXPECT_EQ(error.detail, 2);
+}
+
+TEST_F(LibraryTest, AWriteLockInsideAHeldWriteLockIsCoveredByIt) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(lib_lock(lib, LIB_LOCK_WRITE), 0);
+    EXPECT_EQ(lib_lock(lib, LIB_LOCK_WRITE), 0);
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 2);
+    EXPECT_EQ(lib_lock(lib, LIB_LOCK_POP), 0);
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 2);
+    EXPECT_EQ(lib_lock(lib, LIB_LOCK_POP), 0);
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 0);
+    EXPECT_EQ(kv_lib_error_get(lib, nullptr), LIB_ERR_NONE);
+    kv_lib_close(lib);
 }
 
 TEST_F(LibraryTest, ErrorTextsNameTheHeadingTheCodeAndTheDetail) {

@@ -36,6 +36,7 @@ struct Seen {
 std::string text_or_dash(const char* text) { return text != nullptr ? text : "-"; }
 
 std::vector<Seen> g_seen;
+int g_result = 0;
 int g_spy_answer = 0;
 
 int spy_hook(int operation, int argument, void* data) {
@@ -131,6 +132,61 @@ TEST_F(MenuApi, EachFunctionFillsItsRequest) {
         c.call();
         ASSERT_EQ(g_seen.size(), 1u);
         EXPECT_EQ(g_seen[0], c.want);
+    }
+}
+
+// The sixteen short forms: scope and value kind from the name, the other value
+// empty (a null string for _i_, 0 for _s_) whatever the property.
+TEST_F(MenuApi, ScopedItemChangesFillTheGeneralRequest) {
+    auto seen = [](int loc, const char* item, int number, int property, int int_value, const char* str) {
+        return Seen{32, 0, loc, "s", "m", item, number, property, int_value, str};
+    };
+    const RequestCase cases[] = {
+        {"i_app", [] { g_result = sm_mnitem_change_i_app("s", "m", 2, MNI_ACTIVE, 1); }, seen(1, "-", 2, MNI_ACTIVE, 1, "-")},
+        {"s_app", [] { g_result = sm_mnitem_change_s_app("s", "m", 2, MNI_LABEL, "L"); }, seen(1, "-", 2, MNI_LABEL, 0, "L")},
+        {"i_screen", [] { g_result = sm_mnitem_change_i_screen("s", "m", 3, MNI_ORDER, 9); }, seen(2, "-", 3, MNI_ORDER, 9, "-")},
+        {"s_screen", [] { g_result = sm_mnitem_change_s_screen("s", "m", 3, MNI_MEMO, "x"); }, seen(2, "-", 3, MNI_MEMO, 0, "x")},
+        {"i_field", [] { g_result = sm_mnitem_change_i_field("s", "m", 4, MNI_TYPE, 2); }, seen(4, "-", 4, MNI_TYPE, 2, "-")},
+        {"s_field", [] { g_result = sm_mnitem_change_s_field("s", "m", 4, MNI_NAME, "n"); }, seen(4, "-", 4, MNI_NAME, 0, "n")},
+        {"i_any with a string property", [] { g_result = sm_mnitem_change_i_any("s", "m", 5, MNI_LABEL, 7); },
+         seen(7, "-", 5, MNI_LABEL, 7, "-")},
+        {"s_any with an integer property", [] { g_result = sm_mnitem_change_s_any("s", "m", 5, MNI_ACTIVE, "1"); },
+         seen(7, "-", 5, MNI_ACTIVE, 0, "1")},
+        {"n i_app", [] { g_result = sm_n_mnitem_change_i_app("s", "m", "it", MNI_ACTIVE, 0); },
+         seen(1, "it", -1, MNI_ACTIVE, 0, "-")},
+        {"n s_app", [] { g_result = sm_n_mnitem_change_s_app("s", "m", "it", MNI_LABEL, "L"); },
+         seen(1, "it", -1, MNI_LABEL, 0, "L")},
+        {"n i_screen", [] { g_result = sm_n_mnitem_change_i_screen("s", "m", "it", MNI_ORDER, 3); },
+         seen(2, "it", -1, MNI_ORDER, 3, "-")},
+        {"n s_screen", [] { g_result = sm_n_mnitem_change_s_screen("s", "m", "it", MNI_TOOL_TIP, "t"); },
+         seen(2, "it", -1, MNI_TOOL_TIP, 0, "t")},
+        {"n i_field", [] { g_result = sm_n_mnitem_change_i_field("s", "m", "it", MNI_INDICATOR, 1); },
+         seen(4, "it", -1, MNI_INDICATOR, 1, "-")},
+        {"n s_field", [] { g_result = sm_n_mnitem_change_s_field("s", "m", "it", MNI_HELP_TAG, "h"); },
+         seen(4, "it", -1, MNI_HELP_TAG, 0, "h")},
+        {"n i_any", [] { g_result = sm_n_mnitem_change_i_any("s", "m", "it", MNI_LABEL, 4); }, seen(7, "it", -1, MNI_LABEL, 4, "-")},
+        {"n s_any", [] { g_result = sm_n_mnitem_change_s_any("s", "m", "it", MNI_ORDER, "5"); },
+         seen(7, "it", -1, MNI_ORDER, 0, "5")},
+    };
+    for (int answer : {MNERR_OK, MNERR_ITEM}) {
+        g_spy_answer = answer;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            mnu_hook_set(spy_hook);
+            g_seen.clear();
+            c.call();
+            ASSERT_EQ(g_seen.size(), 1u);
+            EXPECT_EQ(g_seen[0], c.want);
+            EXPECT_EQ(g_result, answer);
+            EXPECT_EQ(sm_menu_bar_error(), answer);
+            // Without a menu manager none of them is supported.
+            mnu_hook_set(nullptr);
+            g_seen.clear();
+            c.call();
+            EXPECT_TRUE(g_seen.empty());
+            EXPECT_EQ(g_result, MNERR_NOT_SUPPORTED);
+            EXPECT_EQ(sm_menu_bar_error(), MNERR_NOT_SUPPORTED);
+        }
     }
 }
 

@@ -217,6 +217,15 @@ TEST_F(MenuDriverTest, AltAndABarMnemonicOpenTheBarUnlessTheItemIsInactive) {
 
 // Items are drawn enabled or disabled by the scope whose bar is shown: the
 // system bar disables what the application bar enables.
+TEST_F(MenuDriverTest, AChangedLabelShowsInTheBar) {
+    EXPECT_EQ(run_bar(), kEnd);
+    EXPECT_EQ(term_.line(0).substr(0, 10), "File  Edit");
+    ASSERT_EQ(sm_mnitem_change_s_app("app", "bar", 1, MNI_LABEL, "Change"), MNERR_OK);
+    ASSERT_EQ(sm_n_mnitem_change_s_app("app", "bar", "file", MNI_LABEL, "Document"), MNERR_OK);
+    EXPECT_EQ(run_bar(), kEnd);
+    EXPECT_EQ(term_.line(0).substr(0, 16), "Document  Change");
+}
+
 TEST_F(MenuDriverTest, InactiveItemsAreDrawnWithTheInactiveAttributeAndCannotBeChosen) {
     ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "sysbar"), 0);
     add_item("sysbar", "file", MI_SUBMENU, "File", 0, nullptr, 0);

@@ -10,6 +10,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/install.h"
 #include "foundation/kvrecord.h"
+#include "foundation/lib6.h"
 #include "foundation/lib8.h"
 #include "foundation/library.h"
 #include "foundation/libmember.h"
@@ -21,6 +22,7 @@
 #include "sm_alloc.h"
 #include "sm_msgs.h"
 #include "sm_screen.h"
+#include "support/lib6writer.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -176,6 +178,32 @@ TEST_F(OpenTest, ScreensFromALibraryMember) {
     // The object search finds members by name too.
     ASSERT_EQ(sm_r_window("pick", 0, 0), 0);
     EXPECT_EQ(scr_window_count(), 4);
+}
+
+TEST_F(OpenTest, ScreensFromFormat6Libraries) {
+    TempDir dir;
+    kv_lib8_register();
+    kv_lib6_register();
+    const std::vector<uint8_t> orders = base_screen("orders").bytes();
+    const std::vector<uint8_t> pick = window_screen("pick").bytes();
+    const std::string indexed =
+        dir.write("indexed.lib", ost_test::lib6_indexed({{"orders", orders}, {"pick", pick}}, false));
+    const std::string records = dir.write("records.lib", ost_test::lib6_records({{"orders", orders, OBJ_SCREEN},
+                                                                                {"pick", pick, OBJ_SCREEN}}));
+    for (const std::string& path : {indexed, records}) {
+        SCOPED_TRACE(path);
+        const int library = sm_l_open(path.c_str());
+        ASSERT_GT(library, 0);
+        ASSERT_EQ(sm_l_form(library, "orders"), 0);
+        EXPECT_STREQ(scr_current()->name, "orders");
+        ASSERT_EQ(sm_l_window(library, "pick", 2, 4), 0);
+        EXPECT_EQ(stack_names(), (std::vector<std::string>{"orders", "pick"}));
+        EXPECT_EQ(sm_l_window(library, "absent", 1, 1), -2);
+        // The object search finds its members by name too.
+        ASSERT_EQ(sm_r_window("pick", 0, 0), 0);
+        EXPECT_EQ(scr_window_count(), 3);
+        EXPECT_EQ(sm_l_close(library), 0);
+    }
 }
 
 TEST_F(OpenTest, AScreenOpenedIsSavedToAFileAndAMemberAndReadsBackTheSame) {

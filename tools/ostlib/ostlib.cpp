@@ -18,6 +18,7 @@
 #include <string>
 
 #include "foundation/kvfile.h"
+#include "foundation/lib6.h"
 #include "foundation/lib8.h"
 #include "foundation/library.h"
 #include "foundation/libmember.h"
@@ -184,6 +185,7 @@ int do_remove(const char* path, char** members, int count) {
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     kv_lib8_register();
+    kv_lib6_register();
     const std::string command = argv[1];
     const char* library = argv[2];
     if (command == "create" && argc == 3) return do_create(library);
