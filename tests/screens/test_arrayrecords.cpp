@@ -279,7 +279,7 @@ TEST(ArrayRecords, AWordWrappedTextRoundTrips) {
     }
     const std::vector<std::string> lines = {"hello", "world", "short", "words here"};
     for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(occurrence(made.get(), 1, static_cast<int>(k) + 1), lines[k]);
-    const Bytes first = write(made.get());
+    const Bytes first = written(made.get());
     ScreenPtr screen;
     ASSERT_EQ(load(first, &screen), 0);
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -287,7 +287,7 @@ TEST(ArrayRecords, AWordWrappedTextRoundTrips) {
         EXPECT_EQ(occurrence(screen.get(), 1, static_cast<int>(k) + 1), lines[k]);
     }
     EXPECT_EQ(occurrence(screen.get(), 1, 5), "");
-    EXPECT_EQ(write(screen.get()), first);
+    EXPECT_EQ(written(screen.get()), first);
 }
 
 }  // namespace
