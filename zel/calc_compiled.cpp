@@ -541,8 +541,14 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     Run r(slot, text, false, field, occurrence, error_position);
     if (!r.ready) return 0;
     if (r.ok) {
+        // A lone reference (an @-variable, a call's reference result) is
+        // resolved as the general path does before its value is taken.
         CalcOperand* node = r.cc.operands;
-        if (int error = calc_value_finish(&node->value, calc_value_wanted(target)); error != 0) {
+        const uint32_t wanted = calc_value_wanted(target);
+        const uint32_t type = calc_type(&node->value);
+        if ((type & CALC_REFERENCE_TYPES) != 0 && (wanted & type) == 0 && calc_resolve(&r.cc, node, wanted) != 0) {
+            r.ok = false;
+        } else if (int error = calc_value_finish(&node->value, wanted); error != 0) {
             calc_fail(&r.cc, error, node->position);
             r.ok = false;
         }
@@ -556,6 +562,8 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
                          int* error_position) {
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;
+    // A lone reference is resolved to its value before it is stored.
+    if (r.ok && calc_resolve(&r.cc, r.cc.operands, CALC_ANY_VALUE) != 0) r.ok = false;
     CalcValue* value = r.ok ? &r.cc.operands->value : nullptr;
     const bool empty_text = r.ok && calc_type(value) == CALC_FIELD_TEXT && value->v.text[0] == '\0';
     if (r.ok) {

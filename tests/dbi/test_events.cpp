@@ -92,7 +92,13 @@ protected:
         "proc on_entry_logs\n"
         "  parms text, engine, context\n"
         "  dbms COMMIT\n"
-        "  return 0\n";
+        "  return 0\n"
+        "string proc rows_assigned\n"
+        "  vars rows\n"
+        "  rows = @dmrowcount\n"
+        "  return rows\n"
+        "proc rows_returned\n"
+        "  return @dmrowcount\n";
 };
 
 TEST_F(Events, OnerrorCallRunsTheFunctionWithTheStatementEngineAndContext) {
@@ -162,6 +168,19 @@ TEST_F(Events, ZelDbmsStatementsComeThroughTheDatabaseHook) {
     std::string shown = shown_by([] { EXPECT_EQ(sm_zelcall("run_refused"), -1); });
     EXPECT_EQ(retcode(), DM_BAD_CMD);
     EXPECT_NE(shown.find("LOGON scott"), std::string::npos);
+}
+
+// A status variable standing alone on the right of an assignment or after
+// return gives its value, on the first run of the statement and on later ones.
+TEST_F(Events, AStatusVariableAloneInAnExpressionGivesItsValue) {
+    for (int rows : {3, 30}) {
+        SCOPED_TRACE(rows);
+        engine_->answer_once(DMOP_COMMIT, RecAnswer{0, {}, {}, rows, 0, 0, nullptr});
+        ASSERT_EQ(dm_dbms("COMMIT"), 0);
+        const char* assigned = sm_szelcall("rows_assigned");
+        EXPECT_EQ(std::string(assigned != nullptr ? assigned : "(null)"), std::to_string(rows));
+        EXPECT_EQ(sm_zelcall("rows_returned"), rows);
+    }
 }
 
 TEST_F(Events, AZelErrorProcedureRunsItsOwnStatementOnTheStatementsEngine) {
