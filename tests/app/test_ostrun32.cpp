@@ -467,21 +467,21 @@ TEST(Ostrun32, SampleListScrollsThroughEveryItem) {
     };
     note_shown();
     EXPECT_FALSE(screen.shows("Part 9 ")) << screen.text();   // 8 lines at a time
-    // PgUp pages forward by 7 lines, up to the last page.
+    // PgDn pages forward by 7 lines, up to the last page.
     for (const char* first : {"Part 8 ", "Part 15 ", "Part 22 "}) {
-        s.type_and_settle(kPageUp);
+        s.type_and_settle(kPageDown);
         EXPECT_TRUE(s.wait_shows(first)) << screen.text();
         note_shown();
     }
-    s.type_and_settle(kPageUp);
+    s.type_and_settle(kPageDown);
     EXPECT_TRUE(s.wait_shows("Part 30 ")) << screen.text();
     EXPECT_FALSE(screen.shows("Part 22 ")) << screen.text();
     note_shown();
     for (int n = 1; n <= kItems; ++n) EXPECT_TRUE(seen[static_cast<size_t>(n)]) << "item " << n << " never shown";
     EXPECT_EQ(s.unreadable("list at its end"), "");
-    // PgDn pages back to the first page; the cursor, which stays on its item
+    // PgUp pages back to the first page; the cursor, which stays on its item
     // while it shows, is on the last line by then.
-    for (int k = 0; k < 4; ++k) s.type_and_settle(kPageDown);
+    for (int k = 0; k < 4; ++k) s.type_and_settle(kPageUp);
     EXPECT_TRUE(s.wait_shows("Part 1 ")) << screen.text();
     EXPECT_FALSE(screen.shows("Part 9 ")) << screen.text();
     // The down arrow on the last line scrolls by one line; the up arrow on the
