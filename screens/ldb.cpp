@@ -29,7 +29,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
-#include "foundation/kvrecord.h"
+#include "interaction/smservices.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
 #include "screens/fieldaccess.h"
@@ -60,17 +60,12 @@ bool is_active(const ScreenRecord* block) { return (block->flags & SCR_LDB_ACTIV
 
 // ---- Names ---------------------------------------------------------------------
 
-// The screen file name of a block name: blanks dropped, the default screen
-// extension added when there is none.
+// The file name a block name stands for, as screens are opened by name; an
+// empty string when it cannot be built.
 std::string block_file_name(const char* name) {
-    std::string out;
-    for (const char* p = name; *p != '\0'; ++p)
-        if (*p != ' ' && *p != '\t') out.push_back(*p);
-    if (out.find('.') == std::string::npos) {
-        out.push_back('.');
-        out += kv_type_extension(0);
-    }
-    return out;
+    char built[SCREEN_FILE_NAME_MAX + 1];
+    if (ext_screen_file_name(name, built) != 0) return {};
+    return built;
 }
 
 bool block_name_matches(const ScreenRecord* block, const char* name, const std::string& file_name) {
