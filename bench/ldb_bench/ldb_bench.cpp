@@ -24,7 +24,11 @@ constexpr int kBlocks = 10;
 constexpr int kPerBlock = kFields / kBlocks;
 constexpr int kRounds = 50;
 
-std::string field_name(int k) { return "f" + std::to_string(k); }
+std::string field_name(int k) {
+    std::string name = "f";
+    name += std::to_string(k);
+    return name;
+}
 
 // Fields of length 8, ten to a line.
 ost_test::ScreenBuilder screen_of(const std::string& name, int first, int count) {
