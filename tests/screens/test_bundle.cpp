@@ -68,8 +68,15 @@ protected:
     ScreenRecord* screen_ = nullptr;
 };
 
+// prefix followed by the digits of k.
+std::string numbered(const char* prefix, int k) {
+    std::string text = prefix;
+    text += std::to_string(k);
+    return text;
+}
+
 TEST_F(Bundles, TheKeepLimitDropsTheOldest) {
-    for (int k = 1; k <= 11; ++k) ASSERT_EQ(sm_create_bundle(("b" + std::to_string(k)).c_str()), 0);
+    for (int k = 1; k <= 11; ++k) ASSERT_EQ(sm_create_bundle(numbered("b", k).c_str()), 0);
     std::vector<std::string> names = names_newest_first();
     ASSERT_EQ(names.size(), 10u);
     EXPECT_EQ(names.front(), "b11");
@@ -159,7 +166,7 @@ TEST_F(Bundles, ReceiveCases) {
         ASSERT_EQ(sm_create_bundle("k"), 0);
         for (int k = 1; k <= 3; ++k) {
             ASSERT_EQ(sm_append_bundle_item("k"), 0);
-            ASSERT_EQ(sm_append_bundle_data("k", k, ("i" + std::to_string(k)).c_str()), 0);
+            ASSERT_EQ(sm_append_bundle_data("k", k, numbered("i", k).c_str()), 0);
         }
         EXPECT_EQ(sm_receive(c.receive), c.result);
         EXPECT_EQ(bnd_last_error(), c.error);
