@@ -31,6 +31,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/artifacts"
 status=0
+failed=()
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -48,7 +49,18 @@ for target in "$build"/fuzz/fuzz_*; do
   echo "fuzzing $name for ${seconds}s"
   if ! "$target" "${args[@]}" "$corpus" "$seeds"; then
     echo "fuzz target $name failed; see $build/artifacts/" >&2
+    failed+=("$name")
     status=1
   fi
+done
+# The log's tail is often all that survives a CI run: name the failed targets
+# last and show each failing input, so that it can be replayed.
+for name in "${failed[@]}"; do
+  echo "FAILED: fuzz target $name"
+  for input in "$build/artifacts/$name-"*; do
+    [ -f "$input" ] || continue
+    echo "input $(basename "$input") ($(stat -c %s "$input") bytes), base64:"
+    head -c 4096 "$input" | base64 -w 100
+  done
 done
 exit $status
