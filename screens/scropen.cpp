@@ -20,6 +20,7 @@
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
+#include "screens/viewport.h"
 #include "screens/widgetnew.h"
 #include "sm_msgs.h"
 #include "sm_screen.h"
@@ -536,7 +537,7 @@ int scr_open_finish(int ldb_flag) {
     }
 
     if (h.cursor_update != nullptr) h.cursor_update(s);
-    if (current_if(id) != nullptr && s->current_element == nullptr && s->cursor_line == 0 && s->cursor_column == 0) {
+    if (current_if(id) != nullptr && s->current_element == nullptr && scr_viewport_cursor_unplaced(s)) {
         if (h.home != nullptr) h.home();
         s = window_by_id(id);
         if (s == nullptr) return 0;

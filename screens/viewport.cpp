@@ -134,6 +134,15 @@ void scr_viewport_set(ScreenRecord* s, int line, int column, int lines, int colu
     if (s == scr_current()) scr_viewport_cursor_keep(s);
 }
 
+bool scr_viewport_cursor_unplaced(const ScreenRecord* s) {
+    if (s == nullptr) return false;
+    if (s->cursor_line == 0 && s->cursor_column == 0) return true;
+    if (!viewport_set(s)) return false;
+    const int in = bordered(s) ? 1 : 0;
+    return s->cursor_line == std::min(s->view_first_line + in, static_cast<int>(s->view_last_line)) &&
+           s->cursor_column == std::min(s->view_first_column + in, static_cast<int>(s->view_last_column));
+}
+
 void scr_viewport_cursor_keep(ScreenRecord* s) {
     if (s == nullptr || !viewport_set(s)) return;
     cursor_recompute(s);

@@ -68,6 +68,11 @@ void scr_viewport_follow_cursor(ScreenRecord* screen);
 // Keeps the cursor of the current screen inside its visible part.
 void scr_viewport_cursor_keep(ScreenRecord* screen);
 
+// True when the cursor stands where an unplaced cursor (line 0, column 0)
+// ends up once it is kept inside the viewport: inside a bordered window that
+// is the first cell within the border.
+bool scr_viewport_cursor_unplaced(const ScreenRecord* screen);
+
 // The display lines and columns viewports may use, and the first line below
 // the character-mode menu bar.
 int scr_display_lines();
