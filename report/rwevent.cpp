@@ -10,6 +10,7 @@
 #include "props/objhdr.h"
 #include "report/rwdriver.h"
 #include "report/rwobject.h"
+#include "report/rwprops.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/scrwrite.h"
@@ -304,6 +305,7 @@ extern "C" int rw_init(void) {
     }
     g_syslib = library;
     rw_drivers_init();
+    rw_props_register();
     rw_hooks_install();
     g_chained = nullptr;
     return 0;
