@@ -9,6 +9,7 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "report/rwdriver.h"
+#include "report/rwmerge.h"
 #include "report/rwobject.h"
 #include "report/rwprops.h"
 #include "screens/screenrec.h"
@@ -179,6 +180,7 @@ int event_opened(int phase, void* data) {
         return 0;
     }
     if (rw_screen_ext(screen) == nullptr) return 0;
+    rw_screen_normalise(screen);
     rw_cell_size_compute(screen);
     const uint8_t opened = 2;
     edit_put(&screen->header.ext, kAttrOpened1, &opened, 1);
