@@ -9,6 +9,7 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "report/rwdriver.h"
+#include "report/rwext.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
 #include "report/rwprops.h"
@@ -163,9 +164,8 @@ int event_freed(void* data) {
     if (is_screen(data)) {
         rw_screen_release(static_cast<ScreenRecord*>(data));
     } else if (!is_report_object(data)) {
-        // The report items of a widget are kept in its record 17.
-        auto* object = static_cast<ScreenObject*>(data);
-        if (ext_find(object->ext, EXT_REPORT) != nullptr) ext_detach(&object->ext, EXT_REPORT, 1);
+        // The extension items of a widget, label or box are kept in its record 17.
+        rw_ext_remove_all(static_cast<ScreenObject*>(data));
     }
     return 0;
 }
