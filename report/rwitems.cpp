@@ -7,6 +7,8 @@
 
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "props/objid.h"
+#include "props/propapi.h"
 #include "report/rw_standins.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
@@ -35,6 +37,9 @@ constexpr int kOpenPictures = 0x2000;
 constexpr uint8_t kWtList = 9;
 constexpr uint8_t kWtMultiLine = 3;
 constexpr uint32_t kSpecialBoxes = BOX_LAYOUT | BOX_GRID | BOX_CHART | BOX_TAB_DECK;
+constexpr int kInternalRegistry = 2;
+constexpr int kPropLink = 9217;
+constexpr int kPropItemLink = 9258;
 
 // An add-in attribute read with "%d" and scaled to screen units; false when
 // absent or not a number.
@@ -438,6 +443,28 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
     }
     return out;
 }
+
+char* rw_item_prop_str(const std::vector<ReportItem>& items, int index, int property) {
+    if (index < 0 || index >= static_cast<int>(items.size())) return nullptr;
+    const ReportItem& item = items[static_cast<size_t>(index)];
+    if (property >= RW_IQ_SOURCE && property <= RW_IQ_UPDATE_IN) {
+        char* text = nullptr;
+        rw_item_query(item, property, &text);
+        return text;
+    }
+    const ObjectId id = pr_id_of_record(kInternalRegistry, item.source);
+    if (id <= 0) return nullptr;
+    if (property == kPropLink && item.kind == RW_IK_FIELD) {
+        const auto* widget = reinterpret_cast<const FieldRecord*>(item.source);
+        const int occurrence = static_cast<int>(static_cast<const ElementRecord*>(item.element) - widget->elements) + 1;
+        const char* link = pr_get_str(kInternalRegistry, id, occurrence, kPropItemLink, 0);
+        if (link != nullptr && *link != '\0') return rw_strndup(link, -1);
+    }
+    const char* text = pr_get_str(kInternalRegistry, id, 0, property, 0);
+    return text != nullptr ? rw_strndup(text, -1) : nullptr;
+}
+
+int rw_java_hook(FieldRecord*) { return 0; }
 
 int rw_value_kind(const FieldRecord* widget) {
     if (widget == nullptr) return PR_E_OBJECT;

@@ -84,6 +84,14 @@ int rw_item_query(const ReportItem& item, int what, char** text = nullptr);
 // the stream's), or null when the item prints nothing.
 OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int row_width);
 
+// A text property of an item's widget or label: 2051 to 2053 from its
+// placement entry; for PR_LINK on a field the occurrence's PR_ITEM_LINK when
+// not empty; else the property through the property interface. A copy the
+// caller frees with rw_free, or null when the property has no value.
+char* rw_item_prop_str(const std::vector<ReportItem>& items, int index, int property);
+// The Java hook of a widget: nothing to do.
+int rw_java_hook(FieldRecord* widget);
+
 // The value kind of a widget's placement entry; PR_E_OBJECT (-4) for none.
 int rw_value_kind(const FieldRecord* widget);
 

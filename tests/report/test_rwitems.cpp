@@ -12,6 +12,7 @@
 #include "report/rwmerge.h"
 #include "report/rwpage.h"
 #include "report/rwplace.h"
+#include "report/rwprops.h"
 #include "report/rwservice.h"
 #include "screens/screenrec.h"
 #include "support/screenbuilder.h"
@@ -138,6 +139,32 @@ TEST_F(RwItemsTest, OutputItemsOfFieldsLabelsAndBoxes) {
     rw_free(text);
     EXPECT_EQ(rw_item_query(items[1], RW_IQ_FIELD), 2);
     EXPECT_EQ(rw_item_query(items[4], RW_IQ_FIELD), 0);
+}
+
+TEST_F(RwItemsTest, TextPropertiesOfItems) {
+    rw_props_register();
+    ScreenBuilder b("rep", 4, 40);
+    b.field("total", 1, 0, 8);
+    ScreenPtr screen = b.build();
+    RwPlacementEntry entry;
+    entry.value = RW_VALUE_SUM;
+    entry.source = "amount";
+    entry.update_in = "d";
+    ASSERT_EQ(rw_placement_write(&screen->elements[0]->field->header, entry), 0);
+    const std::vector<ReportItem> items = rw_items_read(screen.get(), nullptr, nullptr, 0);
+    ASSERT_EQ(items.size(), 1u);
+    const struct {
+        int property;
+        const char* want;
+    } cases[] = {{RW_IQ_SOURCE, "amount"}, {RW_IQ_INITIALIZE_IN, ""}, {RW_IQ_UPDATE_IN, "d"}, {PR_RW_VALUE, "4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.property);
+        char* text = rw_item_prop_str(items, 0, c.property);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, c.want);
+        rw_free(text);
+    }
+    EXPECT_EQ(rw_item_prop_str(items, 1, PR_RW_VALUE), nullptr);
 }
 
 // A graphical screen: cells of 10 x 20 pixels, a layout area with its top at
