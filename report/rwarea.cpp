@@ -14,6 +14,7 @@
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_screen.h"
 
 namespace {
@@ -190,6 +191,19 @@ int rw_dobj_source_ref(const DataObject* object, int index) {
     return k < field->element_count ? field->elements[k].field_number : 0;
 }
 
+int rw_dobj_refresh_field(DataObject* object, int index) {
+    const int field = rw_dobj_query(object, index, RW_IQ_FIELD);
+    if (field <= 0) return 0;
+    ScrCurrentScope current(object->screen);
+    const int source = rw_dobj_source_ref(object, index);
+    if (source > 0) {
+        char text[256] = {};
+        sm_getfield(text, source);
+        sm_putfield(field, text);
+    }
+    return sm_fval(field);
+}
+
 void rw_dobj_page_counters(DataObject* object) {
     if (object == nullptr) return;
     ScrCurrentScope current(object->screen);
@@ -229,6 +243,28 @@ int rw_areas_build(const DataObject* object, std::vector<ReportArea>* areas) {
     } catch (const std::bad_alloc&) {
         areas->clear();
         return -1;
+    }
+    return 0;
+}
+
+int rw_area_walk(const DataObject* object, const std::vector<ReportArea>& areas, const char* name, RwAreaWalkFn fn,
+                 void* datum) {
+    const auto walk_row = [&](int row) {
+        for (int k = rw_dobj_row_first(object, row); k >= 0; k = rw_dobj_next_on_row(object, k)) {
+            if (const int rc = fn(object, k, datum); rc != 0) return rc;
+        }
+        return 0;
+    };
+    if (name == nullptr) {
+        for (int row = rw_dobj_rows(object) - 1; row >= 0; --row) {
+            if (const int rc = walk_row(row); rc != 0) return rc;
+        }
+        return 0;
+    }
+    const ReportArea* area = rw_area_find(areas, name);
+    if (area == nullptr) return 0;
+    for (const RwAreaRow& row : area->rows) {
+        if (const int rc = walk_row(row.row); rc != 0) return rc;
     }
     return 0;
 }

@@ -50,6 +50,10 @@ int rw_dobj_query(const DataObject* object, int index, int what, char** text = n
 // source names a field of the report screen and gives the field number of
 // its element with the item's element number (0 when absent). 0 otherwise.
 int rw_dobj_source_ref(const DataObject* object, int index);
+// Copies the item's value source (a field of the report screen) into its
+// field and validates the field; the validation result (0 for an item that
+// is not a field).
+int rw_dobj_refresh_field(DataObject* object, int index);
 // Adds 1 to every page-counter field.
 void rw_dobj_page_counters(DataObject* object);
 // The output item of an item with the data object's scales.
@@ -76,3 +80,10 @@ struct ReportArea {
 int rw_areas_build(const DataObject* object, std::vector<ReportArea>* areas);
 // The area of that name, or null.
 const ReportArea* rw_area_find(const std::vector<ReportArea>& areas, const std::string& name);
+
+// Calls fn(data object, item index, datum) for every item of the named
+// area, row by row; with no name, for every item of every row from the last
+// row up. The first non-zero result ends the walk and is returned.
+using RwAreaWalkFn = int (*)(const DataObject* object, int index, void* datum);
+int rw_area_walk(const DataObject* object, const std::vector<ReportArea>& areas, const char* name, RwAreaWalkFn fn,
+                 void* datum);

@@ -168,6 +168,48 @@ TEST_F(RwAreaTest, PageCountersAndValueSources) {
     EXPECT_EQ(rw_dobj_source_ref(object, 1), 4);
     EXPECT_EQ(rw_dobj_source_ref(object, 2), 0);
     EXPECT_EQ(rw_dobj_source_ref(object, 0), 0);
+    {
+        ScrCurrentScope current(screen.get());
+        sm_putfield(4, "77");
+    }
+    EXPECT_EQ(rw_dobj_refresh_field(object, 1), 0);
+    {
+        ScrCurrentScope current(screen.get());
+        sm_getfield(text, 2);
+    }
+    EXPECT_STREQ(text, "77");
+    rw_dobj_free(&object);
+}
+
+TEST_F(RwAreaTest, WalkingAnAreaAndAllRows) {
+    ScreenBuilder b("rep", 8, 60);
+    b.label(1, 0, "a").label(1, 4, "b").label(1, 40, "<<One").label(3, 0, "c").label(3, 40, "<<Two");
+    b.label(5, 0, "d").label(5, 40, "<<One");
+    ScreenPtr screen = b.build();
+    DataObject* object = rw_dobj_new(screen.get(), 0);
+    ASSERT_NE(object, nullptr);
+    std::vector<ReportArea> areas;
+    ASSERT_EQ(rw_areas_build(object, &areas), 0);
+    const auto texts = [&](const char* name, int stop_after) {
+        struct Walk {
+            std::vector<std::string> seen;
+            int stop_after;
+        } walk{{}, stop_after};
+        const int rc = rw_area_walk(object, areas, name, [](const DataObject* o, int index, void* datum) {
+            auto* w = static_cast<Walk*>(datum);
+            char* text = nullptr;
+            rw_dobj_query(o, index, RW_IQ_TEXT, &text);
+            w->seen.emplace_back(text != nullptr ? text : "");
+            rw_free(text);
+            return static_cast<int>(w->seen.size()) == w->stop_after ? 7 : 0;
+        }, &walk);
+        walk.seen.push_back("rc " + std::to_string(rc));
+        return walk.seen;
+    };
+    EXPECT_EQ(texts("One", 0), (std::vector<std::string>{"a", "b", "<<One", "d", "<<One", "rc 0"}));
+    EXPECT_EQ(texts(nullptr, 0), (std::vector<std::string>{"d", "<<One", "c", "<<Two", "a", "b", "<<One", "rc 0"}));
+    EXPECT_EQ(texts("One", 2), (std::vector<std::string>{"a", "b", "rc 7"}));
+    EXPECT_EQ(texts("None", 0), (std::vector<std::string>{"rc 0"}));
     rw_dobj_free(&object);
 }
 

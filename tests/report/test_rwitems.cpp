@@ -25,8 +25,10 @@ using ost_test::ScreenPtr;
 
 // An add-in attribute of the object added last.
 void addin(ScreenBuilder& b, int number, const std::string& text) {
-    std::vector<uint8_t> data{static_cast<uint8_t>(number)};
-    data.insert(data.end(), text.begin(), text.end());
+    std::vector<uint8_t> data;
+    data.reserve(text.size() + 2);
+    data.push_back(static_cast<uint8_t>(number));
+    for (char c : text) data.push_back(static_cast<uint8_t>(c));
     data.push_back(0);
     b.attr_bytes(ED_ADDIN_ATTR, data);
 }

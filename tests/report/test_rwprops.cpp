@@ -198,8 +198,10 @@ TEST_F(RwPropsTest, PlacementEntriesOfWidgetsAndLabels) {
     const uint8_t* item = edit_find(screen->elements[0]->field->header.ext, RW_PLACEMENT_CODE);
     ASSERT_NE(item, nullptr);
     const std::string texts = std::string("orders!amount") + '\0' + "g_region" + '\0' + "d_orders" + '\0';
-    std::vector<uint8_t> want{static_cast<uint8_t>(8 + texts.size()), 61, 0, 2, 0, 4, 0, 3};
-    want.insert(want.end(), texts.begin(), texts.end());
+    std::vector<uint8_t> want;
+    want.reserve(8 + texts.size());
+    for (int byte : {static_cast<int>(8 + texts.size()), 61, 0, 2, 0, 4, 0, 3}) want.push_back(static_cast<uint8_t>(byte));
+    for (char c : texts) want.push_back(static_cast<uint8_t>(c));
     EXPECT_EQ(std::vector<uint8_t>(item, item + item[0]), want);
 
     // A value source of 250 characters would make the record pass 255 bytes.
