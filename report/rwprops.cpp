@@ -2,7 +2,7 @@
 //
 // Component objects answer through one table entry whose rows carry the
 // member id behind each property (index << 16 | class << 8 | object type,
-// Part of the stored form in rwobject.h). Widgets and labels answer through
+// as the stored form in rwobject.h lays it out). Widgets and labels answer through
 // their placement entries (rwplace.h).
 #include "report/rwprops.h"
 
