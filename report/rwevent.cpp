@@ -9,7 +9,10 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "report/rwdriver.h"
+#include "report/rwext.h"
+#include "report/rwmerge.h"
 #include "report/rwobject.h"
+#include "report/rwprops.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/scrwrite.h"
@@ -161,9 +164,8 @@ int event_freed(void* data) {
     if (is_screen(data)) {
         rw_screen_release(static_cast<ScreenRecord*>(data));
     } else if (!is_report_object(data)) {
-        // The report items of a widget are kept in its record 17.
-        auto* object = static_cast<ScreenObject*>(data);
-        if (ext_find(object->ext, EXT_REPORT) != nullptr) ext_detach(&object->ext, EXT_REPORT, 1);
+        // The extension items of a widget, label or box are kept in its record 17.
+        rw_ext_remove_all(static_cast<ScreenObject*>(data));
     }
     return 0;
 }
@@ -178,6 +180,7 @@ int event_opened(int phase, void* data) {
         return 0;
     }
     if (rw_screen_ext(screen) == nullptr) return 0;
+    rw_screen_normalise(screen);
     rw_cell_size_compute(screen);
     const uint8_t opened = 2;
     edit_put(&screen->header.ext, kAttrOpened1, &opened, 1);
@@ -304,6 +307,7 @@ extern "C" int rw_init(void) {
     }
     g_syslib = library;
     rw_drivers_init();
+    rw_props_register();
     rw_hooks_install();
     g_chained = nullptr;
     return 0;

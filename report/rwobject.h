@@ -128,6 +128,7 @@ struct RwScreenExt {
     void* graphs;        // graph list
     int horizontal_factor;
     int vertical_factor;
+    int needs_normalise;  // positions are normalised once when it opens
 };
 
 // ---- Objects ----------------------------------------------------------------------

@@ -1,0 +1,56 @@
+// Stand-ins for the property handlers and object operations the report
+// widgets and screen merging need before the core property vocabulary and
+// the widget operations exist. Each gives the least behaviour its callers
+// rely on, reading the screen records directly; each is replaced by the
+// property call or operation named in its comment.
+//
+// One thread.
+#pragma once
+
+struct ScreenObject;
+struct ScreenRecord;
+struct FieldRecord;
+
+// PR_HIDDEN of a widget: 0 shown, 1 hidden, 2 hidden and inactive.
+int rw_standin_hidden(const FieldRecord* widget);
+// PR_JUSTIFICATION of a widget (2 right-justified); a label answers 0.
+int rw_standin_justification(ScreenObject* object);
+// PR_ACTIVE_PIXMAP of a widget or label: its add-in attribute 28, or "".
+const char* rw_standin_active_pixmap(ScreenObject* object);
+// PR_IN_WEB of the application: 0 (no web mode yet).
+int rw_standin_in_web();
+// PR_MAX_OCCURRENCES of a widget.
+int rw_standin_max_occurrences(const FieldRecord* widget);
+// PR_C_TYPE and PR_PRECISION of a widget: no data type yet (0 and 0).
+int rw_standin_c_type(const FieldRecord* widget);
+int rw_standin_precision(const FieldRecord* widget);
+// Whether the field has data formatting of its own (no: 0).
+int rw_standin_has_data_format(const FieldRecord* widget);
+
+// The font descriptor of an object (screens' font descriptors): none yet.
+struct RwFontDescriptor {
+    const char* name;   // null: the device's font
+    int size;           // twips, 0 the device's
+    int weight, slant, underline;
+};
+void rw_standin_font(ScreenObject* object, RwFontDescriptor* font);
+
+// PR_GUI_START_ROW (end 0) or PR_GUI_END_ROW (end 1): the add-in attribute 16
+// or 37 read as a number; -1 when absent.
+double rw_standin_gui_row(ScreenObject* object, int end);
+// Sets it, written with "%.2f".
+void rw_standin_gui_row_set(ScreenObject* object, int end, double row);
+// PR_GUI_HEIGHT of a screen grows by the rows given (nothing yet: the
+// screen's graphical height belongs to the presentation layer).
+void rw_standin_gui_height_grow(ScreenRecord* screen, double rows);
+
+// fld_widget_copy: a copy of the widget (elements, texts, attribute list)
+// appended to the screen's element table with the next field numbers, the
+// name dropped when the screen has a widget of that name. Null when memory
+// runs out (nothing left behind).
+FieldRecord* rw_standin_widget_copy(ScreenRecord* screen, FieldRecord* widget);
+// scr_fixup_structure: rebuilds the screen's field-name index.
+void rw_standin_fixup_structure(ScreenRecord* screen);
+// scr_find_object: a widget, display text or box of the screen by name, or
+// null.
+void* rw_standin_find_object(const char* name, ScreenRecord* screen);

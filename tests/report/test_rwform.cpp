@@ -1,0 +1,240 @@
+// Report forms, merging report screens and normalising their positions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "props/attrlist.h"
+#include "report/rwarea.h"
+#include "report/rwerror.h"
+#include "report/rwform.h"
+#include "report/rwmerge.h"
+#include "report/rwobject.h"
+#include "report/rwplace.h"
+#include "report/rwprops.h"
+#include "report/rwservice.h"
+#include "screens/fieldindex.h"
+#include "screens/screenrec.h"
+#include "sm_prop.h"
+#include "sm_window.h"
+#include "support/newlibrary.h"
+#include "support/reportbuilder.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+#include "test_rw_support.h"
+
+namespace {
+
+using ost_test::ReportBuilder;
+using ost_test::ScreenBuilder;
+using ost_test::ScreenPtr;
+
+class RwFormTest : public rw_test::RwTest {
+protected:
+    void SetUp() override {
+        RwTest::SetUp();
+        rw_error_reset();
+    }
+    void TearDown() override {
+        rw_error_reset();
+        RwTest::TearDown();
+    }
+    // Names of the top-level component objects.
+    static std::vector<std::string> top_names(RwObject* list) {
+        std::vector<std::string> names;
+        for (; list != nullptr; list = list->next) names.push_back(list->name != nullptr ? list->name : "");
+        return names;
+    }
+    static std::vector<std::string> widget_names(ScreenRecord* screen) {
+        std::vector<std::string> names;
+        for (int k = 0; k < screen->element_count; ++k) {
+            ElementRecord* element = screen->elements[k];
+            if (&element->field->elements[0] != element) continue;
+            char name[64] = {};
+            edit_text(element->field->header.ext, EDIT_CODE_NAME, name, sizeof name);
+            names.emplace_back(name);
+        }
+        return names;
+    }
+    static int window_count() {
+        int count = 0;
+        for (ScreenRecord* s = scr_current(); s != nullptr; s = s->below) ++count;
+        return count;
+    }
+};
+
+// A library with the report "main" (4 lines) that includes "first" and
+// "second" (3 lines each), each with a widget named total and a label.
+class RwFormLibraryTest : public RwFormTest {
+protected:
+    void SetUp() override {
+        RwFormTest::SetUp();
+        library_ = ost_test::open_new_library(dir_.file("reports.lib"));
+        ASSERT_GT(library_, 0);
+        ReportBuilder main("main", 4, 40);
+        main.screen().field("total", 1, 0, 8).label(2, 0, "main");
+        main.report("r_main");
+        main.inclusion("first");
+        main.inclusion("second");
+        main.save(library_, "main");
+        for (const char* name : {"first", "second"}) {
+            ReportBuilder inc(name, 3, 40);
+            inc.screen().field("total", 0, 0, 8).label(1, 2, name);
+            inc.report(std::string("r_") + name);
+            inc.save(library_, name);
+        }
+        ReportBuilder holder("plain", 3, 20);
+        holder.screen().label(0, 0, "no report");
+        holder.save(library_, "plain");
+    }
+    ost_test::TempDir dir_;
+    int library_ = 0;
+};
+
+TEST_F(RwFormLibraryTest, IncludedScreensAreAppendedAndMergedInOrder) {
+    const RwHandle form = rw_form_open("main", RW_FORM_RUN, 0);
+    ASSERT_NE(form, 0u);
+    ScreenRecord* screen = rw_form_screen(form);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_STREQ(rw_form_name(form), "main");
+    EXPECT_EQ(top_names(rw_form_tree(form)), (std::vector<std::string>{"r_main", "r_first", "r_second"}));
+    EXPECT_EQ(widget_names(screen), (std::vector<std::string>{"total", "total.1", "total.2"}));
+    EXPECT_EQ(screen->lines, 10);
+    // Labels moved down by the rows above them.
+    std::vector<std::pair<int, std::string>> labels;
+    for (TextArea* t = screen->texts; t != nullptr; t = t->next) labels.emplace_back(t->line, t->text);
+    EXPECT_EQ(labels, (std::vector<std::pair<int, std::string>>{{2, "main"}, {5, "first"}, {8, "second"}}));
+    ASSERT_NE(rw_form_data_object(form), nullptr);
+    EXPECT_EQ(rw_dobj_rows(rw_form_data_object(form)), 9);
+    ASSERT_NE(rw_form_areas(form), nullptr);
+    int width = 0;
+    int height = 0;
+    rw_form_cell_size(form, &width, &height);
+    EXPECT_EQ(width, 144);
+    EXPECT_EQ(height, 240);
+    EXPECT_EQ(window_count(), 1);
+
+    rw_form_hide(form);
+    EXPECT_EQ(window_count(), 0);
+    rw_form_show(form);
+    EXPECT_EQ(scr_current(), screen);
+    rw_form_close(form);
+    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(rw_form_screen(form), nullptr);   // the handle is gone
+}
+
+TEST_F(RwFormLibraryTest, AFormOfAnOpenScreenIsDeselectedAndKeepsItsOwnTree) {
+    ASSERT_EQ(sm_r_window("main", 0, 0), 0);
+    ScreenRecord* main = scr_current();
+    const RwHandle form = rw_form_open("main", RW_OPEN_SELECT, 0);
+    ASSERT_NE(form, 0u);
+    EXPECT_EQ(rw_form_screen(form), main);
+    EXPECT_EQ(top_names(rw_tree_root(main)), (std::vector<std::string>{"r_main", "r_first", "r_second"}));
+    rw_form_close(form);
+    EXPECT_EQ(scr_current(), main);   // still open
+    EXPECT_EQ(top_names(rw_tree_root(main)), (std::vector<std::string>{"r_main"}));
+}
+
+TEST_F(RwFormLibraryTest, ScreensThatCannotBeForms) {
+    EXPECT_EQ(rw_form_open("plain", 0, 0), 0u);
+    EXPECT_EQ(rw_error_worst(), 0u);   // the report writer reports nothing
+    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(rw_form_open(nullptr, 0, 0), 0u);
+}
+
+struct MergeCase {
+    const char* what;
+    int destination_rows;
+    bool layout_area;
+    int source_rows;
+    int result;
+    int rows;   // of the destination afterwards
+};
+
+TEST_F(RwFormTest, MergedScreensStayWithin255Rows) {
+    const MergeCase cases[] = {
+        {"200 rows into 60", 60, false, 200, RW_MERGE_TOO_LONG, 60},
+        {"190 rows into 60", 60, false, 190, RW_MERGE_OK, 250},
+        {"a layout area adds a separator row", 60, true, 190, RW_MERGE_OK, 251},
+        {"separator makes it too long", 60, true, 195, RW_MERGE_TOO_LONG, 60},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        rw_error_reset();
+        ScreenBuilder d("dest", c.destination_rows, 40);
+        if (c.layout_area) d.box(10, 0, 10, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "top");
+        ScreenPtr destination = d.build();
+        ScreenPtr source = ScreenBuilder("src", c.source_rows, 60).label(0, 0, "x").build();
+        EXPECT_EQ(rw_screen_merge(destination.get(), source.get(), 0), c.result);
+        EXPECT_EQ(destination->lines, c.rows);
+        EXPECT_EQ(rw_error_worst() & 0xffff, c.result == RW_MERGE_OK ? 0u : 84u);
+    }
+}
+
+TEST_F(RwFormTest, MergingMovesObjectsAndLinksPageCounters) {
+    ScreenBuilder d("dest", 6, 40);
+    d.field("total", 0, 0, 6).box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "body");
+    ScreenPtr destination = d.build();
+    ScreenBuilder s("src", 4, 40);
+    s.field("page", 0, 0, 4).field("", 1, 0, 4).field("total", 2, 0, 4).label(1, 10, "label").box(2, 5, 3, 8);
+    ScreenPtr source = s.build();
+    RwPlacementEntry counter;
+    counter.value = RW_VALUE_PAGE_COUNTER;
+    ASSERT_EQ(rw_placement_write(&source->elements[0]->field->header, counter), 0);
+    ASSERT_EQ(rw_placement_write(&source->elements[1]->field->header, counter), 0);
+
+    rw_props_register();
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_RW_MERGE_IS_BROKEN, 1), 0);
+    const int rc = rw_screen_merge(destination.get(), source.get(), 1);
+    sm_prop_set_int(PR_APPLICATION, PR_RW_MERGE_IS_BROKEN, 0);
+    ASSERT_EQ(rc, RW_MERGE_OK);
+
+    EXPECT_EQ(destination->lines, 11);
+    EXPECT_EQ(widget_names(destination.get()), (std::vector<std::string>{"total", "page", "", "total.1"}));
+    const RwPlacementEntry named = rw_placement_read(&destination->elements[1]->field->header);
+    EXPECT_EQ(named.value, RW_VALUE_SOURCE);
+    EXPECT_EQ(named.source, "src!page");
+    const RwPlacementEntry unnamed = rw_placement_read(&destination->elements[2]->field->header);
+    EXPECT_EQ(unnamed.source, "src!@field_num(2)");
+    EXPECT_EQ(destination->elements[1]->line, 7);   // below 6 rows and the separator
+    ASSERT_NE(destination->texts, nullptr);
+    EXPECT_EQ(destination->texts->line, 8);
+    std::vector<std::tuple<uint32_t, int, int>> boxes;   // flags, top, bottom
+    for (BoxObject* b = destination->boxes; b != nullptr; b = b->next) boxes.emplace_back(b->flags, b->top, b->bottom);
+    // The separator at row 6 and the box moved by 7, each one row deeper
+    // with the merge switch.
+    EXPECT_EQ(boxes, (std::vector<std::tuple<uint32_t, int, int>>{
+                         {BOX_LAYOUT, 3, 3}, {BOX_LAYOUT, 6, 7}, {BOX_BOX, 9, 11}}));
+    char name[32] = {};
+    EXPECT_EQ(edit_text(destination->boxes->next->header.ext, EDIT_CODE_NAME, name, sizeof name), -1);   // no name
+}
+
+TEST_F(RwFormTest, NormalisingAMarkedScreen) {
+    ScreenBuilder b("rep", 6, 20);
+    b.field("f", 1, 2, 4).label(2, 1, "x").box(3, 1, 4, 5);
+    ScreenPtr screen = b.build();
+    rw_screen_normalise(screen.get());   // not marked: nothing moves
+    EXPECT_EQ(screen->elements[0]->line, 1);
+    rw_screen_normalise_mark(screen.get());
+    rw_screen_normalise(screen.get());
+    EXPECT_EQ(screen->elements[0]->line, 0);
+    EXPECT_EQ(screen->elements[0]->column, 1);
+    EXPECT_EQ(screen->texts->line, 1);
+    EXPECT_EQ(screen->texts->column, 0);
+    EXPECT_EQ(screen->boxes->top, 2);
+    EXPECT_EQ(screen->boxes->left, 0);
+    EXPECT_EQ(screen->boxes->right, 4);
+    rw_screen_normalise(screen.get());   // once per mark
+    EXPECT_EQ(screen->elements[0]->line, 0);
+
+    ScreenBuilder c("rep", 6, 20);
+    c.field("f", 0, 2, 4).label(2, 1, "x");
+    ScreenPtr row_used = c.build();
+    rw_screen_normalise_mark(row_used.get());
+    rw_screen_normalise(row_used.get());
+    EXPECT_EQ(row_used->elements[0]->line, 0);
+    EXPECT_EQ(row_used->elements[0]->column, 1);
+    EXPECT_EQ(row_used->texts->line, 2);
+}
+
+}  // namespace
