@@ -87,12 +87,6 @@ std::string bounded_text(const uint8_t* data, int length) {
     return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(n));
 }
 
-ScreenRecord* window_by_id(uint32_t id) {
-    for (ScreenRecord* s = scr_current(); s != nullptr; s = s->below)
-        if (s->window_id == id) return s;
-    return nullptr;
-}
-
 // The value of occurrence k (0: the one the element shows) of field number n
 // of a screen.
 std::string field_value(ScreenRecord* screen, int n, int k) {
@@ -292,13 +286,13 @@ int list_window_open(ElementRecord* element, const OptionMenuItems* items, int i
 // The option field whose list the list window shows, with its element; null
 // when its screen has gone.
 ElementRecord* shown_option_element() {
-    ScreenRecord* screen = window_by_id(g.option_window);
+    ScreenRecord* screen = scr_window_by_id(g.option_window);
     return screen != nullptr ? scr_element_of(screen, g.option_field_number) : nullptr;
 }
 
 // Puts the item at the list window's cursor into the option field.
 void choose_at_cursor() {
-    ScreenRecord* window = window_by_id(g.list_window);
+    ScreenRecord* window = scr_window_by_id(g.list_window);
     ElementRecord* option = shown_option_element();
     if (window == nullptr || option == nullptr || window->current_element == nullptr) return;
     const OptionMenuItems* items = items_of(option->field);
@@ -539,8 +533,13 @@ int optmnu_key(KeyEvent* event) {
     int index = optmnu_value_index(c.element);
     if (index == 0 && key > 255 && key != DARR) index = 1;
 
+    const uint32_t window = c.screen->window_id;
+    const int field_number = c.element->field_number;
     const int result = opens ? list_run(c.element, items, index) : select_by_key(c.element, items, &index, key);
-    optmnu_items_invalidate(field, 0);
+    // The list loop may have closed the field's screen.
+    ScreenRecord* screen = scr_window_by_id(window);
+    ElementRecord* element = screen != nullptr ? scr_element_of(screen, field_number) : nullptr;
+    if (element != nullptr && element->field == field) optmnu_items_invalidate(field, 0);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "foundation/standins.h"
 #include "interaction/inputloop.h"
 #include "interaction/optmenu.h"
 #include "props/objid.h"
@@ -152,7 +153,9 @@ TEST_F(OptionMenuTest, EachSourceGivesItsItems) {
         FieldRecord* pick = scr_field_of(form, 1);
         EXPECT_EQ((pick->widget_flags & WIDGET_OPTION_ITEMS) != 0, c.built_on_open);
         EXPECT_EQ(items(pick), c.want);
-        if (c.reads_screen) EXPECT_EQ(g_id_seen, pr_id_of_record(0, pick));
+        if (c.reads_screen) {
+            EXPECT_EQ(g_id_seen, pr_id_of_record(0, pick)) << "sm_optmnu_id while the source screen opens";
+        }
         EXPECT_EQ(sm_optmnu_id(), 0);
         EXPECT_EQ(optmnu_has_no_source(pick), !c.reads_screen && c.form_kind == 3);
         sm_close_window();
@@ -296,6 +299,36 @@ TEST_F(OptionMenuTest, TheListLoopPutsTheChoiceOrLeavesTheValue) {
         EXPECT_EQ(form->current_element->field_number, c.want_field);
         sm_close_window();
     }
+}
+
+// A window system that shows the drop-down itself: keys pass unchanged, the
+// list calls are logged as "operation value".
+std::vector<std::string> g_driver_log;
+int driver_hook(int operation, int value, void*) {
+    if (operation == CTL_KEY_FILTER) return value;
+    if (operation == CTL_OPTION_DROP_DOWN || operation == CTL_OPTION_SELECTION || operation == CTL_OPTION_DONE)
+        g_driver_log.push_back(std::to_string(operation) + " " + std::to_string(value));
+    return operation == CTL_OPTION_DROP_DOWN ? 1 : 0;
+}
+
+TEST_F(OptionMenuTest, AWindowSystemShowsTheListAndIsToldTheSelection) {
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_putfield(1, "Red"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    g_driver_log.clear();
+    term_.key(DARR);
+    term_.type(" x");
+    term_.key(XMIT);
+    const ControlHook previous = xi_set_control_hook(driver_hook);
+    KeyEvent event{OPTDN, KEY_PROCESS, OPTDN, 0};
+    const int result = optmnu_key(&event);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(result, 1);
+    // Space steps as DARR does; a character that matches nothing changes nothing.
+    EXPECT_EQ(g_driver_log,
+              (std::vector<std::string>{"1802 1", "1803 1", "1803 2", "1803 3", "1808 0", "1802 0"}));
+    EXPECT_STREQ(sm_fptr(1), "Blue");
 }
 
 }  // namespace
