@@ -256,6 +256,7 @@ const CapiEntry kCapi[] = {
         {"sm_n_off_gofield(s,i)", ifunc_of(sm_n_off_gofield), 0x08},
         {"sm_o_off_gofield(i,i,i)", ifunc_of(sm_o_off_gofield), 0x08},
         {"sm_option(i,i)", ifunc_of(sm_option), 0x08},
+        {"sm_optmnu_id()", ifunc_of(sm_optmnu_id), 0x08},
         {"sm_pinquire(i)", ifunc_of(sm_pinquire), 0x0c},
         {"sm_protect(i)", ifunc_of(sm_protect), 0x08},
         {"sm_e_protect(s,i)", ifunc_of(sm_e_protect), 0x08},

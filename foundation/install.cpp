@@ -278,6 +278,22 @@ int inst_name_compare(const char* a, const char* b) {
     return 0;
 }
 
+std::vector<InstalledFunction> inst_list_take(int kind) {
+    std::vector<InstalledFunction> taken;
+    if (!inst_is_list_kind(kind)) return taken;
+    FunctionList& list = list_of(kind);
+    taken.swap(list.records);
+    list_changed(kind, list);
+    return taken;
+}
+
+void inst_list_restore(int kind, std::vector<InstalledFunction> records) {
+    if (!inst_is_list_kind(kind)) return;
+    FunctionList& list = list_of(kind);
+    list.records.swap(records);
+    list_changed(kind, list);
+}
+
 InstalledFunction* inst_list_search(int kind, const char* name) {
     if (!inst_is_list_kind(kind) || name == nullptr || name[0] == '\0') return nullptr;
     InstalledFunction* result = &search_results[static_cast<size_t>(next_search_result)];

@@ -6,6 +6,8 @@
 // name (inst_list_search); the installed-function caller builds on that search.
 #pragma once
 
+#include <vector>
+
 #include "sm_install.h"
 
 // Highest argument count an argument mask can describe.
@@ -53,6 +55,13 @@ int inst_name_compare(const char* a, const char* b);
 // function, after the unknown-name hook (when set) has seen it. Null for another
 // kind or a null or empty name.
 InstalledFunction* inst_list_search(int kind, const char* name);
+
+// Takes every record of a list kind (15-30) out, leaving the list empty, and
+// hands them back; inst_list_restore puts records taken so back in place of
+// whatever the list holds then. Between the two a caller runs with a list of
+// its own. Other kinds: nothing taken, nothing restored.
+std::vector<InstalledFunction> inst_list_take(int kind);
+void inst_list_restore(int kind, std::vector<InstalledFunction> records);
 
 // Told of every search that found nothing, with the kind searched and the result
 // record. Nothing in this system sets it.

@@ -119,6 +119,13 @@ int sm_s_val(void);
 int sm_validate(ObjectId object);
 int sm_n_validate(const char* name);
 
+/* ---- Option menus ---- */
+
+/* The object id of the option menu or combo box whose item list is being read
+ * from a screen, so that that screen's functions can tell for which field they
+ * run; 0 while no list is being read. */
+int sm_optmnu_id(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,6 +14,7 @@
 #include "interaction/keycodes.h"
 #include "interaction/keynames.h"
 #include "interaction/keysource.h"
+#include "interaction/optmenu.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/fieldquery.h"
@@ -630,6 +631,7 @@ void inp_hooks_install() {
     h.field_exit_to = window_field_exit;
     h.field_entry = window_field_entry;
     h.home = sm_home;
+    optmnu_hooks_install();
 }
 
 // ---- The system menu ------------------------------------------------------------------------

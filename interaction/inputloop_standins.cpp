@@ -36,8 +36,6 @@ int tab_card_hide_chain(TabCardExt*, TabCardExt*, int) { return 0; }
 int tab_screen_card_exit_entry() { return 0; }
 int tab_card_member_fields(TabCardExt*, int*, int) { return 0; }
 
-void opt_menu_list_close(FieldRecord*) {}
-
 const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }
 
 MouseClickState& mouse_click_state() { return g_click; }

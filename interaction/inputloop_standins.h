@@ -1,6 +1,6 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
-// tree yet: the zoom, selection groups, grids, tab decks, option menus, the
+// tree yet: the zoom, selection groups, grids, tab decks, the
 // mouse support's click state, window selection and the per-occurrence control
 // string of a button.
 //
@@ -79,9 +79,8 @@ int tab_card_member_fields(TabCardExt* card, int* numbers, int capacity);
 // Scrolling arrays (scrl_goto_occurrence and the like) live in interaction/scrlpos.h.
 #include "interaction/scrlpos.h"
 
-// ---- Option menus ------------------------------------------------------------------------
-// Closes the drop-down list of an option menu field, when it is open.
-void opt_menu_list_close(FieldRecord* field);
+// Closing an option menu's drop-down list (opt_menu_list_close) lives in interaction/optmenu.h.
+#include "interaction/optmenu.h"
 
 // The status line (msgl_refresh) lives in screens/msgline.h.
 #include "screens/msgline.h"

@@ -11,8 +11,6 @@ bool help_key(int) { return false; }
 
 int zoom_field(int, int) { return 0; }
 
-int optmnu_key(KeyEvent*) { return 0; }
-
 int scale_minimum(const FieldRecord*) { return 0; }
 int scale_maximum(const FieldRecord*) { return 0; }
 int scale_step(const FieldRecord*) { return 1; }

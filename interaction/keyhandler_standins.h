@@ -1,7 +1,6 @@
 // Stand-ins for services that the local key handlers call, whose owning
 // modules are not part of the tree yet: help and item selection, the zoom of a
-// field, the option-menu key
-// handling, scale values and selecting group items.
+// field, scale values and selecting group items.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour the key handlers need; nothing of its kind exists yet, so each
@@ -25,8 +24,8 @@ int zoom_field(int field_number, int occurrence);
 #include "sm_exec.h"
 // The word-wrap key handling lives in interaction/wordwrap.h.
 #include "interaction/wordwrap.h"
-// The option-menu key handling: 0 not handled. No option menus yet: 0.
-int optmnu_key(KeyEvent* event);
+// The option-menu key handling (optmnu_key) lives in interaction/optmenu.h.
+#include "interaction/optmenu.h"
 // Scale values: minimum, maximum, step of one track cell, the element's value
 // and storing one. No scale parameters yet: 0, 0, 1, 0; storing does nothing.
 int scale_minimum(const FieldRecord* field);

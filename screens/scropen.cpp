@@ -287,6 +287,8 @@ int scr_open_internal_set(int on) {
 
 int scr_open_internal() { return g_internal; }
 
+ScreenRecord* scr_window_by_id(uint32_t window_id) { return window_by_id(window_id); }
+
 const char* scr_opening_name() { return scr_window_stack().opening_name; }
 
 // ---- Errors ----------------------------------------------------------------------------------

@@ -232,6 +232,8 @@ void scr_position_at_cursor(int* line, int* column);
 // their opens). Returns the previous value.
 int scr_open_internal_set(int on);
 int scr_open_internal();
+// The open window with that id, or null.
+ScreenRecord* scr_window_by_id(uint32_t window_id);
 
 // The submenu state word (reset to option OP_SUBMENU).
 int& scr_submenu_state();

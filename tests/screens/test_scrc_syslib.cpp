@@ -94,7 +94,7 @@ const SystemScreen kSystemScreens[] = {
      "message"},
     {"ixsyswi", 1, {}, nullptr},
     {"ixgfrmwi", 1, {{"sm_open_name", WT_TEXT, false}, {"sm_open_group", WT_TEXT, false}}, nullptr},
-    {"ixoptmnu", 1, {}, nullptr},
+    {"ixoptmnu", 1, {{"optlist", WT_TEXT, true}}, nullptr},
     {"ixfilebx", 1,
      {{"wild", WT_TEXT, false},
       {"directory", WT_TEXT, false},

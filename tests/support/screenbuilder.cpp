@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
+#include "interaction/optmenu.h"
 #include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "screens/amount.h"
@@ -186,6 +187,31 @@ ScreenBuilder& ScreenBuilder::value(int occurrence, std::string_view text) {
 
 ScreenBuilder& ScreenBuilder::listbox_mode(int value) {
     current_field().listbox_mode = value & 0x7F;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::option_menu(int kind, int rows, std::string_view screen) {
+    FieldDesc& f = current_field();
+    f.widget_type = WT_OPTION_MENU;
+    if (kind == 3) return *this;
+    std::vector<uint8_t> source = {static_cast<uint8_t>(kind), static_cast<uint8_t>(rows)};
+    source.insert(source.end(), screen.begin(), screen.end());
+    source.push_back(0);
+    const std::vector<uint8_t> item = attr_item(ATTR_OPTION_SOURCE, source);
+    f.items.insert(f.items.end(), item.begin(), item.end());
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::combo_box(int kind, int rows, std::string_view screen) {
+    option_menu(kind, rows, screen);
+    current_field().widget_type = WT_COMBO_BOX;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::option_item(std::string_view text) {
+    const std::vector<uint8_t> item = attr_text_item(ATTR_OPTION_ITEM, text);
+    FieldDesc& f = current_field();
+    f.items.insert(f.items.end(), item.begin(), item.end());
     return *this;
 }
 

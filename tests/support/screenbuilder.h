@@ -86,6 +86,15 @@ public:
     // for a scrolling array), put when the screen is built.
     ScreenBuilder& value(int occurrence, std::string_view text);
     ScreenBuilder& listbox_mode(int value);
+    // The current widget becomes an option menu (widget type 8) or a combo box
+    // (12) whose items come from a source: kind 0 (read when its screen opens)
+    // or 1 (read when needed) the fields of the named screen, 2 the texts added
+    // with option_item, 3 its own occurrences (no source attribute); rows the
+    // list shows, 0 as many as there are items.
+    ScreenBuilder& option_menu(int kind = 3, int rows = 0, std::string_view screen = "");
+    ScreenBuilder& combo_box(int kind = 3, int rows = 0, std::string_view screen = "");
+    // A stored item of the current widget's list (source kind 2).
+    ScreenBuilder& option_item(std::string_view text);
     ScreenBuilder& attribute(uint32_t display_attribute);
 
     // ---- Display texts, boxes, table views ----

@@ -1,0 +1,334 @@
+// Option menus and combo boxes in character mode: the item list each item
+// source gives, the keys that step through the items, and the list window on
+// the system library's "ixoptmnu" with its list loop. Windows are opened
+// from screens kept in memory; the list window is the one the build compiles
+// into the system library.
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/install.h"
+#include "foundation/standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/optmenu.h"
+#include "props/objid.h"
+#include "screens/memform.h"
+#include "sm_field.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_window.h"
+#include "test_form_support.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// The terminal's code for the bell.
+constexpr int kBellCode = 61;
+
+ObjectId g_id_seen = -1;
+int record_optmnu_id(const char*, int) {
+    if (g_id_seen <= 0) g_id_seen = sm_optmnu_id();
+    return 0;
+}
+
+std::vector<std::string> g_snapshots;
+// PF9 in a key script takes a picture of the terminal (as last flushed) and
+// is dropped.
+std::string (*g_picture)() = nullptr;
+int snapshot_key(int key) {
+    if (key != PF9) return key;
+    if (g_picture != nullptr) g_snapshots.push_back(g_picture());
+    return 0;
+}
+
+class OptionMenuTest : public display_test::FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        optmnu_hooks_install();
+        memform_clear();
+        const char* dir = std::getenv("OST_BINARY_DIR");
+        std::ifstream in(std::string(dir != nullptr ? dir : ".") + "/syslib/ixoptmnu", std::ios::binary);
+        add_image("ixoptmnu", std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        base_ = show(ScreenBuilder("base", 24, 80).build(), 0, 0);
+        g_snapshots.clear();
+        active_test = this;
+        g_picture = [] { return active_test->screen_text(25); };
+        InstalledFunction change{"", ufn_from(snapshot_key), 0, 0, 0, 0};
+        sm_install(IK_KEY_CHANGE, &change, nullptr);
+    }
+    void TearDown() override {
+        int none = 0;
+        sm_install(IK_KEY_CHANGE, nullptr, &none);
+        sm_install(IK_DEFAULT_SCREEN, nullptr, &none);
+        while (scr_current() != nullptr && scr_current() != base_) sm_close_window();
+        memform_clear();
+        FormTest::TearDown();
+    }
+
+    void add_image(const std::string& name, std::vector<uint8_t> image) {
+        ASSERT_FALSE(image.empty()) << name;
+        images_.push_back(std::move(image));
+        ASSERT_EQ(memform_add(name.c_str(), images_.back().data(), static_cast<long>(images_.back().size())), 0);
+    }
+    // Opens the screen as a window at the top left; it becomes current.
+    ScreenRecord* open(const std::string& name, const ScreenBuilder& b) {
+        add_image(name, b.bytes());
+        EXPECT_EQ(sm_r_window(name.c_str(), 0, 0), 0);
+        return scr_current();
+    }
+    static std::vector<std::string> items(FieldRecord* field) {
+        std::vector<std::string> out;
+        const OptionMenuItems* list = optmnu_items_build(field, 0);
+        if (list == nullptr) return out;
+        for (int i = 1; i <= list->count; ++i) out.emplace_back(optmnu_item_text(list, i));
+        return out;
+    }
+    // Runs the keys through sm_input without drawing afterwards.
+    void run(const std::vector<int>& codes) {
+        // Keys a tenth of a second apart, so that the display is drawn while
+        // the program waits for each.
+        uint32_t at = term_.now();
+        for (int code : codes) {
+            at += 100;
+            if (code > 255) term_.key_at(at, code);
+            else term_.type_at(at, std::string(1, static_cast<char>(code)));
+        }
+        EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
+    }
+
+    static OptionMenuTest* active_test;
+    ScreenRecord* base_ = nullptr;
+    std::list<std::vector<uint8_t>> images_;
+};
+OptionMenuTest* OptionMenuTest::active_test = nullptr;
+
+// A screen of two colour fields, the source of kinds 0 and 1.
+ScreenBuilder colours_screen() {
+    return ScreenBuilder("colours", 4, 20).field("c1", 1, 1, 8).value(1, "Cyan").field("c2", 2, 1, 8).value(1, "Blue");
+}
+
+TEST_F(OptionMenuTest, EachSourceGivesItsItems) {
+    add_image("colours", colours_screen().bytes());
+    InstalledFunction recorder{"", ufn_from(record_optmnu_id), 0, 0, 0, 0};
+    sm_install(IK_DEFAULT_SCREEN, &recorder, nullptr);
+    struct Case {
+        const char* what;
+        ScreenBuilder form;
+        bool built_on_open;
+        bool reads_screen;
+        int form_kind;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"kind 0: a named screen in tab order, when the form opens",
+         ScreenBuilder("f0", 6, 40).field("pick", 1, 1, 8).option_menu(0, 0, "colours"), true, true, 0,
+         {"Cyan", "Blue"}},
+        {"kind 1: a named screen, when first needed",
+         ScreenBuilder("f1", 6, 40).field("pick", 1, 1, 8).option_menu(1, 0, "colours"), false, true, 1,
+         {"Cyan", "Blue"}},
+        {"kind 2: the stored texts in order",
+         ScreenBuilder("f2", 6, 40).field("pick", 1, 1, 8).option_menu(2).option_item("Red").option_item("Green"),
+         false, false, 2, {"Red", "Green"}},
+        {"kind 3: the occurrences holding data",
+         ScreenBuilder("f3", 6, 40).field("pick", 1, 1, 8).scrolling(10).value(1, "Oak").value(2, "Elm").option_menu(),
+         false, false, 3, {"Oak", "Elm"}},
+        {"a combo box of its occurrences",
+         ScreenBuilder("f4", 6, 40).field("pick", 1, 1, 8).scrolling(10).value(1, "Ash").combo_box(), false, false, 3,
+         {"Ash"}},
+        {"a source that gives nothing: one empty item",
+         ScreenBuilder("f5", 6, 40).field("pick", 1, 1, 8).option_menu(2), false, false, 2, {""}},
+        {"an empty array: one empty item", ScreenBuilder("f6", 6, 40).field("pick", 1, 1, 8).scrolling(5).option_menu(),
+         false, false, 3, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_id_seen = -1;
+        ScreenRecord* form = open(c.what, c.form);
+        ASSERT_NE(form, nullptr);
+        FieldRecord* pick = scr_field_of(form, 1);
+        EXPECT_EQ((pick->widget_flags & WIDGET_OPTION_ITEMS) != 0, c.built_on_open);
+        EXPECT_EQ(items(pick), c.want);
+        if (c.reads_screen) {
+            EXPECT_EQ(g_id_seen, pr_id_of_record(0, pick)) << "sm_optmnu_id while the source screen opens";
+        }
+        EXPECT_EQ(sm_optmnu_id(), 0);
+        EXPECT_EQ(optmnu_has_no_source(pick), !c.reads_screen && c.form_kind == 3);
+        sm_close_window();
+        EXPECT_EQ(scr_current(), base_);
+    }
+}
+
+TEST_F(OptionMenuTest, InvalidationRebuildsAllButScreenListsReadOnOpen) {
+    add_image("colours", colours_screen().bytes());
+    ScreenRecord* form = open("form", ScreenBuilder("form", 6, 40)
+                                          .field("own", 1, 1, 8).scrolling(10).value(1, "Oak").option_menu()
+                                          .field("onopen", 2, 1, 8).option_menu(0, 0, "colours"));
+    FieldRecord* own = scr_field_of(form, 1);
+    FieldRecord* on_open = scr_field_of(form, 2);
+    EXPECT_EQ(items(own), (std::vector<std::string>{"Oak"}));
+    EXPECT_EQ(items(on_open), (std::vector<std::string>{"Cyan", "Blue"}));
+    ASSERT_EQ(sm_o_putfield(1, 2, "Elm"), 0);
+    EXPECT_EQ(items(own), (std::vector<std::string>{"Oak"})) << "kept until invalidated";
+    for (FieldRecord* field : {own, on_open}) optmnu_items_invalidate(field, 0);
+    EXPECT_EQ(items(own), (std::vector<std::string>{"Oak", "Elm"}));
+    EXPECT_NE(on_open->widget_flags & WIDGET_OPTION_ITEMS, 0);
+    optmnu_items_invalidate(on_open, 1);
+    EXPECT_EQ(on_open->widget_flags & WIDGET_OPTION_ITEMS, 0) << "discarded";
+}
+
+// Items Red, Green, Blue, Grey.
+ScreenBuilder colour_menu(bool combo = false) {
+    ScreenBuilder b("menu", 6, 40);
+    b.field("colour", 1, 1, 8);
+    if (combo) b.combo_box(2);
+    else b.option_menu(2);
+    b.option_item("Red").option_item("Green").option_item("Blue").option_item("Grey");
+    b.field("next", 3, 1, 8);
+    return b;
+}
+
+TEST_F(OptionMenuTest, OptionMenuKeysStepThroughTheItems) {
+    struct Case {
+        const char* what;
+        const char* value;
+        int key;
+        int want_result;
+        const char* want_value;
+    };
+    const Case cases[] = {
+        {"DARR on a value that is no item: item 1", "Purple", DARR, 1, "Red"},
+        {"UARR on a value that is no item: the last item", "Purple", UARR, 1, "Grey"},
+        {"DARR steps forward", "Red", DARR, 1, "Green"},
+        {"DARR from the last item wraps to the first", "Grey", DARR, 1, "Red"},
+        {"UARR from the first item wraps to the last", "Red", UARR, 1, "Grey"},
+        {"a character: the next item after the current that starts with it", "Red", 'G', 1, "Green"},
+        {"the same character again moves on", "Green", 'G', 1, "Grey"},
+        {"and wraps round", "Grey", 'G', 1, "Green"},
+        {"case is folded", "Red", 'b', 1, "Blue"},
+        {"a character that matches no item", "Blue", 'x', -1, "Blue"},
+        {"DELE rings the bell and is dropped", "Blue", DELE, -2, "Blue"},
+        {"other keys are not handled", "Blue", HOME, 0, "Blue"},
+    };
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(1, c.value), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        const int bells = controls_of(kBellCode);
+        KeyEvent event{c.key, KEY_PROCESS, c.key, 0};
+        EXPECT_EQ(optmnu_key(&event), c.want_result);
+        EXPECT_STREQ(sm_fptr(1), c.want_value);
+        EXPECT_EQ(controls_of(kBellCode) - bells, c.key == DELE ? 1 : 0);
+    }
+}
+
+TEST_F(OptionMenuTest, AComboBoxPassesCharactersToItsEditor) {
+    ScreenRecord* form = open("combo", colour_menu(true));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_gofield(1), 0);
+    KeyEvent event{'G', KEY_PROCESS, 'G', 0};
+    EXPECT_EQ(optmnu_key(&event), 0);
+    keys({'G', 'o', 'l', 'd'});
+    EXPECT_STREQ(sm_fptr(1), "Gold");
+}
+
+// A form whose option field at line 14, column 10 lists "Item 01" to
+// "Item 20" from its stored items, followed by a text field.
+ScreenBuilder long_list_form(bool notab) {
+    ScreenBuilder b("long", 24, 80);
+    b.label(14, 2, "Item:").field("item", 14, 10, 10).option_menu(2);
+    if (notab) b.input(INPUT_NOTAB);
+    for (int i = 1; i <= 20; ++i) b.option_item((i < 10 ? "Item 0" : "Item ") + std::to_string(i));
+    b.field("after", 16, 10, 10);
+    return b;
+}
+
+TEST_F(OptionMenuTest, TheListWindowOpensBelowTheFieldAndScrolls) {
+    // A display of 25 lines for the screens, the status line below them: the
+    // window opens at line 15 and shows 8 of the 20 items.
+    display_test::load_video(display_test::test_video(26, 80));
+    scr_image_buffers_alloc();
+    dsp_terminal_state_forget();
+    ScreenRecord* form = open("long", long_list_form(false));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_gofield(1), 0);
+    std::vector<int> script = {OPTDN, PF9};
+    for (int i = 0; i < 9; ++i) script.push_back(DARR);
+    script.insert(script.end(), {PF9, EXIT, PF9});
+    run(script);
+    ASSERT_EQ(g_snapshots.size(), 3u);
+    EXPECT_EQ(g_snapshots[0], display_test::fixture_text("optmnu_open.txt")) << g_snapshots[0];
+    EXPECT_EQ(g_snapshots[1], display_test::fixture_text("optmnu_scrolled.txt")) << g_snapshots[1];
+    EXPECT_EQ(g_snapshots[2], display_test::fixture_text("optmnu_closed.txt")) << g_snapshots[2];
+    EXPECT_STREQ(sm_fptr(1), "");
+}
+
+TEST_F(OptionMenuTest, TheListLoopPutsTheChoiceOrLeavesTheValue) {
+    struct Case {
+        const char* what;
+        bool notab;
+        const char* value;
+        std::vector<int> keys;
+        const char* want_value;
+        int want_field;
+    };
+    const Case cases[] = {
+        {"XMIT puts the item and moves on", false, "", {OPTDN, DARR, DARR, XMIT}, "Item 03", 2},
+        {"on an element with NOTAB the cursor stays", true, "", {OPTDN, DARR, DARR, XMIT}, "Item 03", 1},
+        {"the list opens on the current item", false, "Item 05", {OPTDN, DARR, XMIT}, "Item 06", 2},
+        {"a character chooses as XMIT does", false, "Item 05", {OPTDN, UARR, 'x'}, "Item 04", 2},
+        {"EXIT leaves the value", false, "Item 05", {OPTDN, DARR, DARR, EXIT}, "Item 05", 1},
+        {"TAB ends the list and moves on", false, "Item 05", {OPTDN, TAB}, "Item 05", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* form = open(c.notab ? "notab" : "tab", long_list_form(c.notab));
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(sm_putfield(1, c.value), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        run(c.keys);
+        EXPECT_EQ(scr_current(), form);
+        EXPECT_STREQ(sm_fptr(1), c.want_value);
+        ASSERT_NE(form->current_element, nullptr);
+        EXPECT_EQ(form->current_element->field_number, c.want_field);
+        sm_close_window();
+    }
+}
+
+// A window system that shows the drop-down itself: keys pass unchanged, the
+// list calls are logged as "operation value".
+std::vector<std::string> g_driver_log;
+int driver_hook(int operation, int value, void*) {
+    if (operation == CTL_KEY_FILTER) return value;
+    if (operation == CTL_OPTION_DROP_DOWN || operation == CTL_OPTION_SELECTION || operation == CTL_OPTION_DONE)
+        g_driver_log.push_back(std::to_string(operation) + " " + std::to_string(value));
+    return operation == CTL_OPTION_DROP_DOWN ? 1 : 0;
+}
+
+TEST_F(OptionMenuTest, AWindowSystemShowsTheListAndIsToldTheSelection) {
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_putfield(1, "Red"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    g_driver_log.clear();
+    term_.key(DARR);
+    term_.type(" x");
+    term_.key(XMIT);
+    const ControlHook previous = xi_set_control_hook(driver_hook);
+    KeyEvent event{OPTDN, KEY_PROCESS, OPTDN, 0};
+    const int result = optmnu_key(&event);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(result, 1);
+    // Space steps as DARR does; a character that matches nothing changes nothing.
+    EXPECT_EQ(g_driver_log,
+              (std::vector<std::string>{"1802 1", "1803 1", "1803 2", "1803 3", "1808 0", "1802 0"}));
+    EXPECT_STREQ(sm_fptr(1), "Blue");
+}
+
+}  // namespace
