@@ -4,7 +4,7 @@
 // moment, and answers from a script.
 //
 //   ost_test::TmScriptModel model("tmtest");     // installed until it goes
-//   model.on(TM_SELECT, {.occ_count = 1}, "cust");  // cust reports one row
+//   model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");  // cust reports one row
 //   sm_tm_command("SELECT");
 //   EXPECT_EQ(model.trace(), (Lines{"TM_PRE_SELECT cust", ...}));
 //
@@ -39,6 +39,19 @@ struct TmModelReply {
     std::vector<int> pushes;
     std::string command;
     std::function<void(const TmModelCall&)> effect;
+
+    static TmModelReply answer(int result) {
+        TmModelReply r;
+        r.result = result;
+        return r;
+    }
+    TmModelReply& with_rows(int n) { occ_count = n; return *this; }
+    TmModelReply& with_value(int v) { value = v; return *this; }
+    TmModelReply& with_query_action(int v) { query_action = v; return *this; }
+    TmModelReply& with_status(int v) { status = v; return *this; }
+    TmModelReply& with_push(int event) { pushes.push_back(event); return *this; }
+    TmModelReply& with_command(std::string text) { command = std::move(text); return *this; }
+    TmModelReply& with_effect(std::function<void(const TmModelCall&)> f) { effect = std::move(f); return *this; }
 };
 
 class TmScriptModel {

@@ -1,6 +1,6 @@
 // Shared fixture of the transaction-manager tests: the database interface
 // started with the DM messages loaded and a recording engine "rec" registered
-// (so the engine's model name is "dm_rec1"), messages that the runtime shows
+// (short name "rec", so the engine's model name is "dm_rec1"), messages that the runtime shows
 // collected instead of printed, and everything the transaction manager keeps
 // for the process reset after each test.
 //
@@ -87,6 +87,11 @@ protected:
         load_dm_messages();
         dm_dbi_init();
         dm_dbi_init_2();
+        rec.on_init = [](EngineRecord& e) {
+            e.caps = DBI_CAP_MULTI_DECLARE | DBI_CAP_MULTI_OPEN;
+            e.max_cursors = 10;
+            e.short_name = "rec";
+        };
         ASSERT_EQ(rec.register_engine(), 0);
         shown_.clear();
         previous_print_ = err_print_set_hook(capture);
