@@ -451,7 +451,7 @@ std::string compose(int failure, bool bad_scope, int mode, const char* text) {
     const std::string second = tm_msg_text(message);
     std::string command = text != nullptr ? text : "";
     const size_t used = first.size() + second.size();
-    const size_t room = used + 2 < 250 ? 250 - used - 2 : 0;
+    const size_t room = used < 250 ? 250 - used : 0;
     if (command.size() > room) command.resize(room);
     return first + " " + second + " " + command;
 }

@@ -20,6 +20,7 @@
 #include "dbi/engine.h"
 #include "dbi/status.h"
 #include "dm_dbi.h"
+#include "foundation/install.h"
 #include "screens/namedvalue.h"
 #include "screens/screenrec.h"
 #include "sm_msg.h"
@@ -94,7 +95,7 @@ protected:
         };
         ASSERT_EQ(rec.register_engine(), 0);
         shown_.clear();
-        previous_print_ = err_print_set_hook(capture);
+        ufn_install_hook(IK_ERROR_DISPLAY, ufn_from(capture));
     }
     void TearDown() override {
         tm_reset_all();
@@ -102,7 +103,7 @@ protected:
         tm_state_reset();
         tm_errorlog_reset();
         rt_debugger_hook = nullptr;
-        err_print_set_hook(previous_print_);
+        ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
         dbi_reset_all();
         dbi_bin_free_all();
         dbi_current_year_forget();
@@ -125,12 +126,12 @@ protected:
     ost_test::StackedScreens screens;
 
 private:
-    static int capture(const char* text, int) {
-        if (text != nullptr && *text != '\0') shown_.push_back(text);
-        return 0;
+    // The error-display hook: takes every message the runtime shows.
+    static int capture(int, void* text, void*) {
+        if (text != nullptr && *static_cast<const char*>(text) != '\0') shown_.push_back(static_cast<const char*>(text));
+        return 1;
     }
     static inline Lines shown_;
-    sm_err_print_hook previous_print_ = nullptr;
 };
 
 }  // namespace tm_test
