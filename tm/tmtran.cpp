@@ -100,6 +100,9 @@ TmTableView* get_tv(const char* name) {
     view->name = cut(name, TM_NAME_MAX);
     view->object = tm_tv_object(view->name.c_str(), g_current->screen != nullptr ? g_current->screen : nullptr);
     view->transaction = g_current;
+    // Building the view's column lists belongs to the start of a transaction;
+    // until then its updatable flag is read here.
+    view->updatable = tm_is_yes(tm_prop_get_tv(view->object, DM_UPDATABLE, 0)) ? 1 : 0;
     const char* hook = tm_prop_get_tv(view->object, DM_HOOK_FN, 0);
     view->hook_name = cut(hook != nullptr ? hook : "", TM_NAME_MAX);
     const char* model = tm_prop_get_tv(view->object, DM_TRAN_MODEL, 0);

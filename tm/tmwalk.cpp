@@ -56,25 +56,26 @@ struct Builder {
     std::vector<TmWalkEntry>* list;
     int order_code = 0;  // link property of orders 4..6
 
-    int heads(const std::string& view, int depth, int level) {
-        if (level > TM_MAX_DEPTH) return DM_MAX_DEPTH;
+    // nesting: how many levels below the start view `view` lies.
+    int heads(const std::string& view, int depth, int nesting) {
+        if (nesting > TM_MAX_DEPTH) return DM_MAX_DEPTH;
         for (const Child& child : children_of(view)) {
             int next_depth = depth;
             if (!is_server_link(child.link)) {
                 next_depth = depth + 1;
                 list->push_back({child.name, child.link, next_depth});
             }
-            if (const int failed = heads(child.name, next_depth, level + 1)) return failed;
+            if (const int failed = heads(child.name, next_depth, nesting + 1)) return failed;
         }
         return 0;
     }
 
-    int members(const std::string& view, int level) {
-        if (level > TM_MAX_DEPTH) return DM_MAX_DEPTH;
+    int members(const std::string& view, int nesting) {
+        if (nesting > TM_MAX_DEPTH) return DM_MAX_DEPTH;
         for (const Child& child : children_of(view)) {
             if (!is_server_link(child.link)) continue;
             list->push_back({child.name, child.link, 0});
-            if (const int failed = members(child.name, level + 1)) return failed;
+            if (const int failed = members(child.name, nesting + 1)) return failed;
         }
         return 0;
     }
@@ -268,11 +269,11 @@ int do_traverse_init(std::vector<TmWalkEntry>* list, int order) {
         case TM_WALK_HEADS:
         case TM_WALK_TREE:
             list->push_back({start->name, start->link, 0});
-            built = builder.heads(start->name, 0, 1);
+            built = builder.heads(start->name, 0, 0);
             break;
         case TM_WALK_MEMBERS:
             list->push_back({start->name, start->link, 0});
-            built = builder.members(start->name, 1);
+            built = builder.members(start->name, 0);
             break;
         default:
             builder.order_code = order == TM_WALK_DELETE_ORDER   ? DM_DELPFIRST
