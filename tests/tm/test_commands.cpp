@@ -172,6 +172,18 @@ TEST_F(TmCommands, SaveWithNothingChanged) {
     EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
 }
 
+TEST_F(TmCommands, TheSavingFlagLastsUntilPostSaveHasBeenDelivered) {
+    start_selected();
+    std::vector<bool> saving;
+    for (int event : {TM_PRE_SAVE, TM_SAVE, TM_SAVE_ENDING, TM_POST_SAVE})
+        model.on(event, TmModelReply().with_effect([&](const ost_test::TmModelCall&) {
+            saving.push_back(tm_command_state().saving);
+        }), "cust");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_EQ(saving, (std::vector<bool>{false, true, true, true}));
+    EXPECT_FALSE(tm_command_state().saving);
+}
+
 TEST_F(TmCommands, CloseFollowsTheModelsAnswer) {
     const Lines asked{"TM_PRE_CLOSE cust", "TM_PRE_CLOSE ord", "TM_CLOSE cust"};
     struct Case {
