@@ -164,7 +164,10 @@ int tm_prop_list_set(ExtRecord** chain, int code, int item, const char* text, in
     }
     if (!placed) rebuilt.insert(rebuilt.end(), entry.begin(), entry.end());
     rebuilt.push_back(0);
-    if (edit_list_set(chain, rebuilt.data(), rebuilt.size()) != 0) return -1;
+    if (edit_list_set(chain, rebuilt.data(), rebuilt.size()) != 0) {
+        sm_tm_msg_emsg("tmsubs: tm_prop_list_set", 32769);
+        return -1;
+    }
     return result;
 }
 

@@ -70,6 +70,27 @@ void views_free(TmTransaction* transaction, bool close_cursors) {
     transaction->current_sv = nullptr;
 }
 
+// A screen being freed takes its table-view objects with it: the views of
+// every transaction forget them (and their extension records 7, which still
+// exist at this moment), and a transaction of that screen belongs to none, so
+// that its later commands are refused instead of reaching freed records.
+void screen_released(ScreenRecord* screen) {
+    for (TmTransaction* transaction = g_transactions; transaction != nullptr; transaction = transaction->next) {
+        for (TmTableView* view = transaction->tv_list; view != nullptr; view = view->next) {
+            if (view->object != nullptr && view->object->header.owner == screen) {
+                view_link_drop(view);
+                view->object = nullptr;
+            }
+        }
+        if (transaction->screen == screen) transaction->screen = nullptr;
+    }
+}
+
+void watch_screens() {
+    static bool watching = false;
+    if (!watching) watching = scr_record_release_add(screen_released) == 0;
+}
+
 }  // namespace
 
 TmTransaction* tm_current() { return g_current; }
@@ -171,6 +192,7 @@ TmTransaction* sm_tm_get_transaction(const char* text) {
         sm_tm_msg_emsg(kCaller, 32769);
         return nullptr;
     }
+    watch_screens();
     transaction->name = name;
     transaction->root_name = root;
     transaction->screen = scr_current();

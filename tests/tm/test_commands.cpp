@@ -111,6 +111,18 @@ TEST_F(TmCommands, FinishFreesTheTransactionAndClosesItsSelectCursor) {
     EXPECT_EQ(sm_tm_command("SELECT"), -1);
 }
 
+TEST_F(TmCommands, ATransactionWhoseScreenWasFreedRefusesCommands) {
+    start_selected();
+    screens.pop();
+    push(order_screen());
+    clear_shown();
+    EXPECT_EQ(sm_tm_command("SELECT"), -1);
+    EXPECT_EQ(shown(), (Lines{" " + msg(DM_TM_WRONG_FORM) + " SELECT"}));
+    // A new transaction on the new screen works as ever.
+    ASSERT_EQ(sm_tm_command("START t2"), 0);
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+}
+
 TEST_F(TmCommands, PushingAFillStateTwiceFails) {
     start();
     ASSERT_NE(tm_current_tv(), nullptr);
