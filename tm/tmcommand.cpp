@@ -108,7 +108,6 @@ int adopt_value(TmTransaction* t, Run& run) {
     if (t->value == -1 || (t->flags & TM_FLAG_SUPPRESS_MODE) != 0) return 0;
     const int result = sm_tm_set_mode(t->value);
     if (result != 0) run.mode_error = result;
-    else run.mode_set = true;
     return result;
 }
 
@@ -254,6 +253,8 @@ void run_save(TmTransaction* t, Run& run) {
     S().saving = false;
     if (t->status != 0) t->save_count = 0;
     adopt_value(t, run);
+    // A mode adopted from the models counts as set by the command.
+    if (t->mode != mode) run.mode_set = true;
     if (!named && t->mode == mode && run.mode_error == 0) {
         if (const int failed = refresh(t)) run.failure = failed;
     }
@@ -547,6 +548,9 @@ int sm_tm_command(const char* text) {
         }
     } else if (run.failure == 0) {
         s.named_tv.clear();
+        s.first_sv = false;
+        s.select_start = false;
+        s.command_rows = 0;
     }
 
     std::string built;
@@ -564,8 +568,7 @@ int sm_tm_command(const char* text) {
             if (const int reset = sm_tm_set_mode(TM_INITIAL_MODE)) run.mode_error = reset;
             else sm_tm_msg_error(kCaller, DM_TM_INITIAL_MODE);
         }
-        if (t != nullptr && t->current_tv != nullptr && (s.rows_fetching || is_fetching(run.code)))
-            t->current_tv->occ_count = s.command_rows;
+        if (t != nullptr && t->current_tv != nullptr) t->current_tv->occ_count = s.command_rows;
     }
     if (run.mode_error != 0) {
         sm_tm_command_errset(kCaller, run.mode_error);
