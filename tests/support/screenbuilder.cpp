@@ -38,9 +38,11 @@ std::vector<uint8_t> attr_text_item(int code, std::string_view text) {
 
 std::vector<uint8_t> tm_prop_item(int code, std::string_view text) {
     if (text.size() > 251 || code < 0 || code > 255) throw std::invalid_argument("no such TM property value");
-    std::vector<uint8_t> item{static_cast<uint8_t>(text.size() + 4), '<', static_cast<uint8_t>(code)};
-    item.insert(item.end(), text.begin(), text.end());
-    item.push_back(0);
+    std::vector<uint8_t> item(text.size() + 4, 0);
+    item[0] = static_cast<uint8_t>(text.size() + 4);
+    item[1] = '<';
+    item[2] = static_cast<uint8_t>(code);
+    std::copy(text.begin(), text.end(), item.begin() + 3);
     return item;
 }
 
