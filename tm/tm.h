@@ -311,7 +311,9 @@ struct TmCommandState {
     int sync_count = 0;
     bool sync_wrap_seen = false;
     bool sync_multi_seen = false;
-    bool partial_clear = false;
+    // The fields whose arrays CLEAR has cleared together with their
+    // synchronised arrays since it reached the current server-view head.
+    std::vector<FieldRecord*> group_cleared;
     std::string head_being_walked;
 };
 TmCommandState& tm_command_state();

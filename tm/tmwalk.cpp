@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dbi/engine.h"
+#include "interaction/scrollarray.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "tm/tm.h"
@@ -231,6 +232,24 @@ bool word_wrapped(FieldRecord* field) {
     return field->elements != nullptr && (field->elements[0].input & INPUT_WRAP) != 0;
 }
 
+// True when the field's array scrolls with the array of a field that was
+// cleared together with its synchronised arrays. A field whose server view
+// could not be joined scrolls alone and is cleared on its own turn.
+bool cleared_with_group(FieldRecord* field) {
+    ScrollArray* array = field->scroll;
+    if (array == nullptr) return false;
+    for (FieldRecord* cleared : g_command.group_cleared) {
+        ScrollArray* start = cleared->scroll;
+        if (start == nullptr) continue;
+        ScrollArray* at = start;
+        do {
+            if (at == array) return true;
+            at = at->ring_next;
+        } while (at != nullptr && at != start);
+    }
+    return false;
+}
+
 int field_number(FieldRecord* field) { return field->elements != nullptr ? field->elements[0].field_number : 0; }
 
 
@@ -355,12 +374,12 @@ int sm_tm_clear(int how) {
     for (FieldRecord* field = tm_tv_first_member(view->object); field != nullptr; field = tm_tv_next_member(field)) {
         const int number = field_number(field);
         if (how == -1 && view->updatable != 0 && joins(sync_category(view, field))) {
-            if (g_command.partial_clear) continue;
+            if (cleared_with_group(field)) continue;
             if (sm_clear_array(number) != 0) {
                 result = -1;
                 break;
             }
-            g_command.partial_clear = true;
+            g_command.group_cleared.push_back(field);
         } else if (sm_1clear_array(number) != 0) {
             result = -1;
             break;
@@ -453,7 +472,7 @@ int do_images(int event, int order, int depth) {
                     result = tm_bi_view_mode_step();
                     if (result == 0) result = sm_tm_clear(1);
                 } else {
-                    if (order == TM_WALK_HEADS || order == TM_WALK_TREE) g_command.partial_clear = false;
+                    if (order == TM_WALK_HEADS || order == TM_WALK_TREE) g_command.group_cleared.clear();
                     result = sm_tm_clear(tm_switch_fast_clear() == 1 ? -1 : 0);
                 }
                 break;

@@ -268,6 +268,26 @@ TEST_F(TmCommands, AnEmptyHeadClearsTheViewsBelowIt) {
     }
 }
 
+TEST_F(TmCommands, ClearEmptiesEveryArrayWhateverTheFastClearSetting) {
+    // The arrays of ord are not joined here, so a clear of one array's group
+    // does not reach the other: each is cleared on its own turn.
+    for (const int fast : {1, 0, 9999}) {
+        SCOPED_TRACE(fast);
+        dm_set_tm_clear_fast(fast);
+        start();
+        ASSERT_EQ(sm_i_putfield("order_id", 1, "501"), 0);
+        ASSERT_EQ(sm_i_putfield("qty", 2, "7"), 0);
+        ASSERT_EQ(sm_n_putfield("name", "Ada"), 0);
+        ASSERT_EQ(sm_tm_command("CLEAR"), 0);
+        char text[64];
+        for (auto [name, occurrence] : {std::pair{"order_id", 1}, std::pair{"qty", 2}, std::pair{"name", 1}}) {
+            sm_i_getfield(text, name, occurrence);
+            EXPECT_STREQ(text, "") << name;
+        }
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
+    }
+}
+
 TEST_F(TmCommands, TheWalkCommandsDeliverInTheirOrders) {
     start();
     struct Case {
