@@ -112,17 +112,24 @@ TEST_F(TmEvents, EventNames) {
 }
 
 TEST_F(TmEvents, HandlersSeeTheStatusVariables) {
+    // ord, reached through l1 below cust, whose current occurrence is 2.
+    tm_tv_lookup("cust")->current_occ = 2;
+    tm_set_text(TM_TV_NAME, "ord");
+    sm_tm_set_cur_link(tm_link_find("l1"));
+    ASSERT_STREQ(sm_tm_pinquire(TM_PARENT_NAME), "cust");
     ASSERT_EQ(sm_tm_pset(TM_SV_SELECT_CURSOR, "sel_c"), 0);
     ASSERT_EQ(sm_tm_iset(TM_OCC, 3), 0);
-    long occ = -1;
+    long occ = -1, parent_occ = -1;
     std::string cursor;
     model.on(TM_WALK_SELECT, TmModelReply().with_effect([&](const ost_test::TmModelCall&) {
         occ = dbi_status_get_int(DBI_ST_TM_OCC, 1);
+        parent_occ = dbi_status_get_int(DBI_ST_TM_POCC, 1);
         const char* text = dbi_status_get_text(DBI_ST_TM_SEL_CURSOR, 1);
         cursor = text != nullptr ? text : "";
     }));
     sm_tm_trans_model(TM_WALK_SELECT);
     EXPECT_EQ(occ, 3);
+    EXPECT_EQ(parent_occ, 2);
     EXPECT_EQ(cursor, "sel_c");
 }
 
