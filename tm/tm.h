@@ -320,7 +320,7 @@ TmCommandState& tm_command_state();
 // Resets the command state and the model-event stack (for tests).
 void tm_command_reset();
 
-// ---- Later parts (tm_standins.cpp) -----------------------------------------------------------
+// ---- Modules not in the tree yet (tm_standins.cpp) -----------------------------------------
 
 // Styles: the mode's styles applied to the screen, to a view's fields for a
 // range of occurrences, and the base fields' own looks recorded at START.

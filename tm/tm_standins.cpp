@@ -1,4 +1,4 @@
-// Stand-ins for what the transaction manager calls of parts that are not in
+// Stand-ins for what the transaction manager calls of modules that are not in
 // the tree yet: the styles and modalities, the before images and change
 // lists, the common model, the TM property cache and vocabulary, validation
 // lookups, the application's web-deployment property, the synchronised-group
