@@ -37,6 +37,16 @@ std::vector<uint8_t> attr_text_item(int code, std::string_view text) {
     return attr_item(code, data);
 }
 
+std::vector<uint8_t> tm_prop_item(int code, std::string_view text) {
+    if (text.size() > 251 || code < 0 || code > 255) throw std::invalid_argument("no such TM property value");
+    std::vector<uint8_t> item(text.size() + 4, 0);
+    item[0] = static_cast<uint8_t>(text.size() + 4);
+    item[1] = '<';
+    item[2] = static_cast<uint8_t>(code);
+    std::copy(text.begin(), text.end(), item.begin() + 3);
+    return item;
+}
+
 std::vector<uint8_t> amount_edit_data(std::string_view currency) {
     std::vector<uint8_t> edit(AMT_EDIT_SIZE, 0);
     edit[AMT_ROUNDING] = '.';
@@ -263,6 +273,25 @@ ScreenBuilder& ScreenBuilder::attr(int code, std::string_view text) {
     std::vector<uint8_t> item = attr_text_item(code, text);
     std::vector<uint8_t>& items = last_items();
     items.insert(items.end(), item.begin(), item.end());
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::link(std::string_view name, int line, int column) {
+    field(name, line, column, 1);
+    current_field().widget_type = 21;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::tm(int code, std::string_view text) {
+    std::vector<uint8_t> item = tm_prop_item(code, text);
+    std::vector<uint8_t>& items = last_items();
+    items.insert(items.end(), item.begin(), item.end());
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::screen_tm(int code, std::string_view text) {
+    std::vector<uint8_t> item = tm_prop_item(code, text);
+    screen_items_.insert(screen_items_.end(), item.begin(), item.end());
     return *this;
 }
 

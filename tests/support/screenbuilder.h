@@ -39,6 +39,8 @@ using ScreenPtr = std::unique_ptr<ScreenRecord, ScreenDeleter>;
 std::vector<uint8_t> attr_item(int code, const std::vector<uint8_t>& data);
 // An attribute item holding a text and its terminator.
 std::vector<uint8_t> attr_text_item(int code, std::string_view text);
+// A transaction-manager property item {text length + 4, '<', code, text, 0}.
+std::vector<uint8_t> tm_prop_item(int code, std::string_view text);
 // The data of an amount edit: two decimal places, rounding half up, a comma
 // between thousands, and a currency text (placed at the left) when given.
 std::vector<uint8_t> amount_edit_data(std::string_view currency = "");
@@ -105,9 +107,18 @@ public:
     // A table view of the fields with these field numbers; "" for an unnamed one.
     ScreenBuilder& table_view(std::string_view name, std::vector<int> members);
 
+    // A link between table views: a widget of type 21 of one element.
+    ScreenBuilder& link(std::string_view name, int line, int column);
+
     // ---- Attributes of the object added last ----
     ScreenBuilder& attr(int code, std::string_view text);
     ScreenBuilder& attr_bytes(int code, const std::vector<uint8_t>& data);
+    // A transaction-manager property value (code = property id - 1024) as
+    // the object stores it: {text length + 4, '<', code, text, 0}. Several
+    // calls with one code give the property's items 0, 1, ...
+    ScreenBuilder& tm(int code, std::string_view text);
+    // The same on the screen itself, whatever was added last.
+    ScreenBuilder& screen_tm(int code, std::string_view text);
 
     // The number of elements (the highest field number) so far.
     int element_count() const;

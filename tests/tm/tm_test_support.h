@@ -1,0 +1,137 @@
+// Shared fixture of the transaction-manager tests: the database interface
+// started with the DM messages loaded and a recording engine "rec" registered
+// (short name "rec", so the engine's model name is "dm_rec1"), messages that the runtime shows
+// collected instead of printed, and everything the transaction manager keeps
+// for the process reset after each test.
+//
+// order_screen() builds the screen of the customer and order tests: table
+// view "cust" (cust_id, name) over customers, table view "ord" (arrays of
+// five: order_id, qty) over orders, and link "l1" from cust to ord.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dbi/binbuf.h"
+#include "dbi/colonval.h"
+#include "dbi/engine.h"
+#include "dbi/status.h"
+#include "dm_dbi.h"
+#include "foundation/install.h"
+#include "screens/namedvalue.h"
+#include "screens/screenrec.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "sm_tm.h"
+#include "support/recengine.h"
+#include "support/screenbuilder.h"
+#include "support/tmmodel.h"
+#include "tm/tm.h"
+
+namespace tm_test {
+
+using Lines = std::vector<std::string>;
+using ost_test::ScreenBuilder;
+using ost_test::TmModelReply;
+using ost_test::TmScriptModel;
+
+inline void load_dm_messages() {
+    static bool loaded = false;
+    if (loaded) return;
+    const char* base = std::getenv("OST_BASE_DIR");
+    std::string path = std::string(base != nullptr ? base : ".") + "/msgfile.bin";
+    loaded = sm_msgread("DM", DM_MSGS, MSG_FILENAME, const_cast<char*>(path.c_str())) == 0 &&
+             sm_msgread("SM", SM_MSGS, MSG_FILENAME, const_cast<char*>(path.c_str())) == 0;
+}
+
+// The text of a message number ("" without one).
+inline std::string msg(int number) { return tm_msg_text(number); }
+
+// Options of the customer and order screen.
+struct OrderScreen {
+    std::string model = "tmtest";   // the screen's model property ("" none)
+    std::string root;               // the screen's root property ("" none)
+    std::string link_type = "seq";
+    bool ord_wrap_field = false;    // a word-wrapped member of ord
+};
+
+inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
+    ScreenBuilder b("orders", 24, 80);
+    if (!o.model.empty()) b.screen_tm(DM_TRAN_MODEL, o.model);
+    if (!o.root.empty()) b.screen_tm(DM_ROOT, o.root);
+    b.field("cust_id", 1, 10, 8)
+        .tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INWHERE, "Y");
+    b.field("name", 2, 10, 20)
+        .tm(DM_COLUMN, "name").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
+    b.field("order_id", 4, 10, 6).array(5)
+        .tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
+    b.field("qty", 4, 20, 4).array(5)
+        .tm(DM_COLUMN, "qty").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
+    b.link("l1", 20, 1)
+        .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, o.link_type).tm(DM_RELATIONS, "cust_id cust_id join");
+    std::vector<int> ord_members{3, 8};
+    if (o.ord_wrap_field) {
+        b.field("note", 12, 10, 20).array(3).wordwrap().tm(DM_COLUMN, "note").tm(DM_INSELECT, "Y");
+        ord_members.push_back(14);
+    }
+    b.table_view("cust", {1, 2}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
+    b.table_view("ord", ord_members).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
+    return b;
+}
+
+class TmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        load_dm_messages();
+        dm_dbi_init();
+        dm_dbi_init_2();
+        rec.on_init = [](EngineRecord& e) {
+            e.caps = DBI_CAP_MULTI_DECLARE | DBI_CAP_MULTI_OPEN;
+            e.max_cursors = 10;
+            e.short_name = "rec";
+        };
+        ASSERT_EQ(rec.register_engine(), 0);
+        shown_.clear();
+        ufn_install_hook(IK_ERROR_DISPLAY, ufn_from(capture));
+    }
+    void TearDown() override {
+        tm_reset_all();
+        tm_command_reset();
+        tm_state_reset();
+        tm_errorlog_reset();
+        rt_debugger_hook = nullptr;
+        ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
+        dbi_reset_all();
+        dbi_bin_free_all();
+        dbi_current_year_forget();
+        dbi_status_forget();
+        fld_named_values_reset();
+    }
+
+    ScreenRecord* push(const ScreenBuilder& builder) { return screens.push(builder.build()); }
+
+    // The messages shown since the last clear, one entry per message.
+    static const Lines& shown() { return shown_; }
+    static void clear_shown() { shown_.clear(); }
+    static bool shown_starts_with(const std::string& prefix) {
+        for (const std::string& s : shown_)
+            if (s.find(prefix) != std::string::npos) return true;
+        return false;
+    }
+
+    ost_test::RecEngine rec{"rec"};
+    ost_test::StackedScreens screens;
+
+private:
+    // The error-display hook: takes every message the runtime shows.
+    static int capture(int, void* text, void*) {
+        if (text != nullptr && *static_cast<const char*>(text) != '\0') shown_.push_back(static_cast<const char*>(text));
+        return 1;
+    }
+    static inline Lines shown_;
+};
+
+}  // namespace tm_test

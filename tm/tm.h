@@ -1,0 +1,359 @@
+// The transaction manager's own records and the functions its modules share.
+//
+// A transaction (TmTransaction) is a named tree of table views of one screen:
+// one TmTableView per table-view object that a walk or a lookup reached,
+// joined by link widgets (widgets of type 21) through their `parent` and
+// `child` properties. Transactions live in one process-wide list; one of them
+// or none is current, and every operation works on the current one and on its
+// current table view.
+//
+// The modules:
+//   tmprop.cpp     TM property values stored on screen objects; lookups of
+//                  table views, members and links; the root of a screen
+//   tmtran.cpp     transactions and table views, modes, fill states, freeing
+//   tmstate.cpp    the inquire codes and the process-wide switches
+//   tmerror.cpp    error reports, recording and the error log
+//   tmevent.cpp    event delivery and the model-event stack
+//   tmwalk.cpp     walk lists, the walkers and the command steps
+//   tmcommand.cpp  sm_tm_command
+//
+// One thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sm_tm.h"
+
+struct ScreenRecord;
+struct FieldRecord;
+struct ScreenTableView;
+struct ExtRecord;
+
+// ---- TM property codes (property id - 1024) -------------------------------------------
+
+constexpr int DM_CHTABLE = 5;          // link: child view
+constexpr int DM_COLUMN = 30;          // widget: column_name
+constexpr int DM_DELPFIRST = 37;       // link: delete_order
+constexpr int DM_HOOK_FN = 62;         // view: function
+constexpr int DM_ININSERT = 70;        // widget: use_in_insert
+constexpr int DM_INSELECT = 75;        // widget: use_in_select
+constexpr int DM_INSPFIRST = 82;       // link: insert_order
+constexpr int DM_INUPDATE = 85;        // widget: use_in_update
+constexpr int DM_LTYPE = 95;           // link: type
+constexpr int DM_PKEY = 110;           // view: primary_key
+constexpr int DM_PTABLE = 120;         // link: parent view
+constexpr int DM_RELATIONS = 125;      // link: relations
+constexpr int DM_ROOT = 135;           // screen: root
+constexpr int DM_TBLNAME = 155;        // view: table
+constexpr int DM_TRAN_MODEL = 157;     // screen, view: model
+constexpr int DM_UPDATABLE = 165;      // view: updatable
+constexpr int DM_UPDPFIRST = 172;      // link: update_order
+constexpr int DM_INWHERE = 185;        // widget: use_in_where
+constexpr int DM_SYNC = 200;           // widget: synchronization
+constexpr int DM_FETCH_DIRECTIONS = 220;  // screen, view: fetch_directions
+// Asked of a widget: "link" or "field". Asked of a table view: always absent.
+constexpr int DM_WIDGET_KIND = 47;
+constexpr int DM_TV_ABSENT = 43;
+
+// The widget type of links.
+constexpr int WT_TM_LINK = 21;
+// The longest name a transaction, table view or model name keeps.
+constexpr int TM_NAME_MAX = 31;
+// The longest value text a TM property holds.
+constexpr int TM_PROP_TEXT_MAX = 251;
+
+// ---- Property storage and lookups (tmprop.cpp) ----------------------------------------
+
+// Item `item` (from 0) of a code in an attribute list; null when absent.
+const char* tm_prop_list_get(ExtRecord* head, int code, int item);
+// The number of items of a code.
+int tm_prop_list_count(ExtRecord* head, int code);
+// Sets an item (mode 1 append, 2 set, 3 replace only). Mode 1 returns the
+// item's index; the others 0. -1 for a refused or impossible change (an empty
+// text to append, a missing item, a text longer than TM_PROP_TEXT_MAX, no
+// memory).
+int tm_prop_list_set(ExtRecord** chain, int code, int item, const char* text, int mode);
+
+// The field number of a name on a screen (null: the current one): "#"
+// followed by digits names that field number; 0 when none.
+int tm_fldno(const char* name, ScreenRecord* screen);
+// Values of widgets by field number or name (the current screen), of table
+// views and of links; null when the object, code or item is absent.
+const char* tm_prop_get_fldno(int field_number, int code, int item);
+const char* tm_prop_get_name(const char* name, int code, int item);
+const char* tm_prop_get_widget(FieldRecord* widget, int code, int item);
+const char* tm_prop_get_tv(ScreenTableView* view, int code, int item);
+const char* tm_prop_get_link(FieldRecord* link, int code, int item);
+const char* tm_prop_get_screen(ScreenRecord* screen, int code, int item);
+int tm_prop_count_tv(ScreenTableView* view, int code);
+int tm_prop_count_link(FieldRecord* link, int code);
+int tm_prop_set_fldno(int field_number, int code, int item, const char* text, int mode);
+int tm_prop_set_name(const char* name, int code, int item, const char* text, int mode);
+
+// Table views: by name on a screen (null: the current one), the first of a
+// screen, members in order, names.
+ScreenTableView* tm_tv_object(const char* name, ScreenRecord* screen);
+ScreenTableView* tm_tv_object_first(ScreenRecord* screen);
+FieldRecord* tm_tv_first_member(ScreenTableView* view);
+FieldRecord* tm_tv_next_member(FieldRecord* member);
+// A widget's name, or "#" and its field number when it has none.
+std::string tm_member_name(FieldRecord* member);
+// A table view's name ("" when it has none).
+const char* tm_tv_object_name(ScreenTableView* view);
+// Links of the current screen: by name, the first, the next after a link.
+FieldRecord* tm_link_find(const char* name);
+FieldRecord* tm_link_first();
+FieldRecord* tm_link_next(FieldRecord* link);
+// A link's name ("" when it has none).
+const char* tm_link_name(FieldRecord* link);
+// The member of a view whose column_name is the column (preferring one used
+// in select), else null.
+FieldRecord* tm_tv_column_widget(ScreenTableView* view, const char* column);
+// True for a value that is "y" or "Y".
+bool tm_is_yes(const char* value);
+// The root table view of the current screen into *root: 0, or -1 when it has
+// none.
+int tm_screen_root(std::string* root);
+
+// ---- Transactions and table views (tmtran.cpp) --------------------------------------------
+
+struct TmTableView;
+
+struct TmTransaction {
+    TmTransaction* next = nullptr;
+    std::string name;
+    TmTableView* tv_list = nullptr;
+    std::string save_cursor;
+    std::string root_name;
+    std::string model_name;
+    int scope = 0;
+    TmTableView* current_sv = nullptr;
+    TmTableView* current_tv = nullptr;
+    int hook_flags = 0;
+    int query_action = 0;
+    int status = 0;
+    int value = 0;
+    int value2 = 0;
+    std::string buffer;
+    int user_value = 0;
+    std::string user_buffer;
+    int mode = 5;
+    int current_request = 0;
+    int occ_type = 0;
+    int flags = 0x01;
+    int msg = 0;
+    std::string msg_text;
+    std::string command_parm;
+    int previous_event = 0;
+    ScreenRecord* screen = nullptr;
+    int save_count = 0;
+    int current_command = 0;
+    std::string command_root;
+};
+
+// Flags of TmTransaction::flags.
+constexpr int TM_FLAG_FULL = 0x01;
+constexpr int TM_FLAG_EMSG_USED = 0x02;
+constexpr int TM_FLAG_SUPPRESS_MODE = 0x04;
+constexpr int TM_FLAG_XA_BEGUN = 0x08;
+constexpr int TM_FLAG_SV_SEL_COUNT = 0x10;
+
+struct TmTableView {
+    TmTableView* next = nullptr;
+    std::string name;
+    std::string select_cursor;
+    std::string model_name;
+    std::string hook_name;
+    int occ = 0;
+    int occ_count = 0;
+    FieldRecord* link = nullptr;
+    TmTableView* parent = nullptr;
+    int parenting_occ = 0;
+    ScreenTableView* object = nullptr;
+    int fill_state = 1;
+    int updatable = 0;
+    int deleted_count = 0;
+    TmTableView* server_view = nullptr;
+    int link_kind = 0;
+    int current_occ = 1;
+    TmTransaction* transaction = nullptr;
+    int sv_sel_request = 0;
+    int saved_fill_state = -1;
+    int (*model_fn)(int) = nullptr;
+    int (*hook_fn)(int) = nullptr;
+};
+
+// The current transaction, or null.
+TmTransaction* tm_current();
+void tm_set_current(TmTransaction* transaction);
+// The current table view, or null.
+TmTableView* tm_current_tv();
+// The current transaction's view of that name, or null (no creation).
+TmTableView* tm_tv_lookup(const char* name);
+// The same, created when missing; null for an empty name or on failure.
+TmTableView* get_tv(const char* name);
+TmTransaction* sm_tm_get_transaction(const char* text);
+TmTransaction* sm_tm_find_transaction(const char* name);
+// 1 when some transaction belongs to the screen.
+int tm_screen_in_use(ScreenRecord* screen);
+// Frees the current transaction, optionally handing out its status, message
+// and message text first; no transaction is current afterwards.
+void tm_transaction_free_current(int* status, int* msg, std::string* msg_text);
+// Frees every transaction without closing cursors (the state before start-up;
+// for tests).
+void tm_reset_all();
+int sm_tm_get_model();
+// Sets the current view's link, parent and link kind; returns the link.
+FieldRecord* sm_tm_set_cur_link(FieldRecord* link);
+// The fill state of the current view: -1 push, -2 pop, 0..2 set. 0 or -1.
+int tm_fill_state(int code);
+// The same for every member of the current view's server view (-1, -2), or
+// before images of the fetched rows of each member (24).
+int tm_sv_fill_state(int code);
+
+// ---- State (tmstate.cpp) ------------------------------------------------------------------
+
+// The core reader and writer of the inquire codes.
+int sm_tm_curinfo_get(int code, std::string* text, int* value);
+int sm_tm_curinfo_store(int code, const char* text, int value);
+// Integer and text of an attribute by the cores (0 or "" when it fails).
+int tm_get_int(int code);
+std::string tm_get_text(int code);
+void tm_set_int(int code, int value);
+void tm_set_text(int code, const char* text);
+// The switches as the rest of the transaction manager reads them.
+int tm_switch_clear_no_select();
+int tm_switch_fast_clear();
+int tm_switch_synchronization();
+int tm_switch_styles();
+// Resets the switches and the default model (the state before start-up).
+void tm_state_reset();
+const std::string& tm_default_model();
+
+// ---- Errors (tmerror.cpp) -------------------------------------------------------------------
+
+// The message text of a TM error code, or null.
+const char* tm_error_text(int code);
+// The text of a message number, "" when the message file lacks it.
+std::string tm_msg_text(int message);
+// Reports the text of a message number with a severity (no recording).
+void tm_report(const char* caller, int message, int severity);
+// Closes the error log and forgets its settings (the state before start-up).
+void tm_errorlog_reset();
+
+// The runtime's debugger hook (subsystem, operation, text, 0); null: no call.
+using TmDebuggerHook = int (*)(int subsystem, int operation, const char* text, void* data);
+extern TmDebuggerHook rt_debugger_hook;
+constexpr int TM_DEBUG_SUBSYSTEM = 11;
+
+// ---- Events (tmevent.cpp) -------------------------------------------------------------------
+
+// The SQL-listing callback (operation 1 start, 2 statement, 3 end).
+using TmListingCallback = int (*)(int operation, const char* text);
+extern TmListingCallback tm_listing_callback;
+// The command-word reader: leading blanks skipped, a word of letters, digits
+// and underscores upper-cased (at most 31 characters kept), trailing blanks
+// skipped. *rest points past it.
+std::string tm_read_word(const char* text, const char** rest);
+
+// ---- Walks and commands (tmwalk.cpp, tmcommand.cpp) -------------------------------------------
+
+// Walk orders.
+enum TmWalkOrder {
+    TM_WALK_HEADS = 1,
+    TM_WALK_TREE = 2,
+    TM_WALK_MEMBERS = 3,
+    TM_WALK_DELETE_ORDER = 4,
+    TM_WALK_UPDATE_ORDER = 5,
+    TM_WALK_INSERT_ORDER = 6
+};
+// The deepest nesting a walk list takes.
+constexpr int TM_MAX_DEPTH = 80;
+
+struct TmWalkEntry {
+    std::string name;
+    FieldRecord* link;
+    int depth;
+};
+// Builds the walk list of an order from the current view and its link. 0 or
+// a TM error code (recorded).
+int do_traverse_init(std::vector<TmWalkEntry>* list, int order);
+
+// A step run for each view of a do_general walk.
+using TmStep = int (*)(int event, int order, int depth);
+int do_request(int event, int order);
+int do_general(int event, int order, TmStep step);
+int do_images(int event, int order, int depth);
+int do_close(int command);
+int tm_save_sequence();
+int fetcher(const char* name, int scope);
+int do_continue(int event, int order, int depth);
+// The array collection of synchronisation: a null name resets it.
+int sync_array(const char* name, int report);
+// Clears the select columns of the current server view (occurrence, -1 all).
+int tm_clear_select_columns(int occurrence);
+
+// The command module's state that the steps share.
+struct TmCommandState {
+    bool in_progress = false;
+    std::string named_tv;
+    bool validate_on_server_link = false;
+    bool rows_fetching = false;
+    bool saving = false;
+    bool first_sv = false;
+    int command_rows = 0;
+    bool select_start = false;
+    int empty_select_depth = -1;
+    int last_head_rows = 0;
+    bool close_cancelled = false;
+    int sync_command = 0;
+    int sync_count = 0;
+    bool sync_wrap_seen = false;
+    bool sync_multi_seen = false;
+    // The fields whose arrays CLEAR has cleared together with their
+    // synchronised arrays since it reached the current server-view head.
+    std::vector<FieldRecord*> group_cleared;
+    std::string head_being_walked;
+};
+TmCommandState& tm_command_state();
+// Resets the command state and the model-event stack (for tests).
+void tm_command_reset();
+
+// ---- Modules not in the tree yet (tm_standins.cpp) -----------------------------------------
+
+// Styles: the mode's styles applied to the screen, to a view's fields for a
+// range of occurrences, and the base fields' own looks recorded at START.
+int tm_style_apply_screen(int mode);
+int tm_style_apply_view(TmTableView* view, int mode, int first, int count);
+int tm_style_record_looks();
+// Before images of the current view.
+int sm_bi_initialize();
+int sm_bi_reinitialize();
+int sm_bi_copy();
+int sm_bi_compare();
+// The changed occurrences of the current view, walked from the start (0
+// starts, then each call gives the next occurrence, 0 at the end); -1 when
+// the walk cannot start.
+int tm_bi_changed_first();
+int tm_bi_changed_next();
+int tm_bi_deleted_count();
+int tm_bi_view_mode_step();
+int tm_bi_copy_step();
+// The change flags of the parent occurrence of the current server view.
+int tm_bi_parent_change_flags();
+void tm_bi_clear_change_list(TmTableView* view);
+// The common model, last member of every chain.
+extern "C" int dm_common_model(int event);
+// Drops a view from the TM property cache.
+void tm_prop_cache_drop(TmTableView* view);
+// The fetch directions of a table-view object (null: of the current screen)
+// read through the property interface; 0 when absent.
+int tm_fetch_directions(ScreenTableView* view);
+// True while a validation lookup runs.
+bool tm_validation_lookup_running();
+// The application's properties that the close step and the switches read.
+int tm_app_in_web();
+// The synchronised-group join protocol.
+int sync_join_add(FieldRecord* field);
+int sync_join_end(int drop);
