@@ -11,15 +11,13 @@
 #include "foundation/standins.h"
 #include "foundation/textutil.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
 #include "props/objhdr.h"
 #include "screens/amount.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "sm_display.h"
-
-// The field-geometry worker that fits the length (sm_fset's FD_LENG).
-int fld_fset_rec(FieldRecord* widget, int code, int value);
 
 namespace {
 
