@@ -178,10 +178,8 @@ void fld_contents_restore(FieldRecord* w, const FieldContents& saved) {
     for (int k = 1; k <= count; ++k) {
         const FieldContents::Occurrence& o = saved.occurrences[static_cast<size_t>(k - 1)];
         std::string text = o.text.substr(0, length);
-        const bool had_text = !o.text.empty();
         while (!text.empty() && text.back() == ' ') text.pop_back();
-        // A blank text stays one blank, distinct from the null text.
-        if (text.empty() && had_text && o.text.find_first_not_of(' ') == std::string::npos) text = "";
+        // A blank occurrence stays as the clear left it.
         if (!text.empty()) sm_o_putfield(number, k, text.c_str());
         ItemRef ref;
         fld_ref_init(&ref);
