@@ -346,12 +346,10 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     const int first = head.field_number;
     if (first < 1 || first + m - 1 > s->element_count) return -1;
 
-    // Where the cursor was: element index and occurrence.
+    // Where the cursor was: its element index.
     int cursor_index = 0;
-    int cursor_occurrence = 0;
     if (s->current_element != nullptr && s->current_element->field == w) {
         cursor_index = static_cast<int>(s->current_element - w->elements) + 1;
-        cursor_occurrence = fld_first_shown_occurrence(w) + cursor_index - 1;
         s->current_element = nullptr;
     }
     const bool scrolls = w->scroll != nullptr;
@@ -424,7 +422,6 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         if (index > n) index = n;
         s->current_element = &w->elements[index - 1];
         s->flags |= SCR_CURSOR_MOVED;
-        (void)cursor_occurrence;
     }
     return 0;
 }
