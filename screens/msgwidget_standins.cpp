@@ -43,75 +43,6 @@ int length_set(FieldRecord* widget, int length) {
     return 0;
 }
 
-// Renumbers the screen's elements 1..n in table order.
-void renumber(ScreenRecord* screen) {
-    for (int n = 1; n <= screen->element_count; ++n)
-        if (screen->elements[n - 1] != nullptr) screen->elements[n - 1]->field_number = n;
-}
-
-int count_set(FieldRecord* widget, int count) {
-    ScreenRecord* screen = widget->header.owner;
-    if (count < 1 || count > kMaxCount || screen == nullptr || screen->elements == nullptr) return -1;
-    const int old_count = widget->element_count;
-    if (count == old_count) return 0;
-    const int first = widget->elements[0].field_number;
-    if (first < 1 || first + old_count - 1 > screen->element_count) return -1;
-
-    // The new elements: the old ones that stay, then copies of the first one
-    // spaced as the first two are.
-    const int line_step = old_count > 1 ? widget->elements[1].line - widget->elements[0].line : 1;
-    const int column_step = old_count > 1 ? widget->elements[1].column - widget->elements[0].column : 0;
-    const int display = std::max(fld_display_length(widget), 1);
-    auto* elements = static_cast<ElementRecord*>(mem_zalloc(sizeof(ElementRecord) * static_cast<size_t>(count)));
-    const int total = screen->element_count - old_count + count;
-    auto* table = static_cast<ElementRecord**>(mem_zalloc(sizeof(ElementRecord*) * static_cast<size_t>(total)));
-    if (elements == nullptr || table == nullptr) {
-        sm_ffree(elements);
-        sm_ffree(table);
-        return -1;
-    }
-    for (int i = 0; i < count; ++i) {
-        ElementRecord& e = elements[i];
-        if (i < old_count) {
-            e = widget->elements[i];
-            widget->elements[i].text = nullptr;
-            continue;
-        }
-        e = widget->elements[0];
-        e.line = static_cast<uint8_t>(std::clamp(widget->elements[0].line + i * line_step, 0, kMaxCell));
-        e.column = static_cast<uint8_t>(std::clamp(widget->elements[0].column + i * column_step, 0, kMaxCell));
-        e.text = static_cast<char*>(sm_fmalloc(static_cast<size_t>(display)));
-        if (e.text == nullptr) {
-            for (int k = 0; k < i; ++k) {
-                if (k < old_count) widget->elements[k].text = elements[k].text;
-                else sm_ffree(elements[k].text);
-            }
-            sm_ffree(elements);
-            sm_ffree(table);
-            return -1;
-        }
-        std::memset(e.text, ' ', static_cast<size_t>(display));
-    }
-    for (int i = count; i < old_count; ++i) sm_ffree(widget->elements[i].text);
-
-    // The screen's table: the slots before the widget, the new elements, the rest.
-    int at = 0;
-    for (int n = 1; n < first; ++n) table[at++] = screen->elements[n - 1];
-    for (int i = 0; i < count; ++i) table[at++] = &elements[i];
-    for (int n = first + old_count; n <= screen->element_count; ++n) table[at++] = screen->elements[n - 1];
-
-    ElementRecord* old_elements = widget->elements;
-    if (screen->current_element != nullptr && screen->current_element->field == widget) screen->current_element = nullptr;
-    widget->elements = elements;
-    widget->element_count = static_cast<uint8_t>(count);
-    sm_ffree(old_elements);
-    sm_ffree(screen->elements);
-    screen->elements = table;
-    screen->element_count = total;
-    renumber(screen);
-    return 0;
-}
-
 void move_to(FieldRecord* widget, int line, int column) {
     const int dl = line - widget->elements[0].line;
     const int dc = column - widget->elements[0].column;
@@ -123,23 +54,6 @@ void move_to(FieldRecord* widget, int line, int column) {
 }
 
 }  // namespace
-
-int fld_fset_rec(FieldRecord* widget, int code, int value) {
-    if (widget == nullptr || widget->elements == nullptr || widget->element_count == 0) return -1;
-    switch (code) {
-    case FD_LINE:
-        if (value < 0 || value > kMaxCell) return -1;
-        move_to(widget, value, widget->elements[0].column);
-        return 0;
-    case FD_COLM:
-        if (value < 0 || value > kMaxCell) return -1;
-        move_to(widget, widget->elements[0].line, value);
-        return 0;
-    case FD_LENG: return length_set(widget, value);
-    case FD_ASIZE: return count_set(widget, value);
-    default: return -1;
-    }
-}
 
 void fld_remove(FieldRecord* widget) {
     if (widget == nullptr || widget->elements == nullptr || widget->element_count == 0) return;

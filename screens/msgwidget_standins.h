@@ -18,14 +18,8 @@ struct ExtRecord;
 struct FieldRecord;
 struct ScreenRecord;
 
-// Applies a field attribute: FD_LINE and FD_COLM move the widget (its elements
-// keep their spacing), FD_LENG gives every element a blank-padded text of the
-// new length (1..255), FD_ASIZE changes the number of elements (1..255), new
-// ones spaced like the first two (one line apart for a single element) and
-// blank; the field numbers of the screen are renumbered in order. Returns 0,
-// or -1 for a bad value, a widget without a screen, or exhausted memory (the
-// widget is then unchanged).
-int fld_fset_rec(FieldRecord* widget, int code, int value);
+// Field geometry (fld_fset_rec and sm_fset) lives in props/fldfset.h.
+#include "props/fldfset.h"
 
 // Takes a widget out of use: until widgets can be unlinked from their screen
 // it is made hidden and inactive, so it is neither drawn nor reached, and
