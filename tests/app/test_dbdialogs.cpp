@@ -347,6 +347,9 @@ TEST_F(DbDialogs, ADriverThatCannotPromptLeadsToTheOptionsDialog) {
     ASSERT_EQ(odbc.register_engine(), 0);
     odbc.answer_once(DMOP_CONNECT, RecAnswer::code(DM_NATIVE_NO_SUPPORT));
     EXPECT_EQ(dm_connect("odbc", "sales"), 0);
+    // The driver was asked to prompt, and its refusal is no error to show.
+    EXPECT_EQ(odbc.log_of(DMOP_CONNECT), (Lines{"CONNECT sales /"}));
+    EXPECT_EQ(g_messages, Lines{});
     ScreenRecord* s = scr_current();
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s->name, "dmconn");
