@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dbi/dbi_standins.h"
 #include "dm_dbi.h"
 #include "foundation/oshooks.h"
 #include "foundation/video.h"
@@ -75,5 +76,6 @@ RtProgramSteps ost_program_steps() {
     steps.engine_register = dm_init;
     steps.install_app_lists = rt_install_app_lists;
     steps.dbi_init_2 = database_init_2;
+    steps.tm_init = dm_dbi6_init;
     return steps;
 }

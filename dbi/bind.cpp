@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbi/binbuf.h"
+#include "dbi/blob.h"
 #include "dbi/colonval.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
@@ -105,12 +106,13 @@ void value_free(BindVariable* bind) {
 
 // One part of a USING entry.
 struct Part {
-    enum Kind { kLiteral, kItem, kBinary } kind = kLiteral;
+    enum Kind { kLiteral, kItem, kBinary, kBlob } kind = kLiteral;
     int data_kind = DBI_BIND_TEXT;   // literal: 2, 3 or 8
     std::string text;                // literal text, or the item's text
     bool null = false;               // the item holds its null value
     std::string edit;                // the date-time edit of a date item
     BinaryBuffer* binary = nullptr;
+    BlobTransfer* blob = nullptr;
     int occurrence = 1;
 };
 
@@ -208,14 +210,20 @@ int part_read(const char** cursor, Part* part) {
         *cursor = p;
         return 0;
     }
-    // A binary buffer, optionally with an occurrence in brackets.
+    // A binary buffer or BLOB transfer, optionally with an occurrence in
+    // brackets. Transfers are named like the items they stand for, "@" names
+    // among them.
     const char* q = p;
+    if (*q == '@') ++q;
     while (is_name_char(*q)) ++q;
     std::string name(p, static_cast<size_t>(q - p));
-    if (BinaryBuffer* binary = dbi_bin_find(name.c_str()); binary != nullptr) {
-        part->kind = Part::kBinary;
+    BinaryBuffer* binary = dbi_bin_find(name.c_str());
+    BlobTransfer* blob = binary == nullptr ? dbi_blob_find(name.c_str()) : nullptr;
+    if (binary != nullptr || blob != nullptr) {
+        part->kind = binary != nullptr ? Part::kBinary : Part::kBlob;
         part->binary = binary;
-        part->data_kind = DBI_BIND_BINARY;
+        part->blob = blob;
+        part->data_kind = binary != nullptr ? DBI_BIND_BINARY : DBI_BIND_BLOB;
         if (*q == '[') {
             char* end = nullptr;
             long occurrence = std::strtol(q + 1, &end, 10);
@@ -287,6 +295,23 @@ int null_value_set(BindVariable* bind, int kind) {
 // Converts one part into the variable's value.
 int part_bind(BindVariable* bind, Part& part) {
     EngineRecord* engine = dbi_engine_current();
+    if (part.kind == Part::kBlob) {
+        // The transfer itself is the value: the engine reads it through the
+        // BLOB services, from its occurrence's buffer.
+        value_free(bind);
+        engine->cur_blob = part.blob;
+        part.blob->current = part.occurrence;
+        int result = dbi_blob_buffer_alloc(part.occurrence);
+        if (result != 0) return result;
+        bind->kind = DBI_BIND_BLOB | (bind->kind & DBI_BIND_OUTPUT);
+        bind->value = reinterpret_cast<char*>(part.blob);
+        bind->value_len = 0;
+        bind->bound = 1;
+        engine->arg = bind;
+        result = dbi_support_call(DMOP_BIND_RELEASE);
+        engine->arg = nullptr;
+        return result;
+    }
     if (part.kind == Part::kBinary) {
         unsigned char* data = dbi_bin_occur_data(part.binary, part.occurrence, false);
         if (data == nullptr) return null_value_set(bind, DBI_BIND_BINARY);
@@ -377,7 +402,7 @@ int using_assign(CursorRecord* cursor, const char* list) {
         } else {
             std::string joined;
             for (const Part& part : parts) {
-                if (part.kind == Part::kBinary) return SM_MISMATCH;
+                if (part.kind == Part::kBinary || part.kind == Part::kBlob) return SM_MISMATCH;
                 joined += part.text;
             }
             bind->kind &= ~DBI_BIND_OUTPUT;

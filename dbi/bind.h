@@ -29,11 +29,12 @@ constexpr int DBI_BIND_NULL = 0x20;
 constexpr int DBI_BIND_OUTPUT = 0x1000;
 
 // Data kinds of bind values beside the field types: text 2, number 3, number
-// with a decimal point 8, binary 20.
+// with a decimal point 8, binary 20, BLOB transfer 21.
 constexpr int DBI_BIND_TEXT = 2;
 constexpr int DBI_BIND_NUMBER = 3;
 constexpr int DBI_BIND_DECIMAL = 8;
 constexpr int DBI_BIND_BINARY = 20;
+constexpr int DBI_BIND_BLOB = 21;  // value: the BlobTransfer (not owned)
 
 struct BindVariable {
     BindVariable* next;

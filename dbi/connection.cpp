@@ -236,6 +236,20 @@ int pool_take(ConnectionRecord* pooled, ConnectionRecord* declared) {
 
 // ---- Options --------------------------------------------------------------------------------
 
+}  // namespace
+
+std::string dbi_conn_value_quote(std::string_view value) {
+    std::string out = "'";
+    for (char c : value) {
+        if (txt_is_escapable(static_cast<unsigned char>(c))) out += '\\';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
+namespace {
+
 // Reads a value: a quoted text (a backslash before an escapable character
 // takes it literally) or a word ending at a blank (and, when stop_at_comma,
 // at a comma). At most kValueMax characters are kept. False for an unclosed

@@ -13,6 +13,9 @@
 // statement text is only ever shown masked (stmttext.h).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "dbi/engine.h"
 
 // Standard connection option codes (bit k of an engine's conn_option_mask
@@ -105,6 +108,11 @@ void dbi_conn_records_drop(EngineRecord* engine);
 const char* dbi_conn_option_text(const ConnectionRecord* conn, const char* keyword);
 // The text given for one of the engine's own keywords; null when not given.
 const char* dbi_conn_keyword_text(const ConnectionRecord* conn, const char* keyword);
+
+// A value written as the option reader takes it back unchanged: between
+// single quotes, with a backslash before every character that a backslash
+// makes literal (quotes, colon, backslash, grave accent).
+std::string dbi_conn_value_quote(std::string_view value);
 
 // Set while a failed declaration is being undone.
 int dbi_conn_undoing();

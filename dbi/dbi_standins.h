@@ -8,6 +8,27 @@
 // The library step of dm_dbi_init_2 (dbi_ini_engines_load) lives in drivers.h.
 #include "dbi/drivers.h"
 
+// The file selection box (sm_filebox): until the file box exists, a window of
+// the library screen "ixfilebx" under the title in which the user types a file
+// name into its file-name field ("wild"; the filter is not offered). XMIT
+// takes the name (when the option word's bits 0 and 1 are clear the file must
+// open for reading, else the box stays), EXIT, CLWIN or an abort cancel.
+// Answers 1 with the name (cut to size - 1 characters) in result, 0 when
+// nothing was chosen, -1 when the box cannot be opened.
+int dbi_filebox(char* result, int size, const char* directory, const char* filter, const char* title,
+                int options);
+
+// The transaction manager's start-up (dm_dbi6_init): until the transaction
+// manager exists, only its database-interface part: the built-in database
+// dialogs are installed (dbi_dialogs_install), the system menu's "Database"
+// item is enabled, and, when no request hook is installed, the request hook
+// below. 0.
+int dm_dbi6_init();
+// The transaction manager's request hook (tm_request_hook) until it exists:
+// requests 9 (a connection was declared) and 10 (connections were closed) go
+// to dbi_menu_update; every other request answers 0, as an empty hook does.
+int dbi_tm_request_standin(int request, long a, long b, long c, void* pointer);
+
 // Form interaction's local print (exec_local_print): until the print command
 // exists the text goes to the error output.
 void dbi_local_print(const char* text);

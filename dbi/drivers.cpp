@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dbi/bind.h"
+#include "dbi/blob.h"
 #include "dbi/colonval.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
@@ -141,14 +142,14 @@ DriverServiceTable g_driver_table = {
     txt_strtol,                // 45
     sm_strdup,                 // 46
     sm_tmpnam,                 // 47
-    service_missing,           // 48 BLOB event
-    service_missing,           // 49 BLOB buffer
-    service_missing,           // 50 BLOB data
-    service_missing,           // 51 BLOB length
-    service_missing,           // 52 BLOB current
-    service_missing,           // 53 BLOB current buffer
-    service_missing,           // 54 BLOB name
-    service_missing,           // 55 BLOB occurrence
+    dbi_blob_event,            // 48
+    dbi_blob_buffer_alloc,     // 49
+    dbi_blob_data,             // 50
+    dbi_blob_length,           // 51
+    dbi_blob_current,          // 52
+    dbi_blob_current_buffer,   // 53
+    dbi_blob_name,             // 54
+    dbi_blob_occurrence,       // 55
     service_missing,           // 56 distributed transaction open
     dbi_using_bind,            // 57
     service_nop,               // 58

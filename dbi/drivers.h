@@ -21,6 +21,7 @@
 
 #include "dbi/engine.h"
 
+struct BlobBuffer;
 struct CursorRecord;
 struct ItemRef;
 struct InstalledFunction;
@@ -94,14 +95,14 @@ struct DriverServiceTable {
     long (*strtol)(const char** cursor, int base);                           // 45
     char* (*strdup)(const char* text);                                       // 46
     char* (*tmpnam)();                                                       // 47
-    DbiServiceFn blob_event;                                                 // 48
-    DbiServiceFn blob_buffer_alloc;                                          // 49
-    DbiServiceFn blob_data;                                                  // 50
-    DbiServiceFn blob_length;                                                // 51
-    DbiServiceFn blob_current;                                               // 52
-    DbiServiceFn blob_current_buffer;                                        // 53
-    DbiServiceFn blob_name;                                                  // 54
-    DbiServiceFn blob_occurrence;                                            // 55
+    int (*blob_event)(int event);                                            // 48
+    int (*blob_buffer_alloc)(int occurrence);                                // 49
+    void* (*blob_data)(int op, void* pointer);                               // 50
+    int (*blob_length)(int op, int length);                                  // 51
+    BlobTransfer* (*blob_current)();                                         // 52
+    BlobBuffer* (*blob_current_buffer)();                                    // 53
+    int (*blob_name)(int op, char* text);                                    // 54
+    int (*blob_occurrence)(int op, int occurrence);                          // 55
     DbiServiceFn xa_in_tran;                                                 // 56
     int (*using_bind)(const char* list);                                     // 57
     void (*nop)();                                                           // 58

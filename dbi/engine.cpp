@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbi/blob.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/dbtrans.h"
@@ -97,7 +98,7 @@ void engine_record_free(EngineRecord* engine) {
 void engine_remove(EngineRecord* engine) {
     EngineRecord* previous = g_current;
     g_current = engine;
-    // BLOB transfers are declared by a module not built yet; none exist.
+    dbi_blob_free_all();
     if (engine->conn_list != nullptr && engine->tran_list == nullptr) dbi_conn_close_all_ex(0);
     dbi_support_call(DMOP_EXIT);
     // What the engine kept because a transaction was pending goes with it:
@@ -125,6 +126,7 @@ void install_functions() {
         {"dm_set_connection_option(s,s,i)", ufn_from(dm_set_connection_option), 0, kProto, 0, 0},
         {"dm_get_connection_option(s,s)", ufn_from(dm_get_connection_option), 0, kProto, 0, 0},
         {"dm_set_onevent(s)", ufn_from(dm_set_onevent), 0, kProto, 0, 0},
+        {"dm_blob_set_mlt(s,s)", ufn_from(dm_blob_set_mlt), 0, kProto, 0, 0},
         {"dm_getdbitext()", ufn_from(dm_getdbitext), 0, kProtoText, 0, 0},
         {"dm_set_max_fetches(i)", ufn_from(dm_set_max_fetches), 0, kProto, 0, 0},
         {"dm_set_max_rows_per_fetch(i)", ufn_from(dm_set_max_rows_per_fetch), 0, kProto, 0, 0},

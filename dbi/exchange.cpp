@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dbi/binbuf.h"
+#include "dbi/blob.h"
 #include "dbi/cursoropts.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
@@ -398,6 +399,12 @@ int dbi_targets_resolve(DbiColumnNode* columns) {
             c->target.object = binary;
             c->target_len = dbi_bin_length(binary);
             limit = dbi_bin_count(binary);
+        } else if (BlobTransfer* blob = dbi_blob_find(name); blob != nullptr) {
+            c->target.kind = DBI_TARGET_BLOB;
+            c->target.object = blob;
+            EngineRecord* engine = dbi_engine_current();
+            c->target_len = engine != nullptr ? engine->blob_size : 0;
+            limit = blob->count;
         } else {
             ItemRef ref;
             if (fld_ref_resolve(&ref, name, 0, 0, 0, REF_WHOLE) == nullptr) continue;
@@ -463,7 +470,8 @@ int dbi_rows_left_compute(CursorRecord* cursor) {
 }
 
 int dbi_item_clear_range(ItemRef* item, int first, int count) {
-    if (item == nullptr || item->kind == DBI_TARGET_NONE) return 0;
+    // A BLOB transfer's occurrences are the engine's to fill.
+    if (item == nullptr || item->kind == DBI_TARGET_NONE || item->kind == DBI_TARGET_BLOB) return 0;
     if (item->kind == DBI_TARGET_BINARY) {
         auto* binary = static_cast<BinaryBuffer*>(item->object);
         for (int k = 0; k < count && first + k <= dbi_bin_count(binary); ++k) dbi_bin_occur_delete(binary, first + k);
@@ -487,7 +495,7 @@ int dbi_item_clear_range(ItemRef* item, int first, int count) {
 }
 
 int dbi_item_clear_all(ItemRef* item) {
-    if (item == nullptr) return 0;
+    if (item == nullptr || item->kind == DBI_TARGET_BLOB) return 0;
     int count = item->kind == DBI_TARGET_BINARY ? dbi_bin_count(static_cast<BinaryBuffer*>(item->object))
                                                 : fld_ref_max_occur(item);
     return dbi_item_clear_range(item, 1, count > 0 ? count : 1);
@@ -517,6 +525,11 @@ int dbi_targets_clear(CursorRecord* cursor) {
 }
 
 int dbi_column_move(DbiColumnNode* c, int first, int count) {
+    // The engine moved the value through the transfer; its occurrences are stored.
+    if (c->target.kind == DBI_TARGET_BLOB) {
+        for (int r = 0; r < count; ++r) dbi_blob_store(static_cast<BlobTransfer*>(c->target.object), first + r);
+        return 0;
+    }
     if (c->target.kind == DBI_TARGET_NONE || (c->bind_type & kTypeMask) == kTypeNotMoved) return 0;
     for (int r = 0; r < count; ++r) {
         if (c->target.kind == DBI_TARGET_BINARY) {

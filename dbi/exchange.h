@@ -17,6 +17,7 @@
 // Target kinds of a column node besides item references.
 constexpr uint8_t DBI_TARGET_NONE = 255;
 constexpr uint8_t DBI_TARGET_BINARY = 254;
+constexpr uint8_t DBI_TARGET_BLOB = 253;
 
 // Finds each column's target; the smallest occurrence count among them (the
 // max fetches value when unlimited, 0 when no column has a target).

@@ -55,14 +55,20 @@ int columns_bind(CursorRecord* cursor) {
     for (DbiColumnNode* c = cursor->columns; c != nullptr; c = c->next, ++i) {
         c->bind_type = c->type;
         // Binary buffers and hexadecimal fields take the value's bytes.
-        if (c->target.kind == DBI_TARGET_BINARY ||
-            (c->target.kind != DBI_TARGET_NONE && (fld_ref_ftype(&c->target, nullptr) & 0x1f) == kTypeHex))
+        // BLOB transfers take what the engine moves through them.
+        if (c->target.kind == DBI_TARGET_BLOB) {
+            c->bind_type = DBI_TYPE_BLOB | (c->type & DBI_TYPE_NULLABLE);
+        } else if (c->target.kind == DBI_TARGET_BINARY ||
+                   (c->target.kind != DBI_TARGET_NONE && (fld_ref_ftype(&c->target, nullptr) & 0x1f) == kTypeHex)) {
             c->bind_type = DBI_TYPE_BINARY | (c->type & DBI_TYPE_NULLABLE);
+        }
         c->col_flags = dbi_supreps_listed(c->name, i) != 0 ? DBI_COL_SUPREPS : 0;
         // Columns without a target are fetched for row texts when they have a width.
         int len = c->target_len;
         if (len == 0) {
             c->buf_elem_len = 0;
+        } else if (c->target.kind == DBI_TARGET_BLOB) {
+            c->buf_elem_len = len;
         } else if ((c->bind_type & 0x1f) == DBI_TYPE_TEXT) {
             c->buf_elem_len = (c->width < len ? c->width : len) + 1;
         } else if ((c->bind_type & DBI_TYPE_LONG) != 0) {

@@ -44,6 +44,7 @@ constexpr int DBI_COL_SUPREPS = 0x2;
 constexpr int DBI_TYPE_NULLABLE = 0x20;
 constexpr int DBI_TYPE_TEXT = 2;
 constexpr int DBI_TYPE_BINARY = 20;
+constexpr int DBI_TYPE_BLOB = 21;
 constexpr int DBI_TYPE_LONG = 0x80;
 
 // Frees a column list.

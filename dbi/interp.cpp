@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dbi/binbuf.h"
+#include "dbi/blob.h"
 #include "dbi/colonval.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
@@ -594,6 +595,7 @@ int statement_act(int code, const char* name, const char* rest) {
         case DBI_STMT_FLUSH: return cursor_op_statement(code, rest);
         case DBI_STMT_BROWSE:
         case DBI_STMT_UPDATE: return browse_statement(code, rest);
+        case DBI_STMT_BLOB: return dbi_blob_statement(rest);
         case DBI_STMT_BLOB_INFO:
         case DBI_STMT_BLOB_WRITE: return blob_statement(code, rest);
         case DBI_STMT_DECLARE_CURSOR: {
@@ -663,8 +665,7 @@ int statement_act(int code, const char* name, const char* rest) {
             return dbi_cursor_execute(nullptr);
         }
         default:
-            // The cursor option statements; BLOB declarations and reads are
-            // not taken yet.
+            // The cursor option statements; BLOB reads are not taken yet.
             return dbi_cursor_option_statement(code, rest);
     }
 }

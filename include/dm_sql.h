@@ -70,6 +70,14 @@ int dm_expand(const char* engine, const char* text, int type, char* buffer, int*
  * the previous setting. Off at start. */
 int dm_convert_empty(int on);
 
+/* Routes the BLOB transfer named field (declared here, in mode FUNCTION,
+ * when there is none) through the multi-line-text filter
+ * "dm_blob_mlt_filter" into the word-wrapped field mlt. 0; -1 for an empty
+ * or equal name, an engine without BLOB transfers or no current transfer
+ * afterwards; DM_BAD_ARGS for a field name that names no item or gives an
+ * occurrence; or the declaration's failure. */
+int dm_blob_set_mlt(const char* mlt, const char* field);
+
 /* ---- Binary buffers ---- */
 
 /* The data of occurrence (from 1) of the named buffer, created empty when it

@@ -298,7 +298,8 @@ TEST_F(MenuInstall, TheRuntimesOwnScriptsHoldWhatTheRuntimeNames) {
                  {"sm_viewport_menu", "sm_vp_next"},  {"sm_win_size_menu", "sm_wsz_move"},
                  {"sm_win_size_menu", "sm_wsz_resize"}, {"sm_win_size_menu", "sm_wsz_offset"},
                  {"sm_win_size_menu", "sm_wsz_next"}, {"sm_dbi_menu", "sm_db_connect"},
-                 {"sm_dbi_menu", "sm_db_disconnect"}, {"sm_options_menu", "sm_opt_sys"}};
+                 {"sm_dbi_menu", "sm_db_disconnect"}, {"sm_dbi_menu", "sm_db_trace_on"},
+                 {"sm_dbi_menu", "sm_db_trace_off"},  {"sm_options_menu", "sm_opt_sys"}};
     for (const auto& n : names) {
         SCOPED_TRACE(std::string(n.menu) + " " + n.item);
         EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, nullptr, n.menu, n.item, MNI_TYPE) > 0, true);

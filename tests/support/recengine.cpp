@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "dbi/bind.h"
+#include "dbi/blob.h"
+#include "dbi/drivers.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/dbtrans.h"
@@ -87,6 +89,11 @@ constexpr OpName kOpNames[] = {
     {DMOP_FLUSH, "FLUSH"},
     {DMOP_NOROWS_CODE, "NOROWS_CODE"},
     {DMOP_NOROWS_MSG, "NOROWS_MSG"},
+    {DMOP_BLOB_DECLARE, "BLOB_DECLARE"},
+    {DMOP_BLOB_BUFFER, "BLOB_BUFFER"},
+    {DMOP_BLOB_FREE, "BLOB_FREE"},
+    {DMOP_BLOB_OCCURRENCE, "BLOB_OCCURRENCE"},
+    {DMOP_BIND_RELEASE, "BIND_RELEASE"},
     {DMOP_BLOB_INFO, "BLOB_INFO"},
     {DMOP_BLOB_WRITE, "BLOB_WRITE"},
     {DMOP_SET_DRIVER_OPTION, "SET_DRIVER_OPTION"},
@@ -99,6 +106,19 @@ constexpr OpName kOpNames[] = {
 };
 
 std::string text_of(const void* p) { return p != nullptr ? static_cast<const char*>(p) : ""; }
+
+// The recording engine of the current engine, or null.
+RecEngine* current_rec() {
+    EngineRecord* e = dbi_engine_current();
+    for (RecEngine* rec : g_slots)
+        if (rec != nullptr && e != nullptr && e->support == rec->routine()) return rec;
+    return nullptr;
+}
+
+int rec_blob_transfer(int event) {
+    RecEngine* rec = current_rec();
+    return rec != nullptr ? rec->blob_transfer(event) : -1;
+}
 
 void join(std::string& line, const std::string& part) {
     if (part.empty()) return;
@@ -127,6 +147,51 @@ RecEngine::RecEngine(std::string name) : name_(std::move(name)) {
         }
     }
     throw std::runtime_error("at most four recording engines at a time");
+}
+
+int RecEngine::blob_transfer(int event) {
+    EngineRecord* e = dbi_engine_current();
+    const BlobTransfer* t = e != nullptr ? e->cur_blob : nullptr;
+    std::string line = "EVENT " + std::to_string(event);
+    join(line, t != nullptr ? t->name : "-");
+    join(line, std::to_string(t != nullptr ? t->current : 0));
+    log_.push_back(line);
+    auto answer = blob_event_answers.find(event);
+    return answer != blob_event_answers.end() ? answer->second : 0;
+}
+
+void RecEngine::blob_run(const std::vector<RecBlobRequest>& requests) {
+    DriverServiceTable* services = dbi_driver_services();
+    for (const RecBlobRequest& r : requests) {
+        int result = 0;
+        switch (r.slot) {
+            case 48: result = services->blob_event(r.value); break;
+            case 49: result = services->blob_buffer_alloc(r.value); break;
+            case 50:
+            case 51:
+                piece_.assign(r.text.begin(), r.text.end());
+                if (r.slot == 51) piece_.assign(static_cast<size_t>(r.value), '\0');
+                piece_.push_back('\0');
+                result = services->blob_data(2, piece_.data()) != nullptr ? 0 : -1;
+                services->blob_length(2, r.value);
+                break;
+            case 54: {
+                std::string name = r.text;
+                result = services->blob_name(2, name.data());
+                break;
+            }
+            case 55: result = services->blob_occurrence(2, r.value); break;
+            default: result = -1; break;
+        }
+        blob_results_.push_back(result);
+    }
+}
+
+std::string RecEngine::blob_piece() const {
+    DriverServiceTable* services = dbi_driver_services();
+    const auto* data = static_cast<const char*>(services->blob_data(1, nullptr));
+    int length = services->blob_length(1, 0);
+    return data != nullptr && length > 0 ? std::string(data, static_cast<size_t>(length)) : "";
 }
 
 RecEngine::~RecEngine() {
@@ -201,7 +266,10 @@ std::string RecEngine::describe(int op, const EngineRecord& e) const {
             join(line, std::to_string(e.index));
             if (bind == nullptr) break;
             join(line, bind->name);
-            if ((bind->kind & DBI_BIND_NULL) != 0) {
+            if ((bind->kind & DBI_BIND_KIND_MASK) == DBI_BIND_BLOB) {
+                const auto* blob = reinterpret_cast<const BlobTransfer*>(bind->value);
+                line += " BLOB " + std::string(blob != nullptr ? blob->name : "-");
+            } else if ((bind->kind & DBI_BIND_NULL) != 0) {
                 line += " NULL";
             } else if ((bind->kind & DBI_BIND_KIND_MASK) == DBI_BIND_BINARY) {
                 line += " 0x";
@@ -213,6 +281,18 @@ std::string RecEngine::describe(int op, const EngineRecord& e) const {
             } else {
                 line += " '" + text_of(bind->value) + "'";
             }
+            break;
+        }
+        case DMOP_BLOB_DECLARE:
+        case DMOP_BLOB_FREE: join(line, e.cur_blob != nullptr ? e.cur_blob->name : "-"); break;
+        case DMOP_BLOB_BUFFER:
+        case DMOP_BLOB_OCCURRENCE:
+            join(line, e.cur_blob != nullptr ? e.cur_blob->name : "-");
+            join(line, std::to_string(e.cur_blob != nullptr ? e.cur_blob->current : 0));
+            break;
+        case DMOP_BIND_RELEASE: {
+            const auto* bind = static_cast<const BindVariable*>(e.arg);
+            join(line, bind != nullptr ? bind->name : "-");
             break;
         }
         case DMOP_COMMIT:
@@ -241,6 +321,12 @@ int RecEngine::dispatch(int op) {
     if (e == nullptr) return 0;
     if (quiet.count(op) == 0) log_.push_back(describe(op, *e));
     if (op == DMOP_INIT && on_init) on_init(*e);
+    if (op == DMOP_BLOB_DECLARE && blob_transfer_set && e->cur_blob != nullptr) e->cur_blob->transfer = rec_blob_transfer;
+    if (auto s = blob_scripts_.find(op); s != blob_scripts_.end() && !s->second.empty()) {
+        std::vector<RecBlobRequest> requests = std::move(s->second.front());
+        s->second.pop_front();
+        blob_run(requests);
+    }
 
     RecAnswer answer;
     if (auto q = queued_.find(op); q != queued_.end() && !q->second.empty()) {

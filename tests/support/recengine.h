@@ -14,6 +14,19 @@
 // "CANCEL default_cursor now". Operations in `quiet` are answered but not
 // logged (DMOP_ENGINE_RETURN, asked after every statement, by default).
 //
+// BLOB transfers: with a blob_size set in on_init, DMOP_BLOB_DECLARE gives the
+// declared transfer a function (unless blob_transfer_set is false) that logs
+// "EVENT <event> <transfer> <occurrence>" and answers from blob_event_answers
+// (0 otherwise). The BLOB operations are logged with the transfer's name and
+// current occurrence ("BLOB_BUFFER pic 3"). A BLOB script makes the requests an
+// engine makes while it moves data, through the driver service slots 48 to 55,
+// when the next such operation arrives:
+//
+//   rec.blob_script(DMOP_FETCH, {RecBlobRequest::name("pic"), RecBlobRequest::buffer(1),
+//                                RecBlobRequest::piece("abc"), RecBlobRequest::event(2)});
+//
+// and keeps each request's result in blob_results().
+//
 // An answer may set the engine status: an error (err_code, err_code2, err_msg,
 // SQLSTATE) or a warning is written into the engine record and posted with
 // dbi_engine_status_post, as a real engine does. A support routine has no
@@ -75,8 +88,35 @@ struct RecResultSet {
     std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
+// One request through the BLOB service slots.
+struct RecBlobRequest {
+    int slot = 0;       // 48 to 55
+    int value = 0;      // event, occurrence or length
+    std::string text;   // transfer name or piece data
+    static RecBlobRequest event(int e) { return {48, e, ""}; }
+    static RecBlobRequest buffer(int occurrence) { return {49, occurrence, ""}; }
+    // The piece: data (kept by the engine) and its length.
+    static RecBlobRequest piece(std::string data) { return {50, static_cast<int>(data.size()), std::move(data)}; }
+    // An empty piece buffer of n bytes for the transfer function to fill.
+    static RecBlobRequest piece_buffer(int n) { return {51, n, ""}; }
+    static RecBlobRequest name(std::string transfer) { return {54, 0, std::move(transfer)}; }
+    static RecBlobRequest occurrence(int n) { return {55, n, ""}; }
+};
+
 class RecEngine {
 public:
+    // BLOB transfers (see above).
+    bool blob_transfer_set = true;
+    std::map<int, int> blob_event_answers;
+    void blob_script(int op, std::vector<RecBlobRequest> requests) { blob_scripts_[op].push_back(std::move(requests)); }
+    const std::vector<int>& blob_results() const { return blob_results_; }
+    // The current piece as the transfer function left it (data, length).
+    std::string blob_piece() const;
+    // Runs requests now, as the engine would during an operation.
+    void blob_run(const std::vector<RecBlobRequest>& requests);
+    // The transfer function given at DMOP_BLOB_DECLARE.
+    int blob_transfer(int event);
+
     // Result sets handed out by the following EXECUTEs, in order; while more
     // remain the cursor is told that further results follow, and a set with
     // columns marks the cursor's statement as one that has a result. FETCH
@@ -116,6 +156,9 @@ private:
     std::string describe(int op, const EngineRecord& e) const;
 
     int serve_op(int op, EngineRecord& e);
+    std::map<int, std::deque<std::vector<RecBlobRequest>>> blob_scripts_;
+    std::vector<int> blob_results_;
+    std::vector<char> piece_;
     std::deque<RecResultSet> sets_;
     RecResultSet current_;
     size_t next_row_ = 0;

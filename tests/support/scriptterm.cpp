@@ -35,6 +35,8 @@ void ScriptTerminal::install() {
     installed_ = true;
 }
 
+ScriptTerminal* ScriptTerminal::active() { return g_active; }
+
 void ScriptTerminal::uninstall() {
     if (!installed_) return;
     os_hooks.device = previous_hook_;

@@ -44,6 +44,8 @@ public:
     // the destructor) puts the previous ones back.
     void install();
     void uninstall();
+    // The terminal installed now, or null.
+    static ScriptTerminal* active();
 
     // The hook itself, for callers that drive it directly.
     int hook(int operation, int value, void* data);
