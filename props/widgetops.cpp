@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/errmsg.h"
 #include "foundation/standins.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/inputtimer.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
@@ -22,6 +24,7 @@
 #include "screens/tableview.h"
 #include "screens/widgetnew.h"
 #include "sm_field.h"
+#include "sm_msg.h"
 
 namespace {
 
@@ -151,18 +154,33 @@ int scrolling_copy(ScreenRecord* screen, FieldRecord* copy, FieldRecord* tmpl) {
     return sync_group_add(group, copy) == 0 ? 0 : -1;
 }
 
-// Selection-group membership of a copy: the group of the template's name on
-// the target screen. Templates carry no membership until groups exist.
-int group_membership_copy(ScreenRecord*, FieldRecord*, FieldRecord* tmpl) {
-    return (tmpl->widget_flags & WIDGET_IN_GROUP) != 0 ? -1 : 0;
+// The copy joins the group of the template's group name on the target screen.
+int group_membership_copy(ScreenRecord* screen, FieldRecord* copy, FieldRecord* tmpl) {
+    const GroupMembership* own = grp_membership(tmpl);
+    if (own == nullptr || own->group == nullptr) return 0;
+    GroupRecord* group = grp_copy(screen, own->group, 1);
+    if (group == nullptr) return -1;
+    return grp_membership_set(copy, group) != nullptr ? 0 : -1;
 }
 
-void group_membership_drop(FieldRecord* widget) { ext_detach_widget(widget, EXT_GROUP_MEMBER, 1); }
-
-// The element table in screen order and the group table; both follow the
-// selection groups.
-void elements_sort(ScreenRecord*) {}
-void group_table_rebuild(ScreenRecord*) {}
+// Numbers the elements 1..n in table order; the default and cancel buttons
+// follow the given elements when these belong to push buttons, else they are
+// cleared.
+void buttons_renumber(ScreenRecord* screen, ElementRecord* default_button, ElementRecord* cancel_button) {
+    for (int i = 0; i < screen->element_count; ++i) {
+        if (screen->elements[i] != nullptr) screen->elements[i]->field_number = i + 1;
+    }
+    auto follow = [](ElementRecord* e, uint32_t* field, int32_t* occurrence) {
+        if (e != nullptr && e->field->widget_type == WT_PUSH_BUTTON) {
+            *field = static_cast<uint32_t>(e->field_number);
+        } else {
+            *field = 0;
+            *occurrence = 0;
+        }
+    };
+    follow(default_button, &screen->default_button_field, &screen->default_button_occurrence);
+    follow(cancel_button, &screen->cancel_button_field, &screen->cancel_button_occurrence);
+}
 
 }  // namespace
 
@@ -276,30 +294,102 @@ void fld_free(FieldRecord* widget) {
     widget->ldb_link = nullptr;
     table_view_leave(widget);
     ext_occ_free_all(widget);
-    group_membership_drop(widget);
+    grp_membership_drop(widget);
     if (auto event = scr_widget_hooks().object_event) event(OBJ_EV_DELETED, 0, widget);
     fld_widget_free(widget);
+}
+
+// ---- Selection groups ------------------------------------------------------------------------
+
+GroupRecord* grp_copy_to(ScreenRecord* screen, GroupRecord* tmpl, int reuse, const char* name) {
+    if (screen == nullptr || tmpl == nullptr) return nullptr;
+    const bool named = name != nullptr && *name != '\0';
+    GroupRecord* same = named ? grp_find(name, screen) : nullptr;
+    if (same != nullptr && (reuse != 0 || tmpl->header.owner != screen)) return same;
+    if (same == nullptr && named && scr_name_used(name, screen) != 0) return nullptr;
+    GroupRecord* group = grp_new(screen);
+    if (group == nullptr) {
+        sm_fqui_msg(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    group->flags = static_cast<uint8_t>(tmpl->flags & ~(GP_VALIDATED | GP_MODIFIED | GP_MARK));
+    const uint8_t* items = edit_list_of(tmpl->header.ext);
+    bool ok = items == nullptr || edit_list_set(&group->header.ext, items, edit_list_length(items)) == 0;
+    if (ok && named) {
+        ok = edit_put_str(&group->header.ext, EDIT_CODE_NAME, same != nullptr ? scr_unique_name(screen, "group") : name) == 0;
+    }
+    if (!ok || grp_table_append(screen, group) != 0) {
+        grp_free(group);
+        sm_fqui_msg(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    return group;
+}
+
+GroupRecord* grp_copy(ScreenRecord* screen, GroupRecord* tmpl, int reuse) {
+    if (tmpl == nullptr) return nullptr;
+    char name[256] = "";
+    edit_text(tmpl->header.ext, EDIT_CODE_NAME, name, sizeof name);
+    return grp_copy_to(screen, tmpl, reuse, name);
+}
+
+GroupRecord* grp_new_named(ScreenRecord* screen, const char* name) {
+    GroupRecord* group = grp_new(screen);
+    if (group == nullptr) {
+        sm_fqui_msg(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    if ((name != nullptr && edit_put_str(&group->header.ext, EDIT_CODE_NAME, name) != 0) ||
+        grp_table_append(screen, group) != 0) {
+        grp_free(group);
+        sm_fqui_msg(SM_MALLOC, nullptr);
+        return nullptr;
+    }
+    return group;
+}
+
+void grp_detach_members(GroupRecord* group) {
+    if (group == nullptr || group->header.owner == nullptr) return;
+    ScreenRecord* screen = group->header.owner;
+    for (int i = 0; i < screen->element_count && screen->elements != nullptr; ++i) {
+        ElementRecord* e = screen->elements[i];
+        if (e == nullptr || e != e->field->elements) continue;
+        const GroupMembership* m = grp_membership(e->field);
+        if (m == nullptr || m->group != group) continue;
+        widget_mark(e->field);
+        grp_membership_drop(e->field);
+        widget_mark(e->field);
+    }
+}
+
+void grp_delete(GroupRecord* group) {
+    if (group == nullptr) return;
+    grp_detach_members(group);
+    ScreenRecord* screen = group->header.owner;
+    if (screen != nullptr && screen->groups != nullptr) {
+        const uint32_t number = static_cast<uint32_t>(group->number);
+        if (screen->current_group == number) screen->current_group = 0;
+        if (screen->group_exit_pending == group->number) screen->group_exit_pending = 0;
+        int at = 1;
+        while (at < screen->group_table_size && screen->groups[at] != group) ++at;
+        if (at < screen->group_table_size) {
+            for (int g = at; g + 1 < screen->group_table_size; ++g) {
+                screen->groups[g] = screen->groups[g + 1];
+                if (screen->groups[g] != nullptr) screen->groups[g]->number = g;
+            }
+            --screen->group_table_size;
+            screen->groups[screen->group_table_size] = nullptr;
+        }
+    }
+    grp_free(group);
 }
 
 // ---- Screen bookkeeping ----------------------------------------------------------------------
 
 void scr_renumber_elements(ScreenRecord* screen) {
     if (screen == nullptr) return;
-    ElementRecord* default_button = element_numbered(screen, screen->default_button_field);
-    ElementRecord* cancel_button = element_numbered(screen, screen->cancel_button_field);
-    for (int i = 0; i < screen->element_count; ++i) {
-        if (screen->elements[i] != nullptr) screen->elements[i]->field_number = i + 1;
-    }
-    auto follow = [](ElementRecord* e, uint32_t* field, int32_t* occurrence) {
-        if (e != nullptr && e->field->widget_type == WT_PUSH_BUTTON) {
-            *field = static_cast<uint32_t>(e->field_number);
-        } else {
-            *field = 0;
-            *occurrence = 0;
-        }
-    };
-    follow(default_button, &screen->default_button_field, &screen->default_button_occurrence);
-    follow(cancel_button, &screen->cancel_button_field, &screen->cancel_button_occurrence);
+    buttons_renumber(screen, element_numbered(screen, screen->default_button_field),
+                     element_numbered(screen, screen->cancel_button_field));
 }
 
 void scr_buttons_store(ScreenRecord* screen) {
@@ -320,10 +410,13 @@ void scr_buttons_store(ScreenRecord* screen) {
 
 void scr_fixup_structure(ScreenRecord* screen) {
     if (screen == nullptr) return;
-    elements_sort(screen);
-    scr_renumber_elements(screen);
+    // The buttons are taken by element: the sort renumbers the table.
+    ElementRecord* default_button = element_numbered(screen, screen->default_button_field);
+    ElementRecord* cancel_button = element_numbered(screen, screen->cancel_button_field);
+    nav_elements_sort(screen);
+    buttons_renumber(screen, default_button, cancel_button);
     scr_buttons_store(screen);
-    group_table_rebuild(screen);
+    grp_table_rebuild(screen);
     scr_name_index_build(screen);
     for (int i = 0; i < screen->element_count; ++i) {
         ElementRecord* e = screen->elements[i];

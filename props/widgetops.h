@@ -57,8 +57,6 @@ GroupRecord* grp_copy_to(ScreenRecord* screen, GroupRecord* tmpl, int reuse, con
 GroupRecord* grp_copy(ScreenRecord* screen, GroupRecord* tmpl, int reuse);
 // An empty group of that name appended to the screen's group table.
 GroupRecord* grp_new_named(ScreenRecord* screen, const char* name);
-// Frees a group record that no table holds any more.
-void grp_free(GroupRecord* group);
 // Takes every member widget out of the group.
 void grp_detach_members(GroupRecord* group);
 // Detaches the members, frees the group and closes its slot in the table.
