@@ -25,6 +25,7 @@
 #include "screens/widgetnew.h"
 #include "sm_field.h"
 #include "sm_msg.h"
+#include "sm_rw.h"
 
 namespace {
 
@@ -295,7 +296,7 @@ void fld_free(FieldRecord* widget) {
     table_view_leave(widget);
     ext_occ_free_all(widget);
     grp_membership_drop(widget);
-    if (auto event = scr_widget_hooks().object_event) event(OBJ_EV_DELETED, 0, widget);
+    if (rw_event_hook != nullptr) rw_event_hook(RW_EV_FREED, 0, widget);
     fld_widget_free(widget);
 }
 
@@ -446,6 +447,13 @@ void* scr_find_object(const char* name, ScreenRecord* screen) {
     if (BoxObject* box = scr_box_by_name(name, screen)) return box;
     if (TextArea* area = scr_text_area_by_name(name, screen)) return area;
     if (SyncGroup* group = sync_group_find(name, screen)) return group;
+    // The report writer's objects. Framesets and mail objects have no names
+    // to offer yet.
+    if (rw_event_hook != nullptr) {
+        RwFindRequest request{screen, name, nullptr};
+        rw_event_hook(RW_EV_FIND, 0, &request);
+        if (request.result != nullptr) return request.result;
+    }
     return nullptr;
 }
 

@@ -17,17 +17,9 @@
 
 using ost_test::ScreenBuilder;
 using ost_test::StackedScreens;
+using ost_test::sync_member_numbers;
 
 namespace {
-
-// The field numbers of a group's members in ring order.
-std::vector<int> members(SyncGroup* group) {
-    FieldRecord* fields[16];
-    const int n = sync_group_members(group, fields, 16);
-    std::vector<int> numbers;
-    for (int i = 0; i < n && i < 16; ++i) numbers.push_back(fields[i]->elements[0].field_number);
-    return numbers;
-}
 
 std::string occurrence(int field, int k) {
     char buffer[256] = "";
@@ -81,7 +73,7 @@ TEST_F(SyncGroupTest, AddingAnArray) {
     EXPECT_EQ(sync_group_add(group, low), -2);
     EXPECT_EQ(low->element_count, 3);
     EXPECT_EQ(sync_group_of(low), nullptr);
-    EXPECT_EQ(members(group), (std::vector<int>{1, 6}));
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{1, 6}));
 }
 
 TEST_F(SyncGroupTest, ChangingTheSettings) {
@@ -115,14 +107,14 @@ TEST_F(SyncGroupTest, ChangingTheSettings) {
             EXPECT_EQ(group->maximum, step.maximum);
             EXPECT_EQ(group->step, step.step);
             // Every member follows the group.
-            for (int number : members(group)) {
+            for (int number : sync_member_numbers(group)) {
                 FieldRecord* field = scr_field_of(s, number);
                 EXPECT_EQ(field->element_count, step.rows);
                 EXPECT_EQ(field->scroll->maximum, step.maximum);
                 EXPECT_EQ(field->scroll->step, step.step);
             }
         }
-        EXPECT_EQ(members(group).size(), 2u);
+        EXPECT_EQ(sync_member_numbers(group).size(), 2u);
         stack_.pop();
     }
 }
@@ -133,20 +125,20 @@ TEST_F(SyncGroupTest, TheRingFollowsTheFieldNumbers) {
     ScreenRecord* s = push(b);
     SyncGroup* group = sync_group_new(s);
     for (int number : {7, 1, 4}) ASSERT_EQ(sync_group_add(group, scr_field_of(s, number)), 0);
-    EXPECT_EQ(members(group), (std::vector<int>{1, 4, 7}));
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{1, 4, 7}));
     EXPECT_EQ(group->head, scr_field_of(s, 1)->scroll);
 
     // Removing the head makes the next-higher member the head.
     sync_group_remove(scr_field_of(s, 1));
     EXPECT_EQ(group->head, scr_field_of(s, 4)->scroll);
-    EXPECT_EQ(members(group), (std::vector<int>{4, 7}));
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{4, 7}));
     ScrollArray* alone = scr_field_of(s, 1)->scroll;
     EXPECT_EQ(alone->ring_next, alone);
     EXPECT_EQ(alone->sync_group, nullptr);
 
     // A field that stops scrolling leaves the group.
     scrl_array_destroy(scr_field_of(s, 4)->scroll);
-    EXPECT_EQ(members(group), (std::vector<int>{7}));
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{7}));
     sync_group_remove(scr_field_of(s, 7));
     EXPECT_EQ(group->head, nullptr);
 }
@@ -193,7 +185,7 @@ TEST_F(SyncGroupTest, TheJoinProtocol) {
     ASSERT_EQ(sync_join_end(0), 0);
     SyncGroup* group = sync_group_of(scr_field_of(s, 1));
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(members(group), (std::vector<int>{1, 4, 7}));
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{1, 4, 7}));
     EXPECT_EQ(sync_group_of(scr_field_of(s, 10)), nullptr);
     char name[32];
     EXPECT_EQ(edit_text(group->header.ext, EDIT_CODE_NAME, name, sizeof name), 5);
@@ -208,7 +200,7 @@ TEST_F(SyncGroupTest, TheJoinProtocol) {
     ASSERT_NE(old, nullptr);
     for (int number : {1, 4, 7}) ASSERT_EQ(sync_join_add(scr_field_of(s2, number)), 0);
     ASSERT_EQ(sync_join_end(0), 0);
-    EXPECT_EQ(members(old), (std::vector<int>{1, 4, 7, 10}));
+    EXPECT_EQ(sync_member_numbers(old), (std::vector<int>{1, 4, 7, 10}));
 
     // A dropped join changes nothing.
     ScreenBuilder b3("join3", 24, 80);
@@ -219,6 +211,50 @@ TEST_F(SyncGroupTest, TheJoinProtocol) {
     ASSERT_EQ(sync_join_end(1), 0);
     EXPECT_EQ(sync_group_first(s3), nullptr);
     EXPECT_EQ(sync_group_of(scr_field_of(s3, 1)), nullptr);
+}
+
+TEST_F(SyncGroupTest, CloningAGroupOntoAnotherScreen) {
+    // The template: "rows" with three rows, maximum 20, step 2.
+    ScreenBuilder source("source", 24, 80);
+    source.field("a", 2, 5, 6).array(3).scrolling(20, 2).sync_group("rows", {1});
+    ScreenRecord* from = push(source);
+    SyncGroup* tmpl = sync_group_find("rows", from);
+    ASSERT_NE(tmpl, nullptr);
+    const struct {
+        const char* what;
+        ScreenBuilder target;
+        const char* result;   // name of the result, or null for none
+        bool existing;
+    } cases[] = {
+        {"an equal group of the name is taken",
+         std::move(ScreenBuilder("t", 24, 80).field("x", 2, 5, 6).array(3).scrolling(20, 2).sync_group("rows", {1})),
+         "rows", true},
+        {"a group of the name with other settings: a fresh name",
+         std::move(ScreenBuilder("t", 24, 80).field("x", 2, 5, 6).array(4).scrolling(20, 2).sync_group("rows", {1})),
+         "sync1", false},
+        {"no group of the name: a copy", std::move(ScreenBuilder("t", 24, 80).field("x", 2, 5, 6)), "rows", false},
+        {"the name held by a field", std::move(ScreenBuilder("t", 24, 80).field("rows", 2, 5, 6)), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* to = push(c.target);
+        SyncGroup* before = sync_group_find("rows", to);
+        SyncGroup* clone = sync_group_clone(to, tmpl);
+        if (c.result == nullptr) {
+            EXPECT_EQ(clone, nullptr);
+        } else {
+            ASSERT_NE(clone, nullptr);
+            char name[32] = "";
+            edit_text(clone->header.ext, EDIT_CODE_NAME, name, sizeof name);
+            EXPECT_STREQ(name, c.result);
+            EXPECT_EQ(clone == before, c.existing);
+            EXPECT_EQ(clone->rows, 3);
+            EXPECT_EQ(clone->maximum, 20);
+            EXPECT_EQ(clone->step, 2);
+        }
+        stack_.pop();
+    }
+    EXPECT_EQ(sync_group_clone(from, nullptr), nullptr);
 }
 
 TEST_F(SyncGroupTest, DeletingAGroupLeavesItsArraysScrollingAlone) {

@@ -32,6 +32,7 @@ using ost_test::ObjWriter;
 using ost_test::ScreenBuilder;
 using ost_test::ScreenPtr;
 using ost_test::StackedScreens;
+using ost_test::sync_member_numbers;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -319,22 +320,13 @@ TEST(ArrayRecords, AWordWrappedFieldWithoutRecord13GetsItsArrayWhenRead) {
 
 namespace {
 
-// The field numbers of a group's members in ring order.
-std::vector<int> sync_members(SyncGroup* group) {
-    FieldRecord* fields[16];
-    const int n = sync_group_members(group, fields, 16);
-    std::vector<int> numbers;
-    for (int i = 0; i < n && i < 16; ++i) numbers.push_back(fields[i]->elements[0].field_number);
-    return numbers;
-}
-
 // The names and members of a screen's synchronised groups in list order.
 std::vector<std::pair<std::string, std::vector<int>>> sync_groups(ScreenRecord* screen) {
     std::vector<std::pair<std::string, std::vector<int>>> groups;
     for (SyncGroup* g = sync_group_first(screen); g != nullptr; g = g->next) {
         char name[256] = "<none>";
         edit_text(g->header.ext, EDIT_CODE_NAME, name, sizeof name);
-        groups.emplace_back(name, sync_members(g));
+        groups.emplace_back(name, sync_member_numbers(g));
     }
     return groups;
 }

@@ -377,6 +377,14 @@ ScreenPtr ScreenBuilder::build() const {
     return screen;
 }
 
+std::vector<int> sync_member_numbers(SyncGroup* group) {
+    std::vector<int> numbers;
+    FieldRecord* fields[64];
+    const int n = std::min(sync_group_members(group, fields, 64), 64);
+    for (int i = 0; i < n; ++i) numbers.push_back(fields[i]->elements[0].field_number);
+    return numbers;
+}
+
 std::vector<uint8_t> ScreenBuilder::bytes() const {
     ScreenPtr screen = build();
     if (!screen) throw std::bad_alloc();

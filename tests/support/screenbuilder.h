@@ -24,6 +24,7 @@
 #include <vector>
 
 struct ScreenRecord;
+struct SyncGroup;
 
 namespace ost_test {
 
@@ -170,6 +171,9 @@ private:
     std::vector<SyncDesc> syncs_;
     Last last_ = Last::kScreen;
 };
+
+// The field numbers of a synchronised group's members in ring order.
+std::vector<int> sync_member_numbers(SyncGroup* group);
 
 // Reads a detached screen from the bytes of a screen file into *out (null on
 // failure); what scr_file_load returns, -99 when no memory file can be made.
