@@ -89,9 +89,8 @@ int elements_remove(ScreenRecord* screen, FieldRecord* widget) {
     for (int i = 0; i < screen->element_count && screen->elements != nullptr; ++i) {
         ElementRecord* e = screen->elements[i];
         if (e != nullptr && e->field == widget) {
-            if (WindowStack& stack = scr_window_stack(); stack.current != nullptr || screen->window_id != 0) {
-                inp_field_timeout_clear(static_cast<int>(screen->window_id), e->field_number);
-            }
+            // The timers of an open window's removed fields.
+            if (screen->window_id != 0) inp_field_timeout_clear(static_cast<int>(screen->window_id), e->field_number);
             continue;
         }
         kept.push_back(e);
@@ -276,7 +275,8 @@ void fld_remove(FieldRecord* widget) {
         widget_mark(widget);
         if (owns_element(widget, element_numbered(screen, screen->default_button_field))) scr_default_button_clear(screen);
         if (owns_element(widget, element_numbered(screen, screen->cancel_button_field))) scr_cancel_button_clear(screen);
-        elements_remove(screen, widget);
+        // Without memory for the new table the widget stays where it is.
+        if (elements_remove(screen, widget) != 0) return;
     }
     fld_free(widget);
 }
