@@ -136,7 +136,9 @@ GroupRecord* grp_by_number(int number);
 int grp_item_to_field(int group, int item, int* occurrence);
 // Field to item: the group number (0 none) and *item.
 int grp_field_to_item(int field_number, int occurrence, int* item);
-// Stable sort of the screen's element table by position; true when it changed.
+// Stable sort of the screen's element table by position, the elements then
+// numbered in table order; true when it changed. The caller rebuilds the
+// group table.
 bool nav_elements_sort(ScreenRecord* screen);
 
 // ---- Selection (fields) -------------------------------------------------------------------

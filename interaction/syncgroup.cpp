@@ -12,13 +12,14 @@
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
-#include "screens/msgwidget_standins.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
+#include "sm_display.h"
 #include "sm_scroll.h"
 
 namespace {

@@ -1,0 +1,51 @@
+// Selection marks of a group drawn with check-box marks in character mode:
+// each member's mark stands left of its element (by the offset of the
+// group's CKBOX attribute), showing whether its item is selected, and follows
+// a change of selection. The screen is compared with golden screens
+// (tests/fixtures/display/group_*.txt).
+#include <string>
+
+#include "foundation/video.h"
+#include "interaction/selgroup.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "test_form_support.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+constexpr int kLines = 7;
+
+class GroupScreenTest : public display_test::FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        VideoFileContent video = display_test::test_video();
+        video.entries[VID_SELECTED_MARK] = {'*'};
+        video.entries[VID_UNSELECTED_MARK] = {'o'};
+        display_test::load_video(video);
+        //   line 0    "Colours"
+        //   line 2-4  red, green, blue: a group with marks two columns left
+        //   line 6    a field outside the group
+        ScreenBuilder b("colours", 8, 40);
+        b.label(0, 2, "Colours");
+        b.field("red", 2, 6, 8).value(1, "red").selected({1});
+        b.field("green", 3, 6, 8).value(1, "green");
+        b.field("blue", 4, 6, 8).value(1, "blue").selected({1});
+        b.field("other", 6, 6, 8).value(1, "other");
+        b.group("pick", GP_BOX, {1, 2, 3}).attr_bytes(GP_ATTR_CKBOX, {2});
+        show(b.build(), 0, 0);
+        sm_flush();
+    }
+};
+
+TEST_F(GroupScreenTest, MarksShowTheSelection) {
+    EXPECT_EQ(screen_text(kLines), display_test::fixture_text("group_marks.txt")) << screen_text(kLines);
+    ASSERT_EQ(sm_deselect("pick", 1), 1);
+    ASSERT_EQ(sm_select("pick", 2), 0);
+    sm_flush();
+    EXPECT_EQ(screen_text(kLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kLines);
+}
+
+}  // namespace
