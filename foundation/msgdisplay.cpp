@@ -19,10 +19,11 @@
 #include "interaction/keysource.h"
 #include "interaction/smservices.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
 #include "screens/msgbox.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"
-#include "screens/msgwidget_standins.h"
+#include "props/widgetops.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -148,7 +149,10 @@ int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
         msg_button_label(ok, SM_IDYES);
         msg_button_label(cancel, SM_IDNO);
     } else {
-        if (cancel != nullptr) fld_remove(cancel);
+        if (cancel != nullptr) {
+            fld_remove(cancel);
+            scr_renumber_elements(window);
+        }
         msg_button_label(ok, SM_IDOK);
     }
     const int ok_width = ok->length;

@@ -14,9 +14,10 @@
 #include "interaction/keyhandler.h"
 #include "interaction/scrollarray.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"
-#include "screens/msgwidget_standins.h"
+#include "props/widgetops.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -178,6 +179,9 @@ void box_layout(ScreenRecord* box, FieldRecord* const* fields, FieldRecord* mess
         edit_put(&fields[i]->header.ext, ATTR_KEY, key, sizeof key);
     }
 
+    // The unused buttons are gone: the fields that stay are numbered again
+    // before the message field is resized.
+    scr_renumber_elements(box);
     fld_fset_rec(message, FD_LINE, 2);
     fld_fset_rec(message, FD_COLM, 2);
     fld_fset_rec(message, FD_LENG, std::max(widest, 1));

@@ -15,6 +15,7 @@
 #include "foundation/objsearch.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
+#include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
@@ -602,6 +603,10 @@ void install_builtin_readers() {
                      SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SERVICE, SCR_REC_SPLITTER}) {
         g_readers[type] = scr_record_skip;
     }
+    // Synchronised groups.
+    g_readers[SCR_REC_OLD_SCROLL_17] = sync_record_read_old;
+    g_readers[SCR_REC_OLD_SCROLL_18] = sync_record_read_old;
+    g_readers[SCR_REC_SYNC] = sync_record_read;
 }
 
 // The record loop; the file stands after the header.

@@ -17,6 +17,7 @@
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
+#include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
@@ -394,7 +395,7 @@ ScrPartWriter g_parts[SCR_WP_COUNT] = {
     write_scroll_data,        // SCR_WP_SCROLL
     grp_table_write,          // SCR_WP_GROUPS
     write_table_views,        // SCR_WP_TABLE_VIEWS
-    nullptr,                  // SCR_WP_SYNC
+    sync_record_write,        // SCR_WP_SYNC
     write_texts,              // SCR_WP_TEXTS
     write_text_attributes,    // SCR_WP_TEXT_ATTRS
     write_boxes,              // SCR_WP_BOXES

@@ -117,8 +117,9 @@ TEST_F(FsetTest, ShrinkingAGroupArrayKeepsOneSelection) {
     EXPECT_EQ(s->element_count, 14);
     EXPECT_EQ(sm_isselected("g", 3), 1);
     EXPECT_EQ(sm_isselected("g", 1), 0);
-    // The fields after it were renumbered.
-    EXPECT_EQ(scr_field_by_name("check", s)->elements[0].field_number, 5);
+    // The screen was fixed up: the elements sorted by position, so "check"
+    // (line 3, column 20) follows the radio buttons' first element.
+    EXPECT_EQ(scr_field_by_name("check", s)->elements[0].field_number, 3);
 }
 
 TEST_F(FsetTest, GrowingAnArrayKeepsItsTexts) {

@@ -1,5 +1,6 @@
-// The screen-file records of shifting and scrolling fields (type 13) and of
-// the fields' initial values (type 22): a screen written, read back equal and
+// The screen-file records of shifting and scrolling fields (type 13), of
+// the fields' initial values (type 22), of synchronised groups (types 17, 18
+// and 35) and of table views (type 19): a screen written, read back equal and
 // written again byte for byte; the stored maximum of large and unlimited
 // arrays; and damaged records, which are refused without reading or writing
 // out of bounds.
@@ -11,6 +12,8 @@
 #include "foundation/kvfile.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
@@ -18,6 +21,7 @@
 #include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
+#include "screens/tableview.h"
 #include "sm_field.h"
 #include "sm_wrap.h"
 #include "support/objwriter.h"
@@ -28,6 +32,7 @@ using ost_test::ObjWriter;
 using ost_test::ScreenBuilder;
 using ost_test::ScreenPtr;
 using ost_test::StackedScreens;
+using ost_test::sync_member_numbers;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -309,6 +314,155 @@ TEST(ArrayRecords, AWordWrappedFieldWithoutRecord13GetsItsArrayWhenRead) {
     EXPECT_EQ(sm_ww_write(1, "some words", 0), 10);
     EXPECT_EQ(wrapped_text(screen.get(), 1), "some words");
     for (int k = 1; k < 3; ++k) EXPECT_EQ(screen->elements[k]->input & INPUT_WRAP, INPUT_WRAP);
+}
+
+}  // namespace
+
+namespace {
+
+// The names and members of a screen's synchronised groups in list order.
+std::vector<std::pair<std::string, std::vector<int>>> sync_groups(ScreenRecord* screen) {
+    std::vector<std::pair<std::string, std::vector<int>>> groups;
+    for (SyncGroup* g = sync_group_first(screen); g != nullptr; g = g->next) {
+        char name[256] = "<none>";
+        edit_text(g->header.ext, EDIT_CODE_NAME, name, sizeof name);
+        groups.emplace_back(name, sync_member_numbers(g));
+    }
+    return groups;
+}
+
+std::vector<std::pair<std::string, std::vector<int>>> table_views(ScreenRecord* screen) {
+    std::vector<std::pair<std::string, std::vector<int>>> views;
+    for (ScreenTableView* v = tv_first(screen); v != nullptr; v = v->next) {
+        char name[256] = "<none>";
+        edit_text(v->header.ext, EDIT_CODE_NAME, name, sizeof name);
+        std::vector<int> members;
+        for (FieldRecord* m = v->first_member; m != nullptr;) {
+            members.push_back(m->elements[0].field_number);
+            auto* link = reinterpret_cast<TableViewMember*>(ext_find(m->header.ext, EXT_TABLE_VIEW));
+            m = link != nullptr ? link->next_member : nullptr;
+        }
+        views.emplace_back(name, members);
+    }
+    return views;
+}
+
+using Named = std::vector<std::pair<std::string, std::vector<int>>>;
+
+// Fields: 1-3 "a" (maximum 20, step 2), 4-6 "b", 7-9 "c", 10-12 "d", 13 "e";
+// the groups "cols" (a, b; with a comment) and, when asked, a group without
+// attribute list (c, d); the views "orders" (b, a; with a comment) and "items" (e).
+ScreenBuilder grouped_screen(bool unnamed_group) {
+    ScreenBuilder b("grouped", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(20, 2).field("b", 2, 15, 6).array(3)
+        .field("c", 2, 25, 6).array(3).field("d", 2, 35, 6).array(3).field("e", 10, 5, 6)
+        .sync_group("cols", {1, 4}).attr(ED_COMMENT, "x")
+        .table_view("orders", {4, 1}).attr(ED_COMMENT, "y")
+        .table_view("items", {13});
+    if (unnamed_group) b.sync_group("", {7, 10});
+    return b;
+}
+
+TEST(SyncRecords, GroupsAndTableViewsRoundTrip) {
+    // Without a group that lacks an attribute list the file comes back whole.
+    const Bytes first = grouped_screen(false).bytes();
+    const Bytes cols = BeBytes().u16(6 + 2 * 2 + 12).u16(2).u16(1).u16(4).u16(12)
+                           .u8(7).u8(ED_NAMED).text0("cols").u8(4).u8(ED_COMMENT).text0("x").u8(0);
+    EXPECT_EQ(body_of(first, SCR_REC_SYNC), cols);
+    ScreenPtr screen;
+    ASSERT_EQ(load(first, &screen), 0);
+    EXPECT_EQ(sync_groups(screen.get()), (Named{{"cols", {1, 4}}}));
+    EXPECT_EQ(table_views(screen.get()), (Named{{"orders", {4, 1}}, {"items", {13}}}));
+    SyncGroup* group = sync_group_find("cols", screen.get());
+    EXPECT_EQ(group->rows, 3);
+    EXPECT_EQ(group->maximum, 20);
+    EXPECT_EQ(group->step, 2);
+    EXPECT_NE(edit_find(group->header.ext, ED_COMMENT), nullptr);
+    EXPECT_NE(edit_find(tv_find("orders", screen.get())->header.ext, ED_COMMENT), nullptr);
+    EXPECT_EQ(written(screen.get()), first);
+
+    // A group without attribute list is written with none and read back named
+    // "sync_f1"; from then on the file stays the same. The groups keep their
+    // order.
+    const Bytes with_unnamed = grouped_screen(true).bytes();
+    const Bytes entries = BeBytes().bytes(cols).u16(6 + 2 * 2).u16(2).u16(7).u16(10).u16(0);
+    EXPECT_EQ(body_of(with_unnamed, SCR_REC_SYNC), entries);
+    ASSERT_EQ(load(with_unnamed, &screen), 0);
+    EXPECT_EQ(sync_groups(screen.get()), (Named{{"sync_f1", {7, 10}}, {"cols", {1, 4}}}));
+    const Bytes second = written(screen.get());
+    ASSERT_EQ(load(second, &screen), 0);
+    EXPECT_EQ(sync_groups(screen.get()), (Named{{"sync_f1", {7, 10}}, {"cols", {1, 4}}}));
+    EXPECT_EQ(written(screen.get()), second);
+}
+
+// Fields: 1-2 "p", 3-4 "q", 5-6 "r", 7-8 "s", 9-10 "t" (two elements each)
+// and 11 "u" (one), none scrolling.
+Bytes pairs_screen() {
+    ScreenBuilder b("pairs", 24, 80);
+    for (int i = 0; i < 5; ++i) b.field(std::string(1, static_cast<char>('p' + i)), 2, 5 + 8 * i, 6).array(2);
+    b.field("u", 10, 5, 6);
+    return b.bytes();
+}
+
+TEST(SyncRecords, OlderRecordsListFieldNumbers) {
+    const Bytes plain = pairs_screen();
+    const struct {
+        const char* what;
+        unsigned type, count;
+        Bytes body;
+        int result;
+        Named groups;
+    } cases[] = {
+        {"5, 7, 9, 5: one group of three", 17, 1, BeBytes().u16(5).u16(7).u16(9).u16(5), 0, {{"sync1", {5, 7, 9}}}},
+        {"another element count is left out", 17, 1, BeBytes().u16(5).u16(11).u16(7).u16(5), 0, {{"sync1", {5, 7}}}},
+        {"record 18 alike, two groups", 18, 2, BeBytes().u16(1).u16(3).u16(1).u16(9).u16(5).u16(9), 0,
+         {{"sync2", {5, 9}}, {"sync1", {1, 3}}}},
+        {"a first number 0: an empty group", 17, 1, BeBytes().u16(0), 0, {{"sync1", {}}}},
+        {"a list not closed within the record", 17, 1, BeBytes().u16(5).u16(7), -1, {}},
+        {"a field number beyond the elements", 17, 1, BeBytes().u16(5).u16(99).u16(5), -1, {}},
+        {"more groups counted than held", 17, 2, BeBytes().u16(5).u16(7).u16(5), -1, {}},
+        {"a half number", 17, 1, BeBytes().u16(5).u8(0), -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr screen;
+        ASSERT_EQ(load(with_record(plain, c.type, c.count, c.body), &screen), c.result);
+        if (c.result != 0) continue;
+        EXPECT_EQ(sync_groups(screen.get()), c.groups);
+    }
+}
+
+TEST(SyncRecords, Record35Entries) {
+    const Bytes plain = pairs_screen();
+    const Bytes named = BeBytes().u8(5).u8(ED_NAMED).text0("gg").u8(0);
+    const struct {
+        const char* what;
+        unsigned count;
+        Bytes body;
+        int result;
+        Named groups;
+    } cases[] = {
+        {"an attribute list names the group", 1, BeBytes().u16(6 + 4 + 6).u16(2).u16(1).u16(3).u16(6).bytes(named),
+         0, {{"gg", {1, 3}}}},
+        {"without attribute list: sync_f and a number", 2,
+         BeBytes().u16(8).u16(1).u16(5).u16(0).u16(8).u16(1).u16(7).s16(-1), 0, {{"sync_f2", {7}}, {"sync_f1", {5}}}},
+        {"bytes past the list are skipped", 2,
+         BeBytes().u16(8 + 3).u16(1).u16(5).u16(0).fill(3, 0xEE).u16(8).u16(1).u16(9).u16(0), 0,
+         {{"sync_f2", {9}}, {"sync_f1", {5}}}},
+        {"an entry length past the record", 1, BeBytes().u16(40).u16(1).u16(5).u16(0), -1, {}},
+        {"an entry length short of its contents", 1, BeBytes().u16(6).u16(1).u16(5).u16(0), -1, {}},
+        {"a member count past the record", 1, BeBytes().u16(8).u16(9).u16(5).u16(0), -1, {}},
+        {"an attribute list not ended within it", 1,
+         BeBytes().u16(6 + 2 + 3).u16(1).u16(5).u16(3).u8(3).u8(ED_NAMED).u8('x'), -1, {}},
+        {"a member beyond the elements", 1, BeBytes().u16(8).u16(1).u16(40).u16(0), -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr screen;
+        ASSERT_EQ(load(with_record(plain, SCR_REC_SYNC, c.count, c.body), &screen), c.result);
+        if (c.result != 0) continue;
+        EXPECT_EQ(sync_groups(screen.get()), c.groups);
+    }
 }
 
 }  // namespace

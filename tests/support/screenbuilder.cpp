@@ -11,6 +11,7 @@
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/amount.h"
@@ -261,6 +262,14 @@ ScreenBuilder& ScreenBuilder::table_view(std::string_view name, std::vector<int>
     return *this;
 }
 
+ScreenBuilder& ScreenBuilder::sync_group(std::string_view name, std::vector<int> members) {
+    SyncDesc group{std::move(members), {}};
+    if (!name.empty()) group.items = attr_text_item(EDIT_CODE_NAME, name);
+    syncs_.push_back(std::move(group));
+    last_ = Last::kSync;
+    return *this;
+}
+
 ScreenBuilder& ScreenBuilder::group(std::string_view name, int flags, std::vector<int> members) {
     GroupDesc group{flags, std::move(members), {}};
     if (!name.empty()) group.items = attr_text_item(EDIT_CODE_NAME, name);
@@ -291,6 +300,7 @@ std::vector<uint8_t>& ScreenBuilder::last_items() {
         case Last::kLabel: return labels_.back().items;
         case Last::kBox: return boxes_.back().items;
         case Last::kView: return views_.back().items;
+        case Last::kSync: return syncs_.back().items;
         case Last::kGroup: return groups_.back().items;
         case Last::kScreen: break;
     }
@@ -460,7 +470,25 @@ ScreenPtr ScreenBuilder::build() const {
         }
         first_number += f.elements;
     }
+    for (const SyncDesc& g : syncs_) {
+        SyncGroup* group = sync_group_new(s);
+        if (group == nullptr) return nullptr;
+        install_items(&group->header.ext, g.items);
+        for (int number : g.members) {
+            FieldRecord* field = scr_field_of(s, number);
+            if (field == nullptr) throw std::invalid_argument("sync group member out of range");
+            if (sync_group_add(group, field) != 0) throw std::invalid_argument("a field the sync group refuses");
+        }
+    }
     return screen;
+}
+
+std::vector<int> sync_member_numbers(SyncGroup* group) {
+    std::vector<int> numbers;
+    FieldRecord* fields[64];
+    const int n = std::min(sync_group_members(group, fields, 64), 64);
+    for (int i = 0; i < n; ++i) numbers.push_back(fields[i]->elements[0].field_number);
+    return numbers;
 }
 
 std::vector<uint8_t> ScreenBuilder::bytes() const {

@@ -24,6 +24,7 @@
 #include <vector>
 
 struct ScreenRecord;
+struct SyncGroup;
 
 namespace ost_test {
 
@@ -106,6 +107,9 @@ public:
     ScreenBuilder& box_flags(uint32_t flags);
     // A table view of the fields with these field numbers; "" for an unnamed one.
     ScreenBuilder& table_view(std::string_view name, std::vector<int> members);
+    // A synchronised group of the fields with these field numbers (made
+    // scrolling arrays when they are not); "" for one without attribute list.
+    ScreenBuilder& sync_group(std::string_view name, std::vector<int> members);
     // A selection group of the fields with these field numbers (any element of
     // each), with its group flags (GP_...); "" for an unnamed one. Groups are
     // numbered in the order they are added.
@@ -140,7 +144,7 @@ public:
     std::string write(const TempDir& dir, std::string_view file_name) const;
 
 private:
-    enum class Last { kScreen, kField, kLabel, kBox, kView, kGroup };
+    enum class Last { kScreen, kField, kLabel, kBox, kView, kGroup, kSync };
     struct FieldDesc {
         std::string name;
         int line, column, length;
@@ -179,6 +183,10 @@ private:
         std::vector<int> members;
         std::vector<uint8_t> items;
     };
+    struct SyncDesc {
+        std::vector<int> members;
+        std::vector<uint8_t> items;
+    };
 
     FieldDesc& current_field();
     std::vector<uint8_t>& last_items();
@@ -195,9 +203,13 @@ private:
     std::vector<LabelDesc> labels_;
     std::vector<BoxDesc> boxes_;
     std::vector<ViewDesc> views_;
+    std::vector<SyncDesc> syncs_;
     std::vector<GroupDesc> groups_;
     Last last_ = Last::kScreen;
 };
+
+// The field numbers of a synchronised group's members in ring order.
+std::vector<int> sync_member_numbers(SyncGroup* group);
 
 // Reads a detached screen from the bytes of a screen file into *out (null on
 // failure); what scr_file_load returns, -99 when no memory file can be made.
