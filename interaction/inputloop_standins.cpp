@@ -19,15 +19,6 @@ int grp_exit(int) { return 0; }
 int grp_validate(int, int) { return 0; }
 int grp_number(const char*) { return 0; }
 
-GridRecord* grid_of_element(const ElementRecord*) { return nullptr; }
-bool grid_row_pending(const ElementRecord*) { return false; }
-bool grid_is_last_column(const ElementRecord*) { return false; }
-int grid_row_exit(int, int) { return 0; }
-int grid_exit(int, int) { return 0; }
-int grid_entry(int, int) { return 0; }
-int grid_row_entry(int, int) { return 0; }
-int grid_validate(ElementRecord*, int) { return 0; }
-
 TabCardExt* tab_card_ext(const FieldRecord*) { return nullptr; }
 TabCardExt* tab_widget_card(const FieldRecord*) { return nullptr; }
 ElementRecord* tab_card_element(TabCardExt*) { return nullptr; }

@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
+#include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "screens/amount.h"
@@ -214,6 +215,30 @@ ScreenBuilder& ScreenBuilder::box_flags(uint32_t flags) {
     return *this;
 }
 
+ScreenBuilder& ScreenBuilder::grid(int top, int left, int bottom, int right, uint32_t attribute) {
+    box(top, left, bottom, right, attribute);
+    boxes_.back().has_flags = true;
+    boxes_.back().flags = BOX_GRID;
+    boxes_.back().grid = true;
+    return *this;
+}
+
+ScreenBuilder::BoxDesc& ScreenBuilder::last_grid() {
+    if (boxes_.empty() || !boxes_.back().grid) throw std::invalid_argument("no grid added last");
+    return boxes_.back();
+}
+
+ScreenBuilder& ScreenBuilder::grid_settings(const GridSettings& settings) {
+    last_grid().has_settings = true;
+    last_grid().settings = settings;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::grid_columns(std::vector<int> field_numbers) {
+    last_grid().columns = std::move(field_numbers);
+    return *this;
+}
+
 ScreenBuilder& ScreenBuilder::table_view(std::string_view name, std::vector<int> members) {
     ViewDesc view{std::move(members), {}};
     if (!name.empty()) view.items = attr_text_item(EDIT_CODE_NAME, name);
@@ -326,7 +351,22 @@ ScreenPtr ScreenBuilder::build() const {
         BoxObject* box = scr_box_new(s, b.top, b.left, b.bottom, b.right, b.attribute);
         if (box == nullptr) return nullptr;
         if (b.has_flags) box->flags = b.flags;
-        install_items(&box->header.ext, b.items);
+        std::vector<uint8_t> items = b.items;
+        if (b.grid && b.has_settings) {
+            const GridSettings& g = b.settings;
+            const std::vector<uint8_t> data = {
+                static_cast<uint8_t>(g.rows), static_cast<uint8_t>(g.width), static_cast<uint8_t>(g.hscroll_bar),
+                static_cast<uint8_t>(g.maximum >> 8), static_cast<uint8_t>(g.maximum & 0xFF),
+                static_cast<uint8_t>(g.step), static_cast<uint8_t>(g.vscroll_bar), static_cast<uint8_t>(g.circular),
+                static_cast<uint8_t>(g.focus_protection), static_cast<uint8_t>(g.no_validation),
+                static_cast<uint8_t>(g.column_move_resize), static_cast<uint8_t>(g.row_separators),
+                static_cast<uint8_t>(g.column_separators), 0, static_cast<uint8_t>(g.row_titles),
+                static_cast<uint8_t>(g.column_titles), static_cast<uint8_t>(g.onscreen_columns),
+                static_cast<uint8_t>(g.frozen_columns), static_cast<uint8_t>(g.stripe_current_row), 0, 0, 0, 0, 0};
+            const std::vector<uint8_t> item = attr_item(93, data);
+            items.insert(items.begin(), item.begin(), item.end());
+        }
+        install_items(&box->header.ext, items);
     }
     for (const ViewDesc& v : views_) {
         ScreenTableView* view = tv_new(s);
@@ -353,6 +393,23 @@ ScreenPtr ScreenBuilder::build() const {
                 throw std::invalid_argument("a value the field does not take");
         }
         first_number += f.elements;
+    }
+    for (BoxObject* b = s->boxes; b != nullptr; b = b->next) {
+        if ((b->flags & BOX_GRID) == 0) continue;
+        gw_hooks_install();
+        if (gw_grid_new(b) != 0) return nullptr;
+    }
+    for (const BoxDesc& b : boxes_) {
+        if (!b.grid) continue;
+        BoxObject* found = nullptr;
+        for (BoxObject* x = s->boxes; x != nullptr && found == nullptr; x = x->next)
+            if ((x->flags & BOX_GRID) != 0 && x->top == b.top && x->left == b.left) found = x;
+        GridRecord* grid = gw_record(found);
+        for (int number : b.columns) {
+            FieldRecord* field = scr_field_of(s, number);
+            if (field == nullptr) throw std::invalid_argument("grid column out of range");
+            if (gw_field_join(grid, field, 0) != 0) throw std::invalid_argument("a field the grid does not take");
+        }
     }
     return screen;
 }
