@@ -203,7 +203,13 @@ ScreenBuilder& ScreenBuilder::label(int line, int column, std::string_view text,
 }
 
 ScreenBuilder& ScreenBuilder::box(int top, int left, int bottom, int right, uint32_t attribute) {
-    boxes_.push_back(BoxDesc{top, left, bottom, right, attribute, false, 0, {}});
+    BoxDesc box;
+    box.top = top;
+    box.left = left;
+    box.bottom = bottom;
+    box.right = right;
+    box.attribute = attribute;
+    boxes_.push_back(box);
     last_ = Last::kBox;
     return *this;
 }

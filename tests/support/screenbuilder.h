@@ -147,7 +147,7 @@ private:
         std::vector<uint8_t> items;
     };
     struct BoxDesc {
-        int top, left, bottom, right;
+        int top = 0, left = 0, bottom = 0, right = 0;
         uint32_t attribute;
         bool has_flags = false;
         uint32_t flags = 0;
