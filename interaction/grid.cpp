@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "foundation/standins.h"
 #include "interaction/dirty.h"
 #include "interaction/grid_sync.h"
 #include "interaction/scrollarray.h"
 #include "props/attrlist.h"
+#include "props/widgetops.h"
 #include "screens/msgwidget_standins.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -490,7 +492,7 @@ int gw_grid_row_capacity(const GridRecord* grid) {
     int first = 0;
     gw_data_origin(grid, &first, nullptr);
     const ScreenRecord* screen = grid->grid->header.owner;
-    const int lines = scr_display_geometry().presentation ? 255 : (screen != nullptr ? screen->lines - 1 : 0);
+    const int lines = xi_control_hook() != nullptr ? 255 : (screen != nullptr ? screen->lines - 1 : 0);
     return lines - first;
 }
 

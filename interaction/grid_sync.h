@@ -9,6 +9,8 @@ struct GridRecord;
 // grid has none) and follows the grid's rows, maximum, step and circular
 // flag. 0, or -1 when the group refuses.
 int gw_sync_column_joins(GridRecord* grid, FieldRecord* field);
+// While a screen file's grids are read, a column's group becomes its grid's.
+void gw_sync_building(bool on);
 // A field leaving its grid leaves the grid's group.
 void gw_sync_column_leaves(FieldRecord* field);
 // New rows for a grid with columns, through its group. 0 or -1.

@@ -80,13 +80,15 @@ long tail_read(ScreenRecord* screen, BoxObject* box, const uint8_t* bytes, long 
     const long count = (bytes[0] << 8) | bytes[1];
     if (2 + 2 * count > length) return kBadData;
     GridRecord* grid = gw_record(box);
-    for (long i = 0; i < count; ++i) {
+    long result = 2 + 2 * count;
+    gw_sync_building(true);
+    for (long i = 0; i < count && result > 0; ++i) {
         const int number = ((bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i]) + 1;
         FieldRecord* field = scr_field_of(screen, number);
-        if (field == nullptr || gw_field_grid(field) != nullptr) return kBadData;
-        if (gw_field_join(grid, field, 0) != 0) return kBadData;
+        if (field == nullptr || gw_field_grid(field) != nullptr || gw_field_join(grid, field, 0) != 0) result = kBadData;
     }
-    return 2 + 2 * count;
+    gw_sync_building(false);
+    return result;
 }
 
 const ScrBoxPart kGridPart = {write_item, tail_size, tail_write, tail_read};

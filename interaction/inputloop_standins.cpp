@@ -11,13 +11,6 @@ int zoom_resume() { return 0; }
 int zoom_leave_if_moved() { return 0; }
 int zoom_step_back() { return 0; }
 
-int grp_number_of(const ElementRecord*) { return 0; }
-bool grp_is_last_member(const ElementRecord*) { return false; }
-bool grp_drawn_with_boxes(int) { return false; }
-int grp_entry(int) { return 0; }
-int grp_exit(int) { return 0; }
-int grp_validate(int, int) { return 0; }
-int grp_number(const char*) { return 0; }
 
 TabCardExt* tab_card_ext(const FieldRecord*) { return nullptr; }
 TabCardExt* tab_widget_card(const FieldRecord*) { return nullptr; }
@@ -26,6 +19,7 @@ int tab_card_show(TabCardExt*) { return 0; }
 int tab_card_hide_chain(TabCardExt*, TabCardExt*, int) { return 0; }
 int tab_screen_card_exit_entry() { return 0; }
 int tab_card_member_fields(TabCardExt*, int*, int) { return 0; }
+int tab_card_compare(const ElementRecord*, const ElementRecord*) { return 0; }
 
 void opt_menu_list_close(FieldRecord*) {}
 

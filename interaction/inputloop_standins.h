@@ -25,21 +25,9 @@ int zoom_resume();
 int zoom_leave_if_moved();
 int zoom_step_back();
 
-// ---- Selection groups ---------------------------------------------------------------
-// The group number of an element's field (0: in no group). No field carries a
-// membership record yet: 0.
-int grp_number_of(const ElementRecord* element);
-// True when the element's field is the last member of its group.
-bool grp_is_last_member(const ElementRecord* element);
-// True when the group is drawn with check boxes (GP_BOX with a CKBOX attribute).
-bool grp_drawn_with_boxes(int group);
-// Entry, exit and validation of the current screen's current group (entry) or
-// entered group (exit), and validation of a group by number. 0 go on.
-int grp_entry(int context);
-int grp_exit(int context);
-int grp_validate(int group, int context);
-// The group number of a group name on the current screen, 0 when none.
-int grp_number(const char* name);
+// Selection groups (grp_number_of, grp_entry, grp_exit, grp_validate and the
+// like) live in interaction/selgroup.h.
+#include "interaction/selgroup.h"
 
 // Grids live in interaction/grid.h.
 #include "interaction/grid.h"
@@ -62,6 +50,9 @@ int tab_screen_card_exit_entry();
 // The field numbers of the elements of a card's members, ascending, into
 // numbers (at most capacity); their count.
 int tab_card_member_fields(TabCardExt* card, int* numbers, int capacity);
+// The order of the tab cards of two elements within their deck (negative: a
+// first); no field lies on a tab card yet: 0.
+int tab_card_compare(const ElementRecord* a, const ElementRecord* b);
 
 // Scrolling arrays (scrl_goto_occurrence and the like) live in interaction/scrlpos.h.
 #include "interaction/scrlpos.h"
