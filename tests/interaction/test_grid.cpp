@@ -9,6 +9,7 @@
 #include "foundation/kvfile.h"
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
@@ -129,6 +130,53 @@ TEST_F(GridTest, ColumnsJoinAtTheDataOriginAndLayOutInMemberOrder) {
     EXPECT_EQ(g->total_width, 23);
     EXPECT_EQ(g->max_offset, 0);
     EXPECT_EQ(g->fixed_width, 4);
+}
+
+std::string group_name(const SyncGroup* group) {
+    char name[64] = "";
+    edit_text(group->header.ext, EDIT_CODE_NAME, name, sizeof name);
+    return name;
+}
+
+TEST_F(GridTest, ColumnsFormOneSynchronisedGroup) {
+    ScreenPtr s = grid_screen(settings_of(3, 30), {5, 7}).build();
+    GridRecord* g = grid_of(s.get());
+    SyncGroup* group = gw_grid_sync_group(g);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group_name(group).rfind("sync", 0), 0u) << group_name(group);
+    EXPECT_GT(group_name(group).size(), 4u);
+    EXPECT_EQ(sync_group_of(gw_column_field(g, 2)), group);
+    EXPECT_EQ(group->rows, 3);
+    EXPECT_EQ(group->maximum, 999);
+    EXPECT_TRUE(gw_grid_matches_group(g, group));
+    // The group's settings reach the grid.
+    ASSERT_EQ(sync_group_set(group, SYNC_SET_ROWS, 4), 0);
+    EXPECT_EQ(g->rows, 4);
+    EXPECT_EQ(gw_column_field(g, 1)->element_count, 4);
+    ASSERT_EQ(sync_group_set(group, SYNC_SET_MAXIMUM, 50), 0);
+    EXPECT_EQ(g->maximum, 50);
+    EXPECT_EQ(g->row_title_width, 0);
+}
+
+TEST_F(GridTest, AJoiningFieldLeavesAGroupWithOtherMembersAndSettings) {
+    ScreenBuilder b = grid_screen(settings_of(3, 30), {5});
+    // Fields 4-6 and 7-9 outside the grid, in a group of their own with
+    // another maximum.
+    b.field("x", 12, 1, 4).array(3).widget(2).scrolling(20);
+    b.field("y", 12, 10, 4).array(3).widget(2).scrolling(20);
+    b.sync_group("pair", {4, 7});
+    ScreenPtr s = b.build();
+    ASSERT_TRUE(s);
+    GridRecord* g = grid_of(s.get());
+    FieldRecord* x = scr_field_of(s.get(), 4);
+    SyncGroup* pair = sync_group_of(x);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(pair, gw_grid_sync_group(g));
+    ASSERT_EQ(gw_field_join(g, x, 0), 0);
+    EXPECT_EQ(sync_group_of(x), gw_grid_sync_group(g));
+    EXPECT_EQ(sync_group_of(scr_field_of(s.get(), 7)), pair);
+    EXPECT_EQ(pair->maximum, 20);
+    EXPECT_EQ(x->scroll->maximum, 999);
 }
 
 TEST_F(GridTest, RowTitleColumnInModeTwo) {
