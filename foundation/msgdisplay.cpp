@@ -149,7 +149,11 @@ int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
         msg_button_label(ok, SM_IDYES);
         msg_button_label(cancel, SM_IDNO);
     } else {
-        if (cancel != nullptr) fld_remove(cancel);
+        if (cancel != nullptr) {
+            fld_remove(cancel);
+            // The field numbers after the button taken out are stale until renumbered.
+            scr_renumber_elements(window);
+        }
         msg_button_label(ok, SM_IDOK);
     }
     const int ok_width = ok->length;

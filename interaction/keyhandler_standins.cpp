@@ -13,8 +13,3 @@ int zoom_field(int, int) { return 0; }
 
 int optmnu_key(KeyEvent*) { return 0; }
 
-int scale_minimum(const FieldRecord*) { return 0; }
-int scale_maximum(const FieldRecord*) { return 0; }
-int scale_step(const FieldRecord*) { return 1; }
-int scale_value(const ElementRecord*) { return 0; }
-void scale_value_put(ElementRecord*, int) {}

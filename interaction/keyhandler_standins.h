@@ -27,13 +27,8 @@ int zoom_field(int field_number, int occurrence);
 #include "interaction/wordwrap.h"
 // The option-menu key handling: 0 not handled. No option menus yet: 0.
 int optmnu_key(KeyEvent* event);
-// Scale values: minimum, maximum, step of one track cell, the element's value
-// and storing one. No scale parameters yet: 0, 0, 1, 0; storing does nothing.
-int scale_minimum(const FieldRecord* field);
-int scale_maximum(const FieldRecord* field);
-int scale_step(const FieldRecord* field);
-int scale_value(const ElementRecord* element);
-void scale_value_put(ElementRecord* element, int value);
+// Scale values (scale_minimum, scale_value_put and the like) live in interaction/scale.h.
+#include "interaction/scale.h"
 // Toggling a group item (grp_toggle_select) lives in interaction/selgroup.h.
 #include "interaction/selgroup.h"
 // Page and line scrolling by key (scrl_key_scroll) lives in interaction/scrlpos.h.

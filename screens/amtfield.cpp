@@ -22,10 +22,6 @@ namespace {
 // Scale parameters: attribute 14, a 12-byte record whose byte 10 holds the
 // decimal places; the older, longer form holds them as text from byte 12.
 constexpr int kAttrScale = 14;
-constexpr int kScaleRecordLength = 12;
-constexpr int kScaleDecimalsByte = 10;
-constexpr int kScaleOldTextByte = 12;
-constexpr int kScaleDecimalsMax = 9;
 
 // FTYPE data byte: the low nibble the type, the high nibble the precision;
 // types above this one carry their places.
@@ -153,23 +149,6 @@ int fld_ref_put_double(ItemRef* ref, double value, const char* format) {
                                          text.size());
     const int put = fld_ref_put(ref, text.data());
     return fit == AMT_DOUBLE_NO_FIT ? AMT_DOUBLE_NO_FIT : put;
-}
-
-int scale_decimals(const FieldRecord* field) {
-    if (field == nullptr) return 0;
-    const uint8_t* item = edit_find(field->header.ext, kAttrScale);
-    if (item == nullptr) return 0;
-    const int length = item[0];
-    int decimals = 0;
-    if (length == kScaleRecordLength) {
-        decimals = item[kScaleDecimalsByte];
-    } else if (length > kScaleOldTextByte) {
-        for (int i = kScaleOldTextByte; i < length && item[i] >= '0' && item[i] <= '9'; ++i) {
-            decimals = decimals * 10 + (item[i] - '0');
-            if (decimals > kScaleDecimalsMax) break;
-        }
-    }
-    return decimals > kScaleDecimalsMax ? kScaleDecimalsMax : decimals;
 }
 
 // ---- Exported variants ---------------------------------------------------------------

@@ -56,10 +56,5 @@ char* fld_ref_amount_strip(ItemRef* ref, char* text);
 // a scale widget with scale parameters their decimals.
 int fld_ref_double_places(const ItemRef* ref, int* force);
 
-// ---- Stand-in ---------------------------------------------------------------------
-
-// Scales: the decimal places of a scale widget's parameters (attribute 14): byte
-// 10 of a 12-byte record, or the decimal text from byte 12 of the older, longer
-// form; at most 9, 0 without parameters. Stands in until the scale widget's
-// module is part of the tree, which owns the name.
-int scale_decimals(const FieldRecord* field);
+// The decimal places of a scale widget (scale_decimals) live with the scales.
+#include "interaction/scale.h"

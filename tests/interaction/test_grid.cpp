@@ -11,9 +11,11 @@
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "sm_display.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -300,6 +302,19 @@ TEST_F(GridTest, ElementOrderFollowsMemberOrder) {
     EXPECT_LT(gw_element_order(a, b), 0);
     EXPECT_GT(gw_element_order(b, a), 0);
     EXPECT_EQ(gw_element_order(a, &third->elements[1]), 0);
+}
+
+TEST_F(GridTest, ApplicationsCannotMoveAColumnButTheGridCan) {
+    ost_test::StackedScreens stack;
+    ScreenRecord* s = stack.push(grid_screen(settings_of(3, 20), {4, 4}).build());
+    FieldRecord* second = gw_column_field(grid_of(s), 2);
+    const int number = second->elements[0].field_number;
+    const int line = second->elements[0].line;
+    EXPECT_EQ(sm_fset(number, FD_LINE, 5), -1);
+    EXPECT_EQ(second->elements[0].line, line);
+    ASSERT_EQ(fld_fset_rec(second, FD_LINE, 5), 0);
+    EXPECT_EQ(second->elements[0].line, 5);
+    EXPECT_EQ(second->elements[2].line, 7);
 }
 
 // ---- Cells and titles --------------------------------------------------------------------

@@ -8,9 +8,12 @@
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
 #include "interaction/grid.h"
+#include "interaction/scale.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/objhdr.h"
+#include "screens/bits.h"
 #include "screens/amount.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
@@ -262,6 +265,30 @@ ScreenBuilder& ScreenBuilder::sync_group(std::string_view name, std::vector<int>
     return *this;
 }
 
+ScreenBuilder& ScreenBuilder::group(std::string_view name, int flags, std::vector<int> members) {
+    GroupDesc group{flags, std::move(members), {}};
+    if (!name.empty()) group.items = attr_text_item(EDIT_CODE_NAME, name);
+    groups_.push_back(std::move(group));
+    last_ = Last::kGroup;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::selected(std::vector<int> occurrences) {
+    FieldDesc& f = current_field();
+    f.selected.insert(f.selected.end(), occurrences.begin(), occurrences.end());
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::scale(int decimals, int track_lines) {
+    std::vector<uint8_t> data(10, 0);
+    data[8] = static_cast<uint8_t>(decimals);
+    data[9] = static_cast<uint8_t>(track_lines);
+    std::vector<uint8_t> item = attr_item(SCALE_ATTR, data);
+    std::vector<uint8_t>& items = current_field().items;
+    items.insert(items.end(), item.begin(), item.end());
+    return *this;
+}
+
 std::vector<uint8_t>& ScreenBuilder::last_items() {
     switch (last_) {
         case Last::kField: return fields_.back().items;
@@ -269,6 +296,7 @@ std::vector<uint8_t>& ScreenBuilder::last_items() {
         case Last::kBox: return boxes_.back().items;
         case Last::kView: return views_.back().items;
         case Last::kSync: return syncs_.back().items;
+        case Last::kGroup: return groups_.back().items;
         case Last::kScreen: break;
     }
     return screen_items_;
@@ -436,6 +464,29 @@ ScreenPtr ScreenBuilder::build() const {
             if (field == nullptr) throw std::invalid_argument("grid column out of range");
             if (gw_field_join(grid, field, 0) != 0) throw std::invalid_argument("a field the grid does not take");
         }
+    }
+    for (const GroupDesc& g : groups_) {
+        GroupRecord* group = grp_new(s);
+        if (group == nullptr || grp_table_append(s, group) != 0) {
+            grp_free(group);
+            return nullptr;
+        }
+        group->flags = static_cast<uint8_t>(g.flags);
+        install_items(&group->header.ext, g.items);
+        for (int number : g.members) {
+            FieldRecord* field = scr_field_of(s, number);
+            if (field == nullptr) throw std::invalid_argument("group member out of range");
+            if (grp_member_add(group, field) != 0) throw std::invalid_argument("field already in a group");
+        }
+    }
+    first_number = 1;
+    for (const FieldDesc& f : fields_) {
+        FieldRecord* widget = scr_field_of(s, first_number);
+        for (int occurrence : f.selected) {
+            if (fld_elem_bitop(widget, occurrence, BIT_SET, N_SELECTED) < 0)
+                throw std::invalid_argument("an occurrence that cannot be selected");
+        }
+        first_number += f.elements;
     }
     return screen;
 }

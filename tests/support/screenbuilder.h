@@ -111,6 +111,15 @@ public:
     // A synchronised group of the fields with these field numbers (made
     // scrolling arrays when they are not); "" for one without attribute list.
     ScreenBuilder& sync_group(std::string_view name, std::vector<int> members);
+    // A selection group of the fields with these field numbers (any element of
+    // each), with its group flags (GP_...); "" for an unnamed one. Groups are
+    // numbered in the order they are added.
+    ScreenBuilder& group(std::string_view name, int flags, std::vector<int> members);
+    // Marks occurrences of the field added last as selected.
+    ScreenBuilder& selected(std::vector<int> occurrences);
+    // Scale parameters (attribute 14) of the field added last: decimal places
+    // and the track lines of a vertical scale.
+    ScreenBuilder& scale(int decimals, int track_lines = 0);
 
     // ---- Attributes of the object added last ----
     ScreenBuilder& attr(int code, std::string_view text);
@@ -127,7 +136,7 @@ public:
     std::string write(const TempDir& dir, std::string_view file_name) const;
 
 private:
-    enum class Last { kScreen, kField, kLabel, kBox, kView, kSync };
+    enum class Last { kScreen, kField, kLabel, kBox, kView, kSync, kGroup };
     struct FieldDesc {
         std::string name;
         int line, column, length;
@@ -141,6 +150,7 @@ private:
         bool wraps = false;
         int scroll_maximum = 0, scroll_step = 0, scroll_flags = 0;
         std::vector<std::pair<int, std::string>> values;
+        std::vector<int> selected;
         std::vector<uint8_t> items;
     };
     struct LabelDesc {
@@ -169,6 +179,11 @@ private:
         std::vector<int> members;
         std::vector<uint8_t> items;
     };
+    struct GroupDesc {
+        int flags;
+        std::vector<int> members;
+        std::vector<uint8_t> items;
+    };
 
     FieldDesc& current_field();
     std::vector<uint8_t>& last_items();
@@ -186,6 +201,7 @@ private:
     std::vector<BoxDesc> boxes_;
     std::vector<ViewDesc> views_;
     std::vector<SyncDesc> syncs_;
+    std::vector<GroupDesc> groups_;
     Last last_ = Last::kScreen;
 };
 

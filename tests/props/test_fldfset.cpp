@@ -1,0 +1,329 @@
+// Field geometry set at run time (sm_fset and its variants): which codes a
+// field accepts, what lengths, element counts, shifting and scale extents
+// become, texts kept through the changes, and text attributes set by their
+// constants.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interaction/scale.h"
+#include "interaction/selgroup.h"
+#include "props/attrlist.h"
+#include "props/fldfset.h"
+#include "screens/bits.h"
+#include "screens/fieldindex.h"
+#include "screens/screenrec.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "sm_screen.h"
+#include "sm_wrap.h"
+#include "support/screenbuilder.h"
+
+using ost_test::ScreenBuilder;
+using ost_test::StackedScreens;
+
+namespace {
+
+// Fields: plain 20 (1), array of 5 in an exactly-one group (2-6), check box
+// (7), horizontal scale (8), vertical scale (9), an array of three (10-12), a
+// word-wrapped field (13-15), a shifting field (16).
+ScreenBuilder fset_screen() {
+    ScreenBuilder b("fset", 20, 60);
+    b.field("plain", 1, 1, 20);
+    b.field("radio", 3, 1, 8).array(5).widget(WT_RADIO_BUTTON).selected({5});
+    b.field("check", 3, 20, 8).widget(WT_CHECK_BOX);
+    b.field("hs", 10, 20, 10).widget(WT_HSCALE);
+    b.field("vs", 10, 40, 3).widget(WT_VSCALE).scale(0, 3);
+    b.field("arr", 12, 1, 6).array(3);
+    b.field("ww", 16, 1, 10).array(3).wordwrap(6);
+    b.field("sh", 19, 30, 5).shift(12, 1);
+    b.group("g", GP_SINGLE, {2});
+    return b;
+}
+
+std::string get(int field_number, int occurrence = 0) {
+    char buffer[256] = "";
+    if (occurrence == 0) sm_getfield(buffer, field_number);
+    else sm_o_getfield(buffer, field_number, occurrence);
+    return buffer;
+}
+
+class FsetTest : public ::testing::Test {
+protected:
+    ScreenRecord* push() { return stack_.push(fset_screen().build()); }
+    StackedScreens stack_;
+};
+
+struct RefusalCase {
+    const char* what;
+    const char* name;
+    int code;
+    int value;
+};
+
+TEST_F(FsetTest, CodesThatDoNotApplyAreRefused) {
+    const RefusalCase cases[] = {
+        {"no elements", "arr", FD_ASIZE, 0},
+        {"elements of a horizontal scale", "hs", FD_ASIZE, 2},
+        {"a shift offset of a field that does not shift", "plain", FD_SHOFS, 2},
+        {"a shift increment of a field that does not shift", "plain", FD_SHINCR, 1},
+        {"an end line beyond the display", "vs", FD_ELINE, 300},
+        {"an end line on a horizontal scale", "hs", FD_ELINE, 12},
+        {"an end column on a vertical scale", "vs", FD_ECOLM, 50},
+        {"a move off the screen", "plain", FD_LINE, 20},
+        {"a column that leaves no room", "plain", FD_COLM, 45},
+        {"elements that do not fit", "arr", FD_ASIZE, 9},
+        {"a negative length", "plain", FD_LENG, -1},
+        {"a length of 0", "plain", FD_LENG, 0},
+        {"FD_ELT", "plain", FD_ELT, 1},
+        {"FD_LUID", "plain", FD_LUID, 1},
+        {"a scroll step of a field that does not scroll", "plain", FD_SCINCR, 2},
+        {"an unknown code", "plain", 99, 1},
+        {"a name that names nothing", "nothing", FD_LENG, 3},
+    };
+    ScreenRecord* s = push();
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_n_fset(c.name, c.code, c.value), -1);
+    }
+    EXPECT_EQ(scr_field_of(s, 1)->elements[0].line, 1);
+    EXPECT_EQ(scr_field_of(s, 10)->element_count, 3);
+}
+
+TEST_F(FsetTest, MovingKeepsTheSpacing) {
+    ScreenRecord* s = push();
+    ASSERT_EQ(sm_n_fset("arr", FD_LINE, 14), 0);
+    ASSERT_EQ(sm_n_fset("arr", FD_COLM, 30), 0);
+    const FieldRecord* arr = scr_field_of(s, 10);
+    EXPECT_EQ(arr->elements[2].line, 16);
+    EXPECT_EQ(arr->elements[2].column, 30);
+    ASSERT_EQ(sm_n_fset("arr", FD_HOFF, 2), 0);
+    EXPECT_EQ(arr->elements[2].line, 14);
+    EXPECT_EQ(arr->elements[2].column, 30 + 2 * 8);
+    EXPECT_EQ(sm_n_fset("arr", FD_VOFF, 0), -1);
+    ASSERT_EQ(sm_n_fset("arr", FD_VOFF, 2), 0);
+    EXPECT_EQ(arr->elements[2].line, 18);
+    // Inside the property interface the fit check is lifted.
+    EXPECT_EQ(fld_fset_rec(scr_field_of(s, 1), FD_LINE, 25), 0);
+    EXPECT_EQ(scr_field_of(s, 1)->elements[0].line, 25);
+}
+
+TEST_F(FsetTest, ShrinkingAGroupArrayKeepsOneSelection) {
+    ScreenRecord* s = push();
+    ASSERT_EQ(sm_n_fset("radio", FD_ASIZE, 3), 0);
+    EXPECT_EQ(scr_field_of(s, 2)->element_count, 3);
+    EXPECT_EQ(s->element_count, 14);
+    EXPECT_EQ(sm_isselected("g", 3), 1);
+    EXPECT_EQ(sm_isselected("g", 1), 0);
+    // The fields after it were renumbered.
+    EXPECT_EQ(scr_field_by_name("check", s)->elements[0].field_number, 5);
+}
+
+TEST_F(FsetTest, GrowingAnArrayKeepsItsTexts) {
+    ScreenRecord* s = push();
+    ASSERT_EQ(sm_n_putfield("arr", "one"), 0);
+    ASSERT_EQ(sm_o_putfield(11, 0, "two"), 0);
+    ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, 4), 0);
+    const FieldRecord* arr = scr_field_by_name("arr", s);
+    ASSERT_EQ(arr->element_count, 4);
+    EXPECT_EQ(arr->elements[3].line, 15);
+    EXPECT_EQ(get(10), "one");
+    EXPECT_EQ(get(11), "two");
+    EXPECT_EQ(get(13), "");
+}
+
+TEST_F(FsetTest, TotalLengthMakesAShiftingField) {
+    ScreenRecord* s = push();
+    ASSERT_EQ(sm_putfield(1, "abcdefghijklmnopqrst"), 0);
+    ASSERT_EQ(sm_fset(1, FD_TLENG, 10), 0);
+    const FieldRecord* plain = scr_field_of(s, 1);
+    EXPECT_EQ(plain->length, 10);
+    EXPECT_EQ(fld_display_length(plain), 20);
+    EXPECT_EQ(sm_finquire(1, FD_SHLENG), 20);
+    EXPECT_EQ(get(1), "abcdefghijklmnopqrst");
+    // It shifts now.
+    EXPECT_EQ(sm_fset(1, FD_SHOFS, 4), 0);
+    EXPECT_EQ(sm_finquire(1, FD_SHOFS), 4);
+}
+
+struct LengthCase {
+    const char* what;
+    const char* name;
+    int value;
+    int want_length;          // stored length
+    int want_display;         // characters each text holds
+    std::vector<std::string> want_texts;
+};
+
+TEST_F(FsetTest, LengthChangesKeepOrCutTheTexts) {
+    const LengthCase cases[] = {
+        {"a check box gets room for its mark", "check", 8, 12, 12, {"x"}},
+        {"growing keeps every text", "arr", 10, 10, 10, {"alpha", "beta6x", "gamma"}},
+        {"shrinking cuts the texts", "arr", 3, 3, 3, {"alp", "bet", "gam"}},
+        {"a shifting field only changes what it shows", "sh", 4, 4, 12, {"0123456789ab"}},
+        {"a shifting field that shows its whole value stops shifting", "sh", 12, 12, 12, {"0123456789ab"}},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push();
+        ASSERT_EQ(sm_n_putfield("check", "x"), 0);
+        ASSERT_EQ(sm_i_putfield("arr", 1, "alpha"), 0);
+        ASSERT_EQ(sm_i_putfield("arr", 2, "beta6x"), 0);
+        ASSERT_EQ(sm_i_putfield("arr", 3, "gamma"), 0);
+        ASSERT_EQ(sm_n_putfield("sh", "0123456789ab"), 0);
+        ASSERT_EQ(sm_n_fset(c.name, FD_LENG, c.value), 0);
+        const FieldRecord* f = scr_field_by_name(c.name, s);
+        EXPECT_EQ(f->length, c.want_length);
+        EXPECT_EQ(fld_display_length(f), c.want_display);
+        for (size_t k = 0; k < c.want_texts.size(); ++k) {
+            char buffer[256] = "";
+            sm_i_getfield(buffer, c.name, static_cast<int>(k + 1));
+            EXPECT_EQ(std::string(buffer), c.want_texts[k]);
+        }
+        stack_.pop();
+    }
+}
+
+TEST_F(FsetTest, AWordWrappedFieldKeepsItsText) {
+    ScreenRecord* s = push();
+    const std::string text = "the quick brown fox jumps over the lazy dog";
+    ASSERT_GE(sm_ww_write(13, text.c_str(), 0), 0);
+    ASSERT_EQ(sm_n_fset("ww", FD_LENG, 14), 0);
+    EXPECT_EQ(scr_field_by_name("ww", s)->length, 14);
+    char buffer[256] = "";
+    const int length = sm_ww_read(13, buffer, sizeof buffer, 0);
+    ASSERT_GT(length, 0);
+    std::string back(buffer, static_cast<size_t>(length));
+    while (!back.empty() && (back.back() == ' ' || back.back() == '\n')) back.pop_back();
+    EXPECT_EQ(back, text);
+}
+
+TEST_F(FsetTest, ScaleExtents) {
+    ScreenRecord* s = push();
+    EXPECT_EQ(sm_n_fset("vs", FD_ELINE, 14), 0);
+    EXPECT_EQ(scale_track_lines(scr_field_by_name("vs", s)), 5);
+    EXPECT_EQ(sm_n_fset("vs", FD_ELINE, 9), -1);
+    EXPECT_EQ(sm_n_fset("hs", FD_ECOLM, 39), 0);
+    EXPECT_EQ(scr_field_by_name("hs", s)->length, 20);
+}
+
+TEST_F(FsetTest, WidgetTypeKeepsRoomForTheMark) {
+    ScreenRecord* s = push();
+    ASSERT_EQ(sm_putfield(1, "text"), 0);
+    ASSERT_EQ(sm_fset(1, FD_WIDGET, WT_CHECK_BOX), 0);
+    EXPECT_EQ(scr_field_of(s, 1)->length, 24);
+    EXPECT_EQ(get(1), "text");
+    ASSERT_EQ(sm_fset(1, FD_WIDGET, WT_TEXT), 0);
+    EXPECT_EQ(scr_field_of(s, 1)->length, 20);
+}
+
+TEST_F(FsetTest, TextAttributesByConstant) {
+    ScreenRecord* s = push();
+    const FieldRecord* plain = scr_field_of(s, 1);
+    EXPECT_EQ(fld_attr_str(1, 767, "x"), -1);
+    EXPECT_EQ(fld_attr_str(1, 828, "x"), -1);
+    ASSERT_EQ(fld_attr_str(1, 768 + 6, "status text"), 0);
+    char text[64];
+    ASSERT_EQ(edit_text(plain->header.ext, 6, text, sizeof text), 11);
+    EXPECT_STREQ(text, "status text");
+    ASSERT_EQ(fld_n_attr_str("plain", 768 + 6, nullptr), 0);
+    EXPECT_EQ(edit_find(plain->header.ext, 6), nullptr);
+    // A new name renames the field.
+    ASSERT_EQ(fld_attr_str(1, 769, "renamed"), 0);
+    EXPECT_EQ(scr_field_by_name("renamed", s), plain);
+    // On a group.
+    ASSERT_EQ(fld_n_attr_str("g", 768 + 37, "g_entry"), 0);
+    EXPECT_NE(edit_find(s->groups[1]->header.ext, 37), nullptr);
+}
+
+// ---- Scales ---------------------------------------------------------------------------------
+
+struct ScaleCase {
+    const char* what;
+    int decimals;              // -1: no parameters
+    const char* low;           // RANGEL text, null none
+    const char* high;          // RANGEH text, null none
+    const char* text;          // the element's text
+    int want_value;
+    int want_minimum;
+    int want_maximum;
+    int want_thumb;
+};
+
+TEST(Scales, ValuesLimitsAndThumb) {
+    const ScaleCase cases[] = {
+        {"no parameters, ranges or text", -1, nullptr, nullptr, "", 0, 0, 100, 1},
+        {"two decimals without RANGEH", 2, nullptr, nullptr, "", 0, 0, 10000, 1},
+        {"a value read with its decimals", 2, nullptr, nullptr, "12.5", 1250, 0, 10000, 2},
+        {"too many digits", 0, nullptr, "2000000000", "1234567890", 999999999, 0, 999999999, 8},
+        {"a blank text is the minimum", 0, "-2000000000", nullptr, "", -999999999, -999999999, 100, 1},
+        {"the minimum shows at cell 1", 0, "0", "100", "0", 0, 0, 100, 1},
+        {"the maximum at cell 8", 0, "0", "100", "100", 100, 0, 100, 8},
+        {"the middle at cell 4", 0, "0", "100", "50", 50, 0, 100, 4},
+        {"a value above the maximum is held", 0, "0", "100", "150", 100, 0, 100, 8},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("scale", 24, 80);
+        b.field("s", 2, 2, 10).widget(WT_HSCALE);
+        if (c.decimals >= 0) b.scale(c.decimals);
+        if (c.low != nullptr) b.attr(SCALE_ATTR_RANGEL, c.low);
+        if (c.high != nullptr) b.attr(SCALE_ATTR_RANGEH, c.high);
+        ost_test::ScreenPtr screen = b.build();
+        FieldRecord* field = scr_field_of(screen.get(), 1);
+        std::memset(field->elements[0].text, ' ', field->length);
+        std::memcpy(field->elements[0].text, c.text, std::strlen(c.text));
+        EXPECT_EQ(scale_value(&field->elements[0]), c.want_value);
+        EXPECT_EQ(scale_minimum(field), c.want_minimum);
+        EXPECT_EQ(scale_maximum(field), c.want_maximum);
+        EXPECT_EQ(scale_thumb_position(&field->elements[0]), c.want_thumb);
+    }
+}
+
+TEST(Scales, FixedPointTexts) {
+    char buffer[24];
+    EXPECT_STREQ(scale_format_fixed(buffer, 2, 10000), "100.00");
+    EXPECT_STREQ(scale_format_fixed(buffer, 2, 5), "0.05");
+    EXPECT_STREQ(scale_format_fixed(buffer, 2, -12345), "-123.45");
+    EXPECT_STREQ(scale_format_fixed(buffer, 0, 42), "42");
+    EXPECT_EQ(scale_parse_fixed("  0.05", 2), 5);
+    EXPECT_EQ(scale_parse_fixed("-3", 1), -30);
+    EXPECT_EQ(scale_parse_fixed("1234567890", 0), 999999999);
+    EXPECT_EQ(scale_parse_fixed("-1234567890", 0), -999999999);
+}
+
+TEST(Scales, StoringHoldsTheValueWithinTheLimits) {
+    ScreenBuilder b("store", 24, 80);
+    b.field("s", 2, 2, 10).widget(WT_HSCALE).attr(SCALE_ATTR_RANGEL, "0").attr(SCALE_ATTR_RANGEH, "100");
+    ost_test::ScreenPtr screen = b.build();
+    ElementRecord* e = &scr_field_of(screen.get(), 1)->elements[0];
+    scale_value_put(e, 150);
+    EXPECT_EQ(std::string(e->text, 3), "100");
+    EXPECT_EQ(scale_value(e), 100);
+    EXPECT_NE(e->edit & EDIT_MDT, 0);
+    scale_value_put(e, -5);
+    EXPECT_EQ(scale_value(e), 0);
+}
+
+TEST(Scales, AnOlderParameterRecordIsConvertedOnFirstUse) {
+    std::vector<uint8_t> old(10, 0);
+    for (char c : std::string("3")) old.push_back(static_cast<uint8_t>(c));
+    old.push_back(0);
+    ScreenBuilder b("old", 24, 80);
+    b.field("s", 2, 2, 10).widget(WT_HSCALE).attr_bytes(SCALE_ATTR, old);
+    ost_test::ScreenPtr screen = b.build();
+    FieldRecord* field = scr_field_of(screen.get(), 1);
+    ASSERT_GT(edit_find(field->header.ext, SCALE_ATTR)[0], SCALE_RECORD_LENGTH);
+    EXPECT_EQ(scale_decimals(field), 3);
+    const uint8_t* item = edit_find(field->header.ext, SCALE_ATTR);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item[0], SCALE_RECORD_LENGTH);
+    EXPECT_EQ(item[SCALE_DECIMALS_BYTE], 3);
+    // Its length now fits the limits 0 and 100000 with three decimals.
+    EXPECT_EQ(field->length, scale_width(field));
+    EXPECT_EQ(scale_width(field), 7);
+}
+
+}  // namespace
