@@ -24,6 +24,7 @@ namespace {
 constexpr int kCapacityStep = 10;
 constexpr int kRowNumberDigitsMax = 5;
 constexpr uint32_t kBoxHidden = 0x8000;
+constexpr int kSingleLineText = 2;
 
 bool in_edit_mode(const ScreenRecord* screen) { return screen != nullptr && (screen->flags & SCR_EDIT_MODE) != 0; }
 
@@ -312,7 +313,7 @@ int gw_columns_walk(GridRecord* grid, int (*fn)(FieldRecord*, int, void*), void*
 }
 
 bool gw_kind_can_be_column(int widget_type) {
-    return widget_type == WT_DYNAMIC_LABEL || widget_type == 2 || widget_type == WT_LIST_BOX;
+    return widget_type == WT_DYNAMIC_LABEL || widget_type == kSingleLineText || widget_type == WT_LIST_BOX;
 }
 
 void gw_data_origin(const GridRecord* grid, int* line, int* column) {

@@ -78,6 +78,18 @@ void separator_cell(const GridLine& g, int p) {
         draw_row_fill(g.x0, g.x1, g.inner_left + p, ' ', 1, g.plain_attr);
 }
 
+// Position p past the row's last column (blanked) or on a separator: drawn
+// here, true. False for a cell of a column or of the row titles.
+bool frame_cell(const GridLine& g, int p, int last, uint32_t blank_attr) {
+    if (p > last) {
+        draw_row_fill(g.x0, g.x1, g.inner_left + p, ' ', 1, blank_attr);
+        return true;
+    }
+    if (!is_separator(g.grid, p)) return false;
+    separator_cell(g, p);
+    return true;
+}
+
 void title_row(const GridLine& g) {
     GridRecord* grid = g.grid;
     const int last = last_used_position(grid);
@@ -93,15 +105,8 @@ void title_row(const GridLine& g) {
     };
     const uint32_t attribute = g.box->attribute & ~static_cast<uint32_t>(BLANK);
     for (int p = 0; p < grid->width; ++p) {
+        if (frame_cell(g, p, last, attribute)) continue;
         const int x = g.inner_left + p;
-        if (p > last) {
-            draw_row_fill(g.x0, g.x1, x, ' ', 1, attribute);
-            continue;
-        }
-        if (is_separator(grid, p)) {
-            separator_cell(g, p);
-            continue;
-        }
         const int c = grid->column_map[p];
         const int offset = grid->offset_map[p];
         const std::string& text = title_of(c);
@@ -130,15 +135,8 @@ void data_row(const GridLine& g, int r) {
     if (grid->column_count > 0 && grid->columns[0].field->scroll != nullptr)
         first_shown = grid->columns[0].field->scroll->first_shown;
     for (int p = 0; p < grid->width; ++p) {
+        if (frame_cell(g, p, last, g.plain_attr)) continue;
         const int x = g.inner_left + p;
-        if (p > last) {
-            draw_row_fill(g.x0, g.x1, x, ' ', 1, g.plain_attr);
-            continue;
-        }
-        if (is_separator(grid, p)) {
-            separator_cell(g, p);
-            continue;
-        }
         const int c = grid->column_map[p];
         const int offset = grid->offset_map[p];
         if (c == 0) {

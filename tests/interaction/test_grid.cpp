@@ -15,6 +15,7 @@
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "support/screenbuilder.h"
 
@@ -288,6 +289,22 @@ TEST_F(GridTest, ResizeAndCopyKeepTheSettings) {
     EXPECT_EQ(c->column_separators, 1);
     EXPECT_EQ(c->row_title_width, g->row_title_width);
     EXPECT_EQ(gw_column_count(c), 0);
+}
+
+TEST_F(GridTest, BoxCopiesAndDeletionReachTheGrid) {
+    ost_test::StackedScreens stack;
+    ScreenRecord* s = stack.push(grid_screen(settings_of(3, 20), {4, 4}).build());
+    GridRecord* g = grid_of(s);
+    BoxObject* copy = scr_box_copy(s, g->grid);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(gw_record(copy), nullptr);
+    EXPECT_EQ(gw_record(copy)->rows, 3);
+    EXPECT_EQ(gw_column_count(gw_record(copy)), 0);
+    FieldRecord* first = gw_column_field(g, 1);
+    scr_box_delete(g->grid);
+    EXPECT_EQ(gw_field_grid(first), nullptr);
+    EXPECT_EQ(first->widget_flags & WIDGET_GRID_COLUMN, 0);
+    EXPECT_EQ(sync_group_of(first), nullptr);
 }
 
 TEST_F(GridTest, ElementOrderFollowsMemberOrder) {
