@@ -459,9 +459,15 @@ ScreenPtr ScreenBuilder::build() const {
         for (BoxObject* x = s->boxes; x != nullptr && found == nullptr; x = x->next)
             if ((x->flags & BOX_GRID) != 0 && x->top == b.top && x->left == b.left) found = x;
         GridRecord* grid = gw_record(found);
+        // Joining a column can renumber the fields after it: the numbers are
+        // taken as they stand before the first join.
+        std::vector<FieldRecord*> columns;
         for (int number : b.columns) {
             FieldRecord* field = scr_field_of(s, number);
             if (field == nullptr) throw std::invalid_argument("grid column out of range");
+            columns.push_back(field);
+        }
+        for (FieldRecord* field : columns) {
             if (gw_field_join(grid, field, 0) != 0) throw std::invalid_argument("a field the grid does not take");
         }
     }

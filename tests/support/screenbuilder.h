@@ -94,7 +94,8 @@ public:
     // Replaces the flags of the box added last.
     ScreenBuilder& box_flags(uint32_t flags);
     // A grid box; its settings (saved as the grid item) and its member columns
-    // by field number, in member order. A grid without settings gets the
+    // by field number (as the fields are numbered before any joins), in
+    // member order. A grid without settings gets the
     // defaults of its size. The columns' arrays are made when the screen is
     // built, after the fields' values are put.
     struct GridSettings {
