@@ -151,6 +151,7 @@ int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
     } else {
         if (cancel != nullptr) {
             fld_remove(cancel);
+            // The field numbers after the button taken out are stale until renumbered.
             scr_renumber_elements(window);
         }
         msg_button_label(ok, SM_IDOK);

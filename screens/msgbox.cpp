@@ -178,6 +178,8 @@ void box_layout(ScreenRecord* box, FieldRecord* const* fields, FieldRecord* mess
         const uint8_t key[] = {static_cast<uint8_t>(set[i] >> 8), static_cast<uint8_t>(set[i] & 0xFF)};
         edit_put(&fields[i]->header.ext, ATTR_KEY, key, sizeof key);
     }
+    // The buttons taken out leave the field numbers of the rest stale.
+    scr_renumber_elements(box);
 
     // The unused buttons are gone: the fields that stay are numbered again
     // before the message field is resized.
