@@ -28,14 +28,6 @@ int grid_entry(int, int) { return 0; }
 int grid_row_entry(int, int) { return 0; }
 int grid_validate(ElementRecord*, int) { return 0; }
 
-TabCardExt* tab_card_ext(const FieldRecord*) { return nullptr; }
-TabCardExt* tab_widget_card(const FieldRecord*) { return nullptr; }
-ElementRecord* tab_card_element(TabCardExt*) { return nullptr; }
-int tab_card_show(TabCardExt*) { return 0; }
-int tab_card_hide_chain(TabCardExt*, TabCardExt*, int) { return 0; }
-int tab_screen_card_exit_entry() { return 0; }
-int tab_card_member_fields(TabCardExt*, int*, int) { return 0; }
-
 void opt_menu_list_close(FieldRecord*) {}
 
 const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }

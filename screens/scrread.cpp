@@ -18,6 +18,7 @@
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
 
@@ -598,6 +599,8 @@ void install_builtin_readers() {
                      SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SERVICE, SCR_REC_SPLITTER}) {
         g_readers[type] = scr_record_skip;
     }
+    // Tab decks read their cards and memberships themselves.
+    tab_hooks_install();
 }
 
 // The record loop; the file stands after the header.
