@@ -237,7 +237,6 @@ ScreenBuilder& ScreenBuilder::card(std::string_view name, std::string_view tab, 
     const int left = deck_desc.left + 1;
     field(name, top, left, static_cast<int>(tab.size())).widget(WT_TAB_CARD).value(1, tab);
     if (card_flags != 0) attr_bytes(TAB_CARD_ITEM_CODE, {static_cast<uint8_t>(card_flags >> 8), static_cast<uint8_t>(card_flags)});
-    last_ = Last::kBox;  // further cards go to the same deck
     return *this;
 }
 

@@ -100,8 +100,9 @@ public:
     // A tab deck: a box with the deck flag and, when not 0, the deck flags
     // (attribute 103; 0x1 conceals the tabs).
     ScreenBuilder& deck(int top, int left, int bottom, int right, int deck_flags = 0);
-    // A tab card appended to the deck added last: a one-element widget of type
-    // 15 showing the tab text, with card flags (attribute 104) when not 0.
+    // A tab card appended to the deck that is the box added last: a
+    // one-element widget of type 15 showing the tab text, with card flags
+    // (attribute 104) when not 0. attr() then adds to the card.
     ScreenBuilder& card(std::string_view name, std::string_view tab, int card_flags = 0);
     // Places the object added last (a field, display text or box) on the card
     // whose field number is given.
