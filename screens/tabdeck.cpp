@@ -1019,9 +1019,6 @@ int tab_card_expose(ElementRecord* element) {
 // ---- Installing ------------------------------------------------------------------------------
 
 void tab_hooks_install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     scr_box_part_set(BOX_TAB_DECK, &kDeckPart);
     scr_write_hooks().field_items = card_flags_item;
     scr_write_part_set(SCR_WP_TAB_MEMBERS, write_members);
