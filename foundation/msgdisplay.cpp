@@ -22,6 +22,7 @@
 #include "screens/msgbox.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"
+#include "props/widgetops.h"
 #include "screens/msgwidget_standins.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"

@@ -11,13 +11,6 @@ int zoom_resume() { return 0; }
 int zoom_leave_if_moved() { return 0; }
 int zoom_step_back() { return 0; }
 
-int grp_number_of(const ElementRecord*) { return 0; }
-bool grp_is_last_member(const ElementRecord*) { return false; }
-bool grp_drawn_with_boxes(int) { return false; }
-int grp_entry(int) { return 0; }
-int grp_exit(int) { return 0; }
-int grp_validate(int, int) { return 0; }
-int grp_number(const char*) { return 0; }
 
 GridRecord* grid_of_element(const ElementRecord*) { return nullptr; }
 bool grid_row_pending(const ElementRecord*) { return false; }
@@ -27,6 +20,7 @@ int grid_exit(int, int) { return 0; }
 int grid_entry(int, int) { return 0; }
 int grid_row_entry(int, int) { return 0; }
 int grid_validate(ElementRecord*, int) { return 0; }
+int gw_element_order(const ElementRecord*, const ElementRecord*) { return 0; }
 
 void opt_menu_list_close(FieldRecord*) {}
 

@@ -25,21 +25,9 @@ int zoom_resume();
 int zoom_leave_if_moved();
 int zoom_step_back();
 
-// ---- Selection groups ---------------------------------------------------------------
-// The group number of an element's field (0: in no group). No field carries a
-// membership record yet: 0.
-int grp_number_of(const ElementRecord* element);
-// True when the element's field is the last member of its group.
-bool grp_is_last_member(const ElementRecord* element);
-// True when the group is drawn with check boxes (GP_BOX with a CKBOX attribute).
-bool grp_drawn_with_boxes(int group);
-// Entry, exit and validation of the current screen's current group (entry) or
-// entered group (exit), and validation of a group by number. 0 go on.
-int grp_entry(int context);
-int grp_exit(int context);
-int grp_validate(int group, int context);
-// The group number of a group name on the current screen, 0 when none.
-int grp_number(const char* name);
+// Selection groups (grp_number_of, grp_entry, grp_exit, grp_validate and the
+// like) live in interaction/selgroup.h.
+#include "interaction/selgroup.h"
 
 // ---- Grids --------------------------------------------------------------------------------
 // The grid that holds a column field's element, null for other fields.
@@ -56,6 +44,9 @@ int grid_exit(int key, int only_field);
 int grid_entry(int context, int validation);
 int grid_row_entry(int context, int validation);
 int grid_validate(ElementRecord* element, int context);
+// The order of two elements at the same place within their grid (negative:
+// a first); no field is a grid column yet: 0.
+int gw_element_order(const ElementRecord* a, const ElementRecord* b);
 
 // Tab decks (tab_card_ext, tab_widget_card and the card events) live in
 // screens/tabdeck.h.

@@ -18,8 +18,3 @@ int scale_maximum(const FieldRecord*) { return 0; }
 int scale_step(const FieldRecord*) { return 1; }
 int scale_value(const ElementRecord*) { return 0; }
 void scale_value_put(ElementRecord*, int) {}
-
-int grp_toggle_select(int field_number, int occurrence) {
-    const int state = sm_o_bitop(field_number, occurrence, BIT_TOGL, N_SELECTED);
-    return state < 0 ? -1 : state;
-}

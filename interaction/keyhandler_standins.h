@@ -34,9 +34,7 @@ int scale_maximum(const FieldRecord* field);
 int scale_step(const FieldRecord* field);
 int scale_value(const ElementRecord* element);
 void scale_value_put(ElementRecord* element, int value);
-// Toggles the selection of an item (field n, occurrence k): the previous
-// state, 1 when an exactly-one group refuses, -1 for a bad field. Without
-// selection groups the occurrence's selected bit is toggled.
-int grp_toggle_select(int field_number, int occurrence);
+// Toggling a group item (grp_toggle_select) lives in interaction/selgroup.h.
+#include "interaction/selgroup.h"
 // Page and line scrolling by key (scrl_key_scroll) lives in interaction/scrlpos.h.
 #include "interaction/scrlpos.h"

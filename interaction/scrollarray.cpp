@@ -8,6 +8,7 @@
 #include "foundation/standins.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollstore.h"
+#include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "screens/fieldaccess.h"
@@ -151,15 +152,19 @@ void scrl_array_destroy(ScrollArray* array) {
         array->method(&request, SCRL_OP_FREE);
         array->handle = nullptr;
     }
-    // Leave the ring: the array before it points past it.
-    for (ScrollArray* a = array->ring_next; a != nullptr && a != array; a = a->ring_next) {
-        if (a->ring_next == array) {
-            a->ring_next = array->ring_next;
-            break;
-        }
-    }
-    array->sync_group = nullptr;
     FieldRecord* field = array->field;
+    if (field != nullptr) {
+        sync_group_remove(field);
+    } else {
+        // Leave the ring: the array before it points past it.
+        for (ScrollArray* a = array->ring_next; a != nullptr && a != array; a = a->ring_next) {
+            if (a->ring_next == array) {
+                a->ring_next = array->ring_next;
+                break;
+            }
+        }
+        array->sync_group = nullptr;
+    }
     if (field != nullptr) {
         field->scroll = nullptr;
         ext_detach_widget(field, EXT_SCROLL, 1);

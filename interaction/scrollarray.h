@@ -12,7 +12,7 @@
 // The ScrollArray is extension record 257 of its field; the field's scroll
 // pointer points at it as long as the field scrolls. Arrays that scroll
 // together form a ring through ring_next (an array alone points at itself);
-// until synchronised groups exist every array rings only with itself.
+// the rings are made by synchronised groups (syncgroup.h).
 //
 // The functions here move single occurrences between items and stores,
 // insert and delete occurrences across a ring, resize a store, and make,
@@ -115,7 +115,7 @@ struct ScrollArray {
 // the field's screen current. The record belongs to the field; null when
 // memory runs out.
 ScrollArray* fld_scrolling_new(FieldRecord* field, int maximum, int flags, int step);
-// Frees the store (operation 10), leaves the synchronised group, clears the
+// Frees the store (operation 10), leaves the synchronised group and ring, clears the
 // field's scroll pointer and drops extension 257. Null is accepted.
 void scrl_array_destroy(ScrollArray* array);
 // scrl_array_destroy for every scrolling field of a screen being freed.

@@ -2,8 +2,7 @@
 #include "props/objcopy_standins.h"
 
 void grp_delete(GroupRecord*) {}
-void tv_delete(ScreenTableView*) {}
-void sync_group_delete(SyncGroup*) {}
+GroupRecord* grp_copy(ScreenRecord*, GroupRecord*, int) { return nullptr; }
 
 GridRecord* gw_field_grid(const FieldRecord*) { return nullptr; }
 int gw_column_count(const GridRecord*) { return 0; }

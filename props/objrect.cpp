@@ -8,8 +8,11 @@
 #include "props/objcopy_standins.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "props/widgetops.h"
 #include "screens/msgwidget_standins.h"
+#include "interaction/syncgroup.h"
 #include "screens/screenrec.h"
+#include "screens/tableview.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
@@ -88,6 +91,8 @@ int obj_rect(void* object, ObjRect* out) {
         break;
     }
     default:
+        // No cells; the presentation layer may still know where it is.
+        gui_rect(out);
         return 0;
     }
     gui_rect(out);

@@ -216,6 +216,8 @@ int bitop(ItemRef* ref, int operation, int bit, bool occurrence_level) {
     if (set_bit(ref, bit, target, own) < 0) return datum_is_0x10(bit) ? BIT_E_ITEM : BIT_E_REFUSED;
     fld_ref_store(ref, 0);
     if (bit == N_SELECTED && element != nullptr && kind != REF_STORED_OCC) fld_elem_invalidate(element);
+    if (bit == N_SELECTED && field != nullptr && fld_item_hooks().group_selection_note != nullptr)
+        fld_item_hooks().group_selection_note(field, ref->occurrence, target);
     return state;
 }
 

@@ -188,6 +188,11 @@ struct FldItemHooks {
     int (*group_num_occurs)(GroupRecord* group) = nullptr;
     // Removes every selection.
     int (*group_clear)(GroupRecord* group) = nullptr;
+    // Told after an occurrence's selected bit changed, and after occurrences
+    // were inserted (n above 0) or deleted at a position, so that the group
+    // keeps the range of its members' selected occurrences.
+    void (*group_selection_note)(FieldRecord* field, int occurrence, int selected) = nullptr;
+    void (*group_occurrences_shift)(FieldRecord* field, int position, int n) = nullptr;
 
     // Properties: the value of (registry, object id, item, property id, index)
     // as text into buffer (size bytes): 0, or a negative property error.

@@ -16,6 +16,7 @@
 #include "props/attrlist.h"
 #include "screens/fieldindex.h"
 #include "screens/msgline.h"
+#include "props/widgetops.h"
 #include "screens/msgwidget_standins.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"

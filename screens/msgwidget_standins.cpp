@@ -54,7 +54,12 @@ int count_set(FieldRecord* widget, int count) {
     if (count < 1 || count > kMaxCount || screen == nullptr || screen->elements == nullptr) return -1;
     const int old_count = widget->element_count;
     if (count == old_count) return 0;
-    const int first = widget->elements[0].field_number;
+    // The widget's slot in the table: field numbers may be stale after a
+    // widget was removed.
+    int first = 0;
+    for (int slot = 0; slot < screen->element_count && first == 0; ++slot) {
+        if (screen->elements[slot] == &widget->elements[0]) first = slot + 1;
+    }
     if (first < 1 || first + old_count - 1 > screen->element_count) return -1;
 
     // The new elements: the old ones that stay, then copies of the first one
@@ -139,17 +144,4 @@ int fld_fset_rec(FieldRecord* widget, int code, int value) {
     case FD_ASIZE: return count_set(widget, value);
     default: return -1;
     }
-}
-
-void fld_remove(FieldRecord* widget) {
-    if (widget == nullptr || widget->elements == nullptr || widget->element_count == 0) return;
-    fld_widget_hidden_set(widget, 2);
-    // Out of the way, so that it holds no room on a screen that shrinks.
-    move_to(widget, 0, 0);
-    length_set(widget, 1);
-}
-
-
-void scr_fixup_structure(ScreenRecord* screen) {
-    if (screen != nullptr) scr_name_index_build(screen);
 }

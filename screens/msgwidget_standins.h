@@ -26,12 +26,3 @@ struct ScreenRecord;
 // or -1 for a bad value, a widget without a screen, or exhausted memory (the
 // widget is then unchanged).
 int fld_fset_rec(FieldRecord* widget, int code, int value);
-
-// Takes a widget out of use: until widgets can be unlinked from their screen
-// it is made hidden and inactive, so it is neither drawn nor reached, and
-// shrunk to one cell at the screen's first line and column.
-void fld_remove(FieldRecord* widget);
-
-// Brings the screen's derived tables up to date after widgets changed: the
-// field-name index is rebuilt.
-void scr_fixup_structure(ScreenRecord* screen);

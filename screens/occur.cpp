@@ -223,7 +223,9 @@ int fld_ref_clear(ItemRef* ref, int only_this_array) {
     }
 }
 
-int fld_array_ioccur(FieldRecord* field, int p, int k) {
+namespace {
+
+int array_ioccur(FieldRecord* field, int p, int k) {
     if (field == nullptr || field->elements == nullptr || p < 1) return -1;
     int m = fld_has_scroll_store(field) ? fld_max_occurrences(field) : field->element_count;
     if (p > m) return -1;
@@ -263,6 +265,15 @@ int fld_array_ioccur(FieldRecord* field, int p, int k) {
     }
     if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_OCCURRENCES_MOVE, 0, 0, 0, first);
     return k < 0 ? -k : k;
+}
+
+}  // namespace
+
+int fld_array_ioccur(FieldRecord* field, int p, int k) {
+    const int moved = array_ioccur(field, p, k);
+    if (moved > 0 && fld_item_hooks().group_occurrences_shift != nullptr)
+        fld_item_hooks().group_occurrences_shift(field, p, k > 0 ? moved : -moved);
+    return moved;
 }
 
 int fld_widget_num_occurs(FieldRecord* field) {

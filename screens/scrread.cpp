@@ -13,7 +13,9 @@
 #include "foundation/msgtable.h"
 #include "interaction/wordwrap.h"
 #include "foundation/objsearch.h"
+#include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
+#include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
@@ -593,12 +595,19 @@ void install_builtin_readers() {
     // Shifting and scrolling data, and the fields' initial values.
     g_readers[SCR_REC_SCROLL] = shift_record_read;
     g_readers[SCR_REC_VALUES] = init_data_read;
+    // The group table and the selections.
+    g_readers[SCR_REC_GROUPS] = grp_table_read;
+    g_readers[SCR_REC_SELECTIONS] = grp_selections_read;
     // Known records whose readers other modules install; skipped until then.
-    for (int type : {SCR_REC_OLD_12, SCR_REC_OLD_21, SCR_REC_GROUPS, SCR_REC_OLD_SCROLL_17,
-                     SCR_REC_OLD_SCROLL_18, SCR_REC_SELECTIONS, SCR_REC_OCC_PROPS_OLD,
+    for (int type : {SCR_REC_OLD_12, SCR_REC_OLD_21, SCR_REC_OLD_SCROLL_17,
+                     SCR_REC_OLD_SCROLL_18, SCR_REC_OCC_PROPS_OLD,
                      SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SERVICE, SCR_REC_SPLITTER}) {
         g_readers[type] = scr_record_skip;
     }
+    // Synchronised groups.
+    g_readers[SCR_REC_OLD_SCROLL_17] = sync_record_read_old;
+    g_readers[SCR_REC_OLD_SCROLL_18] = sync_record_read_old;
+    g_readers[SCR_REC_SYNC] = sync_record_read;
     // Tab decks read their cards and memberships themselves.
     tab_hooks_install();
 }

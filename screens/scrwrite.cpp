@@ -15,7 +15,9 @@
 #include "foundation/osfile.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
+#include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
@@ -391,15 +393,15 @@ ScrPartWriter g_parts[SCR_WP_COUNT] = {
     write_counts,             // SCR_WP_COUNTS
     write_fields,             // SCR_WP_FIELDS
     write_scroll_data,        // SCR_WP_SCROLL
-    nullptr,                  // SCR_WP_GROUPS
+    grp_table_write,          // SCR_WP_GROUPS
     write_table_views,        // SCR_WP_TABLE_VIEWS
-    nullptr,                  // SCR_WP_SYNC
+    sync_record_write,        // SCR_WP_SYNC
     write_texts,              // SCR_WP_TEXTS
     write_text_attributes,    // SCR_WP_TEXT_ATTRS
     write_boxes,              // SCR_WP_BOXES
     write_values,             // SCR_WP_VALUES
     nullptr,                  // SCR_WP_OCC_PROPS
-    nullptr,                  // SCR_WP_SELECTIONS
+    grp_selections_write,     // SCR_WP_SELECTIONS
     write_screen_attributes,  // SCR_WP_SCREEN_ATTRS
     nullptr,                  // SCR_WP_CONTROL
     nullptr,                  // SCR_WP_TAB_MEMBERS

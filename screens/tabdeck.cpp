@@ -31,6 +31,7 @@
 #include "props/objcopy_standins.h"
 #include "props/objid.h"
 #include "screens/itemref.h"
+#include "props/widgetops.h"
 #include "screens/msgwidget_standins.h"
 #include "screens/scrfile.h"
 #include "screens/scrimage.h"

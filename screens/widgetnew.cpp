@@ -12,6 +12,7 @@
 #include "foundation/standins.h"
 #include "foundation/textutil.h"
 #include "props/objhdr.h"
+#include "props/widgetops.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 
@@ -94,12 +95,11 @@ bool name_is(ExtRecord* chain, const char* name) {
     return name != nullptr && object_name(chain, own, sizeof own) && std::strcmp(own, name) == 0;
 }
 
-// Whether an object of the screen has the name (fields, display texts, boxes).
+// Whether an object of the screen has the name.
 bool name_used(const char* name, ScreenRecord* screen) {
     ScrWidgetHooks& hooks = scr_widget_hooks();
     if (hooks.name_used != nullptr) return hooks.name_used(name, screen);
-    return scr_field_by_name(name, screen) != nullptr || scr_text_area_by_name(name, screen) != nullptr ||
-           scr_box_by_name(name, screen) != nullptr;
+    return scr_name_used(name, screen) != 0;
 }
 
 // ---- Elements ------------------------------------------------------------------------

@@ -166,8 +166,9 @@ TEST_F(MsgWindowTest, TheBoxIsFittedToItsTextAndButtons) {
     EXPECT_EQ(g_snap.columns, 25);
     EXPECT_EQ(g_snap.title, " Question Orders ");
     // Buttons on the line before the last, a gap of (25 - 17 - 4) / 4 = 1
-    // between them, the first at the gap plus 2; each answers its code.
-    ASSERT_EQ(g_snap.buttons.size(), 5u);
+    // between them, the first at the gap plus 2; each answers its code. The
+    // buttons the type does not use are removed.
+    ASSERT_EQ(g_snap.buttons.size(), 3u);
     const struct {
         int column, length;
         const char* text;
@@ -182,8 +183,6 @@ TEST_F(MsgWindowTest, TheBoxIsFittedToItsTextAndButtons) {
         EXPECT_EQ(g_snap.buttons[i].text, want[i].text);
         EXPECT_EQ(g_snap.buttons[i].key, want[i].key);
     }
-    EXPECT_FALSE(g_snap.buttons[3].shown);
-    EXPECT_FALSE(g_snap.buttons[4].shown);
     EXPECT_EQ(g_snap.message, std::vector<std::string>{"Save the changes?"});
     EXPECT_EQ(g_snap.current, "button2");  // the default button
     EXPECT_EQ(shows(g_snap, "Save the changes?"), 1);
@@ -221,13 +220,13 @@ TEST_F(MsgWindowTest, AMessageTooLongForTheStatusLineOpensTheWindow) {
     // widest line from column 3, plus 2.
     EXPECT_EQ(g_snap.lines, 7);
     EXPECT_EQ(g_snap.columns, 55);
-    ASSERT_EQ(g_snap.buttons.size(), 2u);
+    // The cancel button is removed.
+    ASSERT_EQ(g_snap.buttons.size(), 1u);
     // The OK button is centred on line 5 and closes the window (EXIT).
     EXPECT_EQ(g_snap.buttons[0].text, "Ok");
     EXPECT_EQ(g_snap.buttons[0].line, 5);
     EXPECT_EQ(g_snap.buttons[0].column, (55 - 4) / 2);
     EXPECT_EQ(g_snap.buttons[0].key, EXIT);
-    EXPECT_FALSE(g_snap.buttons[1].shown);
     EXPECT_EQ(g_snap.current, "ok");
     EXPECT_EQ(scr_current(), nullptr);
     EXPECT_EQ(msg_busy, 0);

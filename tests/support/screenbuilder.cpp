@@ -8,6 +8,7 @@
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
 #include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "screens/amount.h"
 #include "screens/fieldaccess.h"
@@ -257,12 +258,21 @@ ScreenBuilder& ScreenBuilder::on_card(int card_field) {
     return *this;
 }
 
+ScreenBuilder& ScreenBuilder::sync_group(std::string_view name, std::vector<int> members) {
+    SyncDesc group{std::move(members), {}};
+    if (!name.empty()) group.items = attr_text_item(EDIT_CODE_NAME, name);
+    syncs_.push_back(std::move(group));
+    last_ = Last::kSync;
+    return *this;
+}
+
 std::vector<uint8_t>& ScreenBuilder::last_items() {
     switch (last_) {
         case Last::kField: return fields_.back().items;
         case Last::kLabel: return labels_.back().items;
         case Last::kBox: return boxes_.back().items;
         case Last::kView: return views_.back().items;
+        case Last::kSync: return syncs_.back().items;
         case Last::kScreen: break;
     }
     return screen_items_;
@@ -405,6 +415,16 @@ ScreenPtr ScreenBuilder::build() const {
                 throw std::invalid_argument("a value the field does not take");
         }
         first_number += f.elements;
+    }
+    for (const SyncDesc& g : syncs_) {
+        SyncGroup* group = sync_group_new(s);
+        if (group == nullptr) return nullptr;
+        install_items(&group->header.ext, g.items);
+        for (int number : g.members) {
+            FieldRecord* field = scr_field_of(s, number);
+            if (field == nullptr) throw std::invalid_argument("sync group member out of range");
+            if (sync_group_add(group, field) != 0) throw std::invalid_argument("a field the sync group refuses");
+        }
     }
     return screen;
 }

@@ -95,6 +95,9 @@ public:
     ScreenBuilder& box_flags(uint32_t flags);
     // A table view of the fields with these field numbers; "" for an unnamed one.
     ScreenBuilder& table_view(std::string_view name, std::vector<int> members);
+    // A synchronised group of the fields with these field numbers (made
+    // scrolling arrays when they are not); "" for one without attribute list.
+    ScreenBuilder& sync_group(std::string_view name, std::vector<int> members);
 
     // ---- Tab decks ----
     // A tab deck: a box with the deck flag and, when not 0, the deck flags
@@ -123,7 +126,7 @@ public:
     std::string write(const TempDir& dir, std::string_view file_name) const;
 
 private:
-    enum class Last { kScreen, kField, kLabel, kBox, kView };
+    enum class Last { kScreen, kField, kLabel, kBox, kView, kSync };
     struct FieldDesc {
         std::string name;
         int line, column, length;
@@ -162,6 +165,10 @@ private:
         std::vector<int> members;
         std::vector<uint8_t> items;
     };
+    struct SyncDesc {
+        std::vector<int> members;
+        std::vector<uint8_t> items;
+    };
 
     FieldDesc& current_field();
     std::vector<uint8_t>& last_items();
@@ -179,6 +186,7 @@ private:
     std::vector<BoxDesc> boxes_;
     std::vector<ViewDesc> views_;
     std::vector<MemberDesc> members_;
+    std::vector<SyncDesc> syncs_;
     Last last_ = Last::kScreen;
 };
 

@@ -1,0 +1,242 @@
+// Synchronised groups: what adding an array takes over or refuses, how the
+// group's settings change, the ring kept in field-number order, arrays that
+// scroll and insert as one, and the join protocol.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
+#include "props/attrlist.h"
+#include "screens/fieldquery.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
+#include "support/screenbuilder.h"
+
+using ost_test::ScreenBuilder;
+using ost_test::StackedScreens;
+
+namespace {
+
+// The field numbers of a group's members in ring order.
+std::vector<int> members(SyncGroup* group) {
+    FieldRecord* fields[16];
+    const int n = sync_group_members(group, fields, 16);
+    std::vector<int> numbers;
+    for (int i = 0; i < n && i < 16; ++i) numbers.push_back(fields[i]->elements[0].field_number);
+    return numbers;
+}
+
+std::string occurrence(int field, int k) {
+    char buffer[256] = "";
+    return sm_o_getfield(buffer, field, k) < 0 ? "<none>" : std::string(buffer);
+}
+
+class SyncGroupTest : public ::testing::Test {
+protected:
+    ScreenRecord* push(const ScreenBuilder& b) { return stack_.push(b.build()); }
+    StackedScreens stack_;
+};
+
+TEST_F(SyncGroupTest, AddingAnArray) {
+    // Fields: 1-5 "five" (maximum 50, step 2, circular), 6-8 "three", 9
+    // "combo", 10 "scale", 11-13 "low" (three elements from line 20).
+    ScreenBuilder b("sync", 24, 80);
+    b.field("five", 2, 5, 6).array(5).scrolling(50, 2, true)
+        .field("three", 2, 20, 6).array(3)
+        .field("combo", 2, 40, 6).widget(WT_COMBO_BOX)
+        .field("scale", 3, 40, 6).widget(WT_HSCALE)
+        .field("low", 20, 5, 6).array(3);
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_new(s);
+    ASSERT_NE(group, nullptr);
+
+    EXPECT_EQ(sync_group_add(group, scr_field_of(s, 9)), -1);
+    EXPECT_EQ(sync_group_add(group, scr_field_of(s, 10)), -1);
+    EXPECT_EQ(scr_field_of(s, 9)->scroll, nullptr);
+
+    // The first array gives the group its settings.
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 1)), 0);
+    EXPECT_EQ(group->rows, 5);
+    EXPECT_EQ(group->maximum, 50);
+    EXPECT_EQ(group->step, 2);
+    EXPECT_EQ(group->flags, SYNC_CIRCULAR);
+
+    // An array that can show the rows is brought into line.
+    FieldRecord* three = scr_field_of(s, 6);
+    ASSERT_EQ(sync_group_add(group, three), 0);
+    EXPECT_EQ(three->element_count, 5);
+    ASSERT_NE(three->scroll, nullptr);
+    EXPECT_EQ(three->scroll->maximum, 50);
+    EXPECT_EQ(three->scroll->step, 2);
+    EXPECT_EQ(three->scroll->flags & SCRL_CIRCULAR, SCRL_CIRCULAR);
+    EXPECT_EQ(three->scroll->sync_group, group);
+
+    // Three elements from line 20 of 24 cannot show five rows: -2, unchanged.
+    FieldRecord* low = scr_field_of(s, 13);  // numbers moved up by the grown "three"
+    ASSERT_NE(low, nullptr);
+    ASSERT_EQ(low->elements[0].line, 20);
+    EXPECT_EQ(sync_group_add(group, low), -2);
+    EXPECT_EQ(low->element_count, 3);
+    EXPECT_EQ(sync_group_of(low), nullptr);
+    EXPECT_EQ(members(group), (std::vector<int>{1, 6}));
+}
+
+TEST_F(SyncGroupTest, ChangingTheSettings) {
+    struct Step {
+        int what, value;
+        int result;
+        int rows, maximum, step;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"rows 1 sets the step to 1", {{SYNC_SET_ROWS, 1, 0, 1, 20, 1}}},
+        {"rows 6 with step 9 sets the step to 5", {{SYNC_SET_STEP, 9, 0, 4, 20, 9}, {SYNC_SET_ROWS, 6, 0, 6, 20, 5}}},
+        {"rows above the maximum raise it", {{SYNC_SET_ROWS, 8, 0, 8, 20, 3}, {SYNC_SET_ROWS, 21, 0, 21, 21, 3}}},
+        {"rows the screen cannot show are refused", {{SYNC_SET_ROWS, 23, -1, 4, 20, 3}}},
+        {"a maximum below the rows is refused", {{SYNC_SET_MAXIMUM, 3, -1, 4, 20, 3}, {SYNC_SET_MAXIMUM, 9, 0, 4, 9, 3}}},
+        {"values below 1 are refused", {{SYNC_SET_STEP, 0, -1, 4, 20, 3}, {SYNC_SET_ROWS, -2, -1, 4, 20, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("set", 24, 80);
+        b.field("a", 2, 5, 6).array(4).scrolling(20, 3).field("b", 2, 20, 6).array(4).scrolling(20, 3);
+        ScreenRecord* s = push(b);
+        SyncGroup* group = sync_group_new(s);
+        ASSERT_EQ(sync_group_add(group, scr_field_of(s, 1)), 0);
+        ASSERT_EQ(sync_group_add(group, scr_field_of(s, 5)), 0);
+        for (const Step& step : c.steps) {
+            EXPECT_EQ(sync_group_set(group, step.what, step.value), step.result);
+            EXPECT_EQ(group->rows, step.rows);
+            EXPECT_EQ(group->maximum, step.maximum);
+            EXPECT_EQ(group->step, step.step);
+            // Every member follows the group.
+            for (int number : members(group)) {
+                FieldRecord* field = scr_field_of(s, number);
+                EXPECT_EQ(field->element_count, step.rows);
+                EXPECT_EQ(field->scroll->maximum, step.maximum);
+                EXPECT_EQ(field->scroll->step, step.step);
+            }
+        }
+        EXPECT_EQ(members(group).size(), 2u);
+        stack_.pop();
+    }
+}
+
+TEST_F(SyncGroupTest, TheRingFollowsTheFieldNumbers) {
+    ScreenBuilder b("ring", 24, 80);
+    b.field("a", 2, 5, 6).array(3).field("b", 2, 20, 6).array(3).field("c", 2, 40, 6).array(3);
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_new(s);
+    for (int number : {7, 1, 4}) ASSERT_EQ(sync_group_add(group, scr_field_of(s, number)), 0);
+    EXPECT_EQ(members(group), (std::vector<int>{1, 4, 7}));
+    EXPECT_EQ(group->head, scr_field_of(s, 1)->scroll);
+
+    // Removing the head makes the next-higher member the head.
+    sync_group_remove(scr_field_of(s, 1));
+    EXPECT_EQ(group->head, scr_field_of(s, 4)->scroll);
+    EXPECT_EQ(members(group), (std::vector<int>{4, 7}));
+    ScrollArray* alone = scr_field_of(s, 1)->scroll;
+    EXPECT_EQ(alone->ring_next, alone);
+    EXPECT_EQ(alone->sync_group, nullptr);
+
+    // A field that stops scrolling leaves the group.
+    scrl_array_destroy(scr_field_of(s, 4)->scroll);
+    EXPECT_EQ(members(group), (std::vector<int>{7}));
+    sync_group_remove(scr_field_of(s, 7));
+    EXPECT_EQ(group->head, nullptr);
+}
+
+TEST_F(SyncGroupTest, MembersScrollAndInsertAsOne) {
+    ScreenBuilder b("together", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(20).field("b", 2, 20, 6).array(3).scrolling(20)
+        .field("c", 2, 40, 6).array(3).scrolling(20);
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_new(s);
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 1)), 0);
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 4)), 0);
+    for (int k = 1; k <= 8; ++k) {
+        ASSERT_EQ(sm_o_putfield(1, k, ("a" + std::to_string(k)).c_str()), 0);
+        ASSERT_EQ(sm_o_putfield(4, k, ("b" + std::to_string(k)).c_str()), 0);
+        ASSERT_EQ(sm_o_putfield(7, k, ("c" + std::to_string(k)).c_str()), 0);
+    }
+    // Scrolling one member scrolls the other, not the array outside the group.
+    ASSERT_EQ(scrl_position_set(4, 5, -1), 0);
+    EXPECT_EQ(scr_field_of(s, 1)->scroll->first_shown, 5);
+    EXPECT_EQ(std::string(s->elements[0]->text, 2), "a5");
+    EXPECT_EQ(scr_field_of(s, 7)->scroll->first_shown, 1);
+
+    // Inserting into one member inserts into every member.
+    ASSERT_GE(scrl_occ_insert(scr_field_of(s, 1)->scroll, 2, 1), 0);
+    EXPECT_EQ(occurrence(1, 3), "a2");
+    EXPECT_EQ(occurrence(4, 3), "b2");
+    EXPECT_EQ(occurrence(7, 3), "c3");
+}
+
+TEST_F(SyncGroupTest, TheJoinProtocol) {
+    // 1-3 "a", 4-6 "b", 7-9 "c", 10-11 "d" (two elements); "b" already in a
+    // group with "e" (12-14).
+    ScreenBuilder b("join", 24, 80);
+    b.field("a", 2, 5, 6).array(3).field("b", 2, 15, 6).array(3).field("c", 2, 25, 6).array(3)
+        .field("d", 2, 35, 6).array(2).field("e", 2, 45, 6).array(3);
+    ScreenRecord* s = push(b);
+
+    // Three fields of equal counts end in one new group.
+    ASSERT_EQ(sync_join_add(scr_field_of(s, 1)), 0);
+    ASSERT_EQ(sync_join_add(scr_field_of(s, 4)), 0);
+    ASSERT_EQ(sync_join_add(scr_field_of(s, 7)), 0);
+    EXPECT_EQ(sync_join_add(scr_field_of(s, 10)), -2);
+    ASSERT_EQ(sync_join_end(0), 0);
+    SyncGroup* group = sync_group_of(scr_field_of(s, 1));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(members(group), (std::vector<int>{1, 4, 7}));
+    EXPECT_EQ(sync_group_of(scr_field_of(s, 10)), nullptr);
+    char name[32];
+    EXPECT_EQ(edit_text(group->header.ext, EDIT_CODE_NAME, name, sizeof name), 5);
+    EXPECT_STREQ(name, "sync1");
+
+    // A join that meets an existing group gathers everything into it.
+    ScreenBuilder b2("join2", 24, 80);
+    b2.field("a", 2, 5, 6).array(3).field("b", 2, 15, 6).array(3).field("c", 2, 25, 6).array(3)
+        .field("e", 2, 45, 6).array(3).sync_group("old", {4, 10});
+    ScreenRecord* s2 = push(b2);
+    SyncGroup* old = sync_group_find("old", s2);
+    ASSERT_NE(old, nullptr);
+    for (int number : {1, 4, 7}) ASSERT_EQ(sync_join_add(scr_field_of(s2, number)), 0);
+    ASSERT_EQ(sync_join_end(0), 0);
+    EXPECT_EQ(members(old), (std::vector<int>{1, 4, 7, 10}));
+
+    // A dropped join changes nothing.
+    ScreenBuilder b3("join3", 24, 80);
+    b3.field("a", 2, 5, 6).array(3).field("b", 2, 15, 6).array(3);
+    ScreenRecord* s3 = push(b3);
+    ASSERT_EQ(sync_join_add(scr_field_of(s3, 1)), 0);
+    ASSERT_EQ(sync_join_add(scr_field_of(s3, 4)), 0);
+    ASSERT_EQ(sync_join_end(1), 0);
+    EXPECT_EQ(sync_group_first(s3), nullptr);
+    EXPECT_EQ(sync_group_of(scr_field_of(s3, 1)), nullptr);
+}
+
+TEST_F(SyncGroupTest, DeletingAGroupLeavesItsArraysScrollingAlone) {
+    ScreenBuilder b("delete", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(30, 2).field("b", 2, 15, 6).array(3).sync_group("g", {1, 4});
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_find("g", s);
+    ASSERT_NE(group, nullptr);
+    sync_group_delete(group);
+    EXPECT_EQ(sync_group_first(s), nullptr);
+    EXPECT_EQ(ext_find(s->header.ext, EXT_SYNC_GROUPS), nullptr);
+    for (int number : {1, 4}) {
+        ScrollArray* array = scr_field_of(s, number)->scroll;
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->ring_next, array);
+        EXPECT_EQ(array->sync_group, nullptr);
+        EXPECT_EQ(array->maximum, 30);
+    }
+}
+
+}  // namespace
