@@ -28,6 +28,7 @@
 #include "foundation/keyfile.h"
 #include "foundation/xcommands.h"
 #include "interaction/dispflush.h"
+#include "interaction/grid.h"
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"
 #include "interaction/menudrv.h"
@@ -281,6 +282,7 @@ void first_time_startup() {
     zel_globals_init();
     zel_screen_hooks_install();
     inp_hooks_install();
+    gw_hooks_install();
     // Library errors and warnings are shown in message boxes while the screen
     // manager runs.
     LibReportHooks& library_reports = lib_report_hooks();

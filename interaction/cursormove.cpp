@@ -8,6 +8,7 @@
 #include "interaction/dirty.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
+#include "interaction/grid.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"
@@ -392,7 +393,12 @@ void crs_screen_cursor_update(ScreenRecord* screen) {
 void nav_cursor_sync(ScreenRecord* screen) {
     const ElementRecord* e = screen != nullptr ? screen->current_element : nullptr;
     if (e == nullptr || (screen->flags & SCR_EDIT_MODE) != 0) return;
-    const int column = e->column + fld_cursor_column(e->field);
+    int column = e->column + fld_cursor_column(e->field);
+    if (gw_field_grid(e->field) != nullptr) {
+        // A grid cell lies where the grid's horizontal position puts its column.
+        gw_follow_cursor(const_cast<ElementRecord*>(e));
+        column = gw_cell_column_to_screen(e, fld_cursor_column(e->field));
+    }
     screen->cursor_line = e->line;
     screen->cursor_column = static_cast<uint8_t>(column > 255 ? 255 : column);
 }

@@ -11,17 +11,6 @@ int zoom_resume() { return 0; }
 int zoom_leave_if_moved() { return 0; }
 int zoom_step_back() { return 0; }
 
-
-GridRecord* grid_of_element(const ElementRecord*) { return nullptr; }
-bool grid_row_pending(const ElementRecord*) { return false; }
-bool grid_is_last_column(const ElementRecord*) { return false; }
-int grid_row_exit(int, int) { return 0; }
-int grid_exit(int, int) { return 0; }
-int grid_entry(int, int) { return 0; }
-int grid_row_entry(int, int) { return 0; }
-int grid_validate(ElementRecord*, int) { return 0; }
-int gw_element_order(const ElementRecord*, const ElementRecord*) { return 0; }
-
 void opt_menu_list_close(FieldRecord*) {}
 
 const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }

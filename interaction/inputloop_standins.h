@@ -1,12 +1,12 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
-// tree yet: the zoom, selection groups, grids, option menus, the
+// tree yet: the zoom, selection groups, option menus, the
 // mouse support's click state, window selection and the per-occurrence control
 // string of a button.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour these callers need: nothing exists of its kind yet (no zoom level,
-// no group membership, no grid column), so every one answers
+// no group membership), so every one answers
 // "nothing to do". The owning module replaces it (and
 // removes it from here) when it is built.
 #pragma once
@@ -29,24 +29,8 @@ int zoom_step_back();
 // like) live in interaction/selgroup.h.
 #include "interaction/selgroup.h"
 
-// ---- Grids --------------------------------------------------------------------------------
-// The grid that holds a column field's element, null for other fields.
-GridRecord* grid_of_element(const ElementRecord* element);
-// True while the grid holding the element has a pending row (its columns are
-// not validated then).
-bool grid_row_pending(const ElementRecord* element);
-// True when the element is the last column element of its grid.
-bool grid_is_last_column(const ElementRecord* element);
-// Grid-row and grid exit and entry of the current screen, and the validation
-// of the grid holding an element. 0 go on.
-int grid_row_exit(int key, int only_field);
-int grid_exit(int key, int only_field);
-int grid_entry(int context, int validation);
-int grid_row_entry(int context, int validation);
-int grid_validate(ElementRecord* element, int context);
-// The order of two elements at the same place within their grid (negative:
-// a first); no field is a grid column yet: 0.
-int gw_element_order(const ElementRecord* a, const ElementRecord* b);
+// Grids live in interaction/grid.h.
+#include "interaction/grid.h"
 
 // Tab decks (tab_card_ext, tab_widget_card and the card events) live in
 // screens/tabdeck.h.

@@ -9,6 +9,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/standins.h"
+#include "interaction/grid.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "props/attrlist.h"
@@ -300,6 +301,7 @@ void sync_groups_free(ScreenRecord* screen) {
 }
 
 int sync_array_row_capacity(FieldRecord* field) {
+    if (const GridRecord* grid = gw_field_grid(field); grid != nullptr) return gw_grid_row_capacity(grid);
     if (xi_control_hook() != nullptr) return kPresentationRows;
     const ScreenRecord* screen = field->header.owner;
     if (screen == nullptr || field->elements == nullptr) return 0;
@@ -346,6 +348,14 @@ int sync_group_set(SyncGroup* group, int what, int value) {
         break;
     }
     sync_group_add_all(group, members);
+    // Grids whose columns are members take the new settings, each grid once
+    // for a run of its columns.
+    GridRecord* last = nullptr;
+    for (FieldRecord** f = members; f != nullptr && *f != nullptr; ++f) {
+        GridRecord* grid = gw_field_grid(*f);
+        if (grid != nullptr && grid != last) gw_grid_take_group_settings(grid, group);
+        last = grid;
+    }
     sm_ffree(members);
     return 0;
 }

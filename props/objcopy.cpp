@@ -7,6 +7,7 @@
 #include "foundation/standins.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "interaction/grid.h"
 #include "props/objcopy_standins.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -132,8 +133,6 @@ int place_gui(int start, int end, int low, int high, bool* moved) {
 ScreenRecord* screen_of(int kind, void* object) {
     return kind == OBJ_KIND_SCREEN ? static_cast<ScreenRecord*>(object) : obj_header(object)->owner;
 }
-
-GridRecord* grid_of_box(BoxObject* box) { return reinterpret_cast<GridRecord*>(ext_find(box->header.ext, EXT_GRID)); }
 
 }  // namespace
 
@@ -269,7 +268,7 @@ ObjectId obj_copy(int registry, ObjectId target_id, ObjectId source_id) {
         break;
     }
     case Mode::kGridColumn:
-        if (gw_field_join(grid_of_box(static_cast<BoxObject*>(target)), static_cast<FieldRecord*>(copy), 0) != 0)
+        if (gw_field_join(gw_record(static_cast<BoxObject*>(target)), static_cast<FieldRecord*>(copy), 0) != 0)
             result = PR_E_MALLOC;
         break;
     case Mode::kJoinGroup:

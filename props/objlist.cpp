@@ -5,6 +5,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/objcopy.h"
+#include "interaction/grid.h"
 #include "props/objcopy_standins.h"
 #include "props/objid.h"
 #include "screens/fieldquery.h"
@@ -43,7 +44,7 @@ bool box_child(BoxObject* box, void* object) {
         return deck != nullptr && is_widget(object) && on_deck(static_cast<FieldRecord*>(object), deck);
     }
     if ((box->flags & BOX_GRID) != 0) {
-        const auto* grid = reinterpret_cast<GridRecord*>(ext_find(box->header.ext, EXT_GRID));
+        const GridRecord* grid = gw_record(box);
         return grid != nullptr && is_widget(object) && gw_field_grid(static_cast<FieldRecord*>(object)) == grid;
     }
     if ((box->flags & BOX_BOX) != 0) return obj_find_container(obj_header(object), OBJ_BOX_ANY) == box;

@@ -5,6 +5,7 @@
 
 #include "foundation/standins.h"
 #include "props/objcopy.h"
+#include "interaction/grid.h"
 #include "props/objcopy_standins.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -37,12 +38,7 @@ void gui_rect(ObjRect* r) {
 // The grid box of a grid column, or null.
 BoxObject* grid_box_of(FieldRecord* column) {
     GridRecord* grid = gw_field_grid(column);
-    ScreenRecord* s = column->header.owner;
-    if (grid == nullptr || s == nullptr) return nullptr;
-    for (BoxObject* b = s->boxes; b != nullptr; b = b->next) {
-        if ((b->flags & BOX_GRID) != 0 && reinterpret_cast<GridRecord*>(ext_find(b->header.ext, EXT_GRID)) == grid) return b;
-    }
-    return nullptr;
+    return grid != nullptr ? grid->grid : nullptr;
 }
 
 }  // namespace

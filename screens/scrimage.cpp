@@ -355,14 +355,31 @@ void draw_row_attr(int first_allowed, int last_allowed, int column, int count, u
 
 // ---- Boxes ----------------------------------------------------------------------------------
 
+void draw_horizontal_track(int x0, int x1, int column, int width, int thumb, uint32_t attribute) {
+    if (width <= 0) return;
+    draw_row_fill(x0, x1, column, scr_scale_glyph(0), 1, attribute);
+    for (int i = 1; i < width - 1; ++i) {
+        const bool is_thumb = thumb < 0 || i == thumb;
+        draw_row_fill(x0, x1, column + i, scr_scale_glyph(is_thumb ? 3 : 2), 1, attribute);
+    }
+    if (width > 1) draw_row_fill(x0, x1, column + width - 1, scr_scale_glyph(1), 1, attribute);
+}
+
 void draw_screen_boxes(ScreenRecord* screen, int layer, int y, int x0, int x1) {
     if (screen == nullptr) return;
     const bool edit = screen_in_edit_mode(screen);
+    BoxObject* current_grid = nullptr;
+    if (screen->current_element != nullptr && g_hooks.grid_of_column != nullptr)
+        current_grid = g_hooks.grid_of_column(screen->current_element->field);
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
         if (!edit && (box->flags & BOX_HIDDEN_MASK) != 0) continue;
         if (g_hooks.on_hidden_card != nullptr && g_hooks.on_hidden_card(&box->header)) continue;
         if (((box->flags & BOX_AFTER_FIELDS) != 0 ? 1 : 0) != layer) continue;
-        // Grid cells follow the grid model; without it a grid shows its frame.
+        if ((box->flags & BOX_GRID) != 0 && g_hooks.grid_line != nullptr) {
+            // The grid holding the current field is drawn last, with the fields.
+            if (current_grid != box) g_hooks.grid_line(box, y, x0, x1);
+            continue;
+        }
         draw_box_line(box, layer, y, x0, x1);
     }
 }
@@ -482,18 +499,6 @@ void draw_field_border(FieldRecord* field, const uint8_t* item, int y, int x0, i
 
 void draw_glyph_if_shown(int x0, int x1, int column, uint8_t glyph, uint32_t attribute) {
     if (glyph != ' ' && glyph != 0) draw_row_fill(x0, x1, column, glyph, 1, attribute);
-}
-
-// A horizontal track of width cells from column: ends, track and thumb
-// (thumb < 0: every inner cell shows the thumb glyph).
-void draw_horizontal_track(int x0, int x1, int column, int width, int thumb, uint32_t attribute) {
-    if (width <= 0) return;
-    draw_row_fill(x0, x1, column, scr_scale_glyph(0), 1, attribute);
-    for (int i = 1; i < width - 1; ++i) {
-        const bool is_thumb = thumb < 0 || i == thumb;
-        draw_row_fill(x0, x1, column + i, scr_scale_glyph(is_thumb ? 3 : 2), 1, attribute);
-    }
-    if (width > 1) draw_row_fill(x0, x1, column + width - 1, scr_scale_glyph(1), 1, attribute);
 }
 
 void draw_shift_indicators(FieldRecord* field, const ShiftRecord* shift, int line, int x0, int x1) {
@@ -718,7 +723,12 @@ void draw_screen_fields(ScreenRecord* screen, int y, int x0, int x1) {
         }
         draw_widget_line(field, y, x0, x1);
     }
-    if (current_shown) draw_widget_line(current, y, x0, x1);
+    if (current_shown) {
+        draw_widget_line(current, y, x0, x1);
+    } else if (current != nullptr && g_hooks.grid_of_column != nullptr && g_hooks.grid_line != nullptr) {
+        BoxObject* grid = g_hooks.grid_of_column(current);
+        if (grid != nullptr && (edit || (grid->flags & BOX_HIDDEN_MASK) == 0)) g_hooks.grid_line(grid, y, x0, x1);
+    }
 }
 
 char* scr_scale_value_text(const ElementRecord* element, long minimum, int decimals, char* buffer, size_t size) {

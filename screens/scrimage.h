@@ -131,6 +131,10 @@ struct DisplayHooks {
     bool (*scroll_view)(FieldRecord* field, ScrollView* out) = nullptr;
     FieldRecord* (*sync_next)(FieldRecord* field) = nullptr;
     bool (*grid_row_highlight)(FieldRecord* field) = nullptr;
+    // Grids: draws a grid box's part of a display line (null: the grid shows
+    // its frame), and the grid box of a grid column (null for other fields).
+    void (*grid_line)(BoxObject* box, int y, int x0, int x1) = nullptr;
+    BoxObject* (*grid_of_column)(FieldRecord* field) = nullptr;
     // Scales.
     bool (*scale_view)(FieldRecord* field, ScaleView* out) = nullptr;
     // Selection groups: the flag word of the group a widget belongs to (GP_BOX,
@@ -246,6 +250,9 @@ WidgetDisplay* scr_widget_display_find(const FieldRecord* field);
 void draw_row_fill(int first_allowed, int last_allowed, int column, int ch, int count, uint32_t attribute);
 void draw_row_text(int first_allowed, int last_allowed, int column, const char* text, int count, uint32_t attribute);
 // Re-attributes cells without changing their characters.
+// A horizontal track of width cells from column: the ends, the track and the
+// thumb at cell thumb (thumb < 0: every inner cell shows the thumb glyph).
+void draw_horizontal_track(int x0, int x1, int column, int width, int thumb, uint32_t attribute);
 void draw_row_attr(int first_allowed, int last_allowed, int column, int count, uint32_t attribute);
 
 // The boxes of a layer (0: drawn before the fields, 1: boxes with flag 0x1,

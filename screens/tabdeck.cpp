@@ -28,6 +28,7 @@
 #include "interaction/refresh.h"
 #include "props/attrlist.h"
 #include "props/objcopy.h"
+#include "interaction/grid.h"
 #include "props/objcopy_standins.h"
 #include "props/objid.h"
 #include "screens/itemref.h"
@@ -130,7 +131,7 @@ bool is_grid_box(const ScreenObject* object) {
 // The column fields of a grid box in member order.
 std::vector<FieldRecord*> grid_columns(BoxObject* box) {
     std::vector<FieldRecord*> columns;
-    const auto* grid = reinterpret_cast<const GridRecord*>(ext_find(box->header.ext, EXT_GRID));
+    const GridRecord* grid = gw_record(box);
     if (grid == nullptr) return columns;
     const int count = gw_column_count(grid);
     for (int n = 1; n <= count; ++n) {

@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
+#include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
 #include "props/objhdr.h"
@@ -204,7 +205,13 @@ ScreenBuilder& ScreenBuilder::label(int line, int column, std::string_view text,
 }
 
 ScreenBuilder& ScreenBuilder::box(int top, int left, int bottom, int right, uint32_t attribute) {
-    boxes_.push_back(BoxDesc{top, left, bottom, right, attribute, false, 0, {}, {}});
+    BoxDesc box;
+    box.top = top;
+    box.left = left;
+    box.bottom = bottom;
+    box.right = right;
+    box.attribute = attribute;
+    boxes_.push_back(box);
     last_ = Last::kBox;
     return *this;
 }
@@ -213,6 +220,30 @@ ScreenBuilder& ScreenBuilder::box_flags(uint32_t flags) {
     if (boxes_.empty()) throw std::invalid_argument("no box added yet");
     boxes_.back().has_flags = true;
     boxes_.back().flags = flags;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::grid(int top, int left, int bottom, int right, uint32_t attribute) {
+    box(top, left, bottom, right, attribute);
+    boxes_.back().has_flags = true;
+    boxes_.back().flags = BOX_GRID;
+    boxes_.back().grid = true;
+    return *this;
+}
+
+ScreenBuilder::BoxDesc& ScreenBuilder::last_grid() {
+    if (boxes_.empty() || !boxes_.back().grid) throw std::invalid_argument("no grid added last");
+    return boxes_.back();
+}
+
+ScreenBuilder& ScreenBuilder::grid_settings(const GridSettings& settings) {
+    last_grid().has_settings = true;
+    last_grid().settings = settings;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::grid_columns(std::vector<int> field_numbers) {
+    last_grid().columns = std::move(field_numbers);
     return *this;
 }
 
@@ -374,21 +405,23 @@ ScreenPtr ScreenBuilder::build() const {
         BoxObject* box = scr_box_new(s, b.top, b.left, b.bottom, b.right, b.attribute);
         if (box == nullptr) return nullptr;
         if (b.has_flags) box->flags = b.flags;
-        install_items(&box->header.ext, b.items);
-        made_boxes.push_back(box);
-    }
-    for (size_t i = 0; i < boxes_.size(); ++i) {
-        for (int card : boxes_[i].cards) {
-            if (tab_deck_add_card(made_boxes[i], scr_field_of(s, card), -1) < 0) return nullptr;
+        std::vector<uint8_t> items = b.items;
+        if (b.grid && b.has_settings) {
+            const GridSettings& g = b.settings;
+            const std::vector<uint8_t> data = {
+                static_cast<uint8_t>(g.rows), static_cast<uint8_t>(g.width), static_cast<uint8_t>(g.hscroll_bar),
+                static_cast<uint8_t>(g.maximum >> 8), static_cast<uint8_t>(g.maximum & 0xFF),
+                static_cast<uint8_t>(g.step), static_cast<uint8_t>(g.vscroll_bar), static_cast<uint8_t>(g.circular),
+                static_cast<uint8_t>(g.focus_protection), static_cast<uint8_t>(g.no_validation),
+                static_cast<uint8_t>(g.column_move_resize), static_cast<uint8_t>(g.row_separators),
+                static_cast<uint8_t>(g.column_separators), 0, static_cast<uint8_t>(g.row_titles),
+                static_cast<uint8_t>(g.column_titles), static_cast<uint8_t>(g.onscreen_columns),
+                static_cast<uint8_t>(g.frozen_columns), static_cast<uint8_t>(g.stripe_current_row), 0, 0, 0, 0, 0};
+            const std::vector<uint8_t> item = attr_item(93, data);
+            items.insert(items.begin(), item.begin(), item.end());
         }
-    }
-    for (const MemberDesc& m : members_) {
-        TabCardExt* card = tab_card_ext(scr_field_of(s, m.card_field));
-        if (card == nullptr) throw std::invalid_argument("on_card names no tab card");
-        ScreenObject* object = m.kind == Last::kField   ? &scr_field_of(s, m.index)->header
-                               : m.kind == Last::kLabel ? &areas[static_cast<size_t>(m.index)]->header
-                                                        : &made_boxes[static_cast<size_t>(m.index)]->header;
-        tab_widget_attach(nullptr, nullptr, card, object);
+        install_items(&box->header.ext, items);
+        made_boxes.push_back(box);
     }
     for (const ViewDesc& v : views_) {
         ScreenTableView* view = tv_new(s);
@@ -425,6 +458,36 @@ ScreenPtr ScreenBuilder::build() const {
             if (field == nullptr) throw std::invalid_argument("sync group member out of range");
             if (sync_group_add(group, field) != 0) throw std::invalid_argument("a field the sync group refuses");
         }
+    }
+    for (BoxObject* b = s->boxes; b != nullptr; b = b->next) {
+        if ((b->flags & BOX_GRID) == 0) continue;
+        gw_hooks_install();
+        if (gw_grid_new(b) != 0) return nullptr;
+    }
+    for (const BoxDesc& b : boxes_) {
+        if (!b.grid) continue;
+        BoxObject* found = nullptr;
+        for (BoxObject* x = s->boxes; x != nullptr && found == nullptr; x = x->next)
+            if ((x->flags & BOX_GRID) != 0 && x->top == b.top && x->left == b.left) found = x;
+        GridRecord* grid = gw_record(found);
+        for (int number : b.columns) {
+            FieldRecord* field = scr_field_of(s, number);
+            if (field == nullptr) throw std::invalid_argument("grid column out of range");
+            if (gw_field_join(grid, field, 0) != 0) throw std::invalid_argument("a field the grid does not take");
+        }
+    }
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        for (int card : boxes_[i].cards) {
+            if (tab_deck_add_card(made_boxes[i], scr_field_of(s, card), -1) < 0) return nullptr;
+        }
+    }
+    for (const MemberDesc& m : members_) {
+        TabCardExt* card = tab_card_ext(scr_field_of(s, m.card_field));
+        if (card == nullptr) throw std::invalid_argument("on_card names no tab card");
+        ScreenObject* object = m.kind == Last::kField   ? &scr_field_of(s, m.index)->header
+                               : m.kind == Last::kLabel ? &areas[static_cast<size_t>(m.index)]->header
+                                                        : &made_boxes[static_cast<size_t>(m.index)]->header;
+        tab_widget_attach(nullptr, nullptr, card, object);
     }
     return screen;
 }

@@ -93,6 +93,19 @@ public:
     ScreenBuilder& box(int top, int left, int bottom, int right, uint32_t attribute = 0);
     // Replaces the flags of the box added last.
     ScreenBuilder& box_flags(uint32_t flags);
+    // A grid box; its settings (saved as the grid item) and its member columns
+    // by field number, in member order. A grid without settings gets the
+    // defaults of its size. The columns' arrays are made when the screen is
+    // built, after the fields' values are put.
+    struct GridSettings {
+        int rows = 1, width = 1, hscroll_bar = 1, maximum = 999, step = 0, vscroll_bar = 1, circular = 0;
+        int focus_protection = 0, no_validation = 0, column_move_resize = 0, row_separators = 0;
+        int column_separators = 0, row_titles = 0, column_titles = 0, onscreen_columns = 0;
+        int frozen_columns = 0, stripe_current_row = 0;
+    };
+    ScreenBuilder& grid(int top, int left, int bottom, int right, uint32_t attribute = 0);
+    ScreenBuilder& grid_settings(const GridSettings& settings);
+    ScreenBuilder& grid_columns(std::vector<int> field_numbers);
     // A table view of the fields with these field numbers; "" for an unnamed one.
     ScreenBuilder& table_view(std::string_view name, std::vector<int> members);
     // A synchronised group of the fields with these field numbers (made
@@ -149,18 +162,23 @@ private:
         std::vector<uint8_t> items;
     };
     struct BoxDesc {
-        int top, left, bottom, right;
+        int top = 0, left = 0, bottom = 0, right = 0;
         uint32_t attribute;
         bool has_flags = false;
         uint32_t flags = 0;
         std::vector<uint8_t> items;
         std::vector<int> cards;   // field numbers of a deck's cards
+        bool grid = false;
+        bool has_settings = false;
+        GridSettings settings;
+        std::vector<int> columns;
     };
     struct MemberDesc {
         int card_field;
         Last kind;
         int index;      // first field number, or position among the texts or boxes added
     };
+    BoxDesc& last_grid();
     struct ViewDesc {
         std::vector<int> members;
         std::vector<uint8_t> items;

@@ -1,0 +1,589 @@
+// The grid model, its cells and titles, horizontal scrolling and the screen
+// file's grid parts, on screens made by the screen builder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/kvfile.h"
+#include "interaction/grid.h"
+#include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
+#include "props/attrlist.h"
+#include "screens/scrfile.h"
+#include "screens/screenrec.h"
+#include "screens/scrimage.h"
+#include "support/screenbuilder.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+using ost_test::ScreenPtr;
+using Settings = ScreenBuilder::GridSettings;
+
+GridRecord* grid_of(ScreenRecord* s) {
+    for (BoxObject* b = s->boxes; b != nullptr; b = b->next)
+        if (GridRecord* g = gw_record(b); g != nullptr) return g;
+    return nullptr;
+}
+
+// A grid whose columns are fields 1.. with these lengths, each with `rows`
+// elements (placed anywhere: joining puts them at the grid's data origin).
+ScreenBuilder grid_screen(const Settings& settings, const std::vector<int>& lengths, int lines = 24, int columns = 80) {
+    ScreenBuilder b("grid", lines, columns);
+    std::vector<int> members;
+    int number = 1;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        b.field("c" + std::to_string(i + 1), 1, 1, lengths[i]).array(settings.rows).widget(2);
+        members.push_back(number);
+        number += settings.rows;
+    }
+    b.grid(0, 0, settings.rows + 1 + (settings.column_titles != 0 ? 1 + settings.row_separators : 0),
+           settings.width + 1)
+        .grid_settings(settings)
+        .grid_columns(members);
+    return b;
+}
+
+Settings settings_of(int rows, int width) {
+    Settings s;
+    s.rows = rows;
+    s.width = width;
+    s.step = rows > 1 ? rows - 1 : 1;
+    return s;
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override { gw_hooks_install(); }
+};
+
+// ---- The model ------------------------------------------------------------------------
+
+TEST_F(GridTest, DefaultsComeFromTheBoxSize) {
+    // A grid box without the saved settings.
+    ScreenPtr s = ScreenBuilder("g", 24, 80).grid(2, 5, 7, 34).build();
+    ASSERT_TRUE(s);
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->rows, 4);
+    EXPECT_EQ(g->width, 28);
+    EXPECT_EQ(g->step, 3);
+    EXPECT_EQ(g->maximum, 999);
+    EXPECT_EQ(g->hscroll_bar, 1);
+    EXPECT_EQ(g->vscroll_bar, 1);
+    EXPECT_EQ(g->current_row, 1);
+}
+
+TEST_F(GridTest, SavedSettingsAreTakenAndTheItemLeavesTheList) {
+    struct Case {
+        const char* what;
+        int saved_maximum;
+        int32_t want_maximum;
+        int want_title_width;
+    };
+    const Case cases[] = {
+        {"a saved maximum above 32766 is unlimited", 40000, GRID_UNLIMITED, 5},
+        {"32766 is kept", 32766, 32766, 5},
+        {"999 takes three digits", 999, 999, 3},
+        {"9 takes one", 9, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings st = settings_of(3, 20);
+        st.maximum = c.saved_maximum;
+        st.row_titles = GRID_ROW_NUMBERS;
+        ScreenPtr s = grid_screen(st, {4}).build();
+        ASSERT_TRUE(s);
+        GridRecord* g = grid_of(s.get());
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->maximum, c.want_maximum);
+        EXPECT_EQ(g->row_title_width, c.want_title_width);
+        EXPECT_EQ(edit_find(g->grid->header.ext, 93), nullptr);
+    }
+}
+
+TEST_F(GridTest, ColumnsJoinAtTheDataOriginAndLayOutInMemberOrder) {
+    Settings st = settings_of(3, 30);
+    st.row_titles = GRID_ROW_NUMBERS;
+    st.column_titles = GRID_TITLES_LETTERS;
+    st.row_separators = 1;
+    ScreenPtr s = grid_screen(st, {5, 7, 4}).build();
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(gw_column_count(g), 3);
+    // Row numbers of 3 digits and a separator, then 5+1, 7+1, 4+1.
+    const int want_start[] = {4, 10, 18};
+    for (int n = 1; n <= 3; ++n) {
+        FieldRecord* f = gw_column_field(g, n);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(g->columns[n - 1].start, want_start[n - 1]);
+        EXPECT_EQ(gw_column_number(f), n);
+        EXPECT_EQ(gw_column_display_pos(f), n);
+        // Titles and their separator line put the data origin on the box's line 3.
+        EXPECT_EQ(f->elements[0].line, 3);
+        EXPECT_EQ(f->elements[0].column, 1);
+        EXPECT_EQ(f->element_count, 3);
+        EXPECT_NE(f->widget_flags & WIDGET_GRID_COLUMN, 0);
+    }
+    EXPECT_EQ(g->total_width, 23);
+    EXPECT_EQ(g->max_offset, 0);
+    EXPECT_EQ(g->fixed_width, 4);
+}
+
+std::string group_name(const SyncGroup* group) {
+    char name[64] = "";
+    edit_text(group->header.ext, EDIT_CODE_NAME, name, sizeof name);
+    return name;
+}
+
+TEST_F(GridTest, ColumnsFormOneSynchronisedGroup) {
+    ScreenPtr s = grid_screen(settings_of(3, 30), {5, 7}).build();
+    GridRecord* g = grid_of(s.get());
+    SyncGroup* group = gw_grid_sync_group(g);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group_name(group).rfind("sync", 0), 0u) << group_name(group);
+    EXPECT_GT(group_name(group).size(), 4u);
+    EXPECT_EQ(sync_group_of(gw_column_field(g, 2)), group);
+    EXPECT_EQ(group->rows, 3);
+    EXPECT_EQ(group->maximum, 999);
+    EXPECT_TRUE(gw_grid_matches_group(g, group));
+    // The group's settings reach the grid.
+    ASSERT_EQ(sync_group_set(group, SYNC_SET_ROWS, 4), 0);
+    EXPECT_EQ(g->rows, 4);
+    EXPECT_EQ(gw_column_field(g, 1)->element_count, 4);
+    ASSERT_EQ(sync_group_set(group, SYNC_SET_MAXIMUM, 50), 0);
+    EXPECT_EQ(g->maximum, 50);
+    EXPECT_EQ(g->row_title_width, 0);
+}
+
+TEST_F(GridTest, AJoiningFieldLeavesAGroupWithOtherMembersAndSettings) {
+    ScreenBuilder b = grid_screen(settings_of(3, 30), {5});
+    // Fields 4-6 and 7-9 outside the grid, in a group of their own with
+    // another maximum.
+    b.field("x", 12, 1, 4).array(3).widget(2).scrolling(20);
+    b.field("y", 12, 10, 4).array(3).widget(2).scrolling(20);
+    b.sync_group("pair", {4, 7});
+    ScreenPtr s = b.build();
+    ASSERT_TRUE(s);
+    GridRecord* g = grid_of(s.get());
+    FieldRecord* x = scr_field_of(s.get(), 4);
+    SyncGroup* pair = sync_group_of(x);
+    ASSERT_NE(pair, nullptr);
+    ASSERT_NE(pair, gw_grid_sync_group(g));
+    ASSERT_EQ(gw_field_join(g, x, 0), 0);
+    EXPECT_EQ(sync_group_of(x), gw_grid_sync_group(g));
+    EXPECT_EQ(sync_group_of(scr_field_of(s.get(), 7)), pair);
+    EXPECT_EQ(pair->maximum, 20);
+    EXPECT_EQ(x->scroll->maximum, 999);
+}
+
+TEST_F(GridTest, RowTitleColumnInModeTwo) {
+    Settings st = settings_of(3, 30);
+    st.row_titles = GRID_ROW_FIRST_COLUMN;
+    st.frozen_columns = 1;
+    ScreenPtr s = grid_screen(st, {6, 4, 5}).build();
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+    FieldRecord* first = gw_column_field(g, 1);
+    // Even hidden, the first column stays the row titles.
+    first->widget_flags |= WIDGET_HIDDEN;
+    gw_layout(g);
+    EXPECT_EQ(g->displayed_count, 3);
+    EXPECT_EQ(gw_display_column_count(g), 2);
+    EXPECT_EQ(gw_display_column_field(g, 1), gw_column_field(g, 2));
+    EXPECT_EQ(gw_column_display_pos(first), -1);
+    EXPECT_EQ(g->row_title_width, 6);
+    // The frozen column is the first data column, the title column not counted.
+    EXPECT_EQ(g->fixed_width, 7 + 5);
+    EXPECT_TRUE(gw_column_cannot_focus(first));
+    EXPECT_FALSE(gw_column_cannot_focus(gw_column_field(g, 2)));
+    // A hidden data column is left out of the display.
+    gw_column_field(g, 2)->widget_flags |= WIDGET_HIDDEN;
+    gw_layout(g);
+    EXPECT_EQ(gw_display_column_count(g), 1);
+    EXPECT_EQ(g->columns[1].width, 0);
+    EXPECT_EQ(gw_display_column_field(g, 1), gw_column_field(g, 3));
+}
+
+TEST_F(GridTest, DeletedRowsMoveTheCurrentRowBackButNotBeforeThePosition) {
+    struct Case {
+        const char* what;
+        int current, position, n, want;
+    };
+    const Case cases[] = {
+        {"3 deleted before the current row", 10, 4, -3, 7},
+        {"3 deleted just before it stop at the deletion point", 6, 5, -3, 5},
+        {"rows deleted after it change nothing", 4, 6, -3, 4},
+        {"rows inserted before it move it on", 4, 2, 2, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr s = grid_screen(settings_of(3, 20), {4, 4}).build();
+        GridRecord* g = grid_of(s.get());
+        g->current_row = c.current;
+        gw_rows_moved(gw_column_field(g, 2)->scroll, c.position, c.n);
+        EXPECT_EQ(g->current_row, c.want);
+    }
+}
+
+TEST_F(GridTest, ColumnLeavingTheGridFitsTheScreen) {
+    struct Case {
+        const char* what;
+        int length;
+        int want_length, want_column, want_shift;
+    };
+    // The screen is 30 columns wide; the grid starts at column 10.
+    const Case cases[] = {
+        {"a narrow column stays where it is", 8, 8, 11, 0},
+        {"one reaching past the edge moves left", 25, 25, 5, 0},
+        {"one wider than the screen becomes a shifting field", 40, 30, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings st = settings_of(2, 18);
+        ScreenBuilder b("g", 12, 30);
+        b.field("c", 1, 1, c.length).array(2).widget(2);
+        b.grid(0, 10, 3, 29).grid_settings(st).grid_columns({1});
+        ScreenPtr s = b.build();
+        ASSERT_TRUE(s);
+        FieldRecord* f = scr_field_of(s.get(), 1);
+        ASSERT_EQ(gw_field_join(nullptr, f, 0), 0);
+        EXPECT_EQ(gw_field_grid(f), nullptr);
+        EXPECT_EQ(f->widget_flags & WIDGET_GRID_COLUMN, 0);
+        EXPECT_EQ(f->length, c.want_length);
+        EXPECT_EQ(f->elements[0].column, c.want_column);
+        auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(f->header.ext, EXT_SHIFT));
+        EXPECT_EQ(shift != nullptr ? shift->length : 0, c.want_shift);
+        EXPECT_EQ(gw_column_count(grid_of(s.get())), 0);
+    }
+}
+
+TEST_F(GridTest, ResizeAndCopyKeepTheSettings) {
+    Settings st = settings_of(3, 20);
+    st.row_titles = GRID_ROW_NUMBERS;
+    st.frozen_columns = 1;
+    st.column_separators = 1;
+    ScreenPtr s = grid_screen(st, {6, 6}).build();
+    GridRecord* g = grid_of(s.get());
+    EXPECT_EQ(gw_grid_resize(g, 0, 10), -1);
+    ASSERT_EQ(gw_grid_resize(g, 5, 12), 0);
+    EXPECT_EQ(g->rows, 5);
+    EXPECT_EQ(g->width, 12);
+    EXPECT_EQ(gw_column_field(g, 1)->element_count, 5);
+    EXPECT_EQ(g->grid->right, 13);
+    EXPECT_EQ(g->grid->bottom, 6);
+
+    BoxObject* copy = scr_box_new(s.get(), 10, 0, 15, 20, 0);
+    copy->flags = BOX_GRID;
+    ASSERT_EQ(gw_grid_copy(g, copy), 0);
+    GridRecord* c = gw_record(copy);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->rows, 5);
+    EXPECT_EQ(c->width, 12);
+    EXPECT_EQ(c->frozen_columns, 1);
+    EXPECT_EQ(c->column_separators, 1);
+    EXPECT_EQ(c->row_title_width, g->row_title_width);
+    EXPECT_EQ(gw_column_count(c), 0);
+}
+
+TEST_F(GridTest, ElementOrderFollowsMemberOrder) {
+    ScreenPtr s = grid_screen(settings_of(2, 20), {4, 4, 4}).build();
+    GridRecord* g = grid_of(s.get());
+    // Move the third column to the front.
+    FieldRecord* third = gw_column_field(g, 3);
+    ASSERT_EQ(gw_field_join(g, third, 1), 0);
+    EXPECT_EQ(gw_column_field(g, 1), third);
+    ElementRecord* a = &third->elements[0];
+    ElementRecord* b = &gw_column_field(g, 2)->elements[1];
+    EXPECT_LT(gw_element_order(a, b), 0);
+    EXPECT_GT(gw_element_order(b, a), 0);
+    EXPECT_EQ(gw_element_order(a, &third->elements[1]), 0);
+}
+
+// ---- Cells and titles --------------------------------------------------------------------
+
+TEST_F(GridTest, RowTitles) {
+    struct Case {
+        const char* what;
+        int maximum;
+        int row;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"maximum 999 takes 3 characters", 999, 7, "  7"},
+        {"unlimited takes 5", 40000, 12, "   12"},
+        {"row 123456 of an unlimited grid", 40000, 123456, "23456"},
+        {"beyond the maximum and the rows", 999, 1000, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings st = settings_of(3, 20);
+        st.maximum = c.maximum;
+        st.row_titles = GRID_ROW_NUMBERS;
+        ScreenPtr s = grid_screen(st, {4}).build();
+        GridRecord* g = grid_of(s.get());
+        char buffer[32];
+        const int width = gw_row_title_text(g, c.row, buffer);
+        if (c.want == nullptr) {
+            EXPECT_EQ(width, -1);
+        } else {
+            EXPECT_EQ(width, static_cast<int>(std::strlen(c.want)));
+            EXPECT_EQ(std::string(buffer), c.want);
+        }
+    }
+}
+
+TEST_F(GridTest, ColumnTitles) {
+    struct Case {
+        const char* what;
+        int mode;
+        int length;
+        int column;
+        const char* title;   // attribute 92 of every column
+        const char* want;
+    };
+    const Case cases[] = {
+        {"column 28 in letters, 2 wide", GRID_TITLES_LETTERS, 2, 28, nullptr, "AB"},
+        {"column 28 in letters, 1 wide", GRID_TITLES_LETTERS, 1, 28, nullptr, "B"},
+        {"column 26 in letters, 3 wide", GRID_TITLES_LETTERS, 3, 26, nullptr, " Z "},
+        {"column 12 in numbers, 4 wide", GRID_TITLES_NUMBERS, 4, 12, nullptr, " 12 "},
+        {"column 12 in numbers, 1 wide", GRID_TITLES_NUMBERS, 1, 12, nullptr, "2"},
+        {"column 25 in numbers, 2 wide keeps both digits", GRID_TITLES_NUMBERS, 2, 25, nullptr, "25"},
+        {"a longer text is cut", GRID_TITLES_TEXTS, 5, 1, "abcdefgh", "abcde"},
+        {"a shorter text is centred, the extra blank right", GRID_TITLES_TEXTS, 5, 2, "ab", " ab  "},
+        {"no title text", GRID_TITLES_TEXTS, 3, 1, nullptr, "   "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings st = settings_of(1, 250);
+        st.column_titles = c.mode;
+        std::vector<int> lengths(static_cast<size_t>(c.column), c.length);
+        ScreenBuilder b = grid_screen(st, lengths, 24, 255);
+        ScreenPtr s = b.build();
+        ASSERT_TRUE(s);
+        GridRecord* g = grid_of(s.get());
+        if (c.title != nullptr) {
+            FieldRecord* f = gw_display_column_field(g, c.column);
+            ASSERT_EQ(edit_put_str(&f->header.ext, 92, c.title), 0);
+        }
+        char buffer[64];
+        EXPECT_EQ(gw_column_title_text(g, c.column, buffer), c.length);
+        EXPECT_EQ(std::string(buffer), c.want);
+    }
+}
+
+TEST_F(GridTest, TitlesAreOffWithoutColumnTitles) {
+    ScreenPtr s = grid_screen(settings_of(2, 20), {4}).build();
+    GridRecord* g = grid_of(s.get());
+    char buffer[16];
+    EXPECT_EQ(gw_column_title_text(g, 1, buffer), -1);
+    EXPECT_EQ(gw_column_title_text(g, -1, buffer), -1);
+    EXPECT_EQ(gw_row_title_text(g, 0, buffer), 0);
+}
+
+// Two frozen columns of 4 and three scrolling columns of 8 in a width of 20:
+// positions 0-9 are fixed, 10-19 scroll.
+class GridScrollTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        Settings st = settings_of(2, 20);
+        st.frozen_columns = 2;
+        screen_ = grid_screen(st, {4, 4, 8, 8, 8}).build();
+        grid_ = grid_of(screen_.get());
+        ASSERT_NE(grid_, nullptr);
+    }
+    // The display columns of the map as a string of digits.
+    std::string map() const {
+        std::string out;
+        for (int p = 0; p < grid_->width; ++p) out += static_cast<char>('0' + grid_->column_map[p]);
+        return out;
+    }
+    ScreenPtr screen_;
+    GridRecord* grid_ = nullptr;
+};
+
+TEST_F(GridScrollTest, ScrollingByColumnsNeverHidesTheFrozenOnes) {
+    EXPECT_EQ(grid_->fixed_width, 10);
+    EXPECT_EQ(grid_->scroll_width, 10);
+    EXPECT_EQ(grid_->total_width, 37);
+    // The last column (with its separator) is narrower than the scrolling
+    // part: it can be scrolled to the left edge.
+    EXPECT_EQ(grid_->max_offset, 37 - 8 - 1 - 10);
+    struct Step {
+        int forward;
+        int want_offset;
+        const char* want_map;
+    };
+    const Step steps[] = {
+        {1, 9, "11111222225555555550"},
+        {1, 18, "11111222225555555550"},
+        {1, 18, "11111222225555555550"},
+        {0, 9, "11111222224444444445"},
+        {0, 0, "11111222223333333334"},
+    };
+    // The map before any scrolling.
+    EXPECT_EQ(map(), "11111222223333333334");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.want_offset);
+        gw_hscroll(grid_, step.forward);
+        EXPECT_EQ(grid_->offset, step.want_offset);
+        EXPECT_EQ(map().substr(0, 10), "1111122222");
+    }
+}
+
+TEST_F(GridScrollTest, AtTheMaximumOffsetScrollingForwardChangesNothing) {
+    gw_hscroll(grid_, 1);
+    gw_hscroll(grid_, 1);
+    ASSERT_EQ(grid_->offset, grid_->max_offset);
+    const int thumb = grid_->thumb;
+    screen_->flags &= ~SCR_CURSOR_MOVED;
+    gw_hscroll(grid_, 1);
+    EXPECT_EQ(grid_->offset, grid_->max_offset);
+    EXPECT_EQ(grid_->thumb, thumb);
+    EXPECT_EQ(screen_->flags & SCR_CURSOR_MOVED, 0u) << "nothing repainted";
+}
+
+TEST_F(GridScrollTest, ACellUnderTheFrozenPartMapsToTheLastFixedPosition) {
+    gw_hscroll(grid_, 1);   // column 3 starts at 10: offset 9 puts it under the frozen part
+    FieldRecord* third = gw_column_field(grid_, 3);
+    const ElementRecord* e = &third->elements[0];
+    // Characters of column 3 lie at 10..17 of the row, shown from 10 - 9 = 1:
+    // under the frozen part, so at the last fixed position.
+    EXPECT_EQ(gw_cell_column_to_screen(e, 0), e->column + 9);
+    EXPECT_EQ(gw_cell_column_to_screen(e, 7), e->column + 9);
+    // Column 4 starts at 19 and is shown from 10.
+    const ElementRecord* fourth = &gw_column_field(grid_, 4)->elements[0];
+    EXPECT_EQ(gw_cell_column_to_screen(fourth, 0), fourth->column + 10);
+    // Frozen columns never move.
+    const ElementRecord* first = &gw_column_field(grid_, 1)->elements[0];
+    EXPECT_EQ(gw_cell_column_to_screen(first, 2), first->column + 2);
+}
+
+TEST_F(GridScrollTest, FollowingTheCursorBringsItsColumnIn) {
+    FieldRecord* fifth = gw_column_field(grid_, 5);
+    ElementRecord* e = &fifth->elements[1];
+    gw_follow_cursor(e);
+    // Column 5 starts at 28 and is 8 wide: from columns 3 and 4 on it would
+    // not fit the 10 scrolling characters, so the offset goes to its own start.
+    EXPECT_EQ(grid_->offset, 18);
+    EXPECT_EQ(grid_->current_row, 2);
+    EXPECT_EQ(grid_->cursor_field, e->field_number);
+    // Back to a frozen column: nothing scrolls.
+    gw_follow_cursor(&gw_column_field(grid_, 1)->elements[0]);
+    EXPECT_EQ(grid_->offset, 18);
+    // Column 3 lies left of the shown part: the offset goes to its start.
+    gw_follow_cursor(&gw_column_field(grid_, 3)->elements[0]);
+    EXPECT_EQ(grid_->offset, 0);
+}
+
+TEST_F(GridScrollTest, ThumbOfTheHorizontalScrollBar) {
+    int line = 0, column = 0, length = 0, thumb = 0;
+    gw_hscroll_geometry(grid_, &line, &column, &length, &thumb);
+    EXPECT_EQ(line, grid_->grid->bottom);
+    EXPECT_EQ(column, grid_->grid->left + 11);
+    EXPECT_EQ(length, 10);
+    EXPECT_EQ(thumb, 1);
+    gw_hscroll(grid_, 1);
+    gw_hscroll(grid_, 1);
+    gw_hscroll_geometry(grid_, &line, &column, &length, &thumb);
+    EXPECT_EQ(thumb, 8);   // (10 - 2) * 18 / 18 + 1, at most 8
+}
+
+// ---- The screen file ------------------------------------------------------------------
+
+bool same_settings(const GridRecord* a, const GridRecord* b) {
+    uint8_t x[GRID_ITEM_LENGTH];
+    uint8_t y[GRID_ITEM_LENGTH];
+    gw_settings_to_item(a, x);
+    gw_settings_to_item(b, y);
+    return std::memcmp(x, y, sizeof x) == 0;
+}
+
+TEST_F(GridTest, RoundTripThroughTheScreenFile) {
+    Settings st = settings_of(3, 40);
+    st.hscroll_bar = 0;
+    st.maximum = 500;
+    st.step = 2;
+    st.circular = 1;
+    st.focus_protection = 1;
+    st.no_validation = 1;
+    st.column_move_resize = 1;
+    st.row_separators = 1;
+    st.column_separators = 1;
+    st.row_titles = GRID_ROW_NUMBERS;
+    st.column_titles = GRID_TITLES_TEXTS;
+    st.onscreen_columns = 3;
+    st.frozen_columns = 1;
+    st.stripe_current_row = 1;
+    ScreenBuilder b = grid_screen(st, {5, 6, 7});
+    b.field("outside", 20, 1, 5);
+    b.attr(92, "not a column");
+    // Member order differs from field order.
+    b.grid_columns({7, 1, 4});
+    ScreenPtr built = b.build();
+    ASSERT_TRUE(built);
+    const std::vector<uint8_t> first = ost_test::screen_file_bytes(built.get());
+    ScreenPtr read;
+    ASSERT_EQ(ost_test::screen_load(first, &read), 0);
+    GridRecord* a = grid_of(built.get());
+    GridRecord* g = grid_of(read.get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(same_settings(a, g));
+    EXPECT_EQ(g->maximum, 500);
+    EXPECT_EQ(g->circular, 1);
+    ASSERT_EQ(gw_column_count(g), 3);
+    const int want_first_numbers[] = {7, 1, 4};
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(gw_column_field(g, n)->elements[0].field_number, want_first_numbers[n - 1]);
+    EXPECT_EQ(edit_find(g->grid->header.ext, 93), nullptr);
+    EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
+}
+
+// A grid part that writes a member list but no grid item, or a member list
+// naming a field the screen does not have.
+int g_tail_number = -1;
+long test_tail_size(BoxObject*) { return g_tail_number < 0 ? 2 : 4; }
+int test_tail_write(KvFile* file, BoxObject*) {
+    uint8_t bytes[4] = {0, static_cast<uint8_t>(g_tail_number < 0 ? 0 : 1), 0, static_cast<uint8_t>(g_tail_number)};
+    const long n = g_tail_number < 0 ? 2 : 4;
+    return kv_file_write(file, bytes, n) == n ? 0 : -1;
+}
+const ScrBoxPart kBareGridPart = {nullptr, test_tail_size, test_tail_write, nullptr};
+
+std::vector<uint8_t> bytes_with_bare_part(const ScreenBuilder& b, int tail_number) {
+    ScreenPtr built = b.build();
+    g_tail_number = tail_number;
+    scr_box_part_set(BOX_GRID, &kBareGridPart);
+    std::vector<uint8_t> bytes = ost_test::screen_file_bytes(built.get());
+    gw_hooks_install();
+    return bytes;
+}
+
+TEST_F(GridTest, AGridBoxReadWithoutTheItemGetsTheDefaults) {
+    ScreenBuilder b("g", 24, 80);
+    // An attribute, so that the entry has attribute bytes before its flag word.
+    b.grid(2, 5, 7, 34).attr(70, "label");
+    ScreenPtr read;
+    ASSERT_EQ(ost_test::screen_load(bytes_with_bare_part(b, -1), &read), 0);
+    GridRecord* g = grid_of(read.get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->rows, 4);
+    EXPECT_EQ(g->width, 28);
+    EXPECT_EQ(g->maximum, 999);
+    EXPECT_EQ(gw_column_count(g), 0);
+}
+
+TEST_F(GridTest, AMemberColumnBeyondTheScreensElementsIsRefused) {
+    ScreenBuilder b("g", 24, 80);
+    b.field("a", 3, 6, 4).array(4).widget(2);
+    b.grid(2, 5, 7, 34).attr(70, "label");
+    ScreenPtr read;
+    // Field number 9 + 1 is beyond the screen's four elements.
+    EXPECT_EQ(ost_test::screen_load(bytes_with_bare_part(b, 9), &read), -1);
+    EXPECT_EQ(ost_test::screen_load(bytes_with_bare_part(b, 0), &read), 0);
+    EXPECT_EQ(gw_column_count(grid_of(read.get())), 1);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Grid entry, row entry, row exit, exit and validation while keys are typed,
+// logged by installed grid functions (kind 29), and the answers of the grid
+// function call and of grid validation.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interaction/grid.h"
+#include "props/attrlist.h"
+#include "support/recordhooks.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+constexpr int kEntry = 37;
+constexpr int kExit = 50;
+constexpr int kRowEntry = 94;
+constexpr int kRowExit = 95;
+constexpr int kValidation = 7;
+constexpr int kMathEdit = 10;
+
+ost_test::EventLog g_log;
+GridRecord* g_grid = nullptr;
+
+std::string event(const char* what, int field, int row, int flags) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%s %d %d 0x%02x", what, field, row, flags);
+    return text;
+}
+
+int g_entry(int field, int row, int flags) {
+    g_log.add(event("entry", field, row, flags));
+    return 0;
+}
+int g_exit(int field, int row, int flags) {
+    g_log.add(event("exit", field, row, flags));
+    return 0;
+}
+int g_rentry(int field, int row, int flags) {
+    // The grid's current row follows before the function runs.
+    g_log.add(event("rentry", field, row, flags) + " current " + std::to_string(gw_current_row(g_grid)));
+    return 0;
+}
+int g_rexit(int field, int row, int flags) {
+    g_log.add(event("rexit", field, row, flags));
+    return 0;
+}
+int g_valid(int field, int row, int flags) {
+    g_log.add(event("valid", field, row, flags));
+    return 0;
+}
+int g_fail_stay(int field, int row, int flags) {
+    g_log.add(event("fail", field, row, flags));
+    return 1;
+}
+int g_fail_move(int field, int row, int flags) {
+    g_log.add(event("fail and move", field, row, flags));
+    sm_gofield(1);
+    return 1;
+}
+
+sm_ifunc as_ifunc(int (*f)(int, int, int)) { return reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(f)); }
+
+class GridProcessingTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        inp_hooks_install();
+        gw_hooks_install();
+        g_log.clear();
+        static InstalledFunction functions[] = {
+            {"g_entry", as_ifunc(g_entry), 0, 0, 0, 0},       {"g_exit", as_ifunc(g_exit), 0, 0, 0, 0},
+            {"g_rentry", as_ifunc(g_rentry), 0, 0, 0, 0},     {"g_rexit", as_ifunc(g_rexit), 0, 0, 0, 0},
+            {"g_valid", as_ifunc(g_valid), 0, 0, 0, 0},       {"g_fail_stay", as_ifunc(g_fail_stay), 0, 0, 0, 0},
+            {"g_fail_move", as_ifunc(g_fail_move), 0, 0, 0, 0},
+        };
+        int count = static_cast<int>(sizeof functions / sizeof functions[0]);
+        sm_install(IK_GRID_FUNCS, functions, &count);
+        // Field 1 outside the grid; the grid's columns "a" (fields 2-4) and
+        // "b" (5-7), three rows; "total" (8) outside.
+        ScreenBuilder::GridSettings st;
+        st.rows = 3;
+        st.width = 20;
+        st.step = 2;
+        ScreenBuilder b("grid", 16, 40);
+        b.field("outside", 0, 1, 6)
+            .field("a", 3, 3, 5).array(3).widget(2)
+            .field("b", 3, 9, 5).array(3).widget(2)
+            .field("total", 10, 1, 6)
+            .grid(2, 2, 6, 23)
+            .grid_settings(st)
+            .grid_columns({2, 5})
+            .attr(kEntry, "g_entry")
+            .attr(kExit, "g_exit")
+            .attr(kRowEntry, "g_rentry")
+            .attr(kRowExit, "g_rexit")
+            .attr(kValidation, "g_valid");
+        screen_ = push(b);
+        g_grid = gw_record(screen_->boxes);
+        ASSERT_NE(g_grid, nullptr);
+    }
+    void TearDown() override {
+        int none = 0;
+        sm_install(IK_GRID_FUNCS, nullptr, &none);
+        g_grid = nullptr;
+        InputTest::TearDown();
+    }
+    void set_attribute(int code, const char* text) { ASSERT_EQ(edit_put_str(&g_grid->grid->header.ext, code, text), 0); }
+
+    ScreenRecord* screen_ = nullptr;
+};
+
+TEST_F(GridProcessingTest, EntryRowsAndExitRunInOrder) {
+    ASSERT_EQ(sm_gofield(1), 0);
+    run({TAB, TAB, BACK, BACK});
+    EXPECT_EQ(g_log.events(), std::vector<std::string>({
+                                  "entry 2 0 0x85",
+                                  "rentry 2 1 0x85 current 1",
+                                  // TAB validates the field and with it the grid at its row.
+                                  "valid 2 1 0x00",
+                                  "rexit 2 1 0x15",
+                                  "rentry 2 2 0x85 current 2",
+                                  "rexit 2 2 0x15",
+                                  "rentry 2 1 0x85 current 1",
+                                  "rexit 2 1 0x15",
+                                  "exit 2 0 0x15",
+                              }));
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(screen_->current_grid, nullptr);
+    EXPECT_EQ(screen_->grid_row, 0);
+}
+
+TEST_F(GridProcessingTest, FunctionCallAnswersAndValidation) {
+    struct Case {
+        const char* what;
+        const char* function;
+        int want_call;
+        int want_validate;
+    };
+    const Case cases[] = {
+        {"success in place", "g_valid", GRID_FN_OK, 0},
+        {"failure in place", "g_fail_stay", GRID_FN_FAILED, -1},
+        {"failure that moves the cursor", "g_fail_move", GRID_FN_FAILED_MOVED, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_attribute(kValidation, c.function);
+        ASSERT_EQ(sm_gofield(6), 0);
+        EXPECT_EQ(grid_fn_call(g_grid, kValidation, 6, 2, 0, 0), c.want_call);
+        ASSERT_EQ(sm_gofield(6), 0);
+        EXPECT_EQ(grid_validate(scr_element_of(screen_, 6), 0), c.want_validate);
+        EXPECT_EQ(grid_fld_validate(6, 0), c.want_validate);
+    }
+    // A field outside the grid: nothing to validate.
+    EXPECT_EQ(grid_fld_validate(1, 0), 0);
+}
+
+TEST_F(GridProcessingTest, ValidationGuardSkipsEverything) {
+    set_attribute(kValidation, "g_fail_stay");
+    set_attribute(kMathEdit, "total = 1 / 0");
+    *grid_validation_guard(scr_field_of(screen_, 2)) = 1;
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, 3), 0), 0);
+    EXPECT_TRUE(g_log.events().empty());
+    EXPECT_EQ(grid_validation_guard(scr_field_of(screen_, 1)), nullptr);
+}
+
+TEST_F(GridProcessingTest, ValidatingTheWholeGridStartsAtItsFirstColumn) {
+    set_attribute(kMathEdit, "total = 6 * 7");
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, 7), 3), 0);
+    EXPECT_EQ(g_log.events(), std::vector<std::string>({"valid 2 0 0x03"}));
+    EXPECT_EQ(value(8), "42");
+}
+
+TEST_F(GridProcessingTest, AFailingMathEditFailsValidation) {
+    set_attribute(kMathEdit, "total = 1 / 0");
+    run({});
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, 2), 0), -1);
+}
+
+TEST_F(GridProcessingTest, RowExitTwiceAnswersZeroTheSecondTime) {
+    set_attribute(kRowExit, "g_fail_stay");
+    ASSERT_EQ(sm_gofield(3), 0);
+    screen_->current_grid = g_grid;
+    screen_->grid_row = 2;
+    EXPECT_EQ(grid_row_exit(K_OTHER, 0), GRID_FN_FAILED);
+    EXPECT_EQ(grid_row_exit(K_OTHER, 0), 0);
+    EXPECT_EQ(g_log.events(), std::vector<std::string>({"fail 2 2 0x15"}));
+    screen_->current_grid = nullptr;
+}
+
+TEST_F(GridProcessingTest, WithoutFunctionsEverythingAnswersZero) {
+    for (int code : {kEntry, kExit, kRowEntry, kRowExit, kValidation}) set_attribute(code, nullptr);
+    ASSERT_EQ(sm_gofield(3), 0);
+    EXPECT_EQ(grid_entry(K_OTHER, 0), 0);
+    EXPECT_EQ(grid_row_entry(K_OTHER, 0), 0);
+    EXPECT_EQ(screen_->grid_row, 2);
+    EXPECT_EQ(grid_row_exit(K_OTHER, 0), 0);
+    EXPECT_EQ(grid_exit(K_OTHER, 1), 0);
+    EXPECT_TRUE(g_log.events().empty());
+}
+
+}  // namespace
+}  // namespace input_test
