@@ -601,6 +601,8 @@ void tab_card_clear_members(FieldRecord* card_widget) {
 void tab_deck_free_cards(BoxObject* box) {
     TabDeckExt* deck = tab_deck_ext(box);
     if (deck == nullptr) return;
+    // The card widgets leave the element table: its numbering is rebuilt.
+    const bool removed = deck->cards.count > 0;
     while (deck->cards.count > 0) {
         TabCardExt* card = card_at(deck, deck->cards.count - 1);
         ptrlist_remove_at(&deck->cards, deck->cards.count - 1);
@@ -610,6 +612,7 @@ void tab_deck_free_cards(BoxObject* box) {
     }
     ptrlist_free(&deck->cards);
     deck->current = deck->previous = deck->exposed = deck->entered = -1;
+    if (removed && box->header.owner != nullptr) scr_fixup_structure(box->header.owner);
 }
 
 void tab_widget_attach(BoxObject* box, FieldRecord* card_widget, TabCardExt* card, ScreenObject* object) {

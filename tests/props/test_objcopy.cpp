@@ -145,6 +145,17 @@ const CopyCase kCopyCases[] = {
          EXPECT_EQ(sm_obj_delete_id(id_of(s->texts)), 0);
          EXPECT_EQ(s->texts, nullptr);
      }},
+    {"deleting a tab deck takes its cards off the screen and renumbers the fields",
+     [](ObjCopyTest& t) {
+         ScreenBuilder b("deck", 24, 80);
+         b.deck(1, 0, 10, 40).card("one", "One").card("two", "Two").field("after", 12, 0, 4);
+         ScreenRecord* s = t.push(b);
+         FieldRecord* after = scr_field_of(s, 3);
+         EXPECT_EQ(sm_obj_delete_id(id_of(s->boxes)), 0);
+         EXPECT_EQ(s->boxes, nullptr);
+         EXPECT_EQ(s->element_count, 1);
+         EXPECT_EQ(scr_field_of(s, 1), after);
+     }},
     {"two nested boxes around a field: the inner one encloses it",
      [](ObjCopyTest& t) {
          ScreenRecord* s = t.push(ScreenBuilder("nest", 24, 80).box(1, 1, 20, 70).box(3, 3, 10, 40).field("f", 5, 5, 6));
