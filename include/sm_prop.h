@@ -85,6 +85,27 @@ int sm_prop_name_to_id(const char* name);
 /* The last error, 0 after a successful call. */
 int sm_prop_error(void);
 
+/* Deleting and copying objects. sm_obj_delete_id: 0 or PR_E_OBJ_TYPE;
+ * sm_obj_delete (a name): 0, PR_E_OBJECT or PR_E_OBJ_TYPE. The copies copy
+ * the source onto the target (a screen, a box, a tab card, a tab deck, a grid
+ * or a field that is to join a copied selection group) and answer the copy's
+ * id (sm_obj_copy too answers an id of sm_prop_id's kind) or a PR_E_ code. */
+int sm_obj_delete_id(ObjectId id);
+int sm_obj_delete(const char* name);
+ObjectId sm_obj_copy_id(ObjectId target, ObjectId source);
+ObjectId sm_obj_copy(const char* target, const char* source);
+
+/* Lists of the children of an object (the objects of a screen, the members
+ * of a group, the widgets of a card, box, grid, table view or synchronised
+ * group, the cards of a deck), handed out as an id of their own.
+ * sm_list_objects_next answers the next child's id, and -1 at the end, which
+ * also ends the list; sm_list_objects_count the ids not yet handed out.
+ * PR_E_OBJID for an unknown object or list. */
+ObjectId sm_list_objects_start(ObjectId parent);
+ObjectId sm_list_objects_next(ObjectId list);
+int sm_list_objects_end(ObjectId list);
+int sm_list_objects_count(ObjectId list);
+
 #ifdef __cplusplus
 }
 #endif

@@ -419,7 +419,7 @@ void nav_current_field_set(ScreenRecord* screen, ElementRecord* element) {
     if (element != nullptr) dsp_element_invalidate(element);
     screen->current_group = element != nullptr ? static_cast<uint32_t>(grp_number_of(element)) : 0;
     if (element != nullptr) {
-        if (TabCardExt* card = tab_widget_card(element->field)) tab_card_show(card);
+        if (tab_widget_card(element->field) != nullptr) tab_widget_show(&element->field->header);
     }
     screen->flags |= SCR_CURSOR_MOVED;
     nav_cursor_sync(screen);

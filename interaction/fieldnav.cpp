@@ -31,6 +31,7 @@
 #include "screens/options.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_display.h"
 #include "sm_input.h"
 #include "sm_keys.h"
@@ -273,6 +274,13 @@ int nav_can_enter(int index, int occurrence, int flags) {
     const bool edit_mode = (screen->flags & SCR_EDIT_MODE) != 0;
     // 2. Hidden fields.
     if ((field->widget_flags & WIDGET_HIDDEN_MASK) != 0 && !edit_mode) return -1;
+    if (!edit_mode) {
+        if (tab_widget_hidden_check(&field->header, (flags & NAV_ENCLOSING_HIDDEN) != 0 ? 1 : 0) != 0) return -1;
+        if (field->widget_type == WT_TAB_CARD && tab_card_is_disabled(field) != 0) return -1;
+    }
+    if (field->widget_type == WT_TAB_CARD && (flags & VF_CARD) == 0 && tab_card_deck_box(tab_card_ext(field)) != nullptr &&
+        tab_card_is_current(field) == 0)
+        return -1;
     // 3. The element showing the occurrence.
     if (occurrence != 0) {
         const int shown = field_scrolls(field) ? index_showing(field, occurrence) : first_index_of(field) + occurrence - 1;

@@ -1,12 +1,12 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
-// tree yet: the zoom, selection groups, tab decks, option menus, the
+// tree yet: the zoom, selection groups, option menus, the
 // mouse support's click state, window selection and the per-occurrence control
 // string of a button.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour these callers need: nothing exists of its kind yet (no zoom level,
-// no group membership, no tab card), so every one answers
+// no group membership), so every one answers
 // "nothing to do". The owning module replaces it (and
 // removes it from here) when it is built.
 #pragma once
@@ -32,27 +32,9 @@ int zoom_step_back();
 // Grids live in interaction/grid.h.
 #include "interaction/grid.h"
 
-// ---- Tab decks -------------------------------------------------------------------------
-// The card record of a tab-card widget (extension 22), null for others.
-TabCardExt* tab_card_ext(const FieldRecord* widget);
-// The card holding a widget (through its membership record 266), null for none.
-TabCardExt* tab_widget_card(const FieldRecord* widget);
-// The card widget's element of a card record, null when unknown.
-ElementRecord* tab_card_element(TabCardExt* card);
-// Shows a card: 0, or non-zero when a card event refuses.
-int tab_card_show(TabCardExt* card);
-// The hide events of the cards left on the way from one card to another: 0, or
-// -2 when the screen changed.
-int tab_card_hide_chain(TabCardExt* from, TabCardExt* to, int key);
-// The card exit and entry events of the current screen's decks: 0, -1 when one
-// refuses.
-int tab_screen_card_exit_entry();
-// The field numbers of the elements of a card's members, ascending, into
-// numbers (at most capacity); their count.
-int tab_card_member_fields(TabCardExt* card, int* numbers, int capacity);
-// The order of the tab cards of two elements within their deck (negative: a
-// first); no field lies on a tab card yet: 0.
-int tab_card_compare(const ElementRecord* a, const ElementRecord* b);
+// Tab decks (tab_card_ext, tab_widget_card and the card events) live in
+// screens/tabdeck.h.
+#include "screens/tabdeck.h"
 
 // Scrolling arrays (scrl_goto_occurrence and the like) live in interaction/scrlpos.h.
 #include "interaction/scrlpos.h"

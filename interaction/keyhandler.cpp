@@ -1029,12 +1029,31 @@ int inp_key_scale(KeyEvent* event) {
 int inp_key_tabcard(KeyEvent* event) {
     const int key = event->key;
     if (key != NCARD && key != PCARD && key != LARR && key != RARR) return KH_NOT_MINE;
+    const bool card_key = key == NCARD || key == PCARD;
     const Current c = current();
     const bool on_card = c.element != nullptr && c.field->widget_type == WT_TAB_CARD;
-    if ((key == LARR || key == RARR) && !on_card) return KH_NOT_MINE;
-    // No card can be selected yet: the arrows are left to the next handler and
-    // the card keys refused.
-    TabCardExt* card = c.element != nullptr ? (on_card ? tab_card_ext(c.field) : tab_widget_card(c.field)) : nullptr;
-    if (card == nullptr) return key == NCARD || key == PCARD ? KH_REFUSED : KH_NOT_MINE;
-    return key == NCARD || key == PCARD ? KH_REFUSED : KH_NOT_MINE;
+    if (!card_key && !on_card) return KH_NOT_MINE;
+    ScreenRecord* s = scr_current();
+    TabDeckExt* deck = nullptr;
+    tab_deck_of_element(card_key ? 1 : 0, s, &deck);
+    if (deck == nullptr) return card_key ? KH_REFUSED : KH_NOT_MINE;
+    const int direction = key == NCARD || key == RARR ? 1 : -1;
+    const int next = tab_deck_next_card(deck, direction, card_key ? 1 : 0);
+    FieldRecord* widget = tab_deck_card_widget(deck->box, next);
+    if (widget == nullptr || next == deck->current) return KH_HANDLED;
+    tab_card_select(widget);
+    if (on_card) {
+        sm_gofield(widget->elements[0].field_number);
+        return KH_HANDLED;
+    }
+    // The first field of the new card that can take the cursor.
+    std::vector<int> members(static_cast<size_t>(s->element_count > 0 ? s->element_count : 1));
+    const int count = tab_card_member_fields(tab_card_ext(widget), members.data(), static_cast<int>(members.size()));
+    for (int i = 0; i < count && i < static_cast<int>(members.size()); ++i) {
+        if (nav_can_enter(members[static_cast<size_t>(i)] - 1, 0, 0) == 1) {
+            sm_gofield(members[static_cast<size_t>(i)]);
+            return KH_HANDLED;
+        }
+    }
+    return KH_HANDLED;
 }

@@ -1,8 +1,7 @@
-// Stand-ins for the property handlers and object operations the report
-// widgets and screen merging need before the core property vocabulary and
-// the widget operations exist. Each gives the least behaviour its callers
+// Stand-ins for the property handlers the report widgets and screen merging
+// need before the core property vocabulary exists. Each gives the least behaviour its callers
 // rely on, reading the screen records directly; each is replaced by the
-// property call or operation named in its comment.
+// property call named in its comment.
 //
 // One thread.
 #pragma once
@@ -44,13 +43,3 @@ void rw_standin_gui_row_set(ScreenObject* object, int end, double row);
 // screen's graphical height belongs to the presentation layer).
 void rw_standin_gui_height_grow(ScreenRecord* screen, double rows);
 
-// fld_widget_copy: a copy of the widget (elements, texts, attribute list)
-// appended to the screen's element table with the next field numbers, the
-// name dropped when the screen has a widget of that name. Null when memory
-// runs out (nothing left behind).
-FieldRecord* rw_standin_widget_copy(ScreenRecord* screen, FieldRecord* widget);
-// scr_fixup_structure: rebuilds the screen's field-name index.
-void rw_standin_fixup_structure(ScreenRecord* screen);
-// scr_find_object: a widget, display text or box of the screen by name, or
-// null.
-void* rw_standin_find_object(const char* name, ScreenRecord* screen);

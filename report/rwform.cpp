@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "props/widgetops.h"
 #include "report/rw_standins.h"
 #include "report/rwarea.h"
 #include "report/rwevent.h"
@@ -60,7 +61,7 @@ int merge_inclusions(RwForm* form, RwHandle parent) {
         rw_window_close(RW_OPEN_NO_CHANGE_HOOK);
         if (rc != 0) return -1;
     }
-    rw_standin_fixup_structure(form->screen);
+    scr_fixup_structure(form->screen);
     return 0;
 }
 

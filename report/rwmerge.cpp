@@ -11,6 +11,7 @@
 
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "props/widgetops.h"
 #include "report/rw_standins.h"
 #include "report/rwerror.h"
 #include "report/rwitems.h"
@@ -151,7 +152,7 @@ std::string widget_name(FieldRecord* widget) {
 }
 
 int copy_widget(MergeState* m, FieldRecord* widget) {
-    FieldRecord* copy = rw_standin_widget_copy(m->destination, widget);
+    FieldRecord* copy = fld_widget_copy(m->destination, widget);
     if (copy == nullptr) return RW_MERGE_WIDGET;
     for (int i = 0; i < copy->element_count; ++i) {
         copy->elements[i].line = static_cast<uint8_t>(std::min(copy->elements[i].line + m->g, RW_MAX_ROWS - 1));
@@ -163,13 +164,13 @@ int copy_widget(MergeState* m, FieldRecord* widget) {
         bool named = false;
         for (int k = 1; k <= kMaxSuffix && !named; ++k) {
             const std::string candidate = name + "." + std::to_string(k);
-            if (rw_standin_find_object(candidate.c_str(), m->destination) != nullptr) continue;
+            if (scr_find_object(candidate.c_str(), m->destination) != nullptr) continue;
             if (edit_put_str(&copy->header.ext, EDIT_CODE_NAME, candidate.c_str()) != 0) return RW_MERGE_WIDGET;
             named = true;
         }
         if (!named) return RW_MERGE_NO_NAME;
     }
-    rw_standin_fixup_structure(m->destination);
+    scr_fixup_structure(m->destination);
     if (m->link != 0 && rw_value_kind(widget) == RW_VALUE_PAGE_COUNTER) {
         RwPlacementEntry entry = rw_placement_read(&copy->header);
         entry.value = RW_VALUE_SOURCE;

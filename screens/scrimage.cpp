@@ -22,6 +22,7 @@
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
+#include "screens/tabdeck.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 #include "platform/tty_protocol.h"
@@ -715,6 +716,8 @@ void draw_screen_fields(ScreenRecord* screen, int y, int x0, int x1) {
         FieldRecord* field = e->field;
         if (!edit && (field->widget_flags & WIDGET_HIDDEN_MASK) != 0) continue;
         if (g_hooks.on_hidden_card != nullptr && g_hooks.on_hidden_card(&field->header)) continue;
+        // The tabs of a deck that conceals them or is hidden are not drawn.
+        if (field->widget_type == WT_TAB_CARD && tab_card_is_disabled(field) != 0) continue;
         // Grid columns are drawn by their grid.
         if ((field->widget_flags & WIDGET_GRID_COLUMN) != 0) continue;
         if (field == current) {

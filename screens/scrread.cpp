@@ -20,6 +20,7 @@
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
 
@@ -607,6 +608,8 @@ void install_builtin_readers() {
     g_readers[SCR_REC_OLD_SCROLL_17] = sync_record_read_old;
     g_readers[SCR_REC_OLD_SCROLL_18] = sync_record_read_old;
     g_readers[SCR_REC_SYNC] = sync_record_read;
+    // Tab decks read their cards and memberships themselves.
+    tab_hooks_install();
 }
 
 // The record loop; the file stands after the header.

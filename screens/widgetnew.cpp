@@ -584,10 +584,11 @@ int scr_box_resize(BoxObject* box, int lines, int columns) {
 
 void scr_box_delete(BoxObject* box) {
     if (box == nullptr) return;
-    obj_release_refs(box);
     ScrWidgetHooks& hooks = scr_widget_hooks();
-    if ((box->flags & BOX_GRID) != 0 && hooks.grid_delete != nullptr) hooks.grid_delete(box);
+    // The cards go before the references are released, which drops the card list.
     if ((box->flags & BOX_TAB_DECK) != 0 && hooks.deck_delete != nullptr) hooks.deck_delete(box);
+    obj_release_refs(box);
+    if ((box->flags & BOX_GRID) != 0 && hooks.grid_delete != nullptr) hooks.grid_delete(box);
     if ((box->flags & BOX_CHART) != 0 && hooks.chart_free != nullptr) hooks.chart_free(box);
     scr_box_unlink(box);
     notify(XI_BOX_DELETED, 0, box);

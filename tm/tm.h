@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/syncgroup.h"  // the join protocol: sync_join_add, sync_join_end
 #include "sm_tm.h"
 
 struct ScreenRecord;
@@ -354,6 +355,3 @@ int tm_fetch_directions(ScreenTableView* view);
 bool tm_validation_lookup_running();
 // The application's properties that the close step and the switches read.
 int tm_app_in_web();
-// The synchronised-group join protocol.
-int sync_join_add(FieldRecord* field);
-int sync_join_end(int drop);

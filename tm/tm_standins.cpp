@@ -1,8 +1,8 @@
 // Stand-ins for what the transaction manager calls of modules that are not in
 // the tree yet: the styles and modalities, the before images and change
 // lists, the common model, the TM property cache and vocabulary, validation
-// lookups, the application's web-deployment property, the synchronised-group
-// join protocol and the runtime's debugger hook.
+// lookups, the application's web-deployment property and the runtime's
+// debugger hook.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour the transaction manager needs now: styles change nothing, no
@@ -44,7 +44,3 @@ int tm_fetch_directions(ScreenTableView*) { return 0; }
 // ---- Validation lookups, web deployment ---------------------------------------------------------------
 bool tm_validation_lookup_running() { return false; }
 int tm_app_in_web() { return 0; }
-
-// ---- Synchronised groups ----------------------------------------------------------------------------
-int sync_join_add(FieldRecord*) { return 0; }
-int sync_join_end(int) { return 0; }

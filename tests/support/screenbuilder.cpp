@@ -21,6 +21,7 @@
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
+#include "screens/tabdeck.h"
 #include "support/tempdir.h"
 
 namespace ost_test {
@@ -293,6 +294,40 @@ ScreenBuilder& ScreenBuilder::table_view(std::string_view name, std::vector<int>
     return *this;
 }
 
+ScreenBuilder& ScreenBuilder::deck(int top, int left, int bottom, int right, int deck_flags) {
+    box(top, left, bottom, right).box_flags(BOX_TAB_DECK);
+    if (deck_flags != 0) attr_bytes(TAB_DECK_ITEM_CODE, {static_cast<uint8_t>(deck_flags >> 8), static_cast<uint8_t>(deck_flags)});
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::card(std::string_view name, std::string_view tab, int card_flags) {
+    if (boxes_.empty() || (boxes_.back().flags & BOX_TAB_DECK) == 0) throw std::invalid_argument("no deck added last");
+    BoxDesc& deck_desc = boxes_.back();
+    deck_desc.cards.push_back(element_count() + 1);
+    const int top = deck_desc.top;
+    const int left = deck_desc.left + 1;
+    field(name, top, left, static_cast<int>(tab.size())).widget(WT_TAB_CARD).value(1, tab);
+    if (card_flags != 0) attr_bytes(TAB_CARD_ITEM_CODE, {static_cast<uint8_t>(card_flags >> 8), static_cast<uint8_t>(card_flags)});
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::on_card(int card_field) {
+    switch (last_) {
+        case Last::kField:
+            members_.push_back({card_field, last_, element_count() - fields_.back().elements + 1});
+            break;
+        case Last::kLabel:
+            members_.push_back({card_field, last_, static_cast<int>(labels_.size()) - 1});
+            break;
+        case Last::kBox:
+            members_.push_back({card_field, last_, static_cast<int>(boxes_.size()) - 1});
+            break;
+        default:
+            throw std::invalid_argument("only fields, display texts and boxes go on cards");
+    }
+    return *this;
+}
+
 ScreenBuilder& ScreenBuilder::sync_group(std::string_view name, std::vector<int> members) {
     SyncDesc group{std::move(members), {}};
     if (!name.empty()) group.items = attr_text_item(EDIT_CODE_NAME, name);
@@ -441,11 +476,14 @@ ScreenPtr ScreenBuilder::build() const {
         }
         install_items(&widget->header.ext, f.items);
     }
+    std::vector<TextArea*> areas;
     for (const LabelDesc& l : labels_) {
         TextArea* area = scr_text_area_new(s, l.line, l.column, static_cast<int>(l.text.size()), l.attribute, l.text.c_str());
         if (area == nullptr) return nullptr;
         install_items(&area->header.ext, l.items);
+        areas.push_back(area);
     }
+    std::vector<BoxObject*> made_boxes;
     for (const BoxDesc& b : boxes_) {
         BoxObject* box = scr_box_new(s, b.top, b.left, b.bottom, b.right, b.attribute);
         if (box == nullptr) return nullptr;
@@ -466,6 +504,7 @@ ScreenPtr ScreenBuilder::build() const {
             items.insert(items.begin(), item.begin(), item.end());
         }
         install_items(&box->header.ext, items);
+        made_boxes.push_back(box);
     }
     for (const ViewDesc& v : views_) {
         ScreenTableView* view = tv_new(s);
@@ -548,6 +587,19 @@ ScreenPtr ScreenBuilder::build() const {
                 throw std::invalid_argument("an occurrence that cannot be selected");
         }
         first_number += f.elements;
+    }
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+        for (int card : boxes_[i].cards) {
+            if (tab_deck_add_card(made_boxes[i], scr_field_of(s, card), -1) < 0) return nullptr;
+        }
+    }
+    for (const MemberDesc& m : members_) {
+        TabCardExt* card = tab_card_ext(scr_field_of(s, m.card_field));
+        if (card == nullptr) throw std::invalid_argument("on_card names no tab card");
+        ScreenObject* object = m.kind == Last::kField   ? &scr_field_of(s, m.index)->header
+                               : m.kind == Last::kLabel ? &areas[static_cast<size_t>(m.index)]->header
+                                                        : &made_boxes[static_cast<size_t>(m.index)]->header;
+        tab_widget_attach(nullptr, nullptr, card, object);
     }
     return screen;
 }

@@ -137,6 +137,18 @@ public:
     // A link between table views: a widget of type 21 of one element.
     ScreenBuilder& link(std::string_view name, int line, int column);
 
+    // ---- Tab decks ----
+    // A tab deck: a box with the deck flag and, when not 0, the deck flags
+    // (attribute 103; 0x1 conceals the tabs).
+    ScreenBuilder& deck(int top, int left, int bottom, int right, int deck_flags = 0);
+    // A tab card appended to the deck that is the box added last: a
+    // one-element widget of type 15 showing the tab text, with card flags
+    // (attribute 104) when not 0. attr() then adds to the card.
+    ScreenBuilder& card(std::string_view name, std::string_view tab, int card_flags = 0);
+    // Places the object added last (a field, display text or box) on the card
+    // whose field number is given.
+    ScreenBuilder& on_card(int card_field);
+
     // ---- Attributes of the object added last ----
     ScreenBuilder& attr(int code, std::string_view text);
     ScreenBuilder& attr_bytes(int code, const std::vector<uint8_t>& data);
@@ -187,10 +199,16 @@ private:
         bool has_flags = false;
         uint32_t flags = 0;
         std::vector<uint8_t> items;
+        std::vector<int> cards;   // field numbers of a deck's cards
         bool grid = false;
         bool has_settings = false;
         GridSettings settings;
         std::vector<int> columns;
+    };
+    struct MemberDesc {
+        int card_field;
+        Last kind;
+        int index;      // first field number, or position among the texts or boxes added
     };
     BoxDesc& last_grid();
     struct ViewDesc {
@@ -222,6 +240,7 @@ private:
     std::vector<LabelDesc> labels_;
     std::vector<BoxDesc> boxes_;
     std::vector<ViewDesc> views_;
+    std::vector<MemberDesc> members_;
     std::vector<SyncDesc> syncs_;
     std::vector<GroupDesc> groups_;
     Last last_ = Last::kScreen;

@@ -1,0 +1,308 @@
+// Copying and deleting objects by id, the enclosing box of an object, and the
+// lists of an object's children handed out as ids.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interaction/grid.h"
+#include "interaction/selgroup.h"
+#include "interaction/syncgroup.h"
+#include "props/objcopy.h"
+#include "props/objid.h"
+#include "props/objlist.h"
+#include "props/propapi.h"
+#include "props/ptrlist.h"
+#include "screens/screenrec.h"
+#include "screens/scropen.h"
+#include "screens/tabdeck.h"
+#include "screens/widgetnew.h"
+#include "sm_prop.h"
+#include "support/recordhooks.h"
+#include "support/screenbuilder.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+ObjectId id_of(void* object) { return pr_id_of_record(0, object); }
+
+BoxObject* nth_box(ScreenRecord* s, int n) {
+    BoxObject* b = s->boxes;
+    while (b != nullptr && n-- > 0) b = b->next;
+    return b;
+}
+
+class ObjCopyTest : public ::testing::Test {
+public:
+    ScreenRecord* push(const ScreenBuilder& b) { return stack_.push(b.build()); }
+    void pop_all() {
+        while (scr_current() != nullptr) stack_.pop();
+    }
+
+protected:
+    ost_test::StackedScreens stack_;
+};
+
+// ---- Copy and delete -------------------------------------------------------------------------
+
+struct CopyCase {
+    const char* what;
+    void (*check)(ObjCopyTest& t);
+};
+
+// The screens of the cases: a plain box at lines 5..10, columns 10..40, and
+// the objects to copy into it.
+ScreenBuilder box_screen() {
+    ScreenBuilder b("copy", 24, 80);
+    b.box(5, 10, 10, 40);          // box 0
+    b.box(15, 0, 16, 30);          // box 1: two lines
+    b.box(18, 50, 20, 60);         // box 2: three lines
+    b.field("left", 6, 2, 5);      // 1: starts left of box 0
+    b.field("right", 7, 38, 6);    // 2: reaches past its right edge
+    b.field("inside", 8, 20, 4);   // 3: already inside
+    return b;
+}
+
+const CopyCase kCopyCases[] = {
+    {"a 3-line box into a box of 2 lines: too big",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(box_screen());
+         EXPECT_EQ(sm_obj_copy_id(id_of(nth_box(s, 1)), id_of(nth_box(s, 2))), PR_E_TOO_BIG);
+     }},
+    {"a field left of the box starts at its left column, one past it ends one column before its right",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(box_screen());
+         const ObjectId box = id_of(nth_box(s, 0));
+         auto* left = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(scr_field_of(s, 1)))));
+         ASSERT_NE(left, nullptr);
+         EXPECT_EQ(left->elements[0].column, 10);
+         EXPECT_EQ(left->elements[0].line, 6);
+         auto* right = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(scr_field_of(s, 2)))));
+         ASSERT_NE(right, nullptr);
+         EXPECT_EQ(right->elements[0].column + right->length - 1, 39);
+         auto* inside = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(scr_field_of(s, 3)))));
+         ASSERT_NE(inside, nullptr);
+         EXPECT_EQ(inside->elements[0].column, 20);
+         EXPECT_EQ(s->element_count, 6) << "the copies are fields of the screen";
+     }},
+    {"a group onto a radio button whose group allows none or several selections: unknown id",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("g", 24, 80).field("r", 2, 2, 4).widget(WT_RADIO_BUTTON));
+         GroupRecord* several = grp_new(s);
+         ASSERT_NE(several, nullptr);
+         several->flags = 0;
+         EXPECT_EQ(sm_obj_copy_id(id_of(scr_field_of(s, 1)), id_of(several)), PR_E_OBJID);
+         grp_free(several);
+     }},
+    {"a field onto a push button: no such pair",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("p", 24, 80).field("b", 2, 2, 4).widget(WT_PUSH_BUTTON).field("f", 4, 2, 4));
+         EXPECT_EQ(sm_obj_copy_id(id_of(scr_field_of(s, 1)), id_of(scr_field_of(s, 2))), PR_E_OBJ_TYPE);
+         EXPECT_EQ(sm_obj_copy_id(id_of(scr_field_of(s, 1)), 99999), PR_E_OBJID);
+     }},
+    {"a tab card onto a tab deck becomes its last card",
+     [](ObjCopyTest& t) {
+         ScreenBuilder b("d", 24, 80);
+         b.deck(1, 0, 10, 40).card("one", "One").card("two", "Two");
+         ScreenRecord* s = t.push(b);
+         BoxObject* deck = nth_box(s, 0);
+         const ObjectId copy = sm_obj_copy_id(id_of(deck), id_of(scr_field_of(s, 1)));
+         ASSERT_GT(copy, 0);
+         EXPECT_EQ(ptrlist_count(&tab_deck_ext(deck)->cards), 3);
+         EXPECT_EQ(tab_deck_card_widget(deck, 2), pr_id_object(0, copy));
+     }},
+    {"a widget onto a grid becomes its last column",
+     [](ObjCopyTest& t) {
+         ScreenBuilder b("g", 24, 80);
+         b.field("a", 3, 1, 8).field("loose", 20, 0, 6).widget(WT_DYNAMIC_LABEL);
+         b.grid(2, 0, 8, 40).grid_columns({1});
+         ScreenRecord* s = t.push(b);
+         BoxObject* box = nth_box(s, 0);
+         // The columns became arrays of the grid's rows: the loose field is the last.
+         const ObjectId copy = sm_obj_copy_id(id_of(box), id_of(scr_field_of(s, s->element_count)));
+         ASSERT_GT(copy, 0);
+         GridRecord* grid = gw_record(box);
+         ASSERT_EQ(gw_column_count(grid), 2);
+         EXPECT_EQ(gw_column_field(grid, 2), pr_id_object(0, copy));
+     }},
+    {"deleting a screen is refused; deleting a field renumbers the screen's fields",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("del", 24, 80).field("a", 1, 0, 4).field("b", 2, 0, 4).field("c", 3, 0, 4));
+         EXPECT_EQ(sm_obj_delete_id(id_of(s)), PR_E_OBJ_TYPE);
+         EXPECT_EQ(sm_obj_delete_id(99999), PR_E_OBJ_TYPE);
+         FieldRecord* c = scr_field_of(s, 3);
+         EXPECT_EQ(sm_obj_delete_id(id_of(scr_field_of(s, 2))), 0);
+         EXPECT_EQ(s->element_count, 2);
+         EXPECT_EQ(scr_field_of(s, 2), c);
+         EXPECT_EQ(c->elements[0].field_number, 2);
+     }},
+    {"deleting a box and a display text",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("del", 24, 80).label(1, 0, "Text").box(3, 0, 6, 10));
+         EXPECT_EQ(sm_obj_delete_id(id_of(s->boxes)), 0);
+         EXPECT_EQ(s->boxes, nullptr);
+         EXPECT_EQ(sm_obj_delete_id(id_of(s->texts)), 0);
+         EXPECT_EQ(s->texts, nullptr);
+     }},
+    {"deleting a tab deck takes its cards off the screen and renumbers the fields",
+     [](ObjCopyTest& t) {
+         ScreenBuilder b("deck", 24, 80);
+         b.deck(1, 0, 10, 40).card("one", "One").card("two", "Two").field("after", 12, 0, 4);
+         ScreenRecord* s = t.push(b);
+         FieldRecord* after = scr_field_of(s, 3);
+         EXPECT_EQ(sm_obj_delete_id(id_of(s->boxes)), 0);
+         EXPECT_EQ(s->boxes, nullptr);
+         EXPECT_EQ(s->element_count, 1);
+         EXPECT_EQ(scr_field_of(s, 1), after);
+     }},
+    {"two nested boxes around a field: the inner one encloses it",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("nest", 24, 80).box(1, 1, 20, 70).box(3, 3, 10, 40).field("f", 5, 5, 6));
+         EXPECT_EQ(obj_find_container(&scr_field_of(s, 1)->header, OBJ_BOX_ANY), nth_box(s, 1));
+         EXPECT_EQ(obj_find_container(&nth_box(s, 1)->header, OBJ_BOX_ANY), nth_box(s, 0));
+         EXPECT_EQ(obj_find_container(&nth_box(s, 0)->header, OBJ_BOX_ANY), nullptr);
+     }},
+};
+
+TEST_F(ObjCopyTest, CasesOfCopyAndDelete) {
+    for (const CopyCase& c : kCopyCases) {
+        SCOPED_TRACE(c.what);
+        c.check(*this);
+        pop_all();
+    }
+}
+
+TEST_F(ObjCopyTest, CopyByNameAnswersAnIdOfTheExportedRegistry) {
+    pr_object_names_install();
+    ScreenBuilder b("named", 24, 80);
+    b.deck(1, 0, 10, 40).card("first", "First").field("free", 20, 2, 6);
+    ScreenRecord* s = push(b);
+    const ObjectId copy = sm_obj_copy("first", "free");
+    ASSERT_GT(copy, 0);
+    auto* widget = static_cast<FieldRecord*>(pr_id_object(0, copy));
+    ASSERT_NE(widget, nullptr) << "the id names the copy in registry 0";
+    EXPECT_EQ(tab_widget_card(widget), tab_card_ext(scr_field_of(s, 1))) << "a copy onto a card lies on it";
+    EXPECT_EQ(widget->elements[0].line, 8) << "moved up to end one line above the bottom of the card (the deck's inside)";
+    EXPECT_EQ(sm_obj_delete("no such object"), PR_E_OBJECT);
+}
+
+// An object the report writer copies, which has no place in character cells
+// and cannot be moved: a copy the presentation layer wants moved is refused.
+TEST_F(ObjCopyTest, MovingACopyThatCannotMoveIsRefusedInsteadOfEndingTheProcess) {
+    ScreenRecord* s = push(ScreenBuilder("rw", 24, 80).box(2, 2, 12, 40));
+    static ScreenObject report_object{OBJ_KIND_REPORT, nullptr, nullptr};
+    static ScreenObject report_copy{OBJ_KIND_REPORT, nullptr, nullptr};
+    report_object.owner = s;
+    report_copy.owner = s;
+    const ScrWindowHooks saved = scr_window_hooks();
+    static std::vector<int> events;
+    events.clear();
+    scr_window_hooks().report_event = [](int event, int, void* data) {
+        events.push_back(event);
+        struct Request {
+            ScreenRecord* screen;
+            void* source;
+            void* copy;
+        };
+        if (event == 14) static_cast<Request*>(data)->copy = &report_copy;
+        return 0;
+    };
+    ost_test::ControlRecorder recorder;
+    // The presentation layer places the report object outside the box.
+    recorder.on_call([](const ost_test::ControlCall& call) {
+        if (call.operation != XI_OBJ_RECT) return;
+        auto* r = static_cast<ObjRect*>(call.data);
+        const bool report = r->kind == OBJ_KIND_REPORT;
+        r->gui_left = report ? 0 : 100;
+        r->gui_top = report ? 0 : 100;
+        r->gui_right = report ? 50 : 900;
+        r->gui_bottom = report ? 50 : 900;
+    });
+    EXPECT_EQ(sm_obj_copy_id(id_of(s->boxes), id_of(&report_object)), PR_E_OBJ_TYPE);
+    EXPECT_EQ(events, (std::vector<int>{14, 15})) << "the copy was made, then deleted again";
+    scr_window_hooks() = saved;
+    pr_id_release_all(&report_object);
+    pr_id_release_all(&report_copy);
+}
+
+// ---- Object lists ----------------------------------------------------------------------------
+
+TEST_F(ObjCopyTest, ListsHandOutTheChildrenInWalkOrderAndEndThemselves) {
+    ScreenRecord* s = push(ScreenBuilder("list", 24, 80).field("a", 1, 0, 4).box(2, 0, 5, 20).field("b", 7, 0, 4));
+    const ObjectId list = sm_list_objects_start(id_of(s));
+    ASSERT_GT(list, 0);
+    EXPECT_EQ(sm_list_objects_count(list), 3);
+    EXPECT_EQ(sm_list_objects_next(list), id_of(scr_field_of(s, 1)));
+    EXPECT_EQ(sm_list_objects_next(list), id_of(s->boxes));
+    EXPECT_EQ(sm_list_objects_count(list), 1);
+    EXPECT_EQ(sm_list_objects_next(list), id_of(scr_field_of(s, 2)));
+    EXPECT_EQ(sm_list_objects_next(list), -1);
+    EXPECT_EQ(sm_list_objects_count(list), PR_E_OBJID) << "the list ended itself";
+    EXPECT_EQ(sm_list_objects_next(list), PR_E_OBJID);
+    EXPECT_EQ(sm_list_objects_end(list), 0);
+    EXPECT_EQ(sm_list_objects_start(99999), PR_E_OBJID);
+    const ObjectId ended = sm_list_objects_start(id_of(s));
+    EXPECT_EQ(sm_list_objects_end(ended), 0);
+    EXPECT_EQ(sm_list_objects_count(ended), PR_E_OBJID);
+}
+
+TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
+    //   a deck with cards 1 and 2, field 3 on card 1 and an inner deck on
+    //   card 2 with card 4 holding field 5; a table view of 6 and 7; a
+    //   synchronised group of 8 and 9; a plain box around 10; a grid column
+    //   11 last (it becomes an array of the grid's rows).
+    ScreenBuilder b("kids", 24, 80);
+    b.deck(1, 0, 12, 40).card("k1", "One").card("k2", "Two");
+    b.field("f3", 3, 2, 6).on_card(1);
+    b.deck(5, 2, 11, 30).on_card(2).card("k4", "Four");
+    b.field("f5", 7, 4, 6).on_card(4);
+    b.field("v6", 14, 0, 4).field("v7", 14, 5, 4).table_view("view", {6, 7});
+    b.field("s8", 15, 0, 4).field("s9", 15, 5, 4).sync_group("sync", {8, 9});
+    b.box(1, 50, 6, 70).field("f10", 3, 55, 6);
+    b.field("c11", 19, 51, 6);
+    b.grid(18, 50, 23, 79).grid_columns({11});
+    ScreenRecord* s = push(b);
+    auto children = [&](void* parent) {
+        std::vector<int> numbers;
+        const ObjectId list = sm_list_objects_start(id_of(parent));
+        for (ObjectId id = sm_list_objects_next(list); id > 0; id = sm_list_objects_next(list)) {
+            void* child = pr_id_object(0, id);
+            numbers.push_back(obj_header(child)->kind == OBJ_KIND_WIDGET ? static_cast<FieldRecord*>(child)->elements[0].field_number : 0);
+        }
+        return numbers;
+    };
+    BoxObject* grid = nullptr;
+    BoxObject* deck = nullptr;
+    BoxObject* plain = nullptr;
+    for (BoxObject* x = s->boxes; x != nullptr; x = x->next) {
+        if ((x->flags & BOX_GRID) != 0) grid = x;
+        if ((x->flags & BOX_TAB_DECK) != 0 && deck == nullptr) deck = x;
+        if ((x->flags & BOX_BOX) != 0) plain = x;
+    }
+    struct Case {
+        const char* what;
+        void* parent;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"grid", grid, {11}},
+        {"tab deck: its cards and what lies on them", deck, {1, 2, 3, 4, 5}},
+        {"tab card: directly and on nested decks", scr_field_of(s, 2), {4, 5}},
+        {"table view", tv_first(s), {6, 7}},
+        {"synchronised group", sync_group_of(scr_field_of(s, 8)), {8, 9}},
+        {"plain box", plain, {10}},
+        {"a field that is no card", scr_field_of(s, 3), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.parent, nullptr);
+        EXPECT_EQ(children(c.parent), c.want);
+    }
+    GroupRecord* empty = grp_new(s);
+    const ObjectId list = sm_list_objects_start(id_of(empty));
+    EXPECT_EQ(sm_list_objects_next(list), -1) << "a group without members";
+    grp_free(empty);
+}
+
+}  // namespace

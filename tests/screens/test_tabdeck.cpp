@@ -1,0 +1,268 @@
+// Tab decks and cards: choosing the current card at layout, placing the tabs
+// on the deck's top line, telling the driver which tabs come and go, keeping
+// the current card through insertions and removals, stepping to the next card;
+// the hidden checks of members; and decks, cards, members and card flags
+// through the screen file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "props/attrlist.h"
+#include "props/ptrlist.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
+#include "screens/widgetnew.h"
+#include "support/recordhooks.h"
+#include "support/screenbuilder.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+using ost_test::ScreenPtr;
+
+BoxObject* first_deck(ScreenRecord* s) {
+    for (BoxObject* b = s->boxes; b != nullptr; b = b->next) {
+        if ((b->flags & BOX_TAB_DECK) != 0) return b;
+    }
+    return nullptr;
+}
+
+TabDeckExt* deck_of(ScreenRecord* s) { return tab_deck_ext(first_deck(s)); }
+
+// A deck at lines 2..10, columns 5..24 (20 wide) with cards of tabs 8 long.
+ScreenBuilder deck_screen(int cards, int deck_flags = 0) {
+    ScreenBuilder b("deck", 24, 80);
+    b.deck(2, 5, 10, 24, deck_flags);
+    for (int k = 0; k < cards; ++k) b.card("card" + std::to_string(k), "Tab " + std::to_string(k) + "...");
+    return b;
+}
+
+// ---- The cases of the deck model ----------------------------------------------------------------
+
+struct DeckCase {
+    const char* what;
+    void (*check)();
+};
+
+const DeckCase kDeckCases[] = {
+    {"current -1 becomes card 0 at layout, card 1 when card 0 is hidden",
+     [] {
+         ScreenPtr s = deck_screen(3).build();
+         TabDeckExt* d = deck_of(s.get());
+         d->current = -1;
+         tab_deck_layout(d->box);
+         EXPECT_EQ(d->current, 0);
+         scr_field_of(s.get(), 1)->widget_flags |= WIDGET_HIDDEN;
+         d->current = -1;
+         tab_deck_layout(d->box);
+         EXPECT_EQ(d->current, 1);
+     }},
+    {"four tabs of 8 in a deck 20 wide start at left + 1, + 10, + 19, + 19",
+     [] {
+         ScreenPtr s = deck_screen(4).build();
+         std::vector<int> columns;
+         for (int n = 1; n <= 4; ++n) {
+             EXPECT_EQ(scr_element_of(s.get(), n)->line, 2);
+             columns.push_back(scr_element_of(s.get(), n)->column - 5);
+         }
+         EXPECT_EQ(columns, (std::vector<int>{1, 10, 19, 19}));
+     }},
+    {"inserting a card before the current one keeps that card current",
+     [] {
+         ScreenPtr s = deck_screen(3).build();
+         TabDeckExt* d = deck_of(s.get());
+         ASSERT_EQ(tab_card_select(scr_field_of(s.get(), 2)), 0);
+         FieldRecord* moved = scr_field_of(s.get(), 3);
+         tab_card_unlink(tab_card_ext(moved));
+         ASSERT_EQ(d->current, 1);
+         EXPECT_EQ(tab_deck_add_card(d->box, moved, 0), 0);
+         EXPECT_EQ(d->current, 2);
+         EXPECT_EQ(tab_deck_card_widget(d->box, d->current), scr_field_of(s.get(), 2));
+     }},
+    {"removing the current card leaves the index on the next card",
+     [] {
+         ScreenPtr s = deck_screen(3).build();
+         TabDeckExt* d = deck_of(s.get());
+         ASSERT_EQ(tab_card_select(scr_field_of(s.get(), 2)), 0);
+         tab_card_unlink(tab_card_ext(scr_field_of(s.get(), 2)));
+         EXPECT_EQ(d->current, 1);
+         EXPECT_EQ(tab_deck_card_widget(d->box, 1), scr_field_of(s.get(), 3));
+         tab_card_unlink(tab_card_ext(scr_field_of(s.get(), 3)));
+         EXPECT_EQ(d->current, 0) << "past the end, the layout takes the last card";
+     }},
+    {"the next card wraps to card 0 with wrap, stays on the last without",
+     [] {
+         ScreenPtr s = deck_screen(3).build();
+         TabDeckExt* d = deck_of(s.get());
+         ASSERT_EQ(tab_card_select(scr_field_of(s.get(), 3)), 0);
+         EXPECT_EQ(tab_deck_next_card(d, 1, 1), 0);
+         EXPECT_EQ(tab_deck_next_card(d, 1, 0), 2);
+         EXPECT_EQ(tab_deck_next_card(d, -1, 0), 1);
+     }},
+    {"a hidden card is passed over by the next card and cannot be selected",
+     [] {
+         ScreenPtr s = deck_screen(3).build();
+         TabDeckExt* d = deck_of(s.get());
+         scr_field_of(s.get(), 2)->widget_flags |= WIDGET_HIDDEN;
+         EXPECT_EQ(tab_deck_next_card(d, 1, 1), 2);
+         EXPECT_EQ(tab_card_select(scr_field_of(s.get(), 2)), 1);
+         EXPECT_EQ(d->current, 0);
+     }},
+};
+
+TEST(TabDeck, CasesOfTheDeckModel) {
+    for (const DeckCase& c : kDeckCases) {
+        SCOPED_TRACE(c.what);
+        c.check();
+    }
+}
+
+TEST(TabDeck, ConcealingTheTabsRemovesEachVisibleTabWithTheRunningCorrection) {
+    ost_test::ControlRecorder recorder;
+    ScreenPtr s = deck_screen(3).build();
+    TabDeckExt* d = deck_of(s.get());
+    tab_deck_layout(d->box);
+    std::vector<std::pair<int, int>> removed;  // {visible index sent, card}
+    recorder.on_call([&](const ost_test::ControlCall& call) {
+        if (call.operation != XI_TAB_DECK || call.value != TAB_OP_REMOVE) return;
+        const auto* notice = static_cast<const TabDeckNotice*>(call.data);
+        removed.emplace_back(notice->visible_index, notice->card->widget->elements[0].field_number);
+    });
+    d->flags |= TAB_DECK_CONCEAL_TABS;
+    tab_deck_layout(d->box);
+    EXPECT_EQ(removed, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {0, 3}}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TabCardExt*>(ptrlist_get(&d->cards, i))->visible_index, -1);
+    // In edit mode every card counts as visible again: three inserts.
+    recorder.clear();
+    s->flags |= SCR_EDIT_MODE;
+    tab_deck_layout(d->box);
+    EXPECT_EQ(recorder.calls_of(XI_TAB_DECK).size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TabCardExt*>(ptrlist_get(&d->cards, i))->visible_index, i);
+}
+
+// ---- Hidden checks -------------------------------------------------------------------------------
+
+TEST(TabDeck, MembersOfCardsThatAreNotCurrentAreHiddenUpThroughNestedDecks) {
+    //   outer deck: cards 1 "Outer A", 2 "Outer B"; on card 1 an inner deck
+    //   with cards 3 "In A", 4 "In B"; field 5 on card 3, field 6 on card 4,
+    //   field 7 on card 2, field 8 on no card.
+    ScreenBuilder b("nested", 24, 80);
+    b.deck(1, 0, 20, 60).card("oa", "Outer A").card("ob", "Outer B");
+    b.deck(3, 2, 15, 40).on_card(1).card("ia", "In A").card("ib", "In B");
+    b.field("f5", 5, 4, 6).on_card(3).field("f6", 5, 4, 6).on_card(4).field("f7", 5, 4, 6).on_card(2);
+    b.field("f8", 22, 0, 6);
+    ScreenPtr s = b.build();
+    ASSERT_NE(s->flags & SCR_NESTED_DECKS, 0u);
+    auto hidden = [&](int n) { return tab_widget_is_hidden(&scr_field_of(s.get(), n)->header); };
+    EXPECT_EQ(hidden(5), 0);
+    EXPECT_EQ(hidden(6), 1);
+    EXPECT_EQ(hidden(7), 1);
+    EXPECT_EQ(hidden(8), 0);
+    EXPECT_EQ(hidden(3), 0) << "the inner deck's card widgets lie on the outer card";
+    ASSERT_EQ(tab_card_select(scr_field_of(s.get(), 2)), 0);
+    EXPECT_EQ(hidden(5), 1) << "the inner deck's card is current, but its deck lies on a hidden card";
+    EXPECT_EQ(hidden(7), 0);
+    EXPECT_EQ(tab_widget_hidden_check(&scr_field_of(s.get(), 5)->header, 1), 0)
+        << "with the flag only hidden decks and cards count";
+    // The inner deck box and its card widgets are members of the outer card.
+    TabCardExt* outer_a = tab_card_ext(scr_field_of(s.get(), 1));
+    EXPECT_EQ(ptrlist_count(&outer_a->members), 3);
+    int numbers[8];
+    EXPECT_EQ(tab_card_member_fields(tab_card_ext(scr_field_of(s.get(), 3)), numbers, 8), 1);
+    EXPECT_EQ(numbers[0], 5);
+}
+
+// ---- The screen file ------------------------------------------------------------------------
+
+TEST(TabDeck, DecksCardsMembersAndFlagsRoundTripThroughTheScreenFile) {
+    ScreenBuilder b("trip", 24, 80);
+    // The reader marks decks inactive (0x4000) while the set-up files are not
+    // read, as in these tests; the deck is built so.
+    b.deck(1, 0, 12, 50, TAB_DECK_CONCEAL_TABS).box_flags(BOX_TAB_DECK | WIDGET_INACTIVE);
+    b.card("one", "One", TAB_CARD_UPDATE).card("two", "Two");
+    b.field("name", 3, 2, 10).on_card(1).label(4, 2, "Label").on_card(2).box(5, 1, 8, 20).on_card(1);
+    b.field("free", 14, 0, 5);
+    const std::vector<uint8_t> first = b.bytes();
+    ScreenPtr read;
+    ASSERT_EQ(ost_test::screen_load(first, &read), 0);
+    ASSERT_NE(read, nullptr);
+    TabDeckExt* deck = deck_of(read.get());
+    ASSERT_NE(deck, nullptr);
+    EXPECT_EQ(deck->flags, TAB_DECK_CONCEAL_TABS);
+    EXPECT_EQ(edit_find(deck->box->header.ext, TAB_DECK_ITEM_CODE), nullptr) << "the item became the deck flags";
+    ASSERT_EQ(ptrlist_count(&deck->cards), 2);
+    EXPECT_EQ(tab_deck_card_widget(deck->box, 0), scr_field_of(read.get(), 1));
+    EXPECT_EQ(tab_card_ext(scr_field_of(read.get(), 1))->flags, TAB_CARD_UPDATE);
+    EXPECT_EQ(tab_card_ext(scr_field_of(read.get(), 2))->flags, 0);
+    EXPECT_EQ(tab_widget_card(scr_field_of(read.get(), 3)), tab_card_ext(scr_field_of(read.get(), 1)));
+    EXPECT_EQ(tab_object_card(&read->texts->header), tab_card_ext(scr_field_of(read.get(), 2)));
+    EXPECT_EQ(tab_object_card(&read->boxes->next->header), tab_card_ext(scr_field_of(read.get(), 1)));
+    EXPECT_EQ(tab_widget_card(scr_field_of(read.get(), 4)), nullptr);
+    EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
+}
+
+TEST(TabDeck, DamagedCardNumbersAreRefused) {
+    ScreenBuilder b("bad", 24, 80);
+    b.deck(1, 0, 12, 50).card("one", "One").field("name", 3, 2, 10).on_card(1);
+    const std::vector<uint8_t> good = b.bytes();
+    struct Damage {
+        const char* what;
+        unsigned record;   // the record type whose first entry is damaged
+        size_t offset;     // from the record's body
+    };
+    const Damage cases[] = {
+        {"a deck's card beyond the screen's elements", 25, 0},
+        {"a membership's card beyond the screen's elements", 37, 0},
+        {"a membership's member beyond the screen's elements", 37, 2},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        bool damaged = false;
+        for (const auto& r : ost_test::record_spans(bytes)) {
+            if (r.type != c.record || damaged) continue;
+            size_t at = r.offset + r.header + c.offset;
+            if (c.record == 25) at = r.offset + r.length - 2;  // the deck's one card number ends the entry
+            bytes[at] = 0x7F;
+            damaged = true;
+        }
+        ASSERT_TRUE(damaged);
+        ScreenPtr read;
+        EXPECT_EQ(ost_test::screen_load(bytes, &read), -1);
+    }
+}
+
+// ---- Pointer lists ----------------------------------------------------------------------------
+
+TEST(PtrList, InsertsAppendRemoveAndGrowByFive) {
+    PtrList list{};
+    int items[12];
+    EXPECT_EQ(ptrlist_insert(&list, &items[0], 0), 0);
+    EXPECT_EQ(list.capacity, 5) << "the first insert allocates 5 slots";
+    ptrlist_append(&list, &items[1]);
+    ptrlist_append(&list, &items[2]);
+    EXPECT_EQ(ptrlist_insert(&list, &items[3], 7), 3) << "a position past the count appends";
+    EXPECT_EQ(ptrlist_insert(&list, &items[4], 0), 0);
+    EXPECT_EQ(list.capacity, 5);
+    EXPECT_EQ(ptrlist_insert(&list, &items[5], -1), 5);
+    EXPECT_EQ(list.capacity, 10) << "the sixth insert grows the array to 10";
+    EXPECT_EQ(ptrlist_get(&list, 0), &items[4]);
+    EXPECT_EQ(ptrlist_get(&list, 1), &items[0]);
+    EXPECT_EQ(ptrlist_get(&list, 6), nullptr);
+    EXPECT_EQ(ptrlist_find(&list, &items[2]), 3);
+    EXPECT_EQ(ptrlist_remove(&list, &items[0]), 1);
+    EXPECT_EQ(ptrlist_get(&list, 1), &items[1]) << "later items move down";
+    EXPECT_EQ(ptrlist_remove(&list, &items[0]), -1);
+    EXPECT_EQ(ptrlist_remove_at(&list, 4), 4);
+    EXPECT_EQ(ptrlist_remove_at(&list, 4), -1);
+    EXPECT_EQ(ptrlist_count(&list), 4);
+    ptrlist_clear(&list);
+    EXPECT_EQ(ptrlist_count(&list), 0);
+    EXPECT_EQ(list.capacity, 10) << "clearing keeps the array";
+    ptrlist_free(&list);
+    EXPECT_EQ(list.items, nullptr);
+    ptrlist_free(nullptr);
+}
+
+}  // namespace
