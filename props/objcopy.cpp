@@ -5,18 +5,17 @@
 #include <algorithm>
 
 #include "foundation/standins.h"
-#include "interaction/selgroup.h"
-#include "interaction/syncgroup.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
-#include "props/widgetops.h"
+#include "interaction/selgroup.h"
+#include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/widgetops.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
-#include "screens/tableview.h"
 #include "screens/tabdeck.h"
+#include "screens/tableview.h"
 #include "screens/widgetnew.h"
 #include "sm_prop.h"
 

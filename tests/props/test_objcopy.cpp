@@ -74,14 +74,16 @@ const CopyCase kCopyCases[] = {
      [](ObjCopyTest& t) {
          ScreenRecord* s = t.push(box_screen());
          const ObjectId box = id_of(nth_box(s, 0));
-         auto* left = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(scr_field_of(s, 1)))));
+         // A copy renumbers the fields by position: the sources are taken first.
+         FieldRecord* sources[] = {scr_field_of(s, 1), scr_field_of(s, 2), scr_field_of(s, 3)};
+         auto* left = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(sources[0]))));
          ASSERT_NE(left, nullptr);
          EXPECT_EQ(left->elements[0].column, 10);
          EXPECT_EQ(left->elements[0].line, 6);
-         auto* right = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(scr_field_of(s, 2)))));
+         auto* right = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(sources[1]))));
          ASSERT_NE(right, nullptr);
          EXPECT_EQ(right->elements[0].column + right->length - 1, 39);
-         auto* inside = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(scr_field_of(s, 3)))));
+         auto* inside = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(sources[2]))));
          ASSERT_NE(inside, nullptr);
          EXPECT_EQ(inside->elements[0].column, 20);
          EXPECT_EQ(s->element_count, 6) << "the copies are fields of the screen";
