@@ -1,9 +1,12 @@
 // Walk lists and walks over the table-view tree: delete, update and insert
 // orders, the nesting limit, scopes, and the current view that every walk
 // leaves as it found it.
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sm_field.h"
 #include "tm_test_support.h"
 
 namespace tm_test {
@@ -142,6 +145,26 @@ TEST_F(TmWalks, AWalkRestoresTheCurrentViewOccurrenceLinkAndScope) {
     EXPECT_EQ(ord->link, tm_link_find("l1"));
     EXPECT_EQ(sm_tm_inquire(TM_LINK), 1);  // a sequential link
     EXPECT_EQ(t->scope, TM_FETCH_SPECIAL);
+}
+
+TEST_F(TmWalks, TheFirstSelectJoinsTheArraysOfEachServerView) {
+    push(order_screen());
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ASSERT_EQ(sm_i_putfield("order_id", 1, "501"), 0);
+    ASSERT_EQ(sm_i_putfield("qty", 1, "7"), 0);
+    ASSERT_EQ(sm_i_putfield("qty", 2, "8"), 0);
+    // Inserting in one array of the joined group inserts in the other.
+    ASSERT_GE(sm_i_ioccur("order_id", 1, 1), 0);
+    char text[64];
+    const std::pair<const char*, int> places[] = {{"order_id", 1}, {"order_id", 2}, {"qty", 1}, {"qty", 2}, {"qty", 3}};
+    const char* want[] = {"", "501", "", "7", "8"};
+    for (size_t i = 0; i < std::size(places); ++i) {
+        sm_i_getfield(text, places[i].first, places[i].second);
+        EXPECT_STREQ(text, want[i]) << places[i].first << "[" << places[i].second << "]";
+    }
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
 }
 
 TEST_F(TmWalks, AServerViewThatCannotBeJoinedSaysWhy) {
