@@ -975,7 +975,7 @@ int tab_card_exit_chain(TabCardExt* card, TabCardExt* other, int flags) {
     if (card == nullptr || s == nullptr) return 0;
     const std::vector<TabCardExt*> others = card_chain(other);
     std::vector<TabCardExt*> chain = card_chain(card);
-    if (!nested(s) && chain.size() > 1) chain.resize(1);
+    if (!nested(s) && chain.size() > 1) chain.erase(chain.begin() + 1, chain.end());
     const Watch watch;
     for (size_t k = 0; k < chain.size(); ++k) {
         TabCardExt* c = chain[k];

@@ -210,9 +210,11 @@ ScreenBuilder& ScreenBuilder::option_menu(int kind, int rows, std::string_view s
     FieldDesc& f = current_field();
     f.widget_type = WT_OPTION_MENU;
     if (kind == 3) return *this;
-    std::vector<uint8_t> source = {static_cast<uint8_t>(kind), static_cast<uint8_t>(rows)};
-    source.insert(source.end(), screen.begin(), screen.end());
-    source.push_back(0);
+    // Kind, rows, then the screen name and its terminating zero.
+    std::vector<uint8_t> source(screen.size() + 3, 0);
+    source[0] = static_cast<uint8_t>(kind);
+    source[1] = static_cast<uint8_t>(rows);
+    std::copy(screen.begin(), screen.end(), source.begin() + 2);
     const std::vector<uint8_t> item = attr_item(ATTR_OPTION_SOURCE, source);
     f.items.insert(f.items.end(), item.begin(), item.end());
     return *this;
