@@ -1,10 +1,12 @@
 // Grid entry, row entry, row exit, exit and validation while keys are typed,
 // logged by installed grid functions (kind 29), and the answers of the grid
 // function call and of grid validation.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "interaction/exitchain.h"
 #include "interaction/grid.h"
 #include "props/attrlist.h"
 #include "support/recordhooks.h"
@@ -176,6 +178,29 @@ TEST_F(GridProcessingTest, AFailingMathEditFailsValidation) {
     set_attribute(kMathEdit, "total = 1 / 0");
     run({});
     EXPECT_EQ(grid_validate(scr_element_of(screen_, 2), 0), -1);
+}
+
+TEST_F(GridProcessingTest, TheExitChainValidatesTheGridOnlyWhenAskedTo) {
+    // The grid is validated on leaving it exactly when the chain validates,
+    // whether or not it stops after a refused field exit.
+    struct Case {
+        int only_field, validate;
+        bool validated;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "only field " << c.only_field << ", validate " << c.validate);
+        ASSERT_EQ(sm_gofield(3), 0);
+        run({});
+        g_log.clear();
+        EXPECT_EQ(inp_exit_to(K_OTHER, c.only_field, scr_element_of(screen_, 1), c.validate), 0);
+        const std::vector<std::string> events = g_log.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "exit 2 0 0x15");
+        const bool grid_validated = std::find(events.begin(), events.end(), "valid 2 1 0x05") != events.end();
+        EXPECT_EQ(grid_validated, c.validated);
+        EXPECT_EQ(screen_->current_grid, nullptr);
+    }
 }
 
 TEST_F(GridProcessingTest, RowExitTwiceAnswersZeroTheSecondTime) {
