@@ -8,7 +8,10 @@
 
 #include "interaction/exitchain.h"
 #include "interaction/grid.h"
+#include "interaction/selgroup.h"
 #include "props/attrlist.h"
+#include "screens/fieldindex.h"
+#include "screens/occur.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
 
@@ -131,6 +134,31 @@ TEST_F(GridProcessingTest, EntryRowsAndExitRunInOrder) {
     EXPECT_EQ(current_field(), 1);
     EXPECT_EQ(screen_->current_grid, nullptr);
     EXPECT_EQ(screen_->grid_row, 0);
+}
+
+TEST_F(GridProcessingTest, TabMovesAcrossARowBeforeTheNextRow) {
+    auto where = [this] {
+        const ElementRecord* e = screen_->current_element;
+        if (e == nullptr) return std::string("none");
+        for (const char* name : {"outside", "a", "b", "total"}) {
+            if (scr_field_by_name(name, screen_) == e->field) return name + (" " + std::to_string(fld_elem_occurrence(e)));
+        }
+        return std::string("?");
+    };
+    // The columns were joined after the fields were numbered; a screen saved
+    // with a grid has its elements in screen order, where the cells of one
+    // row stand together in column order.
+    nav_elements_sort(screen_);
+    ASSERT_EQ(sm_gofield(1), 0);
+    const struct {
+        int key;
+        const char* to;
+    } steps[] = {{TAB, "a 1"},   {TAB, "b 1"},  {TAB, "a 2"},  {TAB, "b 2"},  {TAB, "a 3"},
+                 {TAB, "b 3"},   {TAB, "total 1"}, {BACK, "b 3"}, {BACK, "a 3"}, {BACK, "b 2"}};
+    for (const auto& step : steps) {
+        run({step.key});
+        EXPECT_EQ(where(), step.to);
+    }
 }
 
 TEST_F(GridProcessingTest, FunctionCallAnswersAndValidation) {
