@@ -86,7 +86,7 @@ int inp_exit_to(int context, int only_field, ElementRecord* target, int validate
                 if (to.group != entered.group && entered.group != 0) result = grp_exit_pending_run(context, validate);
         }
         if (goes_on(result, s, only_field, target) && scr_current() == s) {
-                if (entered.grid != nullptr && to.grid != entered.grid) result = grid_exit(context, only_field);
+                if (entered.grid != nullptr && to.grid != entered.grid) result = grid_exit(context, validate);
         }
         if (goes_on(result, s, only_field, target) && scr_current() == s) {
                 if (entered.card != nullptr && to.card != entered.card) {

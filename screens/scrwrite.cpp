@@ -349,7 +349,11 @@ int write_boxes(ScrWriteContext* c) {
         const int item_length = part != nullptr && part->item != nullptr ? part->item(b, item) : 0;
         const long tail = part != nullptr && part->tail_size != nullptr && part->tail_write != nullptr ? part->tail_size(b) : 0;
         const uint8_t* items = items_of(b);
-        const long attributes = item_length == 0 && items == nullptr ? 0 : item_length + static_cast<long>(edit_list_length(items));
+        // A box with a member list, card list or chart after its flag word
+        // always has attribute bytes (at least their terminator): a reader
+        // takes more than two bytes after the head as attribute items first.
+        const bool has_attributes = item_length > 0 || items != nullptr || tail > 0;
+        const long attributes = has_attributes ? item_length + static_cast<long>(edit_list_length(items)) : 0;
         const long entry = SCR_BOX_HEAD + attributes + 2 + tail;
         if (!fits16(f, entry)) return -1;
         split_if_long(f, &h, entry);

@@ -594,17 +594,25 @@ std::vector<uint8_t> bytes_with_bare_part(const ScreenBuilder& b, int tail_numbe
 }
 
 TEST_F(GridTest, AGridBoxReadWithoutTheItemGetsTheDefaults) {
-    ScreenBuilder b("g", 24, 80);
-    // An attribute, so that the entry has attribute bytes before its flag word.
-    b.grid(2, 5, 7, 34).attr(70, "label");
-    ScreenPtr read;
-    ASSERT_EQ(ost_test::screen_load(bytes_with_bare_part(b, -1), &read), 0);
-    GridRecord* g = grid_of(read.get());
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->rows, 4);
-    EXPECT_EQ(g->width, 28);
-    EXPECT_EQ(g->maximum, 999);
-    EXPECT_EQ(gw_column_count(g), 0);
+    // With and without attributes of its own: a box with a member list but
+    // no item still reads its flag word and member list back.
+    for (bool with_attribute : {true, false}) {
+        SCOPED_TRACE(with_attribute);
+        ScreenBuilder b("g", 24, 80);
+        b.field("a", 3, 6, 4).array(4).widget(2);
+        b.grid(2, 5, 7, 34);
+        if (with_attribute) b.attr(70, "label");
+        ScreenPtr read;
+        ASSERT_EQ(ost_test::screen_load(bytes_with_bare_part(b, 0), &read), 0);
+        GridRecord* g = grid_of(read.get());
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->rows, 4);
+        EXPECT_EQ(g->width, 28);
+        EXPECT_EQ(g->maximum, 999);
+        ASSERT_EQ(gw_column_count(g), 1);
+        EXPECT_EQ(gw_column_field(g, 1)->elements[0].field_number, 1);
+        EXPECT_EQ(edit_find(g->grid->header.ext, 70) != nullptr, with_attribute);
+    }
 }
 
 TEST_F(GridTest, AMemberColumnBeyondTheScreensElementsIsRefused) {

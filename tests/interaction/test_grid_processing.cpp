@@ -1,12 +1,17 @@
 // Grid entry, row entry, row exit, exit and validation while keys are typed,
 // logged by installed grid functions (kind 29), and the answers of the grid
 // function call and of grid validation.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "interaction/exitchain.h"
 #include "interaction/grid.h"
+#include "interaction/selgroup.h"
 #include "props/attrlist.h"
+#include "screens/fieldindex.h"
+#include "screens/occur.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
 
@@ -131,6 +136,31 @@ TEST_F(GridProcessingTest, EntryRowsAndExitRunInOrder) {
     EXPECT_EQ(screen_->grid_row, 0);
 }
 
+TEST_F(GridProcessingTest, TabMovesAcrossARowBeforeTheNextRow) {
+    auto where = [this] {
+        const ElementRecord* e = screen_->current_element;
+        if (e == nullptr) return std::string("none");
+        for (const char* name : {"outside", "a", "b", "total"}) {
+            if (scr_field_by_name(name, screen_) == e->field) return name + (" " + std::to_string(fld_elem_occurrence(e)));
+        }
+        return std::string("?");
+    };
+    // The columns were joined after the fields were numbered; a screen saved
+    // with a grid has its elements in screen order, where the cells of one
+    // row stand together in column order.
+    nav_elements_sort(screen_);
+    ASSERT_EQ(sm_gofield(1), 0);
+    const struct {
+        int key;
+        const char* to;
+    } steps[] = {{TAB, "a 1"},   {TAB, "b 1"},  {TAB, "a 2"},  {TAB, "b 2"},  {TAB, "a 3"},
+                 {TAB, "b 3"},   {TAB, "total 1"}, {BACK, "b 3"}, {BACK, "a 3"}, {BACK, "b 2"}};
+    for (const auto& step : steps) {
+        run({step.key});
+        EXPECT_EQ(where(), step.to);
+    }
+}
+
 TEST_F(GridProcessingTest, FunctionCallAnswersAndValidation) {
     struct Case {
         const char* what;
@@ -176,6 +206,29 @@ TEST_F(GridProcessingTest, AFailingMathEditFailsValidation) {
     set_attribute(kMathEdit, "total = 1 / 0");
     run({});
     EXPECT_EQ(grid_validate(scr_element_of(screen_, 2), 0), -1);
+}
+
+TEST_F(GridProcessingTest, TheExitChainValidatesTheGridOnlyWhenAskedTo) {
+    // The grid is validated on leaving it exactly when the chain validates,
+    // whether or not it stops after a refused field exit.
+    struct Case {
+        int only_field, validate;
+        bool validated;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "only field " << c.only_field << ", validate " << c.validate);
+        ASSERT_EQ(sm_gofield(3), 0);
+        run({});
+        g_log.clear();
+        EXPECT_EQ(inp_exit_to(K_OTHER, c.only_field, scr_element_of(screen_, 1), c.validate), 0);
+        const std::vector<std::string> events = g_log.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "exit 2 0 0x15");
+        const bool grid_validated = std::find(events.begin(), events.end(), "valid 2 1 0x05") != events.end();
+        EXPECT_EQ(grid_validated, c.validated);
+        EXPECT_EQ(screen_->current_grid, nullptr);
+    }
 }
 
 TEST_F(GridProcessingTest, RowExitTwiceAnswersZeroTheSecondTime) {
