@@ -1,9 +1,12 @@
 // Report forms, merging report screens and normalising their positions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "foundation/standins.h"
 #include "props/attrlist.h"
 #include "report/rwarea.h"
 #include "report/rwerror.h"
@@ -17,11 +20,13 @@
 #include "screens/screenrec.h"
 #include "sm_prop.h"
 #include "sm_window.h"
+#include "sm_zel.h"
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
+#include "zel/zelcall.h"
 
 namespace {
 
@@ -207,6 +212,62 @@ TEST_F(RwFormTest, MergingMovesObjectsAndLinksPageCounters) {
                          {BOX_LAYOUT, 3, 3}, {BOX_LAYOUT, 6, 7}, {BOX_BOX, 9, 11}}));
     char name[32] = {};
     EXPECT_EQ(edit_text(destination->boxes->next->header.ext, EDIT_CODE_NAME, name, sizeof name), -1);   // no name
+}
+
+int g_control_calls = 0;
+int counting_control_hook(int, int, void*) {
+    ++g_control_calls;
+    return 0;
+}
+
+// A screen's Zel text: one attribute-40 record a line, each ending in a zero byte.
+void add_zel(ScreenRecord* screen, std::initializer_list<const char*> lines) {
+    int n = edit_count(screen->header.ext, ED_ZEL_SOURCE, -1);
+    for (const char* line : lines) {
+        ASSERT_EQ(edit_put_at(&screen->header.ext, ED_ZEL_SOURCE, -1, ++n, line, static_cast<int>(std::strlen(line)) + 1), 0);
+    }
+}
+
+TEST_F(RwFormTest, MergingTellsThePresentationLayerNothingAndRestoresItsHook) {
+    struct Case {
+        const char* what;
+        int source_rows;
+        int result;
+    };
+    const Case cases[] = {
+        {"a merge that copies objects", 4, RW_MERGE_OK},
+        {"a merge that fails", 250, RW_MERGE_TOO_LONG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr destination = ScreenBuilder("dest", 6, 40).field("a", 0, 0, 6).build();
+        ScreenBuilder s("src", c.source_rows, 40);
+        s.field("b", 0, 0, 4).label(1, 10, "label").box(2, 5, 3, 8);
+        ScreenPtr source = s.build();
+        const ControlHook saved = xi_set_control_hook(counting_control_hook);
+        g_control_calls = 0;
+        EXPECT_EQ(rw_screen_merge(destination.get(), source.get(), 0), c.result);
+        EXPECT_EQ(g_control_calls, 0);
+        EXPECT_EQ(xi_set_control_hook(saved), &counting_control_hook);
+    }
+}
+
+TEST_F(RwFormTest, MergingRebuildsTheDestinationsZelModuleFromBothTexts) {
+    ScreenPtr destination = ScreenBuilder("dest", 6, 40).build();
+    ScreenPtr source = ScreenBuilder("src", 3, 40).build();
+    add_zel(destination.get(), {"proc from_dest", "  return 1"});
+    add_zel(source.get(), {"proc from_source", "  return 2"});
+    WindowStack& stack = scr_window_stack();
+    ScreenRecord* saved = stack.current;
+    stack.current = destination.get();
+    ASSERT_EQ(zel_screen_module_open(edit_find(destination->header.ext, ED_ZEL_SOURCE)), 0);
+    EXPECT_EQ(sm_zelcall("from_source"), -1);
+
+    ASSERT_EQ(rw_screen_merge(destination.get(), source.get(), 0), RW_MERGE_OK);
+    EXPECT_EQ(sm_zelcall("from_dest"), 1);
+    EXPECT_EQ(sm_zelcall("from_source"), 2);
+    EXPECT_EQ(zel_screen_module_open(nullptr), 0);
+    stack.current = saved;
 }
 
 TEST_F(RwFormTest, NormalisingAMarkedScreen) {
