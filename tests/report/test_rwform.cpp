@@ -16,9 +16,12 @@
 #include "report/rwplace.h"
 #include "report/rwprops.h"
 #include "report/rwservice.h"
+#include "foundation/setup.h"
 #include "screens/fieldindex.h"
+#include "screens/scropen.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
+#include "sm_setup.h"
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/newlibrary.h"
@@ -126,6 +129,40 @@ TEST_F(RwFormLibraryTest, IncludedScreensAreAppendedAndMergedInOrder) {
     rw_form_close(form);
     EXPECT_EQ(window_count(), 0);
     EXPECT_EQ(rw_form_screen(form), nullptr);   // the handle is gone
+}
+
+// Records what the debugger hears of report forms; when the report screen
+// "main" is first entered, while it is being opened, it changes the default
+// extension of screen files.
+std::vector<std::pair<int, const void*>> g_debugged;   // detail, tree
+bool g_extension_changed = false;
+void recording_debugger(int event, int detail, const void* data) {
+    if (event == 5) g_debugged.emplace_back(detail, data);
+    if (!g_extension_changed && event == DBG_EV_SCREEN && detail == 0 && std::strcmp(static_cast<const char*>(data), "main") == 0) {
+        sm_soption(SO_FEXTENSION, "changed");
+        g_extension_changed = true;
+    }
+}
+
+TEST_F(RwFormLibraryTest, OpeningKeepsTheScreenExtensionAndTellsTheDebugger) {
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const auto saved_debugger = hooks.debugger;
+    hooks.debugger = recording_debugger;
+    g_debugged.clear();
+    const char* saved_extension = sm_soption(SO_FEXTENSION, "frm");
+    const std::string before = saved_extension != nullptr ? saved_extension : "";
+    g_extension_changed = false;
+
+    const RwHandle form = rw_form_open("main", RW_FORM_RUN, 0);
+    ASSERT_NE(form, 0u);
+    EXPECT_TRUE(g_extension_changed);
+    EXPECT_STREQ(setup_string_option(SO_FEXTENSION), "frm");
+    const void* tree = rw_form_tree(form);
+    rw_form_close(form);
+    EXPECT_EQ(g_debugged, (std::vector<std::pair<int, const void*>>{{2, tree}, {3, tree}}));
+
+    hooks.debugger = saved_debugger;
+    sm_soption(SO_FEXTENSION, before.empty() ? nullptr : before.c_str());
 }
 
 TEST_F(RwFormLibraryTest, AFormOfAnOpenScreenIsDeselectedAndKeepsItsOwnTree) {
