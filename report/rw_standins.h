@@ -6,6 +6,8 @@
 // One thread.
 #pragma once
 
+#include <cstdint>
+
 struct ScreenObject;
 struct ScreenRecord;
 struct FieldRecord;
@@ -33,6 +35,9 @@ struct RwFontDescriptor {
     int weight, slant, underline;
 };
 void rw_standin_font(ScreenObject* object, RwFontDescriptor* font);
+// Frees the font descriptors owned by a window (by its window id): there are
+// none yet, so nothing is freed.
+void rw_standin_fonts_free_by_owner(uint32_t window_id);
 
 // PR_GUI_START_ROW (end 0) or PR_GUI_END_ROW (end 1): the add-in attribute 16
 // or 37 read as a number; -1 when absent.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "props/widgetops.h"
 #include "report/rw_standins.h"
@@ -11,13 +13,44 @@
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
 #include "report/rwservice.h"
+#include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "sm_setup.h"
 #include "sm_exec.h"
 #include "sm_zel.h"
 
 namespace {
 
 RwFormRunningFn g_running = nullptr;
+
+// The debugger hears of a report form's component tree when the form opens and
+// when it closes.
+constexpr int kDebugReportForm = 5;
+constexpr int kDebugFormOpened = 2;
+constexpr int kDebugFormClosed = 3;
+
+void debugger(int detail, const RwObject* tree) {
+    ScrWindowHooks& hooks = scr_window_hooks();
+    if (hooks.debugger != nullptr) hooks.debugger(kDebugReportForm, detail, tree);
+}
+
+// Whatever opening the screen does to the default extension of screen files,
+// the caller's setting is back afterwards.
+class ScreenExtensionKept {
+public:
+    // Reading the option clears it, so the value is put back at once.
+    ScreenExtensionKept() {
+        if (const char* value = sm_soption(SO_FEXTENSION, nullptr)) saved_ = value;
+        restore();
+    }
+    ~ScreenExtensionKept() { restore(); }
+    ScreenExtensionKept(const ScreenExtensionKept&) = delete;
+    ScreenExtensionKept& operator=(const ScreenExtensionKept&) = delete;
+
+private:
+    void restore() const { sm_soption(SO_FEXTENSION, saved_ ? saved_->c_str() : nullptr); }
+    std::optional<std::string> saved_;
+};
 
 RwForm* form_of(RwHandle handle) { return static_cast<RwForm*>(rw_handle_get(RW_H_FORM, handle)); }
 
@@ -84,9 +117,13 @@ RwHandle rw_form_open(const char* name, int open_flags, RwHandle parent) {
         rw_handle_free(handle);
         return 0;
     }
-    const int saved_flags = rw_open_flags_set(open_flags);
-    const int opened = rw_window_open(name, open_flags & 0xff);
-    rw_open_flags_set(saved_flags);
+    int opened = 0;
+    {
+        const ScreenExtensionKept extension_kept;
+        const int saved_flags = rw_open_flags_set(open_flags);
+        opened = rw_window_open(name, open_flags & 0xff);
+        rw_open_flags_set(saved_flags);
+    }
     if (opened != 0) {
         rw_free(form->name);
         rw_handle_free(handle);
@@ -100,12 +137,14 @@ RwHandle rw_form_open(const char* name, int open_flags, RwHandle parent) {
     }
     build_layout(form);
     form->tree = rw_tree_root(form->screen);
+    debugger(kDebugFormOpened, form->tree);
     return handle;
 }
 
 void rw_form_close(RwHandle handle) {
     RwForm* form = form_of(handle);
     if (form == nullptr) return;
+    debugger(kDebugFormClosed, form->tree);
     if (form->hidden != 0) rw_form_show(handle);
     if (form->temporary_file != nullptr) {
         sm_zelunload(form->temporary_file);
@@ -121,7 +160,9 @@ void rw_form_close(RwHandle handle) {
             sm_wdeselect();
         } else {
             if (scr_current() != form->screen) sm_n_wselect(form->name);
+            const uint32_t window_id = form->screen->window_id;
             rw_window_close(form->open_flags);
+            rw_standin_fonts_free_by_owner(window_id);
         }
     }
     free_layout(form);

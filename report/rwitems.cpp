@@ -58,6 +58,11 @@ struct Reader {
     std::vector<int> tops;      // layout-area tops in screen units, ascending
     std::vector<ReportItem> items;
     int open_flags;
+    // With the snap flag on a character screen: the layout-area tops and cell
+    // height in graphical units, for fields that carry graphical geometry.
+    bool second_check;
+    std::vector<int> graphical_tops;
+    int graphical_ch;
 };
 
 bool shows_picture(Reader* r, ScreenObject* object) {
@@ -65,21 +70,26 @@ bool shows_picture(Reader* r, ScreenObject* object) {
     return rw_standin_in_web() != 0 || r->graphical || (r->open_flags & kOpenPictures) != 0;
 }
 
-// Stores an item after the layout areas had their say.
-void store(Reader* r, ReportItem item) {
-    if (item.y < 0) return;
-    for (int top : r->tops) {
-        if (top >= item.y + item.height) break;
-        if (item.y < top) {
-            item.height = top - item.y;
-        } else if (item.y < top + r->ch) {
-            const int shift = top + r->ch - item.y;
-            item.y += shift;
-            item.height -= shift;
+// Lets the layout areas (tops ascending, one line ch high) cut or move the
+// item; false when nothing of it is left.
+bool fit_areas(ReportItem* item, const std::vector<int>& tops, int ch) {
+    if (item->y < 0) return false;
+    for (int top : tops) {
+        if (top >= item->y + item->height) break;
+        if (item->y < top) {
+            item->height = top - item->y;
+        } else if (item->y < top + ch) {
+            const int shift = top + ch - item->y;
+            item->y += shift;
+            item->height -= shift;
         }
     }
-    if (item.height < 0 || (item.height == 0 && item.kind != RW_IK_RULE)) return;
-    r->items.push_back(item);
+    return item->height >= 0 && (item->height > 0 || item->kind == RW_IK_RULE);
+}
+
+// Stores an item after the layout areas had their say.
+void store(Reader* r, ReportItem item) {
+    if (fit_areas(&item, r->tops, r->ch)) r->items.push_back(item);
 }
 
 ReportItem make(int kind, int x, int y, int w, int h, ScreenObject* source, void* element) {
@@ -115,9 +125,30 @@ void read_widget(Reader* r, FieldRecord* widget) {
             attr_units(object, kAttrGap, &gap);
         }
     }
+    // A field of a character screen placed graphically as well must also
+    // fit the layout areas where the graphical placement puts it.
+    int gx = 0;
+    int gy = 0;
+    int gw = 0;
+    int gh = r->graphical_ch;
+    int ggap = 0;
+    const bool check = r->second_check && attr_units(object, kAttrY, &gy);
+    if (check) {
+        gx = x;
+        gw = w;
+        attr_units(object, kAttrX, &gx);
+        attr_units(object, kAttrWidth, &gw);
+        if (type != kWtMultiLine && type != kWtList) attr_units(object, kAttrHeight, &gh);
+        attr_units(object, kAttrGap, &ggap);
+    }
     for (int i = 0; i < count; ++i) {
         const int dx = horizontal ? i * (w + gap) : 0;
         const int dy = horizontal ? 0 : i * (h + gap);
+        if (check) {
+            ReportItem placed = make(kind, gx + (horizontal ? i * (gw + ggap) : 0), gy + (horizontal ? 0 : i * (gh + ggap)),
+                                     gw, gh, object, &widget->elements[i]);
+            if (!fit_areas(&placed, r->graphical_tops, r->graphical_ch)) continue;
+        }
         store(r, make(kind, x + dx, y + dy, w, h, object, &widget->elements[i]));
     }
 }
@@ -216,9 +247,10 @@ int visit(int kind, void* object, void* datum) {
     return 0;
 }
 
-int area_top_units(const ScreenRecord* screen, BoxObject* area, int ch) {
+// A layout area's top: its row, or attribute 42 in graphical units.
+int area_top_units(bool graphical, BoxObject* area, int ch) {
     int top = area->top * ch;
-    if (rw_screen_graphical(screen)) attr_units(&area->header, kAttrY, &top);
+    if (graphical) attr_units(&area->header, kAttrY, &top);
     return top;
 }
 
@@ -262,7 +294,7 @@ bool carries_entry(const ReportItem& item) {
 bool rw_screen_graphical(const ScreenRecord* screen) { return screen != nullptr && screen->layout_mode != 0; }
 
 std::vector<ReportItem> rw_items_read(ScreenRecord* screen, int* char_width, int* line_height, int snap) {
-    Reader r{screen, rw_screen_graphical(screen), kUnit, kUnit, {}, {}, 0};
+    Reader r{screen, rw_screen_graphical(screen), kUnit, kUnit, {}, {}, 0, false, {}, kUnit};
     if (screen == nullptr) return {};
     if (r.graphical) {
         if (snap != 0) rw_screen_snap(screen);
@@ -278,9 +310,18 @@ std::vector<ReportItem> rw_items_read(ScreenRecord* screen, int* char_width, int
         *line_height = ext != nullptr && ext->cell_height > 0 ? ext->cell_height : RW_DEFAULT_LINE_HEIGHT;
     }
     for (BoxObject* area = rw_first_area(screen); area != nullptr; area = rw_next_area(area)) {
-        r.tops.push_back(area_top_units(screen, area, r.ch));
+        r.tops.push_back(area_top_units(r.graphical, area, r.ch));
     }
     std::sort(r.tops.begin(), r.tops.end());
+    if (!r.graphical && snap != 0) {
+        r.second_check = true;
+        attr_units(&screen->header, kAttrCellHeight, &r.graphical_ch);
+        if (r.graphical_ch <= 0) r.graphical_ch = kUnit;
+        for (BoxObject* area = rw_first_area(screen); area != nullptr; area = rw_next_area(area)) {
+            r.graphical_tops.push_back(area_top_units(true, area, r.graphical_ch));
+        }
+        std::sort(r.graphical_tops.begin(), r.graphical_tops.end());
+    }
     obj_walk(screen, visit, &r);
 
     for (ReportItem& item : r.items) {

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "foundation/standins.h"
+#include "interaction/colours.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
@@ -18,8 +20,11 @@
 #include "report/rwobject.h"
 #include "report/rwplace.h"
 #include "report/rwprops.h"
+#include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
+#include "screens/winselect.h"
+#include "zel/zelcall.h"
 
 namespace {
 
@@ -111,6 +116,32 @@ int merge_screen_records(ScreenRecord* destination, ScreenRecord* source) {
     }
     return append_records(destination, RW_TREE_CODE, trees);
 }
+
+// Builds the destination's screen module again from its merged Zel text. The
+// module belongs to the current screen, so the destination is selected for the
+// call when another screen is current.
+void zel_module_rebuild(ScreenRecord* destination) {
+    const uint8_t* item = edit_find(destination->header.ext, ED_ZEL_SOURCE);
+    if (item == nullptr) return;
+    const bool select = scr_current() != destination;
+    if (select && scr_wselect_screen(destination) != 0) return;
+    zel_screen_module_open(nullptr);
+    zel_screen_module_open(item);
+    if (select) sm_wdeselect();
+}
+
+// The presentation layer hears nothing of the objects a merge copies; its
+// control hook is taken away for the merge and put back however it ends.
+class DispatchOff {
+public:
+    DispatchOff() : saved_(xi_set_control_hook(nullptr)) {}
+    ~DispatchOff() { xi_set_control_hook(saved_); }
+    DispatchOff(const DispatchOff&) = delete;
+    DispatchOff& operator=(const DispatchOff&) = delete;
+
+private:
+    ControlHook saved_;
+};
 
 // ---- Objects ---------------------------------------------------------------------------
 
@@ -240,6 +271,7 @@ int snap_visit(int kind, void* object, void* datum) {
 
 int rw_screen_merge(ScreenRecord* destination, ScreenRecord* source, int link) {
     if (destination == nullptr || source == nullptr) return RW_MERGE_OBJECT;
+    const DispatchOff dispatch_off;
     const int b = destination->lines;
     const int d = source->lines;
     BoxObject* area = rw_first_area(destination);
@@ -275,6 +307,9 @@ int rw_screen_merge(ScreenRecord* destination, ScreenRecord* source, int link) {
     obj_walk(source, merge_visit, &m);
     if (m.result != 0) return m.result;
     if (merge_screen_records(destination, source) != 0) return RW_MERGE_ATTRIBUTES;
+    zel_module_rebuild(destination);
+    scr_name_index_build(destination);
+    clr_screen_refresh(destination);
     return RW_MERGE_OK;
 }
 

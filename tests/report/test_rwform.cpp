@@ -1,9 +1,12 @@
 // Report forms, merging report screens and normalising their positions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "foundation/standins.h"
 #include "props/attrlist.h"
 #include "report/rwarea.h"
 #include "report/rwerror.h"
@@ -13,15 +16,20 @@
 #include "report/rwplace.h"
 #include "report/rwprops.h"
 #include "report/rwservice.h"
+#include "foundation/setup.h"
 #include "screens/fieldindex.h"
+#include "screens/scropen.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
+#include "sm_setup.h"
 #include "sm_window.h"
+#include "sm_zel.h"
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
+#include "zel/zelcall.h"
 
 namespace {
 
@@ -123,6 +131,40 @@ TEST_F(RwFormLibraryTest, IncludedScreensAreAppendedAndMergedInOrder) {
     EXPECT_EQ(rw_form_screen(form), nullptr);   // the handle is gone
 }
 
+// Records what the debugger hears of report forms; when the report screen
+// "main" is first entered, while it is being opened, it changes the default
+// extension of screen files.
+std::vector<std::pair<int, const void*>> g_debugged;   // detail, tree
+bool g_extension_changed = false;
+void recording_debugger(int event, int detail, const void* data) {
+    if (event == 5) g_debugged.emplace_back(detail, data);
+    if (!g_extension_changed && event == DBG_EV_SCREEN && detail == 0 && std::strcmp(static_cast<const char*>(data), "main") == 0) {
+        sm_soption(SO_FEXTENSION, "changed");
+        g_extension_changed = true;
+    }
+}
+
+TEST_F(RwFormLibraryTest, OpeningKeepsTheScreenExtensionAndTellsTheDebugger) {
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const auto saved_debugger = hooks.debugger;
+    hooks.debugger = recording_debugger;
+    g_debugged.clear();
+    const char* saved_extension = sm_soption(SO_FEXTENSION, "frm");
+    const std::string before = saved_extension != nullptr ? saved_extension : "";
+    g_extension_changed = false;
+
+    const RwHandle form = rw_form_open("main", RW_FORM_RUN, 0);
+    ASSERT_NE(form, 0u);
+    EXPECT_TRUE(g_extension_changed);
+    EXPECT_STREQ(setup_string_option(SO_FEXTENSION), "frm");
+    const void* tree = rw_form_tree(form);
+    rw_form_close(form);
+    EXPECT_EQ(g_debugged, (std::vector<std::pair<int, const void*>>{{2, tree}, {3, tree}}));
+
+    hooks.debugger = saved_debugger;
+    sm_soption(SO_FEXTENSION, before.empty() ? nullptr : before.c_str());
+}
+
 TEST_F(RwFormLibraryTest, AFormOfAnOpenScreenIsDeselectedAndKeepsItsOwnTree) {
     ASSERT_EQ(sm_r_window("main", 0, 0), 0);
     ScreenRecord* main = scr_current();
@@ -207,6 +249,62 @@ TEST_F(RwFormTest, MergingMovesObjectsAndLinksPageCounters) {
                          {BOX_LAYOUT, 3, 3}, {BOX_LAYOUT, 6, 7}, {BOX_BOX, 9, 11}}));
     char name[32] = {};
     EXPECT_EQ(edit_text(destination->boxes->next->header.ext, EDIT_CODE_NAME, name, sizeof name), -1);   // no name
+}
+
+int g_control_calls = 0;
+int counting_control_hook(int, int, void*) {
+    ++g_control_calls;
+    return 0;
+}
+
+// A screen's Zel text: one attribute-40 record a line, each ending in a zero byte.
+void add_zel(ScreenRecord* screen, std::initializer_list<const char*> lines) {
+    int n = edit_count(screen->header.ext, ED_ZEL_SOURCE, -1);
+    for (const char* line : lines) {
+        ASSERT_EQ(edit_put_at(&screen->header.ext, ED_ZEL_SOURCE, -1, ++n, line, static_cast<int>(std::strlen(line)) + 1), 0);
+    }
+}
+
+TEST_F(RwFormTest, MergingTellsThePresentationLayerNothingAndRestoresItsHook) {
+    struct Case {
+        const char* what;
+        int source_rows;
+        int result;
+    };
+    const Case cases[] = {
+        {"a merge that copies objects", 4, RW_MERGE_OK},
+        {"a merge that fails", 250, RW_MERGE_TOO_LONG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr destination = ScreenBuilder("dest", 6, 40).field("a", 0, 0, 6).build();
+        ScreenBuilder s("src", c.source_rows, 40);
+        s.field("b", 0, 0, 4).label(1, 10, "label").box(2, 5, 3, 8);
+        ScreenPtr source = s.build();
+        const ControlHook saved = xi_set_control_hook(counting_control_hook);
+        g_control_calls = 0;
+        EXPECT_EQ(rw_screen_merge(destination.get(), source.get(), 0), c.result);
+        EXPECT_EQ(g_control_calls, 0);
+        EXPECT_EQ(xi_set_control_hook(saved), &counting_control_hook);
+    }
+}
+
+TEST_F(RwFormTest, MergingRebuildsTheDestinationsZelModuleFromBothTexts) {
+    ScreenPtr destination = ScreenBuilder("dest", 6, 40).build();
+    ScreenPtr source = ScreenBuilder("src", 3, 40).build();
+    add_zel(destination.get(), {"proc from_dest", "  return 1"});
+    add_zel(source.get(), {"proc from_source", "  return 2"});
+    WindowStack& stack = scr_window_stack();
+    ScreenRecord* saved = stack.current;
+    stack.current = destination.get();
+    ASSERT_EQ(zel_screen_module_open(edit_find(destination->header.ext, ED_ZEL_SOURCE)), 0);
+    EXPECT_EQ(sm_zelcall("from_source"), -1);
+
+    ASSERT_EQ(rw_screen_merge(destination.get(), source.get(), 0), RW_MERGE_OK);
+    EXPECT_EQ(sm_zelcall("from_dest"), 1);
+    EXPECT_EQ(sm_zelcall("from_source"), 2);
+    EXPECT_EQ(zel_screen_module_open(nullptr), 0);
+    stack.current = saved;
 }
 
 TEST_F(RwFormTest, NormalisingAMarkedScreen) {

@@ -232,6 +232,39 @@ TEST_F(RwItemsTest, AreasAfterALayoutAreaStartOnAWholeLine) {
     EXPECT_EQ(items[0].y, 400);   // moved up by the first area's fraction (50)
 }
 
+TEST_F(RwItemsTest, SnappingChecksCharacterFieldsAgainstTheirGraphicalPlace) {
+    // A character screen whose layout area at line 5 lies at 40 pixels (line 2
+    // of 20 pixels) graphically; the field at line 8 is 10 pixels high there.
+    struct Case {
+        const char* what;
+        const char* graphical_y;   // null: no graphical geometry
+        int snap;
+        std::vector<int> ys;       // of the items read
+    };
+    const Case cases[] = {
+        {"without the snap flag only the character place counts", "45", 0, {800}},
+        {"with it, a field left without height in the area's first line is dropped", "45", 1, {}},
+        {"a field clear of the area keeps its character place", "100", 1, {800}},
+        {"a field without graphical geometry is checked once", nullptr, 1, {800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("rep", 20, 40);
+        addin(b, 45, "20");
+        b.box(5, 0, 5, 39).box_flags(BOX_LAYOUT);
+        addin(b, 42, "40");
+        b.field("f", 8, 0, 4);
+        if (c.graphical_y != nullptr) {
+            addin(b, 42, c.graphical_y);
+            addin(b, 40, "10");
+        }
+        ScreenPtr screen = b.build();
+        std::vector<int> ys;
+        for (const ReportItem& item : rw_items_read(screen.get(), nullptr, nullptr, c.snap)) ys.push_back(item.y);
+        EXPECT_EQ(ys, c.ys);
+    }
+}
+
 TEST_F(RwItemsTest, SnappingKeepsRowsDistinctAndOrdered) {
     ScreenBuilder b("rep", 10, 40);
     b.layout_mode(1);
