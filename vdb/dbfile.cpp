@@ -141,6 +141,7 @@ VdbDatabase* new_handle(const char* name, const char* dir) {
 }
 
 void free_handle(VdbDatabase* db) {
+    sm_ffree(db->held);
     sm_ffree(db->path);
     sm_ffree(db);
 }
@@ -388,6 +389,17 @@ VdbDatabase* database_of(FILE* stream) {
     return nullptr;
 }
 
+// Before a write to a database file: the journal records the process holds
+// for it go to the journal first, so that the file never has a change whose
+// undo is not in the journal. An undo's own writes need not wait. 0, or -1
+// with the code of the failed journal write.
+int journal_first(FILE* stream) {
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (db->stream == stream) return db->held_length > 0 && !db->undoing ? vdb_journal_flush(db) : 0;
+    }
+    return 0;
+}
+
 // Journal length, -1 without a journal.
 long journal_length(const VdbDatabase* db) {
     return db->journal != nullptr ? os_stream_length(db->journal) : -1;
@@ -555,6 +567,7 @@ int vdb_db_close(VdbDatabase* db) {
     vdb_forget_database(db);
     if (db->lock_level != FLO_NONE && !db->tx_open) vdb_db_unlock(db);
     if (db->journal != nullptr) {
+        if (vdb_journal_flush(db) != 0) vdb_journal_forget_held(db);
         sys_fclose(db->journal);
         db->journal = nullptr;
     }
@@ -698,7 +711,7 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
 
 int vdb_db_sync(VdbDatabase* db) {
     int rc = vdb_write_back_all(db);
-    if (vdb_stream_sync(db->journal) != 0) rc = -1;
+    if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) rc = -1;
     if (vdb_stream_sync(db->stream) != 0) rc = -1;
     if (db->io_error != 0) {
         vdb_error = db->io_error;
@@ -796,6 +809,10 @@ void vdb_db_unlock(VdbDatabase* db) {
     if (db == nullptr || db->stream == nullptr || db->tx_open || db->lock_level == FLO_NONE) return;
     int kept = vdb_error;
     if (db->lock_level == FLO_WRITE) vdb_write_back_all(db);
+    // No other process may find the journal without these records; what
+    // cannot be written leaves the transaction unfinished in the file, for
+    // the next lock to undo.
+    if (vdb_journal_flush(db) != 0) vdb_journal_forget_held(db);
     db->journal_seen = journal_length(db);
     db->journal_end = -1;
     fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
@@ -828,6 +845,7 @@ int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
+    if (journal_first(stream) != 0) return -1;
     cache_patch(stream, position, bytes, n);
     if (sys_fseek(stream, position, SEEK_SET) != 0 || os_write(stream, bytes, n) != 0) {
         // What reached the file is not known.
@@ -857,6 +875,7 @@ int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
+    if (journal_first(stream) != 0) return -1;
     cache_patch(stream, position, bytes, n);
     if (os_pwrite(stream, position, bytes, n) == 0) return 0;
     vdb_cache_forget(stream, true);
@@ -891,6 +910,7 @@ int vdb_page_write_back(VdbPageBuffer* buffer) {
         vdb_page_forget(buffer);
         return -1;
     }
+    vdb_fault_point("page.written");
     return 0;
 }
 

@@ -81,6 +81,13 @@ struct VdbDatabase {
     int32_t free_tail;    // the temporary database only: where the link word
                           // that ends the free-page list is (the header word
                           // or a page), 0 while not known
+    // Journal records this process has made but not yet written: only while
+    // it holds the exclusive lock and knows the journal's end (journal_end
+    // counts them). They reach the file before any write to the database
+    // file, at commit and when the lock goes.
+    uint8_t* held;        // made on first use
+    long held_length;
+    int undoing;          // 1 while an undo writes before-images
 };
 
 constexpr long VDB_LOCK_OPEN = 0x7ffffff0L;

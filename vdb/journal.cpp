@@ -3,6 +3,7 @@
 // described in vdb/journal.h.
 #include "vdb/journal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,12 +34,41 @@ struct Record {
 
 enum ReadResult { kRecordOk = 0, kRecordDamaged = -1, kRecordUnknown = -2 };
 
+// The journal as this process sees it: the bytes of the file, followed by the
+// records it holds in memory (VdbDatabase::held).
+struct JournalView {
+    FILE* file;
+    long file_end;
+    const uint8_t* held;
+    long held_length;
+
+    long end() const { return file_end + held_length; }
+    // Reads n bytes at a position of the journal. 0, or -1 with code 18.
+    int read(long position, void* out, size_t n) const {
+        auto* bytes = static_cast<uint8_t*>(out);
+        if (position >= 0 && position < file_end) {
+            size_t part = std::min(n, static_cast<size_t>(file_end - position));
+            if (vdb_pread(file, position, bytes, part) != 0) return -1;
+            position += static_cast<long>(part);
+            bytes += part;
+            n -= part;
+        }
+        if (n == 0) return 0;
+        if (position < file_end || position + static_cast<long>(n) > end()) {
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+        }
+        std::memcpy(bytes, held + (position - file_end), n);
+        return 0;
+    }
+};
+
 // Reads the record starting at start into *out, checking that it lies before
 // end, that its lengths are sound and that its back-pointer names its start.
-ReadResult read_record(FILE* journal, long start, long end, Record* out) {
+ReadResult read_record(const JournalView& journal, long start, long end, Record* out) {
     uint8_t head[7];
     if (start < VDB_JOURNAL_HEADER || start + 1 + kBackPointer > end) return kRecordDamaged;
-    if (vdb_pread(journal, start, head, 1) != 0) return kRecordDamaged;
+    if (journal.read(start, head, 1) != 0) return kRecordDamaged;
     out->type = head[0];
     out->position = 0;
     out->length = 0;
@@ -48,7 +78,7 @@ ReadResult read_record(FILE* journal, long start, long end, Record* out) {
         case VDB_REC_MODIFY:
         case VDB_REC_DELETE:
         case VDB_REC_UPDATE: {
-            if (start + 7 > end || vdb_pread(journal, start + 1, head + 1, 6) != 0) return kRecordDamaged;
+            if (start + 7 > end || journal.read(start + 1, head + 1, 6) != 0) return kRecordDamaged;
             out->position = vdb_get_i32(head + 1);
             out->length = vdb_get_i16(head + 5);
             if (out->length < 0 || out->length > kMaxImage) return kRecordDamaged;
@@ -68,11 +98,11 @@ ReadResult read_record(FILE* journal, long start, long end, Record* out) {
     out->size = 1 + body + kBackPointer;
     if (start + out->size > end) return kRecordDamaged;
     if (out->length > 0 &&
-        vdb_pread(journal, start + 7, out->image, static_cast<size_t>(out->length)) != 0) {
+        journal.read(start + 7, out->image, static_cast<size_t>(out->length)) != 0) {
         return kRecordDamaged;
     }
     uint8_t back[kBackPointer];
-    if (vdb_pread(journal, start + out->size - kBackPointer, back, sizeof back) != 0 ||
+    if (journal.read(start + out->size - kBackPointer, back, sizeof back) != 0 ||
         vdb_get_i32(back) != start) {
         return kRecordDamaged;
     }
@@ -116,6 +146,54 @@ long* known_end(VdbDatabase* db) {
     return db->locks && db->lock_level == FLO_WRITE ? &db->journal_end : nullptr;
 }
 
+// Bytes of records a database holds before they are written: a statement's
+// records mostly go in one write, and the memory stays the same for any
+// amount of work.
+constexpr long kHeldCapacity = 64 * 1024;
+
+// Appends a record of the database's transaction. While this process holds
+// the exclusive lock (no other process reads or appends then) the record is
+// held in memory and written later with the records around it
+// (vdb_journal_flush), always before the change it undoes can reach the
+// database file; otherwise it is written at once. Returns the record's start,
+// or -1 with code 51 or 52 (code 1 when memory runs out).
+long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
+    long* end = known_end(db);
+    if (end == nullptr || n + kBackPointer > kMaxRecord) {
+        if (vdb_journal_flush(db) != 0) return -1;
+        return append_record(db->journal, end, record, n);
+    }
+    if (db->held == nullptr) {
+        db->held = static_cast<uint8_t*>(sm_fmalloc(kHeldCapacity));
+        if (db->held == nullptr) return append_record(db->journal, end, record, n);
+    }
+    const long size = static_cast<long>(n + kBackPointer);
+    if (db->held_length + size > kHeldCapacity && vdb_journal_flush(db) != 0) return -1;
+    if (*end < 0) {
+        // Nothing is held while the end is not known.
+        *end = os_stream_length(db->journal);
+        if (*end < 0) return vdb_io_failed(db->journal);
+    }
+    const long start = *end;
+    uint8_t* at = db->held + db->held_length;
+    std::memcpy(at, record, n);
+    vdb_put_i32(at + n, static_cast<int32_t>(start));
+    db->held_length += size;
+    *end += size;
+    return start;
+}
+
+long journal_marker(VdbDatabase* db, int type) {
+    uint8_t record[1] = {static_cast<uint8_t>(type)};
+    return journal_append(db, record, sizeof record);
+}
+
+// Writes the held records and commits the journal to disk. 0, or -1.
+int sync_journal(VdbDatabase* db) {
+    if (vdb_journal_flush(db) != 0) return -1;
+    return vdb_stream_sync(db->journal);
+}
+
 // The journal's header, written into an empty journal. 0 or -1.
 int write_header(FILE* journal) {
     if (os_write(journal, kJournalHeader, sizeof kJournalHeader) != 0 || os_flush(journal) != 0) {
@@ -128,8 +206,10 @@ int write_header(FILE* journal) {
 
 // Puts undo bytes back: into the page buffer that holds their page, else into
 // the file (nothing is written past its end: such a page was never written).
+// A record still held in memory (in_file false) undoes a change that never
+// reached the file: only a page buffer can hold it.
 int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t position,
-          const uint8_t* bytes, int length) {
+          const uint8_t* bytes, int length, bool in_file) {
     if (length <= 0) return 0;
     int32_t page = vdb_page_of(position);
     if (position < VDB_SYSTABS_FIRST + VDB_PAGE_HEADER ||
@@ -145,6 +225,7 @@ int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t 
             return 0;
         }
     }
+    if (!in_file) return 0;
     long end = vdb_file_length(db->stream);
     if (end >= 0 && position + length <= end) {
         return vdb_pwrite(db->stream, position, bytes, static_cast<size_t>(length));
@@ -154,15 +235,15 @@ int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t 
 
 // The undo of one row record: inserted rows become deleted, deleted and updated
 // rows get their old image back, live. Other records change nothing.
-int undo_record(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, Record* r) {
+int undo_record(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, Record* r, bool in_file) {
     switch (r->type) {
         case VDB_REC_INSERT:
             if (r->length > 0) r->image[0] = VDB_ROW_STATUS_DELETED;
-            return apply(db, buffers, nbuffers, r->position, r->image, r->length);
+            return apply(db, buffers, nbuffers, r->position, r->image, r->length, in_file);
         case VDB_REC_DELETE:
         case VDB_REC_UPDATE:
             if (r->length > 0) r->image[0] = VDB_ROW_STATUS_LIVE;
-            return apply(db, buffers, nbuffers, r->position, r->image, r->length);
+            return apply(db, buffers, nbuffers, r->position, r->image, r->length, in_file);
         default:
             return 0;
     }
@@ -195,12 +276,13 @@ int recover(VdbDatabase* db, FILE* journal) {
         std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0) {
         return 0;
     }
+    const JournalView view{journal, end, nullptr, 0};
     std::vector<long> changes;  // row records of the open transaction
     bool open = false;
     Record record;
     long sound_end = VDB_JOURNAL_HEADER;
     for (long at = VDB_JOURNAL_HEADER; at < end; at += record.size) {
-        if (read_record(journal, at, end, &record) != kRecordOk) break;
+        if (read_record(view, at, end, &record) != kRecordOk) break;
         sound_end = at + record.size;
         switch (record.type) {
             case VDB_REC_TX_BEGIN: changes.clear(); open = true; break;
@@ -217,11 +299,11 @@ int recover(VdbDatabase* db, FILE* journal) {
     }
     if (!open) return 0;
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        if (read_record(journal, *it, end, &record) != kRecordOk) {
+        if (read_record(view, *it, end, &record) != kRecordOk) {
             vdb_error = VDB_E_DAMAGED;
             return -2;
         }
-        if (undo_record(db, nullptr, 0, &record) != 0) return -2;
+        if (undo_record(db, nullptr, 0, &record, true) != 0) return -2;
     }
     if (vdb_stream_sync(db->stream) != 0) return -2;
     // Mark the transaction rolled back. When the journal cannot be appended to,
@@ -241,7 +323,7 @@ int fail_transaction(VdbDatabase* db, int code);
 // with the code; a failed write also marks the transaction failed.
 int append_change(VdbDatabase* db, const uint8_t* record, size_t n) {
     if (begin_changes(db) != 0) return -1;
-    return append_record(db->journal, known_end(db), record, n) < 0 ? -1 : 0;
+    return journal_append(db, record, n) < 0 ? -1 : 0;
 }
 
 // Takes the exclusive lock and writes the transaction's 'B' record before its
@@ -251,7 +333,7 @@ int begin_changes(VdbDatabase* db) {
     if (db->tx_open) return 0;
     if (vdb_db_lock(db, FLO_WRITE) != 0) return -1;
     db->io_error = 0;
-    long start = append_marker(db->journal, known_end(db), VDB_REC_TX_BEGIN);
+    long start = journal_marker(db, VDB_REC_TX_BEGIN);
     if (start < 0) {
         int code = vdb_error;
         db->io_error = 0;
@@ -275,14 +357,19 @@ void end_transaction(VdbDatabase* db) {
 // Undoes the whole open transaction, writes 'R' and ends it. The page buffers
 // that the undo changed are written back before the lock goes. 0, or -1.
 int rollback_transaction(VdbDatabase* db) {
+    const bool failed = db->io_error != 0;
     int rc = vdb_rollback_to(db, db->tx_start);
     int code = vdb_error;
+    // After a failed write the held records need not reach the file: the
+    // changes they undo never did, and the page buffers that held those
+    // changes have their before-images back.
+    if (failed) vdb_journal_forget_held(db);
     db->io_error = 0;
     if (rc == 0 && vdb_write_back_all(db) != 0) rc = -1;
     if (rc == 0 && db->io_error == 0) {
         // Without its 'R' (a full disk) the transaction stays unfinished in
         // the journal, and the next lock undoes it once more: the same images.
-        if (append_marker(db->journal, known_end(db), VDB_REC_TX_ROLLBACK) >= 0) vdb_stream_sync(db->journal);
+        if (journal_marker(db, VDB_REC_TX_ROLLBACK) >= 0) sync_journal(db);
     }
     if (rc != 0) code = vdb_error;
     end_transaction(db);
@@ -430,6 +517,27 @@ int vdb_journal_recover(VdbDatabase* db) {
     return rc == 0 ? 0 : -1;
 }
 
+int vdb_journal_flush(VdbDatabase* db) {
+    if (db == nullptr || db->held_length == 0) return 0;
+    FILE* journal = db->journal;
+    const long start = db->journal_end - db->held_length;
+    if (os_write(journal, db->held, static_cast<size_t>(db->held_length)) != 0 || os_flush(journal) != 0) {
+        // The records stay held for the undo; the journal ends with a whole record.
+        vdb_io_failed(journal);
+        os_truncate(journal, start);
+        return -1;
+    }
+    db->held_length = 0;
+    vdb_fault_point("journal.flush");
+    return 0;
+}
+
+void vdb_journal_forget_held(VdbDatabase* db) {
+    if (db->held_length == 0) return;
+    db->held_length = 0;
+    db->journal_end = -1;
+}
+
 int vdb_journal_write(VdbDatabase* db, int type, int32_t position, int length,
                       const uint8_t* old_bytes, const uint8_t* new_bytes) {
     if (db == nullptr || db->journal == nullptr) return 0;
@@ -482,10 +590,14 @@ int vdb_stmt_begin(VdbDatabase* db) {
     if (check != 0) return check > 0 ? 0 : -1;
     int kept = vdb_error;
     vdb_error = 0;
+    const bool first = !db->tx_open;
     if (begin_changes(db) != 0) return -1;
     if (db->io_error != 0) return fail_transaction(db, db->io_error);
-    long start = append_marker(db->journal, known_end(db), VDB_REC_STMT_BEGIN);
-    if (start < 0) return fail_transaction(db, vdb_error);
+    long start = journal_marker(db, VDB_REC_STMT_BEGIN);
+    // The transaction's begin is in the file once its first statement has
+    // begun; later records wait for a page write, the commit or a full
+    // memory.
+    if (start < 0 || (first && vdb_journal_flush(db) != 0)) return fail_transaction(db, vdb_error);
     db->stmt_start = start;
     vdb_error = kept;
     return 0;
@@ -500,7 +612,7 @@ int vdb_stmt_commit(VdbDatabase* db) {
     // A statement one of whose writes failed cannot commit: the transaction
     // is rolled back to the last commit.
     if (db->io_error != 0) return fail_transaction(db, db->io_error);
-    if (append_marker(db->journal, known_end(db), VDB_REC_STMT_COMMIT) < 0) return fail_transaction(db, vdb_error);
+    if (journal_marker(db, VDB_REC_STMT_COMMIT) < 0) return fail_transaction(db, vdb_error);
     vdb_error = kept;
     return 0;
 }
@@ -514,7 +626,7 @@ int vdb_stmt_rollback(VdbDatabase* db) {
     // After a failed write the whole transaction goes, not just the statement.
     if (db->io_error != 0 || is_io_code(kept)) return fail_transaction(db, db->io_error != 0 ? db->io_error : kept);
     if (vdb_rollback_to(db, db->stmt_start) != 0) return -1;
-    if (append_marker(db->journal, known_end(db), VDB_REC_STMT_ROLLBACK) < 0) return fail_transaction(db, vdb_error);
+    if (journal_marker(db, VDB_REC_STMT_ROLLBACK) < 0) return fail_transaction(db, vdb_error);
     vdb_error = kept;
     return 0;
 }
@@ -538,7 +650,9 @@ int vdb_tx_commit(VdbDatabase* db) {
     // The changes reach the disk before the marker that commits them.
     if (vdb_db_sync(db) != 0) return fail_transaction(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.synced");
-    if (append_marker(db->journal, known_end(db), VDB_REC_TX_COMMIT) < 0) return fail_transaction(db, vdb_error);
+    if (journal_marker(db, VDB_REC_TX_COMMIT) < 0 || vdb_journal_flush(db) != 0) {
+        return fail_transaction(db, vdb_error);
+    }
     // The marker is in the file: the transaction is committed for every
     // process, so a failed sync now is reported but undoes nothing.
     int rc = vdb_stream_sync(db->journal);
@@ -578,31 +692,37 @@ int vdb_rollback_to(VdbDatabase* db, long stop) {
         if (t->buffer != nullptr) buffers[nbuffers++] = t->buffer;
     }
     FILE* journal = db->journal;
-    long end = vdb_file_length(journal);
+    const JournalView view{journal, vdb_file_length(journal), db->held, db->held_length};
+    const long end = view.end();
     int rc = 0;
     uint8_t word[kBackPointer];
     long at = 0;
-    if (end >= VDB_JOURNAL_HEADER + 1 + kBackPointer &&
-        vdb_pread(journal, end - kBackPointer, word, sizeof word) == 0) {
+    if (end >= VDB_JOURNAL_HEADER + 1 + kBackPointer && view.read(end - kBackPointer, word, sizeof word) == 0) {
         at = vdb_get_i32(word);
     }
+    // The before-images written into the file do not wait for the held
+    // records: they only take rows back towards what the records in the file
+    // restore.
+    db->undoing = 1;
     Record record;
     while (at > kBackPointer && at > stop) {
         long before = 0;
         if (at > VDB_JOURNAL_HEADER) {
-            if (vdb_pread(journal, at - kBackPointer, word, sizeof word) != 0) {
+            if (view.read(at - kBackPointer, word, sizeof word) != 0) {
                 rc = -1;
                 break;
             }
             before = vdb_get_i32(word);
         }
-        ReadResult read = read_record(journal, at, end, &record);
-        if (read != kRecordOk || before >= at || undo_record(db, buffers, nbuffers, &record) != 0) {
+        ReadResult read = read_record(view, at, end, &record);
+        if (read != kRecordOk || before >= at ||
+            undo_record(db, buffers, nbuffers, &record, at < view.file_end) != 0) {
             rc = -1;
             break;
         }
         at = before;
     }
+    db->undoing = 0;
     sm_ffree(buffers);
     sys_fseek(journal, 0, SEEK_END);
     if (rc != 0) {

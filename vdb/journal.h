@@ -19,9 +19,11 @@
 //   'F' freed chain      i32 position of the link word written, i32 first page
 //   'B' 'C' 'R'          transaction begin, commit, rolled back (no body)
 //   'b' 'c' 'r'          statement begin, commit, rolled back (no body)
-// Positions are positions in the database file. Every record is written whole
-// and flushed at once; a write that fails is cut off again, so the journal
-// always ends with a whole record. Undo restores row images only: rows
+// Positions are positions in the database file. While a process holds the
+// exclusive lock its records are collected in memory and written together
+// before any change they undo can reach the database file, at commit and
+// when the lock goes (a transaction's begin with its first statement); a write that fails is
+// cut off again, so the journal always ends with a whole record. Undo restores row images only: rows
 // inserted become deleted slots, rows deleted or updated get their old image
 // back and become live; 'M', 'A' and 'F' are not undone (new pages stay
 // allocated and chained, a dropped table stays dropped).
@@ -82,6 +84,15 @@ int vdb_journal_unfinished(VdbDatabase* db);
 // Undoes the unfinished transaction of the open journal and marks it rolled
 // back; under the exclusive lock only. 0, or -1 with the code.
 int vdb_journal_recover(VdbDatabase* db);
+
+// Writes the records the database holds in memory into the journal file and
+// holds them no more. 0, or -1 with code 51 or 52: what the write left is cut
+// off again, the records stay held for the undo, and the transaction is
+// marked failed.
+int vdb_journal_flush(VdbDatabase* db);
+// Lets the held records go unwritten (their changes are undone and never
+// reached the file).
+void vdb_journal_forget_held(VdbDatabase* db);
 
 // Writes a row or page record ('I' and 'M' need the new bytes, 'D' the old,
 // 'U' both). Does nothing for a null handle or one without a journal. 0, or -1

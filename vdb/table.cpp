@@ -1197,9 +1197,29 @@ int vdb_scan_rewind(VdbScan* s) {
     int length = vdb_row_length(t);
     if (length == 0) return -1;
     s->current_page = t->first_page;
-    if (vdb_page_read(s->stream, s->current_page, t->buffer) != 0) return -1;
-    int count = vdb_page_row_count(t->buffer, length);
-    if (count < 0) return -1;
+    VdbPageBuffer* b = t->buffer;
+    int count = 0;
+    if (b->dirty != 0 && b->stream == s->stream && b->position != s->current_page) {
+        // The buffer keeps the page it changed (an insert goes on where the
+        // last one stopped); the first page is in the file as it is, and its
+        // row count is read from there. The first fetch reads the page.
+        uint8_t word[2];
+        if (!vdb_is_page_position(s->current_page) ||
+            vdb_pread(s->stream, s->current_page + 4, word, sizeof word) != 0) {
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+        }
+        count = vdb_get_i16(word);
+        if (count < 0 ||
+            VDB_PAGE_HEADER + static_cast<long>(count) * length > vdb_page_length(s->current_page)) {
+            vdb_error = VDB_E_DAMAGED;
+            return -1;
+        }
+    } else {
+        if (vdb_page_read(s->stream, s->current_page, b) != 0) return -1;
+        count = vdb_page_row_count(b, length);
+        if (count < 0) return -1;
+    }
     s->page_count = count;
     return vdb_chain_guard_init(&s->guard, s->stream);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/osfile.h"
 #include "sm_alloc.h"
 #include "test_store_support.h"
 
@@ -97,6 +98,78 @@ TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {
     ASSERT_EQ(vdb_db_close(db), 0);
     EXPECT_EQ(journal("j0db"), first);
     EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1}));
+}
+
+// The writes of a transaction to its two files: the journal's records are
+// written together (the first statement begin, the page write-backs and the commit
+// take them), and a database write never comes while records are held.
+struct WriteLog {
+    VdbDatabase* db = nullptr;
+    int journal_writes = 0;
+    int database_writes = 0;
+    int database_writes_while_held = 0;
+};
+WriteLog g_writes;
+
+int log_write(OsIoOperation op, FILE* stream, size_t) {
+    if (op != OsIoOperation::write || g_writes.db == nullptr) return 0;
+    if (stream == g_writes.db->journal) ++g_writes.journal_writes;
+    if (stream == g_writes.db->stream) {
+        ++g_writes.database_writes;
+        if (g_writes.db->held_length > 0) ++g_writes.database_writes_while_held;
+    }
+    return 0;
+}
+
+TEST_F(JournalTest, RecordsAreWrittenTogetherAndBeforeTheDatabaseFile) {
+    // Rows of 107 bytes, nine to a page: 60 rows fill seven pages.
+    VdbDatabase* db = with_table(100);
+    g_writes = WriteLog{db};
+    os_io_fault_hook = log_write;
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    EXPECT_EQ(g_writes.journal_writes, 1);  // 'B' and 'b' together
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 60)), 0) << vdb_error;
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {60}), 0) << vdb_error;
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    os_io_fault_hook = nullptr;
+    // 60 rows make about 130 records; they went in a few writes, each before
+    // the page writes that needed them.
+    EXPECT_GT(g_writes.database_writes, 6);
+    EXPECT_EQ(g_writes.database_writes_while_held, 0);
+    EXPECT_LE(g_writes.journal_writes, g_writes.database_writes + 3);
+    EXPECT_EQ(db->held_length, 0);
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 61));
+    ASSERT_EQ(vdb_db_close(db), 0);
+    // The journal is whole: a new open finds the transaction committed.
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 61));
+    ASSERT_EQ(vdb_db_close(db), 0);
+}
+
+// A statement rolled back while some of its records are still held: the held
+// ones undo the rows in the page buffer, the written ones those in the file.
+TEST_F(JournalTest, RollbackUndoesHeldAndWrittenRecords) {
+    VdbDatabase* db = with_table(100);
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 5)), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", range(5, 40)), 0);
+    EXPECT_GT(db->held_length, 0);
+    EXPECT_LT(ost_test::read_file(path("j1db")).size(), static_cast<size_t>(db->journal_end));
+    vdb_error = VDB_E_NULL_NOT_NULL;
+    ASSERT_EQ(vdb_stmt_rollback(db), 0);
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 5));
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 5));
+    ASSERT_EQ(vdb_db_close(db), 0);
 }
 
 TEST_F(JournalTest, AFailedStatementLeavesItsRowsAsDeletedSlots) {

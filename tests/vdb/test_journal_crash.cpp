@@ -145,6 +145,8 @@ struct KillCase {
 const KillCase kKillCases[] = {
     {"after the first change of the transaction", "journal.record", 1, false},
     {"in the middle of a statement", "journal.record", 45, false},
+    {"the statement's records held so far just written", "journal.flush", 2, false},
+    {"a page of the statement just written back", "page.written", 3, false},
     {"a new row stored, its page count not yet", "insert.row", 25, false},
     {"a new row and its count stored", "insert.count", kNewRows, false},
     {"in the commit, before its marker", "commit.synced", 1, false},
