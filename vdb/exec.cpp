@@ -473,6 +473,113 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     return 0;
 }
 
+// Opens the scan of a FROM entry on its table itself, sorted as a copy would
+// be. Only for a query whose rows are all made before its statement's call
+// returns: nothing can change the table while the scan reads it, and no scan
+// stays open on it afterwards.
+int open_direct(VdbDatabase* db, VdbFromEntry* f) {
+    VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols);
+    if (scan == nullptr) return vdb_error;
+    forget_join(f);
+    f->scan = scan;
+    f->fresh = 1;
+    return 0;
+}
+
+// Gives up the scans of a statement's FROM entries and their grouping state.
+void close_entries(VdbStatement* st) {
+    for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+            vdb_entry_mark(f, 1);
+            close_scan(&f->scan);  // also frees the entry's saved positions
+            forget_join(f);
+            f->group_start = nullptr;
+            f->pending = nullptr;
+            f->unchanged = 0;
+            f->at_end = 0;
+            f->fresh = 0;
+            vdb_group_forget(f);
+        }
+    }
+}
+
+}  // namespace
+
+// The rows of a grouped or aggregating query, made while it executes and kept
+// for the fetches as the select columns held them: for each row and column
+// the indicator and the bytes of the value buffer.
+struct VdbMadeRows {
+    std::vector<uint8_t> bytes;
+    size_t row_size = 0;
+    size_t count = 0;
+    size_t next = 0;
+    int failed = 0;  // the code the making ended with, given after the rows
+};
+
+namespace {
+
+size_t value_bytes(const VdbColumn& c) {
+    return c.value != nullptr ? static_cast<size_t>(c.length < 0 ? 0 : c.length) + 1 : 0;
+}
+
+constexpr int kTooManyRows = -1;
+
+// Makes every row of the query into sel.made. 0 (a failure of the making is
+// kept for the fetch that meets it), kTooManyRows when the rows would take
+// more than the work memory, or the code.
+int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
+    auto* made = new (std::nothrow) VdbMadeRows;
+    if (made == nullptr) return fail(VDB_E_NOMEM);
+    sel.made = made;
+    for (int i = 0; i < sel.nfirst; ++i) made->row_size += sizeof(int16_t) + value_bytes(sel.first_columns[i]);
+    const size_t budget = vdb_work_memory();
+    int rc = 0;
+    while ((rc = vdb_query_next(q, sel.first_columns)) == 0) {
+        if (made->bytes.size() + made->row_size > budget) return kTooManyRows;
+        size_t at = made->bytes.size();
+        try {
+            made->bytes.resize(at + made->row_size);
+        } catch (const std::bad_alloc&) {
+            return fail(VDB_E_NOMEM);
+        }
+        for (int i = 0; i < sel.nfirst; ++i) {
+            const VdbColumn& c = sel.first_columns[i];
+            std::memcpy(&made->bytes[at], &c.indicator, sizeof c.indicator);
+            at += sizeof c.indicator;
+            if (size_t n = value_bytes(c); n > 0) {
+                std::memcpy(&made->bytes[at], c.value, n);
+                at += n;
+            }
+        }
+        ++made->count;
+    }
+    if (rc != VDB_E_END_OF_DATA) made->failed = rc;
+    vdb_error = 0;
+    return 0;
+}
+
+// The next made row into the select columns: 0, 6 at the end, or the code the
+// making failed with (once).
+int next_made_row(VdbSelect& sel) {
+    VdbMadeRows& made = *sel.made;
+    if (made.next >= made.count) {
+        int code = made.failed != 0 ? made.failed : VDB_E_END_OF_DATA;
+        made.failed = 0;
+        return fail(code);
+    }
+    size_t at = made.next++ * made.row_size;
+    for (int i = 0; i < sel.nfirst; ++i) {
+        VdbColumn& c = sel.first_columns[i];
+        std::memcpy(&c.indicator, &made.bytes[at], sizeof c.indicator);
+        at += sizeof c.indicator;
+        if (size_t n = value_bytes(c); n > 0) {
+            std::memcpy(c.value, &made.bytes[at], n);
+            at += n;
+        }
+    }
+    return 0;
+}
+
 VdbTableEntry* find_table(VdbStatement* st, const char* name) {
     for (VdbTableEntry* t = st->tables.first; t; t = t->next) {
         if (vdb_name_compare(t->name, name) == 0) return t;
@@ -557,7 +664,7 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
 
 // ---- Scans ------------------------------------------------------------------------
 
-int vdb_open_scans(VdbStatement* st) {
+int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
     vdb_error = 0;
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
         for (VdbFromEntry* f = b->from.first; f; f = f->next) vdb_entry_mark(f, 1);
@@ -569,7 +676,8 @@ int vdb_open_scans(VdbStatement* st) {
         q->join_position = b->from.first;
         q->rows = 0;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-            if (copy_entry(st->database, q, f) != 0) return vdb_error;
+            int rc = f == direct ? open_direct(st->database, f) : copy_entry(st->database, q, f);
+            if (rc != 0) return vdb_error;
         }
     }
     return vdb_error;
@@ -577,17 +685,8 @@ int vdb_open_scans(VdbStatement* st) {
 
 void vdb_close_scans(VdbStatement* st) {
     int kept = vdb_error;
+    close_entries(st);
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-            vdb_entry_mark(f, 1);
-            close_scan(&f->scan);  // also frees the entry's saved positions
-            forget_join(f);
-            f->group_start = nullptr;
-            f->pending = nullptr;
-            f->unchanged = 0;
-            f->at_end = 0;
-            vdb_group_forget(f);
-        }
         if (VdbQuerySpec* q = b->qblock) {
             close_scan(&q->result);
             free_previous_row(q);
@@ -599,7 +698,10 @@ void vdb_close_scans(VdbStatement* st) {
 }
 
 void vdb_close_result(VdbStatement* st) {
-    if (st->tree != nullptr && st->tree->kind == VDB_STMT_SELECT) close_scan(&st->tree->u.select.result);
+    if (st->tree == nullptr || st->tree->kind != VDB_STMT_SELECT) return;
+    close_scan(&st->tree->u.select.result);
+    delete st->tree->u.select.made;
+    st->tree->u.select.made = nullptr;
 }
 
 // ---- Queries ------------------------------------------------------------------------
@@ -612,7 +714,10 @@ int vdb_query_open(VdbQuerySpec* q) {
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         vdb_entry_mark(f, 1);
         if (f->scan == nullptr) return fail(VDB_E_BAD_HANDLE);
-        if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+        // A scan just opened on its table stands at its start (and a sorted
+        // one has sorted its rows).
+        if (f->fresh) f->fresh = 0;
+        else if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
         vdb_pos_drop_all(f->scan);
         f->group_start = nullptr;
         f->pending = nullptr;
@@ -668,15 +773,23 @@ int vdb_exec_select(VdbStatement* st) {
     VdbSelect& sel = st->tree->u.select;
     vdb_close_scans(st);
     vdb_close_result(st);
-    if (vdb_open_scans(st) != 0) {
+    VdbQuerySpec* q = sel.query != nullptr && sel.query->kind == VDB_QUERY_TERM ? sel.query->qblock : nullptr;
+    // Which rows the call makes before it returns: every row of an ordered or
+    // DISTINCT query, and (kept for the fetches) every group of a grouped or
+    // aggregating one. Such a query needs no copy of the table its outermost
+    // entry reads: that entry reads the table itself.
+    const bool ordered_here = q != nullptr && (sel.sort != nullptr || q->distinct);
+    const bool grouped_here = q != nullptr && !ordered_here &&
+                              (vdb_has_grouping(q->block->from.first) != 0 || q->block->aggregates.count > 0);
+    const VdbFromEntry* direct = ordered_here || grouped_here ? q->block->from.first : nullptr;
+    if (vdb_open_scans(st, direct) != 0) {
         vdb_close_scans(st);
         return vdb_error;
     }
-    if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->qblock == nullptr) {
+    if (q == nullptr) {
         vdb_close_scans(st);
         return fail(VDB_E_NOT_SUPPORTED);
     }
-    VdbQuerySpec* q = sel.query->qblock;
     int rc = vdb_query_open(q);
     if (rc == 0 && sel.sort != nullptr) {
         VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
@@ -694,12 +807,25 @@ int vdb_exec_select(VdbStatement* st) {
             if (rc == 0) sel.result = ordered;
             else close_scan(&ordered);
         }
+    } else if (rc == 0 && grouped_here) {
+        rc = make_rows(sel, q);
+        if (rc == kTooManyRows) {
+            // More groups than the work memory holds: they are made one
+            // fetch at a time, from copies of the tables.
+            vdb_close_result(st);
+            vdb_close_scans(st);
+            direct = nullptr;
+            rc = vdb_open_scans(st);
+            if (rc == 0) rc = vdb_query_open(q);
+        }
     }
     if (rc != 0) {
         vdb_error = rc;
         vdb_close_scans(st);
         return vdb_error;
     }
+    // The tables were read to their end; no scan stays open on them.
+    if (direct != nullptr) close_entries(st);
     return vdb_error = 0;
 }
 
@@ -707,6 +833,7 @@ int vdb_exec_fetch(VdbStatement* st) {
     vdb_error = 0;
     if (st->tree == nullptr || st->tree->kind != VDB_STMT_SELECT) return fail(VDB_E_END_OF_DATA);
     VdbSelect& sel = st->tree->u.select;
+    if (sel.made != nullptr) return next_made_row(sel);
     if (sel.result != nullptr) {
         if (vdb_scan_fetch(sel.result, sel.first_columns, sel.nfirst) != 0) return vdb_error;
         return 0;

@@ -4,7 +4,9 @@
 // Every table a query reads is first copied into a temporary table of the
 // rows that can still qualify (the WHERE condition evaluated in prefilter
 // mode), sorted by the keys binding marked for GROUP BY and DISTINCT
-// aggregates. Rows are then produced one at a time by nested loops over those
+// aggregates. A SELECT whose rows are all made while it executes (ordered,
+// DISTINCT, grouped or aggregating) reads the table of its outermost entry
+// itself: nothing can change it meanwhile. Rows are then produced one at a time by nested loops over those
 // copies, the outermost FROM entry first; inner entries go back to a saved
 // position instead of being rewound. DISTINCT and ORDER BY materialise the
 // rows into further sorted temporary tables. INSERT, UPDATE and DELETE run in
@@ -18,9 +20,10 @@
 extern int vdb_rows_affected;
 
 // Copies every table of every query block of the statement into its filtered
-// temporary table. Returns vdb_error; on failure some entries may stay open,
-// and the caller closes them with vdb_close_scans.
-int vdb_open_scans(VdbStatement* st);
+// temporary table; the entry direct, when given, reads its table itself.
+// Returns vdb_error; on failure some entries may stay open, and the caller
+// closes them with vdb_close_scans.
+int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct = nullptr);
 // Closes every scan, temporary table and result of the statement's query
 // blocks and forgets their grouping state. Keeps vdb_error.
 void vdb_close_scans(VdbStatement* st);

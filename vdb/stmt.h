@@ -99,6 +99,7 @@ struct VdbList {
 struct VdbExpr;
 struct VdbQueryBlock;
 struct VdbQuerySpec;
+struct VdbMadeRows;
 struct VdbStatementNode;
 
 using VdbExprList = VdbList<VdbExpr>;
@@ -143,6 +144,7 @@ struct VdbFromEntry {
     int unchanged;
     int at_end;
     VdbJoinIndex* join;  // the rows of the copy by an equality with an outer entry
+    int fresh;           // the scan was just opened on the table itself
 };
 
 // One distinct (qualifier, column name) referenced in a block.
@@ -317,6 +319,7 @@ struct VdbSelect {
     int nresult;
     VdbColumn* result_columns;
     VdbScan* result;  // of an ordered result
+    VdbMadeRows* made;  // the rows of a grouped or aggregating query
 };
 struct VdbUpdate {
     char table[VDB_NAME_SIZE];

@@ -108,6 +108,98 @@ TEST_F(ApiTest, FetchPastTheEndKeepsGivingEndOfData) {
     }
 }
 
+// A query's rows are those of the tables as they were when it executed, and
+// an executed query keeps no table from being changed or dropped, whichever
+// way its rows are made.
+TEST_F(ApiTest, ExecutedQueriesSeeTheirTablesAsTheyWereAndHoldNoTable) {
+    struct Case {
+        const char* query;
+        int ncols;
+        Rows want;
+    };
+    const Case cases[] = {
+        {"SELECT a FROM t WHERE a > 1", 1, {"2", "3"}},
+        {"SELECT COUNT(*), SUM(a) FROM t", 2, {"3|6"}},
+        {"SELECT b, COUNT(*) FROM t GROUP BY b", 2, {"x|2", "y|1"}},
+        {"SELECT a FROM t ORDER BY a DESC", 1, {"3", "2", "1"}},
+        {"SELECT DISTINCT b FROM t", 1, {"x", "y"}},
+        {"SELECT t.a, u.c FROM t, u WHERE t.a = u.c ORDER BY 1", 2, {"1|1", "3|3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(4))"), 0);
+        ASSERT_EQ(run("CREATE TABLE u (c INT)"), 0);
+        ASSERT_EQ(run("INSERT INTO t VALUES (1, 'x')"), 0);
+        ASSERT_EQ(run("INSERT INTO t VALUES (2, 'y')"), 0);
+        ASSERT_EQ(run("INSERT INTO t VALUES (3, 'x')"), 0);
+        ASSERT_EQ(run("INSERT INTO u VALUES (1)"), 0);
+        ASSERT_EQ(run("INSERT INTO u VALUES (3)"), 0);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, c.query), 0);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        ASSERT_EQ(run("INSERT INTO t VALUES (4, 'z')"), 0);
+        ASSERT_EQ(run("DELETE FROM t WHERE a = 2"), 0);
+        ASSERT_EQ(run("UPDATE u SET c = c + 10"), 0);
+        EXPECT_EQ(rows(st, c.ncols), c.want);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        EXPECT_EQ(run("DROP TABLE t"), 0);
+        EXPECT_EQ(run("DROP TABLE u"), 0);
+        free_statement(st);
+    }
+}
+
+// A grouped query whose second group cannot be made gives the first group's
+// row, then the code, at the fetch that meets it.
+TEST_F(ApiTest, AGroupThatFailsIsReportedByItsFetch) {
+    ASSERT_EQ(run("CREATE TABLE g (k INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE u (c INT)"), 0);
+    for (const char* row : {"(1, 10)", "(2, 20)", "(1, 30)"}) {
+        ASSERT_EQ(run(std::string("INSERT INTO g VALUES ") + row), 0);
+    }
+    ASSERT_EQ(run("INSERT INTO u VALUES (1)"), 0);
+    ASSERT_EQ(run("INSERT INTO u VALUES (2)"), 0);
+    VdbStatement* st = statement();
+    // The subquery has one row for k = 1 and two for k = 2.
+    ASSERT_EQ(vdb_prepare(st, "SELECT k, SUM(v), MIN(v) FROM g GROUP BY k HAVING k >= (SELECT c FROM u WHERE c <= k)"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    std::vector<Host> hosts{Host(VDB_TYPE_INTEGER, 4), Host(VDB_TYPE_INTEGER, 4), Host(VDB_TYPE_INTEGER, 4)};
+    Array a(hosts);
+    ASSERT_EQ(vdb_fetch(st, &a.array), 0);
+    int32_t k = 0, sum = 0, c = 0;
+    std::memcpy(&k, hosts[0].buffer.data(), 4);
+    std::memcpy(&sum, hosts[1].buffer.data(), 4);
+    std::memcpy(&c, hosts[2].buffer.data(), 4);  // MIN(v)
+    EXPECT_EQ(k, 1);
+    EXPECT_EQ(sum, 40);
+    EXPECT_EQ(c, 10);
+    EXPECT_EQ(vdb_fetch(st, &a.array), VDB_E_SUBQUERY_ROWS);
+}
+
+// Groups that take more than the work memory come out the same, and from the
+// tables as they were at the execution.
+TEST_F(ApiTest, ManyGroupsGiveTheSameRowsWhateverTheWorkMemory) {
+    ASSERT_EQ(run("CREATE TABLE w (name CHAR(200), n INT)"), 0);
+    Rows want;
+    for (int i = 0; i < 400; ++i) {
+        std::string name = "n" + std::to_string(1000 + i);
+        ASSERT_EQ(run("INSERT INTO w VALUES ('" + name + "', " + std::to_string(i) + ")"), 0);
+        ASSERT_EQ(run("INSERT INTO w VALUES ('" + name + "', 1)"), 0);
+        want.push_back(name + "|" + std::to_string(i + 1));
+    }
+    for (const char* memory : {"", "65536"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_WORK_MEMORY", memory, 1);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, "SELECT name, SUM(n) FROM w GROUP BY name"), 0);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        ASSERT_EQ(run("INSERT INTO w VALUES ('a', 1)"), 0);
+        EXPECT_EQ(rows(st, 2), want);
+        ASSERT_EQ(run("DELETE FROM w WHERE name = 'a'"), 0);
+        free_statement(st);
+    }
+    unsetenv("VDB_WORK_MEMORY");
+}
+
 TEST_F(ApiTest, DescribeGivesNamesTypesAndLengths) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(30), c DOUBLE, d DATETIME)"), 0);
     VdbStatement* st = statement();
