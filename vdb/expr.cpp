@@ -100,6 +100,28 @@ struct ConvertRoom {
 // room. A type that is no value type (-1) gives a value of that type, which
 // counts as null.
 void convert_into(VdbValue* out, const VdbValue* in, int type, ConvertRoom* room) {
+    // A value of the type already is taken as it is (what the conversion
+    // would give: a number with its width, a text or date-time in place).
+    if (in->type == type) {
+        switch (type) {
+        case VDB_TYPE_SMALLINT:
+        case VDB_TYPE_INTEGER:
+        case VDB_TYPE_REAL:
+            *out = *in;
+            out->length = 4;
+            return;
+        case VDB_TYPE_DOUBLE:
+            *out = *in;
+            out->length = 8;
+            return;
+        case VDB_TYPE_DATETIME:
+        case VDB_TYPE_CHAR:
+            if (in->u.data == nullptr) break;
+            *out = *in;
+            return;
+        default: break;
+        }
+    }
     VdbValue target{};
     target.type = type;
     if (type == VDB_TYPE_CHAR && in->type != VDB_TYPE_CHAR) {

@@ -147,9 +147,17 @@ double vdb_get_real(const uint8_t* in) {
     bool zero = true;
     for (int i = 0; i < VDB_REAL_WIDTH; i++) zero = zero && in[i] == 0;
     if (zero) return 0.0;
+    int biased = ((in[0] & 0x7f) << 9) | (in[1] << 1) | (in[2] >> 7);
+    // The 64-bit mantissa, leading bit set; a double written here leaves its
+    // low 11 bits zero, and then it converts exactly, as the sum below does.
+    uint64_t mantissa = in[2] | 0x80u;
+    for (int i = 3; i < VDB_REAL_WIDTH; i++) mantissa = (mantissa << 8) | in[i];
+    if ((mantissa & 0x7ff) == 0) {
+        double value = std::ldexp(static_cast<double>(mantissa), biased - 32768 - 64);
+        return (in[0] & 0x80) ? -value : value;
+    }
     double a = 0.0;
     for (int i = VDB_REAL_WIDTH - 1; i >= 3; i--) a = (a + in[i]) / 256.0;
-    int biased = ((in[0] & 0x7f) << 9) | (in[1] << 1) | (in[2] >> 7);
     double value = std::ldexp((a + (in[2] | 0x80)) / 256.0, biased - 32768);
     return (in[0] & 0x80) ? -value : value;
 }
