@@ -127,19 +127,19 @@ TEST_F(ApiTest, ExecutedQueriesSeeTheirTablesAsTheyWereAndHoldNoTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(4))"), 0);
-        ASSERT_EQ(run("CREATE TABLE u (c INT)"), 0);
-        ASSERT_EQ(run("INSERT INTO t VALUES (1, 'x')"), 0);
-        ASSERT_EQ(run("INSERT INTO t VALUES (2, 'y')"), 0);
-        ASSERT_EQ(run("INSERT INTO t VALUES (3, 'x')"), 0);
-        ASSERT_EQ(run("INSERT INTO u VALUES (1)"), 0);
-        ASSERT_EQ(run("INSERT INTO u VALUES (3)"), 0);
+        for (const char* setup : {"CREATE TABLE t (a INT, b CHAR(4))", "CREATE TABLE u (c INT)",
+                                  "INSERT INTO t VALUES (1, 'x')", "INSERT INTO t VALUES (2, 'y')",
+                                  "INSERT INTO t VALUES (3, 'x')", "INSERT INTO u VALUES (1)",
+                                  "INSERT INTO u VALUES (3)"}) {
+            ASSERT_EQ(run(setup), 0) << setup;
+        }
         VdbStatement* st = statement();
         ASSERT_EQ(vdb_prepare(st, c.query), 0);
         ASSERT_EQ(vdb_execute(st, nullptr), 0);
-        ASSERT_EQ(run("INSERT INTO t VALUES (4, 'z')"), 0);
-        ASSERT_EQ(run("DELETE FROM t WHERE a = 2"), 0);
-        ASSERT_EQ(run("UPDATE u SET c = c + 10"), 0);
+        for (const char* change : {"INSERT INTO t VALUES (4, 'z')", "DELETE FROM t WHERE a = 2",
+                                   "UPDATE u SET c = c + 10"}) {
+            ASSERT_EQ(run(change), 0) << change;
+        }
         EXPECT_EQ(rows(st, c.ncols), c.want);
         ASSERT_EQ(vdb_execute(st, nullptr), 0);
         EXPECT_EQ(run("DROP TABLE t"), 0);

@@ -30,6 +30,25 @@ protected:
         return db;
     }
     Bytes journal(const char* name = "j1db") { return ost_test::read_file(path(name)); }
+    // A table t of 100-byte rows with rows 0..committed-1 committed, and a
+    // statement open that has inserted rows committed..total-1.
+    VdbDatabase* inserting(int committed, int total) {
+        VdbDatabase* db = with_table(100);
+        EXPECT_EQ(insert_values(db, "t", "a", range(0, committed)), 0);
+        EXPECT_EQ(vdb_tx_commit(db), 0);
+        EXPECT_EQ(vdb_tx_begin(db), 0);
+        EXPECT_EQ(vdb_stmt_begin(db), 0);
+        EXPECT_EQ(insert_values(db, "t", "a", range(committed, total)), 0);
+        return db;
+    }
+    // Closes the database and opens it again: the column a of t reads want.
+    void expect_after_reopen(VdbDatabase* db, const Values& want) {
+        ASSERT_EQ(vdb_db_close(db), 0);
+        db = vdb_db_open("db", dir().c_str());
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(column_values(db, "t", "a"), want);
+        ASSERT_EQ(vdb_db_close(db), 0);
+    }
 };
 
 TEST(JournalName, GoesInFrontOfTheBaseName) {
@@ -142,34 +161,21 @@ TEST_F(JournalTest, RecordsAreWrittenTogetherAndBeforeTheDatabaseFile) {
     EXPECT_LE(g_writes.journal_writes, g_writes.database_writes + 3);
     EXPECT_EQ(db->held_length, 0);
     EXPECT_EQ(column_values(db, "t", "a"), range(0, 61));
-    ASSERT_EQ(vdb_db_close(db), 0);
     // The journal is whole: a new open finds the transaction committed.
-    db = vdb_db_open("db", dir().c_str());
-    ASSERT_NE(db, nullptr);
-    EXPECT_EQ(column_values(db, "t", "a"), range(0, 61));
-    ASSERT_EQ(vdb_db_close(db), 0);
+    expect_after_reopen(db, range(0, 61));
 }
 
 // A statement rolled back while some of its records are still held: the held
 // ones undo the rows in the page buffer, the written ones those in the file.
 TEST_F(JournalTest, RollbackUndoesHeldAndWrittenRecords) {
-    VdbDatabase* db = with_table(100);
-    ASSERT_EQ(insert_values(db, "t", "a", range(0, 5)), 0);
-    ASSERT_EQ(vdb_tx_commit(db), 0);
-    ASSERT_EQ(vdb_tx_begin(db), 0);
-    ASSERT_EQ(vdb_stmt_begin(db), 0);
-    ASSERT_EQ(insert_values(db, "t", "a", range(5, 40)), 0);
+    VdbDatabase* db = inserting(5, 40);
     EXPECT_GT(db->held_length, 0);
     EXPECT_LT(ost_test::read_file(path("j1db")).size(), static_cast<size_t>(db->journal_end));
     vdb_error = VDB_E_NULL_NOT_NULL;
     ASSERT_EQ(vdb_stmt_rollback(db), 0);
     EXPECT_EQ(column_values(db, "t", "a"), range(0, 5));
     ASSERT_EQ(vdb_tx_commit(db), 0);
-    ASSERT_EQ(vdb_db_close(db), 0);
-    db = vdb_db_open("db", dir().c_str());
-    ASSERT_NE(db, nullptr);
-    EXPECT_EQ(column_values(db, "t", "a"), range(0, 5));
-    ASSERT_EQ(vdb_db_close(db), 0);
+    expect_after_reopen(db, range(0, 5));
 }
 
 TEST_F(JournalTest, AFailedStatementLeavesItsRowsAsDeletedSlots) {
@@ -292,12 +298,7 @@ TEST_F(JournalTest, RecordWritersRefuseBadRequests) {
 // A process that ends with its transaction open leaves the journal unfinished;
 // the next open undoes that transaction and marks it rolled back.
 TEST_F(JournalTest, OpeningUndoesAnUnfinishedTransaction) {
-    VdbDatabase* db = with_table(100);
-    ASSERT_EQ(insert_values(db, "t", "a", range(0, 30)), 0);
-    ASSERT_EQ(vdb_tx_commit(db), 0);
-    ASSERT_EQ(vdb_tx_begin(db), 0);
-    ASSERT_EQ(vdb_stmt_begin(db), 0);
-    ASSERT_EQ(insert_values(db, "t", "a", range(30, 60)), 0);
+    VdbDatabase* db = inserting(30, 60);
     int32_t a = 0;
     VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
     VdbScan* s = vdb_scan_open(db, "t", list, 1);
