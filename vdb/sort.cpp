@@ -36,71 +36,100 @@ int read_records(FILE* stream, long first, long count, long length, uint8_t* out
     return vdb_read_at(stream, first * length, out, static_cast<size_t>(count * length));
 }
 
-// Merges the sorted ranges lo..mid and mid+1..hi of x into y, reading each half
-// through its own window of run/2 records.
-int merge(const ExternalSort& sort, FILE* x, FILE* y, long lo, long mid, long hi) {
-    const long window = sort.run / 2;
+// Runs merged at once: each is read through its own window of the run
+// buffer, of at least kMinWindow records.
+constexpr long kMaxFanIn = 32;
+constexpr long kMinWindow = 8;
+
+long fan_in(const ExternalSort& sort) { return std::max(2L, std::min(kMaxFanIn, sort.run / kMinWindow)); }
+
+// Merges the sorted runs of width records that start at lo, lo + width, ...
+// (the last one ending at end) from x into y. Records that compare equal come
+// out in the order of their runs, so the merge keeps the order of equal
+// records.
+int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, long end) {
     const long length = sort.length;
-    struct Window {
+    const long runs = (end - lo + width - 1) / width;
+    const long window = sort.run / runs;
+    struct Run {
         uint8_t* base;
-        long first;
-        long count;
-        long end;  // last record of its half
+        long first;  // the record in the window's first slot
+        long count;  // records in the window
+        long next;   // the run's next record
+        long last;   // one past its last record
     };
-    Window left{sort.buffer, 0, 0, mid};
-    Window right{sort.buffer + window * length, 0, 0, hi};
-    auto record = [&](Window& w, long i) -> const uint8_t* {
-        if (i < w.first || i >= w.first + w.count) {
-            long n = std::min(window, w.end - i + 1);
-            if (read_records(x, i, n, length, w.base) != 0) return nullptr;
-            w.first = i;
+    std::vector<Run> run(static_cast<size_t>(runs));
+    for (long r = 0; r < runs; ++r) {
+        long first = lo + r * width;
+        run[static_cast<size_t>(r)] = {sort.buffer + r * window * length, first, 0, first, std::min(end, first + width)};
+    }
+    auto head = [&](Run& w) -> const uint8_t* {
+        if (w.next >= w.first + w.count) {
+            long n = std::min(window, w.last - w.next);
+            if (read_records(x, w.next, n, length, w.base) != 0) return nullptr;
+            w.first = w.next;
             w.count = n;
         }
-        return w.base + (i - w.first) * length;
+        return w.base + (w.next - w.first) * length;
     };
+    // A heap of the runs by their next records, the earlier run first among equals.
+    std::vector<long> heap;
+    std::vector<const uint8_t*> top(static_cast<size_t>(runs));
+    auto before = [&](long a, long b) {
+        int c = sort.compare(top[static_cast<size_t>(a)], top[static_cast<size_t>(b)]);
+        return c > 0 || (c == 0 && a > b);
+    };
+    for (long r = 0; r < runs; ++r) {
+        Run& w = run[static_cast<size_t>(r)];
+        if (w.next >= w.last) continue;
+        if ((top[static_cast<size_t>(r)] = head(w)) == nullptr) return -1;
+        heap.push_back(r);
+    }
+    std::make_heap(heap.begin(), heap.end(), before);
     if (sys_fseek(y, lo * length, SEEK_SET) != 0) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
-    long i = lo;
-    long j = mid + 1;
-    while (i <= mid && j <= hi) {
-        const uint8_t* a = record(left, i);
-        const uint8_t* b = record(right, j);
-        if (a == nullptr || b == nullptr) return -1;
-        int c = sort.compare(a, b);
-        if (c <= 0) {
-            if (write_record(y, a, length) != 0) return -1;
-            i++;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), before);
+        long r = heap.back();
+        Run& w = run[static_cast<size_t>(r)];
+        if (write_record(y, top[static_cast<size_t>(r)], length) != 0) return -1;
+        if (++w.next >= w.last) {
+            heap.pop_back();
+            continue;
         }
-        if (c >= 0) {
-            if (write_record(y, b, length) != 0) return -1;
-            j++;
-        }
-    }
-    for (; i <= mid; i++) {
-        const uint8_t* a = record(left, i);
-        if (a == nullptr || write_record(y, a, length) != 0) return -1;
-    }
-    for (; j <= hi; j++) {
-        const uint8_t* b = record(right, j);
-        if (b == nullptr || write_record(y, b, length) != 0) return -1;
+        if ((top[static_cast<size_t>(r)] = head(w)) == nullptr) return -1;
+        std::push_heap(heap.begin(), heap.end(), before);
     }
     return 0;
 }
 
-// Sorts records lo..hi of x into y. x and y hold the same records of the range
-// when the step starts; the halves are sorted from y into x, then merged back.
-int sort_step(const ExternalSort& sort, FILE* x, FILE* y, long lo, long hi) {
-    long n = hi - lo + 1;
-    if (n <= sort.run) {
-        if (read_records(x, lo, n, sort.length, sort.buffer) != 0) return -1;
+// Sorts the count records of a into b (both hold them at the start): runs of
+// sort.run records sorted in memory, then merged many at a time, from one
+// file into the other, until one run is left in b.
+int sort_runs(const ExternalSort& sort, FILE* a, FILE* b, long count) {
+    const long fan = fan_in(sort);
+    int passes = 0;
+    for (long width = sort.run; width < count; width *= fan) ++passes;
+    // The runs go where an even number of passes leaves the order in b.
+    FILE* from = passes % 2 == 0 ? b : a;
+    for (long lo = 0; lo < count; lo += sort.run) {
+        long n = std::min(sort.run, count - lo);
+        if (read_records(a, lo, n, sort.length, sort.buffer) != 0) return -1;
         std::qsort(sort.buffer, static_cast<size_t>(n), static_cast<size_t>(sort.length), sort.compare);
-        return vdb_write_at(y, lo * sort.length, sort.buffer, static_cast<size_t>(n * sort.length));
+        if (vdb_write_at(from, lo * sort.length, sort.buffer, static_cast<size_t>(n * sort.length)) != 0) return -1;
     }
-    long mid = (lo + hi) / 2;
-    if (sort_step(sort, y, x, lo, mid) != 0 || sort_step(sort, y, x, mid + 1, hi) != 0) return -1;
-    return merge(sort, x, y, lo, mid, hi);
+    if (os_flush(from) != 0) return vdb_io_failed(from);
+    FILE* to = from == a ? b : a;
+    for (long width = sort.run; width < count; width *= fan) {
+        for (long lo = 0; lo < count; lo += width * fan) {
+            if (merge_runs(sort, from, to, lo, width, std::min(count, lo + width * fan)) != 0) return -1;
+        }
+        if (os_flush(to) != 0) return vdb_io_failed(to);
+        std::swap(from, to);
+    }
+    return 0;
 }
 
 // Sorts the count records of a into b (both hold them at the start).
@@ -120,7 +149,7 @@ int sort_from(FILE* a, FILE* b, long length, long count, int (*compare)(const vo
     vdb_engine.sort.last_run_records = run;
     vdb_engine.sort.last_run_bytes = static_cast<size_t>(run * length);
     ExternalSort sort{length, run, buffer, compare};
-    int rc = sort_step(sort, a, b, 0, count - 1);
+    int rc = sort_runs(sort, a, b, count);
     if (os_flush(b) != 0 && rc == 0) rc = vdb_io_failed(b);
     sm_ffree(buffer);
     return rc;

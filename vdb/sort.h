@@ -3,10 +3,12 @@
 //
 // The external sort orders a file of fixed-length records with a bounded amount
 // of memory: runs of N records (N = 65536 / record length, rounded down to an
-// even number, at least 2) are sorted in memory with qsort and merged pairwise
-// through the file and a temporary copy of it, each half read through a window
-// of N/2 records. Memory never grows with the number of records. Records that
-// compare equal keep their order (left half first).
+// even number, at least 2) are sorted in memory with qsort, then merged up to
+// 32 at a time (fewer when N is small: each run is read through a window of at
+// least 8 of the N records) between the file and a temporary copy of it, one
+// pass after another, until one run is left. Memory never grows with the number
+// of records. Records that compare equal keep their order (the earlier run's
+// first).
 //
 // A sort-file record is the row's sort-key fields (for each key with a
 // direction, in sort-position order, the stored value and its i16 indicator)

@@ -64,9 +64,8 @@ std::vector<std::pair<int32_t, int32_t>> records_of(FILE* f) {
     return out;
 }
 
-// 1000 records are sorted as two halves (records 0-499 and 500-999) of one run
-// each, merged once. Each key is in both halves once: the merge writes the
-// left half's record of a key first.
+// 1000 records are sorted as two runs (records 0-653 and 654-999), merged
+// once. Each key is there twice: the record read first comes out first.
 TEST_F(SortTest, RunsOf654HundredByteRecordsAreMergedInOrder) {
     std::vector<int32_t> keys;
     for (int i = 0; i < 1000; i++) keys.push_back(static_cast<int32_t>((i % 500) * 7919 % 500));
@@ -87,25 +86,32 @@ TEST_F(SortTest, RunsOf654HundredByteRecordsAreMergedInOrder) {
     EXPECT_EQ(files_in_dir(), files);  // the temporary copy is gone
 }
 
-// Many runs, merged over several levels.
+// Many runs, merged in one pass (31 runs) and in two (62 runs); records of
+// equal keys keep their order.
 TEST_F(SortTest, ManyRunsMergeIntoOneOrder) {
-    std::vector<int32_t> keys;
-    std::mt19937 random(7);
-    for (int i = 0; i < 20000; i++) keys.push_back(static_cast<int32_t>(random() % 3000));
-    FILE* f = file_of_records(keys);
-    ASSERT_EQ(vdb_sort_stream(f, kRecord, 20000, by_key), 0);
-    auto sorted = records_of(f);
-    ASSERT_EQ(sorted.size(), 20000u);
-    std::vector<bool> seen(20000);
-    for (size_t i = 0; i < sorted.size(); i++) {
-        if (i > 0) {
-            ASSERT_LE(sorted[i - 1].first, sorted[i].first);
+    for (int count : {20000, 40000}) {
+        SCOPED_TRACE(count);
+        std::vector<int32_t> keys;
+        std::mt19937 random(7);
+        for (int i = 0; i < count; i++) keys.push_back(static_cast<int32_t>(random() % 3000));
+        FILE* f = file_of_records(keys);
+        ASSERT_EQ(vdb_sort_stream(f, kRecord, count, by_key), 0);
+        auto sorted = records_of(f);
+        ASSERT_EQ(sorted.size(), static_cast<size_t>(count));
+        std::vector<bool> seen(static_cast<size_t>(count));
+        for (size_t i = 0; i < sorted.size(); i++) {
+            if (i > 0) {
+                ASSERT_LE(sorted[i - 1].first, sorted[i].first);
+                if (sorted[i - 1].first == sorted[i].first) {
+                    ASSERT_LT(sorted[i - 1].second, sorted[i].second);
+                }
+            }
+            ASSERT_EQ(sorted[i].first, keys[static_cast<size_t>(sorted[i].second)]);
+            seen[static_cast<size_t>(sorted[i].second)] = true;
         }
-        ASSERT_EQ(sorted[i].first, keys[static_cast<size_t>(sorted[i].second)]);
-        seen[static_cast<size_t>(sorted[i].second)] = true;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), true), count);
+        std::fclose(f);
     }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 20000);
-    std::fclose(f);
 }
 
 TEST_F(SortTest, FewerThanTwoRecordsAreLeftAlone) {
