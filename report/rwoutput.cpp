@@ -289,6 +289,14 @@ int emit_blank(RwOutput* o, int twips) {
     return 0;
 }
 
+// Begins the device's page when one is due with the stream's geometry, so
+// that a driver preparing an item sees the page in twips.
+void begin_page(RwOutput* o) {
+    int right = 0;
+    rw_device_query(o->device, RW_DQ_LINE_RIGHT, &right);
+    rw_device_set_position(o->device, right, position(o), &o->geometry);
+}
+
 int flush_lines(RwOutput* o, RwHandle buffer) {
     int result = 0;
     for (RwLine* line = rw_buffer_lines(buffer); line != nullptr && result == 0; line = line->next) {
@@ -688,6 +696,7 @@ int rw_output_add_item(RwHandle stream, OutputItem* item) {
     }
     if (item->hscale <= 0) item->hscale = char_width(o);
     if (item->vscale <= 0) item->vscale = line_height(o);
+    begin_page(o);
     rw_device_prepare_item(o->device, item);
     if (item->flags & RW_ITEM_SUPPRESSED) {
         item_discard(item);
@@ -812,7 +821,9 @@ int rw_output_need(RwHandle stream, int hundredths) {
     RwOutput* o = rw_output_get(stream);
     if (o == nullptr || o->mode != RW_OUT_BODY || hundredths <= 0) return 0;
     int top_blank = 0;
-    const int limit = body_limit(o, &top_blank) - of_lines(o, hundredths);
+    // The page breaks when less than the amount is left: a row that fills
+    // the body exactly still goes on this page.
+    const int limit = body_limit(o, &top_blank) - of_lines(o, hundredths) + 1;
     if (held(o)) return held_check(o, limit, top_blank);
     return page_break_check(o, limit, top_blank);
 }

@@ -345,7 +345,8 @@ void rw_report_run(RwHandle run, const std::vector<std::string>& values) {
         r = rw_run_get(run);
         const int orientation = rw_cobj_get_int(format, kFormatOrientation);
         const int duplex = rw_cobj_get_int(format, kFormatDuplex);
-        rw_page_settings_parse(&r->page, orientation, duplex > 0 ? duplex : -1, rw_cobj_get_string(format, kFormatPaper),
+        rw_page_settings_parse(&r->page, orientation > 0 ? orientation : -1, duplex > 0 ? duplex : -1,
+                               rw_cobj_get_string(format, kFormatPaper),
                                nullptr, nullptr, nullptr, nullptr);
         if (((r->page.unit_flags >> RW_UNITS_HEIGHT) & 3) == RW_UNIT_CELLS) r->page.bottom = 0;
         r->format = format;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "props/attrlist.h"
 #include "props/objid.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
@@ -65,7 +66,8 @@ protected:
     std::string run(const std::string& command, int* result = nullptr) {
         const std::string out = dir_.file("out.txt");
         std::remove(out.c_str());
-        const int r = sm_rw_runreport((command + " driver=text output=" + out + " overwrite").c_str());
+        const std::string driver = command.find("driver=") == std::string::npos ? " driver=text" : "";
+        const int r = sm_rw_runreport((command + driver + " output=" + out + " overwrite").c_str());
         if (result != nullptr) *result = r;
         const std::vector<uint8_t> bytes = ost_test::read_file(out);
         return std::string(bytes.begin(), bytes.end());
@@ -74,23 +76,174 @@ protected:
     int library_ = 0;
 };
 
-TEST_F(RwRunTest, Smoke) {
-    ReportBuilder b("plain", 6, 40);
-    b.screen().label(0, 0, "Title").field("pg", 0, 8, 3).label(0, 30, "<<ph");
-    b.screen().label(1, 0, "Body line").label(1, 30, "<<body");
-    b.screen().label(2, 0, "Foot").label(2, 30, "<<pf");
-    RwObject* report = b.report("r");
-    RwObject* format = b.format(report);
-    b.statement(format, 0, 20, "ph");
-    b.statement(format, 1, 20, "pf");
+// A small report for the pagination cases: rows of labels grouped into
+// layout areas ("#name" closes the area named name; "" is a blank row), a
+// format with page header and footer statements, and an instance printing
+// the body areas ("sub:command" runs a subreport instead).
+struct PageReport {
+    std::vector<std::string> rows;
+    std::string paper;   // the format's paper size text, "" for none
+    std::vector<std::string> header, footer, body;
+    bool floating = false;
+    std::vector<std::string> keep;   // body areas printed with keep-on-page
+    std::vector<std::string> sub;    // body of a second report "r2" with a format of its own
+};
+
+void build_page_report(ReportBuilder& b, const PageReport& p) {
+    for (size_t k = 0; k < p.rows.size(); ++k) {
+        const std::string& row = p.rows[k];
+        const int line = static_cast<int>(k);
+        if (!row.empty() && row[0] == '#') {
+            b.screen().box(line, 0, line, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, row.substr(1));
+        } else if (!row.empty()) {
+            b.screen().label(line, 0, row);
+        }
+    }
+    RwObject* format = b.format(b.report("r"));
+    if (!p.paper.empty()) rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), p.paper.c_str());
+    if (p.floating) rw_cobj_set_int(format, rw_member(0, RW_CLASS_FLAG, RW_FORMAT), 1);
+    for (const std::string& a : p.header) b.statement(format, 0, 20, a);
+    for (const std::string& a : p.footer) b.statement(format, 1, 20, a);
     RwObject* instance = b.detail(format, 5, 0, "");
-    b.statement(instance, 0, 20, "body");
-    b.statement(instance, 0, 20, "body");
-    save(b, "plain", [](ScreenRecord* s) { place(s, "pg", RW_VALUE_PAGE_COUNTER, ""); });
-    int result = 0;
-    const std::string text = run("plain!r", &result);
-    EXPECT_EQ(result, 0);
-    std::printf("[%s]\n", text.c_str());
+    for (const std::string& a : p.body) {
+        RwObject* s = a.rfind("sub:", 0) == 0 ? b.statement(instance, 0, 21, a.substr(4)) : b.statement(instance, 0, 20, a);
+        for (const std::string& k : p.keep) {
+            if (k == a) rw_cobj_set_int(s, rw_member(16, RW_CLASS_FLAG, RW_STATEMENT), 1);
+        }
+    }
+    if (!p.sub.empty()) {
+        RwObject* sub = b.detail(b.format(b.report("r2")), 5, 0, "");
+        for (const std::string& a : p.sub) b.statement(sub, 0, 20, a);
+    }
+}
+
+// The text with each line numbered from 0 and pages marked, blank lines left out.
+std::string numbered(const std::string& text) {
+    std::string out;
+    int line = 0;
+    int page = 1;
+    std::string current;
+    for (char c : text) {
+        if (c == '\f') {
+            out += "-- page " + std::to_string(++page) + "\n";
+            line = 0;
+            current.clear();
+            continue;
+        }
+        if (c == '\n') {
+            if (current.find_first_not_of(' ') != std::string::npos) {
+                out += std::to_string(line) + ":" + current.substr(0, current.find_last_not_of(' ') + 1) + "\n";
+            }
+            ++line;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    return out;
+}
+
+std::string repeat(const std::string& what, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k) out += what;
+    return out;
+}
+
+// The text driver on a device that gives no page size and no margins of its
+// own (those of the command stay), so that the report's and the defaults decide.
+int sizeless_driver(RwHandle device, int op, void* arg) {
+    PageSettings* g = nullptr;
+    rw_device_query(device, RW_DQ_PAGE, &g);
+    const PageSettings before = g != nullptr ? *g : PageSettings{};
+    const int result = rw_text_driver(device, op, arg);
+    if (op == RW_DRV_OPEN && g != nullptr) {
+        g->width = g->height = -1;
+        g->top = before.top;
+        g->bottom = before.bottom;
+        g->unit_flags = before.unit_flags;
+    }
+    return result;
+}
+
+struct PageCase {
+    const char* what;
+    PageReport report;
+    std::string options;
+    std::string want;
+};
+
+TEST_F(RwRunTest, PaginationCases) {
+    const std::vector<std::string> rows = {
+        "H", "#ph",                      // page header: one line
+        "F", "#pf",                      // page footer: one line
+        "", "F1", "F2", "", "#pf4",      // footer of 1 leading blank, 2 rows, 1 trailing blank
+        "B", "#b",                       // a body line
+        "T", "", "", "#t2",              // 2 trailing blank lines
+        "", "", "", "L", "#l3",          // 3 leading blank lines
+        "", "M", "#l1",                  // 1 leading blank line
+        "", "", "#s2", "", "", "", "#s3",  // blank only: 2 and 3 lines
+        "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "#k9",
+    };
+    const std::vector<std::string> five_b(5, "b");
+    std::string continuous = "12:H\n";
+    for (int k = 1; k <= 14; ++k) continuous += std::to_string(12 + k) + ":B\n";
+    ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
+    const PageCase cases[] = {
+        {"no size from device or report: 15840 twips of 240-twip lines",
+         {rows, "", {"ph"}, {"pf"}, {"b"}}, "driver=sizeless",
+         "0:H\n1:B\n65:F\n"},
+        {"orientation 1 takes the width as the page length (8 by 10 inches, 1 inch bottom margin)",
+         {rows, "", {"ph"}, {"pf"}, {"b"}}, "landscape",
+         "0:H\n1:B\n41:F\n"},
+        {"orientation 0 takes the height",
+         {rows, "", {"ph"}, {"pf"}, {"b"}}, "",
+         "0:H\n1:B\n53:F\n"},
+        {"a top margin that reaches the page length gives continuous output (a page in lines has no bottom margin)",
+         {rows, "40 x 12", {"ph"}, {"pf"}, std::vector<std::string>(14, "b")},
+         "driver=sizeless topmargin=12c", continuous},
+        {"a footer of 4 lines with one trailing blank takes 5 and prints from P - 5",
+         {rows, "40 x 12", {"ph"}, {"pf4"}, {"b"}}, "driver=sizeless",
+         "0:H\n1:B\n8:F1\n9:F2\n"},
+        {"a floating footer follows the body",
+         {rows, "40 x 12", {"ph"}, {"pf4"}, {"b"}, true}, "driver=sizeless",
+         "0:H\n1:B\n3:F1\n4:F2\n"},
+        {"pages break before the footer",
+         {rows, "40 x 6", {"ph"}, {"pf"}, five_b}, "driver=sizeless",
+         "0:H\n1:B\n2:B\n3:B\n4:B\n5:F\n-- page 2\n0:H\n1:B\n5:F\n"},
+        {"2 trailing then 3 leading blank lines leave 3",
+         {rows, "", {}, {}, {"t2", "l3"}}, "",
+         "0:T\n4:L\n"},
+        {"2 trailing then 1 leading blank line leave 2",
+         {rows, "", {}, {}, {"t2", "l1"}}, "",
+         "0:T\n3:M\n"},
+        {"two skips in a row leave 5",
+         {rows, "", {}, {}, {"b", "s2", "s3", "b"}}, "",
+         "0:B\n6:B\n"},
+        {"a keep block that outgrows a page holding only its header",
+         {rows, "40 x 6", {"ph"}, {}, {"k9"}, false, {"k9"}}, "driver=sizeless",
+         "0:H\n1:K1\n2:K2\n3:K3\n4:K4\n5:K5\n-- page 2\n0:H\n1:K6\n2:K7\n3:K8\n4:K9\n"},
+        {"a keep block that does not fit below other output moves to the next page",
+         {rows, "40 x 12", {"ph"}, {}, {"b", "b", "b", "k9"}, false, {"k9"}}, "driver=sizeless",
+         "0:H\n1:B\n2:B\n3:B\n-- page 2\n0:H\n1:K1\n2:K2\n3:K3\n4:K4\n5:K5\n6:K6\n7:K7\n8:K8\n9:K9\n"},
+        {"a reused stream with closepage starts a new page when the page has its header",
+         {rows, "40 x 6", {"ph"}, {"pf"}, {"b", "sub:r2 closepage"}, false, {}, {"b"}}, "driver=sizeless",
+         "0:H\n1:B\n5:F\n-- page 2\n0:B\n5:F\n"},
+        {"and goes on on the same page when no header was printed yet",
+         {rows, "40 x 6", {"ph"}, {"pf"}, {"sub:r2 closepage", "b"}, false, {}, {"b"}}, "driver=sizeless",
+         "0:B\n1:B\n5:F\n"},
+    };
+    int n = 0;
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string member = "p" + std::to_string(n++);
+        ReportBuilder b(member, 60, 40);
+        build_page_report(b, c.report);
+        save(b, member.c_str());
+        int result = -9;
+        const std::string text = run(member + "!r " + c.options, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(numbered(text), c.want);
+    }
 }
 
 }  // namespace
