@@ -218,7 +218,6 @@ int print_footer(RwHandle run, size_t i) {
         result = run_list(run, g, g->list[2], calls_only);
         GroupState& after = state(g);
         rw_context_swap(after.context);
-        read_value(after, &now);
         put_value(after, now);
         after.last = now;
         after.has_last = true;

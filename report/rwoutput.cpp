@@ -626,7 +626,8 @@ int rw_output_push_report(RwHandle stream, RwHandle report) {
         stack->pop_back();
     }
     recompute(o);
-    if (o->format == nullptr) refresh_format(o);
+    // A popped report's caller prints with its own format again.
+    if (o->format == nullptr || report == 0) refresh_format(o);
     return 0;
 }
 

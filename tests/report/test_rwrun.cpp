@@ -18,19 +18,32 @@
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
+#include "dm_sql.h"
+#include "sm_install.h"
 #include "sm_lib.h"
 #include "sm_rw.h"
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
+#include "dbi/dbi_test_support.h"
 #include "rw_output_support.h"
+#include "vdb/vdbsupport.h"
 #include "test_rw_support.h"
 
 namespace {
 
 using ost_test::ReportBuilder;
 using ost_test::ScreenPtr;
+
+// Writes a widget's placement entry: its value kind and source.
+void place(ScreenRecord* screen, const char* widget, int value, const char* source, int context = RW_CONTEXT_UNSET) {
+    RwPlacementEntry entry;
+    entry.value = value;
+    entry.source = source;
+    entry.context = context;
+    ASSERT_EQ(rw_placement_write(&scr_field_by_name(widget, screen)->header, entry), 0);
+}
 
 class RwRunTest : public rw_test::RwTest {
 protected:
@@ -55,12 +68,6 @@ protected:
     }
     void save(const ReportBuilder& b, const char* member) {
         save(b, member, [](ScreenRecord*) {});
-    }
-    static void place(ScreenRecord* screen, const char* widget, int value, const char* source) {
-        RwPlacementEntry entry;
-        entry.value = value;
-        entry.source = source;
-        ASSERT_EQ(rw_placement_write(&scr_field_by_name(widget, screen)->header, entry), 0);
     }
     // Runs the command with a text output and gives the text.
     std::string run(const std::string& command, int* result = nullptr) {
@@ -244,6 +251,112 @@ TEST_F(RwRunTest, PaginationCases) {
         EXPECT_EQ(result, 0);
         EXPECT_EQ(numbered(text), c.want);
     }
+}
+
+// ---- End to end on the built-in engine --------------------------------------------
+
+int g_cursor_open = 0;
+int note_cursor(const char*) {
+    g_cursor_open = dm_is_cursor("_RWC_0000");
+    return 0;
+}
+
+class RwRunEngineTest : public RwRunTest {
+protected:
+    void SetUp() override {
+        RwRunTest::SetUp();
+        dbi_test::dbi_start();
+        ASSERT_EQ(dm_init("vdb", vdb_support, 0, nullptr), 0);
+        const std::string database = dir_.file("sales.db");
+        ASSERT_EQ(dm_dbms("WITH ENGINE vdb DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+        std::string create = "CREATE DATABASE '" + database + "'";
+        dbi_engine_current()->arg = create.data();
+        ASSERT_EQ(dbi_support_call(DMOP_EXEC_IMMEDIATE), 0);
+        ASSERT_EQ(dm_dbms("CLOSE CONNECTION sys"), 0);
+        ASSERT_EQ(dm_dbms(("DECLARE CONNECTION app WITH DATABASE='" + database + "'").c_str()), 0);
+        ASSERT_EQ(dm_dbms("SQL CREATE TABLE t (id INTEGER, region CHAR(6), city CHAR(6), amount INTEGER)"), 0);
+        const char* rows[] = {
+            "1, 'EAST', 'C-01-x', 10", "2, 'EAST', 'C-01-y', 20", "3, 'EAST', 'C-02-x', 5",
+            "4, 'WEST', 'C-02-x', 7",  "5, 'WEST', 'D-03-x', 1",
+        };
+        for (const char* row : rows) ASSERT_EQ(dm_dbms((std::string("SQL INSERT INTO t VALUES (") + row + ")").c_str()), 0);
+        InstalledFunction controls[] = {
+            {"note_cursor", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(note_cursor)), 0, 0, 0, 0},
+        };
+        int count = 1;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+        g_cursor_open = 0;
+    }
+    void TearDown() override {
+        dbi_test::dbi_stop();
+        RwRunTest::TearDown();
+    }
+};
+
+// The sales report: groups A (region, outer, kept on a page) and B (city,
+// inner, breaking on characters 3 and 4 of the city) with sums in their footers, a
+// page header with the page counter, a page footer, a subreport after each
+// region, and an SQL detail.
+void build_sales(ReportBuilder& b) {
+    ost_test::ScreenBuilder& s = b.screen();
+    s.label(0, 0, "Sales").field("pg", 0, 10, 3).label(0, 30, "<<ph");
+    s.label(1, 0, "Region").field("a_h", 1, 8, 6).label(1, 30, "<<ha");
+    s.label(2, 1, "City").field("b_h", 2, 8, 6).label(2, 30, "<<hb");
+    s.field("a_d", 3, 2, 6).field("b_d", 3, 10, 6).field("amt_d", 3, 18, 5).label(3, 30, "<<body");
+    s.label(4, 1, "end").field("city", 4, 8, 6).field("a_fb", 4, 16, 6).field("sumb", 4, 24, 5).label(4, 30, "<<fb");
+    s.label(5, 0, "end").field("region", 5, 8, 6).field("suma", 5, 16, 5).label(5, 30, "<<fa");
+    s.label(6, 0, "-- end of page --").label(6, 30, "<<pf");
+    s.label(7, 3, "(note)").label(7, 30, "<<note");
+    s.field("amount", 8, 0, 5).field("id", 8, 6, 3);
+    RwObject* report = b.report("sales");
+    RwObject* format = b.format(report);
+    rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), "40 x 12");
+    b.statement(format, 0, 20, "ph");
+    b.statement(format, 1, 20, "pf");
+    RwObject* detail = b.detail(format, 4, 15, "SELECT id, region, city, amount FROM t ORDER BY id");
+    b.statement(detail, 0, 20, "body");
+    b.statement(detail, 0, 23, "note_cursor");
+    RwObject* region = b.group(detail, "region");
+    rw_cobj_set_int(region, rw_member(5, RW_CLASS_FLAG, RW_GROUP), 1);
+    b.statement(region, 1, 20, "ha");
+    b.statement(region, 2, 20, "fa");
+    RwObject* note_call = b.statement(region, 2, 21, "note_r");
+    rw_cobj_set_int(note_call, rw_member(13, RW_CLASS_FLAG, RW_STATEMENT), 1);   // the caller's layout
+    RwObject* city = b.group(detail, "city(3,2)");
+    b.statement(city, 1, 20, "hb");
+    b.statement(city, 2, 20, "fb");
+    RwObject* note = b.detail(b.format(b.report("note_r")), 5, 0, "");
+    b.statement(note, 0, 20, "note");
+}
+
+void place_sales(ScreenRecord* s) {
+    const struct {
+        const char* widget;
+        int value;
+        const char* source;
+    } places[] = {
+        {"pg", RW_VALUE_PAGE_COUNTER, ""}, {"a_h", RW_VALUE_SOURCE, "region"},  {"b_h", RW_VALUE_SOURCE, "city"},
+        {"a_d", RW_VALUE_SOURCE, "region"},     {"b_d", RW_VALUE_SOURCE, "city"},  {"amt_d", RW_VALUE_SOURCE, "amount"},
+        {"a_fb", RW_VALUE_SOURCE, "region"},    {"sumb", RW_VALUE_SUM, "amount"}, {"suma", RW_VALUE_SUM, "amount"},
+    };
+    for (const auto& p : places) place(s, p.widget, p.value, p.source);
+    // The region in the city footer shows the row before the break.
+    place(s, "region", RW_VALUE_SCREEN, "", 1);
+}
+
+TEST_F(RwRunEngineTest, TheSalesReportPrintsGroupsTotalsAndPages) {
+    ReportBuilder b("sales", 12, 40);
+    build_sales(b);
+    save(b, "sales", place_sales);
+    int result = -9;
+    const std::string text = run("sales!sales", &result);
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    // Footers of B then A before the headers of A and B; footers show the
+    // row before the break (the break field too); the city breaks only on
+    // its characters 3 and 4; the last footers print innermost first.
+    rw_test::expect_golden("run_sales.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(g_cursor_open, 1);
+    EXPECT_EQ(dm_is_cursor("_RWC_0000"), 0);   // closed with the detail
 }
 
 }  // namespace
