@@ -2,6 +2,7 @@
 // pagination, group breaks, data sources and call results.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "screens/scropen.h"
 #include "dm_sql.h"
 #include "sm_install.h"
+#include "sm_bundle.h"
 #include "sm_lib.h"
 #include "sm_rw.h"
 #include "support/newlibrary.h"
@@ -29,6 +31,7 @@
 #include "dbi/dbi_test_support.h"
 #include "rw_output_support.h"
 #include "vdb/vdbsupport.h"
+#include "zel/dbhook.h"
 #include "test_rw_support.h"
 
 namespace {
@@ -357,6 +360,216 @@ TEST_F(RwRunEngineTest, TheSalesReportPrintsGroupsTotalsAndPages) {
     rw_test::expect_golden("run_sales.txt", std::vector<uint8_t>(text.begin(), text.end()));
     EXPECT_EQ(g_cursor_open, 1);
     EXPECT_EQ(dm_is_cursor("_RWC_0000"), 0);   // closed with the detail
+}
+
+// ---- Data sources ------------------------------------------------------------------
+
+// A database hook that records the statements and answers each EXECUTE and
+// CONTINUE with a row while rows are left.
+std::vector<std::string> g_statements;
+int g_rows_left = 0;
+int g_fail_with = 0;   // a status every statement answers
+int recording_dbi(int request, void* pointer) {
+    if (request == ZEL_DBI_CHECK) return 0;
+    const std::string text = static_cast<const char*>(pointer);
+    g_statements.push_back(text);
+    if (g_fail_with != 0) return g_fail_with;
+    std::string upper = text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool fetch = upper.find("EXECUTE") != std::string::npos || upper.find("CONTINUE") != std::string::npos ||
+                       upper.rfind("SELECT", 0) == 0;
+    if (fetch) {
+        dbi_status_set_int(DBI_ST_ROWCOUNT, 1, g_rows_left > 0 ? 1 : 0);
+        if (g_rows_left > 0) {
+            sm_n_putfield("x", ("row" + std::to_string(g_rows_left)).c_str());
+            --g_rows_left;
+        }
+    }
+    return 0;
+}
+
+// Recording transaction-manager functions: each command is logged; the
+// occurrence count tells whether the last VIEW or CONTINUE found a row.
+std::vector<std::string> g_tm;
+int g_tm_rows = 0;
+int g_tm_row = 0;
+int tm_command(const char* text) {
+    g_tm.push_back(text);
+    const std::string t = text;
+    if (t == "VIEW" || t.rfind("CONTINUE", 0) == 0) {
+        g_tm_row = g_tm_rows > 0 ? 1 : 0;
+        if (g_tm_rows > 0) {
+            sm_n_putfield("x", ("tm" + std::to_string(g_tm_rows)).c_str());
+            --g_tm_rows;
+        }
+    }
+    return 0;
+}
+int tm_inquire(int what) { return what == 17 ? g_tm_row : -1; }
+
+int g_function_calls = 0;
+int g_function_answer = 0;
+int source_function(const char*) {
+    ++g_function_calls;
+    return g_function_answer;
+}
+
+class RwSourceTest : public RwRunTest {
+protected:
+    void SetUp() override {
+        RwRunTest::SetUp();
+        dbi_test::dbi_start();
+        saved_hook_ = zel_dbi_hook;
+        zel_dbi_hook = recording_dbi;
+        g_statements.clear();
+        g_rows_left = 0;
+        g_fail_with = 0;
+        g_tm.clear();
+        g_tm_rows = 0;
+        g_function_calls = 0;
+        InstalledFunction protos[] = {
+            {"sm_tm_command(s)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(tm_command)), 0, 0, 0, 0},
+            {"sm_tm_inquire(i)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(tm_inquire)), 0, 0, 0, 0},
+        };
+        int count = 2;
+        sm_install(IK_PROTO_FUNCS, protos, &count);
+        InstalledFunction controls[] = {
+            {"source_fn", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(source_function)), 0, 0, 0, 0},
+        };
+        count = 1;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+    }
+    void TearDown() override {
+        zel_dbi_hook = saved_hook_;
+        int none = 0;
+        sm_install(IK_PROTO_FUNCS, nullptr, &none);
+        dbi_test::dbi_stop();
+        RwRunTest::TearDown();
+    }
+    // A report "r" whose detail of that source prints the field x; an
+    // optional second report "inner" runs as a subreport from each row.
+    void build(int source, const char* text, const char* state = nullptr, int inner_source = 0,
+               const char* inner_text = nullptr, const char* after_text = nullptr) {
+        ReportBuilder b("src", 6, 40);
+        b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+        RwObject* format = b.format(b.report("r"));
+        RwObject* detail = b.detail(format, 4, source, text);
+        if (state != nullptr) rw_cobj_set_string(detail, rw_member(1, RW_CLASS_STRING, RW_DETAIL), state);
+        b.statement(detail, 0, 20, "b");
+        if (inner_text != nullptr) {
+            b.statement(detail, 0, 21, "inner");
+            RwObject* inner = b.detail(b.format(b.report("inner")), 4, inner_source, inner_text);
+            b.statement(inner, 0, 20, "b");
+        }
+        if (after_text != nullptr) {
+            RwObject* after = b.detail(format, 4, source, after_text);
+            b.statement(after, 0, 20, "b");
+        }
+        save(b, "src");
+    }
+    ZelDbiHook saved_hook_ = nullptr;
+};
+
+TEST_F(RwSourceTest, NestedSqlDetailsNumberTheirCursorsAndReuseThem) {
+    build(15, "SELECT x FROM t", nullptr, 15, "SELECT x FROM u", "SELECT x FROM v");
+    g_rows_left = 1;
+    int result = -9;
+    run("src!r", &result);
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> want = {
+        "DECLARE _RWC_0000 CURSOR FOR SELECT x FROM t", "with cursor _RWC_0000 execute",
+        "DECLARE _RWC_0001 CURSOR FOR SELECT x FROM u", "with cursor _RWC_0001 execute",
+        "CLOSE CURSOR _RWC_0001",                       "WITH CURSOR _RWC_0000 CONTINUE",
+        "CLOSE CURSOR _RWC_0000",                       "DECLARE _RWC_0000 CURSOR FOR SELECT x FROM v",
+        "with cursor _RWC_0000 execute",                "CLOSE CURSOR _RWC_0000",
+    };
+    EXPECT_EQ(g_statements, want);
+}
+
+TEST_F(RwSourceTest, AnEmptyQueryIsSkippedWithoutAMessage) {
+    build(15, "");
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("src!r showwarnings", &result), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(g_statements.empty());
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(RwSourceTest, NoRowsWarnsAtTheTopLevelOnlyAndWithShowWarnings) {
+    struct Case {
+        const char* what;
+        const char* options;
+        bool nested;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"top level, showwarnings", "showwarnings", false, 1},
+        {"top level, warnings not asked for", "", false, 0},
+        {"inside a subreport", "showwarnings", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.nested) {
+            build(15, "SELECT x FROM t", nullptr, 15, "SELECT x FROM u");
+            g_rows_left = 1;
+        } else {
+            build(15, "SELECT x FROM t");
+            g_rows_left = 0;
+        }
+        rw_test::MessageCapture messages;
+        int result = -9;
+        run(std::string("src!r ") + c.options, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(messages.count("No rows match DETAIL query"), c.warnings);
+    }
+}
+
+TEST_F(RwSourceTest, ACursorSourceExecutesWithItsArgumentsAndLeavesTheCursorOpen) {
+    build(16, "c region, city");
+    g_rows_left = 2;
+    int result = -9;
+    EXPECT_EQ(run("src!r", &result), "row2\nrow1\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_statements, (std::vector<std::string>{"WITH CURSOR c EXECUTE USING region, city",
+                                                     "WITH CURSOR c CONTINUE", "WITH CURSOR c CONTINUE"}));
+}
+
+TEST_F(RwSourceTest, AFunctionReturningNoRowsAtOpenWarnsAndRunsNoRow) {
+    build(31, "source_fn");
+    g_function_answer = 3;
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("src!r showwarnings", &result), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_function_calls, 1);
+    EXPECT_TRUE(messages.said("No rows match DETAIL query"));
+}
+
+TEST_F(RwSourceTest, AReceiveSourceReadsItsRowsFromABundle) {
+    ASSERT_EQ(sm_create_bundle("rows"), 0);
+    ASSERT_EQ(sm_append_bundle_item("rows"), 0);
+    for (const char* v : {"alpha", "beta", "gamma"}) ASSERT_EQ(sm_append_bundle_data("rows", 1, v), 0);
+    ASSERT_EQ(sm_append_bundle_done("rows"), 0);
+    build(17, "x", "rows");
+    int result = -9;
+    EXPECT_EQ(run("src!r", &result), "alpha\nbeta\ngamma\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(sm_is_bundle("rows"), 0);   // freed when the detail closes
+}
+
+TEST_F(RwSourceTest, TransactionManagerSourcesStartViewContinueAndFinish) {
+    build(27, "v", nullptr, 27, "w");
+    g_tm_rows = 1;
+    int result = -9;
+    run("src!r", &result);
+    EXPECT_EQ(result, 0);
+    // The inner source finds no row; after it finishes the outer one is
+    // selected again.
+    const std::vector<std::string> want = {
+        "START _RWT_0 v", "VIEW", "START _RWT_1 w", "VIEW", "FINISH", "CHANGE _RWT_0", "CONTINUE v", "FINISH",
+    };
+    EXPECT_EQ(g_tm, want);
 }
 
 }  // namespace
