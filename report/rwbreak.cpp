@@ -422,8 +422,10 @@ int rw_prebreak_calls(RwHandle detail) {
     rw_cobj_set_int(call, RW_STMT_KIND, kStmtCallFunction);
     int result = 0;
     for (const std::string& piece : pieces) {
-        if (piece.find_first_not_of(" \t") == std::string::npos) continue;
-        rw_cobj_set_string(call, RW_STMT_TEXT, piece.c_str());
+        const size_t first = piece.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        const std::string text = piece.substr(first, piece.find_last_not_of(" \t") + 1 - first);
+        rw_cobj_set_string(call, RW_STMT_TEXT, text.c_str());
         result = rw_statement_run(d->run, call);
         if (result != 0) break;
     }

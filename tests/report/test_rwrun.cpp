@@ -4,12 +4,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "props/attrlist.h"
 #include "props/objid.h"
+#include "report/rwbreak.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwobject.h"
@@ -195,9 +197,9 @@ TEST_F(RwRunTest, PaginationCases) {
         "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "#k9",
     };
     const std::vector<std::string> five_b(5, "b");
+    ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
     std::string continuous = "12:H\n";
     for (int k = 1; k <= 14; ++k) continuous += std::to_string(12 + k) + ":B\n";
-    ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
     const PageCase cases[] = {
         {"no size from device or report: 15840 twips of 240-twip lines",
          {rows, "", {"ph"}, {"pf"}, {"b"}}, "driver=sizeless",
@@ -570,6 +572,222 @@ TEST_F(RwSourceTest, TransactionManagerSourcesStartViewContinueAndFinish) {
         "START _RWT_0 v", "VIEW", "START _RWT_1 w", "VIEW", "FINISH", "CHANGE _RWT_0", "CONTINUE v", "FINISH",
     };
     EXPECT_EQ(g_tm, want);
+}
+
+// ---- Call results ----------------------------------------------------------------------
+
+// The answer a call gives on the row "beta", and 0 on the others.
+int g_call_answer = 0;
+int answer_on_beta(const char*) {
+    char x[32] = "";
+    sm_n_getfield(x, "x");
+    return std::strcmp(x, "beta") == 0 ? g_call_answer : 0;
+}
+int answer_always(const char*) { return g_call_answer; }
+
+class RwCallTest : public RwSourceTest {
+protected:
+    void SetUp() override {
+        RwSourceTest::SetUp();
+        InstalledFunction controls[] = {
+            {"on_beta", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(answer_on_beta)), 0, 0, 0, 0},
+            {"always", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(answer_always)), 0, 0, 0, 0},
+        };
+        int count = 2;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+    }
+    // Rows alpha, beta, gamma from a bundle; each prints x, makes the call
+    // (kind 22 Zel, 23 function, 21 a subreport whose instance calls
+    // "always"), then prints "--".
+    void build_calls(int kind) {
+        ASSERT_EQ(sm_create_bundle("rows"), 0);
+        ASSERT_EQ(sm_append_bundle_item("rows"), 0);
+        for (const char* v : {"alpha", "beta", "gamma"}) ASSERT_EQ(sm_append_bundle_data("rows", 1, v), 0);
+        ASSERT_EQ(sm_append_bundle_done("rows"), 0);
+        ReportBuilder b("calls", 6, 40);
+        b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+        b.screen().label(1, 0, "--").label(1, 30, "<<after");
+        b.screen().label(2, 0, "in").label(2, 30, "<<in");
+        RwObject* detail = b.detail(b.format(b.report("r")), 4, 17, "x");
+        rw_cobj_set_string(detail, rw_member(1, RW_CLASS_STRING, RW_DETAIL), "rows");
+        b.statement(detail, 0, 20, "b");
+        b.statement(detail, 0, kind, kind == 21 ? "inner" : "on_beta");
+        b.statement(detail, 0, 20, "after");
+        RwObject* inner = b.detail(b.format(b.report("inner")), 5, 0, "");
+        b.statement(inner, 0, 20, "in");
+        b.statement(inner, 0, 23, "always");
+        b.statement(inner, 0, 20, "in");
+        save(b, "calls");
+    }
+};
+
+TEST_F(RwCallTest, CallResultsByTheApiAndTheZelRule) {
+    struct Case {
+        const char* what;
+        int kind;
+        int answer;
+        std::string want;
+        int result;
+        const char* message;   // a message shown, or ""
+    };
+    const std::string all = "alpha\n--\nbeta\ngamma\n--\n";
+    const std::string stopped = "alpha\n--\nbeta\n";
+    const Case cases[] = {
+        {"function: skip the rest of the row", 23, SM_RW_SKIP, all, 0, ""},
+        {"function: end the detail", 23, SM_RW_ENDDETAIL, stopped, 0, ""},
+        {"function: end the report", 23, SM_RW_ENDREPORT, stopped, 0, ""},
+        {"function: end the run", 23, SM_RW_ENDRUN, stopped, 0, ""},
+        {"function: 1 is unexpected", 23, 1, stopped, -1, "Unexpected value returned by CALL."},
+        {"function: 6 is unexpected", 23, 6, stopped, -1, "Unexpected value returned by CALL."},
+        {"function: -2 is unexpected", 23, -2, stopped, -1, "Unexpected value returned by CALL."},
+        {"function: -1 aborts", 23, -1, stopped, -1, "Abnormal termination."},
+        {"Zel: 2 skips the rest of the row", 22, 2, all, 0, ""},
+        {"Zel: 5 also only skips the rest of the row", 22, 5, all, 0, ""},
+        {"Zel: -2 ends the report quietly", 22, -2, stopped, 0, ""},
+        {"Zel: -1 is an abnormal end", 22, -1, stopped, -1, "Abnormal termination."},
+        {"end of run inside a subreport ends the whole run", 21, SM_RW_ENDRUN, "alpha\nin\n", 0, ""},
+        {"end of report inside a subreport ends that report only", 21, SM_RW_ENDREPORT,
+         "alpha\nin\n--\nbeta\nin\n--\ngamma\nin\n--\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build_calls(c.kind);
+        g_call_answer = c.answer;
+        rw_test::MessageCapture messages;
+        int result = -9;
+        EXPECT_EQ(run("calls!r", &result), c.want);
+        EXPECT_EQ(result, c.result);
+        if (*c.message != '\0') {
+            EXPECT_TRUE(messages.said(c.message));
+        } else {
+            EXPECT_TRUE(messages.shown().empty()) << messages.shown()[0];
+        }
+        sm_free_bundle("rows");
+    }
+}
+
+TEST(RwPreBreak, CallsSplitAtSemicolonsOutsideQuotes) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"a;b", {"a", "b"}},
+        {"f('x;y');g", {"f('x;y')", "g"}},
+        {"f(\"a;b\") ; g", {"f(\"a;b\") ", " g"}},
+        {"a\\;b;c", {"a\\;b", "c"}},
+        {"f('it''s;')", {"f('it''s;')"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> pieces;
+        rw_prebreak_split(c.text, &pieces);
+        EXPECT_EQ(pieces, c.want);
+    }
+}
+
+TEST_F(RwCallTest, PreBreakCallsRunBeforeEachRowAndStopAtTheFirstNonZero) {
+    build_calls(23);   // for its bundle
+    ReportBuilder b("pre", 6, 40);
+    b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 17, "x");
+    rw_cobj_set_string(detail, rw_member(1, RW_CLASS_STRING, RW_DETAIL), "rows");
+    rw_cobj_set_string(detail, rw_member(2, RW_CLASS_STRING, RW_DETAIL), "on_beta ; always");
+    b.statement(detail, 0, 20, "b");
+    save(b, "pre");
+    g_call_answer = SM_RW_SKIP;
+    int result = -9;
+    // On every row "always" answers skip after "on_beta" answered 0; on beta
+    // "on_beta" answers it first. Each skip leaves the row without output.
+    EXPECT_EQ(run("pre!r", &result), "");
+    EXPECT_EQ(result, 0);
+}
+
+// ---- Runs --------------------------------------------------------------------------
+
+int bump(const char*) {
+    char n[16] = "";
+    sm_n_getfield(n, "n");
+    sm_n_putfield("n", std::to_string(std::atoi(n) + 1).c_str());
+    return 0;
+}
+
+class RwRunsTest : public RwRunTest {
+protected:
+    void SetUp() override {
+        RwRunTest::SetUp();
+        ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
+        InstalledFunction controls[] = {
+            {"bump", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(bump)), 0, 0, 0, 0},
+        };
+        int count = 1;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+        ReportBuilder b("params", 6, 40);
+        b.screen().field("p_year", 0, 0, 6).field("p_q", 0, 8, 4).label(0, 30, "<<b");
+        b.screen().field("other", 1, 0, 4);
+        RwObject* report = b.report("two");
+        b.parameter(report, "p_year");
+        b.parameter(report, "p_q");
+        b.statement(b.detail(b.format(report), 5, 0, ""), 0, 20, "b");
+        RwObject* gap = b.report("gap");
+        b.parameter(gap, "p_year");
+        b.parameter(gap, "");
+        b.parameter(gap, "p_q");
+        b.statement(b.detail(b.format(gap), 5, 0, ""), 0, 20, "b");
+        RwObject* missing = b.report("missing");
+        b.parameter(missing, "nowhere");
+        b.statement(b.detail(b.format(missing), 5, 0, ""), 0, 20, "b");
+        // Two subreports of another screen: its counter goes on when the
+        // second one reuses the open form.
+        RwObject* twice = b.report("twice");
+        RwObject* body = b.detail(b.format(twice), 5, 0, "");
+        b.statement(body, 0, 21, "counter!c");
+        b.statement(body, 0, 21, "counter!c");
+        save(b, "params");
+        ReportBuilder c("counter", 4, 40);
+        c.screen().field("n", 0, 0, 4).label(0, 30, "<<n");
+        RwObject* inst = c.detail(c.format(c.report("c")), 5, 0, "");
+        c.statement(inst, 0, 23, "bump");
+        c.statement(inst, 0, 20, "n");
+        save(c, "counter");
+        ReportBuilder plain("plain", 4, 40);
+        plain.screen().label(0, 0, "no report here");
+        save(plain, "plain");
+    }
+};
+
+TEST_F(RwRunsTest, RunsAndTheirOutcomes) {
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string want;
+        int result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"arguments are evaluated into the parameters", "params!two (2024, 'Q1')", "2024    Q1\n", 0, ""},
+        {"surplus values are ignored", "params!two (1, 'Q2', 3)", "1       Q2\n", 0, ""},
+        {"a parameter without a name ends the list", "params!gap (7, 'Q3')", "7\n", 0, ""},
+        {"a destination that does not exist", "params!missing (1)", "", -1, "Parameter destination field not found."},
+        {"a report name not found", "params!nosuch", "", -1, "Named report not found."},
+        {"a file naming no screen", "nosuchscreen!r", "", 0, ""},
+        {"a screen without report objects", "plain!r", "", 0, ""},
+        // A subreport of another screen ends its page; the counter goes on.
+        {"subreports of one screen open it once", "params!twice driver=sizeless", "1\n\f2\n", 0, ""},
+        {"remote without a middleware hook", "params!two remote", "", -1, "Remote arg specified when not in 3-tier version."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rw_test::MessageCapture messages;
+        int result = -9;
+        EXPECT_EQ(run(c.command, &result), c.want);
+        EXPECT_EQ(result, c.result);
+        if (*c.message != '\0') {
+            EXPECT_TRUE(messages.said(c.message)) << (messages.shown().empty() ? "" : messages.shown()[0]);
+        } else {
+            for (const std::string& m : messages.shown()) EXPECT_EQ(m.find("RW "), std::string::npos) << m;
+        }
+    }
 }
 
 }  // namespace
