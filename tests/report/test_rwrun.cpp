@@ -25,6 +25,7 @@
 #include "sm_install.h"
 #include "sm_bundle.h"
 #include "sm_lib.h"
+#include "sm_zel.h"
 #include "sm_rw.h"
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
@@ -599,7 +600,7 @@ protected:
     // Rows alpha, beta, gamma from a bundle; each prints x, makes the call
     // (kind 22 Zel, 23 function, 21 a subreport whose instance calls
     // "always"), then prints "--".
-    void build_calls(int kind) {
+    void build_calls(int kind, const char* pre_break = nullptr) {
         ASSERT_EQ(sm_create_bundle("rows"), 0);
         ASSERT_EQ(sm_append_bundle_item("rows"), 0);
         for (const char* v : {"alpha", "beta", "gamma"}) ASSERT_EQ(sm_append_bundle_data("rows", 1, v), 0);
@@ -610,6 +611,7 @@ protected:
         b.screen().label(2, 0, "in").label(2, 30, "<<in");
         RwObject* detail = b.detail(b.format(b.report("r")), 4, 17, "x");
         rw_cobj_set_string(detail, rw_member(1, RW_CLASS_STRING, RW_DETAIL), "rows");
+        if (pre_break != nullptr) rw_cobj_set_string(detail, rw_member(2, RW_CLASS_STRING, RW_DETAIL), pre_break);
         b.statement(detail, 0, 20, "b");
         b.statement(detail, 0, kind, kind == 21 ? "inner" : "on_beta");
         b.statement(detail, 0, 20, "after");
@@ -788,6 +790,61 @@ TEST_F(RwRunsTest, RunsAndTheirOutcomes) {
             for (const std::string& m : messages.shown()) EXPECT_EQ(m.find("RW "), std::string::npos) << m;
         }
     }
+}
+
+// ---- The Zel report statements ------------------------------------------------------------
+
+int spoil_options(const char*) {
+    sm_n_putfield("RWOPTIONS", "spoiled");
+    return 0;
+}
+
+TEST_F(RwCallTest, ZelStatementsRunReportsAndStoreTheResult) {
+    build_calls(23);
+    InstalledFunction controls[] = {
+        {"spoil", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(spoil_options)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    rw_hooks_install();
+    const std::string api_out = dir_.file("api.txt");
+    const std::string zel_out = dir_.file("zel.txt");
+    const std::string module = dir_.write("rwmod",
+        "global RWOPTIONS(80)\n"
+        "proc api\n"
+        "  vars rc\n"
+        "  retvar rc\n"
+        "  runreport calls!r driver=text output=" + api_out + " overwrite\n"
+        "  return rc\n"
+        "proc zel\n"
+        "  vars rc\n"
+        "  RWOPTIONS = \"driver=text overwrite topmargin=2c\"\n"
+        "  retvar rc\n"
+        "  rwrun calls!r " + zel_out + "\n"
+        "  if RWOPTIONS != \"driver=text overwrite topmargin=2c\"\n"
+        "    return 99\n"
+        "  return rc\n"
+        "");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    // 1 from a function: an error by the API rule, a skip of the rest of
+    // the row by the Zel rule.
+    g_call_answer = 1;
+    rw_test::MessageCapture messages;
+    EXPECT_EQ(sm_zelcall("api"), -1);
+    EXPECT_TRUE(messages.said("Unexpected value returned by CALL."));
+    const std::vector<uint8_t> api = ost_test::read_file(api_out);
+    EXPECT_EQ(std::string(api.begin(), api.end()), "alpha\n--\nbeta\n");
+
+    // rwrun: RWOPTIONS goes after the first word and the second word is
+    // the output file; RWOPTIONS, spoiled by a call on every row, holds its
+    // value from before the run again afterwards (else "zel" answers 99).
+    sm_free_bundle("rows");
+    build_calls(23, "spoil");
+    messages.clear();
+    EXPECT_EQ(sm_zelcall("zel"), 0);
+    EXPECT_TRUE(messages.shown().empty());
+    const std::vector<uint8_t> zel = ost_test::read_file(zel_out);
+    EXPECT_EQ(std::string(zel.begin(), zel.end()), "\n\nalpha\n--\nbeta\ngamma\n--\n");
 }
 
 }  // namespace
