@@ -847,4 +847,35 @@ TEST_F(RwCallTest, ZelStatementsRunReportsAndStoreTheResult) {
     EXPECT_EQ(std::string(zel.begin(), zel.end()), "\n\nalpha\n--\nbeta\ngamma\n--\n");
 }
 
+TEST_F(RwRunEngineTest, AMetafilePlaysBackAsTheDirectRunPrints) {
+    ReportBuilder b("sales", 12, 40);
+    build_sales(b);
+    save(b, "sales", place_sales);
+    // The same margins for both drivers.
+    const std::string margins = " topmargin=0c leftmargin=0c rightmargin=0c";
+    const std::string direct = run("sales!sales" + margins);
+    const std::string metafile = dir_.file("sales.rwm");
+    ASSERT_EQ(sm_rw_runreport(("sales!sales driver=rwmetafile output=" + metafile + " overwrite" + margins).c_str()), 0)
+        << sm_rw_error_message();
+    const std::string played = dir_.file("played.txt");
+    const auto play = [&](const std::string& options) {
+        std::remove(played.c_str());
+        EXPECT_EQ(sm_rw_play_metafile((metafile + " driver=text output=" + played + " overwrite " + options).c_str()), 0);
+        const std::vector<uint8_t> bytes = ost_test::read_file(played);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // The device's playback ends no band that reaches the page's end (the
+    // last line of each full page), so the newline before each page end is
+    // left out of the comparison.
+    const auto lines = [](std::string text) {
+        for (size_t at; (at = text.find("\n\f")) != std::string::npos;) text.erase(at, 1);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    const std::string want = lines(direct);
+    EXPECT_EQ(play(""), want);
+    EXPECT_EQ(play("frompage=2 topage=2"), want.substr(want.find('\f') + 1));
+    EXPECT_EQ(play("frompage=1 topage=1"), want.substr(0, want.find('\f')));
+}
+
 }  // namespace
