@@ -14,6 +14,7 @@
 #include "report/rwbreak.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
+#include "report/rwform.h"
 #include "report/rwobject.h"
 #include "report/rwplace.h"
 #include "report/rwprops.h"
@@ -876,6 +877,45 @@ TEST_F(RwRunEngineTest, AMetafilePlaysBackAsTheDirectRunPrints) {
     EXPECT_EQ(play(""), want);
     EXPECT_EQ(play("frompage=2 topage=2"), want.substr(want.find('\f') + 1));
     EXPECT_EQ(play("frompage=1 topage=1"), want.substr(0, want.find('\f')));
+}
+
+int open_and_close_a_form(const char*) {
+    const RwHandle form = rw_form_open("src", RW_FORM_RUN, 0);
+    rw_form_close(form);
+    return form != 0 ? 0 : 1;
+}
+
+TEST_F(RwSourceTest, ClosingAReportFormSelectsTheRunningTransactionManagerSourceAgain) {
+    InstalledFunction controls[] = {
+        {"reopen", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(open_and_close_a_form)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ReportBuilder b("src", 6, 40);
+    b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 27, "v");
+    b.statement(detail, 0, 23, "reopen");
+    save(b, "src");
+    g_tm_rows = 1;
+    int result = -9;
+    run("src!r", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_tm, (std::vector<std::string>{"START _RWT_0 v", "VIEW", "CHANGE _RWT_0", "CONTINUE v", "FINISH"}));
+}
+
+TEST_F(RwRunEngineTest, AColonPlusValueWithAQuoteFetchesItsRow) {
+    ASSERT_EQ(dm_dbms("SQL INSERT INTO t VALUES (6, 'NORTH', 'O''Hare', 3)"), 0);
+    ReportBuilder b("pick", 6, 40);
+    b.screen().field("region", 0, 0, 6).field("city", 0, 8, 6).field("amount", 0, 16, 4).label(0, 30, "<<b");
+    b.screen().field("id", 1, 0, 3).field("pick", 1, 4, 10);
+    RwObject* report = b.report("r");
+    b.parameter(report, "pick");
+    RwObject* detail = b.detail(b.format(report), 4, 15, "SELECT id, region, city, amount FROM t WHERE city = :+pick");
+    b.statement(detail, 0, 20, "b");
+    save(b, "pick");
+    int result = -9;
+    EXPECT_EQ(run("pick!r (\"O'Hare\")", &result), "NORTH   O'Hare  3\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
 }
 
 }  // namespace
