@@ -287,7 +287,6 @@ const ReportArea* rw_area_find(const std::vector<ReportArea>& areas, const std::
 namespace {
 
 constexpr int RW_MSG_NO_AREA = 46;
-constexpr int32_t kStmtShrinkFlag = rw_member(11, RW_CLASS_FLAG, RW_STATEMENT);
 
 // The area a statement names: the given name, else its area text.
 const ReportArea* statement_area(RwRun* r, RwObject* statement, const char* name, bool* empty) {
@@ -361,7 +360,7 @@ int rw_area_height(RwHandle report, RwObject* statement, const char* name, int* 
     if (area == nullptr) return 0;
     *leading = area->leading;
     *trailing = area->trailing;
-    if (rw_cobj_get_int(statement, kStmtShrinkFlag) == 0) return area->height;
+    if (rw_cobj_get_int(statement, RW_STMT_SHRINK) == 0) return area->height;
     const RwHandle measure = rw_buffer_new();
     if (measure == 0) return area->height;
     for (const RwAreaRow& row : area->rows) {

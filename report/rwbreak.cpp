@@ -23,20 +23,8 @@
 
 namespace {
 
-constexpr int32_t kGroupSpace = rw_member(1, RW_CLASS_STRING, RW_GROUP);
-constexpr int32_t kGroupBreakProperty = rw_member(0, RW_CLASS_INT, RW_GROUP);
-constexpr int kFlagNewPage = 0;
-constexpr int kFlagKeep = 5;
-constexpr int kFlagRepeats = 6;
-constexpr int kFlagRunning = 7;
-constexpr int kFlagSingleRow = 8;
-constexpr int kStmtCallZel = 22;
-constexpr int kStmtCallFunction = 23;
-constexpr int kStopGroup = 7;
-constexpr int kStopDetail = 6;
 constexpr int kGroupContext = 1;
 constexpr int kPageContext = 2;
-constexpr int kValuePageNumber = 1;
 
 // The run-time state of a group.
 struct GroupState {
@@ -129,13 +117,13 @@ int group_statement(RwHandle run, RwObject* group, RwObject* statement) {
     s.flags |= RW_GRP_RUNNING;
     const int result = rw_statement_run(run, statement);
     state(group).flags &= ~RW_GRP_RUNNING;
-    if (static_cast<int>(rw_error_worst() >> 24) == kStopGroup) rw_error(rw_code(kStopDetail, RW_CTX_NONE, 0));
+    if (static_cast<int>(rw_error_worst() >> 24) == RW_STOP_END_GROUP) rw_error(rw_code(RW_STOP_END_DETAIL, RW_CTX_NONE, 0));
     return result;
 }
 
 bool is_call(const RwObject* statement) {
     const int kind = rw_cobj_get_int(statement, RW_STMT_KIND);
-    return kind == kStmtCallZel || kind == kStmtCallFunction;
+    return kind == RW_STMT_CALL_ZEL || kind == RW_STMT_CALL_FUNCTION;
 }
 
 int run_list(RwHandle run, RwObject* group, RwObject* list, bool calls_only) {
@@ -164,7 +152,7 @@ int print_headers(RwHandle run, size_t from) {
     const int row = current_row(r);
     if (row > 0) {
         for (size_t i = from; i < list.size(); ++i) {
-            if (flag(list[i], kFlagNewPage)) {
+            if (flag(list[i], RW_GROUP_NEW_PAGE)) {
                 rw_output_new_page(r->output, 1);
                 break;
             }
@@ -176,10 +164,10 @@ int print_headers(RwHandle run, size_t from) {
         if (!usable(list, i) || (s.flags & RW_GRP_HEADER_PRINTED)) continue;
         rw_totals_update(r->form, g, 1);
         s.last_row = row;
-        const bool running = i > 0 && (state(list[i - 1]).flags & RW_GRP_FOOTER_PHASE) && flag(g, kFlagRunning);
+        const bool running = i > 0 && (state(list[i - 1]).flags & RW_GRP_FOOTER_PHASE) && flag(g, RW_GROUP_RUNNING);
         bool repeats = false;
-        for (size_t k = i; running && k-- > 0;) repeats = repeats || flag(list[k], kFlagRepeats);
-        if (flag(g, kFlagKeep)) rw_output_keep(r->output, 1);
+        for (size_t k = i; running && k-- > 0;) repeats = repeats || flag(list[k], RW_GROUP_REPEATS);
+        if (flag(g, RW_GROUP_KEEP)) rw_output_keep(r->output, 1);
         r->output_produced = 0;
         if (running && repeats) rw_output_running_header(r->output, 1);
         const int result = run_list(run, g, g->list[1], running);
@@ -202,15 +190,15 @@ int print_footer(RwHandle run, size_t i) {
     const int row = current_row(r);
     const int produced_before = std::exchange(r->output_produced, 0);
     int result = 0;
-    if ((s.flags & RW_GRP_HEADER_OUTPUT) || !flag(g, kFlagSingleRow) || row >= s.last_row) {
+    if ((s.flags & RW_GRP_HEADER_OUTPUT) || !flag(g, RW_GROUP_SINGLE_ROW) || row >= s.last_row) {
         rw_context_swap(s.context);
         std::string now;
         read_value(s, &now);
         put_value(s, s.last);
         bool calls_only = false;
-        if (flag(g, kFlagSingleRow) && row - s.last_row <= 1) {
+        if (flag(g, RW_GROUP_SINGLE_ROW) && row - s.last_row <= 1) {
             if (s.last_row < row) {
-                const char* space = rw_cobj_get_string(g, kGroupSpace);
+                const char* space = rw_cobj_get_string(g, RW_GROUP_SPACE);
                 rw_output_space(r->output, rw_output_to_twips(r->output, space != nullptr ? space : "1c", 1), 0);
             }
             calls_only = true;
@@ -224,7 +212,7 @@ int print_footer(RwHandle run, size_t i) {
     }
     GroupState& after = state(g);
     after.flags &= ~(RW_GRP_HEADER_PRINTED | RW_GRP_HEADER_OUTPUT);
-    if (flag(g, kFlagKeep)) rw_output_keep(r->output, 0);
+    if (flag(g, RW_GROUP_KEEP)) rw_output_keep(r->output, 0);
     const bool produced = r->output_produced != 0;
     r->output_produced = produced_before | r->output_produced;
     if (after.last_row >= row && produced && detail != nullptr) {
@@ -352,8 +340,8 @@ int rw_break_running_headers(RwHandle run) {
     int result = 0;
     for (size_t i = 0; i < list.size() && result == 0; ++i) {
         RwObject* g = list[i];
-        if (!(state(g).flags & RW_GRP_ESTABLISHED) || !flag(g, kFlagRepeats)) continue;
-        const bool running = i > 0 && flag(g, kFlagRunning);
+        if (!(state(g).flags & RW_GRP_ESTABLISHED) || !flag(g, RW_GROUP_REPEATS)) continue;
+        const bool running = i > 0 && flag(g, RW_GROUP_RUNNING);
         result = run_list(run, g, g->list[1], running);
     }
     set_all(list, 0, list.size(), RW_GRP_FOOTER_PHASE, false);
@@ -377,7 +365,7 @@ int rw_break_field_state(RwHandle run, int field) {
     const int row = current_row(r);
     for (RwObject* g : *r->groups) {
         GroupState& s = state(g);
-        const int property = rw_cobj_get_int(g, kGroupBreakProperty);
+        const int property = rw_cobj_get_int(g, RW_GROUP_BREAK_PROPERTY);
         if (!s.resolved || s.field.field != field || (s.flags & RW_GRP_RUNNING) || property == 0) continue;
         if (s.last_row < row) return property == 1 ? 2 : 1;
     }
@@ -412,14 +400,14 @@ void rw_prebreak_split(const char* text, std::vector<std::string>* pieces) {
 int rw_prebreak_calls(RwHandle detail) {
     RwDetail* d = rw_detail_get(detail);
     if (d == nullptr) return 0;
-    const char* text = rw_cobj_get_string(d->object, rw_member(2, RW_CLASS_STRING, RW_DETAIL));
+    const char* text = rw_cobj_get_string(d->object, RW_DETAIL_PREBREAK);
     if (text == nullptr || *text == '\0') return 0;
     std::vector<std::string> pieces;
     rw_prebreak_split(text, &pieces);
     RwObject* call = rw_cobj_new(RW_STATEMENT);
     if (call == nullptr) return -1;
     call->header.owner = d->object->header.owner;
-    rw_cobj_set_int(call, RW_STMT_KIND, kStmtCallFunction);
+    rw_cobj_set_int(call, RW_STMT_KIND, RW_STMT_CALL_FUNCTION);
     int result = 0;
     for (const std::string& piece : pieces) {
         const size_t first = piece.find_first_not_of(" \t");
@@ -487,7 +475,7 @@ RwHandle rw_context_new(RwHandle run, RwObject* object) {
             const int index = static_cast<int>(k);
             const int field = rw_dobj_query(data, index, RW_IQ_FIELD);
             if (field <= 0 || rw_dobj_query(data, index, RW_IQ_CONTEXT) != kind) continue;
-            if (rw_dobj_query(data, index, RW_IQ_VALUE) == kValuePageNumber) continue;
+            if (rw_dobj_query(data, index, RW_IQ_VALUE) == RW_VALUE_PAGE_COUNTER) continue;
             const char* text = sm_fptr(field);
             c->values->push_back({text != nullptr ? text : "", field});
         }

@@ -34,9 +34,6 @@ constexpr int RW_MSG_TM = 75;
 constexpr int kWarning = 16;
 constexpr int kTmNamesMax = 100;
 
-constexpr int32_t kDetailState = rw_member(1, RW_CLASS_STRING, RW_DETAIL);
-constexpr int32_t kDetailNewPage = rw_member(0, RW_CLASS_FLAG, RW_DETAIL);
-constexpr int32_t kDetailNoCursor = rw_member(1, RW_CLASS_FLAG, RW_DETAIL);
 
 int g_cursors = 0;
 std::vector<std::string> g_tm_names;
@@ -233,7 +230,7 @@ RwHandle rw_detail_open(RwHandle run, RwObject* object) {
     rw_totals_update(r->form, object, 1);
     const bool expand = kind != kSourceFunction;
     if (!expanded_copy(rw_cobj_get_string(object, RW_DETAIL_TEXT), expand, &d->text) ||
-        !expanded_copy(rw_cobj_get_string(object, kDetailState), expand, &d->state)) {
+        !expanded_copy(rw_cobj_get_string(object, RW_DETAIL_STATE), expand, &d->state)) {
         detail_free(handle, d);
         return 0;
     }
@@ -245,7 +242,7 @@ RwHandle rw_detail_open(RwHandle run, RwObject* object) {
     case kSourceReceive: d->source = receive_source; break;
     case kSourceTm: d->source = tm_source; break;
     case kSourceFunction: d->source = function_source; break;
-    default: d->source = rw_cobj_get_int(object, kDetailNoCursor) ? sql_plain_source : sql_cursor_source; break;
+    default: d->source = rw_cobj_get_int(object, RW_DETAIL_NO_CURSOR) ? sql_plain_source : sql_cursor_source; break;
     }
     const bool always = kind == kSourceReceive || kind == kSourceTm || kind == kSourceFunction;
     if (!always && *d->text == '\0') {
@@ -274,10 +271,10 @@ int rw_detail_next(RwHandle detail) {
     const int status = d->source(d, kNext);
     switch (status) {
     case SM_RW_INPUT_CONTINUE: return 0;
-    case SM_RW_SKIP: rw_error(rw_code(8, RW_CTX_NONE, 0)); return 1;
-    case SM_RW_ENDREPORT: rw_error(rw_code(5, RW_CTX_NONE, 0)); return 1;
-    case SM_RW_ENDRUN: rw_error(rw_code(4, RW_CTX_NONE, 0)); return 1;
-    case SM_RW_INPUT_ERROR: rw_error(rw_code(2, RW_CTX_NONE, 0)); return 1;
+    case SM_RW_SKIP: rw_error(rw_code(RW_STOP_SKIP, RW_CTX_NONE, 0)); return 1;
+    case SM_RW_ENDREPORT: rw_error(rw_code(RW_STOP_END_REPORT, RW_CTX_NONE, 0)); return 1;
+    case SM_RW_ENDRUN: rw_error(rw_code(RW_STOP_END_RUN, RW_CTX_NONE, 0)); return 1;
+    case SM_RW_INPUT_ERROR: rw_error(rw_code(RW_STOP_ABORT, RW_CTX_NONE, 0)); return 1;
     default: return 1;
     }
 }
@@ -288,7 +285,7 @@ int rw_detail_row(RwHandle detail) {
     RwRun* r = rw_run_get(d->run);
     const int calls = rw_prebreak_calls(detail);
     d = rw_detail_get(detail);
-    if (d->rows > 0 && rw_cobj_get_int(d->object, kDetailNewPage)) rw_output_new_page(r->output, 1);
+    if (d->rows > 0 && rw_cobj_get_int(d->object, RW_DETAIL_NEW_PAGE)) rw_output_new_page(r->output, 1);
     d->advanced = 0;
     if (calls == 0) rw_break_check(d->run);
     bool produced = false;
@@ -302,7 +299,7 @@ int rw_detail_row(RwHandle detail) {
         }
     }
     const int worst = static_cast<int>(rw_error_worst() >> 24);
-    if (worst == 7 || worst == 8) rw_error_worst_clear();
+    if (worst == RW_STOP_END_GROUP || worst == RW_STOP_SKIP) rw_error_worst_clear();
     d = rw_detail_get(detail);
     if (produced && !d->advanced) d->rows += 1;
     rw_break_refresh(d->run);

@@ -188,14 +188,6 @@ constexpr int RW_MSG_PRINTER = 85;
 constexpr int kContinuousSlack = 100;
 
 // Members read from statements and formats.
-constexpr int32_t kStmtIndent = rw_member(1, RW_CLASS_STRING, RW_STATEMENT);
-constexpr int32_t kStmtReserve = rw_member(2, RW_CLASS_STRING, RW_STATEMENT);
-constexpr int32_t kStmtJustification = rw_member(1, RW_CLASS_INT, RW_STATEMENT);
-constexpr int32_t kStmtShrink = rw_member(11, RW_CLASS_FLAG, RW_STATEMENT);
-constexpr int32_t kStmtKeep = rw_member(16, RW_CLASS_FLAG, RW_STATEMENT);
-constexpr int32_t kFormatFloatingFooter = rw_member(0, RW_CLASS_FLAG, RW_FORMAT);
-constexpr int kStmtPrint = 20;
-constexpr int kStmtSubreport = 21;
 
 struct ReportPair {
     RwHandle report;
@@ -237,7 +229,7 @@ int footer_height(RwOutput* o, int* top_blank) {
     bool first_area = true;
     for (RwObject* s = o->format->list[1]; s != nullptr; s = s->next) {
         const int kind = rw_cobj_get_int(s, RW_STMT_KIND);
-        if (kind == kStmtPrint) {
+        if (kind == RW_STMT_PRINT) {
             const char* text = rw_cobj_get_string(s, RW_STMT_TEXT);
             char* expanded = nullptr;
             if (rw_colon_expand(&expanded, text != nullptr ? text : "") != 0) break;
@@ -253,8 +245,8 @@ int footer_height(RwOutput* o, int* top_blank) {
                 }
             }
             rw_free(expanded);
-        } else if (kind == kStmtSubreport) {
-            const char* reserve = rw_cobj_get_string(s, kStmtReserve);
+        } else if (kind == RW_STMT_SUBREPORT) {
+            const char* reserve = rw_cobj_get_string(s, RW_STMT_RESERVE);
             if (reserve != nullptr) height += rw_length_to_twips(reserve, line_height(o));
         }
     }
@@ -373,10 +365,10 @@ int print_footer(RwOutput* o) {
 }
 
 int run_statements(RwHandle report, RwObject* list, bool footer, RwOutput* o) {
-    bool moved = !footer || rw_cobj_get_int(o->format, kFormatFloatingFooter) != 0;
+    bool moved = !footer || rw_cobj_get_int(o->format, RW_FORMAT_FLOATING_FOOTER) != 0;
     for (RwObject* s = list; s != nullptr; s = s->next) {
         const int kind = rw_cobj_get_int(s, RW_STMT_KIND);
-        if (!moved && (kind == kStmtPrint || kind == kStmtSubreport)) {
+        if (!moved && (kind == RW_STMT_PRINT || kind == RW_STMT_SUBREPORT)) {
             moved = true;
             move_to_footer(o);
         }
@@ -736,10 +728,10 @@ int rw_output_line(RwHandle stream, RwObject* statement, int height) {
     int justification = 0;
     int shrink = 0;
     if (statement != nullptr) {
-        const char* text = rw_cobj_get_string(statement, kStmtIndent);
+        const char* text = rw_cobj_get_string(statement, RW_STMT_INDENT);
         if (text != nullptr) indent += rw_length_to_twips(text, char_width(o));
-        justification = rw_cobj_get_int(statement, kStmtJustification);
-        shrink = rw_cobj_get_int(statement, kStmtShrink);
+        justification = rw_cobj_get_int(statement, RW_STMT_JUSTIFICATION);
+        shrink = rw_cobj_get_int(statement, RW_STMT_SHRINK);
     }
     int result = 0;
     if (held(o)) {
@@ -878,7 +870,7 @@ int rw_output_begin_area(RwHandle stream, RwObject* statement, int leading) {
     if (o == nullptr) return 1;
     int result = 0;
     if (o->mode == RW_OUT_BODY) {
-        result = rw_cobj_get_int(statement, kStmtKeep) != 0 ? rw_output_keep(stream, 1) : rw_output_no_keep(stream, 1);
+        result = rw_cobj_get_int(statement, RW_STMT_KEEP) != 0 ? rw_output_keep(stream, 1) : rw_output_no_keep(stream, 1);
     }
     return result != 0 ? result : rw_output_skip(stream, leading);
 }
@@ -889,7 +881,7 @@ int rw_output_end_area(RwHandle stream, RwObject* statement, int trailing) {
     int result = rw_output_advance_lines(stream, trailing);
     if (o->mode == RW_OUT_BODY) {
         const int closed =
-            rw_cobj_get_int(statement, kStmtKeep) != 0 ? rw_output_keep(stream, 0) : rw_output_no_keep(stream, 0);
+            rw_cobj_get_int(statement, RW_STMT_KEEP) != 0 ? rw_output_keep(stream, 0) : rw_output_no_keep(stream, 0);
         if (result == 0) result = closed;
     }
     return result;

@@ -33,29 +33,8 @@ constexpr int RW_MSG_CALL_VALUE = 77;
 constexpr int RW_MSG_ARGUMENT = 81;
 constexpr int RW_MSG_REMOTE = 82;
 
-constexpr int kStmtPrint = 20;
-constexpr int kStmtSubreport = 21;
-constexpr int kStmtCallZel = 22;
-constexpr int kStmtCallFunction = 23;
-constexpr int kStmtEndPage = 26;
 
-constexpr int kStopAbort = 2;
-constexpr int kStopEndReportZel = 3;
-constexpr int kStopEndRun = 4;
-constexpr int kStopEndReport = 5;
-constexpr int kStopEndDetail = 6;
-constexpr int kStopEndGroup = 7;
-constexpr int kStopSkip = 8;
 
-constexpr int32_t kFormatOrientation = rw_member(1, RW_CLASS_INT, RW_FORMAT);
-constexpr int32_t kFormatDuplex = rw_member(2, RW_CLASS_INT, RW_FORMAT);
-constexpr int32_t kFormatPaper = rw_member(4, RW_CLASS_STRING, RW_FORMAT);
-constexpr int32_t kStmtIndent = rw_member(1, RW_CLASS_STRING, RW_STATEMENT);
-constexpr int32_t kStmtReserve = rw_member(2, RW_CLASS_STRING, RW_STATEMENT);
-constexpr int32_t kStmtCallerLayout = rw_member(13, RW_CLASS_FLAG, RW_STATEMENT);
-constexpr int32_t kStmtCallerGroups = rw_member(14, RW_CLASS_FLAG, RW_STATEMENT);
-constexpr int32_t kStmtKeep = rw_member(16, RW_CLASS_FLAG, RW_STATEMENT);
-constexpr int32_t kInstanceNewPage = rw_member(0, RW_CLASS_FLAG, RW_DETAIL);
 
 int worst_severity() { return static_cast<int>(rw_error_worst() >> 24); }
 void stop(int code) { rw_error(rw_code(code, RW_CTX_NONE, 0)); }
@@ -103,7 +82,7 @@ void run_detail(RwHandle run, RwObject* object) {
         }
     }
     if (worst_severity() == 0) rw_break_final(run);
-    if (worst_severity() == kStopEndDetail) rw_error_worst_clear();
+    if (worst_severity() == RW_STOP_END_DETAIL) rw_error_worst_clear();
     rw_detail_close(detail);
     r = rw_run_get(run);
     r->detail = 0;
@@ -119,10 +98,10 @@ void run_instance(RwHandle run, RwObject* object) {
         }
         if (worst_severity() == 0) {
             rw_break_final(run);
-            if (rw_cobj_get_int(object, kInstanceNewPage)) rw_output_new_page(rw_run_get(run)->output, 1);
+            if (rw_cobj_get_int(object, RW_DETAIL_NEW_PAGE)) rw_output_new_page(rw_run_get(run)->output, 1);
         }
     }
-    clear_worst_if(kStopEndGroup, kStopSkip);
+    clear_worst_if(RW_STOP_END_GROUP, RW_STOP_SKIP);
     drop_groups(rw_run_get(run));
 }
 
@@ -132,18 +111,18 @@ void report_result(int result, bool zel) {
         if (result == -1) {
             rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_ABNORMAL));
         } else if (result < 0) {
-            stop(kStopEndReportZel);
+            stop(RW_STOP_END_REPORT_ZEL);
         } else {
-            stop(kStopEndGroup);
+            stop(RW_STOP_END_GROUP);
         }
         return;
     }
     switch (result) {
-    case -1: stop(kStopAbort); return;
-    case 2: stop(kStopSkip); return;
-    case 3: stop(kStopEndDetail); return;
-    case 4: stop(kStopEndReport); return;
-    case 5: stop(kStopEndRun); return;
+    case -1: stop(RW_STOP_ABORT); return;
+    case 2: stop(RW_STOP_SKIP); return;
+    case 3: stop(RW_STOP_END_DETAIL); return;
+    case 4: stop(RW_STOP_END_REPORT); return;
+    case 5: stop(RW_STOP_END_RUN); return;
     default: rw_error(rw_code(1, RW_CTX_OBJECT, RW_MSG_CALL_VALUE)); return;
     }
 }
@@ -343,10 +322,10 @@ void rw_report_run(RwHandle run, const std::vector<std::string>& values) {
     }
     for (RwObject* format = r->report->list[0]; format != nullptr && worst_severity() == 0; format = format->next) {
         r = rw_run_get(run);
-        const int orientation = rw_cobj_get_int(format, kFormatOrientation);
-        const int duplex = rw_cobj_get_int(format, kFormatDuplex);
+        const int orientation = rw_cobj_get_int(format, RW_FORMAT_ORIENTATION);
+        const int duplex = rw_cobj_get_int(format, RW_FORMAT_DUPLEX);
         rw_page_settings_parse(&r->page, orientation > 0 ? orientation : -1, duplex > 0 ? duplex : -1,
-                               rw_cobj_get_string(format, kFormatPaper),
+                               rw_cobj_get_string(format, RW_FORMAT_PAPER),
                                nullptr, nullptr, nullptr, nullptr);
         if (((r->page.unit_flags >> RW_UNITS_HEIGHT) & 3) == RW_UNIT_CELLS) r->page.bottom = 0;
         r->format = format;
@@ -360,14 +339,14 @@ void rw_report_run(RwHandle run, const std::vector<std::string>& values) {
             }
         }
     }
-    clear_worst_if(kStopEndReportZel, kStopEndReport);
+    clear_worst_if(RW_STOP_END_REPORT_ZEL, RW_STOP_END_REPORT);
     rw_error_context(RW_SLOT_REPORT, nullptr);
 }
 
 void rw_report_end(RwHandle run) {
     RwRun* r = rw_run_get(run);
     if (r == nullptr) return;
-    clear_worst_if(kStopEndReportZel, kStopEndReport);
+    clear_worst_if(RW_STOP_END_REPORT_ZEL, RW_STOP_END_REPORT);
     if (worst_severity() == 0) rw_output_space(r->output, r->height_limit, 0);
     RwRun* caller = rw_run_get(r->parent);
     if (caller != nullptr) rw_output_push_report(r->output, 0);
@@ -411,9 +390,9 @@ int rw_statement_run(RwHandle run, RwObject* statement) {
     const RwHandle output = r->output;
     int result = 0;
     switch (kind) {
-    case kStmtPrint: result = rw_area_print(run, statement, value.c_str()) != 0 ? 4 : 0; break;
-    case kStmtSubreport: {
-        const bool keep = rw_cobj_get_int(statement, kStmtKeep) != 0 || rw_cobj_get_string(statement, kStmtReserve) != nullptr;
+    case RW_STMT_PRINT: result = rw_area_print(run, statement, value.c_str()) != 0 ? 4 : 0; break;
+    case RW_STMT_SUBREPORT: {
+        const bool keep = rw_cobj_get_int(statement, RW_STMT_KEEP) != 0 || rw_cobj_get_string(statement, RW_STMT_RESERVE) != nullptr;
         if (keep) {
             rw_output_keep(output, 1);
         } else {
@@ -429,12 +408,12 @@ int rw_statement_run(RwHandle run, RwObject* statement) {
         if (result != 0) return result;
         break;
     }
-    case kStmtCallZel: result = rw_zel_eval(value.c_str()); break;
-    case kStmtCallFunction: result = rw_call_function(value.c_str()); break;
-    case kStmtEndPage: result = rw_output_new_page(output, 0) != 0 ? 4 : 0; break;
+    case RW_STMT_CALL_ZEL: result = rw_zel_eval(value.c_str()); break;
+    case RW_STMT_CALL_FUNCTION: result = rw_call_function(value.c_str()); break;
+    case RW_STMT_END_PAGE: result = rw_output_new_page(output, 0) != 0 ? 4 : 0; break;
     default: result = -1; break;
     }
-    if (result != 0) report_result(result, kind == kStmtCallZel || mode == RW_MODE_ZEL);
+    if (result != 0) report_result(result, kind == RW_STMT_CALL_ZEL || mode == RW_MODE_ZEL);
     return result;
 }
 
@@ -477,15 +456,15 @@ int rw_subreport_run(RwHandle run, const char* text, RwObject* statement) {
     if (RwRun* s = rw_run_get(selected)) {
         set_warning_level(request);
         caller = rw_run_get(run);
-        if (rw_cobj_get_int(statement, kStmtCallerGroups)) s->flags |= RW_RUN_CALLER_GROUPS;
-        if (rw_cobj_get_int(statement, kStmtCallerLayout)) s->flags |= RW_RUN_CALLER_LAYOUT;
-        const char* reserve = rw_cobj_get_string(statement, kStmtReserve);
+        if (rw_cobj_get_int(statement, RW_STMT_CALLER_GROUPS)) s->flags |= RW_RUN_CALLER_GROUPS;
+        if (rw_cobj_get_int(statement, RW_STMT_CALLER_LAYOUT)) s->flags |= RW_RUN_CALLER_LAYOUT;
+        const char* reserve = rw_cobj_get_string(statement, RW_STMT_RESERVE);
         s->height_limit = -1;
         if (reserve != nullptr && *reserve != '\0') {
             s->height_limit = rw_output_to_twips(output, reserve, 1);
             if (caller->height_limit >= 0 && caller->height_limit < s->height_limit) s->height_limit = caller->height_limit;
         }
-        const char* indent = rw_cobj_get_string(statement, kStmtIndent);
+        const char* indent = rw_cobj_get_string(statement, RW_STMT_INDENT);
         s->indent = caller->indent + (indent != nullptr ? rw_output_to_twips(output, indent, 0) : 0);
         rw_report_run(selected, values);
         rw_report_end(selected);
@@ -522,7 +501,7 @@ int rw_run_local(RwRunRequest* request, int mode, int select_open) {
         rw_output_close(output);
     }
     const int worst = worst_severity();
-    const int result = worst != 0 && worst != kStopEndRun ? 2 : 0;
+    const int result = worst != 0 && worst != RW_STOP_END_RUN ? 2 : 0;
     if (result == 2) rw_error_abnormal();
     rw_error_flush();
     return result;

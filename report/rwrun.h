@@ -21,6 +21,17 @@
 struct RwObject;
 struct RwRunRequest;
 
+// Stop codes: severities of the error channel's worst code.
+enum RwStopCode : int {
+    RW_STOP_ABORT = 2,
+    RW_STOP_END_REPORT_ZEL = 3,
+    RW_STOP_END_RUN = 4,
+    RW_STOP_END_REPORT = 5,
+    RW_STOP_END_DETAIL = 6,
+    RW_STOP_END_GROUP = 7,
+    RW_STOP_SKIP = 8,
+};
+
 // Run modes.
 constexpr int RW_MODE_DIALOG = 0;
 constexpr int RW_MODE_ZEL = 5;

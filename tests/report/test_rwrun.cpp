@@ -36,6 +36,8 @@
 #include "rw_output_support.h"
 #include "vdb/vdbsupport.h"
 #include "zel/dbhook.h"
+#include "zel/test_zel_support.h"
+#include "zel/zelvars.h"
 #include "test_rw_support.h"
 
 namespace {
@@ -99,8 +101,8 @@ struct PageReport {
     std::string paper;   // the format's paper size text, "" for none
     std::vector<std::string> header, footer, body;
     bool floating = false;
-    std::vector<std::string> keep;   // body areas printed with keep-on-page
-    std::vector<std::string> sub;    // body of a second report "r2" with a format of its own
+    std::vector<std::string> keep = {};   // body areas printed with keep-on-page
+    std::vector<std::string> sub = {};    // body of a second report "r2" with a format of its own
 };
 
 void build_page_report(ReportBuilder& b, const PageReport& p) {
@@ -154,12 +156,6 @@ std::string numbered(const std::string& text) {
         }
         current += c;
     }
-    return out;
-}
-
-std::string repeat(const std::string& what, int times) {
-    std::string out;
-    for (int k = 0; k < times; ++k) out += what;
     return out;
 }
 
@@ -846,6 +842,8 @@ TEST_F(RwCallTest, ZelStatementsRunReportsAndStoreTheResult) {
     EXPECT_TRUE(messages.shown().empty());
     const std::vector<uint8_t> zel = ost_test::read_file(zel_out);
     EXPECT_EQ(std::string(zel.begin(), zel.end()), "\n\nalpha\n--\nbeta\ngamma\n--\n");
+    zel_test::manager_reset();
+    zel_globals_clear();
 }
 
 TEST_F(RwRunEngineTest, AMetafilePlaysBackAsTheDirectRunPrints) {
@@ -916,6 +914,28 @@ TEST_F(RwRunEngineTest, AColonPlusValueWithAQuoteFetchesItsRow) {
     int result = -9;
     EXPECT_EQ(run("pick!r (\"O'Hare\")", &result), "NORTH   O'Hare  3\n");
     EXPECT_EQ(result, 0) << sm_rw_error_message();
+}
+
+TEST_F(RwCallTest, ASingleRowFooterLeavesItsSpaceInsteadOfItsAreas) {
+    // Groups of one row: "1c" of space, converted to twips, leaves one line;
+    // the group of two rows prints its footer.
+    ASSERT_EQ(sm_create_bundle("rows"), 0);
+    ASSERT_EQ(sm_append_bundle_item("rows"), 0);
+    for (const char* v : {"a", "b", "b", "c"}) ASSERT_EQ(sm_append_bundle_data("rows", 1, v), 0);
+    ASSERT_EQ(sm_append_bundle_done("rows"), 0);
+    ReportBuilder b("single", 6, 40);
+    b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+    b.screen().label(1, 0, "total").label(1, 30, "<<f");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 17, "x");
+    rw_cobj_set_string(detail, RW_DETAIL_STATE, "rows");
+    b.statement(detail, 0, 20, "b");
+    RwObject* group = b.group(detail, "x");
+    rw_cobj_set_int(group, rw_member(RW_GROUP_SINGLE_ROW, RW_CLASS_FLAG, RW_GROUP), 1);
+    b.statement(group, 2, 20, "f");
+    save(b, "single");
+    int result = -9;
+    EXPECT_EQ(run("single!r", &result), "a\n\nb\nb\ntotal\nc\n\n");
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
