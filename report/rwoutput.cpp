@@ -378,18 +378,10 @@ int run_statements(RwHandle report, RwObject* list, bool footer, RwOutput* o) {
     return 0;
 }
 
-// Prints the header over a waiting band, keeping the band aside.
-int header_over_band(RwOutput* o) {
+// Prints the header or footer over a waiting band, keeping the band aside.
+int over_band(RwOutput* o, int (*print)(RwOutput*)) {
     const RwHandle aside = std::exchange(o->pending_buffer, 0);
-    const int result = print_header(o);
-    if (o->pending_buffer != 0) rw_buffer_free(o->pending_buffer);
-    o->pending_buffer = aside;
-    return result;
-}
-
-int footer_over_band(RwOutput* o) {
-    const RwHandle aside = std::exchange(o->pending_buffer, 0);
-    const int result = print_footer(o);
+    const int result = print(o);
     if (o->pending_buffer != 0) rw_buffer_free(o->pending_buffer);
     o->pending_buffer = aside;
     return result;
@@ -398,7 +390,7 @@ int footer_over_band(RwOutput* o) {
 int page_break_check(RwOutput* o, int limit, int top_blank) {
     const bool waiting = o->pending_buffer != 0;
     if (printable(o) <= 0) {
-        if (o->mode == RW_OUT_BODY && !o->header_printed && waiting) return header_over_band(o);
+        if (o->mode == RW_OUT_BODY && !o->header_printed && waiting) return over_band(o, print_header);
         return 0;
     }
     int result = 0;
@@ -406,7 +398,7 @@ int page_break_check(RwOutput* o, int limit, int top_blank) {
     const int extension = std::min(top_blank, o->blank_run);
     if (pos >= limit + extension) {
         if (o->mode == RW_OUT_BODY) {
-            result = footer_over_band(o);
+            result = over_band(o, print_footer);
         } else if (o->mode == RW_OUT_HEADER || pos >= limit) {
             if (!o->warned_fit) {
                 o->warned_fit = 1;
@@ -415,7 +407,7 @@ int page_break_check(RwOutput* o, int limit, int top_blank) {
             if (o->mode == RW_OUT_HEADER) rw_device_end_page(o->device);
         }
     }
-    if (result == 0 && o->mode == RW_OUT_BODY && !o->header_printed && waiting) result = header_over_band(o);
+    if (result == 0 && o->mode == RW_OUT_BODY && !o->header_printed && waiting) result = over_band(o, print_header);
     return result;
 }
 
