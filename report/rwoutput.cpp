@@ -458,12 +458,10 @@ int held_check(RwOutput* o, int limit, int top_blank) {
     const int needed = (b != nullptr ? b->total : 0) + std::max(0, o->keep_start - o->blank_run);
     if (pos <= limit + std::min(top_blank, o->keep_height) - needed) return 0;
     const RwHandle kept = std::exchange(o->keep_buffer, 0);
-    const int saved_level = o->keep_level;
     if (pos > o->header_bottom) {
         result = print_footer(o);
         if (result == 0) result = print_header(o);
         o->keep_buffer = kept;
-        o->keep_level = saved_level;
         if (result == 0) result = flush_block(o);
         o->header_bottom = position(o);
     } else {
