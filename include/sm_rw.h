@@ -92,9 +92,12 @@ int sm_rw_gui_init(void);
  * installed). */
 int rw_init(void);
 
-/* Runs a report from a command string. The runs are not built yet: the
- * command is refused with SM_RW_ERROR. */
+/* Runs a report from a command string "file!report (args) options":
+ * 0 success, SM_RW_ERROR when the command does not parse or the run fails. */
 int sm_rw_runreport(const char* command);
+/* Plays the pages of a report metafile ("file options", frompage and topage
+ * select pages) into the device the options name: 0, or SM_RW_ERROR. */
+int sm_rw_play_metafile(const char* command);
 
 /* The text of the last report-writer message shown, or null; the runtime
  * owns it until the next message. */

@@ -7,7 +7,13 @@
 #include <new>
 
 #include "props/objid.h"
+#include "report/rwbreak.h"
+#include "report/rwdevice.h"
+#include "report/rwerror.h"
+#include "report/rwform.h"
 #include "report/rwobject.h"
+#include "report/rwoutput.h"
+#include "report/rwrun.h"
 #include "report/rwpage.h"
 #include "report/rwplace.h"
 #include "report/rwservice.h"
@@ -274,4 +280,96 @@ const ReportArea* rw_area_find(const std::vector<ReportArea>& areas, const std::
         if (area.name == name) return &area;
     }
     return nullptr;
+}
+
+// ---- Printing areas ------------------------------------------------------------------
+
+namespace {
+
+constexpr int RW_MSG_NO_AREA = 46;
+
+// The area a statement names: the given name, else its area text.
+const ReportArea* statement_area(RwRun* r, RwObject* statement, const char* name, bool* empty) {
+    if (name == nullptr) name = rw_cobj_get_string(statement, RW_STMT_TEXT);
+    *empty = name == nullptr || *name == '\0';
+    if (*empty || r == nullptr) return nullptr;
+    const std::vector<ReportArea>* areas = rw_form_areas(r->form);
+    return areas != nullptr ? rw_area_find(*areas, name) : nullptr;
+}
+
+}  // namespace
+
+int rw_area_print_row(RwHandle report, int row, int width, RwHandle measure) {
+    RwRun* r = rw_run_get(report);
+    DataObject* object = r != nullptr ? rw_form_data_object(r->form) : nullptr;
+    if (object == nullptr) return 1;
+    ScrCurrentScope current(object->screen);
+    int result = 0;
+    for (int k = rw_dobj_row_first(object, row); k >= 0 && result == 0; k = rw_dobj_next_on_row(object, k)) {
+        const int field = rw_dobj_query(object, k, RW_IQ_FIELD);
+        if (field > 0) rw_dobj_refresh_field(object, k);
+        OutputItem* item = rw_dobj_output_item(object, k, width);
+        if (item == nullptr) continue;
+        if (field > 0) item->flags |= rw_break_field_state(report, field);
+        if (measure != 0) {
+            item->hscale = 100;
+            item->vscale = 100;
+            result = rw_buffer_add_item(measure, item);
+        } else {
+            result = rw_output_add_item(r->output, item);
+        }
+    }
+    return result;
+}
+
+int rw_area_print(RwHandle report, RwObject* statement, const char* name) {
+    RwRun* r = rw_run_get(report);
+    bool empty = false;
+    const ReportArea* area = statement_area(r, statement, name, &empty);
+    if (empty) return 0;
+    if (area == nullptr) {
+        rw_error(rw_code(1, RW_CTX_OBJECT, RW_MSG_NO_AREA));
+        return 0;
+    }
+    const DataObject* object = rw_form_data_object(r->form);
+    if (rw_output_begin_area(r->output, statement, area->leading) != 0) return 1;
+    const bool full_lines =
+        rw_output_capability(r->output, RW_DQ_CONTINUOUS) != 0 || rw_form_compat(r->form) != 0;
+    int remaining = area->height - area->leading - area->trailing;
+    int result = 0;
+    for (const RwAreaRow& row : area->rows) {
+        int share = kUnit;
+        if (!full_lines) {
+            share = std::min(remaining, kUnit);
+            remaining -= share;
+        }
+        result = rw_output_need(r->output, rw_row_height(object, row.row));
+        if (result == 0) result = rw_area_print_row(report, row.row, row.width, 0);
+        if (result == 0) result = rw_output_area_line(r->output, statement, share);
+        if (result != 0) break;
+    }
+    const int ended = rw_output_end_area(r->output, statement, area->trailing);
+    return result != 0 || ended != 0 ? 1 : 0;
+}
+
+int rw_area_height(RwHandle report, RwObject* statement, const char* name, int* leading, int* trailing) {
+    *leading = *trailing = 0;
+    RwRun* r = rw_run_get(report);
+    bool empty = false;
+    const ReportArea* area = statement_area(r, statement, name, &empty);
+    if (area == nullptr) return 0;
+    *leading = area->leading;
+    *trailing = area->trailing;
+    if (rw_cobj_get_int(statement, RW_STMT_SHRINK) == 0) return area->height;
+    const RwHandle measure = rw_buffer_new();
+    if (measure == 0) return area->height;
+    for (const RwAreaRow& row : area->rows) {
+        rw_area_print_row(report, row.row, row.width, measure);
+        int height = kUnit;
+        rw_buffer_end_line(measure, 0, 0, &height, 0, 1);
+    }
+    const RwBuffer* b = rw_buffer_get(measure);
+    const int height = area->leading + area->trailing + (b != nullptr ? b->total : 0);
+    rw_buffer_free(measure);
+    return height;
 }

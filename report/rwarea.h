@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "report/rwhandle.h"
 #include "report/rwitems.h"
 
 struct ScreenRecord;
@@ -87,3 +88,19 @@ const ReportArea* rw_area_find(const std::vector<ReportArea>& areas, const std::
 using RwAreaWalkFn = int (*)(const DataObject* object, int index, void* datum);
 int rw_area_walk(const DataObject* object, const std::vector<ReportArea>& areas, const char* name, RwAreaWalkFn fn,
                  void* datum);
+
+// ---- Printing areas into a running report's output stream -------------------
+
+struct RwObject;
+
+// Prints the area named by name (or, when null, by the statement's area
+// text) into the report's stream; an empty name prints nothing, an unknown
+// one reports error 46. 1 when printing failed.
+int rw_area_print(RwHandle report, RwObject* statement, const char* name);
+// The area's height in hundredths of a line (measured when the statement
+// shrinks it) with its leading and trailing blank space; 0 when there is no
+// such area.
+int rw_area_height(RwHandle report, RwObject* statement, const char* name, int* leading, int* trailing);
+// Prints the row's items cut at width into the report's stream, or with a
+// measuring buffer adds them there at scale 100. Nonzero to stop.
+int rw_area_print_row(RwHandle report, int row, int width, RwHandle measure);

@@ -222,6 +222,12 @@ const char* rw_message_text(int number) {
     return buffer;
 }
 
+void rw_error_message_clear() {
+    Channel& c = channel();
+    c.has_last = false;
+    c.last_message.clear();
+}
+
 extern "C" const char* sm_rw_error_message(void) { 
     const Channel& c = channel();
     return c.has_last ? c.last_message.c_str() : nullptr;

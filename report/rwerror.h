@@ -69,6 +69,8 @@ uint32_t rw_error_worst();
 void rw_error_worst_clear();
 // Sets the warning level (below 1 becomes 1); the previous level.
 int rw_warning_level_set(int level);
+// Forgets the last message shown (sm_rw_error_message answers null).
+void rw_error_message_clear();
 // Error 43 in context 1 unless a message was shown since the reset.
 void rw_error_abnormal();
 // "Message: %s" with the text of the number (the text of 999 for a number the

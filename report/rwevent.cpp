@@ -12,7 +12,9 @@
 #include "report/rwext.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
+#include "report/rwform.h"
 #include "report/rwprops.h"
+#include "report/rwrun.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/scrwrite.h"
@@ -229,7 +231,7 @@ int rw_event_callback(int event, int value, void* data) {
             if (is_screen(data)) rw_cell_size_compute(static_cast<ScreenRecord*>(data));
             return 0;
         case RW_EV_RUN:
-            if (value == 0 || value == 1) return sm_rw_runreport(static_cast<const char*>(data));
+            if (value == 0 || value == 1) return rw_run_zel_statement(value, static_cast<const char*>(data));
             return 0;
         default:
             return chained(event, value, data);
@@ -309,8 +311,8 @@ extern "C" int rw_init(void) {
     rw_drivers_init();
     rw_props_register();
     rw_hooks_install();
+    rw_form_running_set(rw_run_form_running);
     g_chained = nullptr;
     return 0;
 }
 
-extern "C" int sm_rw_runreport(const char*) { return SM_RW_ERROR; }

@@ -9,6 +9,7 @@
 #include "props/widgetops.h"
 #include "report/rw_standins.h"
 #include "report/rwarea.h"
+#include "report/rwdetail.h"
 #include "report/rwevent.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
@@ -163,6 +164,9 @@ void rw_form_close(RwHandle handle) {
             const uint32_t window_id = form->screen->window_id;
             rw_window_close(form->open_flags);
             rw_standin_fonts_free_by_owner(window_id);
+            // Closing a screen may have changed the transaction manager's
+            // current transaction; a running TM source takes it back.
+            rw_tm_reselect();
         }
     }
     free_layout(form);

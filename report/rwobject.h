@@ -79,8 +79,44 @@ constexpr int32_t RW_STMT_PLACE = rw_member(2, RW_CLASS_INT, RW_STATEMENT);    /
 constexpr int32_t RW_STMT_TEXT = rw_member(0, RW_CLASS_STRING, RW_STATEMENT);
 constexpr int32_t RW_STMT_HAS_COLON = rw_member(17, RW_CLASS_FLAG, RW_STATEMENT);
 
+constexpr int32_t RW_DETAIL_STATE = rw_member(1, RW_CLASS_STRING, RW_DETAIL);     // bundle name of a Receive source
+constexpr int32_t RW_DETAIL_PREBREAK = rw_member(2, RW_CLASS_STRING, RW_DETAIL);  // calls before each row, ";"-separated
+constexpr int32_t RW_DETAIL_NEW_PAGE = rw_member(0, RW_CLASS_FLAG, RW_DETAIL);
+constexpr int32_t RW_DETAIL_NO_CURSOR = rw_member(1, RW_CLASS_FLAG, RW_DETAIL);
+constexpr int32_t RW_FORMAT_ORIENTATION = rw_member(1, RW_CLASS_INT, RW_FORMAT);
+constexpr int32_t RW_FORMAT_DUPLEX = rw_member(2, RW_CLASS_INT, RW_FORMAT);
+constexpr int32_t RW_FORMAT_PAPER = rw_member(4, RW_CLASS_STRING, RW_FORMAT);
+constexpr int32_t RW_FORMAT_FLOATING_FOOTER = rw_member(0, RW_CLASS_FLAG, RW_FORMAT);
+constexpr int32_t RW_GROUP_BREAK_PROPERTY = rw_member(0, RW_CLASS_INT, RW_GROUP);
+constexpr int32_t RW_GROUP_SPACE = rw_member(1, RW_CLASS_STRING, RW_GROUP);       // single-row footer space
+constexpr int32_t RW_STMT_INDENT = rw_member(1, RW_CLASS_STRING, RW_STATEMENT);
+constexpr int32_t RW_STMT_RESERVE = rw_member(2, RW_CLASS_STRING, RW_STATEMENT);   // subreport height limit
+constexpr int32_t RW_STMT_JUSTIFICATION = rw_member(1, RW_CLASS_INT, RW_STATEMENT);
+constexpr int32_t RW_STMT_SHRINK = rw_member(11, RW_CLASS_FLAG, RW_STATEMENT);
+constexpr int32_t RW_STMT_CALLER_LAYOUT = rw_member(13, RW_CLASS_FLAG, RW_STATEMENT);
+constexpr int32_t RW_STMT_CALLER_GROUPS = rw_member(14, RW_CLASS_FLAG, RW_STATEMENT);
+constexpr int32_t RW_STMT_KEEP = rw_member(16, RW_CLASS_FLAG, RW_STATEMENT);
+
 constexpr int RW_DETAIL_DETAIL = 4;
 constexpr int RW_DETAIL_INSTANCE = 5;
+
+// Statement kinds.
+enum RwStatementKind : int {
+    RW_STMT_PRINT = 20,
+    RW_STMT_SUBREPORT = 21,
+    RW_STMT_CALL_ZEL = 22,
+    RW_STMT_CALL_FUNCTION = 23,
+    RW_STMT_END_PAGE = 26,
+};
+
+// Group flags.
+enum RwGroupFlag : int {
+    RW_GROUP_NEW_PAGE = 0,
+    RW_GROUP_KEEP = 5,
+    RW_GROUP_REPEATS = 6,
+    RW_GROUP_RUNNING = 7,
+    RW_GROUP_SINGLE_ROW = 8,
+};
 
 // Placements of statements.
 enum RwPlace { RW_PLACE_BODY, RW_PLACE_PAGE_HEADER, RW_PLACE_PAGE_FOOTER, RW_PLACE_GROUP_HEADER, RW_PLACE_GROUP_FOOTER };

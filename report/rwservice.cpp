@@ -14,12 +14,16 @@
 #include "report/rwerror.h"
 #include "report/rwevent.h"
 #include "report/rwobject.h"
+#include "screens/bundle.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_alloc.h"
+#include "sm_bundle.h"
 #include "sm_display.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -271,11 +275,29 @@ int rw_dbms_run(const char* statement) { return run_statement(statement, ZEL_DBI
 int rw_dbms_exec(const char* statement) { return run_statement(statement, ZEL_DBI_DBMS, false); }
 
 int rw_bundle_open(const char* name, const char* destinations) {
-    (void)destinations;
+    const std::string statement =
+        std::string("bundle \"") + (name != nullptr ? name : "") + "\" data " + (destinations != nullptr ? destinations : "");
+    rw_error_context(RW_SLOT_DETAIL, statement.c_str());
+    if (bnd_batch_bind(statement.c_str()) != 0) {
+        rw_error(rw_code(1, RW_CTX_DETAIL, RW_MSG_BAD_BUNDLE));
+        return SM_RW_INPUT_ERROR;
+    }
     return rw_bundle_next(name);
 }
-int rw_bundle_next(const char*) { return SM_RW_INPUT_END; }
-int rw_bundle_close(const char*) { return SM_RW_INPUT_END; }
+
+int rw_bundle_next(const char* name) {
+    const int delivered = bnd_batch_next(name != nullptr ? name : "");
+    const int error = bnd_last_error();
+    if (error != 0) {
+        sm_qui_msg(sm_msg_get(error));
+        return SM_RW_INPUT_ERROR;
+    }
+    return delivered > 0 ? SM_RW_INPUT_CONTINUE : SM_RW_INPUT_END;
+}
+
+int rw_bundle_close(const char* name) {
+    return sm_free_bundle(name != nullptr ? name : "") == 0 ? SM_RW_INPUT_END : SM_RW_INPUT_ERROR;
+}
 
 // ---- Windows ----------------------------------------------------------------------
 

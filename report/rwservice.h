@@ -79,8 +79,11 @@ int rw_dbms_run(const char* statement);
 int rw_dbms_exec(const char* statement);
 
 // ---- Bundles ------------------------------------------------------------------------
-// Bundles come with the screens' bundles; until then every bundle is empty:
-// open and next give 3 (no more data), close gives 3.
+// A bundle as a data source (the screens' batch receive): open binds the
+// bundle's items to the destination list ("bundle \"name\" data list") and
+// fetches the first row, error 74 when the bind fails; next delivers one row
+// (0), 3 when the bundle is used up, -1 after showing the bundle error; close
+// frees the bundle (3, or -1).
 int rw_bundle_open(const char* name, const char* destinations);
 int rw_bundle_next(const char* name);
 int rw_bundle_close(const char* name);

@@ -39,23 +39,27 @@ inline void load_dm_messages() {
     loaded = sm_msgread("DM", DM_MSGS, MSG_FILENAME, const_cast<char*>(path.c_str())) == 0;
 }
 
+// The interface started as the runtime starts it, and everything removed again.
+inline void dbi_start() {
+    load_dm_messages();
+    dm_dbi_init();
+    dm_dbi_init_2();
+}
+inline void dbi_stop() {
+    dbi_reset_all();
+    // Binary buffers and the year asked of an engine last for the process.
+    dbi_bin_free_all();
+    dbi_current_year_forget();
+    dbi_status_forget();
+    fld_named_values_reset();
+    int none = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+}
+
 class DbiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        load_dm_messages();
-        dm_dbi_init();
-        dm_dbi_init_2();
-    }
-    void TearDown() override {
-        dbi_reset_all();
-        // Binary buffers and the year asked of an engine last for the process.
-        dbi_bin_free_all();
-        dbi_current_year_forget();
-        dbi_status_forget();
-        fld_named_values_reset();
-        int none = 0;
-        sm_install(IK_CONTROL_FUNCS, nullptr, &none);
-    }
+    void SetUp() override { dbi_start(); }
+    void TearDown() override { dbi_stop(); }
 
     // The text of occurrence n of a named value ("@dmretcode").
     static std::string value(const char* name, int n = 1) {

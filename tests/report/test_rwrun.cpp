@@ -1,0 +1,941 @@
+// Report runs from a command string to a text file: output streams and
+// pagination, group breaks, data sources and call results.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "props/attrlist.h"
+#include "props/objid.h"
+#include "report/rwbreak.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwform.h"
+#include "report/rwobject.h"
+#include "report/rwplace.h"
+#include "report/rwprops.h"
+#include "report/rwrun.h"
+#include "screens/fieldindex.h"
+#include "screens/screenrec.h"
+#include "screens/scropen.h"
+#include "dm_sql.h"
+#include "sm_install.h"
+#include "sm_bundle.h"
+#include "sm_lib.h"
+#include "sm_zel.h"
+#include "sm_rw.h"
+#include "support/newlibrary.h"
+#include "support/reportbuilder.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+#include "dbi/dbi_test_support.h"
+#include "rw_output_support.h"
+#include "vdb/vdbsupport.h"
+#include "zel/dbhook.h"
+#include "zel/test_zel_support.h"
+#include "zel/zelvars.h"
+#include "test_rw_support.h"
+
+namespace {
+
+using ost_test::ReportBuilder;
+using ost_test::ScreenPtr;
+
+// Writes a widget's placement entry: its value kind and source.
+void place(ScreenRecord* screen, const char* widget, int value, const char* source, int context = RW_CONTEXT_UNSET) {
+    RwPlacementEntry entry;
+    entry.value = value;
+    entry.source = source;
+    entry.context = context;
+    ASSERT_EQ(rw_placement_write(&scr_field_by_name(widget, screen)->header, entry), 0);
+}
+
+class RwRunTest : public rw_test::RwTest {
+protected:
+    void SetUp() override {
+        RwTest::SetUp();
+        rw_drivers_init();
+        rw_error_reset();
+        library_ = ost_test::open_new_library(dir_.file("reports.lib"));
+        ASSERT_GT(library_, 0);
+    }
+    void TearDown() override {
+        rw_error_reset();
+        RwTest::TearDown();
+    }
+    // Saves the builder's screen after fix(screen) adjusts it.
+    template <typename Fix>
+    void save(const ReportBuilder& b, const char* member, Fix fix) {
+        rw_hooks_install();
+        ScreenPtr screen = b.build();
+        fix(screen.get());
+        ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library_, member), 0);
+    }
+    void save(const ReportBuilder& b, const char* member) {
+        save(b, member, [](ScreenRecord*) {});
+    }
+    // Runs the command with a text output and gives the text.
+    std::string run(const std::string& command, int* result = nullptr) {
+        const std::string out = dir_.file("out.txt");
+        std::remove(out.c_str());
+        const std::string driver = command.find("driver=") == std::string::npos ? " driver=text" : "";
+        const int r = sm_rw_runreport((command + driver + " output=" + out + " overwrite").c_str());
+        if (result != nullptr) *result = r;
+        const std::vector<uint8_t> bytes = ost_test::read_file(out);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    ost_test::TempDir dir_;
+    int library_ = 0;
+};
+
+// A small report for the pagination cases: rows of labels grouped into
+// layout areas ("#name" closes the area named name; "" is a blank row), a
+// format with page header and footer statements, and an instance printing
+// the body areas ("sub:command" runs a subreport instead).
+struct PageReport {
+    std::vector<std::string> rows;
+    std::string paper;   // the format's paper size text, "" for none
+    std::vector<std::string> header, footer, body;
+    bool floating = false;
+    std::vector<std::string> keep = {};   // body areas printed with keep-on-page
+    std::vector<std::string> sub = {};    // body of a second report "r2" with a format of its own
+};
+
+void build_page_report(ReportBuilder& b, const PageReport& p) {
+    for (size_t k = 0; k < p.rows.size(); ++k) {
+        const std::string& row = p.rows[k];
+        const int line = static_cast<int>(k);
+        if (!row.empty() && row[0] == '#') {
+            b.screen().box(line, 0, line, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, row.substr(1));
+        } else if (!row.empty()) {
+            b.screen().label(line, 0, row);
+        }
+    }
+    RwObject* format = b.format(b.report("r"));
+    if (!p.paper.empty()) rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), p.paper.c_str());
+    if (p.floating) rw_cobj_set_int(format, rw_member(0, RW_CLASS_FLAG, RW_FORMAT), 1);
+    for (const std::string& a : p.header) b.statement(format, 0, 20, a);
+    for (const std::string& a : p.footer) b.statement(format, 1, 20, a);
+    RwObject* instance = b.detail(format, 5, 0, "");
+    for (const std::string& a : p.body) {
+        RwObject* s = a.rfind("sub:", 0) == 0 ? b.statement(instance, 0, 21, a.substr(4)) : b.statement(instance, 0, 20, a);
+        for (const std::string& k : p.keep) {
+            if (k == a) rw_cobj_set_int(s, rw_member(16, RW_CLASS_FLAG, RW_STATEMENT), 1);
+        }
+    }
+    if (!p.sub.empty()) {
+        RwObject* sub = b.detail(b.format(b.report("r2")), 5, 0, "");
+        for (const std::string& a : p.sub) b.statement(sub, 0, 20, a);
+    }
+}
+
+// The text with each line numbered from 0 and pages marked, blank lines left out.
+std::string numbered(const std::string& text) {
+    std::string out;
+    int line = 0;
+    int page = 1;
+    std::string current;
+    for (char c : text) {
+        if (c == '\f') {
+            out += "-- page " + std::to_string(++page) + "\n";
+            line = 0;
+            current.clear();
+            continue;
+        }
+        if (c == '\n') {
+            if (current.find_first_not_of(' ') != std::string::npos) {
+                out += std::to_string(line) + ":" + current.substr(0, current.find_last_not_of(' ') + 1) + "\n";
+            }
+            ++line;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    return out;
+}
+
+// The text driver on a device that gives no page size and no margins of its
+// own (those of the command stay), so that the report's and the defaults decide.
+int sizeless_driver(RwHandle device, int op, void* arg) {
+    PageSettings* g = nullptr;
+    rw_device_query(device, RW_DQ_PAGE, &g);
+    const PageSettings before = g != nullptr ? *g : PageSettings{};
+    const int result = rw_text_driver(device, op, arg);
+    if (op == RW_DRV_OPEN && g != nullptr) {
+        g->width = g->height = -1;
+        g->top = before.top;
+        g->bottom = before.bottom;
+        g->unit_flags = before.unit_flags;
+    }
+    return result;
+}
+
+struct PageCase {
+    const char* what;
+    PageReport report;
+    std::string options;
+    std::string want;
+};
+
+TEST_F(RwRunTest, PaginationCases) {
+    const std::vector<std::string> rows = {
+        "H", "#ph",                      // page header: one line
+        "F", "#pf",                      // page footer: one line
+        "", "F1", "F2", "", "#pf4",      // footer of 1 leading blank, 2 rows, 1 trailing blank
+        "B", "#b",                       // a body line
+        "T", "", "", "#t2",              // 2 trailing blank lines
+        "", "", "", "L", "#l3",          // 3 leading blank lines
+        "", "M", "#l1",                  // 1 leading blank line
+        "", "", "#s2", "", "", "", "#s3",  // blank only: 2 and 3 lines
+        "K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "#k9",
+    };
+    const std::vector<std::string> five_b(5, "b");
+    ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
+    std::string continuous = "12:H\n";
+    for (int k = 1; k <= 14; ++k) continuous += std::to_string(12 + k) + ":B\n";
+    const PageCase cases[] = {
+        {"no size from device or report: 15840 twips of 240-twip lines",
+         {rows, "", {"ph"}, {"pf"}, {"b"}}, "driver=sizeless",
+         "0:H\n1:B\n65:F\n"},
+        {"orientation 1 takes the width as the page length (8 by 10 inches, 1 inch bottom margin)",
+         {rows, "", {"ph"}, {"pf"}, {"b"}}, "landscape",
+         "0:H\n1:B\n41:F\n"},
+        {"orientation 0 takes the height",
+         {rows, "", {"ph"}, {"pf"}, {"b"}}, "",
+         "0:H\n1:B\n53:F\n"},
+        {"a top margin that reaches the page length gives continuous output (a page in lines has no bottom margin)",
+         {rows, "40 x 12", {"ph"}, {"pf"}, std::vector<std::string>(14, "b")},
+         "driver=sizeless topmargin=12c", continuous},
+        {"a footer of 4 lines with one trailing blank takes 5 and prints from P - 5",
+         {rows, "40 x 12", {"ph"}, {"pf4"}, {"b"}}, "driver=sizeless",
+         "0:H\n1:B\n8:F1\n9:F2\n"},
+        {"a floating footer follows the body",
+         {rows, "40 x 12", {"ph"}, {"pf4"}, {"b"}, true}, "driver=sizeless",
+         "0:H\n1:B\n3:F1\n4:F2\n"},
+        {"pages break before the footer",
+         {rows, "40 x 6", {"ph"}, {"pf"}, five_b}, "driver=sizeless",
+         "0:H\n1:B\n2:B\n3:B\n4:B\n5:F\n-- page 2\n0:H\n1:B\n5:F\n"},
+        {"2 trailing then 3 leading blank lines leave 3",
+         {rows, "", {}, {}, {"t2", "l3"}}, "",
+         "0:T\n4:L\n"},
+        {"2 trailing then 1 leading blank line leave 2",
+         {rows, "", {}, {}, {"t2", "l1"}}, "",
+         "0:T\n3:M\n"},
+        {"two skips in a row leave 5",
+         {rows, "", {}, {}, {"b", "s2", "s3", "b"}}, "",
+         "0:B\n6:B\n"},
+        {"a keep block that outgrows a page holding only its header",
+         {rows, "40 x 6", {"ph"}, {}, {"k9"}, false, {"k9"}}, "driver=sizeless",
+         "0:H\n1:K1\n2:K2\n3:K3\n4:K4\n5:K5\n-- page 2\n0:H\n1:K6\n2:K7\n3:K8\n4:K9\n"},
+        {"a keep block that does not fit below other output moves to the next page",
+         {rows, "40 x 12", {"ph"}, {}, {"b", "b", "b", "k9"}, false, {"k9"}}, "driver=sizeless",
+         "0:H\n1:B\n2:B\n3:B\n-- page 2\n0:H\n1:K1\n2:K2\n3:K3\n4:K4\n5:K5\n6:K6\n7:K7\n8:K8\n9:K9\n"},
+        {"a reused stream with closepage starts a new page when the page has its header",
+         {rows, "40 x 6", {"ph"}, {"pf"}, {"b", "sub:r2 closepage"}, false, {}, {"b"}}, "driver=sizeless",
+         "0:H\n1:B\n5:F\n-- page 2\n0:B\n5:F\n"},
+        {"and goes on on the same page when no header was printed yet",
+         {rows, "40 x 6", {"ph"}, {"pf"}, {"sub:r2 closepage", "b"}, false, {}, {"b"}}, "driver=sizeless",
+         "0:B\n1:B\n5:F\n"},
+    };
+    int n = 0;
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string member = "p" + std::to_string(n++);
+        ReportBuilder b(member, 60, 40);
+        build_page_report(b, c.report);
+        save(b, member.c_str());
+        int result = -9;
+        const std::string text = run(member + "!r " + c.options, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(numbered(text), c.want);
+    }
+}
+
+// ---- End to end on the built-in engine --------------------------------------------
+
+int g_cursor_open = 0;
+int note_cursor(const char*) {
+    g_cursor_open = dm_is_cursor("_RWC_0000");
+    return 0;
+}
+
+class RwRunEngineTest : public RwRunTest {
+protected:
+    void SetUp() override {
+        RwRunTest::SetUp();
+        dbi_test::dbi_start();
+        ASSERT_EQ(dm_init("vdb", vdb_support, 0, nullptr), 0);
+        const std::string database = dir_.file("sales.db");
+        ASSERT_EQ(dm_dbms("WITH ENGINE vdb DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+        std::string create = "CREATE DATABASE '" + database + "'";
+        dbi_engine_current()->arg = create.data();
+        ASSERT_EQ(dbi_support_call(DMOP_EXEC_IMMEDIATE), 0);
+        ASSERT_EQ(dm_dbms("CLOSE CONNECTION sys"), 0);
+        ASSERT_EQ(dm_dbms(("DECLARE CONNECTION app WITH DATABASE='" + database + "'").c_str()), 0);
+        ASSERT_EQ(dm_dbms("SQL CREATE TABLE t (id INTEGER, region CHAR(6), city CHAR(6), amount INTEGER)"), 0);
+        const char* rows[] = {
+            "1, 'EAST', 'C-01-x', 10", "2, 'EAST', 'C-01-y', 20", "3, 'EAST', 'C-02-x', 5",
+            "4, 'WEST', 'C-02-x', 7",  "5, 'WEST', 'D-03-x', 1",
+        };
+        for (const char* row : rows) ASSERT_EQ(dm_dbms((std::string("SQL INSERT INTO t VALUES (") + row + ")").c_str()), 0);
+        InstalledFunction controls[] = {
+            {"note_cursor", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(note_cursor)), 0, 0, 0, 0},
+        };
+        int count = 1;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+        g_cursor_open = 0;
+    }
+    void TearDown() override {
+        dbi_test::dbi_stop();
+        RwRunTest::TearDown();
+    }
+};
+
+// The sales report: groups A (region, outer, kept on a page) and B (city,
+// inner, breaking on characters 3 and 4 of the city) with sums in their footers, a
+// page header with the page counter, a page footer, a subreport after each
+// region, and an SQL detail.
+void build_sales(ReportBuilder& b) {
+    ost_test::ScreenBuilder& s = b.screen();
+    s.label(0, 0, "Sales").field("pg", 0, 10, 3).label(0, 30, "<<ph");
+    s.label(1, 0, "Region").field("a_h", 1, 8, 6).label(1, 30, "<<ha");
+    s.label(2, 1, "City").field("b_h", 2, 8, 6).label(2, 30, "<<hb");
+    s.field("a_d", 3, 2, 6).field("b_d", 3, 10, 6).field("amt_d", 3, 18, 5).label(3, 30, "<<body");
+    s.label(4, 1, "end").field("city", 4, 8, 6).field("a_fb", 4, 16, 6).field("sumb", 4, 24, 5).label(4, 30, "<<fb");
+    s.label(5, 0, "end").field("region", 5, 8, 6).field("suma", 5, 16, 5).label(5, 30, "<<fa");
+    s.label(6, 0, "-- end of page --").label(6, 30, "<<pf");
+    s.label(7, 3, "(note)").label(7, 30, "<<note");
+    s.field("amount", 8, 0, 5).field("id", 8, 6, 3);
+    RwObject* report = b.report("sales");
+    RwObject* format = b.format(report);
+    rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), "40 x 12");
+    b.statement(format, 0, 20, "ph");
+    b.statement(format, 1, 20, "pf");
+    RwObject* detail = b.detail(format, 4, 15, "SELECT id, region, city, amount FROM t ORDER BY id");
+    b.statement(detail, 0, 20, "body");
+    b.statement(detail, 0, 23, "note_cursor");
+    RwObject* region = b.group(detail, "region");
+    rw_cobj_set_int(region, rw_member(5, RW_CLASS_FLAG, RW_GROUP), 1);
+    b.statement(region, 1, 20, "ha");
+    b.statement(region, 2, 20, "fa");
+    RwObject* note_call = b.statement(region, 2, 21, "note_r");
+    rw_cobj_set_int(note_call, rw_member(13, RW_CLASS_FLAG, RW_STATEMENT), 1);   // the caller's layout
+    RwObject* city = b.group(detail, "city(3,2)");
+    b.statement(city, 1, 20, "hb");
+    b.statement(city, 2, 20, "fb");
+    RwObject* note = b.detail(b.format(b.report("note_r")), 5, 0, "");
+    b.statement(note, 0, 20, "note");
+}
+
+void place_sales(ScreenRecord* s) {
+    const struct {
+        const char* widget;
+        int value;
+        const char* source;
+    } places[] = {
+        {"pg", RW_VALUE_PAGE_COUNTER, ""}, {"a_h", RW_VALUE_SOURCE, "region"},  {"b_h", RW_VALUE_SOURCE, "city"},
+        {"a_d", RW_VALUE_SOURCE, "region"},     {"b_d", RW_VALUE_SOURCE, "city"},  {"amt_d", RW_VALUE_SOURCE, "amount"},
+        {"a_fb", RW_VALUE_SOURCE, "region"},    {"sumb", RW_VALUE_SUM, "amount"}, {"suma", RW_VALUE_SUM, "amount"},
+    };
+    for (const auto& p : places) place(s, p.widget, p.value, p.source);
+    // The region in the city footer shows the row before the break.
+    place(s, "region", RW_VALUE_SCREEN, "", 1);
+}
+
+TEST_F(RwRunEngineTest, TheSalesReportPrintsGroupsTotalsAndPages) {
+    ReportBuilder b("sales", 12, 40);
+    build_sales(b);
+    save(b, "sales", place_sales);
+    int result = -9;
+    const std::string text = run("sales!sales", &result);
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    // Footers of B then A before the headers of A and B; footers show the
+    // row before the break (the break field too); the city breaks only on
+    // its characters 3 and 4; the last footers print innermost first.
+    rw_test::expect_golden("run_sales.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(g_cursor_open, 1);
+    EXPECT_EQ(dm_is_cursor("_RWC_0000"), 0);   // closed with the detail
+}
+
+// ---- Data sources ------------------------------------------------------------------
+
+// A database hook that records the statements and answers each EXECUTE and
+// CONTINUE with a row while rows are left.
+std::vector<std::string> g_statements;
+int g_rows_left = 0;
+int g_fail_with = 0;   // a status every statement answers
+int recording_dbi(int request, void* pointer) {
+    if (request == ZEL_DBI_CHECK) return 0;
+    const std::string text = static_cast<const char*>(pointer);
+    g_statements.push_back(text);
+    if (g_fail_with != 0) return g_fail_with;
+    std::string upper = text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool fetch = upper.find("EXECUTE") != std::string::npos || upper.find("CONTINUE") != std::string::npos ||
+                       upper.rfind("SELECT", 0) == 0;
+    if (fetch) {
+        dbi_status_set_int(DBI_ST_ROWCOUNT, 1, g_rows_left > 0 ? 1 : 0);
+        if (g_rows_left > 0) {
+            sm_n_putfield("x", ("row" + std::to_string(g_rows_left)).c_str());
+            --g_rows_left;
+        }
+    }
+    return 0;
+}
+
+// Recording transaction-manager functions: each command is logged; the
+// occurrence count tells whether the last VIEW or CONTINUE found a row.
+std::vector<std::string> g_tm;
+int g_tm_rows = 0;
+int g_tm_row = 0;
+int tm_command(const char* text) {
+    g_tm.push_back(text);
+    const std::string t = text;
+    if (t == "VIEW" || t.rfind("CONTINUE", 0) == 0) {
+        g_tm_row = g_tm_rows > 0 ? 1 : 0;
+        if (g_tm_rows > 0) {
+            sm_n_putfield("x", ("tm" + std::to_string(g_tm_rows)).c_str());
+            --g_tm_rows;
+        }
+    }
+    return 0;
+}
+int tm_inquire(int what) { return what == 17 ? g_tm_row : -1; }
+
+int g_function_calls = 0;
+int g_function_answer = 0;
+int source_function(const char*) {
+    ++g_function_calls;
+    return g_function_answer;
+}
+
+class RwSourceTest : public RwRunTest {
+protected:
+    void SetUp() override {
+        RwRunTest::SetUp();
+        dbi_test::dbi_start();
+        saved_hook_ = zel_dbi_hook;
+        zel_dbi_hook = recording_dbi;
+        g_statements.clear();
+        g_rows_left = 0;
+        g_fail_with = 0;
+        g_tm.clear();
+        g_tm_rows = 0;
+        g_function_calls = 0;
+        InstalledFunction protos[] = {
+            {"sm_tm_command(s)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(tm_command)), 0, 0, 0, 0},
+            {"sm_tm_inquire(i)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(tm_inquire)), 0, 0, 0, 0},
+        };
+        int count = 2;
+        sm_install(IK_PROTO_FUNCS, protos, &count);
+        InstalledFunction controls[] = {
+            {"source_fn", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(source_function)), 0, 0, 0, 0},
+        };
+        count = 1;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+    }
+    void TearDown() override {
+        zel_dbi_hook = saved_hook_;
+        int none = 0;
+        sm_install(IK_PROTO_FUNCS, nullptr, &none);
+        dbi_test::dbi_stop();
+        RwRunTest::TearDown();
+    }
+    // A report "r" whose detail of that source prints the field x; an
+    // optional second report "inner" runs as a subreport from each row.
+    void build(int source, const char* text, const char* state = nullptr, int inner_source = 0,
+               const char* inner_text = nullptr, const char* after_text = nullptr) {
+        ReportBuilder b("src", 6, 40);
+        b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+        RwObject* format = b.format(b.report("r"));
+        RwObject* detail = b.detail(format, 4, source, text);
+        if (state != nullptr) rw_cobj_set_string(detail, rw_member(1, RW_CLASS_STRING, RW_DETAIL), state);
+        b.statement(detail, 0, 20, "b");
+        if (inner_text != nullptr) {
+            b.statement(detail, 0, 21, "inner");
+            RwObject* inner = b.detail(b.format(b.report("inner")), 4, inner_source, inner_text);
+            b.statement(inner, 0, 20, "b");
+        }
+        if (after_text != nullptr) {
+            RwObject* after = b.detail(format, 4, source, after_text);
+            b.statement(after, 0, 20, "b");
+        }
+        save(b, "src");
+    }
+    ZelDbiHook saved_hook_ = nullptr;
+};
+
+TEST_F(RwSourceTest, NestedSqlDetailsNumberTheirCursorsAndReuseThem) {
+    build(15, "SELECT x FROM t", nullptr, 15, "SELECT x FROM u", "SELECT x FROM v");
+    g_rows_left = 1;
+    int result = -9;
+    run("src!r", &result);
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> want = {
+        "DECLARE _RWC_0000 CURSOR FOR SELECT x FROM t", "with cursor _RWC_0000 execute",
+        "DECLARE _RWC_0001 CURSOR FOR SELECT x FROM u", "with cursor _RWC_0001 execute",
+        "CLOSE CURSOR _RWC_0001",                       "WITH CURSOR _RWC_0000 CONTINUE",
+        "CLOSE CURSOR _RWC_0000",                       "DECLARE _RWC_0000 CURSOR FOR SELECT x FROM v",
+        "with cursor _RWC_0000 execute",                "CLOSE CURSOR _RWC_0000",
+    };
+    EXPECT_EQ(g_statements, want);
+}
+
+TEST_F(RwSourceTest, AnEmptyQueryIsSkippedWithoutAMessage) {
+    build(15, "");
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("src!r showwarnings", &result), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(g_statements.empty());
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(RwSourceTest, NoRowsWarnsAtTheTopLevelOnlyAndWithShowWarnings) {
+    struct Case {
+        const char* what;
+        const char* options;
+        bool nested;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"top level, showwarnings", "showwarnings", false, 1},
+        {"top level, warnings not asked for", "", false, 0},
+        {"inside a subreport", "showwarnings", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.nested) {
+            build(15, "SELECT x FROM t", nullptr, 15, "SELECT x FROM u");
+            g_rows_left = 1;
+        } else {
+            build(15, "SELECT x FROM t");
+            g_rows_left = 0;
+        }
+        rw_test::MessageCapture messages;
+        int result = -9;
+        run(std::string("src!r ") + c.options, &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(messages.count("No rows match DETAIL query"), c.warnings);
+    }
+}
+
+TEST_F(RwSourceTest, ACursorSourceExecutesWithItsArgumentsAndLeavesTheCursorOpen) {
+    build(16, "c region, city");
+    g_rows_left = 2;
+    int result = -9;
+    EXPECT_EQ(run("src!r", &result), "row2\nrow1\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_statements, (std::vector<std::string>{"WITH CURSOR c EXECUTE USING region, city",
+                                                     "WITH CURSOR c CONTINUE", "WITH CURSOR c CONTINUE"}));
+}
+
+TEST_F(RwSourceTest, AFunctionReturningNoRowsAtOpenWarnsAndRunsNoRow) {
+    build(31, "source_fn");
+    g_function_answer = 3;
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("src!r showwarnings", &result), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_function_calls, 1);
+    EXPECT_TRUE(messages.said("No rows match DETAIL query"));
+}
+
+TEST_F(RwSourceTest, AReceiveSourceReadsItsRowsFromABundle) {
+    ASSERT_EQ(sm_create_bundle("rows"), 0);
+    ASSERT_EQ(sm_append_bundle_item("rows"), 0);
+    for (const char* v : {"alpha", "beta", "gamma"}) ASSERT_EQ(sm_append_bundle_data("rows", 1, v), 0);
+    ASSERT_EQ(sm_append_bundle_done("rows"), 0);
+    build(17, "x", "rows");
+    int result = -9;
+    EXPECT_EQ(run("src!r", &result), "alpha\nbeta\ngamma\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(sm_is_bundle("rows"), 0);   // freed when the detail closes
+}
+
+TEST_F(RwSourceTest, TransactionManagerSourcesStartViewContinueAndFinish) {
+    build(27, "v", nullptr, 27, "w");
+    g_tm_rows = 1;
+    int result = -9;
+    run("src!r", &result);
+    EXPECT_EQ(result, 0);
+    // The inner source finds no row; after it finishes the outer one is
+    // selected again.
+    const std::vector<std::string> want = {
+        "START _RWT_0 v", "VIEW", "START _RWT_1 w", "VIEW", "FINISH", "CHANGE _RWT_0", "CONTINUE v", "FINISH",
+    };
+    EXPECT_EQ(g_tm, want);
+}
+
+// ---- Call results ----------------------------------------------------------------------
+
+// The answer a call gives on the row "beta", and 0 on the others.
+int g_call_answer = 0;
+int answer_on_beta(const char*) {
+    char x[32] = "";
+    sm_n_getfield(x, "x");
+    return std::strcmp(x, "beta") == 0 ? g_call_answer : 0;
+}
+int answer_always(const char*) { return g_call_answer; }
+
+class RwCallTest : public RwSourceTest {
+protected:
+    void SetUp() override {
+        RwSourceTest::SetUp();
+        InstalledFunction controls[] = {
+            {"on_beta", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(answer_on_beta)), 0, 0, 0, 0},
+            {"always", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(answer_always)), 0, 0, 0, 0},
+        };
+        int count = 2;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+    }
+    // Rows alpha, beta, gamma from a bundle; each prints x, makes the call
+    // (kind 22 Zel, 23 function, 21 a subreport whose instance calls
+    // "always"), then prints "--".
+    void build_calls(int kind, const char* pre_break = nullptr) {
+        ASSERT_EQ(sm_create_bundle("rows"), 0);
+        ASSERT_EQ(sm_append_bundle_item("rows"), 0);
+        for (const char* v : {"alpha", "beta", "gamma"}) ASSERT_EQ(sm_append_bundle_data("rows", 1, v), 0);
+        ASSERT_EQ(sm_append_bundle_done("rows"), 0);
+        ReportBuilder b("calls", 6, 40);
+        b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+        b.screen().label(1, 0, "--").label(1, 30, "<<after");
+        b.screen().label(2, 0, "in").label(2, 30, "<<in");
+        RwObject* detail = b.detail(b.format(b.report("r")), 4, 17, "x");
+        rw_cobj_set_string(detail, rw_member(1, RW_CLASS_STRING, RW_DETAIL), "rows");
+        if (pre_break != nullptr) rw_cobj_set_string(detail, rw_member(2, RW_CLASS_STRING, RW_DETAIL), pre_break);
+        b.statement(detail, 0, 20, "b");
+        b.statement(detail, 0, kind, kind == 21 ? "inner" : "on_beta");
+        b.statement(detail, 0, 20, "after");
+        RwObject* inner = b.detail(b.format(b.report("inner")), 5, 0, "");
+        b.statement(inner, 0, 20, "in");
+        b.statement(inner, 0, 23, "always");
+        b.statement(inner, 0, 20, "in");
+        save(b, "calls");
+    }
+};
+
+TEST_F(RwCallTest, CallResultsByTheApiAndTheZelRule) {
+    struct Case {
+        const char* what;
+        int kind;
+        int answer;
+        std::string want;
+        int result;
+        const char* message;   // a message shown, or ""
+    };
+    const std::string all = "alpha\n--\nbeta\ngamma\n--\n";
+    const std::string stopped = "alpha\n--\nbeta\n";
+    const Case cases[] = {
+        {"function: skip the rest of the row", 23, SM_RW_SKIP, all, 0, ""},
+        {"function: end the detail", 23, SM_RW_ENDDETAIL, stopped, 0, ""},
+        {"function: end the report", 23, SM_RW_ENDREPORT, stopped, 0, ""},
+        {"function: end the run", 23, SM_RW_ENDRUN, stopped, 0, ""},
+        {"function: 1 is unexpected", 23, 1, stopped, -1, "Unexpected value returned by CALL."},
+        {"function: 6 is unexpected", 23, 6, stopped, -1, "Unexpected value returned by CALL."},
+        {"function: -2 is unexpected", 23, -2, stopped, -1, "Unexpected value returned by CALL."},
+        {"function: -1 aborts", 23, -1, stopped, -1, "Abnormal termination."},
+        {"Zel: 2 skips the rest of the row", 22, 2, all, 0, ""},
+        {"Zel: 5 also only skips the rest of the row", 22, 5, all, 0, ""},
+        {"Zel: -2 ends the report quietly", 22, -2, stopped, 0, ""},
+        {"Zel: -1 is an abnormal end", 22, -1, stopped, -1, "Abnormal termination."},
+        {"end of run inside a subreport ends the whole run", 21, SM_RW_ENDRUN, "alpha\nin\n", 0, ""},
+        {"end of report inside a subreport ends that report only", 21, SM_RW_ENDREPORT,
+         "alpha\nin\n--\nbeta\nin\n--\ngamma\nin\n--\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build_calls(c.kind);
+        g_call_answer = c.answer;
+        rw_test::MessageCapture messages;
+        int result = -9;
+        EXPECT_EQ(run("calls!r", &result), c.want);
+        EXPECT_EQ(result, c.result);
+        if (*c.message != '\0') {
+            EXPECT_TRUE(messages.said(c.message));
+        } else {
+            EXPECT_TRUE(messages.shown().empty()) << messages.shown()[0];
+        }
+        sm_free_bundle("rows");
+    }
+}
+
+TEST(RwPreBreak, CallsSplitAtSemicolonsOutsideQuotes) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"a;b", {"a", "b"}},
+        {"f('x;y');g", {"f('x;y')", "g"}},
+        {"f(\"a;b\") ; g", {"f(\"a;b\") ", " g"}},
+        {"a\\;b;c", {"a\\;b", "c"}},
+        {"f('it''s;')", {"f('it''s;')"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> pieces;
+        rw_prebreak_split(c.text, &pieces);
+        EXPECT_EQ(pieces, c.want);
+    }
+}
+
+TEST_F(RwCallTest, PreBreakCallsRunBeforeEachRowAndStopAtTheFirstNonZero) {
+    build_calls(23);   // for its bundle
+    ReportBuilder b("pre", 6, 40);
+    b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 17, "x");
+    rw_cobj_set_string(detail, rw_member(1, RW_CLASS_STRING, RW_DETAIL), "rows");
+    rw_cobj_set_string(detail, rw_member(2, RW_CLASS_STRING, RW_DETAIL), "on_beta ; always");
+    b.statement(detail, 0, 20, "b");
+    save(b, "pre");
+    g_call_answer = SM_RW_SKIP;
+    int result = -9;
+    // On every row "always" answers skip after "on_beta" answered 0; on beta
+    // "on_beta" answers it first. Each skip leaves the row without output.
+    EXPECT_EQ(run("pre!r", &result), "");
+    EXPECT_EQ(result, 0);
+}
+
+// ---- Runs --------------------------------------------------------------------------
+
+int bump(const char*) {
+    char n[16] = "";
+    sm_n_getfield(n, "n");
+    sm_n_putfield("n", std::to_string(std::atoi(n) + 1).c_str());
+    return 0;
+}
+
+class RwRunsTest : public RwRunTest {
+protected:
+    void SetUp() override {
+        RwRunTest::SetUp();
+        ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
+        InstalledFunction controls[] = {
+            {"bump", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(bump)), 0, 0, 0, 0},
+        };
+        int count = 1;
+        sm_install(IK_CONTROL_FUNCS, controls, &count);
+        ReportBuilder b("params", 6, 40);
+        b.screen().field("p_year", 0, 0, 6).field("p_q", 0, 8, 4).label(0, 30, "<<b");
+        b.screen().field("other", 1, 0, 4);
+        RwObject* report = b.report("two");
+        b.parameter(report, "p_year");
+        b.parameter(report, "p_q");
+        b.statement(b.detail(b.format(report), 5, 0, ""), 0, 20, "b");
+        RwObject* gap = b.report("gap");
+        b.parameter(gap, "p_year");
+        b.parameter(gap, "");
+        b.parameter(gap, "p_q");
+        b.statement(b.detail(b.format(gap), 5, 0, ""), 0, 20, "b");
+        RwObject* missing = b.report("missing");
+        b.parameter(missing, "nowhere");
+        b.statement(b.detail(b.format(missing), 5, 0, ""), 0, 20, "b");
+        // Two subreports of another screen: its counter goes on when the
+        // second one reuses the open form.
+        RwObject* twice = b.report("twice");
+        RwObject* body = b.detail(b.format(twice), 5, 0, "");
+        b.statement(body, 0, 21, "counter!c");
+        b.statement(body, 0, 21, "counter!c");
+        save(b, "params");
+        ReportBuilder c("counter", 4, 40);
+        c.screen().field("n", 0, 0, 4).label(0, 30, "<<n");
+        RwObject* inst = c.detail(c.format(c.report("c")), 5, 0, "");
+        c.statement(inst, 0, 23, "bump");
+        c.statement(inst, 0, 20, "n");
+        save(c, "counter");
+        ReportBuilder plain("plain", 4, 40);
+        plain.screen().label(0, 0, "no report here");
+        save(plain, "plain");
+    }
+};
+
+TEST_F(RwRunsTest, RunsAndTheirOutcomes) {
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string want;
+        int result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"arguments are evaluated into the parameters", "params!two (2024, 'Q1')", "2024    Q1\n", 0, ""},
+        {"surplus values are ignored", "params!two (1, 'Q2', 3)", "1       Q2\n", 0, ""},
+        {"a parameter without a name ends the list", "params!gap (7, 'Q3')", "7\n", 0, ""},
+        {"a destination that does not exist", "params!missing (1)", "", -1, "Parameter destination field not found."},
+        {"a report name not found", "params!nosuch", "", -1, "Named report not found."},
+        {"a file naming no screen", "nosuchscreen!r", "", 0, ""},
+        {"a screen without report objects", "plain!r", "", 0, ""},
+        // A subreport of another screen ends its page; the counter goes on.
+        {"subreports of one screen open it once", "params!twice driver=sizeless", "1\n\f2\n", 0, ""},
+        {"remote without a middleware hook", "params!two remote", "", -1, "Remote arg specified when not in 3-tier version."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rw_test::MessageCapture messages;
+        int result = -9;
+        EXPECT_EQ(run(c.command, &result), c.want);
+        EXPECT_EQ(result, c.result);
+        if (*c.message != '\0') {
+            EXPECT_TRUE(messages.said(c.message)) << (messages.shown().empty() ? "" : messages.shown()[0]);
+        } else {
+            for (const std::string& m : messages.shown()) EXPECT_EQ(m.find("RW "), std::string::npos) << m;
+        }
+    }
+}
+
+// ---- The Zel report statements ------------------------------------------------------------
+
+int spoil_options(const char*) {
+    sm_n_putfield("RWOPTIONS", "spoiled");
+    return 0;
+}
+
+TEST_F(RwCallTest, ZelStatementsRunReportsAndStoreTheResult) {
+    build_calls(23);
+    InstalledFunction controls[] = {
+        {"spoil", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(spoil_options)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    rw_hooks_install();
+    const std::string api_out = dir_.file("api.txt");
+    const std::string zel_out = dir_.file("zel.txt");
+    const std::string module = dir_.write("rwmod",
+        "global RWOPTIONS(80)\n"
+        "proc api\n"
+        "  vars rc\n"
+        "  retvar rc\n"
+        "  runreport calls!r driver=text output=" + api_out + " overwrite\n"
+        "  return rc\n"
+        "proc zel\n"
+        "  vars rc\n"
+        "  RWOPTIONS = \"driver=text overwrite topmargin=2c\"\n"
+        "  retvar rc\n"
+        "  rwrun calls!r " + zel_out + "\n"
+        "  if RWOPTIONS != \"driver=text overwrite topmargin=2c\"\n"
+        "    return 99\n"
+        "  return rc\n"
+        "");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    // 1 from a function: an error by the API rule, a skip of the rest of
+    // the row by the Zel rule.
+    g_call_answer = 1;
+    rw_test::MessageCapture messages;
+    EXPECT_EQ(sm_zelcall("api"), -1);
+    EXPECT_TRUE(messages.said("Unexpected value returned by CALL."));
+    const std::vector<uint8_t> api = ost_test::read_file(api_out);
+    EXPECT_EQ(std::string(api.begin(), api.end()), "alpha\n--\nbeta\n");
+
+    // rwrun: RWOPTIONS goes after the first word and the second word is
+    // the output file; RWOPTIONS, spoiled by a call on every row, holds its
+    // value from before the run again afterwards (else "zel" answers 99).
+    sm_free_bundle("rows");
+    build_calls(23, "spoil");
+    messages.clear();
+    EXPECT_EQ(sm_zelcall("zel"), 0);
+    EXPECT_TRUE(messages.shown().empty());
+    const std::vector<uint8_t> zel = ost_test::read_file(zel_out);
+    EXPECT_EQ(std::string(zel.begin(), zel.end()), "\n\nalpha\n--\nbeta\ngamma\n--\n");
+    zel_test::manager_reset();
+    zel_globals_clear();
+}
+
+TEST_F(RwRunEngineTest, AMetafilePlaysBackAsTheDirectRunPrints) {
+    ReportBuilder b("sales", 12, 40);
+    build_sales(b);
+    save(b, "sales", place_sales);
+    // The same margins for both drivers.
+    const std::string margins = " topmargin=0c leftmargin=0c rightmargin=0c";
+    const std::string direct = run("sales!sales" + margins);
+    const std::string metafile = dir_.file("sales.rwm");
+    ASSERT_EQ(sm_rw_runreport(("sales!sales driver=rwmetafile output=" + metafile + " overwrite" + margins).c_str()), 0)
+        << sm_rw_error_message();
+    const std::string played = dir_.file("played.txt");
+    const auto play = [&](const std::string& options) {
+        std::remove(played.c_str());
+        EXPECT_EQ(sm_rw_play_metafile((metafile + " driver=text output=" + played + " overwrite " + options).c_str()), 0);
+        const std::vector<uint8_t> bytes = ost_test::read_file(played);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // The device's playback ends no band that reaches the page's end (the
+    // last line of each full page), so the newline before each page end is
+    // left out of the comparison.
+    const auto lines = [](std::string text) {
+        for (size_t at; (at = text.find("\n\f")) != std::string::npos;) text.erase(at, 1);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    const std::string want = lines(direct);
+    EXPECT_EQ(play(""), want);
+    EXPECT_EQ(play("frompage=2 topage=2"), want.substr(want.find('\f') + 1));
+    EXPECT_EQ(play("frompage=1 topage=1"), want.substr(0, want.find('\f')));
+}
+
+int open_and_close_a_form(const char*) {
+    const RwHandle form = rw_form_open("src", RW_FORM_RUN, 0);
+    rw_form_close(form);
+    return form != 0 ? 0 : 1;
+}
+
+TEST_F(RwSourceTest, ClosingAReportFormSelectsTheRunningTransactionManagerSourceAgain) {
+    InstalledFunction controls[] = {
+        {"reopen", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(open_and_close_a_form)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ReportBuilder b("src", 6, 40);
+    b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 27, "v");
+    b.statement(detail, 0, 23, "reopen");
+    save(b, "src");
+    g_tm_rows = 1;
+    int result = -9;
+    run("src!r", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_tm, (std::vector<std::string>{"START _RWT_0 v", "VIEW", "CHANGE _RWT_0", "CONTINUE v", "FINISH"}));
+}
+
+TEST_F(RwRunEngineTest, AColonPlusValueWithAQuoteFetchesItsRow) {
+    ASSERT_EQ(dm_dbms("SQL INSERT INTO t VALUES (6, 'NORTH', 'O''Hare', 3)"), 0);
+    ReportBuilder b("pick", 6, 40);
+    b.screen().field("region", 0, 0, 6).field("city", 0, 8, 6).field("amount", 0, 16, 4).label(0, 30, "<<b");
+    b.screen().field("id", 1, 0, 3).field("pick", 1, 4, 10);
+    RwObject* report = b.report("r");
+    b.parameter(report, "pick");
+    RwObject* detail = b.detail(b.format(report), 4, 15, "SELECT id, region, city, amount FROM t WHERE city = :+pick");
+    b.statement(detail, 0, 20, "b");
+    save(b, "pick");
+    int result = -9;
+    EXPECT_EQ(run("pick!r (\"O'Hare\")", &result), "NORTH   O'Hare  3\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+}
+
+TEST_F(RwCallTest, ASingleRowFooterLeavesItsSpaceInsteadOfItsAreas) {
+    // Groups of one row: "1c" of space, converted to twips, leaves one line;
+    // the group of two rows prints its footer.
+    ASSERT_EQ(sm_create_bundle("rows"), 0);
+    ASSERT_EQ(sm_append_bundle_item("rows"), 0);
+    for (const char* v : {"a", "b", "b", "c"}) ASSERT_EQ(sm_append_bundle_data("rows", 1, v), 0);
+    ASSERT_EQ(sm_append_bundle_done("rows"), 0);
+    ReportBuilder b("single", 6, 40);
+    b.screen().field("x", 0, 0, 8).label(0, 30, "<<b");
+    b.screen().label(1, 0, "total").label(1, 30, "<<f");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 17, "x");
+    rw_cobj_set_string(detail, RW_DETAIL_STATE, "rows");
+    b.statement(detail, 0, 20, "b");
+    RwObject* group = b.group(detail, "x");
+    rw_cobj_set_int(group, rw_member(RW_GROUP_SINGLE_ROW, RW_CLASS_FLAG, RW_GROUP), 1);
+    b.statement(group, 2, 20, "f");
+    save(b, "single");
+    int result = -9;
+    EXPECT_EQ(run("single!r", &result), "a\n\nb\nb\ntotal\nc\n\n");
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
