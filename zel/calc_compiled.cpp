@@ -69,6 +69,7 @@ struct CalcCompiled {
     std::vector<std::string> strings;
     std::vector<std::string> refs;
     bool has_calls = false;     // a bracket after a reference: the run has effects
+    bool numeric = false;       // every step can run on numbers alone (see run_numbers)
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
@@ -310,6 +311,29 @@ bool compile_expression(CalcCompiled* c, const char* p) {
     return !c->steps.empty() && c->names.size() <= kNamesMax && mark_numeric_names(c);
 }
 
+// Whether every step can run on plain numbers without the calculator's
+// context: number literals, names read as numbers, arithmetic, comparisons
+// and the logical operators. Whether the values fit (a name's text is plain
+// digits, a logical operator gets truth values) is checked when it runs.
+bool numeric_steps(const CalcCompiled* c) {
+    if (c->has_calls) return false;
+    for (const Step& step : c->steps) {
+        switch (step.kind) {
+            case kPushNumber: break;
+            case kPushName:
+                if (step.use == kAsText) return false;
+                break;
+            case kReduce:
+                if (!is_arithmetic(step.row) && !is_comparison(step.row) && step.row != ROW_AND && step.row != ROW_OR) {
+                    return false;
+                }
+                break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
 // The compiled form of text in *slot, compiled now when the slot is empty.
 // Null when the text is outside the subset.
 CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignment) {
@@ -333,6 +357,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         } else {
             c->usable = compile_expression(c, p);
         }
+        c->numeric = c->usable && numeric_steps(c);
         if (!c->usable) {
             c->steps.clear();
             c->names.clear();
@@ -390,6 +415,87 @@ bool plain_number(const char* text, size_t length, CalcValue* out) {
         case CALC_DOUBLE: calc_value_set_double(out, real); return true;
         default: return false;
     }
+}
+
+// A value of a numeric run: a number, or a truth value.
+struct Quick {
+    double number;
+    bool is_truth;
+};
+// Values a numeric run keeps at once; a deeper one takes the general way.
+constexpr size_t kQuickDepth = 32;
+
+// The number a name's text stands for where the calculator converts it: only
+// a text of plain digits, which reads as the same number under every setting.
+bool name_number(const ZelVariable* variable, double* out) {
+    const char* text = nullptr;
+    const size_t length = variable_text(variable, &text);
+    int32_t integer = 0;
+    switch (calc_plain_number(text, length, &integer, out)) {
+        case CALC_INTEGER: *out = integer; return true;
+        case CALC_DOUBLE: return true;
+        default: return false;
+    }
+}
+
+// Runs a numeric program (see numeric_steps) on numbers alone into out (a
+// double or a truth value), computing what the operator rows' reduce actions
+// compute: arithmetic on doubles, comparisons of two numbers by their
+// difference, the logical operators on truth values. False when a value does
+// not fit that (a name's text that is not plain digits, a truth value where a
+// number is wanted or the other way round, a division by zero): nothing has
+// been changed then, and the caller runs the steps the general way.
+bool run_numbers(const CalcCompiled* c, ZelVariable* const* variables, CalcValue* out) {
+    Quick stack[kQuickDepth];
+    size_t depth = 0;
+    for (const Step& step : c->steps) {
+        if (step.kind == kPushNumber || step.kind == kPushName) {
+            if (depth == kQuickDepth) return false;
+            double number = step.number;
+            if (step.kind == kPushName && !name_number(variables[step.index], &number)) return false;
+            stack[depth++] = Quick{number, false};
+            continue;
+        }
+        Quick& left = stack[depth - 2];
+        const Quick& right = stack[depth - 1];
+        --depth;
+        const int row = step.row;
+        if (row == ROW_AND || row == ROW_OR) {
+            if (!left.is_truth || !right.is_truth) return false;
+            const bool a = left.number != 0;
+            const bool b = right.number != 0;
+            left.number = (row == ROW_AND ? (a && b) : (a || b)) ? 1 : 0;
+            continue;
+        }
+        if (left.is_truth || right.is_truth) return false;
+        const double a = left.number;
+        const double b = right.number;
+        if (is_arithmetic(row)) {
+            if (row == ROW_DIV && b == 0) return false;
+            left.number = row == ROW_ADD ? a + b : row == ROW_SUB ? a - b : row == ROW_MUL ? a * b : a / b;
+            continue;
+        }
+        const double difference = a - b;
+        const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
+        bool truth = false;
+        switch (row) {
+            case ROW_EQ2:
+            case ROW_EQ: truth = order == 0; break;
+            case ROW_NE: truth = order != 0; break;
+            case ROW_LE: truth = order <= 0; break;
+            case ROW_LT: truth = order < 0; break;
+            case ROW_GE: truth = order >= 0; break;
+            default: truth = order > 0; break;
+        }
+        left = Quick{truth ? 1.0 : 0.0, true};
+    }
+    if (depth != 1) return false;
+    if (stack[0].is_truth) {
+        calc_value_set_logical(out, stack[0].number != 0);
+    } else {
+        calc_value_set_double(out, stack[0].number);
+    }
+    return true;
 }
 
 // Open brackets of a run, kept on the context's operator stack as the
@@ -499,6 +605,17 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
     return ok;
 }
 
+// Stores text into a variable's first occurrence as an assignment does;
+// the put's status.
+int store_text(ZelVariable* variable, const char* text) {
+    ItemRef item;
+    fld_ref_init(&item);
+    zel_var_item(&item, variable);
+    const int status = fld_ref_put(&item, text);
+    fld_ref_free(&item, 0);
+    return status;
+}
+
 // One run of a compiled text: its steps run in a context of their own, with
 // the nested evaluations counted while it may call procedures. ready is false
 // when the text is not compiled or not bound (the caller takes the general
@@ -538,6 +655,17 @@ void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
 int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
                         int* result, int* error_position) {
+    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->numeric) {
+        ZelVariable* variables[kNamesMax];
+        CalcValue value{};
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && run_numbers(c, variables, &value) &&
+            calc_value_finish(&value, calc_value_wanted(target)) == 0) {
+            *result = calc_value_deliver(target, &value);
+            calc_value_free(&value);
+            return 1;
+        }
+        calc_value_free(&value);
+    }
     Run r(slot, text, false, field, occurrence, error_position);
     if (!r.ready) return 0;
     if (r.ok) {
@@ -560,6 +688,18 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
+    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->numeric) {
+        // A number stored as its digits: the store cannot fail.
+        ZelVariable* variables[kNamesMax];
+        CalcValue value{};
+        char digits[24];
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && run_numbers(c, variables, &value) &&
+            calc_double_digits(&value, digits, sizeof digits)) {
+            store_text(variables[c->target], digits);
+            *error = 0;
+            return 1;
+        }
+    }
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;
     // A lone reference is resolved to its value before it is stored.
@@ -575,18 +715,19 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     if (!r.done()) return 0;
     if (r.ok) {
         // From here the store happens: what it answers is the statement's answer.
-        ItemRef item;
-        fld_ref_init(&item);
-        zel_var_item(&item, r.variables[r.c->target]);
+        ZelVariable* target = r.variables[r.c->target];
         int status = 0;
         int failure = 0;
         char digits[24];
         if (calc_double_digits(value, digits, sizeof digits)) {
-            status = fld_ref_put(&item, digits);
+            status = store_text(target, digits);
         } else {
+            ItemRef item;
+            fld_ref_init(&item);
+            zel_var_item(&item, target);
             failure = calc_store_into(&item, value, empty_text, 0, 0, nullptr, &status);
+            fld_ref_free(&item, 0);
         }
-        fld_ref_free(&item, 0);
         if (failure == 0 && status != 0) failure = CALC_E_TARGET;
         if (failure != 0) calc_fail(&r.cc, failure, r.cc.operands->position);
     }
