@@ -395,16 +395,6 @@ bool bind(CalcCompiled* c, ZelVariable** variables) {
     return true;
 }
 
-// The text of a variable's first occurrence as a reference reads it: up to
-// its first zero byte, trailing blanks dropped.
-size_t variable_text(const ZelVariable* variable, const char** text) {
-    const char* data = variable->data;
-    size_t n = strnlen(data, static_cast<size_t>(variable->size));
-    while (n > 0 && data[n - 1] == ' ') --n;
-    *text = data;
-    return n;
-}
-
 // Reads a variable's text as the calculator reads it when it is plain
 // digits: the number into out. False for any other text.
 bool plain_number(const char* text, size_t length, CalcValue* out) {
@@ -425,19 +415,6 @@ struct Quick {
 // Values a numeric run keeps at once; a deeper one takes the general way.
 constexpr size_t kQuickDepth = 32;
 
-// The number a name's text stands for where the calculator converts it: only
-// a text of plain digits, which reads as the same number under every setting.
-bool name_number(const ZelVariable* variable, double* out) {
-    const char* text = nullptr;
-    const size_t length = variable_text(variable, &text);
-    int32_t integer = 0;
-    switch (calc_plain_number(text, length, &integer, out)) {
-        case CALC_INTEGER: *out = integer; return true;
-        case CALC_DOUBLE: return true;
-        default: return false;
-    }
-}
-
 // Runs a numeric program (see numeric_steps) on numbers alone into out (a
 // double or a truth value), computing what the operator rows' reduce actions
 // compute: arithmetic on doubles, comparisons of two numbers by their
@@ -452,7 +429,7 @@ bool run_numbers(const CalcCompiled* c, ZelVariable* const* variables, CalcValue
         if (step.kind == kPushNumber || step.kind == kPushName) {
             if (depth == kQuickDepth) return false;
             double number = step.number;
-            if (step.kind == kPushName && !name_number(variables[step.index], &number)) return false;
+            if (step.kind == kPushName && !zel_var_number(variables[step.index], &number)) return false;
             stack[depth++] = Quick{number, false};
             continue;
         }
@@ -569,11 +546,11 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             }
             default: {
                 const char* text = nullptr;
-                const size_t length = variable_text(variables[step.index], &text);
+                const size_t length = zel_var_text(variables[step.index], &text);
                 if (step.use == kPairLeft) {
                     // Both numbers, or both texts.
                     const char* other = nullptr;
-                    const size_t other_length = variable_text(variables[(&step + 1)->index], &other);
+                    const size_t other_length = zel_var_text(variables[(&step + 1)->index], &other);
                     CalcValue probe{};
                     pair_numeric = plain_number(text, length, &probe) && plain_number(other, other_length, &probe);
                 }
@@ -603,17 +580,6 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
         ok = false;
     }
     return ok;
-}
-
-// Stores text into a variable's first occurrence as an assignment does;
-// the put's status.
-int store_text(ZelVariable* variable, const char* text) {
-    ItemRef item;
-    fld_ref_init(&item);
-    zel_var_item(&item, variable);
-    const int status = fld_ref_put(&item, text);
-    fld_ref_free(&item, 0);
-    return status;
 }
 
 // One run of a compiled text: its steps run in a context of their own, with
@@ -695,7 +661,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         char digits[24];
         if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && run_numbers(c, variables, &value) &&
             calc_double_digits(&value, digits, sizeof digits)) {
-            store_text(variables[c->target], digits);
+            zel_var_put(variables[c->target], digits);
             *error = 0;
             return 1;
         }
@@ -720,7 +686,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         int failure = 0;
         char digits[24];
         if (calc_double_digits(value, digits, sizeof digits)) {
-            status = store_text(target, digits);
+            status = zel_var_put(target, digits);
         } else {
             ItemRef item;
             fld_ref_init(&item);

@@ -263,10 +263,13 @@ bool loop_variable_ref(ZelExecContext* context, ZelBlock* block, ItemRef* ref, i
 }
 
 int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) {
-    ItemRef ref;
-    if (!loop_variable_ref(context, block, &ref, REF_WRITE)) return ZEL_E_REFERENCE;
     char text[64];
     loop_value_text(value, text, sizeof text);
+    if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        return zel_var_put(bound, text) < 0 ? ZEL_E_REFERENCE : 0;
+    }
+    ItemRef ref;
+    if (!loop_variable_ref(context, block, &ref, REF_WRITE)) return ZEL_E_REFERENCE;
     const int result = fld_ref_put(&ref, text);
     fld_ref_free(&ref, 0);
     return result < 0 ? ZEL_E_REFERENCE : 0;
@@ -275,6 +278,10 @@ int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) 
 // Adds a for loop's step to its variable.
 int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (block->type != ZEL_BLOCK_FOR || block->variable == nullptr) return 0;
+    // A bound variable that holds plain digits is read without a reference.
+    if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        if (double value = 0; zel_var_number(bound, &value)) return loop_variable_store(context, block, value + block->step);
+    }
     ItemRef ref;
     if (!loop_variable_ref(context, block, &ref, REF_READ)) return ZEL_E_REFERENCE;
     char text[REF_VALUE_MAX + 1];

@@ -77,6 +77,18 @@ bool zel_var_hooks_installed();
 // its name does. Returns ref.
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);
 
+// The text of a variable's first occurrence as a reference by its name
+// reads it (up to its first zero byte, trailing blanks dropped): its start
+// through *text, its length returned.
+size_t zel_var_text(const ZelVariable* variable, const char** text);
+// The number of a variable's first occurrence when its text is plain digits
+// (an optional "-" and up to 15 digits), which every number setting reads
+// as the same number; false for any other text.
+bool zel_var_number(const ZelVariable* variable, double* out);
+// Stores text into a variable's first occurrence as a store through a
+// reference by its name does. The put's status.
+int zel_var_put(ZelVariable* variable, const char* text);
+
 // Declares a variable in the table the context selects (the global table while
 // its global flag is set; in a frame that runs a module's unnamed procedure
 // when the module was loaded, the module table; else the frame's locals),
