@@ -661,7 +661,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         char digits[24];
         if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && run_numbers(c, variables, &value) &&
             calc_double_digits(&value, digits, sizeof digits)) {
-            zel_var_put(variables[c->target], digits);
+            zel_var_put_whole(variables[c->target], digits, value.v.real);
             *error = 0;
             return 1;
         }
@@ -686,7 +686,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         int failure = 0;
         char digits[24];
         if (calc_double_digits(value, digits, sizeof digits)) {
-            status = zel_var_put(target, digits);
+            zel_var_put_whole(target, digits, value->v.real);
         } else {
             ItemRef item;
             fld_ref_init(&item);

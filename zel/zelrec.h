@@ -160,6 +160,12 @@ struct ZelVariable {
     int scope_flags;
     int hash;               // zel_name_hash of the name, 0-4095
     char* name;             // inline
+    // The number the first occurrence's text reads as, kept beside it while
+    // that text is still number_text (number_length bytes; 0 for none). Any
+    // writer may change the text, so a reader compares it before use.
+    double number;
+    uint8_t number_length;
+    char number_text[16];
 };
 
 // ---- Modules ------------------------------------------------------------------

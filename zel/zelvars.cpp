@@ -538,24 +538,47 @@ size_t zel_var_text(const ZelVariable* variable, const char** text) {
     return n;
 }
 
-bool zel_var_number(const ZelVariable* variable, double* out) {
+bool zel_var_number(ZelVariable* variable, double* out) {
+    const char* data = variable->data;
+    const size_t kept = variable->number_length;
+    if (kept > 0 && std::memcmp(data, variable->number_text, kept) == 0 &&
+        (kept == static_cast<size_t>(variable->size) || data[kept] == '\0')) {
+        *out = variable->number;
+        return true;
+    }
     const char* text = nullptr;
     const size_t length = zel_var_text(variable, &text);
     int32_t integer = 0;
     switch (calc_plain_number(text, length, &integer, out)) {
-        case CALC_INTEGER: *out = integer; return true;
-        case CALC_DOUBLE: return true;
+        case CALC_INTEGER: *out = integer; break;
+        case CALC_DOUBLE: break;
         default: return false;
     }
+    // Kept when the digits are the whole text (no blanks after them).
+    if (length <= sizeof variable->number_text && (length == static_cast<size_t>(variable->size) || data[length] == '\0')) {
+        std::memcpy(variable->number_text, data, length);
+        variable->number_length = static_cast<uint8_t>(length);
+        variable->number = *out;
+    }
+    return true;
 }
 
-int zel_var_put(ZelVariable* variable, const char* text) {
-    ItemRef item;
-    fld_ref_init(&item);
-    fill_ref(&item, variable, 1);
-    const int status = fld_ref_put(&item, text);
-    fld_ref_free(&item, 0);
-    return status;
+void zel_var_put(ZelVariable* variable, const char* text) {
+    const size_t size = static_cast<size_t>(variable->size);
+    const size_t length = strnlen(text, size);
+    std::memcpy(variable->data, text, length);
+    if (length < size) variable->data[length] = '\0';
+}
+
+void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) {
+    zel_var_put(variable, digits);
+    const size_t length = std::strlen(digits);
+    if (length <= sizeof variable->number_text && length <= static_cast<size_t>(variable->size)) {
+        std::memcpy(variable->number_text, digits, length);
+        variable->number_length = static_cast<uint8_t>(length);
+        // As the digits read: a negative zero reads as zero.
+        variable->number = whole + 0.0;
+    }
 }
 
 static_assert(ZEL_VARIABLE_NAME_ROOM >= ZEL_VAR_NAME_MAX + 1, "a variable record holds every name");
@@ -585,6 +608,7 @@ int zel_var_declare(ZelExecContext* context, const char* name, int size, int occ
     variable->size = size;
     variable->scope_flags = declaration_flags;
     variable->hash = hash;
+    variable->number_length = 0;
     std::memcpy(variable->name, kept, name_length + 1);
     slot_insert(slot, variable);
     if (out != nullptr) *out = variable;

@@ -294,6 +294,46 @@ TEST_F(ZelReuse, StoredValuesReadBackAsTheCalculatorFormatsThem) {
     }
 }
 
+// A number kept beside a variable's text is used only while the text is the
+// one it was read from or written as: every other writer of the text (cat, a
+// substring, a loop, a text assignment, a new declaration) changes what the
+// next reading gives.
+struct KeptNumberCase {
+    const char* what;
+    const char* change;   // statements between the two readings of x
+    const char* want;     // the string result of x + 1 afterwards, or "(null)"
+};
+
+const KeptNumberCase kKeptNumber[] = {
+    {"nothing changed", "", "13"},
+    {"cat appends a digit", "cat x \"3\"", "124"},
+    {"cat replaces a digit in place", "cat x(1, 1) \"9\"", "93"},
+    {"cat appends a letter", "cat x \"a\"", "(null)"},
+    {"the same digits assigned as a text", "x = \"12\"", "13"},
+    {"a text that is no number", "x = \"1e+06\"", "(null)"},
+    {"a quotient with decimals", "x = 7 / 2", "4.5"},
+    {"a negative number", "x = 0 - 12", "-11"},
+    {"a for loop over the variable", "for x = 40 while x < 41\n  {\n  }", "42"},
+    {"the variable declared again", "vars x\n  x = \"7\"", "8"},
+    {"a longer number with the same first digits", "x = 120", "121"},
+};
+
+TEST_F(ZelReuse, AKeptNumberFollowsEveryWriterOfTheText) {
+    for (const KeptNumberCase& c : kKeptNumber) {
+        SCOPED_TRACE(c.what);
+        const std::string program = std::string("string proc kept\n  vars x, y\n  x = 6 * 2\n  y = x * 1\n  ") +
+                                    c.change + "\n  y = x + 1\n  return y\n";
+        publish(program, "kept");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel("kept"), c.want);
+            testing::internal::GetCapturedStderr();
+        }
+        zel_test::manager_reset();
+    }
+}
+
 }  // namespace
 
 // Compiled statements against the calculator's general path: the same
