@@ -70,6 +70,7 @@ struct CalcCompiled {
     std::vector<std::string> refs;
     bool has_calls = false;     // a bracket after a reference: the run has effects
     bool numeric = false;       // every step can run on numbers alone (see run_numbers)
+    bool concatenation = false; // strings and names joined by ## (see concatenate)
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
@@ -334,6 +335,19 @@ bool numeric_steps(const CalcCompiled* c) {
     return true;
 }
 
+// Whether the steps join strings and names by ## alone, with at least one
+// operator or a lone string: the result is then the string of every operand's
+// text in order, which the operator's reduce action makes too.
+bool concatenation_steps(const CalcCompiled* c) {
+    if (c->has_calls || c->steps.empty() || c->steps.back().kind == kPushName) return false;
+    for (const Step& step : c->steps) {
+        const bool fits = step.kind == kPushString || step.kind == kPushName ||
+                          (step.kind == kReduce && step.row == ROW_CONCAT);
+        if (!fits) return false;
+    }
+    return true;
+}
+
 // The compiled form of text in *slot, compiled now when the slot is empty.
 // Null when the text is outside the subset.
 CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignment) {
@@ -358,6 +372,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
             c->usable = compile_expression(c, p);
         }
         c->numeric = c->usable && numeric_steps(c);
+        c->concatenation = c->usable && concatenation_steps(c);
         if (!c->usable) {
             c->steps.clear();
             c->names.clear();
@@ -472,6 +487,36 @@ bool run_numbers(const CalcCompiled* c, ZelVariable* const* variables, CalcValue
     } else {
         calc_value_set_double(out, stack[0].number);
     }
+    return true;
+}
+
+// The longest text a concatenation builds on the stack; a longer one takes the
+// general way.
+constexpr size_t kConcatenationMax = 2048;
+
+// The string a concatenation program (see concatenation_steps) gives into
+// out (kConcatenationMax + 1 bytes): every string and every name's text as a
+// reference reads it, in order. False when it is longer than
+// kConcatenationMax.
+bool concatenate(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
+    size_t used = 0;
+    for (const Step& step : c->steps) {
+        const char* text = nullptr;
+        size_t length = 0;
+        if (step.kind == kPushString) {
+            const std::string& s = c->strings[static_cast<size_t>(step.index)];
+            text = s.data();
+            length = s.size();
+        } else if (step.kind == kPushName) {
+            length = zel_var_text(variables[step.index], &text);
+        } else {
+            continue;
+        }
+        if (length > kConcatenationMax - used) return false;
+        std::memcpy(out + used, text, length);
+        used += length;
+    }
+    out[used] = '\0';
     return true;
 }
 
@@ -662,6 +707,16 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && run_numbers(c, variables, &value) &&
             calc_double_digits(&value, digits, sizeof digits)) {
             zel_var_put_whole(variables[c->target], digits, value.v.real);
+            *error = 0;
+            return 1;
+        }
+    }
+    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->concatenation) {
+        // A string, stored as it is.
+        ZelVariable* variables[kNamesMax];
+        char joined[kConcatenationMax + 1];
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && concatenate(c, variables, joined)) {
+            zel_var_put(variables[c->target], joined);
             *error = 0;
             return 1;
         }

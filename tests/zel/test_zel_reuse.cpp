@@ -352,40 +352,50 @@ TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
     };
     auto operand = [&] { return std::string(operands[next(std::size(operands))]); };
     auto op = [&] { return std::string(" ") + operators[next(std::size(operators))] + " "; };
-    std::vector<std::string> expressions;
+    // The forms a statement most often takes, then random ones.
+    std::vector<std::string> expressions = {"a ## b", "a ## \"x\"", "\"\"", "\"x\" ## a ## b", "a + b", "a * 7 - b",
+                                            "a < b", "a ## b ## a"};
     for (int k = 0; k < 40; ++k) {
         std::string e = operand() + op() + operand();
         if (next(2) == 0) e = "(" + e + ")" + op() + operand();
         if (next(3) == 0) e = operand() + op() + "(" + e + ")";
         expressions.push_back(e);
     }
-    std::string program;
-    for (size_t k = 0; k < expressions.size(); ++k) {
-        program += "string proc c" + std::to_string(k) + "(a, b)\n  return inner_c" + std::to_string(k) + "(a, b)\n";
-        program += "string proc inner_c" + std::to_string(k) + "(a, b)\n  return " + expressions[k] + "\n";
-    }
-    program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\nstring proc inner_g(a, b, e)\n  return :e\n";
-    publish(program, "differential");
-    int agreed_values = 0;   // runs that gave a value rather than failing
-    for (size_t k = 0; k < expressions.size(); ++k) {
-        for (const char* a : values) {
-            for (const char* b : values) {
-                SCOPED_TRACE(expressions[k] + " with a '" + a + "', b '" + b + "'");
-                const std::string args = std::string("'") + a + "', '" + b + "'";
-                std::string compiled_shown;
-                std::string general_shown;
-                testing::internal::CaptureStderr();
-                const std::string compiled = szel("c" + std::to_string(k) + " " + args);
-                compiled_shown = testing::internal::GetCapturedStderr();
-                testing::internal::CaptureStderr();
-                const std::string general = szel("g " + args + ", '" + expressions[k] + "'");
-                general_shown = testing::internal::GetCapturedStderr();
-                EXPECT_EQ(compiled, general);
-                EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
-                if (compiled == general && compiled_shown.empty()) ++agreed_values;
+    // Each expression is returned, and assigned to a variable whose exact
+    // text is then returned.
+    for (const bool assigned : {false, true}) {
+        SCOPED_TRACE(assigned ? "assigned" : "returned");
+        const std::string head = assigned ? "vars x\n  x = " : "return ";
+        const std::string tail = assigned ? "\n  return x ## \"\"\n" : "\n";
+        std::string program;
+        for (size_t k = 0; k < expressions.size(); ++k) {
+            program += "string proc c" + std::to_string(k) + "(a, b)\n  return inner_c" + std::to_string(k) + "(a, b)\n";
+            program += "string proc inner_c" + std::to_string(k) + "(a, b)\n  " + head + expressions[k] + tail;
+        }
+        program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\nstring proc inner_g(a, b, e)\n  " + head + ":e" + tail;
+        publish(program, "differential");
+        int agreed_values = 0;   // runs that gave a value rather than failing
+        for (size_t k = 0; k < expressions.size(); ++k) {
+            for (const char* a : values) {
+                for (const char* b : values) {
+                    SCOPED_TRACE(expressions[k] + " with a '" + a + "', b '" + b + "'");
+                    const std::string args = std::string("'") + a + "', '" + b + "'";
+                    std::string compiled_shown;
+                    std::string general_shown;
+                    testing::internal::CaptureStderr();
+                    const std::string compiled = szel("c" + std::to_string(k) + " " + args);
+                    compiled_shown = testing::internal::GetCapturedStderr();
+                    testing::internal::CaptureStderr();
+                    const std::string general = szel("g " + args + ", '" + expressions[k] + "'");
+                    general_shown = testing::internal::GetCapturedStderr();
+                    EXPECT_EQ(compiled, general);
+                    EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
+                    if (compiled == general && compiled_shown.empty()) ++agreed_values;
+                }
             }
         }
+        // Many runs give values: the comparison is not one of failures alone.
+        EXPECT_GT(agreed_values, static_cast<int>(expressions.size() * std::size(values) * std::size(values) / 4));
+        zel_test::manager_reset();
     }
-    // Many runs give values: the comparison is not one of failures alone.
-    EXPECT_GT(agreed_values, static_cast<int>(expressions.size() * std::size(values) * std::size(values) / 4));
 }
