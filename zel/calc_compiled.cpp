@@ -65,6 +65,10 @@ struct CalcCompiled {
     const char* text = nullptr; // the text compiled (a statement's text does not move)
     int target = -1;            // an assignment's target: index into names
     std::vector<Step> steps;
+    // Per step, in a program with calls: one past the last step of the
+    // largest subexpression that begins there and runs on numbers alone (an
+    // operator with operands that numeric_steps takes), or 0.
+    std::vector<uint16_t> numeric_end;
     std::vector<Name> names;
     std::vector<std::string> strings;
     std::vector<std::string> refs;
@@ -316,23 +320,47 @@ bool compile_expression(CalcCompiled* c, const char* p) {
 // context: number literals, names read as numbers, arithmetic, comparisons
 // and the logical operators. Whether the values fit (a name's text is plain
 // digits, a logical operator gets truth values) is checked when it runs.
+// numeric_step tells it of one step.
+bool numeric_step(const Step& step) {
+    switch (step.kind) {
+        case kPushNumber: return true;
+        case kPushName: return step.use != kAsText;
+        case kReduce:
+            return is_arithmetic(step.row) || is_comparison(step.row) || step.row == ROW_AND || step.row == ROW_OR;
+        default: return false;
+    }
+}
+
 bool numeric_steps(const CalcCompiled* c) {
     if (c->has_calls) return false;
     for (const Step& step : c->steps) {
-        switch (step.kind) {
-            case kPushNumber: break;
-            case kPushName:
-                if (step.use == kAsText) return false;
-                break;
-            case kReduce:
-                if (!is_arithmetic(step.row) && !is_comparison(step.row) && step.row != ROW_AND && step.row != ROW_OR) {
-                    return false;
-                }
-                break;
-            default: return false;
-        }
+        if (!numeric_step(step)) return false;
     }
     return true;
+}
+
+// Fills c->numeric_end for a program with calls: the subexpressions between
+// the calls that run on numbers alone (the arguments "n - 1" of "f(n - 1)").
+void mark_numeric_parts(CalcCompiled* c) {
+    struct Value {
+        size_t first;   // the step where the subexpression begins
+        bool numeric;
+    };
+    std::vector<Value> stack;
+    c->numeric_end.assign(c->steps.size(), 0);
+    for (size_t i = 0; i < c->steps.size(); ++i) {
+        const Step& step = c->steps[i];
+        if (step.kind == kOpen) continue;
+        if (step.kind != kReduce && step.kind != kClose) {
+            stack.push_back(Value{i, numeric_step(step)});
+            continue;
+        }
+        const Value right = stack.back();
+        stack.pop_back();
+        Value& left = stack.back();
+        left.numeric = left.numeric && right.numeric && numeric_step(step);
+        if (left.numeric && i + 1 <= UINT16_MAX) c->numeric_end[left.first] = static_cast<uint16_t>(i + 1);
+    }
 }
 
 // Whether the steps join strings and names by ## alone, with at least one
@@ -372,6 +400,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
             c->usable = compile_expression(c, p);
         }
         c->numeric = c->usable && numeric_steps(c);
+        if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->concatenation = c->usable && concatenation_steps(c);
         if (!c->usable) {
             c->steps.clear();
@@ -437,10 +466,11 @@ constexpr size_t kQuickDepth = 32;
 // not fit that (a name's text that is not plain digits, a truth value where a
 // number is wanted or the other way round, a division by zero): nothing has
 // been changed then, and the caller runs the steps the general way.
-bool run_numbers(const CalcCompiled* c, ZelVariable* const* variables, CalcValue* out) {
+bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, CalcValue* out) {
     Quick stack[kQuickDepth];
     size_t depth = 0;
-    for (const Step& step : c->steps) {
+    for (size_t i = begin; i < end; ++i) {
+        const Step& step = c->steps[i];
         if (step.kind == kPushNumber || step.kind == kPushName) {
             if (depth == kQuickDepth) return false;
             double number = step.number;
@@ -532,7 +562,23 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
     int open = 0;
     bool ok = true;
     bool pair_numeric = false;   // the pair being pushed is read as numbers
-    for (const Step& step : c->steps) {
+    for (size_t i = 0; i < c->steps.size(); ++i) {
+        const Step& step = c->steps[i];
+        if (!c->numeric_end.empty() && c->numeric_end[i] != 0) {
+            // A subexpression on numbers alone: its value as its operator
+            // leaves it, at the position of its first operand.
+            CalcValue value{};
+            if (run_numbers(c, i, c->numeric_end[i], variables, &value)) {
+                CalcOperand* node = calc_push_operand(cc, step.position);
+                if (node == nullptr) {
+                    ok = false;
+                    break;
+                }
+                calc_value_move(&node->value, &value);
+                i = c->numeric_end[i] - 1u;
+                continue;
+            }
+        }
         if (step.kind == kReduce) {
             CalcOperator entry{nullptr, step.row, calc_token_table[step.row].stack_precedence, step.position};
             if (const int error = calc_token_table[step.row].reduce(cc, &entry); error != 0) calc_fail(cc, error, nullptr);
@@ -669,7 +715,8 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->numeric) {
         ZelVariable* variables[kNamesMax];
         CalcValue value{};
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && run_numbers(c, variables, &value) &&
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+            run_numbers(c, 0, c->steps.size(), variables, &value) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
             calc_value_free(&value);
@@ -704,7 +751,8 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         ZelVariable* variables[kNamesMax];
         CalcValue value{};
         char digits[24];
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && run_numbers(c, variables, &value) &&
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+            run_numbers(c, 0, c->steps.size(), variables, &value) &&
             calc_double_digits(&value, digits, sizeof digits)) {
             zel_var_put_whole(variables[c->target], digits, value.v.real);
             *error = 0;

@@ -287,7 +287,9 @@ int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (block->type != ZEL_BLOCK_FOR || block->variable == nullptr) return 0;
     // A bound variable that holds plain digits is read without a reference.
     if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
-        if (double value = 0; zel_var_number(bound, &value)) return loop_variable_store(context, block, value + block->step);
+        if (double value = 0; zel_var_number(bound, &value)) {
+            return loop_variable_store(context, block, value + block->step);
+        }
     }
     ItemRef ref;
     if (!loop_variable_ref(context, block, &ref, REF_READ)) return ZEL_E_REFERENCE;

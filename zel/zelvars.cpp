@@ -555,7 +555,8 @@ bool zel_var_number(ZelVariable* variable, double* out) {
         default: return false;
     }
     // Kept when the digits are the whole text (no blanks after them).
-    if (length <= sizeof variable->number_text && (length == static_cast<size_t>(variable->size) || data[length] == '\0')) {
+    const bool whole_text = length == static_cast<size_t>(variable->size) || data[length] == '\0';
+    if (length <= sizeof variable->number_text && whole_text) {
         std::memcpy(variable->number_text, data, length);
         variable->number_length = static_cast<uint8_t>(length);
         variable->number = *out;

@@ -354,7 +354,7 @@ TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
     auto op = [&] { return std::string(" ") + operators[next(std::size(operators))] + " "; };
     // The forms a statement most often takes, then random ones.
     std::vector<std::string> expressions = {"a ## b", "a ## \"x\"", "\"\"", "\"x\" ## a ## b", "a + b", "a * 7 - b",
-                                            "a < b", "a ## b ## a"};
+                                            "a < b", "a ## b ## a", "id(a - 1) + b", "id(a * 2 < b) ## a"};
     for (int k = 0; k < 40; ++k) {
         std::string e = operand() + op() + operand();
         if (next(2) == 0) e = "(" + e + ")" + op() + operand();
@@ -367,12 +367,14 @@ TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
         SCOPED_TRACE(assigned ? "assigned" : "returned");
         const std::string head = assigned ? "vars x\n  x = " : "return ";
         const std::string tail = assigned ? "\n  return x ## \"\"\n" : "\n";
-        std::string program;
+        std::string program = "string proc id(v)\n  return v\n";
         for (size_t k = 0; k < expressions.size(); ++k) {
-            program += "string proc c" + std::to_string(k) + "(a, b)\n  return inner_c" + std::to_string(k) + "(a, b)\n";
-            program += "string proc inner_c" + std::to_string(k) + "(a, b)\n  " + head + expressions[k] + tail;
+            const std::string n = std::to_string(k);
+            program += "string proc c" + n + "(a, b)\n  return inner_c" + n + "(a, b)\n";
+            program += "string proc inner_c" + n + "(a, b)\n  " + head + expressions[k] + tail;
         }
-        program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\nstring proc inner_g(a, b, e)\n  " + head + ":e" + tail;
+        program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\n";
+        program += "string proc inner_g(a, b, e)\n  " + head + ":e" + tail;
         publish(program, "differential");
         int agreed_values = 0;   // runs that gave a value rather than failing
         for (size_t k = 0; k < expressions.size(); ++k) {
