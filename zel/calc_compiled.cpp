@@ -499,17 +499,7 @@ bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* c
         }
         const double difference = a - b;
         const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
-        bool truth = false;
-        switch (row) {
-            case ROW_EQ2:
-            case ROW_EQ: truth = order == 0; break;
-            case ROW_NE: truth = order != 0; break;
-            case ROW_LE: truth = order <= 0; break;
-            case ROW_LT: truth = order < 0; break;
-            case ROW_GE: truth = order >= 0; break;
-            default: truth = order > 0; break;
-        }
-        left = Quick{truth ? 1.0 : 0.0, true};
+        left = Quick{calc_order_holds(row, order) ? 1.0 : 0.0, true};
     }
     if (depth != 1) return false;
     if (stack[0].is_truth) {
