@@ -266,6 +266,22 @@ int reduce_bitwise(CalcContext* c, CalcOperator* entry) {
 
 // ---- Comparisons ------------------------------------------------------------------------
 
+}  // namespace
+
+bool calc_order_holds(int row, int order) {
+    switch (row) {
+        case ROW_EQ2:
+        case ROW_EQ: return order == 0;
+        case ROW_NE: return order != 0;
+        case ROW_LE: return order <= 0;
+        case ROW_LT: return order < 0;
+        case ROW_GE: return order >= 0;
+        default: return order > 0;
+    }
+}
+
+namespace {
+
 int reduce_compare(CalcContext* c, CalcOperator* entry) {
     CalcOperand* left;
     CalcOperand* right;
@@ -281,19 +297,7 @@ int reduce_compare(CalcContext* c, CalcOperator* entry) {
         calc_fail(c, CALC_E_MISMATCH, left->position);
         return fail_binary(c, left, right);
     }
-    bool truth = false;
-    if (!check_only(c)) {
-        int order = calc_compare(&left->value, &right->value);
-        switch (entry->row) {
-            case ROW_EQ2:
-            case ROW_EQ: truth = order == 0; break;
-            case ROW_NE: truth = order != 0; break;
-            case ROW_LE: truth = order <= 0; break;
-            case ROW_LT: truth = order < 0; break;
-            case ROW_GE: truth = order >= 0; break;
-            default: truth = order > 0; break;
-        }
-    }
+    const bool truth = !check_only(c) && calc_order_holds(entry->row, calc_compare(&left->value, &right->value));
     calc_value_set_logical(&left->value, truth);
     return finish_binary(c, left, right);
 }

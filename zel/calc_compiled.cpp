@@ -65,10 +65,16 @@ struct CalcCompiled {
     const char* text = nullptr; // the text compiled (a statement's text does not move)
     int target = -1;            // an assignment's target: index into names
     std::vector<Step> steps;
+    // Per step, in a program with calls: one past the last step of the
+    // largest subexpression that begins there and runs on numbers alone (an
+    // operator with operands that numeric_steps takes), or 0.
+    std::vector<uint16_t> numeric_end;
     std::vector<Name> names;
     std::vector<std::string> strings;
     std::vector<std::string> refs;
     bool has_calls = false;     // a bracket after a reference: the run has effects
+    bool numeric = false;       // every step can run on numbers alone (see run_numbers)
+    bool concatenation = false; // strings and names joined by ## (see concatenate)
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
@@ -310,6 +316,66 @@ bool compile_expression(CalcCompiled* c, const char* p) {
     return !c->steps.empty() && c->names.size() <= kNamesMax && mark_numeric_names(c);
 }
 
+// Whether every step can run on plain numbers without the calculator's
+// context: number literals, names read as numbers, arithmetic, comparisons
+// and the logical operators. Whether the values fit (a name's text is plain
+// digits, a logical operator gets truth values) is checked when it runs.
+// numeric_step tells it of one step.
+bool numeric_step(const Step& step) {
+    switch (step.kind) {
+        case kPushNumber: return true;
+        case kPushName: return step.use != kAsText;
+        case kReduce:
+            return is_arithmetic(step.row) || is_comparison(step.row) || step.row == ROW_AND || step.row == ROW_OR;
+        default: return false;
+    }
+}
+
+bool numeric_steps(const CalcCompiled* c) {
+    if (c->has_calls) return false;
+    for (const Step& step : c->steps) {
+        if (!numeric_step(step)) return false;
+    }
+    return true;
+}
+
+// Fills c->numeric_end for a program with calls: the subexpressions between
+// the calls that run on numbers alone (the arguments "n - 1" of "f(n - 1)").
+void mark_numeric_parts(CalcCompiled* c) {
+    struct Value {
+        size_t first;   // the step where the subexpression begins
+        bool numeric;
+    };
+    std::vector<Value> stack;
+    c->numeric_end.assign(c->steps.size(), 0);
+    for (size_t i = 0; i < c->steps.size(); ++i) {
+        const Step& step = c->steps[i];
+        if (step.kind == kOpen) continue;
+        if (step.kind != kReduce && step.kind != kClose) {
+            stack.push_back(Value{i, numeric_step(step)});
+            continue;
+        }
+        const Value right = stack.back();
+        stack.pop_back();
+        Value& left = stack.back();
+        left.numeric = left.numeric && right.numeric && numeric_step(step);
+        if (left.numeric && i + 1 <= UINT16_MAX) c->numeric_end[left.first] = static_cast<uint16_t>(i + 1);
+    }
+}
+
+// Whether the steps join strings and names by ## alone, with at least one
+// operator or a lone string: the result is then the string of every operand's
+// text in order, which the operator's reduce action makes too.
+bool concatenation_steps(const CalcCompiled* c) {
+    if (c->has_calls || c->steps.empty() || c->steps.back().kind == kPushName) return false;
+    for (const Step& step : c->steps) {
+        const bool fits = step.kind == kPushString || step.kind == kPushName ||
+                          (step.kind == kReduce && step.row == ROW_CONCAT);
+        if (!fits) return false;
+    }
+    return true;
+}
+
 // The compiled form of text in *slot, compiled now when the slot is empty.
 // Null when the text is outside the subset.
 CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignment) {
@@ -333,6 +399,9 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         } else {
             c->usable = compile_expression(c, p);
         }
+        c->numeric = c->usable && numeric_steps(c);
+        if (c->usable && c->has_calls) mark_numeric_parts(c);
+        c->concatenation = c->usable && concatenation_steps(c);
         if (!c->usable) {
             c->steps.clear();
             c->names.clear();
@@ -370,16 +439,6 @@ bool bind(CalcCompiled* c, ZelVariable** variables) {
     return true;
 }
 
-// The text of a variable's first occurrence as a reference reads it: up to
-// its first zero byte, trailing blanks dropped.
-size_t variable_text(const ZelVariable* variable, const char** text) {
-    const char* data = variable->data;
-    size_t n = strnlen(data, static_cast<size_t>(variable->size));
-    while (n > 0 && data[n - 1] == ' ') --n;
-    *text = data;
-    return n;
-}
-
 // Reads a variable's text as the calculator reads it when it is plain
 // digits: the number into out. False for any other text.
 bool plain_number(const char* text, size_t length, CalcValue* out) {
@@ -390,6 +449,95 @@ bool plain_number(const char* text, size_t length, CalcValue* out) {
         case CALC_DOUBLE: calc_value_set_double(out, real); return true;
         default: return false;
     }
+}
+
+// A value of a numeric run: a number, or a truth value.
+struct Quick {
+    double number;
+    bool is_truth;
+};
+// Values a numeric run keeps at once; a deeper one takes the general way.
+constexpr size_t kQuickDepth = 32;
+
+// Runs a numeric program (see numeric_steps) on numbers alone into out (a
+// double or a truth value), computing what the operator rows' reduce actions
+// compute: arithmetic on doubles, comparisons of two numbers by their
+// difference, the logical operators on truth values. False when a value does
+// not fit that (a name's text that is not plain digits, a truth value where a
+// number is wanted or the other way round, a division by zero): nothing has
+// been changed then, and the caller runs the steps the general way.
+bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, CalcValue* out) {
+    Quick stack[kQuickDepth];
+    size_t depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const Step& step = c->steps[i];
+        if (step.kind == kPushNumber || step.kind == kPushName) {
+            if (depth == kQuickDepth) return false;
+            double number = step.number;
+            if (step.kind == kPushName && !zel_var_number(variables[step.index], &number)) return false;
+            stack[depth++] = Quick{number, false};
+            continue;
+        }
+        Quick& left = stack[depth - 2];
+        const Quick& right = stack[depth - 1];
+        --depth;
+        const int row = step.row;
+        if (row == ROW_AND || row == ROW_OR) {
+            if (!left.is_truth || !right.is_truth) return false;
+            const bool a = left.number != 0;
+            const bool b = right.number != 0;
+            left.number = (row == ROW_AND ? (a && b) : (a || b)) ? 1 : 0;
+            continue;
+        }
+        if (left.is_truth || right.is_truth) return false;
+        const double a = left.number;
+        const double b = right.number;
+        if (is_arithmetic(row)) {
+            if (row == ROW_DIV && b == 0) return false;
+            left.number = row == ROW_ADD ? a + b : row == ROW_SUB ? a - b : row == ROW_MUL ? a * b : a / b;
+            continue;
+        }
+        const double difference = a - b;
+        const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
+        left = Quick{calc_order_holds(row, order) ? 1.0 : 0.0, true};
+    }
+    if (depth != 1) return false;
+    if (stack[0].is_truth) {
+        calc_value_set_logical(out, stack[0].number != 0);
+    } else {
+        calc_value_set_double(out, stack[0].number);
+    }
+    return true;
+}
+
+// The longest text a concatenation builds on the stack; a longer one takes the
+// general way.
+constexpr size_t kConcatenationMax = 2048;
+
+// The string a concatenation program (see concatenation_steps) gives into
+// out (kConcatenationMax + 1 bytes): every string and every name's text as a
+// reference reads it, in order. False when it is longer than
+// kConcatenationMax.
+bool concatenate(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
+    size_t used = 0;
+    for (const Step& step : c->steps) {
+        const char* text = nullptr;
+        size_t length = 0;
+        if (step.kind == kPushString) {
+            const std::string& s = c->strings[static_cast<size_t>(step.index)];
+            text = s.data();
+            length = s.size();
+        } else if (step.kind == kPushName) {
+            length = zel_var_text(variables[step.index], &text);
+        } else {
+            continue;
+        }
+        if (length > kConcatenationMax - used) return false;
+        std::memcpy(out + used, text, length);
+        used += length;
+    }
+    out[used] = '\0';
+    return true;
 }
 
 // Open brackets of a run, kept on the context's operator stack as the
@@ -404,7 +552,23 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
     int open = 0;
     bool ok = true;
     bool pair_numeric = false;   // the pair being pushed is read as numbers
-    for (const Step& step : c->steps) {
+    for (size_t i = 0; i < c->steps.size(); ++i) {
+        const Step& step = c->steps[i];
+        if (!c->numeric_end.empty() && c->numeric_end[i] != 0) {
+            // A subexpression on numbers alone: its value as its operator
+            // leaves it, at the position of its first operand.
+            CalcValue value{};
+            if (run_numbers(c, i, c->numeric_end[i], variables, &value)) {
+                CalcOperand* node = calc_push_operand(cc, step.position);
+                if (node == nullptr) {
+                    ok = false;
+                    break;
+                }
+                calc_value_move(&node->value, &value);
+                i = c->numeric_end[i] - 1u;
+                continue;
+            }
+        }
         if (step.kind == kReduce) {
             CalcOperator entry{nullptr, step.row, calc_token_table[step.row].stack_precedence, step.position};
             if (const int error = calc_token_table[step.row].reduce(cc, &entry); error != 0) calc_fail(cc, error, nullptr);
@@ -463,11 +627,11 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             }
             default: {
                 const char* text = nullptr;
-                const size_t length = variable_text(variables[step.index], &text);
+                const size_t length = zel_var_text(variables[step.index], &text);
                 if (step.use == kPairLeft) {
                     // Both numbers, or both texts.
                     const char* other = nullptr;
-                    const size_t other_length = variable_text(variables[(&step + 1)->index], &other);
+                    const size_t other_length = zel_var_text(variables[(&step + 1)->index], &other);
                     CalcValue probe{};
                     pair_numeric = plain_number(text, length, &probe) && plain_number(other, other_length, &probe);
                 }
@@ -538,6 +702,18 @@ void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
 int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
                         int* result, int* error_position) {
+    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->numeric) {
+        ZelVariable* variables[kNamesMax];
+        CalcValue value{};
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+            run_numbers(c, 0, c->steps.size(), variables, &value) &&
+            calc_value_finish(&value, calc_value_wanted(target)) == 0) {
+            *result = calc_value_deliver(target, &value);
+            calc_value_free(&value);
+            return 1;
+        }
+        calc_value_free(&value);
+    }
     Run r(slot, text, false, field, occurrence, error_position);
     if (!r.ready) return 0;
     if (r.ok) {
@@ -560,6 +736,29 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
+    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->numeric) {
+        // A number stored as its digits: the store cannot fail.
+        ZelVariable* variables[kNamesMax];
+        CalcValue value{};
+        char digits[24];
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+            run_numbers(c, 0, c->steps.size(), variables, &value) &&
+            calc_double_digits(&value, digits, sizeof digits)) {
+            zel_var_put_whole(variables[c->target], digits, value.v.real);
+            *error = 0;
+            return 1;
+        }
+    }
+    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->concatenation) {
+        // A string, stored as it is.
+        ZelVariable* variables[kNamesMax];
+        char joined[kConcatenationMax + 1];
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && concatenate(c, variables, joined)) {
+            zel_var_put(variables[c->target], joined);
+            *error = 0;
+            return 1;
+        }
+    }
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;
     // A lone reference is resolved to its value before it is stored.
@@ -575,18 +774,19 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     if (!r.done()) return 0;
     if (r.ok) {
         // From here the store happens: what it answers is the statement's answer.
-        ItemRef item;
-        fld_ref_init(&item);
-        zel_var_item(&item, r.variables[r.c->target]);
+        ZelVariable* target = r.variables[r.c->target];
         int status = 0;
         int failure = 0;
         char digits[24];
         if (calc_double_digits(value, digits, sizeof digits)) {
-            status = fld_ref_put(&item, digits);
+            zel_var_put_whole(target, digits, value->v.real);
         } else {
+            ItemRef item;
+            fld_ref_init(&item);
+            zel_var_item(&item, target);
             failure = calc_store_into(&item, value, empty_text, 0, 0, nullptr, &status);
+            fld_ref_free(&item, 0);
         }
-        fld_ref_free(&item, 0);
         if (failure == 0 && status != 0) failure = CALC_E_TARGET;
         if (failure != 0) calc_fail(&r.cc, failure, r.cc.operands->position);
     }

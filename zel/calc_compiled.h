@@ -27,6 +27,13 @@
 // the same conversions, operator code, calls and stores are used; only the
 // scanning and the lookups of bound names are left out.
 //
+// Two kinds of expression run without the calculator's context at all: one
+// of numbers, names read as numbers, arithmetic, comparisons and && || runs
+// on plain doubles and truth values when every name holds plain digits (the
+// same parts inside an expression with calls too), and an assignment of
+// strings and names joined by ## builds its text directly. Where a value
+// does not fit, nothing has been changed and the steps run as above.
+//
 // Texts that are colon-expanded are never compiled here: they change between
 // runs, and the calculator's operand notes (calc.cpp) cover them.
 //

@@ -199,6 +199,10 @@ struct CalcContext {
     bool stopped;             // a scan action ended the expression before the current token
 };
 
+// Whether a comparison operator's row (== = != <= < >= >) holds for order,
+// the sign of calc_compare of its operands.
+bool calc_order_holds(int row, int order);
+
 // ---- Engine services -----------------------------------------------------------------
 
 // Records an error at a text position (the cursor when null); only the first

@@ -219,14 +219,16 @@ int evaluate_double(ZelExecContext* context, const char** cursor, double* out) {
 }
 
 // The text of a loop value: integral values as whole numbers, others by "%g".
-void loop_value_text(double value, char* out, size_t size) {
+// True when the text is the value's digits.
+bool loop_value_text(double value, char* out, size_t size) {
     if (std::fabs(value) < 1e15 && value == std::floor(value)) {
         // The digits "%lld" writes, without the formatter's cost.
         auto written = std::to_chars(out, out + size - 1, static_cast<long long>(value));
         *written.ptr = '\0';
-    } else {
-        std::snprintf(out, size, "%g", value);
+        return true;
     }
+    std::snprintf(out, size, "%g", value);
+    return false;
 }
 
 // The frame's variable that a for loop's plain name stands for, bound once
@@ -263,10 +265,18 @@ bool loop_variable_ref(ZelExecContext* context, ZelBlock* block, ItemRef* ref, i
 }
 
 int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) {
+    char text[64];
+    const bool whole = loop_value_text(value, text, sizeof text);
+    if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        if (whole) {
+            zel_var_put_whole(bound, text, value);
+        } else {
+            zel_var_put(bound, text);
+        }
+        return 0;
+    }
     ItemRef ref;
     if (!loop_variable_ref(context, block, &ref, REF_WRITE)) return ZEL_E_REFERENCE;
-    char text[64];
-    loop_value_text(value, text, sizeof text);
     const int result = fld_ref_put(&ref, text);
     fld_ref_free(&ref, 0);
     return result < 0 ? ZEL_E_REFERENCE : 0;
@@ -275,6 +285,12 @@ int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) 
 // Adds a for loop's step to its variable.
 int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (block->type != ZEL_BLOCK_FOR || block->variable == nullptr) return 0;
+    // A bound variable that holds plain digits is read without a reference.
+    if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        if (double value = 0; zel_var_number(bound, &value)) {
+            return loop_variable_store(context, block, value + block->step);
+        }
+    }
     ItemRef ref;
     if (!loop_variable_ref(context, block, &ref, REF_READ)) return ZEL_E_REFERENCE;
     char text[REF_VALUE_MAX + 1];

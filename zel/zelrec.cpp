@@ -75,12 +75,67 @@ void zel_procedures_free(ZelProcedure* procedures) {
     }
 }
 
+namespace {
+
+// Freed variable records, and data blocks of the default size (one occurrence
+// of 255 bytes), kept for reuse: every call that declares a parameter or a
+// local makes one of each and frees them when it ends.
+constexpr int kVariablePoolMax = 64;
+constexpr size_t kVariableRecordSize = sizeof(ZelVariable) + ZEL_VARIABLE_NAME_ROOM;
+constexpr size_t kPooledDataSize = 255;
+
+struct VariablePool {
+    ZelVariable* records[kVariablePoolMax];
+    int record_count = 0;
+    char* data[kVariablePoolMax];
+    int data_count = 0;
+};
+
+// Never destroyed, so that a variable freed while the process ends finds it.
+VariablePool& variable_pool() {
+    static VariablePool pool;
+    return pool;
+}
+
+}  // namespace
+
+ZelVariable* zel_variable_alloc(size_t bytes) {
+    VariablePool& pool = variable_pool();
+    ZelVariable* variable = pool.record_count > 0 ? pool.records[--pool.record_count]
+                                                  : static_cast<ZelVariable*>(sm_fmalloc(kVariableRecordSize));
+    if (variable == nullptr) return nullptr;
+    char* data = nullptr;
+    if (bytes == kPooledDataSize && pool.data_count > 0) {
+        data = pool.data[--pool.data_count];
+        std::memset(data, 0, bytes);
+    } else {
+        data = static_cast<char*>(mem_zalloc(bytes));
+    }
+    if (data == nullptr) {
+        sm_ffree(variable);
+        return nullptr;
+    }
+    variable->data = data;
+    variable->name = reinterpret_cast<char*>(variable + 1);
+    return variable;
+}
+
 void zel_varlist_free(ZelVariable* variables) {
     ++zel_binding_generation;
+    VariablePool& pool = variable_pool();
     while (variables != nullptr) {
         ZelVariable* next = variables->next;
-        sm_ffree(variables->data);
-        sm_ffree(variables);
+        const size_t bytes = static_cast<size_t>(variables->size) * static_cast<size_t>(variables->occurrences);
+        if (bytes == kPooledDataSize && pool.data_count < kVariablePoolMax) {
+            pool.data[pool.data_count++] = variables->data;
+        } else {
+            sm_ffree(variables->data);
+        }
+        if (pool.record_count < kVariablePoolMax) {
+            pool.records[pool.record_count++] = variables;
+        } else {
+            sm_ffree(variables);
+        }
         variables = next;
     }
 }

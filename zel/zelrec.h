@@ -160,6 +160,12 @@ struct ZelVariable {
     int scope_flags;
     int hash;               // zel_name_hash of the name, 0-4095
     char* name;             // inline
+    // The number the first occurrence's text reads as, kept beside it while
+    // that text is still number_text (number_length bytes; 0 for none). Any
+    // writer may change the text, so a reader compares it before use.
+    double number;
+    uint8_t number_length;
+    char number_text[16];
 };
 
 // ---- Modules ------------------------------------------------------------------
@@ -258,6 +264,13 @@ ZelProcedure* zel_procedure_new(char* header, int flags);
 void zel_statements_free(ZelStatement* statements);
 // Frees a list of procedures with their statements and texts; null is accepted.
 void zel_procedures_free(ZelProcedure* procedures);
+// Room for a variable's name (at most 31 characters and its zero byte) in
+// every variable record.
+constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
+// A variable record with room for its name right after it (name set to that
+// room) and bytes of zero-filled data (data set); the other fields are the
+// caller's to fill. Null when memory runs out. Freed by zel_varlist_free.
+ZelVariable* zel_variable_alloc(size_t bytes);
 // Frees a chain of variables with their data; null is accepted.
 void zel_varlist_free(ZelVariable* variables);
 // The name of a procedure (its header up to the first '(', trailing blanks

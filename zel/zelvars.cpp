@@ -8,6 +8,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/textutil.h"
+#include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/symconst.h"
 #include "zel/calc.h"
@@ -529,6 +530,60 @@ bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_fi
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
+size_t zel_var_text(const ZelVariable* variable, const char** text) {
+    const char* data = variable->data;
+    size_t n = strnlen(data, static_cast<size_t>(variable->size));
+    while (n > 0 && data[n - 1] == ' ') --n;
+    *text = data;
+    return n;
+}
+
+bool zel_var_number(ZelVariable* variable, double* out) {
+    const char* data = variable->data;
+    const size_t kept = variable->number_length;
+    if (kept > 0 && std::memcmp(data, variable->number_text, kept) == 0 &&
+        (kept == static_cast<size_t>(variable->size) || data[kept] == '\0')) {
+        *out = variable->number;
+        return true;
+    }
+    const char* text = nullptr;
+    const size_t length = zel_var_text(variable, &text);
+    int32_t integer = 0;
+    switch (calc_plain_number(text, length, &integer, out)) {
+        case CALC_INTEGER: *out = integer; break;
+        case CALC_DOUBLE: break;
+        default: return false;
+    }
+    // Kept when the digits are the whole text (no blanks after them).
+    const bool whole_text = length == static_cast<size_t>(variable->size) || data[length] == '\0';
+    if (length <= sizeof variable->number_text && whole_text) {
+        std::memcpy(variable->number_text, data, length);
+        variable->number_length = static_cast<uint8_t>(length);
+        variable->number = *out;
+    }
+    return true;
+}
+
+void zel_var_put(ZelVariable* variable, const char* text) {
+    const size_t size = static_cast<size_t>(variable->size);
+    const size_t length = strnlen(text, size);
+    std::memcpy(variable->data, text, length);
+    if (length < size) variable->data[length] = '\0';
+}
+
+void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) {
+    zel_var_put(variable, digits);
+    const size_t length = std::strlen(digits);
+    if (length <= sizeof variable->number_text && length <= static_cast<size_t>(variable->size)) {
+        std::memcpy(variable->number_text, digits, length);
+        variable->number_length = static_cast<uint8_t>(length);
+        // As the digits read: a negative zero reads as zero.
+        variable->number = whole + 0.0;
+    }
+}
+
+static_assert(ZEL_VARIABLE_NAME_ROOM >= ZEL_VAR_NAME_MAX + 1, "a variable record holds every name");
+
 int zel_var_declare(ZelExecContext* context, const char* name, int size, int occurrences, ZelVariable** out) {
     if (out != nullptr) *out = nullptr;
     if (name == nullptr || name[0] == '\0') return ZEL_E_NAME;
@@ -547,20 +602,14 @@ int zel_var_declare(ZelExecContext* context, const char* name, int size, int occ
     if (!declaration_table(context, &slot, hash)) return ZEL_E_MEMORY;
     slot_remove(slot, kept, hash);
 
-    auto* variable = static_cast<ZelVariable*>(sm_fmalloc(sizeof(ZelVariable) + name_length + 1));
-    char* data = static_cast<char*>(mem_zalloc(static_cast<size_t>(bytes)));
-    if (variable == nullptr || data == nullptr) {
-        sm_ffree(variable);
-        sm_ffree(data);
-        return ZEL_E_MEMORY;
-    }
+    ZelVariable* variable = zel_variable_alloc(static_cast<size_t>(bytes));
+    if (variable == nullptr) return ZEL_E_MEMORY;
     variable->next = nullptr;
     variable->occurrences = occurrences;
     variable->size = size;
-    variable->data = data;
     variable->scope_flags = declaration_flags;
     variable->hash = hash;
-    variable->name = reinterpret_cast<char*>(variable + 1);
+    variable->number_length = 0;
     std::memcpy(variable->name, kept, name_length + 1);
     slot_insert(slot, variable);
     if (out != nullptr) *out = variable;

@@ -77,6 +77,24 @@ bool zel_var_hooks_installed();
 // its name does. Returns ref.
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);
 
+// The text of a variable's first occurrence as a reference by its name
+// reads it (up to its first zero byte, trailing blanks dropped): its start
+// through *text, its length returned.
+size_t zel_var_text(const ZelVariable* variable, const char** text);
+// The number of a variable's first occurrence when its text is plain digits
+// (an optional "-" and up to 15 digits), which every number setting reads
+// as the same number; false for any other text.
+// The number is kept beside the text, so that reading it again while the
+// text is unchanged costs one comparison.
+bool zel_var_number(ZelVariable* variable, double* out);
+// Stores text into a variable's first occurrence as a store through a
+// reference by its name does: cut to the size, a zero byte after a shorter
+// text.
+void zel_var_put(ZelVariable* variable, const char* text);
+// The same for the digits of a whole number (as calc_double_digits writes
+// them), keeping the number beside them.
+void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole);
+
 // Declares a variable in the table the context selects (the global table while
 // its global flag is set; in a frame that runs a module's unnamed procedure
 // when the module was loaded, the module table; else the frame's locals),

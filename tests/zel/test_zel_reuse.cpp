@@ -294,6 +294,46 @@ TEST_F(ZelReuse, StoredValuesReadBackAsTheCalculatorFormatsThem) {
     }
 }
 
+// A number kept beside a variable's text is used only while the text is the
+// one it was read from or written as: every other writer of the text (cat, a
+// substring, a loop, a text assignment, a new declaration) changes what the
+// next reading gives.
+struct KeptNumberCase {
+    const char* what;
+    const char* change;   // statements between the two readings of x
+    const char* want;     // the string result of x + 1 afterwards, or "(null)"
+};
+
+const KeptNumberCase kKeptNumber[] = {
+    {"nothing changed", "", "13"},
+    {"cat appends a digit", "cat x \"3\"", "124"},
+    {"cat replaces a digit in place", "cat x(1, 1) \"9\"", "93"},
+    {"cat appends a letter", "cat x \"a\"", "(null)"},
+    {"the same digits assigned as a text", "x = \"12\"", "13"},
+    {"a text that is no number", "x = \"1e+06\"", "(null)"},
+    {"a quotient with decimals", "x = 7 / 2", "4.5"},
+    {"a negative number", "x = 0 - 12", "-11"},
+    {"a for loop over the variable", "for x = 40 while x < 41\n  {\n  }", "42"},
+    {"the variable declared again", "vars x\n  x = \"7\"", "8"},
+    {"a longer number with the same first digits", "x = 120", "121"},
+};
+
+TEST_F(ZelReuse, AKeptNumberFollowsEveryWriterOfTheText) {
+    for (const KeptNumberCase& c : kKeptNumber) {
+        SCOPED_TRACE(c.what);
+        const std::string program = std::string("string proc kept\n  vars x, y\n  x = 6 * 2\n  y = x * 1\n  ") +
+                                    c.change + "\n  y = x + 1\n  return y\n";
+        publish(program, "kept");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel("kept"), c.want);
+            testing::internal::GetCapturedStderr();
+        }
+        zel_test::manager_reset();
+    }
+}
+
 }  // namespace
 
 // Compiled statements against the calculator's general path: the same
@@ -312,40 +352,52 @@ TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
     };
     auto operand = [&] { return std::string(operands[next(std::size(operands))]); };
     auto op = [&] { return std::string(" ") + operators[next(std::size(operators))] + " "; };
-    std::vector<std::string> expressions;
+    // The forms a statement most often takes, then random ones.
+    std::vector<std::string> expressions = {"a ## b", "a ## \"x\"", "\"\"", "\"x\" ## a ## b", "a + b", "a * 7 - b",
+                                            "a < b", "a ## b ## a", "id(a - 1) + b", "id(a * 2 < b) ## a"};
     for (int k = 0; k < 40; ++k) {
         std::string e = operand() + op() + operand();
         if (next(2) == 0) e = "(" + e + ")" + op() + operand();
         if (next(3) == 0) e = operand() + op() + "(" + e + ")";
         expressions.push_back(e);
     }
-    std::string program;
-    for (size_t k = 0; k < expressions.size(); ++k) {
-        program += "string proc c" + std::to_string(k) + "(a, b)\n  return inner_c" + std::to_string(k) + "(a, b)\n";
-        program += "string proc inner_c" + std::to_string(k) + "(a, b)\n  return " + expressions[k] + "\n";
-    }
-    program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\nstring proc inner_g(a, b, e)\n  return :e\n";
-    publish(program, "differential");
-    int agreed_values = 0;   // runs that gave a value rather than failing
-    for (size_t k = 0; k < expressions.size(); ++k) {
-        for (const char* a : values) {
-            for (const char* b : values) {
-                SCOPED_TRACE(expressions[k] + " with a '" + a + "', b '" + b + "'");
-                const std::string args = std::string("'") + a + "', '" + b + "'";
-                std::string compiled_shown;
-                std::string general_shown;
-                testing::internal::CaptureStderr();
-                const std::string compiled = szel("c" + std::to_string(k) + " " + args);
-                compiled_shown = testing::internal::GetCapturedStderr();
-                testing::internal::CaptureStderr();
-                const std::string general = szel("g " + args + ", '" + expressions[k] + "'");
-                general_shown = testing::internal::GetCapturedStderr();
-                EXPECT_EQ(compiled, general);
-                EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
-                if (compiled == general && compiled_shown.empty()) ++agreed_values;
+    // Each expression is returned, and assigned to a variable whose exact
+    // text is then returned.
+    for (const bool assigned : {false, true}) {
+        SCOPED_TRACE(assigned ? "assigned" : "returned");
+        const std::string head = assigned ? "vars x\n  x = " : "return ";
+        const std::string tail = assigned ? "\n  return x ## \"\"\n" : "\n";
+        std::string program = "string proc id(v)\n  return v\n";
+        for (size_t k = 0; k < expressions.size(); ++k) {
+            const std::string n = std::to_string(k);
+            program += "string proc c" + n + "(a, b)\n  return inner_c" + n + "(a, b)\n";
+            program += "string proc inner_c" + n + "(a, b)\n  " + head + expressions[k] + tail;
+        }
+        program += "string proc g(a, b, e)\n  return inner_g(a, b, e)\n";
+        program += "string proc inner_g(a, b, e)\n  " + head + ":e" + tail;
+        publish(program, "differential");
+        int agreed_values = 0;   // runs that gave a value rather than failing
+        for (size_t k = 0; k < expressions.size(); ++k) {
+            for (const char* a : values) {
+                for (const char* b : values) {
+                    SCOPED_TRACE(expressions[k] + " with a '" + a + "', b '" + b + "'");
+                    const std::string args = std::string("'") + a + "', '" + b + "'";
+                    std::string compiled_shown;
+                    std::string general_shown;
+                    testing::internal::CaptureStderr();
+                    const std::string compiled = szel("c" + std::to_string(k) + " " + args);
+                    compiled_shown = testing::internal::GetCapturedStderr();
+                    testing::internal::CaptureStderr();
+                    const std::string general = szel("g " + args + ", '" + expressions[k] + "'");
+                    general_shown = testing::internal::GetCapturedStderr();
+                    EXPECT_EQ(compiled, general);
+                    EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
+                    if (compiled == general && compiled_shown.empty()) ++agreed_values;
+                }
             }
         }
+        // Many runs give values: the comparison is not one of failures alone.
+        EXPECT_GT(agreed_values, static_cast<int>(expressions.size() * std::size(values) * std::size(values) / 4));
+        zel_test::manager_reset();
     }
-    // Many runs give values: the comparison is not one of failures alone.
-    EXPECT_GT(agreed_values, static_cast<int>(expressions.size() * std::size(values) * std::size(values) / 4));
 }
