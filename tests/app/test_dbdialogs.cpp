@@ -26,6 +26,7 @@
 #include "interaction/menumgr.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"
+#include "screens/filebox.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_msgs.h"
@@ -127,6 +128,8 @@ protected:
             e.max_cursors = 10;
         };
         dbi_dialogs_install();
+        // Each test starts the file box without the directories of the last.
+        fbx_forget();
     }
     void TearDown() override {
         g_on_key = nullptr;
