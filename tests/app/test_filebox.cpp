@@ -17,11 +17,13 @@
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
 #include "interaction/keycodes.h"
+#include "screens/memform.h"
 #include "platform/tty_protocol.h"
 #include "screens/filebox.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_filebox.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -29,6 +31,8 @@
 #include "sm_option.h"
 #include "sm_screen.h"
 #include "sm_window.h"
+#include "sm_zel.h"
+#include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
 
@@ -59,8 +63,13 @@ int message_hook(int, const char* text, int) {
 
 // A script that has run out ends the box as EXIT would, so that a box that
 // does not end on the keys given fails the test instead of waiting.
+// PF9 stands for the mouse: it puts the cursor on "status1".
 bool g_ran_out = false;
 int key_hook(int key) {
+    if (key == PF9) {
+        sm_n_gofield("status1");
+        return 0;
+    }
     if (key != ScriptTerminal::kEndOfScript) return key;
     g_ran_out = true;
     return EXIT;
@@ -97,6 +106,7 @@ protected:
         dir.write("b.dat", "b");
         std::filesystem::create_directory(dir.file("sub"));
         dir.write("sub/c.txt", "c");
+        dir.write("abcdefgh.txt", "12");
     }
     void TearDown() override {
         ::chdir(start_dir.c_str());
@@ -132,6 +142,9 @@ protected:
     std::string here;
 };
 
+// The keys that go from "wild" to the first entry of the directory list.
+const std::vector<int> kToDirectoryList = {TAB, TAB};
+
 TEST_F(FileBox, TypedNamesAndExit) {
     struct Case {
         const char* what;
@@ -148,6 +161,8 @@ TEST_F(FileBox, TypedNamesAndExit) {
         {"EXIT: nothing", "", {EXIT}, 0, 261, 0, ""},
         {"a buffer too small: -1", "a.txt", {XMIT}, 0, 5, -1, "a.tx"},
         {"a name that need not exist", "new.txt", {XMIT}, 1, 261, 1, "new.txt"},
+        {"a name of 12 characters into 5 bytes", "abcdefgh.txt", {XMIT}, 0, 5, -1, "abcd"},
+        {"a name typed with its directory: the full path", "sub/c.txt", {XMIT}, 0, 261, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,11 +170,167 @@ TEST_F(FileBox, TypedNamesAndExit) {
         keys(c.keys);
         std::string name;
         EXPECT_EQ(box(&name, "*", nullptr, c.options, c.size), c.want) << g_last_screen;
-        EXPECT_EQ(name, c.want_name);
+        EXPECT_EQ(name, c.want_name.empty() && c.want == 1 ? here + "/" + c.typed : c.want_name);
         EXPECT_FALSE(g_ran_out) << g_last_screen;
         EXPECT_EQ(cwd(), here);
         EXPECT_EQ(scr_current(), nullptr);
     }
+}
+
+// A file chosen in another directory makes that directory the start of the
+// next box with the same filter, and of no other.
+TEST_F(FileBox, TheDirectoryOfAFilterIsRemembered) {
+    std::string name;
+    // Into "sub" through the directory list, then the name.
+    keys(kToDirectoryList);
+    key(DARR);
+    key(XMIT);
+    key(BACK);
+    key(BACK);
+    type("c.txt");
+    key(XMIT);
+    EXPECT_EQ(box(&name, "*.txt"), 1) << g_last_screen;
+    EXPECT_EQ(name, here + "/sub/c.txt");
+    EXPECT_EQ(cwd(), here);
+    EXPECT_EQ(fbx_directory_for("*.txt"), here + "/sub");
+    EXPECT_EQ(fbx_recent_directories().front(), here + "/sub");
+
+    const struct {
+        const char* filter;
+        std::string shown;
+    } cases[] = {
+        {"*.txt", here + "/sub"},
+        {"*", here},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        key(EXIT);
+        EXPECT_EQ(box(&name, c.filter), 0);
+        EXPECT_EQ(name, "");
+        EXPECT_NE(g_last_screen.find("Directory:  " + c.shown + " "), std::string::npos) << g_last_screen;
+    }
+}
+
+// A pattern typed into the file-name field refills the file list and
+// chooses nothing; a name that does not exist is refused while the box stays.
+TEST_F(FileBox, PatternsAndMissingFilesKeepTheBoxOpen) {
+    std::string name;
+    type("*.dat");
+    key(XMIT);
+    key(EXIT);
+    EXPECT_EQ(box(&name), 0);
+    EXPECT_EQ(name, "");
+    EXPECT_NE(g_last_screen.find(" b.dat "), std::string::npos) << g_last_screen;
+    EXPECT_EQ(g_last_screen.find(" a.txt "), std::string::npos) << g_last_screen;
+    EXPECT_FALSE(g_ran_out);
+
+    // The message discards what was typed ahead: EXIT comes later.
+    type("nope.txt");
+    key(XMIT);
+    term->key_at(term->now() + 10000, EXIT);
+    EXPECT_EQ(box(&name), 0);
+    EXPECT_TRUE(said("Cannot find file")) << testing::PrintToString(g_messages);
+    EXPECT_FALSE(g_ran_out);
+}
+
+// What the box changes for its own dialog is the application's again after it.
+int my_field_function(int, char*, int, int) { return 0; }
+
+TEST_F(FileBox, RestoresWhatItChanged) {
+    const InstalledFunction mine{"my_check", ufn_from(my_field_function), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_FIELD_FUNCS, &mine, &one);
+    const int indicators = sm_option(IND_OPTIONS, OPTION_READ_ONLY);
+    const int nl = key_route_get(NL);
+    KeyRouteTable* routing = key_route_table_current();
+    std::string name;
+    type("a.txt");
+    key(XMIT);
+    EXPECT_EQ(box(&name), 1);
+    EXPECT_NE(inst_list_search(IK_FIELD_FUNCS, "my_check")->function, nullptr);
+    EXPECT_EQ(inst_list_search(IK_FIELD_FUNCS, "fbx_wild")->state, IS_NOT_INSTALLED);
+    EXPECT_EQ(sm_option(IND_OPTIONS, OPTION_READ_ONLY), indicators);
+    EXPECT_EQ(key_route_get(NL), nl);
+    EXPECT_EQ(key_route_table_current(), routing);
+    EXPECT_EQ(cwd(), here);
+    int none = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &none);
+}
+
+// The first check box is offered with its label and reported when ticked;
+// the second, without a label, is not there.
+TEST_F(FileBox, CheckBoxes) {
+    fbx_set_option_labels("&Read only", nullptr);
+    std::string name;
+    type("a.txt");
+    keys({PF9, ' ', XMIT});
+    EXPECT_EQ(box(&name, "*", nullptr, SM_FB_CHECK1 | SM_FB_CHECK2), 1 | SM_FB_CHECK1) << g_last_screen;
+    EXPECT_EQ(name, "a.txt");
+    EXPECT_NE(g_last_screen.find("Read only"), std::string::npos) << g_last_screen;
+    fbx_set_option_labels(nullptr, nullptr);
+}
+
+// sm_xfilebox called from Zel puts the chosen name into a field.
+TEST_F(FileBox, ZelPutsTheNameIntoAField) {
+    const std::string module = dir.write("picker", "proc pick\n  result = sm_xfilebox(\"chosen\", \"\", \"*\", \"Pick\", 0)\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    const std::vector<uint8_t> form =
+        ost_test::ScreenBuilder("pickform", 10, 60).field("chosen", 2, 2, 40).field("result", 4, 2, 5).bytes();
+    ASSERT_EQ(memform_add("pickform", form.data(), static_cast<long>(form.size())), 0);
+    ASSERT_EQ(sm_r_form("pickform"), 0);
+    type("b.dat");
+    key(XMIT);
+    sm_zelcall("pick");
+    char value[256] = "";
+    sm_n_getfield(value, "chosen");
+    EXPECT_STREQ(value, "b.dat");
+    sm_n_getfield(value, "result");
+    EXPECT_STREQ(value, "1");
+    sm_zelunload(module.c_str());
+    memform_clear();
+}
+
+// With a presentation driver the native dialog gets the request record; the
+// directory it comes back with is remembered for the filter.
+struct DriverCall {
+    int operation = 0;
+    int options = 0;
+    std::string start, filter, title;
+};
+std::vector<DriverCall> g_driver_calls;
+std::string g_driver_directory;
+
+int recording_driver(int operation, int value, void* data) {
+    if (operation != CTL_FILE_DIALOG) return 0;
+    auto* request = static_cast<FileboxRequest*>(data);
+    g_driver_calls.push_back({operation, value, request->start, request->filter, request->title});
+    *request->path = sm_strdup((g_driver_directory + "/chosen.txt").c_str());
+    *request->directory = sm_strdup(g_driver_directory.c_str());
+    request->flags = SM_FB_CHECK2;
+    return 1;
+}
+
+TEST_F(FileBox, TheDriverDialogGetsTheRequest) {
+    g_driver_calls.clear();
+    g_driver_directory = here + "/sub";
+    ControlHook previous = xi_set_control_hook(recording_driver);
+    std::string name;
+    EXPECT_EQ(box(&name, "*.txt", nullptr, SM_FB_CHECK2), 1 | SM_FB_CHECK2);
+    EXPECT_EQ(name, here + "/sub/chosen.txt");
+    EXPECT_EQ(box(&name, "*.txt", nullptr, 0), 1 | SM_FB_CHECK2);
+    EXPECT_EQ(box(&name, "notes", "/given", 0), 1 | SM_FB_CHECK2);
+    xi_set_control_hook(previous);
+    ASSERT_EQ(g_driver_calls.size(), 3u);
+    // The first call starts in the current directory, the second where the
+    // first ended; a filter without wildcards starts in the directory of the
+    // empty filter, a given directory wins.
+    EXPECT_EQ(g_driver_calls[0].start, here);
+    EXPECT_EQ(g_driver_calls[0].filter, "*.txt");
+    EXPECT_EQ(g_driver_calls[0].title, "Pick");
+    EXPECT_EQ(g_driver_calls[0].options, SM_FB_CHECK2);
+    EXPECT_EQ(g_driver_calls[1].start, here + "/sub");
+    EXPECT_EQ(g_driver_calls[2].start, "/given");
+    EXPECT_EQ(fbx_directory_for("*.txt"), here + "/sub");
 }
 
 }  // namespace
