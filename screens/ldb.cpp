@@ -39,6 +39,7 @@
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_lib.h"
 #include "sm_msg.h"
 #include "sm_setup.h"
@@ -194,6 +195,20 @@ void unload(ScreenRecord* block) {
 
 void unload_all() {
     while (g_head != nullptr) unload(g_head);
+}
+
+// Clears the block's unprotected fields with the block current for the call.
+int clear_unprotected(ScreenRecord* block) {
+    if (block == nullptr) return -1;
+    WindowStack& ws = scr_window_stack();
+    ScreenRecord* saved = ws.current;
+    const bool suspended = scr_display_suspended();
+    scr_display_suspend(true);
+    ws.current = block;
+    sm_cl_unprot();
+    ws.current = saved;
+    scr_display_suspend(suspended);
+    return 0;
 }
 
 // ---- States --------------------------------------------------------------------
@@ -648,3 +663,7 @@ int sm_i_ldb_h_putfield(const char* field_name, int occurrence, int handle, cons
 }
 
 }  // extern "C"
+
+int ldb_clear_unprotected(int handle) { return clear_unprotected(ldb_find_by_handle(handle)); }
+
+int ldb_n_clear_unprotected(const char* name) { return clear_unprotected(ldb_find_by_name(name)); }

@@ -54,6 +54,12 @@ bool ldb_widget_name(const FieldRecord* widget, char* buffer);
 bool ldb_link_suspend(bool on);
 bool ldb_link_suspended();
 
+// Clears the unprotected fields of a block (sm_cl_unprot with the block made
+// the current screen for the call, nothing drawn): 0, or -1 for an unknown
+// handle or name.
+int ldb_clear_unprotected(int handle);
+int ldb_n_clear_unprotected(const char* name);
+
 // Installs the block hooks of the item resolver, the object ids and the window
 // stack. Loading a block and start-up call it; calling it again does nothing.
 void ldb_hooks_install();

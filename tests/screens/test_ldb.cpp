@@ -218,6 +218,32 @@ TEST_F(LdbTest, PushAndPop) {
     EXPECT_EQ(sm_ldb_is_loaded("ldb"), 0);
 }
 
+// Clearing a block's unprotected fields leaves its clear-protected ones and
+// the window stack as they were.
+TEST_F(LdbTest, ClearingUnprotectedFields) {
+    ScreenBuilder("guard").field("open", 1, 1, 8).field("kept", 2, 1, 8).protect(PROT_CPROTECT).write(dir_, "guard.scr");
+    const int handle = load_active("guard");
+    const struct {
+        const char* what;
+        int (*clear)(int handle);
+        int answer;
+    } cases[] = {
+        {"by handle", [](int h) { return ldb_clear_unprotected(h); }, 0},
+        {"by name", [](int) { return ldb_n_clear_unprotected("guard"); }, 0},
+        {"an unknown handle", [](int h) { return ldb_clear_unprotected(h + 1000); }, -1},
+        {"an unknown name", [](int) { return ldb_n_clear_unprotected("nosuch"); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_n_ldb_putfield("open", "guard", "abc"), 0);
+        ASSERT_EQ(sm_n_ldb_putfield("kept", "guard", "xyz"), 0);
+        EXPECT_EQ(c.clear(handle), c.answer);
+        EXPECT_EQ(block_value("open", 1, "guard"), c.answer == 0 ? "" : "abc");
+        EXPECT_EQ(block_value("kept", 1, "guard"), "xyz");
+        EXPECT_EQ(scr_current(), nullptr);
+    }
+}
+
 TEST_F(LdbTest, LookupsOffFindNoEntry) {
     const int handle = load_active();
     ScreenRecord* block = nullptr;
