@@ -29,6 +29,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
+#include "interaction/selgroup.h"
 #include "interaction/smservices.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
@@ -200,13 +201,12 @@ void unload_all() {
 // Clears the block's unprotected fields with the block current for the call.
 int clear_unprotected(ScreenRecord* block) {
     if (block == nullptr) return -1;
-    WindowStack& ws = scr_window_stack();
-    ScreenRecord* saved = ws.current;
     const bool suspended = scr_display_suspended();
     scr_display_suspend(true);
-    ws.current = block;
-    sm_cl_unprot();
-    ws.current = saved;
+    {
+        ScrCurrentScope on(block);
+        sm_cl_unprot();
+    }
     scr_display_suspend(suspended);
     return 0;
 }
@@ -432,6 +432,20 @@ int ldb_find_entry(const char* name, ScreenRecord** block) {
         }
     }
     return 0;
+}
+
+GroupRecord* ldb_find_group(const char* name, ScreenRecord** block) {
+    ScreenRecord* given = *block;
+    *block = nullptr;
+    if (g_lookups_off || name == nullptr) return nullptr;
+    for (ScreenRecord* b = given != nullptr ? given : g_head; b != nullptr; b = given != nullptr ? nullptr : b->below) {
+        if (!is_active(b)) continue;
+        if (GroupRecord* group = grp_find(name, b)) {
+            *block = b;
+            return group;
+        }
+    }
+    return nullptr;
 }
 
 FieldRecord* ldb_entry_by_name(const char* name) {
