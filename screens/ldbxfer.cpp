@@ -10,10 +10,9 @@
 // ldb_value_from_screen.
 //
 // Named selection groups take part too: their selected item numbers are
-// copied.
+// copied. Between two word-wrapped fields the whole text is copied.
 //
-// Not yet here: no field is taken as word-wrapped, and the ring of a
-// scrolling array is not trimmed before a fetch.
+// Not yet here: the ring of a scrolling array is not trimmed before a fetch.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -22,7 +21,9 @@
 #include <string>
 
 #include "foundation/alloc.h"
+#include "interaction/scrollstore.h"
 #include "interaction/selgroup.h"
+#include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "screens/amount.h"
 #include "screens/amtfield.h"
@@ -180,6 +181,17 @@ bool entry_for(Transfer* t, FieldRecord* widget, const char* name, ItemRef* entr
     return ldb_ref_for_widget(entry, widget, 1, REF_WHOLE) != nullptr;
 }
 
+// Replaces the text of one word-wrapped field by the whole text of another.
+void copy_wrapped(WrapBuffer* from, WrapBuffer* to) {
+    const int length = std::max(ww_text_length(from), 0);
+    std::string text(static_cast<size_t>(length), '\0');
+    if (length > 0) ww_store_call(from, WRAP_READ, text.data(), length, 0);
+    const int old = ww_text_length(to);
+    if (old > 0) ww_store_call(to, WRAP_DELETE, nullptr, old, 0);
+    if (length > 0) ww_store_call(to, WRAP_INSERT, text.data(), length, 0);
+    ww_reflow_all(to);
+}
+
 // The per-field step of the fetch (store false: entry into screen field) and
 // of the store (entry from screen field; a read-only block is left alone).
 void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool store) {
@@ -194,6 +206,18 @@ void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool sto
         return;
     }
     t->found = true;
+    WrapBuffer* screen_text = ww_buffer_of(widget);
+    WrapBuffer* entry_text = ww_buffer_of(field_of(&entry));
+    if (screen_text != nullptr && entry_text != nullptr) {
+        if (store) {
+            copy_wrapped(screen_text, entry_text);
+        } else {
+            copy_wrapped(entry_text, screen_text);
+        }
+        fld_ref_free(&screen_ref, 0);
+        fld_ref_free(&entry, 0);
+        return;
+    }
     const int s = transfer_count(&screen_ref);
     const int l = transfer_count(&entry);
     const int top = std::min({std::max(s, l), fld_ref_max_occur(&screen_ref), fld_ref_max_occur(&entry)});

@@ -13,7 +13,9 @@
 #include "foundation/kvfile.h"
 #include "foundation/library.h"
 #include "foundation/lib8.h"
+#include "interaction/scrollstore.h"
 #include "interaction/selgroup.h"
+#include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "screens/bits.h"
 #include "props/objid.h"
@@ -484,6 +486,37 @@ TEST_F(LdbTest, GroupsTransferTheirSelections) {
         EXPECT_EQ(terms_selected(screen), c.screen_after);
         EXPECT_EQ(terms_selected(block), c.block_after);
     }
+}
+
+// Between two word-wrapped fields the whole text goes both ways, however
+// many lines either shows; a shorter text replaces a longer one entirely.
+TEST_F(LdbTest, WordWrappedTextIsCopiedWhole) {
+    ScreenBuilder("wblock").field("memo", 1, 1, 10).array(2).wordwrap(50).write(dir_, "wblock.scr");
+    const int handle = load_active("wblock");
+    WrapBuffer* block_text = ww_buffer_of(scr_field_by_name("memo", ldb_find_by_handle(handle)));
+    ASSERT_NE(block_text, nullptr);
+    const auto text_of = [](WrapBuffer* buffer) {
+        std::string out(static_cast<size_t>(std::max(ww_text_length(buffer), 0)), '\0');
+        if (!out.empty()) ww_store_call(buffer, WRAP_READ, out.data(), static_cast<int>(out.size()), 0);
+        return out;
+    };
+    const auto set_text = [](WrapBuffer* buffer, const std::string& text) {
+        ww_store_call(buffer, WRAP_DELETE, nullptr, ww_text_length(buffer), 0);
+        ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(text.data()), static_cast<int>(text.size()), 0);
+        ww_reflow_all(buffer);
+    };
+    const std::string long_text = "a text of more words than two lines of ten characters can show";
+    set_text(block_text, long_text);
+    StackedScreens stack;
+    ScreenRecord* screen = stack.push(ScreenBuilder("wapp").field("memo", 1, 1, 20).array(3).wordwrap(50).build());
+    WrapBuffer* screen_text = ww_buffer_of(scr_field_by_name("memo", screen));
+    ASSERT_NE(screen_text, nullptr);
+    set_text(screen_text, "old");
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(text_of(screen_text), long_text);
+    set_text(screen_text, "short");
+    EXPECT_EQ(sm_lstore(), 0);
+    EXPECT_EQ(text_of(block_text), "short");
 }
 
 TEST_F(LdbTest, StoreCases) {
