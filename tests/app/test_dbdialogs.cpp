@@ -58,9 +58,7 @@ std::function<void(int)> g_on_key;
 
 std::string screen_text() {
     ScriptTerminal* term = ScriptTerminal::active();
-    std::string text;
-    for (int row = 0; term != nullptr && row < term->lines(); ++row) text += term->line(row) + "\n";
-    return text;
+    return term != nullptr ? term->screen() : "";
 }
 
 int snapshot_device(int operation, int value, void* data) {

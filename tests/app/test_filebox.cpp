@@ -46,9 +46,7 @@ int (*g_device)(int, int, void*) = nullptr;
 
 std::string screen_text() {
     ScriptTerminal* term = ScriptTerminal::active();
-    std::string text;
-    for (int row = 0; term != nullptr && row < term->lines(); ++row) text += term->line(row) + "\n";
-    return text;
+    return term != nullptr ? term->screen() : "";
 }
 
 int snapshot_device(int operation, int value, void* data) {
