@@ -8,16 +8,6 @@
 // The library step of dm_dbi_init_2 (dbi_ini_engines_load) lives in drivers.h.
 #include "dbi/drivers.h"
 
-// The file selection box (sm_filebox): until the file box exists, a window of
-// the library screen "ixfilebx" under the title in which the user types a file
-// name into its file-name field ("wild"; the filter is not offered). XMIT
-// takes the name (when the option word's bits 0 and 1 are clear the file must
-// open for reading, else the box stays), EXIT, CLWIN or an abort cancel.
-// Answers 1 with the name (cut to size - 1 characters) in result, 0 when
-// nothing was chosen, -1 when the box cannot be opened.
-int dbi_filebox(char* result, int size, const char* directory, const char* filter, const char* title,
-                int options);
-
 // The transaction manager's start-up (dm_dbi6_init): until the transaction
 // manager exists, only its database-interface part: the built-in database
 // dialogs are installed (dbi_dialogs_install), the system menu's "Database"

@@ -23,6 +23,7 @@
 #include "screens/scropen.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_filebox.h"
 #include "sm_fio.h"
 #include "sm_input.h"
 #include "sm_install.h"
@@ -273,7 +274,7 @@ int connect_remembered() {
         std::string title = engine_name + "  " + conn;
         for (;;) {
             char path[kPathMax + 1] = "";
-            if (dbi_filebox(path, sizeof path, nullptr, "*", title.c_str(), 0) <= 0 || path[0] == '\0') {
+            if (sm_filebox(path, sizeof path, nullptr, "*", title.c_str(), 0) <= 0 || path[0] == '\0') {
                 result = -1;
                 break;
             }
@@ -488,7 +489,7 @@ extern "C" int dm_browse_dmconn(const char*) {
     sm_i_gofield("conn_values", occurrence);
     std::string title = field_text("conn_texts", occurrence);
     char path[kPathMax + 1] = "";
-    if (dbi_filebox(path, sizeof path, nullptr, g_state.browse_filter.c_str(), title.c_str(), 0) > 0 &&
+    if (sm_filebox(path, sizeof path, nullptr, g_state.browse_filter.c_str(), title.c_str(), 0) > 0 &&
         path[0] != '\0')
         sm_i_putfield("conn_values", occurrence, path);
     return 0;
@@ -668,7 +669,7 @@ extern "C" int dm_trace(const char* statement, const char*, int) {
 extern "C" char* dm_filebox(const char* directory, const char* filter, const char* title, int options) {
     g_path[0] = '\0';
     const char* start = empty(directory) ? nullptr : directory;
-    if (dbi_filebox(g_path, sizeof g_path, start, filter, title, options) <= 0) g_path[0] = '\0';
+    if (sm_filebox(g_path, sizeof g_path, start, filter, title, options) <= 0) g_path[0] = '\0';
     return g_path;
 }
 

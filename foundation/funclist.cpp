@@ -16,6 +16,7 @@
 #include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_file.h"
+#include "sm_filebox.h"
 #include "sm_fio.h"
 #include "sm_input.h"
 #include "sm_install.h"
@@ -121,6 +122,7 @@ const CapiEntry kCapi[] = {
         {"sm_i_doccur(s,i,i)", ifunc_of(sm_i_doccur), 0x08},
         {"sm_o_doccur(i,i,i)", ifunc_of(sm_o_doccur), 0x08},
         {"sm_fi_path(s)", ifunc_of(sm_fi_path), 0x0c},
+        {"sm_xfilebox(s,s,s,s,i)", ifunc_of(sm_xfilebox), 0x08},
         {"sm_finquire(i,i)", ifunc_of(sm_finquire), 0x08},
         {"sm_e_finquire(s,i,i)", ifunc_of(sm_e_finquire), 0x08},
         {"sm_i_finquire(s,i,i)", ifunc_of(sm_i_finquire), 0x08},

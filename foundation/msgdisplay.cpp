@@ -218,12 +218,10 @@ FieldRecord* msg_field_by_name(const char* name) { return scr_field_by_name(name
 
 int msg_put_line(const char* text, int occurrence) { return sm_i_putfield("message", occurrence, text); }
 
-void msg_button_label(FieldRecord* button, int code) {
-    if (button == nullptr) return;
-    const char* label = msgbox_button_label(code);
+std::string msg_mnemonic_label(FieldRecord* widget, const char* label, int limit) {
     std::string bare;
     int mnemonic = -1;
-    for (const char* p = label; *p != '\0' && static_cast<int>(bare.size()) < kButtonLabelMax; ++p) {
+    for (const char* p = label != nullptr ? label : ""; *p != '\0' && static_cast<int>(bare.size()) < limit; ++p) {
         if (*p == '&' && mnemonic < 0 && p[1] != '\0') {
             mnemonic = static_cast<int>(bare.size());
             continue;
@@ -232,8 +230,14 @@ void msg_button_label(FieldRecord* button, int code) {
     }
     if (mnemonic >= 0) {
         const uint8_t data[] = {static_cast<uint8_t>(mnemonic)};
-        edit_put(&button->header.ext, ATTR_MNEMONIC, data, sizeof data);
+        edit_put(&widget->header.ext, ATTR_MNEMONIC, data, sizeof data);
     }
+    return bare;
+}
+
+void msg_button_label(FieldRecord* button, int code) {
+    if (button == nullptr) return;
+    const std::string bare = msg_mnemonic_label(button, msgbox_button_label(code), kButtonLabelMax);
     fld_fset_rec(button, FD_LENG, static_cast<int>(bare.size()) + 2);
     ElementRecord* e = &button->elements[0];
     sm_o_putfield(e->field_number, 0, bare.c_str());

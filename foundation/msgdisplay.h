@@ -88,6 +88,10 @@ void msg_title_set(ScreenRecord* screen, const char* text);
 FieldRecord* msg_field_by_name(const char* name);
 // Puts one line into an occurrence of the current screen's field "message".
 int msg_put_line(const char* text, int occurrence);
+// A widget's label as shown: the first "&" (not the last character) is
+// dropped and marks the character after it as the widget's mnemonic
+// (attribute 56); at most limit characters.
+std::string msg_mnemonic_label(FieldRecord* widget, const char* label, int limit);
 // Puts a button's label (the text of its label message, else the built-in
 // one; at most 27 characters) into a push button: an "&" is dropped and marks
 // the next character as the mnemonic (attribute 56), and the button becomes

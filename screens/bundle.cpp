@@ -25,6 +25,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/textutil.h"
+#include "props/propapi.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
@@ -619,6 +620,14 @@ int bnd_keep_limit(int limit) {
         apply_keep_limit();
     }
     return before;
+}
+
+int bnd_prop_max_bundles_get(PropRequest* request) { return pr_value_int(request, PR_T_INT, bnd_keep_limit(0)); }
+
+int bnd_prop_max_bundles_set(PropRequest* request) {
+    if (request->int_value <= 0) return PR_E_RANGE;
+    bnd_keep_limit(request->int_value);
+    return 0;
 }
 
 int bnd_last_error() { return g_error; }

@@ -25,6 +25,12 @@ constexpr int BND_DEFAULT_KEEP = 10;
 // limit is stored and the list is cut at once to that many bundles; a negative
 // one keeps every bundle. 0 only asks.
 int bnd_keep_limit(int limit);
+// The handlers of the application property max_bundles, for its row in the
+// property vocabulary: the getter answers the keep limit in force; the setter
+// refuses a value of 0 or less with PR_E_RANGE and otherwise sets the limit.
+struct PropRequest;
+int bnd_prop_max_bundles_get(PropRequest* request);
+int bnd_prop_max_bundles_set(PropRequest* request);
 // The message number of the last bundle failure; 0 after a success.
 int bnd_last_error();
 

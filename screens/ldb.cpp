@@ -29,6 +29,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
+#include "interaction/selgroup.h"
 #include "interaction/smservices.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
@@ -39,6 +40,7 @@
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_lib.h"
 #include "sm_msg.h"
 #include "sm_setup.h"
@@ -194,6 +196,19 @@ void unload(ScreenRecord* block) {
 
 void unload_all() {
     while (g_head != nullptr) unload(g_head);
+}
+
+// Clears the block's unprotected fields with the block current for the call.
+int clear_unprotected(ScreenRecord* block) {
+    if (block == nullptr) return -1;
+    const bool suspended = scr_display_suspended();
+    scr_display_suspend(true);
+    {
+        ScrCurrentScope on(block);
+        sm_cl_unprot();
+    }
+    scr_display_suspend(suspended);
+    return 0;
 }
 
 // ---- States --------------------------------------------------------------------
@@ -417,6 +432,20 @@ int ldb_find_entry(const char* name, ScreenRecord** block) {
         }
     }
     return 0;
+}
+
+GroupRecord* ldb_find_group(const char* name, ScreenRecord** block) {
+    ScreenRecord* given = *block;
+    *block = nullptr;
+    if (g_lookups_off || name == nullptr) return nullptr;
+    for (ScreenRecord* b = given != nullptr ? given : g_head; b != nullptr; b = given != nullptr ? nullptr : b->below) {
+        if (!is_active(b)) continue;
+        if (GroupRecord* group = grp_find(name, b)) {
+            *block = b;
+            return group;
+        }
+    }
+    return nullptr;
 }
 
 FieldRecord* ldb_entry_by_name(const char* name) {
@@ -648,3 +677,7 @@ int sm_i_ldb_h_putfield(const char* field_name, int occurrence, int handle, cons
 }
 
 }  // extern "C"
+
+int ldb_clear_unprotected(int handle) { return clear_unprotected(ldb_find_by_handle(handle)); }
+
+int ldb_n_clear_unprotected(const char* name) { return clear_unprotected(ldb_find_by_name(name)); }

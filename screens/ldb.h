@@ -17,6 +17,7 @@
 struct ScreenRecord;
 struct FieldRecord;
 struct ItemRef;
+struct GroupRecord;
 
 // The first block whose name equals name, or the screen file name built from
 // it; null for a null or empty name.
@@ -30,6 +31,11 @@ ScreenRecord* ldb_next(ScreenRecord* prev);
 // every active block, else only that one) with the block in *block; 0 with
 // *block cleared when absent, the block is inactive or lookups are off.
 int ldb_find_entry(const char* name, ScreenRecord** block);
+// The selection group of that name in an active block (*block null: every
+// active block in list order, else only that one) with the block in *block;
+// null with *block cleared when absent, the block is inactive or lookups are
+// off.
+GroupRecord* ldb_find_group(const char* name, ScreenRecord** block);
 // The entry of that name in the active blocks in list order (a field widget),
 // or null when absent or lookups are off.
 FieldRecord* ldb_entry_by_name(const char* name);
@@ -53,6 +59,12 @@ bool ldb_widget_name(const FieldRecord* widget, char* buffer);
 // entries while on; the previous setting.
 bool ldb_link_suspend(bool on);
 bool ldb_link_suspended();
+
+// Clears the unprotected fields of a block (sm_cl_unprot with the block made
+// the current screen for the call, nothing drawn): 0, or -1 for an unknown
+// handle or name.
+int ldb_clear_unprotected(int handle);
+int ldb_n_clear_unprotected(const char* name);
 
 // Installs the block hooks of the item resolver, the object ids and the window
 // stack. Loading a block and start-up call it; calling it again does nothing.

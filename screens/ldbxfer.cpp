@@ -9,9 +9,10 @@
 // named fields from the blocks through ldb_value_for_screen and
 // ldb_value_from_screen.
 //
-// Not yet here, because their owners are not in the tree: selection groups are
-// not transferred, no field is taken as word-wrapped, and the ring of a
-// scrolling array is not trimmed before a fetch.
+// Named selection groups take part too: their selected item numbers are
+// copied. Between two word-wrapped fields the whole text is copied.
+//
+// Not yet here: the ring of a scrolling array is not trimmed before a fetch.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,6 +21,9 @@
 #include <string>
 
 #include "foundation/alloc.h"
+#include "interaction/scrollstore.h"
+#include "interaction/selgroup.h"
+#include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "screens/amount.h"
 #include "screens/amtfield.h"
@@ -177,6 +181,17 @@ bool entry_for(Transfer* t, FieldRecord* widget, const char* name, ItemRef* entr
     return ldb_ref_for_widget(entry, widget, 1, REF_WHOLE) != nullptr;
 }
 
+// Replaces the text of one word-wrapped field by the whole text of another.
+void copy_wrapped(WrapBuffer* from, WrapBuffer* to) {
+    const int length = std::max(ww_text_length(from), 0);
+    std::string text(static_cast<size_t>(length), '\0');
+    if (length > 0) ww_store_call(from, WRAP_READ, text.data(), length, 0);
+    const int old = ww_text_length(to);
+    if (old > 0) ww_store_call(to, WRAP_DELETE, nullptr, old, 0);
+    if (length > 0) ww_store_call(to, WRAP_INSERT, text.data(), length, 0);
+    ww_reflow_all(to);
+}
+
 // The per-field step of the fetch (store false: entry into screen field) and
 // of the store (entry from screen field; a read-only block is left alone).
 void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool store) {
@@ -191,6 +206,18 @@ void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool sto
         return;
     }
     t->found = true;
+    WrapBuffer* screen_text = ww_buffer_of(widget);
+    WrapBuffer* entry_text = ww_buffer_of(field_of(&entry));
+    if (screen_text != nullptr && entry_text != nullptr) {
+        if (store) {
+            copy_wrapped(screen_text, entry_text);
+        } else {
+            copy_wrapped(entry_text, screen_text);
+        }
+        fld_ref_free(&screen_ref, 0);
+        fld_ref_free(&entry, 0);
+        return;
+    }
     const int s = transfer_count(&screen_ref);
     const int l = transfer_count(&entry);
     const int top = std::min({std::max(s, l), fld_ref_max_occur(&screen_ref), fld_ref_max_occur(&entry)});
@@ -221,6 +248,61 @@ int fetch_one(FieldRecord* widget, const char* name, void* datum) {
 int store_one(FieldRecord* widget, const char* name, void* datum) {
     transfer_field(static_cast<Transfer*>(datum), widget, name, true);
     return 0;
+}
+
+bool exactly_one(const GroupRecord* group) { return (group->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE; }
+
+// Copies the selected item numbers of one group into another: the k-th
+// selection of the source becomes the k-th of the target, the target's
+// selections beyond the source's are dropped.
+void copy_selection(ScreenRecord* to_screen, GroupRecord* to, GroupRecord* from) {
+    const int limit = std::min(grp_max_occurrences(to), grp_max_occurrences(from));
+    const int n = std::min(grp_selected_count(to), limit);
+    const int e = std::min(grp_selected_count(from), limit);
+    const char* name = grp_name(to);
+    if (name == nullptr) return;
+    const std::string target(name);
+    for (int k = 1; k <= std::max(n, e); ++k) {
+        const std::string value = k <= e ? std::to_string(grp_nth_selected(from, k)) : "";
+        ItemRef ref;
+        fld_ref_init(&ref);
+        if (grp_ref_init_on(&ref, to_screen, target.c_str(), k, REF_WRITE) == nullptr) break;
+        grp_ref_store(&ref, value.c_str());
+        fld_ref_free(&ref, 0);
+    }
+}
+
+// The group step of the fetch (store false) and of the store: every named
+// group of the screen with a block group of its name.
+void transfer_groups(Transfer* t, ScreenRecord* screen, bool store) {
+    for (int g = 1; g < screen->group_table_size; ++g) {
+        GroupRecord* group = screen->groups[g];
+        const char* name = group != nullptr ? grp_name(group) : nullptr;
+        if (name == nullptr) continue;
+        if (!store && t->keep_modified != 0 && (group->flags & GP_MODIFIED) != 0) continue;
+        ScreenRecord* block = t->block;
+        GroupRecord* entry = ldb_find_group(name, &block);
+        if (entry == nullptr) continue;
+        if (store) {
+            if ((block->flags & SCR_READ_ONLY) != 0) continue;
+            {
+                ScrCurrentScope on(block);
+                grp_clear(entry->number);
+            }
+            copy_selection(block, entry, group);
+            t->found = true;
+            continue;
+        }
+        if (t->keep_modified != 0) {
+            // A group that has a selection keeps it.
+            const int first = grp_nth_selected(group, 1);
+            if (first > 1 || (first > 0 && !exactly_one(group))) continue;
+        } else if (!exactly_one(group)) {
+            grp_clear(group->number);
+        }
+        copy_selection(screen, group, entry);
+        t->found = true;
+    }
 }
 
 void tell_debugger(int detail, const void* data) {
@@ -263,6 +345,7 @@ int ldb_fetch(int keep_modified, ScreenRecord* block) {
     Transfer t{block, keep_modified};
     tell_debugger(kDebuggerFetch, &t);
     scr_named_fields_walk(screen, fetch_one, &t);
+    transfer_groups(&t, screen, false);
     return 0;
 }
 
@@ -272,6 +355,7 @@ int ldb_store(ScreenRecord* block) {
     tell_debugger(kDebuggerStore, nullptr);
     Transfer t{block, 0};
     scr_named_fields_walk(screen, store_one, &t);
+    transfer_groups(&t, screen, true);
     return t.result;
 }
 

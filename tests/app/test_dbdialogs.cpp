@@ -26,6 +26,7 @@
 #include "interaction/menumgr.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"
+#include "screens/filebox.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_msgs.h"
@@ -57,9 +58,7 @@ std::function<void(int)> g_on_key;
 
 std::string screen_text() {
     ScriptTerminal* term = ScriptTerminal::active();
-    std::string text;
-    for (int row = 0; term != nullptr && row < term->lines(); ++row) text += term->line(row) + "\n";
-    return text;
+    return term != nullptr ? term->screen() : "";
 }
 
 int snapshot_device(int operation, int value, void* data) {
@@ -127,6 +126,8 @@ protected:
             e.max_cursors = 10;
         };
         dbi_dialogs_install();
+        // Each test starts the file box without the directories of the last.
+        fbx_forget();
     }
     void TearDown() override {
         g_on_key = nullptr;

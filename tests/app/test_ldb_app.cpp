@@ -1,5 +1,6 @@
 // ostrun32 in a pseudo-terminal with a local data block: two screens share the
-// field "custno" through the block "ldb" that start-up loads. A value typed on
+// field "custno" and the group "terms" through the block "ldb" that start-up
+// loads. A value typed on
 // the first screen is on the second when it opens, a change there is back on
 // the first when it becomes current again, and the second screen's entry
 // function already reads the block's value before the fetch.
@@ -21,6 +22,7 @@ std::string env_dir(const char* name) {
 }
 
 const std::string kF2 = "\x1bOQ";
+const std::string kF3 = "\x1bOR";
 const std::string kEsc = "\x1b";
 
 // Compiles a screen source with scrc into the directory.
@@ -35,14 +37,21 @@ void compile_screen(const ost_test::TempDir& dir, const std::string& name, const
 
 TEST(Ostrun32Ldb, ScreensShareAFieldThroughABlock) {
     ost_test::TempDir dir;
+    // The group "terms": two check boxes; F3 shows the group's value.
+    const std::string terms =
+        "field t1 5 12 3\n  widget check_box\nfield t2 6 12 3\n  widget check_box\ngroup terms t1 t2\n"
+        "control PF3 \"^show_terms\"\nzel \"proc show_terms\"\nzel \"  shown = 'T' ## terms\"\n"
+        "field shown 7 12 4\n";
     compile_screen(dir, "ldb",
                    "screen 5 40\n"
-                   "field custno 1 1 8\n");
+                   "field custno 1 1 8\n"
+                   "field t1 2 1 3\n  widget check_box\nfield t2 3 1 3\n  widget check_box\ngroup terms t1 t2\n");
     compile_screen(dir, "first",
                    "screen 10 60\n"
                    "control PF2 \"&(3,5)second\" \"Open\"\n"
                    "label 1 2 \"First screen\"\n"
-                   "field custno 2 12 8\n");
+                   "field custno 2 12 8\n" +
+                       terms);
     compile_screen(dir, "second",
                    "screen 8 50\n"
                    "screen_entry s2_enter\n"
@@ -50,18 +59,26 @@ TEST(Ostrun32Ldb, ScreensShareAFieldThroughABlock) {
                    "zel \"  seen = 'E' ## custno\"\n"
                    "label 1 2 \"Second screen\"\n"
                    "field custno 2 12 8\n"
-                   "field seen 4 12 8\n");
+                   "field seen 4 12 8\n" +
+                       terms);
     std::vector<std::string> env = {"SMBASE=" + env_dir("OST_BASE_DIR"), "TERM=xterm", "PATH=/usr/bin:/bin",
                                     "ASAN_OPTIONS=detect_leaks=0", "SMPATH=" + dir.path()};
     ost_test::PtyProgram p({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "first"}, env, dir.path());
     ASSERT_TRUE(p.wait_for("First screen")) << p.output() << p.errors();
     p.type("K100");
     ASSERT_TRUE(p.wait_for("K100"));
+    // The second check box of "terms" is chosen.
+    p.type("\t\t ");
+    p.type(kF3);
+    ASSERT_TRUE(p.wait_for("T2")) << p.output();
     p.mark();
     p.type(kF2);
     ASSERT_TRUE(p.wait_for("Second screen")) << p.output();
     EXPECT_TRUE(p.wait_for("EK100")) << p.output();  // the entry function saw the block's value
     EXPECT_TRUE(p.wait_for("K100")) << p.output();
+    p.mark();
+    p.type(kF3);
+    EXPECT_TRUE(p.wait_for("T2")) << p.output();  // the group's selection came through the block
     p.type("K200");
     ASSERT_TRUE(p.wait_for("K200"));
     p.mark();

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "props/propapi.h"
 #include "screens/bundle.h"
+#include "sm_prop.h"
 #include "sm_bundle.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
@@ -88,6 +90,25 @@ TEST_F(Bundles, TheKeepLimitDropsTheOldest) {
     EXPECT_EQ(bnd_keep_limit(0), 3);
     ASSERT_EQ(sm_create_bundle("b12"), 0);
     EXPECT_EQ(names_newest_first(), (std::vector<std::string>{"b12", "b11", "b10"}));
+}
+
+// The property max_bundles reads and sets the keep limit; a limit of 0 or
+// less is refused and changes nothing.
+TEST_F(Bundles, TheMaxBundlesPropertyIsTheKeepLimit) {
+    for (int k = 1; k <= 5; ++k) ASSERT_EQ(sm_create_bundle(numbered("b", k).c_str()), 0);
+    PropRequest request{};
+    ASSERT_EQ(bnd_prop_max_bundles_get(&request), 0);
+    EXPECT_EQ(request.int_value, BND_DEFAULT_KEEP);
+    for (int refused : {0, -1}) {
+        request.int_value = refused;
+        EXPECT_EQ(bnd_prop_max_bundles_set(&request), PR_E_RANGE) << refused;
+    }
+    EXPECT_EQ(bnd_keep_limit(0), BND_DEFAULT_KEEP);
+    request.int_value = 2;
+    EXPECT_EQ(bnd_prop_max_bundles_set(&request), 0);
+    EXPECT_EQ(names_newest_first(), (std::vector<std::string>{"b5", "b4"}));
+    ASSERT_EQ(bnd_prop_max_bundles_get(&request), 0);
+    EXPECT_EQ(request.int_value, 2);
 }
 
 TEST_F(Bundles, ItemFunctions) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -12,7 +13,11 @@
 #include "foundation/kvfile.h"
 #include "foundation/library.h"
 #include "foundation/lib8.h"
+#include "interaction/scrollstore.h"
+#include "interaction/selgroup.h"
+#include "interaction/wordwrap.h"
 #include "props/attrlist.h"
+#include "screens/bits.h"
 #include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
@@ -218,6 +223,32 @@ TEST_F(LdbTest, PushAndPop) {
     EXPECT_EQ(sm_ldb_is_loaded("ldb"), 0);
 }
 
+// Clearing a block's unprotected fields leaves its clear-protected ones and
+// the window stack as they were.
+TEST_F(LdbTest, ClearingUnprotectedFields) {
+    ScreenBuilder("guard").field("open", 1, 1, 8).field("kept", 2, 1, 8).protect(PROT_CPROTECT).write(dir_, "guard.scr");
+    const int handle = load_active("guard");
+    const struct {
+        const char* what;
+        int (*clear)(int handle);
+        int answer;
+    } cases[] = {
+        {"by handle", [](int h) { return ldb_clear_unprotected(h); }, 0},
+        {"by name", [](int) { return ldb_n_clear_unprotected("guard"); }, 0},
+        {"an unknown handle", [](int h) { return ldb_clear_unprotected(h + 1000); }, -1},
+        {"an unknown name", [](int) { return ldb_n_clear_unprotected("nosuch"); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_n_ldb_putfield("open", "guard", "abc"), 0);
+        ASSERT_EQ(sm_n_ldb_putfield("kept", "guard", "xyz"), 0);
+        EXPECT_EQ(c.clear(handle), c.answer);
+        EXPECT_EQ(block_value("open", 1, "guard"), c.answer == 0 ? "" : "abc");
+        EXPECT_EQ(block_value("kept", 1, "guard"), "xyz");
+        EXPECT_EQ(scr_current(), nullptr);
+    }
+}
+
 TEST_F(LdbTest, LookupsOffFindNoEntry) {
     const int handle = load_active();
     ScreenRecord* block = nullptr;
@@ -389,6 +420,103 @@ TEST_F(LdbTest, FetchKeepingModifiedOccurrences) {
     EXPECT_EQ(value("qty", 2), "8");
     ASSERT_EQ(sm_allget(0), 0);
     EXPECT_EQ(value("custno"), "C1");
+}
+
+// A screen with the check boxes c1 to c3 in the group "terms", items given
+// as selected.
+ScreenBuilder terms_screen(const char* name, std::vector<int> selected) {
+    ScreenBuilder b(name);
+    for (int k = 1; k <= 3; ++k) {
+        b.field("c" + std::to_string(k), k, 1, 3).widget(WT_CHECK_BOX);
+        if (std::find(selected.begin(), selected.end(), k) != selected.end()) b.selected({1});
+    }
+    b.group("terms", 0, {1, 2, 3});
+    return b;
+}
+
+// The selected items of the current screen's group "terms".
+std::vector<int> terms_selected(ScreenRecord* screen) {
+    std::vector<int> items;
+    GroupRecord* group = grp_find("terms", screen);
+    for (int k = 1; group != nullptr && k <= 3; ++k)
+        if (const int item = grp_nth_selected(group, k); item > 0) items.push_back(item);
+    return items;
+}
+
+// Groups take the block group's selection on fetch (a group with a selection
+// keeps it with the keep-modified switch) and give theirs on store, unless
+// the block is read-only.
+TEST_F(LdbTest, GroupsTransferTheirSelections) {
+    terms_screen("tblock", {1, 3}).write(dir_, "tblock.scr");
+    const int handle = load_active("tblock");
+    ScreenRecord* block = ldb_find_by_handle(handle);
+    struct Case {
+        const char* what;
+        std::vector<int> screen_before;
+        bool store;
+        int keep_modified;
+        bool read_only;
+        std::vector<int> screen_after;
+        std::vector<int> block_after;
+    };
+    const Case cases[] = {
+        {"fetch into a group without selection", {}, false, 0, false, {1, 3}, {1, 3}},
+        {"fetch replaces a selection", {2}, false, 0, false, {1, 3}, {1, 3}},
+        {"keep-modified keeps a selection", {2}, false, 1, false, {2}, {1, 3}},
+        {"keep-modified fills an empty group", {}, false, 1, false, {1, 3}, {1, 3}},
+        {"store gives the screen's selection", {2}, true, 0, false, {2}, {2}},
+        {"store leaves a read-only block", {2}, true, 0, true, {2}, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 1; k <= 3; ++k) {
+            FieldRecord* box = scr_field_by_name(("c" + std::to_string(k)).c_str(), block);
+            fld_elem_bitop(box, 1, k == 1 || k == 3 ? BIT_SET : BIT_CLR, N_SELECTED);
+        }
+        ASSERT_EQ(terms_selected(block), (std::vector<int>{1, 3}));
+        StackedScreens stack;
+        ScreenRecord* screen = stack.push(terms_screen("tapp", c.screen_before).build());
+        sm_ldb_h_state_set(handle, LDB_READ_ONLY, c.read_only ? 1 : 0);
+        if (c.store) {
+            EXPECT_EQ(sm_lstore(), 0);
+        } else {
+            EXPECT_EQ(sm_allget(c.keep_modified), 0);
+        }
+        sm_ldb_h_state_set(handle, LDB_READ_ONLY, 0);
+        EXPECT_EQ(terms_selected(screen), c.screen_after);
+        EXPECT_EQ(terms_selected(block), c.block_after);
+    }
+}
+
+// Between two word-wrapped fields the whole text goes both ways, however
+// many lines either shows; a shorter text replaces a longer one entirely.
+TEST_F(LdbTest, WordWrappedTextIsCopiedWhole) {
+    ScreenBuilder("wblock").field("memo", 1, 1, 10).array(2).wordwrap(50).write(dir_, "wblock.scr");
+    const int handle = load_active("wblock");
+    WrapBuffer* block_text = ww_buffer_of(scr_field_by_name("memo", ldb_find_by_handle(handle)));
+    ASSERT_NE(block_text, nullptr);
+    const auto text_of = [](WrapBuffer* buffer) {
+        std::string out(static_cast<size_t>(std::max(ww_text_length(buffer), 0)), '\0');
+        if (!out.empty()) ww_store_call(buffer, WRAP_READ, out.data(), static_cast<int>(out.size()), 0);
+        return out;
+    };
+    const auto set_text = [](WrapBuffer* buffer, const std::string& text) {
+        ww_store_call(buffer, WRAP_DELETE, nullptr, ww_text_length(buffer), 0);
+        ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(text.data()), static_cast<int>(text.size()), 0);
+        ww_reflow_all(buffer);
+    };
+    const std::string long_text = "a text of more words than two lines of ten characters can show";
+    set_text(block_text, long_text);
+    StackedScreens stack;
+    ScreenRecord* screen = stack.push(ScreenBuilder("wapp").field("memo", 1, 1, 20).array(3).wordwrap(50).build());
+    WrapBuffer* screen_text = ww_buffer_of(scr_field_by_name("memo", screen));
+    ASSERT_NE(screen_text, nullptr);
+    set_text(screen_text, "old");
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(text_of(screen_text), long_text);
+    set_text(screen_text, "short");
+    EXPECT_EQ(sm_lstore(), 0);
+    EXPECT_EQ(text_of(block_text), "short");
 }
 
 TEST_F(LdbTest, StoreCases) {

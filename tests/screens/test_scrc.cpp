@@ -18,6 +18,7 @@
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
 #include "sm_keys.h"
@@ -193,6 +194,53 @@ TEST(ScreenCompiler, WritesWhatTheRuntimeWriterWritesForTheSameScreen) {
     EXPECT_EQ(ost_test::read_file(run.output), expected);
 }
 
+// Selection groups read back with their names, selection modes and members;
+// the first group's members come after a field of three elements, so their
+// numbers count elements.
+TEST(ScreenCompiler, SelectionGroups) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 20 40\n"
+                                 "field lines 1 1 8\n  occurrences 3\n"
+                                 "field a 5 1 8\n  widget radio_button\n"
+                                 "field b 6 1 8\n  widget radio_button\n"
+                                 "field list 8 1 8\n  occurrences 5\n"
+                                 "field c 14 1 8\n  widget check_box\n"
+                                 "group pick a b\n  selection exactly_one\n"
+                                 "group listgrp list\n  selection at_most_one\n  attr 58 \"files\"\n"
+                                 "group - c\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        const char* member;
+        const char* group;
+        uint8_t flags;
+        int members;
+    };
+    const Case cases[] = {
+        {"a", "pick", GP_SINGLE, 2},
+        {"b", "pick", GP_SINGLE, 2},
+        {"list", "listgrp", GP_SINGLE | GP_ZERO_OR_ONE, 1},
+        {"c", nullptr, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        GroupMembership* membership = grp_membership(first_element(screen.get(), c.member).field);
+        ASSERT_NE(membership, nullptr);
+        const GroupRecord* group = membership->group;
+        if (c.group != nullptr) {
+            EXPECT_EQ(group, grp_find(c.group, screen.get()));
+        } else {
+            EXPECT_EQ(grp_name(group), nullptr);
+        }
+        EXPECT_EQ(group->flags & GP_FILE_MASK, c.flags);
+        EXPECT_EQ(group->member_count, c.members);
+    }
+    EXPECT_EQ(grp_membership(first_element(screen.get(), "lines").field), nullptr);
+    EXPECT_EQ(text_of(grp_find("listgrp", screen.get())->header, 58), "files");
+}
+
 TEST(ScreenCompiler, ScrollingArrays) {
     TempDir dir;
     const ToolRun run = run_scrc(dir,
@@ -347,6 +395,16 @@ const BadSource kBadSources[] = {
     {"field onto the right border", "screen 5 20\nborder\nfield a 1 15 5\n", "source.txt:3: field \"a\" lies on the border"},
     {"label on the left border", "screen 5 20\nborder\nlabel 2 0 \"x\"\n", "source.txt:3: the label lies on the border"},
     {"box over the border", "screen 5 20\nborder\nbox 0 0 4 19\n", "source.txt:3: the box lies on the border"},
+    {"group of an unknown field", "screen 5 20\nfield a 1 1 5\ngroup g b\n",
+     "source.txt:3: \"b\" is not a field described above"},
+    {"field in two groups", "screen 5 20\nfield a 1 1 5\ngroup g a\ngroup h a\n",
+     "source.txt:4: field \"a\" belongs to a group already"},
+    {"group named as a field", "screen 5 20\nfield a 1 1 5\ngroup a a\n", "source.txt:3: the name \"a\" is taken"},
+    {"group without members", "screen 5 20\ngroup g\n", "source.txt:2: expected: group NAME FIELD..."},
+    {"unknown selection", "screen 5 20\nfield a 1 1 5\ngroup g a\n  selection two\n",
+     "source.txt:4: \"two\" is not a selection"},
+    {"field property on a group", "screen 5 20\nfield a 1 1 5\ngroup g a\n  required\n",
+     "source.txt:4: \"required\" is not a group property"},
 };
 
 TEST(ScreenCompiler, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {

@@ -16,6 +16,7 @@
 #include "foundation/library.h"
 #include "foundation/libmember.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
@@ -161,6 +162,33 @@ TEST(SystemLibrary, TheMessageTextArraysTakeNoInput) {
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->elements[0].protect & PROT_ALL, PROT_ALL);
         EXPECT_EQ(message->elements[1].line, message->elements[0].line + 1);
+    }
+}
+
+// The file and directory boxes select in their lists through groups, and the
+// lists scroll through directories of any size.
+TEST(SystemLibrary, TheFileBoxListsAreScrollingSelectionGroups) {
+    Library lib(env_dir("OST_BASE_DIR") + "/ostrun5.lib");
+    ASSERT_TRUE(lib.open());
+    const struct {
+        const char* member;
+        const char* list;
+        const char* group;
+    } cases[] = {
+        {"ixfilebx", "dirlist", "dirlistgrp"},
+        {"ixfilebx", "filelist", "filelistgrp"},
+        {"ixdirbx", "dirlist", "dirlistgrp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.list);
+        ScreenPtr screen = lib.screen(c.member);
+        ASSERT_NE(screen, nullptr);
+        FieldRecord* list = scr_field_by_name(c.list, screen.get());
+        ASSERT_NE(list, nullptr);
+        GroupMembership* membership = grp_membership(list);
+        ASSERT_NE(membership, nullptr);
+        EXPECT_EQ(membership->group, grp_find(c.group, screen.get()));
+        EXPECT_NE(list->scroll, nullptr);
     }
 }
 

@@ -90,6 +90,12 @@ std::string ScriptTerminal::line(int row) const {
     return text;
 }
 
+std::string ScriptTerminal::screen() const {
+    std::string text;
+    for (int row = 0; row < lines_; ++row) text += line(row) + "\n";
+    return text;
+}
+
 void ScriptTerminal::put(int row, int column, char ch, uint32_t attribute) {
     if (Cell* c = cell(row, column)) {
         c->ch = ch;

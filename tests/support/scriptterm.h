@@ -70,6 +70,8 @@ public:
     char char_at(int row, int column) const;
     uint32_t attribute_at(int row, int column) const;
     std::string line(int row) const;
+    // Every line, each ended by "\n".
+    std::string screen() const;
     TioPosition cursor() const { return cursor_; }
     // The attribute of the last attribute operation.
     uint32_t attribute() const { return attribute_; }

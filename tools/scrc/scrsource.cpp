@@ -24,6 +24,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
+#include "interaction/selgroup.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
@@ -88,6 +89,12 @@ constexpr Word kWidgets[] = {
     {"combo_box", WT_COMBO_BOX},
 };
 
+constexpr Word kSelections[] = {
+    {"any", 0},
+    {"exactly_one", GP_SINGLE},
+    {"at_most_one", GP_SINGLE | GP_ZERO_OR_ONE},
+};
+
 constexpr Word kProtections[] = {
     {"entry", PROT_EPROTECT},
     {"tab", PROT_TPROTECT},
@@ -111,7 +118,7 @@ ScrSourceItem text_item(int code, const std::string& text) {
 }
 
 // What the statements that describe an object apply to.
-enum class Current { kNone, kField, kLabel, kBox };
+enum class Current { kNone, kField, kLabel, kBox, kGroup };
 
 class Parser {
 public:
@@ -143,10 +150,14 @@ public:
             label_line(tokens);
         } else if (keyword == "box") {
             box_line(tokens);
+        } else if (keyword == "group") {
+            group_line(tokens);
         } else if (keyword == "attr") {
             attr_line(tokens);
         } else if (current_ == Current::kField) {
             field_property(keyword, tokens);
+        } else if (current_ == Current::kGroup) {
+            group_property(keyword, tokens);
         } else {
             fail("\"" + keyword + "\" is not a statement here");
         }
@@ -433,11 +444,55 @@ private:
         current_ = Current::kBox;
     }
 
+    void group_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 2, static_cast<size_t>(-1), "group NAME FIELD...")) return;
+        ScrSourceGroup g;
+        g.source_line = line_;
+        if (!(tokens[1].text == "-" && !tokens[1].quoted)) {
+            if (!name(tokens[1], "group name")) return;
+            g.name = tokens[1].text;
+            if (field_names_.count(g.name) != 0 || !group_names_.insert(g.name).second) {
+                fail("the name \"" + g.name + "\" is taken");
+                return;
+            }
+        }
+        for (size_t i = 2; i < tokens.size(); ++i) {
+            const std::string& member = tokens[i].text;
+            if (tokens[i].quoted || field_names_.count(member) == 0) {
+                fail("\"" + member + "\" is not a field described above");
+                return;
+            }
+            if (!grouped_fields_.insert(member).second) {
+                fail("field \"" + member + "\" belongs to a group already");
+                return;
+            }
+            g.members.push_back(member);
+        }
+        source_->groups.push_back(std::move(g));
+        current_ = Current::kGroup;
+    }
+
+    void group_property(const std::string& keyword, const std::vector<Token>& tokens) {
+        int value = 0;
+        if (keyword != "selection") {
+            fail("\"" + keyword + "\" is not a group property");
+        } else if (arity(tokens, 1, 1, "selection any|exactly_one|at_most_one")) {
+            if (tokens[1].quoted || !look_up(kSelections, tokens[1].text, &value)) {
+                fail("\"" + tokens[1].text + "\" is not a selection (any, exactly_one, at_most_one)");
+                return;
+            }
+            ScrSourceGroup& g = source_->groups.back();
+            g.flags = (g.flags & ~(GP_SINGLE | GP_ZERO_OR_ONE)) | value;
+        }
+    }
+
     std::vector<ScrSourceItem>& current_items() {
         switch (current_) {
             case Current::kField: return source_->fields.back().items;
             case Current::kLabel: return source_->labels.back().items;
             case Current::kBox: return source_->boxes.back().items;
+            case Current::kGroup: return source_->groups.back().items;
             case Current::kNone: break;
         }
         return source_->items;
@@ -584,6 +639,8 @@ private:
     bool have_screen_ = false;
     Current current_ = Current::kNone;
     std::set<std::string> field_names_;
+    std::set<std::string> group_names_;
+    std::set<std::string> grouped_fields_;
     std::set<std::string> screen_given_;
 };
 
@@ -661,6 +718,21 @@ ScreenRecord* scr_source_build(const ScrSource& source) {
     for (const ScrSourceBox& box : source.boxes) {
         b.box(box.top, box.left, box.bottom, box.right, box.attribute);
         for (const ScrSourceItem& item : box.items) b.attr_bytes(item.code, item.data);
+    }
+    for (const ScrSourceGroup& g : source.groups) {
+        // Members by field number: a field's number is that of its first
+        // element, the fields numbered in the order they are described.
+        std::vector<int> numbers;
+        for (const std::string& member : g.members) {
+            int number = 1;
+            for (const ScrSourceField& f : source.fields) {
+                if (f.name == member) break;
+                number += f.elements;
+            }
+            numbers.push_back(number);
+        }
+        b.group(g.name, g.flags, std::move(numbers));
+        for (const ScrSourceItem& item : g.items) b.attr_bytes(item.code, item.data);
     }
     ost_test::ScreenPtr screen = b.build();
     if (!screen) return nullptr;

@@ -53,10 +53,16 @@
 //     help_screen custhelp      the field's help screen
 //     status_text "Who orders"  text for the status line on entry
 //
-//   attr 58 "a comment"       any attribute record (code, text) of the screen,
-//                             or of the field, label or box started last
+//   group terms t1 t2         a selection group: its name ("-" for none) and
+//                             its member fields, described above it; a field
+//                             belongs to one group at most
+//     selection at_most_one     how many of its items may be selected: any
+//                               (the default), exactly_one or at_most_one
 //
-// Statements that describe a field, label or box follow the line that starts
+//   attr 58 "a comment"       any attribute record (code, text) of the screen,
+//                             or of the field, label, box or group started last
+//
+// Statements that describe a field, label, box or group follow the line that starts
 // it; the screen statements may stand anywhere. Values: a text is a quoted
 // string (\" \\ \n \t and \xHH, not 00, inside) or a single word; numbers are
 // decimal or 0x hexadecimal; an attribute is a number or names of the
@@ -108,6 +114,16 @@ struct ScrSourceBox {
     int source_line;
 };
 
+// A selection group: its name (empty for none), group flags (GP_...) and
+// member fields by name.
+struct ScrSourceGroup {
+    std::string name;
+    int flags = 0;
+    std::vector<std::string> members;
+    std::vector<ScrSourceItem> items;
+    int source_line = 0;
+};
+
 // A control string bound to a key; the label may be empty.
 struct ScrSourceControl {
     int key;
@@ -125,6 +141,7 @@ struct ScrSource {
     std::vector<ScrSourceField> fields;
     std::vector<ScrSourceLabel> labels;
     std::vector<ScrSourceBox> boxes;
+    std::vector<ScrSourceGroup> groups;
     std::vector<ScrSourceControl> controls;
 };
 

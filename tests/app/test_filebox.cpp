@@ -1,0 +1,334 @@
+// The file box in character mode on the system library's screen "ixfilebx",
+// driven by scripted keys over the screen manager that the program's test
+// environment started; and the driver's dialog through a recording control
+// hook.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/alloc.h"
+#include "foundation/install.h"
+#include "foundation/oshooks.h"
+#include "foundation/standins.h"
+#include "interaction/keycodes.h"
+#include "screens/memform.h"
+#include "platform/tty_protocol.h"
+#include "screens/filebox.h"
+#include "screens/screenrec.h"
+#include "sm_alloc.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "sm_filebox.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+#include "sm_option.h"
+#include "sm_screen.h"
+#include "sm_window.h"
+#include "sm_zel.h"
+#include "support/screenbuilder.h"
+#include "support/scriptterm.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using ost_test::ScriptTerminal;
+
+std::vector<std::string> g_messages;
+std::string g_last_screen;
+int (*g_device)(int, int, void*) = nullptr;
+
+std::string screen_text() {
+    ScriptTerminal* term = ScriptTerminal::active();
+    return term != nullptr ? term->screen() : "";
+}
+
+int snapshot_device(int operation, int value, void* data) {
+    if (operation == TIO_READ_KEY || operation == TIO_READ_INPUT_KEY) g_last_screen = screen_text();
+    return g_device(operation, value, data);
+}
+
+int message_hook(int, const char* text, int) {
+    g_messages.emplace_back(text != nullptr ? text : "");
+    return 1;
+}
+
+// A script that has run out ends the box as EXIT would, so that a box that
+// does not end on the keys given fails the test instead of waiting.
+// PF9 stands for the mouse: it puts the cursor on "status1".
+bool g_ran_out = false;
+int key_hook(int key) {
+    if (key == PF9) {
+        sm_n_gofield("status1");
+        return 0;
+    }
+    if (key != ScriptTerminal::kEndOfScript) return key;
+    g_ran_out = true;
+    return EXIT;
+}
+
+void hook_install(int kind, sm_ifunc function) {
+    InstalledFunction record{"test", function, 0, 0, 0, 0};
+    int count = function != nullptr ? 1 : 0;
+    sm_install(kind, function != nullptr ? &record : nullptr, &count);
+}
+
+std::string cwd() { return std::filesystem::current_path().string(); }
+
+class FileBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        while (scr_current() != nullptr) sm_close_screen();
+        term = ScriptTerminal::active();
+        ASSERT_NE(term, nullptr);
+        fbx_forget();
+        start_dir = cwd();
+        g_messages.clear();
+        g_last_screen.clear();
+        g_ran_out = false;
+        g_device = os_hooks.device;
+        os_hooks.device = snapshot_device;
+        hook_install(IK_ERROR_DISPLAY, ufn_from(message_hook));
+        hook_install(IK_KEY_CHANGE, ufn_from(key_hook));
+        // The box runs in the test's directory, which holds a.txt, b.dat and
+        // the directory "sub" with c.txt.
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        here = cwd();
+        dir.write("a.txt", "a");
+        dir.write("b.dat", "b");
+        std::filesystem::create_directory(dir.file("sub"));
+        dir.write("sub/c.txt", "c");
+        dir.write("abcdefgh.txt", "12");
+    }
+    void TearDown() override {
+        ::chdir(start_dir.c_str());
+        while (scr_current() != nullptr) sm_close_screen();
+        os_hooks.device = g_device;
+        hook_install(IK_ERROR_DISPLAY, nullptr);
+        hook_install(IK_KEY_CHANGE, nullptr);
+        while (sm_keyhit(0) > 0) sm_getkey();
+        fbx_forget();
+    }
+    void type(const std::string& text) { term->type(text); }
+    void key(int code) { term->key(code); }
+    void keys(const std::vector<int>& codes) {
+        for (int code : codes) key(code);
+    }
+    // Runs the box and answers its result word; the name in *name.
+    int box(std::string* name, const char* filter = "*", const char* directory = nullptr, int options = 0,
+            int size = 261) {
+        std::vector<char> buffer(static_cast<size_t>(size) + 1, 'x');
+        const int answer = sm_filebox(buffer.data(), size, directory, filter, "Pick", options);
+        *name = buffer.data();
+        return answer;
+    }
+    bool said(const std::string& text) const {
+        for (const std::string& m : g_messages)
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    ScriptTerminal* term = nullptr;
+    ost_test::TempDir dir;
+    std::string start_dir;
+    std::string here;
+};
+
+// The keys that go from "wild" to the first entry of the directory list.
+const std::vector<int> kToDirectoryList = {TAB, TAB};
+
+TEST_F(FileBox, TypedNamesAndExit) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::vector<int> keys;
+        int options;
+        int size;
+        int want;
+        std::string want_name;
+    };
+    const Case cases[] = {
+        {"a file of the current directory: the bare name", "a.txt", {XMIT}, 0, 261, 1, "a.txt"},
+        {"NL accepts as XMIT does", "b.dat", {NL}, 0, 261, 1, "b.dat"},
+        {"EXIT: nothing", "", {EXIT}, 0, 261, 0, ""},
+        {"a buffer too small: -1", "a.txt", {XMIT}, 0, 5, -1, "a.tx"},
+        {"a name that need not exist", "new.txt", {XMIT}, 1, 261, 1, "new.txt"},
+        {"a name of 12 characters into 5 bytes", "abcdefgh.txt", {XMIT}, 0, 5, -1, "abcd"},
+        {"a name typed with its directory: the full path", "sub/c.txt", {XMIT}, 0, 261, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.typed);
+        keys(c.keys);
+        std::string name;
+        EXPECT_EQ(box(&name, "*", nullptr, c.options, c.size), c.want) << g_last_screen;
+        EXPECT_EQ(name, c.want_name.empty() && c.want == 1 ? here + "/" + c.typed : c.want_name);
+        EXPECT_FALSE(g_ran_out) << g_last_screen;
+        EXPECT_EQ(cwd(), here);
+        EXPECT_EQ(scr_current(), nullptr);
+    }
+}
+
+// A file chosen in another directory makes that directory the start of the
+// next box with the same filter, and of no other.
+TEST_F(FileBox, TheDirectoryOfAFilterIsRemembered) {
+    std::string name;
+    // Into "sub" through the directory list, then the name.
+    keys(kToDirectoryList);
+    key(DARR);
+    key(XMIT);
+    key(BACK);
+    key(BACK);
+    type("c.txt");
+    key(XMIT);
+    EXPECT_EQ(box(&name, "*.txt"), 1) << g_last_screen;
+    EXPECT_EQ(name, here + "/sub/c.txt");
+    EXPECT_EQ(cwd(), here);
+    EXPECT_EQ(fbx_directory_for("*.txt"), here + "/sub");
+    EXPECT_EQ(fbx_recent_directories().front(), here + "/sub");
+
+    const struct {
+        const char* filter;
+        std::string shown;
+    } cases[] = {
+        {"*.txt", here + "/sub"},
+        {"*", here},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        key(EXIT);
+        EXPECT_EQ(box(&name, c.filter), 0);
+        EXPECT_EQ(name, "");
+        EXPECT_NE(g_last_screen.find("Directory:  " + c.shown + " "), std::string::npos) << g_last_screen;
+    }
+}
+
+// A pattern typed into the file-name field refills the file list and
+// chooses nothing; a name that does not exist is refused while the box stays.
+TEST_F(FileBox, PatternsAndMissingFilesKeepTheBoxOpen) {
+    std::string name;
+    type("*.dat");
+    key(XMIT);
+    key(EXIT);
+    EXPECT_EQ(box(&name), 0);
+    EXPECT_EQ(name, "");
+    EXPECT_NE(g_last_screen.find(" b.dat "), std::string::npos) << g_last_screen;
+    EXPECT_EQ(g_last_screen.find(" a.txt "), std::string::npos) << g_last_screen;
+    EXPECT_FALSE(g_ran_out);
+
+    // The message discards what was typed ahead: EXIT comes later.
+    type("nope.txt");
+    key(XMIT);
+    term->key_at(term->now() + 10000, EXIT);
+    EXPECT_EQ(box(&name), 0);
+    EXPECT_TRUE(said("Cannot find file")) << testing::PrintToString(g_messages);
+    EXPECT_FALSE(g_ran_out);
+}
+
+// What the box changes for its own dialog is the application's again after it.
+int my_field_function(int, char*, int, int) { return 0; }
+
+TEST_F(FileBox, RestoresWhatItChanged) {
+    const InstalledFunction mine{"my_check", ufn_from(my_field_function), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_FIELD_FUNCS, &mine, &one);
+    const int indicators = sm_option(IND_OPTIONS, OPTION_READ_ONLY);
+    const int nl = key_route_get(NL);
+    KeyRouteTable* routing = key_route_table_current();
+    std::string name;
+    type("a.txt");
+    key(XMIT);
+    EXPECT_EQ(box(&name), 1);
+    EXPECT_NE(inst_list_search(IK_FIELD_FUNCS, "my_check")->function, nullptr);
+    EXPECT_EQ(inst_list_search(IK_FIELD_FUNCS, "fbx_wild")->state, IS_NOT_INSTALLED);
+    EXPECT_EQ(sm_option(IND_OPTIONS, OPTION_READ_ONLY), indicators);
+    EXPECT_EQ(key_route_get(NL), nl);
+    EXPECT_EQ(key_route_table_current(), routing);
+    EXPECT_EQ(cwd(), here);
+    int none = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &none);
+}
+
+// The first check box is offered with its label and reported when ticked;
+// the second, without a label, is not there.
+TEST_F(FileBox, CheckBoxes) {
+    fbx_set_option_labels("&Read only", nullptr);
+    std::string name;
+    type("a.txt");
+    keys({PF9, ' ', XMIT});
+    EXPECT_EQ(box(&name, "*", nullptr, SM_FB_CHECK1 | SM_FB_CHECK2), 1 | SM_FB_CHECK1) << g_last_screen;
+    EXPECT_EQ(name, "a.txt");
+    EXPECT_NE(g_last_screen.find("Read only"), std::string::npos) << g_last_screen;
+    fbx_set_option_labels(nullptr, nullptr);
+}
+
+// sm_xfilebox called from Zel puts the chosen name into a field.
+TEST_F(FileBox, ZelPutsTheNameIntoAField) {
+    const std::string module = dir.write("picker", "proc pick\n  result = sm_xfilebox(\"chosen\", \"\", \"*\", \"Pick\", 0)\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    const std::vector<uint8_t> form =
+        ost_test::ScreenBuilder("pickform", 10, 60).field("chosen", 2, 2, 40).field("result", 4, 2, 5).bytes();
+    ASSERT_EQ(memform_add("pickform", form.data(), static_cast<long>(form.size())), 0);
+    ASSERT_EQ(sm_r_form("pickform"), 0);
+    type("b.dat");
+    key(XMIT);
+    sm_zelcall("pick");
+    char value[256] = "";
+    sm_n_getfield(value, "chosen");
+    EXPECT_STREQ(value, "b.dat");
+    sm_n_getfield(value, "result");
+    EXPECT_STREQ(value, "1");
+    sm_zelunload(module.c_str());
+    memform_clear();
+}
+
+// With a presentation driver the native dialog gets the request record; the
+// directory it comes back with is remembered for the filter.
+struct DriverCall {
+    int operation = 0;
+    int options = 0;
+    std::string start, filter, title;
+};
+std::vector<DriverCall> g_driver_calls;
+std::string g_driver_directory;
+
+int recording_driver(int operation, int value, void* data) {
+    if (operation != CTL_FILE_DIALOG) return 0;
+    auto* request = static_cast<FileboxRequest*>(data);
+    g_driver_calls.push_back({operation, value, request->start, request->filter, request->title});
+    *request->path = sm_strdup((g_driver_directory + "/chosen.txt").c_str());
+    *request->directory = sm_strdup(g_driver_directory.c_str());
+    request->flags = SM_FB_CHECK2;
+    return 1;
+}
+
+TEST_F(FileBox, TheDriverDialogGetsTheRequest) {
+    g_driver_calls.clear();
+    g_driver_directory = here + "/sub";
+    ControlHook previous = xi_set_control_hook(recording_driver);
+    std::string name;
+    EXPECT_EQ(box(&name, "*.txt", nullptr, SM_FB_CHECK2), 1 | SM_FB_CHECK2);
+    EXPECT_EQ(name, here + "/sub/chosen.txt");
+    EXPECT_EQ(box(&name, "*.txt", nullptr, 0), 1 | SM_FB_CHECK2);
+    EXPECT_EQ(box(&name, "notes", "/given", 0), 1 | SM_FB_CHECK2);
+    xi_set_control_hook(previous);
+    ASSERT_EQ(g_driver_calls.size(), 3u);
+    // The first call starts in the current directory, the second where the
+    // first ended; a filter without wildcards starts in the directory of the
+    // empty filter, a given directory wins.
+    EXPECT_EQ(g_driver_calls[0].start, here);
+    EXPECT_EQ(g_driver_calls[0].filter, "*.txt");
+    EXPECT_EQ(g_driver_calls[0].title, "Pick");
+    EXPECT_EQ(g_driver_calls[0].options, SM_FB_CHECK2);
+    EXPECT_EQ(g_driver_calls[1].start, here + "/sub");
+    EXPECT_EQ(g_driver_calls[2].start, "/given");
+    EXPECT_EQ(fbx_directory_for("*.txt"), here + "/sub");
+}
+
+}  // namespace
