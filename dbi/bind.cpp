@@ -186,7 +186,16 @@ int part_read(const char** cursor, Part* part) {
         item_value(&ref, true, part);
         const int kind = only ? DBI_BI_DELETED : DBI_BI_CURRENT;
         part->text = dbi_colon_bi_value(kind, name.c_str(), 0, static_cast<int>(occurrence));
-        part->null = part->null && part->text.empty();
+        // A field with a null edit binds NULL when the before image counts
+        // as empty for it.
+        NullEdit null_edit{};
+        part->null = false;
+        if (fld_ref_null_text(&ref, &null_edit)) {
+            const ElementRecord* element = static_cast<const ElementRecord*>(ref.object);
+            part->null = fld_text_is_empty(&null_edit, part->text.c_str(), static_cast<int>(part->text.size()),
+                                           element != nullptr ? element->edit : 0,
+                                           element != nullptr ? element->protect : 0) == 1;
+        }
         if (!part->null && !part->text.empty()) amount_strip(&ref, part);
         fld_ref_free(&ref, 0);
         *cursor = r + 1;

@@ -361,6 +361,9 @@ int fetcher(const char* name, int scope);
 int do_continue(int event, int order, int depth);
 // The array collection of synchronisation: a null name resets it.
 int sync_array(const char* name, int report);
+// The synchronisation category of a member field of a view: 0 none, 1
+// select, 2 insert, 3 update, 4 never, 5 always.
+int tm_sync_category(TmTableView* view, FieldRecord* field);
 // Clears the select columns of the current server view (occurrence, -1 all).
 int tm_clear_select_columns(int occurrence);
 

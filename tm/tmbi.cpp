@@ -636,6 +636,31 @@ void view_step(TmTableView* view, int n, int b) {
     t->current_tv = saved_tv;
 }
 
+// A synchronised delete of a one-element field empties the word-wrap members
+// of its server view, whose occurrences form one text and cannot lose one.
+void clear_wrapped_members(FieldRecord* field, TmTransaction* t) {
+    auto* member = reinterpret_cast<TableViewMember*>(ext_find(field->header.ext, EXT_TABLE_VIEW));
+    TmTableView* view = member != nullptr ? tm_tv_of_object(member->view, t) : nullptr;
+    if (view == nullptr) return;
+    const int category = tm_sync_category(view, field);
+    if (category == 0 || category == 4) return;
+    TmTableView* saved = t->current_tv;
+    t->current_tv = view->server_view != nullptr ? view->server_view : view;
+    std::vector<TmWalkEntry> members;
+    do_traverse_init(&members, TM_WALK_MEMBERS);
+    t->current_tv = saved;
+    for (const TmWalkEntry& entry : members) {
+        TmTableView* v = tm_tv_lookup(entry.name.c_str());
+        if (v == nullptr) continue;
+        for (FieldRecord* w = tm_tv_first_member(v->object); w != nullptr; w = tm_tv_next_member(w)) {
+            const int number = w->elements != nullptr ? w->elements[0].field_number : 0;
+            if (!is_wrap(number)) continue;
+            const int own = tm_sync_category(v, w);
+            if (own != 0 && own != 4) sm_clear_array(number);
+        }
+    }
+}
+
 }  // namespace
 
 int dm_fld_changed(int field_number, int occurrence, int own) {
@@ -665,10 +690,8 @@ int dm_insdel(int count, int field_number, int first) {
     if (count == 0 || t == nullptr || (t->mode != TM_NEW_MODE && t->mode != TM_UPDATE_MODE)) return 0;
     FieldRecord* field = widget_of(field_number);
     if (field == nullptr) return 0;
-    if (tm_switch_synchronization() != 0 && count < 0 && !is_wrap(field_number) && field->element_count == 1) {
-        // Clearing the word-wrap members of the server view is left to the
-        // synchronised arrays themselves.
-    }
+    if (tm_switch_synchronization() != 0 && count < 0 && !is_wrap(field_number) && field->element_count == 1)
+        clear_wrapped_members(field, t);
     std::vector<FieldRecord*> ring{field};
     if (ScrollArray* start = field->scroll) {
         for (ScrollArray* at = start->ring_next; at != nullptr && at != start; at = at->ring_next)

@@ -214,8 +214,9 @@ int walk(int event, int order, TmStep step, bool general) {
     return result;
 }
 
-// The synchronisation category of a member field.
-int sync_category(TmTableView* view, FieldRecord* field) {
+}  // namespace
+
+int tm_sync_category(TmTableView* view, FieldRecord* field) {
     const char* sync = tm_prop_get_widget(field, DM_SYNC, 0);
     if (sync != nullptr && std::strcmp(sync, "N") == 0) return 4;
     if (sync != nullptr && std::strcmp(sync, "Y") == 0) return 5;
@@ -225,6 +226,8 @@ int sync_category(TmTableView* view, FieldRecord* field) {
     }
     return tm_is_yes(tm_prop_get_widget(field, DM_INSELECT, 0)) ? 1 : 0;
 }
+
+namespace {
 
 bool joins(int category) { return category == 1 || category == 2 || category == 3 || category == 5; }
 
@@ -337,7 +340,7 @@ int sync_array(const char* name, int report) {
             g_command.sync_wrap_seen = true;
             continue;
         }
-        category = sync_category(view, field);
+        category = tm_sync_category(view, field);
         if (!joins(category)) continue;
         if (field->element_count > 1) {
             g_command.sync_multi_seen = true;
@@ -373,7 +376,7 @@ int sm_tm_clear(int how) {
     int result = 0;
     for (FieldRecord* field = tm_tv_first_member(view->object); field != nullptr; field = tm_tv_next_member(field)) {
         const int number = field_number(field);
-        if (how == -1 && view->updatable != 0 && joins(sync_category(view, field))) {
+        if (how == -1 && view->updatable != 0 && joins(tm_sync_category(view, field))) {
             if (cleared_with_group(field)) continue;
             if (sm_clear_array(number) != 0) {
                 result = -1;

@@ -4,8 +4,15 @@
 #include <vector>
 
 #include "dm_sql.h"
+#include "foundation/msgdisplay.h"
+#include "interaction/inputloop.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
+#include "interaction/scrollarray.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
+#include "sm_input.h"
+#include "support/scriptterm.h"
 #include "tm_test_support.h"
 
 namespace tm_test {
@@ -402,6 +409,32 @@ TEST_F(TmImages, WritesAndOccurrenceChangesAreTracked) {
     }
 }
 
+TEST_F(TmImages, JoinedArraysMoveTheirViewsRecordsOnce) {
+    OrderScreen options = with_rows(4);
+    options.joined = true;
+    select_rows(4, options);
+    sm_i_putfield("qty", 3, "30");
+    ASSERT_EQ(sm_i_doccur("qty", 2, 1), 1);
+    EXPECT_STREQ(sm_i_fptr("order_id", 2), "103");  // both arrays moved
+    EXPECT_EQ(changes_of(ord), "2:-1 -1");
+    EXPECT_EQ(ranges_of(ord), "1-3");
+    ASSERT_EQ(sm_i_ioccur("order_id", 1, 1), 1);
+    EXPECT_EQ(changes_of(ord), "3:-1 -1");
+    EXPECT_EQ(ranges_of(ord), "2-4");
+    EXPECT_EQ(tm_tracking_switch(), 1);
+}
+
+TEST_F(TmImages, ShrinkingAScrollingStoreRecordsTheDroppedOccurrences) {
+    OrderScreen options = with_rows(4);
+    options.joined = true;
+    select_rows(4, options);
+    FieldRecord* qty = scr_field_of(screen, tm_fldno("qty", screen));
+    ASSERT_NE(qty->scroll, nullptr);
+    ASSERT_EQ(sm_num_occurs(tm_fldno("qty", screen)), 4);
+    scrl_store_resize(qty->scroll, 2);
+    EXPECT_EQ(changes_of(ord), "3:-1 4:-1");
+}
+
 TEST_F(TmImages, DeletedRowsKeepTheirKeysUnderTheirIds) {
     select_rows(10);
     sm_i_doccur("qty", 3, 2);
@@ -581,12 +614,23 @@ TEST_F(TmImages, RequestHookCases) {
     EXPECT_EQ(tm_tracking_switch(), 1);
 }
 
-TEST_F(TmImages, TypingIntoAFieldIsTrackedLikeAWrite) {
+TEST_F(TmImages, TypingIntoAFieldIsTracked) {
     select_rows(2);
-    ElementRecord* qty = scr_field_of(screen, tm_fldno("qty", screen))->elements;
-    screen->current_element = qty + 1;
-    EXPECT_EQ(tm_request_hook(2, 0, 0, 0, nullptr), 0);
+    ost_test::ScriptTerminal term;
+    term.install();
+    ASSERT_EQ(key_tables_init(), 0);
+    const int saved_display = msg_no_display;
+    msg_no_display = 1;
+    inp_input_reset();
+    ASSERT_EQ(sm_i_gofield("qty", 2), 0);
+    term.type("9");
+    sm_input(IN_AUTO);
+    msg_no_display = saved_display;
+    inp_input_reset();
+    term.uninstall();
     EXPECT_EQ(changes_of(ord), "2:-1");
+    EXPECT_EQ(compare_ord(2), BI_UPDATE);
+    EXPECT_STREQ(sm_bi_getval("@bi(qty)[2]"), "2");
 }
 
 // ---- USING lists read before images ------------------------------------------------------------------------

@@ -58,6 +58,7 @@ struct OrderScreen {
     bool ord_wrap_field = false;    // a word-wrapped member of ord
     int ord_rows = 5;               // occurrences of ord's arrays
     int ver_type = 0;               // a version column "ver" in ord of this data type (0 none)
+    bool joined = false;            // order_id and qty scrolling arrays (twice ord_rows) joined in one group
 };
 
 inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
@@ -70,8 +71,10 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
         .tm(DM_COLUMN, "name").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
     b.field("order_id", 4, 10, 6).array(o.ord_rows)
         .tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
+    if (o.joined) b.scrolling(2 * o.ord_rows);
     b.field("qty", 4, 20, 4).array(o.ord_rows)
         .tm(DM_COLUMN, "qty").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
+    if (o.joined) b.scrolling(2 * o.ord_rows);
     b.link("l1", 20, 1)
         .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, o.link_type).tm(DM_RELATIONS, "cust_id cust_id join");
     std::vector<int> ord_members{3, 3 + o.ord_rows};
@@ -85,6 +88,7 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
         const int first = 3 + 2 * o.ord_rows + 1 + (o.ord_wrap_field ? 3 : 0);
         ord_members.push_back(first);
     }
+    if (o.joined) b.sync_group("ordsync", {3, 3 + o.ord_rows});
     b.table_view("cust", {1, 2}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
     b.table_view("ord", ord_members).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
     return b;
