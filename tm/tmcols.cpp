@@ -215,6 +215,25 @@ int get_relation_cols(TmTableView* view, bool relaxed, std::vector<TmColumn>* ou
     return 0;
 }
 
+// The value of an insert or update entry: a version column's text, else the
+// expression, else the widget itself.
+int entry_value(TmColumn* entry, int (*version_text)(const char**, const char*), const char* expression,
+                const std::string& widget) {
+    if (version_text != nullptr) {
+        const char* text = nullptr;
+        if (const int failed = version_text(&text, widget.c_str())) return failed;
+        entry->value = text;
+        entry->flags = TM_COL_EXPRESSION;
+    } else if (is_set(expression)) {
+        entry->value = expression;
+        entry->flags = TM_COL_EXPRESSION;
+    } else {
+        entry->value = widget;
+        entry->flags = TM_COL_FIELD;
+    }
+    return 0;
+}
+
 // Builds the lists into `built`; the caller stores them on success.
 int build(TmTableView* view, bool relaxed, TmTableView* built) {
     const char* table = tm_prop_get_tv(view->object, DM_TBLNAME, 0);
@@ -282,18 +301,8 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
         insert.widget = name;
         insert.type_class = type_class;
         insert.has_value = true;
-        if (version) {
-            const char* text = nullptr;
-            if (const int failed = dm_vcv_initial(&text, name.c_str())) return failed;
-            insert.value = text;
-            insert.flags = TM_COL_EXPRESSION;
-        } else if (is_set(insert_expression)) {
-            insert.value = insert_expression;
-            insert.flags = TM_COL_EXPRESSION;
-        } else {
-            insert.value = name;
-            insert.flags = TM_COL_FIELD;
-        }
+        if (const int failed = entry_value(&insert, version ? dm_vcv_initial : nullptr, insert_expression, name))
+            return failed;
         insert.flags |= flags;
         if (!starts_yes(tm_prop_get_widget(w, DM_ININSERT, 0))) insert.flags |= TM_COL_EXCLUDED;
         if (flags != 0) built->column_flags |= 1;
@@ -302,18 +311,9 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
         const bool use_in_update = starts_yes(tm_prop_get_widget(w, DM_INUPDATE, 0));
         if (use_in_update || (flags & (TM_COL_VERSION | TM_COL_UPDATE_WHERE)) != 0) {
             TmColumn update = insert;
-            if (version) {
-                const char* text = nullptr;
-                if (const int failed = dm_vcv_incremental(&text, name.c_str())) return failed;
-                update.value = text;
-                update.flags = TM_COL_EXPRESSION;
-            } else if (is_set(update_expression)) {
-                update.value = update_expression;
-                update.flags = TM_COL_EXPRESSION;
-            } else {
-                update.value = name;
-                update.flags = TM_COL_FIELD;
-            }
+            if (const int failed =
+                    entry_value(&update, version ? dm_vcv_incremental : nullptr, update_expression, name))
+                return failed;
             update.flags |= flags;
             if (!use_in_update) update.flags |= TM_COL_EXCLUDED;
             if (flags != 0) built->column_flags |= 2;

@@ -608,6 +608,10 @@ TEST_F(TmImages, RequestHookCases) {
     EXPECT_EQ(tm_request_hook(7, 0, qty->field_number, 0, qty), 1);
     tm_current()->mode = TM_NEW_MODE;
     EXPECT_EQ(tm_request_hook(7, 0, qty->field_number, 0, qty), 0);
+    // Request 12: is SQL listing on.
+    tm_listing_callback = [](int, const char*) { return 0; };
+    EXPECT_EQ(tm_request_hook(12, 0, 0, 0, nullptr), 1);
+    tm_listing_callback = nullptr;
     // Request 4 with count 0 only turns tracking on.
     tm_tracking_switch() = 0;
     EXPECT_EQ(tm_request_hook(4, 0, 0, 0, nullptr), 0);
