@@ -27,16 +27,24 @@
 
 #include "interaction/scrollarray.h"
 #include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "sm_amount.h"
 #include "sm_field.h"
+#include "sm_screen.h"
 #include "sm_wrap.h"
 #include "tm/tm.h"
 
 namespace {
 
 int g_save_backward = 0;
+
+// Puts the current transaction back at the end of a scope.
+struct CurrentTransactionScope {
+    TmTransaction* saved = tm_current();
+    ~CurrentTransactionScope() { tm_set_current(saved); }
+};
 
 // ---- Fields ---------------------------------------------------------------------------------
 
@@ -491,31 +499,65 @@ int bi_occurrence_flags(const char* view_name, int occurrence) {
     return flags;
 }
 
+namespace {
+
+// The widget a before-image lookup names: with the old context a field of
+// the current screen, else any widget an object name reaches.
+FieldRecord* bi_widget(const char* field) {
+    if (field == nullptr || *field == '\0') return nullptr;
+    if (sm_tm_old_bi_context(-1) == 1) return widget_of(tm_fldno(field, nullptr));
+    const ObjectId id = sm_prop_id(field);
+    if (id == PR_E_OBJECT) return widget_of(tm_fldno(field, nullptr));  // names are not parsed yet
+    ObjIdNode* node = pr_id_find(0, id);
+    if (node == nullptr || node->kind != OBJ_KIND_WIDGET) return nullptr;
+    return static_cast<FieldRecord*>(node->object);
+}
+
+TmTableView* own_view(FieldRecord* widget, TmTransaction* transaction) {
+    auto* member = reinterpret_cast<TableViewMember*>(ext_find(widget->header.ext, EXT_TABLE_VIEW));
+    return member != nullptr ? tm_tv_of_object(member->view, transaction) : nullptr;
+}
+
+}  // namespace
+
 // The lookup of a before-image text (see tm.h).
 std::string bi_lookup(const char* field, int occurrence, const char* view_name, bool* found, bool* belongs) {
     *found = false;
     *belongs = false;
     TmTransaction* t = tm_current();
-    const int number = tm_fldno(field, nullptr);
-    if (t == nullptr || number <= 0) return "";
-    const std::string name = tm_member_name(widget_of(number));
-    TmTableView* own = field_table_view(name.c_str());
+    FieldRecord* widget = bi_widget(field);
+    if (t == nullptr || widget == nullptr) return "";
+    const std::string name = tm_member_name(widget);
+    const bool old_context = sm_tm_old_bi_context(-1) == 1;
+    TmTableView* own = own_view(widget, old_context ? t : nullptr);
     TmTableView* view = nullptr;
     const TmCommandState& command = tm_command_state();
     if (view_name != nullptr && *view_name != '\0') {
         view = tm_tv_lookup(view_name);
     } else if (command.rows_fetching) {
         if (own != t->current_tv && t->current_tv != nullptr) view = t->current_tv->parent;
-    } else if (sm_tm_old_bi_context(-1) == 1 || command.in_progress) {
+    } else if (old_context || command.in_progress) {
         view = t->current_tv;
     } else {
         view = own;
     }
-    *belongs = view != nullptr && view == own;
     if (view == nullptr) {
-        *belongs = true;
+        // No view to ask (a field of the view being filled, or of none): the
+        // caller takes the current text.
+        *belongs = own == nullptr || own == t->current_tv;
         return "";
     }
+    // The view's transaction and screen are the lookup's; a field of another
+    // screen has no before image there.
+    CurrentTransactionScope transaction;
+    ScreenRecord* screen = scr_current();
+    if (!old_context && view->transaction != nullptr) {
+        tm_set_current(view->transaction);
+        screen = view->transaction->screen;
+        if (screen != widget->header.owner) return "";
+    }
+    ScrCurrentScope on(screen);
+    *belongs = view == own;
     std::string text;
     if (view_bi_text(view, name, occurrence, &text)) {
         *found = true;
@@ -546,12 +588,6 @@ TmTableView* tracked_view(FieldRecord* widget, bool own) {
     if (!used(DM_ININSERT) && !used(DM_INUPDATE)) return nullptr;
     return view;
 }
-
-// Puts the current transaction back at the end of a scope.
-struct CurrentTransactionScope {
-    TmTransaction* saved = tm_current();
-    ~CurrentTransactionScope() { tm_set_current(saved); }
-};
 
 void view_step(TmTableView* view, int n, int b) {
     if (view->updatable == 0 || view->fill_state != 0) return;
@@ -779,9 +815,11 @@ char* sm_i_get_tv_bi_data(const char* name, int occurrence, const char* view_nam
     const std::string text = bi_lookup(name, occurrence, view_name, &found, &belongs);
     if (found) return to_temp(text);
     if (!belongs) return to_temp("");
-    if (occurrence < 1) return nullptr;
+    FieldRecord* widget = bi_widget(name);
+    if (occurrence < 1 || widget == nullptr || widget->elements == nullptr) return nullptr;
+    ScrCurrentScope on(widget->header.owner);
     std::string now;
-    if (!field_text(tm_fldno(name, nullptr), occurrence, &now)) return nullptr;
+    if (!field_text(widget->elements[0].field_number, occurrence, &now)) return nullptr;
     return to_temp(now);
 }
 
