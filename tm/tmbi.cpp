@@ -655,13 +655,12 @@ void view_step(TmTableView* view, int n, int b) {
     do_traverse_init(&heads, TM_WALK_HEADS);
     for (const TmWalkEntry& head : heads) {
         if (head.depth != 1) continue;
-        t->current_tv = get_tv(head.name.c_str());
+        t->current_tv = tm_tv_lookup(head.name.c_str());
         if (t->current_tv == nullptr) continue;
-        if (head.link != nullptr) sm_tm_set_cur_link(head.link);
         std::vector<TmWalkEntry> members;
         do_traverse_init(&members, TM_WALK_MEMBERS);
         for (const TmWalkEntry& member : members) {
-            TmTableView* below = get_tv(member.name.c_str());
+            TmTableView* below = tm_tv_lookup(member.name.c_str());
             if (below == nullptr) continue;
             int& p = below->parenting_occ;
             if (p < b) continue;

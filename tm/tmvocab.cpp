@@ -423,6 +423,14 @@ int from_text(const Stored& p, const char* stored, PropRequest* request) {
     }
 }
 
+// Whether a view's count_warning (224) or count_threshold (223) is in force:
+// the warning while count_select is on, the threshold while both are.
+bool count_setting_live(ScreenTableView* view, int code) {
+    const bool select = tm_is_yes(tm_prop_get_tv(view, 222, 0));
+    const bool warning = tm_is_yes(tm_prop_get_tv(view, 224, 0));
+    return code == 224 ? select : select && warning;
+}
+
 // The change check: whether the code may change on the object now.
 bool change_allowed(int code, unsigned target, void* object) {
     if (code == 43 || code == 47 || code == 90) return false;
@@ -446,13 +454,7 @@ bool change_allowed(int code, unsigned target, void* object) {
             default: return false;
         }
     }
-    if (code == 223 || code == 224) {
-        if (target != kView) return true;
-        auto* view = static_cast<ScreenTableView*>(object);
-        const bool select = tm_is_yes(tm_prop_get_tv(view, 222, 0));
-        const bool warning = tm_is_yes(tm_prop_get_tv(view, 224, 0));
-        return code == 224 ? select : select && warning;
-    }
+    if ((code == 223 || code == 224) && target == kView) return count_setting_live(static_cast<ScreenTableView*>(object), code);
     return true;
 }
 
@@ -466,13 +468,9 @@ int stored_get(const Stored& p, unsigned target, PropRequest* request) {
     if ((request->flags & PR_F_SET_MODE) != 0 && !change_allowed(p.code, target, request->object)) return PR_E_NO_SET;
     const int item = is_list(p.code) ? request->index - 1 : 0;
     const char* stored = tm_prop_list_get(*ext_of(request->object), p.code, item);
-    if (target == kView && (p.code == 223 || p.code == 224)) {
-        auto* view = static_cast<ScreenTableView*>(request->object);
-        const bool select = tm_is_yes(tm_prop_get_tv(view, 222, 0));
-        const bool warning = tm_is_yes(tm_prop_get_tv(view, 224, 0));
-        if (p.code == 224 && !select) stored = "N";
-        if (p.code == 223 && (!select || !warning)) stored = "0";
-    }
+    if (target == kView && (p.code == 223 || p.code == 224) &&
+        !count_setting_live(static_cast<ScreenTableView*>(request->object), p.code))
+        stored = p.code == 224 ? "N" : "0";
     if ((stored == nullptr || *stored == '\0') && request->index >= 2) return PR_E_PROP_ITEM;
     return from_text(p, stored, request);
 }
