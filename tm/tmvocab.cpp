@@ -408,6 +408,13 @@ int cached_item(int code, void* object, TmTableView* view, int item, ObjectId* o
     return 0;
 }
 
+// A copy in a rotating temporary buffer, for texts computed on the spot.
+char* to_temp(const char* text) {
+    char* buffer = fld_tmp_buffer();
+    std::snprintf(buffer, FLD_TMP_BUFFER_SIZE, "%s", text != nullptr ? text : "");
+    return buffer;
+}
+
 // ---- Values -----------------------------------------------------------------------------
 
 int from_text(const Stored& p, const char* stored, PropRequest* request) {
@@ -531,7 +538,7 @@ int key_inquiry(int code, PropRequest* request, TmTableView* view) {
     const std::string& source = key.value;
     const bool constant = !source.empty() && (source[0] == '\'' || source[0] == '"' || source[0] == '`' ||
                                               std::isdigit(static_cast<unsigned char>(source[0])) != 0);
-    if (code == Q_KEY_CONSTANT) return pr_value_str(request, constant ? source.c_str() : "");
+    if (code == Q_KEY_CONSTANT) return pr_value_str(request, to_temp(constant ? source.c_str() : ""));
     if (constant) return pr_value_int(request, PR_T_OBJID, 0);
     ScreenRecord* screen = view->transaction != nullptr ? view->transaction->screen : nullptr;
     const int number = tm_fldno(source.c_str(), screen);
@@ -597,7 +604,7 @@ int view_inquiry(int code, PropRequest* request, TmTableView* view, ScreenTableV
 int inquiry_get(int code, unsigned target, PropRequest* request) {
     if ((request->flags & PR_F_SET_MODE) != 0) return PR_E_NO_SET;
     switch (target) {
-        case kScreen: return pr_value_str(request, default_tran(static_cast<ScreenRecord*>(request->object)).c_str());
+        case kScreen: return pr_value_str(request, to_temp(default_tran(static_cast<ScreenRecord*>(request->object)).c_str()));
         case kApp: {
             TmTableView* root = root_view();
             if (root == nullptr) return PR_E_ERROR;
@@ -626,7 +633,7 @@ int inquiry_get(int code, unsigned target, PropRequest* request) {
             const int occurrence = code == Q_DI_STRING ? -request->index : std::max(request->item, 1);
             const std::string text = bi_lookup(tm_member_name(widget).c_str(), occurrence, view->name.c_str(), &found, &belongs);
             if (code == Q_DI_STRING && !found) return PR_E_PROP_ITEM;
-            return pr_value_str(request, text.c_str());
+            return pr_value_str(request, to_temp(text.c_str()));
         }
         default: return PR_E_PROP;
     }
@@ -805,12 +812,6 @@ int max_items(int registry, ObjectId object, int property) {
 }
 
 // ---- The C interface ----------------------------------------------------------------------
-
-char* to_temp(const char* text) {
-    char* buffer = fld_tmp_buffer();
-    std::snprintf(buffer, FLD_TMP_BUFFER_SIZE, "%s", text != nullptr ? text : "");
-    return buffer;
-}
 
 ExtRecord** ext_of_id(ObjectId id) {
     void* object = pr_id_object(0, id);
