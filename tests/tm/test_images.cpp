@@ -360,6 +360,34 @@ TEST_F(TmImages, SaveBackwardWalksTheNewestChangeFirst) {
     EXPECT_EQ(bi_delta_next("Delta9999"), -1);
 }
 
+TEST_F(TmImages, SaveBackwardDeliversTheNewestChangeFirst) {
+    select_rows(3);
+    sm_i_putfield("qty", 1, "11");
+    sm_i_putfield("qty", 3, "33");
+    sm_tm_set_save_backward(1);
+    std::vector<int> updated;
+    model.on(TM_UPDATE, TmModelReply().with_effect([&updated](const ost_test::TmModelCall& call) {
+                 updated.push_back(call.occ);
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_EQ(updated, (std::vector<int>{3, 1}));
+}
+
+TEST_F(TmImages, ABeforeImageIsReadOnItsOwnScreenWhileAnotherWindowIsCurrent) {
+    ASSERT_EQ(tm_vocabulary_register(), 0);  // object names are parsed
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    ScreenBuilder window("other");
+    window.field("qty", 1, 1, 5);  // a field of the same name on the window
+    push(window);
+    sm_n_putfield("qty", "x");
+    EXPECT_STREQ(sm_bi_getval("@bi(orders!qty)[2]"), "2");
+    EXPECT_STREQ(sm_i_get_bi_data("orders!qty", 3), "3");  // no change record: its own current text
+    EXPECT_STREQ(sm_i_get_bi_data("qty", 1), "x");           // the window's field, in no view: its text
+    screens.pop();
+}
+
 // ---- Change tracking through the real paths --------------------------------------------------------
 
 TEST_F(TmImages, WritesAndOccurrenceChangesAreTracked) {
