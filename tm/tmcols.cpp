@@ -363,14 +363,11 @@ int build(TmTableView* view, bool relaxed, TmTableView* built) {
         }
         built->key_columns.push_back(key);
         if (!has_column(built->insert_columns, column)) {
-            TmColumn insert;
-            insert.column = column;
-            insert.flags = key.flags;
-            insert.value = key.value;
-            insert.has_value = key.has_value;
-            insert.value_kind = key.value_kind;
-            insert.widget = key.widget;
-            insert.type_class = key.type_class;
+            // The same entry, without the source view and the copy.
+            TmColumn insert = key;
+            insert.source_view = nullptr;
+            insert.value_copy.clear();
+            insert.has_copy = false;
             built->insert_columns.insert(built->insert_columns.begin(), insert);
         }
     }
