@@ -428,6 +428,12 @@ int bi_lists_rebuild();
 // every widget, 4 compared as changed. Negative on failure.
 int bi_occurrence_flags(const char* view_name, int occurrence);
 void bi_change_list_clear(TmTableView* view);
+// Occurrence counts of a view's object: 1 the highest occurrence with a
+// before image (2 for a view not filled for update), 2 the most occurrences
+// holding data among its widgets, 3 the highest occurrence compared as
+// changed, 4 the most occurrences a widget can hold. -2 for another kind, -1
+// without an object.
+int bi_occurrence_count(ScreenTableView* object, int kind);
 // The steps of the walks: the view-mode step, the COPY step, and the flags
 // of the current server view's parent occurrence (bi_occurrence_flags).
 int tm_bi_view_mode_step();

@@ -486,14 +486,13 @@ int bi_occurrence_flags(const char* view_name, int occurrence) {
     if (view == nullptr || view->object == nullptr) return -1;
     if (occurrence < 0) return -2;
     int flags = 0;
-    int used = 0;
     bool all_empty = true;
     for (FieldRecord* w = tm_tv_first_member(view->object); w != nullptr; w = tm_tv_next_member(w)) {
         const int number = w->elements != nullptr ? w->elements[0].field_number : 0;
-        used = std::max(used, occurrences_used(number));
         if (sm_o_null(number, occurrence) != 1 && sm_o_dlength(number, occurrence) > 0) all_empty = false;
     }
-    if (view->fill_state == 0 ? in_ranges(view, occurrence) : occurrence <= used) flags |= 1;
+    if (view->fill_state == 0 ? in_ranges(view, occurrence) : occurrence <= bi_occurrence_count(view->object, 2))
+        flags |= 1;
     if (all_empty) flags |= 2;
     if (compare(view, occurrence) == BI_UPDATE) flags |= 4;
     return flags;
@@ -519,6 +518,30 @@ TmTableView* own_view(FieldRecord* widget, TmTransaction* transaction) {
 }
 
 }  // namespace
+
+int bi_occurrence_count(ScreenTableView* object, int kind) {
+    TmTableView* view = tm_tv_of_object(object, nullptr);
+    if (object == nullptr) return -1;
+    if (kind < 1 || kind > 4) return -2;
+    if (kind == 1 && view != nullptr && view->fill_state == 0) {
+        int highest = 0;
+        for (const BiRange& r : view->bi_ranges) highest = std::max(highest, r.last);
+        return highest;
+    }
+    if (kind == 3) {
+        if (view == nullptr) return -1;
+        int highest = 0;
+        for (const TmChange& c : view->change_list)
+            if (c.state != BI_DELETE && compare(view, c.occurrence) == BI_UPDATE) highest = std::max(highest, c.occurrence);
+        return highest;
+    }
+    int highest = 0;
+    for (FieldRecord* w = tm_tv_first_member(object); w != nullptr; w = tm_tv_next_member(w)) {
+        const int number = w->elements != nullptr ? w->elements[0].field_number : 0;
+        highest = std::max(highest, kind == 4 ? sm_max_occur(number) : occurrences_used(number));
+    }
+    return highest;
+}
 
 // The lookup of a before-image text (see tm.h).
 std::string bi_lookup(const char* field, int occurrence, const char* view_name, bool* found, bool* belongs) {

@@ -796,14 +796,7 @@ int max_items(int registry, ObjectId object, int property) {
     ObjIdNode* node = pr_id_find(registry, object);
     const bool on_view = node != nullptr && node->kind == OBJ_KIND_TABLE_VIEW;
     if (code == Q_CHILD || code == Q_TV) return on_view ? kUnlimited : 1;
-    if (code == Q_BI_STATUS) {
-        TmTableView* view = on_view ? record_of(static_cast<ScreenTableView*>(node->object)) : nullptr;
-        int highest = 0;
-        if (view != nullptr)
-            for (FieldRecord* w = tm_tv_first_member(view->object); w != nullptr; w = tm_tv_next_member(w))
-                highest = std::max(highest, sm_max_occur(w->elements != nullptr ? w->elements[0].field_number : 0));
-        return highest;
-    }
+    if (code == Q_BI_STATUS) return on_view ? bi_occurrence_count(static_cast<ScreenTableView*>(node->object), 4) : 1;
     static constexpr int kUnlimitedCodes[] = {Q_FIELD, Q_KEY_FIELD, Q_KEY_CONSTANT, Q_SV_BELOW, Q_TV_BELOW,
                                               Q_SV_FIELD, Q_FIELD_BELOW, Q_DI_STRING};
     if (is_list(code) || std::find(std::begin(kUnlimitedCodes), std::end(kUnlimitedCodes), code) != std::end(kUnlimitedCodes))

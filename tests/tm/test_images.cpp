@@ -388,6 +388,20 @@ TEST_F(TmImages, ABeforeImageIsReadOnItsOwnScreenWhileAnotherWindowIsCurrent) {
     screens.pop();
 }
 
+TEST_F(TmImages, OccurrenceCountsAndFlagsOfAView) {
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    sm_i_putfield("qty", 5, "1");
+    ScreenTableView* object = tm_tv_object("ord", screen);
+    const std::pair<int, int> counts[] = {{1, 3}, {2, 5}, {3, 2}, {4, 5}, {5, -2}};
+    for (const auto& [kind, want] : counts) EXPECT_EQ(bi_occurrence_count(object, kind), want) << kind;
+    // 1 covered by before images, 2 empty in every widget, 4 compared as changed.
+    const std::pair<int, int> flags[] = {{1, 1}, {2, 5}, {4, 2}, {5, 0}};
+    for (const auto& [occurrence, want] : flags) EXPECT_EQ(bi_occurrence_flags("ord", occurrence), want) << occurrence;
+    EXPECT_EQ(bi_occurrence_flags("nosuch", 1), -1);
+    EXPECT_EQ(bi_occurrence_flags("ord", -1), -2);
+}
+
 // ---- Change tracking through the real paths --------------------------------------------------------
 
 TEST_F(TmImages, WritesAndOccurrenceChangesAreTracked) {
