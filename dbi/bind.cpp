@@ -126,6 +126,16 @@ std::string item_edit(const ItemRef* ref) {
     return "";
 }
 
+// A number goes in without its amount formatting.
+void amount_strip(ItemRef* ref, Part* part) {
+    if (part->data_kind == DBI_BIND_TEXT || part->data_kind == kTypeYesNo || part->data_kind == kTypeDate ||
+        part->data_kind == kTypeHex)
+        return;
+    std::string stripped = part->text;
+    stripped.resize(part->text.size() + 1);
+    if (const char* plain = fld_ref_amount_strip(ref, stripped.data()); plain != nullptr) part->text = plain;
+}
+
 // The value of an item: one occurrence, or every occurrence joined by single
 // blanks (empty ones contributing nothing) when none was named.
 void item_value(ItemRef* ref, bool one, Part* part) {
@@ -150,22 +160,15 @@ void item_value(ItemRef* ref, bool one, Part* part) {
         }
         part->null = all_null;
     }
-    if (part->null) return;
-    if (part->data_kind != DBI_BIND_TEXT && part->data_kind != kTypeYesNo && part->data_kind != kTypeDate &&
-        part->data_kind != kTypeHex) {
-        std::string stripped = part->text;
-        stripped.resize(part->text.size() + 1);
-        if (const char* plain = fld_ref_amount_strip(ref, stripped.data()); plain != nullptr) part->text = plain;
-    }
+    if (!part->null) amount_strip(ref, part);
 }
 
 // Reads one part at *cursor.
 int part_read(const char** cursor, Part* part) {
     const char* p = skip_blanks(*cursor);
     if ((p[0] == '@') && (p[1] == 'b' || p[1] == 'B') && (p[2] == 'i' || p[2] == 'I') && p[3] == '(') {
-        // A before image: @bi(name)[n] or [-n]. Without the transaction
-        // manager there are no before images: the field's current value
-        // stands for one, and "before image only" (a minus) gives nothing.
+        // A before image: @bi(name)[n], or [-n] for the before image of
+        // deleted row n, asked of the transaction manager's hooks.
         const char* q = p + 4;
         const char* close = std::strchr(q, ')');
         if (close == nullptr || close[1] != '[') return DM_BAD_ARGS;
@@ -181,7 +184,19 @@ int part_read(const char** cursor, Part* part) {
             return SM_NONAME;
         part->kind = Part::kItem;
         item_value(&ref, true, part);
-        if (only) part->text.clear();
+        const int kind = only ? DBI_BI_DELETED : DBI_BI_CURRENT;
+        part->text = dbi_colon_bi_value(kind, name.c_str(), 0, static_cast<int>(occurrence));
+        // A field with a null edit binds NULL when the before image counts
+        // as empty for it.
+        NullEdit null_edit{};
+        part->null = false;
+        if (fld_ref_null_text(&ref, &null_edit)) {
+            const ElementRecord* element = static_cast<const ElementRecord*>(ref.object);
+            part->null = fld_text_is_empty(&null_edit, part->text.c_str(), static_cast<int>(part->text.size()),
+                                           element != nullptr ? element->edit : 0,
+                                           element != nullptr ? element->protect : 0) == 1;
+        }
+        if (!part->null && !part->text.empty()) amount_strip(&ref, part);
         fld_ref_free(&ref, 0);
         *cursor = r + 1;
         return 0;

@@ -333,3 +333,22 @@ extern "C" int dm_expand(const char* engine_name, const char* text, int type, ch
     *length = static_cast<int>(literal.size());
     return 0;
 }
+
+DbiBiHooks& dbi_bi_hooks() {
+    static DbiBiHooks hooks;
+    return hooks;
+}
+
+std::string dbi_colon_bi_value(int kind, const char* name, int field_number, int occurrence) {
+    const DbiBiHooks& h = dbi_bi_hooks();
+    const bool by_name = name != nullptr && *name != '\0';
+    const char* text = nullptr;
+    if (kind == DBI_BI_CURRENT) {
+        if (by_name && h.current_by_name != nullptr) text = h.current_by_name(name, occurrence);
+        else if (!by_name && h.current_by_number != nullptr) text = h.current_by_number(field_number, occurrence);
+    } else if (kind == DBI_BI_DELETED) {
+        if (by_name && h.deleted_by_name != nullptr) text = h.deleted_by_name(name, occurrence);
+        else if (!by_name && h.deleted_by_number != nullptr) text = h.deleted_by_number(field_number, occurrence);
+    }
+    return text != nullptr ? text : "";
+}

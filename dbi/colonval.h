@@ -53,3 +53,25 @@ int dbi_colon_text_value(void* request);
 int dbi_current_year();
 // Forgets the year asked of an engine (tests).
 void dbi_current_year_forget();
+
+// Before-image values, answered by the transaction manager through the four
+// hooks it installs at start-up (empty: no call). Each answers a text of its
+// own (valid until ten further temporary texts are handed out) or null.
+//   current rows: the before image of a field at occurrence n, else its
+//                 current text
+//   deleted rows: the before image of deleted row n (the absolute value of
+//                 the number given)
+struct DbiBiHooks {
+    const char* (*current_by_name)(const char* name, int occurrence) = nullptr;
+    const char* (*current_by_number)(int field_number, int occurrence) = nullptr;
+    const char* (*deleted_by_name)(const char* name, int occurrence) = nullptr;
+    const char* (*deleted_by_number)(int field_number, int occurrence) = nullptr;
+};
+DbiBiHooks& dbi_bi_hooks();
+// Kinds of dbi_colon_bi_value.
+constexpr int DBI_BI_CURRENT = 1;
+constexpr int DBI_BI_DELETED = 2;
+// The before-image value of a field by name (or, for an empty name, by
+// number) through the hook of the kind; the empty text when the hook is
+// empty or answers null.
+std::string dbi_colon_bi_value(int kind, const char* name, int field_number, int occurrence);

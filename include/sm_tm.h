@@ -250,6 +250,54 @@ const char* sm_tm_error_caller(int n);
 const char* sm_tm_error_text(int n);
 const char* sm_tm_error_user_use(int n);
 
+/* ---- TM properties ---- */
+
+/* The TM property of an object (an ObjectId of sm_screen.h) by code (the
+ * property id less 1024), item from 0: the stored text, empty when absent.
+ * The _n_ forms find the object by name: the current screen for an empty
+ * name, else a table view, a link or a field of that name. */
+char* sm_tm_prop_get(int object, int code);
+char* sm_tm_prop_get_m(int object, int code, int item);
+char* sm_n_tm_prop_get(const char* name, int code);
+char* sm_n_tm_prop_get_m(const char* name, int code, int item);
+/* Stores a TM property (an empty text removes it): 0, or -1 when it is not
+ * stored or the code is one whose change depends on the object's use. */
+int sm_tm_prop_set(int object, int code, const char* text);
+int sm_tm_prop_set_m(int object, int code, int item, const char* text);
+int sm_n_tm_prop_set(const char* name, int code, const char* text);
+int sm_n_tm_prop_set_m(const char* name, int code, int item, const char* text);
+
+/* ---- Before images ---- */
+
+/* Comparison states of an occurrence (sm_bi_compare). */
+enum { BI_NO_CHANGE = 0, BI_CHANGED = 1, BI_NEW = 2, BI_DELETED = 3, BI_KEY_CHANGE = 4, BI_KEY_EMPTY = 5 };
+
+/* Before images of the current table view (TM_TV_NAME): made anew after a
+ * fetch (initialize), kept for the saved rows after a save in update mode
+ * (reinitialize), added for the rows fetched into TM_OCC .. TM_OCC +
+ * TM_OCC_COUNT - 1 (copy). 0; -1 without a current table view; a TM error
+ * code when the column lists cannot be built. */
+int sm_bi_initialize(void);
+int sm_bi_reinitialize(void);
+int sm_bi_copy(void);
+/* The state of occurrence TM_OCC (negative: deleted row -TM_OCC): 0 none,
+ * 1 changed, 2 new, 3 deleted, 4 key changed, 5 key emptied; -1 without a
+ * current table view. */
+int sm_bi_compare(void);
+/* The before image named by "@bi(reference)[n]", or null. */
+char* sm_bi_getval(const char* text);
+/* The before image of a field at an occurrence (negative: of a deleted row),
+ * in a table view (null: the field's own or the current one): the before
+ * image, else the field's current text (occurrence 1 or more), else null;
+ * the empty text for a field outside the view. */
+char* sm_i_get_tv_bi_data(const char* name, int occurrence, const char* table_view);
+char* sm_o_get_tv_bi_data(int field_number, int occurrence, const char* table_view);
+char* sm_i_get_bi_data(const char* name, int occurrence);
+char* sm_o_get_bi_data(int field_number, int occurrence);
+/* SAVE walks the changed occurrences newest first while on. Returns the
+ * previous setting. */
+int sm_tm_set_save_backward(int on);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,5 +14,3 @@ int& inp_state_flags() { return g_input_state; }
 
 MouseLastEvent& mouse_last_event() { return g_mouse_event; }
 
-ScreenChangeHook change_hook_get() { return nullptr; }
-

@@ -1,6 +1,6 @@
 // Stand-ins for the services that the menu functions call and whose owning
 // modules are not part of the tree yet: the input loop's state flags, the
-// mouse support's last event, the screen manager's change hook and a screen's
+// mouse support's last event, and a screen's
 // add-in pop-up menu name.
 //
 // Each has the name and arguments its owner will give it and the least
@@ -23,9 +23,4 @@ struct MouseLastEvent {
     ScreenRecord* window;
 };
 MouseLastEvent& mouse_last_event();
-
-// Screen manager: the change hook, told (operation 11) when the system-menu
-// key toggled the menu bar. Empty until the screen manager installs it.
-using ScreenChangeHook = int (*)(int operation, int value, void* data);
-ScreenChangeHook change_hook_get();
 

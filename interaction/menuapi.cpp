@@ -5,6 +5,7 @@
 #include "interaction/dirty.h"
 #include "interaction/menu_standins.h"
 #include "interaction/menumgr.h"
+#include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
@@ -234,7 +235,7 @@ extern "C" int sm_menu_bar_error(void) { return g_last_error; }
 int mnu_sysmenu_key(int key) {
     if (key != SFTS) return key;
     call_internal(MNU_OP_SYSMENU_TOGGLE, 0, nullptr);
-    if (ScreenChangeHook hook = change_hook_get()) hook(11, 0, nullptr);
+    if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_MENUS_CHANGED, 0, 0, 0, nullptr);
     return key;
 }
 

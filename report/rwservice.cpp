@@ -302,9 +302,8 @@ int rw_bundle_close(const char* name) {
 // ---- Windows ----------------------------------------------------------------------
 
 int rw_window_open(const char* name, int flags) {
-    ScrWindowHooks& hooks = scr_window_hooks();
-    const auto saved_change = hooks.change;
-    if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) hooks.change = nullptr;
+    const TmRequestHook saved_request = tm_request_hook;
+    if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) tm_request_hook = nullptr;
     const bool tell_pi = (flags & (RW_OPEN_NO_PI | 0x002)) == 0;
     ControlHook control = xi_control_hook();
     if (tell_pi && control != nullptr) control(kPiBeforeAfterOpen, 0, nullptr);
@@ -318,16 +317,15 @@ int rw_window_open(const char* name, int flags) {
     if (tell_pi && control != nullptr) control(kPiBeforeAfterOpen, 0, nullptr);
     if (result == 0 && (flags & kOpenTellPi) != 0 && control != nullptr) control(kPiAfterOpen, 0, nullptr);
     // Hiding the screen and the box styles come with the report forms.
-    hooks.change = saved_change;
+    tm_request_hook = saved_request;
     return result;
 }
 
 int rw_window_close(int flags) {
-    ScrWindowHooks& hooks = scr_window_hooks();
-    const auto saved_change = hooks.change;
-    if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) hooks.change = nullptr;
+    const TmRequestHook saved_request = tm_request_hook;
+    if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) tm_request_hook = nullptr;
     const int result = sm_close_window();
-    hooks.change = saved_change;
+    tm_request_hook = saved_request;
     return result;
 }
 

@@ -224,14 +224,18 @@ struct FldItemHooks {
 FldItemHooks& fld_item_hooks();
 
 // The transaction manager's request hook: (request, three integers, a pointer).
+// The one way the screen manager, form interaction, the object sort and the
+// database interface tell the transaction manager of what concerns it.
 // Requests from the field layer: 1 a value is about to change (length, field
 // number, occurrence, element); 4 occurrences move (count, first field number,
-// occurrence, first element) and (0, 0, 0, first element) after. The
+// occurrence, first element) and (0, 0, 0, first element) after. Screens send
+// 5 and 12 (scropen.h), the menus 11, the database interface 9 and 10. The
 // transaction manager installs it; empty means no call.
 using TmRequestHook = int (*)(int request, long a, long b, long c, void* pointer);
 extern TmRequestHook tm_request_hook;
 constexpr int TM_REQ_VALUE_CHANGE = 1;
 constexpr int TM_REQ_OCCURRENCES_MOVE = 4;
+constexpr int TM_REQ_MENUS_CHANGED = 11;
 
 // Property errors used here.
 constexpr int PR_E_PROP_ITEM = -7;

@@ -16,6 +16,7 @@
 #include "foundation/osfile.h"
 #include "foundation/standins.h"
 #include "props/objhdr.h"
+#include "screens/itemref.h"
 #include "screens/memform.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
@@ -56,7 +57,8 @@ void status_refresh() {
 }
 
 int change(int request, int mode, const char* name) {
-    return hooks().change != nullptr ? hooks().change(request, mode, name != nullptr ? name : "") : 0;
+    return tm_request_hook != nullptr ? tm_request_hook(request, mode, 0, 0, const_cast<char*>(name != nullptr ? name : ""))
+                                      : 0;
 }
 
 void debugger(int detail, const void* data) {

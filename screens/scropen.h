@@ -72,8 +72,9 @@ constexpr int XI_KEEP_UNSEEN = 788;
 constexpr int XI_CLOSE_LAST = 4612;
 
 // Events and operations of the neighbouring hooks used here.
-constexpr int TM_REQ_SCREEN = 5;             // change hook: (mode, name) entry and exit notice
-constexpr int TM_REQ_ZEL_VETO = 12;          // change hook: may the screen's Zel module run
+// Requests of the transaction manager's request hook (screens/itemref.h).
+constexpr int TM_REQ_SCREEN = 5;             // (mode, 0, 0, name) entry and exit notice
+constexpr int TM_REQ_ZEL_VETO = 12;          // may the screen's Zel module run (non-zero vetoes)
 constexpr int RW_EV_SCREEN_FREED = 11;
 constexpr int RW_EV_SCREEN_OPENED = 13;
 constexpr int SPL_OP_FREED = 2;
@@ -106,9 +107,6 @@ struct ScrTitleQuery {
 
 struct ScrWindowHooks {
     // The neighbouring subsystems' hook pointers.
-    // Transaction manager's request (change) hook: TM_REQ_SCREEN with mode and
-    // name; TM_REQ_ZEL_VETO (non-zero vetoes the screen's Zel module).
-    int (*change)(int request, int mode, const char* name) = nullptr;
     // Debugger hook: (DBG_EV_SCREEN, 0 entry / 1 exit, name) and (DBG_EV_SCREEN, 3, screen).
     void (*debugger)(int event, int detail, const void* data) = nullptr;
     // Report writer's event hook.

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "foundation/standins.h"
+#include "screens/itemref.h"
+#include "screens/itemref.h"
 #include "screens/options.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
@@ -119,7 +121,7 @@ bool leave_current(bool selected_is_current) {
     if (h.zoom_end != nullptr) h.zoom_end();
     if (h.field_exit_to != nullptr) h.field_exit_to(K_EXPOSE | K_OTHER);
     if (h.ldb_store != nullptr) h.ldb_store();
-    if (h.change != nullptr) h.change(TM_REQ_SCREEN, K_EXPOSE | K_EXIT, current->name);
+    if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_SCREEN, K_EXPOSE | K_EXIT, 0, 0, current->name);
     if (opt_get(EXPHIDE_OPTION) == 1 && !selected_is_current) {
         scr_run_entry_exit(K_EXPOSE | K_EXIT);
         return true;
@@ -143,8 +145,8 @@ void enter_top(ScreenRecord* old_current, ScreenRecord* lowest_moved, bool exit_
     const uint32_t id = top->window_id;
     if (exit_ran)
         scr_run_entry_exit(K_EXPOSE | K_ENTRY);
-    else if (h.change != nullptr)
-        h.change(TM_REQ_SCREEN, K_EXPOSE | K_ENTRY, top->name);
+    else if (tm_request_hook != nullptr)
+        tm_request_hook(TM_REQ_SCREEN, K_EXPOSE | K_ENTRY, 0, 0, top->name);
     if (ws().current != nullptr && ws().current->window_id == id && h.field_entry != nullptr)
         h.field_entry(K_EXPOSE | K_OTHER);
     if (ControlHook control = xi_control_hook()) control(kNotifySelection, 0, nullptr);

@@ -40,6 +40,7 @@ constexpr int DM_HOOK_FN = 62;         // view: function
 constexpr int DM_ININSERT = 70;        // widget: use_in_insert
 constexpr int DM_INSELECT = 75;        // widget: use_in_select
 constexpr int DM_INSPFIRST = 82;       // link: insert_order
+constexpr int DM_INSEXPRESSION = 80;   // widget: insert_expression
 constexpr int DM_INUPDATE = 85;        // widget: use_in_update
 constexpr int DM_LTYPE = 95;           // link: type
 constexpr int DM_PKEY = 110;           // view: primary_key
@@ -49,9 +50,13 @@ constexpr int DM_ROOT = 135;           // screen: root
 constexpr int DM_TBLNAME = 155;        // view: table
 constexpr int DM_TRAN_MODEL = 157;     // screen, view: model
 constexpr int DM_UPDATABLE = 165;      // view: updatable
+constexpr int DM_UPDEXPRESSION = 170;  // widget: update_expression
 constexpr int DM_UPDPFIRST = 172;      // link: update_order
 constexpr int DM_INWHERE = 185;        // widget: use_in_where
 constexpr int DM_SYNC = 200;           // widget: synchronization
+constexpr int DM_INUPDWHERE = 205;     // widget: in_update_where
+constexpr int DM_INDELWHERE = 210;     // widget: in_delete_where
+constexpr int DM_VERCOL = 215;         // widget: version_column
 constexpr int DM_FETCH_DIRECTIONS = 220;  // screen, view: fetch_directions
 // Asked of a widget: "link" or "field". Asked of a table view: always absent.
 constexpr int DM_WIDGET_KIND = 47;
@@ -160,6 +165,55 @@ constexpr int TM_FLAG_SUPPRESS_MODE = 0x04;
 constexpr int TM_FLAG_XA_BEGUN = 0x08;
 constexpr int TM_FLAG_SV_SEL_COUNT = 0x10;
 
+// One column entry of a table view's column lists (tmcols.cpp).
+struct TmColumn {
+    std::string column;
+    int flags = 0;
+    std::string value;              // field name, expression or constant
+    bool has_value = false;         // false for pure WHERE entries
+    TmTableView* source_view = nullptr;
+    int value_kind = 0;             // flag 4 only: 0 same server view, 1 other view, 2 constant
+    std::string value_copy;
+    bool has_copy = false;
+    std::string widget;
+    int type_class = 256;           // 3 integer, 8 real, 256 other
+};
+// Flags of TmColumn::flags.
+constexpr int TM_COL_FIELD = 0x01;
+constexpr int TM_COL_EXPRESSION = 0x02;
+constexpr int TM_COL_LINKED = 0x04;
+constexpr int TM_COL_EXCLUDED = 0x08;
+constexpr int TM_COL_VERSION = 0x20;
+constexpr int TM_COL_UPDATE_WHERE = 0x40;
+constexpr int TM_COL_DELETE_WHERE = 0x80;
+
+// A run of occurrences that hold rows read from the database.
+struct BiRange {
+    int first;
+    int last;
+};
+// One snapshot text of a change record, with the field it was taken of.
+struct BiValue {
+    std::string field;
+    std::string text;
+};
+// States of a change record.
+constexpr int BI_CHANGED_SINCE = -1;
+constexpr int BI_SAME = 0;
+constexpr int BI_UPDATE = 1;
+constexpr int BI_INSERT = 2;
+constexpr int BI_DELETE = 3;
+constexpr int BI_KEY_CHANGED = 4;
+constexpr int BI_KEY_EMPTIED = 5;
+// A change record: an occurrence touched since the before images were made,
+// with its key and select values as they were before the first change.
+struct TmChange {
+    int state = BI_CHANGED_SINCE;
+    int occurrence = 0;             // the record's id for state 3
+    std::vector<BiValue> key_values;
+    std::vector<BiValue> select_values;
+};
+
 struct TmTableView {
     TmTableView* next = nullptr;
     std::string name;
@@ -183,6 +237,17 @@ struct TmTableView {
     int saved_fill_state = -1;
     int (*model_fn)(int) = nullptr;
     int (*hook_fn)(int) = nullptr;
+    // Column lists (tmcols.cpp).
+    std::string table_name;
+    std::vector<TmColumn> select_columns;
+    std::vector<TmColumn> insert_columns;
+    std::vector<TmColumn> update_columns;
+    std::vector<TmColumn> where_columns;
+    std::vector<TmColumn> key_columns;
+    int column_flags = 0;
+    // Before images and change records (tmbi.cpp), in order of creation.
+    std::vector<BiRange> bi_ranges;
+    std::vector<TmChange> change_list;
 };
 
 // The current transaction, or null.
@@ -228,6 +293,10 @@ int tm_switch_clear_no_select();
 int tm_switch_fast_clear();
 int tm_switch_synchronization();
 int tm_switch_styles();
+// The update-primary-key and apply-class-changes switches: 0 or 1 sets,
+// another value only reads; the setting.
+int tm_switch_update_pkey(int on);
+int tm_switch_apply_class_changes(int on);
 // Resets the switches and the default model (the state before start-up).
 void tm_state_reset();
 const std::string& tm_default_model();
@@ -292,6 +361,9 @@ int fetcher(const char* name, int scope);
 int do_continue(int event, int order, int depth);
 // The array collection of synchronisation: a null name resets it.
 int sync_array(const char* name, int report);
+// The synchronisation category of a member field of a view: 0 none, 1
+// select, 2 insert, 3 update, 4 never, 5 always.
+int tm_sync_category(TmTableView* view, FieldRecord* field);
 // Clears the select columns of the current server view (occurrence, -1 all).
 int tm_clear_select_columns(int occurrence);
 
@@ -321,6 +393,83 @@ TmCommandState& tm_command_state();
 // Resets the command state and the model-event stack (for tests).
 void tm_command_reset();
 
+// ---- Column lists (tmcols.cpp) -------------------------------------------------------------
+
+// Builds the column lists of a view from its properties (the caller frees
+// the old lists first). 0 or a TM error code, reported.
+int rd_nonselect_info(TmTableView* view);
+// Empties a view's column lists and column_flags.
+void tm_columns_free(TmTableView* view);
+// The current transaction's view whose object owns the field (a name, or #
+// and a number, on the current screen); null when none.
+TmTableView* field_table_view(const char* field);
+// The type class of a field: 3 integer, 8 real, 256 any other.
+int tm_type_class(int field_number);
+// The version-column texts of a widget: 0, -24 no such widget, -26 neither
+// integer nor real. The text stays until the next call.
+int dm_vcv_initial(const char** text, const char* widget);
+int dm_vcv_incremental(const char** text, const char* widget);
+
+// ---- Before images and change tracking (tmbi.cpp) ------------------------------------------
+
+// Named walks over the current view's changed occurrences: open gives the
+// walk's name ("" without a view), next the next occurrence (0 at the end,
+// -1 for an unknown name), close ends it.
+std::string bi_delta_open();
+int bi_delta_next(const std::string& name);
+void bi_delta_close(const std::string& name);
+// The current view's deleted_count, -1 without a view.
+int bi_deleted_count();
+// The VIEW step, the COPY step and the rebuild of the lists for view mode.
+int bi_view_reset();
+int bi_copy_init();
+int bi_lists_rebuild();
+// Bits of an occurrence of a view: 1 covered by before images, 2 empty in
+// every widget, 4 compared as changed. Negative on failure.
+int bi_occurrence_flags(const char* view_name, int occurrence);
+void bi_change_list_clear(TmTableView* view);
+// Occurrence counts of a view's object: 1 the highest occurrence with a
+// before image (2 for a view not filled for update), 2 the most occurrences
+// holding data among its widgets, 3 the highest occurrence compared as
+// changed, 4 the most occurrences a widget can hold. -2 for another kind, -1
+// without an object.
+int bi_occurrence_count(ScreenTableView* object, int kind);
+// The steps of the walks: the view-mode step, the COPY step, and the flags
+// of the current server view's parent occurrence (bi_occurrence_flags).
+int tm_bi_view_mode_step();
+int tm_bi_copy_step();
+int tm_bi_parent_change_flags();
+// The before-image text of a field at an occurrence (negative: of deleted
+// record -k) for a view (null: found as the lookup rules say). Sets *found
+// false when there is none; *belongs false when the field is not the view's.
+std::string bi_lookup(const char* field, int occurrence, const char* view_name, bool* found, bool* belongs);
+// Change tracking.
+int dm_fld_changed(int field_number, int occurrence, int own);
+int dm_insdel(int count, int field_number, int first);
+void tm_sort_renumber(FieldRecord* field, void* const* sorted, const void* first, int size, int direction,
+                      int count);
+// The view of a widget's table view in a transaction (null: any).
+TmTableView* tm_tv_of_object(ScreenTableView* object, TmTransaction* transaction);
+// Every transaction, in creation order.
+TmTransaction* tm_transactions();
+
+// ---- The request hook (tmrequest.cpp) ------------------------------------------------------
+
+// The change-tracking switch (1 records field changes).
+int& tm_tracking_switch();
+// Installs (1) or removes (other values) the request hook, the before-image
+// value hooks and the prototyped functions. 0.
+int tm_request_install(int on);
+int tm_request(int request, long value, long field, long occurrence, void* record);
+
+// ---- The TM property vocabulary (tmvocab.cpp) -----------------------------------------------
+
+// Registers the vocabulary and its item-count hook with the property
+// interface (once). 0 or -1.
+int tm_vocabulary_register();
+// Forgets the item lists remembered for a view's object.
+void tm_prop_cache_drop(TmTableView* view);
+
 // ---- Modules not in the tree yet (tm_standins.cpp) -----------------------------------------
 
 // Styles: the mode's styles applied to the screen, to a view's fields for a
@@ -328,26 +477,8 @@ void tm_command_reset();
 int tm_style_apply_screen(int mode);
 int tm_style_apply_view(TmTableView* view, int mode, int first, int count);
 int tm_style_record_looks();
-// Before images of the current view.
-int sm_bi_initialize();
-int sm_bi_reinitialize();
-int sm_bi_copy();
-int sm_bi_compare();
-// The changed occurrences of the current view, walked from the start (0
-// starts, then each call gives the next occurrence, 0 at the end); -1 when
-// the walk cannot start.
-int tm_bi_changed_first();
-int tm_bi_changed_next();
-int tm_bi_deleted_count();
-int tm_bi_view_mode_step();
-int tm_bi_copy_step();
-// The change flags of the parent occurrence of the current server view.
-int tm_bi_parent_change_flags();
-void tm_bi_clear_change_list(TmTableView* view);
 // The common model, last member of every chain.
 extern "C" int dm_common_model(int event);
-// Drops a view from the TM property cache.
-void tm_prop_cache_drop(TmTableView* view);
 // The fetch directions of a table-view object (null: of the current screen)
 // read through the property interface; 0 when absent.
 int tm_fetch_directions(ScreenTableView* view);

@@ -73,6 +73,7 @@ struct Switches {
     int fast_clear = 9999;
     int synchronization = 1;
     int update_pkey = 0;
+    int apply_class_changes = 0;
     int old_bi_context = 0;
     int protect_elements = 0;
     int styles = 1;
@@ -408,6 +409,16 @@ int sm_tm_synchronization(int on) {
 }
 
 int sm_tm_update_pkey(void) { return g_switches.update_pkey; }
+
+int tm_switch_update_pkey(int on) {
+    if (on == 0 || on == 1) g_switches.update_pkey = on;
+    return g_switches.update_pkey;
+}
+
+int tm_switch_apply_class_changes(int on) {
+    if (on == 0 || on == 1) g_switches.apply_class_changes = on;
+    return g_switches.apply_class_changes;
+}
 
 int sm_tm_old_bi_context(int on) {
     const int previous = g_switches.old_bi_context;

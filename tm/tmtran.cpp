@@ -344,3 +344,15 @@ int tm_sv_fill_state(int code) {
     transaction->current_tv = start;
     return result;
 }
+
+TmTransaction* tm_transactions() { return g_transactions; }
+
+TmTableView* tm_tv_of_object(ScreenTableView* object, TmTransaction* transaction) {
+    if (object == nullptr) return nullptr;
+    for (TmTransaction* t = g_transactions; t != nullptr; t = t->next) {
+        if (transaction != nullptr && t != transaction) continue;
+        for (TmTableView* view = t->tv_list; view != nullptr; view = view->next)
+            if (view->object == object) return view;
+    }
+    return nullptr;
+}

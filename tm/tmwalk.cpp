@@ -161,7 +161,7 @@ int walk(int event, int order, TmStep step, bool general) {
             }
             const int delivered = sm_tm_trans_model(event);
             if ((event == TM_POST_SAVE || event == TM_POST_CLOSE) && delivered == 0 && !g_command.close_cancelled)
-                tm_bi_clear_change_list(view);
+                bi_change_list_clear(view);
             if (event == TM_POST_CLOSE && !g_command.named_tv.empty() && t->mode == TM_UPDATE_MODE) {
                 if (const int failed = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_MODE, 1, -1))) {
                     result = record(caller, failed);
@@ -214,8 +214,9 @@ int walk(int event, int order, TmStep step, bool general) {
     return result;
 }
 
-// The synchronisation category of a member field.
-int sync_category(TmTableView* view, FieldRecord* field) {
+}  // namespace
+
+int tm_sync_category(TmTableView* view, FieldRecord* field) {
     const char* sync = tm_prop_get_widget(field, DM_SYNC, 0);
     if (sync != nullptr && std::strcmp(sync, "N") == 0) return 4;
     if (sync != nullptr && std::strcmp(sync, "Y") == 0) return 5;
@@ -225,6 +226,8 @@ int sync_category(TmTableView* view, FieldRecord* field) {
     }
     return tm_is_yes(tm_prop_get_widget(field, DM_INSELECT, 0)) ? 1 : 0;
 }
+
+namespace {
 
 bool joins(int category) { return category == 1 || category == 2 || category == 3 || category == 5; }
 
@@ -337,7 +340,7 @@ int sync_array(const char* name, int report) {
             g_command.sync_wrap_seen = true;
             continue;
         }
-        category = sync_category(view, field);
+        category = tm_sync_category(view, field);
         if (!joins(category)) continue;
         if (field->element_count > 1) {
             g_command.sync_multi_seen = true;
@@ -373,7 +376,7 @@ int sm_tm_clear(int how) {
     int result = 0;
     for (FieldRecord* field = tm_tv_first_member(view->object); field != nullptr; field = tm_tv_next_member(field)) {
         const int number = field_number(field);
-        if (how == -1 && view->updatable != 0 && joins(sync_category(view, field))) {
+        if (how == -1 && view->updatable != 0 && joins(tm_sync_category(view, field))) {
             if (cleared_with_group(field)) continue;
             if (sm_clear_array(number) != 0) {
                 result = -1;
@@ -495,16 +498,20 @@ int decide_step(int, int, int) {
     if (t->value != 0 || t->query_action != 0) return t->status;
     TmTableView* view = t->current_tv;
     bool differs = false;
-    int occurrence = tm_bi_changed_first();
-    if (occurrence < 0) return record("tm: do_decide2", DM_TM_ERR_GENERAL);
-    for (; occurrence > 0 && !differs; occurrence = tm_bi_changed_next()) {
+    const std::string delta = bi_delta_open();
+    if (delta.empty()) return record("tm: do_decide2", DM_TM_ERR_GENERAL);
+    for (int occurrence = bi_delta_next(delta); occurrence > 0 && !differs; occurrence = bi_delta_next(delta)) {
         view->occ = occurrence;
         const int compared = sm_bi_compare();
-        if (compared == -1) return record("tm: do_decide2", DM_TM_ERR_GENERAL);
+        if (compared == -1) {
+            bi_delta_close(delta);
+            return record("tm: do_decide2", DM_TM_ERR_GENERAL);
+        }
         differs = compared != 0;
     }
+    bi_delta_close(delta);
     if (!differs) {
-        const int deleted = tm_bi_deleted_count();
+        const int deleted = bi_deleted_count();
         if (deleted < 0) return record("tm: do_decide2", DM_TM_ERR_GENERAL);
         differs = deleted > 0;
     }
@@ -531,11 +538,11 @@ int updates_step(int event, int, int) {
         ++t->save_count;
         return delivered;
     }
-    int occurrence = tm_bi_changed_first();
-    if (occurrence < 0) return record("tm: do_updates", DM_TM_ERR_GENERAL);
+    const std::string delta = bi_delta_open();
+    if (delta.empty()) return record("tm: do_updates", DM_TM_ERR_GENERAL);
     int counted = 0;
     int result = 0;
-    for (; occurrence > 0; occurrence = tm_bi_changed_next()) {
+    for (int occurrence = bi_delta_next(delta); occurrence > 0; occurrence = bi_delta_next(delta)) {
         view->occ = occurrence;
         const int compared = sm_bi_compare();
         if (compared == -1) {
@@ -550,6 +557,7 @@ int updates_step(int event, int, int) {
             (event == TM_INSERT && compared == 2))
             ++counted;
     }
+    bi_delta_close(delta);
     if (event == TM_UPDATE || event == TM_INSERT) t->save_count += counted;
     return result;
 }
@@ -558,7 +566,7 @@ int deletes_step(int event, int order, int depth) {
     TmTransaction* t = tm_current();
     TmTableView* view = t->current_tv;
     if (tm_listing_callback == nullptr) {
-        const int deleted = tm_bi_deleted_count();
+        const int deleted = bi_deleted_count();
         int delivered = 0;
         for (int k = deleted; k >= 1; --k) {
             view->occ = -k;

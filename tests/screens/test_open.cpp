@@ -67,8 +67,8 @@ std::string screen_name(void* data) {
     return s != nullptr && s->name != nullptr ? s->name : "?";
 }
 
-int log_change(int request, int mode, const char* name) {
-    g_log.add("change " + std::to_string(request) + " " + std::to_string(mode) + " " + name);
+int log_change(int request, long mode, long, long, void* name) {
+    g_log.add("change " + std::to_string(request) + " " + std::to_string(mode) + " " + static_cast<const char*>(name));
     return 0;
 }
 int log_field_exit(int mode) {
@@ -93,7 +93,7 @@ int log_default_function(const char* screen, int mode) {
 void install_logging_hooks(ControlRecorder& recorder) {
     g_log.clear();
     ScrWindowHooks& h = scr_window_hooks();
-    h.change = log_change;
+    tm_request_hook = log_change;
     h.field_exit_to = log_field_exit;
     h.ldb_store = log_ldb_store;
     h.ldb_get = log_ldb_get;
@@ -764,8 +764,8 @@ TEST_F(OpenTest, CurrentDirectoryIsStrippedFromNames) {
 
 namespace {
 int g_veto = 0;
-int veto_change(int request, int mode, const char* name) {
-    g_log.add("change " + std::to_string(request) + " " + std::to_string(mode) + " " + name);
+int veto_change(int request, long mode, long, long, void* name) {
+    g_log.add("change " + std::to_string(request) + " " + std::to_string(mode) + " " + static_cast<const char*>(name));
     return request == TM_REQ_ZEL_VETO ? g_veto : 0;
 }
 void log_zel_module(ScreenRecord* screen, const uint8_t* item) {
@@ -780,7 +780,7 @@ void log_debugger(int event, int detail, const void*) {
 TEST_F(OpenTest, TheScreensZelModuleRunsOnEntryUnlessVetoed) {
     const Bytes image = open_test::padded(base_screen("", {{40, "proc x"}}).bytes());
     ScrWindowHooks& h = scr_window_hooks();
-    h.change = veto_change;
+    tm_request_hook = veto_change;
     h.zel_module = log_zel_module;
     h.debugger = log_debugger;
     g_log.clear();
@@ -803,7 +803,7 @@ TEST_F(OpenTest, TheScreensZelModuleRunsOnEntryUnlessVetoed) {
 
 TEST_F(OpenTest, FlagTwoMarksTheEntryOfTheNextScreen) {
     const Bytes image = open_test::padded(base_screen("").bytes());
-    scr_window_hooks().change = log_change;
+    tm_request_hook = log_change;
     g_log.clear();
     scr_open_opts_set_flag2();
     ASSERT_EQ(sm_d_form(image.data()), 0);

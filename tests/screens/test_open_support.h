@@ -17,6 +17,7 @@
 #include "screens/scropen.h"
 #include "screens/widgetnew.h"
 #include "sm_install.h"
+#include "screens/itemref.h"
 #include "sm_lib.h"
 #include "sm_window.h"
 #include "support/objwriter.h"
@@ -26,6 +27,7 @@ namespace open_test {
 // Closes every open screen without running anything of other modules.
 inline void close_everything() {
     scr_window_hooks() = ScrWindowHooks{};
+    tm_request_hook = nullptr;
     scr_widget_hooks() = ScrWidgetHooks{};
     scr_field_access() = ScrFieldAccess{};
     while (scr_current() != nullptr) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "sm_field.h"
 #include "tm_test_support.h"
 
 namespace tm_test {
@@ -71,8 +72,14 @@ TEST_F(TmFailures, ChecksEachCommandGroupAgainstEachMode) {
 
 TEST_F(TmFailures, SelectNamingAViewInViewModeRunsAsView) {
     ASSERT_EQ(sm_tm_set_mode(TM_VIEW_MODE), 0);
+    ASSERT_EQ(sm_n_putfield("cust_id", "7"), 0);
     ASSERT_EQ(sm_tm_command("SELECT ord"), 0);
     EXPECT_EQ(model.trace(), (Lines{"TM_PRE_VIEW ord", "TM_VIEW ord", "TM_POST_VIEW ord"}));
+    // Below an empty parent occurrence, which holds no row, the view is cleared instead.
+    model.clear();
+    ASSERT_EQ(sm_n_putfield("cust_id", ""), 0);
+    ASSERT_EQ(sm_tm_command("SELECT ord"), 0);
+    EXPECT_EQ(model.trace(), (Lines{"TM_PRE_VIEW ord", "TM_CLEAR ord", "TM_POST_VIEW ord"}));
 }
 
 TEST_F(TmFailures, ComposesTheMessageOfAFailureBeforeTheCommandRuns) {

@@ -56,6 +56,9 @@ struct OrderScreen {
     std::string root;               // the screen's root property ("" none)
     std::string link_type = "seq";
     bool ord_wrap_field = false;    // a word-wrapped member of ord
+    int ord_rows = 5;               // occurrences of ord's arrays
+    int ver_type = 0;               // a version column "ver" in ord of this data type (0 none)
+    bool joined = false;            // order_id and qty scrolling arrays (twice ord_rows) joined in one group
 };
 
 inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
@@ -66,17 +69,26 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
         .tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INWHERE, "Y");
     b.field("name", 2, 10, 20)
         .tm(DM_COLUMN, "name").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
-    b.field("order_id", 4, 10, 6).array(5)
+    b.field("order_id", 4, 10, 6).array(o.ord_rows)
         .tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
-    b.field("qty", 4, 20, 4).array(5)
+    if (o.joined) b.scrolling(2 * o.ord_rows);
+    b.field("qty", 4, 20, 4).array(o.ord_rows)
         .tm(DM_COLUMN, "qty").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
+    if (o.joined) b.scrolling(2 * o.ord_rows);
     b.link("l1", 20, 1)
         .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, o.link_type).tm(DM_RELATIONS, "cust_id cust_id join");
-    std::vector<int> ord_members{3, 8};
+    std::vector<int> ord_members{3, 3 + o.ord_rows};
     if (o.ord_wrap_field) {
         b.field("note", 12, 10, 20).array(3).wordwrap().tm(DM_COLUMN, "note").tm(DM_INSELECT, "Y");
-        ord_members.push_back(14);
+        ord_members.push_back(3 + 2 * o.ord_rows + 1);
     }
+    if (o.ver_type != 0) {
+        b.field("ver", 4, 30, 6).array(o.ord_rows).attr_bytes(16, {static_cast<uint8_t>(o.ver_type)})
+            .tm(DM_COLUMN, "ver").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y").tm(DM_VERCOL, "Y");
+        const int first = 3 + 2 * o.ord_rows + 1 + (o.ord_wrap_field ? 3 : 0);
+        ord_members.push_back(first);
+    }
+    if (o.joined) b.sync_group("ordsync", {3, 3 + o.ord_rows});
     b.table_view("cust", {1, 2}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
     b.table_view("ord", ord_members).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
     return b;

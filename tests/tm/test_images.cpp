@@ -1,0 +1,701 @@
+// Column lists, before images and change tracking on the customer and order
+// screen, with the request hook installed as at start-up.
+#include <string>
+#include <vector>
+
+#include "dm_sql.h"
+#include "foundation/msgdisplay.h"
+#include "interaction/inputloop.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
+#include "interaction/scrollarray.h"
+#include "screens/itemref.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "support/scriptterm.h"
+#include "tm_test_support.h"
+
+namespace tm_test {
+namespace {
+
+OrderScreen with_rows(int rows) {
+    OrderScreen options;
+    options.ord_rows = rows;
+    return options;
+}
+
+std::string describe(const std::vector<TmColumn>& list) {
+    std::string text;
+    for (const TmColumn& c : list) {
+        if (!text.empty()) text += ", ";
+        text += c.column + ":" + std::to_string(c.flags) + ":" + c.value;
+    }
+    return text;
+}
+
+std::string ranges_of(const TmTableView* view) {
+    std::string text;
+    for (const BiRange& r : view->bi_ranges) {
+        if (!text.empty()) text += " ";
+        text += std::to_string(r.first) + "-" + std::to_string(r.last);
+    }
+    return text;
+}
+
+// The change records of a view as "occurrence:state", deleted ones "-id".
+std::string changes_of(const TmTableView* view) {
+    std::string text;
+    for (const TmChange& c : view->change_list) {
+        if (!text.empty()) text += " ";
+        text += c.state == BI_DELETE ? "-" + std::to_string(c.occurrence)
+                                     : std::to_string(c.occurrence) + ":" + std::to_string(c.state);
+    }
+    return text;
+}
+
+class TmImages : public TmTest {
+protected:
+    void SetUp() override {
+        TmTest::SetUp();
+        tm_request_install(1);
+    }
+    void TearDown() override {
+        tm_request_install(0);
+        tm_tracking_switch() = 1;
+        sm_tm_set_save_backward(0);
+        TmTest::TearDown();
+    }
+
+    // Pushes the screen, STARTs and SELECTs: cust gets one row, ord `rows`
+    // rows (order_id 100 + k, qty k, ver 5).
+    void select_rows(int rows, OrderScreen options = {}) {
+        if (options.ord_rows < rows) options.ord_rows = rows;
+        screen = push(order_screen(options));
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const ost_test::TmModelCall&) {
+                     sm_n_putfield("cust_id", "7");
+                 }),
+                 "cust");
+        const bool ver = options.ver_type != 0;
+        model.on(TM_SELECT, TmModelReply().with_rows(rows).with_effect([rows, ver](const ost_test::TmModelCall&) {
+                     for (int k = 1; k <= rows; ++k) {
+                         sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                         sm_i_putfield("qty", k, std::to_string(k).c_str());
+                         if (ver) sm_i_putfield("ver", k, "5");
+                     }
+                 }),
+                 "ord");
+        ASSERT_EQ(sm_tm_command("SELECT"), 0);
+        ASSERT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
+        ord = tm_tv_lookup("ord");
+        ASSERT_NE(ord, nullptr);
+        model.clear();
+        clear_shown();
+    }
+    // Makes ord the current table view with TM_OCC k and compares.
+    int compare_ord(int k) {
+        TmTransaction* t = tm_current();
+        TmTableView* saved = t->current_tv;
+        t->current_tv = ord;
+        ord->occ = k;
+        const int state = sm_bi_compare();
+        t->current_tv = saved;
+        return state;
+    }
+    // Runs sm_bi_copy on ord for rows first .. first + count - 1.
+    void copy_ord(int first, int count) {
+        TmTransaction* t = tm_current();
+        TmTableView* saved = t->current_tv;
+        t->current_tv = ord;
+        ord->occ = first;
+        ord->occ_count = count;
+        ASSERT_EQ(sm_bi_copy(), 0);
+        t->current_tv = saved;
+    }
+
+    TmScriptModel model{"tmtest"};
+    ScreenRecord* screen = nullptr;
+    TmTableView* ord = nullptr;
+};
+
+// ---- Column lists ------------------------------------------------------------------------------
+
+TEST_F(TmImages, ColumnListsOfAViewComeFromItsWidgetsAndItsLink) {
+    select_rows(2);
+    struct ListCase {
+        const char* what;
+        const std::vector<TmColumn>* list;
+        const char* want;
+    };
+    const ListCase cases[] = {
+        {"insert", &ord->insert_columns, "cust_id:5:cust_id, order_id:1:order_id, qty:1:qty"},
+        {"update", &ord->update_columns, "qty:1:qty"},
+        {"key", &ord->key_columns, "order_id:1:order_id"},
+        {"select", &ord->select_columns, "order_id:1:order_id, qty:1:qty"},
+        {"where", &ord->where_columns, ""},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(describe(*c.list), c.want);
+    }
+    EXPECT_EQ(ord->table_name, "orders");
+    // The linked value comes from cust, another server view: a copy of its text.
+    const TmColumn& linked = ord->insert_columns.front();
+    EXPECT_EQ(linked.value_kind, 1);
+    EXPECT_EQ(linked.source_view, tm_tv_lookup("cust"));
+    EXPECT_EQ(linked.value_copy, "7");
+}
+
+TEST_F(TmImages, VersionColumnsGiveTheirInitialAndIncrementalTexts) {
+    struct VersionCase {
+        const char* what;
+        int type;
+        const char* initial;
+        const char* incremental;
+    };
+    const VersionCase cases[] = {
+        {"integer", 3, "1", "ver + 1"},
+        {"real", 7, "1.0", "ver + 1.0"},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderScreen options;
+        options.ver_type = c.type;
+        select_rows(1, options);
+        const char* text = nullptr;
+        ASSERT_EQ(dm_vcv_initial(&text, "ver"), 0);
+        EXPECT_STREQ(text, c.initial);
+        ASSERT_EQ(dm_vcv_incremental(&text, "ver"), 0);
+        EXPECT_STREQ(text, c.incremental);
+        EXPECT_EQ(describe(ord->where_columns), "ver:34:");
+        EXPECT_EQ(ord->column_flags, 7);
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
+        screens.pop();
+    }
+    push(order_screen());
+    const char* text = nullptr;
+    EXPECT_EQ(dm_vcv_initial(&text, "nosuch"), DM_TM_ERR_VC_FIELD);
+    EXPECT_EQ(dm_vcv_initial(&text, "order_id"), DM_TM_ERR_VC_TYPE);
+}
+
+struct BuildCase {
+    const char* what;
+    std::function<void(ScreenRecord*)> change;
+    std::string want;  // the message shown; "" none
+    const char* command = "SELECT";
+};
+
+TEST_F(TmImages, ABuildFailureIsTheMessageASelectShows) {
+    auto set_tv = [](ScreenRecord* s, const char* view, int code, const char* text) {
+        ScreenTableView* object = tm_tv_object(view, s);
+        ASSERT_NE(object, nullptr);
+        tm_prop_list_set(&object->header.ext, code, 0, text, 2);
+    };
+    const std::string no_key = tm_error_text(DM_TM_ERR_PRIMARY_KEY) != nullptr ? tm_error_text(DM_TM_ERR_PRIMARY_KEY) : "";
+    const BuildCase cases[] = {
+        {"no table", [&](ScreenRecord* s) { set_tv(s, "ord", DM_TBLNAME, ""); },
+         "Table name not specified for tableview ord"},
+        {"key neither selected nor linked", [](ScreenRecord*) { tm_prop_set_name("order_id", DM_INSELECT, 0, "N", 2); },
+         "Tableview ord is updatable but its primary key is incomplete. A field is required for the primary key "
+         "column order_id."},
+        {"no primary key", [&](ScreenRecord* s) { set_tv(s, "ord", DM_PKEY, ""); }, no_key + " ord"},
+        {"relation column without a value",
+         [](ScreenRecord*) { tm_prop_set_name("l1", DM_RELATIONS, 1, "region region join", 1); },
+         "Column region not found in tableview ord specified in link l1"},
+        {"key in update where and version column",
+         [](ScreenRecord*) {
+             tm_prop_set_name("order_id", DM_INUPDWHERE, 0, "Y", 2);
+             tm_prop_set_name("order_id", DM_VERCOL, 0, "Y", 2);
+         },
+         "Primary key widget 'order_id' must not set the properties 'In Update Where', 'Version Column'"},
+        {"version column in update where",
+         [](ScreenRecord*) { tm_prop_set_name("ver", DM_INUPDWHERE, 0, "Y", 2); },
+         "Version Column setting on widget 'ver' is incompatible with the properties 'In Update Where'"},
+        {"not updatable: keys may be missing",
+         [&](ScreenRecord* s) {
+             set_tv(s, "ord", DM_UPDATABLE, "N");
+             set_tv(s, "ord", DM_PKEY, "");
+             tm_prop_set_name("l1", DM_RELATIONS, 1, "region region join", 1);
+         },
+         ""},
+        {"view mode: keys may be missing", [](ScreenRecord*) { tm_prop_set_name("order_id", DM_INSELECT, 0, "N", 2); },
+         "", "VIEW"},
+    };
+    for (const BuildCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderScreen options;
+        options.ver_type = 3;
+        ScreenRecord* s = push(order_screen(options));
+        c.change(s);
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+        model.on(TM_VIEW, TmModelReply().with_rows(1), "cust");
+        clear_shown();
+        const int result = sm_tm_command(c.command);
+        if (c.want.empty()) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(shown(), Lines{});
+        } else {
+            EXPECT_NE(result, 0);
+            EXPECT_TRUE(shown_starts_with(c.want)) << (shown().empty() ? "nothing shown" : shown().front());
+        }
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// ---- Before images -------------------------------------------------------------------------------
+
+TEST_F(TmImages, FetchingRowsAgainInsideARangeKeepsOneRange) {
+    select_rows(10);
+    EXPECT_EQ(ranges_of(ord), "1-10");
+    copy_ord(3, 3);
+    EXPECT_EQ(ranges_of(ord), "1-10");
+    copy_ord(12, 0);  // a copy of no rows covers nothing
+    EXPECT_EQ(ranges_of(ord), "1-10 12-11");
+}
+
+TEST_F(TmImages, AnInsertedOccurrenceSavedInUpdateModeJoinsTheRangesAroundIt) {
+    select_rows(9);
+    ord->bi_ranges = {{1, 5}, {7, 9}};
+    TmChange inserted;
+    inserted.state = BI_INSERT;
+    inserted.occurrence = 6;
+    ord->change_list.push_back(inserted);
+    TmTransaction* t = tm_current();
+    t->current_tv = ord;
+    ASSERT_EQ(sm_bi_reinitialize(), 0);
+    EXPECT_EQ(ranges_of(ord), "1-9");
+    EXPECT_EQ(changes_of(ord), "");
+}
+
+TEST_F(TmImages, ComparisonStatesOfChangedOccurrences) {
+    struct CompareCase {
+        const char* what;
+        std::function<void()> change;
+        int occurrence;
+        int want;
+    };
+    const CompareCase cases[] = {
+        {"untouched", [] {}, 2, BI_SAME},
+        {"changed and changed back",
+         [] {
+             sm_i_putfield("qty", 2, "9");
+             sm_i_putfield("qty", 2, "2");
+         },
+         2, BI_SAME},
+        {"changed inside the ranges", [] { sm_i_putfield("qty", 2, "9"); }, 2, BI_UPDATE},
+        {"changed outside every range", [] { sm_i_putfield("qty", 4, "9"); }, 4, BI_INSERT},
+        {"key changed", [] { sm_i_putfield("order_id", 2, "999"); }, 2, BI_KEY_CHANGED},
+        {"key emptied", [] { sm_i_putfield("order_id", 2, ""); }, 2, BI_KEY_EMPTIED},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(3, with_rows(5));
+        c.change();
+        EXPECT_EQ(compare_ord(c.occurrence), c.want);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+TEST_F(TmImages, AKeyWithoutADigitInADigitsOnlyFieldCountsAsEmptied) {
+    select_rows(3);
+    FieldRecord* order_id = scr_field_of(screen, tm_fldno("order_id", screen));
+    for (int i = 0; i < order_id->element_count; ++i) order_id->elements[i].edit = EDIT_N_DIGIT;
+    sm_i_putfield("order_id", 2, " ");
+    EXPECT_EQ(compare_ord(2), BI_KEY_EMPTIED);
+}
+
+TEST_F(TmImages, AfterCopyEveryOccurrenceWithDataIsNew) {
+    select_rows(3);
+    model.on(TM_COPY, TmModelReply());
+    ASSERT_EQ(sm_tm_command("COPY"), 0);
+    ord = tm_tv_lookup("ord");
+    EXPECT_EQ(changes_of(ord), "1:2 2:2 3:2");
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(compare_ord(k), BI_INSERT) << k;
+    EXPECT_EQ(compare_ord(4), BI_SAME);
+}
+
+TEST_F(TmImages, BeforeImageValuesByText) {
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    struct ValueCase {
+        const char* text;
+        const char* want;  // null: null
+    };
+    const ValueCase cases[] = {
+        {"@bi(qty)[2]", "2"},        {"@BI( qty )[ 2 ] ", "2"}, {"@bi(qty) [2]", nullptr},
+        {"@bi(qty)[3]", "3"},        {"@bi(qty)", nullptr},     {"bi(qty)[2]", nullptr},
+        {"@bi(qty)[2]x", nullptr},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* got = sm_bi_getval(c.text);
+        if (c.want == nullptr) EXPECT_EQ(got, nullptr);
+        else EXPECT_STREQ(got, c.want);
+    }
+    EXPECT_STREQ(sm_i_get_bi_data("qty", 3), "3");  // no record: the current text
+}
+
+TEST_F(TmImages, SaveBackwardWalksTheNewestChangeFirst) {
+    select_rows(3);
+    sm_i_putfield("qty", 1, "11");
+    sm_i_putfield("qty", 3, "33");
+    sm_i_putfield("qty", 2, "22");
+    for (int backward : {0, 1}) {
+        SCOPED_TRACE(backward);
+        sm_tm_set_save_backward(backward);
+        TmTransaction* t = tm_current();
+        t->current_tv = ord;
+        const std::string delta = bi_delta_open();
+        ASSERT_EQ(delta.rfind("Delta", 0), 0u);
+        std::vector<int> order;
+        for (int k = bi_delta_next(delta); k > 0; k = bi_delta_next(delta)) order.push_back(k);
+        bi_delta_close(delta);
+        EXPECT_EQ(order, backward != 0 ? (std::vector<int>{2, 3, 1}) : (std::vector<int>{1, 3, 2}));
+    }
+    EXPECT_EQ(bi_delta_next("Delta9999"), -1);
+}
+
+TEST_F(TmImages, SaveBackwardDeliversTheNewestChangeFirst) {
+    select_rows(3);
+    sm_i_putfield("qty", 1, "11");
+    sm_i_putfield("qty", 3, "33");
+    sm_tm_set_save_backward(1);
+    std::vector<int> updated;
+    model.on(TM_UPDATE, TmModelReply().with_effect([&updated](const ost_test::TmModelCall& call) {
+                 updated.push_back(call.occ);
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_EQ(updated, (std::vector<int>{3, 1}));
+}
+
+TEST_F(TmImages, ABeforeImageIsReadOnItsOwnScreenWhileAnotherWindowIsCurrent) {
+    ASSERT_EQ(tm_vocabulary_register(), 0);  // object names are parsed
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    ScreenBuilder window("other");
+    window.field("qty", 1, 1, 5);  // a field of the same name on the window
+    push(window);
+    sm_n_putfield("qty", "x");
+    EXPECT_STREQ(sm_bi_getval("@bi(orders!qty)[2]"), "2");
+    EXPECT_STREQ(sm_i_get_bi_data("orders!qty", 3), "3");  // no change record: its own current text
+    EXPECT_STREQ(sm_i_get_bi_data("qty", 1), "x");           // the window's field, in no view: its text
+    screens.pop();
+}
+
+TEST_F(TmImages, OccurrenceCountsAndFlagsOfAView) {
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    sm_i_putfield("qty", 5, "1");
+    ScreenTableView* object = tm_tv_object("ord", screen);
+    const std::pair<int, int> counts[] = {{1, 3}, {2, 5}, {3, 2}, {4, 5}, {5, -2}};
+    for (const auto& [kind, want] : counts) EXPECT_EQ(bi_occurrence_count(object, kind), want) << kind;
+    // 1 covered by before images, 2 empty in every widget, 4 compared as changed.
+    const std::pair<int, int> flags[] = {{1, 1}, {2, 5}, {4, 2}, {5, 0}};
+    for (const auto& [occurrence, want] : flags) EXPECT_EQ(bi_occurrence_flags("ord", occurrence), want) << occurrence;
+    EXPECT_EQ(bi_occurrence_flags("nosuch", 1), -1);
+    EXPECT_EQ(bi_occurrence_flags("ord", -1), -2);
+}
+
+// ---- Change tracking through the real paths --------------------------------------------------------
+
+TEST_F(TmImages, WritesAndOccurrenceChangesAreTracked) {
+    struct TrackCase {
+        const char* what;
+        std::function<void()> act;
+        const char* want_changes;
+        const char* want_ranges;
+    };
+    const TrackCase cases[] = {
+        {"a field written twice makes one record",
+         [] {
+             sm_i_putfield("qty", 2, "9");
+             sm_i_putfield("qty", 2, "8");
+         },
+         "2:-1", "1-10"},
+        {"deleting an inserted, never saved occurrence leaves nothing",
+         [] {
+             sm_i_putfield("qty", 11, "5");
+             sm_i_doccur("qty", 11, 1);
+         },
+         "", "1-10"},
+        {"deleting 3 and 4 of 1-10",
+         [] {
+             for (int k = 5; k <= 10; ++k) sm_i_putfield("qty", k, "0");
+             sm_i_doccur("qty", 3, 2);
+         },
+         "3:-1 4:-1 5:-1 6:-1 7:-1 8:-1 -1 -2", "1-8"},
+        {"inserting before 5 splits the range",
+         [] {
+             sm_i_putfield("qty", 6, "0");
+             sm_i_ioccur("qty", 5, 2);
+         },
+         "8:-1", "1-4 7-12"},
+        {"storage of several occurrences", [] { tm_request(3, 2, tm_fldno("qty", nullptr), 3, nullptr); },
+         "4:-1 5:-1", "1-10"},
+    };
+    for (const TrackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(10, with_rows(12));
+        c.act();
+        EXPECT_EQ(changes_of(ord), c.want_changes);
+        EXPECT_EQ(ranges_of(ord), c.want_ranges);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+TEST_F(TmImages, JoinedArraysMoveTheirViewsRecordsOnce) {
+    OrderScreen options = with_rows(4);
+    options.joined = true;
+    select_rows(4, options);
+    sm_i_putfield("qty", 3, "30");
+    ASSERT_EQ(sm_i_doccur("qty", 2, 1), 1);
+    EXPECT_STREQ(sm_i_fptr("order_id", 2), "103");  // both arrays moved
+    EXPECT_EQ(changes_of(ord), "2:-1 -1");
+    EXPECT_EQ(ranges_of(ord), "1-3");
+    ASSERT_EQ(sm_i_ioccur("order_id", 1, 1), 1);
+    EXPECT_EQ(changes_of(ord), "3:-1 -1");
+    EXPECT_EQ(ranges_of(ord), "2-4");
+    EXPECT_EQ(tm_tracking_switch(), 1);
+}
+
+TEST_F(TmImages, ShrinkingAScrollingStoreRecordsTheDroppedOccurrences) {
+    OrderScreen options = with_rows(4);
+    options.joined = true;
+    select_rows(4, options);
+    FieldRecord* qty = scr_field_of(screen, tm_fldno("qty", screen));
+    ASSERT_NE(qty->scroll, nullptr);
+    ASSERT_EQ(sm_num_occurs(tm_fldno("qty", screen)), 4);
+    scrl_store_resize(qty->scroll, 2);
+    EXPECT_EQ(changes_of(ord), "3:-1 4:-1");
+}
+
+TEST_F(TmImages, DeletedRowsKeepTheirKeysUnderTheirIds) {
+    select_rows(10);
+    sm_i_doccur("qty", 3, 2);
+    // Id 1 is occurrence 4, id 2 occurrence 3.
+    EXPECT_STREQ(sm_i_get_bi_data("order_id", -1), "104");
+    EXPECT_STREQ(sm_i_get_bi_data("order_id", -2), "103");
+}
+
+TEST_F(TmImages, DeletingPastTheRangesShrinksThem) {
+    select_rows(2, with_rows(5));
+    sm_i_doccur("qty", 2, 2);
+    EXPECT_EQ(ranges_of(ord), "1-1");
+    EXPECT_EQ(changes_of(ord), "-1");
+}
+
+TEST_F(TmImages, AChildOfADeletedParentOccurrenceGetsMinusTheRecordsId) {
+    // cust is the parent of ord; make cust an array whose occurrences ord hangs on.
+    select_rows(3);
+    TmTableView* cust = tm_tv_lookup("cust");
+    ASSERT_NE(cust, nullptr);
+    cust->bi_ranges = {{1, 3}};
+    ord->parenting_occ = 2;
+    tm_current()->current_tv = cust;
+    // A deletion of occurrence 2 of cust's field, as the screen manager reports it.
+    ASSERT_EQ(tm_request(4, -1, tm_fldno("cust_id", nullptr), 2, nullptr), 0);
+    tm_request(4, 0, 0, 0, nullptr);
+    EXPECT_EQ(ord->parenting_occ, -1);
+}
+
+TEST_F(TmImages, NothingIsTrackedOutsideNewAndUpdateModeOrForUnusedWidgets) {
+    select_rows(3);
+    ASSERT_EQ(tm_prop_set_name("qty", DM_ININSERT, 0, "N", 2), 0);
+    ASSERT_EQ(tm_prop_set_name("qty", DM_INUPDATE, 0, "n", 2), 0);
+    sm_i_putfield("qty", 2, "9");
+    EXPECT_EQ(changes_of(ord), "");
+    for (int mode : {TM_INITIAL_MODE, TM_VIEW_MODE}) {
+        SCOPED_TRACE(mode);
+        tm_current()->mode = mode;
+        sm_i_putfield("order_id", 2, "9");
+        EXPECT_EQ(changes_of(ord), "");
+    }
+}
+
+TEST_F(TmImages, SortingRenumbersTheRecordsAndRanges) {
+    select_rows(5);
+    sm_i_putfield("order_id", 1, "7");
+    // Descending sort of 5 elements: element 1 is sorted first, so it becomes 5.
+    char elements[5][4] = {};
+    void* sorted[5] = {elements[0], elements[1], elements[2], elements[3], elements[4]};
+    FieldRecord* field = scr_field_of(screen, tm_fldno("order_id", screen));
+    ItemRef reference{};
+    reference.object = field->elements;
+    struct {
+        ItemRef* reference;
+        void* const* sorted;
+        const void* first;
+    } record{&reference, sorted, elements[0]};
+    const int saved = tm_request(14, 4, 0, 5, &record);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(tm_tracking_switch(), 0);
+    EXPECT_EQ(changes_of(ord), "5:-1");
+    EXPECT_EQ(ranges_of(ord), "1-5");
+    EXPECT_EQ(tm_request(15, saved, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_tracking_switch(), 1);
+}
+
+// ---- SAVE and CLOSE -------------------------------------------------------------------------------------
+
+TEST_F(TmImages, SaveDeliversDeletesUpdatesAndInsertsOfTheChangedRows) {
+    select_rows(4, with_rows(6));
+    sm_i_doccur("qty", 4, 1);             // deleted id 1
+    sm_i_putfield("qty", 1, "9");         // changed
+    sm_i_putfield("order_id", 2, "555");  // key changed
+    sm_i_putfield("qty", 4, "1");         // new (after the deletion, 4 lies outside the ranges)
+    std::vector<std::string> deliveries;
+    for (int event : {TM_DELETE, TM_UPDATE, TM_INSERT})
+        model.on(event, TmModelReply().with_effect([&deliveries](const ost_test::TmModelCall& call) {
+                     deliveries.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view + " " +
+                                          std::to_string(call.occ) + " " + std::to_string(sm_tm_inquire(TM_OCC_TYPE)));
+                 }),
+                 "ord");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    // Every changed occurrence reaches each of the three events with its
+    // TM_OCC_TYPE, for the model to pick its own; the deleted rows come first.
+    EXPECT_EQ(deliveries, (Lines{"TM_DELETE ord -1 3", "TM_DELETE ord 1 1", "TM_DELETE ord 2 4", "TM_DELETE ord 4 2",
+                                 "TM_UPDATE ord 1 1", "TM_UPDATE ord 2 4", "TM_UPDATE ord 4 2", "TM_INSERT ord 1 1",
+                                 "TM_INSERT ord 2 4", "TM_INSERT ord 4 2"}));
+    // Accepted: one deletion, the updates of types 1 and 4, one insertion.
+    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 4);
+}
+
+TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
+    struct CloseCase {
+        const char* what;
+        std::function<void()> change;
+        bool asks;
+    };
+    const CloseCase cases[] = {
+        {"a change", [] { sm_i_putfield("qty", 1, "9"); }, true},
+        {"every change undone",
+         [] {
+             sm_i_putfield("qty", 1, "9");
+             sm_i_putfield("qty", 1, "1");
+         },
+         false},
+        {"a deletion", [] { sm_i_doccur("qty", 1, 1); }, true},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(2);
+        c.change();
+        model.on(TM_QUERY, TmModelReply().with_value(TM_DISCARD_ACTION));
+        ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+        bool asked = false;
+        for (const ost_test::TmModelCall& call : model.calls()) asked = asked || call.event == TM_QUERY;
+        EXPECT_EQ(asked, c.asks);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+TEST_F(TmImages, VersionColumnsAdvanceWhenTheModelReinitialisesAfterASave) {
+    OrderScreen options;
+    options.ver_type = 3;
+    select_rows(2, options);
+    sm_i_putfield("qty", 1, "9");   // an update of a fetched row
+    sm_i_putfield("qty", 3, "1");   // a new row
+    sm_i_putfield("order_id", 3, "200");
+    model.on(TM_POST_SAVE, TmModelReply().with_effect([](const ost_test::TmModelCall&) { sm_bi_reinitialize(); }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_STREQ(sm_i_fptr("ver", 1), "6");
+    EXPECT_STREQ(sm_i_fptr("ver", 2), "5");
+    EXPECT_STREQ(sm_i_fptr("ver", 3), "1");
+    EXPECT_EQ(ranges_of(tm_tv_lookup("ord")), "1-3");
+}
+
+// ---- The request hook ------------------------------------------------------------------------------------
+
+TEST_F(TmImages, RequestHookCases) {
+    select_rows(2);
+    ScreenBuilder plain("plain");
+    plain.field("f", 1, 1, 5);
+    ScreenRecord* other = push(plain);
+    rec.clear_log();
+    struct HookCase {
+        const char* what;
+        int request;
+        long value;
+        int want;
+    };
+    const HookCase cases[] = {
+        {"a field on a screen without table views", 1, 0, 0},
+        {"connection opened", 9, 0, 0},
+        {"connection closed", 10, 0, 0},
+        {"listing query", 12, 0, 0},
+        {"Java natives", 13, 0, -1},
+        {"tracking restored", 15, 1, 0},
+        {"insert or delete ended", 4, 0, 0},
+    };
+    for (const HookCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* record = c.request == 1 ? scr_field_of(other, 1)->elements : nullptr;
+        EXPECT_EQ(tm_request_hook(c.request, c.value, c.request == 1 ? 1 : 0, 1, record), c.want);
+        EXPECT_EQ(scr_current(), other);
+    }
+    screens.pop();
+    // Request 7: 1 in update mode, else 0.
+    ElementRecord* qty = scr_field_of(screen, tm_fldno("qty", screen))->elements;
+    EXPECT_EQ(tm_request_hook(7, 0, qty->field_number, 0, qty), 1);
+    tm_current()->mode = TM_NEW_MODE;
+    EXPECT_EQ(tm_request_hook(7, 0, qty->field_number, 0, qty), 0);
+    // Request 12: is SQL listing on.
+    tm_listing_callback = [](int, const char*) { return 0; };
+    EXPECT_EQ(tm_request_hook(12, 0, 0, 0, nullptr), 1);
+    tm_listing_callback = nullptr;
+    // Request 4 with count 0 only turns tracking on.
+    tm_tracking_switch() = 0;
+    EXPECT_EQ(tm_request_hook(4, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_tracking_switch(), 1);
+}
+
+TEST_F(TmImages, TypingIntoAFieldIsTracked) {
+    select_rows(2);
+    ost_test::ScriptTerminal term;
+    term.install();
+    ASSERT_EQ(key_tables_init(), 0);
+    const int saved_display = msg_no_display;
+    msg_no_display = 1;
+    inp_input_reset();
+    ASSERT_EQ(sm_i_gofield("qty", 2), 0);
+    term.type("9");
+    sm_input(IN_AUTO);
+    msg_no_display = saved_display;
+    inp_input_reset();
+    term.uninstall();
+    EXPECT_EQ(changes_of(ord), "2:-1");
+    EXPECT_EQ(compare_ord(2), BI_UPDATE);
+    EXPECT_STREQ(sm_bi_getval("@bi(qty)[2]"), "2");
+}
+
+// ---- USING lists read before images ------------------------------------------------------------------------
+
+TEST_F(TmImages, AUsingEntryBindsABeforeImage) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    sm_i_doccur("qty", 3, 1);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR c FOR UPDATE orders SET qty = :a WHERE order_id = :b AND x = :c"), 0);
+    rec.clear_log();
+    ASSERT_EQ(dm_dbms_noexp("WITH CURSOR c EXECUTE USING @bi(qty)[2], @bi(order_id)[-1], @bi(qty)[1]"), 0);
+    Lines binds;
+    for (const std::string& line : rec.log())
+        if (line.rfind("BIND ", 0) == 0) binds.push_back(line);
+    // qty 2 before its change, the key of deleted row 1 (occurrence 3), and
+    // qty 1, which has no change record: its current text.
+    EXPECT_EQ(binds, (Lines{"BIND 1 a '2'", "BIND 2 b '103'", "BIND 3 c '1'"}));
+}
+
+}  // namespace
+}  // namespace tm_test
