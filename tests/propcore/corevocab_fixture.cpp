@@ -64,6 +64,11 @@ void CoreScreen::SetUp() {
 
 void CoreScreen::TearDown() {}
 
+ScreenRecord* CoreScreen::use(const ost_test::ScreenBuilder& builder) {
+    screen_ = stack_.push(builder.build());
+    return screen_;
+}
+
 ObjectId CoreScreen::screen_id() const { return pr_id_of(0, OBJ_KIND_SCREEN, screen_); }
 
 ObjectId CoreScreen::widget(const char* name) const { return sm_prop_id_widget(screen_id(), name); }

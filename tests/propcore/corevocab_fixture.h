@@ -45,6 +45,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Pushes another screen, which the id functions below then work on.
+    ScreenRecord* use(const ost_test::ScreenBuilder& builder);
+
     ScreenRecord* screen() const { return screen_; }
     ObjectId screen_id() const;
     ObjectId widget(const char* name) const;

@@ -1,0 +1,41 @@
+// Handlers of the widget rows of the core vocabulary (object kind 2):
+//   props/widgetgeom.cpp   geometry, arrays, shifting, scrolling, scales and
+//                          grid columns
+//   props/colourprops.cpp  colours and display attributes of screens, widgets,
+//                          labels and boxes; static labels; drop-down lists
+//   props/entryprops.cpp   data entry, formats and validation
+// Each takes the dispatcher's request; see props/corehandlers.h for the
+// calling convention. The request's item is an occurrence, or an element
+// number when the request carries PR_F_ELEMENT.
+#pragma once
+
+#include "props/propapi.h"
+
+// ---- Geometry, arrays, shifting, scrolling ---------------------------------------------------
+int pr_geometry_get(PropRequest* request);
+int pr_geometry_set(PropRequest* request);
+int pr_scale_get(PropRequest* request);
+int pr_scale_set(PropRequest* request);
+int pr_scale_range_set(PropRequest* request);
+int pr_shift_get(PropRequest* request);
+int pr_shift_set(PropRequest* request);
+int pr_cursor_offset_get(PropRequest* request);
+int pr_scroll_get(PropRequest* request);
+int pr_scroll_set(PropRequest* request);
+int pr_num_occurrences_get(PropRequest* request);
+int pr_first_occurrence_get(PropRequest* request);
+int pr_first_occurrence_set(PropRequest* request);
+// Grid columns, their headings and sorting.
+int pr_grid_column_get(PropRequest* request);
+int pr_grid_column_set(PropRequest* request);
+int pr_grid_get(PropRequest* request);
+int pr_grid_set(PropRequest* request);
+int pr_column_title_set(PropRequest* request);
+int pr_column_click_get(PropRequest* request);
+int pr_column_click_set(PropRequest* request);
+int pr_column_click_func_get(PropRequest* request);
+int pr_sort_arrow_get(PropRequest* request);
+int pr_sort_arrow_set(PropRequest* request);
+int pr_sort_order_get(PropRequest* request);
+int pr_sort_order_set(PropRequest* request);
+int pr_sort_func_get(PropRequest* request);
