@@ -39,3 +39,17 @@ int pr_sort_arrow_set(PropRequest* request);
 int pr_sort_order_get(PropRequest* request);
 int pr_sort_order_set(PropRequest* request);
 int pr_sort_func_get(PropRequest* request);
+
+// ---- Colours, display attributes, static labels, drop-down lists --------------------------------
+// The _type, _name and _num rows and the attribute bits of screens, widgets,
+// labels and boxes (the row's code: colour edit or mask).
+int pr_colour_type_get(PropRequest* request);
+int pr_colour_type_set(PropRequest* request);
+int pr_colour_name_get(PropRequest* request);
+int pr_colour_name_set(PropRequest* request);
+int pr_colour_num_get(PropRequest* request);
+int pr_colour_num_set(PropRequest* request);
+int pr_label_get(PropRequest* request);
+int pr_label_set(PropRequest* request);
+int pr_drop_down_get(PropRequest* request);
+int pr_drop_down_set(PropRequest* request);
