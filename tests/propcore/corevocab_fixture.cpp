@@ -12,10 +12,14 @@
 #include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_prop.h"
-#include "support/scriptterm.h"
 #include "zel/calc.h"
 
 namespace core_test {
+
+ost_test::ScriptTerminal& terminal() {
+    static ost_test::ScriptTerminal term(25, 80);
+    return term;
+}
 
 void start_screen_manager() {
     static bool started = false;
@@ -27,8 +31,7 @@ void start_screen_manager() {
     ::unsetenv("SMMSGS");
     ::unsetenv("SMVIDEO");
     ::unsetenv("SMKEY");
-    static ost_test::ScriptTerminal term(25, 80);
-    term.install();
+    terminal().install();
     sm_xinitcrt("");
 }
 

@@ -30,13 +30,16 @@
 
 #include "props/objid.h"
 #include "support/screenbuilder.h"
+#include "support/scriptterm.h"
 
 struct ScreenRecord;
 
 namespace core_test {
 
-// Starts the screen manager once for the test program.
+// Starts the screen manager once for the test program, over a scripted
+// terminal, which this answers.
 void start_screen_manager();
+ost_test::ScriptTerminal& terminal();
 // The id of a property name (the test fails on an unknown one).
 int prop(const char* name);
 
