@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/standins.h"
 #include "interaction/colours.h"
 #include "interaction/optmenu.h"
 #include "props/attrlist.h"
@@ -71,7 +70,7 @@ int colour_number(std::string_view name, bool background) {
     return -1;
 }
 
-bool set_mode(const PropRequest* r) { return (r->flags & PR_F_SET_MODE) != 0; }
+bool set_mode(const PropRequest* r) { return pr_set_mode(r); }
 ExtRecord** chain_of(PropRequest* r) { return &obj_header(r->object)->ext; }
 ScreenRecord* owner_of(PropRequest* r) {
     return r->kind == OBJ_KIND_SCREEN ? static_cast<ScreenRecord*>(r->object) : obj_header(r->object)->owner;
@@ -93,10 +92,7 @@ int side_edit(const PropRequest* r, uint32_t mask) {
     return background ? CLR_CODE_BACKGROUND : CLR_CODE_FOREGROUND;
 }
 
-int control(int operation, int value, void* data) {
-    ControlHook hook = xi_control_hook();
-    return hook != nullptr ? hook(operation, value, data) : 0;
-}
+int control(int operation, int value, void* data) { return pr_control(operation, value, data); }
 
 void mark_repaint(PropRequest* r) {
     switch (r->kind) {
@@ -331,19 +327,13 @@ namespace {
 
 enum : int { P_START_ROW = 100, P_START_COLUMN = 101, P_LENGTH = 104, P_SIZE_TO_CONTENTS = 127, P_LABEL = 303 };
 constexpr int kCodeSizeToContents = 102;
-constexpr int kAddinHeight = 13;
 constexpr int kAddinWidth = 14;
 constexpr int kAddinActivePixmap = 28;
 constexpr int kCtlAddin = 3081;
 constexpr int kCtlLabelText = 3588;
 constexpr int kLabelMax = 255;
 
-struct AddinNotice {
-    int kind;
-    void* object;
-};
-
-bool presentation() { return xi_control_hook() != nullptr; }
+bool presentation() { return pr_presentation(); }
 
 void label_resize(TextArea* label, int length) {
     if (length < label->length) scr_text_area_repaint(label);
@@ -351,7 +341,7 @@ void label_resize(TextArea* label, int length) {
     scr_text_area_repaint(label);
     if (presentation()) {
         addin_attr_set(&label->header, kAddinWidth, 0, nullptr);
-        AddinNotice notice{OBJ_KIND_LABEL, label};
+        PrObjectNotice notice{OBJ_KIND_LABEL, label};
         control(kCtlAddin, kAddinWidth, &notice);
     }
 }
@@ -369,18 +359,7 @@ int label_size_to_contents(TextArea* label, int on) {
         while (used > 1 && (label->text[used - 1] == ' ' || label->text[used - 1] == '\0')) --used;
         if (used != label->length) label_resize(label, used);
     }
-    if (edit_put_str(&label->header.ext, kCodeSizeToContents, on != 0 ? "1" : nullptr) != 0) return PR_E_MALLOC;
-    if (!presentation()) return 0;
-    const bool both = addin_attr_text(object, kAddinWidth) != nullptr && addin_attr_text(object, kAddinHeight) != nullptr;
-    if (on != 0) {
-        addin_attr_set(object, kAddinWidth, 0, nullptr);
-        addin_attr_set(object, kAddinHeight, 0, nullptr);
-    } else if (both) {
-        return 0;
-    }
-    AddinNotice notice{OBJ_KIND_LABEL, label};
-    control(kCtlAddin, 0, &notice);
-    return 0;
+    return pr_size_to_contents_store(OBJ_KIND_LABEL, label, on);
 }
 
 }  // namespace

@@ -62,11 +62,6 @@ constexpr int kPvScreen = 100, kPvGroup = 101, kPvStaticLabel = 102, kPvTableVie
 constexpr int kPvBox = 13, kPvHorizontalLine = 14, kPvVerticalLine = 15, kPvGridFrame = 16, kPvGraph = 17,
               kPvReportArea = 18, kPvCardReported = 22, kPvDeck = 23, kPvType13Reported = 19;
 
-struct AddinNotice {
-    int kind;
-    void* object;
-};
-
 ExtRecord** chain_of(PropRequest* r) { return &obj_header(r->object)->ext; }
 FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
 int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
@@ -98,11 +93,6 @@ int store_result(int rc) {
     return rc == EDIT_E_TOO_LONG ? PR_E_RANGE : PR_E_MALLOC;
 }
 
-int notify_control(int operation, int value, void* data) {
-    ControlHook hook = xi_control_hook();
-    return hook != nullptr ? hook(operation, value, data) : 0;
-}
-
 bool name_char_ok(unsigned char c) { return std::isalnum(c) != 0 || c == '$' || c == '.' || c == '_'; }
 
 // A whole object name: 1..31 characters, not beginning with a digit, letters,
@@ -132,11 +122,46 @@ int data_type_write(ExtRecord** chain, int type, int precision, int sign_byte) {
 
 }  // namespace
 
-// ---- Attribute-backed rows ------------------------------------------------------------------
+// ---- Shared helpers -------------------------------------------------------------------------
 
 bool pr_widget_wrapped(const FieldRecord* widget) {
     return widget != nullptr && widget->element_count > 0 && (widget->elements[0].input & INPUT_WRAP) != 0;
 }
+
+ShiftRecord* pr_shift_of(const FieldRecord* widget) {
+    return reinterpret_cast<ShiftRecord*>(ext_find(widget->header.ext, EXT_SHIFT));
+}
+
+int pr_display_length(const FieldRecord* widget) {
+    const ShiftRecord* shift = pr_shift_of(widget);
+    return shift != nullptr ? shift->length : widget->length;
+}
+
+bool pr_presentation() { return xi_control_hook() != nullptr; }
+
+int pr_control(int operation, int value, void* data) {
+    ControlHook hook = xi_control_hook();
+    return hook != nullptr ? hook(operation, value, data) : 0;
+}
+
+int pr_size_to_contents_store(int kind, void* object, int on) {
+    constexpr int kCodeSizeToContents = 102, kAddinHeight = 13, kAddinWidth = 14, kAddinWhole = 0;
+    ScreenObject* header = obj_header(object);
+    if (edit_put_str(&header->ext, kCodeSizeToContents, on != 0 ? "1" : nullptr) != 0) return PR_E_MALLOC;
+    if (!pr_presentation()) return 0;
+    const bool both = addin_attr_text(header, kAddinWidth) != nullptr && addin_attr_text(header, kAddinHeight) != nullptr;
+    if (on != 0) {
+        addin_attr_set(header, kAddinWidth, 0, nullptr);
+        addin_attr_set(header, kAddinHeight, 0, nullptr);
+    } else if (both) {
+        return 0;
+    }
+    PrObjectNotice notice{kind, object};
+    pr_control(kCtlAddin, kAddinWhole, &notice);
+    return 0;
+}
+
+// ---- Attribute-backed rows ------------------------------------------------------------------
 
 int pr_edit_get(PropRequest* r) {
     const int code = r->row->code;
@@ -164,8 +189,8 @@ int pr_edit_set(PropRequest* r) {
     }
     if (rc != 0) return store_result(rc);
     if (code == kCodeTooltip) {
-        AddinNotice notice{r->kind, r->object};
-        notify_control(kCtlAddin, kCtlAddinTooltip, &notice);
+        PrObjectNotice notice{r->kind, r->object};
+        pr_control(kCtlAddin, kCtlAddinTooltip, &notice);
     }
     return 0;
 }
@@ -318,9 +343,6 @@ int pr_sync_name_set(PropRequest* r) {
 
 namespace {
 
-// The widget's display length (its shifting length when it shifts).
-int display_length(const FieldRecord* w);
-
 bool data_type_applies(PropRequest* r) {
     if (r->kind == OBJ_KIND_GROUP) return true;
     return r->kind == OBJ_KIND_WIDGET && widget_of(r)->widget_type <= WT_COMBO_BOX;
@@ -356,7 +378,7 @@ int pr_ctype_set(PropRequest* r) {
             if (value < 9 || value == 13) return data_type_write(chain, value, 0, 0);
             return data_type_write(chain, value, 2, 1);
         case kPropPrecision: {
-            const int most = r->kind == OBJ_KIND_GROUP ? 15 : std::min(15, display_length(widget_of(r)) - 1);
+            const int most = r->kind == OBJ_KIND_GROUP ? 15 : std::min(15, pr_display_length(widget_of(r)) - 1);
             if (value < 0 || value > most) return PR_E_RANGE;
             return data_type_write(chain, type, value, sign_byte);
         }
@@ -366,15 +388,6 @@ int pr_ctype_set(PropRequest* r) {
         default: return PR_E_PROP;
     }
 }
-
-namespace {
-
-int display_length(const FieldRecord* w) {
-    const auto* shift = reinterpret_cast<const ShiftRecord*>(ext_find(w->header.ext, EXT_SHIFT));
-    return shift != nullptr ? shift->length : w->length;
-}
-
-}  // namespace
 
 // ---- Tab-card membership -----------------------------------------------------------------------
 

@@ -78,9 +78,32 @@ int pr_name_set(PropRequest* request, ScreenRecord* screen, ExtRecord** chain);
 int pr_tab_pair_get(PropRequest* request, const char* record_text, int property);
 int pr_tab_pair_build(PropRequest* request, char* text, int property);
 
-// Whether a widget is word-wrapped (its first element carries the wrap flag).
+// ---- Helpers the handler files share ---------------------------------------------------
+
 struct FieldRecord;
+struct ShiftRecord;
+// Whether a widget is word-wrapped (its first element carries the wrap flag).
 bool pr_widget_wrapped(const FieldRecord* widget);
+// A widget's shifting record, or null; its display length (the shifting
+// length when it shifts, else its length).
+ShiftRecord* pr_shift_of(const FieldRecord* widget);
+int pr_display_length(const FieldRecord* widget);
+// Whether the dispatcher runs the getter as the first half of a set.
+inline bool pr_set_mode(const PropRequest* request) { return (request->flags & PR_F_SET_MODE) != 0; }
+// Whether a presentation layer is there (its control hook is installed), and
+// a control-hook call (0 without the hook).
+bool pr_presentation();
+int pr_control(int operation, int value, void* data);
+// The record of the control-hook operations about one object.
+struct PrObjectNotice {
+    int kind;
+    void* object;
+};
+// Stores or removes size_to_contents (attribute 102) of a widget or label
+// and tells the presentation layer: turning it on clears the object's GUI
+// width and height; turning it off while both are set tells nothing.
+// 0 or PR_E_MALLOC.
+int pr_size_to_contents_store(int kind, void* object, int on);
 
 // The Windows driver's frameset hook, asked for the splitter and pane
 // properties (operation 6 read, 7 write) with the request; null without the

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "foundation/regex.h"
-#include "foundation/standins.h"
 #include "interaction/editmask.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
@@ -75,14 +74,11 @@ constexpr int kCtlMnemonic = 1804;
 
 FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
 ExtRecord** chain_of(FieldRecord* w) { return &w->header.ext; }
-bool set_mode(const PropRequest* r) { return (r->flags & PR_F_SET_MODE) != 0; }
+bool set_mode(const PropRequest* r) { return pr_set_mode(r); }
 bool element_item(const PropRequest* r) { return (r->flags & PR_F_ELEMENT) != 0; }
 int first_number(const FieldRecord* w) { return w->elements[0].field_number; }
 
-int control(int operation, int value, void* data) {
-    ControlHook hook = xi_control_hook();
-    return hook != nullptr ? hook(operation, value, data) : 0;
-}
+int control(int operation, int value, void* data) { return pr_control(operation, value, data); }
 
 const char* text_of(PropRequest* r) { return r->str_value != nullptr ? r->str_value : ""; }
 
@@ -235,7 +231,7 @@ int pr_edit_mask_set(PropRequest* r) {
         const size_t n = std::strlen(text);
         if (n > kMaskTextMax) return PR_E_BAD_MASK;
         length = mask_compile(pairs, text);
-        const ShiftRecord* shift = reinterpret_cast<ShiftRecord*>(ext_find(w->header.ext, EXT_SHIFT));
+        const ShiftRecord* shift = pr_shift_of(w);
         const int data_length = shift != nullptr ? shift->length : w->length;
         if (length < 0 || length > kMaskTextMax || mask_pair_count(pairs) > data_length) return PR_E_BAD_MASK;
     }
@@ -328,7 +324,7 @@ int pr_password_char_get(PropRequest* r) {
 int pr_password_char_set(PropRequest* r) {
     FieldRecord* w = widget_of(r);
     const char* text = text_of(r);
-    if (xi_control_hook() != nullptr) {
+    if (pr_presentation()) {
         for (int k = 1; k <= occurrences_of(w); ++k) control(kCtlValueChanged, k, w);
     }
     int rc = 0;
@@ -588,7 +584,7 @@ int pr_default_cancel_set(PropRequest* r) {
         s->cancel_button_occurrence = 0;
     }
     scr_buttons_store(s);
-    if (xi_control_hook() != nullptr) {
+    if (pr_presentation()) {
         for (int k = 0; k < s->element_count; ++k) {
             ElementRecord* e = s->elements[k];
             if (e != nullptr && e->field != nullptr && e->field->widget_type == WT_PUSH_BUTTON) control(kCtlButton, 0, e);
@@ -695,7 +691,7 @@ int pr_mnemonic_set(PropRequest* r) {
     FieldRecord* w = widget_of(r);
     int position = -1;
     if (r->property == P_MNEMONIC_POSITION) {
-        const ShiftRecord* shift = reinterpret_cast<ShiftRecord*>(ext_find(w->header.ext, EXT_SHIFT));
+        const ShiftRecord* shift = pr_shift_of(w);
         const int display = shift != nullptr ? shift->length : w->length;
         if (r->int_value < 0 || r->int_value > display) return PR_E_PROP_VAL;
         position = r->int_value - 1;
@@ -832,7 +828,7 @@ int pr_numeric_set(PropRequest* r) {
     const int offset = r->row->code;
     const int value = r->int_value;
     const bool custom = data[AMT_NUMBERED] == 0;
-    const ShiftRecord* shift = reinterpret_cast<ShiftRecord*>(ext_find(w->header.ext, EXT_SHIFT));
+    const ShiftRecord* shift = pr_shift_of(w);
     const int display = shift != nullptr ? shift->length : w->length;
     switch (r->property) {
         case P_NUMERIC_TYPE:

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/standins.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
@@ -63,7 +62,6 @@ constexpr int kCtlVScrollBar = 3336;
 constexpr int kCtlColumnHeading = 3340;
 constexpr int kCtlScaleChanged = 1805;
 constexpr int kAddinSubScrolling = 17;
-constexpr int kAddinSubWhole = 0;
 
 constexpr int kBoxedLess = 4;          // radio buttons and check boxes show a box before the text
 constexpr int kPresentationRows = 255;
@@ -71,36 +69,22 @@ constexpr int kMaxDataLength = 255;
 constexpr int kGridColumnLength = 254;
 constexpr int kPvSort = 1, kPvCustom = 10, kPvLexicographic = 2, kPvNumeric = 4, kPvDateTime = 1;
 
-struct AddinNotice {
-    int kind;
-    void* object;
-};
-
 FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
-bool set_mode(const PropRequest* r) { return (r->flags & PR_F_SET_MODE) != 0; }
-bool presentation() { return xi_control_hook() != nullptr; }
+bool set_mode(const PropRequest* r) { return pr_set_mode(r); }
+bool presentation() { return pr_presentation(); }
 bool grid_column(const FieldRecord* w) { return (w->widget_flags & WIDGET_GRID_COLUMN) != 0; }
 bool boxed(const FieldRecord* w) { return w->widget_type == WT_RADIO_BUTTON || w->widget_type == WT_CHECK_BOX; }
 bool lists(const FieldRecord* w) { return w->widget_type == 3 || w->widget_type == WT_LIST_BOX; }
 
-int notify(int operation, int value, void* data) {
-    ControlHook hook = xi_control_hook();
-    return hook != nullptr ? hook(operation, value, data) : 0;
-}
+int notify(int operation, int value, void* data) { return pr_control(operation, value, data); }
 
 void notify_addin(FieldRecord* w, int sub_code) {
-    AddinNotice notice{OBJ_KIND_WIDGET, w};
+    PrObjectNotice notice{OBJ_KIND_WIDGET, w};
     notify(kCtlAddin, sub_code, &notice);
 }
 
-ShiftRecord* shift_of(const FieldRecord* w) {
-    return reinterpret_cast<ShiftRecord*>(ext_find(w->header.ext, EXT_SHIFT));
-}
-
-int display_length(const FieldRecord* w) {
-    const ShiftRecord* shift = shift_of(w);
-    return shift != nullptr ? shift->length : w->length;
-}
+ShiftRecord* shift_of(const FieldRecord* w) { return pr_shift_of(w); }
+int display_length(const FieldRecord* w) { return pr_display_length(w); }
 
 // An FD_ code set on the widget with its screen current.
 int fset(FieldRecord* w, int code, int value) {
@@ -257,17 +241,7 @@ int size_to_contents_set(FieldRecord* w, int on) {
         (addin_attr_text(object, kAddinActivePixmap) != nullptr || addin_attr_text(object, kAddinArmedPixmap) != nullptr ||
          addin_attr_text(object, kAddinInactivePixmap) != nullptr))
         return 0;
-    if (edit_put_str(&w->header.ext, kCodeSizeToContents, on != 0 ? "1" : nullptr) != 0) return PR_E_MALLOC;
-    if (!presentation()) return 0;
-    const bool both_set = addin_attr_text(object, kAddinWidth) != nullptr && addin_attr_text(object, kAddinHeight) != nullptr;
-    if (on != 0) {
-        addin_attr_set(object, kAddinWidth, 0, nullptr);
-        addin_attr_set(object, kAddinHeight, 0, nullptr);
-    } else if (both_set) {
-        return 0;
-    }
-    notify_addin(w, kAddinSubWhole);
-    return 0;
+    return pr_size_to_contents_store(OBJ_KIND_WIDGET, w, on);
 }
 
 }  // namespace

@@ -78,6 +78,14 @@ TEST_F(ColourProps, NamesAndNumbers) {
     EXPECT_EQ(sm_prop_get_int(widget("named"), prop("fg_color_name")), PR_E_PROP);
 }
 
+TEST_F(ColourProps, ZelReadsAndSetsColourNames) {
+    ASSERT_EQ(zel("named = red->fg_color_name"), 0);
+    EXPECT_EQ(field_text("named"), "Red");
+    ASSERT_EQ(zel("red->fg_color_name = 'Brightred'"), 0);
+    EXPECT_EQ(sm_prop_get_int(widget("red"), prop("fg_color_num")), 132);
+    EXPECT_NE(zel("red->fg_color_name = 'Purple'"), 0);
+}
+
 TEST_F(ColourProps, ContainerBackground) {
     const ObjectId red = widget("red");
     ASSERT_EQ(sm_prop_set_str(red, prop("bg_color_name"), "Container"), 0);
