@@ -27,7 +27,9 @@
 #include "screens/fieldindex.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "screens/itemref.h"
 #include "screens/tabdeck.h"
+#include "screens/widgetnew.h"
 #include "sm_rw.h"
 
 namespace {
@@ -403,10 +405,40 @@ int pr_card_get(PropRequest* r) {
     return pr_value_objid(r, OBJ_KIND_WIDGET, card != nullptr ? card->widget : nullptr);
 }
 
+namespace {
+
+constexpr int kCtlTabDeck = 5376;
+constexpr int kTabOpCardMembers = 6;
+constexpr int kTabOpDetached = 7;
+
+// Repaints an object that joined or left a card: a widget's elements, a
+// box's rows (the screen's), a label's cells.
+void repaint_object(int kind, void* object) {
+    switch (kind) {
+        case OBJ_KIND_WIDGET: {
+            auto* w = static_cast<FieldRecord*>(object);
+            for (int k = 0; k < w->element_count; ++k) fld_elem_invalidate(&w->elements[k]);
+            break;
+        }
+        case OBJ_KIND_LABEL: scr_text_area_repaint(static_cast<TextArea*>(object)); break;
+        case OBJ_KIND_BOX:
+            if (ScreenRecord* s = obj_header(object)->owner; s != nullptr) s->flags |= SCR_REDRAW;
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
 int pr_card_set(PropRequest* r) {
     ScreenObject* object = obj_header(r->object);
+    TabCardExt* old_card = tab_object_card(object);
     if (r->int_value == 0) {
+        if (old_card == nullptr) return 0;
         tab_widget_detach(object);
+        repaint_object(r->kind, r->object);
+        pr_control(kCtlTabDeck, kTabOpCardMembers, old_card->widget);
+        pr_control(kCtlTabDeck, kTabOpDetached, r->object);
         return 0;
     }
     ObjIdNode* node = pr_id_find(registry_of(r), r->int_value);
@@ -417,8 +449,9 @@ int pr_card_set(PropRequest* r) {
     if (card_widget->header.owner != object->owner) return PR_E_BEYOND_SCREEN;
     BoxObject* deck = tab_card_deck_box(card);
     if (deck == nullptr || obj_encloses(object, deck) == 0) return PR_E_PROP_VAL;
-    tab_widget_detach(object);
     tab_widget_attach(deck, card_widget, card, object);
+    repaint_object(r->kind, r->object);
+    pr_control(kCtlTabDeck, kTabOpCardMembers, card_widget);
     return 0;
 }
 

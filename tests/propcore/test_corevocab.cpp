@@ -25,6 +25,7 @@
 #include "sm_bundle.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
+#include "support/recordhooks.h"
 
 using core_test::CoreScreen;
 using core_test::prop;
@@ -355,6 +356,13 @@ TEST_F(CoreScreen, CardMembership) {
         EXPECT_EQ(sm_prop_set_int(c.object, prop("card"), static_cast<int>(c.card)), c.want);
     }
     EXPECT_EQ(sm_prop_get_int(inner, prop("card")), 0);
+    // The driver hears of a detach: the old card's members, then the object.
+    ASSERT_EQ(sm_prop_set_int(inner, prop("card"), static_cast<int>(widget("card1"))), 0);
+    ost_test::ControlRecorder recorder;
+    ASSERT_EQ(sm_prop_set_int(inner, prop("card"), 0), 0);
+    std::vector<int> operations;
+    for (const ost_test::ControlCall& call : recorder.calls_of(5376)) operations.push_back(call.value);
+    EXPECT_EQ(operations, (std::vector<int>{6, 7}));
 }
 
 TEST_F(CoreScreen, XmlTags) {
