@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "support/recordhooks.h"
 
 using core_test::CoreScreen;
+using ost_test::ScreenBuilder;
 using core_test::prop;
 
 namespace {
@@ -409,6 +411,41 @@ TEST_F(CoreScreen, ZelReadsAndSetsCoreProperties) {
     EXPECT_EQ(field_text("note"), "2");
     ASSERT_EQ(zel("note = card1->widget_type"), 0);
     EXPECT_EQ(field_text("note"), "22");
+}
+
+}  // namespace
+
+namespace {
+
+// One widget of each type the core vocabulary serves, read by property name
+// and by id from C and from Zel.
+TEST_F(CoreScreen, EveryWidgetTypeByNameAndId) {
+    ScreenBuilder b("types", 24, 80);
+    const int types[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20};
+    for (int k = 0; k < static_cast<int>(std::size(types)); ++k) {
+        b.field("w" + std::to_string(types[k]), k + 1, 1, 8).widget(types[k]);
+    }
+    b.link("w21", 20, 1);
+    use(b);
+    struct Case {
+        const char* name;
+        int reported;
+    };
+    const Case cases[] = {
+        {"w0", 0},  {"w1", 1},   {"w2", 2},   {"w3", 3},   {"w4", 4},   {"w5", 5},   {"w6", 6},   {"w7", 7},
+        {"w8", 8},  {"w9", 9},   {"w10", 10}, {"w11", 11}, {"w12", 12}, {"w13", 19}, {"w20", 20}, {"w21", 21},
+    };
+    const int memo = sm_prop_name_to_id("memo2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ObjectId id = widget(c.name);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(sm_prop_get_int(id, prop("widget_type")), c.reported);
+        EXPECT_EQ(sm_prop_set_str(id, memo, c.name), 0);
+        EXPECT_STREQ(sm_prop_get_str(id, 2), c.name);
+        EXPECT_EQ(zel((std::string("w0 = ") + c.name + "->widget_type").c_str()), 0);
+        EXPECT_EQ(field_text("w0"), std::to_string(c.reported));
+    }
 }
 
 }  // namespace
