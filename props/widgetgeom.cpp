@@ -23,6 +23,7 @@
 #include "props/objid.h"
 #include "props/widgetops.h"
 #include "props/widgetprops.h"
+#include "screens/amount.h"
 #include "screens/bits.h"
 #include "screens/indicators.h"
 #include "screens/itemref.h"
@@ -537,7 +538,7 @@ namespace {
 // and at most one decimal point with a digit on one side at least, and no more
 // significant decimals than the scale has.
 bool scale_limit_ok(const char* text, int decimals) {
-    const char point = '.';
+    const char point = static_cast<char>(amt_decimal_char(nullptr));
     const char* p = text;
     if (*p == '+' || *p == '-') ++p;
     int before = 0, after = 0, significant_after = 0;
@@ -550,7 +551,7 @@ bool scale_limit_ok(const char* text, int decimals) {
             } else {
                 ++before;
             }
-        } else if ((*p == point || *p == ',') && !seen_point) {
+        } else if ((*p == point || *p == '.') && !seen_point) {
             seen_point = true;
         } else {
             return false;
@@ -562,12 +563,13 @@ bool scale_limit_ok(const char* text, int decimals) {
 // The text cut or padded to the decimals, with the point added when missing.
 std::string scale_limit_format(const char* text, int decimals) {
     std::string whole(text);
-    const size_t point = whole.find_first_of(".,");
+    const char locale_point[] = {static_cast<char>(amt_decimal_char(nullptr)), '.', '\0'};
+    const size_t point = whole.find_first_of(locale_point);
     std::string integral = point == std::string::npos ? whole : whole.substr(0, point);
     std::string fraction = point == std::string::npos ? std::string() : whole.substr(point + 1);
     fraction.resize(static_cast<size_t>(decimals), '0');
     if (decimals == 0) return integral;
-    return integral + "." + fraction;
+    return integral + locale_point[0] + fraction;
 }
 
 void scale_changed(FieldRecord* w) {
