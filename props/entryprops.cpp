@@ -18,6 +18,7 @@
 
 #include "foundation/regex.h"
 #include "interaction/editmask.h"
+#include "interaction/inputtimer.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
@@ -904,6 +905,20 @@ DateRecord date_read(const FieldRecord* w) {
     return d;
 }
 
+// Starts (seconds above 0) or removes the field timers of every element.
+void field_timers_set(FieldRecord* w, int seconds) {
+    const ScreenRecord* s = w->header.owner;
+    if (s == nullptr) return;
+    for (int k = 0; k < w->element_count; ++k) {
+        const int field_number = w->elements[k].field_number;
+        if (seconds > 0) {
+            inp_field_timeout_set(static_cast<int>(s->window_id), field_number, seconds);
+        } else {
+            inp_field_timeout_clear(static_cast<int>(s->window_id), field_number);
+        }
+    }
+}
+
 int date_write(FieldRecord* w, const DateRecord& d) {
     remove_attribute(w, kCodeUserDate);
     remove_attribute(w, kCodeSysDate);
@@ -973,7 +988,10 @@ int pr_date_set(PropRequest* r) {
             break;
         case P_SYSTEM_UPDATE:
             d.code = value != 0 ? kCodeSysDate : kCodeUserDate;
-            if (value == 0) remove_attribute(w, kCodeFrequency);
+            if (value == 0) {
+                remove_attribute(w, kCodeFrequency);
+                field_timers_set(w, 0);
+            }
             break;
         case P_CLOCK_TYPE: d.clock = value != 0 ? 'n' : 'y'; break;
         case P_CUSTOM_FORMAT: {
@@ -988,9 +1006,11 @@ int pr_date_set(PropRequest* r) {
             if (value < 0) return PR_E_PROP_VAL;
             if (value == 0) {
                 remove_attribute(w, kCodeFrequency);
-            } else if (store_text(w, kCodeFrequency, std::to_string(value).c_str()) < 0) {
-                return PR_E_MALLOC;
+                field_timers_set(w, 0);
+                return 0;
             }
+            if (store_text(w, kCodeFrequency, std::to_string(value).c_str()) < 0) return PR_E_MALLOC;
+            if ((w->header.owner->flags & SCR_EDIT_MODE) == 0) field_timers_set(w, value);
             return 0;
         default: return PR_E_NO_SET;
     }
