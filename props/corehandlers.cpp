@@ -37,7 +37,6 @@ namespace {
 constexpr int kCodeComments = 58;
 constexpr int kCodeTooltip = 119;
 constexpr int kCodeDataType = 16;
-constexpr int kCodeXmlTag = 122;
 constexpr int kCodeRangeLow = 2;
 constexpr int kCodeRangeHigh = 3;
 constexpr int kCodePasswordChar = 97;
@@ -49,7 +48,6 @@ constexpr int kCtlAddinTooltip = 3138;
 
 constexpr int kPropNextTab = 56;
 constexpr int kPropAltNextTab = 57;
-constexpr int kPropPrevTab = 58;
 constexpr int kPropAltPrevTab = 59;
 constexpr int kPropCType = 311;
 constexpr int kPropPrecision = 312;

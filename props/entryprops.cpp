@@ -54,7 +54,7 @@ enum : int {
 
 // Attribute codes.
 constexpr int kCodeHelp = 9, kCodeHardHelp = 23, kCodeItem = 20, kCodeHardItem = 24;
-constexpr int kCodeEditMask = 12, kCodeScratch = 0, kCodeRegexField = 42, kCodeRegexChar = 43;
+constexpr int kCodeEditMask = 12, kCodeScratch = 0, kCodeRegexChar = 43;
 constexpr int kCodeCheckDigit = 15, kCodeMenuScript = 18, kCodeSysDate = 45, kCodeUserDate = 46;
 constexpr int kCodeNumeric = 47, kCodeNull = 52, kCodeMnemonic = 56, kCodeFrequency = 57;
 constexpr int kCodePasswordChar = 97;
