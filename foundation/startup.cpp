@@ -35,6 +35,7 @@
 #include "interaction/refresh.h"
 #include "interaction/scrollstore.h"
 #include "platform/tty_protocol.h"
+#include "props/corevocab.h"
 #include "screens/msgline.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
@@ -329,6 +330,7 @@ int rt_initcrt(const char* path) {
     slib_load_builtin();
     calc_table_check(1);
     chart_support_start();
+    pr_core_register();
     prop_vocabularies_register();
     mail_objects_start();
     return 0;

@@ -23,8 +23,8 @@ void mail_objects_start();
 void mail_objects_free();
 // COM: shut down at shut-down (the COM hook's operation 8).
 void com_shutdown();
-// Property interface: the vocabularies of the property core (base 0) and of
-// the presentation properties (base 3072).
+// Property interface: the vocabulary of the presentation properties (base
+// 3072); the core vocabulary is registered by pr_core_register.
 void prop_vocabularies_register();
 // Form interaction: the mouse support.
 int sm_mouse_init();

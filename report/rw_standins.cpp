@@ -7,6 +7,8 @@
 
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
@@ -17,6 +19,26 @@ namespace {
 constexpr int kAttrActivePixmap = 28;
 constexpr int kAttrStartRow = 16;
 constexpr int kAttrEndRow = 37;
+
+// Properties read through the property interface, as internal code reads
+// them (registry 2).
+constexpr int kRegistryInternal = 2;
+constexpr int kPropJustification = 300;
+constexpr int kPropMaxOccurrences = 114;
+constexpr int kPropCType = 311;
+constexpr int kPropPrecision = 312;
+constexpr int kPropDataFormatting = 331;
+
+// A widget's integer property, or fallback when it does not apply.
+int widget_property(const FieldRecord* widget, int property, int fallback) {
+    auto* record = const_cast<FieldRecord*>(widget);
+    const ObjectId id = pr_id_of(kRegistryInternal, OBJ_KIND_WIDGET, record);
+    if (id <= 0) return fallback;
+    const int saved = pr_last_error();
+    const int value = pr_get_int(kRegistryInternal, id, 0, property, 0);
+    pr_last_error_set(saved);
+    return value < 0 ? fallback : value;
+}
 
 }  // namespace
 
@@ -30,8 +52,7 @@ int rw_standin_hidden(const FieldRecord* widget) {
 
 int rw_standin_justification(ScreenObject* object) {
     if (object->kind != OBJ_KIND_WIDGET) return 0;
-    const auto* widget = reinterpret_cast<const FieldRecord*>(object);
-    return widget->element_count > 0 && (widget->elements[0].protect & PROT_RTJUST) != 0 ? 2 : 0;
+    return widget_property(reinterpret_cast<const FieldRecord*>(object), kPropJustification, 0);
 }
 
 const char* rw_standin_active_pixmap(ScreenObject* object) {
@@ -41,10 +62,15 @@ const char* rw_standin_active_pixmap(ScreenObject* object) {
 
 int rw_standin_in_web() { return 0; }
 
-int rw_standin_max_occurrences(const FieldRecord* widget) { return fld_max_occurrences(widget); }
-int rw_standin_c_type(const FieldRecord*) { return 0; }
-int rw_standin_precision(const FieldRecord*) { return 0; }
-int rw_standin_has_data_format(const FieldRecord*) { return 0; }
+// Widgets whose type has no scrolling rows answer their elements' count.
+int rw_standin_max_occurrences(const FieldRecord* widget) {
+    return widget_property(widget, kPropMaxOccurrences, fld_max_occurrences(widget));
+}
+int rw_standin_c_type(const FieldRecord* widget) { return widget_property(widget, kPropCType, 0); }
+int rw_standin_precision(const FieldRecord* widget) { return widget_property(widget, kPropPrecision, 0); }
+int rw_standin_has_data_format(const FieldRecord* widget) {
+    return widget_property(widget, kPropDataFormatting, 0) != 0 ? 1 : 0;
+}
 
 void rw_standin_font(ScreenObject*, RwFontDescriptor* font) { *font = RwFontDescriptor{}; }
 

@@ -1,7 +1,9 @@
-// Stand-ins for the property handlers the report widgets and screen merging
-// need before the core property vocabulary exists. Each gives the least behaviour its callers
-// rely on, reading the screen records directly; each is replaced by the
-// property call named in its comment.
+// The properties the report widgets and screen merging read. Those of the
+// core vocabulary (justification, maximum occurrences, data type, precision,
+// data formatting) go through the property interface; the others are
+// stand-ins that give the least behaviour their callers rely on, reading the
+// screen records directly, each to be replaced by the property call named in
+// its comment.
 //
 // One thread.
 #pragma once
@@ -14,7 +16,8 @@ struct FieldRecord;
 
 // PR_HIDDEN of a widget: 0 shown, 1 hidden, 2 hidden and inactive.
 int rw_standin_hidden(const FieldRecord* widget);
-// PR_JUSTIFICATION of a widget (2 right-justified); a label answers 0.
+// PR_JUSTIFICATION of a widget (2 right-justified); a label, and a widget
+// that has no justification, answers 0.
 int rw_standin_justification(ScreenObject* object);
 // PR_ACTIVE_PIXMAP of a widget or label: its add-in attribute 28, or "".
 const char* rw_standin_active_pixmap(ScreenObject* object);
@@ -22,10 +25,10 @@ const char* rw_standin_active_pixmap(ScreenObject* object);
 int rw_standin_in_web();
 // PR_MAX_OCCURRENCES of a widget.
 int rw_standin_max_occurrences(const FieldRecord* widget);
-// PR_C_TYPE and PR_PRECISION of a widget: no data type yet (0 and 0).
+// PR_C_TYPE and PR_PRECISION of a widget; 0 where they do not apply.
 int rw_standin_c_type(const FieldRecord* widget);
 int rw_standin_precision(const FieldRecord* widget);
-// Whether the field has data formatting of its own (no: 0).
+// Whether the field has data formatting of its own (PR_DATA_FORMATTING).
 int rw_standin_has_data_format(const FieldRecord* widget);
 
 // The font descriptor of an object (screens' font descriptors): none yet.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/msgdisplay.h"
+#include "props/corevocab.h"
 #include "report/rwevent.h"
 #include "report/rwobject.h"
 #include "screens/scropen.h"
@@ -17,6 +18,9 @@ class RwTest : public ::testing::Test {
 protected:
     void SetUp() override {
         close_all();
+        // The core property vocabulary, which the screen manager's start-up
+        // registers: the report widgets read widget properties through it.
+        pr_core_register();
         rw_hooks_install();
         rw_event_chain_set(nullptr);
         saved_no_display_ = msg_no_display;

@@ -1,0 +1,179 @@
+// Colours and display attributes, static labels and drop-down lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corevocab_fixture.h"
+#include "interaction/optmenu.h"
+#include "props/attrlist.h"
+#include "screens/screenrec.h"
+#include "sm_prop.h"
+
+using core_test::CoreScreen;
+using core_test::prop;
+using ost_test::ScreenBuilder;
+
+namespace {
+
+// A screen of coloured widgets:
+//   1      red     text in foreground 4 (red), no colour edit
+//   2      named   text with the named foreground edit "Gold"
+//   3-6    arr     4-element array, white on black
+//   7      combo   combo box with a stored data list of two items
+//   8      menu    option menu filled from a screen when it pops up
+//   label "AB" at 12,1 (length 2) with size_to_contents
+ScreenBuilder colour_screen() {
+    ScreenBuilder b("colours", 24, 80);
+    b.field("red", 1, 1, 8).attribute(4);
+    b.field("named", 2, 1, 8).attr_bytes(83, {1, 'G', 'o', 'l', 'd', 0});
+    b.field("arr", 3, 1, 8).array(4).attribute(7);
+    b.field("combo", 8, 1, 10).combo_box(2).option_item("one").option_item("two");
+    b.field("menu", 9, 1, 10).option_menu(1, 0, "itemscr");
+    b.label(12, 1, "AB").attr(102, "1");
+    return b;
+}
+
+class ColourProps : public CoreScreen {
+protected:
+    void SetUp() override {
+        CoreScreen::SetUp();
+        use(colour_screen());
+    }
+};
+
+TEST_F(ColourProps, NamesAndNumbers) {
+    const ObjectId red = widget("red");
+    struct Case {
+        const char* what;
+        const char* widget;
+        const char* property;
+        int want;
+    };
+    const Case cases[] = {
+        {"foreground number", "red", "fg_color_num", 4},
+        {"no edit", "red", "fg_color_type", 0},
+        {"named edit", "named", "fg_color_type", 1},
+        {"number under a named edit", "named", "fg_color_num", PR_E_PROP},
+        {"bits under a named foreground", "named", "underline", PR_E_PROP},
+        {"password bit applies still", "named", "password_field", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_get_int(widget(c.widget), prop(c.property)), c.want);
+    }
+    EXPECT_STREQ(sm_prop_get_str(red, prop("fg_color_name")), "Red");
+    EXPECT_STREQ(sm_prop_get_str(widget("named"), prop("fg_color_name")), "Gold");
+    ASSERT_EQ(sm_prop_set_str(red, prop("fg_color_name"), "Brightred"), 0);
+    EXPECT_EQ(sm_prop_get_int(red, prop("fg_color_num")), 132);
+    EXPECT_EQ(sm_prop_set_str(red, prop("fg_color_name"), "brightred"), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_str(red, prop("fg_color_name"), "Container"), PR_E_PROP_VAL);
+    // A named edit takes a new name as it is.
+    ASSERT_EQ(sm_prop_set_str(widget("named"), prop("fg_color_name"), "Silver"), 0);
+    EXPECT_STREQ(sm_prop_get_str(widget("named"), prop("fg_color_name")), "Silver");
+    // Without the edit the number shows through again.
+    ASSERT_EQ(sm_prop_set_int(widget("named"), prop("fg_color_type"), 0), 0);
+    EXPECT_GE(sm_prop_get_int(widget("named"), prop("fg_color_num")), 0);
+    EXPECT_EQ(sm_prop_set_int(widget("named"), prop("fg_color_type"), 3), PR_E_PROP_VAL);
+    ASSERT_EQ(sm_prop_set_int(widget("named"), prop("fg_color_type"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(widget("named"), prop("fg_color_name")), PR_E_PROP);
+}
+
+TEST_F(ColourProps, ZelReadsAndSetsColourNames) {
+    ASSERT_EQ(zel("named = red->fg_color_name"), 0);
+    EXPECT_EQ(field_text("named"), "Red");
+    ASSERT_EQ(zel("red->fg_color_name = 'Brightred'"), 0);
+    EXPECT_EQ(sm_prop_get_int(widget("red"), prop("fg_color_num")), 132);
+    EXPECT_NE(zel("red->fg_color_name = 'Purple'"), 0);
+}
+
+TEST_F(ColourProps, ContainerBackground) {
+    const ObjectId red = widget("red");
+    ASSERT_EQ(sm_prop_set_str(red, prop("bg_color_name"), "Container"), 0);
+    const ElementRecord* element = screen()->elements[0];
+    EXPECT_NE(element->attribute & 0x4000u, 0u);
+    EXPECT_EQ(sm_prop_get_int(red, prop("bg_color_num")), 0x4000);
+    EXPECT_STREQ(sm_prop_get_str(red, prop("bg_color_name")), "Container");
+    // One occurrence cannot take the container's background.
+    EXPECT_EQ(sm_prop_set_x_str(widget("arr"), 2, prop("bg_color_name"), "Container"), PR_E_PROP);
+    EXPECT_EQ(sm_prop_set_x_int(widget("arr"), 2, prop("bg_color_num"), 0x4000), PR_E_PROP);
+}
+
+TEST_F(ColourProps, ReverseOnOneElement) {
+    const ObjectId element = sm_prop_id_element(PR_CURSCREEN, "arr");
+    ASSERT_GT(element, 0);
+    ASSERT_EQ(sm_prop_set_x_int(element, 2, prop("reverse"), 1), 0);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const bool reversed = (screen()->elements[2 + k]->attribute & 0x10u) != 0;
+        EXPECT_EQ(reversed, k == 1);
+    }
+    EXPECT_EQ(sm_prop_get_x_int(element, 2, prop("reverse")), 1);
+    EXPECT_EQ(sm_prop_get_x_int(element, 1, prop("reverse")), 0);
+    EXPECT_EQ(sm_prop_set_x_int(element, 5, prop("reverse"), 1), PR_E_ITEM);
+    // The whole widget.
+    ASSERT_EQ(sm_prop_set_int(widget("arr"), prop("underline"), 1), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_NE(screen()->elements[2 + k]->attribute & 0x20u, 0u);
+}
+
+TEST_F(ColourProps, ScreenAndLabelColours) {
+    const ObjectId label = label_id(0);
+    ASSERT_EQ(sm_prop_set_int(label, prop("fg_color_num"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(label, prop("fg_color_num")), 2);
+    EXPECT_STREQ(sm_prop_get_str(label, prop("fg_color_name")), "Green");
+    ASSERT_EQ(sm_prop_set_str(screen_id(), prop("bg_color_name"), "Blue"), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("bg_color_num")), 0x100);
+    // A screen has no foreground of its own.
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("fg_color_num")), PR_E_PROP);
+}
+
+TEST_F(ColourProps, StaticLabels) {
+    const ObjectId label = label_id(0);
+    EXPECT_STREQ(sm_prop_get_str(label, prop("label")), "AB");
+    EXPECT_EQ(sm_prop_get_int(label, prop("size_to_contents")), 1);
+    ASSERT_EQ(sm_prop_set_str(label, prop("label"), "Longer text"), 0);
+    EXPECT_EQ(sm_prop_get_int(label, prop("length")), 11);
+    EXPECT_STREQ(sm_prop_get_str(label, prop("label")), "Longer text");
+    // It must fit the screen's columns.
+    EXPECT_EQ(sm_prop_set_int(label, prop("start_column"), 75), PR_E_BEYOND_SCREEN);
+    ASSERT_EQ(sm_prop_set_int(label, prop("start_column"), 66), 0);
+    EXPECT_EQ(sm_prop_set_str(label, prop("label"), "Much longer text"), PR_E_BEYOND_SCREEN);
+    EXPECT_STREQ(sm_prop_get_str(label, prop("label")), "Longer text");
+    // A fixed length cuts the text.
+    ASSERT_EQ(sm_prop_set_int(label, prop("length"), 3), 0);
+    EXPECT_EQ(sm_prop_get_int(label, prop("size_to_contents")), 0);
+    ASSERT_EQ(sm_prop_set_str(label, prop("label"), "Cut here"), 0);
+    EXPECT_STREQ(sm_prop_get_str(label, prop("label")), "Cut");
+    EXPECT_EQ(sm_prop_set_int(label, prop("start_row"), 25), PR_E_BEYOND_SCREEN);
+    ASSERT_EQ(sm_prop_set_int(label, prop("start_row"), 20), 0);
+    EXPECT_EQ(sm_prop_get_int(label, prop("start_row")), 20);
+}
+
+TEST_F(ColourProps, DropDownLists) {
+    const ObjectId combo = widget("combo");
+    EXPECT_EQ(sm_prop_get_int(combo, prop("drop_down_source")), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(combo, prop("drop_down_data"), 2), "two");
+    EXPECT_EQ(sm_prop_get_m_int(combo, prop("drop_down_data"), 3), -7);
+    ASSERT_EQ(sm_prop_set_m_str(combo, prop("drop_down_data"), 3, "three"), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(combo, prop("drop_down_data"), 3), "three");
+    EXPECT_EQ(edit_count(obj_header(obj_of(combo))->ext, ATTR_OPTION_ITEM, -1), 3);
+    // A stored list has no initialisation; a screen-filled one does.
+    EXPECT_EQ(sm_prop_get_int(combo, prop("drop_down_init")), PR_E_PROP);
+    ASSERT_EQ(sm_prop_set_int(combo, prop("drop_down_source"), 1), 0);
+    EXPECT_EQ(edit_count(obj_header(obj_of(combo))->ext, ATTR_OPTION_ITEM, -1), 0);
+    EXPECT_EQ(sm_prop_get_int(combo, prop("drop_down_source")), 1);
+    EXPECT_EQ(sm_prop_get_int(combo, prop("drop_down_init")), 0);
+    EXPECT_EQ(sm_prop_set_int(combo, prop("drop_down_source"), 2), PR_E_PROP_VAL);
+
+    const ObjectId menu = widget("menu");
+    EXPECT_STREQ(sm_prop_get_str(menu, prop("drop_down_screen")), "itemscr");
+    ASSERT_EQ(sm_prop_set_int(menu, prop("drop_down_init"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(menu, prop("drop_down_init")), 1);
+    ASSERT_EQ(sm_prop_set_int(menu, prop("drop_down_size"), 6), 0);
+    EXPECT_EQ(sm_prop_get_int(menu, prop("drop_down_size")), 6);
+    EXPECT_STREQ(sm_prop_get_str(menu, prop("drop_down_screen")), "itemscr");
+    EXPECT_EQ(sm_prop_set_int(menu, prop("drop_down_size"), 256), PR_E_RANGE);
+    // A widget that keeps its items in its occurrences has no source.
+    EXPECT_EQ(sm_prop_get_int(widget("red"), prop("drop_down_source")), PR_E_ERROR);
+}
+
+}  // namespace

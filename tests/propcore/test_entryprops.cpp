@@ -1,0 +1,272 @@
+// Data-entry properties: flag bits, keystroke filter and edit masks, help
+// screens, justification and word wrap, buttons, null handling, mnemonics,
+// numeric and date formats and check digits.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corevocab_fixture.h"
+#include "foundation/msgdisplay.h"
+#include "interaction/checks.h"
+#include "interaction/editmask.h"
+#include "interaction/keycodes.h"
+#include "interaction/scrollarray.h"
+#include "screens/bits.h"
+#include "props/widgetops.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "sm_keys.h"
+#include "sm_msg.h"
+#include "sm_prop.h"
+
+using core_test::CoreScreen;
+using core_test::prop;
+using ost_test::ScreenBuilder;
+
+namespace {
+
+// A screen of entry fields:
+//   1-2    codes   2-element scrolling array (maximum 10) with values 123, 456, 789
+//   3      acct    text of 4 digits
+//   4-6    notes   multi-line text of 3 lines, right-justified
+//   7      ok      push button, the default button
+//   8      cancel  push button
+//   9      when    text of 20
+//   10     amount  text of 12
+ScreenBuilder entry_screen() {
+    ScreenBuilder b("entry", 24, 80);
+    b.field("codes", 1, 1, 8).array(2).scrolling(10).value(1, "123").value(2, "456").value(3, "789");
+    b.field("acct", 4, 1, 4).edit(EDIT_N_DIGIT);
+    b.field("notes", 5, 1, 20).widget(3).array(3).protect(PROT_RTJUST).value(1, "right");
+    b.field("ok", 9, 1, 6).widget(4).value(1, "OK");
+    b.field("cancel", 9, 10, 6).widget(4).value(1, "Cancel");
+    b.field("when", 11, 1, 20);
+    b.field("amount", 12, 1, 12);
+    return b;
+}
+
+class EntryProps : public CoreScreen {
+protected:
+    void SetUp() override {
+        CoreScreen::SetUp();
+        use(entry_screen());
+        screen()->default_button_field = 7;
+        screen()->default_button_occurrence = 1;
+    }
+    static std::string occurrence(const char* name, int k) {
+        const char* text = sm_o_fptr(sm_n_fldno(name), k);
+        return text != nullptr ? text : "<none>";
+    }
+};
+
+TEST_F(EntryProps, EditMasksFollowTheFilter) {
+    const ObjectId codes = widget("codes");
+    EXPECT_EQ(sm_prop_get_int(codes, prop("edit_mask")), PR_E_PROP);
+    EXPECT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 8), PR_E_PROP_VAL);
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 7), 0);
+    EXPECT_EQ(sm_prop_get_int(codes, prop("keystroke_filter")), 7);
+    ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "(\\9\\9\\9)"), 0);
+    EXPECT_STREQ(sm_prop_get_str(codes, prop("edit_mask")), "(\\9\\9\\9)");
+    // Every occurrence went through the new mask, the one scrolled off too:
+    // each keeps its value between the mask's literals.
+    EXPECT_EQ(std::string(screen()->elements[0]->text, 5), "(123)");
+    EXPECT_EQ(std::string(screen()->elements[1]->text, 5), "(456)");
+    EXPECT_EQ(occurrence("codes", 3), "(789)");
+    // A new mask takes the values out of the old one first.
+    ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\9\\9\\9-"), 0);
+    EXPECT_EQ(occurrence("codes", 1), "123-");
+    EXPECT_EQ(occurrence("codes", 3), "789-");
+    // A mask longer than the field is refused; a bad escape too.
+    EXPECT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\9\\9\\9\\9\\9\\9\\9\\9\\9"), PR_E_BAD_MASK);
+    EXPECT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\q"), PR_E_BAD_MASK);
+    // Filter 6 removes the mask.
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 6), 0);
+    EXPECT_EQ(record(obj_of(codes), MASK_ATTR), "<none>");
+    EXPECT_EQ(sm_prop_get_int(codes, prop("edit_mask")), PR_E_PROP);
+    ASSERT_EQ(sm_prop_set_str(codes, prop("reg_exp_filter"), "[0-9]+"), 0);
+    EXPECT_STREQ(sm_prop_get_str(codes, prop("reg_exp_filter")), "[0-9]+");
+    EXPECT_EQ(sm_prop_set_str(codes, prop("regular_exp"), "[0-9"), PR_E_BAD_MASK);
+}
+
+TEST_F(EntryProps, FlagBits) {
+    const ObjectId codes = widget("codes");
+    ASSERT_EQ(sm_prop_set_int(codes, prop("required"), 1), 0);
+    const int field = screen()->elements[0]->field_number;
+    for (int k : {1, 2}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sm_o_bitop(field, k, BIT_TST, N_REQD), 1);
+        EXPECT_EQ(sm_prop_get_x_int(codes, k, prop("required")), 1);
+    }
+    // New occurrences take the array's default.
+    EXPECT_NE(screen()->elements[0]->field->scroll->default_flags[0] & EDIT_REQD, 0);
+    // One occurrence alone.
+    ASSERT_EQ(sm_prop_set_x_int(codes, 2, prop("required"), 0), 0);
+    EXPECT_EQ(sm_prop_get_x_int(codes, 2, prop("required")), 0);
+    EXPECT_EQ(sm_prop_get_x_int(codes, 1, prop("required")), 1);
+    ASSERT_EQ(sm_prop_set_int(codes, prop("required"), 0), 0);
+    EXPECT_EQ(screen()->elements[0]->field->scroll->default_flags[0] & EDIT_REQD, 0);
+    // A push button has no required bit; autotab reads the bit inverted.
+    EXPECT_EQ(sm_prop_get_int(widget("ok"), prop("required")), PR_E_PROP);
+    EXPECT_EQ(sm_prop_get_int(widget("acct"), prop("autotab")), 1);
+    ASSERT_EQ(sm_prop_set_int(widget("acct"), prop("autotab"), 0), 0);
+    EXPECT_EQ(sm_bitop(screen()->elements[2]->field_number, BIT_TST, N_NOTAB), 1);
+}
+
+TEST_F(EntryProps, DefaultAndCancelButtons) {
+    const ObjectId ok = widget("ok");
+    EXPECT_EQ(sm_prop_get_int(ok, prop("default_cancel")), 2);
+    ASSERT_EQ(sm_prop_set_int(ok, prop("default_cancel"), 3), 0);
+    EXPECT_EQ(sm_prop_get_int(ok, prop("default_cancel")), 3);
+    EXPECT_EQ(screen()->default_button_field, 0u);
+    EXPECT_EQ(screen()->cancel_button_field, 7u);
+    ASSERT_EQ(sm_prop_set_int(widget("cancel"), prop("default_cancel"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(ok, prop("default_cancel")), 0);
+    EXPECT_EQ(sm_prop_set_int(ok, prop("default_cancel"), 4), PR_E_PROP_VAL);
+}
+
+TEST_F(EntryProps, NumericFormats) {
+    const ObjectId amount = widget("amount");
+    EXPECT_EQ(sm_prop_get_int(amount, prop("numeric_type")), PR_E_PROP);
+    ASSERT_EQ(sm_prop_set_int(amount, prop("data_formatting"), 4), 0);
+    EXPECT_EQ(sm_prop_get_int(amount, prop("data_formatting")), 4);
+    ASSERT_EQ(sm_prop_set_int(amount, prop("numeric_type"), 10), 0);
+    EXPECT_EQ(sm_prop_get_int(amount, prop("numeric_type")), 10);
+    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ","), 0);
+    EXPECT_STREQ(sm_prop_get_str(amount, prop("decimal_symbol")), ",");
+    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ";"), PR_E_PROP_VAL);
+    ASSERT_EQ(sm_prop_set_str(amount, prop("currency_symbol"), "EUR"), 0);
+    EXPECT_STREQ(sm_prop_get_str(amount, prop("currency_symbol")), "EUR");
+    EXPECT_EQ(sm_prop_set_str(amount, prop("currency_symbol"), "EUROS"), 0);
+    EXPECT_EQ(sm_prop_set_str(amount, prop("currency_symbol"), "EUROS!"), PR_E_PROP_VAL);
+    // Decimals up to the length less the symbol less 2 (12 - 5 - 2).
+    EXPECT_EQ(sm_prop_set_int(amount, prop("max_decimals"), 5), 0);
+    EXPECT_EQ(sm_prop_set_int(amount, prop("max_decimals"), 6), PR_E_PROP_VAL);
+    ASSERT_EQ(sm_prop_set_int(amount, prop("zero_format"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(amount, prop("zero_format")), 1);
+    EXPECT_EQ(sm_prop_set_int(amount, prop("rounding"), 'E'), 0);
+    EXPECT_EQ(sm_prop_set_int(amount, prop("rounding"), 'x'), PR_E_PROP_VAL);
+    // A numbered format keeps its own symbols.
+    ASSERT_EQ(sm_prop_set_int(amount, prop("numeric_type"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(amount, prop("numeric_type")), 2);
+    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ","), PR_E_PROP_VAL);
+}
+
+TEST_F(EntryProps, DateFormats) {
+    const ObjectId when = widget("when");
+    EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), PR_E_PROP);
+    ASSERT_EQ(sm_prop_set_int(when, prop("data_formatting"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("system_update")), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("frequency")), PR_E_PROP);
+    EXPECT_EQ(sm_prop_get_int(when, prop("custom_format")), PR_E_PROP_VAL);
+    ASSERT_EQ(sm_prop_set_int(when, prop("date_format"), 10), 0);
+    EXPECT_STREQ(sm_prop_get_str(when, prop("custom_format")), "Custom");
+    EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 10);
+    ASSERT_EQ(sm_prop_set_int(when, prop("date_format"), 3), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 3);
+    ASSERT_EQ(sm_prop_set_int(when, prop("clock_type"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("clock_type")), 0);
+    ASSERT_EQ(sm_prop_set_int(when, prop("system_update"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("frequency")), 0);
+    ASSERT_EQ(sm_prop_set_int(when, prop("frequency"), 30), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("frequency")), 30);
+    EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 3);
+    ASSERT_EQ(sm_prop_set_int(when, prop("data_formatting"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), PR_E_PROP);
+}
+
+TEST_F(EntryProps, WordWrapOnARightJustifiedText) {
+    const ObjectId notes = widget("notes");
+    EXPECT_EQ(sm_prop_get_int(notes, prop("justification")), 2);
+    EXPECT_EQ(sm_prop_get_int(notes, prop("scrolling")), 0);
+    ASSERT_EQ(sm_prop_set_int(notes, prop("word_wrap"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(notes, prop("word_wrap")), 1);
+    const FieldRecord* field = screen()->elements[3]->field;
+    EXPECT_EQ(field->elements[0].protect & PROT_RTJUST, 0);
+    EXPECT_NE(field->scroll, nullptr);
+    EXPECT_EQ(sm_prop_get_int(notes, prop("scrolling")), 1);
+    EXPECT_EQ(std::string(field->elements[0].text, 5), "     ");
+    // Word-wrapped texts have no justification, and cannot stop scrolling.
+    EXPECT_EQ(sm_prop_get_int(notes, prop("justification")), PR_E_PROP);
+    EXPECT_EQ(sm_prop_set_int(notes, prop("scrolling"), 0), PR_E_WW_SCROLLING);
+    // Only multi-line texts wrap without the report writer.
+    EXPECT_EQ(sm_prop_get_int(widget("when"), prop("word_wrap")), PR_E_PROP);
+}
+
+TEST_F(EntryProps, JustificationKeepsTheValues) {
+    const ObjectId when = widget("when");
+    ASSERT_EQ(sm_o_putfield(sm_n_fldno("when"), 1, "left"), 0);
+    ASSERT_EQ(sm_prop_set_int(when, prop("justification"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(when, prop("justification")), 2);
+    EXPECT_STREQ(sm_n_fptr("when"), "left");
+    EXPECT_EQ(sm_prop_set_int(when, prop("justification"), 1), PR_E_PROP_VAL);
+}
+
+TEST_F(EntryProps, HelpScreensAndNullHandling) {
+    const ObjectId acct = widget("acct");
+    ASSERT_EQ(sm_prop_set_str(acct, prop("help_screen"), "acct_help"), 0);
+    EXPECT_EQ(sm_prop_get_int(acct, prop("auto_help")), 0);
+    ASSERT_EQ(sm_prop_set_int(acct, prop("auto_help"), 1), 0);
+    EXPECT_EQ(record(obj_of(acct), 23), "acct_help");
+    EXPECT_EQ(record(obj_of(acct), 9), "<none>");
+    ASSERT_EQ(sm_prop_set_str(acct, prop("help_screen"), "other_help"), 0);
+    EXPECT_EQ(record(obj_of(acct), 23), "other_help");
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("ixo_help_screen")), "other_help");
+
+    EXPECT_EQ(sm_prop_get_int(acct, prop("null_text")), PR_E_PROP);
+    ASSERT_EQ(sm_prop_set_int(acct, prop("null_field"), 1), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "none"), 0);
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("null_text")), "none");
+    ASSERT_EQ(sm_prop_set_int(acct, prop("repeating"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(acct, prop("repeating")), 1);
+
+    ASSERT_EQ(sm_prop_set_str(widget("ok"), prop("mnemonic_character"), "K"), 0);
+    const std::string shown(screen()->elements[6]->text, 6);
+    EXPECT_EQ(sm_prop_get_int(widget("ok"), prop("mnemonic_position")), static_cast<int>(shown.find('K')) + 1);
+    EXPECT_STREQ(sm_prop_get_str(widget("ok"), prop("mnemonic_character")), "K");
+    EXPECT_EQ(sm_prop_set_str(widget("ok"), prop("mnemonic_character"), "z"), PR_E_PROP_VAL);
+}
+
+// A check digit of modulus 10 set as a property makes the field refuse a
+// number whose last digit does not check, as typed at the keyboard.
+TEST_F(EntryProps, CheckDigitRefusesTypedNumbers) {
+    const ObjectId acct = widget("acct");
+    EXPECT_EQ(sm_prop_get_int(acct, prop("check_digit")), 0);
+    EXPECT_EQ(sm_prop_get_int(acct, prop("minimum_digits")), PR_E_PROP);
+    ASSERT_EQ(sm_prop_set_int(acct, prop("check_digit"), 10), 0);
+    EXPECT_EQ(sm_prop_get_int(acct, prop("check_digit")), 10);
+    EXPECT_EQ(sm_prop_get_int(acct, prop("minimum_digits")), 0);
+    EXPECT_EQ(sm_prop_set_int(acct, prop("check_digit"), 100), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_get_int(widget("ok"), prop("check_digit")), PR_E_OBJ_TYPE);
+
+    const int previous = msg_no_display;
+    msg_no_display = 1;
+    ASSERT_EQ(sm_gofield(sm_n_fldno("acct")), 0);
+    ost_test::ScriptTerminal& term = core_test::terminal();
+    struct Step {
+        const char* what;
+        const char* typed;
+        bool refused;
+    };
+    const Step steps[] = {
+        {"a bad check digit", "1234", true},
+        {"a good one", "1230", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        sm_n_putfield("acct", "");
+        ASSERT_EQ(sm_gofield(sm_n_fldno("acct")), 0);
+        term.type(s.typed);
+        term.key(TAB);
+        ::testing::internal::CaptureStderr();
+        sm_input(IN_AUTO);
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sm_getcurno() == sm_n_fldno("acct"), s.refused) << shown;
+    }
+    msg_no_display = previous;
+    ASSERT_EQ(sm_prop_set_int(acct, prop("check_digit"), 0), 0);
+    EXPECT_EQ(record(obj_of(acct), 15), "<none>");
+}
+
+}  // namespace

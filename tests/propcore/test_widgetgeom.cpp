@@ -1,0 +1,288 @@
+// Widget properties of place and size: element and array geometry, shifting,
+// scrolling, scales and grid columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corevocab_fixture.h"
+#include "interaction/grid.h"
+#include "props/objid.h"
+#include "screens/screenrec.h"
+#include "sm_prop.h"
+#include "support/recordhooks.h"
+
+using core_test::CoreScreen;
+using core_test::prop;
+using ost_test::ScreenBuilder;
+
+namespace {
+
+// A screen of arrays and scales (lines and columns from 0):
+//   1-4    arr     text, 4 elements on lines 2-5, scrolling to 20, values 1..8
+//   5      single  text of one element, length 6
+//   6      radio   radio button of length 10
+//   7-9    wrap    word-wrapped multi-line text of 3 lines
+//   10-12  mtext   multi-line text, 3 lines, length 10
+//   13     scale   horizontal scale with 2 decimal places
+//   14-16  row     horizontal array of 3 elements of length 4, 2 apart
+ScreenBuilder geometry_screen() {
+    ScreenBuilder b("geometry", 24, 80);
+    b.field("arr", 2, 1, 6).array(4).scrolling(20);
+    for (int k = 1; k <= 8; ++k) b.value(k, "v" + std::to_string(k));
+    b.field("single", 8, 1, 6);
+    b.field("radio", 9, 1, 10).widget(6);
+    b.field("wrap", 10, 1, 20).widget(3).array(3).wordwrap();
+    b.field("mtext", 14, 1, 10).widget(3).array(3);
+    b.field("scale", 18, 1, 12).widget(10).scale(2);
+    b.field("row", 20, 1, 4).array(3, 0, 6);
+    return b;
+}
+
+class WidgetGeometry : public CoreScreen {
+protected:
+    void SetUp() override {
+        CoreScreen::SetUp();
+        use(geometry_screen());
+    }
+};
+
+TEST_F(WidgetGeometry, ElementGeometry) {
+    struct Case {
+        const char* what;
+        const char* widget;
+        const char* property;
+        int want;
+    };
+    const Case cases[] = {
+        {"radio button length less its box", "radio", "length", 6},
+        {"start row", "single", "start_row", 9},
+        {"start column", "single", "start_column", 2},
+        {"array size", "arr", "array_size", 4},
+        {"vertical spacing", "arr", "spacing", 1},
+        {"horizontal spacing", "row", "spacing", 2},
+        {"horizontal", "row", "horizontal", 1},
+        {"vertical", "arr", "horizontal", 0},
+        {"single element has no spacing", "single", "spacing", PR_E_PROP},
+        {"single element has no direction", "single", "horizontal", PR_E_PROP},
+        {"multi-line text rows", "mtext", "onscreen_rows", 3},
+        {"text has no onscreen rows", "single", "onscreen_rows", PR_E_PROP},
+        {"max data length", "single", "max_data_length", 6},
+        {"scale end column", "scale", "end_column", 13},
+        {"scale decimals", "scale", "decimal_places", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_get_int(widget(c.widget), prop(c.property)), c.want);
+    }
+}
+
+TEST_F(WidgetGeometry, ItemsOfAScrolledArray) {
+    const ObjectId arr = widget("arr");
+    ASSERT_EQ(sm_prop_set_int(arr, prop("first_occurrence"), 5), 0);
+    EXPECT_EQ(sm_prop_get_int(arr, prop("first_occurrence")), 5);
+    const int second_line = screen()->elements[1]->line + 1;
+    EXPECT_EQ(sm_prop_get_x_int(arr, 6, prop("start_row")), second_line);
+    EXPECT_EQ(sm_prop_get_x_int(arr, 2, prop("start_row")), PR_E_ITEM);
+    const ObjectId element = sm_prop_id_element(PR_CURSCREEN, "arr");
+    ASSERT_GT(element, 0);
+    EXPECT_EQ(sm_prop_get_x_int(element, 2, prop("start_row")), second_line);
+    EXPECT_EQ(sm_prop_get_x_int(element, 5, prop("start_row")), PR_E_ITEM);
+    // Only the position and length take an item.
+    EXPECT_EQ(sm_prop_get_x_int(arr, 6, prop("array_size")), PR_E_ITEM);
+}
+
+TEST_F(WidgetGeometry, SettingGeometryChecksTheScreen) {
+    struct Case {
+        const char* what;
+        const char* widget;
+        const char* property;
+        int value;
+        int want;
+        int reads;
+    };
+    const Case cases[] = {
+        {"row on the screen", "single", "start_row", 12, 0, 12},
+        {"row below the screen", "single", "start_row", 25, PR_E_RANGE, 12},
+        {"array rows must fit", "arr", "start_row", 22, PR_E_RANGE, 3},
+        {"column", "single", "start_column", 75, 0, 75},
+        {"column past the edge", "single", "start_column", 76, PR_E_RANGE, 75},
+        {"radio length in its own terms", "radio", "length", 8, 0, 8},
+        {"array grows", "mtext", "onscreen_rows", 4, 0, 4},
+        {"spacing", "row", "spacing", 3, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_set_int(widget(c.widget), prop(c.property), c.value), c.want);
+        EXPECT_EQ(sm_prop_get_int(widget(c.widget), prop(c.property)), c.reads);
+    }
+}
+
+TEST_F(WidgetGeometry, MaximumOccurrences) {
+    const ObjectId arr = widget("arr");
+    EXPECT_EQ(sm_prop_get_int(arr, prop("max_occurrences")), 20);
+    ASSERT_EQ(sm_prop_set_int(arr, prop("max_occurrences"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(arr, prop("max_occurrences")), 2147483647);
+    EXPECT_EQ(sm_prop_set_int(arr, prop("max_occurrences"), 3), PR_E_RANGE);
+    ASSERT_EQ(sm_prop_set_int(arr, prop("max_occurrences"), 50), 0);
+    EXPECT_EQ(sm_prop_get_int(arr, prop("max_occurrences")), 50);
+    // Without an array the elements are the maximum, and it cannot be set.
+    EXPECT_EQ(sm_prop_get_int(widget("single"), prop("max_occurrences")), 1);
+    EXPECT_EQ(sm_prop_set_int(widget("single"), prop("max_occurrences"), 5), PR_E_NO_SET);
+    EXPECT_EQ(sm_prop_get_int(arr, prop("num_occurrences")), 8);
+}
+
+TEST_F(WidgetGeometry, Scrolling) {
+    EXPECT_EQ(sm_prop_set_int(widget("wrap"), prop("scrolling"), 0), PR_E_WW_SCROLLING);
+    EXPECT_EQ(sm_prop_get_int(widget("wrap"), prop("scrolling")), 1);
+    const ObjectId mtext = widget("mtext");
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("scrolling")), 0);
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("scroll_increment")), PR_E_PROP);
+    ost_test::ControlRecorder recorder;
+    ASSERT_EQ(sm_prop_set_int(mtext, prop("scrolling"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("vert_scroll_bar")), 1);
+    EXPECT_EQ(recorder.calls_of(3336).size(), 1u);
+    struct Case {
+        const char* property;
+        int value;
+        int want;
+    };
+    const Case cases[] = {
+        {"scroll_increment", 2, 0}, {"scroll_increment", 4, PR_E_RANGE}, {"circular", 1, 0},
+        {"vert_scroll_bar", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        EXPECT_EQ(sm_prop_set_int(mtext, prop(c.property), c.value), c.want);
+        if (c.want == 0) {
+            EXPECT_EQ(sm_prop_get_int(mtext, prop(c.property)), c.value);
+        }
+    }
+    ASSERT_EQ(sm_prop_set_int(mtext, prop("scrolling"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("scrolling")), 0);
+}
+
+TEST_F(WidgetGeometry, MaxDataLengthTurnsTheScrollBar) {
+    const ObjectId mtext = widget("mtext");
+    ost_test::ControlRecorder recorder;
+    ASSERT_EQ(sm_prop_set_int(mtext, prop("max_data_length"), 40), 0);
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("max_data_length")), 40);
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("hor_scroll_bar")), 1);
+    ASSERT_EQ(sm_prop_set_int(mtext, prop("max_data_length"), 10), 0);
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("max_data_length")), 10);
+    const std::vector<ost_test::ControlCall> bars = recorder.calls_of(3337);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[0].value, 1);
+    EXPECT_EQ(bars[1].value, 0);
+    // A field that does not shift has no shifting properties.
+    EXPECT_EQ(sm_prop_get_int(mtext, prop("shift_increment")), PR_E_PROP);
+}
+
+TEST_F(WidgetGeometry, ShiftingProperties) {
+    const ObjectId single = widget("single");
+    ASSERT_EQ(sm_prop_set_int(single, prop("max_data_length"), 20), 0);
+    ASSERT_EQ(sm_prop_set_int(single, prop("shift_increment"), 3), 0);
+    EXPECT_EQ(sm_prop_get_int(single, prop("shift_increment")), 3);
+    EXPECT_EQ(sm_prop_set_int(single, prop("shift_increment"), 7), PR_E_RANGE);
+    ASSERT_EQ(sm_prop_set_int(single, prop("current_offset"), 14), 0);
+    EXPECT_EQ(sm_prop_get_int(single, prop("current_offset")), 14);
+    EXPECT_EQ(sm_prop_set_int(single, prop("current_offset"), 15), PR_E_RANGE);
+}
+
+TEST_F(WidgetGeometry, ScaleLimits) {
+    const ObjectId scale = widget("scale");
+    struct Case {
+        const char* what;
+        const char* property;
+        const char* value;
+        int want;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"three significant decimals", "maximum_value", "1.234", PR_E_PROP_VAL, nullptr},
+        {"one decimal, padded", "maximum_value", "1.5", 0, "1.50"},
+        {"trailing zeros are not significant", "maximum_value", "2.500", 0, "2.50"},
+        {"not a number", "minimum_value", "1x", PR_E_PROP_VAL, nullptr},
+        {"minimum above the maximum", "minimum_value", "3", PR_E_RANGE, nullptr},
+        {"minimum", "minimum_value", "-1", 0, "-1.00"},
+        {"colon reference kept", "minimum_value", ":lower", 0, ":lower"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_set_str(scale, prop(c.property), c.value), c.want);
+        if (c.stored != nullptr) {
+            EXPECT_STREQ(sm_prop_get_str(scale, prop(c.property)), c.stored);
+        }
+    }
+    ASSERT_EQ(sm_prop_set_int(scale, prop("decimal_places"), 1), 0);
+    EXPECT_STREQ(sm_prop_get_str(scale, prop("maximum_value")), "2.5");
+    EXPECT_EQ(sm_prop_get_x_int(scale, 1, prop("start_row")), PR_E_ITEM);
+}
+
+// A grid of two columns and another screen with a grid of its own.
+TEST_F(WidgetGeometry, GridColumns) {
+    ScreenBuilder other("other", 24, 80);
+    other.field("x", 2, 2, 5).widget(2).grid(1, 1, 8, 40).grid_columns({1});
+    ScreenRecord* first = use(other);
+    ObjectId other_grid = 0;
+    for (BoxObject* box = first->boxes; box != nullptr; box = box->next) {
+        if (box->flags & BOX_GRID) other_grid = pr_id_of(0, OBJ_KIND_BOX, box);
+    }
+    ASSERT_GT(other_grid, 0);
+
+    ScreenBuilder b("grids", 24, 80);
+    b.field("c1", 2, 2, 6).widget(2).field("c2", 2, 10, 6).widget(2).field("loose", 12, 2, 6).widget(2);
+    b.grid(1, 1, 8, 40).grid_columns({1, 2});
+    use(b);
+    const ObjectId c1 = widget("c1"), c2 = widget("c2"), loose = widget("loose");
+    EXPECT_EQ(sm_prop_get_int(c2, prop("grid_column")), 2);
+    ASSERT_EQ(sm_prop_set_int(c2, prop("grid_column"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(c1, prop("grid_column")), 2);
+    EXPECT_EQ(sm_prop_set_int(c2, prop("grid_column"), 3), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_get_int(loose, prop("grid")), 0);
+    EXPECT_EQ(sm_prop_set_int(loose, prop("grid"), static_cast<int>(other_grid)), PR_E_BEYOND_SCREEN);
+    EXPECT_EQ(sm_prop_set_int(loose, prop("grid"), static_cast<int>(c1)), PR_E_OBJ_TYPE);
+    const ObjectId grid = sm_prop_get_int(c1, prop("grid"));
+    ASSERT_GT(grid, 0);
+    ASSERT_EQ(sm_prop_set_int(loose, prop("grid"), static_cast<int>(grid)), 0);
+    EXPECT_EQ(sm_prop_get_int(loose, prop("grid_column")), 3);
+
+    // Headings.
+    ASSERT_EQ(sm_prop_set_int(c1, prop("column_click_action"), 10), 0);
+    ASSERT_EQ(sm_prop_set_str(c1, prop("column_click_func"), "sort_it"), 0);
+    EXPECT_STREQ(sm_prop_get_str(c1, prop("column_click_func")), "sort_it");
+    ASSERT_EQ(sm_prop_set_int(c1, prop("column_click_action"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(c1, prop("column_click_action")), 1);
+    EXPECT_EQ(record(obj_of(c1), 110), "<none>");
+    EXPECT_EQ(sm_prop_get_int(c1, prop("column_click_func")), PR_E_PROP);
+    EXPECT_EQ(sm_prop_set_int(c1, prop("column_click_action"), 2), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_get_int(c1, prop("column_arrow_hidden")), 1);
+    EXPECT_EQ(sm_prop_get_int(c1, prop("column_arrow_direction")), 0);
+    ASSERT_EQ(sm_prop_set_int(c1, prop("column_arrow_hidden"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(c1, prop("column_arrow_hidden")), 0);
+    ASSERT_EQ(sm_prop_set_int(c1, prop("column_arrow_direction"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(c1, prop("column_arrow_direction")), 1);
+    ASSERT_EQ(sm_prop_set_str(c1, prop("column_title"), "First"), 0);
+    EXPECT_STREQ(sm_prop_get_str(c1, prop("column_title")), "First");
+    // Sorting.
+    struct Sort {
+        int value;
+        int want;
+        int reads;
+    };
+    const Sort sorts[] = {{4, 0, 4}, {1, 0, 1}, {10, 0, 10}, {3, PR_E_RANGE, 10}, {2, 0, 2}};
+    for (const Sort& s : sorts) {
+        SCOPED_TRACE(s.value);
+        EXPECT_EQ(sm_prop_set_int(c1, prop("sort_order"), s.value), s.want);
+        EXPECT_EQ(sm_prop_get_int(c1, prop("sort_order")), s.reads);
+    }
+}
+
+TEST_F(WidgetGeometry, ZelSetsTheMaximum) {
+    ASSERT_EQ(zel("arr->max_occurrences = 50"), 0);
+    EXPECT_EQ(sm_prop_get_int(widget("arr"), prop("max_occurrences")), 50);
+    ASSERT_EQ(zel("single = arr->max_occurrences + 1"), 0);
+    EXPECT_EQ(field_text("single"), "51");
+}
+
+}  // namespace
