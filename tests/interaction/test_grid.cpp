@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "foundation/kvfile.h"
+#include "interaction/checks.h"
+#include "interaction/editmask.h"
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
+#include "screens/fieldaccess.h"
+#include "screens/itemref.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -404,6 +408,64 @@ TEST_F(GridTest, ColumnTitles) {
         EXPECT_EQ(gw_column_title_text(g, c.column, buffer), c.length);
         EXPECT_EQ(std::string(buffer), c.want);
     }
+}
+
+TEST_F(GridTest, CellTexts) {
+    char pairs[64];
+    ASSERT_GT(mask_compile(pairs, "\\9\\9-\\9"), 0);
+    Settings st = settings_of(2, 20);
+    st.row_titles = GRID_ROW_NUMBERS;
+    st.column_titles = GRID_TITLES_LETTERS;
+    ScreenBuilder b("cells", 24, 80);
+    b.field("name", 1, 1, 4).array(2).widget(2).value(1, "ab")
+        .field("code", 1, 1, 4).array(2).widget(2).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, pairs).value(2, "45")
+        .grid(0, 0, 4, 21)
+        .grid_settings(st)
+        .grid_columns({1, 3});
+    ScreenPtr s = b.build();
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+    FieldRecord* name = gw_display_column_field(g, 1);
+    FieldRecord* code = gw_display_column_field(g, 2);
+    ASSERT_EQ(scr_o_putfield_on(s.get(), name->elements[0].field_number, 3, "cd"), 0);
+    const std::string code_text(code->elements[1].text, 4);
+    struct Case {
+        const char* what;
+        int row;
+        int column;
+        const char* want;  // null: no item
+        bool title;        // a private text item of its own
+    };
+    const Case cases[] = {
+        {"a value", 1, 1, "ab  ", false},
+        {"an occurrence below the shown rows", 3, 1, "cd  ", false},
+        {"an empty cell", 2, 1, nullptr, false},
+        {"a masked column shows its literal", 2, 2, "45- ", false},
+        {"a column beyond the displayed ones", 1, 3, nullptr, false},
+        {"a row title", 7, 0, "  7", true},
+        {"a column title", 0, 2, " B  ", true},
+        {"the corner", 0, 0, "   ", true},
+        {"a negative row", -1, 1, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemRef item;
+        ItemRef* got = gw_cell_text(&item, g, c.row, c.column);
+        if (c.want == nullptr) {
+            EXPECT_EQ(got, nullptr);
+            continue;
+        }
+        ASSERT_EQ(got, &item);
+        EXPECT_EQ(std::string(item.data, item.length), c.want);
+        if (c.title) {
+            EXPECT_EQ(item.kind, REF_TEXT | REF_PRIVATE);
+            EXPECT_NE(item.flags & REF_OWNED, 0);
+        } else {
+            EXPECT_NE(ref_kind(item.kind), REF_TEXT);
+        }
+        fld_ref_free(&item, 0);
+    }
+    EXPECT_EQ(std::string(code->elements[1].text, 4), code_text) << "the element keeps its own text";
 }
 
 TEST_F(GridTest, TitlesAreOffWithoutColumnTitles) {
