@@ -15,6 +15,7 @@
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "screens/fieldaccess.h"
+#include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
@@ -160,6 +161,16 @@ TEST_F(GridTest, ColumnsFormOneSynchronisedGroup) {
     ASSERT_EQ(sync_group_set(group, SYNC_SET_ROWS, 4), 0);
     EXPECT_EQ(g->rows, 4);
     EXPECT_EQ(gw_column_field(g, 1)->element_count, 4);
+    // The cells of a row stand together in the element table, and stay so
+    // after every column grew by a row.
+    ASSERT_EQ(s->element_count, 8);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const ElementRecord* e = s->elements[k];
+        EXPECT_EQ(e->field, gw_column_field(g, 1 + k % 2));
+        EXPECT_EQ(e, &e->field->elements[k / 2]);
+        EXPECT_EQ(e->field_number, k + 1);
+    }
     ASSERT_EQ(sync_group_set(group, SYNC_SET_MAXIMUM, 50), 0);
     EXPECT_EQ(g->maximum, 50);
     EXPECT_EQ(g->row_title_width, 0);
@@ -629,8 +640,15 @@ TEST_F(GridTest, RoundTripThroughTheScreenFile) {
     EXPECT_EQ(g->maximum, 500);
     EXPECT_EQ(g->circular, 1);
     ASSERT_EQ(gw_column_count(g), 3);
-    const int want_first_numbers[] = {7, 1, 4};
-    for (int n = 1; n <= 3; ++n) EXPECT_EQ(gw_column_field(g, n)->elements[0].field_number, want_first_numbers[n - 1]);
+    // Members in member order (fields 7, 1 and 4 as declared), each with the
+    // field number it had when written.
+    const char* want_names[] = {"c3", "c1", "c2"};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        FieldRecord* column = gw_column_field(g, n);
+        EXPECT_EQ(column, scr_field_by_name(want_names[n - 1], read.get()));
+        EXPECT_EQ(column->elements[0].field_number, gw_column_field(a, n)->elements[0].field_number);
+    }
     EXPECT_EQ(edit_find(g->grid->header.ext, 93), nullptr);
     EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
 }
