@@ -20,6 +20,7 @@
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "support/screenbuilder.h"
@@ -651,6 +652,38 @@ TEST_F(GridTest, RoundTripThroughTheScreenFile) {
     }
     EXPECT_EQ(edit_find(g->grid->header.ext, 93), nullptr);
     EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
+}
+
+TEST_F(GridTest, AGridOnATabCardHoldsItsColumnsThereThroughTheScreenFile) {
+    // Cards "one" and "two" (fields 1, 2 as declared), columns "a" and "b"
+    // (3-5, 6-8) of a grid on card "one", and "c" (9-11) outside the grid.
+    ScreenBuilder b("carded", 24, 80);
+    // The reader marks decks inactive while the set-up files are not read,
+    // as in these tests; the deck is built so.
+    b.deck(0, 0, 20, 60).box_flags(BOX_TAB_DECK | WIDGET_INACTIVE).card("one", "One").card("two", "Two");
+    b.field("a", 4, 3, 4).array(3).widget(2).field("b", 4, 3, 5).array(3).widget(2);
+    b.field("c", 15, 3, 4).array(3).widget(2);
+    b.grid(3, 2, 7, 30).grid_settings(settings_of(3, 28)).grid_columns({3, 6}).on_card(1);
+    ScreenPtr built = b.build();
+    ASSERT_TRUE(built);
+    const std::vector<uint8_t> first = ost_test::screen_file_bytes(built.get());
+    ScreenPtr read;
+    ASSERT_EQ(ost_test::screen_load(first, &read), 0);
+    ScreenRecord* s = read.get();
+    TabCardExt* one = tab_card_ext(scr_field_by_name("one", s));
+    ASSERT_NE(one, nullptr);
+    GridRecord* g = grid_of(s);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(tab_object_card(&g->grid->header), one);
+    for (const char* name : {"a", "b"}) EXPECT_EQ(tab_widget_card(scr_field_by_name(name, s)), one) << name;
+    EXPECT_EQ(tab_widget_card(scr_field_by_name("c", s)), nullptr);
+    EXPECT_EQ(ost_test::screen_file_bytes(s), first);
+    // A field joining the grid goes onto its card too, and is hidden with it.
+    FieldRecord* c = scr_field_by_name("c", s);
+    ASSERT_EQ(gw_field_join(g, c, 0), 0);
+    EXPECT_EQ(tab_widget_card(c), one);
+    ASSERT_EQ(tab_card_select(scr_field_by_name("two", s)), 0);
+    EXPECT_EQ(tab_widget_is_hidden(&c->header), 1);
 }
 
 // A grid part that writes a member list but no grid item, or a member list
