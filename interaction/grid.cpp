@@ -15,6 +15,7 @@
 #include "props/fldfset.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
@@ -408,6 +409,9 @@ int gw_field_join(GridRecord* grid, FieldRecord* field, int position) {
     }
     grid->thumb = 0;
     gw_layout(grid);
+    // A grid on a tab card takes its columns onto the card.
+    if (TabCardExt* card = tab_object_card(&grid->grid->header); card != nullptr)
+        tab_widget_attach(nullptr, nullptr, card, &field->header);
     return 0;
 }
 

@@ -29,6 +29,7 @@
 struct BoxObject;
 struct ElementRecord;
 struct FieldRecord;
+struct ItemRef;
 struct ScreenRecord;
 struct ScrollArray;
 struct SyncGroup;
@@ -215,6 +216,14 @@ void gw_cell_locate(const GridRecord* grid, int* row, int* cell, int* offset);
 int gw_row_title_text(const GridRecord* grid, int row, char* buffer);
 // The title of displayed column n (0 the corner) into buffer; its width or -1.
 int gw_column_title_text(const GridRecord* grid, int n, char* buffer);
+// Fills item (its previous contents are not freed) with the text of a cell:
+// row and column from 1, the value of displayed column `column` at occurrence
+// `row` in its display form (merged with the field's edit mask); column 0 the
+// row title of `row`; row 0 the title of displayed column `column`. A title is
+// a private text item (REF_TEXT | REF_PRIVATE) owning a copy of the title;
+// release the item with fld_ref_free. Returns item, or null when the text is
+// empty or cannot be had.
+ItemRef* gw_cell_text(ItemRef* item, const GridRecord* grid, int row, int column);
 // The column's title text (attribute 92), null when none. A rotating buffer.
 const char* gw_column_title(const FieldRecord* field);
 // An attribute of a column cell: the field's own, else its grid's; null.

@@ -15,12 +15,14 @@
 #include "interaction/grid.h"
 #include "interaction/grid_sync.h"
 #include "interaction/dirty.h"
+#include "interaction/editmask.h"
 #include "interaction/scrollarray.h"
 #include "props/attrlist.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "sm_alloc.h"
 
 namespace {
 
@@ -227,6 +229,60 @@ int gw_column_title_text(const GridRecord* grid, int n, char* buffer) {
     }
     centre(text, width, buffer);
     return width;
+}
+
+namespace {
+
+// A private text item owning a copy of width characters of text.
+ItemRef* title_item(ItemRef* item, const char* text, int width) {
+    if (width <= 0) return nullptr;
+    auto* copy = static_cast<char*>(sm_fmalloc(static_cast<size_t>(width) + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text, static_cast<size_t>(width));
+    copy[width] = '\0';
+    fld_ref_init(item);
+    item->kind = REF_TEXT | REF_PRIVATE;
+    item->length = static_cast<uint8_t>(std::min(width, REF_VALUE_MAX));
+    item->occurrence = 1;
+    item->data = copy;
+    item->flags = REF_OWNED;
+    return item;
+}
+
+}  // namespace
+
+ItemRef* gw_cell_text(ItemRef* item, const GridRecord* grid, int row, int column) {
+    if (item == nullptr || grid == nullptr || row < 0 || column < 0) return nullptr;
+    if (row > 0 && column > 0) {
+        FieldRecord* field = gw_display_column_field(grid, column);
+        fld_ref_init(item);
+        if (field == nullptr || fld_ref_for_widget_occ(item, field, row, REF_READ) == nullptr) return nullptr;
+        if (item->data == nullptr || fld_ref_get_text(nullptr, item) <= 0) {
+            fld_ref_free(item, 0);
+            return nullptr;
+        }
+        // The value is stripped to its data form and merged again, on a
+        // private copy so that the element's own text is left as it is.
+        const uint8_t kind = item->kind;
+        item->kind |= REF_PRIVATE;
+        const int merged = mask_strip(item) == 0 ? mask_merge(item) : -1;
+        item->kind = kind;
+        if (merged != 0) {
+            fld_ref_free(item, 0);
+            return nullptr;
+        }
+        return item;
+    }
+    if (row > 0) {
+        const int width = gw_row_title_text(grid, row, nullptr);
+        if (width <= 0) return nullptr;
+        std::string text(static_cast<size_t>(width) + 1, '\0');
+        return gw_row_title_text(grid, row, text.data()) > 0 ? title_item(item, text.data(), width) : nullptr;
+    }
+    const int width = gw_column_title_text(grid, column, nullptr);
+    if (width <= 0) return nullptr;
+    std::string text(static_cast<size_t>(width) + 1, '\0');
+    return gw_column_title_text(grid, column, text.data()) > 0 ? title_item(item, text.data(), width) : nullptr;
 }
 
 const uint8_t* gw_column_attribute(const ElementRecord* element, int code) {

@@ -29,6 +29,7 @@
 #include "interaction/inputloop_standins.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "interaction/syncgroup.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -644,9 +645,11 @@ bool nav_elements_sort(ScreenRecord* s) {
             moved = true;
         }
     }
-    // The element table is indexed by field number.
+    // The element table is indexed by field number; the synchronised groups
+    // keep their rings in that order.
     for (int i = 0; i < s->element_count; ++i) {
         if (s->elements[i] != nullptr) s->elements[i]->field_number = i + 1;
     }
+    if (moved) sync_rings_reorder(s);
     return moved;
 }

@@ -371,6 +371,15 @@ void sync_group_resync_all(ScreenRecord* screen) {
     for (SyncGroup* g = sync_group_first(screen); g != nullptr; g = g->next) sync_group_resync(g);
 }
 
+void sync_rings_reorder(ScreenRecord* screen) {
+    for (SyncGroup* g = sync_group_first(screen); g != nullptr; g = g->next) {
+        if (g->head == nullptr) continue;
+        const std::vector<ScrollArray*> members = ring_of(g->head);
+        g->head = nullptr;
+        for (ScrollArray* a : members) ring_insert(g, a);
+    }
+}
+
 SyncGroup* sync_group_of(const FieldRecord* field) {
     return field != nullptr && field->scroll != nullptr ? field->scroll->sync_group : nullptr;
 }

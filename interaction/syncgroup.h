@@ -105,6 +105,9 @@ int sync_group_row_limit(SyncGroup* group);
 // settings; for every group of a screen.
 void sync_group_resync(SyncGroup* group);
 void sync_group_resync_all(ScreenRecord* screen);
+// Puts every group's ring of the screen back in field-number order after the
+// elements were renumbered, changing nothing else.
+void sync_rings_reorder(ScreenRecord* screen);
 // Unlinks every member (each becomes a ring of its own without group) and
 // returns their fields as a null-terminated list that the caller frees with
 // sm_ffree; null for an empty group or without memory.

@@ -394,18 +394,37 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         e.state &= static_cast<uint8_t>(~PROT_ALL);
     }
     for (int i = n; i < m; ++i) sm_ffree(w->elements[i].text);
+    // The old elements need not stand together in the table: the cells of a
+    // grid's columns alternate row by row. The new ones go where the first
+    // stood, and a table that was interleaved is put in screen order again.
+    const ElementRecord* old_first = w->elements;
+    const ElementRecord* old_end = w->elements + m;
+    auto is_old = [&](const ElementRecord* e) { return e >= old_first && e < old_end; };
+    bool together = true;
+    for (int i = 0; i < m; ++i) together = together && s->elements[first - 1 + i] == &w->elements[i];
     int at = 0;
-    for (int k = 1; k < first; ++k) table[at++] = s->elements[k - 1];
-    for (int i = 0; i < n; ++i) table[at++] = &elements[i];
-    for (int k = first + m; k <= s->element_count; ++k) table[at++] = s->elements[k - 1];
+    bool placed = false;
+    for (int k = 0; k < s->element_count; ++k) {
+        ElementRecord* e = s->elements[k];
+        if (!is_old(e)) {
+            table[at++] = e;
+        } else if (!placed) {
+            for (int i = 0; i < n; ++i) table[at++] = &elements[i];
+            placed = true;
+        }
+    }
     sm_ffree(w->elements);
     w->elements = elements;
     w->element_count = static_cast<uint8_t>(n);
     sm_ffree(s->elements);
     s->elements = table;
     s->element_count = total;
-    for (int k = 1; k <= total; ++k)
-        if (s->elements[k - 1] != nullptr) s->elements[k - 1]->field_number = k;
+    if (together) {
+        for (int k = 1; k <= total; ++k)
+            if (s->elements[k - 1] != nullptr) s->elements[k - 1]->field_number = k;
+    } else {
+        nav_elements_sort(s);
+    }
     s->flags |= SCR_REDRAW;
 
     if (scrolls) {

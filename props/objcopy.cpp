@@ -18,22 +18,14 @@
 #include "screens/tableview.h"
 #include "screens/widgetnew.h"
 #include "sm_prop.h"
+#include "sm_rw.h"
 
 namespace {
-
-constexpr int kReportCopy = 14;
 
 // Extension 23: four values that a copy carries over from its source.
 struct CopyRecord {
     ExtRecord ext;
     int32_t values[4];
-};
-
-// The report writer's copy request: {screen, source, out copy}.
-struct ReportCopy {
-    ScreenRecord* screen;
-    void* source;
-    void* copy;
 };
 
 enum class Mode { kOntoScreen, kJoinGroup, kOntoCard, kIntoBox, kGridColumn, kDeckCard };
@@ -160,9 +152,9 @@ void* obj_copy_make(int kind, void* source, ScreenRecord* target) {
         break;
     case OBJ_KIND_REPORT: {
         auto hook = scr_window_hooks().report_event;
-        ReportCopy request{target, source, nullptr};
-        if (hook != nullptr) hook(kReportCopy, 0, &request);
-        copy = request.copy;
+        RwCopyRequest request{target, source, nullptr};
+        if (hook != nullptr) hook(RW_EV_COPY, 0, &request);
+        copy = request.result;
         break;
     }
     default:

@@ -19,11 +19,11 @@
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_prop.h"
+#include "sm_rw.h"
 
 namespace {
 
 constexpr int kWidgetTypeNoExtent = 21;
-constexpr int kReportDelete = 15;
 
 bool is_tab_card(const FieldRecord* w) { return w->widget_type == WT_TAB_CARD; }
 
@@ -358,7 +358,7 @@ int obj_delete_kind(int kind, void* object) {
         sync_group_delete(static_cast<SyncGroup*>(object));
         return 0;
     case OBJ_KIND_REPORT:
-        if (h.report_event != nullptr) h.report_event(kReportDelete, 0, object);
+        if (h.report_event != nullptr) h.report_event(RW_EV_DELETE, 0, object);
         return 0;
     default:
         // Mail objects, splitters, panes and component objects: their

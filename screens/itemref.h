@@ -47,6 +47,7 @@ constexpr uint8_t REF_SHOWN_OCC = 1;     // occurrence of a scrolling array show
 constexpr uint8_t REF_STORED_OCC = 2;    // occurrence of a scrolling array held off screen
 constexpr uint8_t REF_GROUP = 4;         // selection group
 constexpr uint8_t REF_VARIABLE = 5;      // Zel variable or "@"-named value
+constexpr uint8_t REF_TEXT = 7;          // a text value the reference owns (grid titles)
 constexpr uint8_t REF_CONSTANT = 8;      // symbolic constant: read-only, one occurrence
 constexpr uint8_t REF_LDB = 0x10;        // added to 0, 1, 2, 4: the item lies on a local data block
 constexpr uint8_t REF_PROPERTY = 0x20;   // property of an object

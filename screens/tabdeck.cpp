@@ -162,6 +162,15 @@ struct Watch {
     bool changed() const { return screen_changed() || (screen != nullptr && screen->current_element != field); }
 };
 
+int monitor_event(int event) {
+    switch (event) {
+    case TAB_EV_ENTRY: return TAB_MONITOR_ENTRY;
+    case TAB_EV_EXPOSE: return TAB_MONITOR_EXPOSE;
+    case TAB_EV_EXIT: return TAB_MONITOR_EXIT;
+    default: return TAB_MONITOR_HIDE;
+    }
+}
+
 // Runs the event of attribute code for card index i of the deck: -1 when the
 // current screen, its window or its current field changed, else 0.
 int run_card_event(TabDeckExt* deck, int index, int flags, int code, int event) {
@@ -171,6 +180,7 @@ int run_card_event(TabDeckExt* deck, int index, int flags, int code, int event) 
     ElementRecord* tab = tab_card_element(card);
     ScrWindowHooks& h = scr_window_hooks();
     if (h.debugger != nullptr) h.debugger(DBG_EV_CARD, event, tab);
+    if (TabMonitorHook monitor = tab_monitor_hook(); monitor != nullptr) monitor(monitor_event(event), card, flags);
     char name[256];
     if (edit_text(card->widget->header.ext, code, name, sizeof name) > 0) {
         InstalledFunction* found = ufn_lookup(IK_TAB_CARD_FUNCS, name);
@@ -463,6 +473,11 @@ int window_card_exit(ScreenRecord*) { return tab_screen_hide(K_OTHER, 1) != 0 ? 
 }  // namespace
 
 // ---- Records -------------------------------------------------------------------------------
+
+TabMonitorHook& tab_monitor_hook() {
+    static TabMonitorHook hook = nullptr;
+    return hook;
+}
 
 TabDeckExt* tab_deck_ext(const BoxObject* box) {
     return box != nullptr ? reinterpret_cast<TabDeckExt*>(ext_find(box->header.ext, EXT_TAB_DECK)) : nullptr;

@@ -214,6 +214,16 @@ int tab_screen_hide_expose(int flags);
 // The hide pass alone; hide_all hides every exposed card (a closing window).
 int tab_screen_hide(int flags, int hide_all);
 
+// The tab-card monitor hook: told of each card event before the card's own
+// function runs, with the card and the event flags. The runtime installs none;
+// an add-on that watches cards may. Empty: no call.
+constexpr int TAB_MONITOR_ENTRY = 15;
+constexpr int TAB_MONITOR_EXPOSE = 16;
+constexpr int TAB_MONITOR_EXIT = 17;
+constexpr int TAB_MONITOR_HIDE = 18;
+using TabMonitorHook = void (*)(int event, TabCardExt* card, int flags);
+TabMonitorHook& tab_monitor_hook();
+
 // The input loop's and the exit chain's names for the card events: the cards
 // left between two cards (tab_card_exit_chain; 0, or -2 when the screen
 // changed), the hide and expose passes of the current screen (non-zero when

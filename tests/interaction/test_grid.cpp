@@ -7,14 +7,20 @@
 #include <vector>
 
 #include "foundation/kvfile.h"
+#include "interaction/checks.h"
+#include "interaction/editmask.h"
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
+#include "screens/fieldaccess.h"
+#include "screens/fieldindex.h"
+#include "screens/itemref.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "support/screenbuilder.h"
@@ -156,6 +162,16 @@ TEST_F(GridTest, ColumnsFormOneSynchronisedGroup) {
     ASSERT_EQ(sync_group_set(group, SYNC_SET_ROWS, 4), 0);
     EXPECT_EQ(g->rows, 4);
     EXPECT_EQ(gw_column_field(g, 1)->element_count, 4);
+    // The cells of a row stand together in the element table, and stay so
+    // after every column grew by a row.
+    ASSERT_EQ(s->element_count, 8);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const ElementRecord* e = s->elements[k];
+        EXPECT_EQ(e->field, gw_column_field(g, 1 + k % 2));
+        EXPECT_EQ(e, &e->field->elements[k / 2]);
+        EXPECT_EQ(e->field_number, k + 1);
+    }
     ASSERT_EQ(sync_group_set(group, SYNC_SET_MAXIMUM, 50), 0);
     EXPECT_EQ(g->maximum, 50);
     EXPECT_EQ(g->row_title_width, 0);
@@ -406,6 +422,64 @@ TEST_F(GridTest, ColumnTitles) {
     }
 }
 
+TEST_F(GridTest, CellTexts) {
+    char pairs[64];
+    ASSERT_GT(mask_compile(pairs, "\\9\\9-\\9"), 0);
+    Settings st = settings_of(2, 20);
+    st.row_titles = GRID_ROW_NUMBERS;
+    st.column_titles = GRID_TITLES_LETTERS;
+    ScreenBuilder b("cells", 24, 80);
+    b.field("name", 1, 1, 4).array(2).widget(2).value(1, "ab")
+        .field("code", 1, 1, 4).array(2).widget(2).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, pairs).value(2, "45")
+        .grid(0, 0, 4, 21)
+        .grid_settings(st)
+        .grid_columns({1, 3});
+    ScreenPtr s = b.build();
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+    FieldRecord* name = gw_display_column_field(g, 1);
+    FieldRecord* code = gw_display_column_field(g, 2);
+    ASSERT_EQ(scr_o_putfield_on(s.get(), name->elements[0].field_number, 3, "cd"), 0);
+    const std::string code_text(code->elements[1].text, 4);
+    struct Case {
+        const char* what;
+        int row;
+        int column;
+        const char* want;  // null: no item
+        bool title;        // a private text item of its own
+    };
+    const Case cases[] = {
+        {"a value", 1, 1, "ab  ", false},
+        {"an occurrence below the shown rows", 3, 1, "cd  ", false},
+        {"an empty cell", 2, 1, nullptr, false},
+        {"a masked column shows its literal", 2, 2, "45- ", false},
+        {"a column beyond the displayed ones", 1, 3, nullptr, false},
+        {"a row title", 7, 0, "  7", true},
+        {"a column title", 0, 2, " B  ", true},
+        {"the corner", 0, 0, "   ", true},
+        {"a negative row", -1, 1, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemRef item;
+        ItemRef* got = gw_cell_text(&item, g, c.row, c.column);
+        if (c.want == nullptr) {
+            EXPECT_EQ(got, nullptr);
+            continue;
+        }
+        ASSERT_EQ(got, &item);
+        EXPECT_EQ(std::string(item.data, item.length), c.want);
+        if (c.title) {
+            EXPECT_EQ(item.kind, REF_TEXT | REF_PRIVATE);
+            EXPECT_NE(item.flags & REF_OWNED, 0);
+        } else {
+            EXPECT_NE(ref_kind(item.kind), REF_TEXT);
+        }
+        fld_ref_free(&item, 0);
+    }
+    EXPECT_EQ(std::string(code->elements[1].text, 4), code_text) << "the element keeps its own text";
+}
+
 TEST_F(GridTest, TitlesAreOffWithoutColumnTitles) {
     ScreenPtr s = grid_screen(settings_of(2, 20), {4}).build();
     GridRecord* g = grid_of(s.get());
@@ -567,10 +641,49 @@ TEST_F(GridTest, RoundTripThroughTheScreenFile) {
     EXPECT_EQ(g->maximum, 500);
     EXPECT_EQ(g->circular, 1);
     ASSERT_EQ(gw_column_count(g), 3);
-    const int want_first_numbers[] = {7, 1, 4};
-    for (int n = 1; n <= 3; ++n) EXPECT_EQ(gw_column_field(g, n)->elements[0].field_number, want_first_numbers[n - 1]);
+    // Members in member order (fields 7, 1 and 4 as declared), each with the
+    // field number it had when written.
+    const char* want_names[] = {"c3", "c1", "c2"};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        FieldRecord* column = gw_column_field(g, n);
+        EXPECT_EQ(column, scr_field_by_name(want_names[n - 1], read.get()));
+        EXPECT_EQ(column->elements[0].field_number, gw_column_field(a, n)->elements[0].field_number);
+    }
     EXPECT_EQ(edit_find(g->grid->header.ext, 93), nullptr);
     EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
+}
+
+TEST_F(GridTest, AGridOnATabCardHoldsItsColumnsThereThroughTheScreenFile) {
+    // Cards "one" and "two" (fields 1, 2 as declared), columns "a" and "b"
+    // (3-5, 6-8) of a grid on card "one", and "c" (9-11) outside the grid.
+    ScreenBuilder b("carded", 24, 80);
+    // The reader marks decks inactive while the set-up files are not read,
+    // as in these tests; the deck is built so.
+    b.deck(0, 0, 20, 60).box_flags(BOX_TAB_DECK | WIDGET_INACTIVE).card("one", "One").card("two", "Two");
+    b.field("a", 4, 3, 4).array(3).widget(2).field("b", 4, 3, 5).array(3).widget(2);
+    b.field("c", 15, 3, 4).array(3).widget(2);
+    b.grid(3, 2, 7, 30).grid_settings(settings_of(3, 28)).grid_columns({3, 6}).on_card(1);
+    ScreenPtr built = b.build();
+    ASSERT_TRUE(built);
+    const std::vector<uint8_t> first = ost_test::screen_file_bytes(built.get());
+    ScreenPtr read;
+    ASSERT_EQ(ost_test::screen_load(first, &read), 0);
+    ScreenRecord* s = read.get();
+    TabCardExt* one = tab_card_ext(scr_field_by_name("one", s));
+    ASSERT_NE(one, nullptr);
+    GridRecord* g = grid_of(s);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(tab_object_card(&g->grid->header), one);
+    for (const char* name : {"a", "b"}) EXPECT_EQ(tab_widget_card(scr_field_by_name(name, s)), one) << name;
+    EXPECT_EQ(tab_widget_card(scr_field_by_name("c", s)), nullptr);
+    EXPECT_EQ(ost_test::screen_file_bytes(s), first);
+    // A field joining the grid goes onto its card too, and is hidden with it.
+    FieldRecord* c = scr_field_by_name("c", s);
+    ASSERT_EQ(gw_field_join(g, c, 0), 0);
+    EXPECT_EQ(tab_widget_card(c), one);
+    ASSERT_EQ(tab_card_select(scr_field_by_name("two", s)), 0);
+    EXPECT_EQ(tab_widget_is_hidden(&c->header), 1);
 }
 
 // A grid part that writes a member list but no grid item, or a member list

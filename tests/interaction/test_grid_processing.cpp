@@ -82,8 +82,9 @@ protected:
         };
         int count = static_cast<int>(sizeof functions / sizeof functions[0]);
         sm_install(IK_GRID_FUNCS, functions, &count);
-        // Field 1 outside the grid; the grid's columns "a" (fields 2-4) and
-        // "b" (5-7), three rows; "total" (8) outside.
+        // "outside" the grid; the grid's columns "a" and "b", three rows;
+        // "total" outside. As declared the fields are numbered 1, 2-4, 5-7
+        // and 8; the built screen numbers them in screen order.
         ScreenBuilder::GridSettings st;
         st.rows = 3;
         st.width = 20;
@@ -112,26 +113,33 @@ protected:
         InputTest::TearDown();
     }
     void set_attribute(int code, const char* text) { ASSERT_EQ(edit_put_str(&g_grid->grid->header.ext, code, text), 0); }
+    // The field number of a field's element: the built screen has its
+    // elements in screen order, where the cells of a grid row stand together.
+    int cell(const char* name, int row = 1) const { return scr_field_by_name(name, screen_)->elements[row - 1].field_number; }
 
     ScreenRecord* screen_ = nullptr;
 };
 
 TEST_F(GridProcessingTest, EntryRowsAndExitRunInOrder) {
-    ASSERT_EQ(sm_gofield(1), 0);
-    run({TAB, TAB, BACK, BACK});
+    ASSERT_EQ(sm_gofield(cell("outside")), 0);
+    // Into a row 1, across to b row 1, on to a row 2, and back out.
+    run({TAB, TAB, TAB, BACK, BACK, BACK});
     EXPECT_EQ(g_log.events(), std::vector<std::string>({
                                   "entry 2 0 0x85",
                                   "rentry 2 1 0x85 current 1",
-                                  // TAB validates the field and with it the grid at its row.
+                                  // TAB validates the field and with it the grid at its row:
+                                  // from a row 1 and from b row 1 (field 3).
                                   "valid 2 1 0x00",
+                                  "valid 3 1 0x00",
                                   "rexit 2 1 0x15",
                                   "rentry 2 2 0x85 current 2",
                                   "rexit 2 2 0x15",
                                   "rentry 2 1 0x85 current 1",
+                                  // BACK from b row 1 to a row 1 stays in the row.
                                   "rexit 2 1 0x15",
                                   "exit 2 0 0x15",
                               }));
-    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(current_field(), cell("outside"));
     EXPECT_EQ(screen_->current_grid, nullptr);
     EXPECT_EQ(screen_->grid_row, 0);
 }
@@ -145,11 +153,7 @@ TEST_F(GridProcessingTest, TabMovesAcrossARowBeforeTheNextRow) {
         }
         return std::string("?");
     };
-    // The columns were joined after the fields were numbered; a screen saved
-    // with a grid has its elements in screen order, where the cells of one
-    // row stand together in column order.
-    nav_elements_sort(screen_);
-    ASSERT_EQ(sm_gofield(1), 0);
+    ASSERT_EQ(sm_gofield(cell("outside")), 0);
     const struct {
         int key;
         const char* to;
@@ -176,36 +180,36 @@ TEST_F(GridProcessingTest, FunctionCallAnswersAndValidation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         set_attribute(kValidation, c.function);
-        ASSERT_EQ(sm_gofield(6), 0);
-        EXPECT_EQ(grid_fn_call(g_grid, kValidation, 6, 2, 0, 0), c.want_call);
-        ASSERT_EQ(sm_gofield(6), 0);
-        EXPECT_EQ(grid_validate(scr_element_of(screen_, 6), 0), c.want_validate);
-        EXPECT_EQ(grid_fld_validate(6, 0), c.want_validate);
+        ASSERT_EQ(sm_gofield(cell("b", 2)), 0);
+        EXPECT_EQ(grid_fn_call(g_grid, kValidation, cell("b", 2), 2, 0, 0), c.want_call);
+        ASSERT_EQ(sm_gofield(cell("b", 2)), 0);
+        EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("b", 2)), 0), c.want_validate);
+        EXPECT_EQ(grid_fld_validate(cell("b", 2), 0), c.want_validate);
     }
     // A field outside the grid: nothing to validate.
-    EXPECT_EQ(grid_fld_validate(1, 0), 0);
+    EXPECT_EQ(grid_fld_validate(cell("outside"), 0), 0);
 }
 
 TEST_F(GridProcessingTest, ValidationGuardSkipsEverything) {
     set_attribute(kValidation, "g_fail_stay");
     set_attribute(kMathEdit, "total = 1 / 0");
-    *grid_validation_guard(scr_field_of(screen_, 2)) = 1;
-    EXPECT_EQ(grid_validate(scr_element_of(screen_, 3), 0), 0);
+    *grid_validation_guard(scr_field_by_name("a", screen_)) = 1;
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("a", 2)), 0), 0);
     EXPECT_TRUE(g_log.events().empty());
-    EXPECT_EQ(grid_validation_guard(scr_field_of(screen_, 1)), nullptr);
+    EXPECT_EQ(grid_validation_guard(scr_field_by_name("outside", screen_)), nullptr);
 }
 
 TEST_F(GridProcessingTest, ValidatingTheWholeGridStartsAtItsFirstColumn) {
     set_attribute(kMathEdit, "total = 6 * 7");
-    EXPECT_EQ(grid_validate(scr_element_of(screen_, 7), 3), 0);
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("b", 3)), 3), 0);
     EXPECT_EQ(g_log.events(), std::vector<std::string>({"valid 2 0 0x03"}));
-    EXPECT_EQ(value(8), "42");
+    EXPECT_EQ(value(cell("total")), "42");
 }
 
 TEST_F(GridProcessingTest, AFailingMathEditFailsValidation) {
     set_attribute(kMathEdit, "total = 1 / 0");
     run({});
-    EXPECT_EQ(grid_validate(scr_element_of(screen_, 2), 0), -1);
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("a")), 0), -1);
 }
 
 TEST_F(GridProcessingTest, TheExitChainValidatesTheGridOnlyWhenAskedTo) {
@@ -218,10 +222,10 @@ TEST_F(GridProcessingTest, TheExitChainValidatesTheGridOnlyWhenAskedTo) {
     const Case cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "only field " << c.only_field << ", validate " << c.validate);
-        ASSERT_EQ(sm_gofield(3), 0);
+        ASSERT_EQ(sm_gofield(cell("a", 2)), 0);
         run({});
         g_log.clear();
-        EXPECT_EQ(inp_exit_to(K_OTHER, c.only_field, scr_element_of(screen_, 1), c.validate), 0);
+        EXPECT_EQ(inp_exit_to(K_OTHER, c.only_field, scr_element_of(screen_, cell("outside")), c.validate), 0);
         const std::vector<std::string> events = g_log.events();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), "exit 2 0 0x15");
@@ -233,7 +237,7 @@ TEST_F(GridProcessingTest, TheExitChainValidatesTheGridOnlyWhenAskedTo) {
 
 TEST_F(GridProcessingTest, RowExitTwiceAnswersZeroTheSecondTime) {
     set_attribute(kRowExit, "g_fail_stay");
-    ASSERT_EQ(sm_gofield(3), 0);
+    ASSERT_EQ(sm_gofield(cell("a", 2)), 0);
     screen_->current_grid = g_grid;
     screen_->grid_row = 2;
     EXPECT_EQ(grid_row_exit(K_OTHER, 0), GRID_FN_FAILED);
@@ -244,7 +248,7 @@ TEST_F(GridProcessingTest, RowExitTwiceAnswersZeroTheSecondTime) {
 
 TEST_F(GridProcessingTest, WithoutFunctionsEverythingAnswersZero) {
     for (int code : {kEntry, kExit, kRowEntry, kRowExit, kValidation}) set_attribute(code, nullptr);
-    ASSERT_EQ(sm_gofield(3), 0);
+    ASSERT_EQ(sm_gofield(cell("a", 2)), 0);
     EXPECT_EQ(grid_entry(K_OTHER, 0), 0);
     EXPECT_EQ(grid_row_entry(K_OTHER, 0), 0);
     EXPECT_EQ(screen_->grid_row, 2);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "interaction/grid.h"
+#include "screens/fieldindex.h"
+#include "screens/screenrec.h"
 #include "sm_field.h"
 #include "test_form_support.h"
 
@@ -19,6 +21,10 @@ constexpr int kLines = 10;   // display lines compared
 
 class GridScreenTest : public display_test::FormTest {
 protected:
+    // The field number of a column's cell in a row of the current screen.
+    static int cell(const char* name, int row = 1) {
+        return scr_field_by_name(name, scr_current())->elements[row - 1].field_number;
+    }
     void SetUp() override {
         FormTest::SetUp();
         gw_hooks_install();
@@ -33,7 +39,8 @@ protected:
         st.frozen_columns = 2;
         st.hscroll_bar = 0;
         st.vscroll_bar = 0;
-        // Id 3, Name 6 (frozen), City 8, Zip 5, Note 10; fields 1-3, 4-6, ...
+        // Id 3, Name 6 (frozen), City 8, Zip 5, Note 10; declared as fields
+        // 1-3, 4-6, ...; the built screen numbers the cells row by row.
         ScreenBuilder b("people", 10, 40);
         const struct {
             const char* name;
@@ -52,8 +59,8 @@ protected:
                                   {"2", "Bob", "Bergen", "5003", "second row"},
                                   {"3", "Cid", "Tromso", "9008", "third"}};
         for (int k = 0; k < 3; ++k)
-            for (int c = 0; c < 5; ++c) ASSERT_EQ(sm_o_putfield(1 + 3 * c, k + 1, rows[k][c]), 0);
-        ASSERT_EQ(sm_gofield(1), 0);
+            for (int c = 0; c < 5; ++c) ASSERT_EQ(sm_o_putfield(cell(columns[c].name), k + 1, rows[k][c]), 0);
+        ASSERT_EQ(sm_gofield(cell("Id")), 0);
     }
 };
 
@@ -61,10 +68,10 @@ TEST_F(GridScreenTest, TheGridFollowsTheCursorIntoAColumnBeyondTheRightEdge) {
     keys({});
     EXPECT_EQ(screen_text(kLines), display_test::fixture_text("grid_start.txt")) << screen_text(kLines);
     // Into "Note", row 2: it starts beyond the right edge.
-    ASSERT_EQ(sm_gofield(14), 0);
+    ASSERT_EQ(sm_gofield(cell("Note", 2)), 0);
     keys({});
     EXPECT_EQ(screen_text(kLines), display_test::fixture_text("grid_followed.txt")) << screen_text(kLines);
-    GridRecord* grid = gw_field_grid(scr_field_of(scr_current(), 13));
+    GridRecord* grid = gw_field_grid(scr_field_by_name("Note", scr_current()));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->offset, 15);
     EXPECT_EQ(grid->current_row, 2);

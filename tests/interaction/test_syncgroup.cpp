@@ -10,6 +10,8 @@
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
+#include "interaction/selgroup.h"
+#include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -141,6 +143,27 @@ TEST_F(SyncGroupTest, TheRingFollowsTheFieldNumbers) {
     EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{7}));
     sync_group_remove(scr_field_of(s, 7));
     EXPECT_EQ(group->head, nullptr);
+}
+
+TEST_F(SyncGroupTest, RenumberedFieldsKeepTheRingInOrderAndWriteBackTheSame) {
+    // Declared late, mid, early; early and mid alternate on lines 2-4 and late
+    // stands below them, so screen order renumbers them.
+    ScreenBuilder b("renumber", 24, 80);
+    b.field("late", 10, 5, 6).array(3).field("mid", 2, 40, 6).array(3).field("early", 2, 5, 6).array(3);
+    b.sync_group("trio", {1, 4, 7});
+    ScreenRecord* s = push(b);
+    ASSERT_TRUE(nav_elements_sort(s));
+    FieldRecord* early = scr_field_by_name("early", s);
+    ASSERT_EQ(early->elements[0].field_number, 1);
+    SyncGroup* group = sync_group_of(early);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{1, 2, 7}));
+    EXPECT_EQ(group->head, early->scroll);
+    // Written, read back and written again: the same bytes.
+    const std::vector<uint8_t> first = ost_test::screen_file_bytes(s);
+    ost_test::ScreenPtr read;
+    ASSERT_EQ(ost_test::screen_load(first, &read), 0);
+    EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
 }
 
 TEST_F(SyncGroupTest, MembersScrollAndInsertAsOne) {

@@ -93,6 +93,29 @@ TEST_F(CardEventTest, MovingToAnotherOuterCardExitsTheInnerAndOuterCardsThenEnte
     EXPECT_EQ(scr_current()->current_tab_card, tab_card_ext(scr_field_of(scr_current(), 2)));
 }
 
+TEST_F(CardEventTest, TheDebuggerAndTheMonitorHearEachCardEventBeforeItsFunction) {
+    push(nested());
+    const ScrWindowHooks saved = scr_window_hooks();
+    scr_window_hooks().debugger = [](int event, int detail, const void* data) {
+        if (event != DBG_EV_CARD) return;
+        g_log.add("debugger " + std::to_string(detail) + " " +
+                  std::to_string(static_cast<const ElementRecord*>(data)->field_number));
+    };
+    tab_monitor_hook() = [](int event, TabCardExt* card, int flags) {
+        g_log.add("monitor " + std::to_string(event) + " " + std::to_string(tab_card_element(card)->field_number) +
+                  ((flags & K_ENTRY) != 0 ? " entry" : ""));
+    };
+    ASSERT_EQ(sm_gofield(6), 0);
+    run({});
+    scr_window_hooks() = saved;
+    tab_monitor_hook() = nullptr;
+    // Expose of the outer card B, then its entry: each told to the debugger
+    // (its event code and the card's tab) and the monitor (with the event's
+    // flags) before the card's function runs.
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"debugger 6 2", "monitor 16 2", "expose 2",
+                                                        "debugger 4 2", "monitor 15 2 entry", "entry 2"}));
+}
+
 TEST_F(CardEventTest, AnEventThatChangesTheCurrentScreenStopsTheWalk) {
     ScreenRecord* s = push(nested("c_leave"));
     ScreenBuilder other("other", 5, 20);

@@ -13,6 +13,7 @@
 #include "props/objlist.h"
 #include "props/propapi.h"
 #include "props/ptrlist.h"
+#include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
@@ -250,10 +251,12 @@ TEST_F(ObjCopyTest, ListsHandOutTheChildrenInWalkOrderAndEndThemselves) {
 }
 
 TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
-    //   a deck with cards 1 and 2, field 3 on card 1 and an inner deck on
-    //   card 2 with card 4 holding field 5; a table view of 6 and 7; a
-    //   synchronised group of 8 and 9; a plain box around 10; a grid column
-    //   11 last (it becomes an array of the grid's rows).
+    //   a deck with cards k1 and k2, field f3 on card k1 and an inner deck on
+    //   card k2 with card k4 holding field f5; a table view of v6 and v7; a
+    //   synchronised group of s8 and s9; a plain box around f10; a grid column
+    //   c11 last (it becomes an array of the grid's rows). The numbers in the
+    //   names are the fields' numbers as declared; the built screen numbers
+    //   its elements in screen order.
     ScreenBuilder b("kids", 24, 80);
     b.deck(1, 0, 12, 40).card("k1", "One").card("k2", "Two");
     b.field("f3", 3, 2, 6).on_card(1);
@@ -265,14 +268,17 @@ TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
     b.field("c11", 19, 51, 6);
     b.grid(18, 50, 23, 79).grid_columns({11});
     ScreenRecord* s = push(b);
+    auto field = [s](const char* name) { return scr_field_by_name(name, s); };
     auto children = [&](void* parent) {
-        std::vector<int> numbers;
+        std::vector<std::string> names;
         const ObjectId list = sm_list_objects_start(id_of(parent));
         for (ObjectId id = sm_list_objects_next(list); id > 0; id = sm_list_objects_next(list)) {
             void* child = pr_id_object(0, id);
-            numbers.push_back(obj_header(child)->kind == OBJ_KIND_WIDGET ? static_cast<FieldRecord*>(child)->elements[0].field_number : 0);
+            char name[32] = "";
+            if (obj_header(child)->kind == OBJ_KIND_WIDGET) edit_text(obj_header(child)->ext, EDIT_CODE_NAME, name, sizeof name);
+            names.emplace_back(name);
         }
-        return numbers;
+        return names;
     };
     BoxObject* grid = nullptr;
     BoxObject* deck = nullptr;
@@ -282,19 +288,20 @@ TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
         if ((x->flags & BOX_TAB_DECK) != 0 && deck == nullptr) deck = x;
         if ((x->flags & BOX_BOX) != 0) plain = x;
     }
+    using Names = std::vector<std::string>;
     struct Case {
         const char* what;
         void* parent;
-        std::vector<int> want;
+        Names want;
     };
     const Case cases[] = {
-        {"grid", grid, {11}},
-        {"tab deck: its cards and what lies on them", deck, {1, 2, 3, 4, 5}},
-        {"tab card: directly and on nested decks", scr_field_of(s, 2), {4, 5}},
-        {"table view", tv_first(s), {6, 7}},
-        {"synchronised group", sync_group_of(scr_field_of(s, 8)), {8, 9}},
-        {"plain box", plain, {10}},
-        {"a field that is no card", scr_field_of(s, 3), {}},
+        {"grid", grid, {"c11"}},
+        {"tab deck: its cards and what lies on them", deck, {"k1", "k2", "f3", "k4", "f5"}},
+        {"tab card: directly and on nested decks", field("k2"), {"k4", "f5"}},
+        {"table view", tv_first(s), {"v6", "v7"}},
+        {"synchronised group", sync_group_of(field("s8")), {"s8", "s9"}},
+        {"plain box", plain, {"f10"}},
+        {"a field that is no card", field("f3"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,11 +12,13 @@
 #include "foundation/setup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "props/objid.h"
 #include "report/rwerror.h"
 #include "report/rwobject.h"
 #include "report/rwservice.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
+#include "sm_prop.h"
 #include "sm_rw.h"
 #include "support/reportbuilder.h"
 #include "support/tempdir.h"
@@ -132,6 +134,25 @@ TEST_F(RwEventTest, CopyMakesTheObjectTheTargetsWholeTree) {
     RwCopyRequest none{target.get(), target.get(), nullptr};
     rw_event_callback(RW_EV_COPY, 0, &none);
     EXPECT_EQ(none.result, nullptr);
+}
+
+TEST_F(RwEventTest, ObjectCopyAndDeleteOfAReportObjectReachTheReportWriter) {
+    Sample source;
+    ReportBuilder other("other");
+    other.report("old");
+    ScreenPtr target = other.build();
+    const ObjectId copied = sm_obj_copy_id(pr_id_of_record(0, target.get()), pr_id_of_record(0, source.detail()));
+    ASSERT_GT(copied, 0);
+    RwObject* root = rw_tree_root(target.get());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pr_id_object(0, copied), root);
+    EXPECT_EQ(root->type, RW_DETAIL);
+    // Deleting the source's statement takes it out of its detail.
+    RwObject* statement = source.detail()->list[0];
+    ASSERT_NE(statement, nullptr);
+    ASSERT_EQ(statement->type, RW_STATEMENT);
+    EXPECT_EQ(sm_obj_delete_id(pr_id_of_record(0, statement)), 0);
+    EXPECT_NE(source.detail()->list[0], statement);
 }
 
 TEST_F(RwEventTest, FreeingAScreenReleasesTheExtensionAndTheStoredTree) {

@@ -203,28 +203,49 @@ TEST(TabDeck, DecksCardsMembersAndFlagsRoundTripThroughTheScreenFile) {
 }
 
 TEST(TabDeck, DamagedCardNumbersAreRefused) {
+    // A card "one" (field 1) holding field "name" (2), a label and a box;
+    // "free" (3) on no card.
     ScreenBuilder b("bad", 24, 80);
     b.deck(1, 0, 12, 50).card("one", "One").field("name", 3, 2, 10).on_card(1);
+    b.label(4, 2, "Label").on_card(1).box(5, 1, 8, 20).on_card(1).field("free", 14, 0, 5);
     const std::vector<uint8_t> good = b.bytes();
+    ScreenPtr sound;
+    ASSERT_EQ(ost_test::screen_load(good, &sound), 0);
     struct Damage {
         const char* what;
         unsigned record;   // the record type whose first entry is damaged
+        unsigned subtype;  // of a record 37
         size_t offset;     // from the record's body
+        uint8_t value;
+        bool cut;          // the record's count claims one entry more than its body holds
     };
     const Damage cases[] = {
-        {"a deck's card beyond the screen's elements", 25, 0},
-        {"a membership's card beyond the screen's elements", 37, 0},
-        {"a membership's member beyond the screen's elements", 37, 2},
+        {"a deck's card beyond the screen's elements", 25, 0, 0, 0x7F, false},
+        {"a membership's card beyond the screen's elements", 37, 1, 0, 0x7F, false},
+        {"a membership's member beyond the screen's elements", 37, 1, 2, 0x7F, false},
+        {"a membership's card that is no tab card", 37, 1, 1, 2, false},
+        {"a display text beyond the saved ones", 37, 2, 3, 9, false},
+        {"a box beyond the saved ones", 37, 3, 3, 9, false},
+        {"more entries than the body holds", 37, 3, 0, 0, true},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = good;
         bool damaged = false;
         for (const auto& r : ost_test::record_spans(bytes)) {
-            if (r.type != c.record || damaged) continue;
-            size_t at = r.offset + r.header + c.offset;
-            if (c.record == 25) at = r.offset + r.length - 2;  // the deck's one card number ends the entry
-            bytes[at] = 0x7F;
+            if (r.type != c.record || damaged || (c.record == 37 && r.subtype != c.subtype)) continue;
+            ASSERT_GT(r.count, 0u);
+            if (c.cut) {
+                bytes[r.offset + 5] = static_cast<uint8_t>(r.count + 1);  // the short header's count
+            } else {
+                size_t at = r.offset + r.header + c.offset;
+                if (c.record == 25) {
+                    // The deck's one card number ends its entry, the record's first.
+                    const size_t body = r.offset + r.header;
+                    at = body + (static_cast<size_t>(bytes[body]) << 8 | bytes[body + 1]) - 2;
+                }
+                bytes[at] = c.value;
+            }
             damaged = true;
         }
         ASSERT_TRUE(damaged);

@@ -14,6 +14,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/objhdr.h"
+#include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/amount.h"
 #include "screens/fieldaccess.h"
@@ -549,6 +550,7 @@ ScreenPtr ScreenBuilder::build() const {
         gw_hooks_install();
         if (gw_grid_new(b) != 0) return nullptr;
     }
+    bool any_columns = false;
     for (const BoxDesc& b : boxes_) {
         if (!b.grid) continue;
         BoxObject* found = nullptr;
@@ -565,6 +567,7 @@ ScreenPtr ScreenBuilder::build() const {
         }
         for (FieldRecord* field : columns) {
             if (gw_field_join(grid, field, 0) != 0) throw std::invalid_argument("a field the grid does not take");
+            any_columns = true;
         }
     }
     for (const GroupDesc& g : groups_) {
@@ -603,6 +606,10 @@ ScreenPtr ScreenBuilder::build() const {
                                                         : &made_boxes[static_cast<size_t>(m.index)]->header;
         tab_widget_attach(nullptr, nullptr, card, object);
     }
+    // Joined columns stand at their grid's data origin: the element table is
+    // put in screen order, as a designer saves it, so that the cells of one
+    // grid row follow each other in column order.
+    if (any_columns) scr_fixup_structure(s);
     return screen;
 }
 

@@ -109,7 +109,10 @@ public:
     // by field number (as the fields are numbered before any joins), in
     // member order. A grid without settings gets the
     // defaults of its size. The columns' arrays are made when the screen is
-    // built, after the fields' values are put.
+    // built, after the fields' values are put. Every number given to the
+    // builder counts the fields as declared; a screen with grid columns is
+    // built with its elements put in screen order at the end (the cells of a
+    // grid row in column order), which renumbers them.
     struct GridSettings {
         int rows = 1, width = 1, hscroll_bar = 1, maximum = 999, step = 0, vscroll_bar = 1, circular = 0;
         int focus_protection = 0, no_validation = 0, column_move_resize = 0, row_separators = 0;
