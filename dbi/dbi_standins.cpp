@@ -18,8 +18,6 @@
 #include "sm_menu.h"
 #include "sm_window.h"
 
-void dbi_local_print(const char* text) { sm_err_print(text != nullptr ? text : "", 1); }
-
 namespace {
 
 // The box screen names field functions of its own; here they leave the

@@ -274,6 +274,7 @@ const CapiEntry kCapi[] = {
         {"sm_o_putfield(i,i,s)", ifunc_of(sm_o_putfield), 0x08},
         {"sm_query_msg(s)", ifunc_of(sm_query_msg), 0x08},
         {"sm_rescreen()", ifunc_of(sm_rescreen), 0x28},
+        {"sm_resize(i,i)", ifunc_of(sm_resize), 0x08},
         {"sm_s_val()", ifunc_of(sm_s_val), 0x08},
         {"sm_save_screen(i,s)", ifunc_of(sm_save_screen), 0x08},
         {"sm_l_save_screen(i,i,s)", ifunc_of(sm_l_save_screen), 0x08},
