@@ -7,7 +7,5 @@
 #include "sm_field.h"
 #include "sm_window.h"
 
-bool help_key(int) { return false; }
-
 int zoom_field(int, int) { return 0; }
 

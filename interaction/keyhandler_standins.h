@@ -12,9 +12,8 @@ struct ElementRecord;
 struct FieldRecord;
 struct KeyEvent;
 
-// Help and item selection for HELP, FHLP, CSHLP, ITSEL, 4102 and 4103: true
-// when a value was put into the calling field. No help screens yet: false.
-bool help_key(int key);
+// Help and item selection (help_key) live in interaction/help.h.
+#include "interaction/help.h"
 // Zooms occurrence k of field n: 1 when a zoom level opened or switched, 0
 // when the field cannot be zoomed, negative on error. No zoom yet: 0.
 int zoom_field(int field_number, int occurrence);
