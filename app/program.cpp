@@ -67,7 +67,8 @@ void resize_follow() {
     int lines = 0;
     int columns = 0;
     if (tty_window_size(&lines, &columns) != 0 || lines < 1 || columns < 1) return;
-    sm_resize(std::min(lines, kDisplayMax), std::min(columns, kDisplayMax));
+    // The program is waiting for a key: the redrawn display goes out now.
+    if (sm_resize(std::min(lines, kDisplayMax), std::min(columns, kDisplayMax)) == 0) sm_flush();
 }
 
 // The terminal-I/O hook of the program: the platform's, looking for a size
