@@ -14,9 +14,8 @@ struct KeyEvent;
 
 // Help and item selection (help_key) live in interaction/help.h.
 #include "interaction/help.h"
-// Zooms occurrence k of field n: 1 when a zoom level opened or switched, 0
-// when the field cannot be zoomed, negative on error. No zoom yet: 0.
-int zoom_field(int field_number, int occurrence);
+// The ZOOM key's field (zoom_field) lives in interaction/zoom.h.
+#include "interaction/zoom.h"
 // Keyboard window sizing (sm_winsize), rotating sibling windows (sm_wrotate)
 // and windows opened from a window text (ctl_window_open) have their owners.
 #include "interaction/winopen.h"
