@@ -89,21 +89,26 @@ TEST_F(LocalPrintTest, TheLpKeyHandsTheDisplayImageToThePrintCommand) {
     EXPECT_EQ(file_text(out), display_test::fixture_text("lclprint_two_windows.txt"));
 }
 
-TEST_F(LocalPrintTest, WithoutACommandTheMessageNamesTheFileWhichStays) {
-    show(ScreenBuilder("form", 3, 20).label(1, 1, "Alone").build(), 0, 0);
-    ::testing::internal::CaptureStderr();
-    lclprint_screen();
-    const std::string shown = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(term_.commands().empty());
-    const size_t at = shown.find("/Osr");
-    ASSERT_NE(at, std::string::npos) << shown;
-    const size_t start = shown.rfind(' ', at) + 1;
-    const std::string temp = shown.substr(start, shown.find_first_of(" \n", at) - start);
-    EXPECT_EQ(shown.substr(0, start), "Output written to ");
-    const std::string text = file_text(temp);
-    EXPECT_EQ(text.substr(0, 81), std::string(80, '-') + "\n");
-    EXPECT_NE(text.find(" Alone"), std::string::npos);
-    std::remove(temp.c_str());
+TEST_F(LocalPrintTest, WithoutAUsableCommandTheMessageNamesTheFileWhichStays) {
+    const char* const commands[] = {nullptr, "rm -rf %d %s"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command != nullptr ? command : "no command");
+        sm_soption(SO_LPRINT, command);
+        show(ScreenBuilder("form", 3, 20).label(1, 1, "Alone").build(), 0, 0);
+        ::testing::internal::CaptureStderr();
+        lclprint_screen();
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(term_.commands().empty());
+        const size_t at = shown.find("/Osr");
+        ASSERT_NE(at, std::string::npos) << shown;
+        const size_t start = shown.rfind(' ', at) + 1;
+        const std::string temp = shown.substr(start, shown.find_first_of(" \n", at) - start);
+        EXPECT_EQ(shown.substr(0, start), "Output written to ");
+        const std::string text = file_text(temp);
+        EXPECT_EQ(text.substr(0, 81), std::string(80, '-') + "\n");
+        EXPECT_NE(text.find(" Alone"), std::string::npos);
+        std::remove(temp.c_str());
+    }
 }
 
 struct CommandCase {
@@ -143,19 +148,6 @@ TEST(LocalPrintCommand, ACommandLongerThan255CharactersIsNotUsed) {
     EXPECT_EQ(command.size(), 255u);
     const std::string longer = "lp " + std::string(236, 'o') + " %s";
     EXPECT_FALSE(lclprint_command(longer.c_str(), "/tmp/abcdefghi", &command));
-}
-
-TEST_F(LocalPrintTest, AnUnusableCommandIsNotRunAndTheFileIsNamed) {
-    sm_soption(SO_LPRINT, "rm -rf %d %s");
-    show(ScreenBuilder("form", 3, 20).label(1, 1, "Alone").build(), 0, 0);
-    ::testing::internal::CaptureStderr();
-    lclprint_screen();
-    const std::string shown = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(term_.commands().empty());
-    const size_t at = shown.find("/Osr");
-    ASSERT_NE(at, std::string::npos) << shown;
-    const size_t start = shown.rfind(' ', at) + 1;
-    std::remove(shown.substr(start, shown.find_first_of(" \n", at) - start).c_str());
 }
 
 }  // namespace
