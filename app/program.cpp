@@ -1,6 +1,7 @@
 // The program's start-up steps; see program.h.
 #include "app/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +11,10 @@
 #include "dm_dbi.h"
 #include "foundation/oshooks.h"
 #include "foundation/video.h"
+#include "sm_display.h"
 #include "sm_msg.h"
 #include "platform/tty.h"
+#include "platform/tty_protocol.h"
 #include "zel/dbhook.h"
 
 namespace {
@@ -52,6 +55,40 @@ void options_take(int* argc, char** argv) {
     }
 }
 
+// Waits for input are cut into slices of this many tenths of a second, so that
+// a change of the terminal's size is followed while no key comes.
+constexpr int kResizeWatchTenths = 2;
+constexpr int kDisplayMax = 254;
+
+// Follows a change of the terminal's size recorded since the last look: the
+// display takes the terminal's new size (each dimension at most 254).
+void resize_follow() {
+    if (!tty_resize_pending()) return;
+    int lines = 0;
+    int columns = 0;
+    if (tty_window_size(&lines, &columns) != 0 || lines < 1 || columns < 1) return;
+    // The program is waiting for a key: the redrawn display goes out now.
+    if (sm_resize(std::min(lines, kDisplayMax), std::min(columns, kDisplayMax)) == 0) sm_flush();
+}
+
+// The terminal-I/O hook of the program: the platform's, looking for a size
+// change before every read and while it waits for a key.
+int terminal_hook(int operation, int value, void* data) {
+    if (operation == TIO_READ_KEY || operation == TIO_READ_INPUT_KEY) resize_follow();
+    if (operation != TIO_WAIT) return tty_hook(operation, value, data);
+    int remaining = value;
+    for (;;) {
+        resize_follow();
+        const int slice = remaining < 0 ? kResizeWatchTenths : std::min(remaining, kResizeWatchTenths);
+        const int ready = tty_hook(TIO_WAIT, slice, data);
+        if (ready != 0) return ready;
+        if (remaining >= 0) {
+            remaining -= slice;
+            if (remaining <= 0) return 0;
+        }
+    }
+}
+
 // The character-mode terminal: the platform's terminal-I/O hook over standard
 // input and output, sending the loaded video file's strings. Both must be a
 // terminal: the program reads keys and draws screens there.
@@ -59,7 +96,7 @@ void terminal_setup(int* argc, char*** argv) {
     options_take(argc, *argv);
     if (const char* which = tty_not_a_terminal()) refuse(std::string(which) + " is not a terminal", false);
     tty_strings_set(video_format);
-    os_hooks.device = tty_hook;
+    os_hooks.device = terminal_hook;
 }
 
 int database_init() { return dm_dbi_init(); }

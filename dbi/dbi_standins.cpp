@@ -3,11 +3,8 @@
 #include "dbi/dbi_standins.h"
 
 #include "dbi/dialogs.h"
-#include "foundation/errmsg.h"
 #include "screens/itemref.h"
 #include "sm_menu.h"
-
-void dbi_local_print(const char* text) { sm_err_print(text != nullptr ? text : "", 1); }
 
 int dbi_tm_request_standin(int request, long, long, long, void*) {
     return request == 9 || request == 10 ? dbi_menu_update(request) : 0;

@@ -18,7 +18,3 @@ int dm_dbi6_init();
 // requests 9 (a connection was declared) and 10 (connections were closed) go
 // to dbi_menu_update; every other request answers 0, as an empty hook does.
 int dbi_tm_request_standin(int request, long a, long b, long c, void* pointer);
-
-// Form interaction's local print (exec_local_print): until the print command
-// exists the text goes to the error output.
-void dbi_local_print(const char* text);

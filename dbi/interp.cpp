@@ -32,6 +32,7 @@
 #include "dm_sql.h"
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
+#include "interaction/lclprint.h"
 #include "sm_alloc.h"
 #include "zel/calc_standins.h"
 #include "zel/colon.h"
@@ -933,7 +934,7 @@ int dbi_statement_exec(const char* text) {
     }
     if (dbi_stmt_supported(code) == 0) return DM_NOTSUPPORTED;
     if (code == DBI_STMT_PRINT) {
-        dbi_local_print(skip_blanks(p));
+        lclprint_hand_over(skip_blanks(p));
         return 0;
     }
     if (code == DBI_STMT_BINARY) return dbi_binary_stmt(skip_blanks(p));

@@ -117,19 +117,28 @@ std::string_view value_text(const VideoValue& v) {
     return {reinterpret_cast<const char*>(v.bytes), n};
 }
 
+// The lines left for screens on a display of `lines` lines: less the terminal
+// lines the status line keeps (entry 50), less one when the status line has no
+// line of its own.
+int usable_lines_of(const Table& t, int lines) {
+    const auto& e = t.entries;
+    int usable = lines;
+    if (!value_empty(e[VID_STATUS_LINES])) {
+        const int flags = value_byte(e[VID_STATUS_LINES], 2);
+        if (flags & 2) usable -= (flags & 1) ? 1 : 2;
+    }
+    if (value_empty(e[VID_STATUS_CLEAR])) usable -= 1;
+    return usable;
+}
+
 // Computes the derived values and fills the defaults of empty entries.
 void derive(Table& t, VideoDerived& d) {
     auto& e = t.entries;
     d = VideoDerived{};
     d.loaded = true;
     d.lines = value_byte(e[VID_LINES], 0);
-    d.usable_lines = d.lines;
-    if (!value_empty(e[VID_STATUS_LINES])) {
-        const int flags = value_byte(e[VID_STATUS_LINES], 2);
-        if (flags & 2) d.usable_lines -= (flags & 1) ? 1 : 2;
-    }
+    d.usable_lines = usable_lines_of(t, d.lines);
     const bool status_own_line = !value_empty(e[VID_STATUS_CLEAR]);
-    if (!status_own_line) d.usable_lines -= 1;
     if (sm_option(SMSGPOS, OPTION_READ_ONLY) == 0 || status_own_line) sm_option(SMSGPOS, d.usable_lines + 1);
     d.columns = value_byte(e[VID_COLUMNS], 0);
 
@@ -208,6 +217,19 @@ int video_entry_set(int number, const char* text) {
 }
 
 const VideoDerived* video_derived() { return &g_derived; }
+
+int video_display_size_set(int lines, int columns) {
+    if (lines < 1 || lines > 254 || columns < 1 || columns > 254) return -1;
+    if (!g_derived.loaded) return -1;
+    const int old_position = g_derived.usable_lines + 1;
+    g_derived.lines = lines;
+    g_derived.usable_lines = usable_lines_of(g_video, lines);
+    g_derived.columns = columns;
+    const int position = sm_option(SMSGPOS, OPTION_READ_ONLY);
+    if (position == old_position || position > g_derived.usable_lines + 1)
+        sm_option(SMSGPOS, g_derived.usable_lines + 1);
+    return 0;
+}
 
 std::string video_format(int number, int p1, int p2) {
     const std::string_view pattern = value_text(video_entry(number));

@@ -118,6 +118,12 @@ int video_entry_set(int number, const char* text);
 
 // The derived values.
 const VideoDerived* video_derived();
+// Changes the display's size (a terminal resize): lines and columns become the
+// given ones, the lines left for screens follow as at loading, and the status
+// line's position (option SMSGPOS) moves to just below them when it stood
+// there or would now lie beyond. -1 for a size outside 1-254 or when no video
+// file is loaded.
+int video_display_size_set(int lines, int columns);
 
 // The string of a parameterised entry with its parameters filled in.
 std::string video_format(int number, int p1, int p2 = 0);

@@ -88,6 +88,10 @@ void sm_flush(void);
 void sm_m_flush(void);
 /* Clears the display and draws everything again (the REFR key). 0. */
 int sm_rescreen(void);
+/* Changes the character display's size to lines x columns (each 1-254),
+ * fits every window's viewport to it and draws the display again. 0, or -1
+ * for a size out of range (nothing changes). */
+int sm_resize(int lines, int columns);
 /* Sounds the bell (nothing when the video file's bell entry is empty). */
 void sm_bel(void);
 /* Shows or hides the cursor on the current screen. */

@@ -74,6 +74,19 @@ int sm_input(int mode);
  * data entry; -1 for another argument or without a current screen. */
 int sm_mnutogl(int mode);
 
+/* ---- Help screens and item selection ---- */
+
+/* Opens a screen as a help screen over the current one, without a calling
+ * field, and runs it. 0 when it ran (also when the calling window was closed
+ * meanwhile), -1 when help is nested too deep or the screen does not open. */
+int sm_hlp_by_name(const char* name);
+/* Adds pairs of references "source target" (separated by blanks or commas; a
+ * comma inside brackets does not separate) to the transfer list of the help
+ * level open now: on a choice each source of the help screen is read and put
+ * into its target on the calling screen. 0; -2 when brackets do not balance or
+ * a reference is longer than 63 characters (the list is then emptied). */
+int sm_transfer_s(const char* pairs);
+
 /* ---- Cursor movement ---- */
 
 /* Puts the cursor at the start of field field_number (1 .. element count) of

@@ -24,6 +24,10 @@ struct TabCardExt;
 int zoom_resume();
 int zoom_leave_if_moved();
 int zoom_step_back();
+// Opens the first zoom level over a scrolling array at an occurrence (0: its
+// current one): 1 when a level opened, 0 when the field cannot be zoomed. No
+// zoom window can be built yet: 0.
+int zoom_open(FieldRecord* field, int occurrence);
 
 // Selection groups (grp_number_of, grp_entry, grp_exit, grp_validate and the
 // like) live in interaction/selgroup.h.

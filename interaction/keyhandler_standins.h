@@ -12,12 +12,10 @@ struct ElementRecord;
 struct FieldRecord;
 struct KeyEvent;
 
-// Help and item selection for HELP, FHLP, CSHLP, ITSEL, 4102 and 4103: true
-// when a value was put into the calling field. No help screens yet: false.
-bool help_key(int key);
-// Zooms occurrence k of field n: 1 when a zoom level opened or switched, 0
-// when the field cannot be zoomed, negative on error. No zoom yet: 0.
-int zoom_field(int field_number, int occurrence);
+// Help and item selection (help_key) live in interaction/help.h.
+#include "interaction/help.h"
+// The ZOOM key's field (zoom_field) lives in interaction/zoom.h.
+#include "interaction/zoom.h"
 // Keyboard window sizing (sm_winsize), rotating sibling windows (sm_wrotate)
 // and windows opened from a window text (ctl_window_open) have their owners.
 #include "interaction/winopen.h"

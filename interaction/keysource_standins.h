@@ -13,5 +13,5 @@
 #include "screens/viewport.h"
 #include "sm_display.h"
 
-// Local print of the display (the LP key). Nothing is drawn yet: nothing.
-void lclprint_screen();
+// Local print of the display (the LP key) lives in interaction/lclprint.h.
+#include "interaction/lclprint.h"

@@ -1,0 +1,261 @@
+// Help screens and item selection opened from fields: the choice of screen,
+// nesting, transfers back into the calling screen, the value field, the help
+// hook and the transfer list's syntax.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/install.h"
+#include "interaction/help.h"
+#include "props/attrlist.h"
+#include "screens/memform.h"
+#include "sm_display.h"
+#include "sm_exec.h"
+#include "sm_window.h"
+#include "test_input_support.h"
+
+namespace {
+
+using input_test::InputRun;
+using input_test::InputTest;
+using ost_test::ScreenBuilder;
+
+constexpr int kScreenEntry = 37;
+
+// What the help screens' entry function saw.
+struct Opened {
+    std::string name;
+    bool selection;  // opened for item selection (the highlight function is installed)
+    int level;
+};
+std::vector<Opened> g_opened;
+std::vector<int> g_nested_results;
+std::string g_transfer;
+std::string g_hook_topic;
+int g_hook_answer = 0;
+uint32_t g_close_window = 0;
+
+// Entry (not a window above closing) of a screen.
+bool opening(int mode) { return (mode & K_ENTRY) != 0 && (mode & K_EXPOSE) == 0; }
+
+int help_entry(const char*, int mode) {
+    if (!opening(mode)) return 0;
+    ScreenRecord* s = scr_current();
+    g_opened.push_back({s != nullptr && s->name != nullptr ? s->name : "", inst_hook_get(IK_DEFAULT_FIELD) != nullptr,
+                        help_level()});
+    if (!g_transfer.empty()) sm_transfer_s(g_transfer.c_str());
+    return 0;
+}
+
+// Opens the same help again from inside, as deep as it goes.
+int nesting_entry(const char* name, int mode) {
+    help_entry(name, mode);
+    if (opening(mode)) g_nested_results.push_back(sm_hlp_by_name("nest"));
+    return 0;
+}
+
+// Closes the calling window from inside the help screen.
+int closing_entry(const char* name, int mode) {
+    help_entry(name, mode);
+    if (!opening(mode) || g_close_window == 0) return 0;
+    ScrCurrentScope scope(scr_window_by_id(g_close_window));
+    scr_close_top_window(1);
+    return 0;
+}
+
+int help_hook(char* topic) {
+    g_hook_topic = topic;
+    return g_hook_answer;
+}
+
+class HelpTest : public InputTest {
+public:
+    // An attribute of the calling field.
+    struct Attr {
+        int code;
+        const char* text;
+    };
+
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        memform_clear();
+        g_opened.clear();
+        g_nested_results.clear();
+        g_transfer.clear();
+        g_hook_topic.clear();
+        g_hook_answer = 0;
+        g_close_window = 0;
+        static InstalledFunction screens[] = {
+            {"help_entry", ufn_from(help_entry), 0, 0, 0, 0},
+            {"nesting_entry", ufn_from(nesting_entry), 0, 0, 0, 0},
+            {"closing_entry", ufn_from(closing_entry), 0, 0, 0, 0},
+        };
+        int count = 3;
+        sm_install(IK_SCREEN_FUNCS, screens, &count);
+        // A display help, an item-selection list and a help screen with one
+        // field to type a value into.
+        add("hscreen", ScreenBuilder("hscreen", 5, 30).border(WHITE).attr(kScreenEntry, "help_entry").label(1, 1, "Help text"));
+        add("hard", ScreenBuilder("hard", 5, 30).border(WHITE).attr(kScreenEntry, "help_entry").label(1, 1, "Hard help"));
+        add("screenhelp", ScreenBuilder("screenhelp", 5, 30).border(WHITE).attr(kScreenEntry, "help_entry").label(1, 1, "Form"));
+        add("nest", ScreenBuilder("nest", 5, 30).border(WHITE).attr(kScreenEntry, "nesting_entry").label(1, 1, "Again"));
+        add("closer", ScreenBuilder("closer", 5, 30).border(WHITE).attr(kScreenEntry, "closing_entry").label(1, 1, "Bye"));
+        add("valhelp", ScreenBuilder("valhelp", 5, 30)
+                           .border(WHITE)
+                           .attr(kScreenEntry, "help_entry")
+                           .label(1, 1, "New value:")
+                           .field("v", 1, 12, 8));
+        ScreenBuilder pick("pick", 6, 30);
+        pick.border(WHITE).attr(kScreenEntry, "help_entry");
+        pick.field("code", 1, 1, 4).array(3).protect(PROT_CPROTECT | PROT_EPROTECT);
+        pick.value(1, "A1").value(2, "B2").value(3, "C3");
+        pick.field("name", 1, 8, 10).array(3).protect(PROT_CPROTECT | PROT_EPROTECT);
+        pick.value(1, "Ann").value(2, "Bob").value(3, "Cid");
+        add("pick", pick);
+    }
+    void TearDown() override {
+        int none = 0;
+        sm_install(IK_HELP, nullptr, &none);
+        InputTest::TearDown();
+        memform_clear();
+    }
+    void add(const char* name, const ScreenBuilder& b) {
+        forms_.push_back(b.bytes());
+        ASSERT_EQ(memform_add(name, forms_.back().data(), static_cast<long>(forms_.back().size())), 0);
+    }
+    // The calling form: "item" with the help attributes of a case, and
+    // "customer" below it.
+    ScreenRecord* form(const std::vector<Attr>& attrs, const char* screen_help = nullptr) {
+        ScreenBuilder b("order", 24, 80);
+        if (screen_help != nullptr) b.attr(ED_HELPSCR, screen_help);
+        b.field("item", 2, 10, 6);
+        for (const Attr& a : attrs) b.attr(a.code, a.text);
+        b.field("customer", 4, 10, 12);
+        ScreenRecord* s = push(b);
+        sm_gofield(1);
+        return s;
+    }
+    std::vector<std::vector<uint8_t>> forms_;
+};
+
+std::string opened_names() {
+    std::string out;
+    for (const Opened& o : g_opened) out += (out.empty() ? "" : ",") + o.name + (o.selection ? "(select)" : "");
+    return out;
+}
+std::string first_opened() {
+    return g_opened.empty() ? "" : g_opened[0].name + (g_opened[0].selection ? "(select)" : "");
+}
+
+struct KeyCase {
+    const char* what;
+    std::vector<HelpTest::Attr> attrs;
+    const char* screen_help;
+    int key;
+    const char* want_opened;  // names of the screens opened, "(select)" for item selection
+    int want_message;         // 0 none
+};
+
+TEST_F(HelpTest, TheKeyAndTheFieldsAttributesChooseTheScreen) {
+    const std::vector<KeyCase> cases = {
+        {"HELP opens the help screen", {{ED_HELPSCR, "hscreen"}}, nullptr, HELP, "hscreen", 0},
+        {"HELP with only an item screen selects", {{ED_ITEMSCR, "pick"}}, nullptr, HELP, "pick(select)", 0},
+        {"ITSEL takes the item screen", {{ED_HELPSCR, "hscreen"}, {ED_ITEMSCR, "pick"}}, nullptr, ITSEL,
+         "pick(select)", 0},
+        {"the hard key skips the ordinary help", {{ED_HELPSCR, "hscreen"}}, nullptr, HARD_HELP, "", 0},
+        {"the hard key takes the hard help", {{ED_HELPSCR, "hscreen"}, {ED_HARDHLP, "hard"}}, nullptr, HARD_HELP,
+         "hard", 0},
+        {"a field without help takes the screen's", {}, "screenhelp", HELP, "screenhelp", 0},
+        {"no help screen anywhere", {}, nullptr, HELP, "", SM_HELP_NONE},
+        {"no item screen", {{ED_HELPSCR, "hscreen"}}, nullptr, ITSEL, "", SM_HELP_NONE},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        form(c.attrs, c.screen_help);
+        g_opened.clear();
+        const InputRun r = run({c.key, EXIT});
+        EXPECT_EQ(first_opened(), c.want_opened);
+        if (c.want_message != 0) {
+            EXPECT_EQ(r.messages, shown(c.want_message));
+        }
+        EXPECT_EQ(help_level(), 0);
+        stack_.pop();
+    }
+}
+
+TEST_F(HelpTest, ASixthNestedHelpIsRefused) {
+    form({{ED_HELPSCR, "nest"}});
+    const InputRun r = run({HELP, ' ', ' ', ' ', ' ', ' '});
+    ASSERT_EQ(g_opened.size(), 5u);
+    EXPECT_EQ(g_opened.back().level, 5);
+    // The innermost asked for a sixth, which was refused; the others ran.
+    EXPECT_EQ(g_nested_results, (std::vector<int>{-1, 0, 0, 0, 0}));
+    EXPECT_NE(r.messages.find(shown(SM_HELP_NESTED)), std::string::npos) << r.messages;
+    EXPECT_EQ(help_level(), 0);
+}
+
+TEST_F(HelpTest, ItemSelectionTransfersTheChosenRowIntoTheCallingScreen) {
+    form({{ED_ITEMSCR, "pick"}});
+    g_transfer = "code #+0, name customer";
+    run({ITSEL, DARR, XMIT});
+    EXPECT_EQ(value(1), "B2");
+    EXPECT_EQ(value(2), "Bob");
+    EXPECT_EQ(scr_current()->name, std::string("order"));
+}
+
+TEST_F(HelpTest, TheOneFieldOfAHelpScreenGivesItsValueBack) {
+    form({{ED_HELPSCR, "valhelp"}});
+    sm_n_putfield("item", "old");
+    run({HELP, 'n', 'e', 'w', XMIT});
+    EXPECT_EQ(value(1), "new");
+    EXPECT_EQ(current_field(), 2);  // a value put back leaves the field as TAB does
+}
+
+TEST_F(HelpTest, ClosingTheCallingWindowEndsTheHelpWithResult2) {
+    push(ScreenBuilder("base", 24, 80).field("x", 1, 1, 4));
+    ASSERT_EQ(sm_r_window("hscreen", 5, 5), 0);  // the calling window
+    ScreenRecord* caller = scr_current();
+    g_close_window = caller->window_id;
+    term_.type(" ");
+    EXPECT_EQ(help_open("closer", false, nullptr), HELP_CALLER_GONE);
+    EXPECT_EQ(scr_window_by_id(g_close_window), nullptr);
+    EXPECT_EQ(help_level(), 0);
+}
+
+TEST_F(HelpTest, AHookThatAnswers0TakesTheRequest) {
+    InstalledFunction hook{"", ufn_from(help_hook), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_HELP, &hook, &one);
+    form({{HELP_ATTR_TOPIC, "orders.item"}, {ED_HELPSCR, "hscreen"}});
+    g_hook_answer = 0;
+    run({HELP, ' ', kEnd});
+    EXPECT_EQ(g_hook_topic, "orders.item");
+    EXPECT_EQ(opened_names(), "");
+    // A hook that declines leaves the request to the help screen.
+    g_hook_answer = 1;
+    run({HELP, ' ', kEnd});
+    EXPECT_EQ(opened_names(), "hscreen");
+}
+
+struct TransferCase {
+    const char* what;
+    const char* text;
+    int want;
+};
+const TransferCase kTransferCases[] = {
+    {"pairs separated by commas and blanks", "code #+0, name customer", 0},
+    {"a comma inside brackets does not separate", "total(1,2) sum", 0},
+    {"an open bracket", "code[2 #+0", -2},
+    {"a closing bracket first", "code] #+0", -2},
+    {"a word of 64 characters", "a123456789012345678901234567890123456789012345678901234567890123 #+0", -2},
+};
+
+TEST(HelpTransfer, BracketsMustBalanceAndWordsStayShort) {
+    for (const TransferCase& c : kTransferCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_transfer_s(c.text), c.want);
+    }
+}
+
+}  // namespace

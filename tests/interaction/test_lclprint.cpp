@@ -1,0 +1,153 @@
+// Local print: the display image written to a file and handed to the print
+// command of the set-up, and the shapes of print command that are run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/msgdisplay.h"
+#include "foundation/setup.h"
+#include "interaction/keysource.h"
+#include "interaction/lclprint.h"
+#include "screens/msgline.h"
+#include "screens/test_display_support.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "sm_keys.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "sm_setup.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using display_test::DisplayTest;
+using ost_test::ScreenBuilder;
+
+class LocalPrintTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 1;
+        sm_msg_set(SM_LPRINT, "Output written to %s");
+        msgl_reset();
+    }
+    void TearDown() override {
+        sm_soption(SO_LPRINT, nullptr);
+        msg_no_display = previous_no_display_;
+        DisplayTest::TearDown();
+    }
+    // A form with a label and a non-display field, and a bordered window over
+    // part of it.
+    void show_two_windows() {
+        show(ScreenBuilder("form", 6, 30)
+                 .label(0, 0, "Orders of the day")
+                 .label(2, 1, "Code:")
+                 .field("code", 2, 7, 6)
+                 .label(3, 1, "Secret:")
+                 .field("secret", 3, 9, 8)
+                 .attribute(BLANK)
+                 .label(5, 0, "Second column of text here...")
+                 .build(),
+             0, 0);
+        sm_n_putfield("code", "A17");
+        sm_n_putfield("secret", "hidden");
+        show(ScreenBuilder("popup", 3, 12).border(WHITE).label(1, 1, "On top").build(), 4, 20);
+    }
+    int previous_no_display_ = 0;
+};
+
+std::string file_text(const std::string& path) {
+    const std::vector<uint8_t> bytes = ost_test::read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(LocalPrintTest, TheLpKeyHandsTheDisplayImageToThePrintCommand) {
+    ost_test::TempDir dir;
+    const std::string out = dir.file("printed.txt");
+    sm_soption(SO_LPRINT, ("cp %s " + out).c_str());
+    show_two_windows();
+    msg_no_display = 0;
+    sm_d_msg_line("Ready for orders", 0);
+    msg_no_display = 1;
+    sm_flush();
+    sm_keyoption(LP, KEY_ROUTING, KEY_PROCESS);
+    term_.key(LP);
+    term_.type("x");
+    EXPECT_EQ(sm_getkey(), 'x');  // the LP key is consumed
+    ASSERT_EQ(term_.commands().size(), 1u);
+    const std::string command = term_.commands()[0];
+    ASSERT_EQ(command.rfind("cp '", 0), 0u) << command;
+    // The scripted terminal only records the command: run it as a shell would.
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string temp = command.substr(4, command.find('\'', 4) - 4);
+    EXPECT_NE(temp.find("/Osr"), std::string::npos);
+    std::remove(temp.c_str());
+    EXPECT_EQ(file_text(out), display_test::fixture_text("lclprint_two_windows.txt"));
+}
+
+TEST_F(LocalPrintTest, WithoutAUsableCommandTheMessageNamesTheFileWhichStays) {
+    const char* const commands[] = {nullptr, "rm -rf %d %s"};
+    for (const char* command : commands) {
+        SCOPED_TRACE(command != nullptr ? command : "no command");
+        sm_soption(SO_LPRINT, command);
+        show(ScreenBuilder("form", 3, 20).label(1, 1, "Alone").build(), 0, 0);
+        ::testing::internal::CaptureStderr();
+        lclprint_screen();
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(term_.commands().empty());
+        const size_t at = shown.find("/Osr");
+        ASSERT_NE(at, std::string::npos) << shown;
+        const size_t start = shown.rfind(' ', at) + 1;
+        const std::string temp = shown.substr(start, shown.find_first_of(" \n", at) - start);
+        EXPECT_EQ(shown.substr(0, start), "Output written to ");
+        const std::string text = file_text(temp);
+        EXPECT_EQ(text.substr(0, 81), std::string(80, '-') + "\n");
+        EXPECT_NE(text.find(" Alone"), std::string::npos);
+        std::remove(temp.c_str());
+    }
+}
+
+struct CommandCase {
+    const char* what;
+    const char* format;
+    const char* file;
+    bool run;
+    const char* want;
+};
+const CommandCase kCommandCases[] = {
+    {"one %s", "lp -d office %s", "/tmp/Osr1a", true, "lp -d office '/tmp/Osr1a'"},
+    {"%% stands for a percent sign", "pr %%5 %s", "/tmp/f", true, "pr %5 '/tmp/f'"},
+    {"the name is one shell word", "lp %s", "/tmp/a b';rm x", true, "lp '/tmp/a b'\\'';rm x'"},
+    {"no conversion", "lp /tmp/fixed", "/tmp/f", false, ""},
+    {"two %s", "cp %s %s", "/tmp/f", false, ""},
+    {"another conversion", "lp %d %s", "/tmp/f", false, ""},
+    {"a width on the conversion", "lp %20s", "/tmp/f", false, ""},
+    {"a lone percent sign at the end", "lp %s %", "/tmp/f", false, ""},
+};
+
+TEST(LocalPrintCommand, OnlyAFormatWithOneStringConversionIsUsed) {
+    for (const CommandCase& c : kCommandCases) {
+        SCOPED_TRACE(c.what);
+        std::string command = "unchanged";
+        EXPECT_EQ(lclprint_command(c.format, c.file, &command), c.run);
+        if (c.run) {
+            EXPECT_EQ(command, c.want);
+        }
+    }
+}
+
+TEST(LocalPrintCommand, ACommandLongerThan255CharactersIsNotUsed) {
+    // "lp ", the padding, " " and the quoted name (16 characters).
+    std::string command;
+    const std::string exactly = "lp " + std::string(235, 'o') + " %s";
+    ASSERT_TRUE(lclprint_command(exactly.c_str(), "/tmp/abcdefghi", &command));
+    EXPECT_EQ(command.size(), 255u);
+    const std::string longer = "lp " + std::string(236, 'o') + " %s";
+    EXPECT_FALSE(lclprint_command(longer.c_str(), "/tmp/abcdefghi", &command));
+}
+
+}  // namespace
