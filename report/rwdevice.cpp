@@ -783,9 +783,13 @@ int play_step(int tag, void* record, void* data) {
             if (!p->previous_blank && advance < lh) advance = lh;
         }
         result = page_due(p->handle, d, &p->page);
+        // As in a direct run, only a band that began below the printable
+        // length goes without its end; the last band of a full page reaches
+        // the page end and is still ended, so its line is terminated.
+        const int start = d->position;
         d->position += advance;
         const int length = printable_length(&p->page);
-        if (result == 0 && !(length > 0 && d->position >= length)) {
+        if (result == 0 && !(length > 0 && start >= length)) {
             result = call(d, p->handle, RW_DRV_END_BAND, &p->page);
             d->line_right = 0;
         }

@@ -863,18 +863,13 @@ TEST_F(RwRunEngineTest, AMetafilePlaysBackAsTheDirectRunPrints) {
         const std::vector<uint8_t> bytes = ost_test::read_file(played);
         return std::string(bytes.begin(), bytes.end());
     };
-    // The device's playback ends no band that reaches the page's end (the
-    // last line of each full page), so the newline before each page end is
-    // left out of the comparison.
-    const auto lines = [](std::string text) {
-        for (size_t at; (at = text.find("\n\f")) != std::string::npos;) text.erase(at, 1);
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    };
-    const std::string want = lines(direct);
-    EXPECT_EQ(play(""), want);
-    EXPECT_EQ(play("frompage=2 topage=2"), want.substr(want.find('\f') + 1));
-    EXPECT_EQ(play("frompage=1 topage=1"), want.substr(0, want.find('\f')));
+    // Byte for byte the direct run's text, the line ends before each page's
+    // form feed and at the end included.
+    EXPECT_EQ(play(""), direct);
+    const size_t feed = direct.find('\f');
+    ASSERT_NE(feed, std::string::npos);
+    EXPECT_EQ(play("frompage=2 topage=2"), direct.substr(feed + 1));
+    EXPECT_EQ(play("frompage=1 topage=1"), direct.substr(0, feed));
 }
 
 int open_and_close_a_form(const char*) {

@@ -433,38 +433,68 @@ Capabilities style_strings() {
     return c;
 }
 
+// A page filled to the printable length of playback_page(): its last band
+// ends on the page end. Then a second page.
+void write_full_page(RwHandle device) {
+    RwDevice* d = rw_device_get(device);
+    rw_page_settings_to_twips(&d->page, 144, 240);
+    const int length = 14400 - 1440;
+    emit(device, text_item("First", 0, 0));
+    end_band(device, 240);
+    rw_device_set_position(device, 0, length - 240, nullptr);
+    emit(device, text_item("Last", 0, 0));
+    end_band(device, length);
+    rw_device_end_page(device);
+    emit(device, text_item("Next", 0, 0));
+    end_band(device, 240);
+    rw_device_end_page(device);
+}
+
 TEST_F(RwTextTest, AMetafilePlayedIntoTheTextDriverGivesTheSameBytes) {
-    TempDir dir;
-    const std::string caps = style_strings().write(dir, "printer.cap");
+    struct Case {
+        const char* what;
+        void (*write)(RwHandle);
+        Capabilities caps;
+    };
+    const Case cases[] = {
+        {"two short pages", write_document, style_strings()},
+        {"a full page ending with a form feed", write_full_page, style_strings()},
+        {"a full page ending with blank lines", write_full_page, style_strings().number(6, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string caps = c.caps.write(dir, "printer.cap");
 
-    PageSettings page = playback_page();
-    const std::string direct = dir.file("direct.txt");
-    RwHandle device = rw_device_open_named("text", direct.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
-    ASSERT_NE(device, 0u);
-    write_document(device);
-    rw_device_close(device);
+        PageSettings page = playback_page();
+        const std::string direct = dir.file("direct.txt");
+        RwHandle device = rw_device_open_named("text", direct.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
+        ASSERT_NE(device, 0u);
+        c.write(device);
+        rw_device_close(device);
 
-    page = playback_page();
-    const std::string stored = dir.file("stored.rwm");
-    device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, &page, nullptr, nullptr);
-    ASSERT_NE(device, 0u);
-    write_document(device);
-    rw_device_close(device);
+        page = playback_page();
+        const std::string stored = dir.file("stored.rwm");
+        device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, &page, nullptr, nullptr);
+        ASSERT_NE(device, 0u);
+        c.write(device);
+        rw_device_close(device);
 
-    page = playback_page();
-    const std::string played = dir.file("played.txt");
-    device = rw_device_open_named("text", played.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
-    ASSERT_NE(device, 0u);
-    MetafileReader* reader = metafile_open(stored.c_str());
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(rw_device_print_metafile(device, reader, 0, 0), 0);
-    metafile_close(reader);
-    rw_device_close(device);
+        page = playback_page();
+        const std::string played = dir.file("played.txt");
+        device = rw_device_open_named("text", played.c_str(), nullptr, 0, &page, nullptr, caps.c_str());
+        ASSERT_NE(device, 0u);
+        MetafileReader* reader = metafile_open(stored.c_str());
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(rw_device_print_metafile(device, reader, 0, 0), 0);
+        metafile_close(reader);
+        rw_device_close(device);
 
-    const std::vector<uint8_t> want = read_file(direct);
-    const std::vector<uint8_t> got = read_file(played);
-    EXPECT_FALSE(want.empty());
-    EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end()));
+        const std::vector<uint8_t> want = read_file(direct);
+        const std::vector<uint8_t> got = read_file(played);
+        EXPECT_FALSE(want.empty());
+        EXPECT_EQ(std::string(got.begin(), got.end()), std::string(want.begin(), want.end()));
+    }
 }
 
 }  // namespace
