@@ -16,6 +16,7 @@
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
 #include "interaction/shiftfield.h"
+#include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/fldfset.h"
@@ -358,12 +359,18 @@ int pr_cursor_offset_get(PropRequest* r) {
     if (set_mode(r)) return PR_E_NO_SET;
     FieldRecord* w = widget_of(r);
     const ScreenRecord* s = w->header.owner;
-    const ElementRecord* current = s != nullptr ? s->current_element : nullptr;
+    ElementRecord* current = s != nullptr ? s->current_element : nullptr;
+    const bool here = current != nullptr && current->field == w;
+    // A word-wrapped text answers the place of the cursor in the whole text: the
+    // line of the element it is on (or of the first element) and the column there.
+    if (pr_widget_wrapped(w)) {
+        ElementRecord* at = here ? current : (w->element_count > 0 ? &w->elements[0] : nullptr);
+        return pr_value_int(r, PR_T_INT, ww_cursor_offset(at));
+    }
     int offset = 0;
-    if (current != nullptr && current->field == w && s->cursor_column >= current->column)
-        offset = s->cursor_column - current->column;
+    if (here && s->cursor_column >= current->column) offset = s->cursor_column - current->column;
     const ShiftRecord* shift = shift_of(w);
-    if (shift != nullptr && !pr_widget_wrapped(w)) offset += shift->offset;
+    if (shift != nullptr) offset += shift->offset;
     return pr_value_int(r, PR_T_INT, offset);
 }
 

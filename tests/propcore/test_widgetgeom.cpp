@@ -7,6 +7,9 @@
 
 #include "corevocab_fixture.h"
 #include "interaction/grid.h"
+#include "interaction/wordwrap.h"
+#include "sm_checks.h"
+#include "sm_input.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
@@ -187,6 +190,43 @@ TEST_F(WidgetGeometry, ShiftingProperties) {
     ASSERT_EQ(sm_prop_set_int(single, prop("current_offset"), 14), 0);
     EXPECT_EQ(sm_prop_get_int(single, prop("current_offset")), 14);
     EXPECT_EQ(sm_prop_set_int(single, prop("current_offset"), 15), PR_E_RANGE);
+}
+
+TEST_F(WidgetGeometry, CursorOffsetOfAWordWrappedText) {
+    // A text of several lines in the word-wrapped widget of length 20.
+    FieldRecord* field = scr_field_of(screen(), 7);
+    WrapBuffer* buffer = ww_buffer_of(field);
+    ASSERT_NE(buffer, nullptr);
+    std::string text = "the quick brown fox jumps over the lazy dog";
+    ww_store_call(buffer, WRAP_INSERT, text.data(), static_cast<int>(text.size()), 0);
+    ww_reflow_all(buffer);
+    const int second = ww_line_offset(buffer, 2);
+    ASSERT_GT(second, 0);
+    const ObjectId wrap = widget("wrap");
+    struct Case {
+        const char* what;
+        int field;   // where the cursor goes
+        int column;  // and its column
+        int want;
+    };
+    const Case cases[] = {
+        {"first line", 7, 4, 4},
+        {"second line, first column", 8, 0, second},
+        {"second line", 8, 3, second + 3},
+        // Elsewhere on the screen: the column kept for the text, on its first line.
+        {"another field", 5, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_off_gofield(c.field, c.column), 0);
+        EXPECT_EQ(sm_prop_get_int(wrap, prop("cursor_offset")), c.want);
+    }
+    // A text that does not wrap still answers its column plus the shift.
+    const ObjectId single = widget("single");
+    ASSERT_EQ(sm_prop_set_int(single, prop("max_data_length"), 20), 0);
+    ASSERT_EQ(sm_off_gofield(5, 2), 0);
+    ASSERT_EQ(sm_prop_set_int(single, prop("current_offset"), 5), 0);
+    EXPECT_EQ(sm_prop_get_int(single, prop("cursor_offset")), 7);
 }
 
 TEST_F(WidgetGeometry, ScaleLimits) {
