@@ -31,6 +31,7 @@ namespace {
 DateTimeWork g_work = {DT_UNSET, DT_UNSET, DT_UNSET, DT_UNSET, DT_UNSET,
                        DT_YEAR_UNSET, DT_UNSET, DT_UNSET, DT_UNSET};
 unsigned g_app_flags = 0;
+unsigned g_app_compat_flags = 0;
 
 constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -509,15 +510,25 @@ int dt_entry_check(const char* text, const char* edit, bool system_edit, int* me
 
 // ---- Application flags -----------------------------------------------------------------
 
-bool app_flag(AppFlag flag) { return (g_app_flags & flag) != 0; }
+namespace {
 
-void app_flag_set(AppFlag flag, bool on) {
+void set_bits(unsigned& word, unsigned bits, bool on) {
     if (on) {
-        g_app_flags |= flag;
+        word |= bits;
     } else {
-        g_app_flags &= ~static_cast<unsigned>(flag);
+        word &= ~bits;
     }
 }
+
+}  // namespace
+
+bool app_flag(AppFlag flag) { return (g_app_flags & flag) != 0; }
+
+void app_flag_set(AppFlag flag, bool on) { set_bits(g_app_flags, flag, on); }
+
+bool app_compat_flag(AppCompatFlag flag) { return (g_app_compat_flags & flag) != 0; }
+
+void app_compat_flag_set(AppCompatFlag flag, bool on) { set_bits(g_app_compat_flags, flag, on); }
 
 // ---- Exported formatters -------------------------------------------------------------------
 

@@ -156,3 +156,11 @@ enum AppFlag : unsigned {
 };
 bool app_flag(AppFlag flag);
 void app_flag_set(AppFlag flag, bool on);
+
+// Bits of the application's compatibility flags, beside its flag word; set by
+// application properties like the bits above.
+enum AppCompatFlag : unsigned {
+    APP_COMPAT_SCROLLING_MERGE = 0x1,  // a block fetch sizes a scrolling ring by every array of it
+};
+bool app_compat_flag(AppCompatFlag flag);
+void app_compat_flag_set(AppCompatFlag flag, bool on);

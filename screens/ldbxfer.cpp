@@ -10,9 +10,9 @@
 // ldb_value_from_screen.
 //
 // Named selection groups take part too: their selected item numbers are
-// copied. Between two word-wrapped fields the whole text is copied.
-//
-// Not yet here: the ring of a scrolling array is not trimmed before a fetch.
+// copied. Between two word-wrapped fields the whole text is copied. Before a
+// scrolling array is fetched (unless modified values are kept) the occurrences
+// of its ring are cut down to what the blocks and the screen still need.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -21,6 +21,8 @@
 #include <string>
 
 #include "foundation/alloc.h"
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
 #include "interaction/scrollstore.h"
 #include "interaction/selgroup.h"
 #include "interaction/wordwrap.h"
@@ -137,14 +139,19 @@ void set_own_value(ItemRef* ref, const std::string& text) {
     ref->flags |= REF_OWNED;
 }
 
-// The occurrences of an item a transfer goes over: every one it can hold when
-// it has a character edit or a null edit, else those holding data.
-int transfer_count(const ItemRef* ref) {
-    if ((ref->edit & EDIT_CHAR_MASK) != 0 || has_null_edit(ref)) return fld_ref_max_occur(ref);
+// The occurrences of an item that hold data, counted on its own screen.
+int holding_data(const ItemRef* ref) {
     const bool suspended = ldb_link_suspend(true);
     const int count = fld_ref_num_occurs(ref);
     ldb_link_suspend(suspended);
     return count < 0 ? 0 : count;
+}
+
+// The occurrences of an item a transfer goes over: every one it can hold when
+// it has a character edit or a null edit, else those holding data.
+int transfer_count(const ItemRef* ref) {
+    if ((ref->edit & EDIT_CHAR_MASK) != 0 || has_null_edit(ref)) return fld_ref_max_occur(ref);
+    return holding_data(ref);
 }
 
 // True when the occurrence holds a character that counts for its edit.
@@ -181,6 +188,37 @@ bool entry_for(Transfer* t, FieldRecord* widget, const char* name, ItemRef* entr
     return ldb_ref_for_widget(entry, widget, 1, REF_WHOLE) != nullptr;
 }
 
+// Cuts the ring of a scrolling screen array down before its fetch. The count
+// kept starts at the array's elements and grows to the occurrences of its own
+// entry holding data (and, with the scrolling-merge compatibility flag, those of
+// the entries of the other arrays of the ring). Without the flag the
+// occurrences of the ring beyond the array's own data are kept on top. The
+// array scrolls back first when its first shown occurrence would be cut off.
+void trim_ring(Transfer* t, FieldRecord* widget, const ItemRef* screen_ref) {
+    ScrollArray* own = widget->scroll;
+    const int elements = widget->element_count;
+    int needed = elements;
+    int own_value = elements;
+    ScrollArray* array = own;
+    do {
+        char name[kNameMax + 1];
+        if (array->field != nullptr && ldb_widget_name(array->field, name)) {
+            ItemRef entry;
+            if (entry_for(t, array->field, name, &entry)) needed = std::max(needed, holding_data(&entry));
+            fld_ref_free(&entry, 0);
+        }
+        if (array == own) own_value = needed;
+        array = array->ring_next;
+    } while (array != nullptr && array != own);
+    const int current = scrl_occurrence_count(own);
+    if (!app_compat_flag(APP_COMPAT_SCROLLING_MERGE)) needed = own_value + current - holding_data(screen_ref);
+    if (needed >= current) return;
+    const int last_first = needed - elements + 1;
+    if (own->first_shown > last_first)
+        scrl_field_position_set(widget->header.owner, widget->elements[0].field_number, last_first, -1);
+    scrl_ring_set_occurrences(own, needed);
+}
+
 // Replaces the text of one word-wrapped field by the whole text of another.
 void copy_wrapped(WrapBuffer* from, WrapBuffer* to) {
     const int length = std::max(ww_text_length(from), 0);
@@ -206,6 +244,8 @@ void transfer_field(Transfer* t, FieldRecord* widget, const char* name, bool sto
         return;
     }
     t->found = true;
+    if (!store && t->keep_modified == 0 && widget->scroll != nullptr && widget->element_count > 0)
+        trim_ring(t, widget, &screen_ref);
     WrapBuffer* screen_text = ww_buffer_of(widget);
     WrapBuffer* entry_text = ww_buffer_of(field_of(&entry));
     if (screen_text != nullptr && entry_text != nullptr) {

@@ -13,11 +13,14 @@
 #include "foundation/kvfile.h"
 #include "foundation/library.h"
 #include "foundation/lib8.h"
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
 #include "interaction/scrollstore.h"
 #include "interaction/selgroup.h"
 #include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "screens/bits.h"
+#include "screens/datetime.h"
 #include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
@@ -517,6 +520,63 @@ TEST_F(LdbTest, WordWrappedTextIsCopiedWhole) {
     set_text(screen_text, "short");
     EXPECT_EQ(sm_lstore(), 0);
     EXPECT_EQ(text_of(block_text), "short");
+}
+
+// Before a scrolling array is fetched its ring is cut down to what is still
+// needed: the array's elements or the occurrences of its entry holding data,
+// plus (normally) the occurrences of the ring beyond the array's own data, or
+// (with the scrolling-merge flag) the largest entry of any array of the ring.
+// An array shown beyond the new end scrolls back first.
+TEST_F(LdbTest, FetchTrimsTheRingOfAScrollingArray) {
+    ScreenBuilder("rblock").field("qty", 1, 1, 4).array(10).field("side", 1, 10, 4).array(10)
+        .write(dir_, "rblock.scr");
+    load_active("rblock");
+    struct Case {
+        const char* what;
+        bool merge;
+        int keep_modified;
+        int block_qty;   // occurrences of the block's qty holding data
+        int block_side;  // and of its side
+        int want_occurrences;
+        int want_first;
+    };
+    const Case cases[] = {
+        {"cut to the elements", false, 0, 2, 0, 3, 1},
+        {"cut to the entry", false, 0, 5, 0, 5, 3},
+        {"the entry needs more: nothing cut", false, 0, 9, 0, 9, 6},
+        {"merged: the largest entry of the ring", true, 0, 2, 6, 6, 4},
+        {"keeping modified values: nothing cut", false, 1, 2, 0, 8, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 1; k <= 10; ++k) {
+            ASSERT_EQ(sm_i_ldb_putfield("qty", k, "rblock", k <= c.block_qty ? "b" : ""), 0);
+            ASSERT_EQ(sm_i_ldb_putfield("side", k, "rblock", k <= c.block_side ? "s" : ""), 0);
+        }
+        app_compat_flag_set(APP_COMPAT_SCROLLING_MERGE, c.merge);
+        // qty and side scroll together; qty holds eight values, shown from the sixth.
+        StackedScreens stack;
+        ScreenRecord* screen = stack.push(ScreenBuilder("rapp")
+                                              .field("qty", 2, 1, 4).array(3).scrolling(20)
+                                              .field("side", 2, 10, 4).array(3).scrolling(20)
+                                              .sync_group("rows", {1, 4})
+                                              .build());
+        for (int k = 1; k <= 8; ++k) ASSERT_EQ(sm_i_putfield("qty", k, std::to_string(k).c_str()), 0);
+        ASSERT_EQ(scrl_position_set(1, 6, -1), 0);
+        ScrollArray* array = widget(screen, "qty")->scroll;
+        ASSERT_NE(array, nullptr);
+        ASSERT_EQ(scrl_occurrence_count(array), 8);
+        ASSERT_EQ(array->first_shown, 6);
+
+        EXPECT_EQ(sm_allget(c.keep_modified), 0);
+        EXPECT_EQ(scrl_occurrence_count(array), c.want_occurrences);
+        EXPECT_EQ(scrl_occurrence_count(widget(screen, "side")->scroll), c.want_occurrences);
+        EXPECT_EQ(array->first_shown, c.want_first);
+        if (c.keep_modified == 0) {
+            EXPECT_EQ(value("qty", 1), "b");
+        }
+    }
+    app_compat_flag_set(APP_COMPAT_SCROLLING_MERGE, false);
 }
 
 TEST_F(LdbTest, StoreCases) {
