@@ -154,4 +154,48 @@ TEST_F(ZoomTest, AZoomFormWithoutExactlyOneFieldFails) {
     EXPECT_EQ(under->flags & SCR_ACTIVE_ZOOM, 0u);
 }
 
+struct SideBySideCase {
+    const char* what;
+    int options;
+    int lengths[3];  // of the three synchronised arrays
+    int arrays;      // arrays the zoom shows
+};
+const SideBySideCase kSideBySide[] = {
+    {"three that fit", ZOOM_OPT_SYNCHRONISED, {10, 12, 14}, 3},
+    {"three too wide for the display", ZOOM_OPT_SYNCHRONISED, {30, 30, 30}, 1},
+    {"without the option", ZOOM_OPT_SYNCHRONISED ^ 0x18, {10, 12, 14}, 1},
+};
+
+TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
+    for (const SideBySideCase& c : kSideBySide) {
+        SCOPED_TRACE(c.what);
+        zoom_options_set(c.options, 1);
+        ScreenBuilder b("form", 25, 80);
+        int column = 1;
+        for (int i = 0; i < 3; ++i) {
+            b.field("col" + std::to_string(i), 5, column, c.lengths[i]).array(3).scrolling(50);
+            column += c.lengths[i] + 1;
+        }
+        b.sync_group("table", {1, 4, 7});
+        ScreenRecord* under = push(b);
+        for (int k = 1; k <= 50; ++k) sm_o_putfield(4, k, ("b" + std::to_string(k)).c_str());
+        sm_gofield(4);
+        ASSERT_EQ(zoom_field(4, 0), 1);
+        ScreenRecord* zoom = scr_current();
+        const int rows = scr_display_lines() - 5;
+        EXPECT_EQ(zoom->element_count, rows * c.arrays + 1);
+        // Field numbers run row by row across the arrays; the cursor is on
+        // the array ZOOM was pressed on.
+        char text[64] = "";
+        sm_getfield(text, sm_getcurno());
+        EXPECT_STREQ(text, "b1");
+        EXPECT_EQ(sm_getcurno(), c.arrays == 3 ? 2 : 1);
+        EXPECT_EQ(zoom_step_back(), 1);
+        EXPECT_EQ(scr_current(), under);
+        EXPECT_EQ(sm_getcurno(), 4);
+        zoom_options_set(ZOOM_OPT_SYNCHRONISED, 1);
+        stack_.pop();
+    }
+}
+
 }  // namespace
