@@ -4,6 +4,7 @@
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "screens/memform.h"
+#include "interaction/fieldexit.h"
 #include "interaction/scrlpos.h"
 #include "props/widgetops.h"
 #include "screens/viewport.h"
@@ -196,6 +197,31 @@ TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
         zoom_options_set(ZOOM_OPT_SYNCHRONISED, 1);
         stack_.pop();
     }
+}
+
+std::vector<std::string> g_exit_screens;
+
+int seen_exit(int, char*, int, int) {
+    ScreenRecord* s = scr_current();
+    g_exit_screens.push_back(s != nullptr && s->name != nullptr ? s->name : "");
+    return 0;
+}
+
+TEST_F(ZoomTest, AFieldExitFunctionSeesTheUnderlyingScreen) {
+    static InstalledFunction functions[] = {
+        {"seen_exit", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(seen_exit)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    g_exit_screens.clear();
+    ScreenBuilder b("form", 25, 80);
+    b.field("plain", 1, 1, 8);
+    b.field("lines", 5, 1, 20).array(3).scrolling(100).attr(ATTR_EXIT_FUNC, "seen_exit");
+    push(b);
+    sm_gofield(2);
+    run({ZOOM, 'x', TAB});
+    ASSERT_FALSE(g_exit_screens.empty());
+    for (const std::string& name : g_exit_screens) EXPECT_EQ(name, "form");
 }
 
 }  // namespace
