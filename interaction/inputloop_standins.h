@@ -1,12 +1,12 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
-// tree yet: the zoom, selection groups, option menus, the
+// tree yet: selection groups, option menus, the
 // mouse support's click state, window selection and the per-occurrence control
 // string of a button.
 //
 // Each has the name and arguments its owner will give it and the least
-// behaviour these callers need: nothing exists of its kind yet (no zoom level,
-// no group membership), so every one answers
+// behaviour these callers need: nothing exists of its kind yet (no group
+// membership), so every one answers
 // "nothing to do". The owning module replaces it (and
 // removes it from here) when it is built.
 #pragma once
@@ -19,15 +19,8 @@ struct FieldRecord;
 struct GridRecord;
 struct TabCardExt;
 
-// ---- Zoom --------------------------------------------------------------------------------
-// No zoom level exists: nothing is resumed, left or stepped back (0).
-int zoom_resume();
-int zoom_leave_if_moved();
-int zoom_step_back();
-// Opens the first zoom level over a scrolling array at an occurrence (0: its
-// current one): 1 when a level opened, 0 when the field cannot be zoomed. No
-// zoom window can be built yet: 0.
-int zoom_open(FieldRecord* field, int occurrence);
+// The zoom (zoom_resume, zoom_leave_if_moved, zoom_step_back) lives in interaction/zoom.h.
+#include "interaction/zoom.h"
 
 // Selection groups (grp_number_of, grp_entry, grp_exit, grp_validate and the
 // like) live in interaction/selgroup.h.

@@ -1,12 +1,406 @@
-// The ZOOM key's checks; see zoom.h.
+// Zoom levels over the arrays of a screen; see zoom.h.
 #include "interaction/zoom.h"
 
-#include "interaction/inputloop_standins.h"
+#include <algorithm>
+#include <vector>
+
+#include "interaction/fieldnav.h"
+#include "interaction/grid.h"
+#include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "props/attrlist.h"
+#include "props/objhdr.h"
+#include "props/widgetops.h"
+#include "screens/indicators.h"
+#include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
+#include "screens/viewport.h"
 #include "sm_field.h"
 #include "sm_msg.h"
+#include "sm_window.h"
+
+namespace {
+
+constexpr int kBorderAllowance = 3;  // border and a blank column on the left, one on the right
+constexpr int kFirstColumn = 2;
+constexpr int kNoZoomForm = -3;
+
+int g_options = ZOOM_OPT_SYNCHRONISED;
+int g_default_mode = 1;
+
+// The one open zoom level.
+struct ZoomLevel {
+    ScreenRecord* window = nullptr;  // the zoom window
+    ScreenRecord* under = nullptr;   // the screen zoomed
+    int arrays = 0;
+    int rows = 0;
+    int occurrences_before = 0;      // the zoomed array's occurrence count when the level opened
+    bool owns_store = false;         // the zoom fields hold the stores (the zoom is current)
+    bool closing = false;
+    FieldRecord* under_fields[255] = {};
+    FieldRecord* zoom_fields[255] = {};
+    FieldRecord* zoomed = nullptr;   // the field ZOOM was pressed on
+    // Where the cursor stood in the zoom when it was last noted.
+    int column = 0;                  // index of the array
+    int occurrence = 1;
+    int offset = 0;                  // cursor column in the field
+};
+ZoomLevel g_level;
+
+bool open_level() { return g_level.window != nullptr; }
+
+// Display rows and columns a zoom window may use.
+void usable_size(int* rows, int* columns) {
+    *rows = scr_display_lines();
+    *columns = scr_display_columns();
+    if (*rows >= 254 && *columns >= 254) {
+        // A presentation layer without a character grid: a standard terminal's size.
+        *rows = 29;
+        *columns = 80;
+    }
+}
+
+// The width a field's value takes in full: its shifting length, else its length.
+int full_width(const FieldRecord* field) { return std::max<int>(fld_display_length(field), field->length); }
+
+bool shifts(const FieldRecord* field) { return full_width(field) > field->length; }
+
+int first_field_number(const FieldRecord* field) {
+    return field->elements != nullptr ? field->elements[0].field_number : 0;
+}
+
+// The arrays of the field's synchronised ring, lowest field number first.
+int ring_fields(FieldRecord* field, FieldRecord** out) {
+    int n = 0;
+    ScrollArray* start = field->scroll;
+    ScrollArray* a = start;
+    do {
+        if (a->field != nullptr && n < 255) out[n++] = a->field;
+        a = a->ring_next;
+    } while (a != nullptr && a != start);
+    std::sort(out, out + n,
+              [](const FieldRecord* x, const FieldRecord* y) { return first_field_number(x) < first_field_number(y); });
+    return n;
+}
+
+ElementRecord* first_element(FieldRecord* field) { return field != nullptr ? &field->elements[0] : nullptr; }
+
+// The zoom array of column i takes the store of the underlying array, which
+// first saves what its elements show.
+void store_to_zoom() {
+    for (int i = 0; i < g_level.arrays; ++i) {
+        ScrollArray* u = g_level.under_fields[i]->scroll;
+        ScrollArray* z = g_level.zoom_fields[i]->scroll;
+        {
+            ScrCurrentScope on(g_level.under);
+            scrl_onscreen_save(u);
+        }
+        z->method = u->method;
+        z->handle = u->handle;
+        z->occurrences = u->occurrences;
+        z->flags = static_cast<uint8_t>(z->flags & ~SCRL_LAST_USED_VALID);
+    }
+    ScrCurrentScope on(g_level.window);
+    for (int i = 0; i < g_level.arrays; ++i) scrl_field_show(first_element(g_level.zoom_fields[i]));
+    g_level.owns_store = true;
+}
+
+// The other way: the zoom fields' elements into the store, which goes back to
+// the underlying arrays; they show it again.
+void store_to_under() {
+    if (!g_level.owns_store) return;
+    {
+        ScrCurrentScope on(g_level.window);
+        for (int i = 0; i < g_level.arrays; ++i) scrl_onscreen_save(g_level.zoom_fields[i]->scroll);
+    }
+    ScrCurrentScope on(g_level.under);
+    for (int i = 0; i < g_level.arrays; ++i) {
+        ScrollArray* u = g_level.under_fields[i]->scroll;
+        ScrollArray* z = g_level.zoom_fields[i]->scroll;
+        u->handle = z->handle;
+        u->occurrences = z->occurrences;
+        u->flags = static_cast<uint8_t>(u->flags & ~SCRL_LAST_USED_VALID);
+        z->handle = nullptr;  // not the zoom array's to free
+        z->method = nullptr;
+        scrl_field_show(first_element(g_level.under_fields[i]));
+        fld_scroll_indicators_mark(first_element(g_level.under_fields[i]));
+    }
+    g_level.owns_store = false;
+}
+
+// Notes the zoom's current field, occurrence and cursor column.
+void note_position() {
+    ElementRecord* e = g_level.window->current_element;
+    if (e == nullptr) return;
+    for (int i = 0; i < g_level.arrays; ++i) {
+        if (e->field != g_level.zoom_fields[i]) continue;
+        g_level.column = i;
+        g_level.occurrence = fld_elem_occurrence(e);
+        g_level.offset = fld_cursor_column(e->field);
+        return;
+    }
+}
+
+// The cursor to the noted place in the field, on its own screen. The field
+// becomes current without a cursor move of its own: the move under way (the
+// key being processed) goes on from there.
+void cursor_to(FieldRecord* field) {
+    if (field == nullptr || field->scroll == nullptr) return;
+    const int n = scrl_goto_occurrence(field->scroll, g_level.occurrence);
+    ScreenRecord* s = field->header.owner;
+    if (n <= 0 || s == nullptr || n > s->element_count) return;
+    s->current_element = s->elements[n - 1];
+    fld_cursor_column_set(field, std::min(g_level.offset, std::max(0, field->length - 1)));
+}
+
+// A new field of the zoom window showing `rows` occurrences of the
+// underlying field from (line, column), `length` columns long.
+FieldRecord* zoom_widget(ScreenRecord* window, FieldRecord* under, int line, int column, int length, int rows) {
+    FieldRecord model{};
+    model.header.kind = OBJ_KIND_WIDGET;
+    model.header.ext = under->header.ext;  // the attribute list and shifting data are copied from it
+    model.widget_flags = under->widget_flags;
+    model.widget_type = under->widget_type;
+    model.length = static_cast<uint8_t>(length);
+    model.element_count = static_cast<uint8_t>(rows);
+    std::vector<ElementRecord> elements(static_cast<size_t>(rows), under->elements[0]);
+    for (int r = 0; r < rows; ++r) {
+        ElementRecord& e = elements[static_cast<size_t>(r)];
+        e.line = static_cast<uint8_t>(line + r);
+        e.column = static_cast<uint8_t>(column);
+        e.field = &model;
+        e.text = nullptr;
+    }
+    model.elements = elements.data();
+    // fld_widget_copy would carry the scroll pointer's array over; the zoom
+    // makes its own.
+    model.scroll = nullptr;
+    FieldRecord* copy = fld_widget_copy(window, &model);
+    if (copy != nullptr) edit_put_at(&copy->header.ext, EDIT_CODE_NAME, -1, 0, nullptr, 0);
+    return copy;
+}
+
+void close_window() {
+    ScreenRecord* window = g_level.window;
+    ScreenRecord* under = g_level.under;
+    store_to_under();
+    if (ScrollArray* u = g_level.zoomed != nullptr ? g_level.zoomed->scroll : nullptr) {
+        ScrCurrentScope on(under);
+        scrl_ring_set_occurrences(u, zoom_rows_shown(g_level.zoomed, g_level.occurrences_before));
+        fld_scroll_indicators_mark(first_element(g_level.zoomed));
+    }
+    g_level.closing = true;
+    if (scr_current() != window) scr_set_current(window);
+    window->flags &= ~SCR_ZOOM;
+    const int internal = scr_open_internal_set(1);
+    sm_close_window();
+    scr_open_internal_set(internal);
+    under->flags &= ~SCR_ACTIVE_ZOOM;
+    under->flags |= SCR_REDRAW;
+    g_level = ZoomLevel{};
+}
+
+}  // namespace
+
+int zoom_options_set(int options, int default_mode) {
+    const int previous = g_options;
+    g_options = options;
+    g_default_mode = default_mode;
+    return previous;
+}
+
+int zoom_mode(FieldRecord* field) {
+    ScreenRecord* s = scr_current();
+    ScrollArray* a = field != nullptr ? field->scroll : nullptr;
+    int mode = ZOOM_MODE_NONE;
+    const bool zoomable = a != nullptr && g_options != 0 && a->step != 0 && a->maximum >= field->element_count &&
+                          (s == nullptr || (s->flags & SCR_ZOOM) == 0) && gw_field_grid(field) == nullptr;
+    if (zoomable) {
+        if ((g_options & ZOOM_OPT_SYNCHRONISED) != 0 && a->ring_next != nullptr && a->ring_next != a)
+            mode = ZOOM_MODE_SYNCHRONISED;
+        else if (a->maximum > field->element_count)
+            mode = ZOOM_MODE_ARRAY;
+    }
+    if (field == nullptr || !shifts(field)) return mode;
+    int rows = 0;
+    int columns = 0;
+    usable_size(&rows, &columns);
+    if (field->length >= columns - 4) return mode;
+    if ((g_options & ZOOM_OPT_SHIFTING) != 0) mode += ZOOM_MODE_FULL_WIDTH;
+    return mode == ZOOM_MODE_NONE ? g_default_mode : mode;
+}
+
+bool zoom_layout(FieldRecord* field, int mode, ZoomLayout* layout) {
+    if (field == nullptr || field->scroll == nullptr || layout == nullptr) return false;
+    int rows = 0;
+    int columns = 0;
+    usable_size(&rows, &columns);
+    auto totals = [&](int from, int count) {
+        layout->short_total = kBorderAllowance;
+        layout->full_total = kBorderAllowance;
+        for (int i = from; i < from + count; ++i) {
+            layout->short_total += layout->fields[i]->length + 1;
+            layout->full_total += full_width(layout->fields[i]) + 1;
+        }
+    };
+    layout->mode = mode;
+    if ((mode & ZOOM_OPT_SYNCHRONISED) != 0) {
+        layout->arrays = ring_fields(field, layout->fields);
+    } else {
+        layout->arrays = 1;
+        layout->fields[0] = field;
+    }
+    layout->current = 0;
+    for (int i = 0; i < layout->arrays; ++i)
+        if (layout->fields[i] == field) layout->current = i;
+    totals(0, layout->arrays);
+    if (layout->arrays > 1 && layout->short_total > columns) layout->mode &= ~ZOOM_OPT_SYNCHRONISED;
+    if ((layout->mode & ZOOM_OPT_SYNCHRONISED) == 0 || layout->arrays == 1) {
+        layout->fields[0] = field;
+        layout->arrays = 1;
+        layout->current = 0;
+        totals(0, 1);
+    } else if (layout->full_total > columns) {
+        layout->full_total = layout->short_total - field->length + full_width(field);
+    } else {
+        layout->mode |= ZOOM_MODE_FULL_WIDTH;
+        layout->short_total = layout->full_total;
+    }
+    layout->width = std::min(columns, layout->full_total);
+    const int maximum = field->scroll->maximum;
+    layout->height = maximum >= rows ? rows : maximum + 4;
+    layout->height = std::min(rows, layout->height);
+    return true;
+}
+
+int zoom_rows_shown(FieldRecord* field, int count) {
+    ScrollArray* a = field != nullptr ? field->scroll : nullptr;
+    if (a == nullptr) return count;
+    int rows = std::max(count, scrl_array_last_used(a));
+    ScreenRecord* s = scr_current();
+    if (s != nullptr && s->current_element != nullptr && s->current_element->field == field)
+        rows = std::max(rows, fld_elem_occurrence(s->current_element));
+    return std::min(rows, a->maximum);
+}
+
+int zoom_open(FieldRecord* field, int occurrence) {
+    ScreenRecord* under = scr_current();
+    if (field == nullptr || under == nullptr || open_level()) return 0;
+    const int mode = zoom_mode(field);
+    if ((mode & ZOOM_MODE_ARRAY) == 0) return 0;
+    ZoomLayout layout{};
+    if (!zoom_layout(field, mode, &layout)) return 0;
+    int usable_rows = 0;
+    int usable_columns = 0;
+    usable_size(&usable_rows, &usable_columns);
+    ScrollArray* array = field->scroll;
+    if (occurrence == 0) {
+        occurrence = under->current_element != nullptr && under->current_element->field == field
+                         ? fld_elem_occurrence(under->current_element)
+                         : array->first_shown;
+    }
+    const int offset = under->current_element != nullptr && under->current_element->field == field
+                           ? fld_cursor_column(field)
+                           : 0;
+    const int occurrences_before = array->occurrences;
+
+    scr_window_hooks().zoom_end = zoom_end;
+    const int internal = scr_open_internal_set(1);
+    const int opened = sm_r_at_cur(ZOOM_FORM_NAME);
+    scr_open_internal_set(internal);
+    ScreenRecord* window = scr_current();
+    if (opened != 0 || window == under) return opened != 0 ? opened : kNoZoomForm;
+    auto fail = [&](int code) {
+        window->flags &= ~SCR_ZOOM;
+        sm_close_window();
+        ScrollArray* a = field->scroll;
+        if (a != nullptr) {
+            ScrCurrentScope on(under);
+            scrl_ring_set_occurrences(a, occurrences_before);
+        }
+        return code;
+    };
+    if (window->element_count != 1 || window->elements[0] == nullptr) return fail(kNoZoomForm);
+
+    // Rows: as many as the display takes when the array is longer.
+    int rows = 0;
+    int first_line = 1;
+    int anchor_line = 0;
+    if (usable_rows - 4 < array->maximum) {
+        rows = usable_rows - 5;
+        first_line = 2;
+        anchor_line = usable_rows - 2;
+    } else {
+        rows = array->maximum;
+        anchor_line = rows + 2;
+    }
+    if (rows < 1 || scr_size_set(window, layout.height, layout.width) < 0) return fail(-1);
+    ElementRecord* anchor = window->elements[0];
+    anchor->line = static_cast<uint8_t>(anchor_line);
+    anchor->column = static_cast<uint8_t>(kFirstColumn);
+
+    g_level = ZoomLevel{};
+    g_level.window = window;
+    g_level.under = under;
+    g_level.rows = rows;
+    g_level.zoomed = field;
+    g_level.occurrences_before = occurrences_before;
+    int column = kFirstColumn;
+    const bool full = (layout.mode & ZOOM_MODE_FULL_WIDTH) != 0;
+    for (int i = 0; i < layout.arrays; ++i) {
+        FieldRecord* u = layout.fields[i];
+        int length = full ? full_width(u) : u->length;
+        if (u == field) length += layout.full_total - layout.short_total;
+        length = std::min(length, layout.width - 2 - column);
+        if (length < 1) break;
+        FieldRecord* z = zoom_widget(window, u, first_line, column, length, rows);
+        if (z == nullptr) {
+            g_level = ZoomLevel{};
+            return fail(-5);
+        }
+        g_level.under_fields[i] = u;
+        g_level.zoom_fields[i] = z;
+        g_level.arrays = i + 1;
+        column += length + 1;
+    }
+    scr_fixup_structure(window);
+    // Each zoom field gets an array of its own that works on the underlying
+    // array's store; the zoom's arrays scroll together.
+    scr_set_current(window);
+    for (int i = 0; i < g_level.arrays; ++i) {
+        FieldRecord* z = g_level.zoom_fields[i];
+        ScrollArray* u = g_level.under_fields[i]->scroll;
+        ScrollArray* za = fld_scrolling_new(z, u->maximum, u->flags & (SCRL_BAR_MODE | SCRL_NO_INDICATORS | SCRL_CIRCULAR),
+                                            rows > 1 ? rows - 1 : 1);
+        if (za == nullptr) {
+            g_level = ZoomLevel{};
+            return fail(-5);
+        }
+        if (za->method != nullptr && za->handle != nullptr) {
+            ScrollRequest request{};
+            scrl_request_fill(&request, za, nullptr);
+            za->method(&request, SCRL_OP_FREE);
+        }
+        za->handle = nullptr;
+        za->first_shown = u->first_shown;
+    }
+    for (int i = 0; i < g_level.arrays; ++i) {
+        ScrollArray* za = g_level.zoom_fields[i]->scroll;
+        za->ring_next = g_level.zoom_fields[(i + 1) % g_level.arrays]->scroll;
+    }
+    window->flags |= SCR_ZOOM;
+    under->flags |= SCR_ACTIVE_ZOOM;
+    store_to_zoom();
+    g_level.column = layout.arrays > 1 ? layout.current : 0;
+    if (g_level.column >= g_level.arrays) g_level.column = 0;
+    g_level.occurrence = occurrence;
+    g_level.offset = offset;
+    scr_set_current(window);
+    cursor_to(g_level.zoom_fields[g_level.column]);
+    return 1;
+}
 
 int zoom_field(int field_number, int occurrence) {
     ScreenRecord* s = scr_current();
@@ -16,9 +410,97 @@ int zoom_field(int field_number, int occurrence) {
         sm_fquiet_err(SM_ZOOM_BAD_FIELD, nullptr);
         return -1;
     }
-    if ((s->flags & SCR_NO_ZOOM) != 0) return 0;
+    if ((s->flags & (SCR_NO_ZOOM | SCR_ZOOM)) != 0) return 0;
     ElementRecord* e = s->elements[field_number - 1];
     if (e->field == nullptr || e->field->scroll == nullptr) return 0;
     if (grp_number_of(e) != 0) return 0;
     return zoom_open(e->field, occurrence);
+}
+
+int zoom_leave_if_moved() {
+    ScreenRecord* s = scr_current();
+    if (!open_level() || s != g_level.window) return 0;
+    if (s->current_element == nullptr || s->current_element->field == g_level.window->elements[s->element_count - 1]->field)
+        return 0;
+    note_position();
+    store_to_under();
+    scr_set_current(g_level.under);
+    cursor_to(g_level.under_fields[g_level.column]);
+    return 1;
+}
+
+int zoom_resume() {
+    ScreenRecord* s = scr_current();
+    if (!open_level() || s != g_level.under || (s->flags & SCR_ACTIVE_ZOOM) == 0) return 0;
+    ElementRecord* e = s->current_element;
+    int column = -1;
+    for (int i = 0; e != nullptr && i < g_level.arrays; ++i)
+        if (e->field == g_level.under_fields[i]) column = i;
+    if (column < 0) {
+        zoom_end();
+        return 0;
+    }
+    g_level.column = column;
+    g_level.occurrence = fld_elem_occurrence(e);
+    g_level.offset = fld_cursor_column(e->field);
+    store_to_zoom();
+    scr_set_current(g_level.window);
+    cursor_to(g_level.zoom_fields[column]);
+    return 1;
+}
+
+int zoom_step_back() {
+    ScreenRecord* s = scr_current();
+    if (!open_level() || s != g_level.window) return 0;
+    note_position();
+    ScreenRecord* under = g_level.under;
+    FieldRecord* target = g_level.under_fields[g_level.column];
+    const ZoomLevel noted = g_level;
+    close_window();
+    scr_set_current(under);
+    g_level.occurrence = noted.occurrence;
+    g_level.offset = noted.offset;
+    cursor_to(target);
+    g_level = ZoomLevel{};
+    return 1;
+}
+
+void zoom_end() {
+    if (!open_level()) {
+        if (ScreenRecord* s = scr_current()) s->flags &= ~SCR_ACTIVE_ZOOM;
+        return;
+    }
+    if (g_level.closing) return;
+    ScreenRecord* under = g_level.under;
+    const bool on_zoom = scr_current() == g_level.window;
+    close_window();
+    if (on_zoom) scr_set_current(under);
+}
+
+bool zoom_position(int* field_number, int* occurrence, int* offset) {
+    if (!open_level() || scr_current() != g_level.window) return false;
+    note_position();
+    FieldRecord* u = g_level.under_fields[g_level.column];
+    ScrCurrentScope on(g_level.under);
+    const int shown = scrl_occurrence_element(g_level.occurrence, first_element(u));
+    if (field_number != nullptr) *field_number = first_field_number(u) + (shown > 0 ? shown - 1 : 0);
+    if (occurrence != nullptr) *occurrence = g_level.occurrence;
+    if (offset != nullptr) *offset = g_level.offset;
+    return true;
+}
+
+ElementRecord* zoom_map_element(ElementRecord* element) {
+    if (!open_level() || element == nullptr || element->field == nullptr ||
+        element->field->header.owner != g_level.window)
+        return element;
+    for (int i = 0; i < g_level.arrays; ++i)
+        if (element->field == g_level.zoom_fields[i]) return first_element(g_level.under_fields[i]);
+    return element;
+}
+
+bool zoom_shown_above(const FieldRecord* field) {
+    if (!open_level() || field == nullptr) return false;
+    for (int i = 0; i < g_level.arrays; ++i)
+        if (g_level.under_fields[i] == field) return true;
+    return false;
 }

@@ -6,16 +6,95 @@
 // that is no scrolling array, and a member of a one-of or any-of selection
 // group (0, so that the key is refused).
 //
-// The zoom levels themselves (zoom_open and the calls that suspend and resume
-// them, interaction/inputloop_standins.h) are not in the tree yet.
+// A zoom level is the library window ZOOM_FORM_NAME (a screen holding one
+// field, the anchor) opened at the cursor, with one new field per zoomed
+// array placed side by side above the anchor, one element per row. Each zoom
+// field works on the store of the array it shows: while the zoom level is the
+// current screen the zoom fields own the store, and whenever control goes
+// back to the underlying screen (zoom_leave_if_moved) the store and its
+// occurrence count go back to the underlying arrays, which show it again.
+// zoom_resume hands it to the zoom fields again. So an edit in the zoom is an
+// edit of the underlying array, and the application's functions, which run
+// while the zoom is left, see the underlying screen as the current one.
+//
+// One zoom level is open at a time: ZOOM on a zoom level is refused.
+// One thread.
 #pragma once
 
 #include <cstdint>
 
+struct FieldRecord;
+struct ElementRecord;
+struct ScreenRecord;
+
 constexpr int SM_ZOOM_BAD_FIELD = 32776;
-constexpr uint32_t SCR_NO_ZOOM = 0x1000;  // screen flag: nothing on this screen is zoomed
+constexpr uint32_t SCR_NO_ZOOM = 0x1000;        // screen flag: nothing on this screen is zoomed
+constexpr const char* ZOOM_FORM_NAME = "ixzoom"; // the system library's zoom window
+
+// Zoom modes of a field.
+constexpr int ZOOM_MODE_NONE = 0;
+constexpr int ZOOM_MODE_ARRAY = 8;          // this array alone
+constexpr int ZOOM_MODE_SYNCHRONISED = 24;  // the arrays synchronised with it
+constexpr int ZOOM_MODE_FULL_WIDTH = 1;     // added: fields at their full (shifting) width
+
+// Zoom option word: bit ZOOM_OPT_SYNCHRONISED zooms the synchronised arrays
+// together, ZOOM_OPT_SHIFTING zooms a shifting field at its full length.
+constexpr int ZOOM_OPT_SYNCHRONISED = 0x10;
+constexpr int ZOOM_OPT_SHIFTING = 0x20;
+// Sets the option word (initially ZOOM_OPT_SYNCHRONISED) and the mode used
+// when a shifting field's mode comes out 0 (initially 1); the previous word.
+int zoom_options_set(int options, int default_mode);
 
 // Zooms occurrence `occurrence` (0: the current one) of field `field_number`
-// of the current screen: 1 when a zoom level opened or switched, 0 when the
-// field cannot be zoomed, negative on error.
+// of the current screen: 1 when a zoom level opened, 0 when the field cannot
+// be zoomed, negative on error.
 int zoom_field(int field_number, int occurrence);
+
+// The zoom mode of a field of the current screen (ZOOM_MODE_...).
+int zoom_mode(FieldRecord* field);
+
+// The layout of a zoom level over a field.
+struct ZoomLayout {
+    int mode;           // the mode, ZOOM_MODE_SYNCHRONISED cleared when only the field's array fits
+    int arrays;         // arrays shown side by side
+    int current;        // index (from 0) of the field's own array among them
+    int width;          // window columns
+    int height;         // window lines
+    int short_total;    // columns needed at the fields' on-screen lengths (see zoom.cpp)
+    int full_total;     // columns needed at their full widths
+    FieldRecord* fields[255];  // the arrays' fields, lowest field number first
+};
+// Works out the layout for a field and a mode not 0; false when it has no arrays.
+bool zoom_layout(FieldRecord* field, int mode, ZoomLayout* layout);
+
+// Opens a zoom level over a scrolling array at an occurrence (0: its current
+// one): 1 when a level opened, 0 when the field cannot be zoomed, -3 when the
+// zoom window does not hold exactly one field, another negative result when
+// it could not be opened.
+int zoom_open(FieldRecord* field, int occurrence);
+// Start of input: the zoom level comes back on top at the place the cursor
+// stands on the underlying screen (1), or ends when it does not show that
+// field (0); 0 without a zoom.
+int zoom_resume();
+// End of input and around application functions: from the zoom level back to
+// the underlying screen at the matching field, occurrence and offset (1); 0
+// when the current screen is no zoom level.
+int zoom_leave_if_moved();
+// XMIT, EXIT, CLWIN and the close request on a zoom level: the level closes
+// and the cursor goes to the matching place of the underlying screen. 1 when
+// a level closed, else 0.
+int zoom_step_back();
+// Closes any zoom level and restores the zoomed array's occurrence count;
+// without a zoom only clears SCR_ACTIVE_ZOOM of the current screen.
+void zoom_end();
+// The underlying field number, occurrence and shift offset that the zoom's
+// current field stands for; false when the current screen is no zoom level.
+bool zoom_position(int* field_number, int* occurrence, int* offset);
+// The element of the underlying array that an element of a zoom window
+// stands for; the element itself elsewhere.
+ElementRecord* zoom_map_element(ElementRecord* element);
+// True when the field of the underlying screen is shown by the open zoom level.
+bool zoom_shown_above(const FieldRecord* field);
+// The occurrences to keep in an array after a zoom: its last occurrence
+// holding data, at least `count` and the current occurrence, at most its maximum.
+int zoom_rows_shown(FieldRecord* field, int count);

@@ -1,7 +1,15 @@
 // The ZOOM key on fields that cannot be zoomed.
 #include <gtest/gtest.h>
 
+#include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "screens/memform.h"
+#include "interaction/fieldexit.h"
+#include "interaction/scrlpos.h"
+#include "props/widgetops.h"
+#include "screens/viewport.h"
+#include "sm_display.h"
+#include "sm_keys.h"
 #include "interaction/zoom.h"
 #include "test_input_support.h"
 
@@ -11,7 +19,35 @@ using input_test::InputRun;
 using input_test::InputTest;
 using ost_test::ScreenBuilder;
 
-class ZoomTest : public InputTest {};
+class ZoomTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        memform_clear();
+        add(ScreenBuilder(ZOOM_FORM_NAME, 3, 10).border(WHITE).field("anchor", 1, 2, 1).protect(PROT_ALL));
+    }
+    void TearDown() override {
+        zoom_end();
+        InputTest::TearDown();
+        memform_clear();
+    }
+    void add(const ScreenBuilder& b) {
+        image_ = b.bytes();
+        ASSERT_EQ(memform_add(ZOOM_FORM_NAME, image_.data(), static_cast<long>(image_.size())), 0);
+    }
+    // A form with a plain field and an array of three elements holding `maximum` occurrences.
+    ScreenRecord* form(int maximum) {
+        ScreenBuilder b("form", 25, 80);
+        b.field("plain", 1, 1, 8);
+        b.field("lines", 5, 1, 20).array(3).scrolling(maximum);
+        ScreenRecord* s = push(b);
+        for (int k = 1; k <= maximum; ++k) sm_o_putfield(2, k, ("row " + std::to_string(k)).c_str());
+        sm_gofield(2);
+        return s;
+    }
+    static ScreenRecord* zoom_window() { return scr_window_find_by_name(ZOOM_FORM_NAME, 0); }
+    std::vector<uint8_t> image_;
+};
 
 struct RefusalCase {
     const char* what;
@@ -52,6 +88,140 @@ TEST_F(ZoomTest, TheZoomKeyOnAPlainFieldLeavesTheScreenAsItIs) {
     EXPECT_EQ(r.key, kEnd);
     EXPECT_EQ(scr_current(), form);
     EXPECT_EQ(value(1), "a");
+}
+
+TEST_F(ZoomTest, AnArrayLongerThanTheDisplayShowsTheUsableRowsLessFive) {
+    ScreenRecord* under = form(100);
+    run({ZOOM});
+    ScreenRecord* zoom = zoom_window();
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_NE(zoom->flags & SCR_ZOOM, 0u);
+    EXPECT_NE(under->flags & SCR_ACTIVE_ZOOM, 0u);
+    // The usable rows less 5, and the anchor last.
+    const int rows = scr_display_lines() - 5;
+    ASSERT_EQ(zoom->element_count, rows + 1);
+    EXPECT_EQ(zoom->elements[0]->line, 2);
+    EXPECT_EQ(zoom->elements[rows]->line, scr_display_lines() - 2);
+    // Input ended: the underlying screen is current again, on the same field.
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(current_field(), 2);
+}
+
+TEST_F(ZoomTest, TypingInTheZoomChangesTheUnderlyingOccurrence) {
+    ScreenRecord* under = form(100);
+    const InputRun r = run({ZOOM, FERA, 'n', 'e', 'w', XMIT});
+    EXPECT_EQ(r.key, kEnd);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(zoom_window(), nullptr);
+    EXPECT_EQ(under->flags & SCR_ACTIVE_ZOOM, 0u);
+    char text[64] = "";
+    sm_o_getfield(text, 2, 1);
+    EXPECT_STREQ(text, "new");
+    sm_o_getfield(text, 2, 2);
+    EXPECT_STREQ(text, "row 2");
+}
+
+TEST_F(ZoomTest, TheZoomReachesEveryOccurrenceAndStepsBackToIt) {
+    ScreenRecord* under = form(100);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_NE(zoom, under);
+    ScrollArray* shown = zoom->elements[0]->field->scroll;
+    for (int k : {100, 37, 1}) {
+        SCOPED_TRACE(k);
+        const int n = scrl_goto_occurrence_field(shown, k);
+        ASSERT_GT(n, 0);
+        char text[64] = "";
+        sm_getfield(text, n);
+        EXPECT_EQ(std::string(text), "row " + std::to_string(k));
+    }
+    scrl_goto_occurrence_field(shown, 100);
+    ASSERT_EQ(sm_putfield(sm_getcurno(), "last"), 0);
+    ASSERT_EQ(zoom_step_back(), 1);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(zoom_window(), nullptr);
+    EXPECT_EQ(sm_occur_no(), 100);
+    char text[64] = "";
+    sm_o_getfield(text, 2, 100);
+    EXPECT_STREQ(text, "last");
+}
+
+TEST_F(ZoomTest, AZoomFormWithoutExactlyOneFieldFails) {
+    add(ScreenBuilder(ZOOM_FORM_NAME, 3, 10).field("a", 1, 2, 1).field("b", 1, 4, 1));
+    ScreenRecord* under = form(100);
+    EXPECT_EQ(zoom_field(2, 0), -3);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(zoom_window(), nullptr);
+    EXPECT_EQ(under->flags & SCR_ACTIVE_ZOOM, 0u);
+}
+
+struct SideBySideCase {
+    const char* what;
+    int options;
+    int lengths[3];  // of the three synchronised arrays
+    int arrays;      // arrays the zoom shows
+};
+const SideBySideCase kSideBySide[] = {
+    {"three that fit", ZOOM_OPT_SYNCHRONISED, {10, 12, 14}, 3},
+    {"three too wide for the display", ZOOM_OPT_SYNCHRONISED, {30, 30, 30}, 1},
+    {"without the option", ZOOM_OPT_SYNCHRONISED ^ 0x18, {10, 12, 14}, 1},
+};
+
+TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
+    for (const SideBySideCase& c : kSideBySide) {
+        SCOPED_TRACE(c.what);
+        zoom_options_set(c.options, 1);
+        ScreenBuilder b("form", 25, 80);
+        int column = 1;
+        for (int i = 0; i < 3; ++i) {
+            b.field("col" + std::to_string(i), 5, column, c.lengths[i]).array(3).scrolling(50);
+            column += c.lengths[i] + 1;
+        }
+        b.sync_group("table", {1, 4, 7});
+        ScreenRecord* under = push(b);
+        for (int k = 1; k <= 50; ++k) sm_o_putfield(4, k, ("b" + std::to_string(k)).c_str());
+        sm_gofield(4);
+        ASSERT_EQ(zoom_field(4, 0), 1);
+        ScreenRecord* zoom = scr_current();
+        const int rows = scr_display_lines() - 5;
+        EXPECT_EQ(zoom->element_count, rows * c.arrays + 1);
+        // Field numbers run row by row across the arrays; the cursor is on
+        // the array ZOOM was pressed on.
+        char text[64] = "";
+        sm_getfield(text, sm_getcurno());
+        EXPECT_STREQ(text, "b1");
+        EXPECT_EQ(sm_getcurno(), c.arrays == 3 ? 2 : 1);
+        EXPECT_EQ(zoom_step_back(), 1);
+        EXPECT_EQ(scr_current(), under);
+        EXPECT_EQ(sm_getcurno(), 4);
+        zoom_options_set(ZOOM_OPT_SYNCHRONISED, 1);
+        stack_.pop();
+    }
+}
+
+std::vector<std::string> g_exit_screens;
+
+int seen_exit(int, char*, int, int) {
+    ScreenRecord* s = scr_current();
+    g_exit_screens.push_back(s != nullptr && s->name != nullptr ? s->name : "");
+    return 0;
+}
+
+TEST_F(ZoomTest, AFieldExitFunctionSeesTheUnderlyingScreen) {
+    static InstalledFunction functions[] = {
+        {"seen_exit", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(seen_exit)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    g_exit_screens.clear();
+    ScreenBuilder b("form", 25, 80);
+    b.field("plain", 1, 1, 8);
+    b.field("lines", 5, 1, 20).array(3).scrolling(100).attr(ATTR_EXIT_FUNC, "seen_exit");
+    push(b);
+    sm_gofield(2);
+    run({ZOOM, 'x', TAB});
+    ASSERT_FALSE(g_exit_screens.empty());
+    for (const std::string& name : g_exit_screens) EXPECT_EQ(name, "form");
 }
 
 }  // namespace

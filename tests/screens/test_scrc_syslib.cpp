@@ -94,6 +94,7 @@ const SystemScreen kSystemScreens[] = {
       {"message", WT_TEXT, true}},
      "message"},
     {"ixsyswi", 1, {}, nullptr},
+    {"ixzoom", 1, {{"anchor", WT_TEXT, false}}, "anchor"},
     {"ixgfrmwi", 1, {{"sm_open_name", WT_TEXT, false}, {"sm_open_group", WT_TEXT, false}}, nullptr},
     {"ixoptmnu", 1, {{"optlist", WT_TEXT, true}}, nullptr},
     {"ixfilebx", 1,
