@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -292,6 +293,28 @@ void inst_list_restore(int kind, std::vector<InstalledFunction> records) {
     FunctionList& list = list_of(kind);
     list.records.swap(records);
     list_changed(kind, list);
+}
+
+int inst_list_remove(int kind, const InstalledFunction* records, int n) {
+    if (!inst_is_list_kind(kind) || records == nullptr || n <= 0) return 0;
+    FunctionList& list = list_of(kind);
+    int count = list_count(list);
+    if (count == 0) return 0;
+    auto given = [records, n](const InstalledFunction& r) {
+        for (int i = 0; i < n; ++i) {
+            const InstalledFunction& g = records[i];
+            if (r.function != g.function) continue;
+            if (r.name == g.name || (r.name != nullptr && g.name != nullptr && std::strcmp(r.name, g.name) == 0))
+                return true;
+        }
+        return false;
+    };
+    auto end = list.records.begin() + count;
+    auto kept_end = std::remove_if(list.records.begin(), end, given);
+    int removed = static_cast<int>(end - kept_end);
+    list.records.erase(kept_end, end);  // the sentinel follows the kept records
+    if (removed > 0) list_changed(kind, list);
+    return removed;
 }
 
 InstalledFunction* inst_list_search(int kind, const char* name) {

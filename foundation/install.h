@@ -63,6 +63,13 @@ InstalledFunction* inst_list_search(int kind, const char* name);
 std::vector<InstalledFunction> inst_list_take(int kind);
 void inst_list_restore(int kind, std::vector<InstalledFunction> records);
 
+// Takes out of a list kind (15-30) every record that has the name and the
+// function of one of the n records given, whatever its flags; the other
+// records stay in their order. For installers that withdraw what they put in,
+// since sm_install removes only records whose flags byte is 0. The number of
+// records taken out; 0 for another kind.
+int inst_list_remove(int kind, const InstalledFunction* records, int n);
+
 // Told of every search that found nothing, with the kind searched and the result
 // record. Nothing in this system sets it.
 using InstUnknownNameHook = void (*)(int kind, InstalledFunction* result);

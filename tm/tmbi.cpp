@@ -296,10 +296,14 @@ void clear_images(TmTableView* view) {
 
 // Writes the version columns of the saved occurrences of a view.
 int update_version_columns(TmTableView* view) {
+    // A real version column is put as a double, so it takes the field's
+    // decimal places and amount edit like any other number written to it.
     struct Write {
         int number;
         int occurrence;
         std::string text;
+        bool real = false;
+        double value = 0.0;
     };
     std::vector<Write> writes;
     for (size_t i = 0; i < view->change_list.size(); ++i) {
@@ -317,10 +321,13 @@ int update_version_columns(TmTableView* view) {
                 plain.resize(std::max<size_t>(plain.size() + 1, 256), '\0');
                 const char* stripped = sm_strip_amt_ptr(number, plain.data());
                 const std::string value = stripped != nullptr ? stripped : text;
-                char out[64];
-                if (entry.type_class == 8) std::snprintf(out, sizeof out, "%g", std::atof(value.c_str()) + 1.0);
-                else std::snprintf(out, sizeof out, "%d", std::atoi(value.c_str()) + 1);
-                writes.push_back({number, k, out});
+                if (entry.type_class == 8) {
+                    writes.push_back({number, k, std::string(), true, std::atof(value.c_str()) + 1.0});
+                } else {
+                    char out[32];
+                    std::snprintf(out, sizeof out, "%d", std::atoi(value.c_str()) + 1);
+                    writes.push_back({number, k, out});
+                }
             }
         } else if (state == BI_INSERT) {
             for (const TmColumn& entry : view->insert_columns) {
@@ -334,7 +341,10 @@ int update_version_columns(TmTableView* view) {
     int& tracking = tm_tracking_switch();
     const int saved = tracking;
     tracking = 0;
-    for (const Write& w : writes) sm_o_putfield(w.number, w.occurrence, w.text.c_str());
+    for (const Write& w : writes) {
+        if (w.real) sm_o_dtofield(w.number, w.occurrence, w.value, nullptr);
+        else sm_o_putfield(w.number, w.occurrence, w.text.c_str());
+    }
     tracking = saved;
     return 0;
 }

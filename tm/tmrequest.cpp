@@ -31,6 +31,7 @@
 #include "dbi/colonval.h"
 #include "dbi/dialogs.h"
 #include "foundation/funclist.h"
+#include "foundation/install.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
@@ -148,6 +149,7 @@ const InstalledFunction kFunctions[] = {
     {"sm_o_get_tv_bi_data(i,i,s)", ifunc_of(sm_o_get_tv_bi_data), IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0, 0},
     {"sm_tm_set_save_backward(i)", ifunc_of(sm_tm_set_save_backward), IF_PROTOTYPED, 0, 0, 0},
 };
+bool g_functions_listed = false;  // kFunctions is in the prototyped list
 
 }  // namespace
 
@@ -191,9 +193,13 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
 
 int tm_request_install(int on) {
     DbiBiHooks& hooks = dbi_bi_hooks();
+    const int count = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
     if (on != 1) {
         tm_request_hook = nullptr;
         hooks = DbiBiHooks{};
+        // The entries carry flags, so they are taken out by name and function.
+        if (g_functions_listed) inst_list_remove(IK_PROTO_FUNCS, kFunctions, count);
+        g_functions_listed = false;
         return 0;
     }
     tm_request_hook = tm_request;
@@ -201,10 +207,9 @@ int tm_request_install(int on) {
     hooks.current_by_number = bi_current_by_number;
     hooks.deleted_by_name = bi_deleted_by_name;
     hooks.deleted_by_number = bi_deleted_by_number;
-    static bool listed = false;
-    if (!listed) {
-        int count = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
-        listed = sm_install(IK_PROTO_FUNCS, kFunctions, &count) != nullptr;
+    if (!g_functions_listed) {
+        int appended = count;
+        g_functions_listed = sm_install(IK_PROTO_FUNCS, kFunctions, &appended) != nullptr;
     }
     return 0;
 }

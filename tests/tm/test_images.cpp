@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "dbi/status.h"
+#include "foundation/funclist.h"
+#include "foundation/install.h"
 #include "dm_sql.h"
 #include "foundation/msgdisplay.h"
 #include "interaction/inputloop.h"
@@ -600,19 +603,68 @@ TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
 }
 
 TEST_F(TmImages, VersionColumnsAdvanceWhenTheModelReinitialisesAfterASave) {
-    OrderScreen options;
-    options.ver_type = 3;
-    select_rows(2, options);
-    sm_i_putfield("qty", 1, "9");   // an update of a fetched row
-    sm_i_putfield("qty", 3, "1");   // a new row
-    sm_i_putfield("order_id", 3, "200");
-    model.on(TM_POST_SAVE, TmModelReply().with_effect([](const ost_test::TmModelCall&) { sm_bi_reinitialize(); }),
-             "ord");
-    ASSERT_EQ(sm_tm_command("SAVE"), 0);
-    EXPECT_STREQ(sm_i_fptr("ver", 1), "6");
-    EXPECT_STREQ(sm_i_fptr("ver", 2), "5");
-    EXPECT_STREQ(sm_i_fptr("ver", 3), "1");
-    EXPECT_EQ(ranges_of(tm_tv_lookup("ord")), "1-3");
+    // A fetched row's ver (5) advances by one, written like any number of the
+    // field's type; a new row gets the initial text.
+    struct VersionCase {
+        const char* what;
+        int type;  // data type in the low nibble, decimal places in the high one
+        const char* updated;
+        const char* inserted;
+    };
+    const VersionCase cases[] = {
+        {"integer", 3, "6", "1"},
+        {"real", 7, "6", "1.0"},
+        {"real with one decimal place", 0x17, "6.0", "1.0"},
+        {"real with two decimal places", 0x27, "6.00", "1.0"},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderScreen options;
+        options.ver_type = c.type;
+        select_rows(2, options);
+        sm_i_putfield("qty", 1, "9");   // an update of a fetched row
+        sm_i_putfield("qty", 3, "1");   // a new row
+        sm_i_putfield("order_id", 3, "200");
+        model.on(TM_POST_SAVE,
+                 TmModelReply().with_effect([](const ost_test::TmModelCall&) { sm_bi_reinitialize(); }), "ord");
+        ASSERT_EQ(sm_tm_command("SAVE"), 0);
+        EXPECT_STREQ(sm_i_fptr("ver", 1), c.updated);
+        EXPECT_STREQ(sm_i_fptr("ver", 2), "5");
+        EXPECT_STREQ(sm_i_fptr("ver", 3), c.inserted);
+        EXPECT_EQ(ranges_of(tm_tv_lookup("ord")), "1-3");
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
+        model.clear();
+        screens.pop();
+    }
+}
+
+// Uninstalling withdraws the prototyped functions it offered, and only those;
+// installing again offers each once.
+TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
+    const InstalledFunction other[] = {
+        {"tm_test_other(i)", ifunc_of(sm_tm_set_save_backward), IF_PROTOTYPED, 0, 0, 0},
+    };
+    int count = 1;
+    ASSERT_NE(sm_install(IK_PROTO_FUNCS, other, &count), nullptr);
+    auto listed = [](const char* name) {
+        int n = -1;
+        const InstalledFunction* list = sm_install(IK_PROTO_FUNCS, nullptr, &n);
+        int found = 0;
+        for (int i = 0; i < n; ++i)
+            if (inst_name_compare(list[i].name, name) == 0) ++found;
+        return found;
+    };
+    const char* const offered[] = {"sm_bi_compare",       "sm_bi_getval",        "sm_i_get_bi_data",
+                                   "sm_o_get_bi_data",    "sm_i_get_tv_bi_data", "sm_o_get_tv_bi_data",
+                                   "sm_tm_set_save_backward"};
+    tm_request_install(0);
+    for (const char* name : offered) EXPECT_EQ(listed(name), 0) << name;
+    EXPECT_EQ(listed("tm_test_other"), 1);
+    tm_request_install(1);
+    tm_request_install(1);
+    for (const char* name : offered) EXPECT_EQ(listed(name), 1) << name;
+    EXPECT_EQ(inst_list_remove(IK_PROTO_FUNCS, other, 1), 1);
+    EXPECT_EQ(listed("tm_test_other"), 0);
 }
 
 // ---- The request hook ------------------------------------------------------------------------------------
@@ -695,6 +747,38 @@ TEST_F(TmImages, AUsingEntryBindsABeforeImage) {
     // qty 2 before its change, the key of deleted row 1 (occurrence 3), and
     // qty 1, which has no change record: its current text.
     EXPECT_EQ(binds, (Lines{"BIND 1 a '2'", "BIND 2 b '103'", "BIND 3 c '1'"}));
+}
+
+// The generator's listing form writes before-image entries whose occurrence
+// is a colon reference ("@bi(qty)[:@tm_occ]"); the expanded statement binds
+// the before image of that occurrence.
+TEST_F(TmImages, AColonExpandedUsingEntryBindsABeforeImage) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    sm_i_doccur("qty", 3, 1);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR c FOR UPDATE orders SET qty = :a WHERE order_id = :b"), 0);
+    struct Case {
+        const char* statement;
+        long occ;
+        Lines want;
+    };
+    const Case cases[] = {
+        {"WITH CURSOR c EXECUTE USING @bi(qty)[:@tm_occ], @bi(order_id)[:@tm_occ]", 2,
+         {"BIND 1 a '2'", "BIND 2 b '102'"}},
+        {"WITH CURSOR c EXECUTE USING @bi(qty)[-:@tm_occ], @bi(order_id)[-:@tm_occ]", 1,
+         {"BIND 1 a '3'", "BIND 2 b '103'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(dbi_status_set_int(DBI_ST_TM_OCC, -1, c.occ), 0);
+        rec.clear_log();
+        ASSERT_EQ(dm_dbms(c.statement), 0);
+        Lines binds;
+        for (const std::string& line : rec.log())
+            if (line.rfind("BIND ", 0) == 0) binds.push_back(line);
+        EXPECT_EQ(binds, c.want);
+    }
 }
 
 }  // namespace
