@@ -26,6 +26,7 @@
 #include "sm_install.h"
 #include "sm_bundle.h"
 #include "sm_lib.h"
+#include "sm_prop.h"
 #include "sm_zel.h"
 #include "sm_rw.h"
 #include "support/newlibrary.h"
@@ -440,6 +441,44 @@ TEST_F(RwRunTest, AppliedContextSubtractsItsSavedValuesFromTheSumsTheObjectIniti
         rw_context_free(context);
     }
     rw_report_close(run);
+}
+
+// The attribute of a screen's title.
+constexpr int kScreenTitleCode = 36;
+
+// A text driver that notes the device title when a page begins.
+std::string g_title;
+int titled_driver(RwHandle device, int op, void* arg) {
+    if (op == RW_DRV_BEGIN_PAGE) {
+        const char* title = nullptr;
+        rw_device_query(device, RW_DQ_TITLE, &title);
+        g_title = title != nullptr ? title : "(none)";
+    }
+    return rw_text_driver(device, op, arg);
+}
+
+TEST_F(RwRunTest, TheDeviceTitleIsTheReportScreensTitleElseItsName) {
+    ASSERT_NE(rw_driver_register("titled", titled_driver), nullptr);
+    const struct {
+        const char* title;
+        const char* want;
+    } cases[] = {
+        {"Quarterly Sales", "Quarterly Sales"},
+        {"", "titled_rep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        ReportBuilder b("titled_rep", 4, 40);
+        if (*c.title != '\0') b.screen().attr(kScreenTitleCode, c.title);
+        b.screen().label(0, 0, "body").label(0, 30, "<<b");
+        b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+        save(b, "titled_rep");
+        g_title = "(no page)";
+        int result = -9;
+        EXPECT_EQ(run("titled_rep!r driver=titled", &result), "body\n");
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(g_title, c.want);
+    }
 }
 
 // ---- Data sources ------------------------------------------------------------------
