@@ -908,6 +908,33 @@ TEST_F(RwRunsTest, RunsAndTheirOutcomes) {
     }
 }
 
+// The report writer's debugger notifications: the detail code and the
+// object told (report by name, statement by kind, form tree as "tree").
+std::vector<std::string> g_debug;
+void record_debugger(int event, int detail, const void* data) {
+    if (event != 5) return;
+    const auto* o = static_cast<const RwObject*>(data);
+    std::string what = "tree";
+    if (detail == 6 || detail == 7) {
+        what = o->type == RW_REPORT ? std::string("report ") + o->name
+                                    : "statement " + std::to_string(rw_cobj_get_int(o, RW_STMT_KIND));
+    }
+    g_debug.push_back(std::to_string(detail) + " " + what);
+}
+
+TEST_F(RwRunsTest, TheDebuggerHearsOfFormsReportsAndStatements) {
+    g_debug.clear();
+    scr_window_hooks().debugger = record_debugger;
+    int result = -9;
+    EXPECT_EQ(run("params!two (1, 'Q2')", &result), "1       Q2\n");
+    scr_window_hooks().debugger = nullptr;
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> want = {
+        "2 tree", "6 report two", "6 statement 20", "7 statement 20", "7 report two", "3 tree",
+    };
+    EXPECT_EQ(g_debug, want);
+}
+
 // ---- The Zel report statements ------------------------------------------------------------
 
 int spoil_options(const char*) {
