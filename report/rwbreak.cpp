@@ -499,6 +499,15 @@ void rw_context_swap(RwHandle context) {
     for (auto& [group, saved] : *c->flags) std::swap(state(group).flags, saved);
 }
 
+void rw_context_apply(RwHandle context, RwHandle run, RwObject* object) {
+    RwContext* c = context_get(context);
+    RwRun* r = rw_run_get(run);
+    if (c == nullptr || r == nullptr || object == nullptr) return;
+    // Each subtraction makes the screen of the sum widget (the object's own
+    // screen) current while it reads and writes the field.
+    for (const SavedValue& v : *c->values) rw_totals_subtract(r->form, object, v.field, v.text.c_str());
+}
+
 void rw_context_free(RwHandle context) {
     RwContext* c = context_get(context);
     if (c == nullptr) return;

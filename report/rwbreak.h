@@ -44,3 +44,6 @@ void rw_break_forget(RwObject* groups);
 RwHandle rw_context_new(RwHandle run, RwObject* object);
 void rw_context_swap(RwHandle context);
 void rw_context_free(RwHandle context);
+// Subtracts every saved value from the sum widget of the same field when
+// the object initialises that widget.
+void rw_context_apply(RwHandle context, RwHandle run, RwObject* object);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/install.h"
 #include "foundation/kvrecord.h"
 #include "foundation/syslibopen.h"
 #include "props/attrlist.h"
@@ -18,6 +19,7 @@
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/scrwrite.h"
+#include "sm_install.h"
 #include "sm_lib.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
@@ -297,6 +299,16 @@ void rw_cell_size_compute(ScreenRecord* screen) {
     ext->cell_height = static_cast<int>(height);
 }
 
+void rw_functions_install() {
+    static const InstalledFunction kFunctions[] = {
+        {"sm_rw_runreport(s)", ufn_from(sm_rw_runreport), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_play_metafile(s)", ufn_from(sm_rw_play_metafile), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_error_message()", ufn_from(sm_rw_error_message), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
+    };
+    int count = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
+    sm_install(IK_PROTO_FUNCS, kFunctions, &count);
+}
+
 extern "C" int sm_rw_gui_init(void) { return 0; }
 
 extern "C" int rw_init(void) {
@@ -311,6 +323,7 @@ extern "C" int rw_init(void) {
     rw_drivers_init();
     rw_props_register();
     rw_hooks_install();
+    rw_functions_install();
     rw_form_running_set(rw_run_form_running);
     g_chained = nullptr;
     return 0;

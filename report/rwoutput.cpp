@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "props/objhdr.h"
 #include "report/rwarea.h"
 #include "report/rwbreak.h"
 #include "report/rwdevice.h"
@@ -16,6 +18,7 @@
 #include "report/rwrequest.h"
 #include "report/rwrun.h"
 #include "report/rwservice.h"
+#include "screens/screenrec.h"
 
 namespace {
 
@@ -586,6 +589,23 @@ void rw_output_publish_position(RwHandle stream) {
     rw_global_set(1, &pos);
 }
 
+namespace {
+
+constexpr int kAttrTitle = 36;
+
+// The title of a report form's screen, else the form's name.
+std::string form_title(RwHandle form) {
+    const ScreenRecord* screen = rw_form_screen(form);
+    char title[256] = "";
+    if (screen != nullptr && edit_text(screen->header.ext, kAttrTitle, title, sizeof title) > 0 && title[0] != '\0') {
+        return title;
+    }
+    const char* name = rw_form_name(form);
+    return name != nullptr ? name : "";
+}
+
+}  // namespace
+
 int rw_output_push_report(RwHandle stream, RwHandle report) {
     RwOutput* o = rw_output_get(stream);
     if (o == nullptr) return 0;
@@ -593,7 +613,7 @@ int rw_output_push_report(RwHandle stream, RwHandle report) {
     if (report != 0) {
         RwRun* r = run_of(report);
         if (r != nullptr && o->report == 0) {
-            rw_device_set_title(o->device, rw_form_name(r->form));
+            rw_device_set_title(o->device, form_title(r->form).c_str());
         }
         try {
             stack->push_back({o->report, o->format_report});

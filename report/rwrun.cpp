@@ -19,6 +19,7 @@
 #include "report/rwoutput.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
+#include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_rw.h"
 #include "zel/calc.h"
@@ -305,9 +306,44 @@ RwHandle rw_report_select(RwHandle invocation, const char* name) {
     return r != nullptr ? select_report(invocation, name, r->output) : 0;
 }
 
+namespace {
+
+// The debugger hears when a report or a statement starts (6) and ends (7).
+constexpr int kDebugReportWriter = 5;
+constexpr int kDebugStart = 6;
+constexpr int kDebugEnd = 7;
+
+void tell_debugger(int detail, const RwObject* object) {
+    ScrWindowHooks& hooks = scr_window_hooks();
+    if (hooks.debugger != nullptr) hooks.debugger(kDebugReportWriter, detail, object);
+}
+
+void report_body(RwHandle run, const std::vector<std::string>& values);
+int statement_body(RwHandle run, RwObject* statement);
+
+}  // namespace
+
 void rw_report_run(RwHandle run, const std::vector<std::string>& values) {
     RwRun* r = rw_run_get(run);
     if (r == nullptr) return;
+    RwObject* report = r->report;
+    tell_debugger(kDebugStart, report);
+    report_body(run, values);
+    tell_debugger(kDebugEnd, report);
+}
+
+int rw_statement_run(RwHandle run, RwObject* statement) {
+    if (rw_run_get(run) == nullptr || statement == nullptr) return -1;
+    tell_debugger(kDebugStart, statement);
+    const int result = statement_body(run, statement);
+    tell_debugger(kDebugEnd, statement);
+    return result;
+}
+
+namespace {
+
+void report_body(RwHandle run, const std::vector<std::string>& values) {
+    RwRun* r = rw_run_get(run);
     rw_error_context(RW_SLOT_REPORT, r->report);
     size_t k = 0;
     for (RwObject* p = r->report->list[1]; p != nullptr; p = p->next, ++k) {
@@ -343,6 +379,8 @@ void rw_report_run(RwHandle run, const std::vector<std::string>& values) {
     rw_error_context(RW_SLOT_REPORT, nullptr);
 }
 
+}  // namespace
+
 void rw_report_end(RwHandle run) {
     RwRun* r = rw_run_get(run);
     if (r == nullptr) return;
@@ -375,9 +413,10 @@ void rw_report_close(RwHandle invocation) {
     free_run(invocation);
 }
 
-int rw_statement_run(RwHandle run, RwObject* statement) {
+namespace {
+
+int statement_body(RwHandle run, RwObject* statement) {
     RwRun* r = rw_run_get(run);
-    if (r == nullptr || statement == nullptr) return -1;
     const char* text = rw_cobj_get_string(statement, RW_STMT_TEXT);
     char* expanded = nullptr;
     const int expansion = rw_colon_expand(&expanded, text != nullptr ? text : "");
@@ -416,6 +455,8 @@ int rw_statement_run(RwHandle run, RwObject* statement) {
     if (result != 0) report_result(result, kind == RW_STMT_CALL_ZEL || mode == RW_MODE_ZEL);
     return result;
 }
+
+}  // namespace
 
 int rw_subreport_run(RwHandle run, const char* text, RwObject* statement) {
     RwRun* caller = rw_run_get(run);

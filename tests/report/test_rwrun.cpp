@@ -26,6 +26,7 @@
 #include "sm_install.h"
 #include "sm_bundle.h"
 #include "sm_lib.h"
+#include "sm_prop.h"
 #include "sm_zel.h"
 #include "sm_rw.h"
 #include "support/newlibrary.h"
@@ -360,6 +361,124 @@ TEST_F(RwRunEngineTest, TheSalesReportPrintsGroupsTotalsAndPages) {
     rw_test::expect_golden("run_sales.txt", std::vector<uint8_t>(text.begin(), text.end()));
     EXPECT_EQ(g_cursor_open, 1);
     EXPECT_EQ(dm_is_cursor("_RWC_0000"), 0);   // closed with the detail
+}
+
+// The object of that name in a tree of component objects, or null.
+RwObject* find_object(RwObject* list, const std::string& name) {
+    for (RwObject* o = list; o != nullptr; o = o->next) {
+        if (o->name != nullptr && o->name == name) return o;
+        for (RwObject* child : o->list) {
+            if (RwObject* found = find_object(child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(RwRunTest, AppliedContextSubtractsItsSavedValuesFromTheSumsTheObjectInitialises) {
+    ReportBuilder b("ctx", 6, 40);
+    b.screen().field("amount", 0, 0, 6).label(0, 30, "<<b");
+    b.screen().field("s_ctx", 1, 0, 6).field("s_free", 1, 8, 6).field("s_other", 1, 16, 6).field("t", 1, 24, 4);
+    RwObject* format = b.format(b.report("r"));
+    rw_cobj_set_name(format, "f");
+    RwObject* detail = b.detail(format, 5, 0, "");
+    b.statement(detail, 0, 20, "b");
+    RwObject* group = b.group(detail, "amount");
+    rw_cobj_set_name(group, "g");
+    save(b, "ctx", [](ScreenRecord* s) {
+        const struct {
+            const char* widget;
+            int value;
+            int context;
+            const char* init;
+        } places[] = {
+            {"s_ctx", RW_VALUE_SUM, 1, "g"},              // saved by a group context, initialised by g
+            {"s_free", RW_VALUE_SUM, RW_CONTEXT_UNSET, "g"},   // initialised by g, not saved
+            {"s_other", RW_VALUE_SUM, 1, "f"},            // saved, initialised by the format
+            {"t", RW_VALUE_SCREEN, 1, ""},               // saved, no sum
+        };
+        for (const auto& p : places) {
+            RwPlacementEntry entry;
+            entry.value = p.value;
+            entry.source = "amount";
+            entry.context = p.context;
+            entry.initialize_in = p.init;
+            ASSERT_EQ(rw_placement_write(&scr_field_by_name(p.widget, s)->header, entry), 0);
+        }
+    });
+    const RwHandle run = rw_report_open("ctx", RW_MODE_API, 0, 0, 0);
+    ASSERT_NE(run, 0u);
+    RwObject* g = find_object(rw_run_get(run)->tree, "g");
+    RwObject* f = find_object(rw_run_get(run)->tree, "f");
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(f, nullptr);
+    {
+        ScrCurrentScope current(rw_form_screen(rw_run_get(run)->form));
+        const auto put = [](const char* s_ctx, const char* s_free, const char* s_other, const char* t) {
+            sm_n_putfield("s_ctx", s_ctx);
+            sm_n_putfield("s_free", s_free);
+            sm_n_putfield("s_other", s_other);
+            sm_n_putfield("t", t);
+        };
+        const auto values = [] {
+            std::string out;
+            for (const char* name : {"s_ctx", "s_free", "s_other", "t"}) {
+                char text[16] = "";
+                sm_n_getfield(text, name);
+                out += std::string(text) + " ";
+            }
+            return out;
+        };
+        put("17", "5", "4", "x");
+        const RwHandle context = rw_context_new(run, g);
+        ASSERT_NE(context, 0u);
+        put("30", "9", "10", "y");
+        // Only the saved sum that g initialises drops by its saved value.
+        rw_context_apply(context, run, g);
+        EXPECT_EQ(values(), "13 9 10 y ");
+        // The format initialises the other saved sum.
+        rw_context_apply(context, run, f);
+        EXPECT_EQ(values(), "13 9 6 y ");
+        rw_context_free(context);
+    }
+    rw_report_close(run);
+}
+
+// The attribute of a screen's title.
+constexpr int kScreenTitleCode = 36;
+
+// A text driver that notes the device title when a page begins.
+std::string g_title;
+int titled_driver(RwHandle device, int op, void* arg) {
+    if (op == RW_DRV_BEGIN_PAGE) {
+        const char* title = nullptr;
+        rw_device_query(device, RW_DQ_TITLE, &title);
+        g_title = title != nullptr ? title : "(none)";
+    }
+    return rw_text_driver(device, op, arg);
+}
+
+TEST_F(RwRunTest, TheDeviceTitleIsTheReportScreensTitleElseItsName) {
+    ASSERT_NE(rw_driver_register("titled", titled_driver), nullptr);
+    const struct {
+        const char* title;
+        const char* want;
+    } cases[] = {
+        {"Quarterly Sales", "Quarterly Sales"},
+        {"", "titled_rep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        ReportBuilder b("titled_rep", 4, 40);
+        if (*c.title != '\0') b.screen().attr(kScreenTitleCode, c.title);
+        b.screen().label(0, 0, "body").label(0, 30, "<<b");
+        b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+        save(b, "titled_rep");
+        g_title = "(no page)";
+        int result = -9;
+        EXPECT_EQ(run("titled_rep!r driver=titled", &result), "body\n");
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(g_title, c.want);
+    }
 }
 
 // ---- Data sources ------------------------------------------------------------------
@@ -789,6 +908,33 @@ TEST_F(RwRunsTest, RunsAndTheirOutcomes) {
     }
 }
 
+// The report writer's debugger notifications: the detail code and the
+// object told (report by name, statement by kind, form tree as "tree").
+std::vector<std::string> g_debug;
+void record_debugger(int event, int detail, const void* data) {
+    if (event != 5) return;
+    const auto* o = static_cast<const RwObject*>(data);
+    std::string what = "tree";
+    if (detail == 6 || detail == 7) {
+        what = o->type == RW_REPORT ? std::string("report ") + o->name
+                                    : "statement " + std::to_string(rw_cobj_get_int(o, RW_STMT_KIND));
+    }
+    g_debug.push_back(std::to_string(detail) + " " + what);
+}
+
+TEST_F(RwRunsTest, TheDebuggerHearsOfFormsReportsAndStatements) {
+    g_debug.clear();
+    scr_window_hooks().debugger = record_debugger;
+    int result = -9;
+    EXPECT_EQ(run("params!two (1, 'Q2')", &result), "1       Q2\n");
+    scr_window_hooks().debugger = nullptr;
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> want = {
+        "2 tree", "6 report two", "6 statement 20", "7 statement 20", "7 report two", "3 tree",
+    };
+    EXPECT_EQ(g_debug, want);
+}
+
 // ---- The Zel report statements ------------------------------------------------------------
 
 int spoil_options(const char*) {
@@ -844,6 +990,46 @@ TEST_F(RwCallTest, ZelStatementsRunReportsAndStoreTheResult) {
     EXPECT_EQ(std::string(zel.begin(), zel.end()), "\n\nalpha\n--\nbeta\ngamma\n--\n");
     zel_test::manager_reset();
     zel_globals_clear();
+}
+
+TEST_F(RwCallTest, ZelCallsTheInstalledReportFunctions) {
+    build_calls(23);
+    g_call_answer = 0;
+    rw_functions_install();
+    const std::string out = dir_.file("fn.txt");
+    const std::string metafile = dir_.file("fn.rwm");
+    const std::string played = dir_.file("played.txt");
+    const std::string module = dir_.write("rwfn",
+        "proc run_text\n"
+        "  return sm_rw_runreport(\"calls!r driver=text output=" + out + " overwrite\")\n"
+        "proc run_meta\n"
+        "  return sm_rw_runreport(\"calls!r driver=rwmetafile output=" + metafile +
+        " overwrite topmargin=0c leftmargin=0c rightmargin=0c\")\n"
+        "proc play\n"
+        "  return sm_rw_play_metafile(\"" + metafile + " driver=text output=" + played + " overwrite\")\n"
+        "proc missing\n"
+        "  vars rc\n"
+        "  rc = sm_rw_runreport(\"calls!nosuch driver=text output=" + out + " overwrite\")\n"
+        "  if rc == -1 && sm_rw_error_message() != \"\"\n"
+        "    return 7\n"
+        "  return rc\n"
+        "");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    const auto text = [](const std::string& file) {
+        const std::vector<uint8_t> bytes = ost_test::read_file(file);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    rw_test::MessageCapture messages;
+    EXPECT_EQ(sm_zelcall("run_text"), 0);
+    EXPECT_EQ(text(out), "alpha\n--\nbeta\n--\ngamma\n--\n");
+    build_calls(23);   // the run took the bundle's rows
+    EXPECT_EQ(sm_zelcall("run_meta"), 0);
+    EXPECT_EQ(sm_zelcall("play"), 0);
+    EXPECT_EQ(text(played), text(out));
+    // A failed run answers -1 and leaves its message for sm_rw_error_message.
+    EXPECT_EQ(sm_zelcall("missing"), 7);
+    EXPECT_TRUE(messages.said("Named report not found."));
+    zel_test::manager_reset();
 }
 
 TEST_F(RwRunEngineTest, AMetafilePlaysBackAsTheDirectRunPrints) {
