@@ -46,6 +46,7 @@
 #include "foundation/lib6.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -272,7 +273,16 @@ int read_indexed(Lib6Library* l, long file_size) {
             auto* m = static_cast<KvLibMember*>(vec_ptr_slots(l->members)[i]);
             const int type = be_get_s16(types, i * TYPE_ENTRY);
             if (type != TYPE_KEEP) m->type = type;
-            m->size += static_cast<int32_t>(static_cast<uint16_t>(be_get_s16(types, i * TYPE_ENTRY + 2))) * 65536;
+            // The high half of a size that cannot be held is damage, not a
+            // size: refuse it instead of letting the sum wrap.
+            const int64_t high = static_cast<uint16_t>(be_get_s16(types, i * TYPE_ENTRY + 2));
+            const int64_t size = int64_t{m->size} + high * 65536;
+            if (size > INT32_MAX) {
+                sm_ffree(types);
+                lib_error(l, LIB_ERR_FORMAT);
+                return -1;
+            }
+            m->size = static_cast<int32_t>(size);
         }
         sm_ffree(types);
     }

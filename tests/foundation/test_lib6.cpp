@@ -307,6 +307,13 @@ TEST_F(Lib6Test, DamagedDirectoriesAreFormatErrors) {
         .record(11, 0, 1, BeBytes().s16(0).u32(0).s16(1))
         .long_record(20, 0, 0, BeBytes().fill(4, 'd'))
         .end();
+    ObjWriter size_past_int;
+    size_past_int.header(ost_test::kLib6Typed, OBJ_LIBRARY)
+        .record(10, 0, 0, BeBytes().text0("m"))
+        .record(11, 0, 1, BeBytes().s16(0).u32(0).s16(1))
+        .long_record(20, 0, 0, BeBytes().fill(4, 'd'))
+        .record(30, 0, 1, BeBytes().s16(OBJ_BINARY).u16(0xFFFF))
+        .end();
     Bytes no_end = ost_test::lib6_indexed({{"a", bytes_of("x")}}, false);
     no_end.resize(no_end.size() - ObjWriter::kShortHeader);
     struct Case {
@@ -325,6 +332,7 @@ TEST_F(Lib6Test, DamagedDirectoriesAreFormatErrors) {
         {"member header without data record", no_data_record.bytes()},
         {"a record of no layout", foreign_record.bytes()},
         {"0x0601 without its type record", missing_types.bytes()},
+        {"a size high part past what a size holds", size_past_int.bytes()},
         {"end record missing", no_end},
     };
     for (const Case& c : cases) {
