@@ -1,7 +1,8 @@
-# scrc builds screens with the screen builder that the tests share; it uses no
-# test framework, so the tool compiles it in.
+# scrc builds screens with the screen and report builders that the tests
+# share; they use no test framework, so the tool compiles them in.
 target_sources(scrc PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/support/screenbuilder.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/reportbuilder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/tempdir.cpp)
 target_include_directories(scrc PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 # GCC 12 reports false out-of-bounds copies inside std::vector::insert of the

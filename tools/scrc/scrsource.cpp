@@ -27,6 +27,9 @@
 #include "interaction/selgroup.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "report/rwevent.h"
+#include "report/rwobject.h"
+#include "report/rwplace.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
 #include "screens/scrimage.h"
@@ -35,6 +38,7 @@
 #include "sm_display.h"
 #include "sm_keys.h"
 #include "sm_screen.h"
+#include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
 #include "tools/sourceline.h"
 
@@ -95,6 +99,28 @@ constexpr Word kSelections[] = {
     {"at_most_one", GP_SINGLE | GP_ZERO_OR_ONE},
 };
 
+// Data sources of details.
+constexpr Word kDetailSources[] = {
+    {"sql", 15}, {"cursor", 16}, {"receive", 17}, {"tm", 27}, {"function", 31},
+};
+
+// Statements of a report's statement lists and their kinds.
+constexpr Word kStatements[] = {
+    {"print", RW_STMT_PRINT},         {"subreport", RW_STMT_SUBREPORT}, {"call", RW_STMT_CALL_ZEL},
+    {"call_function", RW_STMT_CALL_FUNCTION}, {"end_page", RW_STMT_END_PAGE},
+};
+
+// Value kinds of report widgets.
+constexpr Word kReportValues[] = {
+    {"screen", RW_VALUE_SCREEN}, {"page_counter", RW_VALUE_PAGE_COUNTER}, {"source", RW_VALUE_SOURCE},
+    {"list", RW_VALUE_LIST},     {"sum", RW_VALUE_SUM},
+};
+
+constexpr Word kReportContexts[] = {{"group", 1}, {"page", 2}};
+
+constexpr Word kMemberClasses[] = {{"string", RW_CLASS_STRING}, {"int", RW_CLASS_INT}, {"flag", RW_CLASS_FLAG}};
+constexpr int kMemberIndexMax = 255;
+
 constexpr Word kProtections[] = {
     {"entry", PROT_EPROTECT},
     {"tab", PROT_TPROTECT},
@@ -144,6 +170,10 @@ public:
             return;
         }
         if (screen_statement(keyword, tokens)) return;
+        if (report_statement(keyword, tokens)) {
+            current_ = Current::kNone;
+            return;
+        }
         if (keyword == "field") {
             field_line(tokens);
         } else if (keyword == "label") {
@@ -374,6 +404,144 @@ private:
             }
         }
         source_->controls.push_back(std::move(control));
+    }
+
+    // ---- The report structure ----
+
+    // The statements of a report screen's structure; false when keyword is
+    // none of them.
+    bool report_statement(const std::string& keyword, const std::vector<Token>& tokens) {
+        int kind = 0;
+        if (keyword == "report") {
+            if (!arity(tokens, 0, 1, "report [NAME]")) return true;
+            if (tokens.size() == 2 && !name(tokens[1], "report name")) return true;
+            last_report_ = add_object(RW_REPORT, -1, 0, tokens.size() == 2 ? tokens[1].text : "");
+            last_format_ = last_detail_ = last_group_ = -1;
+            statements_ = -1;
+        } else if (keyword == "parameter") {
+            if (!arity(tokens, 1, 1, "parameter NAME") || !name(tokens[1], "parameter name") ||
+                !need(last_report_, "a parameter follows a \"report\" line")) {
+                return true;
+            }
+            add_object(RW_PARAMETER, last_report_, 1, tokens[1].text);
+        } else if (keyword == "format") {
+            if (!arity(tokens, 0, 1, "format [NAME]") || !need(last_report_, "a format follows a \"report\" line")) {
+                return true;
+            }
+            if (tokens.size() == 2 && !name(tokens[1], "format name")) return true;
+            last_format_ = add_object(RW_FORMAT, last_report_, 0, tokens.size() == 2 ? tokens[1].text : "");
+            last_detail_ = last_group_ = -1;
+            statements_ = -1;
+        } else if (keyword == "page_header" || keyword == "page_footer") {
+            if (!arity(tokens, 0, 0, "page_header|page_footer") ||
+                !need(last_format_, "page statements follow a \"format\" line")) {
+                return true;
+            }
+            statements_ = last_format_;
+            statements_list_ = keyword == "page_header" ? 0 : 1;
+        } else if (keyword == "detail" || keyword == "instance") {
+            detail_line(keyword, tokens);
+        } else if (keyword == "break") {
+            if (!arity(tokens, 1, 1, "break FIELD") || !need(last_detail_, "a break follows a \"detail\" line")) {
+                return true;
+            }
+            if (tokens[1].text.empty()) {
+                fail("a break names its field");
+                return true;
+            }
+            last_group_ = add_object(RW_GROUP, last_detail_, 1, "");
+            source_->report[static_cast<size_t>(last_group_)].text = tokens[1].text;
+            statements_ = -1;
+        } else if (keyword == "header" || keyword == "footer") {
+            if (!arity(tokens, 0, 0, "header|footer") || !need(last_group_, "group statements follow a \"break\" line")) {
+                return true;
+            }
+            statements_ = last_group_;
+            statements_list_ = keyword == "header" ? 1 : 2;
+        } else if (look_up(kStatements, keyword, &kind)) {
+            statement_line(keyword, kind, tokens);
+        } else if (keyword == "member") {
+            member_line(tokens);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // A report object needs the object it belongs to.
+    bool need(int owner, const char* what) {
+        if (owner >= 0) return true;
+        fail(what);
+        return false;
+    }
+
+    int add_object(int type, int owner, int list, const std::string& object_name) {
+        ScrSourceReportObject o{type, owner, list, object_name, 0, 0, "", {}};
+        source_->report.push_back(std::move(o));
+        last_object_ = static_cast<int>(source_->report.size()) - 1;
+        return last_object_;
+    }
+
+    void detail_line(const std::string& keyword, const std::vector<Token>& tokens) {
+        int source = 0;
+        std::string text;
+        if (keyword == "instance") {
+            if (!arity(tokens, 0, 0, "instance")) return;
+        } else {
+            if (!arity(tokens, 1, 2, "detail SOURCE [TEXT]")) return;
+            if (tokens[1].quoted || !look_up(kDetailSources, tokens[1].text, &source)) {
+                fail("\"" + tokens[1].text + "\" is not a data source (sql, cursor, receive, tm, function)");
+                return;
+            }
+            if (tokens.size() == 3) text = tokens[2].text;
+        }
+        if (!need(last_format_, "a detail follows a \"format\" line")) return;
+        last_detail_ = add_object(RW_DETAIL, last_format_, 2, "");
+        ScrSourceReportObject& d = source_->report.back();
+        d.kind = keyword == "instance" ? RW_DETAIL_INSTANCE : RW_DETAIL_DETAIL;
+        d.source = source;
+        d.text = text;
+        last_group_ = -1;
+        statements_ = last_detail_;
+        statements_list_ = 0;
+    }
+
+    void statement_line(const std::string& keyword, int kind, const std::vector<Token>& tokens) {
+        if (kind == RW_STMT_END_PAGE) {
+            if (!arity(tokens, 0, 0, "end_page")) return;
+        } else if (!arity(tokens, 1, 1, (keyword + " TEXT").c_str())) {
+            return;
+        }
+        if (!need(statements_, "a statement follows a detail, instance, page_header, page_footer, header or footer line")) {
+            return;
+        }
+        const int owner = statements_;
+        add_object(RW_STATEMENT, owner, statements_list_, "");
+        ScrSourceReportObject& s = source_->report.back();
+        s.kind = kind;
+        if (tokens.size() == 2) s.text = tokens[1].text;
+    }
+
+    void member_line(const std::vector<Token>& tokens) {
+        if (!arity(tokens, 3, 3, "member string|int|flag INDEX VALUE") ||
+            !need(last_object_, "a member follows the report object it belongs to")) {
+            return;
+        }
+        int cls = 0, index = 0;
+        if (tokens[1].quoted || !look_up(kMemberClasses, tokens[1].text, &cls)) {
+            fail("\"" + tokens[1].text + "\" is not a member class (string, int, flag)");
+            return;
+        }
+        if (!number(tokens[2], 0, kMemberIndexMax, "member index", &index)) return;
+        ScrSourceReportObject& o = source_->report[static_cast<size_t>(last_object_)];
+        ScrSourceMember m{rw_member(index, cls, o.type), cls == RW_CLASS_STRING, 0, ""};
+        if (m.is_text) {
+            m.text = tokens[3].text;
+        } else if (!number(tokens[3], cls == RW_CLASS_FLAG ? 0 : INT_MIN, cls == RW_CLASS_FLAG ? 1 : INT_MAX, "member value",
+                           &m.value)) {
+            return;
+        }
+        o.members.push_back(std::move(m));
     }
 
     // A position (row, column) on the screen.
@@ -626,6 +794,23 @@ private:
             if (arity(tokens, 1, 1, "status_text TEXT") && item_text(tokens[1], "the status text")) {
                 add_once(kCodeStatusText, text_item(kCodeStatusText, tokens[1].text), keyword);
             }
+        } else if (keyword == "report_value") {
+            if (!arity(tokens, 1, 2, "report_value screen|page_counter|source|list|sum [FIELD]")) return;
+            if (tokens[1].quoted || !look_up(kReportValues, tokens[1].text, &value)) {
+                fail("\"" + tokens[1].text + "\" is not a report value (screen, page_counter, source, list, sum)");
+                return;
+            }
+            f.report = true;
+            f.report_value = value;
+            f.report_source = tokens.size() == 3 ? tokens[2].text : "";
+        } else if (keyword == "report_context") {
+            if (!arity(tokens, 1, 1, "report_context group|page")) return;
+            if (tokens[1].quoted || !look_up(kReportContexts, tokens[1].text, &value)) {
+                fail("\"" + tokens[1].text + "\" is not a report context (group, page)");
+                return;
+            }
+            f.report = true;
+            f.report_context = value;
         } else {
             fail("\"" + keyword + "\" is not a field property");
         }
@@ -642,6 +827,15 @@ private:
     std::set<std::string> group_names_;
     std::set<std::string> grouped_fields_;
     std::set<std::string> screen_given_;
+    // The report objects started last (indices into the source's list, -1
+    // none) and the statement list that statements go into.
+    int last_report_ = -1;
+    int last_format_ = -1;
+    int last_detail_ = -1;
+    int last_group_ = -1;
+    int last_object_ = -1;
+    int statements_ = -1;
+    int statements_list_ = 0;
 };
 
 // ---- The control-string record -------------------------------------------------
@@ -699,8 +893,71 @@ int scr_source_parse_file(const std::string& path, ScrSource* source, std::vecto
     return scr_source_parse_text(path, text.str(), source, errors);
 }
 
+namespace {
+
+ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilder& rb);
+
+// The report objects of the source, made in the builder in source order.
+void build_report(const ScrSource& source, ost_test::ReportBuilder& rb) {
+    std::vector<RwObject*> made;
+    for (const ScrSourceReportObject& o : source.report) {
+        RwObject* owner = o.owner >= 0 ? made[static_cast<size_t>(o.owner)] : nullptr;
+        RwObject* object = nullptr;
+        switch (o.type) {
+            case RW_REPORT: object = rb.report(o.name); break;
+            case RW_PARAMETER: object = rb.parameter(owner, o.name); break;
+            case RW_FORMAT:
+                object = rb.format(owner);
+                if (!o.name.empty() && rw_cobj_set_name(object, o.name.c_str()) != 0) throw std::bad_alloc();
+                break;
+            case RW_DETAIL: object = rb.detail(owner, o.kind, o.source, o.text); break;
+            case RW_GROUP: object = rb.group(owner, o.text); break;
+            default: object = rb.statement(owner, o.list, o.kind, o.text); break;
+        }
+        for (const ScrSourceMember& m : o.members) {
+            const int failed = m.is_text ? rw_cobj_set_string(object, m.id, m.text.c_str())
+                                         : rw_cobj_set_int(object, m.id, m.value);
+            if (failed != 0) throw std::bad_alloc();
+        }
+        made.push_back(object);
+    }
+}
+
+// The report settings of the source's fields, stored in the built screen.
+bool place_fields(const ScrSource& source, ScreenRecord* screen) {
+    int number = 1;
+    for (const ScrSourceField& f : source.fields) {
+        if (f.report) {
+            FieldRecord* field = scr_field_of(screen, number);
+            RwPlacementEntry entry;
+            entry.value = f.report_value;
+            entry.source = f.report_source;
+            entry.context = f.report_context;
+            if (field == nullptr || rw_placement_write(&field->header, entry) != 0) return false;
+        }
+        number += f.elements;
+    }
+    return true;
+}
+
+}  // namespace
+
 ScreenRecord* scr_source_build(const ScrSource& source) {
-    ost_test::ScreenBuilder b("", source.lines, source.columns);
+    try {
+        ost_test::ReportBuilder rb("", source.lines, source.columns);
+        ost_test::ScreenPtr screen = build_screen(source, rb);
+        if (!screen || !place_fields(source, screen.get())) return nullptr;
+        return screen.release();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+// The screen of the source, with its report structure when it has one.
+ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilder& rb) {
+    ost_test::ScreenBuilder& b = rb.screen();
     if (source.border) b.border(7, true);
     b.background(source.background).flags(source.flags);
     for (const ScrSourceItem& item : source.items) b.attr_bytes(item.code, item.data);
@@ -734,17 +991,22 @@ ScreenRecord* scr_source_build(const ScrSource& source) {
         b.group(g.name, g.flags, std::move(numbers));
         for (const ScrSourceItem& item : g.items) b.attr_bytes(item.code, item.data);
     }
-    ost_test::ScreenPtr screen = b.build();
+    build_report(source, rb);
+    ost_test::ScreenPtr screen = source.report.empty() ? b.build() : rb.build();
     if (!screen) return nullptr;
     if (source.border) screen->border_flags = static_cast<uint8_t>(SCR_BORDER | (source.border_style & SCR_BORDER_STYLE_MASK));
-    return screen.release();
+    return screen;
 }
+
+}  // namespace
 
 int scr_source_save(const ScrSource& source, const std::string& path) {
     std::unique_ptr<ScreenRecord, ScreenFree> screen(scr_source_build(source));
     if (!screen) return SM_MALLOC;
     const ObjectId id = pr_id_of_record(0, screen.get());
     if (id < 0) return SM_MALLOC;
+    // The screen writer asks the report writer whether a screen is a report.
+    if (!source.report.empty()) rw_hooks_install();
     g_controls = &source.controls;
     g_controls_screen = screen.get();
     const ScrPartWriter previous = scr_write_part_set(SCR_WP_CONTROL, write_control_strings);

@@ -62,6 +62,35 @@
 //   attr 58 "a comment"       any attribute record (code, text) of the screen,
 //                             or of the field, label, box or group started last
 //
+// A report screen also holds the structure of its reports and the report
+// settings of its widgets. Areas are rows marked by a label "<<name" to the
+// right of what they print (a row prints up to the marker's column).
+//
+//   report sales              a report: its name
+//   parameter year            a parameter of the report started last
+//   format                    a format of the report started last; its page
+//   page_header                 header and page footer statements follow
+//   page_footer                 these lines
+//   detail sql "SELECT ..."   a detail of the format started last, its source
+//                             sql, cursor, receive, tm or function and its text
+//   instance                  an instance (statements run once)
+//   break region(1,1)         a group of the detail started last, breaking on
+//   header                      a field reference; its header and footer
+//   footer                      statements follow these lines
+//   print body                a statement of the list started last: print an
+//   call "proc_name"          area, call a Zel procedure, call an installed
+//   call_function f           function, run a subreport, end the page
+//   subreport "other!r"
+//   end_page
+//   member flag 5 1           a member of the report object started last:
+//   member int 1 1            flag, integer or string member by its index
+//   member string 4 "60 x 20"
+//
+//     report_value sum qty    (a field property) what the widget prints: screen,
+//                             page_counter, source, list or sum, with the
+//                             field it takes its value from
+//     report_context group    the context that keeps its value: group or page
+//
 // Statements that describe a field, label, box or group follow the line that starts
 // it; the screen statements may stand anywhere. Values: a text is a quoted
 // string (\" \\ \n \t and \xHH, not 00, inside) or a single word; numbers are
@@ -96,6 +125,12 @@ struct ScrSourceField {
     int step = 0;                 // its page step, 0 the default
     bool circular = false;
     std::vector<ScrSourceItem> items;
+    // Report settings: whether the source gives any, the value kind, the
+    // field it takes its value from and the context (9999 none).
+    bool report = false;
+    int report_value = 0;
+    std::string report_source;
+    int report_context = 9999;
     int source_line = 0;
 };
 
@@ -131,6 +166,28 @@ struct ScrSourceControl {
     std::string label;
 };
 
+// A member value of a report object: its member id and an integer or a text.
+struct ScrSourceMember {
+    int32_t id;
+    bool is_text;
+    int value;
+    std::string text;
+};
+
+// A report component object: its type (reports 1, formats 2, details 3,
+// groups 4, statements 5, parameters 6), its owner (an index into the
+// source's list, -1 for a report) and the owner's list it belongs to.
+struct ScrSourceReportObject {
+    int type;
+    int owner;
+    int list;
+    std::string name;
+    int kind;              // details: 4 or 5; statements: their kind
+    int source;            // details: the data source
+    std::string text;      // detail text, break field or statement text
+    std::vector<ScrSourceMember> members;
+};
+
 struct ScrSource {
     int lines = 0, columns = 0;
     bool border = false;
@@ -143,6 +200,7 @@ struct ScrSource {
     std::vector<ScrSourceBox> boxes;
     std::vector<ScrSourceGroup> groups;
     std::vector<ScrSourceControl> controls;
+    std::vector<ScrSourceReportObject> report;   // in the order they are described
 };
 
 // Parses a source text. Every bad line is reported on errors as
