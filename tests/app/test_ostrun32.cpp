@@ -39,6 +39,7 @@ const std::string kF2 = "\x1bOQ";
 const std::string kF3 = "\x1bOR";
 const std::string kF4 = "\x1bOS";
 const std::string kF5 = "\x1b[15~";
+const std::string kF6 = "\x1b[17~";
 const std::string kF10 = "\x1b[21~";
 const std::string kShiftF10 = "\x1b[21;2~";
 const std::string kAltO = "\x1bo";
@@ -494,4 +495,38 @@ TEST(Ostrun32, SampleListScrollsThroughEveryItem) {
     EXPECT_FALSE(screen.shows("Part 9 ")) << screen.text();
     EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
     EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
+}
+
+// F6 runs the stock report through the Zel statement runreport into the text
+// file stockrep.txt of the current directory: the items in order of their
+// description, a footer with the total quantity after the items of each first
+// letter, and pages of 16 lines with the page number in their header and
+// footer. The start screen keeps its own values.
+TEST(Ostrun32, SampleReportKeyWritesTheStockReport) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    const struct {
+        const char* item;
+        const char* descr;
+        const char* qty;
+    } items[] = {
+        {"7", "Bolts", "120"},  {"12", "Nails", "900"}, {"3", "Brackets", "15"},
+        {"9", "Screws", "300"}, {"5", "Nuts", "40"},    {"2", "Washers", "75"},
+    };
+    for (const auto& i : items) {
+        ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kHome + i.item + kTab + i.descr + kTab + i.qty + kF2,
+                                 std::string("Saved item ") + i.item + "."))
+            << screen.text();
+    }
+    ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  Washers");
+    EXPECT_EQ(s.unreadable("after the report"), "");
+    const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
+    const std::string golden = env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep.txt";
+    const std::vector<uint8_t> want = ost_test::read_file(golden);
+    EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
 }
