@@ -6,6 +6,7 @@ void web_prop_hook_install() {}
 void chart_close_at_exit_register() {}
 void chart_support_start() {}
 void chart_support_stop() {}
+ChartHook chart_hook() { return nullptr; }
 void mail_objects_start() {}
 void mail_objects_free() {}
 void com_shutdown() {}

@@ -18,6 +18,12 @@ void web_prop_hook_install();
 void chart_close_at_exit_register();
 void chart_support_start();
 void chart_support_stop();
+// The chart hook that chart support puts into the presentation layer while it
+// runs: operation 0 stops the chart library, 1 starts it, 2 tells it of a
+// changed field (the object), 3 writes 1 (running) or 0 into the int the
+// object points to. Without chart support there is none: null, no call.
+using ChartHook = void (*)(int operation, int value, void* object);
+ChartHook chart_hook();
 // Mail objects: started at start-up, freed at shut-down.
 void mail_objects_start();
 void mail_objects_free();

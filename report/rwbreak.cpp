@@ -18,8 +18,10 @@
 #include "report/rwplace.h"
 #include "report/rwrun.h"
 #include "report/rwservice.h"
+#include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "sm_wrap.h"
 
 namespace {
 
@@ -81,17 +83,36 @@ bool usable(const std::vector<RwObject*>& list, size_t i) {
     return !(i > 0 && s.resolved && s.field.name[0] == '\0');
 }
 
+// Whether the break field is an array whose words wrap from one occurrence
+// to the next: its value is then the whole text, not one occurrence's.
+bool whole_text(const GroupState& s) {
+    const FieldRecord* field = scr_field_of(scr_current(), s.field.field);
+    return field != nullptr && fld_max_occurrences(field) > 1 && sm_ww_length(s.field.field) >= 0;
+}
+
 // The break field's text; false when the group has no field.
 bool read_value(const GroupState& s, std::string* out) {
     if (s.field.field <= 0) return false;
-    const char* text = sm_fptr(s.field.field);
+    if (whole_text(s)) {
+        const int length = sm_ww_length(s.field.field);
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        text.resize(static_cast<size_t>(sm_ww_read(s.field.field, text.data(), length + 1, -1)));
+        *out = std::move(text);
+        return true;
+    }
+    const char* text = sm_o_fptr(s.field.field, s.field.occurrence);
     if (text == nullptr) return false;
     *out = text;
     return true;
 }
 
 void put_value(const GroupState& s, const std::string& text) {
-    if (s.field.field > 0) sm_putfield(s.field.field, text.c_str());
+    if (s.field.field <= 0) return;
+    if (whole_text(s)) {
+        sm_pwrap(s.field.field, text.c_str());
+    } else {
+        sm_o_putfield(s.field.field, s.field.occurrence, text.c_str());
+    }
 }
 
 bool changed(const std::vector<RwObject*>& list, size_t i) {
@@ -107,7 +128,9 @@ bool changed(const std::vector<RwObject*>& list, size_t i) {
     const bool short_now = now.size() <= start;
     if (short_last && short_now) return false;
     if (short_last != short_now) return true;
-    const size_t length = s.field.sub_length > 0 ? static_cast<size_t>(s.field.sub_length) : std::string::npos;
+    // A single field compares over the sub-string's length, a whole text to its end.
+    const size_t length =
+        s.field.sub_length > 0 && !whole_text(s) ? static_cast<size_t>(s.field.sub_length) : std::string::npos;
     return s.last.compare(start, length, now, start, length) != 0;
 }
 

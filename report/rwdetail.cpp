@@ -37,6 +37,8 @@ constexpr int kTmNamesMax = 100;
 
 int g_cursors = 0;
 std::vector<std::string> g_tm_names;
+// The application's data hook: a control function's name, empty for none.
+std::string g_data_hook;
 
 void set_state(RwDetail* d, const std::string& text) {
     rw_free(d->state);
@@ -199,6 +201,17 @@ int function_source(RwDetail* d, int operation) {
     }
 }
 
+// The data hook in place of the detail's source: every operation calls it
+// with the detail's text; an open that finds the source ready (0) calls it
+// again for the first row.
+int data_hook_source(RwDetail* d, int operation) {
+    const int status = rw_call_hook_function(g_data_hook.c_str(), operation, d->text != nullptr ? d->text : "");
+    if (operation == kOpen && status == SM_RW_INPUT_CONTINUE) {
+        return rw_call_hook_function(g_data_hook.c_str(), kNext, d->text != nullptr ? d->text : "");
+    }
+    return status;
+}
+
 // A text colon-expanded into a copy; false after an expansion failure.
 bool expanded_copy(const char* text, bool expand, char** out) {
     if (text == nullptr) text = "";
@@ -244,7 +257,9 @@ RwHandle rw_detail_open(RwHandle run, RwObject* object) {
     case kSourceFunction: d->source = function_source; break;
     default: d->source = rw_cobj_get_int(object, RW_DETAIL_NO_CURSOR) ? sql_plain_source : sql_cursor_source; break;
     }
-    const bool always = kind == kSourceReceive || kind == kSourceTm || kind == kSourceFunction;
+    if (!g_data_hook.empty()) d->source = data_hook_source;
+    const bool always =
+        kind == kSourceReceive || kind == kSourceTm || kind == kSourceFunction || !g_data_hook.empty();
     if (!always && *d->text == '\0') {
         detail_free(handle, d);
         return 0;
@@ -328,3 +343,9 @@ void rw_tm_reselect() {
 }
 
 int rw_tm_depth() { return static_cast<int>(g_tm_names.size()); }
+
+std::string rw_data_hook_set(const char* name) {
+    std::string previous = g_data_hook;
+    g_data_hook = name != nullptr ? name : "";
+    return previous;
+}

@@ -14,6 +14,8 @@
 // A detail is a typed handle of type 4. One thread.
 #pragma once
 
+#include <string>
+
 #include "report/rwhandle.h"
 
 struct RwObject;
@@ -40,3 +42,8 @@ int rw_detail_rows(RwHandle detail);
 void rw_tm_reselect();
 // Open transaction-manager sources (their name stack's depth).
 int rw_tm_depth();
+// The application's data hook: the name of a control function that every
+// detail calls in place of its own source, with (operation, detail text),
+// once more with operation 4 after an open that answers 0. Empty (the
+// default) for none; nothing in the runtime sets it. Gives the previous name.
+std::string rw_data_hook_set(const char* name);

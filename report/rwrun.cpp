@@ -19,6 +19,8 @@
 #include "report/rwoutput.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
+#include "report/rwwebdata.h"
+#include "foundation/startup_standins.h"
 #include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_rw.h"
@@ -39,6 +41,18 @@ constexpr int RW_MSG_REMOTE = 82;
 
 int worst_severity() { return static_cast<int>(rw_error_worst() >> 24); }
 void stop(int code) { rw_error(rw_code(code, RW_CTX_NONE, 0)); }
+
+// Whether the chart library runs, as the chart hook tells (0 without one).
+int chart_library_running() {
+    int running = 0;
+    if (ChartHook hook = chart_hook()) hook(3, 0, &running);
+    return running;
+}
+
+// Starts (1) or stops (0) the chart library again as it was before a run.
+void chart_library_restore(int running) {
+    if (ChartHook hook = chart_hook()) hook(running != 0 ? 1 : 0, 0, nullptr);
+}
 
 void clear_worst_if(int a, int b) {
     const int worst = worst_severity();
@@ -298,6 +312,7 @@ RwHandle rw_report_open(const char* file, int mode, int select_open, RwHandle pa
     r->height_limit = -1;
     rw_page_settings_clear(&r->page);
     rw_form_cell_size(form, &r->page.char_width, &r->page.line_height);
+    r->page.web_data = webdata_from_report(form);
     return handle;
 }
 
@@ -402,6 +417,8 @@ void rw_report_end(RwHandle run) {
 void rw_report_close(RwHandle invocation) {
     RwRun* r = rw_run_get(invocation);
     if (r == nullptr) return;
+    webdata_free(static_cast<WebData*>(r->page.web_data));
+    r->page.web_data = nullptr;
     if (r->forms == nullptr) {
         // A nested invocation: its form stays open for the run, out of sight.
         rw_form_hide(r->form);
@@ -520,6 +537,7 @@ int rw_subreport_run(RwHandle run, const char* text, RwObject* statement) {
 }
 
 int rw_run_local(RwRunRequest* request, int mode, int select_open) {
+    const int charts = chart_library_running();
     rw_error_reset();
     if (request->warnings == -1 && rw_standin_in_web()) request->warnings = 1;
     const RwHandle output = rw_output_open(0, request);
@@ -545,6 +563,7 @@ int rw_run_local(RwRunRequest* request, int mode, int select_open) {
     const int result = worst != 0 && worst != RW_STOP_END_RUN ? 2 : 0;
     if (result == 2) rw_error_abnormal();
     rw_error_flush();
+    chart_library_restore(charts);
     return result;
 }
 

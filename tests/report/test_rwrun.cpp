@@ -12,6 +12,7 @@
 #include "props/attrlist.h"
 #include "props/objid.h"
 #include "report/rwbreak.h"
+#include "report/rwdetail.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwform.h"
@@ -27,6 +28,7 @@
 #include "sm_bundle.h"
 #include "sm_lib.h"
 #include "sm_prop.h"
+#include "sm_wrap.h"
 #include "sm_zel.h"
 #include "sm_rw.h"
 #include "support/newlibrary.h"
@@ -677,6 +679,39 @@ TEST_F(RwSourceTest, AReceiveSourceReadsItsRowsFromABundle) {
     EXPECT_EQ(sm_is_bundle("rows"), 0);   // freed when the detail closes
 }
 
+// A data hook that logs its calls and gives two rows.
+std::vector<std::string> g_hook_calls;
+int g_hook_rows = 0;
+int data_hook(int operation, const char* text) {
+    g_hook_calls.push_back(std::to_string(operation) + " " + text);
+    if (operation != 4) return 0;
+    if (g_hook_rows == 0) return 3;
+    sm_n_putfield("x", ("hook" + std::to_string(g_hook_rows--)).c_str());
+    return 0;
+}
+
+TEST_F(RwSourceTest, ADataHookTakesThePlaceOfTheDetailsSource) {
+    InstalledFunction controls[] = {
+        {"data_hook", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(data_hook)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    build(15, "SELECT x FROM t");
+    g_hook_calls.clear();
+    g_hook_rows = 2;
+    EXPECT_EQ(rw_data_hook_set("data_hook"), "");
+    int result = -9;
+    const std::string text = run("src!r", &result);
+    EXPECT_EQ(rw_data_hook_set(nullptr), "data_hook");
+    EXPECT_EQ(text, "hook2\nhook1\n");
+    EXPECT_EQ(result, 0);
+    // Open, then the first row; the next rows; close. No SQL is run.
+    const std::vector<std::string> want = {"1 SELECT x FROM t", "4 SELECT x FROM t", "4 SELECT x FROM t",
+                                           "4 SELECT x FROM t", "2 SELECT x FROM t"};
+    EXPECT_EQ(g_hook_calls, want);
+    EXPECT_TRUE(g_statements.empty());
+}
+
 TEST_F(RwSourceTest, TransactionManagerSourcesStartViewContinueAndFinish) {
     build(27, "v", nullptr, 27, "w");
     g_tm_rows = 1;
@@ -1116,6 +1151,42 @@ TEST_F(RwCallTest, ASingleRowFooterLeavesItsSpaceInsteadOfItsAreas) {
     save(b, "single");
     int result = -9;
     EXPECT_EQ(run("single!r", &result), "a\n\nb\nb\ntotal\nc\n\n");
+    EXPECT_EQ(result, 0);
+}
+
+// Rows for a word-wrapped array: each call of the source function puts the
+// next row's number into n and its text into the array w; 3 when none is left.
+std::vector<std::string> g_wrapped_rows;
+size_t g_wrapped_next = 0;
+int wrapped_rows(const char*) {
+    if (g_wrapped_next >= g_wrapped_rows.size()) return 3;
+    sm_n_pwrap("w", g_wrapped_rows[g_wrapped_next].c_str());
+    sm_n_putfield("n", std::to_string(++g_wrapped_next).c_str());
+    return 0;
+}
+
+TEST_F(RwRunTest, AWordWrappedArrayBreaksOnItsWholeText) {
+    // Two lines of six: rows 1 and 2 differ only in the second line, rows
+    // 2 and 3 not at all. The footer shows the whole text of the row before
+    // the break.
+    InstalledFunction controls[] = {
+        {"wrapped_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(wrapped_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    g_wrapped_rows = {"alpha beta", "alpha gamma", "alpha gamma", "delta"};
+    g_wrapped_next = 0;
+    ReportBuilder b("wrapped", 6, 40);
+    b.screen().field("n", 0, 0, 2).label(0, 30, "<<b");
+    b.screen().label(1, 0, "end").field("w", 1, 4, 6).input(INPUT_WRAP).array(2).label(1, 30, "<<f");
+    b.screen().label(2, 30, "<<f");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "wrapped_rows");
+    b.statement(detail, 0, 20, "b");
+    b.statement(b.group(detail, "w"), 2, 20, "f");
+    save(b, "wrapped");
+    int result = -9;
+    EXPECT_EQ(run("wrapped!r", &result),
+              "1\nend alpha\n    beta\n2\n3\nend alpha\n    gamma\n4\nend delta\n\n");
     EXPECT_EQ(result, 0);
 }
 

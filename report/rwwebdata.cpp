@@ -1,0 +1,6 @@
+// Web data; see rwwebdata.h.
+#include "report/rwwebdata.h"
+
+WebData* webdata_from_report(RwHandle) { return nullptr; }
+
+void webdata_free(WebData*) {}
