@@ -66,11 +66,12 @@
 // settings of its widgets. Areas are rows marked by a label "<<name" to the
 // right of what they print (a row prints up to the marker's column).
 //
-//   report sales              a report: its name
+//   report sales              a report, with an optional name (a run without
+//                             a report name runs the first report)
 //   parameter year            a parameter of the report started last
-//   format                    a format of the report started last; its page
-//   page_header                 header and page footer statements follow
-//   page_footer                 these lines
+//   format                    a format of the report started last, with an
+//   page_header                 optional name; its page header and page
+//   page_footer                 footer statements follow these lines
 //   detail sql "SELECT ..."   a detail of the format started last, its source
 //                             sql, cursor, receive, tm or function and its text
 //   instance                  an instance (statements run once)
@@ -83,8 +84,10 @@
 //   subreport "other!r"
 //   end_page
 //   member flag 5 1           a member of the report object started last:
-//   member int 1 1            flag, integer or string member by its index
-//   member string 4 "60 x 20"
+//   member int 1 1            flag (0 or 1), integer or string member by its
+//   member string 4 "60 x 20" index (a format's string 4 is its paper size)
+//
+// A source that describes a report is written as a report screen.
 //
 //     report_value sum qty    (a field property) what the widget prints: screen,
 //                             page_counter, source, list or sum, with the
