@@ -1154,40 +1154,69 @@ TEST_F(RwCallTest, ASingleRowFooterLeavesItsSpaceInsteadOfItsAreas) {
     EXPECT_EQ(result, 0);
 }
 
-// Rows for a word-wrapped array: each call of the source function puts the
-// next row's number into n and its text into the array w; 3 when none is left.
-std::vector<std::string> g_wrapped_rows;
-size_t g_wrapped_next = 0;
-int wrapped_rows(const char*) {
-    if (g_wrapped_next >= g_wrapped_rows.size()) return 3;
-    sm_n_pwrap("w", g_wrapped_rows[g_wrapped_next].c_str());
-    sm_n_putfield("n", std::to_string(++g_wrapped_next).c_str());
+// Rows of a function source for an array w of two elements: each call puts
+// the next row's number into n and its text into w as the case does; 3 when
+// no row is left.
+struct ArrayRows {
+    std::vector<std::string> texts;
+    void (*put)(const std::string& text);
+    size_t next = 0;
+};
+ArrayRows* g_array_rows = nullptr;
+int array_rows(const char*) {
+    ArrayRows& rows = *g_array_rows;
+    if (rows.next >= rows.texts.size()) return 3;
+    rows.put(rows.texts[rows.next]);
+    sm_n_putfield("n", std::to_string(++rows.next).c_str());
     return 0;
 }
 
-TEST_F(RwRunTest, AWordWrappedArrayBreaksOnItsWholeText) {
-    // Two lines of six: rows 1 and 2 differ only in the second line, rows
-    // 2 and 3 not at all. The footer shows the whole text of the row before
-    // the break.
+TEST_F(RwRunTest, AnArrayBreaksOnItsWholeWrappedTextElseOnTheOccurrenceNamed) {
     InstalledFunction controls[] = {
-        {"wrapped_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(wrapped_rows)), 0, 0, 0, 0},
+        {"array_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(array_rows)), 0, 0, 0, 0},
     };
     int count = 1;
     sm_install(IK_CONTROL_FUNCS, controls, &count);
-    g_wrapped_rows = {"alpha beta", "alpha gamma", "alpha gamma", "delta"};
-    g_wrapped_next = 0;
-    ReportBuilder b("wrapped", 6, 40);
-    b.screen().field("n", 0, 0, 2).label(0, 30, "<<b");
-    b.screen().label(1, 0, "end").field("w", 1, 4, 6).input(INPUT_WRAP).array(2).label(1, 30, "<<f");
-    b.screen().label(2, 30, "<<f");
-    RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "wrapped_rows");
-    b.statement(detail, 0, 20, "b");
-    b.statement(b.group(detail, "w"), 2, 20, "f");
-    save(b, "wrapped");
-    int result = -9;
-    EXPECT_EQ(run("wrapped!r", &result),
-              "1\nend alpha\n    beta\n2\n3\nend alpha\n    gamma\n4\nend delta\n\n");
-    EXPECT_EQ(result, 0);
+    const struct {
+        const char* what;
+        uint8_t input;
+        const char* break_field;
+        ArrayRows rows;
+        const char* want;
+    } cases[] = {
+        // Two lines of six: rows 1 and 2 differ only in the second line, rows
+        // 2 and 3 not at all. The footer shows the whole text of the row
+        // before the break.
+        {"a word-wrapped array compares its whole text", INPUT_WRAP, "w",
+         {{"alpha beta", "alpha gamma", "alpha gamma", "delta"},
+          [](const std::string& text) { sm_n_pwrap("w", text.c_str()); }},
+         "1\nend alpha\n    beta\n2\n3\nend alpha\n    gamma\n4\nend delta\n\n"},
+        // The first occurrence stays the same; the second one breaks.
+        {"an array that does not wrap compares the occurrence named", 0, "w[2]",
+         {{"a", "b", "b"},
+          [](const std::string& text) {
+              sm_i_putfield("w", 1, "same");
+              sm_i_putfield("w", 2, text.c_str());
+          }},
+         "1\nend same\n    a\n2\n3\nend same\n    b\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArrayRows rows = c.rows;
+        g_array_rows = &rows;
+        ReportBuilder b("arrays", 6, 40);
+        b.screen().field("n", 0, 0, 2).label(0, 30, "<<b");
+        b.screen().label(1, 0, "end").field("w", 1, 4, 6).input(c.input).array(2).label(1, 30, "<<f");
+        b.screen().label(2, 30, "<<f");
+        RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "array_rows");
+        b.statement(detail, 0, 20, "b");
+        b.statement(b.group(detail, c.break_field), 2, 20, "f");
+        save(b, "arrays");
+        int result = -9;
+        EXPECT_EQ(run("arrays!r", &result), c.want);
+        EXPECT_EQ(result, 0);
+    }
+    g_array_rows = nullptr;
 }
 
 }  // namespace
