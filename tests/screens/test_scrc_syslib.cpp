@@ -259,7 +259,8 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
         if (p->header != nullptr) names.emplace_back(p->header);
     }
     zel_procedures_free(procedures);
-    EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "stock_open", "stock_clear", "stock_save", "stock_find", "stock_list"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "stock_open", "stock_clear", "stock_save", "stock_find",
+                                               "stock_list", "stock_report"}));
 }
 
 }  // namespace
