@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dbms_recorder.h"
+#include "foundation/install.h"
 #include "sqlgen_test_support.h"
 
 namespace tm_test {
@@ -59,6 +60,7 @@ TEST_F(SqlSelect, AggregatesAreFunctionCallsOfTheFiveNames) {
         {"count(*)", true},     {"MAX (qty)", true},      {"sum\t(qty)", true},   {"a + avg(x)", true},
         {"maximum(qty)", false}, {"max x(qty)", false},   {"'count(' || x", false}, {"\"min(\" || x", false},
         {"qty", false},         {"upper(min)", false},    {"min_(x)", false},     {"m.min(x)", true},
+        {"m in(x)", false},     {"count  x (y)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -331,6 +333,16 @@ TEST_F(SqlSelect, EditingFunctionsAnswerTheirCodes) {
     EXPECT_TRUE(record->where_list.empty());
     EXPECT_EQ(dm_free_sql_info(DM_GEN_SELECT), 0);
     EXPECT_EQ(tm_current_tv()->sql_info, nullptr);
+}
+
+TEST_F(SqlSelect, TheGeneratorsFunctionsAreCallableByName) {
+    tm_request_install(1);
+    for (const char* name : {"dm_exec_sql", "dm_gen_sql_info", "dm_free_sql_info", "dm_gen_change_select_where",
+                             "dm_gen_change_execute_using", "dm_gen_get_tv_alias", "sm_tm_set_max_bind_name_len"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(inst_list_search(IK_PROTO_FUNCS, name), nullptr);
+    }
+    tm_request_install(0);
 }
 
 TEST_F(SqlSelect, ExecSqlRefusesOtherRequestsAndPerformWithoutBuildSendsNothing) {

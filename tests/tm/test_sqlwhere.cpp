@@ -211,6 +211,30 @@ TEST_F(SqlWhere, ALeftJoinUnderALeftJoinedParentIsRefused) {
               "::{outerjoin orders ord left outer join items item on ord.order_id = item.order_id}");
 }
 
+TEST_F(SqlWhere, AnOuterJoinNeedsTheParentsFromItemAndAKnownType) {
+    open();
+    FieldRecord* link = tm_link_find("l1");
+    SqlInfoRecord record;
+    EXPECT_EQ(gen_add_to_select_from_outer_join(&record, "orders", "ord", DM_GEN_APPEND, "customers", "cust", "left",
+                                                link),
+              DM_TM_INTERNAL);
+    EXPECT_TRUE(record.from_list.empty());
+    gen_add_to_select_from(&record, "customers", "cust", DM_GEN_APPEND);
+    EXPECT_EQ(gen_add_to_select_from_outer_join(&record, "orders", "ord", DM_GEN_APPEND, "customers", "cust", "x",
+                                                link),
+              DM_TM_INTERNAL);
+    EXPECT_EQ(record.from_list.size(), 1U);
+    EXPECT_EQ(gen_add_to_select_from_outer_join(&record, "orders", "ord", DM_GEN_APPEND, "customers", "cust",
+                                                "Full", link),
+              0);
+    ASSERT_EQ(record.from_list.size(), 2U);
+    EXPECT_TRUE(record.from_list[0].has_clause);
+    EXPECT_EQ(record.from_list[0].clause, "");
+    EXPECT_EQ(record.from_list[1].clause,
+              "::{outerjoin customers cust full outer join orders ord on cust.cust_id = ord.cust_id}");
+    EXPECT_EQ(record.from_list[1].left_or_full, 1);
+}
+
 TEST_F(SqlWhere, TheVocabularyReadsThePartsOfARelation) {
     open(OrderScreen{}, [] {
         set_tm("l1", DM_RELATIONS, "'a b' cust_id join", 0);
