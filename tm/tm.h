@@ -20,6 +20,7 @@
 // One thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct ScreenRecord;
 struct FieldRecord;
 struct ScreenTableView;
 struct ExtRecord;
+struct SqlInfoRecord;
 
 // ---- TM property codes (property id - 1024) -------------------------------------------
 
@@ -248,6 +250,8 @@ struct TmTableView {
     // Before images and change records (tmbi.cpp), in order of creation.
     std::vector<BiRange> bi_ranges;
     std::vector<TmChange> change_list;
+    // The SQL-info record of the generator (tmsql.h), or null.
+    std::shared_ptr<SqlInfoRecord> sql_info;
 };
 
 // The current transaction, or null.

@@ -10,6 +10,7 @@
 // debugger hook is set. The owning module replaces each (and removes it from
 // here) when it is built.
 #include "tm/tm.h"
+#include "tm/tmsql.h"
 
 TmDebuggerHook rt_debugger_hook = nullptr;
 
@@ -27,3 +28,7 @@ int tm_fetch_directions(ScreenTableView*) { return 0; }
 // ---- Validation lookups, web deployment ---------------------------------------------------------------
 bool tm_validation_lookup_running() { return false; }
 int tm_app_in_web() { return 0; }
+
+// ---- Validation and duplicate-key records ------------------------------------------------------------
+int dm_gen_validate_info() { return 0; }
+int dm_gen_check_pkey() { return 0; }
