@@ -27,8 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "dbi/smcodes.h"
 #include "dm_gen.h"
+#include "foundation/errmsg.h"
 #include "tm/tm.h"
+
+// A number was expected in a bind value.
+constexpr int SM_NUMBER = 32867;
 
 // ---- The record ---------------------------------------------------------------------------
 
@@ -118,6 +123,8 @@ int dm_gen_build_select(SqlInfoRecord* record, std::vector<std::string>* out, in
 bool gen_has_aggregate(const char* expression);
 // The alias of a table-view name.
 std::string gen_tv_alias(const char* name);
+// The cursor name saved by the last build of a record with fetch_one.
+const std::string& tm_gen_fetch_one_cursor();
 // Frees a table view's record.
 void tm_sql_info_free(TmTableView* view);
 // The generator's validation record (null when none).
@@ -180,6 +187,9 @@ int dm_gen_execute(TmTableView* view, int occurrence, int request, const char* c
 // 0 declare once, 1 per row with selective columns, 2 per row by the global
 // switch.
 int dm_gen_regenerate(TmTableView* view, int request);
+// The application's regenerate setting for inserts (0) or updates (1)
+// (tmvocab.cpp).
+int tm_app_regenerate(int update);
 // Resets the generator's switches (the state before start-up; for tests).
 void tm_sql_reset();
 

@@ -34,6 +34,7 @@
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "tm/tm.h"
+#include "tm/tmsql.h"
 
 namespace {
 
@@ -224,6 +225,12 @@ int regenerate_insert = 0;
 int regenerate_update = 0;
 int set_regenerate_insert(int v) { return v >= 0 ? regenerate_insert = v : regenerate_insert; }
 int set_regenerate_update(int v) { return v >= 0 ? regenerate_update = v : regenerate_update; }
+
+}  // namespace
+
+int tm_app_regenerate(int update) { return update != 0 ? regenerate_update : regenerate_insert; }
+
+namespace {
 
 struct Setting {
     int code;
@@ -618,8 +625,14 @@ int inquiry_get(int code, unsigned target, PropRequest* request) {
             auto* link = static_cast<FieldRecord*>(request->object);
             const int count = tm_prop_count_link(link, 125);
             if (code == Q_NUM_RELATIONS) return pr_value_int(request, PR_T_INT, count);
-            // The parts of a relation come with the relation reader.
-            return request->index >= 1 && request->index <= count ? pr_value_str(request, "") : PR_E_PROP_ITEM;
+            // Item n: a part of relation n, read as the generator reads it.
+            const int part = code == Q_REL_PARENT ? 0 : code == Q_REL_OP ? 1 : 2;
+            std::string text;
+            if (!gen_relation_part(link, request->index, part, &text)) return PR_E_PROP_ITEM;
+            if (code != Q_REL_OP) return pr_value_str(request, to_temp(text.c_str()));
+            const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(text.empty() ? ' ' : text[0])));
+            if (kind != 'j' && kind != 'l') return PR_E_ERROR;
+            return pr_value_int(request, PR_T_INT, kind == 'j' ? 1 : 2);
         }
         case kField: {
             auto* widget = static_cast<FieldRecord*>(request->object);
