@@ -13,8 +13,8 @@
 namespace {
 
 const InstalledFunction kModels[] = {
-    {"dm_odb1(i)", ufn_from(dm_odb1), IF_PROTOTYPED, 0, 0, 0},
-    {"dm_vdb1(i)", ufn_from(dm_vdb1), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_odb1(i)", ufn_from(dm_odb1), 0, IF_PROTOTYPED, 0, 0},
+    {"dm_vdb1(i)", ufn_from(dm_vdb1), 0, IF_PROTOTYPED, 0, 0},
 };
 
 }  // namespace

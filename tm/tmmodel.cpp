@@ -451,7 +451,7 @@ int save_rollback() {
 int post_save2() {
     static const char* kCaller = "tmcommon: post_save2";
     if (!g.discarded) return TM_OK;
-    const int mode = tm_get_int(TM_CURRENT_MODE);
+    const int mode = sm_tm_inquire(TM_CURRENT_MODE);
     int result = DM_TM_BAD_MODE;
     if (mode == TM_NEW_MODE) result = sm_bi_initialize();
     else if (mode == TM_UPDATE_MODE) result = sm_bi_reinitialize();
