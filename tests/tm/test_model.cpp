@@ -89,6 +89,7 @@ protected:
             "SQL INSERT INTO orders VALUES (21, 2, 4)",
         };
         for (const char* statement : setup) ASSERT_EQ(dm_dbms(statement), 0) << statement;
+        ASSERT_EQ(dm_dbms("COMMIT"), 0);
         ASSERT_EQ(dm_set_onevent("tm_model_record"), 0);
         g_statements.clear();
         g_handler_answer = 0;
@@ -223,7 +224,7 @@ TEST_F(TmModel, ADuplicateKeyFailsTheSaveAndRollsItBack) {
     select_customer();
     sm_i_putfield("order_id", 4, "13");
     sm_i_putfield("qty", 4, "5");
-    EXPECT_NE(sm_tm_command("SAVE"), 0);
+    EXPECT_NE(sm_tm_command("SAVE"), 0) << ::testing::PrintToString(g_statements);
     EXPECT_EQ(shown(), (Lines{"Duplicate Key Found in Table View ord When Inserting or Updating Occurrence 4"}));
     EXPECT_EQ(g_statements.back(), "with cursor dm_common_2 close cursor");
     EXPECT_NE(std::find(g_statements.begin(), g_statements.end(), "rollback"), g_statements.end());
@@ -290,6 +291,7 @@ TEST_F(TmModel, AnUpdateThatMatchesNoRowFailsAndRollsBack) {
     open_screen();
     select_customer();
     ASSERT_EQ(dm_dbms("SQL DELETE FROM orders WHERE order_id = 12"), 0);
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
     g_statements.clear();
     sm_i_putfield("qty", 2, "7");
     EXPECT_NE(sm_tm_command("SAVE"), 0);
@@ -301,18 +303,28 @@ TEST_F(TmModel, AnUpdateThatMatchesNoRowFailsAndRollsBack) {
 TEST_F(TmModel, AFailingStatementShowsTheDatabaseStatus) {
     open_screen();
     select_customer();
+    // The select cursor closed behind the transaction manager's back: the
+    // next fetch from it fails in the database interface.
+    ASSERT_EQ(dm_dbms("WITH CURSOR dm_common_1 CLOSE CURSOR"), 0);
+    clear_shown();
+    EXPECT_NE(sm_tm_command("CONTINUE ord"), 0);
+    // The database interface's own error box comes first.
+    ASSERT_EQ(shown().size(), 2u);
+    const std::string prefix = msg(DM_TM_DBI_ERROR) + " @dmretcode=" + std::to_string(DM_NO_CURSOR) + ", @dmretmsg=\"";
+    EXPECT_EQ(shown()[1].substr(0, prefix.size()), prefix);
+    EXPECT_NE(shown()[1].find("\", @dmengerrcode="), std::string::npos);
+    EXPECT_NE(shown()[1].find(", @dmengerrmsg=\""), std::string::npos);
+}
+
+TEST_F(TmModel, AStatementThatFailsDuringSaveRollsBack) {
+    open_screen();
+    select_customer();
     ASSERT_EQ(dm_dbms("SQL DROP TABLE orders"), 0);
     g_statements.clear();
     sm_i_putfield("qty", 2, "7");
     EXPECT_NE(sm_tm_command("SAVE"), 0);
-    // The database interface's own error box comes first.
-    ASSERT_EQ(shown().size(), 2u);
-    const std::string prefix = msg(DM_TM_DBI_ERROR) + " @dmretcode=";
-    EXPECT_EQ(shown()[1].substr(0, prefix.size()), prefix);
-    EXPECT_NE(shown()[1].find(", @dmretmsg=\""), std::string::npos);
-    EXPECT_NE(shown()[1].find("\", @dmengerrcode="), std::string::npos);
-    EXPECT_NE(shown()[1].find(", @dmengerrmsg=\""), std::string::npos);
     EXPECT_NE(g_statements.end(), std::find(g_statements.begin(), g_statements.end(), "rollback"));
+    EXPECT_EQ(g_statements.end(), std::find(g_statements.begin(), g_statements.end(), "commit"));
 }
 
 TEST_F(TmModel, ASaveWithNothingToWriteTakesNoCursorAndSendsNoCommit) {
@@ -326,6 +338,7 @@ TEST_F(TmModel, VersionColumnsChangeWithEverySave) {
     ASSERT_EQ(dm_dbms("SQL DROP TABLE orders"), 0);
     ASSERT_EQ(dm_dbms("SQL CREATE TABLE orders (order_id INTEGER, cust_id INTEGER, qty INTEGER, ver INTEGER)"), 0);
     ASSERT_EQ(dm_dbms("SQL INSERT INTO orders VALUES (11, 1, 1, 5)"), 0);
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
     OrderScreen options;
     options.ver_type = 3;
     open_screen(options);
