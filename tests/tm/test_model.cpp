@@ -268,8 +268,10 @@ TEST_F(TmModel, AChangedKeyIsDeletedAndInsertedOrUpdatedByTheSwitch) {
     for (int pkey : {0, 1}) {
         SCOPED_TRACE(pkey);
         open_screen();
+        ASSERT_GE(tm_prop_set_name("order_id", DM_INUPDATE, 0, "Y", 2), 0);
         select_customer();
         tm_switch_update_pkey(pkey);
+        const std::string old_key = sm_i_fptr("order_id", 2);
         sm_i_putfield("order_id", 2, "42");
         ASSERT_EQ(sm_tm_command("SAVE"), 0);
         Lines kinds;
@@ -278,11 +280,12 @@ TEST_F(TmModel, AChangedKeyIsDeletedAndInsertedOrUpdatedByTheSwitch) {
                 kinds.push_back(s.substr(s.find(" cursor for ") + 12, 6));
         EXPECT_EQ(kinds, pkey == 1 ? (Lines{"update", "select"}) : (Lines{"delete", "insert", "select"}));
         EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 42"), 1);
-        EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12"), 0);
+        EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = " + old_key), 0);
         ASSERT_EQ(sm_tm_command("FINISH"), 0);
         tm_switch_update_pkey(0);
         screens.pop();
-        ASSERT_EQ(dm_dbms("SQL UPDATE orders SET order_id = 12 WHERE order_id = 42"), 0);
+        ASSERT_EQ(dm_dbms(("SQL UPDATE orders SET order_id = " + old_key + " WHERE order_id = 42").c_str()), 0);
+        ASSERT_EQ(dm_dbms("COMMIT"), 0);
         g_statements.clear();
     }
 }
@@ -459,7 +462,11 @@ TEST_F(TmModel, ContinueFetchesFromTheSelectCursor) {
     ASSERT_GE(g_statements.size(), 2u);
     EXPECT_EQ(g_statements[0].rfind("with cursor dm_common_1 occur ", 0), 0u) << g_statements[0];
     EXPECT_EQ(g_statements[1], "with cursor dm_common_1 continue");
-    g_statements.clear();
+}
+
+TEST_F(TmModel, ContinuingUpNeedsTheFetchDirections) {
+    open_screen();
+    select_customer();
     EXPECT_NE(sm_tm_command("CONTINUE_UP ord"), 0);
     EXPECT_TRUE(shown_starts_with(msg(DM_TM_BAD_CONTINUE)));
     EXPECT_EQ(g_statements, Lines{});
