@@ -35,6 +35,7 @@
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "dm_gen.h"
 #include "sm_field.h"
 #include "sm_install.h"
 #include "tm/tm.h"
@@ -156,6 +157,25 @@ const InstalledFunction kFunctions[] = {
     {"sm_i_get_tv_bi_data(s,i,s)", ifunc_of(sm_i_get_tv_bi_data), IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0, 0},
     {"sm_o_get_tv_bi_data(i,i,s)", ifunc_of(sm_o_get_tv_bi_data), IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0, 0},
     {"sm_tm_set_save_backward(i)", ifunc_of(sm_tm_set_save_backward), IF_PROTOTYPED, 0, 0, 0},
+    // The SQL generator.
+    {"dm_set_empty_is_null(i)", ifunc_of(dm_set_empty_is_null), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_set_regenerate_sql(i)", ifunc_of(dm_set_regenerate_sql), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_set_selective_update(i)", ifunc_of(dm_set_selective_update), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_set_selective_insert(i)", ifunc_of(dm_set_selective_insert), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_exec_sql(i,s)", ifunc_of(dm_exec_sql), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_sql_info(i,s)", ifunc_of(dm_gen_sql_info), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_free_sql_info(i)", ifunc_of(dm_free_sql_info), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_select_list(s,s,s,i)", ifunc_of(dm_gen_change_select_list), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_execute_using(s,s,s,i,i,i)", ifunc_of(dm_gen_change_execute_using), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_select_from(s,s,s,i)", ifunc_of(dm_gen_change_select_from), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_select_where(s,s,i)", ifunc_of(dm_gen_change_select_where), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_select_group_by(s,s,i)", ifunc_of(dm_gen_change_select_group_by), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_select_having(s,s,i)", ifunc_of(dm_gen_change_select_having), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_select_order_by(s,s,i,i)", ifunc_of(dm_gen_change_select_order_by), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_change_select_suffix(s,s)", ifunc_of(dm_gen_change_select_suffix), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_set_select_suffix(s)", ifunc_of(dm_gen_set_select_suffix), IF_PROTOTYPED, 0, 0, 0},
+    {"dm_gen_get_tv_alias(s)", ifunc_of(dm_gen_get_tv_alias), IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0, 0},
+    {"sm_tm_set_max_bind_name_len(i)", ifunc_of(sm_tm_set_max_bind_name_len), IF_PROTOTYPED, 0, 0, 0},
 };
 bool g_functions_listed = false;  // kFunctions is in the prototyped list
 

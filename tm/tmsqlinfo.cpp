@@ -251,6 +251,7 @@ extern "C" char* dm_gen_get_tv_alias(const char* name) {
 bool gen_has_aggregate(const char* expression) {
     static const char* const kAggregates[] = {"avg", "count", "max", "min", "sum"};
     std::string word;
+    bool after_blank = false;  // a blank ended the word: a letter starts a new one
     for (const char* p = expression != nullptr ? expression : ""; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\'' || c == '"') {
@@ -259,15 +260,19 @@ bool gen_has_aggregate(const char* expression) {
             if (end == nullptr) break;
             p = end;
         } else if (std::isalnum(c) != 0 || c == '_') {
+            if (after_blank) word.clear();
+            after_blank = false;
             if (word.size() < 9) word += static_cast<char>(std::tolower(c));
         } else if (c == ' ' || c == '\t') {
-            // a blank after a word leaves it in place
+            after_blank = true;  // the word stays in place
         } else if (c == '(') {
             for (const char* a : kAggregates)
                 if (word == a) return true;
             word.clear();
+            after_blank = false;
         } else {
             word.clear();
+            after_blank = false;
         }
     }
     return false;

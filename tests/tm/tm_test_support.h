@@ -37,6 +37,7 @@ using Lines = std::vector<std::string>;
 using ost_test::ScreenBuilder;
 using ost_test::TmModelReply;
 using ost_test::TmScriptModel;
+using ost_test::TmModelCall;
 
 inline void load_dm_messages() {
     static bool loaded = false;
