@@ -4,11 +4,13 @@
 // statement that reaches dm_dbms is recorded in order, and the rows are
 // checked in the database after each command.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "dbi/engine.h"
+#include "dbms_recorder.h"
 #include "dbi/support.h"
 #include "dbi/models.h"
 #include "dm_gen.h"
@@ -31,22 +33,6 @@ constexpr int PR_FETCH_DIRECTIONS = 1244;
 constexpr int PR_SELECT_HANDLING = 1210;
 constexpr int PR_UPDATE_HANDLING = 1212;
 
-Lines g_statements;
-bool g_recording = false;
-
-// The statement texts as the statement-event function sees them: after
-// colon expansion, which turns the "::" before a bind name into ":".
-Lines expanded(Lines texts) {
-    for (std::string& text : texts)
-        for (size_t at = text.find("::"); at != std::string::npos; at = text.find("::", at + 1)) text.erase(at, 1);
-    return texts;
-}
-
-int record_statement(const char*, const char* text, const char*, int) {
-    if (g_recording) g_statements.push_back(text != nullptr ? text : "");
-    return 0;
-}
-
 int g_handler_answer = 0;
 int handler_function() { return g_handler_answer; }
 
@@ -60,14 +46,9 @@ protected:
         static bool installed = false;
         if (!installed) {
             installed = true;
-            InstalledFunction records[] = {
-                {"tm_model_record(s,s,s,i)", ufn_from(record_statement), 0, IF_PROTOTYPED, 0, 0},
-                {"tm_model_handler", ufn_from(handler_function), 0, 0, 0, 0},
-            };
+            InstalledFunction handler{"tm_model_handler", ufn_from(handler_function), 0, 0, 0, 0};
             int count = 1;
-            sm_install(IK_PROTO_FUNCS, &records[0], &count);
-            count = 1;
-            sm_install(IK_CONTROL_FUNCS, &records[1], &count);
+            sm_install(IK_CONTROL_FUNCS, &handler, &count);
         }
         ASSERT_EQ(dm_init("vdb", vdb_support, 0, nullptr), 0);
         dbi_engine_set_current(dbi_engine_find("vdb"));
@@ -90,14 +71,11 @@ protected:
         };
         for (const char* statement : setup) ASSERT_EQ(dm_dbms(statement), 0) << statement;
         ASSERT_EQ(dm_dbms("COMMIT"), 0);
-        ASSERT_EQ(dm_set_onevent("tm_model_record"), 0);
-        g_statements.clear();
+        dbms_ = std::make_unique<DbmsRecorder>();
         g_handler_answer = 0;
-        g_recording = true;
     }
     void TearDown() override {
-        g_recording = false;
-        dm_set_onevent("");
+        dbms_.reset();
         if (tm_current() != nullptr) sm_tm_command("FINISH");
         tm_request_install(0);
         TmTest::TearDown();
@@ -113,20 +91,19 @@ protected:
         ASSERT_EQ(sm_tm_command("START t1"), 0);
         sm_n_putfield("cust_id", std::to_string(id).c_str());
         ASSERT_EQ(sm_tm_command("SELECT"), 0);
-        g_statements.clear();
+        dbms_->clear();
         clear_shown();
     }
     // The number of rows of a query in the database, read on a cursor of
     // its own without touching the screen or the record of statements.
-    static int db_rows(const std::string& query) {
-        const bool recording = g_recording;
-        g_recording = false;
+    int db_rows(const std::string& query) {
+        dm_set_onevent("");
         int rows = -1;
         if (dm_dbms(("DECLARE tm_check CURSOR FOR " + query).c_str()) == 0 &&
             dm_dbms("WITH CURSOR tm_check ALIAS @dmtmp") == 0 && dm_dbms("WITH CURSOR tm_check EXECUTE") == 0)
             rows = static_cast<int>(dbi_status_get_int(DBI_ST_ROWCOUNT, 1));
         dm_dbms("WITH CURSOR tm_check CLOSE CURSOR");
-        g_recording = recording;
+        dm_set_onevent("tm_test_dbms_recorder");
         return rows;
     }
     static ObjectId view_id(const char* name) {
@@ -134,6 +111,8 @@ protected:
     }
 
     ost_test::TempDir dir_;
+    std::unique_ptr<DbmsRecorder> dbms_;
+    const Lines& statements() const { return dbms_->lines(); }
 };
 
 // ---- SELECT -------------------------------------------------------------------------------------
@@ -143,8 +122,8 @@ TEST_F(TmModel, SelectSendsTheStatementListAndFillsTheScreen) {
     ASSERT_EQ(sm_tm_command("START t1"), 0);
     sm_n_putfield("cust_id", "1");
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
-    EXPECT_EQ(g_statements,
-              expanded(Lines{"declare cursor dm_common_0",
+    EXPECT_EQ(statements(),
+              (Lines{"declare cursor dm_common_0",
                      "with cursor dm_common_0 store ",
                      "declare dm_common_0 cursor for select cust.cust_id, cust.name from customers cust where "
                      "((cust.cust_id = ::w0))",
@@ -168,7 +147,7 @@ TEST_F(TmModel, FinishClosesTheSelectCursors) {
     open_screen();
     select_customer();
     ASSERT_EQ(sm_tm_command("FINISH"), 0);
-    EXPECT_EQ(g_statements, (Lines{"with cursor dm_common_0 close cursor", "with cursor dm_common_1 close cursor"}));
+    EXPECT_EQ(statements(), (Lines{"with cursor dm_common_0 close cursor", "with cursor dm_common_1 close cursor"}));
     EXPECT_EQ(dm_is_cursor("dm_common_0"), 0);
     EXPECT_EQ(dm_is_cursor("dm_common_1"), 0);
 }
@@ -180,8 +159,8 @@ TEST_F(TmModel, SavingAChangedRowUpdatesItAndCommits) {
     select_customer();
     sm_i_putfield("qty", 2, "7");
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
-    EXPECT_EQ(g_statements,
-              expanded(Lines{"declare dm_common_2 cursor for update orders set qty = ::s_qty where order_id = ::w_order_id",
+    EXPECT_EQ(statements(),
+              (Lines{"declare dm_common_2 cursor for update orders set qty = ::s_qty where order_id = ::w_order_id",
                      "with cursor dm_common_2 execute using s_qty = qty[2], w_order_id = @bi(order_id)[2]",
                      "commit", "with cursor dm_common_2 close cursor"}));
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12 AND qty = 7"), 1);
@@ -193,10 +172,10 @@ TEST_F(TmModel, SavingADeletedRowDeletesIt) {
     select_customer();
     ASSERT_EQ(sm_i_doccur("qty", 1, 1), 1);
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
-    ASSERT_GE(g_statements.size(), 2u);
-    EXPECT_EQ(g_statements[0],
-              expanded({"declare dm_common_2 cursor for delete from orders where order_id = ::w_order_id"})[0]);
-    EXPECT_EQ(g_statements[1], "with cursor dm_common_2 execute using w_order_id = @bi(order_id)[-1]");
+    ASSERT_GE(statements().size(), 2u);
+    EXPECT_EQ(statements()[0],
+              "declare dm_common_2 cursor for delete from orders where order_id = ::w_order_id");
+    EXPECT_EQ(statements()[1], "with cursor dm_common_2 execute using w_order_id = @bi(order_id)[-1]");
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 11"), 0);
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12"), 1);
 }
@@ -207,8 +186,8 @@ TEST_F(TmModel, SavingANewRowInsertsItAndChecksForDuplicateKeys) {
     sm_i_putfield("order_id", 4, "14");
     sm_i_putfield("qty", 4, "5");
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
-    EXPECT_EQ(g_statements,
-              expanded(Lines{"declare dm_common_2 cursor for insert into orders (cust_id, order_id, qty) values (::v_cust_id, "
+    EXPECT_EQ(statements(),
+              (Lines{"declare dm_common_2 cursor for insert into orders (cust_id, order_id, qty) values (::v_cust_id, "
                      "::v_order_id, ::v_qty)",
                      "with cursor dm_common_2 execute using v_cust_id = @bi(cust_id)[4], v_order_id = order_id[4], "
                      "v_qty = qty[4]",
@@ -224,10 +203,10 @@ TEST_F(TmModel, ADuplicateKeyFailsTheSaveAndRollsItBack) {
     select_customer();
     sm_i_putfield("order_id", 4, "13");
     sm_i_putfield("qty", 4, "5");
-    EXPECT_NE(sm_tm_command("SAVE"), 0) << ::testing::PrintToString(g_statements);
+    EXPECT_NE(sm_tm_command("SAVE"), 0) << ::testing::PrintToString(statements());
     EXPECT_EQ(shown(), (Lines{"Duplicate Key Found in Table View ord When Inserting or Updating Occurrence 4"}));
-    EXPECT_EQ(g_statements.back(), "with cursor dm_common_2 close cursor");
-    EXPECT_NE(std::find(g_statements.begin(), g_statements.end(), "rollback"), g_statements.end());
+    EXPECT_EQ(statements().back(), "with cursor dm_common_2 close cursor");
+    EXPECT_NE(std::find(statements().begin(), statements().end(), "rollback"), statements().end());
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 13"), 1);
 }
 
@@ -236,7 +215,7 @@ TEST_F(TmModel, AnUpdateRunsNoDuplicateQueryUnlessItChangesAKeyThatMayChange) {
     select_customer();
     sm_i_putfield("qty", 1, "8");
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
-    for (const std::string& s : g_statements) EXPECT_EQ(s.find("dm_vdb1"), std::string::npos) << s;
+    for (const std::string& s : statements()) EXPECT_EQ(s.find("dm_vdb1"), std::string::npos) << s;
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 11 AND qty = 8"), 1);
 }
 
@@ -244,11 +223,11 @@ TEST_F(TmModel, TheDuplicateCheckTakesTheNextFreeCursorName) {
     open_screen();
     select_customer();
     ASSERT_EQ(dm_dbms("DECLARE dm_vdb1_0 CURSOR FOR SELECT name FROM customers"), 0);
-    g_statements.clear();
+    dbms_->clear();
     sm_i_putfield("order_id", 4, "15");
     sm_i_putfield("qty", 4, "1");
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
-    EXPECT_NE(std::find(g_statements.begin(), g_statements.end(), "with cursor dm_vdb1_1 execute"), g_statements.end());
+    EXPECT_NE(std::find(statements().begin(), statements().end(), "with cursor dm_vdb1_1 execute"), statements().end());
     dm_dbms("WITH CURSOR dm_vdb1_0 CLOSE CURSOR");
 }
 
@@ -259,7 +238,7 @@ TEST_F(TmModel, TwoChangedRowsOfOneViewDeclareTheUpdateOnce) {
     sm_i_putfield("qty", 3, "9");
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
     int declares = 0;
-    for (const std::string& s : g_statements) declares += s.rfind("declare ", 0) == 0 ? 1 : 0;
+    for (const std::string& s : statements()) declares += s.rfind("declare ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(declares, 1);
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 13 AND qty = 9"), 1);
 }
@@ -275,7 +254,7 @@ TEST_F(TmModel, AChangedKeyIsDeletedAndInsertedOrUpdatedByTheSwitch) {
         sm_i_putfield("order_id", 2, "42");
         ASSERT_EQ(sm_tm_command("SAVE"), 0);
         Lines kinds;
-        for (const std::string& s : g_statements)
+        for (const std::string& s : statements())
             if (s.rfind("declare ", 0) == 0 && s.find(" cursor for ") != std::string::npos)
                 kinds.push_back(s.substr(s.find(" cursor for ") + 12, 6));
         EXPECT_EQ(kinds, pkey == 1 ? (Lines{"update", "select"}) : (Lines{"delete", "insert", "select"}));
@@ -286,7 +265,7 @@ TEST_F(TmModel, AChangedKeyIsDeletedAndInsertedOrUpdatedByTheSwitch) {
         screens.pop();
         ASSERT_EQ(dm_dbms(("SQL UPDATE orders SET order_id = " + old_key + " WHERE order_id = 42").c_str()), 0);
         ASSERT_EQ(dm_dbms("COMMIT"), 0);
-        g_statements.clear();
+        dbms_->clear();
     }
 }
 
@@ -295,11 +274,11 @@ TEST_F(TmModel, AnUpdateThatMatchesNoRowFailsAndRollsBack) {
     select_customer();
     ASSERT_EQ(dm_dbms("SQL DELETE FROM orders WHERE order_id = 12"), 0);
     ASSERT_EQ(dm_dbms("COMMIT"), 0);
-    g_statements.clear();
+    dbms_->clear();
     sm_i_putfield("qty", 2, "7");
     EXPECT_NE(sm_tm_command("SAVE"), 0);
-    EXPECT_NE(std::find(g_statements.begin(), g_statements.end(), "rollback"), g_statements.end());
-    EXPECT_EQ(std::find(g_statements.begin(), g_statements.end(), "commit"), g_statements.end());
+    EXPECT_NE(std::find(statements().begin(), statements().end(), "rollback"), statements().end());
+    EXPECT_EQ(std::find(statements().begin(), statements().end(), "commit"), statements().end());
     EXPECT_TRUE(shown_starts_with(msg(DM_TM_SOME_ROWS))) << (shown().empty() ? "" : shown()[0]);
 }
 
@@ -323,18 +302,18 @@ TEST_F(TmModel, AStatementThatFailsDuringSaveRollsBack) {
     open_screen();
     select_customer();
     ASSERT_EQ(dm_dbms("SQL DROP TABLE orders"), 0);
-    g_statements.clear();
+    dbms_->clear();
     sm_i_putfield("qty", 2, "7");
     EXPECT_NE(sm_tm_command("SAVE"), 0);
-    EXPECT_NE(g_statements.end(), std::find(g_statements.begin(), g_statements.end(), "rollback"));
-    EXPECT_EQ(g_statements.end(), std::find(g_statements.begin(), g_statements.end(), "commit"));
+    EXPECT_NE(statements().end(), std::find(statements().begin(), statements().end(), "rollback"));
+    EXPECT_EQ(statements().end(), std::find(statements().begin(), statements().end(), "commit"));
 }
 
 TEST_F(TmModel, ASaveWithNothingToWriteTakesNoCursorAndSendsNoCommit) {
     open_screen();
     select_customer();
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
-    EXPECT_EQ(g_statements, Lines{});
+    EXPECT_EQ(statements(), Lines{});
 }
 
 TEST_F(TmModel, VersionColumnsChangeWithEverySave) {
@@ -366,15 +345,15 @@ TEST_F(TmModel, ACountQueryRunsFirstAndItsThresholdAsks) {
     ASSERT_EQ(sm_prop_set_int(view_id("cust"), PR_COUNT_WARNING, 1), 0);
     ASSERT_EQ(sm_prop_set_int(view_id("cust"), PR_COUNT_THRESHOLD, 0), 0);
     sm_n_putfield("cust_id", "1");
-    g_statements.clear();
+    dbms_->clear();
     sm_tm_command("SELECT");
-    ASSERT_GE(g_statements.size(), 5u);
-    EXPECT_EQ(g_statements[2],
-              expanded({"declare dm_common_0 cursor for select count(*) from customers cust where ((cust.cust_id = ::w0))"})[0]);
-    EXPECT_EQ(g_statements[3], "with cursor dm_common_0 alias cust->count_result");
+    ASSERT_GE(statements().size(), 5u);
+    EXPECT_EQ(statements()[2],
+              "declare dm_common_0 cursor for select count(*) from customers cust where ((cust.cust_id = ::w0))");
+    EXPECT_EQ(statements()[3], "with cursor dm_common_0 alias cust->count_result");
     // Without a display the box answers its default button, No: the select
     // is abandoned and its cursor given up.
-    for (const std::string& s : g_statements) EXPECT_EQ(s.find("cust.cust_id, cust.name"), std::string::npos) << s;
+    for (const std::string& s : statements()) EXPECT_EQ(s.find("cust.cust_id, cust.name"), std::string::npos) << s;
     EXPECT_EQ(dm_is_cursor("dm_common_0"), 0);
 }
 
@@ -383,9 +362,9 @@ TEST_F(TmModel, ACountOfNoRowsAbandonsTheSelect) {
     ASSERT_EQ(sm_tm_command("START t1"), 0);
     ASSERT_EQ(sm_prop_set_int(view_id("cust"), PR_COUNT_SELECT, 1), 0);
     sm_n_putfield("cust_id", "9");
-    g_statements.clear();
+    dbms_->clear();
     sm_tm_command("SELECT");
-    for (const std::string& s : g_statements) EXPECT_EQ(s.find("cust.cust_id, cust.name"), std::string::npos) << s;
+    for (const std::string& s : statements()) EXPECT_EQ(s.find("cust.cust_id, cust.name"), std::string::npos) << s;
 }
 
 TEST_F(TmModel, HandlingPropertiesSkipOrCallFunctions) {
@@ -414,7 +393,7 @@ TEST_F(TmModel, HandlingPropertiesSkipOrCallFunctions) {
         sm_i_putfield("qty", 2, "7");
         const int result = sm_tm_command("SAVE");
         bool updated = false;
-        for (const std::string& s : g_statements) updated = updated || s.find("update orders") != std::string::npos;
+        for (const std::string& s : statements()) updated = updated || s.find("update orders") != std::string::npos;
         EXPECT_EQ(updated, c.sql);
         if (c.status == 5) {
             EXPECT_EQ(result, 5);
@@ -426,7 +405,7 @@ TEST_F(TmModel, HandlingPropertiesSkipOrCallFunctions) {
         }
         sm_tm_command("FINISH");
         screens.pop();
-        g_statements.clear();
+        dbms_->clear();
         clear_shown();
     }
 }
@@ -440,7 +419,7 @@ TEST_F(TmModel, SelectOnAViewThatIsNotItsServerViewsHeadDoesNothing) {
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
     // One select for the server view: cust's head fetches ord's columns too.
     int declares = 0;
-    for (const std::string& s : g_statements) declares += s.find(" cursor for select ") != std::string::npos ? 1 : 0;
+    for (const std::string& s : statements()) declares += s.find(" cursor for select ") != std::string::npos ? 1 : 0;
     EXPECT_EQ(declares, 1);
 }
 
@@ -459,9 +438,9 @@ TEST_F(TmModel, ContinueFetchesFromTheSelectCursor) {
     open_screen();
     select_customer();
     ASSERT_EQ(sm_tm_command("CONTINUE ord"), 0);
-    ASSERT_GE(g_statements.size(), 2u);
-    EXPECT_EQ(g_statements[0].rfind("with cursor dm_common_1 occur ", 0), 0u) << g_statements[0];
-    EXPECT_EQ(g_statements[1], "with cursor dm_common_1 continue");
+    ASSERT_GE(statements().size(), 2u);
+    EXPECT_EQ(statements()[0].rfind("with cursor dm_common_1 occur ", 0), 0u) << statements()[0];
+    EXPECT_EQ(statements()[1], "with cursor dm_common_1 continue");
 }
 
 TEST_F(TmModel, ContinuingUpNeedsTheFetchDirections) {
@@ -469,7 +448,7 @@ TEST_F(TmModel, ContinuingUpNeedsTheFetchDirections) {
     select_customer();
     EXPECT_NE(sm_tm_command("CONTINUE_UP ord"), 0);
     EXPECT_TRUE(shown_starts_with(msg(DM_TM_BAD_CONTINUE)));
-    EXPECT_EQ(g_statements, Lines{});
+    EXPECT_EQ(statements(), Lines{});
 }
 
 TEST_F(TmModel, UpDownFetchDirectionsStoreTheCursorInAFile) {
@@ -478,12 +457,12 @@ TEST_F(TmModel, UpDownFetchDirectionsStoreTheCursorInAFile) {
     ASSERT_EQ(sm_tm_command("START t1"), 0);
     sm_n_putfield("cust_id", "1");
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
-    ASSERT_GE(g_statements.size(), 2u);
-    EXPECT_EQ(g_statements[1], "with cursor dm_common_0 store file");
-    g_statements.clear();
+    ASSERT_GE(statements().size(), 2u);
+    EXPECT_EQ(statements()[1], "with cursor dm_common_0 store file");
+    dbms_->clear();
     EXPECT_EQ(sm_tm_command("CONTINUE_UP ord"), 0);
-    ASSERT_GE(g_statements.size(), 2u);
-    EXPECT_EQ(g_statements[1], "with cursor dm_common_1 continue_up");
+    ASSERT_GE(statements().size(), 2u);
+    EXPECT_EQ(statements()[1], "with cursor dm_common_1 continue_up");
 }
 
 }  // namespace
