@@ -11,9 +11,11 @@
 #include "app/program.h"
 #include "dbi/engine.h"
 #include "dbms_recorder.h"
+#include "odbc/odbc_test_support.h"
 #include "dbi/support.h"
 #include "dbi/models.h"
 #include "dm_gen.h"
+#include "tm/tmsql.h"
 #include "dm_sql.h"
 #include "props/objid.h"
 #include "sm_field.h"
@@ -463,6 +465,174 @@ TEST_F(TmModel, UpDownFetchDirectionsStoreTheCursorInAFile) {
     EXPECT_EQ(sm_tm_command("CONTINUE_UP ord"), 0);
     ASSERT_GE(statements().size(), 2u);
     EXPECT_EQ(statements()[1], "with cursor dm_common_1 continue_up");
+}
+
+// ---- Validation links -----------------------------------------------------------------------------
+
+constexpr int kValidationLink = 190;  // widget: validation_link
+
+// Orders whose cust_id is checked against customers through link "vl" from
+// ord to the lookup view "cl"; cname receives a looked-up name.
+ScreenBuilder validation_screen(const char* type, const std::vector<std::string>& relations) {
+    ScreenBuilder b("val", 24, 80);
+    b.field("order_id", 1, 10, 6).tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
+    b.field("cust_id", 2, 10, 6).tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y")
+        .tm(kValidationLink, "vl");
+    b.field("cname", 3, 10, 20);
+    b.field("lk_id", 4, 10, 6).tm(DM_COLUMN, "cust_id");
+    ScreenBuilder& link = b.link("vl", 20, 1).tm(DM_PTABLE, "ord").tm(DM_CHTABLE, "cl").tm(DM_LTYPE, type);
+    for (const std::string& relation : relations) link.tm(DM_RELATIONS, relation);
+    b.table_view("ord", {1, 2, 3}).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
+    b.table_view("cl", {4}).tm(DM_TBLNAME, "customers");
+    return b;
+}
+
+TEST_F(TmModel, AValidationLinkWithJoinRelationsLooksTheValueUp) {
+    push(validation_screen("seq", {"cust_id cust_id join"}));
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    ASSERT_EQ(sm_tm_command("NEW"), 0);
+    const int cust_id = sm_n_fldno("cust_id");
+    sm_n_putfield("cust_id", "1");
+    dbms_->clear();
+    EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), 0);
+    ASSERT_GE(statements().size(), 3u);
+    EXPECT_EQ(statements()[0], "declare dm_common_0 cursor for select 1 from customers cl where ((cl.cust_id = ::l0))");
+    EXPECT_EQ(statements()[1], "with cursor dm_common_0 alias @dmtmp");
+    EXPECT_EQ(statements()[2], "with cursor dm_common_0 execute using l0 = cust_id[1]");
+    // The occurrence passed: it is not looked up again.
+    EXPECT_GT(sm_o_bitop(cust_id, 1, 4, 9), 0);
+    dbms_->clear();
+    EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), 0);
+    EXPECT_EQ(statements(), Lines{});
+}
+
+TEST_F(TmModel, AValueWithoutARowFailsTheValidation) {
+    push(validation_screen("seq", {"cust_id cust_id join"}));
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    ASSERT_EQ(sm_tm_command("NEW"), 0);
+    const int cust_id = sm_n_fldno("cust_id");
+    sm_n_putfield("cust_id", "9");
+    clear_shown();
+    EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), -1);
+    EXPECT_TRUE(shown_starts_with(msg(32858))) << ::testing::PrintToString(shown());
+    EXPECT_EQ(sm_o_bitop(cust_id, 1, 4, 9), 0);
+}
+
+TEST_F(TmModel, AnEmptyKeyOrViewModeMakesNoLookup) {
+    push(validation_screen("seq", {"cust_id cust_id join"}));
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    ASSERT_EQ(sm_tm_command("NEW"), 0);
+    const int cust_id = sm_n_fldno("cust_id");
+    dbms_->clear();
+    EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), 1);
+    ASSERT_EQ(sm_tm_command("VIEW"), 0);
+    sm_n_putfield("cust_id", "9");
+    dbms_->clear();
+    EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), 0);
+    for (const std::string& s : statements()) EXPECT_EQ(s.find("from customers cl where"), std::string::npos) << s;
+}
+
+TEST_F(TmModel, ALookupRelationFetchesTheLookedUpColumn) {
+    push(validation_screen("srv", {"cust_id cust_id join", "cname name lookup"}));
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    ASSERT_EQ(sm_tm_command("NEW"), 0);
+    const int cust_id = sm_n_fldno("cust_id");
+    sm_n_putfield("cust_id", "1");
+    dbms_->clear();
+    EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), 0) << ::testing::PrintToString(statements());
+    EXPECT_STREQ(sm_n_fptr("cname"), "Ann");
+    EXPECT_NE(std::find(statements().begin(), statements().end(), "with cursor dm_common_0 occur 1 max 1"),
+              statements().end())
+        << ::testing::PrintToString(statements());
+    EXPECT_NE(std::find(statements().begin(), statements().end(), "with cursor dm_common_0 occur "),
+              statements().end());
+}
+
+TEST_F(TmModel, TheDuplicateKeyRecordGroupsByThePrimaryKey) {
+    const struct {
+        const char* what;
+        const char* key;
+        const char* declare;
+    } cases[] = {
+        {"a key", "order_id", "dbms declare C cursor for select count(*) from orders ord group by order_id having ((count(*) > 1))"},
+        {"no key", "", "dbms declare C cursor for select count(*) from orders ord having ((count(*) > 1))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_screen();
+        ASSERT_GE(tm_prop_list_set(&tm_tv_object("ord", nullptr)->header.ext, DM_PKEY, 0, c.key, 2), 0);
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        tm_set_text(TM_TV_NAME, "ord");
+        ASSERT_EQ(dm_gen_sql_info(DM_GEN_CHECK_PKEY, "C"), 0);
+        std::vector<std::string> out;
+        ASSERT_EQ(dm_gen_build_select(tm_current_tv()->sql_info.get(), &out, 1, 1, "C", "ord"), 0);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0], c.declare);
+        sm_tm_command("FINISH");
+        screens.pop();
+    }
+}
+
+// ---- The ODBC engine's model on SQLite ----------------------------------------------------------
+
+class TmOdbcModel : public TmTest {
+protected:
+    void SetUp() override {
+        if (odbc_test::config().sqlite_driver.empty())
+            GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+        TmTest::SetUp();
+        tm_request_install(1);
+        tm_vocabulary_register();
+        ost_engine_table();  // installs dm_vdb1 and dm_odb1
+        ASSERT_EQ(dm_init(ODB_ENGINE_NAME, odb_support, 0, nullptr), 0);
+        dbi_engine_set_current(dbi_engine_find(ODB_ENGINE_NAME));
+        const std::string connect =
+            "DECLARE CONNECTION shop WITH CONN_STRING='Driver=OstSQLite;Database=" + dir_.file("shop.db") + "'";
+        ASSERT_EQ(dm_dbms(connect.c_str()), 0);
+        const char* setup[] = {
+            "SQL CREATE TABLE customers (cust_id INTEGER, name CHAR(20))",
+            "SQL CREATE TABLE orders (order_id INTEGER, cust_id INTEGER, qty INTEGER)",
+            "SQL INSERT INTO customers VALUES (1, 'Ann')",
+            "SQL INSERT INTO orders VALUES (11, 1, 1)",
+            "SQL INSERT INTO orders VALUES (12, 1, 2)",
+        };
+        for (const char* statement : setup) ASSERT_EQ(dm_dbms(statement), 0) << statement;
+        dm_dbms("COMMIT");
+        OrderScreen options;
+        options.model = "";
+        push(order_screen(options));
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        ASSERT_STREQ(sm_tm_pinquire(TM_TRANS_MODEL_NAME), "dm_odb1");
+        sm_n_putfield("cust_id", "1");
+        ASSERT_EQ(sm_tm_command("SELECT"), 0);
+        ASSERT_STREQ(sm_i_fptr("order_id", 2), "12");
+        dbms_ = std::make_unique<DbmsRecorder>();
+    }
+    void TearDown() override {
+        dbms_.reset();
+        if (tm_current() != nullptr) sm_tm_command("FINISH");
+        tm_request_install(0);
+        TmTest::TearDown();
+    }
+    ost_test::TempDir dir_;
+    std::unique_ptr<DbmsRecorder> dbms_;
+};
+
+TEST_F(TmOdbcModel, AFullSaveLeavesTheModeTheDataSourceAllows) {
+    sm_i_putfield("qty", 2, "7");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_NE(std::find(dbms_->lines().begin(), dbms_->lines().end(), "commit"), dbms_->lines().end());
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), dm_odb_preserves_cursor() == 0 ? TM_INITIAL_MODE : TM_UPDATE_MODE);
+}
+
+TEST_F(TmOdbcModel, ASaveNamingATableViewSendsNoCommitAndKeepsTheMode) {
+    sm_i_putfield("qty", 2, "7");
+    ASSERT_EQ(sm_tm_command("SAVE ord"), 0);
+    EXPECT_EQ(std::find(dbms_->lines().begin(), dbms_->lines().end(), "commit"), dbms_->lines().end());
+    EXPECT_NE(dbms_->lines().end(), std::find_if(dbms_->lines().begin(), dbms_->lines().end(), [](const std::string& s) {
+                  return s.find("update orders set qty") != std::string::npos;
+              }));
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
 }
 
 }  // namespace
