@@ -478,8 +478,8 @@ ScreenBuilder validation_screen(const char* type, const std::vector<std::string>
     b.field("order_id", 1, 10, 6).tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
     b.field("cust_id", 2, 10, 6).tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y")
         .tm(kValidationLink, "vl");
-    b.field("cname", 3, 10, 20);
-    b.field("lk_id", 4, 10, 6).tm(DM_COLUMN, "cust_id");
+    b.field("cname", 3, 10, 20).tm(DM_COLUMN, "cname");
+    b.field("lk_id", 4, 10, 6).tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y");
     ScreenBuilder& link = b.link("vl", 20, 1).tm(DM_PTABLE, "ord").tm(DM_CHTABLE, "cl").tm(DM_LTYPE, type);
     for (const std::string& relation : relations) link.tm(DM_RELATIONS, relation);
     b.table_view("ord", {1, 2, 3}).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
