@@ -212,6 +212,25 @@ TEST_F(TmModel, ADuplicateKeyFailsTheSaveAndRollsItBack) {
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 13"), 1);
 }
 
+TEST_F(TmModel, InNewModeTheLinkedColumnIsTheParentsField) {
+    open_screen();
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    ASSERT_EQ(sm_tm_command("NEW"), 0);
+    sm_n_putfield("cust_id", "3");
+    sm_n_putfield("name", "Cid");
+    sm_i_putfield("order_id", 1, "31");
+    sm_i_putfield("qty", 1, "6");
+    dbms_->clear();
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_NE(std::find(statements().begin(), statements().end(),
+                        "with cursor dm_common_0 execute using v_cust_id = cust_id[1], v_order_id = order_id[1], "
+                        "v_qty = qty[1]"),
+              statements().end())
+        << ::testing::PrintToString(statements());
+    EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 31 AND cust_id = 3"), 1);
+    EXPECT_EQ(db_rows("SELECT name FROM customers WHERE cust_id = 3"), 1);
+}
+
 TEST_F(TmModel, AnUpdateRunsNoDuplicateQueryUnlessItChangesAKeyThatMayChange) {
     open_screen();
     select_customer();
@@ -348,7 +367,16 @@ TEST_F(TmModel, ACountQueryRunsFirstAndItsThresholdAsks) {
     ASSERT_EQ(sm_prop_set_int(view_id("cust"), PR_COUNT_THRESHOLD, 0), 0);
     sm_n_putfield("cust_id", "1");
     dbms_->clear();
+    // Without a display the box prints its text to the error output.
+    static std::string printed;
+    printed.clear();
+    sm_err_print_hook previous = err_print_set_hook([](const char* text, int) {
+        printed += text != nullptr ? text : "";
+        return 0;
+    });
     sm_tm_command("SELECT");
+    err_print_set_hook(previous);
+    EXPECT_NE(printed.find("The query would fetch 1 rows. Fetch them?"), std::string::npos) << printed;
     ASSERT_GE(statements().size(), 5u);
     EXPECT_EQ(statements()[2],
               "declare dm_common_0 cursor for select count(*) from customers cust where ((cust.cust_id = ::w0))");
