@@ -32,7 +32,6 @@ constexpr int PR_COUNT_SELECT = 1246;
 constexpr int PR_COUNT_THRESHOLD = 1247;
 constexpr int PR_COUNT_WARNING = 1248;
 constexpr int PR_FETCH_DIRECTIONS = 1244;
-constexpr int PR_SELECT_HANDLING = 1210;
 constexpr int PR_UPDATE_HANDLING = 1212;
 
 int g_handler_answer = 0;
