@@ -35,6 +35,16 @@
 // A number was expected in a bind value.
 constexpr int SM_NUMBER = 32867;
 
+// Callers named in the generator's reports.
+inline constexpr const char* kGenSelectCaller = "gensql: dm_gen_select";
+inline constexpr const char* kGenDSelectCaller = "gensql: dm_gen_d_select";
+
+// True when both texts are set and equal but for case.
+bool gen_equal_nocase(const char* a, const char* b);
+// Reports a text in class 400 as the command's failure with a TM code;
+// returns the code.
+int gen_fail(const char* caller, int code, const std::string& text);
+
 // ---- The record ---------------------------------------------------------------------------
 
 struct SqlSelectItem {

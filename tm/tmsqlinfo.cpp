@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr const char* kSelectCaller = "gensql: dm_gen_select";
-constexpr const char* kDSelectCaller = "gensql: dm_gen_d_select";
+constexpr const char* kSelectCaller = kGenSelectCaller;
+constexpr const char* kDSelectCaller = kGenDSelectCaller;
 constexpr const char* kBuildCaller = "gensql: dm_gen_build_select";
 constexpr const char* kOrderCaller = "gensql: gen_add_to_order_list";
 
@@ -53,13 +53,6 @@ constexpr const char* kListBreak = "\\\n     ";
 constexpr int kListIndent = 5;
 
 bool is_set(const char* text) { return text != nullptr && *text != '\0'; }
-
-bool equal_nocase(const char* a, const char* b) {
-    if (a == nullptr || b == nullptr) return false;
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
 
 std::string cut(const char* text, size_t length) {
     std::string s = text != nullptr ? text : "";
@@ -98,11 +91,6 @@ int add_text(std::vector<std::string>& list, SqlInfoRecord* record, const char* 
     return put(list, std::string(text), mode);
 }
 
-int fail(const char* caller, int code, const std::string& text) {
-    sm_tm_command_msgset(caller, code, TM_EMSG, text.c_str());
-    return code;
-}
-
 std::string link_text(const char* what, FieldRecord* link) {
     return std::string(what) + " specified in link " + tm_link_name(link);
 }
@@ -110,9 +98,9 @@ std::string link_text(const char* what, FieldRecord* link) {
 // The direction of a sort word: 1 asc (or empty), 2 desc, 3 unsorted; -1
 // for another word.
 int sort_direction(const std::string& word) {
-    if (word.empty() || equal_nocase(word.c_str(), "asc")) return DM_GEN_ASC_SORTED;
-    if (equal_nocase(word.c_str(), "desc")) return DM_GEN_DESC_SORTED;
-    if (equal_nocase(word.c_str(), "unsorted")) return DM_GEN_UNSORTED;
+    if (word.empty() || gen_equal_nocase(word.c_str(), "asc")) return DM_GEN_ASC_SORTED;
+    if (gen_equal_nocase(word.c_str(), "desc")) return DM_GEN_DESC_SORTED;
+    if (gen_equal_nocase(word.c_str(), "unsorted")) return DM_GEN_UNSORTED;
     return -1;
 }
 
@@ -154,14 +142,14 @@ void add_sort_entries(ScreenTableView* object, SqlInfoRecord* record, const char
         two_words(tm_prop_get_tv(object, kSortWidgets, k), &widget, &word);
         if (widget.empty()) continue;
         if (!tm_is_yes(tm_prop_get_name(widget.c_str(), DM_INSELECT, 0))) {
-            fail(kDSelectCaller, DM_TM_ERR_ARGS,
+            gen_fail(kDSelectCaller, DM_TM_ERR_ARGS,
                  "Invalid widget '" + widget + "' specified in the Sort Widgets property of tableview '" + table +
                      "'");
             continue;
         }
         int direction = sort_direction(word);
         if (direction < 0) {
-            fail(kOrderCaller, DM_TM_ERR_ARGS,
+            gen_fail(kOrderCaller, DM_TM_ERR_ARGS,
                  "Invalid sort order '" + word + "' specified in the Sort Widgets property of tableview '" + table +
                      "'");
             direction = DM_GEN_UNSORTED;
@@ -217,6 +205,18 @@ void add_group(SqlText* out, const std::vector<std::string>& items) {
 std::string g_fetch_one_cursor;
 
 }  // namespace
+
+bool gen_equal_nocase(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return false;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+int gen_fail(const char* caller, int code, const std::string& text) {
+    sm_tm_command_msgset(caller, code, TM_EMSG, text.c_str());
+    return code;
+}
 
 // ---- Listing text ---------------------------------------------------------------------------------
 
@@ -291,7 +291,7 @@ int gen_add_to_select_from(SqlInfoRecord* record, const char* table, const char*
     if (!mode_ok(mode)) return -2;
     SqlFromItem item;
     const std::string text = table != nullptr ? table : "";
-    if (text.size() >= 11 && equal_nocase(text.substr(0, 11).c_str(), ":{outerjoin")) {
+    if (text.size() >= 11 && gen_equal_nocase(text.substr(0, 11).c_str(), ":{outerjoin")) {
         item.has_clause = true;
         item.clause = text;
     } else {
@@ -371,34 +371,34 @@ int dm_gen_d_select(const char* tv_name, FieldRecord* link, SqlInfoRecord* recor
     if (object == nullptr) return 0;
     const char* table = tm_prop_get_tv(object, DM_TBLNAME, 0);
     if (!is_set(table))
-        return fail(kDSelectCaller, DM_TM_ERR_TBLNAME, std::string("Table name not specified for tableview ") + tv_name);
+        return gen_fail(kDSelectCaller, DM_TM_ERR_TBLNAME, std::string("Table name not specified for tableview ") + tv_name);
 
     bool joined = false;
     const char* parent_name = nullptr;
     if (link != nullptr) {
         parent_name = tm_prop_get_link(link, DM_PTABLE, 0);
         const char* child = tm_prop_get_link(link, DM_CHTABLE, 0);
-        if (!is_set(parent_name)) return fail(kSelectCaller, DM_TM_ERR_NO_PARENT, link_text("No parent tableview", link));
-        if (!is_set(child)) return fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
-        joined = !first && !equal_nocase(tm_prop_get_link(link, DM_LTYPE, 0), "seq");
+        if (!is_set(parent_name)) return gen_fail(kSelectCaller, DM_TM_ERR_NO_PARENT, link_text("No parent tableview", link));
+        if (!is_set(child)) return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
+        joined = !first && !gen_equal_nocase(tm_prop_get_link(link, DM_LTYPE, 0), "seq");
         if (joined && std::strcmp(child, tv_name) != 0)
-            return fail(kSelectCaller, DM_TM_ERR_NO_CHILD,
+            return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD,
                         link_text("No child tableview", link) + " matches table view " + tv_name);
     }
     auto parent_missing = [&] {
-        return fail(kDSelectCaller, DM_TM_ERR_NO_PARENT,
+        return gen_fail(kDSelectCaller, DM_TM_ERR_NO_PARENT,
                     std::string("No parent tableview ") + parent_name + " exists as specified in link " +
                         tm_link_name(link));
     };
 
     const std::string alias = gen_tv_alias(tv_name);
     const char* join_type = link != nullptr ? tm_prop_get_link(link, kJoinType, 0) : nullptr;
-    if (joined && is_set(join_type) && !equal_nocase(join_type, "inner")) {
+    if (joined && is_set(join_type) && !gen_equal_nocase(join_type, "inner")) {
         ScreenTableView* parent = tm_tv_object(parent_name, nullptr);
         if (parent == nullptr) return parent_missing();
         const char* parent_table = tm_prop_get_tv(parent, DM_TBLNAME, 0);
         if (!is_set(parent_table))
-            return fail(kDSelectCaller, DM_TM_ERR_TBLNAME,
+            return gen_fail(kDSelectCaller, DM_TM_ERR_TBLNAME,
                         std::string("Table name not specified for tableview ") + parent_name);
         const int r = gen_add_to_select_from_outer_join(record, table, tv_name, DM_GEN_APPEND, parent_table,
                                                         parent_name, join_type, link);
@@ -406,7 +406,7 @@ int dm_gen_d_select(const char* tv_name, FieldRecord* link, SqlInfoRecord* recor
     } else {
         gen_add_to_select_from(record, table, alias.c_str(), DM_GEN_APPEND);
     }
-    if (equal_nocase(tm_prop_get_tv(object, kDistinct, 0), "y")) record->is_distinct = 1;
+    if (gen_equal_nocase(tm_prop_get_tv(object, kDistinct, 0), "y")) record->is_distinct = 1;
 
     if (!validation) {
         if (const int r = add_widgets(object, tv_name, record)) return r;
@@ -429,16 +429,16 @@ int dm_gen_select(const char* tv_name, FieldRecord* link, std::shared_ptr<SqlInf
     if (!is_set(tv_name)) return 0;
     if (link != nullptr) {
         const char* child = tm_prop_get_link(link, DM_CHTABLE, 0);
-        if (!is_set(child)) return fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
+        if (!is_set(child)) return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD, link_text("No child tableview", link));
         if (std::strcmp(child, tv_name) != 0)
-            return fail(kSelectCaller, DM_TM_ERR_NO_CHILD,
+            return gen_fail(kSelectCaller, DM_TM_ERR_NO_CHILD,
                         link_text("No child tableview", link) + " matches table view " + tv_name);
     }
     auto record = std::make_shared<SqlInfoRecord>();
     record->current_occ = current_occ;
     record->parent_occ = parent_occ;
     record->fetch_one =
-        tm_validation_lookup_running() && link != nullptr && !equal_nocase(tm_prop_get_link(link, DM_LTYPE, 0), "seq")
+        tm_validation_lookup_running() && link != nullptr && !gen_equal_nocase(tm_prop_get_link(link, DM_LTYPE, 0), "seq")
             ? 1
             : 0;
     *out = record;
@@ -469,7 +469,7 @@ int dm_gen_build_select(SqlInfoRecord* record, std::vector<std::string>* out, in
     if (out == nullptr) return DM_TM_INTERNAL;
     out->clear();
     if (record->select_list.empty())
-        return fail(kBuildCaller, DM_TM_ERR_COL_NOT_FOUND,
+        return gen_fail(kBuildCaller, DM_TM_ERR_COL_NOT_FOUND,
                     std::string("No select columns specified, first table view ") + (first_tv != nullptr ? first_tv : ""));
     const bool listing = dm_tm_listing_sql() != 0;
     constexpr const char* kPrefix = "dbms ";

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr const char* kDSelectCaller = "gensql: dm_gen_d_select";
-constexpr const char* kSelectCaller = "gensql: dm_gen_select";
 constexpr const char* kRelationCaller = "gensql: dm_parse_relation";
 constexpr const char* kOuterCaller = "gensql: gen_add_to_select_from_outer_join";
 
@@ -53,14 +51,7 @@ bool starts_nocase(const char* text, const char* prefix) {
     return true;
 }
 
-bool equal_nocase(const std::string& a, const char* b) {
-    return a.size() == std::strlen(b) && starts_nocase(a.c_str(), b);
-}
-
-int fail(const char* caller, int code, const std::string& text) {
-    sm_tm_command_msgset(caller, code, TM_EMSG, text.c_str());
-    return code;
-}
+bool equal_nocase(const std::string& a, const char* b) { return gen_equal_nocase(a.c_str(), b); }
 
 // The end of a quoted text that begins at p, or null when it does not end.
 const char* quoted_end(const char* p) {
@@ -174,7 +165,7 @@ int read_relation(const char* text, const char* parent_tv, const char* child_tv,
         bad = child;
     }
     if (r == DM_BAD_ARGS)
-        return fail(kSelectCaller, DM_TM_ERR_ARGS,
+        return gen_fail(kGenSelectCaller, DM_TM_ERR_ARGS,
                     std::string("Bad argument in relation '") + text + "' specified in link " + link_name_of(link) +
                         "; " + bad->reason + " : " + bad->fault_at);
     if (r != 0) return r;
@@ -210,7 +201,7 @@ int gen_widget_condition(const char* tv_name, SqlInfoRecord* record, const char*
     const bool listing = dm_tm_listing_sql() != 0;
 
     if (equal_nocase(word, "qbe"))
-        return fail(kDSelectCaller, DM_TM_ERR_ARGS, std::string("QBE not supported, but specified for ") + widget);
+        return gen_fail(kGenDSelectCaller, DM_TM_ERR_ARGS, std::string("QBE not supported, but specified for ") + widget);
 
     if (equal_nocase(word, "in")) {
         const int count = listing ? 1 : sm_num_occurs(field_number);
@@ -326,7 +317,7 @@ int dm_parse_relation(const char** cursor, int bind_number, const char* tv_name,
         return 0;
     }
     if (!parent_column_value(tv_name, column, &side->bind))
-        return fail(kRelationCaller, DM_TM_ERR_COL_NOT_FOUND,
+        return gen_fail(kRelationCaller, DM_TM_ERR_COL_NOT_FOUND,
                     "Column " + column + " not found in tableview " + tv_name + " specified in link " + link_name);
     side->has_bind = true;
     side->text = bind_text;

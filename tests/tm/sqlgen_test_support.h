@@ -43,6 +43,14 @@ protected:
             << view << " " << code;
     }
 
+    // Builds the column lists of every view, as a fill does.
+    static void build_column_lists() {
+        for (TmTableView* view = tm_current()->tv_list; view != nullptr; view = view->next) {
+            tm_columns_free(view);
+            ASSERT_EQ(rd_nonselect_info(view), 0) << view->name;
+        }
+    }
+
     // Makes a view current with its parent's current occurrence and TM_OCC.
     static void make_current(const char* view, int parent_occ = 1, int occ = 1) {
         tm_set_text(TM_TV_NAME, view);

@@ -32,10 +32,7 @@ protected:
         if (dm_is_connection("c1") == 0) {
             ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
         }
-        for (TmTableView* view = tm_current()->tv_list; view != nullptr; view = view->next) {
-            tm_columns_free(view);
-            ASSERT_EQ(rd_nonselect_info(view), 0) << view->name;
-        }
+        build_column_lists();
     }
     void open_for_save(const OrderScreen& options = {}, const std::function<void()>& before = {}) {
         open_for_save(order_screen(options), before);

@@ -76,10 +76,7 @@ TEST_F(SqlListing, StatementsAreWrappedForReading) {
 // INSERT, UPDATE and DELETE texts start at column 8.
 TEST_F(SqlListing, SaveStatementsUseTheOccurrenceVariable) {
     open();
-    for (TmTableView* view = tm_current()->tv_list; view != nullptr; view = view->next) {
-        tm_columns_free(view);
-        ASSERT_EQ(rd_nonselect_info(view), 0);
-    }
+    build_column_lists();
     tm_listing_callback = listing;
     DbmsRecorder dbms;
     make_current("ord", 1, 1);
