@@ -179,8 +179,12 @@ int part_read(const char** cursor, Part* part) {
         if (std::isdigit(static_cast<unsigned char>(*r)) == 0) return DM_BAD_ARGS;
         long occurrence = std::strtol(r, const_cast<char**>(&r), 10);
         if (*r != ']' || occurrence < 1 || occurrence > 0x7fff) return DM_BAD_ARGS;
+        // The value is the transaction manager's before image of row n; a
+        // field with fewer occurrences (a parent's column bound for each of
+        // its child rows) is resolved at its first occurrence for its edits.
         ItemRef ref;
-        if (fld_ref_resolve(&ref, name.c_str(), 0, 0, static_cast<int>(occurrence), REF_READ) == nullptr)
+        if (fld_ref_resolve(&ref, name.c_str(), 0, 0, static_cast<int>(occurrence), REF_READ) == nullptr &&
+            fld_ref_resolve(&ref, name.c_str(), 0, 0, 1, REF_READ) == nullptr)
             return SM_NONAME;
         part->kind = Part::kItem;
         item_value(&ref, true, part);

@@ -307,13 +307,15 @@ int dbi_cursor_describe(CursorRecord* cursor) {
             cursor->columns = nullptr;
             return result;
         }
-        // A name of length 0 ends the list; so does an empty name, which is
-        // all an engine that does not describe columns leaves (its count
-        // then stays INT_MAX, and the list would never end).
+        // A name of length 0 ends the list; so does an empty name from an
+        // engine that does not count its columns, which is all such an
+        // engine leaves (its count then stays INT_MAX, and the list would
+        // never end). With a count, an empty name is an unnamed column (an
+        // expression such as count(*)), fetched by its position.
         if (engine->len <= 0) break;
         const char* described_name = engine->data != nullptr ? engine->data : "";
         int name_length = engine->len < DBI_NAME_MAX ? engine->len : DBI_NAME_MAX;
-        if (strnlen(described_name, static_cast<size_t>(name_length)) == 0) break;
+        if (count == INT_MAX && strnlen(described_name, static_cast<size_t>(name_length)) == 0) break;
         auto* node = static_cast<DbiColumnNode*>(zalloc(sizeof(DbiColumnNode)));
         if (node == nullptr) {
             dbi_columns_free(cursor->columns);

@@ -198,6 +198,8 @@ enum {
 /* Message numbers of the transaction manager. */
 enum {
     DM_MAX_DEPTH = 53277, DM_NO_PARENT = 53278, DM_NO_CHILD = 53279, DM_MODALITY_NOT_FOUND = 53280,
+    /* The count query's warning: the text (taking the count as %d) and the title. */
+    DM_THRESHOLD_EXCEEDED_MSG = 53281, DM_THRESHOLD_EXCEEDED_TITLE = 53282,
     DM_TM_ALREADY = 53376, DM_TM_IN_PROGRESS = 53377, DM_TM_CLOSE_ERROR = 53378,
     DM_TM_BAD_MODE = 53379, DM_TM_BAD_CLOSE_ACTION = 53380, DM_TM_INTERNAL = 53381,
     DM_TM_MODEL_INTERNAL = 53382, DM_TM_NO_ROOT = 53383, DM_TM_NO_TRANSACTION = 53384,

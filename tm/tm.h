@@ -26,6 +26,7 @@
 
 #include "interaction/syncgroup.h"  // the join protocol: sync_join_add, sync_join_end
 #include "sm_tm.h"
+#include "sm_tmmodel.h"
 
 struct ScreenRecord;
 struct FieldRecord;
@@ -474,6 +475,16 @@ int tm_vocabulary_register();
 // Forgets the item lists remembered for a view's object.
 void tm_prop_cache_drop(TmTableView* view);
 
+// ---- The common model and validation links (tmmodel.cpp, tmvalid.cpp) ----------------------
+
+// The common model's state as at start-up (for tests).
+void tm_common_model_reset();
+// The fetch directions of a table-view object (null: of the current screen)
+// read through the property interface; 0 when absent.
+int tm_fetch_directions(ScreenTableView* view);
+// True while the "validate_tv" select of a validation lookup runs.
+bool tm_validation_lookup_running();
+
 // ---- Modules not in the tree yet (tm_standins.cpp) -----------------------------------------
 
 // Styles: the mode's styles applied to the screen, to a view's fields for a
@@ -481,12 +492,5 @@ void tm_prop_cache_drop(TmTableView* view);
 int tm_style_apply_screen(int mode);
 int tm_style_apply_view(TmTableView* view, int mode, int first, int count);
 int tm_style_record_looks();
-// The common model, last member of every chain.
-extern "C" int dm_common_model(int event);
-// The fetch directions of a table-view object (null: of the current screen)
-// read through the property interface; 0 when absent.
-int tm_fetch_directions(ScreenTableView* view);
-// True while a validation lookup runs.
-bool tm_validation_lookup_running();
 // The application's properties that the close step and the switches read.
 int tm_app_in_web();

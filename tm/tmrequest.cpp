@@ -104,8 +104,16 @@ int dispatch(int request, long value, long field, long occurrence, void* record,
                                  static_cast<int>(field), static_cast<int>(occurrence));
             return result;
         }
-        // 5 screen functions, 6 validation links, 8 the current occurrence and
-        // 11 the menu styles answer 0 until they are built.
+        case 6: {
+            // A validated field that is not a link gets its validation-link check.
+            ScreenRecord* screen = scr_current();
+            FieldRecord* widget = screen != nullptr ? scr_field_of(screen, static_cast<int>(field)) : nullptr;
+            if (widget != nullptr && widget->widget_type == WT_TM_LINK) return 0;
+            return sm_fkeyval(static_cast<int>(field), record, static_cast<int>(occurrence),
+                              static_cast<int>(value & 0xff));
+        }
+        // 5 screen functions, 8 the current occurrence and 11 the menu styles
+        // answer 0 until they are built.
         default:
             return result;
     }

@@ -457,4 +457,7 @@ int tm_switch_fast_clear() { return g_switches.fast_clear; }
 int tm_switch_synchronization() { return g_switches.synchronization; }
 int tm_switch_styles() { return g_switches.styles; }
 const std::string& tm_default_model() { return g_switches.default_model; }
-void tm_state_reset() { g_switches = Switches{}; }
+void tm_state_reset() {
+    g_switches = Switches{};
+    tm_common_model_reset();
+}

@@ -36,7 +36,7 @@ void reinstall_all() {
 
 }  // namespace
 
-TmScriptModel::TmScriptModel(std::string name) : name_(std::move(name)) {
+TmScriptModel::TmScriptModel(std::string name, bool claim) : name_(std::move(name)), claim_(claim) {
     for (int i = 0; i < kSlots; ++i) {
         if (g_slots[i] == nullptr) {
             slot_ = i;
@@ -85,7 +85,7 @@ int TmScriptModel::handle(int event) {
         chosen = &rule;
         chosen_index = i;
     }
-    if (chosen == nullptr) return default_result_;
+    if (chosen == nullptr) return claimed(default_result_);
     const TmModelReply reply = chosen->reply;
     if (chosen->once) rules_.erase(rules_.begin() + static_cast<long>(chosen_index));
     if (reply.occ_count) sm_tm_iset(TM_OCC_COUNT, *reply.occ_count);
@@ -95,7 +95,7 @@ int TmScriptModel::handle(int event) {
     for (int pushed : reply.pushes) sm_tm_push_model_event(pushed);
     if (!reply.command.empty()) command_results_.push_back(sm_tm_command(reply.command.c_str()));
     if (reply.effect) reply.effect(call);
-    return reply.result;
+    return claimed(reply.result);
 }
 
 }  // namespace ost_test

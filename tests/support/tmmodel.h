@@ -56,7 +56,8 @@ struct TmModelReply {
 
 class TmScriptModel {
 public:
-    explicit TmScriptModel(std::string name = "tmtest");
+    // claim: claim_requests(true) from the start.
+    explicit TmScriptModel(std::string name = "tmtest", bool claim = false);
     ~TmScriptModel();
     TmScriptModel(const TmScriptModel&) = delete;
     TmScriptModel& operator=(const TmScriptModel&) = delete;
@@ -69,6 +70,10 @@ public:
     void once(int event, TmModelReply reply, std::string view = "");
     // The answer to every event without a rule (TM_PROCEED unless set).
     void default_result(int result) { default_result_ = result; }
+    // While on, the model stands for a whole transaction model that does
+    // its own work: an answer TM_PROCEED becomes TM_OK, so the event does
+    // not go on to the common model.
+    void claim_requests(bool on) { claim_ = on; }
 
     const std::vector<TmModelCall>& calls() const { return calls_; }
     // "EVENT_NAME view" per call, in order.
@@ -90,6 +95,8 @@ private:
     std::string prototype_;
     int slot_ = -1;
     int default_result_ = -2;
+    bool claim_ = false;
+    int claimed(int result) const { return claim_ && result == -2 ? 0 : result; }
     std::vector<Rule> rules_;
     std::vector<TmModelCall> calls_;
     std::vector<int> command_results_;

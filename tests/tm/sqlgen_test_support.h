@@ -81,7 +81,7 @@ protected:
         return b.texts.empty() ? "" : b.texts.front();
     }
 
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
 };
 
 }  // namespace tm_test

@@ -30,7 +30,7 @@ protected:
         ASSERT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
         model.clear();
     }
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
     ScreenRecord* screen = nullptr;
 };
 
@@ -104,7 +104,10 @@ TEST_F(TmCommands, FinishFreesTheTransactionAndClosesItsSelectCursor) {
     rec.clear_log();
     model.clear();
     ASSERT_EQ(sm_tm_command("FINISH"), 0);
-    EXPECT_EQ(model.trace(), (Lines{"TM_FINISH cust", "TM_FINISH ord"}));
+    // The common model always hears FINISH and queues the cursors' release,
+    // which the model claims.
+    EXPECT_EQ(model.trace(), (Lines{"TM_FINISH cust", "TM_GIVE_UP_SEL_CURSOR cust", "TM_GIVE_UP_SAVE_CURSOR cust",
+                                    "TM_FINISH ord", "TM_GIVE_UP_SEL_CURSOR ord", "TM_GIVE_UP_SAVE_CURSOR ord"}));
     EXPECT_EQ(dm_is_cursor("tm_sel"), 0);
     EXPECT_EQ(tm_current(), nullptr);
     EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), 0);

@@ -89,7 +89,7 @@ TEST_F(TmErrors, ClosingAfterEachEntryPutsItOnDiskAtOnce) {
 
 TEST_F(TmErrors, EachCommandStartsAnEmptyLogUnlessKept) {
     push(order_screen());
-    TmScriptModel model("tmtest");
+    TmScriptModel model("tmtest", true);
     ASSERT_EQ(sm_tm_errorlog(TM_ERR_FILE, 0, log_path().c_str()), 0);
     ASSERT_EQ(sm_tm_command("START t1"), 0);
     sm_tm_error("c", "during START", nullptr, TM_ERROR);
@@ -108,7 +108,7 @@ TEST_F(TmErrors, EachCommandStartsAnEmptyLogUnlessKept) {
 
 TEST_F(TmErrors, RecordingSetsTheCommandsStatusAndMessage) {
     push(order_screen());
-    TmScriptModel model("tmtest");
+    TmScriptModel model("tmtest", true);
     ASSERT_EQ(sm_tm_command("START t1"), 0);
     ASSERT_EQ(sm_tm_errorlog(TM_ERR_FILE, 0, log_path().c_str()), 0);
     clear_shown();

@@ -31,7 +31,7 @@ protected:
         // cust is current.
         ASSERT_STREQ(sm_tm_pinquire(TM_TV_NAME), "cust");
     }
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
     TmScriptModel hook{"hook"};
 };
 
@@ -48,7 +48,11 @@ TEST_F(TmEvents, TheChainFollowsTheHandlersAnswers) {
         {"proceed passes the event on", TM_WALK_SELECT, TM_PROCEED, {"TM_WALK_SELECT cust"}, {"TM_WALK_SELECT cust"}, ""},
         {"TM_OK stops it", TM_WALK_SELECT, TM_OK, {"TM_WALK_SELECT cust"}, {}, ""},
         {"except START", TM_START, TM_OK, {"TM_START cust"}, {"TM_START cust"}, ""},
-        {"and FINISH", TM_FINISH, TM_OK, {"TM_FINISH cust"}, {"TM_FINISH cust"}, ""},
+        // The common model always hears FINISH too and queues the release
+        // of the cursors.
+        {"and FINISH", TM_FINISH, TM_OK,
+         {"TM_FINISH cust", "TM_GIVE_UP_SEL_CURSOR cust", "TM_GIVE_UP_SAVE_CURSOR cust"},
+         {"TM_FINISH cust", "TM_GIVE_UP_SEL_CURSOR cust", "TM_GIVE_UP_SAVE_CURSOR cust"}, ""},
         {"TM_CHECK queues TM_TEST_ERROR", TM_WALK_SELECT, TM_CHECK, {"TM_WALK_SELECT cust", "TM_TEST_ERROR cust"},
          {"TM_TEST_ERROR cust"}, ""},
         {"TM_FAILURE queues TM_NOTE_FAILURE", TM_WALK_SELECT, TM_FAILURE,
@@ -172,7 +176,7 @@ TEST_F(TmZelHandlers, AZelProcedureNamedByFunctionGetsTheEvent) {
     ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
     push(order_screen());
     ASSERT_EQ(tm_prop_list_set(&tm_tv_object("cust", nullptr)->header.ext, DM_HOOK_FN, 0, "zhook", 1), 0);
-    TmScriptModel model("tmtest");
+    TmScriptModel model("tmtest", true);
     ASSERT_EQ(sm_tm_command("START t1"), 0);
     char text[32];
     sm_n_getfield(text, "name");
@@ -183,7 +187,7 @@ TEST_F(TmZelHandlers, AZelProcedureNamedByFunctionGetsTheEvent) {
 TEST_F(TmZelHandlers, AHookThatIsNeitherFunctionNorProcedure) {
     push(order_screen());
     ASSERT_EQ(tm_prop_list_set(&tm_tv_object("cust", nullptr)->header.ext, DM_HOOK_FN, 0, "nowhere", 1), 0);
-    TmScriptModel model("tmtest");
+    TmScriptModel model("tmtest", true);
     ASSERT_EQ(sm_tm_command("START t1"), 0);
     ASSERT_FALSE(shown().empty());
     EXPECT_EQ(shown().back().rfind(msg(DM_TM_NO_HOOK) + ":", 0), 0u) << shown().back();

@@ -19,7 +19,7 @@ protected:
         model.clear();
         clear_shown();
     }
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
     ScreenRecord* screen = nullptr;
 };
 

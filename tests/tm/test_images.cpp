@@ -116,7 +116,7 @@ protected:
         t->current_tv = saved;
     }
 
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
     ScreenRecord* screen = nullptr;
     TmTableView* ord = nullptr;
 };

@@ -16,7 +16,7 @@ protected:
         ASSERT_EQ(sm_tm_command("START t1"), 0);
         clear_shown();
     }
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
 };
 
 TEST_F(TmState, ReadsAndWritesByCode) {

@@ -68,7 +68,7 @@ protected:
                  "ord");
         ASSERT_EQ(sm_tm_command("SELECT"), 0);
     }
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
 };
 
 TEST_F(TmVocab, NamesResolveToIds) {

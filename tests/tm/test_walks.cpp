@@ -14,7 +14,7 @@ namespace {
 
 class TmWalks : public TmTest {
 protected:
-    TmScriptModel model{"tmtest"};
+    TmScriptModel model{"tmtest", true};
 };
 
 // Views v0 .. v(n-1), each the child of the one before through a link whose
