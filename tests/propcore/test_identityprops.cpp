@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "corevocab_fixture.h"
 #include "interaction/grid.h"
@@ -17,6 +18,7 @@
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "sm_prop.h"
+#include "support/recordhooks.h"
 
 using core_test::CoreScreen;
 using core_test::prop;
@@ -381,6 +383,69 @@ TEST_F(GridFrame, SettingsOfTheGridRecord) {
     EXPECT_EQ(sm_prop_get_m_int(grid_, prop("member"), 4), -7);
     EXPECT_EQ(sm_prop_get_int(grid_, prop("sync_group")), group);
     EXPECT_EQ(sm_prop_get_int(box_id(1), prop("max_occurrences")), PR_E_OBJ_TYPE);
+}
+
+// The presentation layer hears of each change through the control hook.
+TEST_F(GridFrame, PresentationLayerIsTold) {
+    ScreenBuilder b("told", 24, 80);
+    b.field("btn", 2, 1, 6).widget(4).array(2);
+    b.field("list", 5, 1, 10).widget(9).array(3);
+    b.field("c1", 16, 6, 6).widget(2);
+    b.grid(15, 1, 23, 45).grid_columns({6});
+    b.box(1, 60, 3, 70).box_flags(BOX_BOX);
+    ScreenRecord* s = use(b);
+    const ObjectId grid = nth_box(s, BOX_GRID, 0), box = nth_box(s, BOX_BOX, 0);
+    const ObjectId btn = widget("btn"), list = widget("list");
+    auto* btn_rec = static_cast<FieldRecord*>(obj_of(btn));
+    struct Notice {
+        int kind;
+        void* object;
+    };
+    struct Case {
+        const char* what;
+        ObjectId object;
+        int item;
+        const char* property;
+        int value;
+        int operation;
+        int sub_code;
+        void* data;        // the element, or the object of a {kind, object} notice
+        int notice_kind;   // -1: data is the element or box itself
+    };
+    const Case cases[] = {
+        {"a border", list, 0, "border", 1, 3081, 0, obj_of(list), OBJ_KIND_WIDGET},
+        {"a title", list, 0, "title", 0, 3081, 0, obj_of(list), OBJ_KIND_WIDGET},
+        {"an inactive button", btn, 2, "active", 0, 1801, 0, &btn_rec->elements[1], -1},
+        {"a box's justification", box, 0, "justification", 2, 3848, 0, obj_of(box), -1},
+        {"a striped grid", grid, 0, "stripe_current_row", 1, 3081, 4, obj_of(grid), OBJ_KIND_BOX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::ControlRecorder recorder;
+        // A {kind, object} notice lives only during the call.
+        std::vector<Notice> notices;
+        recorder.on_call([&](const ost_test::ControlCall& call) {
+            if (call.operation == c.operation && c.notice_kind >= 0) notices.push_back(*static_cast<const Notice*>(call.data));
+        });
+        if (std::string(c.property) == "title") {
+            EXPECT_EQ(sm_prop_set_x_str(c.object, c.item, prop(c.property), "Heading"), 0);
+        } else {
+            EXPECT_EQ(sm_prop_set_x_int(c.object, c.item, prop(c.property), c.value), 0);
+        }
+        const std::vector<ost_test::ControlCall> calls = recorder.calls_of(c.operation);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].value, c.sub_code);
+        if (c.notice_kind < 0) {
+            EXPECT_EQ(calls[0].data, c.data);
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].kind, c.notice_kind);
+            EXPECT_EQ(notices[0].object, c.data);
+        }
+    }
+    ost_test::ControlRecorder recorder;
+    ASSERT_EQ(sm_prop_set_str(box, prop("label"), "Sums"), 0);
+    EXPECT_EQ(recorder.operations({3846}).size(), 1u);
 }
 
 TEST_F(GridFrame, SettingBeyondTheScreenIsUndone) {
