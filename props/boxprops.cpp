@@ -147,12 +147,9 @@ int pr_box_hidden_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, scr_box
 
 int pr_box_hidden_set(PropRequest* r) {
     BoxObject* box = box_of(r);
-    const int mode = r->int_value;
-    if (mode < 0 || mode > 2) return PR_E_PROP_VAL;
-    const ScreenRecord* screen = box->header.owner;
-    if (scr_box_hidden_set(box, -1) == 2 && mode != 2 && (screen == nullptr || (screen->flags & SCR_EDIT_MODE) == 0))
-        return PR_E_PROP_VAL;
-    scr_box_hidden_set(box, mode);
+    if (const int rc = pr_hidden_mode_check(scr_box_hidden_set(box, -1), r->int_value, box->header.owner); rc < 0)
+        return rc;
+    scr_box_hidden_set(box, r->int_value);
     return 0;
 }
 

@@ -145,15 +145,18 @@ int pr_active_set(PropRequest* r) {
 
 int pr_hidden_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, fld_widget_hidden_set(widget_of(r), -1)); }
 
+int pr_hidden_mode_check(int current, int wanted, const ScreenRecord* screen) {
+    if (wanted < 0 || wanted > 2) return PR_E_PROP_VAL;
+    // Hidden and inactive stays so outside edit mode.
+    if (current == 2 && wanted != 2 && (screen == nullptr || (screen->flags & SCR_EDIT_MODE) == 0)) return PR_E_PROP_VAL;
+    return 0;
+}
+
 int pr_hidden_set(PropRequest* r) {
     FieldRecord* w = widget_of(r);
-    const int mode = r->int_value;
-    if (mode < 0 || mode > 2) return PR_E_PROP_VAL;
-    // Hidden and inactive stays so outside edit mode.
-    const ScreenRecord* screen = w->header.owner;
-    if (fld_widget_hidden_set(w, -1) == 2 && mode != 2 && (screen == nullptr || (screen->flags & SCR_EDIT_MODE) == 0))
-        return PR_E_PROP_VAL;
-    fld_widget_hidden_set(w, mode);
+    if (const int rc = pr_hidden_mode_check(fld_widget_hidden_set(w, -1), r->int_value, w->header.owner); rc < 0)
+        return rc;
+    fld_widget_hidden_set(w, r->int_value);
     return 0;
 }
 

@@ -6,6 +6,12 @@
 
 #include "props/propapi.h"
 
+struct ScreenRecord;
+
+// Whether an object in hidden mode current may go to mode wanted: modes 0-2,
+// and mode 2 (hidden and inactive) is kept outside edit mode. 0 or PR_E_PROP_VAL.
+int pr_hidden_mode_check(int current, int wanted, const ScreenRecord* screen);
+
 // ---- Widgets: identity, membership, frame ----------------------------------------------------
 int pr_fldnum_get(PropRequest* request);
 int pr_widget_label_get(PropRequest* request);
