@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "interaction/cursormove.h"
 #include "interaction/grid.h"
 #include "interaction/grid_sync.h"
 #include "interaction/syncgroup.h"
@@ -258,13 +259,17 @@ int pr_deck_set(PropRequest* r) {
     if ((card_widget->widget_flags & WIDGET_HIDDEN_MASK) != 0) return PR_E_PROP_VAL;
     tab_card_select(card_widget);
     // The screen's current field may now lie on a hidden card: the cursor goes
-    // to the new card's tab, unless the deck conceals its tabs.
+    // to the new card's tab, or, when the deck conceals its tabs, leaves the
+    // field without entering another.
     ScreenRecord* screen = box->header.owner;
     ElementRecord* current = screen != nullptr ? screen->current_element : nullptr;
-    if (current != nullptr && tab_widget_is_hidden(&current->field->header) != 0 &&
-        (deck->flags & TAB_DECK_CONCEAL_TABS) == 0) {
+    if (current != nullptr && tab_widget_is_hidden(&current->field->header) != 0) {
         ScrCurrentScope on(screen);
-        sm_gofield(card_widget->elements[0].field_number);
+        if ((deck->flags & TAB_DECK_CONCEAL_TABS) != 0) {
+            nav_current_field_set(screen, nullptr);
+        } else {
+            sm_gofield(card_widget->elements[0].field_number);
+        }
     }
     return 0;
 }

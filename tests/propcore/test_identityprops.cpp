@@ -502,4 +502,36 @@ TEST_F(CoreScreen, TopmostCardOfItsOwnDeckOnly) {
     EXPECT_EQ(sm_prop_get_int(box_id(1), prop("topmost_card")), PR_E_PROP);
 }
 
+// When the current field lies on the card that topmost_card hides, the cursor
+// goes to the new card's tab, or nowhere when the deck conceals its tabs.
+TEST_F(CoreScreen, TopmostCardMovesTheCursorOffAHiddenCard) {
+    ScreenBuilder b("cursor", 24, 80);
+    b.field("lead", 1, 1, 4);
+    b.deck(3, 1, 10, 38).card("a1", "A1").card("a2", "A2");
+    b.deck(3, 40, 10, 78, 0x1).card("b1", "B1").card("b2", "B2");
+    b.field("on_a1", 5, 3, 5).on_card(2);
+    b.field("on_b1", 5, 42, 5).on_card(4);
+    use(b);
+    const ObjectId first = nth_box(screen(), BOX_TAB_DECK, 0);
+    const ObjectId second = nth_box(screen(), BOX_TAB_DECK, 1);
+    struct Case {
+        const char* what;
+        const char* start;
+        ObjectId deck;
+        const char* card;
+        int want_field;   // the current field afterwards, 0 none
+    };
+    const Case cases[] = {
+        {"shown tabs", "on_a1", first, "a2", sm_n_fldno("a2")},
+        {"concealed tabs", "on_b1", second, "b2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_n_gofield(c.start), 0);
+        ASSERT_EQ(sm_getcurno(), sm_n_fldno(c.start));
+        ASSERT_EQ(sm_prop_set_int(c.deck, prop("topmost_card"), static_cast<int>(widget(c.card))), 0);
+        EXPECT_EQ(sm_getcurno(), c.want_field);
+    }
+}
+
 }  // namespace
