@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int kPropFldnum = 45;
 constexpr int kPropBorder = 37;
 constexpr int kPropTitle = 30;
 constexpr int kPropDeck = 408;
@@ -89,7 +88,6 @@ int element_index(PropRequest* r) {
 // ---- Field number and displayed text -------------------------------------------------------------
 
 int pr_fldnum_get(PropRequest* r) {
-    if (r->property != kPropFldnum) return PR_E_PROP;
     if (pr_set_mode(r)) return PR_E_NO_SET;
     const int index = element_index(r);
     if (index < 0) return index;

@@ -59,7 +59,9 @@ TEST_F(CoreScreen, GroupLinksChecked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(sm_prop_set_int(widget(c.widget), prop("group"), c.value), c.want);
-        if (c.want == 0) EXPECT_EQ(sm_prop_get_int(widget(c.widget), prop("group")), c.value);
+        if (c.want == 0) {
+            EXPECT_EQ(sm_prop_get_int(widget(c.widget), prop("group")), c.value);
+        }
     }
     EXPECT_EQ(sm_prop_get_int(widget("radio1"), prop("group")), colours);
     EXPECT_EQ(sm_prop_get_int(widget("qty"), prop("group")), 0);
@@ -304,7 +306,9 @@ TEST_F(CoreScreen, BoxJustificationLabelAndHidden) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(sm_prop_set_int(box, prop("justification"), c.value), c.want);
         EXPECT_EQ(rec->flags & (BOX_LABEL_LEFT | BOX_LABEL_RIGHT), c.flags);
-        if (c.want == 0) EXPECT_EQ(sm_prop_get_int(box, prop("justification")), c.value);
+        if (c.want == 0) {
+            EXPECT_EQ(sm_prop_get_int(box, prop("justification")), c.value);
+        }
     }
     ASSERT_EQ(sm_prop_set_str(box, prop("label"), "Totals"), 0);
     EXPECT_EQ(record(rec, 70), "Totals");
