@@ -351,6 +351,36 @@ TEST_F(GridFrame, OnscreenColumnsSetsTheWidth) {
     EXPECT_EQ(sm_prop_set_int(grid_, prop("onscreen_columns"), 4), PR_E_RANGE);
 }
 
+// A grid moves on a row or column change, keeping its size, and its columns
+// move with it.
+TEST_F(GridFrame, CornersMoveTheGrid) {
+    const BoxObject* box = box_rec(grid_);
+    const int height = box->bottom - box->top, width = box->right - box->left;
+    const int line_below_top = screen()->elements[0]->line - box->top;
+    struct Case {
+        const char* what;
+        const char* property;
+        int value;
+        int want;
+        int top, left;
+    };
+    const Case cases[] = {
+        {"start column", "start_column", 11, 0, 15, 10},
+        {"end row", "end_row", 20, 0, 11, 10},
+        {"end row above its height", "end_row", 8, PR_E_RANGE, 11, 10},
+        {"start column past the screen", "start_column", 80 - width + 1, PR_E_RANGE, 11, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_set_int(grid_, prop(c.property), c.value), c.want);
+        EXPECT_EQ(box->top, c.top);
+        EXPECT_EQ(box->left, c.left);
+        EXPECT_EQ(box->bottom - box->top, height);
+        EXPECT_EQ(box->right - box->left, width);
+        EXPECT_EQ(screen()->elements[0]->line - box->top, line_below_top);
+    }
+}
+
 TEST_F(GridFrame, SettingsOfTheGridRecord) {
     struct Case {
         const char* what;
