@@ -291,12 +291,15 @@ int pr_screen_menu_name_set(PropRequest* r) {
     ScreenRecord* s = screen_of(r);
     const std::string menu = r->str_value != nullptr ? r->str_value : "";
     const std::string script = attribute(s, kCodeMenuScript);
-    const int rc = with_current(s, [&] {
+    return with_current(s, [&] {
+        if (menu.empty()) {
+            // No menu bar: an empty scope is what is wanted.
+            const int removed = sm_menu_remove(MNS_SCREEN);
+            return removed == MNERR_OK || removed == MNERR_EMPTY_SCOPE ? 0 : PR_E_PROP_VAL;
+        }
         if (!script.empty() && sm_menu_install(MNS_SCREEN, MNL_ANY, script.c_str(), menu.c_str()) == MNERR_OK) return 0;
-        if (menu.empty()) return sm_menu_remove(MNS_SCREEN) == MNERR_OK ? 0 : PR_E_PROP_VAL;
         return sm_menu_install(MNS_SCREEN, MNL_ANY, nullptr, menu.c_str()) == MNERR_OK ? 0 : PR_E_PROP_VAL;
     });
-    return rc;
 }
 
 int pr_screen_menu_script_set(PropRequest* r) {

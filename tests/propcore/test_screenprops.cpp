@@ -3,15 +3,27 @@
 // 3-D look, members and the default and cancel buttons.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "corevocab_fixture.h"
 #include "foundation/executive.h"
 #include "props/objhdr.h"
+#include "interaction/menudrv.h"
+#include "interaction/menumgr.h"
+#include "props/attrlist.h"
+#include "props/corevocab.h"
 #include "props/objid.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"
+#include "screens/viewport.h"
+#include "sm_display.h"
+#include "sm_menu.h"
 #include "sm_prop.h"
+#include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 
 using core_test::CoreScreen;
@@ -168,4 +180,82 @@ TEST_F(ScreenProps, ViewportRowsMoveTheViewport) {
     ASSERT_EQ(sm_prop_set_int(screen_id(), prop("vstline"), 3), 0);
     EXPECT_EQ(sm_prop_get_int(screen_id(), prop("vstline")), 3);
     EXPECT_EQ(screen()->line_offset, 3 - 5);
+}
+
+// The screen's menu_name installs the named menu of the screen's script as
+// its menu bar; the character-mode driver shows it on the top line.
+TEST_F(ScreenProps, MenuNameInstallsTheScreensMenuBar) {
+    use(ost_test::ScreenBuilder("menus", 10, 40).field("f", 4, 10, 8).label(4, 2, "Name:"));
+    scr_viewport_set(screen(), 0, 0, 0, 0, 0, 0);
+    // The screen's own scripts, built in memory instead of loaded from a file.
+    ASSERT_EQ(mnu_manager(MNU_OP_HOLDER_ATTACH, 0, screen()), 0);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "scrmenus", "bar"), 0);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "scrmenus", "other"), 0);
+    for (const char* label : {"Orders", "Stock"}) {
+        ASSERT_EQ(sm_mnitem_create(MNL_SCREEN, "scrmenus", "bar", 99, MI_ACTION_BTTN, label), 0);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "scrmenus", "bar", label, MNI_LABEL, 0, label), 0);
+    }
+    ASSERT_EQ(edit_put_str(&screen()->header.ext, 18, "scrmenus"), 0);
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), "bar"), 0);
+    EXPECT_EQ(record(screen(), 25), "bar");
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), "no_such_menu"), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), "bar"), 0);
+    // The character-mode driver runs the screen's bar; the display as it
+    // waited for a key (the script of keys is empty, which ends the wait).
+    sm_flush();
+    mnd_driver(1, 0, nullptr);
+    std::string shown;
+    for (int row = 0; row < core_test::terminal().lines(); ++row) shown += core_test::terminal().line(row) + "\n";
+    std::ifstream golden(std::string(std::getenv("OST_SOURCE_DIR")) + "/tests/fixtures/display/screen_menu_bar.txt");
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(shown, want.str());
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), ""), 0);
+    sm_mnscript_unload(MNL_SCREEN, "scrmenus");
+}
+
+// What the presentation layer hears of screen changes.
+TEST_F(ScreenProps, PresentationLayerIsTold) {
+    ost_test::ControlRecorder recorder;
+    struct Case {
+        const char* what;
+        const char* name;
+        int value;
+        std::vector<int> operations;
+        int addin;   // sub-code of operation 3081, 0 none
+    };
+    const Case cases[] = {
+        {"title_bar", "title_bar", 0, {785, 3081}, 139},
+        {"resizeable", "resizeable", 0, {785, 3081}, 138},
+        {"border", "border", 1, {785}, 0},
+        {"hidden", "hidden", 1, {779}, 0},
+        {"shown again", "hidden", 0, {780}, 0},
+        {"3-D look", "form_3d", 1, {786}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.clear();
+        EXPECT_EQ(sm_prop_set_int(screen_id(), prop(c.name), c.value), 0);
+        EXPECT_EQ(recorder.operations({779, 780, 781, 785, 786, 3081}), c.operations);
+        if (c.addin != 0 && !recorder.calls_of(3081).empty()) EXPECT_EQ(recorder.calls_of(3081).front().value, c.addin);
+    }
+    recorder.clear();
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("title"), "Orders"), 0);
+    EXPECT_EQ(recorder.operations({781}), (std::vector<int>{781}));
+    EXPECT_EQ(record(screen(), 36), "Orders");
+    // A dialog whose style the presentation layer fixed cannot change.
+    recorder.answer(791, 1);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("dialog"), 1), PR_E_NO_SET);
+}
+
+namespace {
+int frameset_answer(int, PropRequest*) { return PR_E_PROP; }
+}  // namespace
+
+TEST_F(ScreenProps, ScreenTypeNeedsTheFramesetHook) {
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("screen_type")), PR_E_PROP);
+    const PrFramesetHook saved = pr_frameset_hook_set(frameset_answer);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("screen_type")), 100);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("screen_type"), 108), PR_E_NO_SET);
+    pr_frameset_hook_set(saved);
 }
