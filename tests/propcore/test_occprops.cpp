@@ -19,6 +19,7 @@
 #include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_prop.h"
+#include "sm_scroll.h"
 #include "support/objwriter.h"
 #include "support/screenbuilder.h"
 
@@ -92,6 +93,10 @@ TEST_F(OccStore, ItemsAreCheckedAgainstTheArrayMaximum) {
         EXPECT_EQ(sm_prop_set_x_str(arr(), c.item, kXmlAttributes, "a"), c.want);
     }
     EXPECT_EQ(value(arr(), 1, kXmlAttributes), "a");
+    // A new scrolling maximum becomes the bound.
+    ASSERT_EQ(sm_sc_max(sm_n_fldno("arr"), 30), 30);
+    EXPECT_EQ(sm_prop_set_x_str(arr(), 30, kXmlAttributes, "a"), 0);
+    EXPECT_EQ(sm_prop_set_x_str(arr(), 31, kXmlAttributes, "a"), PR_E_ITEM);
     // Without a scrolling array the bound is the number of elements.
     EXPECT_EQ(sm_prop_set_x_str(list, 4, kControlString, "^f"), 0);
     EXPECT_EQ(sm_prop_set_x_str(list, 5, kControlString, "^f"), PR_E_ITEM);
@@ -190,6 +195,28 @@ TEST_F(OccStore, ScreenWithStoredValuesIsWrittenAndReadBackAlike) {
     EXPECT_EQ(stored(read.get(), 1, kTooltip, 1), "first");
     EXPECT_EQ(stored(read.get(), 1, kTooltip, 3), std::string(OCC_VALUE_WIDTH, 't'));
     EXPECT_EQ(stored(read.get(), 1, kTooltip, 2), "");
+    EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
+}
+
+// A store whose values pass what one record holds goes on in a second record
+// of the same key.
+TEST_F(OccStore, LongStoresAreSplitIntoRecordsOfTheSameKey) {
+    use(ScreenBuilder("long", 24, 80).field("arr", 2, 1, 10).widget(2).array(3).scrolling(400));
+    const std::string text(200, 'q');
+    for (int k = 1; k <= 400; ++k) ASSERT_EQ(sm_prop_set_x_str(arr(), k, kXmlAttributes, (std::to_string(k) + text).c_str()), 0);
+    const Bytes first = ost_test::screen_file_bytes(screen());
+    int records = 0;
+    for (const ost_test::RecordSpan& r : ost_test::record_spans(first)) {
+        if (r.type != 28) continue;
+        ++records;
+        EXPECT_EQ(first[r.offset + r.header] << 8 | first[r.offset + r.header + 1], kXmlAttributes);
+        EXPECT_LE(r.length, 65535u);
+    }
+    EXPECT_EQ(records, 2);
+    ScreenPtr read;
+    ASSERT_EQ(ost_test::screen_load(first, &read), 0);
+    EXPECT_EQ(stored(read.get(), 1, kXmlAttributes, 1), "1" + text);
+    EXPECT_EQ(stored(read.get(), 1, kXmlAttributes, 400), "400" + text);
     EXPECT_EQ(ost_test::screen_file_bytes(read.get()), first);
 }
 
