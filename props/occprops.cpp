@@ -40,6 +40,12 @@ ScrollRequest request_for(const OccPropStore* s, int n, char* data) {
     return r;
 }
 
+// A value of blanks: what new and inserted occurrences hold.
+struct Blanks {
+    char data[OCC_VALUE_WIDTH];
+    Blanks() { std::memset(data, ' ', sizeof data); }
+};
+
 // The capacity of a widget's stores: its scrolling maximum, else its elements.
 int32_t capacity_of(const FieldRecord* widget) {
     return widget->scroll != nullptr ? widget->scroll->maximum : static_cast<int32_t>(widget->element_count);
@@ -159,9 +165,8 @@ int pr_occ_put(OccPropStore* s, int n, const char* text) {
 int pr_occ_resize(OccPropStore* s, int n) {
     if (s == nullptr || s->method == nullptr) return -1;
     n = std::clamp(n, 0, static_cast<int>(s->capacity));
-    char blanks[OCC_VALUE_WIDTH];
-    std::memset(blanks, ' ', sizeof blanks);
-    ScrollRequest r = request_for(s, 0, blanks);
+    Blanks blanks;
+    ScrollRequest r = request_for(s, 0, blanks.data);
     r.count = n;
     const int reached = s->method(&r, SCRL_OP_RESIZE);
     s->in_use = reached < 0 ? 0 : reached;
@@ -179,9 +184,8 @@ int pr_occ_insert_all(FieldRecord* widget, int at, int count) {
         const int moved = count - static_cast<int>(wanted - size);
         if (pr_occ_resize(s, size) != 0) return -1;
         if (moved <= 0) return 0;
-        char blanks[OCC_VALUE_WIDTH];
-        std::memset(blanks, ' ', sizeof blanks);
-        ScrollRequest r = request_for(s, at, blanks);
+        Blanks blanks;
+        ScrollRequest r = request_for(s, at, blanks.data);
         // The occurrences from at up to the last non-blank one move down.
         r.last_used = size - moved;
         r.count = moved;
@@ -196,9 +200,8 @@ int pr_occ_delete_all(FieldRecord* widget, int at, int count) {
         const int last = last_nonblank(s);
         if (last < 0) return -1;
         if (last - count < at) return pr_occ_resize(s, std::min(last, at - 1));
-        char blanks[OCC_VALUE_WIDTH];
-        std::memset(blanks, ' ', sizeof blanks);
-        ScrollRequest r = request_for(s, at, blanks);
+        Blanks blanks;
+        ScrollRequest r = request_for(s, at, blanks.data);
         r.count = count;
         const int rc = s->method(&r, SCRL_OP_DELETE);
         if (rc < 0) return rc;

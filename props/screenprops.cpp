@@ -57,7 +57,6 @@ constexpr uint8_t kSystemMenu = 0x10;
 constexpr int32_t kColourHidden = 0x08;
 constexpr uint32_t kScreenHidden = 0x800;
 constexpr int kCode3d = 91;
-constexpr int kCodeMenuName = 25;
 constexpr int kCodeMenuScript = 18;
 constexpr int kCodeResizeFunction = 8;
 constexpr int kPvApplication = 106;

@@ -237,7 +237,10 @@ TEST_F(ScreenProps, PresentationLayerIsTold) {
         recorder.clear();
         EXPECT_EQ(sm_prop_set_int(screen_id(), prop(c.name), c.value), 0);
         EXPECT_EQ(recorder.operations({779, 780, 781, 785, 786, 3081}), c.operations);
-        if (c.addin != 0 && !recorder.calls_of(3081).empty()) EXPECT_EQ(recorder.calls_of(3081).front().value, c.addin);
+        if (c.addin != 0) {
+            ASSERT_EQ(recorder.calls_of(3081).size(), 1u);
+            EXPECT_EQ(recorder.calls_of(3081).front().value, c.addin);
+        }
     }
     recorder.clear();
     EXPECT_EQ(sm_prop_set_str(screen_id(), prop("title"), "Orders"), 0);
