@@ -7,7 +7,5 @@ MouseClickState g_click{};
 
 }  // namespace
 
-const char* pr_occ_control_string(const ElementRecord*, int) { return nullptr; }
-
 MouseClickState& mouse_click_state() { return g_click; }
 

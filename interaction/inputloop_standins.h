@@ -1,8 +1,7 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
 // tree yet: selection groups, option menus, the
-// mouse support's click state, window selection and the per-occurrence control
-// string of a button.
+// mouse support's click state and window selection.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour these callers need: nothing exists of its kind yet (no group
@@ -43,9 +42,9 @@ struct TabCardExt;
 #include "screens/msgline.h"
 
 // ---- Buttons ------------------------------------------------------------------------------
-// The per-occurrence control string of a button occurrence (property
-// PR_CONTROL_STRING), null when none is set.
-const char* pr_occ_control_string(const ElementRecord* element, int occurrence);
+// The per-occurrence control string of a button occurrence (pr_occ_control_string)
+// lives in props/occprops.h.
+#include "props/occprops.h"
 
 // The control-string hook's calls live with the window texts.
 #include "interaction/winopen.h"

@@ -27,6 +27,7 @@
 #include "interaction/shiftfield.h"
 #include "interaction/wordwrap.h"
 #include "props/objhdr.h"
+#include "props/occprops.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
 #include "screens/indicators.h"
@@ -636,6 +637,7 @@ extern "C" int sm_sc_max(int field_number, int maximum) {
     if (maximum < a->occurrences) maximum = a->occurrences;
     for (ScrollArray* r : ring_of(a)) {
         r->maximum = maximum;
+        pr_occ_capacity_set(r->field, maximum);
         if (scrl_is_circular(r)) fld_scroll_indicators_mark(&r->field->elements[0]);
     }
     return maximum;

@@ -11,6 +11,7 @@
 #include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
 #include "props/attrlist.h"
+#include "props/occprops.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
@@ -100,10 +101,8 @@ ScrollMethod method_of(sm_ifunc function) {
 }
 
 ScrollMethod installed_default_method() {
-    int count = -1;
-    InstalledFunction* hook = sm_install(IK_DEFAULT_SCROLL, nullptr, &count);
-    if (hook != nullptr && count == 1 && hook->function != nullptr) return method_of(hook->function);
-    return sm_mbscroll;
+    ScrollMethod installed = scrl_method_installed();
+    return installed != nullptr ? installed : sm_mbscroll;
 }
 
 void release_screen_arrays(ScreenRecord* screen) { scrl_screen_arrays_destroy(screen); }
@@ -111,6 +110,13 @@ void release_screen_arrays(ScreenRecord* screen) { scrl_screen_arrays_destroy(sc
 }  // namespace
 
 // ---- Making and ending arrays -----------------------------------------------------
+
+ScrollMethod scrl_method_installed() {
+    int count = -1;
+    InstalledFunction* hook = sm_install(IK_DEFAULT_SCROLL, nullptr, &count);
+    if (hook != nullptr && count == 1 && hook->function != nullptr) return method_of(hook->function);
+    return nullptr;
+}
 
 ScrollArray* fld_scrolling_new(FieldRecord* field, int maximum, int flags, int step) {
     if (field == nullptr || field->elements == nullptr || field->element_count == 0) return nullptr;
@@ -380,6 +386,7 @@ int scrl_occ_insert(ScrollArray* array, int p, int n) {
             if (inserted < 0) return -1;
             if (inserted > 0) {
                 if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_OCCURRENCES_MOVE, inserted, &item.ref);
+                pr_occ_insert_all(a->field, p, static_cast<int>(count));
             }
             if (a->last_used >= p) {
                 const long long moved = static_cast<long long>(a->last_used) + inserted;
@@ -419,6 +426,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
             }
             const int d = call_method(a, &request, SCRL_OP_DELETE);
             if (d < 0) return -1;
+            pr_occ_delete_all(a->field, p, n);
             if (a == array) deleted = d;
             if (d > 0) {
                 if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_OCCURRENCES_MOVE, -d, &item.ref);

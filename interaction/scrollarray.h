@@ -120,6 +120,8 @@ ScrollArray* fld_scrolling_new(FieldRecord* field, int maximum, int flags, int s
 void scrl_array_destroy(ScrollArray* array);
 // scrl_array_destroy for every scrolling field of a screen being freed.
 void scrl_screen_arrays_destroy(ScreenRecord* screen);
+// The method the application installed as the default (hook slot 102), or null.
+ScrollMethod scrl_method_installed();
 // Chooses the method and starts it: attribute 51 naming a function of the
 // scroll-method list, else hook slot 102, else sm_mbscroll; operation 1 with
 // the field's display length; then a resize to 1 (that is, to the number of

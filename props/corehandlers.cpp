@@ -21,6 +21,7 @@
 #include "props/objcopy.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "props/occprops.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/bundle.h"
@@ -169,9 +170,7 @@ int pr_edit_get(PropRequest* r) {
     if (code == kCodeComments) return pr_value_str(r, record_text(head, code, r->index < 1 ? 1 : r->index));
     if (code == kCodeTooltip && r->item != 0) {
         if (r->kind != OBJ_KIND_WIDGET || pr_widget_wrapped(widget_of(r))) return PR_E_OBJ_TYPE;
-        // Per-occurrence tooltips are kept in the widget's occurrence store,
-        // which does not exist yet.
-        return PR_E_PROP;
+        return pr_occ_value_get(r, OCC_KEY_TOOLTIP);
     }
     return pr_value_str(r, record_text(head, code));
 }
@@ -180,14 +179,15 @@ int pr_edit_set(PropRequest* r) {
     const int code = r->row->code;
     const char* text = r->str_value != nullptr ? r->str_value : "";
     const void* data = text[0] != '\0' ? text : nullptr;
-    int rc = 0;
-    if (code == kCodeComments) {
-        rc = edit_put_nth(chain_of(r), code, r->index < 1 ? 1 : r->index, data, 0);
+    if (code == kCodeTooltip && r->item != 0) {
+        // A per-occurrence tooltip, in the store the getter made.
+        const int rc = pr_occ_value_set(r, OCC_KEY_TOOLTIP, text);
+        if (rc < 0) return rc == PR_E_ERROR ? PR_E_MALLOC : rc;
     } else {
-        if (code == kCodeTooltip && r->item != 0) return PR_E_PROP;
-        rc = edit_put_at(chain_of(r), code, -1, 0, data, 0);
+        const int rc = code == kCodeComments ? edit_put_nth(chain_of(r), code, r->index < 1 ? 1 : r->index, data, 0)
+                                             : edit_put_at(chain_of(r), code, -1, 0, data, 0);
+        if (rc != 0) return store_result(rc);
     }
-    if (rc != 0) return store_result(rc);
     if (code == kCodeTooltip) {
         PrObjectNotice notice{r->kind, r->object};
         pr_control(kCtlAddin, kCtlAddinTooltip, &notice);
@@ -709,6 +709,7 @@ PrFramesetHook g_frameset_hook = nullptr;
 }  // namespace
 
 PrFramesetHook pr_frameset_hook_set(PrFramesetHook hook) { return std::exchange(g_frameset_hook, hook); }
+PrFramesetHook pr_frameset_hook() { return g_frameset_hook; }
 
 int pr_frameset_get(PropRequest* r) { return g_frameset_hook != nullptr ? g_frameset_hook(6, r) : PR_E_PROP; }
 int pr_frameset_set(PropRequest* r) { return g_frameset_hook != nullptr ? g_frameset_hook(7, r) : PR_E_NO_SET; }

@@ -11,6 +11,8 @@
 #include "props/corehandlers.h"
 #include "props/identityprops.h"
 #include "props/objhdr.h"
+#include "props/occprops.h"
+#include "props/screenprops.h"
 #include "props/widgetprops.h"
 #include "screens/bits.h"
 
@@ -110,16 +112,25 @@ constexpr PropRow kScreenEditsOwn[] = {
 };
 constexpr auto kScreenEdits = with_memos(0, kScreenEditsOwn);
 const PropRow kScreenRows[] = {
-    R4(P_TITLE, 36, nullptr, nullptr), R4(37, 0, nullptr, nullptr), R4(38, 0, nullptr, nullptr),
-    R4(39, 2, nullptr, nullptr), R4(40, 4, nullptr, nullptr), R4(41, 1, nullptr, nullptr),
-    R4(46, 16, nullptr, nullptr), R4(60, 6, nullptr, nullptr), R4(43, 0, nullptr, nullptr),
-    R4(44, 0, nullptr, nullptr), R4(45, 0, nullptr, nullptr), R4(P_NAME, 0, nullptr, nullptr),
-    R4(48, 0, nullptr, nullptr), R4(70, 0, nullptr, nullptr), R4(71, 0, nullptr, nullptr),
-    R4(72, 0, nullptr, nullptr), R4(73, 0, nullptr, nullptr), R4(74, 0, nullptr, nullptr),
-    R4(75, 0, nullptr, nullptr), R4(76, 0, nullptr, nullptr), R4(77, 0, nullptr, nullptr),
-    R4(52, 0, nullptr, nullptr), R4(54, 25, nullptr, nullptr), R4(55, 18, nullptr, nullptr),
-    R4(123, 0, nullptr, nullptr), R4(178, 91, nullptr, nullptr), R4(P_MEMBER, 0, nullptr, nullptr),
-    R4(364, 0, nullptr, nullptr), R4(371, 21, nullptr, nullptr), R4(372, 13, nullptr, nullptr),
+    R4(P_TITLE, 36, pr_edit_get, pr_screen_title_set),
+    R4(37, 0, pr_screen_border_get, pr_screen_border_set), R4(38, 0, pr_screen_border_get, pr_screen_border_set),
+    R4(39, 2, pr_screen_flag_get, pr_screen_flag_set), R4(40, 4, pr_screen_flag_get, pr_screen_flag_set),
+    R4(41, 1, pr_screen_flag_get, pr_screen_flag_set), R4(46, 16, pr_screen_flag_get, pr_screen_flag_set),
+    R4(60, 6, pr_edit_get, pr_status_text_set), R4(43, 0, pr_screen_count_get, nullptr),
+    R4(44, 0, pr_screen_count_get, nullptr), R4(45, 0, pr_screen_count_get, nullptr),
+    R4(P_NAME, 0, pr_screen_name_get, pr_screen_name_set),
+    R4(48, 0, pr_screen_border_get, pr_screen_border_set),
+    R4(70, 0, pr_screen_view_get, pr_screen_view_set), R4(71, 0, pr_screen_view_get, pr_screen_view_set),
+    R4(72, 0, pr_screen_view_get, pr_screen_view_set), R4(73, 0, pr_screen_view_get, pr_screen_view_set),
+    R4(74, 0, pr_screen_view_get, pr_screen_view_set), R4(75, 0, pr_screen_view_get, pr_screen_view_set),
+    R4(76, 0, pr_screen_view_get, pr_screen_view_set), R4(77, 0, pr_screen_view_get, pr_screen_view_set),
+    R4(52, 0, pr_screen_control_get, pr_screen_control_set),
+    R4(54, 25, pr_screen_menu_name_get, pr_screen_menu_name_set),
+    R4(55, 18, pr_edit_get, pr_screen_menu_script_set),
+    R4(123, 0, pr_screen_hidden_get, pr_screen_hidden_set), R4(178, 91, pr_screen_3d_get, pr_screen_3d_set),
+    R4(P_MEMBER, 0, pr_screen_member_get, nullptr),
+    R4(364, 0, pr_screen_type_get, nullptr), R4(371, 21, pr_screen_button_get, pr_screen_button_set),
+    R4(372, 13, pr_screen_button_get, pr_screen_button_set),
     R4(455, 0, pr_frameset_get, pr_frameset_set), R4(456, 0, pr_frameset_get, pr_frameset_set),
     R4(457, 0, pr_frameset_get, pr_frameset_set),
     R4(P_XML_TAG, 122, pr_xml_tag_get, pr_xml_tag_set),
@@ -262,8 +273,8 @@ const PropRow kWidgetRows[] = {
     R5(153, 0, kDropDown, pr_drop_down_get, pr_drop_down_set),
     R5(154, 0, kDropDown, pr_drop_down_get, pr_drop_down_set),
     // Per-occurrence values (the occurrence store).
-    R5(52, 0, types({4, 9, 13}), nullptr, nullptr),
-    R5(391, 0, kXmlTypes, nullptr, nullptr),
+    R5(52, 0, types({4, 9, 13}), pr_occ_prop_get, pr_occ_prop_set),
+    R5(391, 0, kXmlTypes, pr_occ_prop_get, pr_occ_prop_set),
     // Data entry.
     R5(60, 6, PR_WIDGETS_NO_DL, pr_edit_get, pr_status_text_set),
     R5(62, 9, PR_WIDGETS_NO_DL, pr_help_get, pr_help_set),

@@ -110,3 +110,4 @@ int pr_size_to_contents_store(int kind, void* object, int on);
 // driver, and the properties then do not apply.
 using PrFramesetHook = int (*)(int operation, PropRequest* request);
 PrFramesetHook pr_frameset_hook_set(PrFramesetHook hook);
+PrFramesetHook pr_frameset_hook();

@@ -19,6 +19,7 @@
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "props/occprops.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/tableview.h"
@@ -262,11 +263,7 @@ int fld_copy_values(FieldRecord* widget, FieldRecord* tmpl) {
     }
 }
 
-int fld_copy_occprops(FieldRecord* widget, FieldRecord* tmpl) {
-    // Per-occurrence property stores are not made for widgets yet: a template
-    // has none to copy.
-    return widget != nullptr && tmpl != nullptr ? 0 : -1;
-}
+int fld_copy_occprops(FieldRecord* widget, FieldRecord* tmpl) { return pr_occ_copy(widget, tmpl); }
 
 void fld_remove(FieldRecord* widget) {
     if (widget == nullptr) return;

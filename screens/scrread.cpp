@@ -17,6 +17,7 @@
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
 #include "props/objhdr.h"
+#include "props/occprops.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
@@ -604,6 +605,9 @@ void install_builtin_readers() {
                      SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SERVICE, SCR_REC_SPLITTER}) {
         g_readers[type] = scr_record_skip;
     }
+    // Per-occurrence property values (28 only from its version on, see read_records).
+    g_readers[SCR_REC_OCC_PROPS_OLD] = pr_occ_read_records;
+    g_readers[SCR_REC_OCC_PROPS] = pr_occ_read_records;
     // Synchronised groups.
     g_readers[SCR_REC_OLD_SCROLL_17] = sync_record_read_old;
     g_readers[SCR_REC_OLD_SCROLL_18] = sync_record_read_old;

@@ -21,6 +21,7 @@
 #include "props/objhdr.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
+#include "props/occprops.h"
 #include "screens/scrfile.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
@@ -404,7 +405,7 @@ ScrPartWriter g_parts[SCR_WP_COUNT] = {
     write_text_attributes,    // SCR_WP_TEXT_ATTRS
     write_boxes,              // SCR_WP_BOXES
     write_values,             // SCR_WP_VALUES
-    nullptr,                  // SCR_WP_OCC_PROPS
+    pr_occ_write_records,     // SCR_WP_OCC_PROPS
     grp_selections_write,     // SCR_WP_SELECTIONS
     write_screen_attributes,  // SCR_WP_SCREEN_ATTRS
     nullptr,                  // SCR_WP_CONTROL

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "foundation/oshooks.h"
+#include "interaction/menudrv.h"
+#include "interaction/menuinst.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/objhdr.h"
@@ -11,6 +13,7 @@
 #include "screens/tableview.h"
 #include "sm_exec.h"
 #include "sm_field.h"
+#include "sm_menu.h"
 #include "sm_prop.h"
 #include "zel/calc.h"
 
@@ -32,6 +35,10 @@ void start_screen_manager() {
     ::unsetenv("SMVIDEO");
     ::unsetenv("SMKEY");
     terminal().install();
+    // As the runtime's start-up: the character-mode menu driver and the menu
+    // manager's window hooks before the screen manager.
+    sm_mncrinit6();
+    mnu_system_init();
     sm_xinitcrt("");
 }
 

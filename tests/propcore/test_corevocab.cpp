@@ -178,8 +178,6 @@ TEST_F(CoreScreen, CommentsByIndex) {
 }
 
 TEST_F(CoreScreen, RowsWithoutHandlersDoNotApply) {
-    // The screen's title row waits for the screen family.
-    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("numflds")), PR_E_PROP);
     EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("ixo5_ind_attr")), PR_E_PROP);
 }
 

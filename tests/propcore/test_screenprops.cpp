@@ -1,0 +1,264 @@
+// The screen rows of the core vocabulary: window flags, border, counts,
+// name, viewport and size, control strings by key, menu scripts, hidden, the
+// 3-D look, members and the default and cancel buttons.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corevocab_fixture.h"
+#include "foundation/executive.h"
+#include "props/objhdr.h"
+#include "interaction/menudrv.h"
+#include "interaction/menumgr.h"
+#include "props/attrlist.h"
+#include "props/corevocab.h"
+#include "props/objid.h"
+#include "props/propapi.h"
+#include "screens/screenrec.h"
+#include "screens/viewport.h"
+#include "sm_display.h"
+#include "sm_menu.h"
+#include "sm_prop.h"
+#include "support/recordhooks.h"
+#include "support/screenbuilder.h"
+
+using core_test::CoreScreen;
+using core_test::prop;
+
+namespace {
+
+constexpr int kPropItem = -7;   // PR_E_PROP_ITEM
+
+class ScreenProps : public CoreScreen {
+protected:
+    std::string text(const char* name, int index = 0) {
+        const char* t = index != 0 ? sm_prop_get_m_str(screen_id(), prop(name), index)
+                                   : sm_prop_get_str(screen_id(), prop(name));
+        return t != nullptr ? t : "<error>";
+    }
+};
+
+}  // namespace
+
+TEST_F(ScreenProps, WindowFlagsAndBorder) {
+    struct Case {
+        const char* what;
+        const char* name;
+        int value;
+        int want_set;
+        int want_read;
+        uint32_t flag;       // screen flag expected set afterwards (0 none)
+    };
+    const Case cases[] = {
+        {"title_bar 0 sets 0x40000", "title_bar", 0, 0, 0, 0x40000},
+        {"resizeable 0 sets 0x10000", "resizeable", 0, 0, 0, 0x10000},
+        {"dialog 1 sets 0x20000", "dialog", 1, 0, 1, 0x20000},
+        {"sibling 1 sets 0x10", "sibling", 1, 0, 1, 0x10},
+        {"border_style without a border", "border_style", 3, PR_E_PROP, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen()->flags &= ~SCR_REDRAW;
+        EXPECT_EQ(sm_prop_set_int(screen_id(), prop(c.name), c.value), c.want_set);
+        EXPECT_EQ(sm_prop_get_int(screen_id(), prop(c.name)), c.want_read);
+        if (c.flag != 0) {
+            EXPECT_NE(screen()->flags & c.flag, 0u);
+            EXPECT_NE(screen()->flags & SCR_REDRAW, 0u);
+        }
+    }
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("border"), 1), 0);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("border_style"), 3), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("border_style")), 3);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("border_style"), 16), PR_E_RANGE);
+    EXPECT_EQ(screen()->border_flags, 0x83);
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("system_menu"), 1), 0);
+    EXPECT_EQ(screen()->border_flags, 0x93);
+}
+
+TEST_F(ScreenProps, CountsNameAndSize) {
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("numflds")), screen()->element_count);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("numgrps")), 3);   // two groups and slot 0
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("name"), ""), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("name"), "renamed"), 0);
+    EXPECT_EQ(text("name"), "renamed");
+    // The widgets reach column 78 and line 22: a narrower screen is refused.
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("width"), 40), PR_E_RANGE);
+    EXPECT_EQ(screen()->columns, 80);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("width"), 100), 0);
+    EXPECT_EQ(screen()->columns, 100);
+    EXPECT_EQ(screen()->lines, 24);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("height"), 255), PR_E_RANGE);
+}
+
+TEST_F(ScreenProps, MembersByIndex) {
+    EXPECT_EQ(sm_prop_get_m_int(screen_id(), prop("member"), 0), kPropItem);
+    EXPECT_EQ(sm_prop_error(), kPropItem);
+    const int count = pr_member_count(OBJ_KIND_SCREEN, screen());
+    ASSERT_GT(count, 0);
+    const ObjectId first = sm_prop_get_m_int(screen_id(), prop("member"), 1);
+    EXPECT_GT(first, 0);
+    EXPECT_GT(sm_prop_get_m_int(screen_id(), prop("member"), count), 0);
+    sm_prop_get_m_int(screen_id(), prop("member"), count + 1);
+    EXPECT_EQ(sm_prop_error(), kPropItem);
+    // Through the name-based calls one past the last reads 0.
+    PropRequest r{};
+    const ObjectId named = pr_id_of(1, OBJ_KIND_SCREEN, screen());
+    EXPECT_EQ(pr_dispatch(1, named, 0, prop("member"), count + 1, &r), 0);
+    EXPECT_EQ(r.int_value, 0);
+}
+
+TEST_F(ScreenProps, ThreeDLook) {
+    struct Case {
+        int value;
+        int want_set;
+        int want_read;
+        std::string record;
+    };
+    const Case cases[] = {
+        {1, 0, 1, std::string(1, '\x01')},
+        {0, 0, 0, std::string(1, '\x02')},
+        {106, 0, 106, "<none>"},
+        {5, PR_E_PROP_VAL, 106, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(sm_prop_set_int(screen_id(), prop("form_3d"), c.value), c.want_set);
+        EXPECT_EQ(sm_prop_get_int(screen_id(), prop("form_3d")), c.want_read);
+        EXPECT_EQ(record(screen(), 91), c.record);
+    }
+}
+
+TEST_F(ScreenProps, DefaultAndCancelButtons) {
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("default_button")), 0);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("default_button"), widget("chk1")), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("default_button"), widget("ok")), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("default_button")), widget("ok"));
+    EXPECT_EQ(screen()->default_button_field, 18u);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("cancel_button"), widget("ok")), 0);
+    EXPECT_EQ(screen()->cancel_button_field, 18u);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("default_button"), 0), 0);
+    EXPECT_EQ(screen()->default_button_field, 0u);
+}
+
+TEST_F(ScreenProps, HiddenControlStringsAndStatusText) {
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("hidden"), 1), 0);
+    EXPECT_NE(screen()->background & 0x08, 0);
+    EXPECT_NE(screen()->flags & 0x800u, 0u);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("hidden")), 1);
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("hidden"), 0), 0);
+    EXPECT_EQ(screen()->background & 0x08, 0);
+    EXPECT_EQ(screen()->flags & 0x800u, 0u);
+
+    EXPECT_EQ(sm_prop_set_m_str(screen_id(), prop("control_string"), 0, "^f"), kPropItem);
+    EXPECT_EQ(sm_prop_set_m_str(screen_id(), prop("control_string"), 0x103, "^pf3"), 0);
+    EXPECT_EQ(text("control_string", 0x103), "^pf3");
+    // A detached screen's bindings are not freed with it: the test frees them.
+    exec_ctrl_free(screen()->control_strings);
+    screen()->control_strings = nullptr;
+
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("status_line_text"), "ready"), 0);
+    EXPECT_EQ(record(screen(), 6), "ready");
+}
+
+TEST_F(ScreenProps, MenuScriptThatCannotBeLoadedKeepsTheOldName) {
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_script_file"), "no_such_script.mnu"), PR_E_PROP_VAL);
+    EXPECT_EQ(record(screen(), 18), "<none>");
+}
+
+TEST_F(ScreenProps, ViewportRowsMoveTheViewport) {
+    use(ost_test::ScreenBuilder("big", 40, 120).field("f", 1, 1, 5));
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("vnlines"), 10), 0);
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("vofline"), 5), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("vofline")), 5);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("vnlines")), 10);
+    EXPECT_EQ(screen()->view_first_line, 5);
+    EXPECT_EQ(screen()->view_last_line, 14);
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("vstline"), 3), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("vstline")), 3);
+    EXPECT_EQ(screen()->line_offset, 3 - 5);
+}
+
+// The screen's menu_name installs the named menu of the screen's script as
+// its menu bar; the character-mode driver shows it on the top line.
+TEST_F(ScreenProps, MenuNameInstallsTheScreensMenuBar) {
+    use(ost_test::ScreenBuilder("menus", 10, 40).field("f", 4, 10, 8).label(4, 2, "Name:"));
+    scr_viewport_set(screen(), 0, 0, 0, 0, 0, 0);
+    // The screen's own scripts, built in memory instead of loaded from a file.
+    ASSERT_EQ(mnu_manager(MNU_OP_HOLDER_ATTACH, 0, screen()), 0);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "scrmenus", "bar"), 0);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "scrmenus", "other"), 0);
+    for (const char* label : {"Orders", "Stock"}) {
+        ASSERT_EQ(sm_mnitem_create(MNL_SCREEN, "scrmenus", "bar", 99, MI_ACTION_BTTN, label), 0);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "scrmenus", "bar", label, MNI_LABEL, 0, label), 0);
+    }
+    ASSERT_EQ(edit_put_str(&screen()->header.ext, 18, "scrmenus"), 0);
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), "bar"), 0);
+    EXPECT_EQ(record(screen(), 25), "bar");
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), "no_such_menu"), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), "bar"), 0);
+    // The character-mode driver runs the screen's bar; the display as it
+    // waited for a key (the script of keys is empty, which ends the wait).
+    sm_flush();
+    mnd_driver(1, 0, nullptr);
+    std::string shown;
+    for (int row = 0; row < core_test::terminal().lines(); ++row) shown += core_test::terminal().line(row) + "\n";
+    std::ifstream golden(std::string(std::getenv("OST_SOURCE_DIR")) + "/tests/fixtures/display/screen_menu_bar.txt");
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(shown, want.str());
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("menu_name"), ""), 0);
+    sm_mnscript_unload(MNL_SCREEN, "scrmenus");
+}
+
+// What the presentation layer hears of screen changes.
+TEST_F(ScreenProps, PresentationLayerIsTold) {
+    ost_test::ControlRecorder recorder;
+    struct Case {
+        const char* what;
+        const char* name;
+        int value;
+        std::vector<int> operations;
+        int addin;   // sub-code of operation 3081, 0 none
+    };
+    const Case cases[] = {
+        {"title_bar", "title_bar", 0, {785, 3081}, 139},
+        {"resizeable", "resizeable", 0, {785, 3081}, 138},
+        {"border", "border", 1, {785}, 0},
+        {"hidden", "hidden", 1, {779}, 0},
+        {"shown again", "hidden", 0, {780}, 0},
+        {"3-D look", "form_3d", 1, {786}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.clear();
+        EXPECT_EQ(sm_prop_set_int(screen_id(), prop(c.name), c.value), 0);
+        EXPECT_EQ(recorder.operations({779, 780, 781, 785, 786, 3081}), c.operations);
+        if (c.addin != 0) {
+            ASSERT_EQ(recorder.calls_of(3081).size(), 1u);
+            EXPECT_EQ(recorder.calls_of(3081).front().value, c.addin);
+        }
+    }
+    recorder.clear();
+    EXPECT_EQ(sm_prop_set_str(screen_id(), prop("title"), "Orders"), 0);
+    EXPECT_EQ(recorder.operations({781}), (std::vector<int>{781}));
+    EXPECT_EQ(record(screen(), 36), "Orders");
+    // A dialog whose style the presentation layer fixed cannot change.
+    recorder.answer(791, 1);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("dialog"), 1), PR_E_NO_SET);
+}
+
+namespace {
+int frameset_answer(int, PropRequest*) { return PR_E_PROP; }
+}  // namespace
+
+TEST_F(ScreenProps, ScreenTypeNeedsTheFramesetHook) {
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("screen_type")), PR_E_PROP);
+    const PrFramesetHook saved = pr_frameset_hook_set(frameset_answer);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("screen_type")), 100);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("screen_type"), 108), PR_E_NO_SET);
+    pr_frameset_hook_set(saved);
+}
