@@ -705,14 +705,19 @@ int rw_device_font(RwHandle handle, TextRun* run, int family) {
     const int result = font_match_entry(font, family);
     int size = 0, bold = 0, italic = 0, underlined = 0;
     const char* device = nullptr;
+    const char* face = nullptr;
     font_desc_get_list(font, {{FONT_SIZE, &size, nullptr},
                               {FONT_BOLD, &bold, nullptr},
                               {FONT_ITALIC, &italic, nullptr},
                               {FONT_UNDERLINED, &underlined, nullptr},
-                              {FONT_DEVICE, nullptr, &device}});
+                              {FONT_DEVICE, nullptr, &device},
+                              {FONT_NAME, nullptr, &face}});
     run->size = size > 0 ? size * kTwipsPerTenth : d->font_size * kTwipsPerPoint;
     run->flags = (run->flags & ~0x3F) | bold | italic << 2 | underlined << 4;
-    const char* name = device != nullptr && device[0] != '\0' ? device : d->font_name;
+    // The device's name of a matched face, else the family's default face,
+    // else the device's own font.
+    auto given = [](const char* text) { return text != nullptr && text[0] != '\0'; };
+    const char* name = given(device) ? device : given(face) ? face : d->font_name;
     char* copy = name != nullptr ? rw_strndup(name, -1) : nullptr;
     if (name == nullptr || copy != nullptr) {
         rw_free(run->font_name);
