@@ -20,6 +20,7 @@
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
+#include "sm_rw.h"
 #include "support/recordhooks.h"
 
 using core_test::CoreScreen;
@@ -483,6 +484,46 @@ TEST_F(Fonts, OldScreenFilesConvertTheirFonts) {
     ASSERT_EQ(ost_test::screen_load(bytes, &current), 0);
     EXPECT_TRUE(item_bytes(widget_of(current.get(), 1), ED_FONTNAME).empty());
     EXPECT_TRUE(item_bytes(widget_of(current.get(), 2), ED_FONTSTYLE).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The report writer's event hook as far as fonts ask it: every screen is a
+// report, and a layout area's font is left as it is.
+int report_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
+
+class RwFontCache : public Fonts {
+protected:
+    void SetUp() override {
+        Fonts::SetUp();
+        previous_ = rw_event_hook;
+        rw_event_hook = report_hook;
+        if (screen()->window_id == 0) screen()->window_id = 4242;
+    }
+    void TearDown() override {
+        rw_event_hook = previous_;
+        Fonts::TearDown();
+    }
+    RwEventHook previous_ = nullptr;
+};
+
+TEST_F(RwFontCache, AReportScreensDescriptorsLiveUntilTheirWindowCloses) {
+    const FontItem own{OBJ_KIND_WIDGET, field("own")};
+    const int first = font_rw_widget_font(-1, own);
+    ASSERT_NE(first, 0);
+    const char* name = nullptr;
+    font_desc_get(first, FONT_NAME, nullptr, &name);
+    EXPECT_EQ(text_or_none(name), "Arial");
+    // Freeing by its user keeps it: the object holds it.
+    font_desc_free(first);
+    EXPECT_EQ(font_rw_widget_font(-1, own), first);
+    font_desc_free_by_owner(screen()->window_id);
+    EXPECT_EQ(font_desc_get(first, FONT_NAME, nullptr, nullptr), 1);
+    const int second = font_rw_widget_font(-1, own);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second, 0);
 }
 
 }  // namespace
