@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/colorfile.h"
-#include "foundation/kvfile.h"
 #include "foundation/lib8.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
@@ -30,6 +29,7 @@
 #include "screens/screenrec.h"
 #include "sm_rw.h"
 #include "sm_window.h"
+#include "support/colourtables.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "test_rw_support.h"
@@ -171,12 +171,7 @@ TEST_F(RwDeviceTest, ARunsFontIsMatchedAgainstTheDevicesFamily) {
     text.default_size = 12;
     text.faces.push_back({0, {}, "Mono", "Mono-Dev"});
     content.families.push_back(text);
-    KvFile* file = kv_memfile_new();
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(clr_font_file_write(file, content), 0);
-    kv_file_seek(file, 0, 0);
-    ASSERT_EQ(clr_font_file_read_open(file), 0);
-    kv_file_close(file, 1);
+    ASSERT_TRUE(ost_test::colour_tables_load(content));
 
     const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
     struct Case {
