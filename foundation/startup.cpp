@@ -36,6 +36,7 @@
 #include "interaction/scrollstore.h"
 #include "platform/tty_protocol.h"
 #include "props/corevocab.h"
+#include "screens/fonts.h"
 #include "screens/msgline.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
@@ -284,6 +285,7 @@ void first_time_startup() {
     zel_screen_hooks_install();
     inp_hooks_install();
     gw_hooks_install();
+    font_hooks_install();
     // Library errors and warnings are shown in message boxes while the screen
     // manager runs.
     LibReportHooks& library_reports = lib_report_hooks();

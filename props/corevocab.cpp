@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "props/corehandlers.h"
+#include "props/fontprops.h"
 #include "props/identityprops.h"
 #include "props/objhdr.h"
 #include "props/occprops.h"
@@ -81,8 +82,9 @@ const PropRow kAppRows[] = {
     R4(370, 0, pr_max_bundles_get, pr_max_bundles_set),
     R4(P_ID, 0, pr_id_get, nullptr),
     R4(P_WIDGET_TYPE, 0, pr_widget_type_get, nullptr),
-    R4(P_FONT_NAME, 0, nullptr, nullptr), R4(P_POINT_SIZE, 0, nullptr, nullptr), R4(P_BOLD, 0, nullptr, nullptr),
-    R4(P_ITALIC, 0, nullptr, nullptr), R4(P_UNDERLINED, 0, nullptr, nullptr),
+    R4(P_FONT_NAME, 0, pr_app_font_get, pr_app_font_set), R4(P_POINT_SIZE, 0, pr_app_font_get, pr_app_font_set),
+    R4(P_BOLD, 0, pr_app_font_get, pr_app_font_set), R4(P_ITALIC, 0, pr_app_font_get, pr_app_font_set),
+    R4(P_UNDERLINED, 0, pr_app_font_get, pr_app_font_set),
     kEnd,
 };
 // Option bits {id, bit} of the first and the second option word.
@@ -144,8 +146,9 @@ const PropRow kScreenRows[] = {
     R4(16, 0x20, pr_colour_num_get, pr_colour_num_set), R4(17, 0x40, pr_colour_num_get, pr_colour_num_set),
     R4(18, 0x1000, pr_colour_num_get, pr_colour_num_set), R4(19, 0x10, pr_colour_num_get, pr_colour_num_set),
     R4(20, 0xD7F7, pr_colour_num_get, pr_colour_num_set),
-    R4(P_FONT_NAME, 0, nullptr, nullptr), R4(P_POINT_SIZE, 0, nullptr, nullptr), R4(P_BOLD, 0, nullptr, nullptr),
-    R4(P_ITALIC, 0, nullptr, nullptr), R4(P_UNDERLINED, 0, nullptr, nullptr),
+    R4(P_FONT_NAME, 0, pr_font_get, pr_font_set), R4(P_POINT_SIZE, 0, pr_font_get, pr_font_set),
+    R4(P_BOLD, 0, pr_font_get, pr_font_set), R4(P_ITALIC, 0, pr_font_get, pr_font_set),
+    R4(P_UNDERLINED, 0, pr_font_get, pr_font_set),
     R4(P_ID, 0, pr_id_get, nullptr), R4(P_WIDGET_TYPE, 0, pr_widget_type_get, nullptr),
     kEnd,
 };
@@ -322,11 +325,11 @@ const PropRow kWidgetRows[] = {
     R5(P_TITLE, 17, types({3, 9, 13}), pr_frame_get, pr_frame_set),
     R5(394, 0, kXmlTypes, pr_xml_import_error_get, pr_xml_import_error_set),
     R5(395, 0, kXmlTypes, pr_utf8_data_get, pr_utf8_data_set),
-    R5(P_FONT_NAME, 0, PR_WIDGETS, nullptr, nullptr),
-    R5(P_POINT_SIZE, 0, PR_WIDGETS, nullptr, nullptr),
-    R5(P_BOLD, 0, PR_WIDGETS, nullptr, nullptr),
-    R5(P_ITALIC, 0, PR_WIDGETS, nullptr, nullptr),
-    R5(P_UNDERLINED, 0, PR_WIDGETS, nullptr, nullptr),
+    R5(P_FONT_NAME, 0, PR_WIDGETS, pr_font_get, pr_font_set),
+    R5(P_POINT_SIZE, 0, PR_WIDGETS, pr_font_get, pr_font_set),
+    R5(P_BOLD, 0, PR_WIDGETS, pr_font_get, pr_font_set),
+    R5(P_ITALIC, 0, PR_WIDGETS, pr_font_get, pr_font_set),
+    R5(P_UNDERLINED, 0, PR_WIDGETS, pr_font_get, pr_font_set),
     kEnd,
 };
 
@@ -372,8 +375,9 @@ const PropRow kLabelRows[] = {
     R4(20, 0xD7F7, pr_colour_num_get, pr_colour_num_set),
     R4(P_CARD, 0, pr_card_get, pr_card_set),
     R4(P_ID, 0, pr_id_get, nullptr), R4(P_WIDGET_TYPE, 0, pr_widget_type_get, nullptr),
-    R4(P_FONT_NAME, 0, nullptr, nullptr), R4(P_POINT_SIZE, 0, nullptr, nullptr), R4(P_BOLD, 0, nullptr, nullptr),
-    R4(P_ITALIC, 0, nullptr, nullptr), R4(P_UNDERLINED, 0, nullptr, nullptr),
+    R4(P_FONT_NAME, 0, pr_font_get, pr_font_set), R4(P_POINT_SIZE, 0, pr_font_get, pr_font_set),
+    R4(P_BOLD, 0, pr_font_get, pr_font_set), R4(P_ITALIC, 0, pr_font_get, pr_font_set),
+    R4(P_UNDERLINED, 0, pr_font_get, pr_font_set),
     kEnd,
 };
 
@@ -418,9 +422,9 @@ const PropRow kBoxRows[] = {
     R5(129, 0, kBoxDeck, pr_deck_get, pr_deck_set), R5(405, 0, kBoxDeck, pr_deck_get, nullptr),
     R5(406, 0, kBoxDeck, pr_deck_get, pr_deck_set),
     R5(P_XML_TAG, 122, kBoxBox | kBoxGrid | kBoxDeck, pr_xml_tag_get, pr_xml_tag_set),
-    R5(P_FONT_NAME, 0, kBoxAll, nullptr, nullptr), R5(P_POINT_SIZE, 0, kBoxAll, nullptr, nullptr),
-    R5(P_BOLD, 0, kBoxAll, nullptr, nullptr), R5(P_ITALIC, 0, kBoxAll, nullptr, nullptr),
-    R5(P_UNDERLINED, 0, kBoxAll, nullptr, nullptr),
+    R5(P_FONT_NAME, 0, kBoxAll, pr_font_get, pr_font_set), R5(P_POINT_SIZE, 0, kBoxAll, pr_font_get, pr_font_set),
+    R5(P_BOLD, 0, kBoxAll, pr_font_get, pr_font_set), R5(P_ITALIC, 0, kBoxAll, pr_font_get, pr_font_set),
+    R5(P_UNDERLINED, 0, kBoxAll, pr_font_get, pr_font_set),
     R5(P_ID, 0, kBoxAll, pr_id_get, nullptr), R5(P_WIDGET_TYPE, 0, kBoxAll, pr_widget_type_get, nullptr),
     kEnd,
 };

@@ -72,10 +72,6 @@ int rw_standin_has_data_format(const FieldRecord* widget) {
     return widget_property(widget, kPropDataFormatting, 0) != 0 ? 1 : 0;
 }
 
-void rw_standin_font(ScreenObject*, RwFontDescriptor* font) { *font = RwFontDescriptor{}; }
-
-void rw_standin_fonts_free_by_owner(uint32_t) {}
-
 double rw_standin_gui_row(ScreenObject* object, int end) {
     const char* text = addin_attr_text(object, end != 0 ? kAttrEndRow : kAttrStartRow);
     if (text == nullptr || *text == '\0') return -1;

@@ -31,17 +31,6 @@ int rw_standin_precision(const FieldRecord* widget);
 // Whether the field has data formatting of its own (PR_DATA_FORMATTING).
 int rw_standin_has_data_format(const FieldRecord* widget);
 
-// The font descriptor of an object (screens' font descriptors): none yet.
-struct RwFontDescriptor {
-    const char* name;   // null: the device's font
-    int size;           // twips, 0 the device's
-    int weight, slant, underline;
-};
-void rw_standin_font(ScreenObject* object, RwFontDescriptor* font);
-// Frees the font descriptors owned by a window (by its window id): there are
-// none yet, so nothing is freed.
-void rw_standin_fonts_free_by_owner(uint32_t window_id);
-
 // PR_GUI_START_ROW (end 0) or PR_GUI_END_ROW (end 1): the add-in attribute 16
 // or 37 read as a number; -1 when absent.
 double rw_standin_gui_row(ScreenObject* object, int end);

@@ -19,6 +19,7 @@
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "screens/fieldaccess.h"
+#include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
 
@@ -688,12 +689,42 @@ OutputItem* rw_device_prepare_item(RwHandle handle, OutputItem* item) {
 }
 
 int rw_device_font(RwHandle handle, TextRun* run, int family) {
-    (void)family;
-    // Matching a run against a font family needs the runtime's font
-    // descriptors, which this program does not have yet: the run keeps its
-    // font, size and style as the report gave them.
-    if (rw_device_get(handle) == nullptr || run == nullptr) return -1;
-    return 0;
+    constexpr int kTwipsPerTenth = 2;
+    constexpr int kTwipsPerPoint = 20;
+    RwDevice* d = rw_device_get(handle);
+    if (d == nullptr || run == nullptr) return -1;
+    const int font = font_desc_new();
+    if (font == 0) return -1;
+    font_desc_set_list(font, {{FONT_NAME, 0, run->font_name}, {FONT_DEVICE, 0, run->font_name}});
+    if (run->size > 0) font_desc_set(font, FONT_SIZE, run->size / kTwipsPerTenth, nullptr);
+    constexpr int kStyles[] = {FONT_BOLD, FONT_ITALIC, FONT_UNDERLINED};
+    for (int k = 0; k < 3; ++k) {
+        const int style = static_cast<int>(run->flags >> (2 * k)) & 3;
+        if (style != 0) font_desc_set(font, kStyles[k], style, nullptr);
+    }
+    const int result = font_match_entry(font, family);
+    int size = 0, bold = 0, italic = 0, underlined = 0;
+    const char* device = nullptr;
+    const char* face = nullptr;
+    font_desc_get_list(font, {{FONT_SIZE, &size, nullptr},
+                              {FONT_BOLD, &bold, nullptr},
+                              {FONT_ITALIC, &italic, nullptr},
+                              {FONT_UNDERLINED, &underlined, nullptr},
+                              {FONT_DEVICE, nullptr, &device},
+                              {FONT_NAME, nullptr, &face}});
+    run->size = size > 0 ? size * kTwipsPerTenth : d->font_size * kTwipsPerPoint;
+    run->flags = (run->flags & ~0x3F) | bold | italic << 2 | underlined << 4;
+    // The device's name of a matched face, else the family's default face,
+    // else the device's own font.
+    auto given = [](const char* text) { return text != nullptr && text[0] != '\0'; };
+    const char* name = given(device) ? device : given(face) ? face : d->font_name;
+    char* copy = name != nullptr ? rw_strndup(name, -1) : nullptr;
+    if (name == nullptr || copy != nullptr) {
+        rw_free(run->font_name);
+        run->font_name = copy;
+    }
+    font_desc_free(font);
+    return result;
 }
 
 int rw_device_status(RwHandle handle, const char* label) {

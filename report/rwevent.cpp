@@ -16,6 +16,7 @@
 #include "report/rwform.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
+#include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/scrwrite.h"
@@ -213,6 +214,16 @@ int walk_report_objects(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
 
 bool hook_installed() { return rw_event_hook != nullptr; }
 
+// Event 30: a layout area's font is sized to half its report cell's height
+// (twips halved are tenths of a point).
+int event_box_font(int font, void* data) {
+    if (data == nullptr) return 0;
+    ScreenRecord* screen = obj_header(data)->owner;
+    const RwScreenExt* ext = screen != nullptr ? rw_screen_ext(screen) : nullptr;
+    if (ext != nullptr) font_desc_set(font, FONT_SIZE, ext->cell_height / 2, nullptr);
+    return 0;
+}
+
 }  // namespace
 
 int rw_event_callback(int event, int value, void* data) {
@@ -227,7 +238,7 @@ int rw_event_callback(int event, int value, void* data) {
         case RW_EV_IS_REPORT:
             return is_screen(data) && rw_tree_root(static_cast<ScreenRecord*>(data)) != nullptr ? 1 : 0;
         case RW_EV_COLOUR: return g_chained != nullptr ? g_chained(event, value, data) : value;
-        case RW_EV_BOX_FONT: return 0;   // font descriptors come with the fonts of screens
+        case RW_EV_BOX_FONT: return event_box_font(value, data);
         case RW_EV_WORD_WRAP: return 0;  // widget classes come with the report widgets
         case RW_EV_CELL_SIZE:
             if (is_screen(data)) rw_cell_size_compute(static_cast<ScreenRecord*>(data));

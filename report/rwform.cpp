@@ -7,13 +7,13 @@
 #include <string>
 
 #include "props/widgetops.h"
-#include "report/rw_standins.h"
 #include "report/rwarea.h"
 #include "report/rwdetail.h"
 #include "report/rwevent.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
 #include "report/rwservice.h"
+#include "screens/fonts.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
 #include "sm_setup.h"
@@ -163,7 +163,7 @@ void rw_form_close(RwHandle handle) {
             if (scr_current() != form->screen) sm_n_wselect(form->name);
             const uint32_t window_id = form->screen->window_id;
             rw_window_close(form->open_flags);
-            rw_standin_fonts_free_by_owner(window_id);
+            font_desc_free_by_owner(window_id);
             // Closing a screen may have changed the transaction manager's
             // current transaction; a running TM source takes it back.
             rw_tm_reselect();

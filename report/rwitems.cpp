@@ -16,6 +16,7 @@
 #include "report/rwplace.h"
 #include "report/rwservice.h"
 #include "screens/bits.h"
+#include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_screen.h"
@@ -40,6 +41,29 @@ constexpr uint32_t kSpecialBoxes = BOX_LAYOUT | BOX_GRID | BOX_CHART | BOX_TAB_D
 constexpr int kInternalRegistry = 2;
 constexpr int kPropLink = 9217;
 constexpr int kPropItemLink = 9258;
+
+// The font of a widget or label from the runtime's font descriptors, not yet
+// matched to a device: its name, size in twips (0 the device's) and style
+// fields go into the run. False when memory runs out.
+bool widget_font(ScreenObject* source, TextRun* run) {
+    constexpr int kNoFamily = -1;
+    constexpr int kTwipsPerTenth = 2;
+    const int handle = font_rw_widget_font(kNoFamily, FontItem{source->kind, source});
+    if (handle == 0) return false;
+    const char* name = nullptr;
+    int size = 0, bold = 0, italic = 0, underlined = 0;
+    font_desc_get_list(handle, {{FONT_NAME, nullptr, &name},
+                                {FONT_SIZE, &size, nullptr},
+                                {FONT_BOLD, &bold, nullptr},
+                                {FONT_ITALIC, &italic, nullptr},
+                                {FONT_UNDERLINED, &underlined, nullptr}});
+    run->font_name = name != nullptr ? rw_strndup(name, -1) : nullptr;
+    run->flags = (bold & 3) | (italic & 3) << 2 | (underlined & 3) << 4;
+    run->size = size * kTwipsPerTenth;
+    const bool ok = name == nullptr || run->font_name != nullptr;
+    font_desc_free(handle);
+    return ok;
+}
 
 // An add-in attribute read with "%d" and scaled to screen units; false when
 // absent or not a number.
@@ -455,16 +479,11 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
         if (const unsigned char* table = fld_xlate_table(XLATE_DISPLAY)) {
             for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
         }
-        RwFontDescriptor font{};
-        rw_standin_font(item.source, &font);
         auto* run = static_cast<TextRun*>(rw_alloc(sizeof(TextRun)));
         if (run == nullptr) return fail();
         out->payload = run;
         run->text = rw_strndup(text.c_str(), static_cast<int>(text.size()));
-        run->font_name = font.name != nullptr ? rw_strndup(font.name, -1) : nullptr;
-        if (run->text == nullptr || (font.name != nullptr && run->font_name == nullptr)) return fail();
-        run->flags = (font.weight & 3) | (font.slant & 3) << 2 | (font.underline & 3) << 4;
-        run->size = font.size;
+        if (run->text == nullptr || !widget_font(item.source, run)) return fail();
         out->flags = RW_ITEM_TEXT;
         out->placement = placement;
         out->column = column;

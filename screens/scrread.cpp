@@ -19,6 +19,7 @@
 #include "props/objhdr.h"
 #include "props/occprops.h"
 #include "screens/fieldindex.h"
+#include "screens/fonts.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
@@ -572,6 +573,7 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
         const int result = hooks.finish_objects(s, c->header.version);
         if (result != 0) return result;
     }
+    if (c->header.version < SCR_VERSION_FONTS) font_old_screen_convert_all(s);
     const WindowOpenOptions* pending = scr_window_stack().pending;
     if (pending != nullptr && pending->no_finish != 0) return 0;
     if (c->ops != nullptr && c->ops->finish != nullptr) return c->ops->finish(c);

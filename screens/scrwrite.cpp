@@ -23,6 +23,7 @@
 #include "props/objid.h"
 #include "props/occprops.h"
 #include "screens/scrfile.h"
+#include "screens/fonts.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -514,6 +515,8 @@ int fms_write_edits(KvFile* file, const uint8_t* items) {
 int fms_screen_write(ScreenRecord* screen, KvFile* file, int mode) {
     const ScrWriteHooks& hooks = scr_write_hooks();
     const int before = hooks.before != nullptr ? hooks.before(screen, mode) : 0;
+    // The objects' font settings are brought up to date before they are written.
+    font_screen_refresh(screen);
     arrays_rewind(screen);
     int kind = SCR_KIND_SCREEN;
     if (hooks.is_report != nullptr && hooks.is_report(screen)) {

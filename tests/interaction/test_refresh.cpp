@@ -22,6 +22,7 @@
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "support/colourtables.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 
@@ -311,14 +312,7 @@ protected:
         RefreshTest::TearDown();
     }
     // Installs named colours and a colour map through a colour file.
-    void colours(const ColourFileContent& content) {
-        KvFile* file = kv_memfile_new();
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(clr_font_file_write(file, content), 0);
-        kv_file_seek(file, 0, 0);
-        ASSERT_EQ(clr_font_file_read_open(file), 0);
-        kv_file_close(file, 1);
-    }
+    void colours(const ColourFileContent& content) { ASSERT_TRUE(ost_test::colour_tables_load(content)); }
 };
 
 std::vector<uint8_t> colour_item(int type, const std::string& name = "") {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colorfile.h"
 #include "foundation/lib8.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
@@ -19,6 +20,7 @@
 #include "report/rwline.h"
 #include "report/rwmetafile.h"
 #include "report/rwrequest.h"
+#include "report/rwservice.h"
 #include "rw_output_support.h"
 #include "screens/fieldaccess.h"
 #include "screens/memform.h"
@@ -27,6 +29,7 @@
 #include "screens/screenrec.h"
 #include "sm_rw.h"
 #include "sm_window.h"
+#include "support/colourtables.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "test_rw_support.h"
@@ -157,15 +160,50 @@ TEST_F(RwDeviceTest, AChildWithoutOutputContinuesTheParentsPage) {
     EXPECT_EQ(rw_device_close(parent), 0u);
 }
 
-TEST_F(RwDeviceTest, ARunKeepsItsFontUntilFontsCanBeMatched) {
+TEST_F(RwDeviceTest, ARunsFontIsMatchedAgainstTheDevicesFamily) {
+    // Family "text" (3): Mono in any size, whose device name is Mono-Dev;
+    // default face Mono at 12 points.
+    ColourFileContent content;
+    FontFamily text{};
+    text.name = "text";
+    text.sizes = {10, 12};
+    text.default_face = "Mono";
+    text.default_size = 12;
+    text.faces.push_back({0, {}, "Mono", "Mono-Dev"});
+    content.families.push_back(text);
+    ASSERT_TRUE(ost_test::colour_tables_load(content));
+
     const RwHandle device = rw_device_open_named("recorder", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
-    TextRun run{const_cast<char*>("x"), const_cast<char*>("Mono"), 1, 200};
-    EXPECT_EQ(rw_device_font(device, &run, 3), 0);
-    EXPECT_STREQ(run.font_name, "Mono");
-    EXPECT_EQ(run.flags, 1);
-    EXPECT_EQ(run.size, 200);
+    struct Case {
+        const char* what;
+        const char* name;       // the run's font, null for none
+        int flags, size;        // flags: style bits; size in twips
+        int family;
+        int want_result;
+        const char* want_name;
+        int want_flags, want_size;
+    };
+    const Case cases[] = {
+        {"a face of the family", "Mono", 1, 200, 3, 0, "Mono-Dev", 1, 200},
+        {"no font: the default face, styles off", nullptr, 0, 0, 3, 0, "Mono", 0x2A, 240},
+        {"a face the family lacks keeps its name", "Other", 0x10, 180, 3, 1, "Other", 0x10, 180},
+        {"a family without faces: the device's size", "Other", 0, 0, 7, 2, "Other", 0, 12 * 20},
+        {"nothing at all: the device's font", nullptr, 0, 0, 7, 2, "Courier New", 0, 12 * 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextRun run{rw_strndup("x", -1), c.name != nullptr ? rw_strndup(c.name, -1) : nullptr, c.flags, c.size};
+        EXPECT_EQ(rw_device_font(device, &run, c.family), c.want_result);
+        EXPECT_STREQ(run.font_name, c.want_name);
+        EXPECT_EQ(run.flags, c.want_flags);
+        EXPECT_EQ(run.size, c.want_size);
+        rw_free(run.text);
+        rw_free(run.font_name);
+    }
+    TextRun run{nullptr, nullptr, 0, 0};
     EXPECT_EQ(rw_device_font(0, &run, 3), -1);
     rw_device_close(device);
+    clr_font_tables_free();
 }
 
 // A driver that is not continuous gets each stored band as an empty line.
