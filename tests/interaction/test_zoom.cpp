@@ -121,6 +121,64 @@ TEST_F(ZoomTest, TypingInTheZoomChangesTheUnderlyingOccurrence) {
     EXPECT_STREQ(text, "row 2");
 }
 
+// Keys that move between the zoom window's rows, typed after ZOOM on
+// occurrence 1; a new text is then typed on the occurrence reached and XMIT
+// returns to the underlying array there.
+struct MoveCase {
+    const char* what;
+    std::vector<int> keys;
+    int occurrence;  // reached; 0: the last row the zoom shows
+};
+std::vector<MoveCase> move_cases() {
+    const int rows = scr_display_lines() - 5;
+    std::vector<MoveCase> cases = {
+        {"two down arrows", {DARR, DARR}, 3},
+        {"two new lines", {NL, NL}, 3},
+        {"down and back up", {DARR, DARR, DARR, UARR}, 3},
+        {"one page down", {SPGU}, 1 + rows - 1},
+        // Back a page the occurrence the cursor is on stays in view, at the last row.
+        {"two pages down, one up", {SPGU, SPGU, SPGD}, 1 + 2 * (rows - 1)},
+        {"two pages down, one up, an up arrow", {SPGU, SPGU, SPGD, UARR}, 2 * (rows - 1)},
+        {"a page down and a down arrow", {SPGU, DARR}, rows + 1},
+    };
+    MoveCase every{"a down arrow to each of the 100 occurrences", std::vector<int>(99, DARR), 100};
+    cases.push_back(every);
+    MoveCase back{"to the end and back up to the first", std::vector<int>(99, DARR), 1};
+    back.keys.insert(back.keys.end(), 99, UARR);
+    cases.push_back(back);
+    MoveCase lines{"a new line to each of the 100 occurrences", std::vector<int>(99, NL), 100};
+    cases.push_back(lines);
+    return cases;
+}
+
+TEST_F(ZoomTest, KeysMoveBetweenTheZoomWindowsRows) {
+    for (const MoveCase& c : move_cases()) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* under = form(100);
+        std::vector<int> keys = {ZOOM};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        // Nothing typed yet: input ends on the zoom, the underlying screen shows the occurrence.
+        run(keys);
+        ASSERT_EQ(scr_current(), under);
+        ASSERT_NE(zoom_window(), nullptr);
+        EXPECT_EQ(sm_occur_no(), c.occurrence);
+        // Input resumes in the zoom at that occurrence.
+        const InputRun r = run({FERA, 'n', 'e', 'w', XMIT});
+        EXPECT_EQ(r.key, kEnd);
+        EXPECT_EQ(scr_current(), under);
+        EXPECT_EQ(zoom_window(), nullptr);
+        EXPECT_EQ(sm_occur_no(), c.occurrence);
+        for (int k : {c.occurrence - 1, c.occurrence, c.occurrence + 1}) {
+            if (k < 1 || k > 100) continue;
+            char text[64] = "";
+            sm_o_getfield(text, 2, k);
+            EXPECT_EQ(std::string(text), k == c.occurrence ? "new" : "row " + std::to_string(k)) << k;
+        }
+        zoom_end();
+        stack_.pop();
+    }
+}
+
 TEST_F(ZoomTest, TheZoomReachesEveryOccurrenceAndStepsBackToIt) {
     ScreenRecord* under = form(100);
     ASSERT_EQ(zoom_field(2, 0), 1);
