@@ -44,6 +44,9 @@ constexpr int ZOOM_OPT_SHIFTING = 0x20;
 // Sets the option word (initially ZOOM_OPT_SYNCHRONISED) and the mode used
 // when a shifting field's mode comes out 0 (initially 1); the previous word.
 int zoom_options_set(int options, int default_mode);
+// The start-up switch that lets a zoom window take 254 rows and columns,
+// whatever the display's size.
+void zoom_full_size_set(bool on);
 
 // Zooms occurrence `occurrence` (0: the current one) of field `field_number`
 // of the current screen: 1 when a zoom level opened, 0 when the field cannot

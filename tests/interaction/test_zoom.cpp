@@ -11,6 +11,9 @@
 #include "sm_display.h"
 #include "sm_keys.h"
 #include "interaction/zoom.h"
+#include "foundation/standins.h"
+#include "props/attrlist.h"
+#include "props/objhdr.h"
 #include "test_input_support.h"
 
 namespace {
@@ -280,6 +283,72 @@ TEST_F(ZoomTest, AFieldExitFunctionSeesTheUnderlyingScreen) {
     run({ZOOM, 'x', TAB});
     ASSERT_FALSE(g_exit_screens.empty());
     for (const std::string& name : g_exit_screens) EXPECT_EQ(name, "form");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZoomTest, AZoomFieldKeepsOnlyTheAttributesThatShapeItsValue) {
+    ScreenBuilder b("form", 25, 80);
+    b.background(0x200);
+    b.field("plain", 1, 1, 8);
+    b.field("lines", 5, 1, 20).array(3).scrolling(100).attr(ED_EDITMASK, "xxxxxxxx").attr(ED_HELPSCR, "hlp");
+    ScreenRecord* under = push(b);
+    sm_gofield(2);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_NE(zoom, under);
+    FieldRecord* shown = zoom->elements[0]->field;
+    EXPECT_NE(edit_find(shown->header.ext, ED_EDITMASK), nullptr);
+    EXPECT_EQ(edit_find(shown->header.ext, ED_HELPSCR), nullptr);
+    EXPECT_EQ(edit_find(shown->header.ext, EDIT_CODE_NAME), nullptr);
+    // The underlying field keeps all of them.
+    FieldRecord* lines = under->elements[1]->field;
+    EXPECT_NE(edit_find(lines->header.ext, ED_HELPSCR), nullptr);
+    EXPECT_NE(edit_find(lines->header.ext, EDIT_CODE_NAME), nullptr);
+    // The zoom window takes the screen's colours.
+    EXPECT_EQ(zoom->background, under->background);
+}
+
+TEST_F(ZoomTest, TheFullSizeSwitchShowsTheWholeArrayAtOnce) {
+    zoom_full_size_set(true);
+    form(100);
+    const int opened = zoom_field(2, 0);
+    zoom_full_size_set(false);
+    ASSERT_EQ(opened, 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_EQ(zoom->element_count, 100 + 1);
+    EXPECT_EQ(zoom->elements[0]->line, 1);
+    EXPECT_EQ(zoom->elements[99]->line, 100);
+    EXPECT_EQ(zoom->elements[100]->line, 102);  // the anchor
+}
+
+std::vector<std::pair<int, void*>> g_control_calls;
+int record_control(int operation, int value, void* data) {
+    if (operation == 1794 || operation == 1797) g_control_calls.push_back({operation * 10 + value % 10, data});
+    return 0;
+}
+
+TEST_F(ZoomTest, APresentationLayerHearsOfAnArrayWhoseTopChanged) {
+    ScreenRecord* under = form(100);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ScrollArray* shown = zoom->elements[0]->field->scroll;
+    ASSERT_GT(scrl_goto_occurrence_field(shown, 60), 0);
+    const ControlHook before = xi_set_control_hook(record_control);
+    g_control_calls.clear();
+    ASSERT_EQ(zoom_step_back(), 1);
+    xi_set_control_hook(before);
+    ASSERT_EQ(scr_current(), under);
+    // Hold, the underlying array's occurrence count, release (the closing
+    // zoom may tell of the count once more afterwards).
+    ASSERT_GE(g_control_calls.size(), 3u);
+    EXPECT_EQ(g_control_calls[0].first, 17971);
+    EXPECT_EQ(g_control_calls[1].first / 10, 1794);
+    EXPECT_EQ(g_control_calls[1].second, static_cast<void*>(&under->elements[1]->field->elements[0]));
+    EXPECT_EQ(g_control_calls[2].first, 17970);
+    EXPECT_EQ(sm_occur_no(), 60);
 }
 
 }  // namespace
