@@ -242,6 +242,18 @@ FieldRecord* zoom_widget(ScreenRecord* window, FieldRecord* under, int line, int
     return copy;
 }
 
+// A shifting field that is no array gets a scroll record of one occurrence
+// and no scroll increment, so that its whole value can be zoomed. False when
+// the field does not shift or the record cannot be made.
+bool shift_array_make(FieldRecord* field) {
+    if ((field->widget_flags & WIDGET_SHIFTING) == 0 || field->element_count != 1) return false;
+    ScrCurrentScope on(field->header.owner);
+    ScrollArray* a = fld_scrolling_new(field, 1, 0, 1);
+    if (a == nullptr) return false;
+    a->step = 0;
+    return true;
+}
+
 void close_window() {
     ScreenRecord* window = g_level.window;
     ScreenRecord* under = g_level.under;
@@ -351,7 +363,7 @@ int zoom_open(FieldRecord* field, int occurrence) {
     ScreenRecord* under = scr_current();
     if (field == nullptr || under == nullptr || open_level()) return 0;
     const int mode = zoom_mode(field);
-    if ((mode & ZOOM_MODE_ARRAY) == 0) return 0;
+    if (mode == ZOOM_MODE_NONE) return 0;
     ZoomLayout layout{};
     if (!zoom_layout(field, mode, &layout)) return 0;
     int usable_rows = 0;
@@ -476,8 +488,8 @@ int zoom_field(int field_number, int occurrence) {
     }
     if ((s->flags & (SCR_NO_ZOOM | SCR_ZOOM)) != 0) return 0;
     ElementRecord* e = s->elements[field_number - 1];
-    if (e->field == nullptr || e->field->scroll == nullptr) return 0;
-    if (grp_number_of(e) != 0) return 0;
+    if (e->field == nullptr || grp_number_of(e) != 0) return 0;
+    if (e->field->scroll == nullptr && !shift_array_make(e->field)) return 0;
     return zoom_open(e->field, occurrence);
 }
 

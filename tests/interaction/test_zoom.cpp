@@ -352,3 +352,29 @@ TEST_F(ZoomTest, APresentationLayerHearsOfAnArrayWhoseTopChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZoomTest, AShiftingFieldIsZoomedAtItsFullLength) {
+    ScreenBuilder b("form", 25, 80);
+    b.field("plain", 1, 1, 8);
+    b.field("note", 3, 1, 10).shift(40, 1);
+    ScreenRecord* under = push(b);
+    const std::string text = "a note longer than its field shows";
+    ASSERT_EQ(sm_putfield(2, text.c_str()), 0);
+    sm_gofield(2);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_NE(zoom, under);
+    ASSERT_EQ(zoom->element_count, 2);  // one row and the anchor
+    EXPECT_EQ(zoom->elements[0]->field->length, 40);
+    char shown[64] = "";
+    sm_getfield(shown, 1);
+    EXPECT_EQ(std::string(shown), text);
+    ASSERT_EQ(sm_putfield(1, "changed in the zoom"), 0);
+    ASSERT_EQ(zoom_step_back(), 1);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(value(2), "changed in the zoom");
+}
+
+}  // namespace
