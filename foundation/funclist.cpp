@@ -294,6 +294,7 @@ const CapiEntry kCapi[] = {
         {"sm_setsibling()", ifunc_of(sm_setsibling), 0x28},
         {"sm_setstatus(i)", ifunc_of(sm_setstatus), 0x28},
         {"sm_shell(s,i)", ifunc_of(sm_shell), 0x08},
+        {"sm_shrink_to_fit()", ifunc_of(sm_shrink_to_fit), 0x28},
         {"sm_sibling(i)", ifunc_of(sm_sibling), 0x28},
         {"sm_size_of_array(i)", ifunc_of(sm_size_of_array), 0x08},
         {"sm_n_size_of_array(s)", ifunc_of(sm_n_size_of_array), 0x08},

@@ -92,6 +92,12 @@ int sm_rescreen(void);
  * fits every window's viewport to it and draws the display again. 0, or -1
  * for a size out of range (nothing changes). */
 int sm_resize(int lines, int columns);
+/* Fits the current screen to its data: arrays lose their on-screen elements
+ * past the last occurrence holding data, grids shrink to their filled rows and
+ * their cells' widths (empty grids go), and the screen lines and columns this
+ * leaves empty are removed. The result of the presentation layer's size
+ * notification when one is installed, else 0; -1 without a current screen. */
+int sm_shrink_to_fit(void);
 /* Sounds the bell (nothing when the video file's bell entry is empty). */
 void sm_bel(void);
 /* Shows or hides the cursor on the current screen. */

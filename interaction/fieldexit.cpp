@@ -501,12 +501,17 @@ void inp_error_message(int msgno) { sm_fquiet_err(msgno, nullptr); }
 // ---- Entry and exit ------------------------------------------------------------------------
 
 int inp_field_entry(int flags) {
+    // On a zoom level the entry is that of the underlying field the cursor
+    // stands for: the zoom steps aside first.
+    const bool zoom_left = zoom_leave_if_moved() != 0;
     ScreenRecord* s = scr_current();
-    if (s == nullptr || s->current_element == nullptr) return 0;
+    if (s == nullptr || s->current_element == nullptr) {
+        if (zoom_left) zoom_resume();
+        return 0;
+    }
     ElementRecord* e = s->current_element;
     inp_select_flag_set();
     inp_context_set(K_OTHER);
-    zoom_leave_if_moved();
 
     const int field_number = e->field_number;
     const int occurrence = fld_elem_occurrence(e);
@@ -517,7 +522,10 @@ int inp_field_entry(int flags) {
 
     const int context = occurrence_bits(field_number, occurrence) | K_ENTRY | flags;
     if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_FIELD_ENTRY, context, field_number, occurrence, nullptr);
-    if (element_again(field_number, widget) == nullptr) return -1;
+    if (element_again(field_number, widget) == nullptr) {
+        if (zoom_left) zoom_resume();
+        return -1;
+    }
 
     int result = run_default_function(field_number, occurrence, context);
     if (result == 0 && element_again(field_number, widget) != nullptr)
@@ -531,17 +539,20 @@ int inp_field_entry(int flags) {
             }
         }
     }
-    zoom_resume();
+    if (zoom_left) zoom_resume();
     return result;
 }
 
 int inp_field_exit(int context, int validate) {
     inp_context_set(context & 7);
+    // As for the entry: the exit is that of the underlying field.
+    const bool zoom_left = zoom_leave_if_moved() != 0;
     ScreenRecord* s = scr_current();
-    if (s == nullptr) return 0;
+    if (s == nullptr || inp_entered(s).field == 0) {
+        if (zoom_left) zoom_resume();
+        return 0;
+    }
     InpEntered entered = inp_entered(s);
-    if (entered.field == 0) return 0;
-    zoom_leave_if_moved();
 
     const int field_number = entered.field;
     const int occurrence = entered.occurrence;
@@ -549,7 +560,7 @@ int inp_field_exit(int context, int validate) {
     if (e == nullptr) {
         entered.field = 0;
         entered.occurrence = 0;
-        zoom_resume();
+        if (zoom_left) zoom_resume();
         return -1;
     }
     const FieldRecord* widget = e->field;
@@ -559,14 +570,14 @@ int inp_field_exit(int context, int validate) {
         !(type >= WT_PUSH_BUTTON && type <= WT_CHECK_BOX) && type != WT_LIST_BOX) {
         result = inp_field_validate(field_number, occurrence, context);
         if (widget_element_again(widget, occurrence) == nullptr) {
-            zoom_resume();
+            if (zoom_left) zoom_resume();
             return -1;
         }
     }
     if (result == 0) {
         result = run_exit_functions(context);
         if (widget_element_again(widget, occurrence) == nullptr) {
-            zoom_resume();
+            if (zoom_left) zoom_resume();
             return -1;
         }
     }
@@ -577,7 +588,7 @@ int inp_field_exit(int context, int validate) {
             inp_default_button_display(left);
         }
     }
-    zoom_resume();
+    if (zoom_left) zoom_resume();
     return result;
 }
 
@@ -731,9 +742,9 @@ extern "C" int sm_e_fval(const char* name, int element) { return sm_o_fval(sm_e_
 extern "C" int sm_i_fval(const char* name, int occurrence) { return sm_o_fval(sm_n_fldno(name), occurrence); }
 
 extern "C" int sm_s_val(void) {
-    zoom_leave_if_moved();
+    const bool zoom_left = zoom_leave_if_moved() != 0;
     int result = inp_screen_validate(K_SVAL);
-    zoom_resume();
+    if (zoom_left) zoom_resume();
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Help screens and item selection; see help.h.
 #include "interaction/help.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,19 +11,24 @@
 #include "interaction/checks.h"
 #include "interaction/winopen.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
+#include "props/objhdr.h"
 #include "screens/fieldaccess.h"
+#include "screens/inquire.h"
 #include "screens/itemref.h"
 #include "screens/msgline.h"
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
+#include "sm_menu.h"
 #include "sm_msg.h"
 #include "sm_option.h"
 #include "sm_window.h"
@@ -35,6 +41,10 @@ constexpr int kMenuFoldInHelp = 6;
 constexpr uint8_t kHighlight = 0x10;      // the highlight bit of a display attribute
 constexpr uint8_t kNoHighlight = 0x08;    // an attribute with this bit is left alone
 constexpr uint32_t kHelpDisplayFlag = SCR_FROM_FILE;  // restored on the calling window
+// The system menu's options item, disabled while help runs.
+constexpr const char* kSystemScript = "smsysmen";
+constexpr const char* kSystemMainMenu = "sm_main_menu";
+constexpr const char* kOptionsItem = "sm_options";
 
 // One pair of the transfer list.
 struct TransferItem {
@@ -54,6 +64,7 @@ struct HelpState {
     bool had_default = false;             // a default field function was installed before
     InstalledFunction default_field{};
     uint32_t caller_window = 0;
+    bool options_enabled = false;         // the system menu's options item was enabled
 };
 
 std::vector<HelpState> g_levels;
@@ -259,6 +270,10 @@ LoopResult help_loop(HelpState& level, HelpMode mode, ScreenRecord* help, Elemen
     const uint32_t help_id = help->window_id;
     const bool own_status = !screen_attr(help, ED_STATUSTEXT).empty();
     if (mode == kDisplay && !own_status) sm_d_msg_line(sm_msg_get(SM_HELP_PROMPT), 0);
+    // A display-only help is marked as such while it runs (the help-in-progress word).
+    int& help_word = inq_integer(I_INHELP);
+    const int in_help = help_word;
+    if (mode == kDisplay) help_word = 1;
     for (;;) {
         int key;
         if (mode == kDisplay) {
@@ -319,12 +334,54 @@ LoopResult help_loop(HelpState& level, HelpMode mode, ScreenRecord* help, Elemen
         if (mode == kDisplay || key == XMIT) break;
     }
     if (mode == kDisplay && !own_status) sm_d_msg_line("", 0);
+    if (mode == kDisplay) help_word = in_help;
     return out;
 }
 
-// Gives the value field the calling field's text and puts the cursor on the
-// help screen's first field.
+// The attribute records a value field takes from the calling field, so that a
+// value typed there is edited and checked as in the calling field: its range
+// (the low bounds, else the high ones), the edit mask and the records of the
+// codes that go with them.
+constexpr uint8_t kValueFieldCodes[] = {15, 47, 42, 43, ED_EDITMASK};
+
+void value_field_attributes(FieldRecord* value, FieldRecord* calling) {
+    const uint8_t* from = edit_list_of(calling->header.ext);
+    const int range = edit_find(calling->header.ext, ED_RANGE_LOW) != nullptr ? ED_RANGE_LOW : ED_RANGE_HIGH;
+    auto taken = [&](uint8_t code) {
+        return code == range || std::find(std::begin(kValueFieldCodes), std::end(kValueFieldCodes), code) !=
+                                    std::end(kValueFieldCodes);
+    };
+    auto range_code = [](uint8_t code) { return code == ED_RANGE_LOW || code == ED_RANGE_HIGH; };
+    std::vector<uint8_t> list;
+    if (const uint8_t* own = edit_list_of(value->header.ext); own != nullptr) {
+        for (const uint8_t* p = own; *p != 0; p += *p)
+            if (!taken(p[1]) && !range_code(p[1])) list.insert(list.end(), p, p + *p);
+    }
+    if (from != nullptr) {
+        for (const uint8_t* p = from; *p != 0; p += *p)
+            if (taken(p[1])) list.insert(list.end(), p, p + *p);
+    }
+    list.push_back(0);
+    edit_list_set(&value->header.ext, list.data(), list.size());
+}
+
+// The value field takes the calling field's protection, display attribute,
+// attribute records, length and text; the cursor goes to the help screen's
+// first field.
 void value_field_prepare(ElementRecord* value_field, const HelpState& level) {
+    ElementRecord* calling = level.calling;
+    FieldRecord* value = value_field->field;
+    if (calling != nullptr && calling->field != nullptr && value != nullptr) {
+        value_field_attributes(value, calling->field);
+        if (calling->field->length != value->length) fld_set_length(value, calling->field->length);
+        for (int i = 0; i < value->element_count; ++i) {
+            ElementRecord& e = value->elements[i];
+            e.protect = calling->protect;
+            e.display_attribute = calling->display_attribute;
+            e.attribute = calling->attribute;
+        }
+        fld_elem_invalidate(value_field);
+    }
     sm_o_putfield(value_field->field_number, 0, level.calling_text.c_str());
     sm_home();
 }
@@ -359,6 +416,10 @@ int help_open(const char* screen_name, bool item_selection, ElementRecord* calli
     }
     const uint32_t caller_flag = caller != nullptr ? caller->flags & kHelpDisplayFlag : 0;
     if (item_selection) default_function_install(state);
+    state.options_enabled =
+        sm_n_mnitem_get_int(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE) > 0;
+    if (state.options_enabled)
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 0, nullptr);
     g_levels.push_back(std::move(state));
 
     int result = HELP_REFUSED;
@@ -397,6 +458,8 @@ int help_open(const char* screen_name, bool item_selection, ElementRecord* calli
     const HelpState done = std::move(g_levels.back());
     g_levels.pop_back();
     if (item_selection) default_function_restore(done);
+    if (done.options_enabled)
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 1, nullptr);
     return result;
 }
 

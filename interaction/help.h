@@ -10,8 +10,11 @@
 //           from the selection screen and puts them into the calling screen;
 //   mode 2  a menu: a field with a help screen of its own opens it;
 //   mode 3  data entry: a help screen whose one data-entry field becomes the
-//           value field, which starts with the calling field's text and gives
-//           its value back on XMIT.
+//           value field, which takes the calling field's length, colours,
+//           protection, edit mask and range and starts with its text, and
+//           gives its value back on XMIT.
+// While help runs the system menu's options item is off; a display-only
+// help sets the help-in-progress word (I_INHELP) for its duration.
 // Before the built-in screens an installed help hook (kind IK_HELP) is offered
 // the request with a topic text (attribute HELP_ATTR_TOPIC of the field or the
 // screen); it takes it by answering 0.

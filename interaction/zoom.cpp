@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/standins.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "interaction/scrlpos.h"
@@ -26,9 +27,12 @@ namespace {
 constexpr int kBorderAllowance = 3;  // border and a blank column on the left, one on the right
 constexpr int kFirstColumn = 2;
 constexpr int kNoZoomForm = -3;
+constexpr int kCtlOccurrenceCount = 1794;  // presentation layer: an array's occurrence count
+constexpr int kCtlHoldArrays = 1797;       // presentation layer: hold (1) or release (0) array updates
 
 int g_options = ZOOM_OPT_SYNCHRONISED;
 int g_default_mode = 1;
+bool g_full_size = false;  // the start-up switch: 254 rows and columns
 
 // The one open zoom level.
 struct ZoomLevel {
@@ -53,6 +57,11 @@ bool open_level() { return g_level.window != nullptr; }
 
 // Display rows and columns a zoom window may use.
 void usable_size(int* rows, int* columns) {
+    if (g_full_size) {
+        *rows = 254;
+        *columns = 254;
+        return;
+    }
     *rows = scr_display_lines();
     *columns = scr_display_columns();
     if (*rows >= 254 && *columns >= 254) {
@@ -87,6 +96,22 @@ int ring_fields(FieldRecord* field, FieldRecord** out) {
 
 ElementRecord* first_element(FieldRecord* field) { return field != nullptr ? &field->elements[0] : nullptr; }
 
+// Gives an array the top occurrence of the level it is switched with. A
+// presentation layer hears of an array whose top changed (its occurrence
+// count again, between a hold and a release of its display updates).
+void top_take(ScrollArray* to, int top) {
+    const int elements = to->field != nullptr ? to->field->element_count : 1;
+    const int last_top = to->maximum == SCRL_UNLIMITED ? top : std::max(1, to->maximum - elements + 1);
+    top = std::clamp(top, 1, std::max(1, last_top));
+    if (to->first_shown == top) return;
+    to->first_shown = top;
+    ControlHook hook = xi_control_hook();
+    if (hook == nullptr || to->field == nullptr) return;
+    hook(kCtlHoldArrays, 1, nullptr);
+    hook(kCtlOccurrenceCount, to->occurrences, first_element(to->field));
+    hook(kCtlHoldArrays, 0, nullptr);
+}
+
 // The zoom array of column i takes the store of the underlying array, which
 // first saves what its elements show.
 void store_to_zoom() {
@@ -100,6 +125,7 @@ void store_to_zoom() {
         z->method = u->method;
         z->handle = u->handle;
         z->occurrences = u->occurrences;
+        top_take(z, u->first_shown);
         z->flags = static_cast<uint8_t>(z->flags & ~SCRL_LAST_USED_VALID);
     }
     ScrCurrentScope on(g_level.window);
@@ -124,6 +150,7 @@ void store_to_under() {
         u->flags = static_cast<uint8_t>(u->flags & ~SCRL_LAST_USED_VALID);
         z->handle = nullptr;  // not the zoom array's to free
         z->method = nullptr;
+        top_take(u, z->first_shown);
         scrl_field_show(first_element(g_level.under_fields[i]));
         fld_scroll_indicators_mark(first_element(g_level.under_fields[i]));
     }
@@ -155,9 +182,42 @@ void cursor_to(FieldRecord* field) {
     fld_cursor_column_set(field, std::min(g_level.offset, std::max(0, field->length - 1)));
 }
 
+// The attribute records a zoom field keeps of the field it shows: the ones
+// that govern how a value is edited and shown (masks, formats, colours by
+// name and the like); names, functions, help and links stay behind. Of the
+// add-in records ('>') the field's shifting width goes only when it shifts at
+// full length in the zoom, its length only when that changed, and two more
+// never.
+constexpr uint8_t kZoomKeptCodes[] = {12, 43, 45, 52, 55, 56, 57, 62, 64, 83, 84, 97, 101};
+constexpr uint8_t kAddinCode = 62;
+constexpr uint8_t kAddinShiftWidth = 13;
+constexpr uint8_t kAddinLength = 14;
+constexpr uint8_t kAddinNever[] = {15, 16};
+
+void zoom_attributes_keep(FieldRecord* field, bool shifts_full, bool length_changed) {
+    const uint8_t* items = edit_list_of(field->header.ext);
+    if (items == nullptr) return;
+    std::vector<uint8_t> kept;
+    for (const uint8_t* p = items; *p != 0; p += *p) {
+        const uint8_t code = p[1];
+        if (std::find(std::begin(kZoomKeptCodes), std::end(kZoomKeptCodes), code) == std::end(kZoomKeptCodes))
+            continue;
+        if (code == kAddinCode && p[0] >= 3) {
+            const uint8_t sub = p[2];
+            if (sub == kAddinShiftWidth && shifts_full) continue;
+            if (sub == kAddinLength && !length_changed) continue;
+            if (std::find(std::begin(kAddinNever), std::end(kAddinNever), sub) != std::end(kAddinNever)) continue;
+        }
+        kept.insert(kept.end(), p, p + *p);
+    }
+    kept.push_back(0);
+    edit_list_set(&field->header.ext, kept.data(), kept.size());
+}
+
 // A new field of the zoom window showing `rows` occurrences of the
 // underlying field from (line, column), `length` columns long.
-FieldRecord* zoom_widget(ScreenRecord* window, FieldRecord* under, int line, int column, int length, int rows) {
+FieldRecord* zoom_widget(ScreenRecord* window, FieldRecord* under, int line, int column, int length, int rows,
+                         bool shifts_full) {
     FieldRecord model{};
     model.header.kind = OBJ_KIND_WIDGET;
     model.header.ext = under->header.ext;  // the attribute list and shifting data are copied from it
@@ -178,8 +238,20 @@ FieldRecord* zoom_widget(ScreenRecord* window, FieldRecord* under, int line, int
     // makes its own.
     model.scroll = nullptr;
     FieldRecord* copy = fld_widget_copy(window, &model);
-    if (copy != nullptr) edit_put_at(&copy->header.ext, EDIT_CODE_NAME, -1, 0, nullptr, 0);
+    if (copy != nullptr) zoom_attributes_keep(copy, shifts_full, length != under->length);
     return copy;
+}
+
+// A shifting field that is no array gets a scroll record of one occurrence
+// and no scroll increment, so that its whole value can be zoomed. False when
+// the field does not shift or the record cannot be made.
+bool shift_array_make(FieldRecord* field) {
+    if ((field->widget_flags & WIDGET_SHIFTING) == 0 || field->element_count != 1) return false;
+    ScrCurrentScope on(field->header.owner);
+    ScrollArray* a = fld_scrolling_new(field, 1, 0, 1);
+    if (a == nullptr) return false;
+    a->step = 0;
+    return true;
 }
 
 void close_window() {
@@ -203,6 +275,8 @@ void close_window() {
 }
 
 }  // namespace
+
+void zoom_full_size_set(bool on) { g_full_size = on; }
 
 int zoom_options_set(int options, int default_mode) {
     const int previous = g_options;
@@ -289,7 +363,7 @@ int zoom_open(FieldRecord* field, int occurrence) {
     ScreenRecord* under = scr_current();
     if (field == nullptr || under == nullptr || open_level()) return 0;
     const int mode = zoom_mode(field);
-    if ((mode & ZOOM_MODE_ARRAY) == 0) return 0;
+    if (mode == ZOOM_MODE_NONE) return 0;
     ZoomLayout layout{};
     if (!zoom_layout(field, mode, &layout)) return 0;
     int usable_rows = 0;
@@ -337,6 +411,8 @@ int zoom_open(FieldRecord* field, int occurrence) {
         anchor_line = rows + 2;
     }
     if (rows < 1 || scr_size_set(window, layout.height, layout.width) < 0) return fail(-1);
+    // The zoom shows the array in the colours of the screen it belongs to.
+    window->background = under->background;
     ElementRecord* anchor = window->elements[0];
     anchor->line = static_cast<uint8_t>(anchor_line);
     anchor->column = static_cast<uint8_t>(kFirstColumn);
@@ -355,7 +431,7 @@ int zoom_open(FieldRecord* field, int occurrence) {
         if (u == field) length += layout.full_total - layout.short_total;
         length = std::min(length, layout.width - 2 - column);
         if (length < 1) break;
-        FieldRecord* z = zoom_widget(window, u, first_line, column, length, rows);
+        FieldRecord* z = zoom_widget(window, u, first_line, column, length, rows, full && shifts(u));
         if (z == nullptr) {
             g_level = ZoomLevel{};
             return fail(-5);
@@ -412,8 +488,8 @@ int zoom_field(int field_number, int occurrence) {
     }
     if ((s->flags & (SCR_NO_ZOOM | SCR_ZOOM)) != 0) return 0;
     ElementRecord* e = s->elements[field_number - 1];
-    if (e->field == nullptr || e->field->scroll == nullptr) return 0;
-    if (grp_number_of(e) != 0) return 0;
+    if (e->field == nullptr || grp_number_of(e) != 0) return 0;
+    if (e->field->scroll == nullptr && !shift_array_make(e->field)) return 0;
     return zoom_open(e->field, occurrence);
 }
 

@@ -3,8 +3,9 @@
 // zoom_field is what the ZOOM key runs on the current field. It refuses what
 // cannot be zoomed: a field number outside the screen or an occurrence out of
 // range (message SM_ZOOM_BAD_FIELD, -1), a screen marked SCR_NO_ZOOM, a field
-// that is no scrolling array, and a member of a one-of or any-of selection
-// group (0, so that the key is refused).
+// that is no scrolling array (a shifting field gets an array of one
+// occurrence and is zoomed at its full length), and a member of a one-of or
+// any-of selection group (0, so that the key is refused).
 //
 // A zoom level is the library window ZOOM_FORM_NAME (a screen holding one
 // field, the anchor) opened at the cursor, with one new field per zoomed
@@ -13,7 +14,8 @@
 // current screen the zoom fields own the store, and whenever control goes
 // back to the underlying screen (zoom_leave_if_moved) the store and its
 // occurrence count go back to the underlying arrays, which show it again.
-// zoom_resume hands it to the zoom fields again. So an edit in the zoom is an
+// zoom_resume hands it to the zoom fields again; each switch carries the
+// arrays' top occurrence along. So an edit in the zoom is an
 // edit of the underlying array, and the application's functions, which run
 // while the zoom is left, see the underlying screen as the current one.
 //
@@ -44,6 +46,9 @@ constexpr int ZOOM_OPT_SHIFTING = 0x20;
 // Sets the option word (initially ZOOM_OPT_SYNCHRONISED) and the mode used
 // when a shifting field's mode comes out 0 (initially 1); the previous word.
 int zoom_options_set(int options, int default_mode);
+// The start-up switch that lets a zoom window take 254 rows and columns,
+// whatever the display's size.
+void zoom_full_size_set(bool on);
 
 // Zooms occurrence `occurrence` (0: the current one) of field `field_number`
 // of the current screen: 1 when a zoom level opened, 0 when the field cannot

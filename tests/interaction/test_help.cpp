@@ -12,6 +12,10 @@
 #include "screens/memform.h"
 #include "sm_display.h"
 #include "sm_exec.h"
+#include "sm_menu.h"
+#include "interaction/menumgr.h"
+#include "interaction/fieldexit.h"
+#include "props/objhdr.h"
 #include "sm_window.h"
 #include "test_input_support.h"
 
@@ -34,6 +38,8 @@ std::vector<int> g_nested_results;
 std::string g_transfer;
 std::string g_hook_topic;
 int g_hook_answer = 0;
+int g_hook_in_help = -1;
+int g_hook_options = -1;
 uint32_t g_close_window = 0;
 
 // Entry (not a window above closing) of a screen.
@@ -66,7 +72,40 @@ int closing_entry(const char* name, int mode) {
 
 int help_hook(char* topic) {
     g_hook_topic = topic;
+    g_hook_in_help = sm_inquire(I_INHELP);
+    g_hook_options = sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_options", MNI_ACTIVE);
     return g_hook_answer;
+}
+
+// What the value field of a help screen looked like when the cursor entered it.
+struct ValueSeen {
+    int length = 0;
+    uint8_t protect = 0;
+    uint32_t display_attribute = 0;
+    std::string mask, range_low, help, text;
+};
+ValueSeen g_value_seen;
+
+std::string attribute_text(FieldRecord* field, int code) {
+    char text[256] = "";
+    if (edit_text(field->header.ext, code, text, sizeof text) <= 0) return "-";
+    return text;
+}
+
+int value_seen(int field_number, char*, int, int context) {
+    if ((context & K_ENTRY) == 0) return 0;
+    ElementRecord* e = scr_element_of(scr_current(), field_number);
+    if (e == nullptr) return 0;
+    g_value_seen.length = e->field->length;
+    g_value_seen.protect = e->protect;
+    g_value_seen.display_attribute = e->display_attribute;
+    g_value_seen.mask = attribute_text(e->field, ED_EDITMASK);
+    g_value_seen.range_low = attribute_text(e->field, ED_RANGE_LOW);
+    g_value_seen.help = attribute_text(e->field, ED_HELPSCR);
+    char text[256] = "";
+    sm_getfield(text, field_number);
+    g_value_seen.text = text;
+    return 0;
 }
 
 class HelpTest : public InputTest {
@@ -101,6 +140,16 @@ protected:
         add("screenhelp", ScreenBuilder("screenhelp", 5, 30).border(WHITE).attr(kScreenEntry, "help_entry").label(1, 1, "Form"));
         add("nest", ScreenBuilder("nest", 5, 30).border(WHITE).attr(kScreenEntry, "nesting_entry").label(1, 1, "Again"));
         add("closer", ScreenBuilder("closer", 5, 30).border(WHITE).attr(kScreenEntry, "closing_entry").label(1, 1, "Bye"));
+        add("topichelp", ScreenBuilder("topichelp", 5, 30)
+                             .border(WHITE)
+                             .attr(HELP_ATTR_TOPIC, "topic.help")
+                             .label(1, 1, "Help with a topic"));
+        add("seenhelp", ScreenBuilder("seenhelp", 5, 30)
+                            .border(WHITE)
+                            .label(1, 1, "New value:")
+                            .field("v", 1, 12, 8)
+                            .attr(ATTR_ENTRY_FUNC, "value_seen")
+                            .attr(ED_HELPSCR, "own"));
         add("valhelp", ScreenBuilder("valhelp", 5, 30)
                            .border(WHITE)
                            .attr(kScreenEntry, "help_entry")
@@ -236,6 +285,48 @@ TEST_F(HelpTest, AHookThatAnswers0TakesTheRequest) {
     g_hook_answer = 1;
     run({HELP, ' ', kEnd});
     EXPECT_EQ(opened_names(), "hscreen");
+}
+
+TEST_F(HelpTest, TheValueFieldTakesTheCallingFieldsShape) {
+    static InstalledFunction fields[] = {{"value_seen", ufn_from(value_seen), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, fields, &count);
+    ScreenBuilder b("order", 24, 80);
+    b.field("item", 2, 10, 6).attribute(RED).attr(ED_HELPSCR, "seenhelp").attr(ED_EDITMASK, "AAAAAA");
+    b.attr(ED_RANGE_LOW, "A");
+    b.field("customer", 4, 10, 12);
+    push(b);
+    sm_gofield(1);
+    sm_n_putfield("item", "old");
+    g_value_seen = {};
+    run({HELP, EXIT});
+    EXPECT_EQ(g_value_seen.length, 6);
+    EXPECT_EQ(g_value_seen.display_attribute & 7u, static_cast<uint32_t>(RED));
+    EXPECT_EQ(g_value_seen.mask, "AAAAAA");
+    EXPECT_EQ(g_value_seen.range_low, "A");
+    EXPECT_EQ(g_value_seen.help, "own");  // its own records of other codes stay
+    EXPECT_EQ(g_value_seen.text, "old");
+}
+
+TEST_F(HelpTest, WhileHelpRunsTheOptionsItemIsOffAndADisplayIsMarked) {
+    const MenuManagerHook manager = mnu_hook_set(mnu_manager);
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "smsysmen", "sm_main_menu"), MNERR_OK);
+    ASSERT_GE(sm_n_mnitem_create(MNL_APPLIC, "smsysmen", "sm_main_menu", nullptr, MI_ACTION_BTTN, "sm_options"), 0);
+    ASSERT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_options", MNI_ACTIVE), 1);
+    InstalledFunction hook{"", ufn_from(help_hook), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_HELP, &hook, &one);
+    g_hook_answer = 0;
+    form({{ED_HELPSCR, "topichelp"}});
+    // HELP inside the display help asks the hook with the help screen's topic.
+    run({HELP, HELP, ' ', kEnd});
+    EXPECT_EQ(g_hook_topic, "topic.help");
+    EXPECT_EQ(g_hook_in_help, 1);
+    EXPECT_EQ(g_hook_options, 0);
+    EXPECT_EQ(sm_inquire(I_INHELP), 0);
+    EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_options", MNI_ACTIVE), 1);
+    mnu_reset();
+    mnu_hook_set(manager);
 }
 
 struct TransferCase {

@@ -11,6 +11,9 @@
 #include "sm_display.h"
 #include "sm_keys.h"
 #include "interaction/zoom.h"
+#include "foundation/standins.h"
+#include "props/attrlist.h"
+#include "props/objhdr.h"
 #include "test_input_support.h"
 
 namespace {
@@ -121,6 +124,64 @@ TEST_F(ZoomTest, TypingInTheZoomChangesTheUnderlyingOccurrence) {
     EXPECT_STREQ(text, "row 2");
 }
 
+// Keys that move between the zoom window's rows, typed after ZOOM on
+// occurrence 1; a new text is then typed on the occurrence reached and XMIT
+// returns to the underlying array there.
+struct MoveCase {
+    const char* what;
+    std::vector<int> keys;
+    int occurrence;  // reached; 0: the last row the zoom shows
+};
+std::vector<MoveCase> move_cases() {
+    const int rows = scr_display_lines() - 5;
+    std::vector<MoveCase> cases = {
+        {"two down arrows", {DARR, DARR}, 3},
+        {"two new lines", {NL, NL}, 3},
+        {"down and back up", {DARR, DARR, DARR, UARR}, 3},
+        {"one page down", {SPGU}, 1 + rows - 1},
+        // Back a page the occurrence the cursor is on stays in view, at the last row.
+        {"two pages down, one up", {SPGU, SPGU, SPGD}, 1 + 2 * (rows - 1)},
+        {"two pages down, one up, an up arrow", {SPGU, SPGU, SPGD, UARR}, 2 * (rows - 1)},
+        {"a page down and a down arrow", {SPGU, DARR}, rows + 1},
+    };
+    MoveCase every{"a down arrow to each of the 100 occurrences", std::vector<int>(99, DARR), 100};
+    cases.push_back(every);
+    MoveCase back{"to the end and back up to the first", std::vector<int>(99, DARR), 1};
+    back.keys.insert(back.keys.end(), 99, UARR);
+    cases.push_back(back);
+    MoveCase lines{"a new line to each of the 100 occurrences", std::vector<int>(99, NL), 100};
+    cases.push_back(lines);
+    return cases;
+}
+
+TEST_F(ZoomTest, KeysMoveBetweenTheZoomWindowsRows) {
+    for (const MoveCase& c : move_cases()) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* under = form(100);
+        std::vector<int> keys = {ZOOM};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        // Nothing typed yet: input ends on the zoom, the underlying screen shows the occurrence.
+        run(keys);
+        ASSERT_EQ(scr_current(), under);
+        ASSERT_NE(zoom_window(), nullptr);
+        EXPECT_EQ(sm_occur_no(), c.occurrence);
+        // Input resumes in the zoom at that occurrence.
+        const InputRun r = run({FERA, 'n', 'e', 'w', XMIT});
+        EXPECT_EQ(r.key, kEnd);
+        EXPECT_EQ(scr_current(), under);
+        EXPECT_EQ(zoom_window(), nullptr);
+        EXPECT_EQ(sm_occur_no(), c.occurrence);
+        for (int k : {c.occurrence - 1, c.occurrence, c.occurrence + 1}) {
+            if (k < 1 || k > 100) continue;
+            char text[64] = "";
+            sm_o_getfield(text, 2, k);
+            EXPECT_EQ(std::string(text), k == c.occurrence ? "new" : "row " + std::to_string(k)) << k;
+        }
+        zoom_end();
+        stack_.pop();
+    }
+}
+
 TEST_F(ZoomTest, TheZoomReachesEveryOccurrenceAndStepsBackToIt) {
     ScreenRecord* under = form(100);
     ASSERT_EQ(zoom_field(2, 0), 1);
@@ -222,6 +283,98 @@ TEST_F(ZoomTest, AFieldExitFunctionSeesTheUnderlyingScreen) {
     run({ZOOM, 'x', TAB});
     ASSERT_FALSE(g_exit_screens.empty());
     for (const std::string& name : g_exit_screens) EXPECT_EQ(name, "form");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZoomTest, AZoomFieldKeepsOnlyTheAttributesThatShapeItsValue) {
+    ScreenBuilder b("form", 25, 80);
+    b.background(0x200);
+    b.field("plain", 1, 1, 8);
+    b.field("lines", 5, 1, 20).array(3).scrolling(100).attr(ED_EDITMASK, "xxxxxxxx").attr(ED_HELPSCR, "hlp");
+    ScreenRecord* under = push(b);
+    sm_gofield(2);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_NE(zoom, under);
+    FieldRecord* shown = zoom->elements[0]->field;
+    EXPECT_NE(edit_find(shown->header.ext, ED_EDITMASK), nullptr);
+    EXPECT_EQ(edit_find(shown->header.ext, ED_HELPSCR), nullptr);
+    EXPECT_EQ(edit_find(shown->header.ext, EDIT_CODE_NAME), nullptr);
+    // The underlying field keeps all of them.
+    FieldRecord* lines = under->elements[1]->field;
+    EXPECT_NE(edit_find(lines->header.ext, ED_HELPSCR), nullptr);
+    EXPECT_NE(edit_find(lines->header.ext, EDIT_CODE_NAME), nullptr);
+    // The zoom window takes the screen's colours.
+    EXPECT_EQ(zoom->background, under->background);
+}
+
+TEST_F(ZoomTest, TheFullSizeSwitchShowsTheWholeArrayAtOnce) {
+    zoom_full_size_set(true);
+    form(100);
+    const int opened = zoom_field(2, 0);
+    zoom_full_size_set(false);
+    ASSERT_EQ(opened, 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_EQ(zoom->element_count, 100 + 1);
+    EXPECT_EQ(zoom->elements[0]->line, 1);
+    EXPECT_EQ(zoom->elements[99]->line, 100);
+    EXPECT_EQ(zoom->elements[100]->line, 102);  // the anchor
+}
+
+std::vector<std::pair<int, void*>> g_control_calls;
+int record_control(int operation, int value, void* data) {
+    if (operation == 1794 || operation == 1797) g_control_calls.push_back({operation * 10 + value % 10, data});
+    return 0;
+}
+
+TEST_F(ZoomTest, APresentationLayerHearsOfAnArrayWhoseTopChanged) {
+    ScreenRecord* under = form(100);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ScrollArray* shown = zoom->elements[0]->field->scroll;
+    ASSERT_GT(scrl_goto_occurrence_field(shown, 60), 0);
+    const ControlHook before = xi_set_control_hook(record_control);
+    g_control_calls.clear();
+    ASSERT_EQ(zoom_step_back(), 1);
+    xi_set_control_hook(before);
+    ASSERT_EQ(scr_current(), under);
+    // Hold, the underlying array's occurrence count, release (the closing
+    // zoom may tell of the count once more afterwards).
+    ASSERT_GE(g_control_calls.size(), 3u);
+    EXPECT_EQ(g_control_calls[0].first, 17971);
+    EXPECT_EQ(g_control_calls[1].first / 10, 1794);
+    EXPECT_EQ(g_control_calls[1].second, static_cast<void*>(&under->elements[1]->field->elements[0]));
+    EXPECT_EQ(g_control_calls[2].first, 17970);
+    EXPECT_EQ(sm_occur_no(), 60);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZoomTest, AShiftingFieldIsZoomedAtItsFullLength) {
+    ScreenBuilder b("form", 25, 80);
+    b.field("plain", 1, 1, 8);
+    b.field("note", 3, 1, 10).shift(40, 1);
+    ScreenRecord* under = push(b);
+    const std::string text = "a note longer than its field shows";
+    ASSERT_EQ(sm_putfield(2, text.c_str()), 0);
+    sm_gofield(2);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_NE(zoom, under);
+    ASSERT_EQ(zoom->element_count, 2);  // one row and the anchor
+    EXPECT_EQ(zoom->elements[0]->field->length, 40);
+    char shown[64] = "";
+    sm_getfield(shown, 1);
+    EXPECT_EQ(std::string(shown), text);
+    ASSERT_EQ(sm_putfield(1, "changed in the zoom"), 0);
+    ASSERT_EQ(zoom_step_back(), 1);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(value(2), "changed in the zoom");
 }
 
 }  // namespace
