@@ -12,6 +12,7 @@
 
 #include "foundation/pngimage.h"
 #include "props/attrlist.h"
+#include "report/rwitems.h"
 #include "report/rwpicread.h"
 #include "report/rwpicture.h"
 #include "report/rwservice.h"
@@ -497,6 +498,54 @@ TEST_F(PictureFormTest, TwoWidgetsShowingOneFileLoadItOnce) {
     rw_picture_free(second);
     picture_list_free(screen.get());
     EXPECT_EQ(picture_list_loads(screen.get()), 0);
+}
+
+// An add-in attribute of the object added last.
+void addin(ost_test::ScreenBuilder& b, int number, const std::string& text) {
+    std::vector<uint8_t> data{static_cast<uint8_t>(number)};
+    data.insert(data.end(), text.begin(), text.end());
+    data.push_back(0);
+    b.attr_bytes(ED_ADDIN_ATTR, data);
+}
+
+TEST_F(PictureFormTest, PictureWidgetsOfAGraphicalReportBecomePictureItems) {
+    ost_test::TempDir dir;
+    GifSpec s;
+    s.width = 3;
+    s.height = 1;
+    s.pixels = {1, 0, 1};
+    const std::string file = dir.write("mark.gif", rw_test::gif_bytes(s));
+    ost_test::ScreenBuilder b("rep", 10, 40);
+    b.layout_mode(1);
+    b.label(1, 0, "logo");
+    addin(b, 28, file);
+    b.label(2, 0, "again");
+    addin(b, 28, file);
+    b.label(3, 0, "text");
+    ost_test::ScreenPtr screen = b.build();
+    const std::vector<ReportItem> items = rw_items_read(screen.get(), nullptr, nullptr, 0);
+    ASSERT_EQ(items.size(), 3u);
+    int pictures = 0;
+    for (int i = 0; i < 3; ++i) {
+        OutputItem* out = rw_item_output(items, i, 40);
+        ASSERT_NE(out, nullptr);
+        if (out->flags & RW_ITEM_PICTURE) {
+            ++pictures;
+            const auto* payload = static_cast<const RwPicturePayload*>(out->payload);
+            EXPECT_STREQ(payload->name, file.c_str());
+            ASSERT_NE(payload->picture, nullptr);
+            uint8_t rgb[3] = {};
+            ASSERT_EQ(rw_picture_pixel(payload->picture, 0, 0, rgb), 0);
+            EXPECT_EQ(rgb[1], rw_test::global_colour(1, 1));
+        } else {
+            EXPECT_EQ(out->flags, RW_ITEM_TEXT);
+        }
+        rw_item_free(out);
+        rw_free(out);
+    }
+    EXPECT_EQ(pictures, 2);
+    EXPECT_EQ(picture_list_loads(screen.get()), 1);
+    picture_list_free(screen.get());
 }
 
 }  // namespace
