@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int RW_MSG_CREATE = 5;
 constexpr int kPostScriptFamily = 2;
 constexpr int kFontIsBold = 0x4;
 constexpr int kFontIsItalic = 0x8;
@@ -95,10 +94,8 @@ constexpr const char* kProcedures =
 
 struct PsWriter {
     RwHandle device = 0;
-    std::FILE* stream = nullptr;
-    bool own_stream = false;
-    char* spool_name = nullptr;   // temporary spool file, when output is spooled
-    const char* spool = nullptr;  // its destination
+    std::FILE* stream = nullptr;  // the own output's or the parent's
+    RwDriverOutput own;           // the output of its own, when it has one
     int page_height = kDefaultPageHeight;
     int pages = 0;
     PsWriter* parent = nullptr;
@@ -131,20 +128,6 @@ std::string points(long long twips) { return hundredths(twips * 5); }
 // A flipped vertical position (twips from the page top) in points.
 std::string flipped(const PsWriter* w, long long twips) { return hundredths(w->page_height * 100LL - twips * 5); }
 
-std::string device_string(RwHandle device, int text_code, int length_code) {
-    const char* text = nullptr;
-    rw_device_query(device, text_code, &text);
-    const int length = rw_device_query(device, length_code, nullptr);
-    if (text == nullptr || length <= 0) return {};
-    return std::string(text, static_cast<size_t>(length));
-}
-
-int device_position(RwHandle device) {
-    int position = 0;
-    rw_device_query(device, RW_DQ_POSITION, &position);
-    return position;
-}
-
 // Fills unset page values: quarter-inch margins, a letter page.
 void page_defaults(RwHandle device) {
     PageSettings* g = nullptr;
@@ -175,35 +158,17 @@ void page_defaults(RwHandle device) {
 }
 
 void writer_free(PsWriter* w) {
-    if (w->own_stream && w->stream != nullptr) std::fclose(w->stream);
-    if (w->spool_name != nullptr) {
-        std::remove(w->spool_name);
-        rw_free(w->spool_name);
-    }
+    rw_driver_output_discard(&w->own);
     delete w;
 }
 
 int ps_open(RwHandle device, void** slot) {
     auto* w = new PsWriter;
     w->device = device;
-    const char* output = nullptr;
-    const char* spool = nullptr;
     void* parent = nullptr;
-    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
-    rw_device_query(device, RW_DQ_SPOOL, &spool);
     rw_device_query(device, RW_DQ_PARENT_DATA, &parent);
-    if (output != nullptr && *output != '\0') {
-        const bool replace = rw_device_query(device, RW_DQ_TRUNCATE, nullptr) == 1;
-        w->stream = sys_fopen(output, replace ? SYS_FOPEN_W : SYS_FOPEN_A);
-        w->own_stream = true;
-        if (w->stream == nullptr) {
-            rw_error_context(RW_SLOT_FILE, output);
-            rw_error(rw_code(1, RW_CTX_FILE, RW_MSG_CREATE));
-        }
-    } else if (spool != nullptr && *spool != '\0') {
-        w->stream = rw_spool_open(spool, &w->spool_name);
-        w->spool = spool;
-        w->own_stream = true;
+    if (rw_driver_output_open(device, &w->own) != 0) {
+        w->stream = w->own.stream;
     } else if (parent != nullptr && static_cast<PsWriter*>(parent)->stream != nullptr) {
         auto* p = static_cast<PsWriter*>(parent);
         w->parent = p;
@@ -212,8 +177,8 @@ int ps_open(RwHandle device, void** slot) {
         w->page_height = p->page_height;
     } else {
         // No printer of its own: a spool file for the default printer.
-        w->stream = rw_spool_open("", &w->spool_name);
-        w->own_stream = true;
+        rw_driver_output_default(&w->own);
+        w->stream = w->own.stream;
     }
     if (w->stream == nullptr) {
         writer_free(w);
@@ -256,7 +221,7 @@ int ps_begin_page(PsWriter* w, const PageSettings* g) {
         put(w, kProcedures);
         copy_prolog_file(w);
         put(w, "%%EndProlog\n");
-        put(w, device_string(w->device, RW_DQ_INIT, RW_DQ_INIT_LENGTH));
+        put(w, rw_device_string(w->device, RW_DQ_INIT, RW_DQ_INIT_LENGTH));
     }
     w->pages += 1;
     w->page_height = g->height / 20;
@@ -294,7 +259,7 @@ int ps_text(PsWriter* w, const OutputItem* item) {
     const auto* run = static_cast<const TextRun*>(item->payload);
     if (run == nullptr || run->text == nullptr) return 0;
     const RwRect r = rw_item_rect(item);
-    const long long band = device_position(w->device);
+    const long long band = rw_device_position(w->device);
     const long long s = run->size > 0 ? run->size : 240;
     const long long vpos = w->page_height - ((band + r.y + (r.height - s * 12 / 10) / 2) / 20 + s / 20);
     long long hpos = r.x / 20;
@@ -339,7 +304,7 @@ int ps_segment(int x, int y, int length, int horizontal, void* data) {
 int ps_picture(PsWriter* w, const OutputItem* item) {
     const auto* payload = static_cast<const RwPicturePayload*>(item->payload);
     const RwRect r = rw_item_rect(item);
-    const long long top = device_position(w->device) + r.y;
+    const long long top = rw_device_position(w->device) + r.y;
     put(w, "gsave\n" + points(r.x) + " " + flipped(w, top) + " translate\n" + points(r.width) + " " +
                points(r.height) + " scale\n");
     put(w, picture_ps_data(payload != nullptr ? payload->picture : nullptr));
@@ -357,7 +322,7 @@ int ps_graph(PsWriter* w, OutputItem* item) {
     std::FILE* eps = sys_fopen(payload->name, SYS_FOPEN_R);
     if (eps == nullptr) return 0;
     const RwRect r = rw_item_rect(item);
-    const long long top = device_position(w->device) + r.y;
+    const long long top = rw_device_position(w->device) + r.y;
     put(w, "gsave\n/xs " + points(r.width) + " 2400 150 sub div def\n/ys " + points(r.height) +
                " 2438 862 sub div def\nxs ys scale 150 neg 862 neg translate\n" + points(r.x) + " xs div " +
                flipped(w, top) + " " + points(r.height) + " sub ys div translate\n");
@@ -384,7 +349,7 @@ int ps_item(RwHandle device, PsWriter* w, OutputItem* item) {
     if (item->flags & RW_ITEM_TEXT) {
         result = ps_text(w, item);
     } else if (item->flags & RW_ITEM_BOX) {
-        rw_box_segments(item, device_position(device), ps_segment, w);
+        rw_box_segments(item, rw_device_position(device), ps_segment, w);
         result = w->failed ? 1 : 0;
     } else if (item->flags & RW_ITEM_PICTURE) {
         result = ps_picture(w, item);
@@ -425,7 +390,7 @@ int ps_close(RwHandle device, void** slot) {
     auto* w = static_cast<PsWriter*>(*slot);
     *slot = nullptr;
     if (w == nullptr) return 0;
-    const std::string reset = device_string(device, RW_DQ_RESET, RW_DQ_RESET_LENGTH);
+    const std::string reset = rw_device_string(device, RW_DQ_RESET, RW_DQ_RESET_LENGTH);
     const bool reset_written = put(w, reset);
     if (w->parent != nullptr) {
         w->parent->pages = w->pages;
@@ -435,11 +400,8 @@ int ps_close(RwHandle device, void** slot) {
             put(w, "0.25 setlinewidth stroke\nshowpage context restore\n%%Trailer\n%%Pages: " +
                        std::to_string(w->pages) + "\n%%EOF\n");
         }
-        if (w->own_stream && w->stream != nullptr) {
-            if (std::fclose(w->stream) != 0) w->failed = true;
-            w->stream = nullptr;
-            if (w->spool_name != nullptr) rw_spool_close(w->spool, &w->spool_name);
-        }
+        if (w->own.stream != nullptr) rw_driver_output_close(&w->own);
+        w->stream = nullptr;
     }
     writer_free(w);
     return reset_written ? 0 : 1;
