@@ -301,6 +301,33 @@ TEST(PictureReaders, PngThroughLibpng) {
     }
 }
 
+TEST(PictureReaders, NamesAreTriedWithEachReadersExtension) {
+    ost_test::TempDir dir;
+    GifSpec s;
+    s.pixels = {0, 1, 1, 0};
+    dir.write("logo.gif", rw_test::gif_bytes(s));
+    dir.write("mark.bmp", rw_test::bmp_bytes({3, 2, 1, 40, 0, -1, {1, 0, 1, 0, 0, 1}}));
+    // A GIF file named as a bitmap is still read: every reader tries the name.
+    dir.write("odd.bmp", rw_test::gif_bytes(s));
+    struct Case {
+        const char* name;
+        int want_width;   // 0: no picture
+    };
+    const Case cases[] = {
+        {"logo", 2}, {"logo.gif", 2}, {"logo.png", 2}, {"mark", 3}, {"odd.bmp", 2}, {"missing", 0}, {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = *c.name != '\0' ? dir.file(c.name) : "";
+        const auto p = picture_find_and_read(name.c_str());
+        ASSERT_EQ(p.has_value(), c.want_width != 0);
+        if (p) {
+            EXPECT_EQ(header_field(*p, 0), c.want_width);
+        }
+    }
+    EXPECT_FALSE(picture_find_and_read(nullptr).has_value());
+}
+
 TEST(PictureConversions, ColourTextsAreScaledToBytes) {
     struct Case {
         const char* what;
