@@ -491,6 +491,8 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
         out->width += out->x;
         out->x = 0;
     }
+    // Boxes and pictures print over the cells they cover.
+    if (!(out->flags & RW_ITEM_TEXT)) out->length = std::max(out->width / kUnit, 1);
     return out;
 }
 

@@ -14,10 +14,18 @@
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
+#include "props/attrlist.h"
+#include "props/objid.h"
 #include "report/rwservice.h"
+#include "screens/screenrec.h"
+#include "sm_lib.h"
+#include "sm_rw.h"
+#include "support/newlibrary.h"
+#include "support/reportbuilder.h"
 #include "support/tempdir.h"
 #include "rw_fixture_report.h"
 #include "rw_output_support.h"
+#include "test_rw_support.h"
 
 namespace {
 
@@ -216,6 +224,50 @@ TEST_F(RwPostScriptTest, AnOutputFileThatCannotBeCreatedFailsTheOpen) {
     rw_test::MessageCapture messages;
     const std::string file = dir_.file("no/such/dir/out.ps");
     EXPECT_EQ(rw_device_open_named("postscript", file.c_str(), nullptr, 0, nullptr, nullptr, nullptr), 0);
+}
+
+// A report run end to end with the "postscript" driver: a graphical report
+// screen whose body shows a text and a picture.
+class RwPostScriptRunTest : public rw_test::RwTest {};
+
+void addin(ost_test::ScreenBuilder& b, int number, const std::string& text) {
+    std::vector<uint8_t> data{static_cast<uint8_t>(number)};
+    data.insert(data.end(), text.begin(), text.end());
+    data.push_back(0);
+    b.attr_bytes(ED_ADDIN_ATTR, data);
+}
+
+TEST_F(RwPostScriptRunTest, AReportWithAPictureRunsToPostScript) {
+    TempDir dir;
+    rw_drivers_init();
+    rw_error_reset();
+    const int library = ost_test::open_new_library(dir.file("reports.lib"));
+    ASSERT_GT(library, 0);
+    rw_test::GifSpec spec;
+    spec.pixels = {0, 1, 1, 0};
+    const std::string picture = dir.write("logo.gif", rw_test::gif_bytes(spec));
+    ost_test::ReportBuilder b("psrun", 4, 40);
+    b.screen().layout_mode(1);
+    addin(b.screen(), 44, "10");
+    addin(b.screen(), 45, "20");
+    b.screen().label(0, 0, "body text");
+    b.screen().label(0, 12, "logo");
+    addin(b.screen(), 28, picture);
+    b.screen().label(0, 30, "<<b");
+    b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+    rw_hooks_install();
+    ost_test::ScreenPtr screen = b.build();
+    ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library, "psrun"), 0);
+    const std::string out = dir.file("run.ps");
+    const int result = sm_rw_runreport(("psrun!r driver=postscript output=" + out + " overwrite").c_str());
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    const std::vector<uint8_t> bytes = ost_test::read_file(out);
+    const std::string ps(bytes.begin(), bytes.end());
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-\n", 0), 0u) << ps;
+    EXPECT_NE(ps.find("(body text) 0 1 /"), std::string::npos) << ps;
+    EXPECT_NE(ps.find("/rwpixmapbuf 2 string def\n2 2 8 [2 0 0 -2 0 0]\n"), std::string::npos) << ps;
+    EXPECT_NE(ps.find("%%Trailer\n%%Pages: 1\n%%EOF\n"), std::string::npos);
+    rw_error_reset();
 }
 
 }  // namespace
