@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -229,6 +230,33 @@ int sys_create_exclusive(const char* path) {
 }
 
 int sys_close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
+
+int sys_write_file_replace(const char* path, const void* data, size_t size) {
+    if (path == nullptr || *path == '\0') return -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = std::string(path) + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int fd = sys_create_exclusive(temporary.c_str());
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        const auto* bytes = static_cast<const char*>(data);
+        size_t done = 0;
+        bool ok = true;
+        while (ok && done < size) {
+            const ssize_t n = ::write(fd, bytes + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = sys_close(fd) == 0 && ok;
+        if (ok && sys_rename(temporary.c_str(), path) == 0) return 0;
+        std::remove(os_native_path(temporary.c_str()).c_str());
+        return -1;
+    }
+    return -1;
+}
 
 int sys_rename(const char* old_name, const char* new_name) {
     if (old_name == nullptr || new_name == nullptr) return -1;
@@ -517,6 +545,20 @@ uint32_t sys_tick_count() {
     uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
+
+int sys_process_id() { return static_cast<int>(::getpid()); }
+
+namespace {
+SysClock g_clock = nullptr;
+}  // namespace
+
+SysClock sys_clock_set(SysClock clock) {
+    const SysClock previous = g_clock;
+    g_clock = clock;
+    return previous;
+}
+
+long long sys_time_now() { return g_clock != nullptr ? g_clock() : static_cast<long long>(std::time(nullptr)); }
 
 int os_command(const char* command) {
     if (os_hooks.device == nullptr) return -1;

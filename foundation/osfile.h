@@ -139,6 +139,11 @@ int sys_create_exclusive(const char* path);
 int sys_close(int fd);
 // Renames a file, replacing an existing target; 0 or -1.
 int sys_rename(const char* old_name, const char* new_name);
+// Replaces the file's content with size bytes: they are written to a new
+// file beside it, created exclusively, which is then renamed over the file,
+// so that a failure or a crash never leaves it half written. 0, or -1 (the
+// file is unchanged).
+int sys_write_file_replace(const char* path, const void* data, size_t size);
 
 // Puts a copy of "name=value" into the environment; -1 for a null or empty text,
 // when memory runs out or when the C library refuses (the copy is then freed).
@@ -190,10 +195,20 @@ int sys_winexec(const char* command);
 // and it runs in a session of its own, away from the terminal. -1 when it
 // cannot be started (errno says why).
 int sys_run(const char* command, bool wait, bool quiet);
+// The process id.
+int sys_process_id();
 // Sleeps for a number of milliseconds.
 void sys_sleep(unsigned milliseconds);
 // Milliseconds of a monotonic clock (since the system started).
 uint32_t sys_tick_count();
+// The wall clock the runtime's dates and times read: seconds since the epoch,
+// as std::time gives them, or the installed clock's answer. Tests install a
+// fixed clock so that dated output is reproducible; null puts the system
+// clock back. sys_clock_set returns the clock that was installed (null for
+// the system clock).
+using SysClock = long long (*)();
+SysClock sys_clock_set(SysClock clock);
+long long sys_time_now();
 // Runs an operating-system command through the device hook (operation 10), with
 // whether start-up has finished; the hook's result, or -1 without a device hook.
 int os_command(const char* command);

@@ -688,6 +688,20 @@ OutputItem* rw_device_prepare_item(RwHandle handle, OutputItem* item) {
     return item;
 }
 
+std::string rw_device_string(RwHandle device, int text_code, int length_code) {
+    const char* text = nullptr;
+    rw_device_query(device, text_code, &text);
+    const int length = rw_device_query(device, length_code, nullptr);
+    if (text == nullptr || length <= 0) return {};
+    return std::string(text, static_cast<size_t>(length));
+}
+
+int rw_device_position(RwHandle device) {
+    int position = 0;
+    rw_device_query(device, RW_DQ_POSITION, &position);
+    return position;
+}
+
 int rw_device_font(RwHandle handle, TextRun* run, int family) {
     constexpr int kTwipsPerTenth = 2;
     constexpr int kTwipsPerPoint = 20;

@@ -11,6 +11,8 @@
 // One thread.
 #pragma once
 
+#include <string>
+
 #include "report/rwdriver.h"
 #include "report/rwhandle.h"
 #include "report/rwpage.h"
@@ -110,6 +112,11 @@ RwHandle rw_device_open_named(const char* driver, const char* output_file, const
 RwHandle rw_device_close(RwHandle device);
 // -1 when the handle names no device; otherwise per code (rwdevice.h).
 int rw_device_query(RwHandle device, int code, void* out);
+// A capability string of the device by its text and length query codes (100
+// and 10 the init string, 101 and 11 the reset string, ...); "" for none.
+std::string rw_device_string(RwHandle device, int text_code, int length_code);
+// The device's vertical position in the printable area (query 1), in twips.
+int rw_device_position(RwHandle device);
 // Begins a page when due, then sets the position and line right edge.
 void rw_device_set_position(RwHandle device, int line_right, int position, const PageSettings* page);
 // Outputs one item at its position (metafile playback); nonzero to stop.

@@ -32,6 +32,7 @@ void rw_drivers_clear() {
 void rw_drivers_init() {
     rw_drivers_clear();
     rw_driver_register("text", rw_text_driver);
+    rw_driver_register("postscript", rw_postscript_driver);
     rw_driver_register("rwmetafile", rw_metafile_driver);
     // Without the Windows side of the report writer the default is text.
     rw_driver_register("default", rw_text_driver);

@@ -88,3 +88,4 @@ void rw_driver_settings_free(RwDriverSettings* settings);
 
 // The built-in drivers.
 int rw_text_driver(RwHandle device, int op, void* arg);
+int rw_postscript_driver(RwHandle device, int op, void* arg);

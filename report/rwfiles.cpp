@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/osfile.h"
+#include "report/rwdevice.h"
 #include "report/rwerror.h"
 #include "report/rwservice.h"
 #include "report/rwrequest.h"
@@ -143,4 +144,43 @@ int rw_spool_send(const char* destination, const char* file, int copy) {
         return 1;
     }
     return 0;
+}
+
+int rw_driver_output_open(RwHandle device, RwDriverOutput* out) {
+    const char* output = nullptr;
+    const char* spool = nullptr;
+    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
+    rw_device_query(device, RW_DQ_SPOOL, &spool);
+    if (output != nullptr && *output != '\0') {
+        const bool replace = rw_device_query(device, RW_DQ_TRUNCATE, nullptr) == 1;
+        out->stream = sys_fopen(output, replace ? SYS_FOPEN_W : SYS_FOPEN_A);
+        if (out->stream == nullptr) file_error(RW_MSG_CREATE, output);
+        return 1;
+    }
+    if (spool != nullptr && *spool != '\0') {
+        out->stream = rw_spool_open(spool, &out->spool_name);
+        out->spool = spool;
+        return 1;
+    }
+    return 0;
+}
+
+void rw_driver_output_default(RwDriverOutput* out) { out->stream = rw_spool_open("", &out->spool_name); }
+
+int rw_driver_output_close(RwDriverOutput* out) {
+    int result = 0;
+    if (out->stream != nullptr && std::fclose(out->stream) != 0) result = 1;
+    out->stream = nullptr;
+    if (out->spool_name != nullptr) rw_spool_close(out->spool, &out->spool_name);
+    return result;
+}
+
+void rw_driver_output_discard(RwDriverOutput* out) {
+    if (out->stream != nullptr) std::fclose(out->stream);
+    out->stream = nullptr;
+    if (out->spool_name != nullptr) {
+        std::remove(out->spool_name);
+        rw_free(out->spool_name);
+        out->spool_name = nullptr;
+    }
 }

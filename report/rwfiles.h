@@ -10,6 +10,8 @@ char* rw_temp_create(const char* extension);
 
 #include <cstdio>
 
+#include "report/rwhandle.h"
+
 // Opens a new temporary spool file for the destination and keeps its name in
 // *temp_name; null after message 3 (empty destination) or 5.
 std::FILE* rw_spool_open(const char* destination, char** temp_name);
@@ -19,6 +21,26 @@ void rw_spool_close(const char* destination, char** temp_name);
 // Copies source into destination: 0 done (also when the source cannot be
 // read), 1 when the destination cannot be opened.
 int rw_copy_file(const char* destination, const char* source);
+
+// A driver's own output: the device's output file or a spool file.
+struct RwDriverOutput {
+    std::FILE* stream = nullptr;
+    char* spool_name = nullptr;   // the temporary spool file, when spooling
+    const char* spool = nullptr;  // its destination (the device's)
+};
+// Opens the output the device names: its output file (query 103), as text,
+// replaced when query 9 says so and appended to otherwise (error 5 naming
+// the file when it cannot be created), else a spool file for its printer
+// (query 102). 1 when the device names either (out->stream stays null when
+// it could not be opened), 0 when it names neither.
+int rw_driver_output_open(RwHandle device, RwDriverOutput* out);
+// A spool file for the default printer; out->stream null on failure.
+void rw_driver_output_default(RwDriverOutput* out);
+// Closes the stream and sends a spool file to its destination. 0, or 1 when
+// the stream could not be closed.
+int rw_driver_output_close(RwDriverOutput* out);
+// Closes the stream and removes a spool file without sending it.
+void rw_driver_output_discard(RwDriverOutput* out);
 
 struct RwRunRequest;
 

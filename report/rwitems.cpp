@@ -14,6 +14,7 @@
 #include "report/rwobject.h"
 #include "report/rwpage.h"
 #include "report/rwplace.h"
+#include "report/rwpicture.h"
 #include "report/rwservice.h"
 #include "screens/bits.h"
 #include "screens/fonts.h"
@@ -426,7 +427,8 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
         return nullptr;
     }
     const bool continuation = (item.flags & RW_IF_CONTINUATION) != 0;
-    if (item.kind == RW_IK_PICTURE || item.kind == RW_IK_CHART) return nullptr;   // no payload yet
+    // Charts print nothing until there is a chart library to draw them.
+    if (item.kind == RW_IK_CHART) return nullptr;
     if (!continuation && item.kind >= RW_IK_RULE && item.kind <= RW_IK_BOTTOM_LEFT_THIN && item.x + item.width < 0) {
         return nullptr;
     }
@@ -489,6 +491,13 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
         out->column = column;
         out->offset = offset;
         out->length = static_cast<int>(text.size());
+    } else if (item.kind == RW_IK_PICTURE) {
+        auto* picture = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
+        if (picture == nullptr) return fail();
+        out->payload = picture;
+        out->flags = RW_ITEM_PICTURE;
+        // A picture that cannot be loaded leaves the item without image.
+        picture->picture = picture_load_for_widget(item.source, &picture->name);
     } else {
         auto* box = static_cast<RwBox*>(rw_alloc(sizeof(RwBox)));
         if (box == nullptr) return fail();
@@ -501,6 +510,8 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
         out->width += out->x;
         out->x = 0;
     }
+    // Boxes and pictures print over the cells they cover.
+    if (!(out->flags & RW_ITEM_TEXT)) out->length = std::max(out->width / kUnit, 1);
     return out;
 }
 

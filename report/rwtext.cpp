@@ -23,7 +23,6 @@
 namespace {
 
 constexpr const char* kTextDriver = "text";
-constexpr int RW_MSG_CREATE = 5;
 constexpr int kFilterInit = 1;
 constexpr int kFilterReset = 2;
 constexpr int kFilterLine = 3;
@@ -31,10 +30,8 @@ constexpr int kTextFontFamily = 3;   // fonts measured in character cells
 
 struct TextWriter {
     RwHandle device = 0;
-    std::FILE* stream = nullptr;
-    bool own_stream = false;
-    char* spool_name = nullptr;   // temporary spool file, when output is spooled
-    const char* spool = nullptr;  // its destination
+    std::FILE* stream = nullptr;  // the own output's or the parent's
+    RwDriverOutput own;           // the output of its own, when it has one
     char* buffer = nullptr;
     const char* filter = nullptr;
     int capacity = 0;
@@ -131,15 +128,6 @@ void blank_line(TextWriter* t, const PageSettings* g) {
     t->hpos = 0;
 }
 
-// A device string and its length by their query codes.
-std::string device_string(RwHandle device, int text_code, int length_code) {
-    const char* text = nullptr;
-    rw_device_query(device, text_code, &text);
-    const int length = rw_device_query(device, length_code, nullptr);
-    if (text == nullptr || length <= 0) return {};
-    return std::string(text, static_cast<size_t>(length));
-}
-
 // Fills unset page values with the driver's defaults: an 8 by 10 inch page
 // with a bottom margin of 1 inch when no margin is set.
 void page_defaults(RwHandle device) {
@@ -158,11 +146,7 @@ void page_defaults(RwHandle device) {
 }
 
 void writer_free(TextWriter* t) {
-    if (t->own_stream && t->stream != nullptr) std::fclose(t->stream);
-    if (t->spool_name != nullptr) {
-        std::remove(t->spool_name);
-        rw_free(t->spool_name);
-    }
+    rw_driver_output_discard(&t->own);
     delete t;
 }
 
@@ -172,27 +156,13 @@ int text_open(RwHandle device, void** slot) {
     rw_device_query(device, RW_DQ_BUFFER, &t->buffer);
     rw_device_query(device, RW_DQ_PROCEDURE, &t->filter);
     t->capacity = rw_device_query(device, RW_DQ_BUFFER_SIZE, nullptr);
-    const std::string init = device_string(device, RW_DQ_INIT, RW_DQ_INIT_LENGTH);
+    const std::string init = rw_device_string(device, RW_DQ_INIT, RW_DQ_INIT_LENGTH);
     int answer = 0;
     if (has_filter(t)) answer = rw_call_hook_function(t->filter, kFilterInit, init.c_str());
-    const char* output = nullptr;
-    const char* spool = nullptr;
     void* parent = nullptr;
-    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
-    rw_device_query(device, RW_DQ_SPOOL, &spool);
     rw_device_query(device, RW_DQ_PARENT_DATA, &parent);
-    if (output != nullptr && *output != '\0') {
-        const bool replace = rw_device_query(device, RW_DQ_TRUNCATE, nullptr) == 1;
-        t->stream = sys_fopen(output, replace ? SYS_FOPEN_W : SYS_FOPEN_A);
-        t->own_stream = true;
-        if (t->stream == nullptr) {
-            rw_error_context(RW_SLOT_FILE, output);
-            rw_error(rw_code(1, RW_CTX_FILE, RW_MSG_CREATE));
-        }
-    } else if (spool != nullptr && *spool != '\0') {
-        t->stream = rw_spool_open(spool, &t->spool_name);
-        t->spool = spool;
-        t->own_stream = true;
+    if (rw_driver_output_open(device, &t->own) != 0) {
+        t->stream = t->own.stream;
     } else if (parent != nullptr && static_cast<TextWriter*>(parent)->stream != nullptr) {
         auto* p = static_cast<TextWriter*>(parent);
         t->parent = p;
@@ -203,8 +173,8 @@ int text_open(RwHandle device, void** slot) {
     } else if (answer != 1) {
         // No printer of its own: a spool file for the default printer, which
         // this system does not have.
-        t->stream = rw_spool_open("", &t->spool_name);
-        t->own_stream = true;
+        rw_driver_output_default(&t->own);
+        t->stream = t->own.stream;
     }
     bool ok = answer == 0 || answer == 1;
     if (ok && answer == 0) ok = t->stream != nullptr && write_string(t, init);
@@ -222,7 +192,7 @@ int text_close(RwHandle device, void** slot) {
     auto* t = static_cast<TextWriter*>(*slot);
     *slot = nullptr;
     if (t == nullptr) return 0;
-    const std::string reset = device_string(device, RW_DQ_RESET, RW_DQ_RESET_LENGTH);
+    const std::string reset = rw_device_string(device, RW_DQ_RESET, RW_DQ_RESET_LENGTH);
     int answer = 0;
     if (has_filter(t)) answer = rw_call_hook_function(t->filter, kFilterReset, reset.c_str());
     bool ok = true;
@@ -233,10 +203,9 @@ int text_close(RwHandle device, void** slot) {
         t->parent->hpos = t->hpos;
         t->parent->pages = t->pages;
         t->stream = nullptr;
-    } else if (t->own_stream && t->stream != nullptr) {
-        if (std::fclose(t->stream) != 0) ok = false;
+    } else if (t->own.stream != nullptr) {
+        if (rw_driver_output_close(&t->own) != 0) ok = false;
         t->stream = nullptr;
-        if (t->spool_name != nullptr) rw_spool_close(t->spool, &t->spool_name);
     }
     ok = ok && !t->failed;
     writer_free(t);
@@ -245,8 +214,8 @@ int text_close(RwHandle device, void** slot) {
 
 int text_begin_page(TextWriter* t, const PageSettings* g) {
     t->pages += 1;
-    write_string(t, g->orientation == 1 ? device_string(t->device, RW_DQ_EXTRA1, RW_DQ_EXTRA1_LENGTH)
-                                        : device_string(t->device, RW_DQ_EXTRA2, RW_DQ_EXTRA2_LENGTH));
+    write_string(t, g->orientation == 1 ? rw_device_string(t->device, RW_DQ_EXTRA1, RW_DQ_EXTRA1_LENGTH)
+                                        : rw_device_string(t->device, RW_DQ_EXTRA2, RW_DQ_EXTRA2_LENGTH));
     t->left_columns = positive(g->left) / char_width_of(g);
     const int lines = positive(g->top) / line_height_of(g);
     for (int i = 0; i < lines; ++i) blank_line(t, g);
@@ -268,16 +237,10 @@ int text_end_page(TextWriter* t, const PageSettings* g) {
     return t->failed ? 1 : 0;
 }
 
-int device_position(RwHandle device) {
-    int position = 0;
-    rw_device_query(device, RW_DQ_POSITION, &position);
-    return position;
-}
-
 int text_end_band(TextWriter* t, const PageSettings* g) {
     write_string(t, font_escapes_compose(fonts_of(t->device), nullptr));
     pad_to_right_margin(t, g);
-    const int position = device_position(t->device);
+    const int position = rw_device_position(t->device);
     if (g->line_height > 0) {
         while (position >= t->vpos + g->line_height) {
             write_string(t, "\n", true);
@@ -296,7 +259,7 @@ std::string box_characters(RwHandle device, const OutputItem* item, int length) 
     int code = 0;
     switch (box->kind) {
     case 3: {
-        const std::string line = device_string(device, RW_DQ_BOX_FIRST + 5, RW_DQ_BOX_LENGTH_FIRST + 5);
+        const std::string line = rw_device_string(device, RW_DQ_BOX_FIRST + 5, RW_DQ_BOX_LENGTH_FIRST + 5);
         std::string out;
         for (int i = std::min(item->width / 100, length); i > 0; --i) out += line;
         return out;
@@ -310,7 +273,7 @@ std::string box_characters(RwHandle device, const OutputItem* item, int length) 
     case 11: code = RW_DQ_BOX_FIRST + 4; break;
     default: return {};
     }
-    return device_string(device, code, code + 12);
+    return rw_device_string(device, code, code + 12);
 }
 
 int text_item(TextWriter* t, const OutputItem* item) {
@@ -320,7 +283,7 @@ int text_item(TextWriter* t, const OutputItem* item) {
     const int cw = item->hscale > 0 ? item->hscale : RW_DEFAULT_CHAR_WIDTH;
     const RwHandle fonts = fonts_of(t->device);
     write_string(t, font_escapes_compose(fonts, nullptr));
-    const int position = device_position(t->device);
+    const int position = rw_device_position(t->device);
     if (item->vscale > 0) {
         while (position >= t->vpos + item->vscale) {
             write_string(t, "\n", true);

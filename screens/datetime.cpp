@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "foundation/standins.h"
 #include "foundation/textscan.h"
 #include "foundation/textutil.h"
@@ -545,16 +546,6 @@ void load_broken_down(const std::tm* time) {
 
 }  // namespace
 
-namespace {
-DtClock g_clock = nullptr;
-}  // namespace
-
-DtClock dt_clock_set(DtClock clock) {
-    const DtClock previous = g_clock;
-    g_clock = clock;
-    return previous;
-}
-
 int64_t dt_work_seconds() {
     const DateTimeWork& w = *dt_work();
     if (w.year == DT_YEAR_UNSET || w.month == DT_UNSET || w.day == DT_UNSET) return -1;
@@ -571,7 +562,7 @@ int64_t dt_work_seconds() {
 }
 
 extern "C" char* sm_sdtime(const char* edit) {
-    const std::time_t now = g_clock != nullptr ? static_cast<std::time_t>(g_clock()) : std::time(nullptr);
+    const auto now = static_cast<std::time_t>(sys_time_now());
     load_broken_down(std::localtime(&now));
     return dt_format(edit);
 }

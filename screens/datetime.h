@@ -46,14 +46,6 @@ constexpr int SM_AM = 32963;
 constexpr int SM_PM = 32964;
 constexpr int SM_0DEF_DTIME = 32965;  // the ten default formats, 0 to 9
 
-// ---- The system clock ---------------------------------------------------------
-
-// The clock sm_sdtime reads: seconds since the epoch, as std::time gives them.
-// Tests install a fixed clock; null puts the system clock back. Returns the
-// clock that was installed (null for the system clock).
-using DtClock = long long (*)();
-DtClock dt_clock_set(DtClock clock);
-
 // ---- Tokens ------------------------------------------------------------------
 
 constexpr int DT_TOKEN_COUNT = 29;

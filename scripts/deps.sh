@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev libpng-dev libjpeg-dev libxml2-dev
+          zlib1g-dev libpng-dev libjpeg-dev libxml2-dev libhpdf-dev
+          poppler-utils qpdf ghostscript fonts-dejavu-core
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
           libsqlite3-dev libclang-rt-14-dev valgrind)
 stamp=/var/tmp/ostrivans-deps.stamp

@@ -1,6 +1,7 @@
 // The font and colour file: the record layout, the four tables, family numbers,
 // face order, damaged files and the shipped table.
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -283,6 +284,19 @@ TEST_F(ColourFileTest, ShippedTable) {
     EXPECT_EQ(clr_box_styles().size(), 10u);
     for (int i = 0; i < FONT_FAMILY_FIRST_OTHER; ++i) EXPECT_NE(clr_font_family(i), nullptr) << i;
     EXPECT_EQ(clr_font_family(FONT_FAMILY_POSTSCRIPT)->default_face, "Courier");
+    // The standard base fonts in their four faces, told apart by style flags.
+    std::vector<std::string> faces;
+    for (const FontFace& face : clr_font_family(FONT_FAMILY_POSTSCRIPT)->faces) {
+        char flags[8];
+        std::snprintf(flags, sizeof flags, "%x", face.flags);
+        faces.push_back(face.name + "=" + face.device + "/" + flags);
+    }
+    EXPECT_EQ(faces, (std::vector<std::string>{
+                         "Courier=Courier/a", "Courier=Courier-Bold/9", "Courier=Courier-Oblique/6",
+                         "Courier=Courier-BoldOblique/5", "Helvetica=Helvetica/a", "Helvetica=Helvetica-Bold/9",
+                         "Helvetica=Helvetica-Oblique/6", "Helvetica=Helvetica-BoldOblique/5", "Symbol=Symbol/a",
+                         "Times=Times-Roman/a", "Times=Times-Bold/9", "Times=Times-Italic/6",
+                         "Times=Times-BoldItalic/5"}));
 }
 
 }  // namespace

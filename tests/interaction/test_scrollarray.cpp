@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "interaction/scrollarray.h"
 #include "interaction/scrollstore.h"
 #include "props/attrlist.h"
@@ -216,7 +217,7 @@ TEST_F(ScrollArrayTest, ClearingKeepsOneOccurrencePerElement) {
 long long fixed_clock() { return 1236261999; }   // 2009-03-05 14:06:39 UTC
 
 TEST_F(ScrollArrayTest, NewOccurrencesTakeTheirDefaults) {
-    const DtClock saved = dt_clock_set(fixed_clock);
+    const SysClock saved = sys_clock_set(fixed_clock);
     ScreenBuilder b("defaults", 24, 80);
     b.field("nulls", 2, 5, 6).array(2).scrolling(20).attr(ATTR_NULLFLD, "y-")
         .field("phone", 5, 5, 8).array(2).edit(EDIT_N_DIGIT).scrolling(20).value(1, "(1)2-34")
@@ -245,7 +246,7 @@ TEST_F(ScrollArrayTest, NewOccurrencesTakeTheirDefaults) {
         EXPECT_EQ(std::string(item.data, item.length), c.want);
         fld_ref_free(&item, 0);
     }
-    dt_clock_set(saved);
+    sys_clock_set(saved);
 }
 
 }  // namespace

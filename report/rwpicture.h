@@ -1,0 +1,72 @@
+// Pictures in reports: loading the picture a widget shows (once per report
+// form for every widget that names it), and converting a loaded picture for
+// the drivers: grey PostScript image data, JPEG, Windows bitmap files and the
+// red-green-blue form of a palette picture. Charts have no chart library
+// behind them yet: a chart saves nothing and prints nothing.
+//
+// Pictures are RwPicture records (report/rwpage.h) from the report writer's
+// allocator; pixel rows top row first.
+//
+// One thread.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "report/rwpage.h"
+#include "report/rwpicread.h"
+
+struct ScreenObject;
+struct ScreenRecord;
+
+// pixmap_parse results.
+constexpr int RW_PIXMAP_NO_MEMORY = -1;
+constexpr int RW_PIXMAP_TOO_WIDE = -14;   // more than 2 code characters per pixel
+
+// Builds a 24-bit picture from a text picture into *out (a new record the
+// caller frees with rw_picture_free). A colour text is its code, then "c "
+// and "#" with three equal groups of hex digits (groups of other than two
+// digits scaled to 0..255); a colour it cannot read stays black, as do pixels
+// of codes without a colour. 0, RW_PIXMAP_NO_MEMORY, RW_PIXMAP_TOO_WIDE, or -2
+// for a header or rows that do not match.
+int pixmap_parse(const TextPixmap& pixmap, RwPicture** out);
+// The picture a name gives (searched by picture_find_and_read), or null.
+RwPicture* picture_read_file(const char* name);
+// A copy of a picture (null for null or no memory).
+RwPicture* picture_copy(const RwPicture* picture);
+// Turns a palette picture into red-green-blue in place (one index byte per
+// pixel, two, low byte first, above 256 colours). 0, or -1 when memory runs
+// out (the picture is unchanged).
+int picture_to_rgb(RwPicture* picture);
+
+// The picture as a grey PostScript image: "dummypic\n" for a picture of no
+// width or height (or none), else the image operator and one "%02x" grey
+// value per pixel, (red + green + blue) / 3, a line end before every 32nd.
+std::string picture_ps_data(const RwPicture* picture);
+// Writes the picture as a baseline JPEG of quality 90 to the open stream.
+// 0, or -1 when the picture is empty or libjpeg fails.
+int picture_write_jpeg(const RwPicture* picture, std::FILE* stream);
+// Writes the picture as a Windows bitmap file (a temporary file renamed into
+// place). Palette pictures carry 2^bits palette entries; 24-bit pictures none,
+// so the data offset 54 + 4 * palette entries holds. 0, or 1 on failure.
+int picture_write_bmp(const RwPicture* picture, const char* file);
+
+// The picture a widget (or label or box) shows, PR_ACTIVE_PIXMAP: loaded for
+// its report screen once and kept in the screen's list until
+// picture_list_free; a copy the item owns, or null when it has no picture or
+// the picture cannot be loaded (the next request tries again). The name
+// copied into *name (a new block, null when the widget names none).
+RwPicture* picture_load_for_widget(ScreenObject* widget, char** name);
+// Frees the pictures loaded for a report screen.
+void picture_list_free(ScreenRecord* screen);
+// How many pictures were read from files for the screen so far (each name
+// counts once while it stays loaded).
+int picture_list_loads(ScreenRecord* screen);
+
+// Charts need the chart library, which this program does not have: a chart
+// saves no file (0, payload name stays null), converting leaves no file
+// (the payload's file is removed and the name cleared), and a chart gives no
+// picture.
+int chart_save_temp(ScreenObject* chart, RwGraphPayload* payload);
+void chart_convert(RwGraphPayload* payload, int kind);
+RwPicture* chart_to_picture(const char* chart_file, int height, int width, int transparent);
