@@ -50,7 +50,7 @@ endfunction()
 # scrc into work_dir, each extra file is added under its base name, and the
 # library is made with ostlib under a temporary name and renamed into place
 # when every member is in. Library changes are made under the build's own
-# user name.
+# user name. Further arguments are data files added under their full names.
 function(ost_screen_library library work_dir screen_sources extra_members)
   file(MAKE_DIRECTORY ${work_dir})
   get_filename_component(library_name ${library} NAME)
@@ -72,6 +72,12 @@ function(ost_screen_library library work_dir screen_sources extra_members)
   endforeach()
   foreach(file IN LISTS extra_members)
     get_filename_component(name ${file} NAME_WE)
+    list(APPEND members ${file})
+    list(APPEND adds COMMAND ${user} $<TARGET_FILE:ostlib> add ${temp} ${file} ${name})
+  endforeach()
+  # Further arguments: data files stored under their full file names.
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name ${file} NAME)
     list(APPEND members ${file})
     list(APPEND adds COMMAND ${user} $<TARGET_FILE:ostlib> add ${temp} ${file} ${name})
   endforeach()

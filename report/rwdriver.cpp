@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "report/rwhtml.h"
 #include "report/rwmetafile.h"
 #include "report/rwservice.h"
 
@@ -34,6 +35,7 @@ void rw_drivers_init() {
     rw_driver_register("text", rw_text_driver);
     rw_driver_register("postscript", rw_postscript_driver);
     rw_driver_register("rwmetafile", rw_metafile_driver);
+    rw_driver_register("html", rw_html_driver);
     // Without the Windows side of the report writer the default is text.
     rw_driver_register("default", rw_text_driver);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/msgtable.h"
+#include "report/rwhtml.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -118,7 +119,10 @@ void rw_picture_free(RwPicture* picture) {
 }
 
 void rw_item_free(OutputItem* item) {
-    if (item == nullptr || item->payload == nullptr) return;
+    if (item == nullptr) return;
+    webdata_free(static_cast<WebData*>(item->web_data));
+    item->web_data = nullptr;
+    if (item->payload == nullptr) return;
     if (item->flags & (RW_ITEM_TEXT | RW_ITEM_CONTINUATION)) {
         free_run(static_cast<TextRun*>(item->payload));
     } else if (item->flags & RW_ITEM_PICTURE) {

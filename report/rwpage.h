@@ -141,8 +141,8 @@ struct OutputItem {
 
 // A zeroed item from the report writer's allocator, or null.
 OutputItem* rw_item_new();
-// Frees the payload by the item's kind (not the item record itself) and
-// clears the payload pointer.
+// Frees the payload by the item's kind and the item's web data (not the item
+// record itself) and clears both pointers.
 void rw_item_free(OutputItem* item);
 // A picture record's palette, pixels and the record; null is allowed.
 void rw_picture_free(RwPicture* picture);
