@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -204,10 +205,18 @@ int html_open(RwHandle device, void** slot) {
         PageSettings* g = nullptr;
         rw_device_query(device, RW_DQ_PAGE, &g);
         if (g != nullptr) {
-            if (g->width == -1) g->width = 0;
-            if (g->height == -1) g->height = 6000;
-            for (int32_t* margin : {&g->left, &g->right, &g->top, &g->bottom}) {
-                if (*margin == -1) *margin = 0;
+            // Unset values become twips: no width, a page of 6000 twips, no margins.
+            const struct {
+                int32_t PageSettings::*length;
+                int shift;
+                int value;
+            } defaults[] = {{&PageSettings::width, RW_UNITS_WIDTH, 0},  {&PageSettings::height, RW_UNITS_HEIGHT, 6000},
+                            {&PageSettings::left, RW_UNITS_LEFT, 0},    {&PageSettings::right, RW_UNITS_RIGHT, 0},
+                            {&PageSettings::top, RW_UNITS_TOP, 0},      {&PageSettings::bottom, RW_UNITS_BOTTOM, 0}};
+            for (const auto& d : defaults) {
+                if (g->*d.length != -1) continue;
+                g->*d.length = d.value;
+                g->unit_flags &= ~(3 << d.shift);
             }
         }
     }

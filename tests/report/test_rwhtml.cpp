@@ -238,6 +238,26 @@ TEST_F(RwHtmlTest, Cases) {
     }
 }
 
+TEST_F(RwHtmlTest, UnsetPageValuesGiveOneColumnOfTwentyFiveRows) {
+    const std::string file = dir_.file("unset.html");
+    const RwHandle device = rw_device_open_named("html", file.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0);
+    rw_device_get(device)->truncate = 1;
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    const PageSettings& page = rw_device_get(device)->page;
+    EXPECT_EQ(page.width, 0);
+    EXPECT_EQ(page.height, 6000);
+    EXPECT_EQ(page.left + page.right + page.top + page.bottom, 0);
+    emit(device, text_item("x", 0, 0));
+    end_band(device, 240);
+    const std::string html = close_and_read(device, file);
+    EXPECT_NE(html.find("<TABLE CELLSPACING=0 CELLPADDING=0>\n<TR>\n<TD>&nbsp;</TD></TR><TR>\n"), std::string::npos)
+        << html;
+    size_t breaks = 0;
+    for (size_t at = html.find("<BR>"); at != std::string::npos; at = html.find("<BR>", at + 1)) ++breaks;
+    EXPECT_EQ(breaks, 25u);
+}
+
 TEST_F(RwHtmlTest, WithoutAnOutputFileTheOpenFails) {
     rw_test::MessageCapture messages;
     EXPECT_EQ(rw_device_open_named("html", nullptr, nullptr, 0, nullptr, nullptr, nullptr), 0);
