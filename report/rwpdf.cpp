@@ -41,7 +41,7 @@ constexpr int kTopReference = 15840;      // twips, until the first page
 constexpr int kPieceSize = 0x8000;
 constexpr int kErrorResolvingFont = 87;
 constexpr int kErrorLibrary = 89;
-constexpr int kErrorNoLibrary = 1;
+constexpr int kErrorLibraryFailed = 1;   // the library cannot start a document or page
 
 PdfHook g_hook = nullptr;
 
@@ -103,8 +103,8 @@ int call(PdfWriter* w, int op) { return g_hook(&w->request, op); }
 
 float points(long long twips) { return static_cast<float>(twips) / 20.0f; }
 
-// Loads the library once per run; false (after a message) when it or its
-// entry cannot be found.
+// Loads the library once per run; false when it or its entry cannot be
+// found, after error 89 naming the library and the loader's reason.
 bool load_library() {
     if (g_hook != nullptr) return true;
     int error = 0;
@@ -114,7 +114,7 @@ bool load_library() {
         const std::string why = std::string("lib") + kLibrary + ".so: " + dynlib_last_error_text();
         if (handle != nullptr) dynlib_close(handle);
         rw_error_context(RW_SLOT_FILE, why.c_str());
-        rw_error(rw_code(1, RW_CTX_FILE, kErrorNoLibrary));
+        rw_error(rw_code(1, RW_CTX_FILE, kErrorLibrary));
         return false;
     }
     g_hook = reinterpret_cast<PdfHook>(entry);
@@ -145,7 +145,7 @@ int pdf_open(RwHandle device, void** slot) {
     w->request.user = &w->request;
     w->request.version = kVersion;
     if (call(w, PDF_OP_INITIALISE) != 0 || call(w, PDF_OP_NEW_DOCUMENT) != 0) {
-        rw_error(rw_code(1, RW_CTX_NONE, kErrorNoLibrary));
+        rw_error(rw_code(1, RW_CTX_NONE, kErrorLibraryFailed));
         delete w;
         return 1;
     }
@@ -180,7 +180,7 @@ int pdf_open(RwHandle device, void** slot) {
 
 int pdf_begin_page(PdfWriter* w, const PageSettings* g) {
     if (call(w, PDF_OP_NEW_PAGE) != 0) {
-        rw_error(rw_code(1, RW_CTX_NONE, kErrorNoLibrary));
+        rw_error(rw_code(1, RW_CTX_NONE, kErrorLibraryFailed));
         return 0;
     }
     w->has_content = true;
