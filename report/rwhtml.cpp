@@ -206,18 +206,15 @@ int html_open(RwHandle device, void** slot) {
         rw_device_query(device, RW_DQ_PAGE, &g);
         if (g != nullptr) {
             // Unset values become twips: no width, a page of 6000 twips, no margins.
-            const struct {
-                int32_t PageSettings::*length;
-                int shift;
-                int value;
-            } defaults[] = {{&PageSettings::width, RW_UNITS_WIDTH, 0},  {&PageSettings::height, RW_UNITS_HEIGHT, 6000},
-                            {&PageSettings::left, RW_UNITS_LEFT, 0},    {&PageSettings::right, RW_UNITS_RIGHT, 0},
-                            {&PageSettings::top, RW_UNITS_TOP, 0},      {&PageSettings::bottom, RW_UNITS_BOTTOM, 0}};
-            for (const auto& d : defaults) {
-                if (g->*d.length != -1) continue;
-                g->*d.length = d.value;
-                g->unit_flags &= ~(3 << d.shift);
+            if (g->width == -1) {
+                g->width = 0;
+                g->unit_flags &= ~(3 << RW_UNITS_WIDTH);
             }
+            if (g->height == -1) {
+                g->height = 6000;
+                g->unit_flags &= ~(3 << RW_UNITS_HEIGHT);
+            }
+            rw_page_default_margins(g, 0, RW_UNIT_TWIPS);
         }
     }
     *slot = w.release();

@@ -146,6 +146,21 @@ RwRect rw_item_rect(const OutputItem* item) {
                   scale(item->height, item->vscale)};
 }
 
+void rw_page_default_margins(PageSettings* page, int value, int unit) {
+    const struct {
+        int32_t PageSettings::*length;
+        int shift;
+    } margins[] = {{&PageSettings::left, RW_UNITS_LEFT},
+                   {&PageSettings::right, RW_UNITS_RIGHT},
+                   {&PageSettings::top, RW_UNITS_TOP},
+                   {&PageSettings::bottom, RW_UNITS_BOTTOM}};
+    for (const auto& m : margins) {
+        if (page->*m.length != -1) continue;
+        page->*m.length = value;
+        page->unit_flags = (page->unit_flags & ~(3 << m.shift)) | (unit << m.shift);
+    }
+}
+
 // ---- Units ------------------------------------------------------------------------
 
 int rw_unit_parse(const char* text) {

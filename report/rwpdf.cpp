@@ -160,20 +160,7 @@ int pdf_open(RwHandle device, void** slot) {
     }
     PageSettings* g = nullptr;
     rw_device_query(device, RW_DQ_PAGE, &g);
-    if (g != nullptr) {
-        const struct {
-            int32_t PageSettings::*length;
-            int shift;
-        } margins[] = {{&PageSettings::left, RW_UNITS_LEFT},
-                       {&PageSettings::right, RW_UNITS_RIGHT},
-                       {&PageSettings::top, RW_UNITS_TOP},
-                       {&PageSettings::bottom, RW_UNITS_BOTTOM}};
-        for (const auto& m : margins) {
-            if (g->*m.length != -1) continue;
-            g->*m.length = kDefaultMargin;
-            g->unit_flags &= ~(3 << m.shift);
-        }
-    }
+    if (g != nullptr) rw_page_default_margins(g, kDefaultMargin, RW_UNIT_TWIPS);
     *slot = w;
     return 0;
 }
