@@ -1,7 +1,8 @@
 # Build helpers shared by the folders.
 
 # ost_library(<target> <folder>...): a static library of every C and C++ source
-# in the given folders (a folder that does not exist yet is skipped). A library
+# in the given folders (a folder that does not exist yet is skipped; sub-folders
+# with a CMakeLists.txt of their own are left to it). A library
 # with no sources yet is an interface library, so dependents still link.
 function(ost_library target)
   set(sources)
@@ -9,6 +10,12 @@ function(ost_library target)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${folder})
       file(GLOB_RECURSE found CONFIGURE_DEPENDS
            ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+      # A sub-folder with a CMakeLists.txt of its own builds its own target.
+      file(GLOB_RECURSE own_lists ${CMAKE_SOURCE_DIR}/${folder}/*/CMakeLists.txt)
+      foreach(own IN LISTS own_lists)
+        get_filename_component(own_dir ${own} DIRECTORY)
+        list(FILTER found EXCLUDE REGEX "^${own_dir}/")
+      endforeach()
       list(APPEND sources ${found})
     endif()
   endforeach()
@@ -50,7 +57,7 @@ endfunction()
 # scrc into work_dir, each extra file is added under its base name, and the
 # library is made with ostlib under a temporary name and renamed into place
 # when every member is in. Library changes are made under the build's own
-# user name.
+# user name. Further arguments are data files added under their full names.
 function(ost_screen_library library work_dir screen_sources extra_members)
   file(MAKE_DIRECTORY ${work_dir})
   get_filename_component(library_name ${library} NAME)
@@ -72,6 +79,12 @@ function(ost_screen_library library work_dir screen_sources extra_members)
   endforeach()
   foreach(file IN LISTS extra_members)
     get_filename_component(name ${file} NAME_WE)
+    list(APPEND members ${file})
+    list(APPEND adds COMMAND ${user} $<TARGET_FILE:ostlib> add ${temp} ${file} ${name})
+  endforeach()
+  # Further arguments: data files stored under their full file names.
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name ${file} NAME)
     list(APPEND members ${file})
     list(APPEND adds COMMAND ${user} $<TARGET_FILE:ostlib> add ${temp} ${file} ${name})
   endforeach()

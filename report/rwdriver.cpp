@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "report/rwhtml.h"
 #include "report/rwmetafile.h"
+#include "report/rwpdf.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -34,6 +36,8 @@ void rw_drivers_init() {
     rw_driver_register("text", rw_text_driver);
     rw_driver_register("postscript", rw_postscript_driver);
     rw_driver_register("rwmetafile", rw_metafile_driver);
+    rw_driver_register("html", rw_html_driver);
+    rw_driver_register("pdf", rw_pdf_driver);
     // Without the Windows side of the report writer the default is text.
     rw_driver_register("default", rw_text_driver);
 }

@@ -44,11 +44,11 @@ std::string html_temp_name(const char* extension) {
            (extension != nullptr ? extension : "");
 }
 
-std::string html_temp_create(const char* extension) {
+std::string html_temp_create(const char* extension, const std::string& directory) {
     // The names are predictable: a name another user made first is passed over
     // rather than written through.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string name = html_temp_name(extension);
+        std::string name = directory + html_temp_name(extension);
         const int fd = sys_create_exclusive(name.c_str());
         if (fd >= 0) {
             sys_close(fd);

@@ -21,10 +21,11 @@ std::string html_escape_text(size_t* end, const char* text, size_t n, int blank)
 // The name of the process's next temporary file: "rwh", "TMP", the process id,
 // "-", a counter counting from 1 in each process, "." and the extension.
 std::string html_temp_name(const char* extension);
-// The next temporary name whose file could be created exclusively (the empty
-// file stays, reserving the name; names already taken are passed over); ""
-// when none could be created.
-std::string html_temp_create(const char* extension);
+// The next temporary name whose file could be created exclusively in the
+// directory (a prefix ending in a separator; empty: the working directory),
+// the directory included (the empty file stays, reserving the name; names
+// already taken are passed over); "" when none could be created.
+std::string html_temp_create(const char* extension, const std::string& directory = {});
 // Exports a saved chart as a GIF picture with an HTML image map: -4, the chart
 // library cannot be started.
 int chart_export_gif_map(const char* chart_file, const char* image_file, int width, int height, int transparent);

@@ -13,6 +13,7 @@
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
+#include "report/rwhtml.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -225,6 +226,12 @@ std::vector<uint8_t> page_bytes(const PageSettings* g) {
     return b.data();
 }
 
+// The web data record that follows a page or item record, when it has any.
+bool write_web_data(MetafileWriter* w, const void* web_data) {
+    if (web_data == nullptr) return !w->failed;
+    return write_record(w, RW_MF_WEB, webdata_record(static_cast<const WebData*>(web_data)));
+}
+
 int writer_begin_page(RwHandle device, const PageSettings* g) {
     MetafileWriter* w = writer_of(device);
     if (w == nullptr) return 1;
@@ -240,7 +247,8 @@ int writer_begin_page(RwHandle device, const PageSettings* g) {
     head.i16(RW_MF_PAGE).i16(kPageLength);
     if (!write_bytes(w, head.data())) return 1;
     w->page_pos = std::ftell(w->stream);
-    return write_bytes(w, page_bytes(g)) ? 0 : 1;
+    if (!write_bytes(w, page_bytes(g))) return 1;
+    return write_web_data(w, g->web_data) ? 0 : 1;
 }
 
 int writer_end_page(RwHandle device) {
@@ -348,11 +356,20 @@ int write_graph(MetafileWriter* w, RwHandle device, const OutputItem* item) {
 int writer_item(RwHandle device, const OutputItem* item) {
     MetafileWriter* w = writer_of(device);
     if (w == nullptr || item == nullptr || item->payload == nullptr) return w == nullptr ? 1 : 0;
-    if (item->flags & RW_ITEM_BOX) return write_box(w, device, item);
-    if (item->flags & RW_ITEM_TEXT) return write_text(w, device, item);
-    if (item->flags & RW_ITEM_PICTURE) return write_picture(w, device, item);
-    if (item->flags & RW_ITEM_CHART) return write_graph(w, device, item);
-    return 0;
+    int result = 0;
+    if (item->flags & RW_ITEM_BOX) {
+        result = write_box(w, device, item);
+    } else if (item->flags & RW_ITEM_TEXT) {
+        result = write_text(w, device, item);
+    } else if (item->flags & RW_ITEM_PICTURE) {
+        result = write_picture(w, device, item);
+    } else if (item->flags & RW_ITEM_CHART) {
+        result = write_graph(w, device, item);
+    } else {
+        return 0;
+    }
+    if (result != 0) return result;
+    return write_web_data(w, item->web_data) ? 0 : 1;
 }
 
 }  // namespace
@@ -442,6 +459,28 @@ bool parse_page(const Record& rec, MetafilePage* page) {
 
 bool seek(MetafileReader* r, long offset) { return std::fseek(r->stream, offset, SEEK_SET) == 0; }
 
+// The web data of a record 9 at the stream's position into *out (null when
+// the next record is another, or is cut short: it is left to be read, and
+// reported, by whoever reads on). false when a web data record is damaged.
+bool read_web_data(MetafileReader* r, WebData** out) {
+    *out = nullptr;
+    const long here = std::ftell(r->stream);
+    Record rec;
+    if (read_record(r, &rec) != 0 || rec.tag != RW_MF_WEB) {
+        seek(r, here);
+        return true;
+    }
+    *out = webdata_read(rec.data.data(), rec.data.size());
+    return *out != nullptr;
+}
+
+void free_page_web_data(std::vector<MetafilePage>& pages) {
+    for (MetafilePage& page : pages) {
+        webdata_free(static_cast<WebData*>(page.settings.web_data));
+        page.settings.web_data = nullptr;
+    }
+}
+
 // Builds the page index. false when the magic differs or the chain of pages
 // is damaged.
 bool scan(MetafileReader* r) {
@@ -460,10 +499,12 @@ bool scan(MetafileReader* r) {
     bool ok = status >= 0;
     while (ok && status == 0 && rec.tag == RW_MF_PAGE) {
         MetafilePage page;
-        if (!parse_page(rec, &page)) {
+        WebData* web = nullptr;
+        if (!parse_page(rec, &page) || !read_web_data(r, &web)) {
             ok = false;
             break;
         }
+        page.settings.web_data = web;
         pages.push_back(page);
         // An open page (offset 0) is the last of the index; one whose end is
         // not yet in the file is the last too. An offset that does not lie
@@ -478,11 +519,13 @@ bool scan(MetafileReader* r) {
         if (status < 0) ok = false;
     }
     if (!ok) {
+        free_page_web_data(pages);
         rw_free(title);
         return false;
     }
     rw_free(r->title);
     r->title = title;
+    free_page_web_data(r->pages);
     r->pages = std::move(pages);
     if (r->current < 1 || r->current > static_cast<int>(r->pages.size()))
         r->current = r->pages.empty() ? 0 : 1;
@@ -649,15 +692,21 @@ int play_record(MetafileReader* r, MetafileCallback callback, void* data, int* t
     switch (rec.tag) {
     case RW_MF_PAGE: {
         MetafilePage page;
-        if (!parse_page(rec, &page)) return -1;
-        return callback(rec.tag, &page, data) != 0 ? 1 : 0;
+        WebData* web = nullptr;
+        if (!parse_page(rec, &page) || !read_web_data(r, &web)) return -1;
+        page.settings.web_data = web;
+        const int answer = callback(rec.tag, &page, data);
+        webdata_free(web);
+        return answer != 0 ? 1 : 0;
     }
     case RW_MF_TEXT:
     case RW_MF_BOX:
     case RW_MF_PICTURE:
     case RW_MF_GRAPH: {
         MetafileItem item;
-        const bool ok = parse_item(r, rec, &item);
+        WebData* web = nullptr;
+        const bool ok = parse_item(r, rec, &item) && read_web_data(r, &web);
+        item.item.web_data = web;
         const int answer = ok ? callback(rec.tag, &item, data) : 0;
         rw_item_free(&item.item);
         if (!ok) return -1;
@@ -688,6 +737,7 @@ void metafile_close(MetafileReader* r) {
     if (r == nullptr) return;
     if (r->stream != nullptr) std::fclose(r->stream);
     rw_free(r->title);
+    free_page_web_data(r->pages);
     delete r;
 }
 

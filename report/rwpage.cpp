@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/msgtable.h"
+#include "report/rwhtml.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -118,7 +119,10 @@ void rw_picture_free(RwPicture* picture) {
 }
 
 void rw_item_free(OutputItem* item) {
-    if (item == nullptr || item->payload == nullptr) return;
+    if (item == nullptr) return;
+    webdata_free(static_cast<WebData*>(item->web_data));
+    item->web_data = nullptr;
+    if (item->payload == nullptr) return;
     if (item->flags & (RW_ITEM_TEXT | RW_ITEM_CONTINUATION)) {
         free_run(static_cast<TextRun*>(item->payload));
     } else if (item->flags & RW_ITEM_PICTURE) {
@@ -140,6 +144,21 @@ RwRect rw_item_rect(const OutputItem* item) {
     const auto scale = [](int value, int per) { return static_cast<int>(static_cast<long long>(value) * per / 100); };
     return RwRect{scale(item->x, item->hscale), scale(item->y % 100, item->vscale), scale(item->width, item->hscale),
                   scale(item->height, item->vscale)};
+}
+
+void rw_page_default_margins(PageSettings* page, int value, int unit) {
+    const struct {
+        int32_t PageSettings::*length;
+        int shift;
+    } margins[] = {{&PageSettings::left, RW_UNITS_LEFT},
+                   {&PageSettings::right, RW_UNITS_RIGHT},
+                   {&PageSettings::top, RW_UNITS_TOP},
+                   {&PageSettings::bottom, RW_UNITS_BOTTOM}};
+    for (const auto& m : margins) {
+        if (page->*m.length != -1) continue;
+        page->*m.length = value;
+        page->unit_flags = (page->unit_flags & ~(3 << m.shift)) | (unit << m.shift);
+    }
 }
 
 // ---- Units ------------------------------------------------------------------------

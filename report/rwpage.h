@@ -141,8 +141,8 @@ struct OutputItem {
 
 // A zeroed item from the report writer's allocator, or null.
 OutputItem* rw_item_new();
-// Frees the payload by the item's kind (not the item record itself) and
-// clears the payload pointer.
+// Frees the payload by the item's kind and the item's web data (not the item
+// record itself) and clears both pointers.
 void rw_item_free(OutputItem* item);
 // A picture record's palette, pixels and the record; null is allowed.
 void rw_picture_free(RwPicture* picture);
@@ -171,6 +171,9 @@ int rw_length_to_twips(const char* text, int twips_per_cell);
 // units. 1 when a size was given and did not parse, else 0.
 int rw_page_settings_parse(PageSettings* page, int orientation, int duplex, const char* size, const char* left,
                            const char* right, const char* top, const char* bottom);
+// Sets each margin that is not set (-1) to value in the unit given (its unit
+// bits set to that unit).
+void rw_page_default_margins(PageSettings* page, int value, int unit);
 // Converts every length to twips, clears the unit flags and stores the cell
 // sizes into the record.
 void rw_page_settings_to_twips(PageSettings* page, int char_width, int line_height);

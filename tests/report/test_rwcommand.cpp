@@ -87,15 +87,16 @@ TEST_F(RwCommandTest, ResultsOfTheEdgeCases) {
 }
 
 TEST_F(RwCommandTest, FullCommandFillsTheRequest) {
-    ASSERT_EQ(parse("sales!monthly (2024, 'Q1') driver=pdf output=q1.pdf"), 0);
+    ASSERT_EQ(parse("sales!monthly (2024, 'Q1') driver=laser output=q1.prn"), 0);
     EXPECT_EQ(str(request_.file_name), "sales");
     EXPECT_EQ(str(request_.report_name), "monthly");
     EXPECT_EQ(str(request_.arguments), "(2024, 'Q1')");
     EXPECT_EQ(str(request_.command), "sales!monthly (2024, 'Q1')");
-    EXPECT_EQ(str(request_.driver), "pdf");
-    EXPECT_EQ(str(request_.output_file), "q1.pdf");
-    EXPECT_EQ(str(request_.device_options), " driver=\"pdf\" output=\"q1.pdf\"");
+    EXPECT_EQ(str(request_.driver), "laser");
+    EXPECT_EQ(str(request_.output_file), "q1.prn");
+    EXPECT_EQ(str(request_.device_options), " driver=\"laser\" output=\"q1.prn\"");
     EXPECT_EQ(str(request_.layout_options), "");
+    // A driver that is not registered takes the text driver's settings.
     ASSERT_NE(request_.page.driver_settings, nullptr);
     EXPECT_EQ(str(static_cast<RwDriverSettings*>(request_.page.driver_settings)->driver), "text");
     EXPECT_EQ(request_.page.orientation, 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "report/rwdriver.h"
+#include "report/rwhtml.h"
 
 namespace {
 
@@ -26,19 +27,20 @@ std::string names() {
 }
 
 TEST_F(RwDriverTest, StartUpRegistersTheBuiltInDriversInOrder) {
-    EXPECT_EQ(names(), "text;postscript;rwmetafile;default;");
+    EXPECT_EQ(names(), "text;postscript;rwmetafile;html;pdf;default;");
     EXPECT_EQ(rw_driver_find("postscript"), rw_postscript_driver);
+    EXPECT_EQ(rw_driver_find("html"), rw_html_driver);
     EXPECT_EQ(rw_driver_find("default"), rw_text_driver);
 }
 
 TEST_F(RwDriverTest, RegisteringDefaultAgainReplacesItInPlace) {
     EXPECT_EQ(rw_driver_register("default", driver_a), rw_text_driver);
-    EXPECT_EQ(names(), "text;postscript;rwmetafile;default;");
+    EXPECT_EQ(names(), "text;postscript;rwmetafile;html;pdf;default;");
     EXPECT_EQ(rw_driver_find(""), driver_a);
     EXPECT_EQ(rw_driver_find(nullptr), driver_a);
     EXPECT_EQ(rw_driver_register("default", driver_b), driver_a);
     EXPECT_EQ(rw_driver_register("new one", driver_b), driver_b);
-    EXPECT_EQ(names(), "text;postscript;rwmetafile;default;new one;");
+    EXPECT_EQ(names(), "text;postscript;rwmetafile;html;pdf;default;new one;");
 }
 
 TEST_F(RwDriverTest, NamesAgreeingInTheirFirst32CharactersAreOneRow) {

@@ -1,0 +1,519 @@
+// The PDF driver: a report as a PDF document made by the PDF output library
+// VelPDF32, loaded at run time by name (platform/pdf/pdfrequest.h).
+//
+// Fonts resolve to the PDF base fonts by family and style (Courier,
+// Helvetica, Times, with their bold and italic faces); a font that is none of
+// them prints in the default font and is named in an error at close. Errors
+// inside the library are collected and reported once at close.
+//
+// Coordinates: the library works in points from the page's lower left
+// corner; items come in twips from the top of the printable area.
+#include "report/rwpdf.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "foundation/osfile.h"
+#include "platform/dynlib.h"
+#include "platform/pdf/pdfrequest.h"
+#include "report/rwdevice.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwfiles.h"
+#include "report/rwhtml.h"
+#include "report/rwpicture.h"
+#include "report/rwservice.h"
+
+namespace {
+
+constexpr const char* kLibrary = "VelPDF32";
+constexpr const char* kEntry = "rw_pdf_hook";
+constexpr const char* kVersion = "7.0";
+constexpr const char* kDefaultFont = "Courier";
+constexpr int kDefaultMargin = 360;       // twips
+constexpr int kTopReference = 15840;      // twips, until the first page
+constexpr int kPieceSize = 0x8000;
+constexpr int kErrorResolvingFont = 87;
+constexpr int kErrorLibrary = 89;
+constexpr int kErrorLibraryFailed = 1;   // the library cannot start a document or page
+
+PdfHook g_hook = nullptr;
+
+// A resolved font: the request (name or none, style bits 0-5) and its answer.
+struct FontEntry {
+    bool has_name = false;
+    std::string requested;
+    int style = 0;
+    std::string resolved;
+    int handle = 0;
+    int status = 0;   // 0 good, 3 could not use (default font used)
+    int underline = -100;
+};
+
+struct PictureEntry {
+    std::string name;
+    int image = 0;
+};
+
+struct PdfWriter {
+    RwHandle device = 0;
+    PdfRequest request;
+    RwDriverOutput own;
+    std::FILE* stream = nullptr;
+    PdfWriter* parent = nullptr;
+    std::vector<FontEntry> fonts;
+    std::vector<PictureEntry> pictures;
+    int left = 0;
+    int top_reference = kTopReference;
+    int width_reference = 0;
+    bool has_content = false;
+};
+
+PdfWriter* writer_of(RwHandle device) {
+    void* data = nullptr;
+    rw_device_query(device, RW_DQ_DRIVER_DATA, &data);
+    return static_cast<PdfWriter*>(data);
+}
+
+void keep_first_error(unsigned long code, unsigned long detail, void* user) {
+    auto* r = static_cast<PdfRequest*>(user);
+    if (r->first_error != 0) return;
+    r->first_error = code;
+    r->first_detail = detail;
+}
+
+// While a font is resolved: keeps the first font error and clears the
+// library's error state, so that the document goes on.
+void keep_font_error(unsigned long code, unsigned long detail, void* user) {
+    auto* r = static_cast<PdfRequest*>(user);
+    if (r->font_error == 0) {
+        r->font_error = code;
+        r->font_detail = detail;
+    }
+    g_hook(r, PDF_OP_ERROR_RESET);
+}
+
+int call(PdfWriter* w, int op) { return g_hook(&w->request, op); }
+
+float points(long long twips) { return static_cast<float>(twips) / 20.0f; }
+
+// Loads the library once per run; false when it or its entry cannot be
+// found, after error 89 naming the library and the loader's reason.
+bool load_library() {
+    if (g_hook != nullptr) return true;
+    int error = 0;
+    void* handle = dynlib_open(kLibrary, &error);
+    void* entry = handle != nullptr ? dynlib_symbol(handle, kEntry) : nullptr;
+    if (entry == nullptr) {
+        const std::string why = std::string("lib") + kLibrary + ".so: " + dynlib_last_error_text();
+        if (handle != nullptr) dynlib_close(handle);
+        rw_error_context(RW_SLOT_FILE, why.c_str());
+        rw_error(rw_code(1, RW_CTX_FILE, kErrorLibrary));
+        return false;
+    }
+    g_hook = reinterpret_cast<PdfHook>(entry);
+    return true;
+}
+
+int pdf_open(RwHandle device, void** slot) {
+    *slot = nullptr;
+    void* parent = nullptr;
+    rw_device_query(device, RW_DQ_PARENT_DATA, &parent);
+    auto* w = new PdfWriter;
+    w->device = device;
+    if (parent != nullptr && rw_device_query(device, RW_DQ_OWN_OUTPUT, nullptr) != 1) {
+        // A sub-output continues its parent's document.
+        auto* p = static_cast<PdfWriter*>(parent);
+        *w = *p;
+        w->own = RwDriverOutput{};
+        w->device = device;
+        w->parent = p;
+        *slot = w;
+        return 0;
+    }
+    if (!load_library()) {
+        delete w;
+        return 1;
+    }
+    w->request.error_callback = keep_first_error;
+    w->request.user = &w->request;
+    w->request.version = kVersion;
+    if (call(w, PDF_OP_INITIALISE) != 0 || call(w, PDF_OP_NEW_DOCUMENT) != 0) {
+        rw_error(rw_code(1, RW_CTX_NONE, kErrorLibraryFailed));
+        delete w;
+        return 1;
+    }
+    call(w, PDF_OP_SET_UP);
+    if (rw_driver_output_open(device, &w->own) == 0) rw_driver_output_default(&w->own);
+    w->stream = w->own.stream;
+    if (w->stream == nullptr) {
+        call(w, PDF_OP_FREE);
+        rw_driver_output_discard(&w->own);
+        delete w;
+        return 1;
+    }
+    PageSettings* g = nullptr;
+    rw_device_query(device, RW_DQ_PAGE, &g);
+    if (g != nullptr) rw_page_default_margins(g, kDefaultMargin, RW_UNIT_TWIPS);
+    *slot = w;
+    return 0;
+}
+
+int pdf_begin_page(PdfWriter* w, const PageSettings* g) {
+    if (call(w, PDF_OP_NEW_PAGE) != 0) {
+        rw_error(rw_code(1, RW_CTX_NONE, kErrorLibraryFailed));
+        return 0;
+    }
+    w->has_content = true;
+    w->request.line_width = 0;
+    w->request.current_font = 0;
+    w->request.current_size = 0;
+    w->left = std::max(g->left, 0);
+    const bool landscape = g->orientation == 1;
+    // The page is the whole paper, turned for landscape.
+    const int paper_width = landscape ? g->height : g->width;
+    const int paper_height = landscape ? g->width : g->height;
+    w->request.landscape = landscape ? 1 : 0;
+    w->width_reference = paper_width - std::max(g->right, 0);
+    w->top_reference = paper_height - std::max(g->top, 0);
+    w->request.width = points(paper_width);
+    w->request.height = points(paper_height);
+    call(w, PDF_OP_PAGE_SIZE);
+    return 0;
+}
+
+// The base font of a family and style: Courier, Helvetica (also Arial) and
+// Times with their faces; "" for a name of no base family.
+std::string base_font(const std::string& name, int style) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool bold = (style & 3) == 1;
+    const bool italic = ((style >> 2) & 3) == 1;
+    const auto starts = [&](const char* prefix) { return lower.rfind(prefix, 0) == 0; };
+    if (starts("courier") || starts("helvetica") || starts("arial")) {
+        const std::string family = starts("courier") ? "Courier" : "Helvetica";
+        if (bold && italic) return family + "-BoldOblique";
+        if (bold) return family + "-Bold";
+        if (italic) return family + "-Oblique";
+        return family;
+    }
+    if (starts("times")) {
+        if (bold && italic) return "Times-BoldItalic";
+        if (bold) return "Times-Bold";
+        if (italic) return "Times-Italic";
+        return "Times-Roman";
+    }
+    if (lower == "symbol") return "Symbol";
+    if (lower == "zapfdingbats") return "ZapfDingbats";
+    return {};
+}
+
+int open_font(PdfWriter* w, const std::string& name) {
+    w->request.font_name = name.c_str();
+    w->request.font_handle = 0;
+    const int result = call(w, PDF_OP_OPEN_FONT);
+    w->request.font_name = nullptr;
+    return result == 0 ? w->request.font_handle : 0;
+}
+
+// Resolves a run's font once per document and request.
+const FontEntry* resolve_font(PdfWriter* w, const TextRun* run) {
+    const bool has_name = run->font_name != nullptr && *run->font_name != '\0';
+    const std::string requested = has_name ? run->font_name : "";
+    const int style = run->flags & 0x3f;
+    for (const FontEntry& e : w->fonts) {
+        if (e.has_name == has_name && e.requested == requested && e.style == style) return &e;
+    }
+    FontEntry e;
+    e.has_name = has_name;
+    e.requested = requested;
+    e.style = style;
+    w->request.error_callback = keep_font_error;
+    call(w, PDF_OP_ERROR_CALLBACK);
+    std::string name = base_font(has_name ? requested : kDefaultFont, style);
+    e.handle = name.empty() ? 0 : open_font(w, name);
+    if (e.handle == 0) {
+        // Neither a base font nor one the library knows: the default font.
+        if (has_name) e.status = 3;
+        name = base_font(kDefaultFont, style);
+        e.handle = open_font(w, name);
+    }
+    w->request.error_callback = keep_first_error;
+    call(w, PDF_OP_ERROR_CALLBACK);
+    if (e.handle == 0) return nullptr;
+    e.resolved = name;
+    w->request.font_handle = e.handle;
+    if (call(w, PDF_OP_FONT_METRICS) == 0) e.underline = w->request.underline_position;
+    w->fonts.push_back(e);
+    return &w->fonts.back();
+}
+
+int pdf_prepare(PdfWriter* w, OutputItem* item) {
+    auto* run = static_cast<TextRun*>(item->payload);
+    if (run == nullptr || run->text == nullptr || (run->flags & RW_RUN_NO_DRAW)) return 0;
+    return resolve_font(w, run) != nullptr ? 0 : -1;
+}
+
+void set_line_width(PdfWriter* w, float width) {
+    if (w->request.line_width == width) return;
+    w->request.line_width = width;
+    call(w, PDF_OP_LINE_WIDTH);
+}
+
+void add_link(PdfWriter* w, const char* link, float x1, float y1, float x2, float y2) {
+    w->request.link = link;
+    w->request.x1 = x1;
+    w->request.y1 = y1;
+    w->request.x2 = x2;
+    w->request.y2 = y2;
+    call(w, PDF_OP_LINK);
+    w->request.link = nullptr;
+}
+
+int pdf_text(PdfWriter* w, const OutputItem* item) {
+    const auto* run = static_cast<const TextRun*>(item->payload);
+    if ((item->flags & RW_ITEM_CONTINUATION) || run == nullptr || run->text == nullptr || *run->text == '\0' ||
+        (run->flags & RW_RUN_NO_DRAW))
+        return 0;
+    const FontEntry* font = resolve_font(w, run);
+    if (font == nullptr) return 0;
+    const int size = run->size > 0 ? run->size : 240;
+    if (w->request.current_font != font->handle || w->request.current_size != size) {
+        w->request.current_font = font->handle;
+        w->request.current_size = size;
+        call(w, PDF_OP_SELECT_FONT);
+    }
+    const RwRect r = rw_item_rect(item);
+    const long long band = rw_device_position(w->device);
+    const long long baseline = w->top_reference - band - r.y - (r.height - size * 12LL / 10) / 2 - size;
+    long long x = r.x + w->left;
+    if (item->placement == RW_PLACE_AS_IS) x += 1LL * item->offset * item->hscale;
+    const std::string text(run->text, std::min(std::strlen(run->text), static_cast<size_t>(std::max(item->length, 0))));
+    w->request.text = text.c_str();
+    w->request.width = points(w->width_reference - x);
+    call(w, PDF_OP_MEASURE);
+    const float text_width = w->request.text_width;
+    float px = points(x);
+    if (item->placement == RW_PLACE_CENTRE) px += (points(r.width) - text_width) / 2;
+    if (item->placement == RW_PLACE_FLOAT_RIGHT || item->placement == RW_PLACE_RIGHT) px += points(r.width) - text_width;
+    const float py = points(baseline);
+    w->request.x1 = px;
+    w->request.y1 = py;
+    call(w, PDF_OP_SHOW_TEXT);
+    w->request.text = nullptr;
+    float link_bottom = py - 1;
+    if (((run->flags >> 4) & 3) == 1) {
+        const float line = static_cast<float>(size) / 400 + 0.1f;
+        set_line_width(w, line);
+        const float y = py + static_cast<float>(font->underline) * static_cast<float>(size) / 20000;
+        w->request.x1 = px;
+        w->request.x2 = px + text_width;
+        w->request.y1 = y;
+        call(w, PDF_OP_UNDERLINE);
+        link_bottom = y - line - 1;
+    }
+    if (const char* link = webdata_find(static_cast<const WebData*>(item->web_data), RW_WEB_LINK))
+        add_link(w, link, px, link_bottom, px + text_width, py + points(r.height));
+    return 0;
+}
+
+int pdf_segment(int x, int y, int length, int horizontal, void* data) {
+    auto* w = static_cast<PdfWriter*>(data);
+    const long long x1 = x + w->left;
+    const long long y1 = w->top_reference - y;
+    w->request.line_x = points(x1);
+    w->request.line_y = points(y1);
+    call(w, PDF_OP_MOVE_TO);
+    w->request.line_x = points(horizontal ? x1 + length : x1);
+    w->request.line_y = points(horizontal ? y1 : y1 - length);
+    call(w, PDF_OP_LINE_TO);
+    return 0;
+}
+
+int pdf_box(PdfWriter* w, const OutputItem* item) {
+    set_line_width(w, 0.5f);
+    rw_box_segments(item, rw_device_position(w->device), pdf_segment, w);
+    call(w, PDF_OP_STROKE);
+    return 0;
+}
+
+void draw_image(PdfWriter* w, const OutputItem* item, int image, int width, int height) {
+    const RwRect r = rw_item_rect(item);
+    const long long band = rw_device_position(w->device);
+    w->request.image = image;
+    w->request.x1 = points(r.x + w->left);
+    w->request.y1 = points(w->top_reference - band - r.y - height);
+    w->request.width = points(width);
+    w->request.height = points(height);
+    call(w, PDF_OP_DRAW_IMAGE);
+    if (const char* link = webdata_find(static_cast<const WebData*>(item->web_data), RW_WEB_LINK)) {
+        const float x1 = w->request.x1, y1 = w->request.y1;
+        add_link(w, link, x1 - 2, y1 - 2, x1 + points(width) + 2, y1 + points(height) + 2);
+    }
+}
+
+// The document's image of a picture, loaded at its first use; 0 for none.
+int picture_image(PdfWriter* w, const RwPicturePayload* payload) {
+    const std::string name = payload->name != nullptr ? payload->name : "";
+    for (const PictureEntry& e : w->pictures) {
+        if (e.name == name) return e.image;
+    }
+    RwPicture* rgb = payload->picture != nullptr ? picture_copy(payload->picture) : nullptr;
+    int image = 0;
+    if (rgb != nullptr && picture_to_rgb(rgb) == 0) {
+        PdfPicture picture;
+        picture.width = rgb->width;
+        picture.height = rgb->height;
+        picture.bytes_per_row = rgb->bytes_per_row;
+        picture.rgb = rgb->pixels;
+        w->request.picture = &picture;
+        if (call(w, PDF_OP_LOAD_PICTURE) == 0) image = w->request.image;
+        w->request.picture = nullptr;
+    }
+    rw_picture_free(rgb);
+    if (image != 0) w->pictures.push_back({name, image});
+    return image;
+}
+
+int pdf_picture(PdfWriter* w, const OutputItem* item) {
+    const auto* payload = static_cast<const RwPicturePayload*>(item->payload);
+    if (payload == nullptr) return 0;
+    const int image = picture_image(w, payload);
+    if (image == 0) return 0;
+    const RwRect r = rw_item_rect(item);
+    draw_image(w, item, image, r.width, r.height);
+    return 0;
+}
+
+// A chart needs the chart library to become a picture; without one the
+// chart prints nothing.
+int pdf_graph(PdfWriter* w, const OutputItem* item) {
+    const auto* payload = static_cast<const RwGraphPayload*>(item->payload);
+    if (payload == nullptr || payload->name == nullptr) return 0;
+    const RwRect r = rw_item_rect(item);
+    const char* background = webdata_find(static_cast<const WebData*>(item->web_data), RW_WEB_BG_COLOR_NUM);
+    const int transparent = background != nullptr && std::strtol(background, nullptr, 0) == 0x4000 ? 1 : 0;
+    RwPicture* picture = chart_to_picture(payload->name, r.height / 10, r.width / 10, transparent);
+    if (picture == nullptr) return 0;
+    RwPicturePayload chart{payload->name, picture};
+    const int image = picture_image(w, &chart);
+    if (image != 0) draw_image(w, item, image, r.width / 10 * 10, r.height / 10 * 10);
+    rw_picture_free(picture);
+    return 0;
+}
+
+void report_errors(PdfWriter* w) {
+    for (const FontEntry& e : w->fonts) {
+        if (e.status != 3) continue;
+        const std::string text = "Could not use - using default font " + (e.has_name ? e.requested : "<Default>");
+        rw_error_context(RW_SLOT_FILE, text.c_str());
+        rw_error(rw_code(1, RW_CTX_FILE, kErrorResolvingFont));
+    }
+}
+
+void document_info(PdfWriter* w) {
+    char creator[64];
+    std::snprintf(creator, sizeof creator, "Velmora ReportWriter %d.%d", 7, 0);
+    w->request.info_key = 3;
+    w->request.info_text = creator;
+    call(w, PDF_OP_INFO);
+    const char* title = nullptr;
+    rw_device_query(w->device, RW_DQ_TITLE, &title);
+    w->request.info_key = 5;
+    w->request.info_text = title != nullptr ? title : "";
+    call(w, PDF_OP_INFO);
+    w->request.info_text = nullptr;
+    const std::time_t now = static_cast<std::time_t>(sys_time_now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    const long offset = local.tm_gmtoff;
+    const long magnitude = offset < 0 ? -offset : offset;
+    const int date[9] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec,        offset == 0 ? 'Z' : (offset < 0 ? '-' : '+'),
+                         static_cast<int>(magnitude / 3600), static_cast<int>(magnitude % 3600 / 60)};
+    std::memcpy(w->request.date, date, sizeof date);
+    call(w, PDF_OP_DATE);
+}
+
+bool write_document(PdfWriter* w) {
+    std::vector<uint8_t> piece(kPieceSize);
+    if (std::fseek(w->stream, 0, SEEK_SET) != 0) return false;
+    for (;;) {
+        w->request.buffer = piece.data();
+        w->request.buffer_size = kPieceSize;
+        const int result = call(w, PDF_OP_NEXT_PIECE);
+        const size_t n = static_cast<size_t>(std::max(w->request.buffer_size, 0));
+        if (n > 0 && std::fwrite(piece.data(), 1, n, w->stream) != n) return false;
+        if (result == PDF_DOCUMENT_COMPLETE) return true;
+        if (result != 0) return false;
+    }
+}
+
+int pdf_close(void** slot) {
+    auto* w = static_cast<PdfWriter*>(*slot);
+    *slot = nullptr;
+    if (w == nullptr) return 0;
+    if (w->parent != nullptr) {
+        PdfWriter* p = w->parent;
+        p->request = w->request;
+        p->request.user = &p->request;
+        p->fonts = w->fonts;
+        p->pictures = w->pictures;
+        p->has_content = p->has_content || w->has_content;
+        delete w;
+        return 0;
+    }
+    report_errors(w);
+    document_info(w);
+    bool ok = true;
+    if (w->has_content) ok = write_document(w);
+    call(w, PDF_OP_FREE);
+    if (w->request.first_error != 0) {
+        char text[96];
+        if (w->request.first_detail != 0) {
+            std::snprintf(text, sizeof text, "Libharu error no: %lu detail no: %lu", w->request.first_error,
+                          w->request.first_detail);
+        } else {
+            std::snprintf(text, sizeof text, "Libharu error no: %lu", w->request.first_error);
+        }
+        rw_error_context(RW_SLOT_FILE, text);
+        rw_error(rw_code(1, RW_CTX_FILE, kErrorLibrary));
+        ok = false;
+    }
+    if (rw_driver_output_close(&w->own) != 0) ok = false;
+    delete w;
+    return ok ? 0 : -1;
+}
+
+}  // namespace
+
+int rw_pdf_driver(RwHandle device, int op, void* arg) {
+    switch (op) {
+    case RW_DRV_OPEN: return pdf_open(device, static_cast<void**>(arg));
+    case RW_DRV_CLOSE: return pdf_close(static_cast<void**>(arg));
+    case RW_DRV_PLAIN_PICTURES2: return 1;
+    default: break;
+    }
+    PdfWriter* w = writer_of(device);
+    if (w == nullptr || arg == nullptr) return op == RW_DRV_ITEM || op == RW_DRV_BEGIN_PAGE ? 1 : 0;
+    switch (op) {
+    case RW_DRV_END_BAND: return rw_device_status(device, "PDF");
+    case RW_DRV_BEGIN_PAGE: return pdf_begin_page(w, static_cast<const PageSettings*>(arg));
+    case RW_DRV_ITEM: {
+        auto* item = static_cast<OutputItem*>(arg);
+        if (item->flags & RW_ITEM_TEXT) return pdf_text(w, item);
+        if (item->flags & RW_ITEM_BOX) return pdf_box(w, item);
+        if (item->flags & RW_ITEM_PICTURE) return pdf_picture(w, item);
+        if (item->flags & RW_ITEM_CHART) return pdf_graph(w, item);
+        return 0;
+    }
+    case RW_DRV_PREPARE_TEXT: return pdf_prepare(w, static_cast<OutputItem*>(arg));
+    default: return 0;
+    }
+}

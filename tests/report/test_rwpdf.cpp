@@ -1,0 +1,184 @@
+// The PDF driver with the PDF output library: the fixture report checked
+// with the poppler and qpdf tools, and the driver's font and error cases.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "foundation/osfile.h"
+#include "platform/dynlib.h"
+#include "report/rwdevice.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwhtml.h"
+#include "report/rwservice.h"
+#include "support/tempdir.h"
+#include "rw_fixture_report.h"
+#include "rw_output_support.h"
+
+namespace {
+
+using ost_test::TempDir;
+using rw_test::emit;
+using rw_test::end_band;
+using rw_test::text_item;
+
+long long fixed_clock() { return 1236261999; }   // 2009-03-05 14:06:39 UTC
+
+bool have_tool(const char* tool) {
+    return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What a command writes to its standard output, and its status.
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    if (std::FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+        char piece[4096];
+        size_t got = 0;
+        while ((got = std::fread(piece, 1, sizeof piece, p)) > 0) out.append(piece, got);
+        const int s = pclose(p);
+        if (status != nullptr) *status = s;
+    }
+    return out;
+}
+
+class RwPdfTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+#ifdef OST_VELPDF_LIBRARY
+        int error = 0;
+        library_ = dynlib_open(OST_VELPDF_LIBRARY, &error);
+#endif
+    }
+    void SetUp() override {
+        if (library_ == nullptr) GTEST_SKIP() << "the PDF output library is not built";
+        rw_drivers_init();
+        rw_error_reset();
+        saved_clock_ = sys_clock_set(fixed_clock);
+    }
+    void TearDown() override {
+        sys_clock_set(saved_clock_);
+        rw_error_reset();
+    }
+    RwHandle open(const std::string& file) {
+        PageSettings page;
+        rw_page_settings_clear(&page);
+        page.width = 12240;
+        page.height = 15840;
+        const RwHandle device = rw_device_open_named("pdf", file.c_str(), nullptr, 0, &page, nullptr, nullptr);
+        EXPECT_NE(device, 0);
+        if (device != 0) {
+            rw_device_get(device)->truncate = 1;
+            rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+        }
+        return device;
+    }
+    TempDir dir_;
+    SysClock saved_clock_ = nullptr;
+    static void* library_;
+};
+
+void* RwPdfTest::library_ = nullptr;
+
+TEST_F(RwPdfTest, FixtureReportPassesTheTools) {
+    if (!have_tool("qpdf") || !have_tool("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils are not installed";
+    const std::string file = dir_.file("fixture.pdf");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    rw_device_set_title(device, "Sales (fixture)");
+    rw_test::write_fixture_report(device);
+    rw_device_close(device);
+
+    int status = -1;
+    const std::string check = run("qpdf --check " + file, &status);
+    EXPECT_EQ(status, 0) << check;
+
+    const std::string info = run("pdfinfo " + file);
+    EXPECT_NE(info.find("Creator:         Velmora ReportWriter 7.0\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Sales (fixture)\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       612 x 792 pts"), std::string::npos) << info;
+
+    // The texts in page order.
+    const std::string text = run("pdftotext -layout " + file + " -");
+    size_t at = 0;
+    for (const char* want : {"Sales by region", "Page 1", "Region North", "Bergen", "120.00", "Total North", "195.50",
+                             "Region South", "Fixture report, confidential", "Page 2", "Region West", "(40.00)",
+                             "a\\b", "260.00", "Fixture report, confidential"}) {
+        const size_t found = text.find(want, at);
+        ASSERT_NE(found, std::string::npos) << want << "\n" << text;
+        at = found + std::strlen(want);
+    }
+
+    // The base fonts used, bold faces included.
+    const std::string fonts = run("pdffonts " + file);
+    for (const char* font : {"Courier ", "Courier-Bold ", "Times-Roman "}) {
+        EXPECT_NE(fonts.find(font), std::string::npos) << font << "\n" << fonts;
+    }
+
+    // One image object, drawn on both pages.
+    const std::string images = run("pdfimages -list " + file);
+    std::vector<std::string> objects;
+    for (size_t line = images.find('\n', images.find("-----")); line != std::string::npos;
+         line = images.find('\n', line + 1)) {
+        const std::string row = images.substr(line + 1, images.find('\n', line + 1) - line - 1);
+        if (row.find("image") == std::string::npos) continue;
+        char object[32] = {};
+        int page = 0;
+        if (std::sscanf(row.c_str(), "%d %*d %*s %*d %*d %*s %*d %*d %*s %*s %31s", &page, object) == 2)
+            objects.push_back(object);
+    }
+    ASSERT_EQ(objects.size(), 2u) << images;
+    EXPECT_EQ(objects[0], objects[1]) << images;
+}
+
+TEST_F(RwPdfTest, FontsAreResolvedOnceAndUnknownFontsFallBack) {
+    if (!have_tool("pdffonts")) GTEST_SKIP() << "poppler-utils are not installed";
+    rw_test::MessageCapture messages;
+    const std::string file = dir_.file("fonts.pdf");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    OutputItem one = text_item("one", 0, 0, "No Such Font");
+    rw_device_prepare_item(device, &one);
+    emit(device, one);
+    OutputItem two = text_item("two", 1000, 0, "No Such Font");
+    rw_device_prepare_item(device, &two);
+    emit(device, two);
+    OutputItem three = text_item("three", 2000, 0x4, "Helvetica");
+    auto* web = webdata_new();
+    web->pairs = {{RW_WEB_LINK, "https://example.org/a"}};
+    three.web_data = web;
+    emit(device, three);
+    end_band(device, 240);
+    rw_device_close(device);
+
+    // The unknown font is named once, and the texts print in Courier.
+    int named = 0;
+    for (const std::string& shown : messages.shown()) {
+        if (shown.find("Could not use - using default font No Such Font") != std::string::npos) ++named;
+    }
+    EXPECT_EQ(named, 1) << (messages.shown().empty() ? std::string() : messages.shown()[0]);
+    const std::string fonts = run("pdffonts " + file);
+    EXPECT_NE(fonts.find("Courier "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Helvetica-Oblique "), std::string::npos) << fonts;
+    const std::string text = run("pdftotext " + file + " -");
+    EXPECT_NE(text.find("one"), std::string::npos) << text;
+    EXPECT_NE(text.find("three"), std::string::npos) << text;
+    // The link becomes an annotation.
+    const std::vector<uint8_t> bytes = ost_test::read_file(file);
+    const std::string pdf(bytes.begin(), bytes.end());
+    EXPECT_NE(run("qpdf --qdf --object-streams=disable " + file + " -").find("https://example.org/a"),
+              std::string::npos);
+}
+
+TEST_F(RwPdfTest, AReportWithNoPageWritesNoDocument) {
+    const std::string file = dir_.file("empty.pdf");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    rw_device_close(device);
+    EXPECT_TRUE(ost_test::read_file(file).empty());
+}
+
+}  // namespace
