@@ -1,10 +1,13 @@
 // The PDF driver: a report as a PDF document made by the PDF output library
 // VelPDF32, loaded at run time by name (platform/pdf/pdfrequest.h).
 //
-// Fonts resolve to the PDF base fonts by family and style (Courier,
-// Helvetica, Times, with their bold and italic faces); a font that is none of
-// them prints in the default font and is named in an error at close. Errors
-// inside the library are collected and reported once at close.
+// Fonts resolve through the device's "pdf" font family: a face whose device
+// name is a font file (TrueType .ttf, or Type 1 .pfa, .pfb or .afm with its
+// partner file) is loaded from the search path and embedded; otherwise the
+// PDF base fonts by family and style (Courier, Helvetica, Times, with their
+// bold and italic faces). A font that is none of them prints in the default
+// font and is named in an error at close, like a font file that could not be
+// loaded. Errors inside the library are collected and reported once at close.
 //
 // Coordinates: the library works in points from the page's lower left
 // corner; items come in twips from the top of the printable area.
@@ -16,9 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/colorfile.h"
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "platform/dynlib.h"
 #include "platform/pdf/pdfrequest.h"
@@ -40,6 +48,7 @@ constexpr int kDefaultMargin = 360;       // twips
 constexpr int kTopReference = 15840;      // twips, until the first page
 constexpr int kPieceSize = 0x8000;
 constexpr int kErrorResolvingFont = 87;
+constexpr int kErrorLoadingFont = 88;
 constexpr int kErrorLibrary = 89;
 constexpr int kErrorLibraryFailed = 1;   // the library cannot start a document or page
 
@@ -56,6 +65,15 @@ struct FontEntry {
     int underline = -100;
 };
 
+// A font file tried for the document: the font name it gave, or why not
+// (status 1 to 5, or the library's error code).
+struct FontFileEntry {
+    std::string name;
+    std::string font;
+    int status = 0;
+    unsigned long code = 0;
+};
+
 struct PictureEntry {
     std::string name;
     int image = 0;
@@ -68,6 +86,7 @@ struct PdfWriter {
     std::FILE* stream = nullptr;
     PdfWriter* parent = nullptr;
     std::vector<FontEntry> fonts;
+    std::vector<FontFileEntry> files;
     std::vector<PictureEntry> pictures;
     int left = 0;
     int top_reference = kTopReference;
@@ -222,6 +241,104 @@ int open_font(PdfWriter* w, const std::string& name) {
     return result == 0 ? w->request.font_handle : 0;
 }
 
+// The disk path of a file found along the search path, or "".
+std::string find_on_path(const std::string& name) {
+    KvFile* file = kv_file_find_open(name.c_str(), OBJ_ANY, 0);
+    if (file == nullptr) return {};
+    char buffer[KV_NAME_MAX] = "";
+    const char* path = kv_file_name(file, 0, buffer, sizeof buffer);
+    std::string found = path != nullptr ? path : "";
+    kv_file_close(file, 0);
+    std::error_code error;
+    return std::filesystem::is_regular_file(found, error) ? found : std::string();
+}
+
+std::string lower_extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return {};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// The file of the same name with another extension, in either case, or "".
+std::string partner_file(const std::string& path, const char* extension) {
+    const std::string stem = path.substr(0, path.rfind('.') + 1);
+    std::string upper = extension;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::error_code error;
+    for (const std::string& candidate : {stem + extension, stem + upper}) {
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+    }
+    return {};
+}
+
+// Loads a font file found along the search path, once per document and
+// file name; the entry tells the loaded font's name or why there is none.
+const FontFileEntry& load_font_file(PdfWriter* w, const std::string& name) {
+    for (const FontFileEntry& f : w->files) {
+        if (f.name == name) return f;
+    }
+    FontFileEntry f;
+    f.name = name;
+    const std::string path = find_on_path(name);
+    const std::string extension = lower_extension(name);
+    std::string outline, metrics;
+    int op = PDF_OP_LOAD_TYPE1;
+    if (path.empty()) {
+        f.status = 1;
+    } else if (extension.empty()) {
+        f.status = 2;
+    } else if (extension == "ttf") {
+        outline = path;
+        op = PDF_OP_LOAD_TRUETYPE;
+    } else if (extension == "pfa" || extension == "pfb") {
+        outline = path;
+        metrics = partner_file(path, "afm");
+        if (metrics.empty()) f.status = 4;
+    } else if (extension == "afm") {
+        metrics = path;
+        outline = partner_file(path, "pfa");
+        if (outline.empty()) outline = partner_file(path, "pfb");
+        if (outline.empty()) f.status = 5;
+    } else {
+        f.status = 3;
+    }
+    if (f.status == 0) {
+        w->request.font_file = outline.c_str();
+        w->request.metrics_file = metrics.empty() ? nullptr : metrics.c_str();
+        w->request.loaded_name[0] = '\0';
+        w->request.font_error = 0;
+        w->request.font_detail = 0;
+        if (call(w, op) == 0 && w->request.loaded_name[0] != '\0') {
+            f.font = w->request.loaded_name;
+        } else {
+            f.code = w->request.font_error != 0 ? w->request.font_error : 1;
+        }
+        w->request.font_file = nullptr;
+        w->request.metrics_file = nullptr;
+    }
+    w->files.push_back(f);
+    return w->files.back();
+}
+
+// The name the device's "pdf" font family gives a run's font when that is a
+// font file to load, else "".
+std::string font_file_of(PdfWriter* w, const TextRun* run) {
+    const FontFamily* family = clr_font_family(FONT_FAMILY_PDF);
+    if (family == nullptr || family->faces.empty()) return {};
+    TextRun copy{};
+    copy.font_name = run->font_name != nullptr ? rw_strndup(run->font_name, -1) : nullptr;
+    copy.flags = run->flags;
+    copy.size = run->size;
+    rw_device_font(w->device, &copy, FONT_FAMILY_PDF);
+    std::string name = copy.font_name != nullptr ? copy.font_name : "";
+    rw_free(copy.font_name);
+    const bool named = run->font_name != nullptr && *run->font_name != '\0';
+    if (name.empty() || (named && name == run->font_name)) return {};
+    return lower_extension(name).empty() ? std::string() : name;
+}
+
 // Resolves a run's font once per document and request.
 const FontEntry* resolve_font(PdfWriter* w, const TextRun* run) {
     const bool has_name = run->font_name != nullptr && *run->font_name != '\0';
@@ -236,8 +353,20 @@ const FontEntry* resolve_font(PdfWriter* w, const TextRun* run) {
     e.style = style;
     w->request.error_callback = keep_font_error;
     call(w, PDF_OP_ERROR_CALLBACK);
-    std::string name = base_font(has_name ? requested : kDefaultFont, style);
-    e.handle = name.empty() ? 0 : open_font(w, name);
+    std::string name;
+    if (const std::string file = font_file_of(w, run); !file.empty()) {
+        const FontFileEntry& f = load_font_file(w, file);
+        if (f.font.empty()) {
+            e.status = 1;
+        } else {
+            e.handle = open_font(w, f.font);
+            if (e.handle != 0) name = f.font; else e.status = 2;
+        }
+    }
+    if (e.handle == 0) {
+        name = base_font(has_name ? requested : kDefaultFont, style);
+        e.handle = name.empty() ? 0 : open_font(w, name);
+    }
     if (e.handle == 0) {
         // Neither a base font nor one the library knows: the default font.
         if (has_name) e.status = 3;
@@ -408,10 +537,34 @@ int pdf_graph(PdfWriter* w, const OutputItem* item) {
     return 0;
 }
 
+// The reason a font file gave no font, by file status or library code.
+std::string font_file_problem(const FontFileEntry& f) {
+    static const char* const kStatus[] = {"", "Cannot open file", "No file extension",
+                                          "File extension not ttf, pfa, pfb or afm", "Matching .afm file not found",
+                                          "Matching .pfa/.pbb file not found"};
+    if (f.code == 0) return kStatus[f.status];
+    switch (f.code) {
+    case 4189: return "TrueType font forbids glyph embedding";
+    case 4190: case 4191: case 4192: return "Invalid TrueType font format";
+    case 4196: return "Invalid .pfa/pfb file format";
+    case 4123: case 4127: case 4146: return "Invalid .afm file format";
+    case 4117: return "Insufficient memory available";
+    default: return "Unexpected libharu error " + std::to_string(f.code);
+    }
+}
+
 void report_errors(PdfWriter* w) {
+    for (const FontFileEntry& f : w->files) {
+        if (!f.font.empty()) continue;
+        const std::string text = font_file_problem(f) + ": " + f.name;
+        rw_error_context(RW_SLOT_FILE, text.c_str());
+        rw_error(rw_code(1, RW_CTX_FILE, kErrorLoadingFont));
+    }
+    static const char* const kFontUse[] = {"", "Error loading PDF font ", "Error using PDF font ",
+                                           "Could not use - using default font "};
     for (const FontEntry& e : w->fonts) {
-        if (e.status != 3) continue;
-        const std::string text = "Could not use - using default font " + (e.has_name ? e.requested : "<Default>");
+        if (e.status < 1 || e.status > 3) continue;
+        const std::string text = kFontUse[e.status] + (e.has_name ? e.requested : "<Default>");
         rw_error_context(RW_SLOT_FILE, text.c_str());
         rw_error(rw_code(1, RW_CTX_FILE, kErrorResolvingFont));
     }
@@ -464,6 +617,7 @@ int pdf_close(void** slot) {
         p->request = w->request;
         p->request.user = &p->request;
         p->fonts = w->fonts;
+        p->files = w->files;
         p->pictures = w->pictures;
         p->has_content = p->has_content || w->has_content;
         delete w;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "foundation/colorfile.h"
+#include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "platform/dynlib.h"
 #include "report/rwdevice.h"
@@ -14,6 +18,7 @@
 #include "report/rwerror.h"
 #include "report/rwhtml.h"
 #include "report/rwservice.h"
+#include "support/colourtables.h"
 #include "support/tempdir.h"
 #include "rw_fixture_report.h"
 #include "rw_output_support.h"
@@ -179,6 +184,115 @@ TEST_F(RwPdfTest, AReportWithNoPageWritesNoDocument) {
     ASSERT_NE(device, 0);
     rw_device_close(device);
     EXPECT_TRUE(ost_test::read_file(file).empty());
+}
+
+// A "pdf" font family whose faces name font files, and a search path, for
+// the time of a test; the colour and font tables as they were afterwards.
+class PdfFontFiles {
+public:
+    PdfFontFiles(const std::vector<FontFace>& faces, const std::string& folders)
+        : saved_search_(kv_search_hooks().init_search_path) {
+        saved_.colours = clr_named_colours();
+        saved_.map = clr_colour_map();
+        saved_.styles = clr_box_styles();
+        for (int n = 0; n < FONT_FAMILY_SLOTS; ++n) {
+            if (const FontFamily* family = clr_font_family(n)) saved_.families.push_back(*family);
+        }
+        ColourFileContent content;
+        FontFamily pdf{"pdf", {}, "Courier", "", 10, 0, faces};
+        pdf.faces.push_back({0, {}, "Courier", "Courier"});
+        content.families.push_back(pdf);
+        EXPECT_TRUE(ost_test::colour_tables_load(content));
+        search_path() = folders;
+        kv_search_hooks().init_search_path = [] { return search_path().c_str(); };
+    }
+    ~PdfFontFiles() {
+        kv_search_hooks().init_search_path = saved_search_;
+        clr_font_tables_free();
+        if (!saved_.colours.empty() || !saved_.map.empty() || !saved_.styles.empty() || !saved_.families.empty())
+            ost_test::colour_tables_load(saved_);
+    }
+    PdfFontFiles(const PdfFontFiles&) = delete;
+    PdfFontFiles& operator=(const PdfFontFiles&) = delete;
+
+private:
+    static std::string& search_path() {
+        static std::string path;
+        return path;
+    }
+    ColourFileContent saved_;
+    const char* (*saved_search_)();
+};
+
+TEST_F(RwPdfTest, ATrueTypeFontOnTheSearchPathIsEmbedded) {
+    const char* folder = "/usr/share/fonts/truetype/dejavu";
+    if (!have_tool("pdffonts") || !std::filesystem::exists(std::string(folder) + "/DejaVuSans.ttf"))
+        GTEST_SKIP() << "poppler-utils or the DejaVu fonts are not installed";
+    PdfFontFiles files({{0, {}, "DejaVu", "DejaVuSans.ttf"}}, std::string("/nowhere;") + folder);
+    rw_test::MessageCapture messages;
+    const std::string file = dir_.file("truetype.pdf");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    for (const char* font : {"DejaVu", "Courier"}) {
+        OutputItem item = text_item(font, font[0] == 'D' ? 0 : 2000, 0, font);
+        rw_device_prepare_item(device, &item);
+        emit(device, item);
+    }
+    end_band(device, 240);
+    EXPECT_EQ(rw_device_close(device), 0);
+    EXPECT_TRUE(messages.shown().empty()) << messages.shown()[0];
+
+    // pdffonts: name, type, encoding, emb, sub, uni, object.
+    const std::string fonts = run("pdffonts " + file);
+    bool embedded = false;
+    for (size_t at = fonts.find("DejaVuSans"); at != std::string::npos; at = fonts.find("DejaVuSans", at + 1)) {
+        const std::string row = fonts.substr(at, fonts.find('\n', at) - at);
+        embedded = embedded || (row.find("TrueType") != std::string::npos && row.find(" yes ") != std::string::npos);
+    }
+    EXPECT_TRUE(embedded) << fonts;
+    EXPECT_NE(fonts.find("Courier "), std::string::npos) << fonts;
+    const std::string text = run("pdftotext " + file + " -");
+    EXPECT_NE(text.find("DejaVu"), std::string::npos) << text;
+}
+
+TEST_F(RwPdfTest, FontFilesThatGiveNoFontAreNamedAtClose) {
+    TempDir fonts;
+    fonts.write("Orphan.pfb", "outline");
+    fonts.write("Lonely.afm", "StartFontMetrics");
+    fonts.write("Other.otf", "x");
+    PdfFontFiles files({{0, {}, "Orphan", "Orphan.pfb"},
+                        {0, {}, "Lonely", "Lonely.afm"},
+                        {0, {}, "Other", "Other.otf"},
+                        {0, {}, "Missing", "Missing.ttf"}},
+                       fonts.path());
+    struct Case {
+        const char* font;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"Orphan", "Matching .afm file not found: Orphan.pfb"},
+        {"Lonely", "Matching .pfa/.pbb file not found: Lonely.afm"},
+        {"Other", "File extension not ttf, pfa, pfb or afm: Other.otf"},
+        {"Missing", "Cannot open file: Missing.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        rw_error_reset();
+        rw_test::MessageCapture messages;
+        const RwHandle device = open(dir_.file("files.pdf"));
+        ASSERT_NE(device, 0);
+        OutputItem item = text_item("text", 0, 0, c.font);
+        rw_device_prepare_item(device, &item);
+        emit(device, item);
+        end_band(device, 240);
+        rw_device_close(device);
+        // The file's problem (error 88); the name is no base font either, so
+        // the text prints in the default font (error 87).
+        EXPECT_EQ(messages.count(c.problem), 1) << (messages.shown().empty() ? "" : messages.shown()[0]);
+        EXPECT_EQ(messages.count("Error loading font."), 1);
+        EXPECT_EQ(messages.count((std::string("Could not use - using default font ") + c.font).c_str()), 1);
+        EXPECT_EQ(messages.count("Error resolving font."), 1);
+    }
 }
 
 }  // namespace
