@@ -7,6 +7,7 @@
 // memory stream and handed out piece by piece by operation 20.
 #include <hpdf.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,6 +57,47 @@ int underline_position(HPDF_Font font) {
 void set_loaded_name(PdfRequest* r, const char* name) {
     std::strncpy(r->loaded_name, name != nullptr ? name : "", sizeof r->loaded_name - 1);
     r->loaded_name[sizeof r->loaded_name - 1] = '\0';
+}
+
+uint32_t big_endian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+    return value;
+}
+
+// True when the file holds a TrueType table directory whose tables lie inside
+// the file and include those libharu reads. libharu trusts the directory and
+// reads out of bounds on a damaged one, so a file is checked before it is
+// handed over.
+bool truetype_directory_sound(const char* path) {
+    std::FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (f == nullptr) return false;
+    std::vector<uint8_t> header(12);
+    bool sound = std::fread(header.data(), 1, header.size(), f) == header.size();
+    long size = 0;
+    if (sound && std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    const uint32_t version = sound ? big_endian(header.data(), 4) : 0;
+    const uint32_t tables = sound ? big_endian(header.data() + 4, 2) : 0;
+    sound = sound && (version == 0x00010000 || version == 0x74727565) && tables > 0 && size > 0;
+    std::vector<uint8_t> directory(static_cast<size_t>(tables) * 16);
+    sound = sound && std::fseek(f, 12, SEEK_SET) == 0 &&
+            std::fread(directory.data(), 1, directory.size(), f) == directory.size();
+    std::fclose(f);
+    if (!sound) return false;
+    std::vector<std::string> found;
+    for (uint32_t i = 0; i < tables; ++i) {
+        const uint8_t* entry = directory.data() + static_cast<size_t>(i) * 16;
+        const uint64_t offset = big_endian(entry + 8, 4);
+        const uint64_t length = big_endian(entry + 12, 4);
+        if (offset + length > static_cast<uint64_t>(size)) return false;
+        found.emplace_back(reinterpret_cast<const char*>(entry), 4);
+    }
+    for (const char* needed : {"head", "maxp", "hhea", "hmtx", "loca", "glyf", "cmap", "name", "post", "OS/2"}) {
+        bool present = false;
+        for (const std::string& tag : found) present = present || tag == needed;
+        if (!present) return false;
+    }
+    return true;
 }
 
 int next_piece(PdfRequest* r, Document* d) {
@@ -141,6 +183,11 @@ extern "C" __attribute__((visibility("default"))) int rw_pdf_hook(PdfRequest* r,
         r->font_handle = font_handle(d, HPDF_GetFont(d->pdf, r->font_name, nullptr));
         return r->font_handle != 0 ? 0 : 1;
     case PDF_OP_LOAD_TRUETYPE: {
+        set_loaded_name(r, nullptr);
+        if (!truetype_directory_sound(r->font_file)) {
+            on_error(HPDF_TTF_INVALID_FOMAT, 0, r);
+            return 1;
+        }
         const char* name = HPDF_LoadTTFontFromFile(d->pdf, r->font_file, HPDF_TRUE);
         set_loaded_name(r, name);
         return name != nullptr ? 0 : 1;

@@ -255,15 +255,50 @@ TEST_F(RwPdfTest, ATrueTypeFontOnTheSearchPathIsEmbedded) {
     EXPECT_NE(text.find("DejaVu"), std::string::npos) << text;
 }
 
+// A Type 1 font named by its metrics file, its outline file beside it: both
+// loaded and the font embedded.
+TEST_F(RwPdfTest, AType1FontWithItsMetricsFileIsEmbedded) {
+    const std::string outline = "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb";
+    const std::string metrics = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm";
+    if (!have_tool("pdffonts") || !std::filesystem::exists(outline) || !std::filesystem::exists(metrics))
+        GTEST_SKIP() << "poppler-utils or the URW Type 1 fonts are not installed";
+    TempDir fonts;
+    std::filesystem::copy_file(outline, fonts.file("NimbusSans-Regular.pfb"));
+    std::filesystem::copy_file(metrics, fonts.file("NimbusSans-Regular.afm"));
+    PdfFontFiles files({{0, {}, "Nimbus", "NimbusSans-Regular.afm"}}, fonts.path());
+    rw_test::MessageCapture messages;
+    const std::string file = dir_.file("type1.pdf");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    OutputItem item = text_item("Nimbus", 0, 0, "Nimbus");
+    rw_device_prepare_item(device, &item);
+    emit(device, item);
+    end_band(device, 240);
+    rw_device_close(device);
+    EXPECT_TRUE(messages.shown().empty()) << messages.shown()[0];
+    const std::string listed = run("pdffonts " + file);
+    const size_t at = listed.find("NimbusSans-Regular");
+    ASSERT_NE(at, std::string::npos) << listed;
+    const std::string row = listed.substr(at, listed.find('\n', at) - at);
+    EXPECT_NE(row.find("Type 1"), std::string::npos) << listed;
+    EXPECT_NE(row.find(" yes "), std::string::npos) << listed;
+}
+
 TEST_F(RwPdfTest, FontFilesThatGiveNoFontAreNamedAtClose) {
     TempDir fonts;
     fonts.write("Orphan.pfb", "outline");
     fonts.write("Lonely.afm", "StartFontMetrics");
     fonts.write("Other.otf", "x");
+    fonts.write("Broken.ttf", "not a font");
+    // A TrueType directory of one table that lies past the end of the file.
+    fonts.write("Cut.ttf", std::vector<uint8_t>{0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0, 'h', 'e', 'a', 'd',
+                                                0, 0, 0, 0, 0, 0, 3, 232, 0, 0, 0, 54});
     PdfFontFiles files({{0, {}, "Orphan", "Orphan.pfb"},
                         {0, {}, "Lonely", "Lonely.afm"},
                         {0, {}, "Other", "Other.otf"},
-                        {0, {}, "Missing", "Missing.ttf"}},
+                        {0, {}, "Missing", "Missing.ttf"},
+                        {0, {}, "Broken", "Broken.ttf"},
+                        {0, {}, "Cut", "Cut.ttf"}},
                        fonts.path());
     struct Case {
         const char* font;
@@ -274,6 +309,8 @@ TEST_F(RwPdfTest, FontFilesThatGiveNoFontAreNamedAtClose) {
         {"Lonely", "Matching .pfa/.pbb file not found: Lonely.afm"},
         {"Other", "File extension not ttf, pfa, pfb or afm: Other.otf"},
         {"Missing", "Cannot open file: Missing.ttf"},
+        {"Broken", "Invalid TrueType font format: Broken.ttf"},
+        {"Cut", "Invalid TrueType font format: Cut.ttf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
@@ -292,6 +329,8 @@ TEST_F(RwPdfTest, FontFilesThatGiveNoFontAreNamedAtClose) {
         EXPECT_EQ(messages.count("Error loading font."), 1);
         EXPECT_EQ(messages.count((std::string("Could not use - using default font ") + c.font).c_str()), 1);
         EXPECT_EQ(messages.count("Error resolving font."), 1);
+        // The library's complaint about the file belongs to the file alone.
+        EXPECT_EQ(messages.count("Libharu error"), 0);
     }
 }
 
