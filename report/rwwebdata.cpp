@@ -2,5 +2,3 @@
 #include "report/rwwebdata.h"
 
 WebData* webdata_from_report(RwHandle) { return nullptr; }
-
-void webdata_free(WebData*) {}
