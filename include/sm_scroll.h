@@ -49,7 +49,9 @@ int sm_n_ascroll(const char* name, int occurrence);
 int sm_rscroll(int field_number, int amount);
 int sm_n_rscroll(const char* name, int amount);
 /* Sets the maximum number of occurrences (at least the occurrences held); the
- * maximum set, 0 for maximum <= 0 or a field that does not scroll. */
+ * maximum set, 0 for maximum <= 0 or a field that does not scroll, -1 when
+ * the field's synchronised group refuses it (below the group's rows). With a
+ * synchronised group the group's maximum is set, for all its arrays. */
 int sm_sc_max(int field_number, int maximum);
 int sm_n_sc_max(const char* name, int maximum);
 /* The field number of the element at the same position in the next array

@@ -25,6 +25,7 @@
 #include "interaction/inputloop_standins.h"
 #include "interaction/scrollarray.h"
 #include "interaction/shiftfield.h"
+#include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
 #include "props/objhdr.h"
 #include "props/occprops.h"
@@ -635,6 +636,9 @@ extern "C" int sm_sc_max(int field_number, int maximum) {
     ScrollArray* a = scrl_field_array(field_number);
     if (a == nullptr || maximum <= 0) return 0;
     if (maximum < a->occurrences) maximum = a->occurrences;
+    // The group owns the maximum of its arrays: setting it adds every member
+    // again, which brings each array and its per-occurrence stores to it.
+    if (a->sync_group != nullptr) return sync_group_set(a->sync_group, SYNC_SET_MAXIMUM, maximum) == 0 ? maximum : -1;
     for (ScrollArray* r : ring_of(a)) {
         r->maximum = maximum;
         pr_occ_capacity_set(r->field, maximum);

@@ -15,5 +15,5 @@ struct WebData;
 
 // The page web data of a report form; null when the form gives none.
 WebData* webdata_from_report(RwHandle form);
-// Frees web data; null is ignored.
+// Frees web data; null is ignored (the HTML driver's, report/rwhtml.cpp).
 void webdata_free(WebData* data);

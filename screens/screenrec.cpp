@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "foundation/executive.h"
 #include "foundation/textutil.h"
 #include "interaction/scrollarray.h"
 #include "screens/fieldindex.h"
@@ -128,6 +129,9 @@ void scr_record_free(ScreenRecord* screen) {
         table_view_free(view);
         view = next;
     }
+
+    exec_ctrl_free(screen->control_strings);
+    screen->control_strings = nullptr;
 
     obj_release_refs(screen);
     if (auto* kept = reinterpret_cast<KeptRecords*>(ext_find(screen->header.ext, EXT_KEPT_RECORDS))) {

@@ -209,7 +209,7 @@ struct ScreenRecord {
     int32_t background;            // display attribute of the background
     int32_t named_field_count;     // name-index state: -1 none, 0 no named field, n entries
     NameIndexEntry* name_index;
-    CtrlBinding* control_strings;  // key-bound control strings (kept by the executive)
+    CtrlBinding* control_strings;  // key-bound control strings (freed with the screen)
     int32_t reserved_1;
     ZelModuleScope* zel_module;
     void* user_data;
@@ -380,10 +380,10 @@ struct ScrCurrentScope {
 ScreenRecord* scr_record_new(int lines, int columns);
 // Frees a screen record that is not on the window stack and everything it
 // owns: widgets, element table, group table, name index, display texts, boxes,
-// table views, extension records and name. The releases registered with
-// scr_record_release_add run first, newest first, so that the modules that
-// hang records of their own on a screen (groups, scrolling arrays, control
-// strings, the Zel module) free them. Null is accepted.
+// table views, key-bound control strings, extension records and name. The
+// releases registered with scr_record_release_add run first, newest first, so
+// that the modules that hang records of their own on a screen (groups,
+// scrolling arrays, the Zel module) free them. Null is accepted.
 void scr_record_free(ScreenRecord* screen);
 // Registers a release run by scr_record_free before it frees anything; at most
 // 16. 0, or -1 when the table is full.

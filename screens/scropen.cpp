@@ -260,9 +260,13 @@ void screen_records_free(ScreenRecord* s) {
         ext_occ_free_all(field);
         if (h.option_items_free != nullptr) h.option_items_free(field);
     }
+    // The screen hook releases the control strings; without one they are
+    // left to scr_record_free.
     if (s->control_strings != nullptr) {
-        if (ScrScreenHook screen_hook = scr_screen_hook()) screen_hook(SCREEN_HOOK_RELEASE, s);
-        s->control_strings = nullptr;
+        if (ScrScreenHook screen_hook = scr_screen_hook()) {
+            screen_hook(SCREEN_HOOK_RELEASE, s);
+            s->control_strings = nullptr;
+        }
     }
     report_event(RW_EV_SCREEN_FREED, 0, s);
     if (h.service != nullptr) h.service(SVC_OP_SCREEN_FREED, s);

@@ -8,6 +8,8 @@
 
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
+#include "props/occprops.h"
 #include "screens/bits.h"
 #include "screens/occur.h"
 #include "sm_display.h"
@@ -258,6 +260,39 @@ TEST_F(ScrollTest, MaximumAndRing) {
     EXPECT_EQ(sm_t_scroll(kList + 4), 1);
     EXPECT_EQ(sm_t_scroll(kOther), 0);
     EXPECT_EQ(sm_t_scroll(99), 0);
+}
+
+TEST_F(ScrollTest, MaximumOfASynchronisedGroupIsTheGroups) {
+    // Three four-element arrays of maximum 20: "a" (fields 1-4) and "b"
+    // (5-8) in one group, "c" (9-12) alone; "b" keeps per-occurrence tooltips.
+    ScreenBuilder b("synced", 24, 80);
+    b.field("a", 2, 5, 6).array(4).scrolling(20, 3)
+        .field("b", 2, 20, 6).array(4).scrolling(20, 3)
+        .field("c", 2, 40, 6).array(4).scrolling(20, 3);
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_new(s);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 1)), 0);
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 5)), 0);
+    FieldRecord* tipped = scr_field_of(s, 5);
+    ASSERT_NE(pr_occ_create(tipped, OCC_KEY_TOOLTIP), nullptr);
+
+    EXPECT_EQ(sm_sc_max(5, 40), 40);
+    EXPECT_EQ(group->maximum, 40);
+    for (int number : {1, 5}) EXPECT_EQ(scr_field_of(s, number)->scroll->maximum, 40);
+    ASSERT_NE(pr_occ_find(tipped, OCC_KEY_TOOLTIP), nullptr);
+    EXPECT_EQ(pr_occ_find(tipped, OCC_KEY_TOOLTIP)->capacity, 40);
+    EXPECT_EQ(ost_test::sync_member_numbers(group), (std::vector<int>{1, 5}));
+    // An array that joins afterwards takes the new maximum.
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 9)), 0);
+    EXPECT_EQ(scr_field_of(s, 9)->scroll->maximum, 40);
+
+    // Below the occurrences held (the four rows) the group takes that count.
+    ASSERT_EQ(scr_field_of(s, 1)->scroll->occurrences, 4);
+    EXPECT_EQ(sm_sc_max(1, 3), 4);
+    EXPECT_EQ(group->maximum, 4);
+    for (int number : {1, 5, 9}) EXPECT_EQ(scr_field_of(s, number)->scroll->maximum, 4);
+    EXPECT_EQ(pr_occ_find(tipped, OCC_KEY_TOOLTIP)->capacity, 4);
 }
 
 // ---- Inserting, deleting, clearing --------------------------------------------------------

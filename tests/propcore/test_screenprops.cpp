@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "corevocab_fixture.h"
-#include "foundation/executive.h"
 #include "props/objhdr.h"
 #include "interaction/menudrv.h"
 #include "interaction/menumgr.h"
@@ -156,9 +155,6 @@ TEST_F(ScreenProps, HiddenControlStringsAndStatusText) {
     EXPECT_EQ(sm_prop_set_m_str(screen_id(), prop("control_string"), 0, "^f"), kPropItem);
     EXPECT_EQ(sm_prop_set_m_str(screen_id(), prop("control_string"), 0x103, "^pf3"), 0);
     EXPECT_EQ(text("control_string", 0x103), "^pf3");
-    // A detached screen's bindings are not freed with it: the test frees them.
-    exec_ctrl_free(screen()->control_strings);
-    screen()->control_strings = nullptr;
 
     EXPECT_EQ(sm_prop_set_str(screen_id(), prop("status_line_text"), "ready"), 0);
     EXPECT_EQ(record(screen(), 6), "ready");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/errmsg.h"
+#include "foundation/executive.h"
 #include "foundation/install.h"
 #include "foundation/kvrecord.h"
 #include "foundation/lib6.h"
@@ -19,7 +20,9 @@
 #include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
+#include "screens/scrread.h"
 #include "sm_alloc.h"
+#include "sm_keys.h"
 #include "sm_msgs.h"
 #include "sm_screen.h"
 #include "support/lib6writer.h"
@@ -514,6 +517,40 @@ TEST_F(OpenTest, InternalOpensRunNoEntryOrExitProcessing) {
                                   "control 768 0 " + win + " on 2",
                                   "control 769 0 " + win + " on 2",
                               }));
+}
+
+namespace {
+int g_released = 0;
+// A screen hook that counts and frees the control strings it is asked to release.
+int releasing_screen_hook(int operation, void* data) {
+    if (operation == SCREEN_HOOK_RELEASE) {
+        auto* screen = static_cast<ScreenRecord*>(data);
+        ++g_released;
+        exec_ctrl_free(screen->control_strings);
+        screen->control_strings = nullptr;
+    }
+    return 0;
+}
+}  // namespace
+
+// A closed screen's key bindings are freed once: by the screen hook when there
+// is one, else with the screen (the leak checker sees a miss, ASan a second free).
+TEST_F(OpenTest, ClosingAScreenFreesItsControlStrings) {
+    TempDir dir;
+    const std::string base = base_screen("base").write(dir, "base");
+    const ScrAnyHook previous = scr_record_hook_set(nullptr, 1);
+    for (const bool with_hook : {false, true}) {
+        SCOPED_TRACE(with_hook ? "with a screen hook" : "without a screen hook");
+        g_released = 0;
+        scr_record_hook_set(with_hook ? reinterpret_cast<ScrAnyHook>(releasing_screen_hook) : nullptr, 1);
+        ASSERT_EQ(sm_r_form(base.c_str()), 0);
+        ASSERT_EQ(exec_ctrl_put_screen(scr_current(), PF3, "^done"), 0);
+        ASSERT_EQ(exec_ctrl_put_screen(scr_current(), PF4, "^more"), 0);
+        ASSERT_EQ(sm_close_window(), 0);
+        EXPECT_EQ(scr_current(), nullptr);
+        EXPECT_EQ(g_released, with_hook ? 1 : 0);
+    }
+    scr_record_hook_set(previous, 1);
 }
 
 namespace {
