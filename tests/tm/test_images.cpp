@@ -15,8 +15,14 @@
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_zel.h"
 #include "support/scriptterm.h"
+#include "support/tempdir.h"
 #include "tm_test_support.h"
+#include "zel/calcvalue.h"
+#include "zel/zelcall.h"
+#include "zel/zelmodule.h"
+#include "zel/zelvars.h"
 
 namespace tm_test {
 namespace {
@@ -642,7 +648,7 @@ TEST_F(TmImages, VersionColumnsAdvanceWhenTheModelReinitialisesAfterASave) {
 // installing again offers each once.
 TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
     const InstalledFunction other[] = {
-        {"tm_test_other(i)", ifunc_of(sm_tm_set_save_backward), IF_PROTOTYPED, 0, 0, 0},
+        {"tm_test_other(i)", ifunc_of(sm_tm_set_save_backward), 0, IF_PROTOTYPED, 0, 0},
     };
     int count = 1;
     ASSERT_NE(sm_install(IK_PROTO_FUNCS, other, &count), nullptr);
@@ -665,6 +671,44 @@ TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
     for (const char* name : offered) EXPECT_EQ(listed(name), 1) << name;
     EXPECT_EQ(inst_list_remove(IK_PROTO_FUNCS, other, 1), 1);
     EXPECT_EQ(listed("tm_test_other"), 0);
+}
+
+// The offered functions are found by name and called from Zel, from a
+// procedure and from a control-string call, with their arguments evaluated;
+// a text result arrives as text.
+class TmImagesZel : public TmImages {
+protected:
+    void SetUp() override {
+        TmImages::SetUp();
+        zel_globals_init();
+    }
+    void TearDown() override {
+        ZelModuleManager& manager = zel_mm();
+        while (manager.publics != nullptr) zel_module_discard(manager.publics);
+        zel_globals_clear();
+        TmImages::TearDown();
+    }
+    ost_test::TempDir dir;
+};
+
+TEST_F(TmImagesZel, OfferedFunctionsAreCalledByNameFromZel) {
+    select_rows(2);
+    ASSERT_EQ(sm_i_putfield("qty", 2, "9"), 0);
+    const std::string path = dir.write("bimod",
+                                       "string proc before\n"
+                                       "  vars which\n"
+                                       "  which = \"@bi(\" ## \"qty)[2]\"\n"
+                                       "  return sm_bi_getval(which)\n");
+    ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+    const char* got = sm_szelcall("before");
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, "2");
+
+    CalcValue result{};
+    ASSERT_EQ(zel_call_ctrl_value("sm_i_get_bi_data(\"q\" ## \"ty\", 1 + 1)", &result), 0);
+    ASSERT_NE(calc_type(&result) & CALC_TEXT_TYPES, 0);
+    EXPECT_STREQ(result.v.text, "2");
+    calc_value_free(&result);
 }
 
 // ---- The request hook ------------------------------------------------------------------------------------
