@@ -155,6 +155,47 @@ TEST_F(TmImages, ColumnListsOfAViewComeFromItsWidgetsAndItsLink) {
     EXPECT_EQ(linked.value_copy, "7");
 }
 
+// A relation column takes its value as the SQL generator reads the relation:
+// white space of any kind separates the words, the kind is one word, and a
+// literal begins with a quote or a digit.
+TEST_F(TmImages, RelationColumnsReadTheRelationAsTheGeneratorDoes) {
+    struct RelationCase {
+        const char* what;
+        const char* relation;
+        const char* want;  // the insert list's first entry, or the message shown
+    };
+    const RelationCase cases[] = {
+        {"quoted literal, tabs between the words", "'A b'\tregion\tjoin", "region:5:'A b'"},
+        {"number, words after the kind", "7 region join extra", "region:5:7"},
+        {"field reference with an occurrence", "::cust_id[1] region join", "region:5:cust_id"},
+        {"a sign does not begin a literal", "-5 region join",
+         "Column region not found in tableview ord specified in link l1"},
+        {"another kind", "7 region lookup", "cust_id:5:cust_id"},
+    };
+    for (const RelationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        push(order_screen());
+        ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, c.relation, 1), 1);
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+        clear_shown();
+        const int result = sm_tm_command("SELECT");
+        ord = tm_tv_lookup("ord");
+        ASSERT_NE(ord, nullptr);
+        if (std::string(c.want).rfind("Column ", 0) == 0) {
+            EXPECT_NE(result, 0);
+            EXPECT_TRUE(shown_starts_with(c.want)) << (shown().empty() ? "nothing shown" : shown().front());
+        } else {
+            EXPECT_EQ(result, 0);
+            ASSERT_FALSE(ord->insert_columns.empty());
+            EXPECT_EQ(describe({ord->insert_columns.front()}), c.want);
+        }
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
+        model.clear();
+        screens.pop();
+    }
+}
+
 TEST_F(TmImages, VersionColumnsGiveTheirInitialAndIncrementalTexts) {
     struct VersionCase {
         const char* what;
