@@ -21,8 +21,6 @@
 #include "tm_test_support.h"
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"
-#include "zel/zelmodule.h"
-#include "zel/zelvars.h"
 
 namespace tm_test {
 namespace {
@@ -721,12 +719,10 @@ class TmImagesZel : public TmImages {
 protected:
     void SetUp() override {
         TmImages::SetUp();
-        zel_globals_init();
+        zel_test_begin();
     }
     void TearDown() override {
-        ZelModuleManager& manager = zel_mm();
-        while (manager.publics != nullptr) zel_module_discard(manager.publics);
-        zel_globals_clear();
+        zel_test_end();
         TmImages::TearDown();
     }
     ost_test::TempDir dir;
