@@ -20,6 +20,7 @@
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "tm/tm.h"
+#include "tm/tmsql.h"
 
 namespace {
 
@@ -51,46 +52,6 @@ std::string joined(const std::vector<const char*>& parts) {
     return text;
 }
 
-bool is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
-
-// One relation text: the parent-side value, the child-side column and the
-// kind (the remainder).
-struct Relation {
-    std::string parent;
-    std::string child;
-    std::string kind;
-};
-
-Relation relation_parse(const char* text) {
-    Relation r;
-    const char* p = text;
-    while (*p == ' ') ++p;
-    if (is_quote(*p)) {
-        const char quote = *p;
-        const char* end = std::strchr(p + 1, quote);
-        const char* stop = end != nullptr ? end + 1 : p + std::strlen(p);
-        r.parent.assign(p, stop);
-        p = stop;
-    } else {
-        const char* start = p;
-        while (*p != '\0' && *p != ' ') ++p;
-        r.parent.assign(start, p);
-    }
-    while (*p == ' ') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != ' ') ++p;
-    r.child.assign(start, p);
-    while (*p == ' ') ++p;
-    r.kind = p;
-    while (!r.kind.empty() && r.kind.back() == ' ') r.kind.pop_back();
-    return r;
-}
-
-bool is_number(const std::string& text) {
-    return !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) != 0 ||
-                             ((text[0] == '-' || text[0] == '+' || text[0] == '.') && text.size() > 1));
-}
-
 // The widget of a column in a table view, else the value of the view's key or
 // insert entry for that column taken through its own link.
 bool tv_column_widget(const char* view_name, const std::string& column, std::string* value, std::string* copy,
@@ -115,7 +76,8 @@ bool tv_column_widget(const char* view_name, const std::string& column, std::str
 }
 
 // The parent-side value of the first "join" relation of a link whose child
-// column is the given one. *constant is set for a quoted text or a number.
+// column is the given one. *constant is set for a literal (a quoted text or a
+// number).
 bool link_parent_value(FieldRecord* link, const std::string& column, std::string* value, bool* constant,
                        std::string* copy, bool* has_copy) {
     const int count = tm_prop_count_link(link, DM_RELATIONS);
@@ -123,16 +85,17 @@ bool link_parent_value(FieldRecord* link, const std::string& column, std::string
     for (int i = 0; i < count; ++i) {
         const char* text = tm_prop_get_link(link, DM_RELATIONS, i);
         if (text == nullptr) continue;
-        const Relation r = relation_parse(text);
+        const RelationWords r = gen_relation_words(text);
         if (r.kind != "join" || r.child != column || r.parent.empty()) continue;
         *constant = false;
         *has_copy = false;
-        if (is_quote(r.parent[0]) || is_number(r.parent)) {
+        if (r.parent_kind == RelationWords::kLiteral) {
             *value = r.parent;
             *constant = true;
             return true;
         }
-        if (r.parent.size() > 2 && r.parent[0] == ':' && r.parent[1] == ':') {
+        if (r.parent_kind == RelationWords::kField) {
+            if (r.parent.size() <= 2 || r.parent[1] != ':') continue;
             std::string name = r.parent.substr(2);
             const size_t bracket = name.find('[');
             if (bracket != std::string::npos) name.resize(bracket);
@@ -192,7 +155,7 @@ int get_relation_cols(TmTableView* view, bool relaxed, std::vector<TmColumn>* ou
     for (int i = 0; i < count; ++i) {
         const char* text = tm_prop_get_link(link, DM_RELATIONS, i);
         if (text == nullptr) continue;
-        const Relation r = relation_parse(text);
+        const RelationWords r = gen_relation_words(text);
         if (r.kind != "join" || r.child.empty()) continue;
         if (has_column(view->select_columns, r.child) || has_column(view->key_columns, r.child)) continue;
         std::string value, copy;

@@ -183,6 +183,20 @@ int gen_add_to_select_from_outer_join(SqlInfoRecord* record, const char* child_t
 // The value text of one bind item for the " using " list, appended to
 // *out. 0, SM_MALLOC, SM_QUOTE, SM_FNUM or SM_NUMBER.
 int gen_bind_value(SqlText* out, const SqlBindItem& bind, int base_occ, bool parent);
+// The words of one relation item read without effects: the parent side, the
+// child side and the kind word. A side that begins with a quote runs to its
+// closing quote (to the end of the text when there is none); any other runs
+// to the next white space. A quote or a digit makes a literal, ":" a field
+// reference, anything else a column name.
+struct RelationWords {
+    enum Kind { kLiteral, kField, kColumn };
+    std::string parent;
+    Kind parent_kind = kColumn;
+    std::string child;
+    Kind child_kind = kColumn;
+    std::string kind;
+};
+RelationWords gen_relation_words(const char* text);
 // Item `index` (from 1) of a link's relation, one part: 0 the parent side,
 // 1 the kind word, 2 the child side. False when the relation has no such
 // part.

@@ -118,10 +118,10 @@ bool parent_column_value(const char* tv_name, const std::string& column, SqlBind
     return false;
 }
 
-// One side of a relation, read without effects: a literal, a field
-// reference or a column word. The reading stops at the end of the side.
+// One side of a relation, read without effects. The reading stops at the
+// end of the side.
 struct SideScan {
-    enum Kind { kLiteral, kField, kColumn } kind = kColumn;
+    RelationWords::Kind kind = RelationWords::kColumn;
     std::string text;
     const char* end = nullptr;
 };
@@ -131,12 +131,12 @@ SideScan scan_side(const char* p) {
     p = skip_blanks(p);
     const char* start = p;
     if (is_quote(*p)) {
-        s.kind = SideScan::kLiteral;
+        s.kind = RelationWords::kLiteral;
         const char* end = quoted_end(p);
         p = end != nullptr ? end : p + std::strlen(p);
     } else {
-        if (*p == ':') s.kind = SideScan::kField;
-        else if (std::isdigit(static_cast<unsigned char>(*p)) != 0) s.kind = SideScan::kLiteral;
+        if (*p == ':') s.kind = RelationWords::kField;
+        else if (std::isdigit(static_cast<unsigned char>(*p)) != 0) s.kind = RelationWords::kLiteral;
         while (*p != '\0' && !is_blank(*p)) ++p;
     }
     s.text.assign(start, p);
@@ -482,21 +482,31 @@ int gen_bind_value(SqlText* out, const SqlBindItem& bind, int base_occ, bool par
     return 0;
 }
 
-// ---- The relation parts of the vocabulary ------------------------------------------------------------
+// ---- Relation items read without effects --------------------------------------------------------------
+
+RelationWords gen_relation_words(const char* text) {
+    RelationWords words;
+    if (text == nullptr) return words;
+    const SideScan parent = scan_side(text);
+    const SideScan child = scan_side(parent.end);
+    words.parent = parent.text;
+    words.parent_kind = parent.kind;
+    words.child = child.text;
+    words.child_kind = child.kind;
+    const char* p = skip_blanks(child.end);
+    while (*p != '\0' && !is_blank(*p)) words.kind += *p++;
+    return words;
+}
 
 bool gen_relation_part(FieldRecord* link, int index, int part, std::string* text) {
     if (link == nullptr || index < 1 || index > tm_prop_count_link(link, DM_RELATIONS)) return false;
     const char* relation = tm_prop_get_link(link, DM_RELATIONS, index - 1);
     if (relation == nullptr) return false;
-    const SideScan parent = scan_side(relation);
-    const SideScan child = scan_side(parent.end);
-    const char* p = skip_blanks(child.end);
-    std::string kind;
-    while (*p != '\0' && !is_blank(*p)) kind += *p++;
+    const RelationWords words = gen_relation_words(relation);
     switch (part) {
-        case 0: *text = parent.text; return true;
-        case 1: *text = kind; return true;
-        case 2: *text = child.text; return true;
+        case 0: *text = words.parent; return true;
+        case 1: *text = words.kind; return true;
+        case 2: *text = words.child; return true;
         default: return false;
     }
 }

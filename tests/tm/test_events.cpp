@@ -10,8 +10,6 @@
 #include "sm_zel.h"
 #include "support/tempdir.h"
 #include "tm_test_support.h"
-#include "zel/zelmodule.h"
-#include "zel/zelvars.h"
 
 namespace tm_test {
 namespace {
@@ -160,12 +158,10 @@ class TmZelHandlers : public TmTest {
 protected:
     void SetUp() override {
         TmTest::SetUp();
-        zel_globals_init();
+        zel_test_begin();
     }
     void TearDown() override {
-        ZelModuleManager& manager = zel_mm();
-        while (manager.publics != nullptr) zel_module_discard(manager.publics);
-        zel_globals_clear();
+        zel_test_end();
         TmTest::TearDown();
     }
     ost_test::TempDir dir;

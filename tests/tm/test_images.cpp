@@ -15,8 +15,12 @@
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_zel.h"
 #include "support/scriptterm.h"
+#include "support/tempdir.h"
 #include "tm_test_support.h"
+#include "zel/calcvalue.h"
+#include "zel/zelcall.h"
 
 namespace tm_test {
 namespace {
@@ -147,6 +151,47 @@ TEST_F(TmImages, ColumnListsOfAViewComeFromItsWidgetsAndItsLink) {
     EXPECT_EQ(linked.value_kind, 1);
     EXPECT_EQ(linked.source_view, tm_tv_lookup("cust"));
     EXPECT_EQ(linked.value_copy, "7");
+}
+
+// A relation column takes its value as the SQL generator reads the relation:
+// white space of any kind separates the words, the kind is one word, and a
+// literal begins with a quote or a digit.
+TEST_F(TmImages, RelationColumnsReadTheRelationAsTheGeneratorDoes) {
+    struct RelationCase {
+        const char* what;
+        const char* relation;
+        const char* want;  // the insert list's first entry, or the message shown
+    };
+    const RelationCase cases[] = {
+        {"quoted literal, tabs between the words", "'A b'\tregion\tjoin", "region:5:'A b'"},
+        {"number, words after the kind", "7 region join extra", "region:5:7"},
+        {"field reference with an occurrence", "::cust_id[1] region join", "region:5:cust_id"},
+        {"a sign does not begin a literal", "-5 region join",
+         "Column region not found in tableview ord specified in link l1"},
+        {"another kind", "7 region lookup", "cust_id:5:cust_id"},
+    };
+    for (const RelationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        push(order_screen());
+        ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, c.relation, 1), 1);
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+        clear_shown();
+        const int result = sm_tm_command("SELECT");
+        ord = tm_tv_lookup("ord");
+        ASSERT_NE(ord, nullptr);
+        if (std::string(c.want).rfind("Column ", 0) == 0) {
+            EXPECT_NE(result, 0);
+            EXPECT_TRUE(shown_starts_with(c.want)) << (shown().empty() ? "nothing shown" : shown().front());
+        } else {
+            EXPECT_EQ(result, 0);
+            ASSERT_FALSE(ord->insert_columns.empty());
+            EXPECT_EQ(describe({ord->insert_columns.front()}), c.want);
+        }
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
+        model.clear();
+        screens.pop();
+    }
 }
 
 TEST_F(TmImages, VersionColumnsGiveTheirInitialAndIncrementalTexts) {
@@ -642,7 +687,7 @@ TEST_F(TmImages, VersionColumnsAdvanceWhenTheModelReinitialisesAfterASave) {
 // installing again offers each once.
 TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
     const InstalledFunction other[] = {
-        {"tm_test_other(i)", ifunc_of(sm_tm_set_save_backward), IF_PROTOTYPED, 0, 0, 0},
+        {"tm_test_other(i)", ifunc_of(sm_tm_set_save_backward), 0, IF_PROTOTYPED, 0, 0},
     };
     int count = 1;
     ASSERT_NE(sm_install(IK_PROTO_FUNCS, other, &count), nullptr);
@@ -665,6 +710,42 @@ TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
     for (const char* name : offered) EXPECT_EQ(listed(name), 1) << name;
     EXPECT_EQ(inst_list_remove(IK_PROTO_FUNCS, other, 1), 1);
     EXPECT_EQ(listed("tm_test_other"), 0);
+}
+
+// The offered functions are found by name and called from Zel, from a
+// procedure and from a control-string call, with their arguments evaluated;
+// a text result arrives as text.
+class TmImagesZel : public TmImages {
+protected:
+    void SetUp() override {
+        TmImages::SetUp();
+        zel_test_begin();
+    }
+    void TearDown() override {
+        zel_test_end();
+        TmImages::TearDown();
+    }
+    ost_test::TempDir dir;
+};
+
+TEST_F(TmImagesZel, OfferedFunctionsAreCalledByNameFromZel) {
+    select_rows(2);
+    ASSERT_EQ(sm_i_putfield("qty", 2, "9"), 0);
+    const std::string path = dir.write("bimod",
+                                       "string proc before\n"
+                                       "  vars which\n"
+                                       "  which = \"@bi(\" ## \"qty)[2]\"\n"
+                                       "  return sm_bi_getval(which)\n");
+    ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+    const char* got = sm_szelcall("before");
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, "2");
+
+    CalcValue result{};
+    ASSERT_EQ(zel_call_ctrl_value("sm_i_get_bi_data(\"q\" ## \"ty\", 1 + 1)", &result), 0);
+    ASSERT_NE(calc_type(&result) & CALC_TEXT_TYPES, 0);
+    EXPECT_STREQ(result.v.text, "2");
+    calc_value_free(&result);
 }
 
 // ---- The request hook ------------------------------------------------------------------------------------

@@ -30,6 +30,8 @@
 #include "support/screenbuilder.h"
 #include "support/tmmodel.h"
 #include "tm/tm.h"
+#include "zel/zelmodule.h"
+#include "zel/zelvars.h"
 
 namespace tm_test {
 
@@ -46,6 +48,15 @@ inline void load_dm_messages() {
     std::string path = std::string(base != nullptr ? base : ".") + "/msgfile.bin";
     loaded = sm_msgread("DM", DM_MSGS, MSG_FILENAME, const_cast<char*>(path.c_str())) == 0 &&
              sm_msgread("SM", SM_MSGS, MSG_FILENAME, const_cast<char*>(path.c_str())) == 0;
+}
+
+// Zel for a test that loads public modules: the globals made at the start,
+// the modules discarded and the globals cleared at the end.
+inline void zel_test_begin() { zel_globals_init(); }
+inline void zel_test_end() {
+    ZelModuleManager& manager = zel_mm();
+    while (manager.publics != nullptr) zel_module_discard(manager.publics);
+    zel_globals_clear();
 }
 
 // The text of a message number ("" without one).
