@@ -717,13 +717,14 @@ int rw_device_font(RwHandle handle, TextRun* run, int family) {
         if (style != 0) font_desc_set(font, kStyles[k], style, nullptr);
     }
     const int result = font_match_entry(font, family);
-    int size = 0, bold = 0, italic = 0, underlined = 0;
+    int size = 0, bold = 0, italic = 0, underlined = 0, matched = 0;
     const char* device = nullptr;
     const char* face = nullptr;
     font_desc_get_list(font, {{FONT_SIZE, &size, nullptr},
                               {FONT_BOLD, &bold, nullptr},
                               {FONT_ITALIC, &italic, nullptr},
                               {FONT_UNDERLINED, &underlined, nullptr},
+                              {FONT_MATCH, &matched, nullptr},
                               {FONT_DEVICE, nullptr, &device},
                               {FONT_NAME, nullptr, &face}});
     run->size = size > 0 ? size * kTwipsPerTenth : d->font_size * kTwipsPerPoint;
@@ -738,7 +739,7 @@ int rw_device_font(RwHandle handle, TextRun* run, int family) {
         run->font_name = copy;
     }
     font_desc_free(font);
-    return result;
+    return result < 0 ? result : matched;
 }
 
 int rw_device_status(RwHandle handle, const char* label) {

@@ -136,9 +136,9 @@ OutputItem* rw_device_prepare_item(RwHandle device, OutputItem* item);
 // Resolves a text run's font for a driver's text preparation against the
 // font family of that index: its name, size and style as the device can
 // print them (a run without a size gets the device's size, one without a
-// matched face the device's font). The match code of font_match_entry (0
-// matched or defaulted, 1 the name kept unmatched, 2 a family without faces),
-// or -1 when the handle names no device.
+// matched face the device's font). The descriptor's match flags
+// (FONT_MATCHED_..., screens/fonts.h: 0x4 and 0x8 tell a driver that the
+// chosen face is bold or italic already), or -1 when the handle names no device.
 int rw_device_font(RwHandle device, TextRun* run, int family);
 // Refreshes the status window "dodivast" (opened at the first call) with the
 // driver label, the output and the page; nothing with the nocancel switch. 1

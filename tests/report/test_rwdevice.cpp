@@ -179,21 +179,21 @@ TEST_F(RwDeviceTest, ARunsFontIsMatchedAgainstTheDevicesFamily) {
         const char* name;       // the run's font, null for none
         int flags, size;        // flags: style bits; size in twips
         int family;
-        int want_result;
+        int want_match;         // the match flags
         const char* want_name;
         int want_flags, want_size;
     };
     const Case cases[] = {
-        {"a face of the family", "Mono", 1, 200, 3, 0, "Mono-Dev", 1, 200},
+        {"a face of the family", "Mono", 1, 200, 3, 0x1, "Mono-Dev", 1, 200},
         {"no font: the default face, styles off", nullptr, 0, 0, 3, 0, "Mono", 0x2A, 240},
-        {"a face the family lacks keeps its name", "Other", 0x10, 180, 3, 1, "Other", 0x10, 180},
-        {"a family without faces: the device's size", "Other", 0, 0, 7, 2, "Other", 0, 12 * 20},
-        {"nothing at all: the device's font", nullptr, 0, 0, 7, 2, "Courier New", 0, 12 * 20},
+        {"a face the family lacks keeps its name", "Other", 0x10, 180, 3, 0, "Other", 0x10, 180},
+        {"a family without faces: the device's size", "Other", 0, 0, 7, 0, "Other", 0, 12 * 20},
+        {"nothing at all: the device's font", nullptr, 0, 0, 7, 0, "Courier New", 0, 12 * 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TextRun run{rw_strndup("x", -1), c.name != nullptr ? rw_strndup(c.name, -1) : nullptr, c.flags, c.size};
-        EXPECT_EQ(rw_device_font(device, &run, c.family), c.want_result);
+        EXPECT_EQ(rw_device_font(device, &run, c.family), c.want_match);
         EXPECT_STREQ(run.font_name, c.want_name);
         EXPECT_EQ(run.flags, c.want_flags);
         EXPECT_EQ(run.size, c.want_size);

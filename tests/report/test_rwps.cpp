@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colorfile.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/osfile.h"
 #include "report/rwdevice.h"
@@ -194,30 +195,45 @@ TEST_F(RwPostScriptTest, Cases) {
     }
 }
 
+// Without font tables the driver adds the style to the name; with the shipped
+// font file the postscript family's faces are already bold or italic and the
+// name is the face's own.
 TEST_F(RwPostScriptTest, BoldAndItalicRunsNameTheirFaces) {
     struct Case {
         int flags;
         const char* font;
-        const char* want;
+        const char* want;           // no font tables
+        const char* want_shipped;   // the shipped font file
     };
     const Case cases[] = {
-        {0x1, "Helvetica", " /Helvetica-Bold 12 "},
-        {0x4, "Times", " /Times-Italic 12 "},
-        {0x5, "Courier", " /Courier-BoldItalic 12 "},
-        {0x10, "Courier", " /Courier 12 "},
-        {0x2, "Courier", " /Courier 12 "},   // a weight field other than 1 asks for nothing
+        {0x1, "Helvetica", " /Helvetica-Bold 12 ", " /Helvetica-Bold 12 "},
+        {0x4, "Times", " /Times-Italic 12 ", " /Times-Italic 12 "},
+        {0x5, "Courier", " /Courier-BoldItalic 12 ", " /Courier-BoldOblique 12 "},
+        {0x10, "Courier", " /Courier 12 ", " /Courier 12 "},
+        {0x2, "Courier", " /Courier 12 ", " /Courier 12 "},   // a weight field other than 1 asks for nothing
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.want);
-        const std::string file = dir_.file("face.ps");
-        const RwHandle device = open(file);
-        ASSERT_NE(device, 0);
-        rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
-        emit_text(device, "x", 0, c.flags, RW_PLACE_AS_IS, c.font);
-        end_band(device, 240);
-        const std::string ps = close_and_read(device, file);
-        EXPECT_NE(ps.find(c.want), std::string::npos) << ps.substr(ps.find("%%EndProlog"));
+    const char* base = std::getenv("OST_BASE_DIR");
+    ASSERT_NE(base, nullptr);
+    const std::string shipped = std::string(base) + "/config/colours.bin";
+    for (const bool tables : {false, true}) {
+        if (tables) {
+            ASSERT_EQ(clr_font_file_read(shipped.c_str()), 0);
+        }
+        for (const Case& c : cases) {
+            const char* want = tables ? c.want_shipped : c.want;
+            SCOPED_TRACE(want);
+            const std::string file = dir_.file("face.ps");
+            const RwHandle device = open(file);
+            ASSERT_NE(device, 0);
+            rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+            emit_text(device, "x", 0, c.flags, RW_PLACE_AS_IS, c.font);
+            end_band(device, 240);
+            const std::string ps = close_and_read(device, file);
+            EXPECT_NE(ps.find(want), std::string::npos) << ps.substr(ps.find("%%EndProlog"));
+            EXPECT_EQ(ps.find("-Bold-Bold"), std::string::npos);
+        }
     }
+    clr_font_tables_free();
 }
 
 TEST_F(RwPostScriptTest, AnOutputFileThatCannotBeCreatedFailsTheOpen) {
