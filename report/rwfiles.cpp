@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/kvfile.h"
+#include "foundation/kvrecord.h"
+#include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "report/rwdevice.h"
 #include "report/rwerror.h"
@@ -183,4 +186,14 @@ void rw_driver_output_discard(RwDriverOutput* out) {
         rw_free(out->spool_name);
         out->spool_name = nullptr;
     }
+}
+
+std::string rw_find_on_path(const char* name) {
+    KvFile* file = kv_file_find_open(name, OBJ_ANY, 0);
+    if (file == nullptr) return {};
+    char buffer[KV_NAME_MAX] = "";
+    const char* path = kv_file_name(file, 0, buffer, sizeof buffer);
+    std::string found = path != nullptr ? path : "";
+    kv_file_close(file, 0);
+    return found;
 }

@@ -9,6 +9,7 @@
 char* rw_temp_create(const char* extension);
 
 #include <cstdio>
+#include <string>
 
 #include "report/rwhandle.h"
 
@@ -21,6 +22,9 @@ void rw_spool_close(const char* destination, char** temp_name);
 // Copies source into destination: 0 done (also when the source cannot be
 // read), 1 when the destination cannot be opened.
 int rw_copy_file(const char* destination, const char* source);
+// The path under which the file search (library members, files, the search
+// path) finds a name; empty when nothing is found.
+std::string rw_find_on_path(const char* name);
 
 // A driver's own output: the device's output file or a spool file.
 struct RwDriverOutput {

@@ -242,13 +242,9 @@ int open_font(PdfWriter* w, const std::string& name) {
 }
 
 // The disk path of a file found along the search path, or "".
+// A font file found by the file search; only a plain file will do.
 std::string find_on_path(const std::string& name) {
-    KvFile* file = kv_file_find_open(name.c_str(), OBJ_ANY, 0);
-    if (file == nullptr) return {};
-    char buffer[KV_NAME_MAX] = "";
-    const char* path = kv_file_name(file, 0, buffer, sizeof buffer);
-    std::string found = path != nullptr ? path : "";
-    kv_file_close(file, 0);
+    std::string found = rw_find_on_path(name.c_str());
     std::error_code error;
     return std::filesystem::is_regular_file(found, error) ? found : std::string();
 }

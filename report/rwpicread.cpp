@@ -29,6 +29,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/pngimage.h"
+#include "report/rwfiles.h"
 #include "report/rwservice.h"
 #include "sm_alloc.h"
 
@@ -454,16 +455,6 @@ std::optional<TextPixmap> read_member(const char* member, PictureReader only) {
 }
 
 // The disk path of a file found along the search path, or "".
-std::string find_on_path(const char* name) {
-    KvFile* file = kv_file_find_open(name, OBJ_ANY, 0);
-    if (file == nullptr) return {};
-    char buffer[KV_NAME_MAX] = "";
-    const char* path = kv_file_name(file, 0, buffer, sizeof buffer);
-    std::string found = path != nullptr ? path : "";
-    kv_file_close(file, 0);
-    return found;
-}
-
 std::string with_extension(const char* name, const char* extension) {
     char* made = rw_fname_ext(name, extension);
     std::string out = made != nullptr ? made : "";
@@ -485,11 +476,11 @@ std::optional<TextPixmap> picture_find_and_read(const char* name) {
     for (const PictureReaderSlot& slot : g_readers) {
         if (slot.reader == nullptr) continue;
         std::vector<std::string> candidates{name};
-        if (const std::string found = find_on_path(name); !found.empty()) candidates.push_back(found);
+        if (const std::string found = rw_find_on_path(name); !found.empty()) candidates.push_back(found);
         if (slot.extension != nullptr) {
             const std::string named = with_extension(name, slot.extension);
             candidates.push_back(named);
-            if (const std::string found = find_on_path(named.c_str()); !found.empty()) candidates.push_back(found);
+            if (const std::string found = rw_find_on_path(named.c_str()); !found.empty()) candidates.push_back(found);
         }
         for (const std::string& candidate : candidates) {
             if (auto p = slot.reader(candidate.c_str())) return p;

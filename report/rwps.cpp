@@ -133,18 +133,7 @@ void page_defaults(RwHandle device) {
     PageSettings* g = nullptr;
     rw_device_query(device, RW_DQ_PAGE, &g);
     if (g == nullptr) return;
-    const struct {
-        int32_t PageSettings::*length;
-        int shift;
-    } margins[] = {{&PageSettings::left, RW_UNITS_LEFT},
-                   {&PageSettings::right, RW_UNITS_RIGHT},
-                   {&PageSettings::top, RW_UNITS_TOP},
-                   {&PageSettings::bottom, RW_UNITS_BOTTOM}};
-    for (const auto& m : margins) {
-        if (g->*m.length != -1) continue;
-        g->*m.length = kDefaultMargin;
-        g->unit_flags = (g->unit_flags & ~(3 << m.shift)) | (RW_UNIT_INCHES << m.shift);
-    }
+    rw_page_default_margins(g, kDefaultMargin, RW_UNIT_INCHES);
     const struct {
         int32_t PageSettings::*length;
         int shift;
