@@ -130,7 +130,11 @@ bool load_library() {
     void* handle = dynlib_open(kLibrary, &error);
     void* entry = handle != nullptr ? dynlib_symbol(handle, kEntry) : nullptr;
     if (entry == nullptr) {
-        const std::string why = std::string("lib") + kLibrary + ".so: " + dynlib_last_error_text();
+        // The loader's reason names the file it tried; without one, name it here.
+        const std::string reason = dynlib_last_error_text();
+        const std::string why = reason.find(kLibrary) != std::string::npos
+                                    ? reason
+                                    : std::string("lib") + kLibrary + ".so: " + reason;
         if (handle != nullptr) dynlib_close(handle);
         rw_error_context(RW_SLOT_FILE, why.c_str());
         rw_error(rw_code(1, RW_CTX_FILE, kErrorLibrary));

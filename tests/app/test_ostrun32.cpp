@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -61,9 +62,11 @@ constexpr int kColumns = 80;
 // terminal emulator of the tests.
 class SampleSession {
 public:
-    explicit SampleSession(const std::string& work)
+    // first_path, when given, is searched before the sample's own folder.
+    explicit SampleSession(const std::string& work, const std::string& first_path = "")
         : examples_(env_dir("OST_BINARY_DIR") + "/examples"),
-          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"}, environment(examples_), work) {}
+          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"}, environment(examples_, first_path),
+                   work) {}
 
     static bool built() { return std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"); }
 
@@ -117,10 +120,10 @@ public:
     }
 
 private:
-    static std::vector<std::string> environment(const std::string& examples) {
+    static std::vector<std::string> environment(const std::string& examples, const std::string& first_path) {
         std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
         env.push_back("SMFLIBS=" + examples + "/sample.lib");
-        env.push_back("SMPATH=" + examples);
+        env.push_back("SMPATH=" + (first_path.empty() ? examples : first_path + "|" + examples));
         env.push_back("SMINITZEL=sample.zel");
         return env;
     }
@@ -529,4 +532,35 @@ TEST(Ostrun32, SampleReportKeyWritesTheStockReport) {
     const std::string golden = env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep.txt";
     const std::vector<uint8_t> want = ost_test::read_file(golden);
     EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
+}
+
+// The runtime finds the PDF output library it loads by name beside it: the
+// sample's report procedure, changed to the PDF driver, writes a PDF file.
+TEST(Ostrun32, AReportRunsToThePdfDriver) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
+        GTEST_SKIP() << "the PDF output library is not built";
+    ost_test::TempDir work;
+    const std::vector<uint8_t> zel = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.zel");
+    std::string text(zel.begin(), zel.end());
+    const std::string from = "driver=text output=stockrep.txt";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "driver=pdf output=stockrep.pdf");
+    const std::string zel_dir = work.path() + "/zel";
+    std::filesystem::create_directory(zel_dir);
+    std::FILE* out = std::fopen((zel_dir + "/sample.zel").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+
+    SampleSession s(work.path(), zel_dir);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kHome + std::string("12") + kTab + "Nails" + kTab + "900" + kF2, "Saved item 12."))
+        << screen.text();
+    ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+    const std::vector<uint8_t> pdf = ost_test::read_file(work.path() + "/stockrep.pdf");
+    ASSERT_GT(pdf.size(), 5u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
 }
