@@ -527,14 +527,6 @@ TEST_F(PictureFormTest, TwoWidgetsShowingOneFileLoadItOnce) {
     EXPECT_EQ(picture_list_loads(screen.get()), 0);
 }
 
-// An add-in attribute of the object added last.
-void addin(ost_test::ScreenBuilder& b, int number, const std::string& text) {
-    std::vector<uint8_t> data{static_cast<uint8_t>(number)};
-    data.insert(data.end(), text.begin(), text.end());
-    data.push_back(0);
-    b.attr_bytes(ED_ADDIN_ATTR, data);
-}
-
 TEST_F(PictureFormTest, PictureWidgetsOfAGraphicalReportBecomePictureItems) {
     ost_test::TempDir dir;
     GifSpec s;
@@ -545,9 +537,9 @@ TEST_F(PictureFormTest, PictureWidgetsOfAGraphicalReportBecomePictureItems) {
     ost_test::ScreenBuilder b("rep", 10, 40);
     b.layout_mode(1);
     b.label(1, 0, "logo");
-    addin(b, 28, file);
+    b.addin(28, file);
     b.label(2, 0, "again");
-    addin(b, 28, file);
+    b.addin(28, file);
     b.label(3, 0, "text");
     ost_test::ScreenPtr screen = b.build();
     const std::vector<ReportItem> items = rw_items_read(screen.get(), nullptr, nullptr, 0);

@@ -246,13 +246,6 @@ TEST_F(RwPostScriptTest, AnOutputFileThatCannotBeCreatedFailsTheOpen) {
 // screen whose body shows a text and a picture.
 class RwPostScriptRunTest : public rw_test::RwTest {};
 
-void addin(ost_test::ScreenBuilder& b, int number, const std::string& text) {
-    std::vector<uint8_t> data{static_cast<uint8_t>(number)};
-    data.insert(data.end(), text.begin(), text.end());
-    data.push_back(0);
-    b.attr_bytes(ED_ADDIN_ATTR, data);
-}
-
 TEST_F(RwPostScriptRunTest, AReportWithAPictureRunsToPostScript) {
     TempDir dir;
     rw_drivers_init();
@@ -264,11 +257,11 @@ TEST_F(RwPostScriptRunTest, AReportWithAPictureRunsToPostScript) {
     const std::string picture = dir.write("logo.gif", rw_test::gif_bytes(spec));
     ost_test::ReportBuilder b("psrun", 4, 40);
     b.screen().layout_mode(1);
-    addin(b.screen(), 44, "10");
-    addin(b.screen(), 45, "20");
+    b.screen().addin(44, "10");
+    b.screen().addin(45, "20");
     b.screen().label(0, 0, "body text");
     b.screen().label(0, 12, "logo");
-    addin(b.screen(), 28, picture);
+    b.screen().addin(28, picture);
     b.screen().label(0, 30, "<<b");
     b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
     rw_hooks_install();

@@ -13,6 +13,7 @@
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
@@ -407,6 +408,15 @@ ScreenBuilder& ScreenBuilder::attr_bytes(int code, const std::vector<uint8_t>& d
     std::vector<uint8_t>& items = last_items();
     items.insert(items.end(), item.begin(), item.end());
     return *this;
+}
+
+ScreenBuilder& ScreenBuilder::addin(int number, std::string_view text) {
+    // Sized first and filled in place: GCC 12 warns falsely about inserting
+    // a range behind a braced one-byte start.
+    std::vector<uint8_t> data(text.size() + 2, 0);
+    data[0] = static_cast<uint8_t>(number);
+    std::copy(text.begin(), text.end(), data.begin() + 1);
+    return attr_bytes(ED_ADDIN_ATTR, data);
 }
 
 int ScreenBuilder::element_count() const {

@@ -155,6 +155,8 @@ public:
     // ---- Attributes of the object added last ----
     ScreenBuilder& attr(int code, std::string_view text);
     ScreenBuilder& attr_bytes(int code, const std::vector<uint8_t>& data);
+    // An add-in attribute: {number, text, 0}.
+    ScreenBuilder& addin(int number, std::string_view text);
     // A transaction-manager property value (code = property id - 1024) as
     // the object stores it: {text length + 4, '<', code, text, 0}. Several
     // calls with one code give the property's items 0, 1, ...
