@@ -50,7 +50,7 @@ struct FontSpec {
 };
 
 // The descriptor list, most recently used first.
-std::list<FontSpec>& specs() {
+std::list<FontSpec>& font_specs() {
     static std::list<FontSpec> list;
     return list;
 }
@@ -60,7 +60,7 @@ int g_app_default = 0;
 // The descriptor of a handle, moved to the front; null for an unknown one.
 FontSpec* find(int handle) {
     if (handle <= 0) return nullptr;
-    std::list<FontSpec>& list = specs();
+    std::list<FontSpec>& list = font_specs();
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->handle == handle) {
             list.splice(list.begin(), list, it);
@@ -70,16 +70,16 @@ FontSpec* find(int handle) {
     return nullptr;
 }
 
-// A new descriptor holding a copy of spec (its handle replaced); 0 when
+// A new descriptor holding a copy of desc (its handle replaced); 0 when
 // memory runs out.
-int add(const FontSpec& spec) {
+int add(const FontSpec& desc) {
     try {
-        specs().push_front(spec);
+        font_specs().push_front(desc);
     } catch (const std::bad_alloc&) {
         sm_err_print(sm_msg_get(SM_MALLOC), 1);
         return 0;
     }
-    FontSpec& added = specs().front();
+    FontSpec& added = font_specs().front();
     added.handle = g_next_handle++;
     added.owner = 0;
     return added.handle;
@@ -411,20 +411,20 @@ void font_desc_free(int handle) {
 
 void font_desc_drop(int handle) {
     if (handle == g_app_default) g_app_default = 0;
-    specs().remove_if([handle](const FontSpec& s) { return s.handle == handle; });
+    font_specs().remove_if([handle](const FontSpec& s) { return s.handle == handle; });
 }
 
 void font_desc_free_by_owner(uint32_t window_id) {
     if (window_id == 0) return;
-    specs().remove_if([window_id](const FontSpec& s) { return s.owner == window_id; });
+    font_specs().remove_if([window_id](const FontSpec& s) { return s.owner == window_id; });
 }
 
 void font_desc_free_all() {
-    specs().clear();
+    font_specs().clear();
     g_app_default = 0;
 }
 
-int font_desc_count() { return static_cast<int>(specs().size()); }
+int font_desc_count() { return static_cast<int>(font_specs().size()); }
 
 int font_desc_from_attrs(ExtRecord* head) { return add(spec_from_attrs(head)); }
 

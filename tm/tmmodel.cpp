@@ -123,12 +123,12 @@ bool format_checked(const std::string& format, const std::vector<FormatArg>& arg
             continue;
         }
         size_t j = i + 1;
-        std::string spec = "%";
-        while (j < format.size() && std::strchr("-+ 0#", format[j]) != nullptr) spec.push_back(format[j++]);
-        while (j < format.size() && spec.size() < 6 && format[j] >= '0' && format[j] <= '9') spec.push_back(format[j++]);
+        std::string directive = "%";
+        while (j < format.size() && std::strchr("-+ 0#", format[j]) != nullptr) directive.push_back(format[j++]);
+        while (j < format.size() && directive.size() < 6 && format[j] >= '0' && format[j] <= '9') directive.push_back(format[j++]);
         if (j >= format.size()) return false;
         const char conversion = format[j];
-        if (conversion >= 'A' && conversion <= 'Z' && spec.size() == 1) {
+        if (conversion >= 'A' && conversion <= 'Z' && directive.size() == 1) {
             // A display directive of the runtime ("%N" a line break ...).
             out->append(format, i, 2);
             ++i;
@@ -138,11 +138,11 @@ bool format_checked(const std::string& format, const std::vector<FormatArg>& arg
         const FormatArg& arg = args[next++];
         char piece[300];
         if (conversion == 's' && arg.is_text) {
-            spec.push_back('s');
-            std::snprintf(piece, sizeof piece, spec.c_str(), arg.text.c_str());
+            directive.push_back('s');
+            std::snprintf(piece, sizeof piece, directive.c_str(), arg.text.c_str());
         } else if ((conversion == 'd' || conversion == 'i') && !arg.is_text) {
-            spec += "ld";
-            std::snprintf(piece, sizeof piece, spec.c_str(), arg.number);
+            directive += "ld";
+            std::snprintf(piece, sizeof piece, directive.c_str(), arg.number);
         } else {
             return false;
         }

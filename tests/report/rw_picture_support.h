@@ -11,7 +11,7 @@ namespace rw_test {
 inline uint8_t global_colour(int i, int component) { return static_cast<uint8_t>((i * (3 + 2 * component)) & 0xff); }
 inline uint8_t local_colour(int i, int component) { return static_cast<uint8_t>(255 - i - 16 * component); }
 
-struct GifSpec {
+struct GifShape {
     int width = 2;
     int height = 2;
     int global_colours = 2;   // a power of two from 2 to 256, or 0 for no table
@@ -79,7 +79,7 @@ inline void put_sub_blocks(std::vector<uint8_t>& out, const std::vector<uint8_t>
     out.push_back(0);
 }
 
-inline std::vector<uint8_t> gif_bytes(const GifSpec& s) {
+inline std::vector<uint8_t> gif_bytes(const GifShape& s) {
     std::vector<uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
     put_u16(out, s.width);
     put_u16(out, s.height);
@@ -108,7 +108,7 @@ inline std::vector<uint8_t> gif_bytes(const GifSpec& s) {
     return out;
 }
 
-struct BmpSpec {
+struct BmpShape {
     int width = 3;
     int height = 2;
     int bits = 1;
@@ -119,7 +119,7 @@ struct BmpSpec {
 };
 
 // Palette entry i: blue, green, red as (i * 40, i * 20, i * 10) & 0xff.
-inline std::vector<uint8_t> bmp_bytes(const BmpSpec& s) {
+inline std::vector<uint8_t> bmp_bytes(const BmpShape& s) {
     const int entries = s.bits <= 8 ? 1 << s.bits : 0;
     const int entry_size = s.header_size == 12 ? 3 : 4;
     const int palette_end = 14 + s.header_size + entries * entry_size;

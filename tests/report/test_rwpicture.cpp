@@ -26,8 +26,8 @@
 
 namespace {
 
-using rw_test::BmpSpec;
-using rw_test::GifSpec;
+using rw_test::BmpShape;
+using rw_test::GifShape;
 
 int header_field(const TextPixmap& p, int field) {
     int values[4] = {0, 0, 0, 0};
@@ -52,12 +52,12 @@ std::vector<int> count_up(int n, int modulo) {
     return v;
 }
 
-std::optional<TextPixmap> gif(const GifSpec& s) {
+std::optional<TextPixmap> gif(const GifShape& s) {
     const std::vector<uint8_t> bytes = rw_test::gif_bytes(s);
     return gif_decode(bytes.data(), bytes.size());
 }
 
-std::optional<TextPixmap> bmp(const BmpSpec& s) {
+std::optional<TextPixmap> bmp(const BmpShape& s) {
     const std::vector<uint8_t> bytes = rw_test::bmp_bytes(s);
     return bmp_decode(bytes.data(), bytes.size());
 }
@@ -75,7 +75,7 @@ TEST(PictureReaders, GifCodeCharactersAndColourTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GifSpec s;
+        GifShape s;
         s.global_colours = 1 << (rw_test::table_bits(c.colours) + 1);
         s.width = 5;
         s.height = 2;
@@ -97,7 +97,7 @@ TEST(PictureReaders, GifCodeCharactersAndColourTexts) {
 }
 
 TEST(PictureReaders, InterlacedGifOfTenRows) {
-    GifSpec s;
+    GifShape s;
     s.width = 1;
     s.height = 10;
     s.global_colours = 16;
@@ -111,7 +111,7 @@ TEST(PictureReaders, InterlacedGifOfTenRows) {
 }
 
 TEST(PictureReaders, LocalTableAfterGlobalKeepsTheLargerCount) {
-    GifSpec s;
+    GifShape s;
     s.global_colours = 16;
     s.local_colours = 4;
     s.min_code_size = 4;
@@ -132,34 +132,34 @@ TEST(PictureReaders, LocalTableAfterGlobalKeepsTheLargerCount) {
 TEST(PictureReaders, GifRefusals) {
     struct Case {
         const char* what;
-        GifSpec spec;
+        GifShape shape;
         bool want_picture;
     };
-    GifSpec base;
+    GifShape base;
     base.pixels = {0, 1, 1, 0};
     std::vector<Case> cases;
     for (int size : {1, 2, 11, 12}) {
-        GifSpec s = base;
+        GifShape s = base;
         s.global_colours = 2;
         s.min_code_size = size;
         cases.push_back({size == 1 ? "code size 1" : size == 12 ? "code size 12" : "code size in range", s,
                          size >= 2 && size <= 11});
     }
-    GifSpec huge = base;
+    GifShape huge = base;
     huge.width = 65535;
     huge.height = 65535;
     cases.push_back({"a size beyond what a picture may hold", huge, false});
-    GifSpec no_table = base;
+    GifShape no_table = base;
     no_table.global_colours = 0;
     cases.push_back({"no colour table at all", no_table, false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(gif(c.spec).has_value(), c.want_picture);
+        EXPECT_EQ(gif(c.shape).has_value(), c.want_picture);
     }
 }
 
 TEST(PictureReaders, TruncatedGifGivesNoPictureAtEveryLength) {
-    GifSpec s;
+    GifShape s;
     s.width = 7;
     s.height = 5;
     s.global_colours = 8;
@@ -185,7 +185,7 @@ TEST(PictureReaders, DamagedLzwCodesStayInsideThePicture) {
     };
     for (size_t k = 0; k < data.size(); ++k) {
         SCOPED_TRACE(k);
-        GifSpec s;
+        GifShape s;
         s.width = 4;
         s.height = 4;
         s.global_colours = 4;
@@ -204,7 +204,7 @@ TEST(PictureReaders, DamagedLzwCodesStayInsideThePicture) {
 TEST(PictureReaders, BitmapDepthsAndRefusals) {
     struct Case {
         const char* what;
-        BmpSpec spec;
+        BmpShape shape;
         bool want_picture;
     };
     const std::vector<int> pixels1 = {1, 0, 1, 0, 0, 1};
@@ -225,13 +225,13 @@ TEST(PictureReaders, BitmapDepthsAndRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto p = bmp(c.spec);
+        const auto p = bmp(c.shape);
         ASSERT_EQ(p.has_value(), c.want_picture);
         if (!p) continue;
-        EXPECT_EQ(header_field(*p, 2), 1 << c.spec.bits);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(index_at(*p, i % 3, i / 3), c.spec.pixels[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(header_field(*p, 2), 1 << c.shape.bits);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(index_at(*p, i % 3, i / 3), c.shape.pixels[static_cast<size_t>(i)]) << i;
         // Palette entry 1 is blue 40, green 20, red 10.
-        EXPECT_EQ(p->texts.at(2), picture_colour_code(1, 1 << c.spec.bits) + " c #0a1428");
+        EXPECT_EQ(p->texts.at(2), picture_colour_code(1, 1 << c.shape.bits) + " c #0a1428");
     }
 }
 
@@ -303,7 +303,7 @@ TEST(PictureReaders, PngThroughLibpng) {
 
 TEST(PictureReaders, NamesAreTriedWithEachReadersExtension) {
     ost_test::TempDir dir;
-    GifSpec s;
+    GifShape s;
     s.pixels = {0, 1, 1, 0};
     dir.write("logo.gif", rw_test::gif_bytes(s));
     dir.write("mark.bmp", rw_test::bmp_bytes({3, 2, 1, 40, 0, -1, {1, 0, 1, 0, 0, 1}}));
@@ -490,7 +490,7 @@ class PictureFormTest : public rw_test::RwTest {};
 
 TEST_F(PictureFormTest, TwoWidgetsShowingOneFileLoadItOnce) {
     ost_test::TempDir dir;
-    GifSpec s;
+    GifShape s;
     s.pixels = {0, 1, 1, 0};
     const std::string file = dir.write("logo.gif", rw_test::gif_bytes(s));
     ost_test::ScreenBuilder b("rep", 10, 40);
@@ -529,7 +529,7 @@ TEST_F(PictureFormTest, TwoWidgetsShowingOneFileLoadItOnce) {
 
 TEST_F(PictureFormTest, PictureWidgetsOfAGraphicalReportBecomePictureItems) {
     ost_test::TempDir dir;
-    GifSpec s;
+    GifShape s;
     s.width = 3;
     s.height = 1;
     s.pixels = {1, 0, 1};

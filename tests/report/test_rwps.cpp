@@ -252,9 +252,9 @@ TEST_F(RwPostScriptRunTest, AReportWithAPictureRunsToPostScript) {
     rw_error_reset();
     const int library = ost_test::open_new_library(dir.file("reports.lib"));
     ASSERT_GT(library, 0);
-    rw_test::GifSpec spec;
-    spec.pixels = {0, 1, 1, 0};
-    const std::string picture = dir.write("logo.gif", rw_test::gif_bytes(spec));
+    rw_test::GifShape shape;
+    shape.pixels = {0, 1, 1, 0};
+    const std::string picture = dir.write("logo.gif", rw_test::gif_bytes(shape));
     ost_test::ReportBuilder b("psrun", 4, 40);
     b.screen().layout_mode(1);
     b.screen().addin(44, "10");
