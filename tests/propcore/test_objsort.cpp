@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "corevocab_fixture.h"
-#include "foundation/msgdisplay.h"
 #include "props/objhdr.h"
 #include "props/objsort.h"
 #include "props/propapi.h"
@@ -39,16 +38,6 @@ ScreenBuilder sort_screen() {
     b.sync_group("rows", {1, 4, 7});
     b.field("alone", 10, 1, 10).widget(2).array(3).scrolling(20);
     return b;
-}
-
-// Messages shown meanwhile, by number.
-std::vector<int>& shown() {
-    static std::vector<int> numbers;
-    return numbers;
-}
-int capture(const char*, int number) {
-    shown().push_back(number);
-    return 1;
 }
 
 // Requests the transaction manager's hook received.
@@ -96,12 +85,9 @@ protected:
     void SetUp() override {
         CoreScreen::SetUp();
         use(sort_screen());
-        shown().clear();
         requests().clear();
-        saved_ = msg_set_intercept(capture);
     }
     void TearDown() override {
-        msg_set_intercept(saved_);
         tm_request_hook = nullptr;
         CoreScreen::TearDown();
     }
@@ -114,17 +100,8 @@ protected:
             ASSERT_EQ(sm_i_putfield("dates", k, values[r][2].c_str()), 0);
         }
     }
-    std::vector<std::string> column(const char* name, int n) {
-        std::vector<std::string> out;
-        char buffer[256];
-        for (int k = 1; k <= n; ++k) {
-            buffer[0] = '\0';
-            sm_i_getfield(buffer, name, k);
-            out.emplace_back(buffer);
-        }
-        return out;
-    }
-    MsgInterceptHook saved_ = nullptr;
+    static std::vector<std::string> column(const char* name, int n) { return field_texts(name, n); }
+    core_test::ShownMessages messages_;
 };
 
 using Texts = std::vector<std::string>;
@@ -159,7 +136,7 @@ TEST_F(ObjSort, EachComparisonOrdersTheGroupsRows) {
     // The other columns moved with their names.
     EXPECT_EQ(column("amounts", 3), (Texts{"250", "99", "1,200.50"}));
     EXPECT_EQ(column("dates", 3), (Texts{"someday", "2023-12-31", "2024-03-01"}));
-    EXPECT_TRUE(shown().empty());
+    EXPECT_TRUE(messages_.numbers().empty());
 }
 
 // The per-occurrence properties and the state bits travel with their rows,
@@ -243,7 +220,7 @@ TEST_F(ObjSort, TheApplicationsSortFunction) {
     ASSERT_EQ(sm_prop_set_str(names, prop("sort_order_func"), "sort_fails"), 0);
     EXPECT_EQ(sm_obj_sort(names, kDescending), PR_E_SORT_FUNC);
     EXPECT_EQ(column("names", 3), (Texts{"longest", "mid", "a"}));
-    EXPECT_TRUE(shown().empty());
+    EXPECT_TRUE(messages_.numbers().empty());
 }
 
 namespace {
@@ -282,7 +259,7 @@ TEST_F(ObjSort, RefusedSorts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        shown().clear();
+        messages_.clear();
         if (c.order != 0) {
             ASSERT_EQ(sm_prop_set_int(widget(c.field), prop("sort_order"), c.order), 0);
         }
@@ -290,7 +267,7 @@ TEST_F(ObjSort, RefusedSorts) {
         EXPECT_EQ(sm_obj_sort(widget(c.field), kAscending), c.want);
         g_no_order = false;
         EXPECT_EQ(column("names", 2), (Texts{"b", "a"}));
-        EXPECT_EQ(shown(), (std::vector<int>{pr_error_msg(c.want)}));
+        EXPECT_EQ(messages_.numbers(), (std::vector<int>{pr_error_msg(c.want)}));
     }
     EXPECT_EQ(sm_obj_sort(0, kAscending), PR_E_OBJID);
     (void)names;
