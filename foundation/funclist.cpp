@@ -369,6 +369,8 @@ const CapiEntry kCapi[] = {
         {"sm_obj_delete(s)", ifunc_of(sm_obj_delete), 0x08},
         {"sm_obj_copy_id(i,i)", ifunc_of(sm_obj_copy_id), 0x08},
         {"sm_obj_copy(s,s)", ifunc_of(sm_obj_copy), 0x08},
+        {"sm_obj_sort(i,i)", ifunc_of(sm_obj_sort), 0x08},
+        {"sm_obj_sort_auto(i)", ifunc_of(sm_obj_sort_auto), 0x08},
         {"sm_list_objects_start(i)", ifunc_of(sm_list_objects_start), 0x08},
         {"sm_list_objects_next(i)", ifunc_of(sm_list_objects_next), 0x08},
         {"sm_list_objects_end(i)", ifunc_of(sm_list_objects_end), 0x08},
