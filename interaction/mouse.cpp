@@ -184,7 +184,8 @@ bool event_read() {
         const VideoDerived* video = video_derived();
         const int lines = video != nullptr && video->loaded && video->lines > 0 ? video->lines : g.highest_line + 1;
         st.pixel_line = std::clamp(st.pixel_line, 0, std::max(lines * g_mouse.line_divisor - 1, 0));
-        st.pixel_column = std::clamp(st.pixel_column, 0, std::max(g.columns * g_mouse.column_divisor - 1, 0));
+        const int columns = video != nullptr && video->loaded && video->columns > 0 ? video->columns : g.columns;
+        st.pixel_column = std::clamp(st.pixel_column, 0, std::max(columns * g_mouse.column_divisor - 1, 0));
     }
     g_mouse.pixel_line = st.pixel_line;
     g_mouse.pixel_column = st.pixel_column;
