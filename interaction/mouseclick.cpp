@@ -434,11 +434,15 @@ int mouse_local_process(KeyEvent* event) {
 
     if (mouse_help_mode() != 0) {
         if (!b1.released) return 1;
-        if (ev.window == s && s != nullptr) inp_push_key(CSHLP);
         mouse_help_set(0);
+        if (ev.window == s && s != nullptr) {
+            // The help asked for is the clicked field's: the cursor goes there first.
+            if (ev.element != nullptr && ev.zone == MZONE_DATA && !cursor_to(ev.element, 0)) return 1;
+            inp_push_key(CSHLP);
+        }
         return 1;
     }
-    if (g_drag.active && s != nullptr && ev.element != nullptr && ev.element->field != g_drag.field) {
+    if (g_drag.active && s != nullptr && ev.window == s && (ev.element == nullptr || ev.element->field != g_drag.field)) {
         // Off the field: the row at the pointer's line, limited to the field's rows.
         FieldRecord* f = g_drag.field;
         const int row = std::clamp(ev.window_line - f->elements[0].line, 0, f->element_count - 1);

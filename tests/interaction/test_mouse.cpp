@@ -18,52 +18,13 @@
 #include "sm_keys.h"
 #include "sm_option.h"
 #include "support/scriptmouse.h"
+#include "test_mouse_support.h"
 
 namespace {
 
+using mouse_test::MouseTest;
 using ost_test::ScreenBuilder;
 using ost_test::ScriptMouse;
-
-// A 25-line, 80-column terminal whose last two lines are the status line (23)
-// and the key-label line (24), with a 20-line form at the top.
-class MouseTest : public display_test::DisplayTest {
-protected:
-    void SetUp() override {
-        DisplayTest::SetUp();
-        auto video = display_test::test_video();
-        video.entries[VID_STATUS_LINES] = {1, 0, 2};
-        video.entries[VID_STATUS_CLEAR] = display_test::bytes_of("\x1b[K");
-        display_test::load_video(video);
-        scr_image_buffers_alloc();
-        key_labels_free();
-        ASSERT_EQ(key_tables_init(), 0);
-        inp_input_reset();
-        xi_set_control_hook(nullptr);
-        form_ = show(ScreenBuilder("form", 20, 80).field("a", 2, 10, 8).field("b", 4, 10, 8).build(), 0, 0);
-        mouse_key_label_line() = MouseKeyLabelLine{8, 8, true};
-    }
-    void TearDown() override {
-        mouse_.uninstall();
-        mouse_key_label_line() = MouseKeyLabelLine{};
-        inp_input_reset();
-        key_labels_free();
-        DisplayTest::TearDown();
-    }
-
-    // Reads the next mouse event through the hook's key translation.
-    static int translated(int key = MOUS) {
-        mouse_hook(MOUSE_OP_TRANSLATE, &key);
-        return key;
-    }
-    static std::string key_list(const std::vector<int>& keys) {
-        std::string out;
-        for (int k : keys) out += (out.empty() ? "" : " ") + std::to_string(k);
-        return out;
-    }
-
-    ScriptMouse mouse_;
-    ScreenRecord* form_ = nullptr;
-};
 
 // ---- Mouse keys --------------------------------------------------------------------------
 
