@@ -262,7 +262,23 @@ int field_click() {
     return 0;
 }
 
-// Zone 6: a press on an array's scroll bar.
+// The array whose scroll-bar thumb follows the pointer while button 1 is held.
+FieldRecord* g_thumb_field = nullptr;
+
+// Scrolls an array so that its bar's thumb is at bar position v (0 .. length - 3).
+void scroll_bar_follow(FieldRecord* f, int v) {
+    ScrollArray* a = f->scroll;
+    const int length = f->element_count;
+    if (a == nullptr || length <= 3) return;
+    v = std::clamp(v, 0, length - 3);
+    const int count = scrl_occurrence_count(a);
+    const int first = (v * (count - length) + (length - 3) / 2) / (length - 3) + 1;
+    if (first != a->first_shown) sm_rscroll(f->elements[0].field_number, first - a->first_shown);
+}
+
+// Zone 6: a press on an array's scroll bar, which runs down the column right
+// of its rows: the end cells scroll by one, the cells above and below the
+// thumb by the bar length less 3, the thumb follows the pointer.
 void scroll_bar_press(ElementRecord* e) {
     FieldRecord* f = e->field;
     ScrollArray* a = f->scroll;
@@ -275,15 +291,10 @@ void scroll_bar_press(ElementRecord* e) {
     } else if (position == length - 1) {
         sm_rscroll(field, 1);
     } else if (length > 3) {
-        const int thumb = a->thumb == 255 ? 1 : a->thumb;
-        if (position < thumb) sm_rscroll(field, -(length - 3));
-        else if (position > thumb) sm_rscroll(field, length - 3);
-        else {
-            const int v = position - 1;
-            const int count = scrl_occurrence_count(a);
-            const int first = (v * (count - length) + (length - 3) / 2) / (length - 3) + 1;
-            sm_rscroll(field, first - a->first_shown);
-        }
+        const int thumb = a->thumb == 255 ? -1 : a->thumb + 1;
+        if (position == thumb) g_thumb_field = f;
+        else if (thumb < 0 ? position * 2 < length : position < thumb) sm_rscroll(field, -(length - 3));
+        else sm_rscroll(field, length - 3);
     }
 }
 
@@ -354,7 +365,10 @@ int double_click(KeyEvent* event) {
 
 bool mouse_drag_active() { return g_drag.active; }
 
-void mouse_drag_cancel() { g_drag = SelectionDrag{}; }
+void mouse_drag_cancel() {
+    g_drag = SelectionDrag{};
+    g_thumb_field = nullptr;
+}
 
 bool mouse_drag_shows_selected(const ElementRecord* element, int occurrence, bool own_selected) {
     if (!g_drag.active || element == nullptr || element->field != g_drag.field) return own_selected;
@@ -453,6 +467,15 @@ int mouse_local_process(KeyEvent* event) {
         g_drag.current = fld_elem_occurrence(ev.element);
         for (int k = 0; k < g_drag.field->element_count; ++k) dsp_element_mark(&g_drag.field->elements[k]);
         return 1;
+    }
+    if (g_thumb_field != nullptr) {
+        FieldRecord* f = g_thumb_field;
+        if (!b1.held || s == nullptr || ev.window != s) {
+            g_thumb_field = nullptr;
+        } else if (!b1.pressed) {
+            scroll_bar_follow(f, ev.window_line - f->elements[0].line - 1);
+            return 1;
+        }
     }
     const bool pressed = b1.pressed || b2.pressed;
     if (s != nullptr && ev.window == s) {

@@ -8,6 +8,7 @@
 
 #include "interaction/fieldnav.h"
 #include "interaction/scale.h"
+#include "interaction/scrollarray.h"
 #include "screens/msgline.h"
 #include "screens/scrread.h"
 #include "sm_display.h"
@@ -167,6 +168,70 @@ TEST_F(ClickTest, HelpModeEndsWithTheHelpOfTheClickedField) {
     EXPECT_EQ(mouse_help_mode(), 0);
     EXPECT_EQ(current(), kB);
     EXPECT_EQ(inp_pushback_pop(), CSHLP);
+}
+
+}  // namespace
+
+namespace {
+
+// A six-row array of 30 occurrences with scroll marks and a scroll bar.
+class ArrayClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("arr", 3, 10, 6).array(6).scrolling(30, 2);
+        for (int k = 1; k <= 30; ++k) b.value(k, std::to_string(k));
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        FieldRecord* f = scr_element_of(form_, 2)->field;
+        f->indicator_flags |= IND_SCROLL_MARKS | IND_SCROLL;
+        array_ = f->scroll;
+        ASSERT_NE(array_, nullptr);
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+    // A press and release of button 1, each read and processed.
+    void press(int line, int column) {
+        term_.advance(1000);
+        click(line, column);
+    }
+    ScrollArray* array_ = nullptr;
+};
+
+TEST_F(ArrayClickTest, ScrollMarksAndTheScrollBarScrollTheArray) {
+    struct PressCase {
+        const char* what;
+        int line, column;
+        int first_shown;
+    };
+    const PressCase cases[] = {
+        {"mark below: forward by the step", 9, 12, 3},
+        {"mark above: back by the step", 2, 12, 1},
+        {"bar's last cell: one forward", 8, 16, 2},
+        {"bar's first cell: one back", 3, 16, 1},
+        {"below the thumb: the bar length less 3", 7, 16, 4},
+    };
+    array_->thumb = 0;
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(c.line, c.column);
+        EXPECT_EQ(array_->first_shown, c.first_shown);
+    }
+}
+
+TEST_F(ArrayClickTest, TheThumbFollowsThePointer) {
+    array_->thumb = 0;  // the thumb on the bar's second cell, line 4
+    const uint32_t at = term_.now() + 1000;
+    mouse_.event_at(at, 4, 16, 1);
+    mouse_.event_at(at + 10, 6, 16, 1);
+    mouse_.event_at(at + 20, 6, 16, 0);
+    local();
+    local();
+    // Bar position 2 of a six-cell bar: (2 * (30 - 6) + 1) / 3 + 1.
+    EXPECT_EQ(array_->first_shown, 17);
+    local();
 }
 
 }  // namespace
