@@ -313,8 +313,11 @@ int translate_event() {
     if (!changed) return 0;
 
     ScreenRecord* window = g_event.window;
-    if (window == nullptr && (g_mouse.caps & MDRV_CAP_NO_WINDOW) != 0)
-        window = scr_window_at_cell(g_event.line, g_event.column);
+    if (window == nullptr && (g_mouse.caps & MDRV_CAP_NO_WINDOW) != 0) {
+        // In character mode a window's border lines belong to it.
+        if (!presentation()) window = scr_window_border_at_cell(g_event.line, g_event.column);
+        if (window == nullptr) window = scr_window_at_cell(g_event.line, g_event.column);
+    }
     g_event.window = window;
     const bool character_menu = mnd_level() >= 0;
     const MouseButtonState& b1 = g_event.buttons[0];

@@ -322,7 +322,7 @@ void border_press(ScreenRecord* s) {
     if (line == -1) mode = 0;
     else if (line == lines) mode = column >= columns ? 1 : 3;
     else if (column == columns) mode = 4;
-    if (mode >= 0) ws_run(mode, 1, nullptr);
+    if (mode >= 0) ws_run(mode, 0, nullptr);
 }
 
 // A press on another window: it comes forward with the cursor at the cell.

@@ -235,3 +235,27 @@ TEST_F(ArrayClickTest, TheThumbFollowsThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bordered 5 x 20 window at line 5, column 10 over the form.
+class BorderClickTest : public MouseTest {
+protected:
+    void SetUp() override {
+        MouseTest::SetUp();
+        window_ = show(ScreenBuilder("win", 5, 20).border(1).field("x", 1, 1, 8).build(), 5, 10);
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+    ScreenRecord* window_ = nullptr;
+};
+
+TEST_F(BorderClickTest, APressOnTheTopBorderStartsTheKeyboardMove) {
+    term_.key(RARR);
+    term_.key(DARR);
+    term_.key(XMIT);
+    EXPECT_EQ(click(4, 15).result, 1);
+    EXPECT_EQ(window_->line_offset, 6);
+    EXPECT_EQ(window_->column_offset, 11);
+}
+
+}  // namespace
