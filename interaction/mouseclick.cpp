@@ -40,8 +40,6 @@ constexpr int kAttrDoubleClick = 101;
 // Keys of local processing.
 constexpr int kKeyControlString = 4101;   // a control string was handed to the hook
 constexpr int kKeySelect = 4106;          // a button or list item was chosen
-// Control-string hook operation that runs a string.
-constexpr int kCtlRunString = 6;
 
 struct SelectionDrag {
     bool active = false;
@@ -346,11 +344,8 @@ int double_click(KeyEvent* event) {
         if (s == ev.window) on_stack = true;
     if (!on_stack || e == nullptr || e->field == nullptr) return 1;
     mouse_reset_after_double_click();
-    switch (e->field->widget_type) {
-        case 1: case 2: case 3: case 9: case 12: case 13: case 20: break;
-        default:
-            if (e->field->widget_type != WT_TEXT) return 1;
-    }
+    // No double-click hook is installed by the runtime: the field's
+    // double-click control string, if any, goes to the control-string hook.
     int length = 0;
     const uint8_t* text = edit_get(e->field->header.ext, kAttrDoubleClick, &length);
     if (text == nullptr || length <= 0) return 1;
