@@ -338,6 +338,8 @@ const CapiEntry kCapi[] = {
         {"sm_slib_load(s)", ifunc_of(sm_slib_load), 0x08},
         {"sm_ms_inquire(i)", ifunc_of(sm_ms_inquire), 0x08},
         {"sm_mus_form()", ifunc_of(sm_mus_form), 0x0c},
+        {"sm_mouse_divisors(i,i)", ifunc_of(sm_mouse_divisors), 0x08},
+        {"sm_set_help()", ifunc_of(sm_set_help), 0x08},
         {"sm_getxctrl(i,i)", ifunc_of(sm_getxctrl), 0x0c},
         {"sm_putxctrl(i,s,i)", ifunc_of(sm_putxctrl), 0x08},
         {"sm_prop_name_to_id(s)", ifunc_of(sm_prop_name_to_id), 0x08},
