@@ -95,6 +95,26 @@ int sm_obj_delete(const char* name);
 ObjectId sm_obj_copy_id(ObjectId target, ObjectId source);
 ObjectId sm_obj_copy(const char* target, const char* source);
 
+/* Sorting the occurrences of a field, with every other field of its
+ * synchronised group reordered the same way; per-occurrence properties
+ * (control_string, active, selected, required, select_on_entry, must_fill,
+ * input_protection, focus_protection, clearing_protect, no_validation,
+ * autotab, attrib) travel with their rows. The field's sort_order chooses the
+ * comparison (PV_DATE_TIME, PV_LEXICOGRAPHIC, PV_NUMERIC, or PV_CUSTOM with
+ * the function named by sort_order_func, called as "name(text1, text2)" and
+ * answering below, equal to or above 0). direction: 1 ascending, 0
+ * descending. 0, or a PR_E_ code: -1 for no known sort order, PR_E_MALLOC,
+ * -5 when the current field fails validation first, PR_E_SORT_FUNC when the
+ * sort function failed (the field is left as it was), PR_E_NO_SORT_FUNC,
+ * PR_E_DATA_FORMAT for a date or numeric sort without the field's date-time
+ * or amount format. Errors other than PR_E_SORT_FUNC are shown as quiet
+ * messages.
+ * sm_obj_sort_auto sorts a grid column by its sort arrow: descending when the
+ * arrow shows ascending, else ascending; on success the arrow shows the
+ * direction used and the arrows of the group's other columns are hidden. */
+int sm_obj_sort(ObjectId field, int direction);
+int sm_obj_sort_auto(ObjectId field);
+
 /* Lists of the children of an object (the objects of a screen, the members
  * of a group, the widgets of a card, box, grid, table view or synchronised
  * group, the cards of a deck), handed out as an id of their own.

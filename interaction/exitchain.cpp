@@ -125,6 +125,16 @@ ScreenRecord* scr_window_at_cell(int row, int column) {
     return nullptr;
 }
 
+ScreenRecord* scr_window_border_at_cell(int row, int column) {
+    for (ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below) {
+        if (contains(s, row, column)) return nullptr;
+        if ((s->border_flags & SCR_BORDER) == 0) continue;
+        const CellRect r = visible_rect(s);
+        if (row >= r.top - 1 && row <= r.bottom + 1 && column >= r.left - 1 && column <= r.right + 1) return s;
+    }
+    return nullptr;
+}
+
 void mouse_focus_apply() {
     MouseClickState& click = mouse_click_state();
     ScreenRecord* clicked = click.window;

@@ -33,6 +33,9 @@ int grp_exit_pending_run(int key, int validate);
 // The topmost window whose visible rectangle on the display contains the cell,
 // or null.
 ScreenRecord* scr_window_at_cell(int row, int column);
+// The topmost bordered window whose border (the cells around its visible
+// rectangle) holds the cell, or null.
+ScreenRecord* scr_window_border_at_cell(int row, int column);
 // After a mouse click: brings the clicked window forward and puts the cursor
 // at the clicked place.
 void mouse_focus_apply();

@@ -411,6 +411,14 @@ intptr_t ufn_call(int kind, InstalledFunction* entry, intptr_t a, const void* b)
     return result;
 }
 
+int ufn_control_call(const char* text) {
+    InstalledFunction* found = ufn_lookup(IK_CONTROL_FUNCS, text);
+    if (found == nullptr) return 0;
+    InstalledFunction entry = *found;
+    entry.name = text;
+    return static_cast<int>(ufn_call(IK_CONTROL_FUNCS, &entry, 0, text));
+}
+
 const char* ufn_call_string(int kind, InstalledFunction* entry, intptr_t a, const void* b) {
     g_last_string.clear();
     ufn_call(kind, entry, a, b);

@@ -57,6 +57,10 @@ InstalledFunction* ufn_lookup(int kind, const char* name);
 // returning text the address of the last string result; 0 when nothing was
 // called, when the result is discarded or is a double (see ufn_call_double).
 intptr_t ufn_call(int kind, InstalledFunction* entry, intptr_t a, const void* b);
+// Calls a call text ("name(arguments)") as a control function (kind 17): the
+// entry of its name, with the whole text; a name no list holds runs as a Zel
+// procedure. The function's int result, 0 when nothing was called.
+int ufn_control_call(const char* text);
 // ufn_call, then the last string result (the empty text when the entry
 // discards its results). Valid until the next call.
 const char* ufn_call_string(int kind, InstalledFunction* entry, intptr_t a, const void* b);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +187,42 @@ TEST(Ostrun32, RunsTheSampleApplication) {
     p.type("\r");
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
     EXPECT_TRUE(p.terminal_restored());
+}
+
+// The terminal's mouse: reporting goes on at start; a click on a field of the
+// sample moves the cursor to the clicked character; reporting is off again
+// however the program ends.
+TEST(Ostrun32, AClickOnAFieldMovesTheCursorThere) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    const std::string kMouseOn = "\x1b[?1006h";
+    const std::string kMouseOff = "\x1b[?1006l";
+    struct EndCase {
+        const char* what;
+        bool killed;
+    };
+    for (const EndCase c : {EndCase{"Esc", false}, EndCase{"SIGTERM", true}}) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().output() << s.program().errors();
+        EXPECT_NE(s.program().output().find(kMouseOn), std::string::npos);
+        EXPECT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab, "How many are in stock")) << screen.text();
+        // Button 1 down and up on the third character of the description
+        // (display line 7, column 19 as the terminal counts, from 1).
+        s.type_and_settle("\x1b[<0;19;7M\x1b[<0;19;7m");
+        EXPECT_TRUE(s.type_until("X", "BoXlts")) << screen.text();
+        if (c.killed) {
+            s.program().signal(SIGTERM);
+            EXPECT_EQ(s.program().wait_exit(), 128 + SIGTERM);
+        } else {
+            s.program().type(kEsc);
+            EXPECT_EQ(s.program().wait_exit(), 0);
+        }
+        const std::string& out = s.program().output();
+        EXPECT_GT(out.rfind(kMouseOff), out.rfind(kMouseOn)) << c.what;
+        EXPECT_TRUE(s.program().terminal_restored());
+    }
 }
 
 // Esc on the only form closes it, and with it the application.

@@ -21,8 +21,12 @@
 #include "foundation/kvfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/video.h"
+#include "interaction/keysource.h"
+#include "interaction/mouse.h"
 #include "platform/tty.h"
 #include "platform/tty_protocol.h"
+#include "sm_install.h"
+#include "foundation/install.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
 
@@ -60,6 +64,19 @@ std::string read_bytes(int fd, size_t want) {
 
 void write_bytes(int fd, const std::string& bytes) {
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// What arrives on fd within the time.
+std::string read_bytes_for(int fd, int milliseconds) {
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, milliseconds) > 0) {
+        char buffer[256];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
 }
 
 // Terminal strings for tests that do not load a video file.
@@ -370,3 +387,63 @@ TEST_F(PtyTest, ReadingFromATerminalThatIsGoneHangsUp) {
 }
 
 }  // namespace
+
+// The terminal's mouse driver, named by the shipped video file: SGR reports
+// typed on the master become MOUS keys with their cell, buttons and
+// modifiers; reporting is on while the driver runs and off after it ends.
+TEST_F(PtyVideoTest, SgrMouseReportsBecomeMouseKeys) {
+    EXPECT_STREQ(video_entry_text(VID_MOUSE), TTY_MOUSE_DRIVER_NAME);
+    KvFile* keys = kv_disk_open(config_file("xterm_keys.bin").c_str(), 0);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keyfile_read(keys), 0);
+    kv_file_close(keys, 0);
+    OsDeviceHook previous = os_hooks.device;
+    os_hooks.device = tty_hook;
+    ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+    InstalledFunction driver{TTY_MOUSE_DRIVER_NAME, ufn_from(tty_mouse_driver), 0, 1, 0, 0};
+    int one = 1;
+    sm_install(IK_MOUSE_DRIVERS, &driver, &one);
+
+    ASSERT_EQ(sm_mouse_init(), 0);
+    EXPECT_TRUE(tty_mouse_reporting());
+    EXPECT_EQ(read_bytes(master_, 24), "\x1b[?1000h\x1b[?1002h\x1b[?1006h");
+
+    struct ReportCase {
+        const char* what;
+        const char* report;
+        int line, column;
+        int buttons;    // MOUSE_BUTTONS bits: held, pressed, released of each button
+        int modifiers;  // MOUSE_SHIFT bits
+    };
+    const ReportCase cases[] = {
+        {"button 1 pressed", "\x1b[<0;21;7M", 6, 20, 0x3, 0},
+        {"dragged", "\x1b[<32;23;7M", 6, 22, 0x1, 0},
+        {"released", "\x1b[<0;23;7m", 6, 22, 0x4, 0},
+        {"button 3 with shift", "\x1b[<6;1;2M", 1, 0, 0xC0, 0x1},
+        {"button 3 released with control", "\x1b[<18;1;2m", 1, 0, 0x100, 0x2},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(master_, c.report);
+        EXPECT_EQ(sm_getkey(), MOUS);
+        EXPECT_EQ(sm_ms_inquire(MOUSE_LINE), c.line);
+        EXPECT_EQ(sm_ms_inquire(MOUSE_COLM), c.column);
+        EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), c.buttons);
+        EXPECT_EQ(sm_ms_inquire(MOUSE_SHIFT), c.modifiers);
+    }
+    // A key typed after a report is read as it stands.
+    write_bytes(master_, "\x1b[<0;2;2Mx");
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(sm_getkey(), 'x');
+
+    tty_hook(TIO_FLUSH, 0, nullptr);
+    while (!read_bytes_for(master_, 100).empty()) {
+    }
+    mouse_hook(MDRV_END, nullptr);
+    EXPECT_FALSE(tty_mouse_reporting());
+    EXPECT_EQ(read_bytes(master_, 24), "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
+    inst_list_remove(IK_MOUSE_DRIVERS, &driver, 1);
+    inp_mouse_hook_set(nullptr);
+    os_hooks.device = previous;
+    key_labels_free();
+}

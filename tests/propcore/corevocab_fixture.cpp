@@ -1,6 +1,8 @@
 // The screen of the core-vocabulary tests; see corevocab_fixture.h.
 #include "corevocab_fixture.h"
 
+#include "foundation/msgdisplay.h"
+
 #include <cstdlib>
 
 #include "foundation/oshooks.h"
@@ -123,5 +125,36 @@ std::string CoreScreen::field_text(const char* name) {
     const char* text = sm_n_fptr(name);
     return text != nullptr ? text : "";
 }
+
+std::vector<std::string> CoreScreen::field_texts(const char* name, int n) {
+    std::vector<std::string> out;
+    char buffer[256];
+    for (int k = 1; k <= n; ++k) {
+        buffer[0] = '\0';
+        sm_i_getfield(buffer, name, k);
+        out.emplace_back(buffer);
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<int> g_shown;
+MsgInterceptHook g_saved_intercept = nullptr;
+
+int shown_capture(const char*, int number) {
+    g_shown.push_back(number);
+    return 1;
+}
+
+}  // namespace
+
+ShownMessages::ShownMessages() {
+    g_shown.clear();
+    g_saved_intercept = msg_set_intercept(shown_capture);
+}
+ShownMessages::~ShownMessages() { msg_set_intercept(g_saved_intercept); }
+const std::vector<int>& ShownMessages::numbers() const { return g_shown; }
+void ShownMessages::clear() { g_shown.clear(); }
 
 }  // namespace core_test

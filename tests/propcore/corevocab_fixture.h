@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "props/objid.h"
 #include "support/screenbuilder.h"
@@ -42,6 +43,17 @@ void start_screen_manager();
 ost_test::ScriptTerminal& terminal();
 // The id of a property name (the test fails on an unknown one).
 int prop(const char* name);
+
+// The numbers of the messages shown while it lives; they are not displayed.
+class ShownMessages {
+public:
+    ShownMessages();
+    ~ShownMessages();
+    ShownMessages(const ShownMessages&) = delete;
+    ShownMessages& operator=(const ShownMessages&) = delete;
+    const std::vector<int>& numbers() const;
+    void clear();
+};
 
 class CoreScreen : public ::testing::Test {
 protected:
@@ -66,6 +78,8 @@ protected:
     // Runs a Zel statement; the calculator's result.
     static int zel(const char* statement);
     static std::string field_text(const char* name);
+    // The texts of occurrences 1..n of a named field.
+    static std::vector<std::string> field_texts(const char* name, int n);
 
     ost_test::StackedScreens stack_;
     ScreenRecord* screen_ = nullptr;

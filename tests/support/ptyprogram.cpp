@@ -100,6 +100,10 @@ int PtyProgram::wait_exit() {
     return -1;
 }
 
+void PtyProgram::signal(int number) {
+    if (pid_ > 0 && !exited_) ::kill(pid_, number);
+}
+
 bool PtyProgram::terminal_restored() const {
     termios now{};
     tcgetattr(slave_, &now);

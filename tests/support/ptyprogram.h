@@ -35,6 +35,8 @@ public:
     // Waits for the program's end: its exit status (128 + the signal when a
     // signal ended it), -1 when it did not end in time.
     int wait_exit();
+    // Sends the program a signal.
+    void signal(int number);
     // The terminal's settings are those it had before the program ran.
     bool terminal_restored() const;
     const std::string& output() const { return output_; }

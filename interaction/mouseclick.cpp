@@ -1,0 +1,526 @@
+// Mouse clicks on fields, arrays and windows: the hook's local processing of
+// mouse keys (operation 15), the element and zone under the pointer, the field
+// click, selection drags, scroll-bar and shift-bar drags and the window
+// borders in character mode; see mouse.h.
+//
+// Everything reads the last mouse event. A click that moves the cursor runs
+// the current field's exit processing first; keys it gives are pushed back
+// and read again by the input loop.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "foundation/standins.h"
+#include "interaction/dirty.h"
+#include "interaction/editmask.h"
+#include "interaction/exitchain.h"
+#include "interaction/fieldnav.h"
+#include "interaction/gridmouse.h"
+#include "interaction/inputloop.h"
+#include "interaction/keysource.h"
+#include "interaction/mouse.h"
+#include "interaction/scale.h"
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
+#include "interaction/winopen.h"
+#include "props/attrlist.h"
+#include "screens/occur.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
+#include "sm_checks.h"
+#include "sm_input.h"
+#include "sm_keys.h"
+#include "sm_scroll.h"
+#include "sm_window.h"
+
+namespace {
+
+// Field attribute: the control string run by a double click.
+constexpr int kAttrDoubleClick = 101;
+// Keys of local processing.
+constexpr int kKeyControlString = 4101;   // a control string was handed to the hook
+constexpr int kKeySelect = 4106;          // a button or list item was chosen
+
+struct SelectionDrag {
+    bool active = false;
+    FieldRecord* field = nullptr;
+    uint32_t window_id = 0;
+    int anchor = 0;
+    int current = 0;
+    int mode = 0;
+};
+
+SelectionDrag g_drag;
+
+bool presentation() { return xi_control_hook() != nullptr; }
+
+bool hidden(const ElementRecord* e) {
+    const FieldRecord* f = e->field;
+    if (f == nullptr || (f->widget_flags & WIDGET_HIDDEN_MASK) != 0) return true;
+    return tab_widget_is_hidden(&f->header) != 0;
+}
+
+bool is_option(const FieldRecord* f) { return f->widget_type == WT_OPTION_MENU || f->widget_type == WT_COMBO_BOX; }
+
+// The zone of cell (line, column) for one element, or MZONE_NONE.
+int element_zone(ScreenRecord* s, ElementRecord* e, int index, int line, int column) {
+    FieldRecord* f = e->field;
+    const int width = f->length;
+    const int left = e->column;
+    const int right = left + width - 1;
+    if (line == e->line) {
+        if (column >= left && column <= right) {
+            if (is_option(f) && f->widget_type == WT_OPTION_MENU && (s->flags & SCR_EDIT_MODE) == 0)
+                return MZONE_OPTION_BUTTON;
+            return MZONE_DATA;
+        }
+        if (column == right + 1 && is_option(f)) return MZONE_OPTION_BUTTON;
+        if (column == right + 1 && (f->indicator_flags & IND_SCROLL) != 0 && f->scroll != nullptr)
+            return MZONE_SCROLL_BAR;
+        if ((f->indicator_flags & IND_SHIFT_MARKS) != 0 && (f->widget_flags & WIDGET_SHIFTING) != 0) {
+            if (column == left - 1) return MZONE_SHIFT_LEFT;
+            if (column == right + 1) return MZONE_SHIFT_RIGHT;
+        }
+        return MZONE_NONE;
+    }
+    if (column < left || column > right) return MZONE_NONE;
+    if (line == e->line + 1 && (f->indicator_flags & IND_SHIFT_THUMB) != 0 &&
+        (f->widget_flags & WIDGET_SHIFTING) != 0)
+        return MZONE_SHIFT_BAR;
+    // The lines above the first row and below the last belong to the end elements.
+    if ((f->indicator_flags & IND_SCROLL_MARKS) != 0 && f->scroll != nullptr) {
+        if (index == 0 && line == e->line - 1) return MZONE_SCROLL_BACK;
+        if (index == f->element_count - 1 && line == e->line + 1) return MZONE_SCROLL_FORWARD;
+    }
+    return MZONE_NONE;
+}
+
+// Moves the cursor to an element at a data offset, after the current field's
+// exit processing; false when exit processing refused or the target may not
+// be entered.
+bool cursor_to(ElementRecord* e, int offset) {
+    ScreenRecord* s = scr_current();
+    if (s == nullptr || e == nullptr) return false;
+    if (s->current_element != e) {
+        if (nav_can_enter(e->field_number - 1, 0, 0) != 1 && nav_can_enter(e->field_number - 1, 0, NAV_MENU) != 1)
+            return false;
+        if (inp_exit_to(K_OTHER, 1, e) != 0) return false;
+        if (scr_current() != s) return false;
+    }
+    const bool empty_clear = (e->edit & EDIT_CLRINP) != 0 && s->current_element != e &&
+                             (e->text == nullptr || std::all_of(e->text, e->text + e->field->length,
+                                                                [](char c) { return c == ' '; }));
+    if (empty_clear) return sm_gofield(e->field_number) >= 0;
+    return sm_off_gofield(e->field_number, offset) >= 0;
+}
+
+// A yes/no field that is current: the key that types its other value.
+int yes_no_toggle(ElementRecord* e) {
+    const char* yes = "yY";
+    const FieldRecord* f = e->field;
+    const int length = f->length;
+    if (e->text == nullptr || length <= 0) return 0;
+    const bool right = (e->protect & PROT_RTJUST) != 0;
+    const char now = e->text[right ? length - 1 : 0];
+    const char typed = std::strchr(yes, now) != nullptr && now != '\0' ? 'n' : yes[0];
+    return static_cast<unsigned char>(typed);
+}
+
+// A current horizontal or vertical scale: the key for a press at position p of n.
+int scale_click(ElementRecord* e, int line, int column) {
+    FieldRecord* f = e->field;
+    const bool vertical = f->widget_type == WT_VSCALE;
+    const int n = vertical ? scale_track_lines(f) : f->length;
+    const int p = vertical ? e->line + n - 1 - line : column - e->column;
+    if (n <= 0 || p < 0 || p >= n) return 0;
+    const MouseLastEvent& ev = mouse_last_event();
+    const int value_cell = scale_thumb_position(e);
+    if (!ev.buttons[0].pressed && ev.buttons[0].held && n > 4) {
+        // Following the pointer.
+        const int lo = scale_minimum(f);
+        const int hi = scale_maximum(f);
+        int value = 0;
+        if (p <= 1) {
+            value = lo;
+        } else if (p >= n - 2) {
+            value = hi;
+        } else {
+            const int span = hi - lo - 1;
+            value = lo + ((p - 2) * span + (n - 4) - 1) / (n - 4) + 1;
+            value = std::min(value, hi - 1);
+        }
+        scale_value_put(e, value);
+        return 0;
+    }
+    if (p == value_cell) return 0;
+    if (p == 0) return vertical ? DARR : LARR;
+    if (p == n - 1) return vertical ? UARR : RARR;
+    if (p < value_cell) return vertical ? SPGU : LSHF;
+    return vertical ? SPGD : RSHF;
+}
+
+bool any_press() {
+    const MouseLastEvent& ev = mouse_last_event();
+    return ev.buttons[0].pressed || ev.buttons[1].pressed || ev.buttons[2].pressed;
+}
+
+// The selection drag of a list box (widget type 9) starting on an element.
+void drag_start(ElementRecord* e) {
+    const MouseLastEvent& ev = mouse_last_event();
+    ScreenRecord* s = scr_current();
+    g_drag = SelectionDrag{};
+    g_drag.active = true;
+    g_drag.field = e->field;
+    g_drag.window_id = s != nullptr ? s->window_id : 0;
+    g_drag.current = fld_elem_occurrence(e);
+    g_drag.anchor = g_drag.current;
+    const bool selected = (e->protect & PROT_SELECTED) != 0;
+    if ((e->field->widget_flags & WIDGET_IN_GROUP) != 0) g_drag.mode = 4;
+    else if (ev.modifiers[MOUSE_MOD_TOGGLE]) g_drag.mode = selected ? 3 : 2;
+    else g_drag.mode = 1;
+}
+
+// Applies the drag: every occurrence of the range gets its selected bit by
+// the mode, the current occurrence last.
+void drag_finish() {
+    SelectionDrag d = g_drag;
+    g_drag = SelectionDrag{};
+    ScreenRecord* s = scr_current();
+    if (!d.active || s == nullptr || d.field == nullptr || d.mode == 4) return;
+    const int low = std::min(d.anchor, d.current);
+    const int high = std::max(d.anchor, d.current);
+    const int n = d.field->element_count;
+    for (int k = n - 1; k >= 0; --k) {
+        ElementRecord* e = &d.field->elements[k];
+        const int occurrence = fld_elem_occurrence(e);
+        const bool inside = occurrence >= low && occurrence <= high;
+        bool on = (e->protect & PROT_SELECTED) != 0;
+        if (d.mode == 1) on = inside;
+        else if (inside) on = d.mode == 2;
+        if (on) e->protect |= PROT_SELECTED;
+        else e->protect &= static_cast<uint8_t>(~PROT_SELECTED);
+        dsp_element_mark(e);
+    }
+}
+
+// Zones 0 and 1: the click on a field.
+int field_click() {
+    MouseLastEvent& ev = mouse_last_event();
+    ScreenRecord* s = scr_current();
+    ElementRecord* e = ev.element;
+    if (s == nullptr || e == nullptr || e->field == nullptr) return 0;
+    FieldRecord* f = e->field;
+    const bool current = s->current_element != nullptr && s->current_element->field == f;
+    const MouseButtonState& b1 = ev.buttons[0];
+    if (b1.released && current) {
+        if (g_drag.active) {
+            drag_finish();
+            return 0;
+        }
+        switch (f->widget_type) {
+            case WT_LIST_BOX:
+            case WT_PUSH_BUTTON:
+            case WT_TOGGLE_BUTTON:
+            case WT_RADIO_BUTTON:
+            case WT_CHECK_BOX:
+            case WT_ACTIVEX:
+                return s->current_element == e ? kKeySelect : 0;
+            case WT_TEXT:
+                if ((s->flags & SCR_MENU_MODE) != 0 && s->current_element == e) return kKeySelect;
+                return 0;
+            case 13: return NL;
+            default: return 0;
+        }
+    }
+    if (!(b1.held || ev.buttons[1].held)) return 0;
+    const int offset = ev.window_column - e->column + fld_shift_offset(f);
+    if ((s->flags & SCR_EDIT_MODE) != 0) {
+        sm_off_gofield(e->field_number, offset);
+        return 0;
+    }
+    if (s->current_element != e) {
+        if (!cursor_to(e, offset)) return 0;
+        if (f->widget_type == WT_LIST_BOX && b1.pressed && s->current_element == e) drag_start(e);
+        if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0 &&
+            (s->flags & SCR_MENU_MODE) == 0 && any_press()) {
+            // Delivered again as MOUS once the cursor is there: then it toggles.
+            inp_mouse_key_origin_set(s, e);
+            inp_push_key(KEY_MOUSE_PENDING);
+        }
+        return 0;
+    }
+    if (offset >= 0 && offset < fld_display_length(f)) sm_off_gofield(e->field_number, offset);
+    if ((s->flags & SCR_MENU_MODE) != 0) return 0;
+    if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0) {
+        return any_press() ? yes_no_toggle(e) : 0;
+    }
+    if ((f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !presentation())
+        return scale_click(e, ev.window_line, ev.window_column);
+    if (f->widget_type == WT_LIST_BOX && b1.pressed) drag_start(e);
+    return 0;
+}
+
+// The array whose scroll-bar thumb follows the pointer while button 1 is held.
+FieldRecord* g_thumb_field = nullptr;
+
+// Scrolls an array so that its bar's thumb is at bar position v (0 .. length - 3).
+void scroll_bar_follow(FieldRecord* f, int v) {
+    ScrollArray* a = f->scroll;
+    const int length = f->element_count;
+    if (a == nullptr || length <= 3) return;
+    v = std::clamp(v, 0, length - 3);
+    const int count = scrl_occurrence_count(a);
+    const int first = (v * (count - length) + (length - 3) / 2) / (length - 3) + 1;
+    if (first != a->first_shown) sm_rscroll(f->elements[0].field_number, first - a->first_shown);
+}
+
+// Zone 6: a press on an array's scroll bar, which runs down the column right
+// of its rows: the end cells scroll by one, the cells above and below the
+// thumb by the bar length less 3, the thumb follows the pointer.
+void scroll_bar_press(ElementRecord* e) {
+    FieldRecord* f = e->field;
+    ScrollArray* a = f->scroll;
+    if (a == nullptr) return;
+    const int length = f->element_count;
+    const int position = mouse_last_event().window_line - f->elements[0].line;
+    const int field = f->elements[0].field_number;
+    if (position == 0) {
+        sm_rscroll(field, -1);
+    } else if (position == length - 1) {
+        sm_rscroll(field, 1);
+    } else if (length > 3) {
+        const int thumb = a->thumb == 255 ? -1 : a->thumb + 1;
+        if (position == thumb) g_thumb_field = f;
+        else if (thumb < 0 ? position * 2 < length : position < thumb) sm_rscroll(field, -(length - 3));
+        else sm_rscroll(field, length - 3);
+    }
+}
+
+// Zone 7: a press on a field's shift bar.
+void shift_bar_press(ElementRecord* e) {
+    FieldRecord* f = e->field;
+    const int position = mouse_last_event().window_column - e->column;
+    const int width = f->length;
+    if (position == 0) sm_oshift(e->field_number, -1);
+    else if (position == width - 1) sm_oshift(e->field_number, 1);
+    else if (position < width / 2) sm_oshift(e->field_number, -(width - 3));
+    else sm_oshift(e->field_number, width - 3);
+}
+
+// The window border in character mode: keyboard move and resize.
+void border_press(ScreenRecord* s) {
+    const MouseLastEvent& ev = mouse_last_event();
+    if (presentation() || !ev.buttons[0].pressed || (s->border_flags & SCR_BORDER) == 0) return;
+    const int lines = s->view_first_line == VIEWPORT_UNSET ? s->lines : s->view_last_line - s->view_first_line + 1;
+    const int columns =
+        s->view_first_column == VIEWPORT_UNSET ? s->columns : s->view_last_column - s->view_first_column + 1;
+    const int line = ev.window_line - (s->view_first_line == VIEWPORT_UNSET ? 0 : s->view_first_line);
+    const int column = ev.window_column - (s->view_first_column == VIEWPORT_UNSET ? 0 : s->view_first_column);
+    int mode = -1;
+    if (line == -1) mode = 0;
+    else if (line == lines) mode = column >= columns ? 1 : 3;
+    else if (column == columns) mode = 4;
+    if (mode >= 0) ws_run(mode, 0, nullptr);
+}
+
+// A press on another window: it comes forward with the cursor at the cell.
+void focus_click(ScreenRecord* window) {
+    const MouseLastEvent& ev = mouse_last_event();
+    MouseClickState& c = mouse_click_state();
+    c.window = window;
+    c.element = ev.element;
+    c.row = ev.line;
+    c.column = ev.column;
+    c.click_flag = 0;
+    mouse_focus_apply();
+    c.window = nullptr;
+}
+
+int double_click(KeyEvent* event) {
+    const MouseLastEvent& ev = mouse_last_event();
+    ElementRecord* e = ev.element;
+    bool on_stack = false;
+    for (ScreenRecord* s = scr_current(); s != nullptr; s = s->below)
+        if (s == ev.window) on_stack = true;
+    if (!on_stack || e == nullptr || e->field == nullptr) return 1;
+    mouse_reset_after_double_click();
+    // No double-click hook is installed by the runtime: the field's
+    // double-click control string, if any, goes to the control-string hook.
+    int length = 0;
+    const uint8_t* text = edit_get(e->field->header.ext, kAttrDoubleClick, &length);
+    if (text == nullptr || length <= 0) return 1;
+    std::string command(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    command = command.c_str();
+    ctl_string_run(command.c_str());
+    event->key = kKeyControlString;
+    return 2;
+}
+
+}  // namespace
+
+bool mouse_drag_active() { return g_drag.active; }
+
+void mouse_drag_cancel() {
+    g_drag = SelectionDrag{};
+    g_thumb_field = nullptr;
+}
+
+bool mouse_drag_shows_selected(const ElementRecord* element, int occurrence, bool own_selected) {
+    if (!g_drag.active || element == nullptr || element->field != g_drag.field) return own_selected;
+    const ScreenRecord* s = scr_current();
+    if (s == nullptr || s->window_id != g_drag.window_id) return own_selected;
+    const bool inside = occurrence >= std::min(g_drag.anchor, g_drag.current) &&
+                        occurrence <= std::max(g_drag.anchor, g_drag.current);
+    switch (g_drag.mode) {
+        case 1: return inside;
+        case 2: return own_selected || inside;
+        case 3: return own_selected && !inside;
+        case 4: return occurrence == g_drag.current;
+        default: return own_selected;
+    }
+}
+
+ElementRecord* mouse_zone_at(ScreenRecord* window, int line, int column) {
+    MouseLastEvent& ev = mouse_last_event();
+    ev.element = nullptr;
+    ev.zone = MZONE_NONE;
+    ev.occurrence = 0;
+    if (window == nullptr || window->elements == nullptr) return nullptr;
+    const bool edit_mode = (window->flags & SCR_EDIT_MODE) != 0;
+    for (int n = 0; n < window->element_count; ++n) {
+        ElementRecord* first = window->elements[n];
+        if (first == nullptr || first->field == nullptr) continue;
+        FieldRecord* f = first->field;
+        if (&f->elements[0] != first) continue;  // each field once, from its first element
+        if (hidden(first) && !edit_mode) continue;
+        const bool grid_member = (f->widget_flags & WIDGET_GRID_COLUMN) != 0;
+        for (int k = 0; k < f->element_count; ++k) {
+            ElementRecord* e = &f->elements[k];
+            if (grid_member) {
+                // Only on its own line, where the grid shows this member.
+                if (line != e->line) continue;
+                const int offset = grid_occurrence_at(e, column);
+                if (offset < 0) continue;
+                ev.element = e;
+                ev.zone = MZONE_DATA;
+                ev.occurrence = offset;
+                continue;
+            }
+            const int zone = element_zone(window, e, k, line, column);
+            if (zone == MZONE_NONE) continue;
+            ev.element = e;
+            ev.zone = zone;
+        }
+    }
+    return ev.element;
+}
+
+int mouse_field_click() { return field_click(); }
+
+int mouse_local_process(KeyEvent* event) {
+    if (event == nullptr) return 3;
+    ScreenRecord* s = scr_current();
+    MouseLastEvent& ev = mouse_last_event();
+    if (g_drag.active) {
+        if (s == nullptr || s->window_id != g_drag.window_id || s->current_element == nullptr ||
+            s->current_element->field != g_drag.field) {
+            g_drag = SelectionDrag{};
+        } else if (!ev.buttons[0].held && !ev.buttons[0].released) {
+            drag_finish();
+        }
+    }
+    if (g_drag.active && event->key != MOUS) {
+        if (event->key == EXIT) g_drag = SelectionDrag{};
+        return 1;
+    }
+    if (event->key == MDBL) return double_click(event);
+    if (event->key != MOUS) return 3;
+    const MouseButtonState& b1 = ev.buttons[0];
+    const MouseButtonState& b2 = ev.buttons[1];
+    const bool active = b1.held || b1.pressed || b1.released || b2.held || b2.pressed || b2.released ||
+                        ev.buttons[2].held || ev.buttons[2].pressed || ev.buttons[2].released;
+    if (!active) return 0;
+
+    if (mouse_help_mode() != 0) {
+        if (!b1.released) return 1;
+        mouse_help_set(0);
+        if (ev.window == s && s != nullptr) {
+            // The help asked for is the clicked field's: the cursor goes there first.
+            if (ev.element != nullptr && ev.zone == MZONE_DATA && !cursor_to(ev.element, 0)) return 1;
+            inp_push_key(CSHLP);
+        }
+        return 1;
+    }
+    if (g_drag.active && s != nullptr && ev.window == s && (ev.element == nullptr || ev.element->field != g_drag.field)) {
+        // Off the field: the row at the pointer's line, limited to the field's rows.
+        FieldRecord* f = g_drag.field;
+        const int row = std::clamp(ev.window_line - f->elements[0].line, 0, f->element_count - 1);
+        ev.element = &f->elements[row];
+        ev.zone = MZONE_DATA;
+    }
+    if (g_drag.active && ev.element != nullptr && ev.element->field == g_drag.field && b1.held) {
+        g_drag.current = fld_elem_occurrence(ev.element);
+        for (int k = 0; k < g_drag.field->element_count; ++k) dsp_element_mark(&g_drag.field->elements[k]);
+        return 1;
+    }
+    if (g_thumb_field != nullptr) {
+        FieldRecord* f = g_thumb_field;
+        if (!b1.held || s == nullptr || ev.window != s) {
+            g_thumb_field = nullptr;
+        } else if (!b1.pressed) {
+            scroll_bar_follow(f, ev.window_line - f->elements[0].line - 1);
+            return 1;
+        }
+    }
+    const bool pressed = b1.pressed || b2.pressed;
+    if (s != nullptr && ev.window == s) {
+        ElementRecord* e = ev.element;
+        if (e != nullptr) {
+            switch (ev.zone) {
+                case MZONE_DATA:
+                case MZONE_MARKER: {
+                    const int key = field_click();
+                    if (key == 0) return 1;
+                    event->key = key;
+                    return 2;
+                }
+                case MZONE_SCROLL_BACK:
+                case MZONE_SCROLL_FORWARD:
+                    if (pressed && e->field->scroll != nullptr) {
+                        const int step = std::max<int>(e->field->scroll->step, 1);
+                        sm_rscroll(e->field_number, ev.zone == MZONE_SCROLL_BACK ? -step : step);
+                    }
+                    return 1;
+                case MZONE_SHIFT_LEFT:
+                case MZONE_SHIFT_RIGHT:
+                    if (!pressed) return 1;
+                    event->key = ev.zone == MZONE_SHIFT_LEFT ? RSHF : LSHF;
+                    return 2;
+                case MZONE_SCROLL_BAR:
+                    if (pressed) scroll_bar_press(e);
+                    return 1;
+                case MZONE_SHIFT_BAR:
+                    if (pressed) shift_bar_press(e);
+                    return 1;
+                case MZONE_OPTION_BUTTON:
+                    if (!pressed) return 1;
+                    if (s->current_element != e && !cursor_to(e, 0)) return 1;
+                    if (!b1.pressed) return 1;
+                    event->key = OPTDN;
+                    return 2;
+                default: return 1;
+            }
+        }
+        if (grid_mouse_press() != 0) border_press(s);
+        return 1;
+    }
+    if (b1.held || b2.held) {
+        if (s != nullptr && (s->flags & SCR_RUNTIME_POPUP) != 0) {
+            if (!pressed) return 1;
+            event->key = EXIT;
+            return 2;
+        }
+        if (ev.window != nullptr && pressed) focus_click(ev.window);
+    }
+    return 1;
+}

@@ -1,0 +1,244 @@
+// The mouse support: driver choice, the hook's operations, the last event and
+// the translation of mouse events into keys, and help mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/keyfile.h"
+#include "foundation/standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
+#include "interaction/mouse.h"
+#include "screens/msgline.h"
+#include "screens/screenrec.h"
+#include "screens/test_display_support.h"
+#include "sm_display.h"
+#include "sm_keys.h"
+#include "sm_option.h"
+#include "support/scriptmouse.h"
+#include "test_mouse_support.h"
+
+namespace {
+
+using mouse_test::MouseTest;
+using ost_test::ScreenBuilder;
+using ost_test::ScriptMouse;
+
+// ---- Mouse keys --------------------------------------------------------------------------
+
+struct ClickCase {
+    const char* what;
+    // Events: {time, line, column, buttons, modifiers}.
+    std::vector<std::vector<int>> events;
+    std::vector<int> keys;
+};
+
+TEST_F(MouseTest, EventsBecomeKeys) {
+    const ClickCase cases[] = {
+        {"two presses 249 ms apart: a double click",
+         {{0, 3, 12, 1, 0}, {40, 3, 12, 0, 0}, {249, 3, 12, 1, 0}},
+         {MOUS, MOUS, MDBL}},
+        {"two presses 250 ms apart: two clicks",
+         {{0, 3, 12, 1, 0}, {40, 3, 12, 0, 0}, {250, 3, 12, 1, 0}},
+         {MOUS, MOUS, MOUS}},
+        {"second press on another cell",
+         {{0, 3, 12, 1, 0}, {40, 3, 12, 0, 0}, {100, 3, 13, 1, 0}},
+         {MOUS, MOUS, MOUS}},
+        {"extend modifier down: no double click",
+         {{0, 3, 12, 1, 1}, {40, 3, 12, 0, 1}, {100, 3, 12, 1, 1}},
+         {MOUS, MOUS, MOUS}},
+        {"button 2 never makes a double click",
+         {{0, 3, 12, 2, 0}, {40, 3, 12, 0, 0}, {100, 3, 12, 2, 0}},
+         {MOUS, MOUS, MOUS}},
+        {"an event that changes nothing is dropped",
+         {{0, 3, 12, 1, 0}, {10, 3, 12, 1, 0}},
+         {MOUS, 0}},
+        {"key-label line, column 0", {{0, 24, 0, 1, 0}}, {SFT1}},
+        {"key-label line, column 8 (gap)", {{0, 24, 8, 1, 0}}, {MOUS}},
+        {"key-label line, column 35 (middle gap)", {{0, 24, 35, 1, 0}}, {MOUS}},
+        {"key-label line, column 44", {{0, 24, 44, 1, 0}}, {SFT5}},
+        {"key-label line, button 2", {{0, 24, 76, 2, 0}}, {SFT8}},
+        {"key-label line, no press", {{0, 24, 0, 0, 0}}, {MOUS}},
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mouse_.install(), 0);
+        const uint32_t base = term_.now() + 1000;
+        for (const auto& e : c.events) mouse_.event_at(base + static_cast<uint32_t>(e[0]), e[1], e[2], e[3], e[4]);
+        std::vector<int> got;
+        for (size_t i = 0; i < c.keys.size(); ++i) got.push_back(translated());
+        EXPECT_EQ(key_list(got), key_list(c.keys));
+        mouse_.uninstall();
+        term_.advance(10000);
+    }
+}
+
+TEST_F(MouseTest, TheLastEventHoldsCellButtonsAndWindow) {
+    ASSERT_EQ(mouse_.install(), 0);
+    mouse_.event_at(5, 4, 13, 1, 2);
+    EXPECT_EQ(translated(), MOUS);
+    const MouseLastEvent& e = mouse_last_event();
+    EXPECT_EQ(e.line, 4);
+    EXPECT_EQ(e.column, 13);
+    EXPECT_TRUE(e.buttons[0].held);
+    EXPECT_TRUE(e.buttons[0].pressed);
+    EXPECT_TRUE(e.modifiers[MOUSE_MOD_TOGGLE]);
+    EXPECT_EQ(e.window, form_);
+    EXPECT_EQ(e.time, 5);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x3);
+    EXPECT_EQ(std::string(sm_mus_form()), "form");
+
+    mouse_.event_at(20, 4, 13, 0, 0);
+    EXPECT_EQ(translated(), MOUS);
+    EXPECT_FALSE(e.buttons[0].held);
+    EXPECT_TRUE(e.buttons[0].released);
+    EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x4);
+}
+
+TEST_F(MouseTest, AClickOnTheStatusLineGivesTheHotListKey) {
+    ASSERT_EQ(mouse_.install(), 0);
+    const StatusClickRegion regions[] = {{0, MOUS}, {10, HELP}, {30, XMIT}};
+    const StatusClickRegions list{3, regions};
+    mouse_hook(MOUSE_OP_HOT_LIST, const_cast<StatusClickRegions*>(&list));
+    const int status = scr_display_geometry().lines;
+    ASSERT_EQ(status, 23);
+    mouse_.event_at(0, status, 12, 1);
+    mouse_.event_at(10, status, 12, 0);
+    mouse_.event_at(20, status, 31, 1);
+    mouse_.event_at(30, status, 5, 0);
+    EXPECT_EQ(translated(), HELP);
+    EXPECT_EQ(translated(), MOUS);  // a release presses nothing
+    EXPECT_EQ(translated(), XMIT);
+    EXPECT_EQ(translated(), MOUS);
+}
+
+TEST_F(MouseTest, DivisorsMustBePositive) {
+    ASSERT_EQ(mouse_.install(), 0);
+    EXPECT_EQ(sm_mouse_divisors(0, 8), -1);
+    EXPECT_EQ(sm_mouse_divisors(16, -1), -1);
+    EXPECT_EQ(mouse_divisor_line(), 16);
+    EXPECT_EQ(mouse_divisor_column(), 8);
+    EXPECT_EQ(sm_mouse_divisors(10, 5), 0);
+    mouse_.event_at(0, 3, 7, 1);
+    EXPECT_EQ(translated(), MOUS);
+    EXPECT_EQ(mouse_last_event().line, 3);
+    EXPECT_EQ(mouse_last_event().column, 7);
+    EXPECT_EQ(sm_mouse_divisors(16, 8), 0);
+}
+
+TEST_F(MouseTest, MouseKeysComeThroughTheKeySources) {
+    ASSERT_EQ(mouse_.install(), 0);
+    mouse_.event_at(100, 3, 12, 1);
+    mouse_.event_at(150, 3, 12, 0);
+    mouse_.event_at(200, 3, 12, 1);
+    term_.key_at(1000, XMIT);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(sm_getkey(), MDBL);
+    EXPECT_EQ(sm_getkey(), XMIT);
+}
+
+TEST_F(MouseTest, ATerminalDriverAnnouncesEventsInTheInput) {
+    ScriptMouse terminal_mouse(MDRV_CAP_OWN_POINTER | MDRV_CAP_TERMINAL | MDRV_CAP_NO_WINDOW | MDRV_CAP_NO_ELEMENT);
+    terminal_mouse.sequence("\x1b[<");
+    ASSERT_EQ(terminal_mouse.install(), 0);
+    terminal_mouse.event_at(0, 3, 12, 1);
+    term_.type("a\x1b[<b");
+    EXPECT_EQ(sm_getkey(), 'a');
+    EXPECT_EQ(sm_getkey(), MOUS);
+    EXPECT_EQ(mouse_last_event().column, 12);
+    EXPECT_EQ(sm_getkey(), 'b');
+    terminal_mouse.uninstall();
+}
+
+// ---- Drivers ------------------------------------------------------------------------------
+
+TEST_F(MouseTest, WithoutADriverEveryOperationAnswersAsWithoutAMouse) {
+    struct NoDriverCase {
+        const char* what;
+        const char* configured;  // the video file's mouse entry
+        std::string driver_name;
+        int start_answer;
+        int init_answer;
+    };
+    const NoDriverCase cases[] = {
+        {"no matching name", nullptr, "XTERM", 0, -1},
+        {"configured another", "XTERM on", "PI", 0, -1},
+        {"start fails", nullptr, "", 7, 7},
+    };
+    for (const NoDriverCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        video_entry_set(VID_MOUSE, c.configured);
+        mouse_.fail_start(c.start_answer);
+        EXPECT_EQ(mouse_.install(c.driver_name), c.init_answer);
+        EXPECT_FALSE(mouse_driver_active());
+        int key = MOUS;
+        EXPECT_EQ(mouse_hook(MOUSE_OP_TRANSLATE, &key), 0);
+        EXPECT_EQ(key, MOUS);
+        KeyEvent event{MOUS, 0, 0, 0};
+        EXPECT_EQ(mouse_hook(MOUSE_OP_LOCAL, &event), 3);
+        int wait = 5;
+        EXPECT_EQ(mouse_hook(MDRV_WAIT, &wait), -1);
+        EXPECT_EQ(mouse_hook(MDRV_READ, nullptr), -1);
+        mouse_.uninstall();
+        video_entry_set(VID_MOUSE, nullptr);
+    }
+    mouse_.fail_start(0);
+}
+
+TEST_F(MouseTest, TheConfiguredNameAndArgumentChooseTheDriver) {
+    video_entry_set(VID_MOUSE, "XTERM  1006 on");
+    EXPECT_EQ(mouse_.install("XTERM"), 0);
+    EXPECT_TRUE(mouse_driver_active());
+    EXPECT_EQ(mouse_.start_argument(), "1006 on");
+    // Suspended, the mouse is not there; resumed, it is again.
+    mouse_hook(MDRV_SUSPEND, nullptr);
+    EXPECT_FALSE(mouse_driver_active());
+    mouse_hook(MDRV_RESUME, nullptr);
+    EXPECT_TRUE(mouse_driver_active());
+    const std::vector<int>& ops = mouse_.operations();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), MDRV_SUSPEND), 1);
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), MDRV_RESUME), 1);
+    video_entry_set(VID_MOUSE, nullptr);
+}
+
+// ---- Help mode ----------------------------------------------------------------------------
+
+TEST_F(MouseTest, AKeyInHelpModeEndsItAndIsLost) {
+    ASSERT_EQ(mouse_.install(), 0);
+    sm_d_msg_line("before", 0);
+    EXPECT_EQ(sm_set_help(), 0);
+    EXPECT_EQ(mouse_help_mode(), 1);
+    int attr = 0;
+    EXPECT_STREQ(msgl_current(&attr), "HELP mode");
+    EXPECT_EQ(attr, 7);
+    term_.type("xy");
+    EXPECT_EQ(sm_getkey(), 'y');
+    EXPECT_EQ(mouse_help_mode(), 0);
+    EXPECT_STREQ(msgl_current(&attr), "before");
+}
+
+// ---- Software pointer ---------------------------------------------------------------------
+
+TEST_F(MouseTest, TheSoftwarePointerChangesItsCellsLook) {
+    ScriptMouse plain(MDRV_CAP_NO_WINDOW | MDRV_CAP_NO_ELEMENT);
+    sm_option(MOUS_CRSR_CHAR, '@');
+    ASSERT_EQ(plain.install(), 0);
+    sm_flush();
+    // It starts at the middle of the display.
+    const int line = scr_display_geometry().lines / 2;
+    EXPECT_EQ(term_.char_at(line, 40), '@');
+    EXPECT_EQ(term_.attribute_at(line, 40), term_.attribute_at(line, 41) ^ 0x10u);
+    plain.event_at(0, 2, 5, 0);
+    int key = MOUS;
+    mouse_hook(MOUSE_OP_TRANSLATE, &key);
+    sm_flush();
+    EXPECT_EQ(term_.char_at(line, 40), ' ');
+    EXPECT_EQ(term_.char_at(2, 5), '@');
+    plain.uninstall();
+    sm_option(MOUS_CRSR_CHAR, 0);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Mouse clicks on fields and windows: the local processing of mouse keys
+// (moving the cursor, option buttons, yes/no fields, scales, list drags,
+// double clicks, pop-up windows and help mode).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interaction/fieldnav.h"
+#include "interaction/scale.h"
+#include "interaction/scrollarray.h"
+#include "screens/msgline.h"
+#include "screens/scrread.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "test_mouse_support.h"
+
+namespace {
+
+using mouse_test::MouseTest;
+using ost_test::ScreenBuilder;
+
+// Field numbers of the form below.
+constexpr int kA = 1, kB = 2, kYesNo = 3, kOption = 4, kScale = 5, kList = 6;
+
+class ClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 2, 10, 8).attr(101, "^dblclick");
+        b.field("b", 4, 10, 8).value(1, "abcdefgh");
+        b.field("yn", 6, 10, 1).edit(EDIT_N_YES_NO).value(1, "y");
+        b.field("opt", 8, 10, 8).option_menu().option_item("one").option_item("two");
+        b.field("scale", 10, 10, 10).widget(WT_HSCALE).scale(0);
+        b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX);
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+        ASSERT_EQ(sm_gofield(kA), 0);
+    }
+    int current() const { return form_->current_element != nullptr ? form_->current_element->field_number : 0; }
+    int cursor() const { return fld_cursor_column(form_->current_element->field); }
+};
+
+TEST_F(ClickTest, AClickMovesTheCursorToTheClickedCharacter) {
+    const Local r = click(4, 13);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(current(), kB);
+    EXPECT_EQ(cursor(), 3);
+}
+
+TEST_F(ClickTest, TheCellRightOfAnOptionMenuOpensIt) {
+    const Local r = click(8, 18);
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.key, OPTDN);
+    EXPECT_EQ(current(), kOption);
+}
+
+TEST_F(ClickTest, ASecondPressOnAYesNoFieldTypesItsOtherValue) {
+    // The first press moves the cursor there and comes back as MOUS.
+    EXPECT_EQ(click(6, 10).result, 1);
+    EXPECT_EQ(current(), kYesNo);
+    EXPECT_EQ(inp_pushback_pop(), KEY_MOUSE_PENDING);
+    term_.advance(1000);  // not a double click
+    const Local r = click(6, 10);
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.key, 'n');
+}
+
+TEST_F(ClickTest, ACurrentScaleStepsAndFollowsThePointer) {
+    ASSERT_EQ(sm_gofield(kScale), 0);
+    ElementRecord* e = form_->current_element;
+    scale_value_put(e, 50);
+    struct ScaleCase {
+        const char* what;
+        int column;
+        int key;
+    };
+    const ScaleCase cases[] = {
+        {"first cell", 10, LARR},
+        {"last cell", 19, RARR},
+        {"low side of the value", 11, LSHF},
+        {"high side of the value", 18, RSHF},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Local r = click(10, c.column);
+        EXPECT_EQ(r.key, c.key);
+    }
+    // Held down and moved to cell 5 of 10: min + ceil((5 - 2) * 99 / 6) + 1.
+    mouse_.event_at(term_.now(), 10, 12, 1);
+    mouse_.event_at(term_.now() + 5, 10, 15, 1);
+    mouse_.event_at(term_.now() + 10, 10, 15, 0);
+    local();
+    local();
+    EXPECT_EQ(scale_value(e), 51);
+    local();
+}
+
+TEST_F(ClickTest, ADragOverAListSelectsTheRangeAndFollowsItsRows) {
+    struct DragCase {
+        const char* what;
+        int to_line;  // where the pointer goes with button 1 held
+        std::vector<bool> selected;
+    };
+    const DragCase cases[] = {
+        {"over the rows", 13, {true, true, false}},
+        {"below the field", 18, {true, true, true}},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementRecord* rows = scr_element_of(form_, kList)->field->elements;
+        for (int k = 0; k < 3; ++k) rows[k].protect &= static_cast<uint8_t>(~PROT_SELECTED);
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 12, 12, 1);
+        mouse_.event_at(at + 20, c.to_line, 12, 1);
+        mouse_.event_at(at + 40, c.to_line, 12, 0);
+        local();
+        EXPECT_TRUE(mouse_drag_active());
+        local();
+        local();
+        EXPECT_FALSE(mouse_drag_active());
+        for (int k = 0; k < 3; ++k) EXPECT_EQ((rows[k].protect & PROT_SELECTED) != 0, c.selected[k]) << k;
+        term_.advance(1000);
+    }
+}
+
+int g_hook_operation = 0;
+std::string g_hook_text;
+int record_screen_hook(int operation, void* data) {
+    g_hook_operation = operation;
+    g_hook_text = data != nullptr ? static_cast<const char*>(data) : "";
+    return 0;
+}
+
+TEST_F(ClickTest, ADoubleClickHandsTheFieldsControlStringToTheHook) {
+    ScrAnyHook previous = scr_record_hook_set(reinterpret_cast<ScrAnyHook>(&record_screen_hook), 1);
+    const uint32_t at = term_.now();
+    mouse_.event_at(at, 2, 11, 1);
+    mouse_.event_at(at + 30, 2, 11, 0);
+    mouse_.event_at(at + 60, 2, 11, 1);
+    local();
+    local();
+    const Local r = local();
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.key, 4101);
+    EXPECT_EQ(g_hook_operation, 6);
+    EXPECT_EQ(g_hook_text, "^dblclick");
+    scr_record_hook_set(previous, 1);
+}
+
+TEST_F(ClickTest, APressOutsideARuntimePopUpGivesExit) {
+    ScreenRecord* popup = show(ScreenBuilder("popup", 3, 10).field("x", 1, 1, 5).build(), 14, 40);
+    popup->flags |= SCR_RUNTIME_POPUP;
+    const Local r = click(2, 12);
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.key, EXIT);
+}
+
+TEST_F(ClickTest, HelpModeEndsWithTheHelpOfTheClickedField) {
+    EXPECT_EQ(sm_set_help(), 0);
+    int attr = 0;
+    EXPECT_STREQ(msgl_current(&attr), "HELP mode");
+    EXPECT_EQ(click(4, 12).result, 1);
+    EXPECT_EQ(mouse_help_mode(), 0);
+    EXPECT_EQ(current(), kB);
+    EXPECT_EQ(inp_pushback_pop(), CSHLP);
+}
+
+}  // namespace
+
+namespace {
+
+// A six-row array of 30 occurrences with scroll marks and a scroll bar.
+class ArrayClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("arr", 3, 10, 6).array(6).scrolling(30, 2);
+        for (int k = 1; k <= 30; ++k) b.value(k, std::to_string(k));
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        FieldRecord* f = scr_element_of(form_, 2)->field;
+        f->indicator_flags |= IND_SCROLL_MARKS | IND_SCROLL;
+        array_ = f->scroll;
+        ASSERT_NE(array_, nullptr);
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+    // A press and release of button 1, each read and processed.
+    void press(int line, int column) {
+        term_.advance(1000);
+        click(line, column);
+    }
+    ScrollArray* array_ = nullptr;
+};
+
+TEST_F(ArrayClickTest, ScrollMarksAndTheScrollBarScrollTheArray) {
+    struct PressCase {
+        const char* what;
+        int line, column;
+        int first_shown;
+    };
+    const PressCase cases[] = {
+        {"mark below: forward by the step", 9, 12, 3},
+        {"mark above: back by the step", 2, 12, 1},
+        {"bar's last cell: one forward", 8, 16, 2},
+        {"bar's first cell: one back", 3, 16, 1},
+        {"below the thumb: the bar length less 3", 7, 16, 4},
+    };
+    array_->thumb = 0;
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(c.line, c.column);
+        EXPECT_EQ(array_->first_shown, c.first_shown);
+    }
+}
+
+TEST_F(ArrayClickTest, TheThumbFollowsThePointer) {
+    array_->thumb = 0;  // the thumb on the bar's second cell, line 4
+    const uint32_t at = term_.now() + 1000;
+    mouse_.event_at(at, 4, 16, 1);
+    mouse_.event_at(at + 10, 6, 16, 1);
+    mouse_.event_at(at + 20, 6, 16, 0);
+    local();
+    local();
+    // Bar position 2 of a six-cell bar: (2 * (30 - 6) + 1) / 3 + 1.
+    EXPECT_EQ(array_->first_shown, 17);
+    local();
+}
+
+}  // namespace
+
+namespace {
+
+// A bordered 5 x 20 window at line 5, column 10 over the form.
+class BorderClickTest : public MouseTest {
+protected:
+    void SetUp() override {
+        MouseTest::SetUp();
+        window_ = show(ScreenBuilder("win", 5, 20).border(1).field("x", 1, 1, 8).build(), 5, 10);
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+    ScreenRecord* window_ = nullptr;
+};
+
+TEST_F(BorderClickTest, APressOnTheTopBorderStartsTheKeyboardMove) {
+    term_.key(RARR);
+    term_.key(DARR);
+    term_.key(XMIT);
+    EXPECT_EQ(click(4, 15).result, 1);
+    EXPECT_EQ(window_->line_offset, 6);
+    EXPECT_EQ(window_->column_offset, 11);
+}
+
+}  // namespace
