@@ -9,9 +9,11 @@
 
 #include "dbi/dbi_standins.h"
 #include "dm_dbi.h"
+#include "foundation/install.h"
 #include "foundation/oshooks.h"
 #include "foundation/video.h"
 #include "sm_display.h"
+#include "sm_install.h"
 #include "sm_msg.h"
 #include "platform/tty.h"
 #include "platform/tty_protocol.h"
@@ -97,6 +99,10 @@ void terminal_setup(int* argc, char*** argv) {
     if (const char* which = tty_not_a_terminal()) refuse(std::string(which) + " is not a terminal", false);
     tty_strings_set(video_format);
     os_hooks.device = terminal_hook;
+    // The terminal's mouse driver, chosen when the video file names it.
+    static InstalledFunction mouse_driver{TTY_MOUSE_DRIVER_NAME, ufn_from(tty_mouse_driver), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_MOUSE_DRIVERS, &mouse_driver, &one);
 }
 
 int database_init() { return dm_dbi_init(); }

@@ -15,6 +15,7 @@
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "screens/scropen.h"
+#include "sm_display.h"
 #include "sm_ldb.h"
 #include "sm_lib.h"
 #include "sm_menu.h"

@@ -1,7 +1,7 @@
 // Stand-ins for services that start-up and shut-down call, whose owning
 // modules are not part of the tree yet: the presentation layer's web property
 // vocabulary and its handler, the property vocabularies, charts, mail objects,
-// COM, the mouse support's start and local data blocks.
+// COM and local data blocks.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour start-up needs: nothing of its kind exists yet, so each does
@@ -32,7 +32,5 @@ void com_shutdown();
 // Property interface: the vocabulary of the presentation properties (base
 // 3072); the core vocabulary is registered by pr_core_register.
 void prop_vocabularies_register();
-// Form interaction: the mouse support.
-int sm_mouse_init();
 // Report writer: its GUI hooks and its start-up (sm_rw_gui_init, rw_init).
 #include "sm_rw.h"

@@ -155,6 +155,14 @@ int sm_gp_inquire(const char* group_name, int code);
 int sm_ms_inquire(int code);
 char* sm_mus_form(void);
 double sm_mus_time(void);
+/* Installs the mouse hook and starts the configured mouse driver: 0, -1 when
+ * no driver matches, or the driver's start failure. */
+int sm_mouse_init(void);
+/* Pixels per line and per column of the mouse position; -1 when either is not
+ * positive. */
+int sm_mouse_divisors(int line_pixels, int column_pixels);
+/* Switches context-help mode on: the next click on a field opens its help. */
+int sm_set_help(void);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,6 @@
 // Stand-ins for services that the input loop, field validation, cursor
 // movement and the exit chain call, whose owning modules are not part of the
-// tree yet: selection groups, option menus, the
-// mouse support's click state and window selection.
+// tree yet: selection groups, option menus and window selection.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour these callers need: nothing exists of its kind yet (no group
@@ -49,16 +48,8 @@ struct TabCardExt;
 // The control-string hook's calls live with the window texts.
 #include "interaction/winopen.h"
 
-// ---- Mouse support -------------------------------------------------------------------------
-// The last click as the mouse support records it.
-struct MouseClickState {
-    ScreenRecord* window;      // the window clicked, null none
-    ElementRecord* element;    // the element clicked, null none
-    int row;                   // display row and column of the click
-    int column;
-    int click_flag;            // set when the click should act as a selection
-};
-MouseClickState& mouse_click_state();
+// The mouse support's click state (mouse_click_state) lives in interaction/mouse.h.
+#include "interaction/mouse.h"
 
 // Window selection (scr_window_select) lives in screens/winselect.h.
 #include "screens/winselect.h"

@@ -154,6 +154,8 @@ bool field_timer_fire(const FieldTimer& t) {
 
 }  // namespace
 
+uint32_t inp_clock_now() { return clock_now(); }
+
 InputClock inp_clock_set(InputClock clock) {
     InputClock previous = g_clock;
     g_clock = clock;

@@ -28,6 +28,8 @@
 using InputClock = uint32_t (*)();
 // Installs a clock (null: sys_tick_count) and returns the one it replaces.
 InputClock inp_clock_set(InputClock clock);
+// The input clock's time now, in milliseconds.
+uint32_t inp_clock_now();
 
 // Told by sm_install whenever timer list 21 or 23 changes, with the whole list:
 // entries with a non-zero interval byte keep their timer (matched by the whole

@@ -6,11 +6,8 @@
 namespace {
 
 int g_input_state = 0;
-MouseLastEvent g_mouse_event{};
 
 }  // namespace
 
 int& inp_state_flags() { return g_input_state; }
-
-MouseLastEvent& mouse_last_event() { return g_mouse_event; }
 

@@ -1,6 +1,5 @@
 // Stand-ins for the services that the menu functions call and whose owning
-// modules are not part of the tree yet: the input loop's state flags, the
-// mouse support's last event, and a screen's
+// modules are not part of the tree yet: the input loop's state flags and a screen's
 // add-in pop-up menu name.
 //
 // Each has the name and arguments its owner will give it and the least
@@ -16,11 +15,7 @@ struct ElementRecord;
 constexpr int INP_POPUP_PENDING = 0x4000;
 int& inp_state_flags();
 
-// Mouse support: the place of the last mouse event, which is also where a
-// pop-up menu request applies.
-struct MouseLastEvent {
-    ElementRecord* element;
-    ScreenRecord* window;
-};
-MouseLastEvent& mouse_last_event();
+// The last mouse event, which is also where a pop-up menu request applies,
+// lives in interaction/mouse.h.
+#include "interaction/mouse.h"
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/mouse_protocol.h"
 #include "platform/tty_protocol.h"
 
 extern char** environ;
@@ -56,6 +57,13 @@ int g_leave_fd = -1;                  // where the leave string goes
 char g_leave[kLeaveMax];              // cursor-on and leave strings
 size_t g_leave_length = 0;
 
+// Mouse reporting: on while the mouse driver runs, switched off again on every
+// path that gives the terminal back.
+volatile sig_atomic_t g_mouse_on = 0;
+int g_mouse_fd = -1;
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
 struct sigaction g_previous[kEndingCount];
 bool g_installed[kEndingCount] = {};
 struct sigaction g_previous_winch;
@@ -82,6 +90,10 @@ void write_raw(int fd, const char* data, size_t length) {
 
 // Gives the terminal back as it was. Safe in a signal handler.
 void restore_terminal_now() {
+    if (g_mouse_on != 0) {
+        g_mouse_on = 0;
+        write_raw(g_mouse_fd, kMouseOff, sizeof kMouseOff - 1);
+    }
     if (g_started != 0) {
         g_started = 0;
         write_raw(g_leave_fd, g_leave, g_leave_length);
@@ -111,7 +123,7 @@ void on_window_change(int) { g_resized = 1; }
 int write_output(const char* data, size_t length);
 
 void restore_at_exit() {
-    if (g_raw == 0 && g_started == 0) return;
+    if (g_raw == 0 && g_started == 0 && g_mouse_on == 0) return;
     if (!g_tty.output.empty()) {
         write_output(g_tty.output.data(), g_tty.output.size());
         g_tty.output.clear();
@@ -440,7 +452,122 @@ int control(int code, void* data) {
     return 0;
 }
 
+// ---- Mouse ----------------------------------------------------------------------
+
+// Bits of an SGR report's button number.
+constexpr int kSgrButtonMask = 0x3;
+constexpr int kSgrShift = 0x4;
+constexpr int kSgrMeta = 0x8;
+constexpr int kSgrControl = 0x10;
+constexpr int kSgrWheel = 0x40;
+constexpr int kSgrReportMax = 24;
+
+struct TtyMouse {
+    uint8_t down[3] = {};
+};
+TtyMouse g_mouse;
+
+void mouse_reporting(bool on) {
+    if (on == (g_mouse_on != 0)) return;
+    g_mouse_fd = g_tty.out_fd;
+    if (on) {
+        put_bytes(kMouseOn);
+        flush_output();
+        g_mouse_on = 1;
+    } else {
+        g_mouse_on = 0;
+        put_bytes(kMouseOff);
+        flush_output();
+    }
+}
+
+// The rest of an SGR report after its announcing "ESC [ <": "b;x;y" and M
+// (press or motion) or m (release). False when the bytes do not form one;
+// the bytes read are dropped then.
+bool sgr_report_read(int* button, int* column, int* line, bool* release) {
+    int values[3] = {0, 0, 0};
+    int index = 0;
+    bool digits = false;
+    for (int n = 0; n < kSgrReportMax; ++n) {
+        if (input_wait(1) == 0) return false;
+        const int c = input_read();
+        if (c >= '0' && c <= '9') {
+            if (values[index] > 10000) return false;
+            values[index] = values[index] * 10 + (c - '0');
+            digits = true;
+        } else if (c == ';' && digits && index < 2) {
+            ++index;
+            digits = false;
+        } else if ((c == 'M' || c == 'm') && digits && index == 2) {
+            *button = values[0];
+            *column = values[1];
+            *line = values[2];
+            *release = c == 'm';
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+int mouse_state(MouseDriverState* st) {
+    if (st == nullptr) return -1;
+    const int line_pixels = st->pixel_line > 0 ? st->pixel_line : 1;
+    const int column_pixels = st->pixel_column > 0 ? st->pixel_column : 1;
+    int button = 0, column = 0, line = 0;
+    bool release = false;
+    if (!sgr_report_read(&button, &column, &line, &release) || line < 1 || column < 1) return -1;
+    if ((button & kSgrWheel) != 0) return -1;  // wheels are not buttons here
+    const int which = button & kSgrButtonMask;
+    if (which < 3) g_mouse.down[which] = release ? 0 : 1;
+    else std::memset(g_mouse.down, 0, sizeof g_mouse.down);  // a release that does not say which
+    st->pixel_line = (line - 1) * line_pixels;
+    st->pixel_column = (column - 1) * column_pixels;
+    std::memcpy(st->button_down, g_mouse.down, sizeof g_mouse.down);
+    st->window = nullptr;
+    st->element = nullptr;
+    st->modifier[0] = (button & kSgrShift) != 0;
+    st->modifier[1] = (button & kSgrControl) != 0;
+    st->modifier[2] = (button & kSgrMeta) != 0;
+    st->time = 0;
+    return 0;
+}
+
 }  // namespace
+
+int tty_mouse_driver(int operation, void* argument) {
+    switch (operation) {
+        case MDRV_START:
+        case MDRV_RESUME:
+            std::memset(g_mouse.down, 0, sizeof g_mouse.down);
+            mouse_reporting(true);
+            return 0;
+        case MDRV_END:
+        case MDRV_SUSPEND:
+            mouse_reporting(false);
+            return 0;
+        case MDRV_CAPABILITIES:
+            return MDRV_CAP_OWN_POINTER | MDRV_CAP_TERMINAL | MDRV_CAP_NO_WINDOW | MDRV_CAP_NO_ELEMENT;
+        case MDRV_SEQUENCE: {
+            auto* seq = static_cast<MouseSequence*>(argument);
+            if (seq == nullptr) return -1;
+            constexpr char kAnnounce[] = "\x1b[<";
+            seq->length = static_cast<int>(sizeof kAnnounce - 1);
+            std::memcpy(seq->bytes, kAnnounce, sizeof kAnnounce - 1);
+            return 0;
+        }
+        case MDRV_STATE:
+            return mouse_state(static_cast<MouseDriverState*>(argument));
+        case MDRV_WAIT:
+        case MDRV_READ:
+            return -1;  // events come through the terminal input
+        default:
+            return 0;
+    }
+}
+
+bool tty_mouse_reporting() { return g_mouse_on != 0; }
 
 int tty_hook(int operation, int value, void* data) {
     switch (operation) {

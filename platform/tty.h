@@ -56,6 +56,19 @@ bool tty_resize_pending();
 // True while the terminal is in raw mode.
 bool tty_in_screen_mode();
 
+// The mouse driver of xterm-compatible terminals (the mouse-driver entry
+// TTY_MOUSE_DRIVER_NAME; operations of platform/mouse_protocol.h). Starting
+// and resuming switch the terminal's mouse reporting on in its SGR form
+// (buttons and drags), ending and suspending switch it off, and so does every
+// path that gives the terminal back (exit, the ending signals). A report
+// arrives in the terminal input as "ESC [ <" (the announcing sequence) and
+// "button;column;line" ended by M (press, drag) or m (release); the state
+// operation reads it from the input. Wheel reports are dropped.
+constexpr const char* TTY_MOUSE_DRIVER_NAME = "XTERM";
+int tty_mouse_driver(int operation, void* argument);
+// True while the terminal's mouse reporting is on.
+bool tty_mouse_reporting();
+
 // Which of the attached descriptors is not a terminal: "standard input",
 // "standard output" (for the default descriptors; "input", "output" after
 // tty_attach), or null when both are terminals.

@@ -13,6 +13,7 @@
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/keysource.h"
+#include "interaction/mouse.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
@@ -49,7 +50,6 @@ struct Globals {
     uint8_t* status_attr_copy = nullptr;  // SP_STATATTR's own buffer
 };
 Globals g;
-MouseEventRecord g_mouse{};
 
 void answers_init() {
     if (g.answers_set) return;
@@ -108,7 +108,6 @@ int& inq_integer(int code) {
     }
 }
 
-MouseEventRecord& mouse_event_record() { return g_mouse; }
 
 char* fld_tmp_strcpy(const char* text) {
     if (text == nullptr) return nullptr;
@@ -421,7 +420,7 @@ extern "C" int sm_gp_inquire(const char* group_name, int code) {
 // ---- Mouse ---------------------------------------------------------------------------------
 
 extern "C" int sm_ms_inquire(int code) {
-    const MouseEventRecord& m = g_mouse;
+    const MouseLastEvent& m = mouse_last_event();
     if (!m.valid) return -1;
     switch (code) {
         case MOUSE_LINE: return m.line;
@@ -429,25 +428,33 @@ extern "C" int sm_ms_inquire(int code) {
         case MOUSE_SHIFT: {
             int bits = 0;
             for (int i = 0; i < 3; ++i)
-                if (m.shift[i] != 0) bits |= 1 << i;
+                if (m.modifiers[i]) bits |= 1 << i;
             return bits;
         }
         case MOUSE_BUTTONS: {
+            // Three flags per button: held, pressed, released.
             int bits = 0;
-            for (int i = 0; i < 9; ++i)
-                if (m.buttons[i] != 0) bits |= 1 << i;
+            for (int i = 0; i < 3; ++i) {
+                const MouseButtonState& b = m.buttons[i];
+                if (b.held) bits |= 1 << (3 * i);
+                if (b.pressed) bits |= 1 << (3 * i + 1);
+                if (b.released) bits |= 1 << (3 * i + 2);
+            }
             return bits;
         }
         case MOUSE_FIELD: return m.element != nullptr ? m.element->field_number : -1;
-        case MOUSE_FORM_LINE: return m.screen != nullptr ? m.line - m.screen->line_offset : -1;
-        case MOUSE_FORM_COLM: return m.screen != nullptr ? m.column - m.screen->column_offset : -1;
+        case MOUSE_FORM_LINE: return m.window != nullptr ? m.line - m.window->line_offset : -1;
+        case MOUSE_FORM_COLM: return m.window != nullptr ? m.column - m.window->column_offset : -1;
         default: return -1;
     }
 }
 
 extern "C" char* sm_mus_form(void) {
-    const MouseEventRecord& m = g_mouse;
-    return fld_tmp_strcpy(m.valid && m.screen != nullptr && m.screen->name != nullptr ? m.screen->name : "");
+    const MouseLastEvent& m = mouse_last_event();
+    return fld_tmp_strcpy(m.valid && m.window != nullptr && m.window->name != nullptr ? m.window->name : "");
 }
 
-extern "C" double sm_mus_time(void) { return g_mouse.valid ? g_mouse.time : 0.0; }
+extern "C" double sm_mus_time(void) {
+    const MouseLastEvent& m = mouse_last_event();
+    return m.valid ? static_cast<double>(m.time) : 0.0;
+}

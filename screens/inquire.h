@@ -33,19 +33,6 @@ struct ItemRef;
 // scratch word that nothing reads.
 int& inq_integer(int code);
 
-// The record of the last mouse event, filled by the mouse support and read by
-// sm_ms_inquire, sm_mus_form and sm_mus_time.
-struct MouseEventRecord {
-    bool valid;                  // an event was recorded
-    int line;                    // display line and column
-    int column;
-    uint8_t buttons[9];          // three state bytes per button
-    ScreenRecord* screen;        // the screen under the mouse, or null
-    ElementRecord* element;      // the element under the mouse, or null
-    uint8_t shift[3];            // shift-state bytes
-    double time;
-};
-MouseEventRecord& mouse_event_record();
 
 // A screen's values by SC_ code; -1 for other codes.
 int scr_inquire(ScreenRecord* screen, int code);

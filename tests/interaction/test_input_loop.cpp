@@ -186,7 +186,11 @@ TEST_F(LoopTest, AClickPutsTheCursorAtTheClickedColumn) {
     ScreenRecord* s = push(b);
     ASSERT_EQ(sm_home(), 1);
     MouseClickState& click = mouse_click_state();
-    click = MouseClickState{s, scr_element_of(s, 2), 4, 13, 0};
+    click = MouseClickState{};
+    click.window = s;
+    click.element = scr_element_of(s, 2);
+    click.row = 4;
+    click.column = 13;
     mouse_focus_apply();
     EXPECT_EQ(current_field(), 2);
     EXPECT_EQ(cursor_column(), 3);

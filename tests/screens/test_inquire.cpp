@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interaction/keysource.h"
+#include "interaction/mouse.h"
 #include "screens/inquire.h"
 #include "screens/screenrec.h"
 #include "screens/test_display_support.h"
@@ -160,25 +161,26 @@ const InquiryCase kCases[] = {
     {"the last mouse event",
      [] {
          ScreenRecord* s = scr_current();
-         MouseEventRecord& m = mouse_event_record();
-         m = MouseEventRecord{};
+         MouseLastEvent& m = mouse_last_event();
+         m = MouseLastEvent{};
          m.valid = true;
          m.line = 4;
          m.column = 9;
-         m.screen = s;
+         m.window = s;
          m.element = scr_element_of(s, 1);
-         m.buttons[3] = 1;
-         m.shift[2] = 1;
-         m.time = 12.5;
+         m.buttons[1].held = true;
+         m.buttons[2].released = true;
+         m.modifiers[2] = true;
+         m.time = 125;
          const std::string out = num(sm_ms_inquire(MOUSE_LINE)) + "," + num(sm_ms_inquire(MOUSE_COLM)) + "," +
                                  num(sm_ms_inquire(MOUSE_FIELD)) + "," + num(sm_ms_inquire(MOUSE_FORM_LINE)) + "," +
                                  num(sm_ms_inquire(MOUSE_FORM_COLM)) + "," + num(sm_ms_inquire(MOUSE_BUTTONS)) + "," +
                                  num(sm_ms_inquire(MOUSE_SHIFT)) + "," + num(sm_ms_inquire(MOUSE_INFO)) + "," +
-                                 text_of(sm_mus_form()) + "," + num(static_cast<int>(sm_mus_time() * 10));
-         m = MouseEventRecord{};
+                                 text_of(sm_mus_form()) + "," + num(static_cast<int>(sm_mus_time()));
+         m = MouseLastEvent{};
          return out;
      },
-     "4,9,1,3,7,8,4,-1,form,125"},
+     "4,9,1,3,7,264,4,-1,form,125"},
 };
 
 class InquireTest : public DisplayTest {};
