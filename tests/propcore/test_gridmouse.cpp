@@ -1,7 +1,6 @@
 // The mouse on grids in character mode: presses on the scroll bars, column
-// boundary and title drags, and the column-click action. The tests set the
-// last mouse event themselves; drags read their further events through a
-// mouse hook that plays a list of events.
+// boundary and title drags, and the column-click action. Single presses set
+// the last mouse event themselves; drags come from the scripted mouse driver.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,13 +12,16 @@
 #include "interaction/keysource.h"
 #include "interaction/mouse.h"
 #include "interaction/scrollarray.h"
+#include "platform/mouse_protocol.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_prop.h"
+#include "sm_keysource.h"
 #include "sm_scroll.h"
+#include "support/scriptmouse.h"
 
 using core_test::CoreScreen;
 using core_test::prop;
@@ -27,35 +29,23 @@ using ost_test::ScreenBuilder;
 
 namespace {
 
-// The events a drag reads after its first press, one per mouse key.
-std::vector<MouseLastEvent>& script() {
-    static std::vector<MouseLastEvent> events;
-    return events;
-}
-size_t g_next = 0;
-// While events are read for a grid: the columns that show a drag mark on the
-// grid's first inner line, at each read.
+// While a drag reads its events for a grid: the columns that show a drag
+// mark on the grid's first inner line, at each read. The mouse support's own
+// hook does the reading.
 const GridRecord* g_watched = nullptr;
 std::vector<std::vector<int>>& marks_seen() {
     static std::vector<std::vector<int>> seen;
     return seen;
 }
-
-int playing_hook(int operation, void*) {
-    switch (operation) {
-        case 10: return g_next < script().size() ? 1 : 0;
-        case 11:
-            if (g_next >= script().size()) return -1;
-            if (g_watched != nullptr) {
-                std::vector<int> columns;
-                for (int c = g_watched->grid->left; c <= g_watched->grid->right; ++c)
-                    if (grid_drag_mark_at(g_watched, g_watched->grid->top + 1, c)) columns.push_back(c);
-                marks_seen().push_back(columns);
-            }
-            mouse_last_event() = script()[g_next++];
-            return MOUS;
-        default: return 0;
+int watching_hook(int operation, void* argument) {
+    if (operation == MDRV_READ && g_watched != nullptr) {
+        std::vector<int> columns;
+        for (int c = g_watched->grid->left; c <= g_watched->grid->right; ++c)
+            if (grid_drag_mark_at(g_watched, g_watched->grid->top + 1, c)) columns.push_back(c);
+        if (!columns.empty() && (marks_seen().empty() || marks_seen().back() != columns))
+            marks_seen().push_back(columns);
     }
+    return mouse_hook(operation, argument);
 }
 
 std::vector<std::string>& clicks() {
@@ -94,21 +84,25 @@ class GridMouse : public CoreScreen {
 protected:
     void SetUp() override {
         CoreScreen::SetUp();
-        use(grid_screen());
+        show(grid_screen());
         for (int k = 1; k <= 20; ++k) {
             ASSERT_EQ(sm_i_putfield("a", k, std::to_string(100 - k).c_str()), 0);
             ASSERT_EQ(sm_i_putfield("b", k, ("b" + std::to_string(k)).c_str()), 0);
         }
-        script().clear();
-        g_next = 0;
         clicks().clear();
-        saved_hook_ = inp_mouse_hook_set(playing_hook);
+        ASSERT_EQ(mouse_.install(), 0);
         mouse_last_event() = MouseLastEvent{};
     }
     void TearDown() override {
-        inp_mouse_hook_set(saved_hook_);
+        mouse_.uninstall();
         mouse_last_event() = MouseLastEvent{};
         CoreScreen::TearDown();
+    }
+    // Pushes the screen at the display's origin.
+    void show(const ScreenBuilder& builder) {
+        ScreenRecord* s = use(builder);
+        s->line_offset = 0;
+        s->column_offset = 0;
     }
     GridRecord* grid() const { return gw_field_grid(scr_field_by_name("a", screen())); }
     const BoxObject& box() const { return *grid()->grid; }
@@ -146,7 +140,20 @@ protected:
     }
     static std::vector<std::string> column(const char* name, int n) { return field_texts(name, n); }
 
-    MouseHook saved_hook_ = nullptr;
+    // Button 1 goes down at the first cell of the screen, is held through the
+    // others and comes up at the last; the press is read and handed to the
+    // grids, whose answer is returned.
+    int drag(const std::vector<std::pair<int, int>>& cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const bool last = i + 1 == cells.size() && i > 0;
+            mouse_.event(cells[i].first + screen()->line_offset, cells[i].second + screen()->column_offset,
+                         last ? 0 : 1);
+        }
+        EXPECT_EQ(sm_getkey(), MOUS);
+        return grid_mouse_press();
+    }
+
+    ost_test::ScriptMouse mouse_;
     core_test::ShownMessages messages_;
 };
 
@@ -186,9 +193,7 @@ TEST_F(GridMouse, TheVerticalThumbFollowsThePointer) {
     ASSERT_GT(sm_ascroll(scr_field_by_name("a", screen())->elements[0].field_number, 1), 0);
     const int bar = first_data_line();
     // The thumb is at bar cell 1; drag it to the last position (cell 4): 14 hidden rows.
-    script() = {at(bar + 3, box().right, true), at(bar + 4, box().right, false, false, true)};
-    mouse_last_event() = at(bar + 1, box().right, true, true);
-    EXPECT_EQ(grid_mouse_press(), 0);
+    EXPECT_EQ(drag({{bar + 1, box().right}, {bar + 3, box().right}, {bar + 4, box().right}}), 0);
     EXPECT_EQ(first_shown(), 15);
 }
 
@@ -197,11 +202,11 @@ TEST_F(GridMouse, TheVerticalThumbFollowsThePointer) {
 TEST_F(GridMouse, ColumnDrags) {
     const int title = box().top + 1;
     const int edge = boundary_of("a");
-    script() = {at(title, edge + 2, true), at(title, edge + 4, false, false, true)};
-    mouse_last_event() = at(title, edge, true, true);
     g_watched = grid();
     marks_seen().clear();
-    EXPECT_EQ(grid_mouse_press(), 0);
+    inp_mouse_hook_set(watching_hook);
+    EXPECT_EQ(drag({{title, edge}, {title, edge + 2}, {title, edge + 4}}), 0);
+    inp_mouse_hook_set(mouse_hook);
     g_watched = nullptr;
     EXPECT_EQ(scr_field_by_name("a", screen())->length, 10);
     // The mark stood at the boundary and followed the pointer; it is gone after.
@@ -210,18 +215,12 @@ TEST_F(GridMouse, ColumnDrags) {
 
     // "a" onto the place of "c".
     const int c_edge = boundary_of("c");
-    script() = {at(title, c_edge - 3, false, false, true)};
-    g_next = 0;
-    mouse_last_event() = at(title, box().left + 2, true, true);
-    EXPECT_EQ(grid_mouse_press(), 0);
+    EXPECT_EQ(drag({{title, box().left + 2}, {title, c_edge - 3}}), 0);
     EXPECT_EQ(member_names(), (std::vector<std::string>{"b", "c", "a"}));
 
     // A click on the title of "b" sorts it (column_click_action PV_SORT).
     ASSERT_EQ(sm_prop_set_int(widget("b"), prop("column_click_action"), 1), 0);
-    script() = {at(title, box().left + 2, false, false, true)};
-    g_next = 0;
-    mouse_last_event() = at(title, box().left + 2, true, true);
-    EXPECT_EQ(grid_mouse_press(), 0);
+    EXPECT_EQ(drag({{title, box().left + 3}, {title, box().left + 3}}), 0);
     EXPECT_EQ(column("b", 3), (std::vector<std::string>{"b1", "b10", "b11"}));
     EXPECT_EQ(sm_prop_get_int(widget("b"), prop("column_arrow_hidden")), 0);
     EXPECT_EQ(sm_prop_get_int(widget("b"), prop("column_arrow_direction")), 1);
@@ -230,7 +229,7 @@ TEST_F(GridMouse, ColumnDrags) {
 
 // A column dragged wider than 255 characters gets 255.
 TEST_F(GridMouse, AColumnIsAtMost255Wide) {
-    use(grid_screen(250));
+    show(grid_screen(250));
     GridRecord* g = grid();
     ASSERT_EQ(scr_field_by_name("a", screen())->length, 250);
     g->offset = 235;
@@ -239,9 +238,7 @@ TEST_F(GridMouse, AColumnIsAtMost255Wide) {
     ASSERT_GT(edge, box().left);
     ASSERT_LT(edge + 10, box().right);
     const int title = box().top + 1;
-    script() = {at(title, edge + 10, false, false, true)};
-    mouse_last_event() = at(title, edge, true, true);
-    EXPECT_EQ(grid_mouse_press(), 0);
+    EXPECT_EQ(drag({{title, edge}, {title, edge + 10}}), 0);
     EXPECT_EQ(scr_field_by_name("a", screen())->length, 255);
 }
 
@@ -283,7 +280,7 @@ TEST_F(GridMouse, TheColumnClickAction) {
 
 // The horizontal bar's end cells move to the next or previous column boundary.
 TEST_F(GridMouse, PressesOnTheHorizontalBar) {
-    use(grid_screen(40));
+    show(grid_screen(40));
     GridRecord* g = grid();
     int line = 0, column = 0, length = 0;
     gw_hscroll_geometry(g, &line, &column, &length, nullptr);
