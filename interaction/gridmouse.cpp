@@ -173,7 +173,6 @@ void drag_marks(GridRecord* grid, FieldRecord* field, int title_mode, int start,
         marks_set(grid, inside(start + moved), -1);
         return;
     }
-    // The column's first cell on the screen is at start less its offset there.
     marks_set(grid, inside(start + moved), inside(start + moved + field->length - 1));
 }
 
@@ -199,7 +198,8 @@ int grid_mouse_press() {
     const Pointer at = pointer_on(screen);
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
         GridRecord* grid = gw_record(box);
-        if (grid == nullptr || tab_widget_is_hidden(&box->header) != 0) continue;
+        if (grid == nullptr || (box->flags & BOX_HIDDEN_MASK) != 0 || tab_widget_is_hidden(&box->header) != 0)
+            continue;
         if (at.line < box->top || at.line > box->bottom || at.column < box->left || at.column > box->right) continue;
         if (!event.buttons[0].pressed && !event.buttons[1].pressed) return 0;
         if (at.column == box->right && grid->vscroll_bar != 0) {

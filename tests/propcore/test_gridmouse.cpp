@@ -292,3 +292,25 @@ TEST_F(GridMouse, PressesOnTheHorizontalBar) {
     EXPECT_EQ(grid_mouse_press(), 0);
     EXPECT_EQ(g->offset, 0);
 }
+
+// The data offset of a member's element under a screen column.
+TEST_F(GridMouse, TheOffsetUnderAColumn) {
+    ElementRecord* a1 = &scr_field_by_name("a", screen())->elements[0];
+    const int a_start = box().left + 1;
+    struct Case {
+        const char* what;
+        int column;
+        int want;
+    };
+    const Case cases[] = {
+        {"the first character", a_start, 0},
+        {"the last character", a_start + 5, 5},
+        {"the boundary cell", a_start + 6, -1},
+        {"the next member's first character", a_start + 7, -1},
+        {"the left border", box().left, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(grid_occurrence_at(a1, c.column), c.want);
+    }
+}
