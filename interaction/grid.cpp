@@ -350,14 +350,8 @@ void column_leaves(FieldRecord* field) {
     const int width = screen->columns;
     const int column = field->elements[0].column;
     if (field->length > width) {
-        auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
-        if (shift == nullptr) {
-            shift = reinterpret_cast<ShiftRecord*>(ext_new(EXT_SHIFT, sizeof(ShiftRecord)));
-            if (shift == nullptr || ext_attach_widget(field, &shift->ext) == nullptr) {
-                sm_ffree(shift);
-                return;
-            }
-        }
+        ShiftRecord* shift = gw_shift_record(field);
+        if (shift == nullptr) return;
         shift->length = field->length;
         shift->increment = 1;
         fld_fset_rec(field, FD_LENG, width);
@@ -368,6 +362,17 @@ void column_leaves(FieldRecord* field) {
 }
 
 }  // namespace
+
+ShiftRecord* gw_shift_record(FieldRecord* field) {
+    auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
+    if (shift != nullptr) return shift;
+    shift = reinterpret_cast<ShiftRecord*>(ext_new(EXT_SHIFT, sizeof(ShiftRecord)));
+    if (shift == nullptr || ext_attach_widget(field, &shift->ext) == nullptr) {
+        sm_ffree(shift);
+        return nullptr;
+    }
+    return shift;
+}
 
 int gw_field_join(GridRecord* grid, FieldRecord* field, int position) {
     if (field == nullptr) return -1;

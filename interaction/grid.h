@@ -32,6 +32,7 @@ struct FieldRecord;
 struct ItemRef;
 struct ScreenRecord;
 struct ScrollArray;
+struct ShiftRecord;
 struct SyncGroup;
 struct ObjWatch;
 
@@ -158,6 +159,9 @@ int gw_columns_walk(GridRecord* grid, int (*fn)(FieldRecord* field, int n, void*
 int gw_field_join(GridRecord* grid, FieldRecord* field, int position);
 // gw_field_join at displayed position n, then the screen's structure is rebuilt.
 int gw_field_join_display(GridRecord* grid, FieldRecord* field, int n);
+// The field's shift record, made (all zero) when it has none; null when
+// memory runs out.
+ShiftRecord* gw_shift_record(FieldRecord* field);
 // Takes the field out of the grid's column arrays and lays out again.
 void gw_column_remove(GridRecord* grid, FieldRecord* field);
 // True for the widget types a grid takes as columns: dynamic labels,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interaction/grid.h"
+#include "interaction/gridmouse.h"
 #include "interaction/refresh.h"
 #include "interaction/scrollarray.h"
 #include "props/attrlist.h"
@@ -179,7 +180,7 @@ void vertical_bar_cell(const GridLine& g, int y, int first_line, int rows) {
     draw_row_fill(g.x0, g.x1, x, scr_scale_glyph(glyph), 1, g.plain_attr);
 }
 
-void draw_grid_line(BoxObject* box, int y, int x0, int x1) {
+void draw_grid_parts(BoxObject* box, int y, int x0, int x1) {
     GridRecord* grid = gw_record(box);
     const ScreenRecord* screen = box->header.owner;
     const int layer = (box->flags & BOX_AFTER_FIELDS) != 0 ? 1 : 0;
@@ -229,6 +230,20 @@ void draw_grid_line(BoxObject* box, int y, int x0, int x1) {
     const int r = y - first_line;
     if (r < 0 || r >= grid->rows) return;
     data_row(g, r);
+}
+
+// The grid's line, then the marks of a column drag under way.
+void draw_grid_line(BoxObject* box, int y, int x0, int x1) {
+    draw_grid_parts(box, y, x0, x1);
+    const GridRecord* grid = gw_record(box);
+    const ScreenRecord* screen = box->header.owner;
+    if (grid == nullptr || screen == nullptr) return;
+    const int line = y - screen->line_offset;
+    for (int column = box->left + 1; column < box->right; ++column) {
+        if (grid_drag_mark_at(grid, line, column))
+            draw_row_fill(x0, x1, column + screen->column_offset, grid_drag_mark_char(), 1,
+                          box->attribute & ~static_cast<uint32_t>(BLANK));
+    }
 }
 
 BoxObject* grid_of_column(FieldRecord* field) {

@@ -54,3 +54,9 @@ bool grid_column_drag(GridRecord* grid, FieldRecord* column, int title_mode, Gri
 // "name(object id)". Property errors on the way are shown as quiet messages.
 // Returns 0.
 int grid_column_click(int field_number);
+
+// While a column drag runs, its marks: whether the grid shows one at a
+// screen line and column (the first and last line inside the border), and
+// the mark's character. Read by the grid drawing.
+bool grid_drag_mark_at(const GridRecord* grid, int line, int column);
+int grid_drag_mark_char();
