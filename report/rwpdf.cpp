@@ -88,6 +88,7 @@ struct PdfWriter {
     std::vector<FontEntry> fonts;
     std::vector<FontFileEntry> files;
     std::vector<PictureEntry> pictures;
+    int font_count = 0;    // fonts named in the runtime's font tables, counted at the first font
     int left = 0;
     int top_reference = kTopReference;
     int width_reference = 0;
@@ -323,10 +324,10 @@ const FontFileEntry& load_font_file(PdfWriter* w, const std::string& name) {
 }
 
 // The name the device's "pdf" font family gives a run's font when that is a
-// font file to load, else "".
+// font file to load, else "". Only a name with an extension is taken for a
+// file: the family also names the base fonts, which are no files.
 std::string font_file_of(PdfWriter* w, const TextRun* run) {
-    const FontFamily* family = clr_font_family(FONT_FAMILY_PDF);
-    if (family == nullptr || family->faces.empty()) return {};
+    if (w->font_count == 0) return {};
     TextRun copy{};
     copy.font_name = run->font_name != nullptr ? rw_strndup(run->font_name, -1) : nullptr;
     copy.flags = run->flags;
@@ -337,6 +338,23 @@ std::string font_file_of(PdfWriter* w, const TextRun* run) {
     const bool named = run->font_name != nullptr && *run->font_name != '\0';
     if (name.empty() || (named && name == run->font_name)) return {};
     return lower_extension(name).empty() ? std::string() : name;
+}
+
+// The number of fonts named in the runtime's font tables, over all families.
+int runtime_font_count() {
+    int count = 0;
+    for (int number = 0; number < FONT_FAMILY_SLOTS; ++number) {
+        if (const FontFamily* family = clr_font_family(number)) count += static_cast<int>(family->faces.size());
+    }
+    return count;
+}
+
+// At the document's first font: the text encoding by the runtime's
+// character-set code, and whether there are font tables to resolve through.
+void choose_encoding(PdfWriter* w) {
+    w->request.encoding = rw_pdf_encoding(rt_charset_code);
+    call(w, PDF_OP_ENCODING);
+    w->font_count = runtime_font_count();
 }
 
 // Resolves a run's font once per document and request.
@@ -351,6 +369,7 @@ const FontEntry* resolve_font(PdfWriter* w, const TextRun* run) {
     e.has_name = has_name;
     e.requested = requested;
     e.style = style;
+    if (w->request.encoding == nullptr) choose_encoding(w);
     w->request.error_callback = keep_font_error;
     call(w, PDF_OP_ERROR_CALLBACK);
     std::string name;
@@ -619,6 +638,7 @@ int pdf_close(void** slot) {
         p->fonts = w->fonts;
         p->files = w->files;
         p->pictures = w->pictures;
+        p->font_count = w->font_count;
         p->has_content = p->has_content || w->has_content;
         delete w;
         return 0;
@@ -646,6 +666,18 @@ int pdf_close(void** slot) {
 }
 
 }  // namespace
+
+const char* rw_pdf_encoding(int charset) {
+    static const char* const kIso8859[] = {"ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-6",
+                                           "ISO8859-7", "ISO8859-8", "ISO8859-9", "ISO8859-10"};
+    static const char* const kIso8859Late[] = {"ISO8859-13", "ISO8859-14", "ISO8859-15"};
+    static const char* const kWindows[] = {"CP1250", "CP1251", "CP1252", "CP1253", "CP1254",
+                                           "CP1255", "CP1256", "CP1257", "CP1258"};
+    if (charset >= 5 && charset <= 13) return kIso8859[charset - 5];
+    if (charset >= 109 && charset <= 111) return kIso8859Late[charset - 109];
+    if (charset >= 2250 && charset <= 2258) return kWindows[charset - 2250];
+    return "StandardEncoding";
+}
 
 int rw_pdf_driver(RwHandle device, int op, void* arg) {
     switch (op) {

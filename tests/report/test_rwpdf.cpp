@@ -178,6 +178,37 @@ TEST_F(RwPdfTest, FontsAreResolvedOnceAndUnknownFontsFallBack) {
               std::string::npos);
 }
 
+// Texts are bytes of the runtime's character set; the document's fonts
+// carry its encoding, so that the readers see the same characters.
+TEST_F(RwPdfTest, TextsAreWrittenInTheEncodingOfTheCharacterSet) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    struct Case {
+        int charset;
+        const char* bytes;
+        const char* read;
+    };
+    const Case cases[] = {
+        {5, "\xb1\xe6 \xa9", "\u0105\u0107 \u0160"},   // ISO 8859-2
+        {2251, "\xc4\xe0", "\u0414\u0430"},           // Windows 1251
+        {0, "caf\xe9", "caf"},                         // the fonts' own encoding
+    };
+    const int saved = rt_charset_code;
+    for (const Case& c : cases) {
+        rt_charset_code = c.charset;
+        const std::string file = dir_.file("charset" + std::to_string(c.charset) + ".pdf");
+        const RwHandle device = open(file);
+        ASSERT_NE(device, 0);
+        OutputItem item = text_item(c.bytes, 0, 0, "Helvetica");
+        rw_device_prepare_item(device, &item);
+        emit(device, item);
+        end_band(device, 240);
+        EXPECT_EQ(rw_device_close(device), 0) << c.charset;
+        const std::string text = run("pdftotext " + file + " -");
+        EXPECT_NE(text.find(c.read), std::string::npos) << c.charset << ": " << text;
+    }
+    rt_charset_code = saved;
+}
+
 TEST_F(RwPdfTest, AReportWithNoPageWritesNoDocument) {
     const std::string file = dir_.file("empty.pdf");
     const RwHandle device = open(file);

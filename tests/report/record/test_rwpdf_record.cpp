@@ -15,6 +15,8 @@
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
+#include "report/rwpdf.h"
+#include "report/rwservice.h"
 #include "support/tempdir.h"
 #include "pdf_record.h"
 
@@ -106,6 +108,32 @@ TEST_F(RwPdfRecordTest, AnUnknownFontPrintsInTheDefaultFontAndIsNamedAtClose) {
     EXPECT_EQ(record_->count(PDF_OP_SELECT_FONT), 1);
     EXPECT_EQ(messages.count("Could not use - using default font No Such Font"), 1);
     EXPECT_EQ(messages.count("Error resolving font."), 1);
+}
+
+TEST_F(RwPdfRecordTest, TheEncodingFollowsTheCharacterSetCodeOncePerDocument) {
+    struct Case {
+        int charset;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {5, "ISO8859-2"},   {9, "ISO8859-6"},   {13, "ISO8859-10"}, {109, "ISO8859-13"},
+        {111, "ISO8859-15"}, {2250, "CP1250"},  {2252, "CP1252"},   {2258, "CP1258"},
+        {0, "StandardEncoding"}, {4, "StandardEncoding"}, {14, "StandardEncoding"},
+        {106, "StandardEncoding"}, {112, "StandardEncoding"}, {2259, "StandardEncoding"},
+    };
+    const int saved = rt_charset_code;
+    for (const Case& c : cases) {
+        *record_ = PdfRecord{};
+        rt_charset_code = c.charset;
+        EXPECT_EQ(print_two("Helvetica"), 0) << c.charset;
+        EXPECT_EQ(record_->encoding, c.encoding) << c.charset;
+        EXPECT_EQ(record_->count(PDF_OP_ENCODING), 1) << c.charset;
+        // Chosen before the first font is opened.
+        const auto first = [&](int op) { return std::find(record_->operations.begin(), record_->operations.end(), op); };
+        EXPECT_LT(first(PDF_OP_ENCODING), first(PDF_OP_OPEN_FONT)) << c.charset;
+        EXPECT_STREQ(rw_pdf_encoding(c.charset), c.encoding);
+    }
+    rt_charset_code = saved;
 }
 
 TEST_F(RwPdfRecordTest, ALibraryErrorIsReportedOnceAtClose) {

@@ -47,6 +47,9 @@ extern "C" __attribute__((visibility("default"))) int rw_pdf_hook(PdfRequest* r,
         r->state = &document_state;
         r->document = 1;
         return 0;
+    case PDF_OP_ENCODING:
+        record.encoding = r->encoding != nullptr ? r->encoding : "";
+        return 0;
     case PDF_OP_OPEN_FONT: return open_font(r);
     case PDF_OP_LOAD_TRUETYPE:
     case PDF_OP_LOAD_TYPE1:
