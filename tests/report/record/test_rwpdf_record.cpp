@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,31 @@ TEST_F(RwPdfRecordTest, TheEncodingFollowsTheCharacterSetCodeOncePerDocument) {
         EXPECT_STREQ(rw_pdf_encoding(c.charset), c.encoding);
     }
     rt_charset_code = saved;
+}
+
+// A replaced output file gets the whole document or, when the library fails
+// while handing it out, is removed; no temporary file stays beside it.
+TEST_F(RwPdfRecordTest, AReplacedFileIsWrittenWholeOrNotAtAll) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the library fails" : "the document is complete");
+        *record_ = PdfRecord{};
+        if (fails) {
+            record_->fail_operation = PDF_OP_NEXT_PIECE;
+            record_->error_code = 4100;
+        }
+        rw_test::MessageCapture messages;
+        print_two("Courier");   // the output file is replaced
+        const std::string path = dir_.file("out.pdf");
+        if (fails) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            const std::vector<uint8_t> bytes = ost_test::read_file(path);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "%PDF-1.3\n%recorded\n");
+        }
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) files += entry.path().filename() == "out.pdf" ? 0 : 1;
+        EXPECT_EQ(files, 0);
+    }
 }
 
 TEST_F(RwPdfRecordTest, ALibraryErrorIsReportedOnceAtClose) {
