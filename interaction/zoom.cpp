@@ -34,26 +34,32 @@ int g_options = ZOOM_OPT_SYNCHRONISED;
 int g_default_mode = 1;
 bool g_full_size = false;  // the start-up switch: 254 rows and columns
 
-// The one open zoom level.
+// A zoom level. The first one zooms arrays of the underlying screen; a
+// level above it zooms one array of the level below, whose window is then
+// its screen.
 struct ZoomLevel {
     ScreenRecord* window = nullptr;  // the zoom window
-    ScreenRecord* under = nullptr;   // the screen zoomed
+    ScreenRecord* under = nullptr;   // the screen zoomed: the underlying screen or the level below
     int arrays = 0;
     int rows = 0;
     int occurrences_before = 0;      // the zoomed array's occurrence count when the level opened
-    bool owns_store = false;         // the zoom fields hold the stores (the zoom is current)
-    bool closing = false;
+    bool owns_store = false;         // the zoom fields hold the stores (the level is current)
     FieldRecord* under_fields[255] = {};
     FieldRecord* zoom_fields[255] = {};
+    FieldRecord* base_fields[255] = {};  // the arrays of the underlying screen they stand for
     FieldRecord* zoomed = nullptr;   // the field ZOOM was pressed on
     // Where the cursor stood in the zoom when it was last noted.
     int column = 0;                  // index of the array
     int occurrence = 1;
     int offset = 0;                  // cursor column in the field
 };
-ZoomLevel g_level;
+// The open levels, the first one lowest; the top one is the current zoom.
+std::vector<ZoomLevel> g_levels;
+bool g_closing = false;              // a level's window is being closed
 
-bool open_level() { return g_level.window != nullptr; }
+bool open_level() { return !g_levels.empty(); }
+ZoomLevel& top_level() { return g_levels.back(); }
+ScreenRecord* base_screen() { return g_levels.front().under; }
 
 // Display rows and columns a zoom window may use.
 void usable_size(int* rows, int* columns) {
@@ -112,14 +118,16 @@ void top_take(ScrollArray* to, int top) {
     hook(kCtlHoldArrays, 0, nullptr);
 }
 
-// The zoom array of column i takes the store of the underlying array, which
+// The zoom array of column i takes the store of the array it shows, which
 // first saves what its elements show.
-void store_to_zoom() {
-    for (int i = 0; i < g_level.arrays; ++i) {
-        ScrollArray* u = g_level.under_fields[i]->scroll;
-        ScrollArray* z = g_level.zoom_fields[i]->scroll;
+void store_to_zoom(size_t index) {
+    ZoomLevel& level = g_levels[index];
+    if (level.owns_store) return;
+    for (int i = 0; i < level.arrays; ++i) {
+        ScrollArray* u = level.under_fields[i]->scroll;
+        ScrollArray* z = level.zoom_fields[i]->scroll;
         {
-            ScrCurrentScope on(g_level.under);
+            ScrCurrentScope on(level.under);
             scrl_onscreen_save(u);
         }
         z->method = u->method;
@@ -128,58 +136,70 @@ void store_to_zoom() {
         top_take(z, u->first_shown);
         z->flags = static_cast<uint8_t>(z->flags & ~SCRL_LAST_USED_VALID);
     }
-    ScrCurrentScope on(g_level.window);
-    for (int i = 0; i < g_level.arrays; ++i) scrl_field_show(first_element(g_level.zoom_fields[i]));
-    g_level.owns_store = true;
+    ScrCurrentScope on(level.window);
+    for (int i = 0; i < level.arrays; ++i) scrl_field_show(first_element(level.zoom_fields[i]));
+    level.owns_store = true;
+    if (index > 0) g_levels[index - 1].owns_store = false;
 }
 
 // The other way: the zoom fields' elements into the store, which goes back to
-// the underlying arrays; they show it again.
-void store_to_under() {
-    if (!g_level.owns_store) return;
+// the arrays below; they show it again.
+void store_to_under(size_t index) {
+    ZoomLevel& level = g_levels[index];
+    if (!level.owns_store) return;
     {
-        ScrCurrentScope on(g_level.window);
-        for (int i = 0; i < g_level.arrays; ++i) scrl_onscreen_save(g_level.zoom_fields[i]->scroll);
+        ScrCurrentScope on(level.window);
+        for (int i = 0; i < level.arrays; ++i) scrl_onscreen_save(level.zoom_fields[i]->scroll);
     }
-    ScrCurrentScope on(g_level.under);
-    for (int i = 0; i < g_level.arrays; ++i) {
-        ScrollArray* u = g_level.under_fields[i]->scroll;
-        ScrollArray* z = g_level.zoom_fields[i]->scroll;
+    ScrCurrentScope on(level.under);
+    for (int i = 0; i < level.arrays; ++i) {
+        ScrollArray* u = level.under_fields[i]->scroll;
+        ScrollArray* z = level.zoom_fields[i]->scroll;
         u->handle = z->handle;
         u->occurrences = z->occurrences;
         u->flags = static_cast<uint8_t>(u->flags & ~SCRL_LAST_USED_VALID);
         z->handle = nullptr;  // not the zoom array's to free
         z->method = nullptr;
         top_take(u, z->first_shown);
-        scrl_field_show(first_element(g_level.under_fields[i]));
-        fld_scroll_indicators_mark(first_element(g_level.under_fields[i]));
+        scrl_field_show(first_element(level.under_fields[i]));
+        fld_scroll_indicators_mark(first_element(level.under_fields[i]));
     }
-    g_level.owns_store = false;
+    level.owns_store = false;
+    if (index > 0) g_levels[index - 1].owns_store = true;
 }
 
-// Notes the zoom's current field, occurrence and cursor column.
-void note_position() {
-    ElementRecord* e = g_level.window->current_element;
-    if (e == nullptr) return;
-    for (int i = 0; i < g_level.arrays; ++i) {
-        if (e->field != g_level.zoom_fields[i]) continue;
-        g_level.column = i;
-        g_level.occurrence = fld_elem_occurrence(e);
-        g_level.offset = fld_cursor_column(e->field);
-        return;
-    }
+// All levels give the store back, down to the underlying screen.
+void store_to_base() {
+    for (size_t k = g_levels.size(); k-- > 0;) store_to_under(k);
 }
 
-// The cursor to the noted place in the field, on its own screen. The field
-// becomes current without a cursor move of its own: the move under way (the
-// key being processed) goes on from there.
-void cursor_to(FieldRecord* field) {
+// The index of a zoom field of a level, or -1.
+int column_of(const ZoomLevel& level, const FieldRecord* field) {
+    for (int i = 0; i < level.arrays; ++i)
+        if (level.zoom_fields[i] == field) return i;
+    return -1;
+}
+
+// Notes the level's current field, occurrence and cursor column.
+void note_position(ZoomLevel& level) {
+    ElementRecord* e = level.window->current_element;
+    const int column = e != nullptr ? column_of(level, e->field) : -1;
+    if (column < 0) return;
+    level.column = column;
+    level.occurrence = fld_elem_occurrence(e);
+    level.offset = fld_cursor_column(e->field);
+}
+
+// The cursor to an occurrence and column of the field, on its own screen. The
+// field becomes current without a cursor move of its own: the move under way
+// (the key being processed) goes on from there.
+void cursor_to(FieldRecord* field, int occurrence, int offset) {
     if (field == nullptr || field->scroll == nullptr) return;
-    const int n = scrl_goto_occurrence(field->scroll, g_level.occurrence);
+    const int n = scrl_goto_occurrence(field->scroll, occurrence);
     ScreenRecord* s = field->header.owner;
     if (n <= 0 || s == nullptr || n > s->element_count) return;
     s->current_element = s->elements[n - 1];
-    fld_cursor_column_set(field, std::min(g_level.offset, std::max(0, field->length - 1)));
+    fld_cursor_column_set(field, std::min(offset, std::max(0, field->length - 1)));
 }
 
 // The attribute records a zoom field keeps of the field it shows: the ones
@@ -254,24 +274,36 @@ bool shift_array_make(FieldRecord* field) {
     return true;
 }
 
-void close_window() {
-    ScreenRecord* window = g_level.window;
-    ScreenRecord* under = g_level.under;
-    store_to_under();
-    if (ScrollArray* u = g_level.zoomed != nullptr ? g_level.zoomed->scroll : nullptr) {
-        ScrCurrentScope on(under);
-        scrl_ring_set_occurrences(u, zoom_rows_shown(g_level.zoomed, g_level.occurrences_before));
-        fld_scroll_indicators_mark(first_element(g_level.zoomed));
+// Closes the top level; the store goes to the level below, or the
+// underlying screen.
+void close_top() {
+    const size_t index = g_levels.size() - 1;
+    store_to_under(index);
+    const ZoomLevel level = g_levels[index];
+    if (ScrollArray* u = level.zoomed != nullptr ? level.zoomed->scroll : nullptr) {
+        ScrCurrentScope on(level.under);
+        scrl_ring_set_occurrences(u, zoom_rows_shown(level.zoomed, level.occurrences_before));
+        fld_scroll_indicators_mark(first_element(level.zoomed));
     }
-    g_level.closing = true;
-    if (scr_current() != window) scr_set_current(window);
-    window->flags &= ~SCR_ZOOM;
+    g_closing = true;
+    if (scr_current() != level.window) scr_set_current(level.window);
+    level.window->flags &= ~SCR_ZOOM;
     const int internal = scr_open_internal_set(1);
     sm_close_window();
     scr_open_internal_set(internal);
-    under->flags &= ~SCR_ACTIVE_ZOOM;
-    under->flags |= SCR_REDRAW;
-    g_level = ZoomLevel{};
+    g_closing = false;
+    if (index == 0) level.under->flags &= ~SCR_ACTIVE_ZOOM;
+    level.under->flags |= SCR_REDRAW;
+    g_levels.pop_back();
+}
+
+// Brings the levels up to `index` back from the underlying screen, their
+// windows on top in order, and makes that level current.
+void raise_levels(size_t index) {
+    for (size_t k = 0; k <= index; ++k) {
+        store_to_zoom(k);
+        scr_set_current(g_levels[k].window);
+    }
 }
 
 }  // namespace
@@ -359,11 +391,14 @@ int zoom_rows_shown(FieldRecord* field, int count) {
     return std::min(rows, a->maximum);
 }
 
-int zoom_open(FieldRecord* field, int occurrence) {
+namespace {
+
+// Opens a level in a mode over an array of the current screen: the
+// underlying screen, or the top level for a level above it.
+int open_level_over(FieldRecord* field, int occurrence, int mode) {
     ScreenRecord* under = scr_current();
-    if (field == nullptr || under == nullptr || open_level()) return 0;
-    const int mode = zoom_mode(field);
-    if (mode == ZOOM_MODE_NONE) return 0;
+    if (field == nullptr || under == nullptr || mode == ZOOM_MODE_NONE) return 0;
+    if (open_level() && under != top_level().window) return 0;
     ZoomLayout layout{};
     if (!zoom_layout(field, mode, &layout)) return 0;
     int usable_rows = 0;
@@ -417,12 +452,12 @@ int zoom_open(FieldRecord* field, int occurrence) {
     anchor->line = static_cast<uint8_t>(anchor_line);
     anchor->column = static_cast<uint8_t>(kFirstColumn);
 
-    g_level = ZoomLevel{};
-    g_level.window = window;
-    g_level.under = under;
-    g_level.rows = rows;
-    g_level.zoomed = field;
-    g_level.occurrences_before = occurrences_before;
+    ZoomLevel level;
+    level.window = window;
+    level.under = under;
+    level.rows = rows;
+    level.zoomed = field;
+    level.occurrences_before = occurrences_before;
     int column = kFirstColumn;
     const bool full = (layout.mode & ZOOM_MODE_FULL_WIDTH) != 0;
     for (int i = 0; i < layout.arrays; ++i) {
@@ -432,28 +467,26 @@ int zoom_open(FieldRecord* field, int occurrence) {
         length = std::min(length, layout.width - 2 - column);
         if (length < 1) break;
         FieldRecord* z = zoom_widget(window, u, first_line, column, length, rows, full && shifts(u));
-        if (z == nullptr) {
-            g_level = ZoomLevel{};
-            return fail(-5);
-        }
-        g_level.under_fields[i] = u;
-        g_level.zoom_fields[i] = z;
-        g_level.arrays = i + 1;
+        if (z == nullptr) return fail(-5);
+        level.under_fields[i] = u;
+        level.zoom_fields[i] = z;
+        const ZoomLevel* below = open_level() ? &top_level() : nullptr;
+        const int below_column = below != nullptr ? column_of(*below, u) : -1;
+        level.base_fields[i] = below == nullptr ? u : below_column >= 0 ? below->base_fields[below_column] : nullptr;
+        if (level.base_fields[i] == nullptr) return fail(-5);
+        level.arrays = i + 1;
         column += length + 1;
     }
     scr_fixup_structure(window);
     // Each zoom field gets an array of its own that works on the underlying
     // array's store; the zoom's arrays scroll together.
     scr_set_current(window);
-    for (int i = 0; i < g_level.arrays; ++i) {
-        FieldRecord* z = g_level.zoom_fields[i];
-        ScrollArray* u = g_level.under_fields[i]->scroll;
+    for (int i = 0; i < level.arrays; ++i) {
+        FieldRecord* z = level.zoom_fields[i];
+        ScrollArray* u = level.under_fields[i]->scroll;
         ScrollArray* za = fld_scrolling_new(z, u->maximum, u->flags & (SCRL_BAR_MODE | SCRL_NO_INDICATORS | SCRL_CIRCULAR),
                                             rows > 1 ? rows - 1 : 1);
-        if (za == nullptr) {
-            g_level = ZoomLevel{};
-            return fail(-5);
-        }
+        if (za == nullptr) return fail(-5);
         if (za->method != nullptr && za->handle != nullptr) {
             ScrollRequest request{};
             scrl_request_fill(&request, za, nullptr);
@@ -462,20 +495,28 @@ int zoom_open(FieldRecord* field, int occurrence) {
         za->handle = nullptr;
         za->first_shown = u->first_shown;
     }
-    for (int i = 0; i < g_level.arrays; ++i) {
-        ScrollArray* za = g_level.zoom_fields[i]->scroll;
-        za->ring_next = g_level.zoom_fields[(i + 1) % g_level.arrays]->scroll;
+    for (int i = 0; i < level.arrays; ++i) {
+        ScrollArray* za = level.zoom_fields[i]->scroll;
+        za->ring_next = level.zoom_fields[(i + 1) % level.arrays]->scroll;
     }
     window->flags |= SCR_ZOOM;
-    under->flags |= SCR_ACTIVE_ZOOM;
-    store_to_zoom();
-    g_level.column = layout.arrays > 1 ? layout.current : 0;
-    if (g_level.column >= g_level.arrays) g_level.column = 0;
-    g_level.occurrence = occurrence;
-    g_level.offset = offset;
+    if ((under->flags & SCR_ZOOM) == 0) under->flags |= SCR_ACTIVE_ZOOM;
+    level.column = layout.arrays > 1 ? layout.current : 0;
+    if (level.column >= level.arrays) level.column = 0;
+    level.occurrence = occurrence;
+    level.offset = offset;
+    g_levels.push_back(level);
+    store_to_zoom(g_levels.size() - 1);
     scr_set_current(window);
-    cursor_to(g_level.zoom_fields[g_level.column]);
+    cursor_to(level.zoom_fields[level.column], occurrence, offset);
     return 1;
+}
+
+}  // namespace
+
+int zoom_open(FieldRecord* field, int occurrence) {
+    if (open_level()) return 0;
+    return open_level_over(field, occurrence, zoom_mode(field));
 }
 
 int zoom_field(int field_number, int occurrence) {
@@ -486,8 +527,24 @@ int zoom_field(int field_number, int occurrence) {
         sm_fquiet_err(SM_ZOOM_BAD_FIELD, nullptr);
         return -1;
     }
-    if ((s->flags & (SCR_NO_ZOOM | SCR_ZOOM)) != 0) return 0;
+    if ((s->flags & SCR_NO_ZOOM) != 0) return 0;
     ElementRecord* e = s->elements[field_number - 1];
+    if ((s->flags & SCR_ZOOM) != 0) {
+        // The level switch: a level showing one array goes back to the level
+        // below when that one shows several; a level showing several opens a
+        // level for the array of the chosen column alone, at its full width.
+        if (!open_level() || s != top_level().window) return 0;
+        const ZoomLevel& level = top_level();
+        const int column = e->field != nullptr ? column_of(level, e->field) : -1;
+        if (column < 0) return 0;
+        if (level.arrays == 1) {
+            if (g_levels.size() < 2 || g_levels[g_levels.size() - 2].arrays < 2) return 0;
+            return zoom_step_back();
+        }
+        FieldRecord* chosen = level.zoom_fields[column];
+        const int mode = ZOOM_MODE_ARRAY | (shifts(level.base_fields[column]) ? ZOOM_MODE_FULL_WIDTH : 0);
+        return open_level_over(chosen, occurrence, mode) > 0 ? 1 : 0;
+    }
     if (e->field == nullptr || grp_number_of(e) != 0) return 0;
     if (e->field->scroll == nullptr && !shift_array_make(e->field)) return 0;
     return zoom_open(e->field, occurrence);
@@ -495,49 +552,70 @@ int zoom_field(int field_number, int occurrence) {
 
 int zoom_leave_if_moved() {
     ScreenRecord* s = scr_current();
-    if (!open_level() || s != g_level.window) return 0;
-    if (s->current_element == nullptr || s->current_element->field == g_level.window->elements[s->element_count - 1]->field)
+    if (!open_level() || s != top_level().window) return 0;
+    if (s->current_element == nullptr || s->current_element->field == s->elements[s->element_count - 1]->field)
         return 0;
-    note_position();
-    store_to_under();
-    scr_set_current(g_level.under);
-    cursor_to(g_level.under_fields[g_level.column]);
+    ZoomLevel& level = top_level();
+    note_position(level);
+    store_to_base();
+    scr_set_current(base_screen());
+    cursor_to(level.base_fields[level.column], level.occurrence, level.offset);
     return 1;
 }
 
 int zoom_resume() {
     ScreenRecord* s = scr_current();
-    if (!open_level() || s != g_level.under || (s->flags & SCR_ACTIVE_ZOOM) == 0) return 0;
+    if (!open_level() || s != base_screen() || (s->flags & SCR_ACTIVE_ZOOM) == 0) return 0;
     ElementRecord* e = s->current_element;
+    // The highest level that shows the field the cursor is on.
+    size_t index = g_levels.size();
     int column = -1;
-    for (int i = 0; e != nullptr && i < g_level.arrays; ++i)
-        if (e->field == g_level.under_fields[i]) column = i;
+    for (size_t k = g_levels.size(); e != nullptr && column < 0 && k-- > 0;) {
+        for (int i = 0; i < g_levels[k].arrays && column < 0; ++i) {
+            if (g_levels[k].base_fields[i] == e->field) {
+                index = k;
+                column = i;
+            }
+        }
+    }
     if (column < 0) {
         zoom_end();
         return 0;
     }
-    g_level.column = column;
-    g_level.occurrence = fld_elem_occurrence(e);
-    g_level.offset = fld_cursor_column(e->field);
-    store_to_zoom();
-    scr_set_current(g_level.window);
-    cursor_to(g_level.zoom_fields[column]);
+    const int occurrence = fld_elem_occurrence(e);
+    const int offset = fld_cursor_column(e->field);
+    raise_levels(g_levels.size() - 1);
+    while (g_levels.size() > index + 1) close_top();
+    ZoomLevel& level = g_levels[index];
+    level.column = column;
+    level.occurrence = occurrence;
+    level.offset = offset;
+    scr_set_current(level.window);
+    cursor_to(level.zoom_fields[column], occurrence, offset);
     return 1;
 }
 
 int zoom_step_back() {
     ScreenRecord* s = scr_current();
-    if (!open_level() || s != g_level.window) return 0;
-    note_position();
-    ScreenRecord* under = g_level.under;
-    FieldRecord* target = g_level.under_fields[g_level.column];
-    const ZoomLevel noted = g_level;
-    close_window();
-    scr_set_current(under);
-    g_level.occurrence = noted.occurrence;
-    g_level.offset = noted.offset;
-    cursor_to(target);
-    g_level = ZoomLevel{};
+    if (!open_level() || s != top_level().window) return 0;
+    ZoomLevel& level = top_level();
+    note_position(level);
+    FieldRecord* target = level.under_fields[level.column];
+    const int occurrence = level.occurrence;
+    const int offset = level.offset;
+    close_top();
+    if (open_level()) {
+        // The level below shows the same array: it becomes current there.
+        ZoomLevel& below = top_level();
+        const int column = column_of(below, target);
+        below.column = column >= 0 ? column : 0;
+        below.occurrence = occurrence;
+        below.offset = offset;
+        scr_set_current(below.window);
+    } else {
+        scr_set_current(target->header.owner);
+    }
+    cursor_to(target, occurrence, offset);
     return 1;
 }
 
@@ -546,37 +624,41 @@ void zoom_end() {
         if (ScreenRecord* s = scr_current()) s->flags &= ~SCR_ACTIVE_ZOOM;
         return;
     }
-    if (g_level.closing) return;
-    ScreenRecord* under = g_level.under;
-    const bool on_zoom = scr_current() == g_level.window;
-    close_window();
+    if (g_closing) return;
+    ScreenRecord* under = base_screen();
+    bool on_zoom = false;
+    for (const ZoomLevel& level : g_levels) on_zoom = on_zoom || scr_current() == level.window;
+    while (open_level()) close_top();
     if (on_zoom) scr_set_current(under);
 }
 
 bool zoom_position(int* field_number, int* occurrence, int* offset) {
-    if (!open_level() || scr_current() != g_level.window) return false;
-    note_position();
-    FieldRecord* u = g_level.under_fields[g_level.column];
-    ScrCurrentScope on(g_level.under);
-    const int shown = scrl_occurrence_element(g_level.occurrence, first_element(u));
+    if (!open_level() || scr_current() != top_level().window) return false;
+    ZoomLevel& level = top_level();
+    note_position(level);
+    FieldRecord* u = level.base_fields[level.column];
+    ScrCurrentScope on(base_screen());
+    const int shown = scrl_occurrence_element(level.occurrence, first_element(u));
     if (field_number != nullptr) *field_number = first_field_number(u) + (shown > 0 ? shown - 1 : 0);
-    if (occurrence != nullptr) *occurrence = g_level.occurrence;
-    if (offset != nullptr) *offset = g_level.offset;
+    if (occurrence != nullptr) *occurrence = level.occurrence;
+    if (offset != nullptr) *offset = level.offset;
     return true;
 }
 
 ElementRecord* zoom_map_element(ElementRecord* element) {
-    if (!open_level() || element == nullptr || element->field == nullptr ||
-        element->field->header.owner != g_level.window)
-        return element;
-    for (int i = 0; i < g_level.arrays; ++i)
-        if (element->field == g_level.zoom_fields[i]) return first_element(g_level.under_fields[i]);
+    if (!open_level() || element == nullptr || element->field == nullptr) return element;
+    for (const ZoomLevel& level : g_levels) {
+        if (element->field->header.owner != level.window) continue;
+        const int column = column_of(level, element->field);
+        return column >= 0 ? first_element(level.base_fields[column]) : element;
+    }
     return element;
 }
 
 bool zoom_shown_above(const FieldRecord* field) {
-    if (!open_level() || field == nullptr) return false;
-    for (int i = 0; i < g_level.arrays; ++i)
-        if (g_level.under_fields[i] == field) return true;
+    if (field == nullptr) return false;
+    for (const ZoomLevel& level : g_levels)
+        for (int i = 0; i < level.arrays; ++i)
+            if (level.under_fields[i] == field) return true;
     return false;
 }

@@ -19,7 +19,12 @@
 // edit of the underlying array, and the application's functions, which run
 // while the zoom is left, see the underlying screen as the current one.
 //
-// One zoom level is open at a time: ZOOM on a zoom level is refused.
+// Levels stack: ZOOM on a level that shows several arrays opens a level
+// above it for the array of the chosen column alone (at its full width when
+// it shifts), whose zoom field then works on the store of the level below;
+// ZOOM on that level, or XMIT, goes back to the level below. ZOOM on a level
+// showing one array over the underlying screen is refused. Leaving the zoom
+// hands the store down through every level; resuming brings it back up.
 // One thread.
 #pragma once
 
@@ -72,8 +77,8 @@ struct ZoomLayout {
 // Works out the layout for a field and a mode not 0; false when it has no arrays.
 bool zoom_layout(FieldRecord* field, int mode, ZoomLayout* layout);
 
-// Opens a zoom level over a scrolling array at an occurrence (0: its current
-// one): 1 when a level opened, 0 when the field cannot be zoomed, -3 when the
+// Opens the first zoom level over a scrolling array of the current screen at
+// an occurrence (0: its current one): 1 when a level opened, 0 when the field cannot be zoomed, -3 when the
 // zoom window does not hold exactly one field, another negative result when
 // it could not be opened.
 int zoom_open(FieldRecord* field, int occurrence);
@@ -86,10 +91,10 @@ int zoom_resume();
 // when the current screen is no zoom level.
 int zoom_leave_if_moved();
 // XMIT, EXIT, CLWIN and the close request on a zoom level: the level closes
-// and the cursor goes to the matching place of the underlying screen. 1 when
-// a level closed, else 0.
+// and the cursor goes to the matching place of the level below, or of the
+// underlying screen. 1 when a level closed, else 0.
 int zoom_step_back();
-// Closes any zoom level and restores the zoomed array's occurrence count;
+// Closes every zoom level and restores the zoomed arrays' occurrence counts;
 // without a zoom only clears SCR_ACTIVE_ZOOM of the current screen.
 void zoom_end();
 // The underlying field number, occurrence and shift offset that the zoom's
@@ -98,7 +103,8 @@ bool zoom_position(int* field_number, int* occurrence, int* offset);
 // The element of the underlying array that an element of a zoom window
 // stands for; the element itself elsewhere.
 ElementRecord* zoom_map_element(ElementRecord* element);
-// True when the field of the underlying screen is shown by the open zoom level.
+// True when the field (of the underlying screen or of a level) is shown by
+// the zoom level above it.
 bool zoom_shown_above(const FieldRecord* field);
 // The occurrences to keep in an array after a zoom: its last occurrence
 // holding data, at least `count` and the current occurrence, at most its maximum.

@@ -2,6 +2,7 @@
 #include "report/rwdevice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
+#include "foundation/osfile.h"
 #include "report/rwerror.h"
 
 #include "report/rwfiles.h"
@@ -535,9 +537,12 @@ RwHandle rw_device_open(RwHandle parent, RwRunRequest* request) {
         take_page_state(d, p);
         d->no_status = p->no_status;
     }
-    if (open && given(d->output_file)) open = rw_output_file_check(d->output_file, request) == 1;
+    bool created = false;
+    if (open && given(d->output_file)) open = rw_output_file_check(d->output_file, request, &created) == 1;
     if (open) open = call(d, handle, RW_DRV_OPEN, &d->driver_data) == 0;
     if (!open) {
+        // A device that could not open leaves no output file of its own behind.
+        if (created) std::remove(sys_expand_base(d->output_file));
         device_free(handle, d);
         return 0;
     }

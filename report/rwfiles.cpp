@@ -110,13 +110,15 @@ int rw_confirm_overwrite(const char* file) {
     return sm_message_box(question, nullptr, SM_MB_YESNO | SM_MB_ICONWARNING, nullptr) == SM_IDYES ? 1 : 0;
 }
 
-int rw_output_file_check(const char* file, RwRunRequest* request) {
+int rw_output_file_check(const char* file, RwRunRequest* request, bool* created) {
+    if (created != nullptr) *created = false;
     if (file_exists(file)) {
         if (request->overwrite == 1 || request->append == 1 || request->closepage == 1) return 1;
         if (rw_confirm_overwrite(file)) {
             request->overwrite = 1;
             std::remove(file);
             sm_flush();
+            if (created != nullptr) *created = true;
             return 1;
         }
         rw_error_context(RW_SLOT_FILE, file);
@@ -130,6 +132,7 @@ int rw_output_file_check(const char* file, RwRunRequest* request) {
         return 0;
     }
     std::fclose(f);
+    if (created != nullptr) *created = true;
     return 1;
 }
 

@@ -52,8 +52,9 @@ struct RwRunRequest;
 // the switches overwrite, append or closepage, or the user's yes (which sets
 // overwrite and removes the file); a missing file is created empty. 1 may
 // write, 0 the open must fail (after the warning "Output canceled." or
-// message 5).
-int rw_output_file_check(const char* file, RwRunRequest* request);
+// message 5). *created (when given) tells whether the file is there only
+// because of this check: made empty, or removed for the user's overwrite.
+int rw_output_file_check(const char* file, RwRunRequest* request, bool* created = nullptr);
 // 1 when the file may be written: empty name, no such file, or the answer
 // Yes to "Overwrite existing file '%s' ?"; else 0.
 int rw_confirm_overwrite(const char* file);

@@ -84,10 +84,12 @@ struct PdfWriter {
     PdfRequest request;
     RwDriverOutput own;
     std::FILE* stream = nullptr;
+    std::string replaced_file;   // the output file when it is replaced, else ""
     PdfWriter* parent = nullptr;
     std::vector<FontEntry> fonts;
     std::vector<FontFileEntry> files;
     std::vector<PictureEntry> pictures;
+    int font_count = 0;    // fonts named in the runtime's font tables, counted at the first font
     int left = 0;
     int top_reference = kTopReference;
     int width_reference = 0;
@@ -175,6 +177,13 @@ int pdf_open(RwHandle device, void** slot) {
     call(w, PDF_OP_SET_UP);
     if (rw_driver_output_open(device, &w->own) == 0) rw_driver_output_default(&w->own);
     w->stream = w->own.stream;
+    const char* output = nullptr;
+    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
+    if (w->stream != nullptr && w->own.spool_name == nullptr && output != nullptr && *output != '\0' &&
+        rw_device_query(device, RW_DQ_TRUNCATE, nullptr) == 1) {
+        const char* path = sys_expand_base(output);
+        w->replaced_file = path != nullptr ? path : output;
+    }
     if (w->stream == nullptr) {
         call(w, PDF_OP_FREE);
         rw_driver_output_discard(&w->own);
@@ -323,10 +332,10 @@ const FontFileEntry& load_font_file(PdfWriter* w, const std::string& name) {
 }
 
 // The name the device's "pdf" font family gives a run's font when that is a
-// font file to load, else "".
+// font file to load, else "". Only a name with an extension is taken for a
+// file: the family also names the base fonts, which are no files.
 std::string font_file_of(PdfWriter* w, const TextRun* run) {
-    const FontFamily* family = clr_font_family(FONT_FAMILY_PDF);
-    if (family == nullptr || family->faces.empty()) return {};
+    if (w->font_count == 0) return {};
     TextRun copy{};
     copy.font_name = run->font_name != nullptr ? rw_strndup(run->font_name, -1) : nullptr;
     copy.flags = run->flags;
@@ -337,6 +346,23 @@ std::string font_file_of(PdfWriter* w, const TextRun* run) {
     const bool named = run->font_name != nullptr && *run->font_name != '\0';
     if (name.empty() || (named && name == run->font_name)) return {};
     return lower_extension(name).empty() ? std::string() : name;
+}
+
+// The number of fonts named in the runtime's font tables, over all families.
+int runtime_font_count() {
+    int count = 0;
+    for (int number = 0; number < FONT_FAMILY_SLOTS; ++number) {
+        if (const FontFamily* family = clr_font_family(number)) count += static_cast<int>(family->faces.size());
+    }
+    return count;
+}
+
+// At the document's first font: the text encoding by the runtime's
+// character-set code, and whether there are font tables to resolve through.
+void choose_encoding(PdfWriter* w) {
+    w->request.encoding = rw_pdf_encoding(rt_charset_code);
+    call(w, PDF_OP_ENCODING);
+    w->font_count = runtime_font_count();
 }
 
 // Resolves a run's font once per document and request.
@@ -351,6 +377,7 @@ const FontEntry* resolve_font(PdfWriter* w, const TextRun* run) {
     e.has_name = has_name;
     e.requested = requested;
     e.style = style;
+    if (w->request.encoding == nullptr) choose_encoding(w);
     w->request.error_callback = keep_font_error;
     call(w, PDF_OP_ERROR_CALLBACK);
     std::string name;
@@ -594,18 +621,37 @@ void document_info(PdfWriter* w) {
     call(w, PDF_OP_DATE);
 }
 
-bool write_document(PdfWriter* w) {
+// The document as the library hands it out piece by piece; false on a
+// library error.
+bool read_document(PdfWriter* w, std::vector<uint8_t>* document) {
     std::vector<uint8_t> piece(kPieceSize);
-    if (std::fseek(w->stream, 0, SEEK_SET) != 0) return false;
     for (;;) {
         w->request.buffer = piece.data();
         w->request.buffer_size = kPieceSize;
         const int result = call(w, PDF_OP_NEXT_PIECE);
-        const size_t n = static_cast<size_t>(std::max(w->request.buffer_size, 0));
-        if (n > 0 && std::fwrite(piece.data(), 1, n, w->stream) != n) return false;
+        const size_t n = std::min(static_cast<size_t>(std::max(w->request.buffer_size, 0)), piece.size());
+        document->insert(document->end(), piece.begin(), piece.begin() + static_cast<long>(n));
         if (result == PDF_DOCUMENT_COMPLETE) return true;
         if (result != 0) return false;
     }
+}
+
+// Writes the document. An output file that is replaced gets it whole through
+// a temporary file beside it, so that neither a failure nor a crash leaves
+// it half written: after a failure it is removed (it was emptied when the
+// document began). Other outputs, a file appended to or a spool file, take
+// it on the stream, and only when it is complete.
+bool write_document(PdfWriter* w) {
+    std::vector<uint8_t> document;
+    const bool complete = read_document(w, &document);
+    if (!w->replaced_file.empty()) {
+        const char* path = w->replaced_file.c_str();
+        if (complete && sys_write_file_replace(path, document.data(), document.size()) == 0) return true;
+        std::remove(path);
+        return false;
+    }
+    if (!complete || std::fseek(w->stream, 0, SEEK_SET) != 0) return false;
+    return document.empty() || std::fwrite(document.data(), 1, document.size(), w->stream) == document.size();
 }
 
 int pdf_close(void** slot) {
@@ -619,6 +665,7 @@ int pdf_close(void** slot) {
         p->fonts = w->fonts;
         p->files = w->files;
         p->pictures = w->pictures;
+        p->font_count = w->font_count;
         p->has_content = p->has_content || w->has_content;
         delete w;
         return 0;
@@ -646,6 +693,18 @@ int pdf_close(void** slot) {
 }
 
 }  // namespace
+
+const char* rw_pdf_encoding(int charset) {
+    static const char* const kIso8859[] = {"ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-6",
+                                           "ISO8859-7", "ISO8859-8", "ISO8859-9", "ISO8859-10"};
+    static const char* const kIso8859Late[] = {"ISO8859-13", "ISO8859-14", "ISO8859-15"};
+    static const char* const kWindows[] = {"CP1250", "CP1251", "CP1252", "CP1253", "CP1254",
+                                           "CP1255", "CP1256", "CP1257", "CP1258"};
+    if (charset >= 5 && charset <= 13) return kIso8859[charset - 5];
+    if (charset >= 109 && charset <= 111) return kIso8859Late[charset - 109];
+    if (charset >= 2250 && charset <= 2258) return kWindows[charset - 2250];
+    return "StandardEncoding";
+}
 
 int rw_pdf_driver(RwHandle device, int op, void* arg) {
     switch (op) {

@@ -73,6 +73,8 @@ char* rw_strndup(const char* text, int length) {
     return copy;
 }
 
+int rt_charset_code = 0;
+
 int rw_syslib() { return rw_syslib_number(); }
 
 // ---- Texts and files ------------------------------------------------------------------

@@ -17,6 +17,10 @@ char* rw_strndup(const char* text, int length);
 // The library number of the report writer's system library (negative when
 // it could not be opened).
 int rw_syslib();
+// The runtime's current character-set code: 5 to 13 and 109 to 111 the parts
+// of ISO 8859, 2250 to 2258 the Windows code pages; 0 until one is set. The
+// PDF driver writes its texts in the encoding of this code.
+extern int rt_charset_code;
 
 struct ScreenRecord;
 

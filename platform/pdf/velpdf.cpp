@@ -22,6 +22,7 @@ struct Document {
     HPDF_Page page = nullptr;
     std::vector<HPDF_Font> fonts;    // handle n is fonts[n - 1]
     std::vector<HPDF_Image> images;  // handle n is images[n - 1]
+    std::string encoding;            // of the fonts opened from now on; "" their own
     bool saved = false;
 };
 
@@ -40,6 +41,18 @@ int font_handle(Document* d, HPDF_Font font) {
     }
     d->fonts.push_back(font);
     return static_cast<int>(d->fonts.size());
+}
+
+// A font of the document in the chosen encoding. The symbol fonts keep their
+// own, and a font that refuses the encoding is taken in its own.
+HPDF_Font open_font(Document* d, const char* name) {
+    if (name == nullptr) return nullptr;
+    const std::string font = name;
+    if (!d->encoding.empty() && d->encoding != "StandardEncoding" && font != "Symbol" && font != "ZapfDingbats") {
+        if (HPDF_Font found = HPDF_GetFont(d->pdf, name, d->encoding.c_str())) return found;
+        HPDF_ResetError(d->pdf);
+    }
+    return HPDF_GetFont(d->pdf, name, nullptr);
 }
 
 HPDF_Font font_of(Document* d, int handle) {
@@ -178,9 +191,10 @@ extern "C" __attribute__((visibility("default"))) int rw_pdf_hook(PdfRequest* r,
         HPDF_SetErrorHandler(d->pdf, on_error);
         return 0;
     case PDF_OP_ENCODING:
-        return 0;   // texts are written in the fonts' standard encoding
+        d->encoding = r->encoding != nullptr ? r->encoding : "";
+        return 0;
     case PDF_OP_OPEN_FONT:
-        r->font_handle = font_handle(d, HPDF_GetFont(d->pdf, r->font_name, nullptr));
+        r->font_handle = font_handle(d, open_font(d, r->font_name));
         return r->font_handle != 0 ? 0 : 1;
     case PDF_OP_LOAD_TRUETYPE: {
         set_loaded_name(r, nullptr);

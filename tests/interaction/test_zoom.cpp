@@ -378,3 +378,106 @@ TEST_F(ZoomTest, AShiftingFieldIsZoomedAtItsFullLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three synchronised arrays of 50 occurrences, 10 columns each, side by side
+// on the underlying screen (fields 1-3, 4-6 and 7-9); the middle one holds
+// "b1" to "b50" and is current.
+class ZoomLevelsTest : public ZoomTest {
+protected:
+    ScreenRecord* three_arrays() {
+        ScreenBuilder b("form", 25, 80);
+        for (int i = 0; i < 3; ++i) b.field("col" + std::to_string(i), 5, 1 + 11 * i, 10).array(3).scrolling(50);
+        b.sync_group("table", {1, 4, 7});
+        ScreenRecord* under = push(b);
+        for (int k = 1; k <= 50; ++k) sm_o_putfield(4, k, ("b" + std::to_string(k)).c_str());
+        sm_gofield(4);
+        return under;
+    }
+};
+
+// The zoom windows open, from the top of the window stack down.
+int zoom_windows() {
+    int n = 0;
+    for (ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below) n += (s->flags & SCR_ZOOM) != 0 ? 1 : 0;
+    return n;
+}
+
+std::string current_text() {
+    char text[64] = "";
+    sm_getfield(text, sm_getcurno());
+    return text;
+}
+
+TEST_F(ZoomLevelsTest, ALevelOfSeveralArraysHandsOverToALevelForOne) {
+    ScreenRecord* under = three_arrays();
+    ASSERT_EQ(zoom_field(4, 0), 1);
+    ScreenRecord* several = scr_current();
+    const int rows = scr_display_lines() - 5;
+    ASSERT_EQ(several->element_count, rows * 3 + 1);
+    // The middle array's second row (fields run row by row across the arrays).
+    ASSERT_EQ(sm_gofield(5), 0);
+    ASSERT_EQ(current_text(), "b2");
+
+    ASSERT_EQ(zoom_field(5, 0), 1);
+    ScreenRecord* one = scr_current();
+    ASSERT_NE(one, several);
+    EXPECT_EQ(zoom_windows(), 2);
+    EXPECT_NE(one->flags & SCR_ZOOM, 0u);
+    EXPECT_EQ(one->element_count, rows + 1);
+    EXPECT_EQ(current_text(), "b2");
+    ASSERT_EQ(sm_putfield(sm_getcurno(), "new"), 0);
+
+    // ZOOM on the level of one array goes back to the level of three.
+    ASSERT_EQ(zoom_field(sm_getcurno(), 0), 1);
+    EXPECT_EQ(scr_current(), several);
+    EXPECT_EQ(sm_getcurno(), 5);
+    EXPECT_EQ(current_text(), "new");
+
+    // Again, then XMIT steps back one level at a time.
+    ASSERT_EQ(zoom_field(5, 0), 1);
+    ASSERT_NE(scr_current(), several);
+    ASSERT_EQ(zoom_step_back(), 1);
+    EXPECT_EQ(scr_current(), several);
+    EXPECT_EQ(sm_getcurno(), 5);
+    ASSERT_EQ(zoom_step_back(), 1);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(zoom_window(), nullptr);
+    EXPECT_EQ(under->flags & SCR_ACTIVE_ZOOM, 0u);
+    EXPECT_EQ(sm_getcurno(), 5);
+    char text[64] = "";
+    sm_o_getfield(text, 4, 2);
+    EXPECT_STREQ(text, "new");
+}
+
+TEST_F(ZoomLevelsTest, ALevelOfOneArrayOverTheScreenZoomsNoFurther) {
+    form(100);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    EXPECT_EQ(zoom_field(sm_getcurno(), 0), 0);
+    EXPECT_EQ(scr_current(), zoom);
+}
+
+TEST_F(ZoomLevelsTest, TheSecondLevelComesBackAfterInputEndsAndTakesTheEdit) {
+    ScreenRecord* under = three_arrays();
+    run({ZOOM, DARR, ZOOM});
+    // Input ended on the second level: the underlying screen is current on
+    // the occurrence the cursor was on.
+    ASSERT_EQ(scr_current(), under);
+    EXPECT_EQ(zoom_windows(), 2);
+    EXPECT_EQ(sm_getcurno(), 5);
+    EXPECT_EQ(sm_occur_no(), 2);
+    // Input resumes on the second level; XMIT twice goes back down.
+    const InputRun r = run({FERA, 'x', 'y', XMIT, XMIT});
+    EXPECT_EQ(r.key, kEnd);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(zoom_window(), nullptr);
+    char text[64] = "";
+    sm_o_getfield(text, 4, 2);
+    EXPECT_STREQ(text, "xy");
+    sm_o_getfield(text, 4, 3);
+    EXPECT_STREQ(text, "b3");
+}
+
+}  // namespace

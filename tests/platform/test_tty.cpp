@@ -138,12 +138,13 @@ TEST_F(PtyTest, KeysTypedOnTheMasterComeOutAsKeyCodes) {
     os_hooks.device = tty_hook;
     ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
 
-    write_bytes(master_, "a\x1b[A\x1bOP\r\x1b[1;5D");
+    write_bytes(master_, "a\x1b[A\x1bOP\r\x1b[1;5D\x1a");
     EXPECT_EQ(sm_getkey(), 'a');
     EXPECT_EQ(sm_getkey(), UARR);
     EXPECT_EQ(sm_getkey(), PF1);
     EXPECT_EQ(sm_getkey(), XMIT);
     EXPECT_EQ(sm_getkey(), LWRD);
+    EXPECT_EQ(sm_getkey(), ZOOM);   // Ctrl-Z: no suspend signal in raw mode
 
     os_hooks.device = previous;
     key_labels_free();

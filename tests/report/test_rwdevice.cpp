@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,27 @@ TEST_F(RwDeviceTest, DriverCallingOrder) {
         rw_device_close(device);
         EXPECT_EQ(g_ops, c.want);
     }
+}
+
+// A driver whose open fails, as one does when its output library is missing.
+int failing_open(RwHandle, int op, void*) { return op == RW_DRV_OPEN ? 1 : 0; }
+
+TEST_F(RwDeviceTest, AFailedOpenLeavesNoOutputFileBehind) {
+    rw_driver_register("failing", failing_open);
+    ost_test::TempDir dir;
+    const std::string kept = dir.write("kept.txt", std::string_view("kept"));
+    const std::string fresh = dir.file("fresh.txt");
+    for (const std::string& path : {fresh, kept}) {
+        RwRunRequest request{};
+        rw_page_settings_clear(&request.page);
+        request.driver = "failing";
+        request.output_file = path.c_str();
+        request.append = 1;   // an existing file is taken as it is
+        EXPECT_EQ(rw_device_open(0, &request), 0u) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fresh));   // the empty file made for the output is gone
+    const std::vector<uint8_t> got = ost_test::read_file(kept);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "kept");
 }
 
 TEST_F(RwDeviceTest, AChildWithoutOutputContinuesTheParentsPage) {

@@ -2,12 +2,13 @@
 // with the poppler and qpdf tools, and the driver's font and error cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <filesystem>
 
 #include "foundation/colorfile.h"
 #include "foundation/objsearch.h"
@@ -176,6 +177,100 @@ TEST_F(RwPdfTest, FontsAreResolvedOnceAndUnknownFontsFallBack) {
     const std::string pdf(bytes.begin(), bytes.end());
     EXPECT_NE(run("qpdf --qdf --object-streams=disable " + file + " -").find("https://example.org/a"),
               std::string::npos);
+}
+
+// A grey page as pdftoppm writes it (binary PGM, maximum 255); no pixels
+// when the bytes are anything else.
+struct GreyPage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+GreyPage read_pgm(const std::vector<uint8_t>& bytes) {
+    GreyPage page;
+    const std::string head(bytes.begin(), bytes.begin() + static_cast<long>(std::min<size_t>(bytes.size(), 64)));
+    int maximum = 0;
+    int used = 0;
+    if (std::sscanf(head.c_str(), "P5 %d %d %d%n", &page.width, &page.height, &maximum, &used) != 3 ||
+        maximum != 255 || page.width <= 0 || page.height <= 0 || page.width > 4096 || page.height > 4096)
+        return {};
+    const size_t start = static_cast<size_t>(used) + 1;
+    const size_t size = static_cast<size_t>(page.width) * static_cast<size_t>(page.height);
+    if (bytes.size() < start + size) return {};
+    page.pixels.assign(bytes.begin() + static_cast<long>(start), bytes.begin() + static_cast<long>(start + size));
+    return page;
+}
+
+// The share of pixels (in thousandths) whose grey differs by more than a
+// quarter of the scale; -1 when the sizes differ.
+int pixels_off(const GreyPage& got, const GreyPage& want) {
+    if (got.width != want.width || got.height != want.height || got.pixels.empty()) return -1;
+    size_t off = 0;
+    for (size_t i = 0; i < got.pixels.size(); ++i) off += std::abs(got.pixels[i] - want.pixels[i]) > 64 ? 1 : 0;
+    return static_cast<int>(off * 1000 / got.pixels.size());
+}
+
+// Every page rendered at 20 dots per inch matches its reference image but
+// for a few pixels, so that the rasteriser may take other fonts for the base
+// fonts (DejaVu in place of the URW fonts changes 2 pixels in a thousand; a
+// missing box or a moved text changes more than 5).
+TEST_F(RwPdfTest, FixtureReportPagesMatchTheReferenceImages) {
+    if (!have_tool("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+    const std::string file = dir_.file("fixture.pdf");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    rw_test::write_fixture_report(device);
+    rw_device_close(device);
+    int status = -1;
+    const std::string out = run("pdftoppm -r 20 -gray " + file + " " + dir_.file("page"), &status);
+    ASSERT_EQ(status, 0) << out;
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const std::string name = "fixture_page" + std::to_string(page) + ".pgm";
+        const std::vector<uint8_t> bytes = ost_test::read_file(dir_.file("page-" + std::to_string(page) + ".pgm"));
+        const char* update = std::getenv("RW_GOLDEN_UPDATE");
+        if (update != nullptr && std::strcmp(update, "1") == 0) rw_test::expect_golden(name, bytes);
+        const GreyPage got = read_pgm(bytes);
+        const GreyPage want = read_pgm(ost_test::read_file(rw_test::golden_path(name)));
+        ASSERT_FALSE(got.pixels.empty());
+        ASSERT_FALSE(want.pixels.empty()) << rw_test::golden_path(name);
+        const int off = pixels_off(got, want);
+        EXPECT_GE(off, 0) << got.width << "x" << got.height << " against " << want.width << "x" << want.height;
+        EXPECT_LE(off, 5) << "thousandths of the pixels differ";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("page-3.pgm")));
+}
+
+// Texts are bytes of the runtime's character set; the document's fonts
+// carry its encoding, so that the readers see the same characters.
+TEST_F(RwPdfTest, TextsAreWrittenInTheEncodingOfTheCharacterSet) {
+    if (!have_tool("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+    struct Case {
+        int charset;
+        const char* bytes;
+        const char* read;
+    };
+    const Case cases[] = {
+        {5, "\xb1\xe6 \xa9", "\u0105\u0107 \u0160"},   // ISO 8859-2
+        {2251, "\xc4\xe0", "\u0414\u0430"},           // Windows 1251
+        {0, "caf\xe9", "caf"},                         // the fonts' own encoding
+    };
+    const int saved = rt_charset_code;
+    for (const Case& c : cases) {
+        rt_charset_code = c.charset;
+        const std::string file = dir_.file("charset" + std::to_string(c.charset) + ".pdf");
+        const RwHandle device = open(file);
+        ASSERT_NE(device, 0);
+        OutputItem item = text_item(c.bytes, 0, 0, "Helvetica");
+        rw_device_prepare_item(device, &item);
+        emit(device, item);
+        end_band(device, 240);
+        EXPECT_EQ(rw_device_close(device), 0) << c.charset;
+        const std::string text = run("pdftotext " + file + " -");
+        EXPECT_NE(text.find(c.read), std::string::npos) << c.charset << ": " << text;
+    }
+    rt_charset_code = saved;
 }
 
 TEST_F(RwPdfTest, AReportWithNoPageWritesNoDocument) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
+#include "report/rwpdf.h"
+#include "report/rwservice.h"
 #include "support/tempdir.h"
 #include "pdf_record.h"
 
@@ -106,6 +109,57 @@ TEST_F(RwPdfRecordTest, AnUnknownFontPrintsInTheDefaultFontAndIsNamedAtClose) {
     EXPECT_EQ(record_->count(PDF_OP_SELECT_FONT), 1);
     EXPECT_EQ(messages.count("Could not use - using default font No Such Font"), 1);
     EXPECT_EQ(messages.count("Error resolving font."), 1);
+}
+
+TEST_F(RwPdfRecordTest, TheEncodingFollowsTheCharacterSetCodeOncePerDocument) {
+    struct Case {
+        int charset;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {5, "ISO8859-2"},   {9, "ISO8859-6"},   {13, "ISO8859-10"}, {109, "ISO8859-13"},
+        {111, "ISO8859-15"}, {2250, "CP1250"},  {2252, "CP1252"},   {2258, "CP1258"},
+        {0, "StandardEncoding"}, {4, "StandardEncoding"}, {14, "StandardEncoding"},
+        {106, "StandardEncoding"}, {112, "StandardEncoding"}, {2259, "StandardEncoding"},
+    };
+    const int saved = rt_charset_code;
+    for (const Case& c : cases) {
+        *record_ = PdfRecord{};
+        rt_charset_code = c.charset;
+        EXPECT_EQ(print_two("Helvetica"), 0) << c.charset;
+        EXPECT_EQ(record_->encoding, c.encoding) << c.charset;
+        EXPECT_EQ(record_->count(PDF_OP_ENCODING), 1) << c.charset;
+        // Chosen before the first font is opened.
+        const auto first = [&](int op) { return std::find(record_->operations.begin(), record_->operations.end(), op); };
+        EXPECT_LT(first(PDF_OP_ENCODING), first(PDF_OP_OPEN_FONT)) << c.charset;
+        EXPECT_STREQ(rw_pdf_encoding(c.charset), c.encoding);
+    }
+    rt_charset_code = saved;
+}
+
+// A replaced output file gets the whole document or, when the library fails
+// while handing it out, is removed; no temporary file stays beside it.
+TEST_F(RwPdfRecordTest, AReplacedFileIsWrittenWholeOrNotAtAll) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the library fails" : "the document is complete");
+        *record_ = PdfRecord{};
+        if (fails) {
+            record_->fail_operation = PDF_OP_NEXT_PIECE;
+            record_->error_code = 4100;
+        }
+        rw_test::MessageCapture messages;
+        print_two("Courier");   // the output file is replaced
+        const std::string path = dir_.file("out.pdf");
+        if (fails) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            const std::vector<uint8_t> bytes = ost_test::read_file(path);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "%PDF-1.3\n%recorded\n");
+        }
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) files += entry.path().filename() == "out.pdf" ? 0 : 1;
+        EXPECT_EQ(files, 0);
+    }
 }
 
 TEST_F(RwPdfRecordTest, ALibraryErrorIsReportedOnceAtClose) {

@@ -47,6 +47,9 @@ extern "C" __attribute__((visibility("default"))) int rw_pdf_hook(PdfRequest* r,
         r->state = &document_state;
         r->document = 1;
         return 0;
+    case PDF_OP_ENCODING:
+        record.encoding = r->encoding != nullptr ? r->encoding : "";
+        return 0;
     case PDF_OP_OPEN_FONT: return open_font(r);
     case PDF_OP_LOAD_TRUETYPE:
     case PDF_OP_LOAD_TYPE1:
@@ -60,6 +63,13 @@ extern "C" __attribute__((visibility("default"))) int rw_pdf_hook(PdfRequest* r,
         r->text_width = r->text != nullptr ? 6.0f * static_cast<float>(std::strlen(r->text)) : 0;
         return 0;
     case PDF_OP_NEXT_PIECE: {
+        if (op == record.fail_operation) {
+            // A first piece, then the error.
+            if (r->buffer == nullptr || r->buffer_size < 5) return 1;
+            std::memcpy(r->buffer, "%PDF-", 5);
+            r->buffer_size = 5;
+            return static_cast<int>(record.error_code);
+        }
         constexpr char kDocument[] = "%PDF-1.3\n%recorded\n";
         const int n = static_cast<int>(sizeof kDocument - 1);
         if (r->buffer == nullptr || r->buffer_size < n) return 1;
