@@ -53,7 +53,7 @@ VdbScan* temp_table(VdbColumn* columns, int ncols) {
             c.length = 1;
         }
     }
-    return vdb_table_create_temp(list.data(), ncols);
+    return vdb_table_create_temp(list.data(), ncols, true);
 }
 
 // Evaluates the select list of a query into target.
@@ -435,7 +435,7 @@ bool same_as_previous(const VdbQuerySpec* q, const VdbColumn* target) {
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* source = vdb_scan_open(db, f->table->name, nullptr, 0);
     if (source == nullptr) return vdb_error;
-    VdbScan* copy = vdb_table_create_temp(f->columns, f->ncols);
+    VdbScan* copy = vdb_table_create_temp(f->columns, f->ncols, true);
     if (copy == nullptr) {
         close_scan(&source);
         return vdb_error;
@@ -478,7 +478,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
 // returns: nothing can change the table while the scan reads it, and no scan
 // stays open on it afterwards.
 int open_direct(VdbDatabase* db, VdbFromEntry* f) {
-    VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols);
+    VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols, true);
     if (scan == nullptr) return vdb_error;
     forget_join(f);
     f->scan = scan;

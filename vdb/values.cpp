@@ -38,11 +38,6 @@ int vdb_put_i16_checked(uint8_t* out, int value) {
     return 0;
 }
 
-int16_t vdb_get_i16(const uint8_t* in) {
-    int magnitude = ((in[0] & 0x7f) << 8) | in[1];
-    return static_cast<int16_t>((in[0] & 0x80) ? -magnitude : magnitude);
-}
-
 int vdb_put_i32(uint8_t* out, int32_t value) {
     if (value == INT32_MIN) {
         vdb_error = VDB_E_RANGE;
@@ -56,12 +51,6 @@ int vdb_put_i32(uint8_t* out, int32_t value) {
     return 0;
 }
 
-int32_t vdb_get_i32(const uint8_t* in) {
-    int32_t magnitude = static_cast<int32_t>((static_cast<uint32_t>(in[0] & 0x7f) << 24) |
-                                             (static_cast<uint32_t>(in[1]) << 16) |
-                                             (static_cast<uint32_t>(in[2]) << 8) | in[3]);
-    return (in[0] & 0x80) ? -magnitude : magnitude;
-}
 
 int vdb_write_i16(FILE* stream, int value) {
     uint8_t bytes[VDB_I16_WIDTH];
