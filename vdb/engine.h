@@ -50,6 +50,7 @@ struct VdbSortState {
     // Once the records outgrow the memory they go to the sort file in sorted
     // runs of this many records (the last one shorter), merged at the end.
     long run_records = 0;
+    size_t memory_budget = 0;   // vdb_sort_memory() when the sort began
     // Bytes of the row each record carries after its position (0: records
     // are keys and position only).
     int row_length = 0;

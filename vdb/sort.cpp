@@ -263,10 +263,10 @@ void free_memory(VdbSortState& st) {
 // to the sort file, the run that is being gathered has room): 1 kept, 0 not.
 int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
     if (st.run_records > 0 && static_cast<long>(st.memory_used / n) >= st.run_records) return 0;
-    if (st.memory_used + n > vdb_sort_memory()) return 0;
+    if (st.memory_used + n > st.memory_budget) return 0;
     if (st.memory_used + n > st.memory_size) {
         size_t size = std::max<size_t>(st.memory_size * 2, 4096);
-        size = std::min(size, vdb_sort_memory());
+        size = std::min(size, st.memory_budget);
         auto* grown = static_cast<uint8_t*>(sm_fmalloc(size));
         if (grown == nullptr) return 0;
         if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
@@ -382,6 +382,7 @@ int vdb_sortfile_open(bool carry_rows) {
     st.row_length = 0;
     st.carry_rows = carry_rows;
     st.run_records = 0;
+    st.memory_budget = vdb_sort_memory();
     st.in_memory = true;
     return 0;
 }
