@@ -45,6 +45,7 @@ struct VdbSortState {
     size_t memory_used = 0;
     size_t memory_size = 0;
     uint32_t* order = nullptr;
+    size_t order_size = 0;
     long next = 0;              // next record delivered from memory
     bool in_memory = false;
     // Once the records outgrow the memory they go to the sort file in sorted

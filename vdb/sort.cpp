@@ -18,6 +18,49 @@ namespace {
 
 constexpr size_t kCopyChunk = 8192;
 
+// The large blocks of sorts (record memory, sorted order, merge buffer) are
+// kept for the next sort when they are given back, two at the most: a block
+// that large, fresh from the system, costs a page fault per page on its first
+// use, which made a sort of 100,000 records in memory twice as slow.
+struct SpareBlock {
+    void* block = nullptr;
+    size_t size = 0;
+};
+SpareBlock g_spares[2];
+
+// A block of at least want bytes, a kept one when one is large enough;
+// *size receives its size. Null when memory runs out.
+void* take_block(size_t want, size_t* size) {
+    SpareBlock* best = nullptr;
+    for (SpareBlock& spare : g_spares) {
+        if (spare.block != nullptr && spare.size >= want && (best == nullptr || spare.size < best->size)) best = &spare;
+    }
+    if (best != nullptr) {
+        void* block = best->block;
+        *size = best->size;
+        *best = SpareBlock{};
+        return block;
+    }
+    *size = want;
+    return sm_fmalloc(want);
+}
+
+// Gives a block back: kept in place of an empty or smaller spare, else freed.
+void give_block(void* block, size_t size) {
+    if (block == nullptr) return;
+    SpareBlock* smallest = &g_spares[0];
+    for (SpareBlock& spare : g_spares) {
+        if (spare.block == nullptr || spare.size < smallest->size) smallest = &spare;
+        if (spare.block == nullptr) break;
+    }
+    if (smallest->block != nullptr && smallest->size >= size) {
+        sm_ffree(block);
+        return;
+    }
+    sm_ffree(smallest->block);
+    *smallest = SpareBlock{block, size};
+}
+
 // One external sort: record length, run size and the run buffer.
 struct ExternalSort {
     long length;
@@ -139,7 +182,8 @@ int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
     *result = a;
     if (width >= count) return 0;
     long run = std::max(2L, static_cast<long>(run_memory / static_cast<size_t>(length)));
-    auto* buffer = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(run * length)));
+    size_t buffer_size = 0;
+    auto* buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(run * length), &buffer_size));
     if (buffer == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
@@ -156,7 +200,7 @@ int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
         if (rc == 0 && os_flush(to) != 0) rc = vdb_io_failed(to);
         std::swap(from, to);
     }
-    sm_ffree(buffer);
+    give_block(buffer, buffer_size);
     *result = from;
     return rc;
 }
@@ -192,6 +236,20 @@ void remove_file(char* name) {
     sm_ffree(name);
 }
 
+// A new temporary file, open for reading and writing, and its name (an own
+// copy, for remove_file). Null with code 20 when it cannot be made.
+FILE* open_temp_file(char** name) {
+    char* temp = vdb_temp_name(nullptr, 0);
+    *name = temp != nullptr ? sm_strdup(temp) : nullptr;
+    FILE* stream = *name != nullptr ? sys_fopen(*name, SYS_FOPEN_WPB) : nullptr;
+    if (stream == nullptr) {
+        remove_file(*name);
+        *name = nullptr;
+        vdb_error = VDB_E_OPEN_FILE;
+    }
+    return stream;
+}
+
 }  // namespace
 
 char* vdb_temp_name(char* buffer, size_t size) {
@@ -216,14 +274,9 @@ char* vdb_temp_name(char* buffer, size_t size) {
 int vdb_sort_stream(FILE* stream, int record_length, long count,
                     int (*compare)(const void*, const void*), size_t run_memory) {
     if (count < 2 || record_length <= 0) return 0;
-    char* name = vdb_temp_name(nullptr, 0);
-    name = name != nullptr ? sm_strdup(name) : nullptr;
-    FILE* copy = name != nullptr ? sys_fopen(name, SYS_FOPEN_WPB) : nullptr;
-    if (copy == nullptr) {
-        remove_file(name);
-        vdb_error = VDB_E_OPEN_FILE;
-        return -1;
-    }
+    char* name = nullptr;
+    FILE* copy = open_temp_file(&name);
+    if (copy == nullptr) return -1;
     static uint8_t chunk[kCopyChunk];
     sys_fseek(stream, 0, SEEK_SET);
     sys_fseek(copy, 0, SEEK_SET);
@@ -250,9 +303,10 @@ size_t vdb_sort_memory() {
 namespace {
 
 void free_memory(VdbSortState& st) {
-    sm_ffree(st.memory);
-    sm_ffree(st.order);
+    give_block(st.memory, st.memory_size);
+    give_block(st.order, st.order_size);
     st.order = nullptr;
+    st.order_size = 0;
     st.memory = nullptr;
     st.memory_used = st.memory_size = 0;
     st.next = 0;
@@ -267,10 +321,10 @@ int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
     if (st.memory_used + n > st.memory_size) {
         size_t size = std::max<size_t>(st.memory_size * 2, 4096);
         size = std::min(size, st.memory_budget);
-        auto* grown = static_cast<uint8_t*>(sm_fmalloc(size));
+        auto* grown = static_cast<uint8_t*>(take_block(size, &size));
         if (grown == nullptr) return 0;
         if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
-        sm_ffree(st.memory);
+        give_block(st.memory, st.memory_size);
         st.memory = grown;
         st.memory_size = size;
     }
@@ -291,7 +345,7 @@ size_t record_length(const VdbSortState& st) {
 int sort_in_memory(VdbSortState& st) {
     const size_t length = record_length(st);
     const size_t count = st.memory_used / length;
-    st.order = static_cast<uint32_t*>(sm_fmalloc(std::max<size_t>(count, 1) * sizeof(uint32_t)));
+    st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
     if (st.order == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
@@ -310,17 +364,10 @@ size_t run_memory() { return std::max<size_t>(vdb_sort_memory(), 65536); }
 
 // Makes the sort file. 0, or -1 with code 20 (the records are dropped).
 int open_sort_file(VdbSortState& st) {
-    char* name = vdb_temp_name(nullptr, 0);
-    st.name = name != nullptr ? sm_strdup(name) : nullptr;
-    st.stream = st.name != nullptr ? sys_fopen(st.name, SYS_FOPEN_WPB) : nullptr;
-    if (st.stream == nullptr) {
-        remove_file(st.name);
-        st.name = nullptr;
-        free_memory(st);
-        vdb_error = VDB_E_OPEN_FILE;
-        return -1;
-    }
-    return 0;
+    st.stream = open_temp_file(&st.name);
+    if (st.stream != nullptr) return 0;
+    free_memory(st);
+    return -1;
 }
 
 // Sorts the records kept in memory and appends them to the sort file as one
@@ -341,8 +388,9 @@ int write_run(VdbSortState& st) {
     for (long i = 0; rc == 0 && i < count; ++i) {
         if (os_write(st.stream, st.memory + static_cast<size_t>(st.order[i]) * n, n) != 0) rc = vdb_io_failed(st.stream);
     }
-    sm_ffree(st.order);
+    give_block(st.order, st.order_size);
     st.order = nullptr;
+    st.order_size = 0;
     st.memory_used = 0;
     return rc;
 }
@@ -352,14 +400,9 @@ int write_run(VdbSortState& st) {
 int merge_sort_file(VdbSortState& st) {
     if (os_flush(st.stream) != 0) return vdb_io_failed(st.stream);
     if (st.run_records >= st.count) return 0;
-    char* name = vdb_temp_name(nullptr, 0);
-    name = name != nullptr ? sm_strdup(name) : nullptr;
-    FILE* other = name != nullptr ? sys_fopen(name, SYS_FOPEN_WPB) : nullptr;
-    if (other == nullptr) {
-        remove_file(name);
-        vdb_error = VDB_E_OPEN_FILE;
-        return -1;
-    }
+    char* name = nullptr;
+    FILE* other = open_temp_file(&name);
+    if (other == nullptr) return -1;
     FILE* result = nullptr;
     int rc = merge_sorted_runs(st.stream, other, static_cast<long>(record_length(st)), st.count, st.run_records,
                                vdb_sort_key_compare, run_memory(), &result);
@@ -470,7 +513,9 @@ void vdb_sortfile_close() {
 
 struct VdbSortedRows {
     uint8_t* memory = nullptr;   // the records in memory, in the order they came
+    size_t memory_size = 0;
     uint32_t* order = nullptr;   // their sorted order
+    size_t order_size = 0;
     FILE* stream = nullptr;      // or the sorted sort file
     char* name = nullptr;
     long count = 0;
@@ -503,9 +548,12 @@ VdbSortedRows* vdb_sortfile_take() {
     rows->row_offset = static_cast<size_t>(st.key_length);
     if (st.in_memory) {
         rows->memory = st.memory;
+        rows->memory_size = st.memory_size;
         rows->order = st.order;
+        rows->order_size = st.order_size;
         st.memory = nullptr;
         st.order = nullptr;
+        st.memory_size = st.order_size = 0;
     } else {
         rows->stream = st.stream;
         rows->name = st.name;
@@ -552,8 +600,8 @@ const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position
 
 void vdb_sorted_free(VdbSortedRows* rows) {
     if (rows == nullptr) return;
-    sm_ffree(rows->memory);
-    sm_ffree(rows->order);
+    give_block(rows->memory, rows->memory_size);
+    give_block(rows->order, rows->order_size);
     sm_ffree(rows->window);
     if (rows->stream != nullptr) sys_fclose(rows->stream);
     remove_file(rows->name);
@@ -643,4 +691,11 @@ int vdb_pos_at(const VdbSavedPosition* saved) {
     const VdbScan* scan = saved->scan;
     return scan->current_page == saved->page && scan->slot == saved->slot &&
            scan->page_count == saved->page_count ? 1 : 0;
+}
+
+void vdb_sort_free_spares() {
+    for (SpareBlock& spare : g_spares) {
+        sm_ffree(spare.block);
+        spare = SpareBlock{};
+    }
 }

@@ -54,6 +54,8 @@ long vdb_sorted_count(const VdbSortedRows* rows);
 // code 18 when the sort file cannot be read there.
 const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position);
 void vdb_sorted_free(VdbSortedRows* rows);
+// Frees the blocks sorts keep for the next sort (at the engine's end).
+void vdb_sort_free_spares();
 
 // Compares two sort-file records by the keys of the sort state's scan.
 int vdb_sort_key_compare(const void* a, const void* b);
