@@ -21,6 +21,7 @@
 
 #include "vdb/vdb_services.h"
 #include "vdb/engine.h"
+#include "vdb/sort.h"
 #include "vdb/journal.h"
 #include "vdb/table.h"
 #include "vdb/values.h"
@@ -669,6 +670,7 @@ void vdb_engine_end() {
     sm_ffree(vdb_engine.default_buffer);
     sm_ffree(vdb_engine.temp_name);
     sm_ffree(vdb_engine.sort.record);
+    vdb_sort_free_spares();
     vdb_engine.row_scratch = nullptr;
     vdb_engine.default_buffer = nullptr;
     vdb_engine.temp_name = nullptr;

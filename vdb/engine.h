@@ -39,16 +39,29 @@ struct VdbSortState {
     long last_run_records = 0;
     size_t last_run_bytes = 0;
     // Records kept in memory while they fit the sort memory: sorted there, and
-    // no file is made. stream stays null while they are.
+    // no file is made. stream stays null while they are. order lists the
+    // records by their place in memory, in sorted order, once they are sorted.
     uint8_t* memory = nullptr;
     size_t memory_used = 0;
     size_t memory_size = 0;
+    uint32_t* order = nullptr;
+    size_t order_size = 0;
     long next = 0;              // next record delivered from memory
     bool in_memory = false;
+    // Once the records outgrow the memory they go to the sort file in sorted
+    // runs of this many records (the last one shorter), merged at the end.
+    long run_records = 0;
+    size_t memory_budget = 0;   // vdb_sort_memory() when the sort began
+    // Bytes of the row each record carries after its position (0: records
+    // are keys and position only).
+    int row_length = 0;
+    bool carry_rows = false;
 };
 
 // Bytes of records a sort keeps in memory before it writes them to a sort
-// file: VDB_SORT_MEMORY (at least 4096), else 65536.
+// file, and of the runs the sort through files makes: VDB_SORT_MEMORY (at
+// least 4096), else 16 MiB.
+constexpr long long VDB_SORT_MEMORY_DEFAULT = 16LL << 20;
 size_t vdb_sort_memory();
 
 struct VdbEngineState {

@@ -53,7 +53,7 @@ VdbScan* temp_table(VdbColumn* columns, int ncols) {
             c.length = 1;
         }
     }
-    return vdb_table_create_temp(list.data(), ncols);
+    return vdb_table_create_temp(list.data(), ncols, true);
 }
 
 // Evaluates the select list of a query into target.
@@ -435,7 +435,7 @@ bool same_as_previous(const VdbQuerySpec* q, const VdbColumn* target) {
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* source = vdb_scan_open(db, f->table->name, nullptr, 0);
     if (source == nullptr) return vdb_error;
-    VdbScan* copy = vdb_table_create_temp(f->columns, f->ncols);
+    VdbScan* copy = vdb_table_create_temp(f->columns, f->ncols, true);
     if (copy == nullptr) {
         close_scan(&source);
         return vdb_error;
@@ -478,7 +478,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
 // returns: nothing can change the table while the scan reads it, and no scan
 // stays open on it afterwards.
 int open_direct(VdbDatabase* db, VdbFromEntry* f) {
-    VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols);
+    VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols, true);
     if (scan == nullptr) return vdb_error;
     forget_join(f);
     f->scan = scan;
@@ -664,6 +664,28 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
 
 // ---- Scans ------------------------------------------------------------------------
 
+namespace {
+
+// Whether a FROM entry of a query whose rows are all made at its execution
+// reads its table itself: the outermost entry always, an inner one when no
+// other entry of the statement reads its table (each scan of a table would
+// move the table's one page buffer back and forth).
+bool reads_directly(const VdbStatement* st, const VdbFromEntry* direct, const VdbFromEntry* f) {
+    if (direct == nullptr) return false;
+    if (f == direct) return true;
+    bool same_block = false;
+    for (const VdbFromEntry* g = direct; g != nullptr; g = g->next) same_block = same_block || g == f;
+    if (!same_block) return false;
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        for (const VdbFromEntry* g = b->from.first; g; g = g->next) {
+            if (g != f && g->table == f->table) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
     vdb_error = 0;
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
@@ -676,7 +698,7 @@ int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
         q->join_position = b->from.first;
         q->rows = 0;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-            int rc = f == direct ? open_direct(st->database, f) : copy_entry(st->database, q, f);
+            int rc = reads_directly(st, direct, f) ? open_direct(st->database, f) : copy_entry(st->database, q, f);
             if (rc != 0) return vdb_error;
         }
     }

@@ -6,7 +6,8 @@
 // mode), sorted by the keys binding marked for GROUP BY and DISTINCT
 // aggregates. A SELECT whose rows are all made while it executes (ordered,
 // DISTINCT, grouped or aggregating) reads the table of its outermost entry
-// itself: nothing can change it meanwhile. Rows are then produced one at a time by nested loops over those
+// itself, and those of its other entries unless two entries read one table:
+// nothing can change them meanwhile. Rows are then produced one at a time by nested loops over those
 // copies, the outermost FROM entry first; inner entries go back to a saved
 // position instead of being rewound. DISTINCT and ORDER BY materialise the
 // rows into further sorted temporary tables. INSERT, UPDATE and DELETE run in
@@ -20,7 +21,9 @@
 extern int vdb_rows_affected;
 
 // Copies every table of every query block of the statement into its filtered
-// temporary table; the entry direct, when given, reads its table itself.
+// temporary table. The entry direct, when given (the outermost entry of a
+// query whose rows are all made at its execution), reads its table itself, and
+// so do the entries of its block whose tables no other entry reads.
 // Returns vdb_error; on failure some entries may stay open, and the caller
 // closes them with vdb_close_scans.
 int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct = nullptr);

@@ -16,8 +16,50 @@
 
 namespace {
 
-constexpr long kRunMemory = 65536;  // bytes of records a sort holds in memory
 constexpr size_t kCopyChunk = 8192;
+
+// The large blocks of sorts (record memory, sorted order, merge buffer) are
+// kept for the next sort when they are given back, two at the most: a block
+// that large, fresh from the system, costs a page fault per page on its first
+// use, which made a sort of 100,000 records in memory twice as slow.
+struct SpareBlock {
+    void* block = nullptr;
+    size_t size = 0;
+};
+SpareBlock g_spares[2];
+
+// A block of at least want bytes, a kept one when one is large enough;
+// *size receives its size. Null when memory runs out.
+void* take_block(size_t want, size_t* size) {
+    SpareBlock* best = nullptr;
+    for (SpareBlock& spare : g_spares) {
+        if (spare.block != nullptr && spare.size >= want && (best == nullptr || spare.size < best->size)) best = &spare;
+    }
+    if (best != nullptr) {
+        void* block = best->block;
+        *size = best->size;
+        *best = SpareBlock{};
+        return block;
+    }
+    *size = want;
+    return sm_fmalloc(want);
+}
+
+// Gives a block back: kept in place of an empty or smaller spare, else freed.
+void give_block(void* block, size_t size) {
+    if (block == nullptr) return;
+    SpareBlock* smallest = &g_spares[0];
+    for (SpareBlock& spare : g_spares) {
+        if (spare.block == nullptr || spare.size < smallest->size) smallest = &spare;
+        if (spare.block == nullptr) break;
+    }
+    if (smallest->block != nullptr && smallest->size >= size) {
+        sm_ffree(block);
+        return;
+    }
+    sm_ffree(smallest->block);
+    *smallest = SpareBlock{block, size};
+}
 
 // One external sort: record length, run size and the run buffer.
 struct ExternalSort {
@@ -132,10 +174,43 @@ int sort_runs(const ExternalSort& sort, FILE* a, FILE* b, long count) {
     return 0;
 }
 
-// Sorts the count records of a into b (both hold them at the start).
-int sort_from(FILE* a, FILE* b, long length, long count, int (*compare)(const void*, const void*)) {
+// Merges the sorted runs of width records that a holds (count records in
+// all), many at a time between a and b, until one run is left; *result is
+// the file that holds it. The merge buffer takes at most run_memory bytes.
+int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
+                      int (*compare)(const void*, const void*), size_t run_memory, FILE** result) {
+    *result = a;
+    if (width >= count) return 0;
+    long run = std::max(2L, static_cast<long>(run_memory / static_cast<size_t>(length)));
+    size_t buffer_size = 0;
+    auto* buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(run * length), &buffer_size));
+    if (buffer == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    ExternalSort sort{length, run, buffer, compare};
+    const long fan = fan_in(sort);
+    FILE* from = a;
+    FILE* to = b;
+    int rc = 0;
+    for (; rc == 0 && width < count; width *= fan) {
+        for (long lo = 0; rc == 0 && lo < count; lo += width * fan) {
+            rc = merge_runs(sort, from, to, lo, width, std::min(count, lo + width * fan));
+        }
+        if (rc == 0 && os_flush(to) != 0) rc = vdb_io_failed(to);
+        std::swap(from, to);
+    }
+    give_block(buffer, buffer_size);
+    *result = from;
+    return rc;
+}
+
+// Sorts the count records of a into b (both hold them at the start), in runs
+// of at most run_memory bytes.
+int sort_from(FILE* a, FILE* b, long length, long count, int (*compare)(const void*, const void*),
+              size_t run_memory) {
     if (count <= 0) return 0;
-    long run = kRunMemory / length;
+    long run = static_cast<long>(run_memory / static_cast<size_t>(length));
     run -= run % 2;
     if (run == 0) run = 2;
     if (count < run) run = count;
@@ -161,6 +236,20 @@ void remove_file(char* name) {
     sm_ffree(name);
 }
 
+// A new temporary file, open for reading and writing, and its name (an own
+// copy, for remove_file). Null with code 20 when it cannot be made.
+FILE* open_temp_file(char** name) {
+    char* temp = vdb_temp_name(nullptr, 0);
+    *name = temp != nullptr ? sm_strdup(temp) : nullptr;
+    FILE* stream = *name != nullptr ? sys_fopen(*name, SYS_FOPEN_WPB) : nullptr;
+    if (stream == nullptr) {
+        remove_file(*name);
+        *name = nullptr;
+        vdb_error = VDB_E_OPEN_FILE;
+    }
+    return stream;
+}
+
 }  // namespace
 
 char* vdb_temp_name(char* buffer, size_t size) {
@@ -183,16 +272,11 @@ char* vdb_temp_name(char* buffer, size_t size) {
 }
 
 int vdb_sort_stream(FILE* stream, int record_length, long count,
-                    int (*compare)(const void*, const void*)) {
+                    int (*compare)(const void*, const void*), size_t run_memory) {
     if (count < 2 || record_length <= 0) return 0;
-    char* name = vdb_temp_name(nullptr, 0);
-    name = name != nullptr ? sm_strdup(name) : nullptr;
-    FILE* copy = name != nullptr ? sys_fopen(name, SYS_FOPEN_WPB) : nullptr;
-    if (copy == nullptr) {
-        remove_file(name);
-        vdb_error = VDB_E_OPEN_FILE;
-        return -1;
-    }
+    char* name = nullptr;
+    FILE* copy = open_temp_file(&name);
+    if (copy == nullptr) return -1;
     static uint8_t chunk[kCopyChunk];
     sys_fseek(stream, 0, SEEK_SET);
     sys_fseek(copy, 0, SEEK_SET);
@@ -203,7 +287,7 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
     if (rc == 0 && os_flush(copy) != 0) rc = vdb_io_failed(copy);
     sys_fseek(stream, 0, SEEK_SET);
     sys_fseek(copy, 0, SEEK_SET);
-    if (rc == 0) rc = sort_from(copy, stream, record_length, count, compare);
+    if (rc == 0) rc = sort_from(copy, stream, record_length, count, compare, run_memory);
     sys_fclose(copy);
     remove_file(name);
     sys_fseek(stream, 0, SEEK_SET);
@@ -213,46 +297,34 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
 // ---- Sort file -------------------------------------------------------------------
 
 size_t vdb_sort_memory() {
-    return static_cast<size_t>(vdb_env_number("VDB_SORT_MEMORY", 65536, 4096, 1LL << 40));
+    return static_cast<size_t>(vdb_env_number("VDB_SORT_MEMORY", VDB_SORT_MEMORY_DEFAULT, 4096, 1LL << 40));
 }
 
 namespace {
 
 void free_memory(VdbSortState& st) {
-    sm_ffree(st.memory);
+    give_block(st.memory, st.memory_size);
+    give_block(st.order, st.order_size);
+    st.order = nullptr;
+    st.order_size = 0;
     st.memory = nullptr;
     st.memory_used = st.memory_size = 0;
     st.next = 0;
     st.in_memory = false;
 }
 
-// Makes the sort file and writes the records kept in memory to it.
-int spill(VdbSortState& st) {
-    char* name = vdb_temp_name(nullptr, 0);
-    st.name = name != nullptr ? sm_strdup(name) : nullptr;
-    st.stream = st.name != nullptr ? sys_fopen(st.name, SYS_FOPEN_WPB) : nullptr;
-    if (st.stream == nullptr) {
-        remove_file(st.name);
-        st.name = nullptr;
-        free_memory(st);
-        vdb_error = VDB_E_OPEN_FILE;
-        return -1;
-    }
-    int rc = os_write(st.stream, st.memory, st.memory_used) == 0 ? 0 : vdb_io_failed(st.stream);
-    free_memory(st);
-    return rc;
-}
-
-// Keeps a record in memory when it fits the sort memory: 1 kept, 0 not.
+// Keeps a record in memory when it fits the sort memory (and, once runs go
+// to the sort file, the run that is being gathered has room): 1 kept, 0 not.
 int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
-    if (!st.in_memory || st.memory_used + n > vdb_sort_memory()) return 0;
+    if (st.run_records > 0 && static_cast<long>(st.memory_used / n) >= st.run_records) return 0;
+    if (st.memory_used + n > st.memory_budget) return 0;
     if (st.memory_used + n > st.memory_size) {
         size_t size = std::max<size_t>(st.memory_size * 2, 4096);
-        size = std::min(size, vdb_sort_memory());
-        auto* grown = static_cast<uint8_t*>(sm_fmalloc(size));
+        size = std::min(size, st.memory_budget);
+        auto* grown = static_cast<uint8_t*>(take_block(size, &size));
         if (grown == nullptr) return 0;
         if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
-        sm_ffree(st.memory);
+        give_block(st.memory, st.memory_size);
         st.memory = grown;
         st.memory_size = size;
     }
@@ -261,44 +333,106 @@ int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
     return 1;
 }
 
-// Sorts the records kept in memory; records that compare equal keep their
-// order, as they do in the sort through files. 0, or -1 with code 1.
+// Bytes of one record of the sort: its key fields, the row's position and
+// the row when the records carry it.
+size_t record_length(const VdbSortState& st) {
+    return static_cast<size_t>(st.key_length) + sizeof(int32_t) + static_cast<size_t>(st.row_length);
+}
+
+// Sorts the records kept in memory into st.order (they stay where they are);
+// records that compare equal keep their order, as they do in the sort
+// through files. 0, or -1 with code 1.
 int sort_in_memory(VdbSortState& st) {
-    const size_t length = static_cast<size_t>(st.key_length) + sizeof(int32_t);
+    const size_t length = record_length(st);
     const size_t count = st.memory_used / length;
-    if (count < 2) return 0;
-    auto* sorted = static_cast<uint8_t*>(sm_fmalloc(st.memory_used));
-    if (sorted == nullptr) {
+    st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
+    if (st.order == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
     }
-    std::vector<uint32_t> order(count);
-    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < count; ++i) st.order[i] = static_cast<uint32_t>(i);
     const uint8_t* base = st.memory;
-    std::stable_sort(order.begin(), order.end(), [base, length](uint32_t a, uint32_t b) {
+    std::stable_sort(st.order, st.order + count, [base, length](uint32_t a, uint32_t b) {
         return vdb_sort_key_compare(base + a * length, base + b * length) < 0;
     });
-    for (size_t i = 0; i < count; ++i) std::memcpy(sorted + i * length, base + order[i] * length, length);
-    sm_ffree(st.memory);
-    st.memory = sorted;
-    st.memory_size = st.memory_used;
     return 0;
+}
+
+// The merge memory of the sort through files: the sort memory, and never
+// less than the 64 KiB the sort has always had.
+size_t run_memory() { return std::max<size_t>(vdb_sort_memory(), 65536); }
+
+// Makes the sort file. 0, or -1 with code 20 (the records are dropped).
+int open_sort_file(VdbSortState& st) {
+    st.stream = open_temp_file(&st.name);
+    if (st.stream != nullptr) return 0;
+    free_memory(st);
+    return -1;
+}
+
+// Sorts the records kept in memory and appends them to the sort file as one
+// run (making the file for the first). Every run but the last has as many
+// records as the first. 0, or -1.
+int write_run(VdbSortState& st) {
+    if (st.stream == nullptr && open_sort_file(st) != 0) return -1;
+    const size_t n = record_length(st);
+    const long count = static_cast<long>(st.memory_used / n);
+    if (st.run_records == 0) {
+        st.run_records = count;
+        st.last_run_records = count;
+        st.last_run_bytes = st.memory_used;
+    }
+    st.in_memory = false;
+    if (sort_in_memory(st) != 0) return -1;
+    int rc = 0;
+    for (long i = 0; rc == 0 && i < count; ++i) {
+        if (os_write(st.stream, st.memory + static_cast<size_t>(st.order[i]) * n, n) != 0) rc = vdb_io_failed(st.stream);
+    }
+    give_block(st.order, st.order_size);
+    st.order = nullptr;
+    st.order_size = 0;
+    st.memory_used = 0;
+    return rc;
+}
+
+// Merges the runs of the sort file into one; the file that holds it becomes
+// the sort file. 0, or -1.
+int merge_sort_file(VdbSortState& st) {
+    if (os_flush(st.stream) != 0) return vdb_io_failed(st.stream);
+    if (st.run_records >= st.count) return 0;
+    char* name = nullptr;
+    FILE* other = open_temp_file(&name);
+    if (other == nullptr) return -1;
+    FILE* result = nullptr;
+    int rc = merge_sorted_runs(st.stream, other, static_cast<long>(record_length(st)), st.count, st.run_records,
+                               vdb_sort_key_compare, run_memory(), &result);
+    if (result == other) {
+        std::swap(st.stream, other);
+        std::swap(st.name, name);
+    }
+    sys_fclose(other);
+    remove_file(name);
+    return rc;
 }
 
 }  // namespace
 
-int vdb_sortfile_open() {
+int vdb_sortfile_open(bool carry_rows) {
     VdbSortState& st = vdb_engine.sort;
     if (st.stream != nullptr || st.in_memory) vdb_sortfile_close();
     st.count = 0;
     st.key_length = 0;
+    st.row_length = 0;
+    st.carry_rows = carry_rows;
+    st.run_records = 0;
+    st.memory_budget = vdb_sort_memory();
     st.in_memory = true;
     return 0;
 }
 
 int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan) {
     VdbSortState& st = vdb_engine.sort;
-    int need = row_length + 4;
+    int need = row_length + 4 + (st.carry_rows ? row_length : 0);
     if (st.record_size < need) {
         auto* grown = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(need)));
         if (grown == nullptr) {
@@ -321,14 +455,17 @@ int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbSc
     st.key_length = length;
     st.scan = scan;
     std::memcpy(st.record + length, &position, sizeof position);
-    const size_t n = static_cast<size_t>(length) + sizeof position;
+    if (st.carry_rows) {
+        std::memcpy(st.record + length + sizeof position, row, static_cast<size_t>(row_length));
+        st.row_length = row_length;
+    }
+    const size_t n = record_length(st);
     if (keep_in_memory(st, st.record, n) == 0) {
-        if (st.in_memory && spill(st) != 0) return -1;
-        if (st.stream == nullptr) {
-            vdb_error = VDB_E_OPEN_FILE;
+        // The memory is full: its records go to the sort file as a sorted run.
+        if (st.memory_used == 0 || write_run(st) != 0 || keep_in_memory(st, st.record, n) == 0) {
+            if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
             return -1;
         }
-        if (os_write(st.stream, st.record, n) != 0) return vdb_io_failed(st.stream);
     }
     st.count++;
     return 0;
@@ -341,19 +478,20 @@ int vdb_sortfile_sort(VdbScan* scan) {
         st.next = 0;
         return sort_in_memory(st);
     }
-    if (os_flush(st.stream) != 0) return vdb_io_failed(st.stream);
-    int rc = vdb_sort_stream(st.stream, st.key_length + 4, st.count, vdb_sort_key_compare);
-    sys_fseek(st.stream, 0, SEEK_SET);
+    if (st.memory_used > 0 && write_run(st) != 0) return -1;
+    free_memory(st);
+    int rc = merge_sort_file(st);
+    if (st.stream != nullptr) sys_fseek(st.stream, 0, SEEK_SET);
     return rc;
 }
 
 int vdb_sortfile_next(int32_t* position) {
     VdbSortState& st = vdb_engine.sort;
     if (st.key_length == 0 || st.record == nullptr) return 0;
-    size_t n = static_cast<size_t>(st.key_length) + sizeof *position;
+    size_t n = record_length(st);
     if (st.in_memory) {
-        size_t at = static_cast<size_t>(st.next) * n;
-        if (at + n > st.memory_used) return 0;
+        if (static_cast<size_t>(st.next + 1) * n > st.memory_used) return 0;
+        size_t at = static_cast<size_t>(st.order[st.next]) * n;
         std::memcpy(position, st.memory + at + st.key_length, sizeof *position);
         st.next++;
         return 1;
@@ -371,6 +509,103 @@ void vdb_sortfile_close() {
     remove_file(st.name);
     st.name = nullptr;
     free_memory(st);
+}
+
+struct VdbSortedRows {
+    uint8_t* memory = nullptr;   // the records in memory, in the order they came
+    size_t memory_size = 0;
+    uint32_t* order = nullptr;   // their sorted order
+    size_t order_size = 0;
+    FILE* stream = nullptr;      // or the sorted sort file
+    char* name = nullptr;
+    long count = 0;
+    size_t length = 0;           // bytes of a record
+    size_t row_offset = 0;       // of the position in a record; the row follows it
+    // The records of the sort file read last: window_count from window_first.
+    uint8_t* window = nullptr;
+    long window_first = 0;
+    long window_count = 0;
+};
+
+namespace {
+
+// Bytes of sort-file records read at once.
+constexpr size_t kWindowBytes = 65536;
+
+}  // namespace
+
+VdbSortedRows* vdb_sortfile_take() {
+    VdbSortState& st = vdb_engine.sort;
+    auto* rows = static_cast<VdbSortedRows*>(sm_fmalloc(sizeof(VdbSortedRows)));
+    if (rows == nullptr) {
+        vdb_sortfile_close();
+        vdb_error = VDB_E_NOMEM;
+        return nullptr;
+    }
+    *rows = VdbSortedRows{};
+    rows->count = st.count;
+    rows->length = record_length(st);
+    rows->row_offset = static_cast<size_t>(st.key_length);
+    if (st.in_memory) {
+        rows->memory = st.memory;
+        rows->memory_size = st.memory_size;
+        rows->order = st.order;
+        rows->order_size = st.order_size;
+        st.memory = nullptr;
+        st.order = nullptr;
+        st.memory_size = st.order_size = 0;
+    } else {
+        rows->stream = st.stream;
+        rows->name = st.name;
+        st.stream = nullptr;
+        st.name = nullptr;
+    }
+    vdb_sortfile_close();
+    return rows;
+}
+
+long vdb_sorted_count(const VdbSortedRows* rows) { return rows != nullptr ? rows->count : 0; }
+
+const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position) {
+    if (index < 0 || index >= rows->count) {
+        vdb_error = VDB_E_DAMAGED;
+        return nullptr;
+    }
+    const uint8_t* record = nullptr;
+    if (rows->memory != nullptr) {
+        record = rows->memory + static_cast<size_t>(rows->order[index]) * rows->length;
+    } else {
+        if (index < rows->window_first || index >= rows->window_first + rows->window_count) {
+            const long per_window = std::max<long>(1, static_cast<long>(kWindowBytes / rows->length));
+            if (rows->window == nullptr) {
+                rows->window = static_cast<uint8_t*>(sm_fmalloc(static_cast<size_t>(per_window) * rows->length));
+                if (rows->window == nullptr) {
+                    vdb_error = VDB_E_NOMEM;
+                    return nullptr;
+                }
+            }
+            const long n = std::min(per_window, rows->count - index);
+            rows->window_count = 0;
+            if (read_records(rows->stream, index, n, static_cast<long>(rows->length), rows->window) != 0) {
+                return nullptr;
+            }
+            rows->window_first = index;
+            rows->window_count = n;
+        }
+        record = rows->window + static_cast<size_t>(index - rows->window_first) * rows->length;
+    }
+    std::memcpy(position, record + rows->row_offset, sizeof *position);
+    return record + rows->row_offset + sizeof *position;
+}
+
+void vdb_sorted_free(VdbSortedRows* rows) {
+    if (rows == nullptr) return;
+    give_block(rows->memory, rows->memory_size);
+    give_block(rows->order, rows->order_size);
+    sm_ffree(rows->window);
+    if (rows->stream != nullptr) sys_fclose(rows->stream);
+    remove_file(rows->name);
+    sm_ffree(rows);
 }
 
 int vdb_sort_key_compare(const void* a, const void* b) {
@@ -456,4 +691,11 @@ int vdb_pos_at(const VdbSavedPosition* saved) {
     const VdbScan* scan = saved->scan;
     return scan->current_page == saved->page && scan->slot == saved->slot &&
            scan->page_count == saved->page_count ? 1 : 0;
+}
+
+void vdb_sort_free_spares() {
+    for (SpareBlock& spare : g_spares) {
+        sm_ffree(spare.block);
+        spare = SpareBlock{};
+    }
 }

@@ -28,17 +28,34 @@ struct VdbScan;
 char* vdb_temp_name(char* buffer, size_t size);
 
 // Sorts the count records of length record_length in the stream in place by
-// compare. Nothing happens for fewer than 2 records or when there is no memory
-// for two. 0, or -1 with code 20 (no temporary copy) or 18 (short read).
+// compare, in runs of at most run_memory bytes. Nothing happens for fewer than
+// 2 records or when there is no memory for two. 0, or -1 with code 20 (no
+// temporary copy) or 18 (short read).
 int vdb_sort_stream(FILE* stream, int record_length, long count,
-                    int (*compare)(const void*, const void*));
+                    int (*compare)(const void*, const void*), size_t run_memory = 65536);
 
-// The sort file of the engine (one at a time).
-int vdb_sortfile_open();                                   // 0, or -1 (20)
+// The sort file of the engine (one at a time). A sort opened with carry_rows
+// keeps each row's bytes in its record after the position, so that its rows
+// can be read back in order without going to the table (vdb_sortfile_take).
+int vdb_sortfile_open(bool carry_rows = false);            // 0, or -1 (20)
 int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan);
 int vdb_sortfile_sort(VdbScan* scan);                      // 0, or -1
 int vdb_sortfile_next(int32_t* position);                  // 1 with a position, 0 at the end
 void vdb_sortfile_close();                                 // closes and removes it
+
+// The sorted records of a sort that carried its rows, taken out of the sort
+// state: in memory, or in their own sort file (removed when they are freed).
+struct VdbSortedRows;
+// After vdb_sortfile_sort: moves the records out of the sort, which is left
+// closed. Null with code 1 when memory runs out (the sort is closed then too).
+VdbSortedRows* vdb_sortfile_take();
+long vdb_sorted_count(const VdbSortedRows* rows);
+// The row of the record at index (0 to count - 1) and its position. Null with
+// code 18 when the sort file cannot be read there.
+const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position);
+void vdb_sorted_free(VdbSortedRows* rows);
+// Frees the blocks sorts keep for the next sort (at the engine's end).
+void vdb_sort_free_spares();
 
 // Compares two sort-file records by the keys of the sort state's scan.
 int vdb_sort_key_compare(const void* a, const void* b);

@@ -548,13 +548,18 @@ void free_order_list(VdbScan* s) {
     s->order_list = 0;
 }
 
+void free_sorted_rows(VdbScan* s) {
+    vdb_sorted_free(s->sorted);
+    s->sorted = nullptr;
+}
+
 int rewind_sorted(VdbScan* s) {
     VdbTableDesc* t = s->table;
     VdbPageBuffer* b = t->buffer;
     VdbDatabase* temp = temp_db();
     int length = vdb_row_length(t);
     if (length == 0 || temp == nullptr) return -1;
-    if (vdb_sortfile_open() != 0) return -1;
+    if (vdb_sortfile_open(s->carry_rows) != 0) return -1;
     VdbChainGuard guard;
     if (vdb_chain_guard_init(&guard, s->stream) != 0) {
         vdb_sortfile_close();
@@ -583,6 +588,18 @@ int rewind_sorted(VdbScan* s) {
     if (vdb_sortfile_sort(s) != 0) {
         vdb_sortfile_close();
         return -1;
+    }
+    if (s->carry_rows) {
+        s->sorted = vdb_sortfile_take();
+        if (s->sorted == nullptr) return -1;
+        s->current_page = t->first_page;
+        s->page_count = static_cast<int>(vdb_sorted_count(s->sorted));
+        s->slot = 0;
+        if (s->holder != nullptr) {
+            s->holder->position = 0;
+            s->holder->length = 0;
+        }
+        return 0;
     }
     free_order_list(s);
     int32_t first = vdb_page_alloc(temp);
@@ -679,6 +696,17 @@ const uint8_t* fetch_sorted(VdbScan* s, int32_t* position) {
     return row;
 }
 
+// The next row of a sorted scan that carries its rows.
+const uint8_t* fetch_carried(VdbScan* s, int32_t* position) {
+    if (s->sorted == nullptr || s->slot >= vdb_sorted_count(s->sorted)) {
+        vdb_error = VDB_E_END_OF_DATA;
+        return nullptr;
+    }
+    const uint8_t* row = vdb_sorted_row(s->sorted, s->slot, position);
+    if (row != nullptr) s->slot++;
+    return row;
+}
+
 // The next live row of an unsorted scan, in the table's buffer.
 const uint8_t* fetch_unsorted(VdbScan* s, int32_t* position) {
     VdbTableDesc* t = s->table;
@@ -721,6 +749,7 @@ const uint8_t* fetch_unsorted(VdbScan* s, int32_t* position) {
 
 void free_scan(VdbScan* s) {
     vdb_pos_drop_all(s);
+    free_sorted_rows(s);
     sm_ffree(s->holder);
     sm_ffree(s->keys);
     sm_ffree(s);
@@ -971,7 +1000,7 @@ int vdb_create_table(VdbDatabase* db, const char* name, VdbColumn* columns, int 
     return rc;
 }
 
-VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols) {
+VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols, bool carry_rows) {
     VdbDatabase* temp = temp_db();
     if (temp == nullptr) {
         vdb_error = VDB_E_TEMP_DATABASE;
@@ -980,7 +1009,7 @@ VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols) {
     char name[VDB_NAME_SIZE];
     std::snprintf(name, sizeof name, "@%d", vdb_engine.temp_table_counter++);
     if (vdb_table_create(temp, name, columns, ncols, VDB_TTYPE_TEMP) != 0) return nullptr;
-    return vdb_scan_open(temp, name, columns, ncols);
+    return vdb_scan_open(temp, name, columns, ncols, carry_rows);
 }
 
 int vdb_table_drop(VdbDatabase* db, const char* name) {
@@ -1148,7 +1177,7 @@ int vdb_write_back_all(VdbDatabase* db) {
 
 // ---- Scans ------------------------------------------------------------------------
 
-VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count) {
+VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows) {
     bool sorted = false;
     for (int i = 0; list != nullptr && i < count; i++) sorted = sorted || list[i].direction != 0;
     VdbTableDesc* t = vdb_table_open(db, name);
@@ -1161,6 +1190,7 @@ VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int c
     std::memset(s, 0, sizeof *s);
     s->stream = db->stream;
     s->table = t;
+    s->carry_rows = carry_rows;
     if (sorted) {
         if (set_sort_keys(s, list, count) != 0) {
             free_scan(s);
@@ -1188,6 +1218,7 @@ int vdb_scan_rewind(VdbScan* s) {
     }
     s->slot = 0;
     s->page_count = 0;
+    free_sorted_rows(s);
     VdbTableDesc* t = s->table;
     if (t->first_page == 0) {
         s->current_page = 0;
@@ -1236,7 +1267,9 @@ int vdb_scan_fetch(VdbScan* s, VdbColumn* list, int count) {
     }
     if (s->guard.stream == nullptr && vdb_chain_guard_init(&s->guard, s->stream) != 0) return -1;
     int32_t position = 0;
-    const uint8_t* row = s->key_count > 0 ? fetch_sorted(s, &position) : fetch_unsorted(s, &position);
+    const uint8_t* row = s->key_count == 0 ? fetch_unsorted(s, &position)
+                         : s->carry_rows   ? fetch_carried(s, &position)
+                                           : fetch_sorted(s, &position);
     if (row == nullptr) return -1;
     return hold_row(s, row, position, list, count);
 }

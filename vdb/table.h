@@ -31,6 +31,7 @@
 #include "vdb/vdb_types.h"
 
 struct VdbSavedPosition;
+struct VdbSortedRows;
 
 // ttype bits.
 constexpr int VDB_TTYPE_USER = 1;
@@ -97,6 +98,12 @@ struct VdbScan {
     int key_count;              // bindings of the sorting column list, 0 when unsorted
     VdbSortKey* keys;
     VdbChainGuard guard;        // pages moved through since the rewind (loop check)
+    // A sorted scan that carries its rows: its sort keeps each row with its
+    // position, and the fetches deliver the rows from there in order (slot
+    // counts those delivered) instead of reading each at its position. Its
+    // rows are those the table had at the rewind.
+    bool carry_rows;
+    VdbSortedRows* sorted;
 };
 
 // ---- Catalog and descriptors -----------------------------------------------
@@ -120,8 +127,9 @@ int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int 
 int vdb_create_table(VdbDatabase* db, const char* name, VdbColumn* columns, int ncols,
                      const VdbConstraintList* constraints);
 // A new temporary table "@n" of the column list in the temporary database and an
-// open scan on it (sorted when the list has sort directions); null with the code.
-VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols);
+// open scan on it (sorted when the list has sort directions, carrying its rows
+// when asked: vdb_scan_open); null with the code.
+VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols, bool carry_rows = false);
 // DROP TABLE: marks its catalog rows deleted, deletes its key rows and frees its
 // pages. Ends with the database committed to disk. 0, or -1 with code 23, 24,
 // 27, 39 or 18.
@@ -149,8 +157,13 @@ int vdb_write_back_all(VdbDatabase* db);
 // ---- Scans ------------------------------------------------------------------
 
 // Opens and rewinds a scan; sorted when a binding of the list has a sort
-// direction. Null with the code (28 for a bad sort position).
-VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count);
+// direction. A sorted scan keeps an order list of row positions in the
+// temporary database and reads each row at its position when it is fetched,
+// so it sees the rows as they are then; with carry_rows, it delivers the
+// rows as its sort took them at the rewind (no read per row), which is for
+// scans that only read while nothing changes their table. Null with the code
+// (28 for a bad sort position).
+VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows = false);
 int vdb_scan_rewind(VdbScan* scan);
 // The next row becomes current and is delivered into the list (which may be
 // null). 0, or -1 with code 6 at the end.

@@ -38,11 +38,6 @@ int vdb_put_i16_checked(uint8_t* out, int value) {
     return 0;
 }
 
-int16_t vdb_get_i16(const uint8_t* in) {
-    int magnitude = ((in[0] & 0x7f) << 8) | in[1];
-    return static_cast<int16_t>((in[0] & 0x80) ? -magnitude : magnitude);
-}
-
 int vdb_put_i32(uint8_t* out, int32_t value) {
     if (value == INT32_MIN) {
         vdb_error = VDB_E_RANGE;
@@ -56,12 +51,6 @@ int vdb_put_i32(uint8_t* out, int32_t value) {
     return 0;
 }
 
-int32_t vdb_get_i32(const uint8_t* in) {
-    int32_t magnitude = static_cast<int32_t>((static_cast<uint32_t>(in[0] & 0x7f) << 24) |
-                                             (static_cast<uint32_t>(in[1]) << 16) |
-                                             (static_cast<uint32_t>(in[2]) << 8) | in[3]);
-    return (in[0] & 0x80) ? -magnitude : magnitude;
-}
 
 int vdb_write_i16(FILE* stream, int value) {
     uint8_t bytes[VDB_I16_WIDTH];
@@ -342,7 +331,29 @@ static int compare_integer(const uint8_t* a, const uint8_t* b, int) {
 static int compare_real(const uint8_t* a, const uint8_t* b, int) {
     return three_way(vdb_get_real_float(a), vdb_get_real_float(b));
 }
+// Whether a stored double is zero (all bytes zero) or a normal double held
+// exactly (its exponent in a double's normal range, the mantissa's low 11
+// bits zero): every double the engine writes. Two such values compare as
+// their sign and then their bytes do, the exponent coming before the mantissa.
+static bool exact_double(const uint8_t* in) {
+    int biased = ((in[0] & 0x7f) << 9) | (in[1] << 1) | (in[2] >> 7);
+    if (biased == 0) {
+        for (int i = 0; i < VDB_REAL_WIDTH; i++) {
+            if (in[i] != 0) return false;
+        }
+        return true;
+    }
+    return biased >= 32768 - 1021 && biased <= 32768 + 1024 && in[9] == 0 && (in[8] & 0x07) == 0;
+}
 static int compare_double(const uint8_t* a, const uint8_t* b, int) {
+    if (exact_double(a) && exact_double(b)) {
+        const bool negative_a = (a[0] & 0x80) != 0;
+        const bool negative_b = (b[0] & 0x80) != 0;
+        if (negative_a != negative_b) return negative_a ? -1 : 1;
+        int c = std::memcmp(a, b, VDB_REAL_WIDTH);
+        c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return negative_a ? -c : c;
+    }
     return three_way(vdb_get_real(a), vdb_get_real(b));
 }
 static int compare_datetime(const uint8_t* a, const uint8_t* b, int) {

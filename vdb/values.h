@@ -54,10 +54,20 @@ int vdb_stored_width(int type, int declared_length);
 void vdb_put_i16(uint8_t* out, int value);
 // Writes value as i16; -1 with code 29 (nothing written) outside -32767..32767.
 int vdb_put_i16_checked(uint8_t* out, int value);
-int16_t vdb_get_i16(const uint8_t* in);
+// Sign and magnitude, the sign in the top bit (inline: rows and sort
+// records are read through these for every value).
+inline int16_t vdb_get_i16(const uint8_t* in) {
+    int magnitude = ((in[0] & 0x7f) << 8) | in[1];
+    return static_cast<int16_t>((in[0] & 0x80) ? -magnitude : magnitude);
+}
 // Writes value as i32; -1 with code 29 (nothing written) for -2147483648.
 int vdb_put_i32(uint8_t* out, int32_t value);
-int32_t vdb_get_i32(const uint8_t* in);
+inline int32_t vdb_get_i32(const uint8_t* in) {
+    int32_t magnitude = static_cast<int32_t>((static_cast<uint32_t>(in[0] & 0x7f) << 24) |
+                                             (static_cast<uint32_t>(in[1]) << 16) |
+                                             (static_cast<uint32_t>(in[2]) << 8) | in[3]);
+    return (in[0] & 0x80) ? -magnitude : magnitude;
+}
 
 // Stream forms at the stream's position. The writers return 0, or -1 (code 29
 // for a value without an encoding, nothing written); the readers return the

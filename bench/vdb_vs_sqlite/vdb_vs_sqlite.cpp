@@ -3,8 +3,10 @@
 // the times and their ratios (built-in / SQLite). It reports; it gates
 // nothing.
 //
-//   vdb_vs_sqlite [SIZE...] [DIR]
+//   vdb_vs_sqlite [--only TEXT]... [SIZE...] [DIR]
 //
+// --only runs just the workloads whose names contain one of the TEXTs (the
+// table is still filled, once, when the bulk insert is not among them).
 // SIZE is a row count of the main table (100 to 2000000; default: 10000 and
 // 100000, the sizes run one after another); DIR the directory for the
 // database files (default: a fresh one under /tmp, removed at the end).
@@ -278,6 +280,7 @@ struct Line {
 };
 
 std::vector<Line> g_lines;
+std::vector<std::string> g_only;  // --only texts; empty: every workload
 bool g_agree = true;
 std::vector<std::string> g_disagreements;
 
@@ -310,8 +313,18 @@ struct Work {
     std::function<Digest(Lite&)> lite;
 };
 
+// Whether a workload is among those asked for.
+bool selected(const std::string& name) {
+    if (g_only.empty()) return true;
+    for (const std::string& text : g_only) {
+        if (name.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
 // Times kRuns runs of a workload per engine in turns, checking the results.
 void measure(const std::string& name, Engines& e, const Work& w) {
+    if (!selected(name)) return;
     Line line{name, {}, {}, {}};
     for (int r = 0; r < kRuns; ++r) {
         Digest dv, df, doff;
@@ -400,7 +413,11 @@ void run_size(long n, const std::string& dir) {
 
     // Bulk insert: each run fills a new table t of n rows in one transaction;
     // the last run's table stays for the workloads below.
-    {
+    if (!selected("bulk insert, one transaction, prepared")) {
+        e.run_all(create);
+        vdb.commit();
+        fill(e, "t", n, [n](long i) { return main_row(i, n); });
+    } else {
         Line line{"bulk insert, one transaction, prepared", {}, {}, {}};
         Work digest = table_digest(e);
         for (int r = 0; r < kRuns; ++r) {
@@ -559,11 +576,15 @@ int main(int argc, char** argv) {
     std::vector<long> sizes;
     std::string dir;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            g_only.push_back(argv[++i]);
+            continue;
+        }
         char* end = nullptr;
         long n = std::strtol(argv[i], &end, 10);
         if (end != argv[i] && *end == '\0') {
             if (n < 100 || n > 2000000) {
-                std::fprintf(stderr, "usage: vdb_vs_sqlite [SIZE (100 to 2000000)...] [DIR]\n");
+                std::fprintf(stderr, "usage: vdb_vs_sqlite [--only TEXT]... [SIZE (100 to 2000000)...] [DIR]\n");
                 return 2;
             }
             sizes.push_back(n);

@@ -1,5 +1,6 @@
 // The external sort, the sort file of sorted scans, and null ordering.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -129,6 +130,8 @@ TEST_F(SortTest, FewerThanTwoRecordsAreLeftAlone) {
 // keys: a text ascending, an integer descending, a double ascending. Nulls come
 // first ascending and last descending.
 TEST_F(SortTest, ASortedScanOrders100000RowsByThreeKeys) {
+    // The sort is held to 64 KiB of memory, so that it goes through files.
+    setenv("VDB_SORT_MEMORY", "65536", 1);
     VdbColumn cols[] = {column("name", VDB_TYPE_CHAR, 8), column("n", VDB_TYPE_INTEGER),
                         column("x", VDB_TYPE_DOUBLE), column("id", VDB_TYPE_INTEGER)};
     cols[0].direction = 1;
@@ -163,6 +166,7 @@ TEST_F(SortTest, ASortedScanOrders100000RowsByThreeKeys) {
         ASSERT_EQ(vdb_scan_insert(s, cols, 4), 0) << vdb_error;
     }
     ASSERT_EQ(vdb_scan_rewind(s), 0) << vdb_error;
+    unsetenv("VDB_SORT_MEMORY");
     // The sort's working memory stays within 64 KB of records.
     EXPECT_LE(vdb_engine.sort.last_run_bytes, 65536u);
     EXPECT_GT(vdb_engine.sort.last_run_bytes, 60000u);

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "test_store_support.h"
 
@@ -270,6 +271,31 @@ TEST_F(ValuesTest, ComparisonFollowsTheStoredType) {
     const uint8_t x[4] = {'a', 'b', 0, 'z'}, y[4] = {'a', 'b', 0, 'q'};
     EXPECT_EQ(vdb_compare_for_type(VDB_TYPE_CHAR)(x, y, 4), 0);
     EXPECT_EQ(vdb_compare_for_type(107), nullptr);
+}
+
+// Stored doubles compare as their values do, whether both are held exactly
+// (compared by their bytes) or one is not (a negative zero, a mantissa with
+// more bits than a double has): every pair of a table of values.
+TEST_F(ValuesTest, StoredDoublesCompareAsTheirValues) {
+    const double values[] = {-1e300, -2.5, -1.0, -1e-300, 0.0, 1e-310, 1e-300, 0.5, 1.0, 1.0 + 1e-15, 2.0, 3e200};
+    std::vector<std::vector<uint8_t>> stored;
+    for (double v : values) {
+        stored.emplace_back(10);
+        ASSERT_EQ(vdb_put_real(stored.back().data(), v), 0);
+    }
+    // A negative zero and a 1.0 whose last mantissa bit a double cannot hold.
+    stored.push_back({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<uint8_t> one_and_a_bit = stored[8];
+    one_and_a_bit[9] = 1;
+    stored.push_back(one_and_a_bit);
+    VdbCompareFn compare = vdb_compare_for_type(VDB_TYPE_DOUBLE);
+    for (const auto& a : stored) {
+        for (const auto& b : stored) {
+            double x = vdb_get_real(a.data()), y = vdb_get_real(b.data());
+            int expected = x < y ? -1 : (x > y ? 1 : 0);
+            EXPECT_EQ(compare(a.data(), b.data(), 10), expected) << x << " " << y;
+        }
+    }
 }
 
 TEST_F(ValuesTest, StreamIntegersReadBackAndCountItems) {
