@@ -30,6 +30,7 @@
 #include "support/screenbuilder.h"
 #include "support/tmmodel.h"
 #include "tm/tm.h"
+#include "tm/tmstyles.h"
 #include "zel/zelmodule.h"
 #include "zel/zelvars.h"
 
@@ -106,6 +107,18 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
     return b;
 }
 
+// Forgets everything the transaction manager keeps for the process: the
+// transactions, the command state, the switches, the error log, the debugger
+// hook and the loaded styles.
+inline void tm_state_forget() {
+    tm_reset_all();
+    tm_command_reset();
+    tm_state_reset();
+    tm_errorlog_reset();
+    tm_styles_clear();
+    rt_debugger_hook = nullptr;
+}
+
 class TmTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,11 +135,7 @@ protected:
         ufn_install_hook(IK_ERROR_DISPLAY, ufn_from(capture));
     }
     void TearDown() override {
-        tm_reset_all();
-        tm_command_reset();
-        tm_state_reset();
-        tm_errorlog_reset();
-        rt_debugger_hook = nullptr;
+        tm_state_forget();
         ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
         dbi_reset_all();
         dbi_bin_free_all();
