@@ -10,6 +10,7 @@
 
 #include "interaction/colours.h"
 #include "interaction/menumgr.h"
+#include "foundation/osfile.h"
 #include "props/corevocab.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -17,7 +18,9 @@
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
+#include "sm_alloc.h"
 #include "sm_field.h"
+#include "sm_file.h"
 #include "sm_install.h"
 #include "sm_menu.h"
 #include "sm_prop.h"
@@ -150,6 +153,16 @@ TEST_F(TmStyles, AModeOutsideTheTableChangesNothing) {
         EXPECT_EQ(protection("remark", 1), 5);
         EXPECT_FALSE(button_active("save"));
     }
+}
+
+TEST_F(TmStyles, RefreshGivesTheFetchedOccurrencesTheirStyleAgain) {
+    reach(TM_UPDATE_MODE);
+    ASSERT_EQ(tm_style_apply_screen(TM_UPDATE_MODE), 0);
+    ASSERT_EQ(protection("order_id", 1), 0);
+    ASSERT_EQ(sm_tm_command("REFRESH"), 0);
+    EXPECT_EQ(protection("order_id", 1), 5);
+    EXPECT_EQ(protection("order_id", 2), 5);
+    EXPECT_EQ(protection("order_id", 3), 0);
 }
 
 TEST_F(TmStyles, ProtectElementsSetsAnOccurrenceStyleOnTheWholeField) {
@@ -377,6 +390,24 @@ TEST_F(TmStyleFile, ReadsAFileAndLeavesTheBuiltInStylesWithoutOne) {
     EXPECT_EQ(loaded_styles(), kRed);
     EXPECT_EQ(tm_style_file_read(dir.file("missing.sty").c_str()), -1);
     EXPECT_EQ(loaded_styles(), kRed);
+}
+
+TEST_F(TmStyleFile, StartUpLoadsTheFileFoundAlongTheSearchPath) {
+    ost_test::TempDir dir;
+    dir.write("styles.sty", red_file(StyleFileWriter::kModalities));
+    char* cwd = sys_getcwd_alloc();
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(sm_chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(tm_styles_load(), 0);
+    sm_chdir(cwd);
+    sm_ffree(cwd);
+    EXPECT_EQ(loaded_styles(), kRed);
+    EXPECT_EQ(loaded_modalities(), kRedModality);
+    // Without a file the loaded lists stay as they are and the built-in styles apply.
+    tm_styles_clear();
+    EXPECT_EQ(tm_styles_load(), 0);
+    EXPECT_TRUE(tm_loaded_styles().empty());
+    EXPECT_EQ(tm_style_of_modality("primary_key", TM_VIEW_MODE)->name, "visit");
 }
 
 // ---- Colours ------------------------------------------------------------------------------------
