@@ -78,17 +78,7 @@ protected:
             ASSERT_EQ(sm_tm_set_mode(mode), 0);
             return;
         }
-        model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const ost_test::TmModelCall&) {
-                     sm_n_putfield("cust_id", "7");
-                 }),
-                 "cust");
-        model.on(TM_SELECT, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall&) {
-                     for (int k = 1; k <= 2; ++k) {
-                         sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
-                         sm_i_putfield("qty", k, std::to_string(k).c_str());
-                     }
-                 }),
-                 "ord");
+        script_order_select(model, 2);
         ASSERT_EQ(sm_tm_command("SELECT"), 0);
         ASSERT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
     }

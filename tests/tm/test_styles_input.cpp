@@ -65,15 +65,7 @@ TEST_F(TmStylesInput, TabAndTypingOnFetchedOccurrences) {
         ASSERT_EQ(tm_prop_set_name("order_id", DM_MODALITY, 0, c.order_class, 2), 0);
         ASSERT_EQ(sm_tm_command("START t1"), 0);
         if (c.select) {
-            model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const ost_test::TmModelCall&) {
-                         sm_n_putfield("cust_id", "7");
-                     }),
-                     "cust");
-            model.on(TM_SELECT, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall&) {
-                         sm_i_putfield("order_id", 1, "101");
-                         sm_i_putfield("order_id", 2, "102");
-                     }),
-                     "ord");
+            script_order_select(model, 2);
             ASSERT_EQ(sm_tm_command("SELECT"), 0);
             ASSERT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
         } else {

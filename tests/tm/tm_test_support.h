@@ -23,6 +23,7 @@
 #include "foundation/install.h"
 #include "screens/namedvalue.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "sm_tm.h"
@@ -105,6 +106,22 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
     b.table_view("cust", {1, 2}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
     b.table_view("ord", ord_members).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
     return b;
+}
+
+// Scripts the model's answers to a SELECT on the customer and order screen:
+// cust fetches one row (cust_id 7), ord `rows` rows (order_id 100 + k, qty k).
+inline void script_order_select(TmScriptModel& model, int rows) {
+    model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const ost_test::TmModelCall&) {
+                 sm_n_putfield("cust_id", "7");
+             }),
+             "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(rows).with_effect([rows](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= rows; ++k) {
+                     sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                     sm_i_putfield("qty", k, std::to_string(k).c_str());
+                 }
+             }),
+             "ord");
 }
 
 // Forgets everything the transaction manager keeps for the process: the
