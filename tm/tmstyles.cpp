@@ -9,7 +9,6 @@
 #include "tm/tmstyles.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,13 +198,18 @@ int call_procedure(const std::string& text) {
     return result;
 }
 
-std::string call_text(const char* format, const TmStyle& style, int mode, const char* middle, int a, int b) {
-    char text[4 * TM_STYLE_NAME_MAX + 64];
-    if (middle != nullptr)
-        std::snprintf(text, sizeof text, format, style.procedure.c_str(), style.name.c_str(), mode, middle, b);
-    else
-        std::snprintf(text, sizeof text, format, style.procedure.c_str(), style.name.c_str(), mode, a, b);
-    return text;
+// The call text of a widget's style procedure: "%s '%s' %d %d %d" with the
+// procedure, the style, the mode, the field number and the occurrence.
+std::string widget_call_text(const TmStyle& style, int mode, int field_number, int occurrence) {
+    return style.procedure + " '" + style.name + "' " + std::to_string(mode) + " " + std::to_string(field_number) +
+           " " + std::to_string(occurrence);
+}
+
+// The call text of a menu item's style procedure: "%s '%s' %d '%s' %d" with the
+// procedure, the style, the mode, the menu and the item's index.
+std::string menu_call_text(const TmStyle& style, int mode, const std::string& menu, int item) {
+    return style.procedure + " '" + style.name + "' " + std::to_string(mode) + " '" + menu + "' " +
+           std::to_string(item);
 }
 
 // Step 1: the colour kinds through the property interface, then the attributes.
@@ -284,7 +288,7 @@ int apply_style(const TmStyle& s, FieldRecord* field, int mode, int b) {
     if (is_text_kind(type)) apply_text_flags(s, field, o, b);
     if (is_button_kind(type)) apply_active(s, field, o, b);
     if (s.procedure.empty()) return 0;
-    const std::string text = call_text("%s '%s' %d %d %d", s, mode, nullptr, first_field_number(field), b);
+    const std::string text = widget_call_text(s, mode, first_field_number(field), b);
     const bool selected = scr_wselect_screen(field->header.owner) >= 0;
     const int result = call_procedure(text);
     if (selected) sm_wdeselect();
@@ -331,7 +335,7 @@ void menu_styles(const MenuPlace& place, const std::string& menu, int mode, int 
             if (s->active == TM_STYLE_ACTIVE || s->active == TM_STYLE_INACTIVE)
                 sm_mnitem_change(place.location, place.script, menu.c_str(), k, MNI_ACTIVE,
                                  s->active == TM_STYLE_ACTIVE ? 1 : 0, nullptr);
-            if (!s->procedure.empty()) call_procedure(call_text("%s '%s' %d '%s' %d", *s, mode, menu.c_str(), 0, k));
+            if (!s->procedure.empty()) call_procedure(menu_call_text(*s, mode, menu, k));
         }
         if (type == kItemSubmenu) {
             const char* submenu = sm_mnitem_get_str(place.location, place.script, menu.c_str(), k, MNI_SUBMENU);
