@@ -16,6 +16,8 @@
 //   tmevent.cpp    event delivery and the model-event stack
 //   tmwalk.cpp     walk lists, the walkers and the command steps
 //   tmcommand.cpp  sm_tm_command
+//   tmstyles.cpp, tmstylefile.cpp  styles, modalities and the style file
+//                  (tmstyles.h)
 //
 // One thread.
 #pragma once
@@ -45,6 +47,7 @@ constexpr int DM_INSELECT = 75;        // widget: use_in_select
 constexpr int DM_INSPFIRST = 82;       // link: insert_order
 constexpr int DM_INSEXPRESSION = 80;   // widget: insert_expression
 constexpr int DM_INUPDATE = 85;        // widget: use_in_update
+constexpr int DM_MODALITY = 104;       // widget: class
 constexpr int DM_LTYPE = 95;           // link: type
 constexpr int DM_PKEY = 110;           // view: primary_key
 constexpr int DM_PTABLE = 120;         // link: parent view
@@ -487,10 +490,5 @@ bool tm_validation_lookup_running();
 
 // ---- Modules not in the tree yet (tm_standins.cpp) -----------------------------------------
 
-// Styles: the mode's styles applied to the screen, to a view's fields for a
-// range of occurrences, and the base fields' own looks recorded at START.
-int tm_style_apply_screen(int mode);
-int tm_style_apply_view(TmTableView* view, int mode, int first, int count);
-int tm_style_record_looks();
 // The application's properties that the close step and the switches read.
 int tm_app_in_web();

@@ -20,10 +20,12 @@
 #include "sm_ldb.h"
 #include "sm_msg.h"
 #include "tm/tm.h"
+#include "tm/tmstyles.h"
 
 namespace {
 
 constexpr const char* kCaller = "tm: sm_tm_command";
+constexpr int kMalloc = 32769;
 
 struct Word {
     const char* name;
@@ -111,10 +113,18 @@ int adopt_value(TmTransaction* t, Run& run) {
     return result;
 }
 
+// The update styles over the whole tree: mode 4 on every occurrence of each
+// view, then mode 3 on each run of occurrences fetched from the database.
 int apply_update_styles(TmTransaction* t) {
     int result = 0;
-    for (TmTableView* view = t->tv_list; view != nullptr && result == 0; view = view->next)
-        result = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_MODE, 1, -1));
+    for (TmTableView* view = t->tv_list; view != nullptr && result == 0; view = view->next) {
+        result = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_MODE, 0, 0));
+        for (size_t k = 0; result == 0 && k < view->bi_ranges.size(); ++k) {
+            const BiRange range = view->bi_ranges[k];
+            result = sm_tm_modalities_check(
+                tm_style_apply_view(view, TM_UPDATE_OLD_OCC_MODE, range.first, range.last - range.first + 1));
+        }
+    }
     return result;
 }
 
@@ -125,9 +135,11 @@ int refresh(TmTransaction* t) {
 }
 
 void run_start(const char* rest, Run& run) {
-    if (tm_switch_styles() != 0 && tm_style_record_looks() != 0) {
-        run.failure = DM_TM_ERR_GENERAL;
-        return;
+    if (tm_switch_styles() != 0) {
+        if (const int failed = tm_style_record_looks()) {
+            run.failure = failed == kMalloc ? DM_TM_ERR_MALLOC : DM_TM_ERR_GENERAL;
+            return;
+        }
     }
     const char* at = rest;
     while (*at == ' ' || *at == '\t') ++at;

@@ -39,6 +39,7 @@
 #include "sm_field.h"
 #include "sm_install.h"
 #include "tm/tm.h"
+#include "tm/tmstyles.h"
 
 namespace {
 
@@ -112,8 +113,11 @@ int dispatch(int request, long value, long field, long occurrence, void* record,
             return sm_fkeyval(static_cast<int>(field), record, static_cast<int>(occurrence),
                               static_cast<int>(value & 0xff));
         }
-        // 5 screen functions, 8 the current occurrence and 11 the menu styles
-        // answer 0 until they are built.
+        case 11:
+            tm_style_apply_current_menu();
+            return 0;
+        // 5 screen functions and 8 the current occurrence answer 0 until they
+        // are built.
         default:
             return result;
     }

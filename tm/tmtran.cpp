@@ -20,6 +20,7 @@
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "tm/tm.h"
+#include "tm/tmstyles.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "tm/tm.h"
+#include "tm/tmstyles.h"
 #include "tm/tmsql.h"
 
 namespace {
@@ -509,7 +510,8 @@ int stored_set(const Stored& p, unsigned target, PropRequest* request) {
     }
     const int item = is_list(p.code) ? request->index - 1 : 0;
     if (tm_prop_list_set(ext_of(request->object), p.code, item, value.c_str(), 2) < 0) return PR_E_ERROR;
-    // Re-applying the current mode's style when `class` changes comes with the styles.
+    if (p.code == DM_MODALITY && target == kField && tm_switch_apply_class_changes(-1) != 0)
+        tm_style_class_changed(static_cast<FieldRecord*>(request->object));
     return 0;
 }
 

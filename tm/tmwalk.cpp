@@ -27,6 +27,7 @@
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "tm/tm.h"
+#include "tm/tmstyles.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ int walk(int event, int order, TmStep step, bool general) {
             if ((event == TM_POST_SAVE || event == TM_POST_CLOSE) && delivered == 0 && !g_command.close_cancelled)
                 bi_change_list_clear(view);
             if (event == TM_POST_CLOSE && !g_command.named_tv.empty() && t->mode == TM_UPDATE_MODE) {
-                if (const int failed = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_MODE, 1, -1))) {
+                if (const int failed = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_MODE, 0, 0))) {
                     result = record(caller, failed);
                     break;
                 }
@@ -262,7 +263,7 @@ int fetched_images(TmTableView* view, int start, int count) {
     view->occ = start;
     view->occ_count = count;
     if (const int failed = sm_bi_copy()) return failed;
-    int result = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_MODE, 1, -1));
+    int result = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_MODE, 0, 0));
     if (result == 0) result = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_OLD_OCC_MODE, start, count));
     return result;
 }

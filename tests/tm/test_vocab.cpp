@@ -55,17 +55,7 @@ protected:
     // START and SELECT: cust one row, ord three (order_id 101.., qty 1..).
     void select_rows() {
         ASSERT_EQ(sm_tm_command("START t1"), 0);
-        model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const ost_test::TmModelCall&) {
-                     sm_n_putfield("cust_id", "7");
-                 }),
-                 "cust");
-        model.on(TM_SELECT, TmModelReply().with_rows(3).with_effect([](const ost_test::TmModelCall&) {
-                     for (int k = 1; k <= 3; ++k) {
-                         sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
-                         sm_i_putfield("qty", k, std::to_string(k).c_str());
-                     }
-                 }),
-                 "ord");
+        script_order_select(model, 3);
         ASSERT_EQ(sm_tm_command("SELECT"), 0);
     }
     TmScriptModel model{"tmtest", true};

@@ -23,6 +23,7 @@
 #include "foundation/install.h"
 #include "screens/namedvalue.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "sm_tm.h"
@@ -30,6 +31,7 @@
 #include "support/screenbuilder.h"
 #include "support/tmmodel.h"
 #include "tm/tm.h"
+#include "tm/tmstyles.h"
 #include "zel/zelmodule.h"
 #include "zel/zelvars.h"
 
@@ -106,6 +108,34 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
     return b;
 }
 
+// Scripts the model's answers to a SELECT on the customer and order screen:
+// cust fetches one row (cust_id 7), ord `rows` rows (order_id 100 + k, qty k).
+inline void script_order_select(TmScriptModel& model, int rows) {
+    model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const ost_test::TmModelCall&) {
+                 sm_n_putfield("cust_id", "7");
+             }),
+             "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(rows).with_effect([rows](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= rows; ++k) {
+                     sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                     sm_i_putfield("qty", k, std::to_string(k).c_str());
+                 }
+             }),
+             "ord");
+}
+
+// Forgets everything the transaction manager keeps for the process: the
+// transactions, the command state, the switches, the error log, the debugger
+// hook and the loaded styles.
+inline void tm_state_forget() {
+    tm_reset_all();
+    tm_command_reset();
+    tm_state_reset();
+    tm_errorlog_reset();
+    tm_styles_clear();
+    rt_debugger_hook = nullptr;
+}
+
 class TmTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,11 +152,7 @@ protected:
         ufn_install_hook(IK_ERROR_DISPLAY, ufn_from(capture));
     }
     void TearDown() override {
-        tm_reset_all();
-        tm_command_reset();
-        tm_state_reset();
-        tm_errorlog_reset();
-        rt_debugger_hook = nullptr;
+        tm_state_forget();
         ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
         dbi_reset_all();
         dbi_bin_free_all();
