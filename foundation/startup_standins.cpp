@@ -10,5 +10,4 @@ ChartHook chart_hook() { return nullptr; }
 void mail_objects_start() {}
 void mail_objects_free() {}
 void com_shutdown() {}
-void prop_vocabularies_register() {}
 int sm_mouse_init() { return 0; }
