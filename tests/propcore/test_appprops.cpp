@@ -238,6 +238,8 @@ TEST_F(CoreScreen, RangesOfPlainValues) {
     pr_app_set_xml_import_error(0);
     EXPECT_EQ(app_int("xml_import_error"), 0);
     sm_prop_set_int(PR_APPLICATION, prop("fill_character"), ' ');
+    sm_prop_set_int(PR_APPLICATION, prop("message_box_width"), 240);
+    sm_prop_set_int(PR_APPLICATION, prop("menu_idle_timeout"), -1);
 }
 
 TEST_F(CoreScreen, StateOfTheRunInCharacterMode) {
