@@ -43,7 +43,8 @@ enum : int {
 };
 
 // Box kinds as row-mask bits.
-constexpr uint32_t kBox = 1, kHLine = 2, kVLine = 4, kGrid = 8, kChart = 16, kLayout = 32, kDeck = 64;
+constexpr uint32_t kBox = PR_BOX_BOX, kHLine = PR_BOX_HLINE, kVLine = PR_BOX_VLINE, kGrid = PR_BOX_GRID,
+                   kChart = PR_BOX_CHART, kLayout = PR_BOX_LAYOUT, kDeck = PR_BOX_DECK;
 
 constexpr int kCtlAddin = 3081;
 constexpr int kAddinResized = 4;
@@ -58,16 +59,7 @@ constexpr int kPropItemError = -7;        // PR_E_PROP_ITEM
 BoxObject* box_of(PropRequest* r) { return static_cast<BoxObject*>(r->object); }
 int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
 
-uint32_t kind_bit(const BoxObject* box) {
-    const uint32_t flags = box->flags;
-    if (flags & BOX_BOX) return kBox;
-    if (flags & BOX_CHART) return kChart;
-    if (flags & BOX_GRID) return kGrid;
-    if (flags & BOX_LAYOUT) return kLayout;
-    if (flags & BOX_TAB_DECK) return kDeck;
-    if (flags & BOX_VLINE) return kVLine;
-    return kHLine;
-}
+uint32_t kind_bit(const BoxObject* box) { return pr_box_kind_bit(box); }
 
 void* object_of_kind(const PropRequest* r, int kind) {
     ObjIdNode* node = pr_id_find(registry_of(r), r->int_value);

@@ -110,6 +110,10 @@ struct PrObjectNotice {
 // width and height; turning it off while both are set tells nothing.
 // 0 or PR_E_MALLOC.
 int pr_size_to_contents_store(int kind, void* object, int on);
+// Shortens a static label to its text without trailing blanks (at least one
+// character), repainting it and telling the presentation layer.
+struct TextArea;
+void pr_label_trim(TextArea* label);
 
 // The Windows driver's frameset hook, asked for the splitter and pane
 // properties (operation 6 read, 7 write) with the request; null without the

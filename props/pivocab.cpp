@@ -1,12 +1,14 @@
 // The presentation property vocabulary; see pivocab.h.
 #include "props/pivocab.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "foundation/msgtable.h"
+#include "interaction/menuapi.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objcopy.h"
@@ -14,6 +16,7 @@
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "screens/viewport.h"
 #include "sm_option.h"
 
 namespace {
@@ -116,8 +119,10 @@ enum : int {
 };
 
 constexpr int kCodeAddin = 62;          // '>' records
+constexpr int kCodeSizeToContents = 102;
 constexpr int kActiveXTextMax = 251;    // longest text of an ActiveX property record
-constexpr int kLayoutPresentation = 3;  // screen layout mode: laid out in presentation measures
+constexpr int kLayoutPresentation = 3;
+constexpr int kScreenSizeMax = 254;  // screen layout mode: laid out in presentation measures
 
 // Presentation-layer operations.
 constexpr int kCtlAddin = 3081;
@@ -278,7 +283,19 @@ int addin_get(PropRequest* r) {
     }
 }
 
+// A screen's GUI height or width sets its lines or columns: the number the
+// text starts with, plus 1, at most 254.
+void screen_size_from(ScreenRecord* screen, int number, const char* text) {
+    const long value = std::strtol(text, nullptr, 10);
+    const int size = static_cast<int>(std::clamp(value + 1, 1L, static_cast<long>(kScreenSizeMax)));
+    scr_size_set(screen, number == A_HEIGHT ? size : screen->lines, number == A_WIDTH ? size : screen->columns);
+}
+
 int addin_set_text(PropRequest* r, int number, const char* text) {
+    if (r->kind == OBJ_KIND_LABEL && number == A_WIDTH && edit_get(header_of(r)->ext, kCodeSizeToContents, nullptr) != nullptr) {
+        pr_label_trim(static_cast<TextArea*>(r->object));
+        return 0;
+    }
     if (number == A_ACTIVE_PIXMAP || number == A_ARMED_PIXMAP || number == A_INACTIVE_PIXMAP) {
         announce(r, A_WIDTH);
         announce(r, A_HEIGHT);
@@ -292,9 +309,12 @@ int addin_set_text(PropRequest* r, int number, const char* text) {
         text = stored.c_str();
     }
     if (const int rc = text_store(r, number, text); rc < 0) return rc;
+    if (r->kind == OBJ_KIND_SCREEN && (number == A_HEIGHT || number == A_WIDTH) && text != nullptr && *text != '\0')
+        screen_size_from(static_cast<ScreenRecord*>(r->object), number, text);
     if (number == A_REGION_MARGIN) {
         if (const int rc = text_store(r, A_REGION_MARGIN_2, text); rc < 0) return rc;
     }
+    if (number == A_POPUP_MENU && r->kind == OBJ_KIND_SCREEN) mnu_screen_menu_remove(static_cast<ScreenRecord*>(r->object));
     announce(r, number);
     return 0;
 }

@@ -95,15 +95,16 @@ TEST_F(CoreScreen, GuiWidthWithoutAStoredWidthReadsThePixelWidth) {
 TEST_F(CoreScreen, HeightIsTheCoreRowUnlessLaidOutInPresentationMeasures) {
     // A screen's core height is its viewport's; a widget has no core height.
     const ObjectId s = screen_id(), qty = widget("qty");
+    ASSERT_EQ(sm_prop_set_str(s, prop("gui_height"), "30.5"), 0);
+    EXPECT_EQ(screen()->lines, 31);  // the GUI height gives the screen its lines
     const int core_height = sm_prop_get_int(s, prop("height"));
     ASSERT_GT(core_height, 0);
-    ASSERT_EQ(sm_prop_set_str(s, prop("gui_height"), "7.5"), 0);
     ASSERT_EQ(sm_prop_set_str(qty, prop("gui_height"), "2.5"), 0);
     EXPECT_EQ(sm_prop_get_int(s, prop("height")), core_height);
     EXPECT_EQ(sm_prop_get_str(qty, prop("height")), nullptr);
     EXPECT_EQ(sm_prop_error(), PR_E_PROP);
     screen()->layout_mode = 3;
-    EXPECT_STREQ(sm_prop_get_str(s, prop("height")), "7.5");
+    EXPECT_STREQ(sm_prop_get_str(s, prop("height")), "30.5");
     EXPECT_STREQ(sm_prop_get_str(qty, prop("height")), "2.5");
     screen()->layout_mode = 0;
     EXPECT_EQ(sm_prop_get_int(s, prop("height")), core_height);
@@ -210,6 +211,16 @@ TEST_F(CoreScreen, ThePresentationLayerAnswersForTheApplication) {
     std::vector<int> margins;
     for (const auto& call : recorder.calls_of(3853)) margins.push_back(call.value);
     EXPECT_EQ(margins, (std::vector<int>{-1, 3, -1}));  // read, set 3, read (-1 refused)
+}
+
+TEST_F(CoreScreen, AWidthGivenToALabelSizedToItsContentsTrimsItInstead) {
+    const ObjectId label = label_id(0);
+    ASSERT_EQ(sm_prop_set_str(label, prop("gui_width"), "9"), 0);
+    EXPECT_EQ(addin(label, 14), "9");
+    ASSERT_EQ(sm_prop_set_int(label, prop("size_to_contents"), 1), 0);
+    ASSERT_EQ(sm_prop_set_str(label, prop("gui_width"), "12"), 0);
+    EXPECT_EQ(addin(label, 14), "9");
+    EXPECT_EQ(static_cast<TextArea*>(pr_id_object(0, label))->length, 6);  // "Label:"
 }
 
 // ---- Boxes ----------------------------------------------------------------------------------
