@@ -408,3 +408,5 @@ void capi_install() {
     int count = static_cast<int>(records.size());
     if (sm_install(IK_PROTO_FUNCS, records.data(), &count) != nullptr) done = true;
 }
+
+void pr_proto_list_install() { capi_install(); }

@@ -8,6 +8,8 @@
 
 // Installs the list into kind 20 at the first call; later calls do nothing.
 void capi_install();
+// The same installation under the property interface's name.
+void pr_proto_list_install();
 // The entries, for inspection: their number and the name of one.
 int capi_entry_count();
 const char* capi_entry_name(int index);

@@ -36,6 +36,7 @@
 #include "interaction/scrollstore.h"
 #include "platform/tty_protocol.h"
 #include "props/corevocab.h"
+#include "props/pivocab.h"
 #include "screens/fonts.h"
 #include "screens/msgline.h"
 #include "screens/scrimage.h"
@@ -333,7 +334,7 @@ int rt_initcrt(const char* path) {
     calc_table_check(1);
     chart_support_start();
     pr_core_register();
-    prop_vocabularies_register();
+    pr_pi_register();
     mail_objects_start();
     return 0;
 }

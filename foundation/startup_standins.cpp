@@ -10,4 +10,3 @@ ChartHook chart_hook() { return nullptr; }
 void mail_objects_start() {}
 void mail_objects_free() {}
 void com_shutdown() {}
-void prop_vocabularies_register() {}

@@ -1,7 +1,6 @@
 // Stand-ins for services that start-up and shut-down call, whose owning
 // modules are not part of the tree yet: the presentation layer's web property
-// vocabulary and its handler, the property vocabularies, charts, mail objects,
-// COM and local data blocks.
+// vocabulary and its handler, charts, mail objects, COM and local data blocks.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour start-up needs: nothing of its kind exists yet, so each does
@@ -29,8 +28,5 @@ void mail_objects_start();
 void mail_objects_free();
 // COM: shut down at shut-down (the COM hook's operation 8).
 void com_shutdown();
-// Property interface: the vocabulary of the presentation properties (base
-// 3072); the core vocabulary is registered by pr_core_register.
-void prop_vocabularies_register();
 // Report writer: its GUI hooks and its start-up (sm_rw_gui_init, rw_init).
 #include "sm_rw.h"

@@ -632,6 +632,8 @@ void zoom_end() {
     if (on_zoom) scr_set_current(under);
 }
 
+bool zoom_is_open() { return open_level(); }
+
 bool zoom_position(int* field_number, int* occurrence, int* offset) {
     if (!open_level() || scr_current() != top_level().window) return false;
     ZoomLevel& level = top_level();

@@ -97,6 +97,8 @@ int zoom_step_back();
 // Closes every zoom level and restores the zoomed arrays' occurrence counts;
 // without a zoom only clears SCR_ACTIVE_ZOOM of the current screen.
 void zoom_end();
+// Whether a zoom level is open.
+bool zoom_is_open();
 // The underlying field number, occurrence and shift offset that the zoom's
 // current field stands for; false when the current screen is no zoom level.
 bool zoom_position(int* field_number, int* occurrence, int* offset);

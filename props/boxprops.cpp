@@ -42,9 +42,6 @@ enum : int {
     P_CONCEAL_TABS = 129, P_NUMBER_OF_CARDS = 405, P_TOPMOST_CARD = 406,
 };
 
-// Box kinds as row-mask bits.
-constexpr uint32_t kBox = 1, kHLine = 2, kVLine = 4, kGrid = 8, kChart = 16, kLayout = 32, kDeck = 64;
-
 constexpr int kCtlAddin = 3081;
 constexpr int kAddinResized = 4;
 constexpr int kAddinHeight = 13;
@@ -57,17 +54,6 @@ constexpr int kPropItemError = -7;        // PR_E_PROP_ITEM
 
 BoxObject* box_of(PropRequest* r) { return static_cast<BoxObject*>(r->object); }
 int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
-
-uint32_t kind_bit(const BoxObject* box) {
-    const uint32_t flags = box->flags;
-    if (flags & BOX_BOX) return kBox;
-    if (flags & BOX_CHART) return kChart;
-    if (flags & BOX_GRID) return kGrid;
-    if (flags & BOX_LAYOUT) return kLayout;
-    if (flags & BOX_TAB_DECK) return kDeck;
-    if (flags & BOX_VLINE) return kVLine;
-    return kHLine;
-}
 
 void* object_of_kind(const PropRequest* r, int kind) {
     ObjIdNode* node = pr_id_find(registry_of(r), r->int_value);
@@ -99,12 +85,12 @@ int pr_box_corner_set(PropRequest* r) {
     const ScreenRecord* screen = box->header.owner;
     const int lines = screen != nullptr ? screen->lines : 0;
     const int columns = screen != nullptr ? screen->columns : 0;
-    const uint32_t kind = kind_bit(box);
+    const uint32_t kind = pr_box_kind_bit(box);
     // Boxes, charts and vertical lines are resized by a row change, the others
     // move keeping their height; grids and vertical lines move on a column
     // change keeping their width, the others are resized.
-    const bool rows_resize = (kind & (kBox | kChart | kVLine)) != 0;
-    const bool columns_move = (kind & (kGrid | kVLine)) != 0;
+    const bool rows_resize = (kind & (PR_BOX_BOX | PR_BOX_CHART | PR_BOX_VLINE)) != 0;
+    const bool columns_move = (kind & (PR_BOX_GRID | PR_BOX_VLINE)) != 0;
     const int t = box->top, l = box->left, b = box->bottom, rt = box->right;
     int nt = t, nl = l, nb = b, nr = rt;
     const int v = r->int_value;

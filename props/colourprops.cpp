@@ -354,15 +354,17 @@ bool label_fits(const TextArea* label, int line, int column, int length) {
 int label_size_to_contents(TextArea* label, int on) {
     ScreenObject* object = &label->header;
     if (on != 0 && presentation() && addin_attr_text(object, kAddinActivePixmap) != nullptr) return 0;
-    if (on != 0) {
-        int used = label->length;
-        while (used > 1 && (label->text[used - 1] == ' ' || label->text[used - 1] == '\0')) --used;
-        if (used != label->length) label_resize(label, used);
-    }
+    if (on != 0) pr_label_trim(label);
     return pr_size_to_contents_store(OBJ_KIND_LABEL, label, on);
 }
 
 }  // namespace
+
+void pr_label_trim(TextArea* label) {
+    int used = label->length;
+    while (used > 1 && (label->text[used - 1] == ' ' || label->text[used - 1] == '\0')) --used;
+    if (used != label->length) label_resize(label, used);
+}
 
 int pr_label_get(PropRequest* r) {
     const auto* label = static_cast<TextArea*>(r->object);

@@ -206,26 +206,24 @@ int pr_row_get_widget_edit(PropRequest* r) {
 
 namespace {
 
-// A box's kind as a row mask: box, horizontal line, vertical line, grid
-// frame, chart, layout area, tab deck.
-uint32_t box_kind_bit(const BoxObject* box) {
-    const uint32_t flags = box->flags;
-    if (flags & BOX_BOX) return 1;
-    if (flags & BOX_CHART) return 16;
-    if (flags & BOX_GRID) return 8;
-    if (flags & BOX_LAYOUT) return 32;
-    if (flags & BOX_TAB_DECK) return 64;
-    if (flags & BOX_VLINE) return 4;
-    return 2;
-}
-
 // The bit of the object in a row mask: widget type or box kind.
 uint32_t object_bit(PropRequest* r) {
-    if (r->kind == OBJ_KIND_BOX) return box_kind_bit(static_cast<BoxObject*>(r->object));
+    if (r->kind == OBJ_KIND_BOX) return pr_box_kind_bit(static_cast<BoxObject*>(r->object));
     return pr_type_bit(widget_of(r)->widget_type);
 }
 
 }  // namespace
+
+uint32_t pr_box_kind_bit(const BoxObject* box) {
+    const uint32_t flags = box->flags;
+    if (flags & BOX_BOX) return PR_BOX_BOX;
+    if (flags & BOX_CHART) return PR_BOX_CHART;
+    if (flags & BOX_GRID) return PR_BOX_GRID;
+    if (flags & BOX_LAYOUT) return PR_BOX_LAYOUT;
+    if (flags & BOX_TAB_DECK) return PR_BOX_DECK;
+    if (flags & BOX_VLINE) return PR_BOX_VLINE;
+    return PR_BOX_HLINE;
+}
 
 int pr_row_get_box_edit(PropRequest* r) {
     if ((r->row->mask & object_bit(r)) == 0) return PR_E_PROP;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "props/appprops.h"
 #include "props/corehandlers.h"
 #include "props/fontprops.h"
 #include "props/identityprops.h"
@@ -73,12 +74,19 @@ constexpr std::array<PropRow, N + 10> with_memos(uint32_t mask, const PropRow (&
 const PropRow kAppMouse[] = {R1(162), R1(163), R1(164), R1(165), kEnd};
 // Rows with their own functions.
 const PropRow kAppRows[] = {
-    R4(396, 0, nullptr, nullptr),  R4(52, 0, nullptr, nullptr),   R4(340, 0, nullptr, nullptr),
-    R4(161, 0, nullptr, nullptr),  R4(160, 0, nullptr, nullptr),  R4(365, 0, nullptr, nullptr),
-    R4(166, 0, nullptr, nullptr),  R4(359, 0, nullptr, nullptr),  R4(167, 0, nullptr, nullptr),
-    R4(168, 0, nullptr, nullptr),  R4(169, 0, nullptr, nullptr),  R4(366, 0, nullptr, nullptr),
-    R4(531, 0, nullptr, nullptr),  R4(67, 0, nullptr, nullptr),   R4(159, 0, nullptr, nullptr),
-    R4(394, 0, nullptr, nullptr),  R4(369, 0, nullptr, nullptr),
+    R4(396, 0, pr_app_codeset_get, pr_app_codeset_set),
+    R4(52, 0, pr_app_control_get, pr_app_control_set),
+    R4(340, 0, pr_app_fill_get, pr_app_fill_set),
+    R4(161, 0, pr_app_state_get, nullptr),  R4(160, 0, pr_app_state_get, nullptr),
+    R4(365, 0, pr_app_state_get, nullptr),  R4(166, 0, pr_app_state_get, nullptr),
+    R4(359, 0, pr_app_state_get, nullptr),  R4(167, 0, pr_app_state_get, nullptr),
+    R4(168, 0, pr_app_session_get, pr_app_session_set), R4(169, 0, pr_app_session_get, pr_app_session_set),
+    R4(366, 0, pr_app_idle_get, pr_app_idle_set),
+    R4(531, 0, pr_app_url_get, pr_app_url_set),
+    R4(67, 0, pr_app_tooltip_style_get, pr_app_tooltip_style_set),
+    R4(159, 0, pr_app_message_get, pr_app_message_set),
+    R4(394, 0, pr_app_xml_error_get, pr_app_xml_error_set),
+    R4(369, 0, nullptr, nullptr),
     R4(370, 0, pr_max_bundles_get, pr_max_bundles_set),
     R4(P_ID, 0, pr_id_get, nullptr),
     R4(P_WIDGET_TYPE, 0, pr_widget_type_get, nullptr),
@@ -469,10 +477,10 @@ const PropRow kPaneRows[] = {
 };
 
 const PropHandlerTable kTables[] = {
-    {OBJ_KIND_APPLICATION, kAppMouse, 1, nullptr, nullptr},
+    {OBJ_KIND_APPLICATION, kAppMouse, 1, pr_app_mouse_get, nullptr},
     {OBJ_KIND_APPLICATION, kAppRows, 4, pr_row_get, pr_row_set},
-    {OBJ_KIND_APPLICATION, kAppOptions1, 2, nullptr, nullptr},
-    {OBJ_KIND_APPLICATION, kAppOptions2, 2, nullptr, nullptr},
+    {OBJ_KIND_APPLICATION, kAppOptions1, 2, pr_app_option1_get, pr_app_option1_set},
+    {OBJ_KIND_APPLICATION, kAppOptions2, 2, pr_app_option2_get, pr_app_option2_set},
     {OBJ_KIND_SCREEN, kScreenEdits.data(), 2, pr_edit_get, pr_edit_set},
     {OBJ_KIND_SCREEN, kScreenRows, 4, pr_row_get, pr_row_set},
     {OBJ_KIND_GROUP, kGroupEdits.data(), 2, pr_edit_get, pr_edit_set},

@@ -50,6 +50,12 @@ constexpr uint32_t PR_PLAIN = pr_type_range(0, 13) | pr_type_bit(20);
 constexpr uint32_t PR_PLAIN_NO_DL = PR_PLAIN & ~pr_type_bit(1);
 constexpr uint32_t PR_CARDS = pr_type_bit(15);
 
+// Box kinds as row-mask bits, and the bit of a box.
+struct BoxObject;
+constexpr uint32_t PR_BOX_BOX = 1, PR_BOX_HLINE = 2, PR_BOX_VLINE = 4, PR_BOX_GRID = 8, PR_BOX_CHART = 16,
+                   PR_BOX_LAYOUT = 32, PR_BOX_DECK = 64;
+uint32_t pr_box_kind_bit(const BoxObject* box);
+
 // ---- Shared handlers ------------------------------------------------------------------
 
 // Attribute-backed rows: the text of the object's record of the row's code
@@ -104,6 +110,10 @@ struct PrObjectNotice {
 // width and height; turning it off while both are set tells nothing.
 // 0 or PR_E_MALLOC.
 int pr_size_to_contents_store(int kind, void* object, int on);
+// Shortens a static label to its text without trailing blanks (at least one
+// character), repainting it and telling the presentation layer.
+struct TextArea;
+void pr_label_trim(TextArea* label);
 
 // The Windows driver's frameset hook, asked for the splitter and pane
 // properties (operation 6 read, 7 write) with the request; null without the

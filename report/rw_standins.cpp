@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -16,10 +15,6 @@
 
 namespace {
 
-constexpr int kAttrActivePixmap = 28;
-constexpr int kAttrStartRow = 16;
-constexpr int kAttrEndRow = 37;
-
 // Properties read through the property interface, as internal code reads
 // them (registry 2).
 constexpr int kRegistryInternal = 2;
@@ -28,6 +23,11 @@ constexpr int kPropMaxOccurrences = 114;
 constexpr int kPropCType = 311;
 constexpr int kPropPrecision = 312;
 constexpr int kPropDataFormatting = 331;
+constexpr int kPropInWeb = 166;
+constexpr int kPropActivePixmap = 3100;
+constexpr int kPropGuiStartRow = 3088;
+constexpr int kPropGuiEndRow = 3109;
+constexpr int kPropGuiHeight = 3085;
 
 // A widget's integer property, or fallback when it does not apply.
 int widget_property(const FieldRecord* widget, int property, int fallback) {
@@ -38,6 +38,33 @@ int widget_property(const FieldRecord* widget, int property, int fallback) {
     const int value = pr_get_int(kRegistryInternal, id, 0, property, 0);
     pr_last_error_set(saved);
     return value < 0 ? fallback : value;
+}
+
+// A property of an object as text (registry 2), or null when it does not
+// apply; the application's last error is left alone.
+const char* object_text(void* object, int property) {
+    const ObjectId id = pr_id_of(kRegistryInternal, obj_header(object)->kind, object);
+    if (id <= 0) return nullptr;
+    const int saved = pr_last_error();
+    const char* text = pr_get_str(kRegistryInternal, id, 0, property, 0);
+    pr_last_error_set(saved);
+    return text;
+}
+
+void object_text_set(void* object, int property, const char* text) {
+    const ObjectId id = pr_id_of(kRegistryInternal, obj_header(object)->kind, object);
+    if (id <= 0) return;
+    const int saved = pr_last_error();
+    pr_set_str(kRegistryInternal, id, 0, property, 0, text);
+    pr_last_error_set(saved);
+}
+
+// A measure as a number (the text is shown with the locale's decimal point);
+// -1 when the object has none.
+double measure_of(void* object, int property) {
+    const char* text = object_text(object, property);
+    if (text == nullptr || *text == '\0') return -1;
+    return std::strtod(text, nullptr);
 }
 
 }  // namespace
@@ -56,11 +83,11 @@ int rw_standin_justification(ScreenObject* object) {
 }
 
 const char* rw_standin_active_pixmap(ScreenObject* object) {
-    const char* text = addin_attr_text(object, kAttrActivePixmap);
+    const char* text = object_text(object, kPropActivePixmap);
     return text != nullptr ? text : "";
 }
 
-int rw_standin_in_web() { return 0; }
+int rw_standin_in_web() { return pr_app_int_get(kPropInWeb); }
 
 // Widgets whose type has no scrolling rows answer their elements' count.
 int rw_standin_max_occurrences(const FieldRecord* widget) {
@@ -73,15 +100,19 @@ int rw_standin_has_data_format(const FieldRecord* widget) {
 }
 
 double rw_standin_gui_row(ScreenObject* object, int end) {
-    const char* text = addin_attr_text(object, end != 0 ? kAttrEndRow : kAttrStartRow);
-    if (text == nullptr || *text == '\0') return -1;
-    return std::strtod(text, nullptr);
+    return measure_of(object, end != 0 ? kPropGuiEndRow : kPropGuiStartRow);
 }
 
 void rw_standin_gui_row_set(ScreenObject* object, int end, double row) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", row);
-    addin_attr_set(object, end != 0 ? kAttrEndRow : kAttrStartRow, 0, text);
+    object_text_set(object, end != 0 ? kPropGuiEndRow : kPropGuiStartRow, text);
 }
 
-void rw_standin_gui_height_grow(ScreenRecord*, double) {}
+void rw_standin_gui_height_grow(ScreenRecord* screen, double rows) {
+    const double height = measure_of(screen, kPropGuiHeight);
+    if (height < 0) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", height + rows);
+    object_text_set(screen, kPropGuiHeight, text);
+}

@@ -1,9 +1,6 @@
-// The properties the report widgets and screen merging read. Those of the
-// core vocabulary (justification, maximum occurrences, data type, precision,
-// data formatting) go through the property interface; the others are
-// stand-ins that give the least behaviour their callers rely on, reading the
-// screen records directly, each to be replaced by the property call named in
-// its comment.
+// The properties the report widgets and screen merging read. They go through
+// the property interface (registry 2), except PR_HIDDEN, a stand-in that reads
+// the widget record directly until its property call replaces it.
 //
 // One thread.
 #pragma once
@@ -19,9 +16,9 @@ int rw_standin_hidden(const FieldRecord* widget);
 // PR_JUSTIFICATION of a widget (2 right-justified); a label, and a widget
 // that has no justification, answers 0.
 int rw_standin_justification(ScreenObject* object);
-// PR_ACTIVE_PIXMAP of a widget or label: its add-in attribute 28, or "".
+// PR_ACTIVE_PIXMAP of a widget or label, or "" where it has none.
 const char* rw_standin_active_pixmap(ScreenObject* object);
-// PR_IN_WEB of the application: 0 (no web mode yet).
+// PR_IN_WEB of the application.
 int rw_standin_in_web();
 // PR_MAX_OCCURRENCES of a widget.
 int rw_standin_max_occurrences(const FieldRecord* widget);
@@ -31,12 +28,11 @@ int rw_standin_precision(const FieldRecord* widget);
 // Whether the field has data formatting of its own (PR_DATA_FORMATTING).
 int rw_standin_has_data_format(const FieldRecord* widget);
 
-// PR_GUI_START_ROW (end 0) or PR_GUI_END_ROW (end 1): the add-in attribute 16
-// or 37 read as a number; -1 when absent.
+// PR_GUI_START_ROW (end 0) or PR_GUI_END_ROW (end 1) as a number; -1 when
+// absent or not applying.
 double rw_standin_gui_row(ScreenObject* object, int end);
 // Sets it, written with "%.2f".
 void rw_standin_gui_row_set(ScreenObject* object, int end, double row);
-// PR_GUI_HEIGHT of a screen grows by the rows given (nothing yet: the
-// screen's graphical height belongs to the presentation layer).
+// PR_GUI_HEIGHT of a screen grows by the rows given, when it has one.
 void rw_standin_gui_height_grow(ScreenRecord* screen, double rows);
 

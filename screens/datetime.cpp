@@ -18,6 +18,7 @@
 #include "foundation/standins.h"
 #include "foundation/textscan.h"
 #include "foundation/textutil.h"
+#include "screens/appoptions.h"
 #include "screens/options.h"
 #include "sm_date.h"
 #include "sm_msgs.h"
@@ -31,8 +32,6 @@ namespace {
 
 DateTimeWork g_work = {DT_UNSET, DT_UNSET, DT_UNSET, DT_UNSET, DT_UNSET,
                        DT_YEAR_UNSET, DT_UNSET, DT_UNSET, DT_UNSET};
-unsigned g_app_flags = 0;
-unsigned g_app_compat_flags = 0;
 
 constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -513,23 +512,15 @@ int dt_entry_check(const char* text, const char* edit, bool system_edit, int* me
 
 namespace {
 
-void set_bits(unsigned& word, unsigned bits, bool on) {
-    if (on) {
-        word |= bits;
-    } else {
-        word &= ~bits;
-    }
-}
-
 }  // namespace
 
-bool app_flag(AppFlag flag) { return (g_app_flags & flag) != 0; }
+bool app_flag(AppFlag flag) { return (app_options(APP_OPTION_WORD_2) & flag) != 0; }
 
-void app_flag_set(AppFlag flag, bool on) { set_bits(g_app_flags, flag, on); }
+void app_flag_set(AppFlag flag, bool on) { app_options_set(APP_OPTION_WORD_2, flag, on); }
 
-bool app_compat_flag(AppCompatFlag flag) { return (g_app_compat_flags & flag) != 0; }
+bool app_compat_flag(AppCompatFlag flag) { return (app_options(APP_OPTION_WORD_2) & flag) != 0; }
 
-void app_compat_flag_set(AppCompatFlag flag, bool on) { set_bits(g_app_compat_flags, flag, on); }
+void app_compat_flag_set(AppCompatFlag flag, bool on) { app_options_set(APP_OPTION_WORD_2, flag, on); }
 
 // ---- Exported formatters -------------------------------------------------------------------
 

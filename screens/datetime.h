@@ -138,19 +138,17 @@ int dt_entry_check(const char* text, const char* edit, bool system_edit, int* me
 
 // ---- Application flags -----------------------------------------------------------
 
-// Bits of the application's flag word that dates and amounts read. The property
-// interface sets them through application properties; until it is part of the
-// tree they live here.
+// Bits of the application's second option word (screens/appoptions.h) that
+// dates and amounts read, set through the application's option properties.
 enum AppFlag : unsigned {
-    APP_NO_TIME_00_00_00 = 0x1,        // midnight is written as 24:00 of the day before
-    APP_VEL450_DATE_VALIDATION = 0x2,  // parsing ignores what follows the last token
-    APP_VEL4_DECIMAL_HANDLING = 0x4,   // stripping never falls back to the locale point
+    APP_NO_TIME_00_00_00 = 0x2000000,        // midnight is written as 24:00 of the day before
+    APP_VEL450_DATE_VALIDATION = 0x10000000,  // parsing ignores what follows the last token
+    APP_VEL4_DECIMAL_HANDLING = 0x20000000,   // stripping never falls back to the locale point
 };
 bool app_flag(AppFlag flag);
 void app_flag_set(AppFlag flag, bool on);
 
-// Bits of the application's compatibility flags, beside its flag word; set by
-// application properties like the bits above.
+// The bit of the same word that the local-data-block ring trim reads.
 enum AppCompatFlag : unsigned {
     APP_COMPAT_SCROLLING_MERGE = 0x1,  // a block fetch sizes a scrolling ring by every array of it
 };

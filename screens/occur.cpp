@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "props/objhdr.h"
+#include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
@@ -64,6 +66,21 @@ void put_plain(FieldRecord* field, int occurrence, const char* text, bool select
     fld_ref_free(&ref, 0);
 }
 
+// Properties of the sort arrow of a grid column, which a cleared array hides
+// unless the application keeps it.
+constexpr int kPropKeepSortArrow = 535;
+constexpr int kPropColumnArrowHidden = 145;
+constexpr int kInternalRegistry = 2;
+
+void sort_arrow_hide(FieldRecord* field) {
+    if (pr_app_int_get(kPropKeepSortArrow) != 0) return;
+    const ObjectId id = pr_id_of(kInternalRegistry, OBJ_KIND_WIDGET, field);
+    if (id <= 0) return;
+    const int saved = pr_last_error();
+    pr_set_int(kInternalRegistry, id, 0, kPropColumnArrowHidden, 0, 1);
+    pr_last_error_set(saved);
+}
+
 // Blanks the elements of a field whose protection shares no bit with mask.
 void blank_elements(FieldRecord* field, int mask) {
     if (auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT)); shift != nullptr) {
@@ -88,6 +105,7 @@ void blank_elements(FieldRecord* field, int mask) {
         e.occurrence_attribute = 0;
         fld_elem_invalidate(&e);
     }
+    sort_arrow_hide(field);
 }
 
 // Resolves an item for the occurrence functions (mode 2).

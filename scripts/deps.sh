@@ -8,12 +8,25 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           poppler-utils qpdf ghostscript fonts-dejavu-core
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
           libsqlite3-dev libclang-rt-14-dev valgrind)
+# The presentation-measure tests need a locale whose decimal point is a comma
+# (kept apart from the package list so that the stamp stays as it is).
+comma_locale() {
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    if [ ! -f /usr/share/i18n/locales/de_DE ]; then
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends locales >/dev/null ||
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends locales >/dev/null; }
+    fi
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
+}
 stamp=/var/tmp/ostrivans-deps.stamp
 want="${packages[*]}"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && dpkg -s "${packages[@]}" >/dev/null 2>&1; then
+  comma_locale
   exit 0
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 echo "$want" > "$stamp"
+comma_locale

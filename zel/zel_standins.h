@@ -11,13 +11,6 @@
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
 
-// The application property "zel_no_dbms_semicolons": non-zero when sql and
-// dbms statements lose their trailing semicolons too. Until the application
-// properties exist the value is kept here, and the setter stands in for
-// setting the property.
-int zel_app_no_dbms_semicolons();
-void zel_app_no_dbms_semicolons_set(int on);
-
 extern "C" {
 
 // COM event arguments (the integration services): 1 when the current COM event

@@ -20,6 +20,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/errmsg.h"
+#include "screens/appoptions.h"
 #include "sm_text.h"
 #include "zel/zel_standins.h"
 #include "zel/zelrec.h"
@@ -390,7 +391,7 @@ int zel_comp_read_statement(CompileState& s) {
 // The length of text once trailing white space (and semicolons, except on sql
 // and dbms statements unless the application asks) is stripped.
 size_t stripped_length(int type, const char* text, size_t length) {
-    const bool keep_semicolons = (type == ZS_SQL || type == ZS_DBMS) && zel_app_no_dbms_semicolons() == 0;
+    const bool keep_semicolons = (type == ZS_SQL || type == ZS_DBMS) && (app_options(APP_OPTION_WORD_1) & APP_OPT1_ZEL_NO_DBMS_SEMICOLONS) == 0;
     while (length > 0) {
         const char c = text[length - 1];
         if (!(is_white(c) || (c == ';' && !keep_semicolons))) break;

@@ -178,7 +178,7 @@ TEST_F(CoreScreen, CommentsByIndex) {
 }
 
 TEST_F(CoreScreen, RowsWithoutHandlersDoNotApply) {
-    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("ixo5_ind_attr")), PR_E_PROP);
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("current_component_system")), PR_E_PROP);
 }
 
 // ---- Names --------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "foundation/msgdisplay.h"
 #include "props/corevocab.h"
+#include "props/pivocab.h"
 #include "report/rwevent.h"
 #include "report/rwobject.h"
 #include "screens/scropen.h"
@@ -18,9 +19,11 @@ class RwTest : public ::testing::Test {
 protected:
     void SetUp() override {
         close_all();
-        // The core property vocabulary, which the screen manager's start-up
-        // registers: the report widgets read widget properties through it.
+        // The core and presentation property vocabularies, which the screen
+        // manager's start-up registers: the report widgets read widget
+        // properties through them.
         pr_core_register();
+        pr_pi_register();
         rw_hooks_install();
         rw_event_chain_set(nullptr);
         saved_no_display_ = msg_no_display;

@@ -494,9 +494,10 @@ TEST_F(PictureFormTest, TwoWidgetsShowingOneFileLoadItOnce) {
     s.pixels = {0, 1, 1, 0};
     const std::string file = dir.write("logo.gif", rw_test::gif_bytes(s));
     ost_test::ScreenBuilder b("rep", 10, 40);
-    b.field("one", 1, 0, 10);
-    b.field("two", 3, 0, 10);
-    b.field("none", 5, 0, 10);
+    // Dynamic labels: widgets that show a picture.
+    b.field("one", 1, 0, 10).widget(1);
+    b.field("two", 3, 0, 10).widget(1);
+    b.field("none", 5, 0, 10).widget(1);
     ost_test::ScreenPtr screen = b.build();
     ScreenObject* one = &scr_field_by_name("one", screen.get())->header;
     ScreenObject* two = &scr_field_by_name("two", screen.get())->header;

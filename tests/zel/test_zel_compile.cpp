@@ -156,10 +156,10 @@ TEST(ZelCompile, ReportsEachErrorWithItsLine) {
 }
 
 TEST(ZelCompile, SemicolonsOfSqlAndDbmsGoWhenTheApplicationAsks) {
-    zel_app_no_dbms_semicolons_set(1);
+    app_options_set(APP_OPTION_WORD_1, APP_OPT1_ZEL_NO_DBMS_SEMICOLONS, true);
     Compiled out;
     compile("dbms select 1;\nsql x ;", &out);
-    zel_app_no_dbms_semicolons_set(0);
+    app_options_set(APP_OPTION_WORD_1, APP_OPT1_ZEL_NO_DBMS_SEMICOLONS, false);
     ASSERT_EQ(out.result, 0);
     EXPECT_EQ(describe(out.procedures), "proc - flags=0\n  30 @1 c0/0 'select 1'\n  29 @2 c0/0 'x'\n");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/appoptions.h"
 #include "support/objwriter.h"
 #include "zel/zel_standins.h"
 #include "zel/zelcompile.h"
@@ -207,7 +208,7 @@ inline void manager_reset() {
     m.includes_active = 0;
     m.installed_call = 0;
     m.call_name[0] = '\0';
-    zel_app_no_dbms_semicolons_set(0);
+    app_options_set(APP_OPTION_WORD_1, APP_OPT1_ZEL_NO_DBMS_SEMICOLONS, false);
 }
 
 class ZelTest : public ::testing::Test {
