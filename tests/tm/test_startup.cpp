@@ -1,5 +1,7 @@
 // The transaction manager's start-up (dm_dbi6_init), the property reader the
 // database interface asks after a fetch, and current-occurrence tracking.
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "sm_menu.h"
 #include "sm_zel.h"
 #include "support/tempdir.h"
+#include "zel/dbhook.h"
 #include "tm_test_support.h"
 
 namespace tm_test {
@@ -154,6 +157,45 @@ TEST_F(TmStartup, FetchedOccurrencesAreMarkedByTheirWidgetsProperties) {
         EXPECT_EQ(sm_o_bitop(1, 2, BIT_TST, N_VALIDED), c.want_validated);
         screens.pop();
     }
+}
+
+// A driver library and a transaction-model library named in the engine's
+// "dbms" section: the model library receives the model service table, its
+// dm_dll1 is the table views' transaction model, and through the table it
+// reads TM_TV_NAME and TM_OCC and runs the generated select.
+TEST_F(TmTest, AModelLibraryWorksThroughTheModelServiceTable) {
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("test.ini", std::string("[databases]\ninstalled=trx\ndefault=trx\n"
+                                                              "[dbms trx]\ndriver=") +
+                                                      OST_TM_DRIVER + "\nmodel=" + OST_TM_MODEL + "\n");
+    dbi_set_ini_name(ini.c_str());
+    dbi_engine_libs_load();
+    dbi_set_ini_name(nullptr);
+    ASSERT_NE(dbi_engine_find("trx"), nullptr);
+    EXPECT_STREQ(dbi_engine_model_name(nullptr), "dm_trx1");
+    // The start-up's first step: the template goes into the loaded table.
+    dbi_model_services_set(tm_model_services_template());
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+
+    OrderScreen options;
+    options.model = "";
+    push(order_screen(options));
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    EXPECT_EQ(sm_tm_pinquire(TM_TRANS_MODEL_NAME), std::string("dm_trx1"));
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+
+    void* model = dlopen(OST_TM_MODEL, RTLD_NOW | RTLD_NOLOAD);
+    void* driver = dlopen(OST_TM_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(driver, nullptr);
+    using Text = const char* (*)();
+    const std::string trace = reinterpret_cast<Text>(dlsym(model, "trx_model_trace"))();
+    const std::string statements = reinterpret_cast<Text>(dlsym(driver, "trx_statements"))();
+    dlclose(model);
+    dlclose(driver);
+    EXPECT_NE(trace.find(std::to_string(TM_SEL_GEN) + " cust 1\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(std::to_string(TM_SEL_BUILD_PERFORM) + " cust 1\nexec 0\n"), std::string::npos) << trace;
+    EXPECT_NE(statements.find("from customers"), std::string::npos) << statements;
 }
 
 // Current-occurrence tracking: two server views (cust, and ord with its
