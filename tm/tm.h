@@ -483,6 +483,12 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
 // putting the old one back.
 void tm_request_keep_screen();
 
+// ---- Export and import (tmexport.cpp) --------------------------------------------------------
+
+// A number as the export stream writes it: a header digit ((n - 1), plus 8
+// for a negative value) and the n hexadecimal digits of the magnitude.
+std::string tm_stream_number(long long value);
+
 // ---- Start-up and screen transactions (tmstartup.cpp, tmscreen.cpp) ------------------------
 
 // The template of the model service table that start-up hands to the

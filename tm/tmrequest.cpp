@@ -164,6 +164,16 @@ const InstalledFunction kFunctions[] = {
     {"sm_i_get_tv_bi_data(s,i,s)", ifunc_of(sm_i_get_tv_bi_data), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
     {"sm_o_get_tv_bi_data(i,i,s)", ifunc_of(sm_o_get_tv_bi_data), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
     {"sm_tm_set_save_backward(i)", ifunc_of(sm_tm_set_save_backward), 0, IF_PROTOTYPED, 0, 0},
+    // Export and import through the file "export.dat".
+    {"sm_tm_export_data_fp()", ifunc_of(sm_tm_export_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_export_screen_data_fp()", ifunc_of(sm_tm_export_screen_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_export_tv_data_fp(s)", ifunc_of(sm_tm_export_tv_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_export_sv_data_fp(s)", ifunc_of(sm_tm_export_sv_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_import_data_fp()", ifunc_of(sm_tm_import_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_import_screen_data_fp()", ifunc_of(sm_tm_import_screen_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_import_tv_data_fp(s)", ifunc_of(sm_tm_import_tv_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_import_sv_data_fp(s)", ifunc_of(sm_tm_import_sv_data_fp), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_ap_exported(i)", ifunc_of(sm_tm_ap_exported), 0, IF_PROTOTYPED, 0, 0},
 };
 bool g_functions_listed = false;  // kFunctions is in the prototyped list
 
