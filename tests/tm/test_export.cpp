@@ -161,6 +161,36 @@ TEST_F(TmExport, ARoundTripKeepsWhatSaveSends) {
     EXPECT_EQ(after, before);
 }
 
+// A screen whose view lost a column since the export: that column's texts
+// are read and dropped, the others land where they belong.
+TEST_F(TmExport, AViewThatLostAColumnKeepsTheOthersAligned) {
+    select_rows(3);
+    ASSERT_EQ(sm_i_putfield("qty", 2, "20"), 0);
+    ASSERT_EQ(sm_i_putfield("order_id", 2, "222"), 0);
+    const std::string stream = export_current();
+    tm_reset_all();
+    tm_command_reset();
+    screens.pop();
+
+    OrderScreen options;
+    options.ord_rows = 6;
+    options.ord_qty = false;
+    screen = push(order_screen(options));
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    tm_current()->mode = TM_UPDATE_MODE;
+    ASSERT_EQ(import_text(stream), 0);
+    EXPECT_EQ(std::string(sm_i_fptr("order_id", 1)) + " " + sm_i_fptr("order_id", 2) + " " + sm_i_fptr("order_id", 3),
+              "101 222 103");
+    TmTableView* ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    ASSERT_EQ(ord->change_list.size(), 1u);
+    const TmChange& change = ord->change_list.front();
+    EXPECT_EQ(change.occurrence, 2);
+    ASSERT_EQ(change.select_values.size(), 1u);
+    EXPECT_EQ(change.select_values[0].field, "order_id");
+    EXPECT_EQ(change.select_values[0].text, "102");
+}
+
 TEST_F(TmExport, TheScreenStreamRestoresTwoTransactionsAndTheCurrentOne) {
     screen = push(order_screen());
     ASSERT_EQ(sm_tm_scr_func(K_ENTRY), 0);  // the screen's own, "0_orders"
