@@ -33,16 +33,8 @@ int from_source(void* context, char* buffer, int count) {
     return static_cast<int>(n);
 }
 
-class TmExport : public TmTest {
+class TmExport : public TmHookTest {
 protected:
-    void SetUp() override {
-        TmTest::SetUp();
-        tm_request_install(1);
-    }
-    void TearDown() override {
-        tm_request_install(0);
-        TmTest::TearDown();
-    }
     // The order screen with `rows` fetched orders of customer 7, in update
     // mode, transaction t1.
     void select_rows(int rows, int capacity = 6) {

@@ -12,17 +12,8 @@
 namespace tm_test {
 namespace {
 
-class TmScreenFunctions : public TmTest {
+class TmScreenFunctions : public TmHookTest {
 protected:
-    void SetUp() override {
-        TmTest::SetUp();
-        tm_request_install(1);
-    }
-    void TearDown() override {
-        tm_request_install(0);
-        tm_listing_callback = nullptr;
-        TmTest::TearDown();
-    }
     // The order screen in window `window` (plain screens below it).
     ScreenRecord* open_in_window(int window, const OrderScreen& options = {}) {
         for (int k = 0; k < window; ++k) push(ScreenBuilder("below" + std::to_string(k)));

@@ -166,4 +166,19 @@ private:
     static inline Lines shown_;
 };
 
+// TmTest with the request hook and its companions installed, as start-up
+// leaves them.
+class TmHookTest : public TmTest {
+protected:
+    void SetUp() override {
+        TmTest::SetUp();
+        tm_request_install(1);
+    }
+    void TearDown() override {
+        tm_request_install(0);
+        tm_listing_callback = nullptr;
+        TmTest::TearDown();
+    }
+};
+
 }  // namespace tm_test
