@@ -73,6 +73,7 @@ struct OrderScreen {
     int ord_rows = 5;               // occurrences of ord's arrays
     int ver_type = 0;               // a version column "ver" in ord of this data type (0 none)
     bool joined = false;            // order_id and qty scrolling arrays (twice ord_rows) joined in one group
+    bool ord_qty = true;            // false: ord has no qty (only without the options above)
 };
 
 inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
@@ -86,6 +87,13 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
     b.field("order_id", 4, 10, 6).array(o.ord_rows)
         .tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
     if (o.joined) b.scrolling(2 * o.ord_rows);
+    if (!o.ord_qty) {
+        b.link("l1", 20, 1)
+            .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, o.link_type).tm(DM_RELATIONS, "cust_id cust_id join");
+        b.table_view("cust", {1, 2}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
+        b.table_view("ord", {3}).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
+        return b;
+    }
     b.field("qty", 4, 20, 4).array(o.ord_rows)
         .tm(DM_COLUMN, "qty").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
     if (o.joined) b.scrolling(2 * o.ord_rows);
@@ -182,6 +190,21 @@ private:
         return 1;
     }
     static inline Lines shown_;
+};
+
+// TmTest with the request hook and its companions installed, as start-up
+// leaves them.
+class TmHookTest : public TmTest {
+protected:
+    void SetUp() override {
+        TmTest::SetUp();
+        tm_request_install(1);
+    }
+    void TearDown() override {
+        tm_request_install(0);
+        tm_listing_callback = nullptr;
+        TmTest::TearDown();
+    }
 };
 
 }  // namespace tm_test
