@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "dbi/dbi_standins.h"
+#include "sm_tm.h"
 #include "dm_dbi.h"
 #include "foundation/oshooks.h"
 #include "foundation/video.h"

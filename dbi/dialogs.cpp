@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dbi/connection.h"
-#include "dbi/dbi_standins.h"
+#include "dbi/drivers.h"
 #include "dbi/display.h"
 #include "dbi/engine.h"
 #include "dbi/smcodes.h"

@@ -16,8 +16,10 @@
 // is the binary interface between the runtime and its libraries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "dbi/engine.h"
 
@@ -120,13 +122,83 @@ constexpr int DBI_DRIVER_SLOTS = 66;
 constexpr int DBI_MODEL_SLOTS = 64;
 
 // The transaction-model library's table: the header words and 64 slots that
-// the transaction manager's start-up copies in (dbi_model_services_set).
+// the transaction manager's start-up copies in from its template
+// (dbi_model_services_set). The slots follow the alphabetical order of the
+// exported names; the unexported services keep their places (8, 15, 39, 40,
+// 62, 63). What each function does and returns is stated where it is
+// declared.
 struct ModelServiceTable {
     int32_t size;       // 268
     int32_t version;    // 7
     int32_t magic;      // 82
-    void* slots[DBI_MODEL_SLOTS];
+    char* (*cursor_connection)(const char* cursor);                          // 0 dm_cursor_connection
+    int (*cursor_consistent)(const char* cursor);                            // 1 dm_cursor_consistent
+    char* (*cursor_engine)(const char* cursor);                              // 2 dm_cursor_engine
+    int (*dbms)(const char* text);                                           // 3 dm_dbms
+    int (*exec_sql)(int request, const char* cursor);                        // 4 dm_exec_sql
+    int (*free_sql_info)(int request);                                       // 5 dm_free_sql_info
+    int (*gen_sql_info)(int request, const char* cursor);                    // 6 dm_gen_sql_info
+    int (*get_connection_option)(const char* connection, const char* option);  // 7
+    CursorRecord* (*cursor_make_current)(const char* cursor);                // 8 dbi_cursor_make_current
+    int (*get_driver_option)(const char* engine, const char* option);        // 9
+    EngineRecord* (*engine_find)(const char* name);                          // 10 dbi_engine_find
+    int (*is_cursor)(const char* cursor);                                    // 11 dm_is_cursor
+    int (*val_relative)();                                                   // 12 dm_val_relative
+    int (*bi_compare)();                                                     // 13 sm_bi_compare
+    int (*bi_copy)();                                                        // 14 sm_bi_copy
+    int (*bi_rebuild)();                                                     // 15 the column-list rebuild
+    int (*bi_initialize)();                                                  // 16 sm_bi_initialize
+    int (*bi_reinitialize)();                                                // 17 sm_bi_reinitialize
+    void (*mem_free)(void* block);                                           // 18 sm_ffree
+    void* (*mem_alloc)(size_t size);                                         // 19 sm_fmalloc
+    void (*quiet_err)(int message, const char* text);                        // 20 sm_fquiet_err
+    char* (*i_get_tv_bi_data)(const char* name, int occurrence, const char* view);  // 21
+    InstalledFunction* (*install)(int kind, const InstalledFunction* records, int* count);  // 22 sm_install
+    int (*zelcall)(const char* call);                                        // 23 sm_zelcall
+    char* (*szelcall)(const char* call);                                     // 24 sm_szelcall
+    double (*dzelcall)(const char* call);                                    // 25 sm_dzelcall
+    InstalledFunction* (*ufn_lookup)(int kind, const char* name);            // 26
+    int (*message_box)(const char* text, const char* title, int options, const char* driver_text);  // 27
+    const char* (*msg_get)(int number);                                      // 28 sm_msg_get
+    int (*n_getfield)(char* buffer, const char* name);                       // 29 sm_n_getfield
+    int (*n_intval)(const char* name);                                       // 30 sm_n_intval
+    int (*n_putfield)(const char* name, const char* text);                   // 31 sm_n_putfield
+    int (*strnicmp)(const char* a, const char* b, int n);                    // 32 txt_strnicmp
+    char* (*o_get_tv_bi_data)(int field_number, int occurrence, const char* view);  // 33
+    int (*prop_get_int)(int32_t object, int property);                       // 34 sm_prop_get_int
+    char* (*prop_get_str)(int32_t object, int property);                     // 35 sm_prop_get_str
+    int (*tm_clear)(int how);                                                // 36 sm_tm_clear
+    int (*tm_command_errset)(const char* caller, int code);                  // 37
+    int (*tm_continuation_validity)(int report);                             // 38
+    int (*tm_inquire_core)(int code, std::string* text, int* value);         // 39 sm_tm_curinfo_get
+    int (*tm_set_core)(int code, const char* text, int value);               // 40 sm_tm_curinfo_store
+    int (*tm_dbi_checker)(int event);                                        // 41
+    int (*tm_failure_message)(int event, const char* location, const char* text);  // 42
+    int (*tm_inquire)(int code);                                             // 43 sm_tm_inquire
+    int (*tm_iset)(int code, int value);                                     // 44 sm_tm_iset
+    int (*tm_msg_count_error)(const char* caller, int message, int value);   // 45
+    int (*tm_msg_error)(const char* caller, int message);                    // 46
+    int (*tm_msg_emsg)(const char* caller, int message);                     // 47
+    int (*tm_old_bi_context)(int on);                                        // 48
+    int (*tm_pcopy)(int code, char* buffer, int max_length);                 // 49 sm_tm_pcopy
+    const char* (*tm_pinquire)(int code);                                    // 50 sm_tm_pinquire
+    int (*tm_pset)(int code, const char* text);                              // 51 sm_tm_pset
+    int (*tm_push_model_event)(int event);                                   // 52
+    int (*tp_exec)(const char* text);                                        // 53 sm_tp_exec
+    int (*tm_handling)(int request);                                         // 54 sm_tm_handling
+    int (*tm_update_pkey)();                                                 // 55 sm_tm_update_pkey
+    int (*xa_begin)();                                                       // 56 sm_xa_begin
+    int (*xa_commit)();                                                      // 57 sm_xa_commit
+    char* (*xa_err_msg)();                                                   // 58 sm_xa_err_msg
+    int (*xa_in_tran)();                                                     // 59 sm_xa_in_tran
+    char* (*xa_mon_err_msg)();                                               // 60 sm_xa_mon_err_msg
+    int (*xa_rollback)();                                                    // 61 sm_xa_rollback
+    int (*named_int_get)(const char* name);                                  // 62 the named-value getter
+    int (*named_int_set)(int value, const char* name);                       // 63 the named-value setter
 };
+static_assert(sizeof(ModelServiceTable) ==
+                  offsetof(ModelServiceTable, cursor_connection) + DBI_MODEL_SLOTS * sizeof(void (*)()),
+              "the model table is the header and one pointer per slot");
 
 // The runtime's driver service table (static; its address is what driver
 // libraries receive).

@@ -11,11 +11,13 @@
 #include "dbi/binbuf.h"
 #include "dbi/blob.h"
 #include "dbi/cursoropts.h"
+#include "dbi/hook.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
 #include "foundation/errmsg.h"
 #include "props/objhdr.h"
 #include "screens/amtfield.h"
+#include "screens/bits.h"
 #include "screens/datetime.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
@@ -24,6 +26,7 @@
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_field.h"
+#include "sm_input.h"
 
 namespace {
 
@@ -188,6 +191,24 @@ int move_binary(DbiColumnNode* c, int r, int a) {
     std::memcpy(data, value + skip, static_cast<size_t>(length));
     dbi_bin_occur_set_dlength(binary, a, length);
     return 0;
+}
+
+// After a fetched value went into an occurrence of a field: the field's
+// "select_set_valid" marks the occurrence validated, its "select_force_valid"
+// runs the field's validation on it (both read through the transaction
+// manager's property reader, when it is installed).
+void fetched_occurrence_marks(const ItemRef* ref) {
+    DbiPropReader reader = dbi_prop_reader();
+    if (reader == nullptr || ref_kind(ref->kind) > REF_STORED_OCC || ref->object == nullptr) return;
+    FieldRecord* field = static_cast<const ElementRecord*>(ref->object)->field;
+    if (field == nullptr || field->elements == nullptr) return;
+    const auto is_yes = [](const char* value) { return value != nullptr && (value[0] == 'y' || value[0] == 'Y'); };
+    const int occurrence = ref->occurrence > 0 ? ref->occurrence : 1;
+    if (is_yes(reader(field, DBI_PROP_SET_VALID, 0))) fld_elem_bitop(field, occurrence, BIT_SET, N_VALIDED);
+    if (is_yes(reader(field, DBI_PROP_FORCE_VALID, 0))) {
+        ScrCurrentScope scope(field->header.owner);
+        sm_o_fval(field->elements[0].field_number, occurrence);
+    }
 }
 
 // Converts buffer row r of a column and puts it into ref.
@@ -541,6 +562,7 @@ int dbi_column_move(DbiColumnNode* c, int first, int count) {
         ItemRef ref;
         if (target_at(c, &ref, r, first + r) == nullptr) break;
         int result = move_value(c, r, &ref);
+        if (result == 0) fetched_occurrence_marks(&ref);
         fld_ref_free(&ref, 0);
         if (result > 0) return result;
     }

@@ -12,6 +12,7 @@ namespace {
 DbiRequestHook g_hook = nullptr;
 DbiDebugHook g_debug_hook = nullptr;
 DbiTmRequest g_tm_request = nullptr;
+DbiPropReader g_prop_reader = nullptr;
 
 // The screen manager's two-argument view of the hook.
 int view_forwarder(int request, void* record) {
@@ -39,6 +40,9 @@ void dbi_tm_request_set(DbiTmRequest function) { g_tm_request = function; }
 int dbi_tm_request_call(int request, void* text) {
     return g_tm_request != nullptr ? g_tm_request(request, text) : -1;
 }
+
+void dbi_prop_reader_set(DbiPropReader reader) { g_prop_reader = reader; }
+DbiPropReader dbi_prop_reader() { return g_prop_reader; }
 
 void dbi_debug_hook_set(DbiDebugHook hook) { g_debug_hook = hook; }
 DbiDebugHook dbi_debug_hook() { return g_debug_hook; }

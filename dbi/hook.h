@@ -49,6 +49,19 @@ using DbiTmRequest = int (*)(int request, void* text);
 void dbi_tm_request_set(DbiTmRequest function);
 int dbi_tm_request_call(int request, void* text);
 
+// The transaction manager's property reader, installed by its start-up
+// (tm_prop_reader): item `item` of the TM property `code` (the property id
+// less 1024) of a field, or null. After a fetched value is put into an
+// occurrence of a field, "select_set_valid" (145) read as "y" or "Y" marks the
+// occurrence validated and "select_force_valid" (195) so read runs the field's
+// validation on it. Null: fetched values are stored and nothing more.
+struct FieldRecord;
+using DbiPropReader = const char* (*)(FieldRecord* field, int code, int item);
+void dbi_prop_reader_set(DbiPropReader reader);
+DbiPropReader dbi_prop_reader();
+constexpr int DBI_PROP_SET_VALID = 145;
+constexpr int DBI_PROP_FORCE_VALID = 195;
+
 // The Zel debugger hook: (10, what, text). Null: no call.
 using DbiDebugHook = int (*)(int operation, int what, const char* text);
 void dbi_debug_hook_set(DbiDebugHook hook);

@@ -20,7 +20,7 @@
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/cursoropts.h"
-#include "dbi/dbi_standins.h"
+#include "dbi/drivers.h"
 #include "dbi/fetch.h"
 #include "dbi/sqlstmt.h"
 #include "dbi/dbtrans.h"

@@ -300,6 +300,46 @@ char* sm_o_get_bi_data(int field_number, int occurrence);
  * previous setting. */
 int sm_tm_set_save_backward(int on);
 
+/* ---- Start-up, screen transactions, export and import ---- */
+
+/* The transaction manager's start-up, run once by the runtime's start-up
+ * after the database interface has read its engine set-up: installs the TM's
+ * function lists, hooks, styles and property vocabulary and switches on the
+ * system menu's database and transaction entries. 0. */
+int dm_dbi6_init(void);
+/* Field function: on field entry (K_ENTRY in flags) sets TM_CURRENT_OCC of the
+ * field's table view, and of every view of the same server view, to the
+ * occurrence entered (1 for a word-wrapped field). 0. */
+int dm_set_ptocc(int field_number, void* record, int occurrence, int flags);
+/* The screen functions: K_ENTRY starts the screen's transaction, K_ENTRY with
+ * K_EXPOSE makes it current again, K_EXIT finishes the transactions started
+ * on the screen. 0; failures are reported. */
+int sm_tm_scr_func(int context);
+
+/* Export and import of transaction state. A writer writes count bytes; a
+ * reader reads up to count bytes and returns how many it read. 0, or -1
+ * without a writer or reader, without a transaction, for a view that is not
+ * found or a stream that does not read as one. */
+typedef void (*TmExportWriter)(void* context, const char* bytes, int count);
+typedef int (*TmImportReader)(void* context, char* buffer, int count);
+int sm_tm_export_data(void* context, TmExportWriter writer, int all);
+int sm_tm_import_data(void* context, TmImportReader reader);
+int sm_tm_export_screen_data(void* context, TmExportWriter writer, int all);
+int sm_tm_import_screen_data(void* context, TmImportReader reader);
+/* The same through the file "export.dat" in the current directory; -1 only
+ * when the file cannot be opened (or, writing, put in place). */
+int sm_tm_export_data_fp(void);
+int sm_tm_export_screen_data_fp(void);
+int sm_tm_export_tv_data_fp(const char* view);
+int sm_tm_export_sv_data_fp(const char* server_view);
+int sm_tm_import_data_fp(void);
+int sm_tm_import_screen_data_fp(void);
+int sm_tm_import_tv_data_fp(const char* view);
+int sm_tm_import_sv_data_fp(const char* server_view);
+/* 1 when the widget with this object id was written by an export while the
+ * application runs on the web, else 0. */
+int sm_tm_ap_exported(int object);
+
 #ifdef __cplusplus
 }
 #endif

@@ -303,7 +303,13 @@ int tm_switch_styles();
 // another value only reads; the setting.
 int tm_switch_update_pkey(int on);
 int tm_switch_apply_class_changes(int on);
-// Resets the switches and the default model (the state before start-up).
+// Named integer values for transaction-model libraries: the value of a name
+// (0 when absent); the setter stores a value under a name (the text is
+// copied): 0, or -1 for a null name.
+int tm_named_int_get(const char* name);
+int tm_named_int_set(int value, const char* name);
+// Resets the switches, the default model and the named values (the state
+// before start-up).
 void tm_state_reset();
 const std::string& tm_default_model();
 
@@ -459,6 +465,12 @@ TmTableView* tm_tv_of_object(ScreenTableView* object, TmTransaction* transaction
 // Every transaction, in creation order.
 TmTransaction* tm_transactions();
 
+// True for a word-wrapped field of the current screen; its text at an
+// occurrence (a word-wrapped field: its whole text), false when it cannot
+// be read.
+bool tm_field_is_wrap(int field_number);
+bool tm_field_text(int field_number, int occurrence, std::string* out);
+
 // ---- The request hook (tmrequest.cpp) ------------------------------------------------------
 
 // The change-tracking switch (1 records field changes).
@@ -467,6 +479,30 @@ int& tm_tracking_switch();
 // value hooks and the prototyped functions. 0.
 int tm_request_install(int on);
 int tm_request(int request, long value, long field, long occurrence, void* record);
+// Set by a screen function that left the screen manager on another screen
+// (the SQL-listing run): the hook then keeps that screen current instead of
+// putting the old one back.
+void tm_request_keep_screen();
+
+// ---- Start-up and screen transactions (tmstartup.cpp, tmscreen.cpp) ------------------------
+
+// The template of the model service table that start-up hands to the
+// database interface.
+struct ModelServiceTable;
+const ModelServiceTable* tm_model_services_template();
+// The database interface's property reader: item `item` of the TM property
+// `code` of a field; null for a null field or an absent item.
+const char* tm_prop_reader(FieldRecord* field, int code, int item);
+// The longest screen transaction name, with its terminator.
+constexpr int TM_SCREEN_NAME_SIZE = 32;
+// The screen transaction name of a screen: its window number, "_" and its
+// name without directory, at most 31 characters, white space made "_".
+// Fills and returns buffer (TM_SCREEN_NAME_SIZE characters).
+char* tm_screen_transaction_name(ScreenRecord* screen, char* buffer, int size);
+// 1 when a transaction of the buffer's name exists; otherwise, when one was
+// started on the current screen, its name goes into the buffer and 1; else
+// the buffer is emptied and 0.
+int tm_screen_transaction_find(char* buffer);
 
 // ---- The TM property vocabulary (tmvocab.cpp) -----------------------------------------------
 
@@ -493,5 +529,10 @@ bool tm_validation_lookup_running();
 int tm_style_apply_screen(int mode);
 int tm_style_apply_view(TmTableView* view, int mode, int first, int count);
 int tm_style_record_looks();
+// Loading the styles and modalities at start-up: 0 or SM_MALLOC.
+int tm_styles_load();
+// The current-menu styles for the current transaction's mode; -1 when the
+// menu manager is not active or its slot holds no menu.
+int tm_style_apply_current_menu();
 // The application's properties that the close step and the switches read.
 int tm_app_in_web();

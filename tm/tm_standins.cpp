@@ -14,6 +14,8 @@ TmDebuggerHook rt_debugger_hook = nullptr;
 int tm_style_apply_screen(int) { return 0; }
 int tm_style_apply_view(TmTableView*, int, int, int) { return 0; }
 int tm_style_record_looks() { return 0; }
+int tm_styles_load() { return 0; }
+int tm_style_apply_current_menu() { return 0; }
 
 // ---- Web deployment -------------------------------------------------------------------------------
 int tm_app_in_web() { return 0; }

@@ -362,6 +362,11 @@ unsigned char g_delta_counter = 0;
 
 }  // namespace
 
+bool tm_field_is_wrap(int field_number) { return is_wrap(field_number); }
+bool tm_field_text(int field_number, int occurrence, std::string* out) {
+    return field_text(field_number, occurrence, out);
+}
+
 // ---- Before images ----------------------------------------------------------------------------------
 
 int sm_bi_initialize() {

@@ -44,6 +44,7 @@ namespace {
 
 int g_tracking = 1;
 bool g_suspended = false;
+bool g_keep_screen = false;
 
 // The sort record of request 14.
 struct SortRecord {
@@ -112,8 +113,14 @@ int dispatch(int request, long value, long field, long occurrence, void* record,
             return sm_fkeyval(static_cast<int>(field), record, static_cast<int>(occurrence),
                               static_cast<int>(value & 0xff));
         }
-        // 5 screen functions, 8 the current occurrence and 11 the menu styles
-        // answer 0 until they are built.
+        case 5:
+            return sm_tm_scr_func(static_cast<int>(value));
+        case 8:
+            return dm_set_ptocc(static_cast<int>(field), record, static_cast<int>(occurrence),
+                                static_cast<int>(value & 0xff));
+        case 11:
+            tm_style_apply_current_menu();
+            return 0;
         default:
             return result;
     }
@@ -157,25 +164,6 @@ const InstalledFunction kFunctions[] = {
     {"sm_i_get_tv_bi_data(s,i,s)", ifunc_of(sm_i_get_tv_bi_data), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
     {"sm_o_get_tv_bi_data(i,i,s)", ifunc_of(sm_o_get_tv_bi_data), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
     {"sm_tm_set_save_backward(i)", ifunc_of(sm_tm_set_save_backward), 0, IF_PROTOTYPED, 0, 0},
-    // The SQL generator.
-    {"dm_set_empty_is_null(i)", ifunc_of(dm_set_empty_is_null), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_set_regenerate_sql(i)", ifunc_of(dm_set_regenerate_sql), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_set_selective_update(i)", ifunc_of(dm_set_selective_update), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_set_selective_insert(i)", ifunc_of(dm_set_selective_insert), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_exec_sql(i,s)", ifunc_of(dm_exec_sql), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_sql_info(i,s)", ifunc_of(dm_gen_sql_info), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_free_sql_info(i)", ifunc_of(dm_free_sql_info), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_select_list(s,s,s,i)", ifunc_of(dm_gen_change_select_list), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_execute_using(s,s,s,i,i,i)", ifunc_of(dm_gen_change_execute_using), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_select_from(s,s,s,i)", ifunc_of(dm_gen_change_select_from), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_select_where(s,s,i)", ifunc_of(dm_gen_change_select_where), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_select_group_by(s,s,i)", ifunc_of(dm_gen_change_select_group_by), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_select_having(s,s,i)", ifunc_of(dm_gen_change_select_having), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_select_order_by(s,s,i,i)", ifunc_of(dm_gen_change_select_order_by), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_change_select_suffix(s,s)", ifunc_of(dm_gen_change_select_suffix), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_set_select_suffix(s)", ifunc_of(dm_gen_set_select_suffix), 0, IF_PROTOTYPED, 0, 0},
-    {"dm_gen_get_tv_alias(s)", ifunc_of(dm_gen_get_tv_alias), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
-    {"sm_tm_set_max_bind_name_len(i)", ifunc_of(sm_tm_set_max_bind_name_len), 0, IF_PROTOTYPED, 0, 0},
 };
 bool g_functions_listed = false;  // kFunctions is in the prototyped list
 
@@ -214,10 +202,16 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
             break;
     }
     if (screen == nullptr) return result;
-    ScrCurrentScope current(screen);
-    if (tv_first(screen) == nullptr) return result;
-    return dispatch(request, value, field, occurrence, record, result);
+    WindowStack& stack = scr_window_stack();
+    ScreenRecord* saved = stack.current;
+    stack.current = screen;
+    if (tv_first(screen) != nullptr) result = dispatch(request, value, field, occurrence, record, result);
+    if (g_keep_screen) g_keep_screen = false;
+    else stack.current = saved;
+    return result;
 }
+
+void tm_request_keep_screen() { g_keep_screen = true; }
 
 int tm_request_install(int on) {
     DbiBiHooks& hooks = dbi_bi_hooks();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "screens/bits.h"
 #include "tm/tm.h"
@@ -457,7 +458,41 @@ int tm_switch_fast_clear() { return g_switches.fast_clear; }
 int tm_switch_synchronization() { return g_switches.synchronization; }
 int tm_switch_styles() { return g_switches.styles; }
 const std::string& tm_default_model() { return g_switches.default_model; }
+// ---- Named integer values ---------------------------------------------------------------------
+
+namespace {
+
+// Newest first. The names are copies: a model library's name text need not
+// outlive its call.
+struct NamedInt {
+    std::string name;
+    int value;
+};
+std::vector<NamedInt> g_named_ints;
+
+}  // namespace
+
+int tm_named_int_get(const char* name) {
+    if (name == nullptr) return 0;
+    for (const NamedInt& n : g_named_ints)
+        if (n.name == name) return n.value;
+    return 0;
+}
+
+int tm_named_int_set(int value, const char* name) {
+    if (name == nullptr) return -1;
+    for (NamedInt& n : g_named_ints) {
+        if (n.name == name) {
+            n.value = value;
+            return 0;
+        }
+    }
+    g_named_ints.insert(g_named_ints.begin(), NamedInt{name, value});
+    return 0;
+}
+
 void tm_state_reset() {
     g_switches = Switches{};
+    g_named_ints.clear();
     tm_common_model_reset();
 }

@@ -287,6 +287,10 @@ public:
     ScreenRecord* push(ScreenPtr screen);
     // Takes the top screen off and frees it.
     void pop();
+    // Forgets the last screen pushed, which the runtime has closed itself.
+    void forget_last() {
+        if (!screens_.empty()) screens_.pop_back();
+    }
 
 private:
     std::vector<ScreenRecord*> screens_;

@@ -335,16 +335,6 @@ TEST_F(SqlSelect, EditingFunctionsAnswerTheirCodes) {
     EXPECT_EQ(tm_current_tv()->sql_info, nullptr);
 }
 
-TEST_F(SqlSelect, TheGeneratorsFunctionsAreCallableByName) {
-    tm_request_install(1);
-    for (const char* name : {"dm_exec_sql", "dm_gen_sql_info", "dm_free_sql_info", "dm_gen_change_select_where",
-                             "dm_gen_change_execute_using", "dm_gen_get_tv_alias", "sm_tm_set_max_bind_name_len"}) {
-        SCOPED_TRACE(name);
-        EXPECT_NE(inst_list_search(IK_PROTO_FUNCS, name), nullptr);
-    }
-    tm_request_install(0);
-}
-
 TEST_F(SqlSelect, ExecSqlRefusesOtherRequestsAndPerformWithoutBuildSendsNothing) {
     open();
     make_current("cust");

@@ -1,0 +1,217 @@
+// The transaction manager's start-up (dm_dbi6_init), the property reader the
+// database interface asks after a fetch, and current-occurrence tracking.
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "dbi/drivers.h"
+#include "dbi/hook.h"
+#include "dm_gen.h"
+#include "interaction/menumgr.h"
+#include "screens/bits.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "sm_menu.h"
+#include "sm_zel.h"
+#include "support/tempdir.h"
+#include "tm_test_support.h"
+
+namespace tm_test {
+namespace {
+
+// Start-up with the function lists as they were before it put back
+// afterwards, so that each test sees only what start-up installed.
+class TmStartup : public TmTest {
+protected:
+    void SetUp() override {
+        TmTest::SetUp();
+        zel_test_begin();
+        saved_proto_ = inst_list_take(IK_PROTO_FUNCS);
+        saved_field_ = inst_list_take(IK_FIELD_FUNCS);
+    }
+    void TearDown() override {
+        tm_request_install(0);
+        dbi_prop_reader_set(nullptr);
+        inst_list_restore(IK_PROTO_FUNCS, std::move(saved_proto_));
+        inst_list_restore(IK_FIELD_FUNCS, std::move(saved_field_));
+        zel_test_end();
+        TmTest::TearDown();
+    }
+    ost_test::TempDir dir;
+
+private:
+    std::vector<InstalledFunction> saved_proto_;
+    std::vector<InstalledFunction> saved_field_;
+};
+
+TEST_F(TmStartup, InstallsItsListsHooksAndMenuEntries) {
+    const MenuManagerHook manager = mnu_hook_set(mnu_manager);
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "smsysmen", "sm_main_menu"), MNERR_OK);
+    for (const char* item : {"sm_database", "sm_transaction"}) {
+        ASSERT_GE(sm_n_mnitem_create(MNL_APPLIC, "smsysmen", "sm_main_menu", nullptr, MI_ACTION_BTTN, item), 0);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", item, MNI_ACTIVE, 0, nullptr), 0);
+    }
+
+    EXPECT_EQ(ost_program_steps().tm_init, dm_dbi6_init);
+    EXPECT_EQ(dm_dbi6_init(), 0);
+
+    // The prototyped list: 61 entries, then 9 with text results; the
+    // database interface's dialogs and the request hook add theirs after.
+    std::vector<InstalledFunction> proto = inst_list_take(IK_PROTO_FUNCS);
+    ASSERT_GT(proto.size(), 70u);
+    struct Entry {
+        size_t at;
+        const char* name;
+        int flags;
+    };
+    const Entry entries[] = {
+        {0, "dm_set_empty_is_null(i)", IF_PROTOTYPED},
+        {6, "sm_tm_command(s)", IF_PROTOTYPED},
+        {50, "dm_gen_get_tv_alias(s)", IF_PROTOTYPED | IF_RETURNS_TEXT},
+        {60, "dm_set_tm_protect_elements(i)", IF_PROTOTYPED},
+        {61, "sm_tm_pinquire(i)", IF_PROTOTYPED | IF_RETURNS_TEXT},
+        {69, "dm_cursor_engine(s)", IF_PROTOTYPED | IF_RETURNS_TEXT},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_STREQ(proto[e.at].name, e.name);
+        EXPECT_EQ(proto[e.at].flags, e.flags);
+    }
+    for (size_t k = 0; k < 61; ++k) {
+        const int want = k == 50 ? IF_PROTOTYPED | IF_RETURNS_TEXT : IF_PROTOTYPED;
+        EXPECT_EQ(proto[k].flags, want) << proto[k].name;
+    }
+    for (size_t k = 61; k < 70; ++k) EXPECT_EQ(proto[k].flags, IF_PROTOTYPED | IF_RETURNS_TEXT) << proto[k].name;
+    inst_list_restore(IK_PROTO_FUNCS, std::move(proto));
+    std::vector<InstalledFunction> field = inst_list_take(IK_FIELD_FUNCS);
+    ASSERT_GE(field.size(), 2u);
+    EXPECT_STREQ(field[0].name, "sm_fkeyval");
+    EXPECT_STREQ(field[1].name, "dm_set_ptocc");
+    inst_list_restore(IK_FIELD_FUNCS, std::move(field));
+
+    EXPECT_EQ(tm_request_hook, tm_request);
+    EXPECT_EQ(dbi_prop_reader(), tm_prop_reader);
+    for (const char* item : {"sm_database", "sm_transaction"})
+        EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", item, MNI_ACTIVE), 1) << item;
+    mnu_reset();
+    mnu_hook_set(manager);
+
+    // The model service table holds the template.
+    const ModelServiceTable* table = dbi_model_services();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->size, 268);
+    EXPECT_EQ(table->version, 7);
+    EXPECT_EQ(table->magic, 82);
+    EXPECT_EQ(table->exec_sql, dm_exec_sql);
+    EXPECT_EQ(table->tm_inquire_core, sm_tm_curinfo_get);
+    EXPECT_EQ(table->named_int_set, tm_named_int_set);
+}
+
+TEST_F(TmStartup, ZelCallsTheCommandAndTheTextInquiryByName) {
+    ASSERT_EQ(dm_dbi6_init(), 0);
+    push(order_screen());
+    const std::string path = dir.write("tmmod",
+                                       "proc start_it\n"
+                                       "  return sm_tm_command(\"START \" ## \"zt\")\n"
+                                       "string proc which\n"
+                                       "  return sm_tm_pinquire(1)\n");
+    ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+    EXPECT_EQ(sm_zelcall("start_it"), 0);
+    const char* name = sm_szelcall("which");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "zt");
+}
+
+// The property reader and what the database interface does with it after a
+// fetch: "select_set_valid" marks the fetched occurrence validated,
+// "select_force_valid" validates it (a required empty field then fails).
+TEST_F(TmStartup, FetchedOccurrencesAreMarkedByTheirWidgetsProperties) {
+    struct Case {
+        const char* what;
+        const char* set_valid;
+        int want_validated;
+    };
+    const Case cases[] = {{"Y", "Y", 1}, {"y", "y", 1}, {"n", "n", 0}, {"absent", nullptr, 0}};
+    dbi_prop_reader_set(tm_prop_reader);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("fetch");
+        b.field("order_id", 1, 1, 6).array(3).tm(DM_COLUMN, "order_id");
+        if (c.set_valid != nullptr) b.tm(DBI_PROP_SET_VALID, c.set_valid);
+        b.table_view("ord", {1}).tm(DM_TBLNAME, "orders");
+        ScreenRecord* screen = push(b);
+        FieldRecord* widget = scr_field_of(screen, 1);
+        EXPECT_EQ(tm_prop_reader(widget, DBI_PROP_SET_VALID, 0) != nullptr, c.set_valid != nullptr);
+        EXPECT_EQ(tm_prop_reader(nullptr, DBI_PROP_SET_VALID, 0), nullptr);
+        ost_test::RecResultSet set;
+        set.columns = {{"order_id", 3, 4, 10}};
+        set.rows = {{"101"}, {"102"}};
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("SQL SELECT order_id FROM orders"), 0);
+        EXPECT_STREQ(sm_o_fptr(1, 2), "102");
+        EXPECT_EQ(sm_o_bitop(1, 1, BIT_TST, N_VALIDED), c.want_validated);
+        EXPECT_EQ(sm_o_bitop(1, 2, BIT_TST, N_VALIDED), c.want_validated);
+        screens.pop();
+    }
+}
+
+// Current-occurrence tracking: two server views (cust, and ord with its
+// member view "ordx" of the same server view) on the order screen.
+class TmCurrentOcc : public TmTest {
+protected:
+    void open(const OrderScreen& options = {}) {
+        push(order_screen(options));
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        TmTransaction* t = tm_current();
+        cust = tm_tv_lookup("cust");
+        ord = tm_tv_lookup("ord");
+        ASSERT_NE(cust, nullptr);
+        ASSERT_NE(ord, nullptr);
+        // A second view served by ord's server view.
+        other = get_tv("ordx");
+        ASSERT_NE(other, nullptr);
+        cust->server_view = cust;
+        ord->server_view = ord;
+        other->server_view = ord;
+        cust->current_occ = ord->current_occ = other->current_occ = 1;
+        t->current_tv = cust;
+    }
+    TmTableView* cust = nullptr;
+    TmTableView* ord = nullptr;
+    TmTableView* other = nullptr;
+};
+
+TEST_F(TmCurrentOcc, EnteringAnOccurrenceSetsItsServerViewsCurrentOccurrence) {
+    open();
+    const int qty = tm_fldno("qty", nullptr);
+    EXPECT_EQ(dm_set_ptocc(qty, nullptr, 3, K_ENTRY), 0);
+    EXPECT_EQ(ord->current_occ, 3);
+    EXPECT_EQ(other->current_occ, 3);
+    EXPECT_EQ(cust->current_occ, 1);
+    EXPECT_EQ(tm_current()->current_tv, cust);
+    // Without K_ENTRY (field exit) nothing changes.
+    EXPECT_EQ(dm_set_ptocc(qty, nullptr, 4, K_EXIT), 0);
+    EXPECT_EQ(ord->current_occ, 3);
+    // The request hook passes field entry on (request 8).
+    tm_request_install(1);
+    EXPECT_EQ(tm_request_hook(8, K_ENTRY, qty, 2, nullptr), 0);
+    tm_request_install(0);
+    EXPECT_EQ(ord->current_occ, 2);
+    // A field of no table view, or no transaction: nothing, 0.
+    tm_set_current(nullptr);
+    EXPECT_EQ(dm_set_ptocc(qty, nullptr, 5, K_ENTRY), 0);
+    EXPECT_EQ(ord->current_occ, 2);
+}
+
+TEST_F(TmCurrentOcc, AWordWrappedFieldSetsOne) {
+    OrderScreen options;
+    options.ord_wrap_field = true;
+    open(options);
+    ord->current_occ = 4;
+    EXPECT_EQ(dm_set_ptocc(tm_fldno("note", nullptr), nullptr, 3, K_ENTRY), 0);
+    EXPECT_EQ(ord->current_occ, 1);
+}
+
+}  // namespace
+}  // namespace tm_test
