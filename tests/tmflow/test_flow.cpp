@@ -220,13 +220,19 @@ protected:
     // Opens the screen as the application's form and runs the main loop over
     // the keys typed so far; the last key must close the form.
     void run(const tm_test::OrderScreen& options = {}) {
+        add_orders_screen(options);
+        exec_control_string("orders");
+        ASSERT_NE(scr_current(), nullptr);
+        exec_main_loop();
+    }
+
+    // The customer and order screen, on the engine's own model, as the
+    // memory-resident screen "orders".
+    void add_orders_screen(const tm_test::OrderScreen& options = {}) {
         tm_test::OrderScreen o = options;
         o.model = "";
         image_ = tm_test::order_screen(o).bytes();
         ASSERT_EQ(memform_add("orders", image_.data(), static_cast<long>(image_.size())), 0);
-        exec_control_string("orders");
-        ASSERT_NE(scr_current(), nullptr);
-        exec_main_loop();
     }
 
     // Keys: each call queues input behind what is queued, arriving a tenth
