@@ -65,6 +65,11 @@ int rt_main(int argc, char** argv);
 // The initialisation: 0, or 2 when the system library cannot be opened or an
 // engine cannot be registered (shown as a message).
 int rt_init();
+// Everything rt_main does before it opens the start screen: the presentation
+// set-up, rt_init, and then the application's lists, the local data blocks,
+// the database interface's second step and the transaction manager's
+// start-up. rt_init's result.
+int rt_start_up(int* argc, char*** argv);
 // The shut-down that ends every run of rt_main: sm_xresetcrt, then every
 // library closed.
 void rt_shutdown();

@@ -122,18 +122,24 @@ void rt_shutdown() {
     sm_l_close_all();
 }
 
-int rt_main(int argc, char** argv) {
+int rt_start_up(int* argc, char*** argv) {
     web_props_register();
-    if (g_steps.presentation_setup != nullptr) g_steps.presentation_setup(&argc, &argv);
+    if (g_steps.presentation_setup != nullptr) g_steps.presentation_setup(argc, argv);
     const int result = rt_init();
+    if (result != 0) return result;
+    static bool lists_installed = false;
+    if (!lists_installed && g_steps.install_app_lists != nullptr) g_steps.install_app_lists();
+    lists_installed = true;
+    sm_ldb_init();
+    if (g_steps.dbi_init_2 != nullptr) g_steps.dbi_init_2();
+    if (g_steps.tm_init != nullptr) g_steps.tm_init();
+    web_prop_hook_install();
+    return 0;
+}
+
+int rt_main(int argc, char** argv) {
+    const int result = rt_start_up(&argc, &argv);
     if (result == 0) {
-        static bool lists_installed = false;
-        if (!lists_installed && g_steps.install_app_lists != nullptr) g_steps.install_app_lists();
-        lists_installed = true;
-        sm_ldb_init();
-        if (g_steps.dbi_init_2 != nullptr) g_steps.dbi_init_2();
-        if (g_steps.tm_init != nullptr) g_steps.tm_init();
-        web_prop_hook_install();
         const std::string start = rt_start_screen(argc, argv);
         sm_load_init_zel();
         // A start screen that cannot be found ends the program before any

@@ -49,6 +49,7 @@ constexpr int DM_INSEXPRESSION = 80;   // widget: insert_expression
 constexpr int DM_INUPDATE = 85;        // widget: use_in_update
 constexpr int DM_MODALITY = 104;       // widget: class
 constexpr int DM_LTYPE = 95;           // link: type
+constexpr int DM_JOIN_TYPE = 97;       // link: join_type
 constexpr int DM_PKEY = 110;           // view: primary_key
 constexpr int DM_PTABLE = 120;         // link: parent view
 constexpr int DM_RELATIONS = 125;      // link: relations

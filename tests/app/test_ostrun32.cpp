@@ -601,3 +601,59 @@ TEST(Ostrun32, AReportRunsToThePdfDriver) {
     ASSERT_GT(pdf.size(), 5u);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
 }
+
+// The sample's orders screen, kept by the transaction manager: F7 opens it and
+// its transaction starts; the system menu's Transaction menu (Ctrl-F10
+// switches to the system bar, F10 opens it) runs SELECT, and a typed change
+// is written by F2 (SAVE) and is in the database afterwards. The terminal is
+// restored at the end.
+TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kCtrlF10 = "\x1b[21;5~";
+    const std::string kF7 = "\x1b[18~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().output() << s.program().errors();
+
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    EXPECT_EQ(s.unreadable("orders screen"), "");
+    // SELECT from the system menu's Transaction menu.
+    s.type_and_settle("1");
+    s.type_and_settle(kCtrlF10);
+    ASSERT_TRUE(s.type_until(kF10, "Transaction")) << screen.text();
+    ASSERT_TRUE(s.type_until(kRight + kRight + kRight, "Commands of the screen's transaction")) << screen.text();
+    ASSERT_TRUE(s.type_until(kDown, "Continue")) << screen.text();
+    EXPECT_EQ(s.unreadable("transaction menu"), "");
+    ASSERT_TRUE(s.type_until("\r", "Ann Lee")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("101")) << screen.text();
+    EXPECT_NE(s.row_with("102").find("8"), std::string::npos) << screen.text();
+    EXPECT_EQ(s.unreadable("selected"), "");
+    s.type_and_settle(kCtrlF10);  // back to the sample's bar
+
+    // The customer's name changed (typed in front of it) and saved with F2.
+    s.type_and_settle(kTab + "Zed");
+    EXPECT_TRUE(s.wait_shows("ZedAnn Lee")) << screen.text();
+    s.type_and_settle(kF2);
+
+    // Esc closes the orders window, Ctrl-X and Enter end the program.
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    s.program().type(kCloseApplication);
+    ASSERT_TRUE(s.wait_shows("Exit the application?")) << screen.text();
+    s.program().type("\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_TRUE(s.program().terminal_restored());
+
+    // The change is in the database.
+    const std::string query = work.path() + "/query.sql";
+    std::FILE* out = std::fopen(query.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("SELECT name FROM customers WHERE cust_id = 1\n", out);
+    std::fclose(out);
+    const std::string result = work.path() + "/result.txt";
+    const std::string command = "cd '" + work.path() + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<uint8_t> rows = ost_test::read_file(result);
+    EXPECT_EQ(std::string(rows.begin(), rows.end()), "ZedAnn Lee\n");
+}

@@ -63,12 +63,7 @@ void terminal_state(int operation, int) { g_log.add("state " + std::to_string(op
 class ScreenManagerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const char* base = std::getenv("OST_BASE_DIR");
-        ::setenv("SMBASE", base != nullptr ? base : ".", 1);
-        ::setenv("TERM", "xterm", 1);
-        ::unsetenv("SMMSGS");
-        ::unsetenv("SMVIDEO");
-        ::unsetenv("SMKEY");
+        ost_test::use_build_runtime_files();
         static ScriptTerminal term(25, 80);
         g_term = &term;
         term.install();
@@ -83,7 +78,7 @@ public:
         sm_install(IK_RESET, &reset, &one);
         rt_terminal_state_hook_set(terminal_state);
         sm_xinitcrt("");
-        sm_l_open_syslib((std::string(base != nullptr ? base : ".") + "/ostrun5.lib").c_str());
+        sm_l_open_syslib((std::string(std::getenv("SMBASE")) + "/ostrun5.lib").c_str());
         startup_events = g_log.events();
         g_log.clear();
     }

@@ -30,12 +30,7 @@ void start_screen_manager() {
     static bool started = false;
     if (started) return;
     started = true;
-    const char* base = std::getenv("OST_BASE_DIR");
-    ::setenv("SMBASE", base != nullptr ? base : ".", 1);
-    ::setenv("TERM", "xterm", 1);
-    ::unsetenv("SMMSGS");
-    ::unsetenv("SMVIDEO");
-    ::unsetenv("SMKEY");
+    ost_test::use_build_runtime_files();
     terminal().install();
     // As the runtime's start-up: the character-mode menu driver and the menu
     // manager's window hooks before the screen manager.

@@ -194,6 +194,45 @@ TEST(ScreenCompiler, WritesWhatTheRuntimeWriterWritesForTheSameScreen) {
     EXPECT_EQ(ost_test::read_file(run.output), expected);
 }
 
+// Table views, links and transaction-manager properties are written as the
+// test builder writes them: the view's members by field number (counting
+// elements), each property an add-in list item with the property's TM code.
+TEST(ScreenCompiler, TableViewsLinksAndTmPropertiesAreWrittenAsTheBuilderWritesThem) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 20 60\n"
+                                 "tm root cust\n"
+                                 "field cust_id 1 10 8\n"
+                                 "  tm column_name cust_id\n"
+                                 "  tm use_in_where Y\n"
+                                 "field order_id 4 10 6\n"
+                                 "  occurrences 5\n"
+                                 "  tm column_name order_id\n"
+                                 "field qty 4 20 4\n"
+                                 "  occurrences 5\n"
+                                 "link l1 18 1\n"
+                                 "  tm parent cust\n"
+                                 "  tm child ord\n"
+                                 "  tm relations \"cust_id cust_id join\"\n"
+                                 "table_view cust cust_id\n"
+                                 "  tm table customers\n"
+                                 "  tm primary_key cust_id\n"
+                                 "  tm primary_key region\n"
+                                 "table_view ord order_id qty\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // TM codes: root 135, column_name 30, use_in_where 185, parent 120,
+    // child 5, relations 125, table 155, primary_key 110.
+    ScreenBuilder b("", 20, 60);
+    b.screen_tm(135, "cust");
+    b.field("cust_id", 1, 10, 8).attribute(WHITE).tm(30, "cust_id").tm(185, "Y");
+    b.field("order_id", 4, 10, 6).array(5).attribute(WHITE).tm(30, "order_id");
+    b.field("qty", 4, 20, 4).array(5).attribute(WHITE);
+    b.link("l1", 18, 1).attribute(WHITE).tm(120, "cust").tm(5, "ord").tm(125, "cust_id cust_id join");
+    b.table_view("cust", {1}).tm(155, "customers").tm(110, "cust_id").tm(110, "region");
+    b.table_view("ord", {2, 7});
+    EXPECT_EQ(ost_test::read_file(run.output), b.bytes());
+}
+
 // Selection groups read back with their names, selection modes and members;
 // the first group's members come after a field of three elements, so their
 // numbers count elements.
@@ -405,6 +444,16 @@ const BadSource kBadSources[] = {
      "source.txt:4: \"two\" is not a selection"},
     {"field property on a group", "screen 5 20\nfield a 1 1 5\ngroup g a\n  required\n",
      "source.txt:4: \"required\" is not a group property"},
+    // Table views, links and TM properties.
+    {"table view of an unknown widget", "screen 5 20\nfield a 1 1 5\ntable_view v b\n",
+     "source.txt:3: \"b\" is not a field described above"},
+    {"table view named as a field", "screen 5 20\nfield a 1 1 5\ntable_view a a\n",
+     "source.txt:3: the name \"a\" is taken"},
+    {"unknown TM property", "screen 5 20\nfield a 1 1 5\n  tm colour red\n",
+     "source.txt:3: \"colour\" is not a transaction-manager property"},
+    {"empty TM property value", "screen 5 20\nfield a 1 1 5\n  tm column_name \"\"\n",
+     "source.txt:3: a transaction-manager property value has 1 to 251 characters"},
+    {"link without a position", "screen 5 20\nlink l1\n", "source.txt:2: expected: link NAME ROW COLUMN"},
     // The report structure.
     {"format without report", "screen 5 20\nformat\n", "source.txt:2: a format follows a \"report\" line"},
     {"detail without format", "screen 5 20\nreport r\ndetail sql \"x\"\n",

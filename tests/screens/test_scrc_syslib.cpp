@@ -259,8 +259,10 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
         if (p->header != nullptr) names.emplace_back(p->header);
     }
     zel_procedures_free(procedures);
-    EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "stock_open", "stock_clear", "stock_save", "stock_find",
-                                               "stock_list", "stock_report"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "orders_tables_make", "orders_tables_check",
+                                               "orders_tables_probe", "sample_quiet(statement, engine, context)",
+                                               "orders_open", "stock_open", "stock_clear", "stock_save",
+                                               "stock_find", "stock_list", "stock_report"}));
 }
 
 }  // namespace

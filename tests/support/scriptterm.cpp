@@ -2,6 +2,7 @@
 #include "support/scriptterm.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/oshooks.h"
 #include "interaction/inputtimer.h"
@@ -216,6 +217,15 @@ int ScriptTerminal::hook(int operation, int value, void* data) {
         default:
             return -1;
     }
+}
+
+void use_build_runtime_files() {
+    const char* base = std::getenv("OST_BASE_DIR");
+    ::setenv("SMBASE", base != nullptr ? base : ".", 1);
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("SMMSGS");
+    ::unsetenv("SMVIDEO");
+    ::unsetenv("SMKEY");
 }
 
 }  // namespace ost_test

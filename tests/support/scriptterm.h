@@ -126,4 +126,10 @@ private:
     uint32_t (*previous_clock_)() = nullptr;
 };
 
+// Points the runtime at the build's own files for a test that starts the
+// screen manager: SMBASE the build's base directory (OST_BASE_DIR, else the
+// current directory) and TERM xterm, so that the runtime's message, video
+// and key files are read, and none of SMMSGS, SMVIDEO and SMKEY.
+void use_build_runtime_files();
+
 }  // namespace ost_test

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dbi/status.h"
 #include "dm_dbi.h"
 #include "foundation/install.h"
 #include "sm_install.h"
@@ -53,5 +54,20 @@ private:
     }
     std::vector<std::string> lines_;
 };
+
+// The number of rows a query finds (-1 when it fails), read on a cursor of
+// its own into @dmtmp, without touching the screen. The statement-event
+// function is off meanwhile and afterwards is the recorder's when
+// `recording`, else none, so the query is never recorded.
+inline int query_row_count(const std::string& query, bool recording) {
+    dm_set_onevent("");
+    int rows = -1;
+    if (dm_dbms(("DECLARE tm_check CURSOR FOR " + query).c_str()) == 0 &&
+        dm_dbms("WITH CURSOR tm_check ALIAS @dmtmp") == 0 && dm_dbms("WITH CURSOR tm_check EXECUTE") == 0)
+        rows = static_cast<int>(dbi_status_get_int(DBI_ST_ROWCOUNT, 1));
+    dm_dbms("WITH CURSOR tm_check CLOSE CURSOR");
+    if (recording) dm_set_onevent("tm_test_dbms_recorder");
+    return rows;
+}
 
 }  // namespace tm_test

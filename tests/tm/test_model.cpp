@@ -97,16 +97,7 @@ protected:
     }
     // The number of rows of a query in the database, read on a cursor of
     // its own without touching the screen or the record of statements.
-    int db_rows(const std::string& query) {
-        dm_set_onevent("");
-        int rows = -1;
-        if (dm_dbms(("DECLARE tm_check CURSOR FOR " + query).c_str()) == 0 &&
-            dm_dbms("WITH CURSOR tm_check ALIAS @dmtmp") == 0 && dm_dbms("WITH CURSOR tm_check EXECUTE") == 0)
-            rows = static_cast<int>(dbi_status_get_int(DBI_ST_ROWCOUNT, 1));
-        dm_dbms("WITH CURSOR tm_check CLOSE CURSOR");
-        dm_set_onevent("tm_test_dbms_recorder");
-        return rows;
-    }
+    int db_rows(const std::string& query) { return query_row_count(query, true); }
     static ObjectId view_id(const char* name) {
         return pr_id_of(0, OBJ_KIND_TABLE_VIEW, tm_tv_object(name, nullptr));
     }

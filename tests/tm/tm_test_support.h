@@ -69,6 +69,7 @@ struct OrderScreen {
     std::string model = "tmtest";   // the screen's model property ("" none)
     std::string root;               // the screen's root property ("" none)
     std::string link_type = "seq";
+    std::string join_type;          // the link's join_type ("" none)
     bool ord_wrap_field = false;    // a word-wrapped member of ord
     int ord_rows = 5;               // occurrences of ord's arrays
     int ver_type = 0;               // a version column "ver" in ord of this data type (0 none)
@@ -99,6 +100,7 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
     if (o.joined) b.scrolling(2 * o.ord_rows);
     b.link("l1", 20, 1)
         .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, o.link_type).tm(DM_RELATIONS, "cust_id cust_id join");
+    if (!o.join_type.empty()) b.tm(DM_JOIN_TYPE, o.join_type);
     std::vector<int> ord_members{3, 3 + o.ord_rows};
     if (o.ord_wrap_field) {
         b.field("note", 12, 10, 20).array(3).wordwrap().tm(DM_COLUMN, "note").tm(DM_INSELECT, "Y");

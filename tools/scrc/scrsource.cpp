@@ -25,6 +25,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "interaction/selgroup.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "report/rwevent.h"
@@ -40,6 +41,8 @@
 #include "sm_screen.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
+#include "tm/tm.h"
+#include "tm/tmnames.h"
 #include "tools/sourceline.h"
 
 namespace {
@@ -62,6 +65,12 @@ constexpr size_t kItemTextMax = 252;        // an attribute record: length, code
 constexpr size_t kNameMax = 31;             // whole names
 constexpr size_t kControlBytesMax = 254;    // what one length byte can count after itself
 constexpr int kBorderStyles = 10;
+// Transaction-manager properties: stored as add-in list records whose list
+// number is the property id less kTmPropertyBase.
+constexpr int kTmPropertyItem = ED_ADDIN_LIST;
+constexpr int kTmPropertyBase = 1024;
+constexpr size_t kTmTextMax = TM_PROP_TEXT_MAX;
+constexpr int kLinkWidget = WT_TM_LINK;
 
 // Attribute codes written here (the ED_ constants less 768).
 constexpr int kCodeRangeLow = 2;
@@ -144,7 +153,7 @@ ScrSourceItem text_item(int code, const std::string& text) {
 }
 
 // What the statements that describe an object apply to.
-enum class Current { kNone, kField, kLabel, kBox, kGroup };
+enum class Current { kNone, kField, kLabel, kBox, kGroup, kView };
 
 class Parser {
 public:
@@ -182,8 +191,14 @@ public:
             box_line(tokens);
         } else if (keyword == "group") {
             group_line(tokens);
+        } else if (keyword == "link") {
+            link_line(tokens);
+        } else if (keyword == "table_view") {
+            view_line(tokens);
         } else if (keyword == "attr") {
             attr_line(tokens);
+        } else if (keyword == "tm") {
+            tm_line(tokens);
         } else if (current_ == Current::kField) {
             field_property(keyword, tokens);
         } else if (current_ == Current::kGroup) {
@@ -661,6 +676,7 @@ private:
             case Current::kLabel: return source_->labels.back().items;
             case Current::kBox: return source_->boxes.back().items;
             case Current::kGroup: return source_->groups.back().items;
+            case Current::kView: return source_->views.back().items;
             case Current::kNone: break;
         }
         return source_->items;
@@ -671,6 +687,64 @@ private:
         int code = 0;
         if (!number(tokens[1], 2, kByteMax, "attribute code", &code) || !item_text(tokens[2], "the attribute")) return;
         current_items().push_back(text_item(code, tokens[2].text));
+    }
+
+    // A link widget: a field of one character with the link widget type.
+    void link_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 3, 3, "link NAME ROW COLUMN")) return;
+        if (!name(tokens[1], "link name")) return;
+        std::vector<Token> field{{"field", false}, tokens[1], tokens[2], tokens[3], {"1", false}};
+        field_line(field);
+        if (current_ == Current::kField) source_->fields.back().widget = kLinkWidget;
+    }
+
+    void view_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 2, static_cast<size_t>(-1), "table_view NAME WIDGET...")) return;
+        ScrSourceView v;
+        v.source_line = line_;
+        if (!(tokens[1].text == "-" && !tokens[1].quoted)) {
+            if (!name(tokens[1], "table view name")) return;
+            v.name = tokens[1].text;
+            if (field_names_.count(v.name) != 0 || group_names_.count(v.name) != 0 ||
+                !view_names_.insert(v.name).second) {
+                fail("the name \"" + v.name + "\" is taken");
+                return;
+            }
+        }
+        for (size_t i = 2; i < tokens.size(); ++i) {
+            if (tokens[i].quoted || field_names_.count(tokens[i].text) == 0) {
+                fail("\"" + tokens[i].text + "\" is not a field described above");
+                return;
+            }
+            v.members.push_back(tokens[i].text);
+        }
+        source_->views.push_back(std::move(v));
+        current_ = Current::kView;
+    }
+
+    // A TM property value, stored as the transaction manager keeps it: an
+    // attribute item of code '<' holding the property's code and the text.
+    void tm_line(const std::vector<Token>& tokens) {
+        if (!arity(tokens, 2, 2, "tm PROPERTY VALUE")) return;
+        int id = 0;
+        for (const PropName* p = tm_prop_names; p->name != nullptr; ++p)
+            if (!tokens[1].quoted && tokens[1].text == p->name) id = p->id;
+        const int code = id - kTmPropertyBase;
+        if (id == 0 || code < 0 || code > kByteMax) {
+            fail("\"" + tokens[1].text + "\" is not a transaction-manager property");
+            return;
+        }
+        const std::string& text = tokens[2].text;
+        if (text.empty() || text.size() > kTmTextMax || text.find('\0') != std::string::npos) {
+            fail("a transaction-manager property value has 1 to " + std::to_string(kTmTextMax) + " characters");
+            return;
+        }
+        std::vector<uint8_t> data{static_cast<uint8_t>(code)};
+        data.insert(data.end(), text.begin(), text.end());
+        data.push_back(0);
+        current_items().push_back(ScrSourceItem{kTmPropertyItem, std::move(data)});
     }
 
     // A field property that names a function: validation, entry, exit.
@@ -825,6 +899,7 @@ private:
     Current current_ = Current::kNone;
     std::set<std::string> field_names_;
     std::set<std::string> group_names_;
+    std::set<std::string> view_names_;
     std::set<std::string> grouped_fields_;
     std::set<std::string> screen_given_;
     // The report objects started last (indices into the source's list, -1
@@ -955,6 +1030,21 @@ ScreenRecord* scr_source_build(const ScrSource& source) {
 
 namespace {
 
+// Fields by name as field numbers: a field's number is that of its first
+// element, the fields numbered in the order they are described.
+std::vector<int> field_numbers(const ScrSource& source, const std::vector<std::string>& names) {
+    std::vector<int> numbers;
+    for (const std::string& name : names) {
+        int number = 1;
+        for (const ScrSourceField& f : source.fields) {
+            if (f.name == name) break;
+            number += f.elements;
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
 // The screen of the source, with its report structure when it has one.
 ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilder& rb) {
     ost_test::ScreenBuilder& b = rb.screen();
@@ -977,19 +1067,12 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
         for (const ScrSourceItem& item : box.items) b.attr_bytes(item.code, item.data);
     }
     for (const ScrSourceGroup& g : source.groups) {
-        // Members by field number: a field's number is that of its first
-        // element, the fields numbered in the order they are described.
-        std::vector<int> numbers;
-        for (const std::string& member : g.members) {
-            int number = 1;
-            for (const ScrSourceField& f : source.fields) {
-                if (f.name == member) break;
-                number += f.elements;
-            }
-            numbers.push_back(number);
-        }
-        b.group(g.name, g.flags, std::move(numbers));
+        b.group(g.name, g.flags, field_numbers(source, g.members));
         for (const ScrSourceItem& item : g.items) b.attr_bytes(item.code, item.data);
+    }
+    for (const ScrSourceView& v : source.views) {
+        b.table_view(v.name, field_numbers(source, v.members));
+        for (const ScrSourceItem& item : v.items) b.attr_bytes(item.code, item.data);
     }
     build_report(source, rb);
     ost_test::ScreenPtr screen = source.report.empty() ? b.build() : rb.build();

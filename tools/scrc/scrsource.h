@@ -59,8 +59,19 @@
 //     selection at_most_one     how many of its items may be selected: any
 //                               (the default), exactly_one or at_most_one
 //
+//   link l1 20 1              a link between table views: a widget of one
+//                             character that the transaction manager reads
+//                             (the properties below name its parent and child)
+//   table_view ord order_id qty   a table view: its name ("-" for none) and its
+//                             member widgets (fields and links described above)
+//   tm column_name order_id   a transaction-manager property of the screen, or
+//                             of the field, link or table view started last:
+//                             its name and its value (a name or a quoted text);
+//                             given again, the next item of a list property
+//
 //   attr 58 "a comment"       any attribute record (code, text) of the screen,
-//                             or of the field, label, box or group started last
+//                             or of the field, label, box, group or table view
+//                             started last
 //
 // A report screen also holds the structure of its reports and the report
 // settings of its widgets. Areas are rows marked by a label "<<name" to the
@@ -162,6 +173,14 @@ struct ScrSourceGroup {
     int source_line = 0;
 };
 
+// A table view: its name (empty for none) and its member widgets by name.
+struct ScrSourceView {
+    std::string name;
+    std::vector<std::string> members;
+    std::vector<ScrSourceItem> items;
+    int source_line = 0;
+};
+
 // A control string bound to a key; the label may be empty.
 struct ScrSourceControl {
     int key;
@@ -202,6 +221,7 @@ struct ScrSource {
     std::vector<ScrSourceLabel> labels;
     std::vector<ScrSourceBox> boxes;
     std::vector<ScrSourceGroup> groups;
+    std::vector<ScrSourceView> views;
     std::vector<ScrSourceControl> controls;
     std::vector<ScrSourceReportObject> report;   // in the order they are described
 };
