@@ -213,7 +213,10 @@ void exec_stack_sync() {
         state.viewport[5] = s->view_first_column;
         state.viewport_known = true;
     }
-    top.group = s->window_group;
+    // The entry keeps the group the form was opened in (exec_stack_push), not
+    // the group the form takes when its own control strings run: that one is
+    // its level, 0 for every form, and would make all forms on the stack one
+    // group that exit closes together.
 }
 
 // ---- Control strings ---------------------------------------------------------------------
@@ -365,10 +368,9 @@ void run_in_group(const char* text) {
     ExecState& e = ex();
     const int saved = e.window_group;
     if (ScreenRecord* s = scr_current()) {
-        if (s->window_group < 0) {
-            s->window_group = exec_screen_level(s);
-            if ((s->flags & SCR_BASE_FORM) != 0 && !stack().empty()) stack().back().group = s->window_group;
-        }
+        // A screen without a group gets its level; a form's entry on the form
+        // stack keeps the group the form was opened in (see exec_stack_sync).
+        if (s->window_group < 0) s->window_group = exec_screen_level(s);
         e.window_group = s->window_group;
     }
     const std::string copy(text);

@@ -341,6 +341,38 @@ TEST_F(ExecutiveTest, ExitReturnsToThePreviousForm) {
     EXPECT_EQ(current_name(), "alpha");
 }
 
+// A form opened by a key's control string, from the main loop or from a
+// nested loop as the input routine runs one, then a key that calls a
+// function: EXIT still returns to the form it was opened from and the
+// application runs on (ABORT then ends the loop with alpha current).
+TEST_F(ExecutiveTest, ExitReturnsToThePreviousFormAfterAFunctionKey) {
+    install_control_function();
+    g_call_result = 0;
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "opened in a nested loop" : "opened by the main loop");
+        while (scr_current() != nullptr) sm_close_screen();
+        exec_ctrl_defaults(nullptr);
+        sm_isabort(ABT_OFF);  // the ABORT that ended the previous case
+        exec_control_string("alpha");
+        ASSERT_EQ(sm_putxctrl(PF2, "beta", 1), 0);
+        ASSERT_EQ(sm_putxctrl(PF3, "^myfunc(x)", 1), 0);
+        if (nested) {
+            int key = PF2;
+            EXPECT_EQ(exec_screen_hook(EXEC_HOOK_KEY, &key), 0);
+            ASSERT_EQ(current_name(), "beta");
+        } else {
+            g_term->key(PF2);
+        }
+        g_term->key(PF3);
+        g_term->key(EXIT);
+        g_term->key(ABORT);
+        EXPECT_EQ(exec_main_loop(), 0);
+        EXPECT_EQ(g_call_text, "myfunc(x)");
+        EXPECT_EQ(current_name(), "alpha");
+        EXPECT_EQ(g_term->pending_input(), 0u);
+    }
+}
+
 // The confirmation is the system library's message box; its default button
 // is "yes".
 TEST_F(ExecutiveTest, CloseApplicationAsksAndEndsTheLoopOnYes) {
