@@ -605,8 +605,8 @@ TEST(Ostrun32, AReportRunsToThePdfDriver) {
 // The sample's orders screen, kept by the transaction manager: F7 opens it and
 // its transaction starts; the system menu's Transaction menu (Ctrl-F10
 // switches to the system bar, F10 opens it) runs SELECT, and a typed change
-// is written by F2 (SAVE) and is in the database afterwards. The terminal is
-// restored at the end.
+// is written by F2 (SAVE) and is in the database afterwards. After VIEW (F4)
+// the menu's Save item is inactive. The terminal is restored at the end.
 TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
@@ -635,6 +635,24 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     s.type_and_settle(kTab + "Zed");
     EXPECT_TRUE(s.wait_shows("ZedAnn Lee")) << screen.text();
     s.type_and_settle(kF2);
+
+    // VIEW, then the Transaction menu shows Save inactive.
+    ASSERT_TRUE(s.type_until(kF4, "ZedAnn Lee")) << screen.text();
+    s.type_and_settle(kCtrlF10);
+    ASSERT_TRUE(s.type_until(kF10, "Transaction")) << screen.text();
+    ASSERT_TRUE(s.type_until(kRight + kRight + kRight, "Commands of the screen's transaction")) << screen.text();
+    ASSERT_TRUE(s.type_until(kDown, "Continue")) << screen.text();
+    // Save looks unlike Clear, an active item that does not have the
+    // highlight either.
+    const auto* save = s.cell_of("Save");
+    const auto* clear = s.cell_of("Clear");
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(save->fg != clear->fg || save->bg != clear->bg || save->bold != clear->bold)
+        << "Save looks active:\n" << screen.text();
+    s.type_and_settle(kEsc);
+    s.type_and_settle(kEsc);
+    s.type_and_settle(kCtrlF10);
 
     // Esc closes the orders window, Ctrl-X and Enter end the program.
     ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
