@@ -25,6 +25,7 @@
 #include "interaction/winopen.h"
 #include "props/attrlist.h"
 #include "screens/occur.h"
+#include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "sm_checks.h"
@@ -307,20 +308,35 @@ void shift_bar_press(ElementRecord* e) {
     else sm_oshift(e->field_number, width - 3);
 }
 
-// The window border in character mode: keyboard move and resize.
-void border_press(ScreenRecord* s) {
-    const MouseLastEvent& ev = mouse_last_event();
-    if (presentation() || !ev.buttons[0].pressed || (s->border_flags & SCR_BORDER) == 0) return;
+// A window shows a close box when it has a system menu whose close item is not
+// taken away; the box is the three cells at the left end of its top border.
+bool closable(ScreenRecord* s) {
+    return (s->border_flags & SCR_BORDER_SYSMENU) != 0 && addin_attr_flag(&s->header, PI_NO_CLOSE_ITEM) == 0;
+}
+constexpr int kCloseBoxCells = 3;
+
+// The window border in character mode: the close box gives the close-window
+// key, as the system menu's close item does; the other border cells start the
+// keyboard move and resize. Returns the key that replaces the event's, or 0.
+int border_press(ScreenRecord* s) {
+    MouseLastEvent& ev = mouse_last_event();
+    if (presentation() || !ev.buttons[0].pressed || (s->border_flags & SCR_BORDER) == 0) return 0;
     const int lines = s->view_first_line == VIEWPORT_UNSET ? s->lines : s->view_last_line - s->view_first_line + 1;
     const int columns =
         s->view_first_column == VIEWPORT_UNSET ? s->columns : s->view_last_column - s->view_first_column + 1;
     const int line = ev.window_line - (s->view_first_line == VIEWPORT_UNSET ? 0 : s->view_first_line);
     const int column = ev.window_column - (s->view_first_column == VIEWPORT_UNSET ? 0 : s->view_first_column);
+    // Column -1 is the left border, where the close box begins.
+    if (line == -1 && column >= -1 && column < kCloseBoxCells - 1 && closable(s)) {
+        ev.buttons[0].pressed = false;
+        return CLWIN;
+    }
     int mode = -1;
     if (line == -1) mode = 0;
     else if (line == lines) mode = column >= columns ? 1 : 3;
     else if (column == columns) mode = 4;
     if (mode >= 0) ws_run(mode, 0, nullptr);
+    return 0;
 }
 
 // A press on another window: it comes forward with the cursor at the cell.
@@ -511,8 +527,11 @@ int mouse_local_process(KeyEvent* event) {
                 default: return 1;
             }
         }
-        if (grid_mouse_press() != 0) border_press(s);
-        return 1;
+        if (grid_mouse_press() == 0) return 1;
+        const int key = border_press(s);
+        if (key == 0) return 1;
+        event->key = key;
+        return 2;
     }
     if (b1.held || b2.held) {
         if (s != nullptr && (s->flags & SCR_RUNTIME_POPUP) != 0) {

@@ -9,6 +9,8 @@
 #include "interaction/fieldnav.h"
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
+#include "props/attrlist.h"
+#include "screens/scrimage.h"
 #include "screens/msgline.h"
 #include "screens/scrread.h"
 #include "sm_display.h"
@@ -256,6 +258,36 @@ TEST_F(BorderClickTest, APressOnTheTopBorderStartsTheKeyboardMove) {
     EXPECT_EQ(click(4, 15).result, 1);
     EXPECT_EQ(window_->line_offset, 6);
     EXPECT_EQ(window_->column_offset, 11);
+}
+
+TEST_F(BorderClickTest, APressInTheCloseBoxOfAClosableWindowClosesIt) {
+    struct CloseCase {
+        const char* what;
+        bool system_menu;
+        bool no_close_item;
+        int column;
+        int want_key;  // CLWIN closes; 0: the press starts the keyboard move
+    };
+    // The window's left border is column 9; the close box is columns 9 to 11.
+    const CloseCase cases[] = {
+        {"left corner", true, false, 9, CLWIN},
+        {"last cell of the box", true, false, 11, CLWIN},
+        {"just right of the box", true, false, 12, 0},
+        {"no system menu", false, false, 10, 0},
+        {"close item taken away", true, true, 10, 0},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.system_menu) window_->border_flags |= SCR_BORDER_SYSMENU;
+        else window_->border_flags &= static_cast<uint8_t>(~SCR_BORDER_SYSMENU);
+        ASSERT_EQ(addin_attr_set(&window_->header, PI_NO_CLOSE_ITEM, c.no_close_item ? 1 : 0, nullptr), 0);
+        if (c.want_key == 0) term_.key(XMIT);  // ends the keyboard move at once
+        term_.advance(1000);
+        const Local r = click(4, c.column);
+        EXPECT_EQ(r.result, c.want_key == 0 ? 1 : 2);
+        if (c.want_key != 0) EXPECT_EQ(r.key, c.want_key);
+        EXPECT_EQ(window_->line_offset, 5);
+    }
 }
 
 }  // namespace
