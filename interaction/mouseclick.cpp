@@ -22,6 +22,7 @@
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/winopen.h"
 #include "props/attrlist.h"
 #include "screens/occur.h"
@@ -76,6 +77,7 @@ int element_zone(ScreenRecord* s, ElementRecord* e, int index, int line, int col
             return MZONE_DATA;
         }
         if (column == right + 1 && is_option(f)) return MZONE_OPTION_BUTTON;
+        if (column < left && column == left - grp_marker_offset(e)) return MZONE_MARKER;
         if (column == right + 1 && (f->indicator_flags & IND_SCROLL) != 0 && f->scroll != nullptr)
             return MZONE_SCROLL_BAR;
         if ((f->indicator_flags & IND_SHIFT_MARKS) != 0 && (f->widget_flags & WIDGET_SHIFTING) != 0) {
@@ -234,7 +236,8 @@ int field_click() {
         }
     }
     if (!(b1.held || ev.buttons[1].held)) return 0;
-    const int offset = ev.window_column - e->column + fld_shift_offset(f);
+    // A click on a group member's marker puts the cursor at its start.
+    const int offset = std::max(ev.window_column - e->column, 0) + fld_shift_offset(f);
     if ((s->flags & SCR_EDIT_MODE) != 0) {
         sm_off_gofield(e->field_number, offset);
         return 0;

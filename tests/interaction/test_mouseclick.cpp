@@ -9,6 +9,7 @@
 #include "interaction/fieldnav.h"
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "props/attrlist.h"
 #include "screens/scrimage.h"
 #include "screens/msgline.h"
@@ -285,9 +286,69 @@ TEST_F(BorderClickTest, APressInTheCloseBoxOfAClosableWindowClosesIt) {
         term_.advance(1000);
         const Local r = click(4, c.column);
         EXPECT_EQ(r.result, c.want_key == 0 ? 1 : 2);
-        if (c.want_key != 0) EXPECT_EQ(r.key, c.want_key);
+        if (c.want_key != 0) {
+            EXPECT_EQ(r.key, c.want_key);
+        }
         EXPECT_EQ(window_->line_offset, 5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two check boxes in a group that shows its markers two columns left of each
+// member, and one in a group without markers.
+class MarkerClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("red", 3, 10, 5).widget(WT_CHECK_BOX).value(1, "red");
+        b.field("green", 4, 10, 5).widget(WT_CHECK_BOX).value(1, "green");
+        b.field("plain", 6, 10, 5).widget(WT_CHECK_BOX).value(1, "plain");
+        b.group("marked", GP_BOX, {2, 3}).attr_bytes(GP_ATTR_CKBOX, {2});
+        b.group("unmarked", 0, {4});
+        return b;
+    }
+    void SetUp() override {
+        // The groups register their display hooks once; do it before the
+        // display fixture saves the hooks it restores, so later tests keep them.
+        grp_module_init();
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+    }
+};
+
+TEST_F(MarkerClickTest, TheMarkerCellOfAGroupMemberIsItsZoneOne) {
+    struct ZoneCase {
+        const char* what;
+        int line, column;
+        int field;  // 0: no element
+        int zone;
+    };
+    const ZoneCase cases[] = {
+        {"marker of the first member", 3, 8, 2, MZONE_MARKER},
+        {"marker of the second member", 4, 8, 3, MZONE_MARKER},
+        {"between the marker and the data", 3, 9, 0, MZONE_NONE},
+        {"the member's data", 4, 10, 3, MZONE_DATA},
+        {"no marker in a group without them", 6, 8, 0, MZONE_NONE},
+    };
+    for (const ZoneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementRecord* e = mouse_zone_at(form_, c.line, c.column);
+        EXPECT_EQ(e != nullptr ? e->field_number : 0, c.field);
+        EXPECT_EQ(mouse_last_event().zone, c.zone);
+    }
+}
+
+TEST_F(MarkerClickTest, AClickOnAMarkerChoosesTheMember) {
+    const Local r = click(4, 8);
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.key, 4106);
+    ASSERT_NE(form_->current_element, nullptr);
+    EXPECT_EQ(form_->current_element->field_number, 3);
 }
 
 }  // namespace
