@@ -300,14 +300,36 @@ void scroll_bar_press(ElementRecord* e) {
     }
 }
 
-// Zone 7: a press on a field's shift bar.
+// The element whose shift-bar thumb follows the pointer while button 1 is held.
+ElementRecord* g_shift_thumb_element = nullptr;
+
+// Shifts a field so that its bar's thumb is at bar position v (0 .. width - 3):
+// the scroll-bar rule along the field's width, the offset counted from 0.
+void shift_bar_follow(ElementRecord* e, int v) {
+    FieldRecord* f = e->field;
+    const int width = f->length;
+    const int maximum = fld_display_length(f);
+    if (width <= 3 || maximum <= width) return;
+    v = std::clamp(v, 0, width - 3);
+    const int offset = (v * (maximum - width) + (width - 3) / 2) / (width - 3);
+    const int now = fld_shift_offset(f);
+    if (offset != now) sm_oshift(e->field_number, offset - now);
+}
+
+// Zone 7: a press on a field's shift bar, which runs along the line below the
+// element: the end cells shift by one, the cells left and right of the thumb
+// by the bar length less 3, the thumb follows the pointer.
 void shift_bar_press(ElementRecord* e) {
     FieldRecord* f = e->field;
     const int position = mouse_last_event().window_column - e->column;
     const int width = f->length;
+    const WidgetDisplay* d = scr_widget_display_find(f);
+    const int thumb = d == nullptr || d->shift_thumb == 255 ? -1 : d->shift_thumb + 1;
     if (position == 0) sm_oshift(e->field_number, -1);
     else if (position == width - 1) sm_oshift(e->field_number, 1);
-    else if (position < width / 2) sm_oshift(e->field_number, -(width - 3));
+    else if (width <= 3) return;
+    else if (position == thumb) g_shift_thumb_element = e;
+    else if (thumb < 0 ? position * 2 < width : position < thumb) sm_oshift(e->field_number, -(width - 3));
     else sm_oshift(e->field_number, width - 3);
 }
 
@@ -382,6 +404,7 @@ bool mouse_drag_active() { return g_drag.active; }
 void mouse_drag_cancel() {
     g_drag = SelectionDrag{};
     g_thumb_field = nullptr;
+    g_shift_thumb_element = nullptr;
 }
 
 bool mouse_drag_shows_selected(const ElementRecord* element, int occurrence, bool own_selected) {
@@ -488,6 +511,15 @@ int mouse_local_process(KeyEvent* event) {
             g_thumb_field = nullptr;
         } else if (!b1.pressed) {
             scroll_bar_follow(f, ev.window_line - f->elements[0].line - 1);
+            return 1;
+        }
+    }
+    if (g_shift_thumb_element != nullptr) {
+        ElementRecord* e = g_shift_thumb_element;
+        if (!b1.held || s == nullptr || ev.window != s || e->field->header.owner != s) {
+            g_shift_thumb_element = nullptr;
+        } else if (!b1.pressed) {
+            shift_bar_follow(e, ev.window_column - e->column - 1);
             return 1;
         }
     }

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "props/attrlist.h"
+#include "screens/indicators.h"
 #include "screens/scrimage.h"
 #include "screens/msgline.h"
 #include "screens/scrread.h"
@@ -349,6 +351,67 @@ TEST_F(MarkerClickTest, AClickOnAMarkerChoosesTheMember) {
     EXPECT_EQ(r.key, 4106);
     ASSERT_NE(form_->current_element, nullptr);
     EXPECT_EQ(form_->current_element->field_number, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// An 8-column field holding 40 characters, with a shift bar on the line below.
+class ShiftBarClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("sh", 2, 10, 8).shift(40, 1, 1).value(1, "abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        field_ = scr_element_of(form_, 2)->field;
+        field_->indicator_flags |= IND_SHIFT_THUMB;
+        fld_shift_indicators_update(field_);  // places the thumb
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+    FieldRecord* field_ = nullptr;
+};
+
+TEST_F(ShiftBarClickTest, PressesOnTheBarShiftTheField) {
+    struct PressCase {
+        const char* what;
+        int column;
+        int offset;
+    };
+    // The bar is columns 10 to 17; its thumb stands one cell in from the left
+    // end at offset 0, two cells in at offset 5.
+    const PressCase cases[] = {
+        {"last cell: one right", 17, 1},
+        {"first cell: one left", 10, 0},
+        {"right of the thumb: the bar length less 3", 15, 5},
+        {"left of the thumb: back by as much", 11, 0},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(1000);
+        click(3, c.column);
+        EXPECT_EQ(fld_shift_offset(field_), c.offset);
+    }
+}
+
+TEST_F(ShiftBarClickTest, TheThumbFollowsThePointer) {
+    const uint32_t at = term_.now() + 1000;
+    mouse_.event_at(at, 3, 11, 1);  // on the thumb
+    mouse_.event_at(at + 10, 3, 14, 1);
+    mouse_.event_at(at + 20, 3, 14, 0);
+    local();
+    local();
+    // Bar position 3 of an eight-cell bar: (3 * (40 - 8) + 2) / 5.
+    EXPECT_EQ(fld_shift_offset(field_), 19);
+    local();
+    // Released: moving no longer shifts.
+    mouse_.event_at(at + 30, 3, 12, 0);
+    local();
+    EXPECT_EQ(fld_shift_offset(field_), 19);
 }
 
 }  // namespace
