@@ -11,13 +11,13 @@
 #include <string>
 
 #include "foundation/standins.h"
-#include "interaction/dirty.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldnav.h"
 #include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"
+#include "interaction/refresh.h"
 #include "interaction/mouse.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
@@ -202,7 +202,7 @@ void drag_finish() {
         else if (inside) on = d.mode == 2;
         if (on) e->protect |= PROT_SELECTED;
         else e->protect &= static_cast<uint8_t>(~PROT_SELECTED);
-        dsp_element_mark(e);
+        dsp_element_invalidate(e);
     }
 }
 
@@ -409,7 +409,7 @@ void mouse_drag_cancel() {
 
 bool mouse_drag_shows_selected(const ElementRecord* element, int occurrence, bool own_selected) {
     if (!g_drag.active || element == nullptr || element->field != g_drag.field) return own_selected;
-    const ScreenRecord* s = scr_current();
+    const ScreenRecord* s = element->field->header.owner;
     if (s == nullptr || s->window_id != g_drag.window_id) return own_selected;
     const bool inside = occurrence >= std::min(g_drag.anchor, g_drag.current) &&
                         occurrence <= std::max(g_drag.anchor, g_drag.current);
@@ -502,7 +502,7 @@ int mouse_local_process(KeyEvent* event) {
     }
     if (g_drag.active && ev.element != nullptr && ev.element->field == g_drag.field && b1.held) {
         g_drag.current = fld_elem_occurrence(ev.element);
-        for (int k = 0; k < g_drag.field->element_count; ++k) dsp_element_mark(&g_drag.field->elements[k]);
+        for (int k = 0; k < g_drag.field->element_count; ++k) dsp_element_invalidate(&g_drag.field->elements[k]);
         return 1;
     }
     if (g_thumb_field != nullptr) {

@@ -8,6 +8,7 @@
 
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
+#include "interaction/refresh.h"
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
@@ -15,10 +16,12 @@
 #include "screens/indicators.h"
 #include "screens/scrimage.h"
 #include "screens/msgline.h"
+#include "screens/options.h"
 #include "screens/scrread.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_option.h"
 #include "test_mouse_support.h"
 
 namespace {
@@ -38,7 +41,7 @@ protected:
         b.field("yn", 6, 10, 1).edit(EDIT_N_YES_NO).value(1, "y");
         b.field("opt", 8, 10, 8).option_menu().option_item("one").option_item("two");
         b.field("scale", 10, 10, 10).widget(WT_HSCALE).scale(0);
-        b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX);
+        b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX).value(1, "one").value(2, "two").value(3, "three");
         return b;
     }
     void SetUp() override {
@@ -131,6 +134,27 @@ TEST_F(ClickTest, ADragOverAListSelectsTheRangeAndFollowsItsRows) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ((rows[k].protect & PROT_SELECTED) != 0, c.selected[k]) << k;
         term_.advance(1000);
     }
+}
+
+TEST_F(ClickTest, RowsShowTheDragsSelectionWhileItRuns) {
+    opt_set_direct(GA_SELATT, REVERSE);  // selected rows show reversed
+    ElementRecord* rows = scr_element_of(form_, kList)->field->elements;
+    const uint32_t plain = dsp_element_paint_attr(&rows[1]);
+    ASSERT_EQ(plain, dsp_element_paint_attr(&rows[2]));
+    const uint32_t at = term_.now();
+    mouse_.event_at(at, 12, 12, 1);
+    mouse_.event_at(at + 20, 13, 12, 1);
+    mouse_.event_at(at + 40, 13, 12, 0);
+    local();
+    local();
+    ASSERT_TRUE(mouse_drag_active());
+    // The second row lies inside the range and shows as selected before the
+    // drag is applied; the third does not.
+    EXPECT_EQ(rows[1].protect & PROT_SELECTED, 0);
+    EXPECT_NE(dsp_element_paint_attr(&rows[1]), plain);
+    EXPECT_EQ(dsp_element_paint_attr(&rows[2]), plain);
+    local();
+    EXPECT_NE(rows[1].protect & PROT_SELECTED, 0);
 }
 
 int g_hook_operation = 0;
