@@ -56,6 +56,14 @@ SelectionDrag g_drag;
 
 bool presentation() { return xi_control_hook() != nullptr; }
 
+// Control operation 259: under the presentation layer a field may refuse to
+// be clicked (the answer 0).
+constexpr int kCtlMayClick = 259;
+bool click_refused(ElementRecord* e) {
+    ControlHook hook = xi_control_hook();
+    return hook != nullptr && hook(kCtlMayClick, e->field_number, e) == 0;
+}
+
 bool hidden(const ElementRecord* e) {
     const FieldRecord* f = e->field;
     if (f == nullptr || (f->widget_flags & WIDGET_HIDDEN_MASK) != 0) return true;
@@ -220,6 +228,7 @@ int field_click() {
             drag_finish();
             return 0;
         }
+        if (click_refused(e)) return 0;
         switch (f->widget_type) {
             case WT_LIST_BOX:
             case WT_PUSH_BUTTON:
@@ -243,6 +252,7 @@ int field_click() {
         return 0;
     }
     if (s->current_element != e) {
+        if (!any_press() && click_refused(e)) return 0;
         if (!cursor_to(e, offset)) return 0;
         if (f->widget_type == WT_LIST_BOX && b1.pressed && s->current_element == e) drag_start(e);
         if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0 &&

@@ -377,6 +377,28 @@ TEST_F(MarkerClickTest, AClickOnAMarkerChoosesTheMember) {
     EXPECT_EQ(form_->current_element->field_number, 3);
 }
 
+int g_may_click = 1;
+int may_click_hook(int operation, int, void*) { return operation == 259 ? g_may_click : 1; }
+
+TEST_F(MarkerClickTest, ThePresentationLayerMayRefuseTheClick) {
+    ASSERT_EQ(sm_gofield(3), 0);
+    struct RefuseCase {
+        const char* what;
+        int answer;
+        int want_key;  // 0: the release does nothing
+    };
+    const RefuseCase cases[] = {{"allowed", 1, 4106}, {"refused", 0, 0}};
+    for (const RefuseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_may_click = c.answer;
+        xi_set_control_hook(may_click_hook);
+        term_.advance(1000);
+        const Local r = click(4, 11);
+        xi_set_control_hook(nullptr);
+        EXPECT_EQ(r.result == 2 ? r.key : 0, c.want_key);
+    }
+}
+
 }  // namespace
 
 namespace {
