@@ -11,20 +11,22 @@
 #include <string>
 
 #include "foundation/standins.h"
-#include "interaction/dirty.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldnav.h"
 #include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"
+#include "interaction/refresh.h"
 #include "interaction/mouse.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/winopen.h"
 #include "props/attrlist.h"
 #include "screens/occur.h"
+#include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "sm_checks.h"
@@ -54,6 +56,14 @@ SelectionDrag g_drag;
 
 bool presentation() { return xi_control_hook() != nullptr; }
 
+// Control operation 259: under the presentation layer a field may refuse to
+// be clicked (the answer 0).
+constexpr int kCtlMayClick = 259;
+bool click_refused(ElementRecord* e) {
+    ControlHook hook = xi_control_hook();
+    return hook != nullptr && hook(kCtlMayClick, e->field_number, e) == 0;
+}
+
 bool hidden(const ElementRecord* e) {
     const FieldRecord* f = e->field;
     if (f == nullptr || (f->widget_flags & WIDGET_HIDDEN_MASK) != 0) return true;
@@ -75,6 +85,7 @@ int element_zone(ScreenRecord* s, ElementRecord* e, int index, int line, int col
             return MZONE_DATA;
         }
         if (column == right + 1 && is_option(f)) return MZONE_OPTION_BUTTON;
+        if (column < left && column == left - grp_marker_offset(e)) return MZONE_MARKER;
         if (column == right + 1 && (f->indicator_flags & IND_SCROLL) != 0 && f->scroll != nullptr)
             return MZONE_SCROLL_BAR;
         if ((f->indicator_flags & IND_SHIFT_MARKS) != 0 && (f->widget_flags & WIDGET_SHIFTING) != 0) {
@@ -199,7 +210,7 @@ void drag_finish() {
         else if (inside) on = d.mode == 2;
         if (on) e->protect |= PROT_SELECTED;
         else e->protect &= static_cast<uint8_t>(~PROT_SELECTED);
-        dsp_element_mark(e);
+        dsp_element_invalidate(e);
     }
 }
 
@@ -217,6 +228,7 @@ int field_click() {
             drag_finish();
             return 0;
         }
+        if (click_refused(e)) return 0;
         switch (f->widget_type) {
             case WT_LIST_BOX:
             case WT_PUSH_BUTTON:
@@ -233,12 +245,14 @@ int field_click() {
         }
     }
     if (!(b1.held || ev.buttons[1].held)) return 0;
-    const int offset = ev.window_column - e->column + fld_shift_offset(f);
+    // A click on a group member's marker puts the cursor at its start.
+    const int offset = std::max(ev.window_column - e->column, 0) + fld_shift_offset(f);
     if ((s->flags & SCR_EDIT_MODE) != 0) {
         sm_off_gofield(e->field_number, offset);
         return 0;
     }
     if (s->current_element != e) {
+        if (!any_press() && click_refused(e)) return 0;
         if (!cursor_to(e, offset)) return 0;
         if (f->widget_type == WT_LIST_BOX && b1.pressed && s->current_element == e) drag_start(e);
         if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0 &&
@@ -296,31 +310,68 @@ void scroll_bar_press(ElementRecord* e) {
     }
 }
 
-// Zone 7: a press on a field's shift bar.
+// The element whose shift-bar thumb follows the pointer while button 1 is held.
+ElementRecord* g_shift_thumb_element = nullptr;
+
+// Shifts a field so that its bar's thumb is at bar position v (0 .. width - 3):
+// the scroll-bar rule along the field's width, the offset counted from 0.
+void shift_bar_follow(ElementRecord* e, int v) {
+    FieldRecord* f = e->field;
+    const int width = f->length;
+    const int maximum = fld_display_length(f);
+    if (width <= 3 || maximum <= width) return;
+    v = std::clamp(v, 0, width - 3);
+    const int offset = (v * (maximum - width) + (width - 3) / 2) / (width - 3);
+    const int now = fld_shift_offset(f);
+    if (offset != now) sm_oshift(e->field_number, offset - now);
+}
+
+// Zone 7: a press on a field's shift bar, which runs along the line below the
+// element: the end cells shift by one, the cells left and right of the thumb
+// by the bar length less 3, the thumb follows the pointer.
 void shift_bar_press(ElementRecord* e) {
     FieldRecord* f = e->field;
     const int position = mouse_last_event().window_column - e->column;
     const int width = f->length;
+    const WidgetDisplay* d = scr_widget_display_find(f);
+    const int thumb = d == nullptr || d->shift_thumb == 255 ? -1 : d->shift_thumb + 1;
     if (position == 0) sm_oshift(e->field_number, -1);
     else if (position == width - 1) sm_oshift(e->field_number, 1);
-    else if (position < width / 2) sm_oshift(e->field_number, -(width - 3));
+    else if (width <= 3) return;
+    else if (position == thumb) g_shift_thumb_element = e;
+    else if (thumb < 0 ? position * 2 < width : position < thumb) sm_oshift(e->field_number, -(width - 3));
     else sm_oshift(e->field_number, width - 3);
 }
 
-// The window border in character mode: keyboard move and resize.
-void border_press(ScreenRecord* s) {
-    const MouseLastEvent& ev = mouse_last_event();
-    if (presentation() || !ev.buttons[0].pressed || (s->border_flags & SCR_BORDER) == 0) return;
+// A window shows a close box when it has a system menu whose close item is not
+// taken away; the box is the three cells at the left end of its top border.
+bool closable(ScreenRecord* s) {
+    return (s->border_flags & SCR_BORDER_SYSMENU) != 0 && addin_attr_flag(&s->header, PI_NO_CLOSE_ITEM) == 0;
+}
+constexpr int kCloseBoxCells = 3;
+
+// The window border in character mode: the close box gives the close-window
+// key, as the system menu's close item does; the other border cells start the
+// keyboard move and resize. Returns the key that replaces the event's, or 0.
+int border_press(ScreenRecord* s) {
+    MouseLastEvent& ev = mouse_last_event();
+    if (presentation() || !ev.buttons[0].pressed || (s->border_flags & SCR_BORDER) == 0) return 0;
     const int lines = s->view_first_line == VIEWPORT_UNSET ? s->lines : s->view_last_line - s->view_first_line + 1;
     const int columns =
         s->view_first_column == VIEWPORT_UNSET ? s->columns : s->view_last_column - s->view_first_column + 1;
     const int line = ev.window_line - (s->view_first_line == VIEWPORT_UNSET ? 0 : s->view_first_line);
     const int column = ev.window_column - (s->view_first_column == VIEWPORT_UNSET ? 0 : s->view_first_column);
+    // Column -1 is the left border, where the close box begins.
+    if (line == -1 && column >= -1 && column < kCloseBoxCells - 1 && closable(s)) {
+        ev.buttons[0].pressed = false;
+        return CLWIN;
+    }
     int mode = -1;
     if (line == -1) mode = 0;
     else if (line == lines) mode = column >= columns ? 1 : 3;
     else if (column == columns) mode = 4;
     if (mode >= 0) ws_run(mode, 0, nullptr);
+    return 0;
 }
 
 // A press on another window: it comes forward with the cursor at the cell.
@@ -363,11 +414,12 @@ bool mouse_drag_active() { return g_drag.active; }
 void mouse_drag_cancel() {
     g_drag = SelectionDrag{};
     g_thumb_field = nullptr;
+    g_shift_thumb_element = nullptr;
 }
 
 bool mouse_drag_shows_selected(const ElementRecord* element, int occurrence, bool own_selected) {
     if (!g_drag.active || element == nullptr || element->field != g_drag.field) return own_selected;
-    const ScreenRecord* s = scr_current();
+    const ScreenRecord* s = element->field->header.owner;
     if (s == nullptr || s->window_id != g_drag.window_id) return own_selected;
     const bool inside = occurrence >= std::min(g_drag.anchor, g_drag.current) &&
                         occurrence <= std::max(g_drag.anchor, g_drag.current);
@@ -460,7 +512,7 @@ int mouse_local_process(KeyEvent* event) {
     }
     if (g_drag.active && ev.element != nullptr && ev.element->field == g_drag.field && b1.held) {
         g_drag.current = fld_elem_occurrence(ev.element);
-        for (int k = 0; k < g_drag.field->element_count; ++k) dsp_element_mark(&g_drag.field->elements[k]);
+        for (int k = 0; k < g_drag.field->element_count; ++k) dsp_element_invalidate(&g_drag.field->elements[k]);
         return 1;
     }
     if (g_thumb_field != nullptr) {
@@ -469,6 +521,15 @@ int mouse_local_process(KeyEvent* event) {
             g_thumb_field = nullptr;
         } else if (!b1.pressed) {
             scroll_bar_follow(f, ev.window_line - f->elements[0].line - 1);
+            return 1;
+        }
+    }
+    if (g_shift_thumb_element != nullptr) {
+        ElementRecord* e = g_shift_thumb_element;
+        if (!b1.held || s == nullptr || ev.window != s || e->field->header.owner != s) {
+            g_shift_thumb_element = nullptr;
+        } else if (!b1.pressed) {
+            shift_bar_follow(e, ev.window_column - e->column - 1);
             return 1;
         }
     }
@@ -511,8 +572,11 @@ int mouse_local_process(KeyEvent* event) {
                 default: return 1;
             }
         }
-        if (grid_mouse_press() != 0) border_press(s);
-        return 1;
+        if (grid_mouse_press() == 0) return 1;
+        const int key = border_press(s);
+        if (key == 0) return 1;
+        event->key = key;
+        return 2;
     }
     if (b1.held || b2.held) {
         if (s != nullptr && (s->flags & SCR_RUNTIME_POPUP) != 0) {

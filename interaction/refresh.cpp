@@ -13,10 +13,12 @@
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"
 #include "interaction/keysource.h"
+#include "interaction/mouse.h"
 #include "platform/tty_protocol.h"
 #include "props/objhdr.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
+#include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
@@ -174,7 +176,9 @@ uint32_t compute_paint_attr(ElementRecord* e) {
             }
         }
     }
-    if ((e->protect & PROT_SELECTED) != 0 && !empty && (a & BLANK) == 0) {
+    // While a selection drag runs over the field its rows show the drag's state.
+    const bool selected = mouse_drag_shows_selected(e, fld_elem_occurrence(e), (e->protect & PROT_SELECTED) != 0);
+    if (selected && !empty && (a & BLANK) == 0) {
         const int flags = group_flags(field);
         const bool plain_member = type == WT_TEXT && flags >= 0 && (flags & kGroupBox) == 0;
         if (type == WT_TOGGLE_BUTTON || type == WT_LIST_BOX || plain_member)

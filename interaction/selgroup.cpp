@@ -118,14 +118,24 @@ int hook_group_flags(FieldRecord* field) {
 
 int hook_record_flags(GroupRecord* group) { return group != nullptr ? group->flags : 0; }
 
+// The CKBOX attribute of the group of a member, in *item (null when the group
+// has none); false when the member's group is not drawn with check-box marks.
+bool mark_item(const ElementRecord* element, const uint8_t** item) {
+    const GroupMembership* m = grp_membership(element->field);
+    if (m == nullptr || m->group == nullptr || (m->group->flags & GP_BOX) == 0) return false;
+    *item = edit_find(m->group->header.ext, GP_ATTR_CKBOX);
+    return true;
+}
+
+int mark_offset(const uint8_t* item) { return item != nullptr && item[0] > 2 ? item[2] : 0; }
+
 // The mark of a member of a group drawn with check-box marks.
 bool hook_group_mark(ElementRecord* element, GroupMarkView* out) {
     if (element == nullptr || element->field == nullptr || xi_control_hook() != nullptr) return false;
-    const GroupMembership* m = grp_membership(element->field);
-    if (m == nullptr || m->group == nullptr || (m->group->flags & GP_BOX) == 0) return false;
-    const uint8_t* item = edit_find(m->group->header.ext, GP_ATTR_CKBOX);
+    const uint8_t* item = nullptr;
+    if (!mark_item(element, &item)) return false;
     out->has_mark = item != nullptr;
-    out->column_offset = item != nullptr && item[0] > 2 ? item[2] : 0;
+    out->column_offset = mark_offset(item);
     out->attribute = 0;
     out->selected = (element->protect & PROT_SELECTED) != 0;
     return true;
@@ -587,6 +597,13 @@ int grp_ref_store(ItemRef* ref, const char* text) {
 }
 
 // ---- Selection marks ---------------------------------------------------------------------------
+
+int grp_marker_offset(const ElementRecord* element) {
+    if (element == nullptr || element->field == nullptr || xi_control_hook() != nullptr) return 0;
+    const uint8_t* item = nullptr;
+    if (!mark_item(element, &item) || item == nullptr) return 0;
+    return mark_offset(item);
+}
 
 void grp_mark_cell(ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return;

@@ -182,6 +182,9 @@ int grp_ref_store(ItemRef* ref, const char* text);
 
 // ---- Selection marks of the character display ------------------------------------
 
+// How far left of a member of a group drawn with check-box marks its mark
+// stands (the marker cell); 0 when the member shows no mark.
+int grp_marker_offset(const ElementRecord* element);
 void grp_mark_cell(ElementRecord* element);
 void grp_layout_change_begin(ScreenRecord* screen);
 void grp_layout_change_end(ScreenRecord* screen);

@@ -20,6 +20,7 @@
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_msgbox.h"
@@ -274,10 +275,7 @@ int pr_app_mouse_get(PropRequest* r) {
     const MouseLastEvent& event = mouse_last_event();
     const ElementRecord* element = event.element;
     switch (r->property) {
-        case P_MOUSE_FORM_NAME: {
-            const ScreenRecord* window = event.window;
-            return pr_value_str(r, window != nullptr && window->name != nullptr ? window->name : "");
-        }
+        case P_MOUSE_FORM_NAME: return pr_value_str(r, sm_mus_form());
         case P_MOUSE_FIELD: return pr_value_int(r, PR_T_INT, element != nullptr ? element->field_number : 0);
         case P_MOUSE_FIELD_NAME: {
             if (element == nullptr || element->field == nullptr) return pr_value_str(r, nullptr);

@@ -6,14 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
+#include "interaction/refresh.h"
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
+#include "props/attrlist.h"
+#include "screens/indicators.h"
+#include "screens/scrimage.h"
 #include "screens/msgline.h"
+#include "screens/options.h"
 #include "screens/scrread.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_option.h"
 #include "test_mouse_support.h"
 
 namespace {
@@ -33,7 +41,7 @@ protected:
         b.field("yn", 6, 10, 1).edit(EDIT_N_YES_NO).value(1, "y");
         b.field("opt", 8, 10, 8).option_menu().option_item("one").option_item("two");
         b.field("scale", 10, 10, 10).widget(WT_HSCALE).scale(0);
-        b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX);
+        b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX).value(1, "one").value(2, "two").value(3, "three");
         return b;
     }
     void SetUp() override {
@@ -126,6 +134,27 @@ TEST_F(ClickTest, ADragOverAListSelectsTheRangeAndFollowsItsRows) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ((rows[k].protect & PROT_SELECTED) != 0, c.selected[k]) << k;
         term_.advance(1000);
     }
+}
+
+TEST_F(ClickTest, RowsShowTheDragsSelectionWhileItRuns) {
+    opt_set_direct(GA_SELATT, REVERSE);  // selected rows show reversed
+    ElementRecord* rows = scr_element_of(form_, kList)->field->elements;
+    const uint32_t plain = dsp_element_paint_attr(&rows[1]);
+    ASSERT_EQ(plain, dsp_element_paint_attr(&rows[2]));
+    const uint32_t at = term_.now();
+    mouse_.event_at(at, 12, 12, 1);
+    mouse_.event_at(at + 20, 13, 12, 1);
+    mouse_.event_at(at + 40, 13, 12, 0);
+    local();
+    local();
+    ASSERT_TRUE(mouse_drag_active());
+    // The second row lies inside the range and shows as selected before the
+    // drag is applied; the third does not.
+    EXPECT_EQ(rows[1].protect & PROT_SELECTED, 0);
+    EXPECT_NE(dsp_element_paint_attr(&rows[1]), plain);
+    EXPECT_EQ(dsp_element_paint_attr(&rows[2]), plain);
+    local();
+    EXPECT_NE(rows[1].protect & PROT_SELECTED, 0);
 }
 
 int g_hook_operation = 0;
@@ -256,6 +285,179 @@ TEST_F(BorderClickTest, APressOnTheTopBorderStartsTheKeyboardMove) {
     EXPECT_EQ(click(4, 15).result, 1);
     EXPECT_EQ(window_->line_offset, 6);
     EXPECT_EQ(window_->column_offset, 11);
+}
+
+TEST_F(BorderClickTest, APressInTheCloseBoxOfAClosableWindowClosesIt) {
+    struct CloseCase {
+        const char* what;
+        bool system_menu;
+        bool no_close_item;
+        int column;
+        int want_key;  // CLWIN closes; 0: the press starts the keyboard move
+    };
+    // The window's left border is column 9; the close box is columns 9 to 11.
+    const CloseCase cases[] = {
+        {"left corner", true, false, 9, CLWIN},
+        {"last cell of the box", true, false, 11, CLWIN},
+        {"just right of the box", true, false, 12, 0},
+        {"no system menu", false, false, 10, 0},
+        {"close item taken away", true, true, 10, 0},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.system_menu) window_->border_flags |= SCR_BORDER_SYSMENU;
+        else window_->border_flags &= static_cast<uint8_t>(~SCR_BORDER_SYSMENU);
+        ASSERT_EQ(addin_attr_set(&window_->header, PI_NO_CLOSE_ITEM, c.no_close_item ? 1 : 0, nullptr), 0);
+        if (c.want_key == 0) term_.key(XMIT);  // ends the keyboard move at once
+        term_.advance(1000);
+        const Local r = click(4, c.column);
+        EXPECT_EQ(r.result, c.want_key == 0 ? 1 : 2);
+        if (c.want_key != 0) {
+            EXPECT_EQ(r.key, c.want_key);
+        }
+        EXPECT_EQ(window_->line_offset, 5);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two check boxes in a group that shows its markers two columns left of each
+// member, and one in a group without markers.
+class MarkerClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("red", 3, 10, 5).widget(WT_CHECK_BOX).value(1, "red");
+        b.field("green", 4, 10, 5).widget(WT_CHECK_BOX).value(1, "green");
+        b.field("plain", 6, 10, 5).widget(WT_CHECK_BOX).value(1, "plain");
+        b.group("marked", GP_BOX, {2, 3}).attr_bytes(GP_ATTR_CKBOX, {2});
+        b.group("unmarked", 0, {4});
+        return b;
+    }
+    void SetUp() override {
+        // The groups register their display hooks once; do it before the
+        // display fixture saves the hooks it restores, so later tests keep them.
+        grp_module_init();
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+    }
+};
+
+TEST_F(MarkerClickTest, TheMarkerCellOfAGroupMemberIsItsZoneOne) {
+    struct ZoneCase {
+        const char* what;
+        int line, column;
+        int field;  // 0: no element
+        int zone;
+    };
+    const ZoneCase cases[] = {
+        {"marker of the first member", 3, 8, 2, MZONE_MARKER},
+        {"marker of the second member", 4, 8, 3, MZONE_MARKER},
+        {"between the marker and the data", 3, 9, 0, MZONE_NONE},
+        {"the member's data", 4, 10, 3, MZONE_DATA},
+        {"no marker in a group without them", 6, 8, 0, MZONE_NONE},
+    };
+    for (const ZoneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementRecord* e = mouse_zone_at(form_, c.line, c.column);
+        EXPECT_EQ(e != nullptr ? e->field_number : 0, c.field);
+        EXPECT_EQ(mouse_last_event().zone, c.zone);
+    }
+}
+
+TEST_F(MarkerClickTest, AClickOnAMarkerChoosesTheMember) {
+    const Local r = click(4, 8);
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.key, 4106);
+    ASSERT_NE(form_->current_element, nullptr);
+    EXPECT_EQ(form_->current_element->field_number, 3);
+}
+
+int g_may_click = 1;
+int may_click_hook(int operation, int, void*) { return operation == 259 ? g_may_click : 1; }
+
+TEST_F(MarkerClickTest, ThePresentationLayerMayRefuseTheClick) {
+    ASSERT_EQ(sm_gofield(3), 0);
+    struct RefuseCase {
+        const char* what;
+        int answer;
+        int want_key;  // 0: the release does nothing
+    };
+    const RefuseCase cases[] = {{"allowed", 1, 4106}, {"refused", 0, 0}};
+    for (const RefuseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_may_click = c.answer;
+        xi_set_control_hook(may_click_hook);
+        term_.advance(1000);
+        const Local r = click(4, 11);
+        xi_set_control_hook(nullptr);
+        EXPECT_EQ(r.result == 2 ? r.key : 0, c.want_key);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An 8-column field holding 40 characters, with a shift bar on the line below.
+class ShiftBarClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("sh", 2, 10, 8).shift(40, 1, 1).value(1, "abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        field_ = scr_element_of(form_, 2)->field;
+        field_->indicator_flags |= IND_SHIFT_THUMB;
+        fld_shift_indicators_update(field_);  // places the thumb
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+    FieldRecord* field_ = nullptr;
+};
+
+TEST_F(ShiftBarClickTest, PressesOnTheBarShiftTheField) {
+    struct PressCase {
+        const char* what;
+        int column;
+        int offset;
+    };
+    // The bar is columns 10 to 17; its thumb stands one cell in from the left
+    // end at offset 0, two cells in at offset 5.
+    const PressCase cases[] = {
+        {"last cell: one right", 17, 1},
+        {"first cell: one left", 10, 0},
+        {"right of the thumb: the bar length less 3", 15, 5},
+        {"left of the thumb: back by as much", 11, 0},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(1000);
+        click(3, c.column);
+        EXPECT_EQ(fld_shift_offset(field_), c.offset);
+    }
+}
+
+TEST_F(ShiftBarClickTest, TheThumbFollowsThePointer) {
+    const uint32_t at = term_.now() + 1000;
+    mouse_.event_at(at, 3, 11, 1);  // on the thumb
+    mouse_.event_at(at + 10, 3, 14, 1);
+    mouse_.event_at(at + 20, 3, 14, 0);
+    local();
+    local();
+    // Bar position 3 of an eight-cell bar: (3 * (40 - 8) + 2) / 5.
+    EXPECT_EQ(fld_shift_offset(field_), 19);
+    local();
+    // Released: moving no longer shifts.
+    mouse_.event_at(at + 30, 3, 12, 0);
+    local();
+    EXPECT_EQ(fld_shift_offset(field_), 19);
 }
 
 }  // namespace

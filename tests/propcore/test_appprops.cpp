@@ -279,8 +279,12 @@ TEST_F(CoreScreen, MouseRowsReadTheLastMouseEvent) {
     EXPECT_EQ(app_str("mouse_field_name"), "");
     EXPECT_EQ(app_str("mouse_form_name"), "");
 
-    // A click on the second element of the list box "list" (fields 9-11).
+    // A window kept from no event read yet names no form.
     mouse_last_event().window = screen();
+    EXPECT_EQ(app_str("mouse_form_name"), "");
+
+    // A click on the second element of the list box "list" (fields 9-11).
+    mouse_last_event().valid = true;
     mouse_last_event().element = screen()->elements[9];
     EXPECT_EQ(app_int("mouse_field"), 10);
     EXPECT_EQ(app_int("mouse_field_occ"), 2);
