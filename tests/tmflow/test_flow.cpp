@@ -415,7 +415,7 @@ TEST_P(TmFlow, CloseWithAnUnsavedChangeAsksBeforeItDiscards) {
     retype("99");
     keys({PF7});
     keys({XMIT});  // the default button: Cancel
-    step([this] {
+    step([] {
         EXPECT_TRUE(seen("Discard all changes?")) << g_screens.back();
         EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
         EXPECT_EQ(field("qty", 1), "99");
