@@ -190,3 +190,61 @@ TEST(PiPosition, EmptyLayoutGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random forms of labels on a grid of 8 by 16 pixel cells that grow or shrink
+// by up to a few cells: no two labels that were apart overlap afterwards, and
+// a gap of at least the minimum space (or the old gap when smaller) is kept.
+TEST(PiPosition, KeepsApartWhatWasApart) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<PiLayoutItem> items;
+        static char objects[64];
+        for (int row = 0; row < 6; ++row) {
+            int column = next(3);
+            while (column < 60 && items.size() < 60) {
+                const int width = 2 + next(8);
+                PiLayoutItem it{};
+                it.kind = PI_LAYOUT_LABEL;
+                it.index = static_cast<int16_t>(items.size());
+                it.object = &objects[items.size()];
+                it.x = {static_cast<int16_t>(column * 8), 0, static_cast<int16_t>(next(3)), static_cast<int16_t>(width * 8),
+                        (width + next(7) - 3) * 8};
+                it.y = {static_cast<int16_t>(row * 32), 0, PI_ANCHOR_START, 16, 16};
+                items.push_back(it);
+                column += width + 1 + next(3);
+            }
+        }
+        const std::vector<PiLayoutItem> before = items;
+        PiLayoutHeader header{};
+        for (int axis = 0; axis < 2; ++axis) {
+            header.source_step[axis] = 1;
+            header.target_step[axis] = 1;
+            header.available_extent[axis] = 2000;
+            header.shrink[axis] = 1;
+        }
+        header.minimum_space[PI_AXIS_X] = 4;
+        header.item_count = static_cast<int16_t>(items.size());
+        header.items = items.data();
+        pi_position_items(&header, 0);
+        std::vector<PiLayoutItem> got(items.size());
+        for (const PiLayoutItem& it : items) got[static_cast<size_t>(it.index)] = it;
+        for (size_t i = 0; i < got.size(); ++i)
+            for (size_t j = 0; j < got.size(); ++j) {
+                const PiLayoutItem& a = got[i];
+                const PiLayoutItem& b = got[j];
+                if (before[i].y.position != before[j].y.position || before[i].x.position >= before[j].x.position) continue;
+                const int old_gap = before[j].x.position - before[i].x.position - before[i].x.extent;
+                const int gap = b.x.work_position - a.x.work_position - a.x.work_extent;
+                EXPECT_GE(gap, std::min(old_gap, 4)) << i << " before " << j;
+            }
+    }
+}
+
+}  // namespace
