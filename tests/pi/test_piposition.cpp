@@ -20,6 +20,7 @@ struct Record {
     Block y;
     int16_t kind = PI_LAYOUT_LABEL;
     int16_t flags = 0;
+    int box = -1;  // sides of one box share their object
 };
 
 // Where a record must come out, in result units.
@@ -51,6 +52,7 @@ PiLayoutAxis block_of(const Block& b) {
 // the results come back in the order the records were given.
 std::vector<PiLayoutItem> run(const PositionCase& c, PiLayoutHeader* header, std::vector<PiLayoutItem>& items) {
     static char objects[16];
+    static char boxes[4];
     items.clear();
     for (size_t i = 0; i < c.records.size(); ++i) {
         const Record& r = c.records[i];
@@ -58,7 +60,7 @@ std::vector<PiLayoutItem> run(const PositionCase& c, PiLayoutHeader* header, std
         it.kind = r.kind;
         it.index = static_cast<int16_t>(i);
         it.flags = r.flags;
-        it.object = &objects[i];
+        it.object = r.box >= 0 ? &boxes[r.box] : &objects[i];
         it.x = block_of(r.x);
         it.y = block_of(r.y);
         items.push_back(it);
@@ -111,6 +113,13 @@ const PositionCase kPositionCases[] = {
     {"widgets that keep their sizes are only snapped, an exact half down", 8, 1, {8, 0}, {1, 1},
      {{{44, 24, 3}, {4, 16, 2}}, {{100, 16, 2}, {20, 16, 2}}},
      {{5, 3, 0, 2}, {12, 2, 2, 2}}, 0},
+    {"a label that grows into its box pushes the right side, the top and bottom sides stretch along", 1, 1, {4, 4}, {1, 1},
+     {{{10, 50, 100}, {10, 16, 16}},
+      {{0, 2, 2}, {0, 40, 40}, PI_LAYOUT_VLINE | PI_LAYOUT_SIDE_START, 0, 0},
+      {{98, 2, 2, PI_ANCHOR_END}, {0, 40, 40}, PI_LAYOUT_VLINE | PI_LAYOUT_SIDE_END, 0, 0},
+      {{0, 100, 100, PI_ANCHOR_CENTRE}, {0, 2, 2}, PI_LAYOUT_HLINE | PI_LAYOUT_SIDE_START, 0, 0},
+      {{0, 100, 100, PI_ANCHOR_CENTRE}, {38, 2, 2, PI_ANCHOR_END}, PI_LAYOUT_HLINE | PI_LAYOUT_SIDE_END, 0, 0}},
+     {{10, 100, 10, 16}, {0, 2, 0, 40}, {114, 2, 0, 40}, {0, 116, 0, 2}, {0, 116, 38, 2}}, 16},
     // Steps 2 and 1: target scale 4, one pixel is 2 work units; a centred
     // widget of 1 pixel at pixel 2 that becomes 2 pixels wide starts at 3.
     {"target scale 4: work position 2 snaps to 0 and 3 to 4", 2, 1, {0, 0}, {0, 0},
