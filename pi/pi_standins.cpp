@@ -24,6 +24,7 @@
 #include "pi/piwingeom.h"
 
 // piarray
+int pi_scroll_ring(PiFieldDisplay*, int) { return 0; }
 int pi_array_queue_create(FieldRecord*) { return 0; }
 int pi_array_forget(FieldRecord*) { return 0; }
 int pi_array_queue_geometry(FieldRecord*) { return 0; }
@@ -35,6 +36,9 @@ int pi_array_queue_justify(int, FieldRecord*) { return 0; }
 int pi_array_queue_grid_repaint(FieldRecord*) { return 0; }
 
 // picaret
+void pi_busy_cursor_release() {}
+int pi_caret_keep_selection() { return 0; }
+void pi_caret_set_keep_selection(int) {}
 int pi_caret_refresh() { return 0; }
 int pi_caret_request_visible(int) { return 0; }
 int pi_caret_request_insert(int) { return 0; }
@@ -42,6 +46,9 @@ int pi_caret_note_change(int, void*) { return 0; }
 int pi_busy_cursor_set(int) { return 0; }
 
 // pidisplay
+PiFieldDisplay* pi_elem_display(ElementRecord*) { return nullptr; }
+ElementRecord* pi_display_elem(PiFieldDisplay*) { return nullptr; }
+int pi_display_queue_text(PiFieldDisplay*, int) { return 0; }
 int pi_display_queue_range(int, void*) { return 0; }
 int pi_updates_hold_occurrences(int) { return 0; }
 int pi_display_set_occurrence_count(int, void*) { return 0; }
@@ -70,6 +77,8 @@ int pi_edit_selection_key(int, ElementRecord*) { return 0; }
 int pi_edit_wrap_key(int, ElementRecord*) { return 0; }
 
 // piform
+PiForm* pi_form_of(int, void*) { return nullptr; }
+ScreenRecord* pi_form_screen(PiForm*) { return nullptr; }
 int pi_form_open(ScreenRecord*) { return 0; }
 int pi_form_close(int, ScreenRecord*) { return 0; }
 int pi_form_has_window(ScreenRecord*) { return 0; }
@@ -139,10 +148,14 @@ int pi_status_position_text(void*) { return 0; }
 int pi_help_editor_switch(int) { return 0; }
 
 // pioptlist
+int pi_optmnu_exit_key(PiFieldDisplay*) { return 0; }
+int pi_list_selection_apply(ScreenRecord*, PiFieldDisplay*, void*) { return 0; }
 int pi_option_menu_done(ElementRecord*) { return 0; }
 int pi_object_place(void*) { return 0; }
 
 // pisync
+int pi_sync_pass() { return 0; }
+void pi_sync_mark_caret() {}
 int pi_form_geometry_request(void*) { return 0; }
 int pi_form_geometry_mark(ScreenRecord*) { return 0; }
 int pi_form_cell_size_reset(FieldRecord*) { return 0; }

@@ -4,6 +4,7 @@
 
 struct FieldRecord;
 struct PiArray;
+struct PiFieldDisplay;
 
 int pi_array_queue_create(FieldRecord* field);
 int pi_array_forget(FieldRecord* field);
@@ -15,3 +16,5 @@ int pi_array_visible_columns(int columns, FieldRecord* field);
 int pi_array_queue_option(int kind, int value, FieldRecord* field);
 int pi_array_queue_justify(int flag, FieldRecord* field);
 int pi_array_queue_grid_repaint(FieldRecord* field);
+// Scrolls the display's array so that first_index is the first shown.
+int pi_scroll_ring(PiFieldDisplay* display, int first_index);

@@ -3,6 +3,15 @@
 #pragma once
 
 struct FieldRecord;
+struct ElementRecord;
+struct PiFieldDisplay;
+
+// The display of an element, or null when it has none.
+PiFieldDisplay* pi_elem_display(ElementRecord* element);
+// The element a display shows, or null.
+ElementRecord* pi_display_elem(PiFieldDisplay* display);
+// Queues the text of one occurrence of the display.
+int pi_display_queue_text(PiFieldDisplay* display, int occurrence);
 
 int pi_display_queue_range(int flags, void* object);
 // Holds (flag nonzero) or releases occurrence updates; 0.

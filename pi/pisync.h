@@ -24,3 +24,7 @@ int pi_prop_changed(int property, int kind, void* object);
 int pi_status_flush();
 // A caret request of the screen manager's scroll strategy.
 int pi_field_scroll_request(void* request, int value, int flags);
+// The sync pass: brings every pending request out to the driver.
+int pi_sync_pass();
+// Asks the next sync pass to bring the caret out again.
+void pi_sync_mark_caret();
