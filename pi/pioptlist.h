@@ -12,3 +12,7 @@ int pi_object_place(void* record);// The key that leaves an option menu's displa
 int pi_optmnu_exit_key(PiFieldDisplay* display);
 // Applies a list widget's selection to the screen's field.
 int pi_list_selection_apply(ScreenRecord* screen, PiFieldDisplay* display, void* selection);
+// Prototyped functions that start-up registers (installed-function kind 20):
+// bring the selection of a list field out again.
+extern "C" int sm_upd_select(int item);
+extern "C" int sm_n_upd_select(const char* item);
