@@ -132,7 +132,7 @@ int xi_window_is_sibling(ScreenRecord* a, ScreenRecord* b) {
     return 1;
 }
 
-int xi_window_select(ScreenRecord* screen) { return on_stack(screen) ? scr_wselect_screen(screen) : -1; }
+int xi_window_select(ScreenRecord* screen) { return scr_wselect_screen(screen); }
 
 ScreenRecord* xi_screen_current() { return scr_current(); }
 
