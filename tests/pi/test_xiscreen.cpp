@@ -203,6 +203,16 @@ TEST_F(XiScreenStack, WritersChangeOneFieldEach) {
     EXPECT_EQ(top_->line_offset, 5);
 }
 
+TEST(XiScreen, BorderAndSystemMenuComeFromTheBorderByte) {
+    ost_test::ScreenPtr bordered = ScreenBuilder("framed").border(7, true).build();
+    ost_test::ScreenPtr plain = ScreenBuilder("plain").border(7, false).build();
+    EXPECT_EQ(xi_screen_style_bit80_clear(bordered.get()), 0);
+    EXPECT_EQ(xi_screen_style_bit80_clear(plain.get()), 1);
+    EXPECT_EQ(xi_screen_style_bit10_clear(plain.get()), 1);
+    plain->border_flags |= 0x10;
+    EXPECT_EQ(xi_screen_style_bit10_clear(plain.get()), 0);
+}
+
 TEST(XiScreen, InsertModeAnswersTheModeBefore) {
     const int before = xi_insert_mode_set(0);
     EXPECT_EQ(xi_insert_mode_set(1), before);
