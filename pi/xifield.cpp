@@ -63,7 +63,6 @@ constexpr int kAttrHelpTopic = 71;
 constexpr int kCharEditMask = 7;
 constexpr int kExtShift = 256;
 constexpr int kExtOptionList = 262;
-constexpr int kExitReasonClick = 5;
 constexpr int kEnterClicked = 16;
 constexpr uint8_t kScrollBarMode = 0x01;
 constexpr uint8_t kWidgetHiddenType = 15;
@@ -741,7 +740,7 @@ int xi_goto_field(int window_id, int field_number, int occurrence, int offset) {
         else if (ElementRecord* target = xi_screen_elem(screen, field_number); target != nullptr)
             same = element_showing(target, occurrence) == current;
     }
-    if (!same && current != nullptr && inp_field_exit(kExitReasonClick, 1) != 0) return 0;
+    if (!same && current != nullptr && inp_field_exit(K_OTHER, 0) < 0) return 0;
     const int menu = (screen->flags & SCR_MENU) != 0 ? NAV_MENU : 0;
     if (nav_can_enter(field_number - 1, occurrence, kEnterClicked | menu) <= 0) {
         if (nav_can_enter(field_number - 1, occurrence, kEnterClicked | (menu ^ NAV_MENU)) <= 0) return 0;

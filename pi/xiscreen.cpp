@@ -34,8 +34,8 @@ namespace {
 
 constexpr int kAttrHelpTopic = 71;
 constexpr int kAttr3d = 91;
-constexpr uint8_t kStyleNoBorder = 0x80;
-constexpr uint8_t kStyleNoSystemMenu = 0x10;
+// The border byte: SCR_BORDER (0x80) and the system-menu flag.
+constexpr uint8_t kBorderSystemMenu = 0x10;
 constexpr uint8_t kLayoutAsked = 1;
 constexpr uint8_t kLayoutDone = 3;
 constexpr const char* kFakeSelectError = "Internal error on sm_fake_wselect!!!";
@@ -132,7 +132,7 @@ int xi_window_is_sibling(ScreenRecord* a, ScreenRecord* b) {
     return 1;
 }
 
-int xi_window_select(ScreenRecord* screen) { return on_stack(screen) ? scr_wselect_screen(screen) : -1; }
+int xi_window_select(ScreenRecord* screen) { return scr_wselect_screen(screen); }
 
 ScreenRecord* xi_screen_current() { return scr_current(); }
 
@@ -223,11 +223,11 @@ int xi_screen_flag_40000(ScreenRecord* screen) { return flag_set(screen, SCR_PER
 int xi_screen_flag_10000000(ScreenRecord* screen) { return flag_set(screen, SCR_REPORT_NO_PI); }
 
 int xi_screen_style_bit80_clear(ScreenRecord* screen) {
-    return screen != nullptr && (screen->border_style & kStyleNoBorder) == 0 ? 1 : 0;
+    return screen != nullptr && (screen->border_flags & SCR_BORDER) == 0 ? 1 : 0;
 }
 
 int xi_screen_style_bit10_clear(ScreenRecord* screen) {
-    return screen != nullptr && (screen->border_style & kStyleNoSystemMenu) == 0 ? 1 : 0;
+    return screen != nullptr && (screen->border_flags & kBorderSystemMenu) == 0 ? 1 : 0;
 }
 
 int xi_screen_paint_held(ScreenRecord* screen) {

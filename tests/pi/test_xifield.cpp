@@ -25,12 +25,6 @@ using ost_test::StackedScreens;
 
 constexpr uint8_t kEditMask = 7;
 
-std::string compiled_mask(const char* text) {
-    char out[256];
-    const int length = mask_compile(out, text);
-    return length < 0 ? std::string() : std::string(out, static_cast<size_t>(length));
-}
-
 std::string shown(const char* text, int length) {
     return text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string("<null>");
 }
@@ -71,7 +65,10 @@ TEST(XiField, ElementsByFieldNumberAndIndex) {
 
 TEST(XiField, DisplayTextOfAScrolledOffOccurrenceIsItsOwnMaskedText) {
     StackedScreens stack;
-    const std::string mask = compiled_mask("\\9\\9-\\9");
+    char pairs[256];
+    const int pairs_length = mask_compile(pairs, "\\9\\9-\\9");
+    ASSERT_GT(pairs_length, 0);
+    const std::string mask(pairs, static_cast<size_t>(pairs_length));
     ScreenRecord* s = stack.push(ScreenBuilder("masked")
                                      .field("amount", 1, 1, 4).array(2).scrolling(10).edit(kEditMask)
                                      .attr(MASK_ATTR, mask)

@@ -12,7 +12,9 @@
 #include "screens/inquire.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
+#include "screens/bits.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "support/screenbuilder.h"
 #include "zel/zelmodule.h"
 #include "zel/zelrec.h"
@@ -201,6 +203,30 @@ TEST_F(XiScreenStack, WritersChangeOneFieldEach) {
     xi_screen_move_offset(top_, -1, 3);
     EXPECT_EQ(top_->column_offset, 3);
     EXPECT_EQ(top_->line_offset, 5);
+}
+
+TEST(XiScreen, TextsAreTranslatedThroughTheDisplayTable) {
+    static unsigned char upper[256];
+    for (int c = 0; c < 256; ++c) upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    const std::string short_text = "abc";
+    const std::string long_text(300, 'x');
+    EXPECT_EQ(xi_text_translate(XLATE_DISPLAY, short_text.c_str()), short_text.c_str());   // no table set
+    unsigned char* before = sm_xlate_table(XLATE_DISPLAY, upper);
+    EXPECT_STREQ(xi_text_translate(XLATE_DISPLAY, short_text.c_str()), "ABC");
+    EXPECT_EQ(std::string(xi_text_translate(XLATE_DISPLAY, long_text.c_str())), std::string(300, 'X'));
+    EXPECT_EQ(xi_text_translate(5, short_text.c_str()), short_text.c_str());
+    EXPECT_EQ(xi_text_translate(XLATE_DISPLAY, nullptr), nullptr);
+    sm_xlate_table(XLATE_DISPLAY, before);
+}
+
+TEST(XiScreen, BorderAndSystemMenuComeFromTheBorderByte) {
+    ost_test::ScreenPtr bordered = ScreenBuilder("framed").border(7, true).build();
+    ost_test::ScreenPtr plain = ScreenBuilder("plain").border(7, false).build();
+    EXPECT_EQ(xi_screen_style_bit80_clear(bordered.get()), 0);
+    EXPECT_EQ(xi_screen_style_bit80_clear(plain.get()), 1);
+    EXPECT_EQ(xi_screen_style_bit10_clear(plain.get()), 1);
+    plain->border_flags |= 0x10;
+    EXPECT_EQ(xi_screen_style_bit10_clear(plain.get()), 0);
 }
 
 TEST(XiScreen, InsertModeAnswersTheModeBefore) {
