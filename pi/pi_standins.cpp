@@ -7,8 +7,7 @@
 // (no form, no window, no capture), lookups answer null, and the queries that
 // need a presentation object answer what they answer without one (bounds -3,
 // a list selection -2). The owning module replaces the body here when it is
-// built. (The mouse driver "PI" and the prototyped functions that start-up
-// registers have theirs in pa_needs.cpp.)
+// built.
 
 #include "pi/piarray.h"
 #include "pi/picaret.h"
@@ -101,6 +100,8 @@ void pi_form_cell_size(PiForm*, int16_t* width, int16_t* height) {
 }
 
 // pigeom
+extern "C" int sm_adjust_area() { return 0; }
+extern "C" int sm_win_shrink() { return 0; }
 int pi_form_apply_geometry(void*) { return 0; }
 int pi_form_content_cells(void*) { return 0; }
 int pi_object_bounds(const PiObjectRef*, int, int16_t*, int16_t*, int16_t*, int16_t*) { return -3; }
@@ -141,6 +142,7 @@ int pi_menu_install_forget(void*) { return 0; }
 int pi_menu_toolbars_wanted(int) { return 0; }
 
 // pimouse
+extern "C" int pi_mouse_driver(int, void*) { return 0; }
 int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
@@ -153,6 +155,8 @@ int pi_status_position_text(void*) { return 0; }
 int pi_help_editor_switch(int) { return 0; }
 
 // pioptlist
+extern "C" int sm_upd_select(int) { return 0; }
+extern "C" int sm_n_upd_select(const char*) { return 0; }
 int pi_optmnu_exit_key(PiFieldDisplay*) { return 0; }
 int pi_list_selection_apply(ScreenRecord*, PiFieldDisplay*, void*) { return 0; }
 int pi_optmnu_open(int, ElementRecord*) { return 0; }
