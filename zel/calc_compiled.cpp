@@ -714,6 +714,23 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         }
         calc_value_free(&value);
     }
+    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->steps.size() == 1 &&
+                                                             c->steps[0].kind == kPushName) {
+        // A lone name whose text is plain digits: the number its field text
+        // reads as, which is what the general path makes of it.
+        ZelVariable* variables[kNamesMax];
+        CalcValue value{};
+        const char* name_text = nullptr;
+        size_t length = 0;
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+            (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value)) &&
+            calc_value_finish(&value, calc_value_wanted(target)) == 0) {
+            *result = calc_value_deliver(target, &value);
+            calc_value_free(&value);
+            return 1;
+        }
+        calc_value_free(&value);
+    }
     Run r(slot, text, false, field, occurrence, error_position);
     if (!r.ready) return 0;
     if (r.ok) {
