@@ -399,8 +399,22 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
         many.resize(static_cast<size_t>(count));
         texts = many.data();
     }
+    // Whole numbers are written as their digits here, in place of a string.
+    char digits[kFewArguments][24];
+    std::vector<std::string> many_digits;
     for (int k = 0; k < count; ++k) {
         const CalcValue& v = arguments[k];
+        char number[24];
+        if (calc_double_digits(&v, number, sizeof number)) {
+            if (k < kFewArguments) {
+                std::memcpy(digits[k], number, sizeof number);
+                texts[k] = digits[k];
+            } else {
+                many_digits.reserve(static_cast<size_t>(count));
+                texts[k] = many_digits.emplace_back(number).c_str();
+            }
+            continue;
+        }
         texts[k] = (calc_type(&v) & CALC_TEXT_TYPES) != 0 && v.v.text != nullptr ? v.v.text : "";
     }
     const bool stored =
