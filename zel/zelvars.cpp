@@ -619,9 +619,13 @@ void zel_var_put(ZelVariable* variable, const char* text) {
 }
 
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) {
-    zel_var_put(variable, digits);
+    // As zel_var_put, with the length counted once.
     const size_t length = std::strlen(digits);
-    if (length <= sizeof variable->number_text && length <= static_cast<size_t>(variable->size)) {
+    const size_t size = static_cast<size_t>(variable->size);
+    const size_t stored = length < size ? length : size;
+    std::memcpy(variable->data, digits, stored);
+    if (stored < size) variable->data[stored] = '\0';
+    if (length <= sizeof variable->number_text && length <= size) {
         std::memcpy(variable->number_text, digits, length);
         variable->number_length = static_cast<uint8_t>(length);
         // As the digits read: a negative zero reads as zero.
