@@ -106,6 +106,16 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
         calc_value_free(result);
         return error;
     }
+    if (c->call_result_as_double) {
+        // The operator would read the field text of an integer, or of a
+        // whole double written as its digits, back as the same number.
+        char digits[24];
+        if (calc_type(result) == CALC_INTEGER) {
+            calc_value_set_double(result, result->v.integer);
+            return 0;
+        }
+        if (calc_double_digits(result, digits, sizeof digits)) return 0;
+    }
     if (calc_to_string(result) != 0) calc_value_set_string(result, "");
     result->type = (result->type & CALC_NO_EXPAND) | CALC_FIELD_TEXT;
     return 0;

@@ -151,8 +151,9 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.back() = i;
         if (step.kind == kClose) continue;
         if (is_arithmetic(step.row)) {
-            if (left.kind == kPushName) left.use = kAsDouble;
-            if (right.kind == kPushName) right.use = kAsDouble;
+            // A name's text, or a call's value, that the operator reads as a double.
+            if (left.kind == kPushName || left.kind == kClose) left.use = kAsDouble;
+            if (right.kind == kPushName || right.kind == kClose) right.use = kAsDouble;
         } else if (is_comparison(step.row)) {
             // Field text compared with a double (a literal or an arithmetic
             // result) is read as a number whatever it holds. Two field texts
@@ -596,7 +597,9 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             cc->operators = entry->next;
             --open;
             cc->cursor = step.position;
+            cc->call_result_as_double = step.use == kAsDouble;
             const int error = calc_token_table[entry->row].reduce(cc, entry);
+            cc->call_result_as_double = false;
             if (error != 0) calc_fail(cc, error, nullptr);
             if (cc->error != 0) {
                 ok = false;

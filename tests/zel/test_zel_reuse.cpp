@@ -461,20 +461,24 @@ TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
     }
 }
 
-// A lone name returned, and numbers passed to a procedure, against the
-// calculator's general path: each expression is returned by a procedure of
-// each result kind, once as written (compiled on its first run) and once
-// colon-expanded (read by the general path), over parameter texts that are
-// and are not plain digits; the callers make a string of every result.
+// A lone name returned, numbers passed to a procedure and procedures' values
+// used in arithmetic, against the calculator's general path: each expression
+// is returned by a procedure of each result kind, once as written (compiled
+// on its first run) and once colon-expanded (read by the general path), over
+// parameter texts that are and are not plain digits; the callers make a
+// string of every result.
 TEST_F(ZelReuse, ReturnedNamesAndNumberArgumentsAgreeWithTheGeneralPath) {
-    const char* const expressions[] = {"a", "id(a - 1)", "id(a * 1000000000)", "id(a / 4)", "id(a + 0) ## id(0 - a)",
-                                       "id(a) + id(a)"};
+    const char* const expressions[] = {"a",          "id(a - 1)",         "id(a * 1000000000)", "id(a / 4)",
+                                       "id(a + 0) ## id(0 - a)", "id(a) + id(a)", "ip(a) + 1", "dp(a) * 2",
+                                       "1 - dp(a) * 3", "dp(a) / ip(a)", "ip(a) == dp(a)"};
     const char* const values[] = {"",   "0",   "7",     "-3",    "-0",  "12",    "1234567890", "123456789012345",
                                   "2.5", " 4", "4 ", "abc", "y", "1e+06", "007"};
     const char* const kinds[] = {"string proc", "proc", "double proc"};
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
-        std::string program = "string proc id(v)\n  return v\n";
+        std::string program = "string proc id(v)\n  return v\n"
+                              "proc ip(v)\n  return v\n"
+                              "double proc dp(v)\n  return v\n";
         for (size_t k = 0; k < std::size(expressions); ++k) {
             const std::string n = std::to_string(k);
             program += "string proc c" + n + "(a)\n  return \"\" ## inner_c" + n + "(a)\n";
