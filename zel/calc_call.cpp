@@ -2,7 +2,7 @@
 // @-function and the bracket is no substring. The name is looked up as a
 // control function (kind 17, with the prototyped functions as fallback); an
 // entry no list holds is a Zel procedure, called with every argument as a
-// string; an installed C function takes its arguments by the argument mask of
+// string (a whole number as its digits); an installed C function takes its arguments by the argument mask of
 // its entry, strings and integers.
 #include <cmath>
 #include <cstdlib>
@@ -85,6 +85,14 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
     }
     CalcOperand* node = args;
     for (int k = 0; k < count && node != nullptr; ++k, node = node->next_arg) {
+        char digits[24];
+        if (calc_type(&node->value) == CALC_DOUBLE && (node->flags & OPND_EMPTY) == 0 &&
+            calc_double_digits(&node->value, digits, sizeof digits)) {
+            // A whole number goes as the number; the call writes its digits,
+            // which are the string it converts to.
+            calc_value_move(&values[k], &node->value);
+            continue;
+        }
         if (string_argument(c, node, &values[k]) != 0) {
             for (int j = 0; j < count; ++j) calc_value_free(&values[j]);
             return c->error;
@@ -97,6 +105,16 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
         if (calc_type(result) == CALC_INTEGER && result->v.integer > 0) error = result->v.integer;
         calc_value_free(result);
         return error;
+    }
+    if (c->call_result_as_double) {
+        // The operator would read the field text of an integer, or of a
+        // whole double written as its digits, back as the same number.
+        char digits[24];
+        if (calc_type(result) == CALC_INTEGER) {
+            calc_value_set_double(result, result->v.integer);
+            return 0;
+        }
+        if (calc_double_digits(result, digits, sizeof digits)) return 0;
     }
     if (calc_to_string(result) != 0) calc_value_set_string(result, "");
     result->type = (result->type & CALC_NO_EXPAND) | CALC_FIELD_TEXT;

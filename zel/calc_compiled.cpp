@@ -151,8 +151,9 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.back() = i;
         if (step.kind == kClose) continue;
         if (is_arithmetic(step.row)) {
-            if (left.kind == kPushName) left.use = kAsDouble;
-            if (right.kind == kPushName) right.use = kAsDouble;
+            // A name's text, or a call's value, that the operator reads as a double.
+            if (left.kind == kPushName || left.kind == kClose) left.use = kAsDouble;
+            if (right.kind == kPushName || right.kind == kClose) right.use = kAsDouble;
         } else if (is_comparison(step.row)) {
             // Field text compared with a double (a literal or an arithmetic
             // result) is read as a number whatever it holds. Two field texts
@@ -596,7 +597,9 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             cc->operators = entry->next;
             --open;
             cc->cursor = step.position;
+            cc->call_result_as_double = step.use == kAsDouble;
             const int error = calc_token_table[entry->row].reduce(cc, entry);
+            cc->call_result_as_double = false;
             if (error != 0) calc_fail(cc, error, nullptr);
             if (cc->error != 0) {
                 ok = false;
@@ -707,6 +710,23 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         CalcValue value{};
         if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
             run_numbers(c, 0, c->steps.size(), variables, &value) &&
+            calc_value_finish(&value, calc_value_wanted(target)) == 0) {
+            *result = calc_value_deliver(target, &value);
+            calc_value_free(&value);
+            return 1;
+        }
+        calc_value_free(&value);
+    }
+    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->steps.size() == 1 &&
+                                                             c->steps[0].kind == kPushName) {
+        // A lone name whose text is plain digits: the number its field text
+        // reads as, which is what the general path makes of it.
+        ZelVariable* variables[kNamesMax];
+        CalcValue value{};
+        const char* name_text = nullptr;
+        size_t length = 0;
+        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+            (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value)) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
             calc_value_free(&value);

@@ -192,6 +192,10 @@ struct CalcContext {
     uint16_t error;           // the first error only
     uint16_t flags;           // CF_...
     int default_row;          // ROW_IMPLICIT_LIST unless concatenation is asked for
+    // Set by a compiled run while it reduces a call whose value goes straight
+    // into + - * /, which reads it as a double: a procedure's whole-number
+    // result may then be left as that double instead of its field text.
+    bool call_result_as_double;
 
     // Scanner state.
     const char* cursor;

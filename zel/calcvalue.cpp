@@ -360,6 +360,7 @@ int calc_number_kind(const char* text, const unsigned char* amount_edit) {
     if (text == nullptr) return CALC_FIELD_TEXT;
     int32_t integer = 0;
     double real = 0;
+    if (const int kind = calc_plain_number(text, std::strlen(text), &integer, &real); kind != 0) return kind;
     switch (scan_number(text, &integer, &real)) {
         case NumScan::integer: return CALC_INTEGER;
         case NumScan::real: return CALC_DOUBLE;
@@ -370,6 +371,10 @@ int calc_number_kind(const char* text, const unsigned char* amount_edit) {
 int calc_read_number(const char* text, const unsigned char* amount_edit, bool strip_locale, int32_t* integer,
                      double* real) {
     if (text == nullptr) text = "";
+    // Plain digits read the same under every setting (see calc_plain_number).
+    if (amount_edit == nullptr && !strip_locale) {
+        if (const int kind = calc_plain_number(text, std::strlen(text), integer, real); kind != 0) return kind;
+    }
     // Only a text whose amount punctuation is stripped needs a copy.
     std::string copy;
     if (amount_edit != nullptr || strip_locale) {

@@ -80,8 +80,16 @@ bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
     size_t size = texts.size() * sizeof(char*);
     for (const char* t : texts) size += std::strlen(t) + 1;
     if (texts.empty()) return true;
-    auto* block = static_cast<char**>(sm_fmalloc(size));
-    if (block == nullptr) return false;
+    // A block the frame kept from an earlier call is reused when it is large
+    // enough; the texts never come from the frame's own block.
+    char** block = frame->arguments;
+    if (block == nullptr || frame->argument_room < size) {
+        block = static_cast<char**>(sm_fmalloc(size));
+        if (block == nullptr) return false;
+        sm_ffree(frame->arguments);
+        frame->arguments = block;
+        frame->argument_room = static_cast<uint32_t>(size);
+    }
     char* out = reinterpret_cast<char*>(block + texts.size());
     for (size_t k = 0; k < texts.size(); ++k) {
         const size_t length = std::strlen(texts[k]) + 1;
@@ -89,8 +97,6 @@ bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
         block[k] = out;
         out += length;
     }
-    sm_ffree(frame->arguments);
-    frame->arguments = block;
     frame->argument_count = static_cast<uint16_t>(texts.size());
     return true;
 }
@@ -393,8 +399,22 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
         many.resize(static_cast<size_t>(count));
         texts = many.data();
     }
+    // Whole numbers are written as their digits here, in place of a string.
+    char digits[kFewArguments][24];
+    std::vector<std::string> many_digits;
     for (int k = 0; k < count; ++k) {
         const CalcValue& v = arguments[k];
+        char number[24];
+        if (calc_double_digits(&v, number, sizeof number)) {
+            if (k < kFewArguments) {
+                std::memcpy(digits[k], number, sizeof number);
+                texts[k] = digits[k];
+            } else {
+                many_digits.reserve(static_cast<size_t>(count));
+                texts[k] = many_digits.emplace_back(number).c_str();
+            }
+            continue;
+        }
         texts[k] = (calc_type(&v) & CALC_TEXT_TYPES) != 0 && v.v.text != nullptr ? v.v.text : "";
     }
     const bool stored =

@@ -59,7 +59,8 @@ int zel_call_value(const char* text, CalcValue* result);
 int zel_call_value_flags(const char* text, CalcValue* result, int load_flags);
 
 // Calls procedure `name` with arguments already evaluated (texts of type
-// CALC_STRING or CALC_FIELD_TEXT; others count as empty), in the context of the
+// CALC_STRING or CALC_FIELD_TEXT, doubles that calc_double_digits writes as
+// digits, which pass as those digits; others count as empty), in the context of the
 // calling frame. The argument values are released. 0, or -1 with the error code
 // in result.
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags);

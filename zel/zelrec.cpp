@@ -9,6 +9,7 @@
 #include "zel/calc_compiled.h"
 #include "zel/zel_standins.h"
 #include "zel/zelmodule.h"
+#include "zel/zelvars.h"
 
 ZelFrame* zel_current_frame = nullptr;
 int zel_pending_argument_count = 0;
@@ -25,6 +26,7 @@ ZelStatement* zel_statement_new(int type, int line, const char* text, size_t len
     statement->last_colon = 0;
     statement->colons = 0;
     statement->compiled = nullptr;
+    statement->parameters = nullptr;
     statement->text = reinterpret_cast<char*>(statement + 1);
     if (length > 0) std::memcpy(statement->text, text, length);
     statement->text[length] = '\0';
@@ -59,6 +61,7 @@ void zel_statements_free(ZelStatement* statements) {
     while (statements != nullptr) {
         ZelStatement* next = statements->next;
         calc_compiled_free(statements->compiled);
+        zel_parameters_free(statements->parameters);
         sm_ffree(statements);
         statements = next;
     }
@@ -205,11 +208,60 @@ void zel_scope_free(ZelModuleScope* scope) {
 
 // ---- Frames ---------------------------------------------------------------------
 
+namespace {
+
+// Freed frames whose context name fits kFrameNameRoom, kept for reuse with
+// their argument blocks: every procedure call pushes one and pops it again.
+constexpr size_t kFrameNameRoom = 64;
+constexpr int kFramePoolMax = 64;
+
+struct FramePool {
+    ZelFrame* frames[kFramePoolMax];
+    int count = 0;
+};
+
+// Never destroyed, so that a frame popped while the process ends finds it.
+FramePool& frame_pool() {
+    static FramePool pool;
+    return pool;
+}
+
+// A zero-filled frame with room for a context name of length bytes: a pooled
+// one (which keeps its argument block for reuse) when the name fits.
+ZelFrame* frame_alloc(size_t length) {
+    FramePool& pool = frame_pool();
+    if (length < kFrameNameRoom && pool.count > 0) {
+        ZelFrame* frame = pool.frames[--pool.count];
+        char** arguments = frame->arguments;
+        const uint32_t room = frame->argument_room;
+        std::memset(frame, 0, sizeof(ZelFrame));
+        frame->arguments = arguments;
+        frame->argument_room = room;
+        return frame;
+    }
+    const size_t name_room = length < kFrameNameRoom ? kFrameNameRoom : length + 1;
+    return static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + name_room));
+}
+
+// Frees a frame's record, or keeps it (with its argument block) for reuse.
+void frame_release(ZelFrame* frame) {
+    FramePool& pool = frame_pool();
+    if (std::strlen(frame->context_name) < kFrameNameRoom && pool.count < kFramePoolMax) {
+        frame->argument_count = 0;
+        pool.frames[pool.count++] = frame;
+        return;
+    }
+    sm_ffree(frame->arguments);
+    sm_ffree(frame);
+}
+
+}  // namespace
+
 int zel_frame_push() {
     const ZelCallSetup& setup = zel_mm().setup;
     const char* name = setup.context_name != nullptr ? setup.context_name : "";
     const size_t length = std::strlen(name);
-    auto* frame = static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + length + 1));
+    auto* frame = frame_alloc(length);
     if (frame == nullptr) return -1;
     frame->context_name = reinterpret_cast<char*>(frame + 1);
     std::memcpy(frame->context_name, name, length + 1);
@@ -249,7 +301,6 @@ void zel_frame_pop() {
     zel_blocks_close();
     zel_current_frame = frame->previous;
     ++zel_binding_generation;
-    sm_ffree(frame->arguments);
     zel_varlist_free(frame->local_variables);
 
     if ((frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) == ZEL_FRAME_OWN_MODULE) {
@@ -263,7 +314,7 @@ void zel_frame_pop() {
     }
 
     fld_ref_free(&frame->return_target, 0);
-    sm_ffree(frame);
+    frame_release(frame);
 }
 
 extern "C" int sm_set_inzel(int flag) {

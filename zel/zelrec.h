@@ -24,6 +24,7 @@
 
 struct ZelBlock;   // an open control block of the executor
 struct CalcCompiled;  // a statement's expression compiled by the calculator
+struct ZelParameterList;  // a procedure header's parameter names, read once (zel/zelvars.h)
 
 // ---- Statement types ----------------------------------------------------------
 
@@ -137,6 +138,7 @@ struct ZelStatement {
     uint16_t colons;       // number of ':' in text
     char* text;            // inline: the text after the keyword
     CalcCompiled* compiled;  // owned: the text's compiled expression, made on first run; null before
+    ZelParameterList* parameters;  // owned: a header's plain parameter names, read on first run; null before
 };
 
 struct ZelProcedure {
@@ -227,6 +229,7 @@ struct ZelFrame {
     ZelProcedure* procedure;      // the current procedure
     ZelStatement* statement;      // the statement to run next; null when the procedure ended
     char** arguments;             // owned: argument_count pointers, then the texts
+    uint32_t argument_room;       // bytes of the arguments block (kept for reuse while the frame is)
     uint16_t argument_count;
     int16_t block_level;          // open braces of the running procedure
     ZelBlock* open_blocks;        // newest first

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/alloc.h"
 #include "foundation/textutil.h"
@@ -16,6 +17,18 @@
 #include "zel/zelcompile.h"
 #include "zel/zelexec.h"
 #include "zel/zelrec.h"
+
+// A header's parameter list noted on its first run: the names when every
+// parameter is a plain name (plain), with the offset in the statement's text
+// where each name ends.
+struct ZelParameterList {
+    struct Parameter {
+        char name[ZEL_VAR_NAME_MAX + 1];
+        size_t end;
+    };
+    std::vector<Parameter> parameters;
+    bool plain = true;
+};
 
 namespace {
 
@@ -414,11 +427,27 @@ void argument_into_substring(ZelVariable* variable, int occurrence, int start, i
     if (n < room) std::memset(slot + start - 1 + n, 0, static_cast<size_t>(room - n));
 }
 
-int arguments_into_variables(ZelExecContext* context, bool always_declare) {
+// Stores the frame's next arguments into a variable just declared, one per occurrence.
+void arguments_into_new(ZelExecContext* context, ZelVariable* variable) {
+    for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
+        const char* argument = next_argument(context);
+        if (argument == nullptr) break;
+        occurrence_store(variable, occurrence, argument, std::strlen(argument));
+    }
+}
+
+// Declares the parameters or stores the arguments into variables of those
+// names (always_declare: a header's parameter list, every name declared). A
+// header whose every parameter is a plain name, without occurrences, size or
+// initialiser, is noted in *noted (when not null) with the names and where
+// they end, for parameters_declare.
+int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelParameterList* noted = nullptr) {
     ZelFrame* frame = context->frame;
     for (;;) {
         Declaration d;
         if (const int error = declaration_read(context, &d, true); error != 0) return error;
+        const char* name_end = context->cursor;
+        if (noted != nullptr && (d.has_occurrences || d.has_size)) noted->plain = false;
         const int hash = zel_name_hash(d.name);
         ZelVariable* variable = nullptr;
         if (!always_declare && frame != nullptr) {
@@ -455,11 +484,14 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare) {
             if (const int error = zel_var_declare(context, d.name, d.size, d.occurrences, &variable); error != 0) {
                 return error;
             }
-            for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
-                const char* argument = next_argument(context);
-                if (argument == nullptr) break;
-                occurrence_store(variable, occurrence, argument, std::strlen(argument));
+            if (noted != nullptr) {
+                if (context->cursor != name_end) noted->plain = false;   // an initialiser was read
+                ZelParameterList::Parameter parameter{};
+                std::memcpy(parameter.name, d.name, sizeof parameter.name);
+                parameter.end = static_cast<size_t>(name_end - context->text);
+                noted->parameters.push_back(parameter);
             }
+            arguments_into_new(context, variable);
         }
         const int next = declaration_next(context);
         if (next < 0) return -next;
@@ -467,7 +499,22 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare) {
     }
 }
 
+// A header's parameter list as parameters_declare runs it: declares each
+// plain name noted on the first run, with the cursor where reading the text
+// would have left it, and stores the next arguments into it.
+int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
+    for (const ZelParameterList::Parameter& parameter : list.parameters) {
+        context->cursor = context->text + parameter.end;
+        ZelVariable* variable = nullptr;
+        if (const int error = zel_var_declare(context, parameter.name, 0, 0, &variable); error != 0) return error;
+        arguments_into_new(context, variable);
+    }
+    return 0;
+}
+
 }  // namespace
+
+void zel_parameters_free(ZelParameterList* parameters) { delete parameters; }
 
 // ---- Interface -------------------------------------------------------------------------------
 
@@ -572,9 +619,13 @@ void zel_var_put(ZelVariable* variable, const char* text) {
 }
 
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) {
-    zel_var_put(variable, digits);
+    // As zel_var_put, with the length counted once.
     const size_t length = std::strlen(digits);
-    if (length <= sizeof variable->number_text && length <= static_cast<size_t>(variable->size)) {
+    const size_t size = static_cast<size_t>(variable->size);
+    const size_t stored = length < size ? length : size;
+    std::memcpy(variable->data, digits, stored);
+    if (stored < size) variable->data[stored] = '\0';
+    if (length <= sizeof variable->number_text && length <= size) {
         std::memcpy(variable->number_text, digits, length);
         variable->number_length = static_cast<uint8_t>(length);
         // As the digits read: a negative zero reads as zero.
@@ -650,7 +701,23 @@ int zel_stmt_global(ZelExecContext* context) {
 
 int zel_stmt_parms(ZelExecContext* context) { return arguments_into_variables(context, false); }
 
-int zel_stmt_deref(ZelExecContext* context) { return arguments_into_variables(context, true); }
+int zel_stmt_deref(ZelExecContext* context) {
+    // A header's own text reads the same on every call: its plain parameter
+    // names are noted on the first run and declared from the note after that.
+    ZelStatement* statement = context->frame != nullptr ? context->frame->statement : nullptr;
+    if (statement == nullptr || context->expanded != 0 || context->text != statement->text) {
+        return arguments_into_variables(context, true);
+    }
+    if (statement->parameters != nullptr) {
+        if (statement->parameters->plain) return parameters_declare(context, *statement->parameters);
+        return arguments_into_variables(context, true);
+    }
+    auto* noted = new ZelParameterList();
+    const int error = arguments_into_variables(context, true, noted);
+    if (error != 0) noted->plain = false;
+    statement->parameters = noted;
+    return error;
+}
 
 const char* zel_expr_end(const char* text, const char* stops) {
     int depth = 0;

@@ -28,6 +28,7 @@
 
 struct ItemRef;
 struct ZelExecContext;
+struct ZelParameterList;
 struct ZelVariable;
 
 // Limits.
@@ -115,6 +116,9 @@ void zel_var_clear(ZelVariable* variable);
 int zel_var_occurrences(const ZelVariable* variable);
 // The data of occurrence n (0 means 1), or null beyond the count.
 char* zel_var_slot(ZelVariable* variable, int occurrence);
+
+// Frees the parameter names a header statement kept; null is accepted.
+void zel_parameters_free(ZelParameterList* parameters);
 
 // The statements that declare (handlers of the executor's table).
 int zel_stmt_vars(ZelExecContext* context);     // vars

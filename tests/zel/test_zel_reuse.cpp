@@ -21,15 +21,17 @@ using namespace zel_run_test;
 
 class ZelReuse : public ZelRun {
 public:
-    // Opens a screen with the field "amount" holding value.
-    void open_amount_screen(const std::string& value) {
-        ost_test::ScreenBuilder b("amounts", 6, 80);
-        b.field("amount", 1, 1, 20);
-        const std::string path = b.write(dir, "amounts.scr");
+    // Opens a screen with one field of that name holding value.
+    void open_field_screen(const char* name, const std::string& value) {
+        ost_test::ScreenBuilder b("fields", 6, 80);
+        b.field(name, 1, 1, 20);
+        const std::string path = b.write(dir, "fields.scr");
         ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
-        ASSERT_EQ(sm_n_putfield("amount", value.c_str()), 0);
+        ASSERT_EQ(sm_n_putfield(name, value.c_str()), 0);
         screen_open_ = true;
     }
+    // Opens a screen with the field "amount" holding value.
+    void open_amount_screen(const std::string& value) { open_field_screen("amount", value); }
     void close_screen() {
         if (screen_open_) sm_close_window();
         screen_open_ = false;
@@ -155,6 +157,63 @@ const std::vector<ReuseCase>& reuse_cases() {
          "    return 1\n"
          "  return fact(n - 1) * n\n",
          {{nullptr, "outer_fact 10", "3628800", ""}, {nullptr, "outer_fact 5", "120", ""}}},
+        {"a procedure redefined with other parameters by loading its module again",
+         nullptr,
+         {{[](ZelReuse* t) {
+               const std::string path = write_module(t, "string proc params(a, b)\n  return a ## \"/\" ## b\n");
+               ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+           },
+           "params 'x', 'y'", "x/y", ""},
+          {nullptr, "params 'x', 'y'", "x/y", ""},
+          {[](ZelReuse* t) {
+               const std::string path = t->file(kModulePath);
+               ASSERT_EQ(sm_zelunload(path.c_str()), 0);
+               write_module(t, "string proc params(b(2), a)\n  return a ## \"/\" ## b\n");
+               ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+           },
+           "params 'xyz', 'w'", "w/xy", ""},
+          {nullptr, "params 'xyz', 'w'", "w/xy", ""}}},
+        {"a parameter list with occurrences and sizes, run again",
+         "string proc sized(s(3), t[2], u)\n"
+         "  return s ## \"/\" ## t[1] ## \"/\" ## t[2] ## \"/\" ## u\n",
+         {{nullptr, "sized 'abcdef', 'p', 'q', 'r'", "abc/p/q/r", ""},
+          {nullptr, "sized 'abcdef', 'p', 'q', 'r'", "abc/p/q/r", ""},
+          {nullptr, "sized 'de'", "de///", ""}}},
+        {"a call with fewer or longer arguments than the call before",
+         "string proc outer_args(a, b, c)\n"
+         "  return three(a, b, c) ## \"|\" ## three(c) ## \"|\" ## three(a ## a ## a ## a, b)\n"
+         "string proc three(a, b, c)\n"
+         "  return a ## \",\" ## b ## \",\" ## c\n",
+         {{nullptr, "outer_args 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa', 'b', 'c'",
+           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,b,c|c,,|"
+           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,b,",
+           ""},
+          {nullptr, "outer_args 'x', '', 'z'", "x,,z|z,,|xxxx,,", ""}}},
+        {"a call name that is a field on the screen is a substring there",
+         "string proc callee(n)\n"
+         "  return \"called\" ## n\n"
+         "string proc caller\n"
+         "  return callee(2, 3)\n",
+         {{nullptr, "caller", "called2", ""},
+          {[](ZelReuse* t) {
+               t->open_field_screen("callee", "abcdefgh");
+           },
+           "caller", "bcd", ""},
+          {[](ZelReuse* t) { t->close_screen(); }, "caller", "called2", ""}}},
+        {"a call name that becomes a variable of the calling procedure",
+         "string proc callee(n)\n"
+         "  return \"called\" ## n\n"
+         "string proc caller(local)\n"
+         "  if local == \"y\"\n"
+         "  {\n"
+         "    vars callee(20)\n"
+         "    callee = \"variable\"\n"
+         "  }\n"
+         "  return callee(3, 2)\n",
+         {{nullptr, "caller 'n'", "called3", ""},
+          {nullptr, "caller 'y'", "ri", ""},
+          {nullptr, "caller 'n'", "called3", ""}}},
         {"a module variable that a called procedure changes inside an expression",
          "vars m(20)\n"
          "string proc mixed\n"
@@ -398,6 +457,51 @@ TEST_F(ZelReuse, CompiledExpressionsAgreeWithTheGeneralPath) {
         }
         // Many runs give values: the comparison is not one of failures alone.
         EXPECT_GT(agreed_values, static_cast<int>(expressions.size() * std::size(values) * std::size(values) / 4));
+        zel_test::manager_reset();
+    }
+}
+
+// A lone name returned, numbers passed to a procedure and procedures' values
+// used in arithmetic, against the calculator's general path: each expression
+// is returned by a procedure of each result kind, once as written (compiled
+// on its first run) and once colon-expanded (read by the general path), over
+// parameter texts that are and are not plain digits; the callers make a
+// string of every result.
+TEST_F(ZelReuse, ReturnedNamesAndNumberArgumentsAgreeWithTheGeneralPath) {
+    const char* const expressions[] = {"a",          "id(a - 1)",         "id(a * 1000000000)", "id(a / 4)",
+                                       "id(a + 0) ## id(0 - a)", "id(a) + id(a)", "ip(a) + 1", "dp(a) * 2",
+                                       "1 - dp(a) * 3", "dp(a) / ip(a)", "ip(a) == dp(a)"};
+    const char* const values[] = {"",   "0",   "7",     "-3",    "-0",  "12",    "1234567890", "123456789012345",
+                                  "2.5", " 4", "4 ", "abc", "y", "1e+06", "007"};
+    const char* const kinds[] = {"string proc", "proc", "double proc"};
+    for (const char* kind : kinds) {
+        SCOPED_TRACE(kind);
+        std::string program = "string proc id(v)\n  return v\n"
+                              "proc ip(v)\n  return v\n"
+                              "double proc dp(v)\n  return v\n";
+        for (size_t k = 0; k < std::size(expressions); ++k) {
+            const std::string n = std::to_string(k);
+            program += "string proc c" + n + "(a)\n  return \"\" ## inner_c" + n + "(a)\n";
+            program += std::string(kind) + " inner_c" + n + "(a)\n  return " + expressions[k] + "\n";
+        }
+        program += "string proc g(a, e)\n  return \"\" ## inner_g(a, e)\n";
+        program += std::string(kind) + " inner_g(a, e)\n  return :e\n";
+        publish(program, "returned");
+        for (int run = 1; run <= 2; ++run) {
+            for (size_t k = 0; k < std::size(expressions); ++k) {
+                for (const char* a : values) {
+                    SCOPED_TRACE(std::string(expressions[k]) + " with a '" + a + "', run " + std::to_string(run));
+                    testing::internal::CaptureStderr();
+                    const std::string compiled = szel("c" + std::to_string(k) + " '" + a + "'");
+                    const std::string compiled_shown = testing::internal::GetCapturedStderr();
+                    testing::internal::CaptureStderr();
+                    const std::string general = szel(std::string("g '") + a + "', '" + expressions[k] + "'");
+                    const std::string general_shown = testing::internal::GetCapturedStderr();
+                    EXPECT_EQ(compiled, general);
+                    EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << compiled_shown << general_shown;
+                }
+            }
+        }
         zel_test::manager_reset();
     }
 }
