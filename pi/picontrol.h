@@ -1,0 +1,212 @@
+// The control hook of the presentation layer: its operation codes and the
+// dispatcher that routes them.
+//
+// The screen manager tells the presentation layer about every change on its
+// screens, and asks it for window-system services, through one hook of
+// (operation, integer, pointer) -> int. sm_pi_setup installs
+// pi_control_dispatch as that hook. The dispatcher does no work of its own:
+// each code goes to one operation of the layer, or straight to the driver as
+// one driver operation. The codes come in families of 256; a code the table
+// does not know is accepted and answered 0.
+#pragma once
+
+enum PiControlOp : int {
+    // Input.
+    PI_CTL_KEY_CHANGE = 256,            // arg key; carries out pending packets, answers the key to use
+    PI_CTL_TYPED_BLOCK_SKIP = 257,      // the input loop leaves a field forward: 0 or 1
+    PI_CTL_MOUSE_CAPTURE = 258,         // data: capture record or null
+    PI_CTL_MOUSE_IS_CAPTURE = 259,      // arg field number, data element: 0 or 1
+
+    // Services.
+    PI_CTL_QUIT = 512,
+    PI_CTL_DISPLAY_FLUSH = 513,
+    PI_CTL_UNITS = 515,                 // data: the text naming a measure unit
+    PI_CTL_DRIVER_3098 = 516,
+    PI_CTL_KEY_TABLES_LOAD = 518,
+    PI_CTL_DRIVER_16 = 519,
+    PI_CTL_DRIVER_17 = 520,
+    PI_CTL_DRIVER_18 = 521,
+
+    // Forms.
+    PI_CTL_FORM_OPEN = 768,
+    PI_CTL_FORM_CLOSE = 769,
+    PI_CTL_FORM_GEOMETRY_REQUEST = 770,
+    PI_CTL_FORM_HAS_WINDOW = 771,
+    PI_CTL_FORM_COLORS_CHECK = 772,
+    PI_CTL_FORM_CELL_SIZE_RESET = 773,
+    PI_CTL_VIEWPORT_GET = 774,
+    PI_CTL_VIEWPORT_SET = 775,
+    PI_CTL_VIEWPORT_FREE = 776,
+    PI_CTL_FORM_LAYOUT = 777,
+    PI_CTL_FORM_APPLY_GEOMETRY = 778,
+    PI_CTL_FORM_HIDE = 779,
+    PI_CTL_FORM_SHOW = 780,
+    PI_CTL_FORM_TITLE_CHANGED = 781,
+    PI_CTL_FORM_PROP_CHANGED = 782,
+    PI_CTL_FORM_CONTENT_CELLS = 783,
+    PI_CTL_FORM_NEXT_PLAIN = 784,
+    PI_CTL_FORM_STYLE_CHANGED = 785,
+    PI_CTL_FORM_3D_CHANGED = 786,
+    PI_CTL_FORM_NEXT_CENTERED = 787,
+    PI_CTL_FORM_HOLD_DISPLAY = 788,
+    PI_CTL_CARET_REFRESH = 789,
+    PI_CTL_FORM_GEOMETRY_MARK = 790,
+    PI_CTL_FORM_HAS_WINDOW_2 = 791,
+    PI_CTL_FORM_POSITION_TEXT = 792,
+    PI_CTL_FORM_WINDOW_STATE = 793,
+
+    // Status line.
+    PI_CTL_STATUS_REFRESH = 1024,
+    PI_CTL_STATUS_FLUSH = 1025,
+    PI_CTL_STATUS_POSITION_TEXT = 1026,
+    PI_CTL_STATUS_BAR_LAYOUT = 1027,
+
+    // Menus and toolbars.
+    PI_CTL_MENU_PROP_CHANGED = 1282,
+    PI_CTL_MENU_INSTALL = 1283,
+    PI_CTL_MENU_INSTALL_NOTICE = 1284,
+    PI_CTL_MENU_INSTALL_REMOVE = 1285,
+    PI_CTL_MENU_ITEM_REMOVE = 1286,
+    PI_CTL_MENU_ITEM_PROP_CHANGED = 1287,
+    PI_CTL_MENU_INSTANCE_DESTROY = 1288,
+    PI_CTL_MENU_ITEM_INSERT = 1289,
+    PI_CTL_MENU_POPUP = 1290,
+    PI_CTL_MENU_INSTALL_FORGET = 1291,
+    PI_CTL_MENU_TOOLBARS_WANTED = 1292,
+    PI_CTL_TOOLBAR_TOOLTIPS = 1293,
+    PI_CTL_TOOLBAR_PROP_GET = 1294,
+    PI_CTL_TOOLBAR_PROP_SET = 1295,
+    PI_CTL_TOOLBAR_DRIVER_2067 = 1296,
+
+    // Message dialog.
+    PI_CTL_MSGDLG_OPEN = 1536,
+    PI_CTL_MSGDLG_CLOSE = 1537,
+    PI_CTL_MSGDLG_DRIVER_2563 = 1538,
+
+    // Field updates.
+    PI_CTL_DISPLAY_RANGE = 1792,
+    PI_CTL_HOLD_OCCURRENCES = 1793,
+    PI_CTL_OCCURRENCE_COUNT = 1794,
+    PI_CTL_DISPLAY_STATE = 1795,
+    PI_CTL_SHIFT_OCCURRENCES = 1796,
+    PI_CTL_HOLD_ELEMENTS = 1797,
+    PI_CTL_DISPLAY_CARET = 1798,
+    PI_CTL_DISPLAY_SHOW = 1799,
+    PI_CTL_DISPLAY_ATTRS = 1800,
+    PI_CTL_DISPLAY_STATES = 1801,
+    PI_CTL_COMBO_DROP = 1802,
+    PI_CTL_COMBO_SELECT = 1803,
+    PI_CTL_DISPLAY_MNEMONIC = 1804,
+    PI_CTL_DISPLAY_SETUP = 1805,
+    PI_CTL_DISPLAY_EDIT = 1806,
+    PI_CTL_ARRAY_ELEMENT_BOUNDS = 1807,
+    PI_CTL_OPTION_MENU_DONE = 1808,
+
+    // Caret.
+    PI_CTL_CARET_VISIBLE = 2048,
+    PI_CTL_CARET_INSERT = 2049,
+    PI_CTL_CARET_NOTE_CHANGE = 2050,
+
+    // Modal dialogs of the driver.
+    PI_CTL_FILE_DIALOG = 2304,
+    PI_CTL_FOLDER_DIALOG = 2305,
+
+    // Editing.
+    PI_CTL_EDIT_DELETE = 2560,
+    PI_CTL_EDIT_SINGLE_SELECTION = 2561,
+    PI_CTL_EDIT_DESELECT = 2562,
+    PI_CTL_EDIT_SELECTION_KEY = 2563,
+    PI_CTL_EDIT_WRAP_KEY = 2564,
+
+    // Strategy.
+    PI_CTL_FIELD_SCROLL_REQUEST = 2816,
+
+    // Properties (notices for a hook installed in front; answered 0 here
+    // unless routed below).
+    PI_CTL_PROP_CHANGED = 3081,
+    PI_CTL_PROP_NOTICE_3082 = 3082,
+    PI_CTL_HELP_EDITOR = 3085,
+    PI_CTL_PROP_NOTICE_3087 = 3087,
+    PI_CTL_FORM_SIZE_NOTICE_3090 = 3090,
+    PI_CTL_FORM_SIZE_NOTICE_3091 = 3091,
+    PI_CTL_FORM_SIZE_NOTICE_3093 = 3093,
+    PI_CTL_GRID_COLUMN_MOVED = 3094,
+    PI_CTL_GRID_COLUMN_RESIZED = 3095,
+    PI_CTL_FONTS = 3097,
+    PI_CTL_PROP_NOTICE_3102 = 3102,
+    PI_CTL_PROP_NOTICE_3110 = 3110,
+
+    // Arrays.
+    PI_CTL_ARRAY_CREATE = 3328,
+    PI_CTL_ARRAY_CHANGED = 3329,
+    PI_CTL_ARRAY_RELAYOUT = 3330,
+    PI_CTL_ARRAY_GEOMETRY = 3331,
+    PI_CTL_ARRAY_LENGTH = 3332,
+    PI_CTL_ARRAY_RECREATE = 3333,
+    PI_CTL_ARRAY_VISIBLE_ROWS = 3334,
+    PI_CTL_ARRAY_VISIBLE_COLUMNS = 3335,
+    PI_CTL_ARRAY_OPTION_10 = 3336,
+    PI_CTL_ARRAY_OPTION_11 = 3337,
+    PI_CTL_FIELD_VISIBILITY = 3338,
+    PI_CTL_ARRAY_JUSTIFY = 3339,
+    PI_CTL_ARRAY_GRID_REPAINT = 3340,
+
+    // Labels.
+    PI_CTL_LABEL_CREATE = 3584,
+    PI_CTL_LABEL_CHANGED = 3585,
+    PI_CTL_LABEL_COLORS_CHECK = 3586,
+    PI_CTL_LABEL_SIZE_CHANGED = 3587,
+    PI_CTL_LABEL_TEXT_CHANGED = 3588,
+    PI_CTL_LABEL_RELAYOUT = 3589,
+
+    // Graphic objects.
+    PI_CTL_GRAPH_CREATE = 3840,
+    PI_CTL_GRAPH_CHANGED = 3841,
+    PI_CTL_GRAPH_MARK_1 = 3842,
+    PI_CTL_GRAPH_RELAYOUT = 3843,
+    PI_CTL_GRAPH_RELAYOUT_2 = 3844,
+    PI_CTL_GRAPH_MARK_2 = 3845,
+    PI_CTL_GRAPH_MARK_4 = 3846,
+    PI_CTL_GRAPH_MARK_8 = 3847,
+    PI_CTL_GRAPH_MARK_32 = 3848,
+    PI_CTL_GRAPH_MARK_16 = 3849,
+    PI_CTL_GRAPH_MARK_2048 = 3850,
+    PI_CTL_GRAPH_MARK_4096 = 3851,
+    PI_CTL_GRAPH_DRIVER_1544 = 3852,
+    PI_CTL_GRID_ROW_MARGIN = 3853,
+
+    // Edit commands on the current field.
+    PI_CTL_EDIT_CUT = 4096,
+    PI_CTL_EDIT_COPY = 4097,
+    PI_CTL_EDIT_PASTE = 4098,
+    PI_CTL_EDIT_CLEAR_SELECTION = 4099,
+    PI_CTL_EDIT_SELECT_ALL = 4100,
+    PI_CTL_EDIT_CLEAR = 4101,
+
+    // Busy cursor.
+    PI_CTL_BUSY_CURSOR = 4352,
+
+    // Driver services.
+    PI_CTL_DRIVER_3085 = 4608,
+    PI_CTL_DRIVER_3090 = 4609,
+    PI_CTL_DRIVER_3091 = 4610,
+    PI_CTL_DRIVER_3092 = 4611,
+    PI_CTL_DRIVER_3094 = 4612,
+    PI_CTL_DRIVER_3095 = 4613,
+    PI_CTL_MOUSE_IS_GOTO = 4614,
+    PI_CTL_DRIVER_12 = 4615,
+    PI_CTL_DRIVER_3097 = 4616,
+    PI_CTL_DRIVER_3100 = 4617,
+
+    // Colours and positioning.
+    PI_CTL_DRIVER_3840 = 5120,
+    PI_CTL_OBJECT_BOUNDS = 5121,
+    PI_CTL_OBJECT_PLACE = 5122,
+
+    // Tab cards.
+    PI_CTL_TAB_CARDS = 5376,
+};
+
+// The control hook. Routes op to the layer's operation that owns it or to the
+// driver; answers what that operation answers (0 for codes it does not know).
+int pi_control_dispatch(int op, int arg, void* data);
