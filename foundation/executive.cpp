@@ -11,6 +11,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
 #include "screens/fieldindex.h"

@@ -12,6 +12,7 @@
 #include "foundation/msgtable.h"
 #include "foundation/install.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/dispflush.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"

@@ -36,6 +36,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/setup_standins.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
 

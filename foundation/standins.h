@@ -16,11 +16,3 @@
 // fld_tmp_buffer lives in screens/bits.h; included here for the files that still
 // reach it through this header.
 #include "screens/bits.h"
-
-// The presentation layer's control hook: (operation, integer, pointer) -> int.
-// Empty until the presentation layer installs it; callers make no call then.
-using ControlHook = int (*)(int operation, int value, void* data);
-// Installs the control hook and returns the one it replaces.
-ControlHook xi_set_control_hook(ControlHook hook);
-// The control hook currently installed, or null.
-ControlHook xi_control_hook();

@@ -22,6 +22,7 @@
 #include "foundation/setup.h"
 #include "foundation/slib.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/startup_standins.h"
 #include "foundation/statusbar.h"
 #include "foundation/video.h"

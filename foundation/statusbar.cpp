@@ -10,6 +10,7 @@
 #include "foundation/alloc.h"
 #include "foundation/osfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keysource.h"
 #include "screens/bits.h"

@@ -8,6 +8,7 @@
 #include "foundation/executive.h"
 #include "foundation/funclist.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "interaction/winopen.h"
 #include "screens/scropen.h"

@@ -9,6 +9,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/cursormove.h"

@@ -6,6 +6,7 @@
 
 #include "foundation/colorfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "interaction/refresh.h"

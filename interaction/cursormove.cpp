@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/refresh.h"
 #include "props/objhdr.h"

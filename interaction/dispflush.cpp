@@ -9,6 +9,7 @@
 #include "foundation/osterm.h"
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"

@@ -3,6 +3,7 @@
 #include "interaction/exitchain.h"
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"

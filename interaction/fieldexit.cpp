@@ -17,6 +17,7 @@
 #include "foundation/install.h"
 #include "foundation/msgtable.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/checks.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/keycodes.h"

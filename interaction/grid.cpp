@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/grid_sync.h"
 #include "interaction/scrollarray.h"

@@ -9,6 +9,7 @@
 #include "interaction/grid_sync.h"
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"

@@ -5,6 +5,7 @@
 
 #include "foundation/keyfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/checks.h"
 #include "interaction/cuakeys.h"
 #include "interaction/cursormove.h"

@@ -10,6 +10,7 @@
 #include "foundation/keyfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
 #include "foundation/statusbar.h"

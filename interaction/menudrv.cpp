@@ -9,6 +9,7 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"

@@ -9,6 +9,7 @@
 #include "foundation/alloc.h"
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/keynames.h"
 #include "interaction/menu_standins.h"

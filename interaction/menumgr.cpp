@@ -10,6 +10,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/menufile.h"
 #include "interaction/menuinst.h"
 #include "screens/screenrec.h"

@@ -10,6 +10,7 @@
 #include "foundation/install.h"
 #include "foundation/keyfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"

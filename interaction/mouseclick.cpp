@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldnav.h"

@@ -12,6 +12,7 @@
 #include "foundation/alloc.h"
 #include "foundation/install.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"

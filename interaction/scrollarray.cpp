@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollstore.h"
 #include "interaction/syncgroup.h"

@@ -14,6 +14,7 @@
 #include "foundation/alloc.h"
 #include "foundation/install.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"
 #include "interaction/inputloop.h"

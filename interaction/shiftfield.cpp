@@ -7,6 +7,7 @@
 
 #include "foundation/bigendian.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/scrollarray.h"

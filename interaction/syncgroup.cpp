@@ -9,6 +9,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"

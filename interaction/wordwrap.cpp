@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
 #include "interaction/keysource.h"

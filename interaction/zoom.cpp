@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "interaction/scrlpos.h"

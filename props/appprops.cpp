@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/menu_standins.h"
 #include "interaction/zoom.h"
 #include "platform/codepage.h"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"

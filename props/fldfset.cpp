@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/scale.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
 #include "interaction/selgroup.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
 #include "interaction/syncgroup.h"

@@ -11,6 +11,7 @@
 #include "foundation/alloc.h"
 #include "foundation/errmsg.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/inputtimer.h"

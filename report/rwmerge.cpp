@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"

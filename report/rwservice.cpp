@@ -11,6 +11,7 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "report/rwerror.h"
 #include "report/rwevent.h"
 #include "report/rwobject.h"

@@ -5,6 +5,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"

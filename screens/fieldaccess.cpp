@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/amount.h"

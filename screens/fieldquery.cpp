@@ -5,6 +5,7 @@
 
 #include "foundation/msgtable.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/amount.h"

@@ -14,6 +14,7 @@
 #include "foundation/msgtable.h"
 #include "foundation/osfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "interaction/checks.h"
 #include "interaction/inputloop.h"

@@ -12,6 +12,7 @@
 #include "foundation/colorfile.h"
 #include "foundation/errmsg.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/menudrv.h"
 #include "props/attrlist.h"

@@ -14,6 +14,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "props/objhdr.h"
 #include "screens/scropen.h"

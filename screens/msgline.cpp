@@ -9,6 +9,7 @@
 
 #include "foundation/msgdisplay.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/statusbar.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"

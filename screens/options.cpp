@@ -9,6 +9,7 @@
 #include <array>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 
 namespace {
 

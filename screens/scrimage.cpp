@@ -11,6 +11,7 @@
 #include "foundation/alloc.h"
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"
 #include "interaction/dispflush.h"

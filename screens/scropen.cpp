@@ -15,6 +15,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "screens/itemref.h"
 #include "screens/memform.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"

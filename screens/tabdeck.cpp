@@ -23,6 +23,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/setup.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldexit.h"
 #include "interaction/grid.h"

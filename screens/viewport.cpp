@@ -6,6 +6,7 @@
 
 #include "foundation/install.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"

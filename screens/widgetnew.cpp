@@ -10,6 +10,7 @@
 #include "foundation/colorfile.h"
 #include "foundation/errmsg.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"

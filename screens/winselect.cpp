@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "screens/itemref.h"
 #include "screens/itemref.h"
 #include "screens/options.h"

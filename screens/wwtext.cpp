@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/wordwrap.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"

@@ -16,6 +16,7 @@
 #include "foundation/osfile.h"
 #include "foundation/setup.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/menumgr.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"

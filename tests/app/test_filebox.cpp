@@ -16,6 +16,7 @@
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/keycodes.h"
 #include "screens/memform.h"
 #include "platform/tty_protocol.h"

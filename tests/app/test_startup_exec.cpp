@@ -13,6 +13,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "platform/tty_protocol.h"

@@ -8,6 +8,7 @@
 
 #include "foundation/keyfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"
 #include "interaction/inputloop.h"

@@ -9,6 +9,7 @@
 #include "interaction/menuinst.h"
 #include "interaction/menu_standins.h"
 #include "test_menu_support.h"
+#include "pi/pihooks.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "foundation/alloc.h"
 #include "support/tempdir.h"
 #include "test_menu_support.h"
+#include "pi/pihooks.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "foundation/keyfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"

@@ -23,6 +23,7 @@
 #include "sm_input.h"
 #include "sm_option.h"
 #include "test_mouse_support.h"
+#include "pi/pihooks.h"
 
 namespace {
 

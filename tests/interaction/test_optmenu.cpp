@@ -12,6 +12,7 @@
 
 #include "foundation/install.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/optmenu.h"
 #include "props/objid.h"

@@ -6,6 +6,7 @@
 
 #include "foundation/keyfile.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"

@@ -12,6 +12,7 @@
 #include "sm_keys.h"
 #include "interaction/zoom.h"
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "test_input_support.h"

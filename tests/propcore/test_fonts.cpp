@@ -22,6 +22,7 @@
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "support/recordhooks.h"
+#include "pi/pihooks.h"
 
 using core_test::CoreScreen;
 using core_test::prop;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "report/rwarea.h"
 #include "report/rwerror.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/namedvalue.h"
 #include "screens/screenrec.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"

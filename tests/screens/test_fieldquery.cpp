@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
 #include "screens/fieldquery.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 #include "screens/options.h"
 #include "sm_option.h"
 

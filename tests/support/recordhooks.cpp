@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "foundation/standins.h"
+#include "pi/pihooks.h"
 
 namespace ost_test {
 

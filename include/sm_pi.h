@@ -1,0 +1,22 @@
+/* The presentation layer's start-up. */
+#ifndef SM_PI_H
+#define SM_PI_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opens the installed driver, wires the presentation layer into the screen
+ * manager (control and terminal-I/O hooks, the "PI" mouse driver, four
+ * prototyped functions) and fills its global record. The driver may take its
+ * own arguments out of *argc and *argv. Called once by the program's start-up
+ * after the driver is installed. 0; the driver's nonzero answer when it
+ * refuses to start (nothing else is done then); -1 without a driver, or when
+ * the menu tables cannot be made. */
+int sm_pi_setup(int* argc, char*** argv);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
