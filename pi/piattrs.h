@@ -62,6 +62,10 @@ void pi_measure_parse(PiMeasure* measure, const char* text);
 int pi_measure_to_pixels(PiForm* form, PiArray* array, PiLabel* label, const PiMeasure* measure, int axis,
                          int* out);
 
+// Pixels of a count of cells of `cell` pixels: rounded to the nearest pixel,
+// then limited like every conversion result.
+int pi_measure_cells_to_pixels(double cells, int cell);
+
 // The unit code of a unit word; unknown words, an empty word and null give 3
 // (grid cells). With ignore_case the comparison ignores case (control
 // operation 515), else it is exact.
