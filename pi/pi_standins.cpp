@@ -4,8 +4,10 @@
 //
 // Each function keeps the name and arguments its own module declares, and
 // does nothing: queue functions queue nothing and answer 0, tests answer 0
-// (no form, no window, no capture). The owning module replaces the body here
-// when it is built.
+// (no form, no window, no capture), lookups answer null, and the queries that
+// need a presentation object answer what they answer without one (bounds -3,
+// a list selection -2). The owning module replaces the body here when it is
+// built.
 
 #include "pi/piarray.h"
 #include "pi/picaret.h"
@@ -98,10 +100,12 @@ void pi_form_cell_size(PiForm*, int16_t* width, int16_t* height) {
 }
 
 // pigeom
+extern "C" int sm_adjust_area() { return 0; }
+extern "C" int sm_win_shrink() { return 0; }
 int pi_form_apply_geometry(void*) { return 0; }
 int pi_form_content_cells(void*) { return 0; }
-int pi_object_bounds(void*, int, int16_t*, int16_t*, int16_t*, int16_t*) { return 0; }
-int pi_array_element_bounds(void*, int) { return 0; }
+int pi_object_bounds(const PiObjectRef*, int, int16_t*, int16_t*, int16_t*, int16_t*) { return -3; }
+int pi_array_element_bounds(void*, int) { return -3; }
 
 // pigraph
 int pi_graph_queue_create(BoxObject*) { return 0; }
@@ -124,6 +128,8 @@ int pi_label_text_changed(TextArea*) { return 0; }
 int pi_form_layout(void*) { return 0; }
 
 // pimenu
+void pi_menu_select_begin() {}
+void pi_menu_select_end() {}
 int pi_menu_prop_changed(int, void*) { return 0; }
 int pi_menu_install_request(int, void*) { return 0; }
 int pi_menu_install_remove(void*) { return 0; }
@@ -136,7 +142,8 @@ int pi_menu_install_forget(void*) { return 0; }
 int pi_menu_toolbars_wanted(int) { return 0; }
 
 // pimouse
-int pi_mouse_capture_set(void*) { return 0; }
+extern "C" int pi_mouse_driver(int, void*) { return 0; }
+int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 
@@ -148,17 +155,21 @@ int pi_status_position_text(void*) { return 0; }
 int pi_help_editor_switch(int) { return 0; }
 
 // pioptlist
+extern "C" int sm_upd_select(int) { return 0; }
+extern "C" int sm_n_upd_select(const char*) { return 0; }
 int pi_optmnu_exit_key(PiFieldDisplay*) { return 0; }
 int pi_list_selection_apply(ScreenRecord*, PiFieldDisplay*, void*) { return 0; }
-int pi_option_menu_done(ElementRecord*) { return 0; }
-int pi_object_place(void*) { return 0; }
+int pi_optmnu_open(int, ElementRecord*) { return 0; }
+int pi_optmnu_select(int, ElementRecord*) { return -2; }
+int pi_optmnu_mark_selected(ElementRecord*) { return 0; }
+int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // pisync
 int pi_sync_pass() { return 0; }
 void pi_sync_mark_caret() {}
 int pi_form_geometry_request(void*) { return 0; }
 int pi_form_geometry_mark(ScreenRecord*) { return 0; }
-int pi_form_cell_size_reset(FieldRecord*) { return 0; }
+int pi_form_cell_size_reset(ScreenRecord*) { return 0; }
 int pi_viewport_get(void*) { return 0; }
 int pi_viewport_set(void*) { return 0; }
 int pi_viewport_free(void*) { return 0; }

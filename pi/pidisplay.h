@@ -6,6 +6,13 @@ struct FieldRecord;
 struct ElementRecord;
 struct PiFieldDisplay;
 
+// The record of the caret (shift offset) and first-shown-occurrence notices:
+// an element and its value.
+struct PiElementValue {
+    ElementRecord* element;
+    int value;
+};
+
 // The display of an element, or null when it has none.
 PiFieldDisplay* pi_elem_display(ElementRecord* element);
 // The element a display shows, or null.

@@ -30,7 +30,8 @@ int pi_form_hold_display(int flag, ScreenRecord* screen);
 // Asks the screen's form for a new layout; 0.
 int pi_form_request_relayout(ScreenRecord* screen);
 // The form's cell width and height in pixels (0 and 0 without a form).
-void pi_form_cell_size(PiForm* form, int16_t* width, int16_t* height);// The form that owns an object: selector 1 a PiArray, 2 a PiFieldDisplay,
+void pi_form_cell_size(PiForm* form, int16_t* width, int16_t* height);
+// The form that owns an object: selector 1 a PiArray, 2 a PiFieldDisplay,
 // 8 and 13 a PiLabel or PiGraph, 10 a screen; null for a null object.
 PiForm* pi_form_of(int selector, void* object);
 // The form's screen, null once it is closed.

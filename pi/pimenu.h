@@ -12,3 +12,7 @@ int pi_menu_item_insert(int position, void* item);
 int pi_menu_popup();
 int pi_menu_install_forget(void* installation);
 int pi_menu_toolbars_wanted(int flag);
+// A menu of the window system is open for selection (begin) or closed again
+// (end): the menu notices of the input queue.
+void pi_menu_select_begin();
+void pi_menu_select_end();

@@ -11,8 +11,8 @@ struct FieldRecord;
 int pi_form_geometry_request(void* request);
 // Marks the screen's form geometry as changed.
 int pi_form_geometry_mark(ScreenRecord* screen);
-// Has the field's form re-take its font's cell size.
-int pi_form_cell_size_reset(FieldRecord* field);
+// The screen's size changed: has its form re-take its font's cell size.
+int pi_form_cell_size_reset(ScreenRecord* screen);
 // Viewport records {screen; x; y; width; height; scroll x; scroll y}:
 // get answers 0 or -12, set 0 or -2, free 0.
 int pi_viewport_get(void* record);
