@@ -12,6 +12,7 @@
 #include "pi/piattrs.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "screens/screenrec.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
 
@@ -202,6 +203,7 @@ using AttrsPtr = std::unique_ptr<PiDisplayAttrs, AttrsDeleter>;
 class ListBuilder {
 public:
     ListBuilder& text(int sub_code, std::string_view text) {
+        EXPECT_LE(text.size() + 4, 255u) << "an item holds at most 255 bytes";
         bytes_.push_back(static_cast<uint8_t>(text.size() + 4));
         bytes_.push_back(62);
         bytes_.push_back(static_cast<uint8_t>(sub_code));
@@ -368,7 +370,7 @@ TEST(PiDisplayAttrs, LongNumbersParseWithoutOverflow) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parsed(ListBuilder().text(41, c.text))->pixel_x, c.want);
     }
-    AttrsPtr a = parsed(ListBuilder().text(13, std::string(60, '9') + " p").text(18, std::string(300, '9')));
+    AttrsPtr a = parsed(ListBuilder().text(13, std::string(60, '9') + " p").text(18, std::string(250, '9')));
     EXPECT_EQ(a->height.unit, PI_UNIT_PIXELS);
     int out = 0;
     EXPECT_EQ(pi_measure_to_pixels(nullptr, nullptr, nullptr, &a->height, 0, &out), 0);
@@ -419,6 +421,16 @@ TEST_F(PiDisplayAttrsColon, AColonReferenceIsStoredExpandedOrAsWritten) {
     EXPECT_STREQ(a->picture, "sunrise.bmp");
     expect_measure(a->width, 30, PI_UNIT_PIXELS);
     EXPECT_STREQ(a->font, ":nosuchname");
+}
+
+TEST_F(PiDisplayAttrsColon, ReferencesResolveOnTheObjectsOwnScreen) {
+    // A window over the screen: the lower screen's object still reads its own fields.
+    ScreenRecord* top = stack_.push(ScreenBuilder("over", 10, 40).field("pic", 1, 1, 20).build());
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(sm_n_putfield("pic", "moon.bmp"), 0);
+    EXPECT_STREQ(parsed(ListBuilder().text(28, ":pic"), screen_)->picture, "sunrise.bmp");
+    EXPECT_STREQ(parsed(ListBuilder().text(28, ":pic"), top)->picture, "moon.bmp");
+    EXPECT_EQ(scr_current(), top);
 }
 
 }  // namespace
