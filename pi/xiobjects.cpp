@@ -38,6 +38,26 @@ GridRecord* grid_record(BoxObject* box) {
     return reinterpret_cast<GridRecord*>(ext_find(box->header.ext, EXT_GRID));
 }
 
+// A setting of the grid's record, or a query of the grid model; 0 without a record.
+int grid_value(BoxObject* grid, int32_t GridRecord::*setting) {
+    const GridRecord* g = grid_record(grid);
+    return g != nullptr ? g->*setting : 0;
+}
+int grid_query(BoxObject* grid, int (*query)(const GridRecord*)) {
+    const GridRecord* g = grid_record(grid);
+    return g != nullptr ? query(g) : 0;
+}
+
+// The far corner's line and column less the grid's top line and left column, plus 1.
+int grid_extent(BoxObject* grid, bool lines) {
+    const GridRecord* g = grid_record(grid);
+    if (g == nullptr) return 0;
+    int line = 0;
+    int column = 0;
+    gw_grid_far_corner(g, &line, &column);
+    return lines ? line - grid->top + 1 : column - grid->left + 1;
+}
+
 // ---- Installations ----
 // A MenuInstance's first word is null; a MenuItemBinding's is its item.
 
@@ -101,6 +121,18 @@ void clear_spec(PiColorSpec* out, uint32_t attribute) {
     out->attribute = attribute;
 }
 
+// Classifies an object's colour edits 83 and 84 (read by `color`) over the
+// attribute in *out, an inherited background then resolved.
+template <typename Object>
+void object_colors(Object* object, int (*color)(Object*, int, char*), PiColorSpec* out) {
+    char fg_name[CLR_NAME_MAX + 1];
+    char bg_name[CLR_NAME_MAX + 1];
+    const int foreground = color(object, CLR_CODE_FOREGROUND, fg_name);
+    const int background = color(object, CLR_CODE_BACKGROUND, bg_name);
+    xi_colors_classify(foreground > 0 ? foreground : 0, fg_name, background > 0 ? background : 0, bg_name, out);
+    resolve_inherit(out, &object->header);
+}
+
 }  // namespace
 
 // ---- Grids --------------------------------------------------------------------------
@@ -137,42 +169,15 @@ int xi_grid_num_members(BoxObject* grid) {
 
 int xi_box_is_grid(const BoxObject* box) { return box != nullptr && (box->flags & BOX_GRID) != 0 ? 1 : 0; }
 
-int xi_grid_onscreen_rows(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? g->rows : 0;
-}
-int xi_grid_visible_width(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? g->width : 0;
-}
-int xi_grid_member_occ_count(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? gw_grid_occurrences(g) : 0;
-}
-int xi_grid_frozen_columns(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? g->frozen_columns : 0;
-}
-int xi_grid_row_title_mode(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? g->row_titles : 0;
-}
-int xi_grid_column_titles(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? gw_column_titles(g) : 0;
-}
-int xi_grid_marks_current_row(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? g->stripe_current_row : 0;
-}
-int xi_grid_column_resize(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? g->column_move_resize : 0;
-}
-int xi_grid_current_row(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    return g != nullptr ? gw_current_row(g) : 0;
-}
+int xi_grid_onscreen_rows(BoxObject* grid) { return grid_value(grid, &GridRecord::rows); }
+int xi_grid_visible_width(BoxObject* grid) { return grid_value(grid, &GridRecord::width); }
+int xi_grid_member_occ_count(BoxObject* grid) { return grid_query(grid, gw_grid_occurrences); }
+int xi_grid_frozen_columns(BoxObject* grid) { return grid_value(grid, &GridRecord::frozen_columns); }
+int xi_grid_row_title_mode(BoxObject* grid) { return grid_value(grid, &GridRecord::row_titles); }
+int xi_grid_column_titles(BoxObject* grid) { return grid_query(grid, gw_column_titles); }
+int xi_grid_marks_current_row(BoxObject* grid) { return grid_value(grid, &GridRecord::stripe_current_row); }
+int xi_grid_column_resize(BoxObject* grid) { return grid_value(grid, &GridRecord::column_move_resize); }
+int xi_grid_current_row(BoxObject* grid) { return grid_query(grid, gw_current_row); }
 
 int xi_grid_columns_walk(BoxObject* grid, int (*fn)(FieldRecord* field, int n, void* data), void* data) {
     GridRecord* g = grid_record(grid);
@@ -192,23 +197,8 @@ int xi_grid_join(BoxObject* grid, FieldRecord* field, int display_position) {
     return result;
 }
 
-int xi_grid_line_extent(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    if (g == nullptr) return 0;
-    int line = 0;
-    int column = 0;
-    gw_grid_far_corner(g, &line, &column);
-    return line - grid->top + 1;
-}
-
-int xi_grid_column_extent(BoxObject* grid) {
-    const GridRecord* g = grid_record(grid);
-    if (g == nullptr) return 0;
-    int line = 0;
-    int column = 0;
-    gw_grid_far_corner(g, &line, &column);
-    return column - grid->left + 1;
-}
+int xi_grid_line_extent(BoxObject* grid) { return grid_extent(grid, true); }
+int xi_grid_column_extent(BoxObject* grid) { return grid_extent(grid, false); }
 
 // ---- Box objects ----------------------------------------------------------------------
 
@@ -536,36 +526,21 @@ int xi_elem_colors(ElementRecord* element, PiColorSpec* out, int whole_array) {
     else
         xi_elem_display_text(&attribute, XI_TEXT_ELEMENT, element, 0);
     clear_spec(out, attribute);
-    char fg_name[CLR_NAME_MAX + 1];
-    char bg_name[CLR_NAME_MAX + 1];
-    const int foreground = clr_field_color(field, CLR_CODE_FOREGROUND, fg_name);
-    const int background = clr_field_color(field, CLR_CODE_BACKGROUND, bg_name);
-    xi_colors_classify(foreground > 0 ? foreground : 0, fg_name, background > 0 ? background : 0, bg_name, out);
-    resolve_inherit(out, &field->header);
+    object_colors(field, clr_field_color, out);
     return 0;
 }
 
 int xi_label_colors(TextArea* label, PiColorSpec* out) {
     clear_spec(out, label != nullptr ? label->attribute : 0);
     if (label == nullptr) return -1;
-    char fg_name[CLR_NAME_MAX + 1];
-    char bg_name[CLR_NAME_MAX + 1];
-    const int foreground = clr_label_color(label, CLR_CODE_FOREGROUND, fg_name);
-    const int background = clr_label_color(label, CLR_CODE_BACKGROUND, bg_name);
-    xi_colors_classify(foreground > 0 ? foreground : 0, fg_name, background > 0 ? background : 0, bg_name, out);
-    resolve_inherit(out, &label->header);
+    object_colors(label, clr_label_color, out);
     return 0;
 }
 
 int xi_box_colors(BoxObject* box, PiColorSpec* out) {
     clear_spec(out, box != nullptr ? box->attribute : 0);
     if (box == nullptr) return -1;
-    char fg_name[CLR_NAME_MAX + 1];
-    char bg_name[CLR_NAME_MAX + 1];
-    const int foreground = clr_box_color(box, CLR_CODE_FOREGROUND, fg_name);
-    const int background = clr_box_color(box, CLR_CODE_BACKGROUND, bg_name);
-    xi_colors_classify(foreground > 0 ? foreground : 0, fg_name, background > 0 ? background : 0, bg_name, out);
-    resolve_inherit(out, &box->header);
+    object_colors(box, clr_box_color, out);
     return 0;
 }
 
