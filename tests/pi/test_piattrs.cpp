@@ -14,6 +14,7 @@
 #include "pi/piglobals.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "support/fakepidriver.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -66,40 +67,29 @@ TEST(PiMeasureParse, UnitWordsWithAndWithoutCase) {
     EXPECT_EQ(pi_unit_lookup(nullptr, 1), PI_UNIT_GRID);
 }
 
-// A driver that records operation 3077 and answers from the test's settings.
-struct UnitsDriver {
-    static inline std::vector<int> axes;
-    static inline std::vector<PiUnitsRequest> requests;
-    static inline int answer = 0;
-    static inline int pixels = 0;
-    static int entry(int op, int arg, void* data) {
-        if (op != PI_OP_MEASURE_CONVERT) return 0;
-        axes.push_back(arg);
-        auto* request = static_cast<PiUnitsRequest*>(data);
-        requests.push_back(*request);
-        if (answer == 0) request->result = pixels;
-        return answer;
-    }
-};
-
+// The fake driver answers operation 3077 with `pixels_` (or refuses with
+// `answer_`) and keeps a copy of each request, whose record lives on the
+// converter's stack.
 class PiMeasureConvert : public ::testing::Test {
 protected:
     void SetUp() override {
-        UnitsDriver::axes.clear();
-        UnitsDriver::requests.clear();
-        UnitsDriver::answer = 0;
-        UnitsDriver::pixels = 0;
-        previous_ = pi_driver_callback();
-        pi_set_driver_callback(&UnitsDriver::entry);
+        fake_.handle(PI_OP_MEASURE_CONVERT, [this](int, void* data) {
+            auto* request = static_cast<PiUnitsRequest*>(data);
+            requests_.push_back(*request);
+            if (answer_ == 0) request->result = pixels_;
+            return answer_;
+        });
     }
-    void TearDown() override { pi_set_driver_callback(previous_); }
 
-    static int convert(const PiMeasure& m, int axis, int* out, PiArray* array = nullptr, PiLabel* label = nullptr) {
+    int convert(const PiMeasure& m, int axis, int* out, PiArray* array = nullptr, PiLabel* label = nullptr) {
         return pi_measure_to_pixels(form(), array, label, &m, axis, out);
     }
     static PiForm* form() { return reinterpret_cast<PiForm*>(&form_stand_in_); }
     static inline int form_stand_in_ = 0;
-    PiDriverCallback previous_ = nullptr;
+    ost_test::FakePiDriver fake_;
+    std::vector<PiUnitsRequest> requests_;
+    int answer_ = 0;
+    int pixels_ = 0;
 };
 
 TEST_F(PiMeasureConvert, PixelsAreLimitedTo32767) {
@@ -118,7 +108,7 @@ TEST_F(PiMeasureConvert, PixelsAreLimitedTo32767) {
         EXPECT_EQ(convert({c.value, PI_UNIT_PIXELS}, 0, &out), 0);
         EXPECT_EQ(out, c.want);
     }
-    EXPECT_TRUE(UnitsDriver::requests.empty());
+    EXPECT_TRUE(requests_.empty());
 }
 
 TEST_F(PiMeasureConvert, CellsRoundToTheNearestPixel) {
@@ -132,14 +122,14 @@ TEST_F(PiMeasureConvert, NoUnitGivesMinusOneAndZero) {
     int out = 55;
     EXPECT_EQ(convert({3, PI_UNIT_NONE}, 0, &out), -1);
     EXPECT_EQ(out, 0);
-    EXPECT_TRUE(UnitsDriver::requests.empty());
+    EXPECT_TRUE(requests_.empty());
 }
 
 TEST_F(PiMeasureConvert, CharactersOfAFormAreCellsAndNoDriverCall) {
     int out = 55;
     EXPECT_EQ(convert({2, PI_UNIT_CHARS}, 1, &out), 0);
     EXPECT_EQ(convert({2, PI_UNIT_GRID}, 0, &out), 0);
-    EXPECT_TRUE(UnitsDriver::requests.empty());
+    EXPECT_TRUE(requests_.empty());
 }
 
 TEST_F(PiMeasureConvert, DriverUnitsGoToOperation3077WithTheAxis) {
@@ -160,17 +150,18 @@ TEST_F(PiMeasureConvert, DriverUnitsGoToOperation3077WithTheAxis) {
         {"characters of an array", {4, PI_UNIT_CHARS}, 0, array, nullptr},
         {"characters of a label", {4, PI_UNIT_CHARS}, 1, nullptr, label},
     };
-    UnitsDriver::pixels = 40000;
+    pixels_ = 40000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UnitsDriver::requests.clear();
-        UnitsDriver::axes.clear();
+        requests_.clear();
+        fake_.clear_log();
         int out = -5;
         EXPECT_EQ(convert(c.m, c.axis, &out, c.array, c.label), 0);
         EXPECT_EQ(out, 32767);  // the driver's answer is limited as well
-        ASSERT_EQ(UnitsDriver::requests.size(), 1u);
-        EXPECT_EQ(UnitsDriver::axes[0], c.axis);
-        const PiUnitsRequest& r = UnitsDriver::requests[0];
+        ASSERT_EQ(requests_.size(), 1u);
+        ASSERT_EQ(fake_.calls_of(PI_OP_MEASURE_CONVERT).size(), 1u);
+        EXPECT_EQ(fake_.calls_of(PI_OP_MEASURE_CONVERT)[0].arg, c.axis);
+        const PiUnitsRequest& r = requests_[0];
         EXPECT_EQ(r.form, form());
         EXPECT_EQ(r.array, c.array);
         EXPECT_EQ(r.label, c.label);
@@ -178,15 +169,15 @@ TEST_F(PiMeasureConvert, DriverUnitsGoToOperation3077WithTheAxis) {
         EXPECT_FLOAT_EQ(r.measure->value, c.m.value);
         EXPECT_EQ(r.measure->unit, c.m.unit);
     }
-    UnitsDriver::pixels = 113;
+    pixels_ = 113;
     int out = -5;
     EXPECT_EQ(convert({1, PI_UNIT_INCHES}, 0, &out), 0);
     EXPECT_EQ(out, 113);
 }
 
 TEST_F(PiMeasureConvert, ARefusalIsReturnedWithNothingWritten) {
-    UnitsDriver::answer = -2;
-    UnitsDriver::pixels = 50;
+    answer_ = -2;
+    pixels_ = 50;
     int out = 1234;
     EXPECT_EQ(convert({1, PI_UNIT_MM}, 1, &out), -2);
     EXPECT_EQ(out, 1234);
