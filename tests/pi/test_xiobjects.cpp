@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interaction/grid.h"
+#include "interaction/menuapi.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
 #include "interaction/selgroup.h"
@@ -17,6 +18,7 @@
 #include "screens/scrimage.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_keys.h"
 #include "sm_menu.h"
 #include "sm_screen.h"
 #include "support/screenbuilder.h"
@@ -303,6 +305,42 @@ TEST(XiMenu, InstallationsInstancesAndTheirLinks) {
     EXPECT_EQ(item, &t.quit);
     EXPECT_EQ(xi_menu_next_toolbar_entry(&t.instance, entry, &item), nullptr);
     EXPECT_EQ(item, nullptr);
+}
+
+// Entries pushed on the scopes through the menu manager; each shows its own
+// installation.
+class XiMenuScopes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = mnu_hook_set(mnu_manager);
+        app_.instance = &app_instance_;
+        system_.instance = &system_instance_;
+    }
+    void TearDown() override {
+        while (mnu_scope_top_get(MNS_APPLIC) != nullptr) mnu_scope_pop(MNS_APPLIC);
+        while (mnu_scope_top_get(MNS_SYSTEM) != nullptr) mnu_scope_pop(MNS_SYSTEM);
+        if (mnu_sysmenu_switch() != 0) mnu_sysmenu_key(SFTS);
+        mnu_hook_set(previous_);
+    }
+    MenuManagerHook previous_ = nullptr;
+    MenuInstance app_instance_{}, system_instance_{};
+    InstalledMenu app_{}, system_{};
+};
+
+TEST_F(XiMenuScopes, TheApplicationsInstallation) {
+    EXPECT_EQ(xi_menu_app_installation(1), nullptr);
+    EXPECT_EQ(xi_menu_app_installation(0), nullptr);
+    ASSERT_EQ(mnu_scope_push(MNS_SYSTEM, &system_), MNERR_OK);
+    // Scope 0 empty: the system bar's.
+    EXPECT_EQ(xi_menu_app_installation(1), &system_instance_);
+    ASSERT_EQ(mnu_scope_push(MNS_APPLIC, &app_), MNERR_OK);
+    EXPECT_EQ(xi_menu_app_installation(1), &app_instance_);
+    EXPECT_EQ(xi_menu_app_installation(0), &app_instance_);  // the scope shown
+    // The system-menu switch selects scope 2.
+    mnu_sysmenu_key(SFTS);
+    ASSERT_NE(mnu_sysmenu_switch(), 0);
+    EXPECT_EQ(xi_menu_app_installation(1), &system_instance_);
+    EXPECT_EQ(xi_menu_app_installation(0), &system_instance_);
 }
 
 TEST(XiMenu, ItemProperties) {
