@@ -11,7 +11,12 @@
 #include "dm_dbi.h"
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
+#include "foundation/setup.h"
+#include "foundation/textutil.h"
 #include "foundation/video.h"
+#include "pi/pihooks.h"
+#include "platform/profile.h"
+#include "sm_pi.h"
 #include "sm_display.h"
 #include "sm_install.h"
 #include "sm_msg.h"
@@ -21,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: ostrun32 [start-screen] [-ini file]";
+constexpr const char* kUsage = "usage: ostrun32 [start-screen] [-ini file] [-gui | -tty]";
 
 // A command line or a terminal the program cannot run with: the cause, and the
 // usage line when asked, on standard error; the program ends with status 2
@@ -32,29 +37,49 @@ constexpr const char* kUsage = "usage: ostrun32 [start-screen] [-ini file]";
     std::exit(2);
 }
 
+// What the command line asks of the presentation: the presentation layer
+// ("-gui"), character mode ("-tty"), or what the initialisation file says.
+enum class PresentationAsked { by_file, layer, character };
+
+// Removes n arguments from position k on.
+void arguments_remove(int* argc, char** argv, int k, int n) {
+    for (int j = k; j + n <= *argc; ++j) argv[j] = argv[j + n];
+    *argc -= n;
+}
+
 // Takes "-ini file" (or "/ini file") out of the arguments: the file becomes
 // the initialisation file. A following argument that begins with "-" is not
 // taken as the file; one that begins with "/" is, since here that is an
-// absolute path, not an option. Any other argument that begins with "-" is
-// not an option of this program; -h and --help print the usage line.
-void options_take(int* argc, char** argv) {
+// absolute path, not an option. "-gui" and "-tty" (or "/gui", "/tty") are
+// taken out too; the last one given counts. Any other argument that begins
+// with "-" is not an option of this program; -h and --help print the usage
+// line.
+PresentationAsked options_take(int* argc, char** argv) {
+    PresentationAsked asked = PresentationAsked::by_file;
     for (int k = 1; k < *argc; ++k) {
         const char* a = argv[k];
         if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
             std::puts(kUsage);
             std::exit(0);
         }
-        const bool ini = (a[0] == '-' || a[0] == '/') && std::strcmp(a + 1, "ini") == 0;
+        const bool option = a[0] == '-' || a[0] == '/';
+        if (option && (std::strcmp(a + 1, "gui") == 0 || std::strcmp(a + 1, "tty") == 0)) {
+            asked = a[1] == 'g' ? PresentationAsked::layer : PresentationAsked::character;
+            arguments_remove(argc, argv, k, 1);
+            --k;
+            continue;
+        }
+        const bool ini = option && std::strcmp(a + 1, "ini") == 0;
         if (!ini) {
             if (a[0] == '-') refuse(std::string("unknown option ") + a, true);
             continue;
         }
         if (k + 1 >= *argc || argv[k + 1][0] == '-') refuse(std::string(a) + " needs the name of a file", true);
         dbi_set_ini_name(argv[k + 1]);
-        for (int j = k; j + 2 <= *argc; ++j) argv[j] = argv[j + 2];
-        *argc -= 2;
+        arguments_remove(argc, argv, k, 2);
         --k;
     }
+    return asked;
 }
 
 // Waits for input are cut into slices of this many tenths of a second, so that
@@ -91,11 +116,51 @@ int terminal_hook(int operation, int value, void* data) {
     }
 }
 
+// ---- The presentation layer ----------------------------------------------------------
+
+PiDriverInstaller g_driver_installer = sm_pi_mw_setup;
+
+// Without a "-gui" or "-tty", the key "Presentation" of the section
+// "Ostrivans Options" of the initialisation file: "Windows" asks for the
+// presentation layer; "Character", another value or no key does not.
+bool presentation_wanted(PresentationAsked asked) {
+    if (asked != PresentationAsked::by_file) return asked == PresentationAsked::layer;
+    char value[32];
+    profile_get_string("Ostrivans Options", "Presentation", "", value, sizeof value, dbi_ini_name(), setup_smbase());
+    return txt_strnicmp(value, "Windows", -1) == 0;
+}
+
+// Under the presentation layer the terminal type is not taken from TERM: with
+// no video or key file named otherwise, start-up takes the built-in
+// presentation parameters and the layer's key tables.
+SetupGetenvHook g_getenv_before = nullptr;
+const char* getenv_without_term(const char* name) {
+    if (std::strcmp(name, "TERM") == 0) return nullptr;
+    return g_getenv_before != nullptr ? g_getenv_before(name) : std::getenv(name);
+}
+
+// The presentation set-up: installs the driver, then starts the layer, which
+// may take the driver's own arguments out. True when the layer installed its
+// hooks.
+bool rt_pi_init(int* argc, char*** argv) {
+    if (g_driver_installer != nullptr) g_driver_installer();
+    sm_pi_setup(argc, argv);
+    return xi_control_hook() != nullptr;
+}
+
 // The character-mode terminal: the platform's terminal-I/O hook over standard
 // input and output, sending the loaded video file's strings. Both must be a
-// terminal: the program reads keys and draws screens there.
+// terminal: the program reads keys and draws screens there. With the
+// presentation layer asked for and started, the layer's hooks take the place
+// of the terminal.
 void terminal_setup(int* argc, char*** argv) {
-    options_take(argc, *argv);
+    if (presentation_wanted(options_take(argc, *argv))) {
+        if (rt_pi_init(argc, argv)) {
+            g_getenv_before = setup_set_getenv_hook(getenv_without_term);
+            return;
+        }
+        sm_err_print("ostrun32: no presentation driver could be started; running in character mode", 1);
+    }
     if (const char* which = tty_not_a_terminal()) refuse(std::string(which) + " is not a terminal", false);
     tty_strings_set(video_format);
     os_hooks.device = terminal_hook;
@@ -110,6 +175,14 @@ int database_init() { return dm_dbi_init(); }
 int database_init_2() { return dm_dbi_init_2(); }
 
 }  // namespace
+
+int sm_pi_mw_setup() { return 0; }
+
+PiDriverInstaller ost_pi_driver_installer_set(PiDriverInstaller installer) {
+    PiDriverInstaller previous = g_driver_installer;
+    g_driver_installer = installer != nullptr ? installer : sm_pi_mw_setup;
+    return previous;
+}
 
 RtProgramSteps ost_program_steps() {
     RtProgramSteps steps;

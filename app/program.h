@@ -4,6 +4,14 @@
 // terminal over standard input and output (the platform's terminal-I/O hook
 // with the video file's strings), the database interface with the built-in
 // engine, and the application's function lists.
+//
+// The presentation layer takes the terminal's place when the command line
+// asks for it ("-gui" or "/gui"; "-tty" or "/tty" keeps character mode), or,
+// without either, when the key "Presentation" of the section "Ostrivans
+// Options" of the initialisation file is "Windows" (any case). The driver is
+// installed by the driver installer, then the layer is started
+// (sm_pi_setup); when it installs no hooks, a line on standard error says so
+// and the program runs in character mode.
 #pragma once
 
 #include "foundation/startup.h"
@@ -16,3 +24,13 @@ const RtEngineRow* ost_engine_table();
 
 // The application's function lists, installed once.
 void rt_install_app_lists();
+
+// Installs the presentation driver: the Windows driver's set-up, which
+// installs nothing until that driver is part of the program.
+extern "C" int sm_pi_mw_setup(void);
+
+// The installer the presentation set-up calls (sm_pi_mw_setup unless
+// replaced); null puts sm_pi_mw_setup back. Returns the installer replaced.
+// Tests install a fake driver this way.
+using PiDriverInstaller = int (*)();
+PiDriverInstaller ost_pi_driver_installer_set(PiDriverInstaller installer);

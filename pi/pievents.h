@@ -121,6 +121,9 @@ int pi_key_change(int key);
 // typed block whose position is noted, discards the rest of the line and moves
 // on to the next occurrence (or ends the block): 1. Otherwise ends the block: 0.
 int pi_typed_block_skip();
+// Whether a code is a marker, acted on as soon as it reaches the head of the
+// queue: 4128, 4129, 4136, 4139, 4141, 4142.
+bool pi_event_is_marker(int code);
 // Acts on a marker code taken off the head of the queue (4128, 4129, 4136,
 // 4139, 4141, 4142); called by the wait for input.
 void pi_event_marker(int code);

@@ -1,0 +1,73 @@
+// How ostrun32 chooses between character mode and the presentation layer, in
+// a pseudo-terminal: "-gui" (or "/gui") asks for the layer, "-tty" (or "/tty")
+// keeps character mode, and without either the initialisation file's key
+// "Presentation" of section "Ostrivans Options" decides. The program has no
+// presentation driver yet, so whenever the layer is asked for it says so in
+// one line on standard error and runs the sample application in character
+// mode; the options never reach the start-screen choice.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/ptyprogram.h"
+#include "support/tempdir.h"
+
+namespace {
+
+std::string env_dir(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : ".";
+}
+
+const char* const kNotice = "no presentation driver could be started; running in character mode";
+
+struct ChoiceCase {
+    const char* what;
+    std::vector<std::string> options;  // before the start screen's name
+    const char* presentation;          // the initialisation file's key; null for none
+    bool want_notice;
+};
+
+const ChoiceCase kChoiceCases[] = {
+    {"nothing asked", {}, nullptr, false},
+    {"-gui", {"-gui"}, nullptr, true},
+    {"/gui after -ini", {"/gui"}, "Character", true},
+    {"the file says WINDOWS", {}, "WINDOWS", true},
+    {"the file says Windows, -tty", {"-tty"}, "Windows", false},
+    {"the file says Windows, /tty", {"/tty"}, "Windows", false},
+    {"the file says Character", {}, "Character", false},
+    {"-tty then -gui: the last counts", {"-tty", "-gui"}, nullptr, true},
+};
+
+TEST(Ostrun32Presentation, TheCommandLineOrTheFileChoosesAndCharacterModeGoesOn) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    std::stringstream sample;
+    sample << std::ifstream(examples + "/sample.ini").rdbuf();
+    for (const ChoiceCase& c : kChoiceCases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        std::string ini = sample.str();
+        if (c.presentation != nullptr) ini += std::string("\n[Ostrivans Options]\nPresentation=") + c.presentation + "\n";
+        const std::string ini_path = work.write("app.ini", ini);
+        std::vector<std::string> args = {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-ini", ini_path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("stock");
+        const std::vector<std::string> env = {"SMBASE=" + env_dir("OST_BASE_DIR"), "TERM=xterm", "PATH=/usr/bin:/bin",
+                                              "ASAN_OPTIONS=detect_leaks=0", "SMFLIBS=" + examples + "/sample.lib",
+                                              "SMPATH=" + examples, "SMINITZEL=sample.zel"};
+        ost_test::PtyProgram p(args, env, work.path());
+        ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
+        p.type("\x1b");
+        EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
+        EXPECT_EQ(p.errors().find(kNotice) != std::string::npos, c.want_notice) << p.errors();
+        EXPECT_TRUE(p.terminal_restored());
+    }
+}
+
+}  // namespace
