@@ -15,6 +15,7 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
+#include "screens/bits.h"
 #include "screens/inquire.h"
 #include "screens/itemref.h"
 #include "screens/msgline.h"
@@ -245,8 +246,10 @@ int xi_box_style(BoxObject* box) {
 }
 
 const char* xi_box_title(BoxObject* box) {
-    char title[EDIT_ITEM_MAX + 1];
-    if (box == nullptr || edit_text(box->header.ext, kBoxTitle, title, sizeof title) <= 0) return nullptr;
+    // The title goes to a rotating buffer first: without a translation table
+    // the translation hands back the text it was given.
+    char* title = fld_tmp_buffer();
+    if (box == nullptr || edit_text(box->header.ext, kBoxTitle, title, FLD_TMP_BUFFER_SIZE) <= 0) return nullptr;
     return xi_text_translate(1, title);
 }
 
