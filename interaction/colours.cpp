@@ -303,6 +303,28 @@ int clr_resolve(int value, uint32_t* mask, uint32_t* add, const char* name) {
     return resolved ? 0 : (type != CLR_TYPE_NAMED ? original_type : CLR_TYPE_NAMED);
 }
 
+int clr_color_resolve(int value, uint32_t* attribute, const char* name, char* text) {
+    text[0] = '\0';
+    if (value <= 0 || (value & ~CLR_VALUE_BACKGROUND) == 0) return 0;
+    const char* colour = nullptr;
+    if ((value & 0xFF) == CLR_TYPE_NAMED) {
+        colour = name;
+    } else if (const ColourMapEntry* row = map_find((value >> 8) & 0xFF);
+               row != nullptr && row->has_name && row->kind != CLR_MAP_KIND_NONE) {
+        colour = row->name.c_str();
+    }
+    if (colour != nullptr) {
+        const size_t length = strnlen(colour, CLR_NAME_MAX);
+        std::memcpy(text, colour, length);
+        text[length] = '\0';
+    }
+    uint32_t mask = 0xFFFFFFFFu;
+    uint32_t add = 0;
+    const int result = clr_resolve(value, &mask, &add, name);
+    *attribute = (*attribute & mask) | add;
+    return result;
+}
+
 // ---- Elements, labels, boxes, screens ----------------------------------------------------
 
 uint32_t clr_element_attr(ElementRecord* element) {

@@ -73,6 +73,12 @@ int clr_box_color(BoxObject* box, int code, char* name);
 // or when the value has no type; the type left unresolved otherwise.
 int clr_resolve(int value, uint32_t* mask, uint32_t* add, const char* name);
 
+// Resolves a colour value into an attribute word (its colour bits merged in)
+// and the colour's text: the name of a named colour (type 1), the colour
+// map's name for a default colour that maps to one, else empty. text holds
+// CLR_NAME_MAX + 1 bytes. Returns as clr_resolve.
+int clr_color_resolve(int value, uint32_t* attribute, const char* name, char* text);
+
 // ---- Elements, labels, boxes, screens ------------------------------------------------
 
 // The element's effective attribute, computed once until invalidated.

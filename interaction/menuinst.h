@@ -44,7 +44,8 @@ struct MenuInstance {
     MenuLink* root;                // the installed menu as shown; null once that menu is deleted
     unsigned sequence;             // the installation's number
     int scope;
-    void* reserved[3];
+    void* presentation;            // the presentation layer's word (where a binding keeps its own)
+    void* reserved[2];
     ToolbarEntry* toolbar;         // sorted by order, then by place in the tree
 };
 

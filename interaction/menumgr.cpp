@@ -26,6 +26,7 @@ struct ManagerState {
     InstalledMenu* scopes[MNS_SCOPES] = {};
     int shown_scope = -1;
     int sysmenu_switch = 0;
+    MenuItemDef* selected_item = nullptr;   // set by the presentation layer's open menus
     // While installed entries are checked after an unload, the bar is not
     // refreshed: an entry of a later scope may still hold a menu that is gone.
     bool refresh_held = false;
@@ -926,6 +927,9 @@ int mnu_shown_scope() { return g.shown_scope; }
 
 int mnu_sysmenu_switch() { return g.sysmenu_switch; }
 
+void mnu_selected_item_set(MenuItemDef* item) { g.selected_item = item; }
+MenuItemDef* mnu_selected_item() { return g.selected_item; }
+
 MenuPopupCell& mnu_popup_cell() { return g.popup_cell; }
 
 int mnu_menu_lookup(int location, const char* script_name, const char* menu_name, MenuScript** script_out,
@@ -954,6 +958,7 @@ void mnu_reset() {
     }
     g.shown_scope = -1;
     g.sysmenu_switch = 0;
+    g.selected_item = nullptr;
     g.sysmenu_saved = 0;
     g.sequence = 0;
     g.popup_cell = MenuPopupCell{};
@@ -1075,6 +1080,7 @@ void mnu_item_free(MenuItemDef* item) {
         if (char** field = item_string_field(item, property)) sm_ffree(*field);
     }
     sm_ffree(item->extra);
+    if (g.selected_item == item) g.selected_item = nullptr;
     sm_ffree(item);
 }
 

@@ -247,6 +247,10 @@ InstalledMenu* mnu_scope_top(int scope);
 int mnu_shown_scope();
 // The system-menu switch: 0 application bar, non-zero system bar, negative locked.
 int mnu_sysmenu_switch();
+// The selected menu object: the item a presentation menu has selected while it
+// is open (so that help can name it), null when none.
+void mnu_selected_item_set(MenuItemDef* item);
+MenuItemDef* mnu_selected_item();
 // The display cell of the last pop-up request (sm_popup_at_cur).
 struct MenuPopupCell {
     int line;

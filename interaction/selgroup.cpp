@@ -408,6 +408,28 @@ int grp_toggle_select(int field_number, int occurrence) {
     return state;
 }
 
+int grp_list_selection_apply(ElementRecord* element, int count, const int* list) {
+    if (element == nullptr || element->field == nullptr || (count > 0 && list == nullptr)) return 0;
+    FieldRecord* field = element->field;
+    ScrCurrentScope on(field->header.owner);
+    const GroupMembership* m = grp_membership(field);
+    const int occurrences = m != nullptr ? m->items : fld_max_occurrences(field);
+    auto listed = [&](int k) { return std::find(list, list + std::max(count, 0), k) != list + std::max(count, 0); };
+    bool all = true;
+    // Selections first: in a one-of group the new choice replaces the old one.
+    for (const bool want : {true, false}) {
+        for (int k = 1; k <= occurrences; ++k) {
+            if (listed(k) != want) continue;
+            const int state = grp_is_selected(element->field_number, k);
+            if (state < 0) return 0;
+            if ((state == 1) != want) grp_toggle_select(element->field_number, k);
+        }
+    }
+    for (int k = 1; k <= occurrences; ++k)
+        if ((grp_is_selected(element->field_number, k) == 1) != listed(k)) all = false;
+    return all ? 1 : 0;
+}
+
 int grp_clear(int g) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;

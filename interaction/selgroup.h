@@ -160,6 +160,11 @@ int grp_toggle_select(int field_number, int occurrence);
 using GrpItemFn = int (*)(int field_number, int occurrence, void* data);
 int grp_items_walk(int group, GrpItemFn fn, void* data, int flags);
 int grp_items_walk_on(ScreenRecord* screen, int group, GrpItemFn fn, void* data, int flags);
+// A list widget's selection (count occurrences from 1) applied to the
+// element's field on its own screen: exactly the listed occurrences end up
+// selected, each change made as a toggle (so a group's rules apply). 1 when
+// every occurrence ends as asked, else 0.
+int grp_list_selection_apply(ElementRecord* element, int count, const int* list);
 // Field number - 1 of the first selected item and *occurrence; -1 none.
 int grp_first_selected(const GroupRecord* group, int* occurrence);
 int grp_max_occurrences(const GroupRecord* group);
