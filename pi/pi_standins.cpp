@@ -142,7 +142,21 @@ int pi_menu_install_forget(void*) { return 0; }
 int pi_menu_toolbars_wanted(int) { return 0; }
 
 // pimouse
-extern "C" int pi_mouse_driver(int, void*) { return 0; }
+// Start, stop, suspend, resume and reading events do nothing yet; the
+// capabilities (4) and the wait and read operations the PI does not support
+// (10, 11) answer as the driver will, so that the key source asks the
+// terminal-I/O hook for input instead of the mouse.
+extern "C" int pi_mouse_driver(int op, void*) {
+    constexpr int kCapabilities = 4, kWait = 10, kRead = 11;
+    constexpr int kCapabilityBits = 13;  // bits 0, 2 and 3: no key table of the driver's own
+    constexpr int kUnsupported = -1;
+    switch (op) {
+        case kCapabilities: return kCapabilityBits;
+        case kWait:
+        case kRead: return kUnsupported;
+        default: return 0;
+    }
+}
 int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }

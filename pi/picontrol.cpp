@@ -62,31 +62,31 @@ struct DriverRow {
 
 constexpr DriverRow kDriverRows[] = {
     {PI_CTL_QUIT, PI_OP_QUIT, 0, false, Answer::kZero, false},
-    {PI_CTL_DRIVER_3098, PI_OP_HELP_MODE, kCallerArg, true, Answer::kZero, false},
-    {PI_CTL_DRIVER_16, PI_OP_TOOLTIP_STYLE_GET, 0, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_17, PI_OP_TOOLTIP_STYLE_SET, kCallerArg, false, Answer::kDriver, false},
-    {PI_CTL_DRIVER_18, PI_OP_FRAME_TITLE, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_HELP_MODE, PI_OP_HELP_MODE, kCallerArg, true, Answer::kZero, false},
+    {PI_CTL_TOOLTIP_STYLE_GET, PI_OP_TOOLTIP_STYLE_GET, 0, true, Answer::kDriver, false},
+    {PI_CTL_TOOLTIP_STYLE_SET, PI_OP_TOOLTIP_STYLE_SET, kCallerArg, false, Answer::kDriver, false},
+    {PI_CTL_FRAME_TITLE, PI_OP_FRAME_TITLE, kCallerArg, true, Answer::kDriver, false},
     {PI_CTL_FORM_WINDOW_STATE, PI_OP_FORM_WINDOW_STATE, 0, true, Answer::kDriver, false},
     {PI_CTL_STATUS_BAR_LAYOUT, PI_OP_STATUS_LAYOUT, kCallerArg, true, Answer::kZero, false},
     {PI_CTL_TOOLBAR_TOOLTIPS, PI_OP_TOOLBAR_TOOLTIPS, kCallerArg, false, Answer::kDriver, false},
     {PI_CTL_TOOLBAR_PROP_GET, PI_OP_TOOLBAR_PROP_GET, kCallerArg, true, Answer::kToolbar, false},
     {PI_CTL_TOOLBAR_PROP_SET, PI_OP_TOOLBAR_PROP_SET, kCallerArg, true, Answer::kToolbar, false},
-    {PI_CTL_TOOLBAR_DRIVER_2067, PI_OP_TOOLTIP_DELAY, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_MSGDLG_DRIVER_2563, PI_OP_MESSAGE_BREAKS_QUERY, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_TOOLTIP_TIMING, PI_OP_TOOLTIP_DELAY, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_MESSAGE_LINE_BREAKS, PI_OP_MESSAGE_BREAKS_QUERY, kCallerArg, true, Answer::kDriver, false},
     {PI_CTL_FILE_DIALOG, PI_OP_FILE_DIALOG, kCallerArg, true, Answer::kDriver, true},
     {PI_CTL_FOLDER_DIALOG, PI_OP_FOLDER_DIALOG, kCallerArg, true, Answer::kDriver, true},
     {PI_CTL_FONTS, PI_OP_FONT_ENUM, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_GRAPH_DRIVER_1544, PI_OP_GRAPH_WALK, kCallerArg, true, Answer::kZero, false},
-    {PI_CTL_DRIVER_3085, PI_OP_SERVICE_PASS, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_3090, PI_OP_FONT_NORMALISE, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_3091, PI_OP_WRAP_LINE_BOUNDS, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_3092, PI_OP_WRAP_LINE_MOVE, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_3094, PI_OP_CLOSE_QUERY, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_3095, PI_OP_DRIVER_KIND, 0, false, Answer::kDriver, false},
-    {PI_CTL_DRIVER_12, PI_OP_COLOUR_TRIPLES, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_3097, PI_OP_CHART_EXPORT, kCallerArg, true, Answer::kDriver, false},
-    {PI_CTL_DRIVER_3100, PI_OP_FRAME_HANDLE, kCallerArg, true, Answer::kZero, false},
-    {PI_CTL_DRIVER_3840, PI_OP_GRAPH_COLOURS, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_BOXES_WALK, PI_OP_GRAPH_WALK, kCallerArg, true, Answer::kZero, false},
+    {PI_CTL_SERVICE_PASS, PI_OP_SERVICE_PASS, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_FONT_RESOLVED, PI_OP_FONT_NORMALISE, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_WRAP_LINE_BOUNDS, PI_OP_WRAP_LINE_BOUNDS, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_WRAP_LINE_MOVE, PI_OP_WRAP_LINE_MOVE, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_BASE_FORM_CLOSE_QUERY, PI_OP_CLOSE_QUERY, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_DRIVER_KIND, PI_OP_DRIVER_KIND, 0, false, Answer::kDriver, false},
+    {PI_CTL_COLOUR_TRIPLES, PI_OP_COLOUR_TRIPLES, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_CHART_EXPORT, PI_OP_CHART_EXPORT, kCallerArg, true, Answer::kDriver, false},
+    {PI_CTL_FRAME_HANDLE, PI_OP_FRAME_HANDLE, kCallerArg, true, Answer::kZero, false},
+    {PI_CTL_GRAPH_COLOURS, PI_OP_GRAPH_COLOURS, kCallerArg, true, Answer::kDriver, false},
     {PI_CTL_TAB_CARDS, PI_OP_TAB_CARD, kCallerArg, true, Answer::kDriver, false},
 };
 
@@ -189,32 +189,34 @@ int object_place(ObjRect* rect) {
 // Control 3841: the box's graph object is forgotten; with a non-zero flag it
 // is made again, for a grid after every member column.
 int graph_changed(int flag, BoxObject* box) {
-    int result = pi_graph_forget(box);
+    const int result = pi_graph_forget(box);
     if (flag == 0) return result;
     if (GridRecord* grid = box != nullptr ? gw_record(box) : nullptr) {
         for (int n = 1; n <= gw_column_count(grid); ++n) {
             FieldRecord* column = gw_column_field(grid, n);
             if (column == nullptr) continue;
             pi_array_forget(column);
-            result = pi_array_queue_create(column);
+            pi_array_queue_create(column);
         }
     }
     return pi_graph_queue_create(box);
 }
 
 // Change bits of the graph-object marks, by control op.
-int graph_mark_bit(int op) {
-    switch (op) {
-        case PI_CTL_GRAPH_MARK_1: return 1;
-        case PI_CTL_GRAPH_MARK_2: return 2;
-        case PI_CTL_GRAPH_MARK_4: return 4;
-        case PI_CTL_GRAPH_MARK_8: return 8;
-        case PI_CTL_GRAPH_MARK_32: return 32;
-        case PI_CTL_GRAPH_MARK_16: return 16;
-        case PI_CTL_GRAPH_MARK_2048: return 2048;
-        case PI_CTL_GRAPH_MARK_4096: return 4096;
-        default: return 0;
-    }
+struct GraphMark {
+    int control;
+    int bit;
+};
+constexpr GraphMark kGraphMarks[] = {
+    {PI_CTL_GRAPH_COLOURS_CHANGED, 1}, {PI_CTL_GRAPH_RESTYLED, 2},       {PI_CTL_GRAPH_LABEL, 4},
+    {PI_CTL_GRAPH_MARK_8, 8},          {PI_CTL_GRAPH_JUSTIFICATION, 32}, {PI_CTL_GRAPH_HIDDEN, 16},
+    {PI_CTL_GRAPH_MARK_2048, 2048},    {PI_CTL_GRAPH_MARK_4096, 4096},
+};
+
+const GraphMark* graph_mark(int op) {
+    for (const GraphMark& mark : kGraphMarks)
+        if (mark.control == op) return &mark;
+    return nullptr;
 }
 
 // Control 3081: {object kind, object} of the property interface.
@@ -242,6 +244,7 @@ int element_value(int (*queue)(void*), int value, void* element) {
 
 int pi_control_dispatch(int op, int arg, void* data) {
     if (const DriverRow* row = driver_row(op)) return driver_pass(*row, arg, data);
+    if (const GraphMark* mark = graph_mark(op)) return pi_graph_mark_changed(static_cast<BoxObject*>(data), mark->bit);
 
     auto* screen = static_cast<ScreenRecord*>(data);
     auto* field = static_cast<FieldRecord*>(data);
@@ -268,7 +271,7 @@ int pi_control_dispatch(int op, int arg, void* data) {
         case PI_CTL_FORM_CLOSE: pi_form_close(arg, screen); return 0;
         case PI_CTL_FORM_GEOMETRY_REQUEST: pi_form_geometry_request(data); return 0;
         case PI_CTL_FORM_HAS_WINDOW:
-        case PI_CTL_FORM_HAS_WINDOW_2: return pi_form_has_window(screen);
+        case PI_CTL_DIALOG_FLAG_FIXED: return pi_form_has_window(screen);
         case PI_CTL_FORM_COLORS_CHECK: return pi_form_colors_check(screen);
         case PI_CTL_FORM_CELL_SIZE_RESET: return screen_size_changed(data);
         case PI_CTL_VIEWPORT_GET: return pi_viewport_get(data);
@@ -358,7 +361,7 @@ int pi_control_dispatch(int op, int arg, void* data) {
             const int result = pi_array_forget(field);
             return arg != 0 ? pi_array_queue_create(field) : result;
         }
-        case PI_CTL_ARRAY_RELAYOUT: return relayout_owner(data);
+        case PI_CTL_ARRAY_MOVED: return relayout_owner(data);
         case PI_CTL_ARRAY_GEOMETRY: return pi_array_queue_geometry(field);
         case PI_CTL_ARRAY_LENGTH: return pi_array_queue_length(arg, field);
         case PI_CTL_ARRAY_RECREATE:
@@ -366,8 +369,8 @@ int pi_control_dispatch(int op, int arg, void* data) {
             return pi_array_queue_create(field);
         case PI_CTL_ARRAY_VISIBLE_ROWS: return pi_array_visible_rows(arg, field);
         case PI_CTL_ARRAY_VISIBLE_COLUMNS: return pi_array_visible_columns(arg, field);
-        case PI_CTL_ARRAY_OPTION_10: return pi_array_queue_option(10, arg, field);
-        case PI_CTL_ARRAY_OPTION_11: return pi_array_queue_option(11, arg, field);
+        case PI_CTL_ARRAY_VSCROLL: return pi_array_queue_option(10, arg, field);
+        case PI_CTL_ARRAY_HSCROLL: return pi_array_queue_option(11, arg, field);
         case PI_CTL_FIELD_VISIBILITY: return pi_field_queue_visibility(arg, field);
         case PI_CTL_ARRAY_JUSTIFY: return pi_array_queue_justify(arg, field);
         case PI_CTL_ARRAY_GRID_REPAINT: return pi_array_queue_grid_repaint(field);
@@ -381,21 +384,13 @@ int pi_control_dispatch(int op, int arg, void* data) {
         case PI_CTL_LABEL_COLORS_CHECK: pi_label_colors_check(label); return 0;
         case PI_CTL_LABEL_SIZE_CHANGED: pi_label_size_changed(label); return 0;
         case PI_CTL_LABEL_TEXT_CHANGED: pi_label_text_changed(label); return 0;
-        case PI_CTL_LABEL_RELAYOUT: return relayout_owner(data);
+        case PI_CTL_LABEL_MOVED: return relayout_owner(data);
 
         // Graph objects.
         case PI_CTL_GRAPH_CREATE: return pi_graph_queue_create(box);
         case PI_CTL_GRAPH_CHANGED: return graph_changed(arg, box);
-        case PI_CTL_GRAPH_MARK_1:
-        case PI_CTL_GRAPH_MARK_2:
-        case PI_CTL_GRAPH_MARK_4:
-        case PI_CTL_GRAPH_MARK_8:
-        case PI_CTL_GRAPH_MARK_32:
-        case PI_CTL_GRAPH_MARK_16:
-        case PI_CTL_GRAPH_MARK_2048:
-        case PI_CTL_GRAPH_MARK_4096: return pi_graph_mark_changed(box, graph_mark_bit(op));
-        case PI_CTL_GRAPH_RELAYOUT:
-        case PI_CTL_GRAPH_RELAYOUT_2: return relayout_owner(data);
+        case PI_CTL_GRAPH_MOVED:
+        case PI_CTL_GRAPH_RESIZED: return relayout_owner(data);
         case PI_CTL_GRID_ROW_MARGIN: return pi_grid_default_row_margin(arg);
 
         // Edit commands on the current field.

@@ -621,5 +621,6 @@ void pi_typed_block_end() {
     PiInputState& st = state();
     if ((st.flags & PI_INPUT_RESTORE_OVERTYPE) != 0) xi_insert_mode_set(kOvertypeMode);
     if ((st.flags & PI_INPUT_RESTORE_INSERT) != 0) xi_insert_mode_set(kInsertMode);
-    st = PiInputState{};
+    // A window selection of the layer's own may be under way; it is not the block's.
+    st = PiInputState{st.flags & PI_INPUT_OWN_SELECT, 0, 0, 0};
 }

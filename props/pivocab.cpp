@@ -129,10 +129,12 @@ constexpr int kCtlAddin = 3081;
 constexpr int kCtlTitle = 521;
 constexpr int kCtlWindowPosition = 792;
 constexpr int kCtlWindowState = 793;
+// The toolbar property operations answer the property interface's codes: 0
+// done, PR_E_PROP when the driver has no toolbars, PR_E_MALLOC for no such
+// toolbar, PR_E_ERROR for no such property.
 constexpr int kCtlToolbarGet = 1294, kCtlToolbarSet = 1295;
 constexpr int kCtlTooltipTiming = 1296;
 constexpr int kCtlRowMargin = 3853;
-constexpr int kToolbarDone = -18;
 constexpr int kNoRowMargin = 9999;
 
 // Values.
@@ -483,15 +485,13 @@ int toolbar_get(PropRequest* r) {
     if (!pr_presentation()) return PR_E_PROP;
     int32_t value = 0;
     const int answer = pr_control(kCtlToolbarGet, r->property, &value);
-    if (answer == kToolbarDone) return pr_value_int(r, PR_T_INT, value);
-    return answer == 0 ? PR_E_PROP : answer == -1 ? PR_E_MALLOC : PR_E_ERROR;
+    return answer == 0 ? pr_value_int(r, PR_T_INT, value) : answer;
 }
 
 int toolbar_set(PropRequest* r) {
+    if (!pr_presentation()) return PR_E_PROP;
     int32_t value = r->int_value;
-    const int answer = pr_control(kCtlToolbarSet, r->property, &value);
-    if (answer == kToolbarDone) return 0;
-    return answer == 0 ? PR_E_PROP : answer == -1 ? PR_E_MALLOC : PR_E_ERROR;
+    return pr_control(kCtlToolbarSet, r->property, &value);
 }
 
 int title_get(PropRequest* r) {

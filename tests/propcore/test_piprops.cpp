@@ -198,13 +198,14 @@ TEST_F(CoreScreen, WithoutAPresentationLayer) {
 TEST_F(CoreScreen, ThePresentationLayerAnswersForTheApplication) {
     ControlRecorder recorder;
     recorder.answer(793, 2);
-    recorder.answer(1294, -18);
     recorder.on_call([](const ost_test::ControlCall& call) {
         if (call.operation == 1294) *static_cast<int32_t*>(call.data) = 16;  // PV_TOOLBAR_TOP
         if (call.operation == 1296 && call.value == 0) static_cast<PropRequest*>(call.data)->int_value = 700;
     });
     EXPECT_EQ(sm_prop_get_int(screen_id(), prop("window_state")), 2);
     EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("toolbar_current_site")), 16);
+    recorder.answer(1295, PR_E_PROP);  // a driver without toolbars
+    EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, prop("toolbar_hidden"), 1), PR_E_PROP);
     EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("tooltip_delay")), 700);
     ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("default_row_margin"), 3), 0);
     EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, prop("default_row_margin"), -1), PR_E_PROP_VAL);
