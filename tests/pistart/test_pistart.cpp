@@ -38,8 +38,6 @@ using ost_test::FakePiInput;
 
 // The screen attribute that names the screen's exit function.
 constexpr int kScreenExitAttribute = 7;
-// The screen-function mode of an exit.
-constexpr int kScreenExitMode = 0;
 
 struct Seen {
     std::string field;              // the field's text at the screen's exit
