@@ -62,10 +62,11 @@ constexpr int kMenuRecordSize = 24;
 constexpr int kMenuItemRecordSize = 16;
 constexpr int kMenuInstallRecordSize = 24;
 
-// The four prototyped functions the layer offers to Zel and control strings.
+// Flags of a prototyped function whose result is discarded.
 constexpr unsigned char kProtoDiscard = IF_PROTOTYPED | IF_DISCARD_RESULT;
 
-// Names and sorting order of the driver's key tables (ops 13, 14, 15).
+// The driver's key tables, in the order they are asked for, with the names
+// they get in the screen manager's list.
 struct KeyTableKind {
     int op;
     const char* name;

@@ -1,0 +1,124 @@
+// ostrun32's start-up with the presentation layer, end to end in this process:
+// the program's own steps with "-gui" on the command line, the recording fake
+// driver installed in place of the Windows driver, and a start screen with one
+// field. The layer opens the driver, start-up takes the built-in presentation
+// parameters and the driver's key tables instead of the terminal's files, the
+// keys the driver delivers reach the field, and shut-down tells the driver to
+// quit.
+//
+// rt_main runs once per process: each test here is a process of its own under
+// ctest.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "foundation/install.h"
+#include "foundation/keyfile.h"
+#include "foundation/setup.h"
+#include "foundation/startup.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "pi/pimouse.h"
+#include "screens/memform.h"
+#include "sm_field.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "support/fakepidriver.h"
+#include "support/fakepiinput.h"
+#include "support/screenbuilder.h"
+#include "support/scriptterm.h"
+
+namespace {
+
+using ost_test::FakePiDriver;
+using ost_test::FakePiInput;
+
+// The screen attribute that names the screen's exit function.
+constexpr int kScreenExitAttribute = 7;
+
+struct Seen {
+    std::string field;              // the field's text at the screen's exit
+    std::vector<std::string> sets;  // the key-label sets then, newest first
+    int first_key = 0;              // the first entry of the newest set
+};
+Seen g_seen;
+
+int record_exit(const char*, int) {
+    char text[64] = {};
+    sm_getfield(text, 1);
+    g_seen.field = text;
+    g_seen.sets.clear();
+    for (const KeyLabelSet* s = key_label_sets(); s != nullptr; s = s->next) g_seen.sets.push_back(s->name);
+    if (key_label_sets() != nullptr && !key_label_sets()->entries.empty())
+        g_seen.first_key = key_label_sets()->entries[0].key;
+    return 0;
+}
+
+int install_fake() {
+    pi_set_driver_callback(&FakePiDriver::entry);
+    return 0;
+}
+
+TEST(PresentationStartUp, GuiRunsTheStartScreenThroughTheDriver) {
+    // The key source asks the mouse driver to wait first; only a driver that
+    // answers "not supported" lets it wait on the layer's input queue.
+    if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    ost_test::use_build_runtime_files();
+    FakePiDriver fake;
+    pi_set_driver_callback(nullptr);  // the installer puts it in
+    fake.key_tables[0] = {FakePiDriver::key_entry({27}, EXIT, "Esc")};
+    FakePiInput input(fake);
+    input.text("ab");
+    input.keys({EXIT});
+
+    std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
+                                     .attr(kScreenExitAttribute, "record_exit")
+                                     .field("name", 2, 2, 10)
+                                     .bytes();
+    ASSERT_EQ(memform_add("start", image.data(), static_cast<long>(image.size())), 0);
+    static InstalledFunction screen_functions[] = {
+        {"record_exit", ufn_from(record_exit), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
+
+    // Nothing may be asked on the console.
+    FILE* console_in = std::tmpfile();
+    FILE* console_out = std::tmpfile();
+    setup_set_console(console_in, console_out);
+
+    rt_program_steps_set(ost_program_steps());
+    ost_pi_driver_installer_set(install_fake);
+    static char program[] = "test_pistart";
+    static char gui[] = "-gui";
+    static char start[] = "start";
+    char* argv[] = {program, gui, start, nullptr};
+    EXPECT_EQ(rt_main(3, argv), 0);
+
+    const std::vector<int> ops = fake.ops();
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.front(), PI_OP_INIT);
+    EXPECT_EQ(fake.ops({PI_OP_INIT, PI_OP_ALIAS_OPEN, PI_OP_COLOUR_TEXTS, PI_OP_FONTS_LOAD, PI_OP_DRIVER_OPTIONS}),
+              (std::vector<int>{PI_OP_INIT, PI_OP_ALIAS_OPEN, PI_OP_COLOUR_TEXTS, PI_OP_FONTS_LOAD,
+                                PI_OP_DRIVER_OPTIONS}));
+    // The driver's op-13 table became the key-label set: no key file was read.
+    EXPECT_EQ(fake.ops({PI_OP_KEY_TABLE, PI_OP_KEY_TABLE_WRAP, PI_OP_KEY_TABLE_OPTMENU}),
+              (std::vector<int>{PI_OP_KEY_TABLE, PI_OP_KEY_TABLE_WRAP, PI_OP_KEY_TABLE_OPTMENU}));
+    EXPECT_EQ(g_seen.sets, (std::vector<std::string>{""}));
+    EXPECT_EQ(g_seen.first_key, EXIT);
+    // The keys reached the field; EXIT closed the start screen.
+    EXPECT_EQ(g_seen.field, "ab");
+    EXPECT_EQ(input.pending_steps(), 0u);
+    // Shut-down told the driver to quit.
+    EXPECT_EQ(fake.ops({PI_OP_QUIT}), (std::vector<int>{PI_OP_QUIT}));
+    EXPECT_EQ(std::ftell(console_out), 0L);
+    setup_set_console(stdin, stdout);
+    std::fclose(console_in);
+    std::fclose(console_out);
+    memform_clear();
+}
+
+}  // namespace
