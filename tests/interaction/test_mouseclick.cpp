@@ -338,9 +338,6 @@ protected:
         return b;
     }
     void SetUp() override {
-        // The groups register their display hooks once; do it before the
-        // display fixture saves the hooks it restores, so later tests keep them.
-        grp_module_init();
         MouseTest::SetUp();
         ASSERT_EQ(mouse_.install(), 0);
         ASSERT_EQ(sm_gofield(1), 0);
