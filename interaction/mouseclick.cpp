@@ -672,7 +672,15 @@ int mouse_local_process(KeyEvent* event) {
             event->key = EXIT;
             return 2;
         }
-        if (ev.window != nullptr && pressed) focus_click(ev.window);
+        if (ev.window != nullptr && pressed) {
+            focus_click(ev.window);
+            // A press on the element of a selection list that became current
+            // there starts a selection drag, as on the current window.
+            ElementRecord* e = ev.element;
+            ScreenRecord* now = scr_current();
+            if (b1.pressed && e != nullptr && now == ev.window && now->current_element == e && selection_list(e->field))
+                drag_start(e);
+        }
     }
     return 1;
 }

@@ -20,6 +20,7 @@
 #include "screens/msgline.h"
 #include "screens/options.h"
 #include "screens/scrread.h"
+#include "screens/winselect.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -607,6 +608,18 @@ TEST_F(ListClickTest, AReleaseActsByTheKindOfList) {
         EXPECT_EQ(r.result == 2 ? r.key : 0, c.want_key);
         EXPECT_EQ(selected(c.field, c.occurrences), c.want_selected);
     }
+}
+
+TEST_F(ListClickTest, APressOnAListOfAWindowBelowStartsADragThere) {
+    // A sibling window over the form is current; the press brings the form
+    // forward with the cursor on the list, and the drag selects there.
+    ScreenRecord* above = show(ScreenBuilder("above", 3, 20).field("x", 1, 1, 8).build(), 12, 40);
+    above->flags |= SCR_SIBLING;
+    ASSERT_EQ(scr_current(), above);
+    drag(12, 2, 3);
+    EXPECT_EQ(scr_current(), form_);
+    EXPECT_EQ(selected(kMulti, 5), (std::vector<int>{2, 3}));
+    scr_window_select(above);  // the stack as the fixture built it, for its teardown
 }
 
 TEST_F(ListClickTest, AGroupMembersDragTogglesTheItemItIsReleasedOn) {
