@@ -478,15 +478,15 @@ int log_validation(int field, char*, int occurrence, int context) {
 // plain list and a member of an exactly-one group.
 class ListClickTest : public MouseTest {
 protected:
-    static constexpr int kMulti = 2;    // fields 2-6, lines 3-7, columns 10-17
+    static constexpr int kMulti = 2;    // fields 2-6, lines 3-7, columns 10-17; 8 occurrences
     static constexpr int kPlain = 7;    // fields 7-8, lines 3-4, columns 30-37
     static constexpr int kMember = 9;   // fields 9-11, lines 3-5, columns 50-57
     ScreenBuilder form() const override {
         ScreenBuilder b("form", 20, 80);
         b.field("a", 1, 10, 8);
-        b.field("multi", 3, 10, 8).array(5).widget(WT_LIST_BOX).listbox_mode(1);
+        b.field("multi", 3, 10, 8).array(5).scrolling(8).widget(WT_LIST_BOX).listbox_mode(1);
         b.attr(ATTR_VALIDATION_FUNC, "log_validation");
-        for (int k = 1; k <= 5; ++k) b.value(k, "item" + std::to_string(k));
+        for (int k = 1; k <= 8; ++k) b.value(k, "item" + std::to_string(k));
         b.field("plain", 3, 30, 8).array(2).widget(WT_LIST_BOX).value(1, "yes").value(2, "no");
         b.field("member", 3, 50, 8).array(3).widget(WT_LIST_BOX).selected({1});
         b.value(1, "red").value(2, "green").value(3, "blue");
@@ -555,19 +555,20 @@ TEST_F(ListClickTest, DragsSelectByTheirModifiers) {
          {}, {{1, 1, 0}, {3, 3, kToggle}, {5, 5, kExtend}}, {1, 3, 4, 5}},
         {"an extension from an anchor a toggle cleared clears the range",
          {}, {{1, 5, 0}, {2, 2, kToggle}, {4, 4, kExtend}}, {1, 5}},
+        {"a plain drag clears a selection scrolled out of sight", {7}, {{2, 2, 0}}, {2}},
         {"a plain drag after a toggle ends the keeping",
          {}, {{1, 1, 0}, {3, 3, kToggle}, {4, 4, 0}, {5, 5, kExtend}}, {4, 5}},
     };
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int k = 1; k <= 5; ++k) sm_o_bitop(kMulti, k, BIT_CLR, N_SELECTED);
+        for (int k = 1; k <= 8; ++k) sm_o_bitop(kMulti, k, BIT_CLR, N_SELECTED);
         for (int k : c.initially) sm_o_bitop(kMulti, k, BIT_SET, N_SELECTED);
         FieldRecord* f = scr_element_of(form_, kMulti)->field;
         f->selection_anchor = 0;
         f->indicator_flags = static_cast<uint16_t>(f->indicator_flags & ~IND_SELECTION_KEPT);
         for (const Step& step : c.steps) drag(12, step.from, step.to, step.modifiers);
         EXPECT_FALSE(mouse_drag_active());
-        EXPECT_EQ(selected(kMulti, 5), c.want);
+        EXPECT_EQ(selected(kMulti, 8), c.want);
     }
 }
 
@@ -576,7 +577,7 @@ TEST_F(ListClickTest, ADragValidatesEachChangedOccurrenceTheCurrentOneLast) {
     g_validated.clear();
     // Pressed on occurrence 2, where the cursor goes; dragged up to 1.
     drag(12, 2, 1);
-    EXPECT_EQ(selected(kMulti, 5), (std::vector<int>{1, 2}));
+    EXPECT_EQ(selected(kMulti, 8), (std::vector<int>{1, 2}));
     // The context is the list's, with the occurrence's modified bit.
     const std::string context = " " + std::to_string(INP_CONTEXT_LIST_SELECT | EDIT_MDT);
     EXPECT_EQ(g_validated.events(), (std::vector<std::string>{"2:5" + context, "2:1" + context, "2:2" + context}));
@@ -585,7 +586,7 @@ TEST_F(ListClickTest, ADragValidatesEachChangedOccurrenceTheCurrentOneLast) {
 TEST_F(ListClickTest, AnOccurrenceTheCursorMayNotStopAtKeepsItsState) {
     ASSERT_EQ(sm_o_bitop(kMulti, 3, BIT_SET, N_TPROTECT), 0);
     drag(12, 2, 4);
-    EXPECT_EQ(selected(kMulti, 5), (std::vector<int>{2, 4}));
+    EXPECT_EQ(selected(kMulti, 8), (std::vector<int>{2, 4}));
 }
 
 TEST_F(ListClickTest, AReleaseActsByTheKindOfList) {
@@ -599,7 +600,7 @@ TEST_F(ListClickTest, AReleaseActsByTheKindOfList) {
     const ReleaseCase cases[] = {
         {"a plain list gives the selection key", 4, 31, ACTIVATE, kPlain, 2, {}},
         {"a group member toggles the member", 5, 51, 0, kMember, 3, {3}},
-        {"a list with several selections finishes its drag", 4, 11, 0, kMulti, 5, {2}},
+        {"a list with several selections finishes its drag", 4, 11, 0, kMulti, 8, {2}},
     };
     for (const ReleaseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -618,7 +619,7 @@ TEST_F(ListClickTest, APressOnAListOfAWindowBelowStartsADragThere) {
     ASSERT_EQ(scr_current(), above);
     drag(12, 2, 3);
     EXPECT_EQ(scr_current(), form_);
-    EXPECT_EQ(selected(kMulti, 5), (std::vector<int>{2, 3}));
+    EXPECT_EQ(selected(kMulti, 8), (std::vector<int>{2, 3}));
     scr_window_select(above);  // the stack as the fixture built it, for its teardown
 }
 
