@@ -105,9 +105,7 @@ TEST_F(ClickTest, ACurrentScaleStepsAndFollowsThePointer) {
         EXPECT_EQ(r.key, c.key);
     }
     // Held down and moved to cell 5 of 10: min + ceil((5 - 2) * 99 / 6) + 1.
-    mouse_.event_at(term_.now(), 10, 12, 1);
-    mouse_.event_at(term_.now() + 5, 10, 15, 1);
-    mouse_.event_at(term_.now() + 10, 10, 15, 0);
+    queue_drag(10, 12, 10, 15);
     local();
     local();
     EXPECT_EQ(scale_value(e), 51);
@@ -128,10 +126,7 @@ TEST_F(ClickTest, ADragOverAListSelectsTheRangeAndFollowsItsRows) {
         SCOPED_TRACE(c.what);
         ElementRecord* rows = scr_element_of(form_, kList)->field->elements;
         for (int k = 0; k < 3; ++k) rows[k].protect &= static_cast<uint8_t>(~PROT_SELECTED);
-        const uint32_t at = term_.now();
-        mouse_.event_at(at, 12, 12, 1);
-        mouse_.event_at(at + 20, c.to_line, 12, 1);
-        mouse_.event_at(at + 40, c.to_line, 12, 0);
+        queue_drag(12, 12, c.to_line, 12);
         local();
         EXPECT_TRUE(mouse_drag_active());
         local();
@@ -147,10 +142,7 @@ TEST_F(ClickTest, RowsShowTheDragsSelectionWhileItRuns) {
     ElementRecord* rows = scr_element_of(form_, kList)->field->elements;
     const uint32_t plain = dsp_element_paint_attr(&rows[1]);
     ASSERT_EQ(plain, dsp_element_paint_attr(&rows[2]));
-    const uint32_t at = term_.now();
-    mouse_.event_at(at, 12, 12, 1);
-    mouse_.event_at(at + 20, 13, 12, 1);
-    mouse_.event_at(at + 40, 13, 12, 0);
+    queue_drag(12, 12, 13, 12);
     local();
     local();
     ASSERT_TRUE(mouse_drag_active());
@@ -258,10 +250,7 @@ TEST_F(ArrayClickTest, ScrollMarksAndTheScrollBarScrollTheArray) {
 
 TEST_F(ArrayClickTest, TheThumbFollowsThePointer) {
     array_->thumb = 0;  // the thumb on the bar's second cell, line 4
-    const uint32_t at = term_.now() + 1000;
-    mouse_.event_at(at, 4, 16, 1);
-    mouse_.event_at(at + 10, 6, 16, 1);
-    mouse_.event_at(at + 20, 6, 16, 0);
+    queue_drag(4, 16, 6, 16);
     local();
     local();
     // Bar position 2 of a six-cell bar: (2 * (30 - 6) + 1) / 3 + 1.
@@ -513,11 +502,7 @@ protected:
     // from line 3), the pointer moved to another with the button held, and the
     // release there; every event read and processed.
     Local drag(int column, int from, int to, int modifiers = 0) {
-        term_.advance(1000);  // never a double click
-        const uint32_t at = term_.now();
-        mouse_.event_at(at, 2 + from, column, 1, modifiers);
-        mouse_.event_at(at + 10, 2 + to, column, 1, modifiers);
-        mouse_.event_at(at + 20, 2 + to, column, 0, modifiers);
+        queue_drag(2 + from, column, 2 + to, column, modifiers);
         local();
         local();
         return local();
@@ -625,10 +610,7 @@ TEST_F(ListClickTest, APressOnAListOfAWindowBelowStartsADragThere) {
 
 TEST_F(ListClickTest, AGroupMembersDragTogglesTheItemItIsReleasedOn) {
     ElementRecord* rows = scr_element_of(form_, kMember)->field->elements;
-    const uint32_t at = term_.now() + 1000;
-    mouse_.event_at(at, 3, 51, 1);
-    mouse_.event_at(at + 10, 4, 51, 1);
-    mouse_.event_at(at + 20, 4, 51, 0);
+    queue_drag(3, 51, 4, 51);
     local();
     local();
     ASSERT_TRUE(mouse_drag_active());
