@@ -79,6 +79,9 @@ int inp_field_exit(int context, int validate);
 // the current screen with a context. 0, 1 or -1 (see above); an occurrence
 // protected with VPROTECT is valid without checks.
 int inp_field_validate(int field_number, int occurrence, int context);
+// The context of validation after a list box's selection changed by a click or
+// a selection key: K_OTHER with bit 0x400.
+constexpr int INP_CONTEXT_LIST_SELECT = 1029;
 // Validates the current element's occurrence and then the grid column's grid.
 // 0 valid, -1 not, 1 when the field is gone afterwards.
 int inp_current_validate(int context);

@@ -931,7 +931,7 @@ int inp_key_group(KeyEvent* event) {
         const int occurrence = fld_elem_occurrence(c.element);
         const int group = static_cast<int>(c.screen->current_group);
         grp_toggle_select(field_number, occurrence);
-        if (!validate_current(list_box ? 1029 : K_OTHER)) return KH_CONSUMED;
+        if (!validate_current(list_box ? INP_CONTEXT_LIST_SELECT : K_OTHER)) return KH_CONSUMED;
         if (static_cast<int>(scr_current()->current_group) != group) return KH_CONSUMED;
         const bool stays = group != 0 ? true : (c.element->input & INPUT_NOTAB) != 0;
         if (stays) return KH_HANDLED;

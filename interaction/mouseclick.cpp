@@ -14,6 +14,7 @@
 #include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
+#include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
@@ -26,6 +27,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/winopen.h"
 #include "props/attrlist.h"
+#include "screens/bits.h"
 #include "screens/occur.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
@@ -42,7 +44,13 @@ namespace {
 constexpr int kAttrDoubleClick = 101;
 // Keys of local processing.
 constexpr int kKeyControlString = 4101;   // a control string was handed to the hook
-constexpr int kKeySelect = 4106;          // a button or list item was chosen
+constexpr int kKeySelect = ACTIVATE;      // a button or list item was chosen
+
+// Modes of a selection drag.
+constexpr int kDragRange = 1;       // the range alone ends up selected
+constexpr int kDragSetOn = 2;       // the range is selected, the rest kept
+constexpr int kDragSetOff = 3;      // the range is deselected, the rest kept
+constexpr int kDragGroup = 4;       // a group member: the release toggles one item
 
 struct SelectionDrag {
     bool active = false;
@@ -107,6 +115,14 @@ int element_zone(ScreenRecord* s, ElementRecord* e, int index, int line, int col
     return MZONE_NONE;
 }
 
+// Whether the cursor may stop at an occurrence (0: the one the element shows)
+// of field n of the current screen, as a data field or as a menu item.
+bool may_enter(int field_number, int occurrence) {
+    const int flags = occurrence > 0 ? VF_OFFSCREEN : 0;
+    return nav_can_enter(field_number - 1, occurrence, flags) == 1 ||
+           nav_can_enter(field_number - 1, occurrence, flags | NAV_MENU) == 1;
+}
+
 // Moves the cursor to an element at a data offset, after the current field's
 // exit processing; false when exit processing refused or the target may not
 // be entered.
@@ -114,8 +130,7 @@ bool cursor_to(ElementRecord* e, int offset) {
     ScreenRecord* s = scr_current();
     if (s == nullptr || e == nullptr) return false;
     if (s->current_element != e) {
-        if (nav_can_enter(e->field_number - 1, 0, 0) != 1 && nav_can_enter(e->field_number - 1, 0, NAV_MENU) != 1)
-            return false;
+        if (!may_enter(e->field_number, 0)) return false;
         if (inp_exit_to(K_OTHER, 1, e) != 0) return false;
         if (scr_current() != s) return false;
     }
@@ -176,43 +191,113 @@ bool any_press() {
     return ev.buttons[0].pressed || ev.buttons[1].pressed || ev.buttons[2].pressed;
 }
 
-// The selection drag of a list box (widget type 9) starting on an element.
+// A list box whose occurrences clicks select: a member of a selection group,
+// or a list that allows several selections.
+bool selection_list(const FieldRecord* f) {
+    return f->widget_type == WT_LIST_BOX && grp_selection_mode(f) != GRP_MODE_NONE;
+}
+
+bool group_member(const FieldRecord* f) { return (f->widget_flags & WIDGET_IN_GROUP) != 0; }
+
+bool occurrence_selected(FieldRecord* f, int occurrence) {
+    return fld_elem_bitop(f, occurrence, BIT_TST, N_SELECTED) == 1;
+}
+
+// A press of button 1 on an element of a selection list starts its drag. The
+// modifiers choose the mode: the extend modifier stretches a range from the
+// list's remembered anchor (keeping the other selections when the last drag
+// toggled), the toggle modifier sets or clears a range against the clicked
+// occurrence's state, a plain press starts a new range.
 void drag_start(ElementRecord* e) {
     const MouseLastEvent& ev = mouse_last_event();
     ScreenRecord* s = scr_current();
+    FieldRecord* f = e->field;
     g_drag = SelectionDrag{};
     g_drag.active = true;
-    g_drag.field = e->field;
+    g_drag.field = f;
     g_drag.window_id = s != nullptr ? s->window_id : 0;
     g_drag.current = fld_elem_occurrence(e);
     g_drag.anchor = g_drag.current;
-    const bool selected = (e->protect & PROT_SELECTED) != 0;
-    if ((e->field->widget_flags & WIDGET_IN_GROUP) != 0) g_drag.mode = 4;
-    else if (ev.modifiers[MOUSE_MOD_TOGGLE]) g_drag.mode = selected ? 3 : 2;
-    else g_drag.mode = 1;
+    if (group_member(f)) {
+        g_drag.mode = kDragGroup;
+    } else if (ev.modifiers[MOUSE_MOD_EXTEND]) {
+        g_drag.anchor = f->selection_anchor > 0 ? f->selection_anchor : 1;
+        if ((f->indicator_flags & IND_SELECTION_KEPT) == 0) g_drag.mode = kDragRange;
+        else g_drag.mode = occurrence_selected(f, g_drag.anchor) ? kDragSetOn : kDragSetOff;
+    } else if (ev.modifiers[MOUSE_MOD_TOGGLE]) {
+        g_drag.mode = occurrence_selected(f, g_drag.current) ? kDragSetOff : kDragSetOn;
+    } else {
+        g_drag.mode = kDragRange;
+    }
 }
 
-// Applies the drag: every occurrence of the range gets its selected bit by
-// the mode, the current occurrence last.
-void drag_finish() {
-    SelectionDrag d = g_drag;
-    g_drag = SelectionDrag{};
+// Applies a drag's selection. From the last occurrence down (the current one
+// last), every occurrence whose state the mode changes gets its selected bit
+// set or cleared and is validated; one the cursor may not stop at keeps its
+// state. Then the list remembers the drag's anchor and whether it keeps other
+// selections on the next extension. 0, or -1 when an occurrence could not be
+// changed or failed validation.
+int drag_apply(const SelectionDrag& d) {
     ScreenRecord* s = scr_current();
-    if (!d.active || s == nullptr || d.field == nullptr || d.mode == 4) return;
+    FieldRecord* f = d.field;
+    const int field_number = f->elements[0].field_number;
     const int low = std::min(d.anchor, d.current);
     const int high = std::max(d.anchor, d.current);
-    const int n = d.field->element_count;
-    for (int k = n - 1; k >= 0; --k) {
-        ElementRecord* e = &d.field->elements[k];
-        const int occurrence = fld_elem_occurrence(e);
-        const bool inside = occurrence >= low && occurrence <= high;
-        bool on = (e->protect & PROT_SELECTED) != 0;
-        if (d.mode == 1) on = inside;
-        else if (inside) on = d.mode == 2;
-        if (on) e->protect |= PROT_SELECTED;
-        else e->protect &= static_cast<uint8_t>(~PROT_SELECTED);
-        dsp_element_invalidate(e);
+    const int last = d.mode == kDragRange ? std::max(high, fld_occurrence_count(&f->elements[0])) : high;
+    const ElementRecord* cursor = s->current_element;
+    const int current = cursor != nullptr && cursor->field == f ? fld_elem_occurrence(cursor) : 0;
+    const uint32_t window = s->window_id;
+    // The field stays while the validation functions run only when its screen
+    // is still the current one and still shows it.
+    const auto still_there = [&] {
+        ScreenRecord* now = scr_current();
+        if (now == nullptr || now->window_id != window) return false;
+        const ElementRecord* e = scr_element_of(now, field_number);
+        return e != nullptr && e->field == f;
+    };
+    int result = 0;
+    const auto apply = [&](int k) {
+        const bool inside = k >= low && k <= high;
+        if (d.mode != kDragRange && !inside) return true;
+        const bool want = d.mode == kDragRange ? inside : d.mode == kDragSetOn;
+        if (occurrence_selected(f, k) == want) return true;
+        if (!may_enter(field_number, k)) {
+            result = -1;
+            return true;
+        }
+        fld_elem_bitop(f, k, want ? BIT_SET : BIT_CLR, N_SELECTED);
+        if (inp_field_validate(field_number, k, INP_CONTEXT_LIST_SELECT) < 0) result = -1;
+        return still_there();
+    };
+    for (int k = last; k >= 1; --k) {
+        if (k != current && !apply(k)) return -1;
     }
+    if (current > 0 && !apply(current)) return -1;
+    for (int k = 0; k < f->element_count; ++k) dsp_element_invalidate(&f->elements[k]);
+    f->selection_anchor = d.anchor;
+    if (d.mode == kDragSetOn || d.mode == kDragSetOff)
+        f->indicator_flags = static_cast<uint16_t>(f->indicator_flags | IND_SELECTION_KEPT);
+    else
+        f->indicator_flags = static_cast<uint16_t>(f->indicator_flags & ~IND_SELECTION_KEPT);
+    return result;
+}
+
+// Toggles the selection of a group member's item (by the group's rules) and
+// repaints the member.
+void group_item_toggle(FieldRecord* f, int occurrence) {
+    grp_toggle_select(f->elements[0].field_number, occurrence);
+    for (int k = 0; k < f->element_count; ++k) dsp_element_invalidate(&f->elements[k]);
+}
+
+// Ends a drag: a range drag's selection is applied; a group member's drag
+// toggles the item the pointer was released on.
+void drag_finish() {
+    const SelectionDrag d = g_drag;
+    g_drag = SelectionDrag{};
+    ScreenRecord* s = scr_current();
+    if (!d.active || s == nullptr || d.field == nullptr) return;
+    if (d.mode == kDragGroup) group_item_toggle(d.field, d.current);
+    else drag_apply(d);
 }
 
 // Zones 0 and 1: the click on a field.
@@ -225,11 +310,14 @@ int field_click() {
     const bool current = s->current_element != nullptr && s->current_element->field == f;
     const MouseButtonState& b1 = ev.buttons[0];
     if (b1.released && current) {
-        if (g_drag.active) {
-            drag_finish();
+        if (click_refused(e)) return 0;
+        if (selection_list(f)) {
+            // The release finishes the list's drag; a group member's release
+            // without one (its press went elsewhere) toggles the item under it.
+            if (g_drag.active) drag_finish();
+            else if (group_member(f)) group_item_toggle(f, fld_elem_occurrence(e));
             return 0;
         }
-        if (click_refused(e)) return 0;
         switch (f->widget_type) {
             case WT_LIST_BOX:
             case WT_PUSH_BUTTON:
@@ -255,7 +343,7 @@ int field_click() {
     if (s->current_element != e) {
         if (!any_press() && click_refused(e)) return 0;
         if (!cursor_to(e, offset)) return 0;
-        if (f->widget_type == WT_LIST_BOX && b1.pressed && s->current_element == e) drag_start(e);
+        if (selection_list(f) && b1.pressed && s->current_element == e) drag_start(e);
         if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0 &&
             (s->flags & SCR_MENU_MODE) == 0 && any_press()) {
             // Delivered again as MOUS once the cursor is there: then it toggles.
@@ -271,7 +359,7 @@ int field_click() {
     }
     if ((f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !presentation())
         return scale_click(e, ev.window_line, ev.window_column);
-    if (f->widget_type == WT_LIST_BOX && b1.pressed) drag_start(e);
+    if (selection_list(f) && b1.pressed) drag_start(e);
     return 0;
 }
 
@@ -585,7 +673,15 @@ int mouse_local_process(KeyEvent* event) {
             event->key = EXIT;
             return 2;
         }
-        if (ev.window != nullptr && pressed) focus_click(ev.window);
+        if (ev.window != nullptr && pressed) {
+            focus_click(ev.window);
+            // A press on the element of a selection list that became current
+            // there starts a selection drag, as on the current window.
+            ElementRecord* e = ev.element;
+            ScreenRecord* now = scr_current();
+            if (b1.pressed && e != nullptr && now == ev.window && now->current_element == e && selection_list(e->field))
+                drag_start(e);
+        }
     }
     return 1;
 }

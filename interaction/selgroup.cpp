@@ -149,11 +149,15 @@ void hook_selection_note(FieldRecord* field, int occurrence, int selected) {
 }  // namespace
 
 void grp_module_init() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    obj_kind_size_set(OBJ_KIND_GROUP, sizeof(GroupRecord));
-    scr_record_release_add(grp_release_screen);
+    // The release callback joins a list, so it is added once; the hooks are
+    // put in on every call, so that a caller who saved and restored the hook
+    // tables around a group's first use still finds them afterwards.
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        obj_kind_size_set(OBJ_KIND_GROUP, sizeof(GroupRecord));
+        scr_record_release_add(grp_release_screen);
+    }
     FldItemHooks& items = fld_item_hooks();
     items.group_by_name = hook_by_name;
     items.group_fill = hook_fill;

@@ -216,7 +216,8 @@ using GrpValidationHook = int (*)(int event, GroupRecord* group, int context);
 extern GrpValidationHook grp_validation_hook;
 
 // Registers the group hooks of the field layer, the display and the screen
-// reader and writer; called once at start-up (and by every entry point).
+// reader and writer; called at start-up and by every entry point, each call
+// putting the hooks back in.
 void grp_module_init();
 
 extern "C" {

@@ -140,6 +140,7 @@ constexpr uint16_t IND_SCROLL_MARKS = 0x4;
 constexpr uint16_t IND_SHIFT_THUMB = 0x8;
 constexpr uint16_t IND_SHIFT_MARKS = 0x10;
 constexpr uint16_t IND_SYNC_MARKS = 0x20;
+constexpr uint16_t IND_SELECTION_KEPT = 0x40;   // a list's last drag toggled: extending keeps other selections
 constexpr uint16_t IND_LIST_SELECTION = 0x80;
 
 // Widget types.
@@ -249,6 +250,7 @@ struct FieldRecord {
     char* null_text;               // null-text cache
     char* null_text_source;
     int32_t null_text_length;
+    int32_t selection_anchor;      // a list's occurrence where its last selection drag began; 0 none
 };
 
 // One element of a widget (one field number).

@@ -80,6 +80,15 @@ protected:
         const int result = mouse_hook(MOUSE_OP_LOCAL, &event);
         return {result, event.key};
     }
+    // Queues a drag of button 1 a second from now (never a double click):
+    // pressed at one cell, moved with the button held to another and released
+    // there. Nothing is read yet.
+    void queue_drag(int line, int column, int to_line, int to_column, int modifiers = 0) {
+        const uint32_t at = term_.now() + 1000;
+        mouse_.event_at(at, line, column, 1, modifiers);
+        mouse_.event_at(at + 10, to_line, to_column, 1, modifiers);
+        mouse_.event_at(at + 20, to_line, to_column, 0, modifiers);
+    }
     // A press and a release of button 1 at a display cell, both read.
     Local click(int line, int column, int modifiers = 0) {
         const uint32_t at = term_.now();

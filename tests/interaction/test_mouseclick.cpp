@@ -7,21 +7,26 @@
 #include <vector>
 
 #include "interaction/editmask.h"
+#include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/refresh.h"
 #include "interaction/scale.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "props/attrlist.h"
+#include "screens/bits.h"
 #include "screens/indicators.h"
 #include "screens/scrimage.h"
 #include "screens/msgline.h"
 #include "screens/options.h"
 #include "screens/scrread.h"
+#include "screens/winselect.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_install.h"
 #include "sm_option.h"
+#include "support/recordhooks.h"
 #include "test_mouse_support.h"
 #include "pi/pihooks.h"
 
@@ -42,7 +47,8 @@ protected:
         b.field("yn", 6, 10, 1).edit(EDIT_N_YES_NO).value(1, "y");
         b.field("opt", 8, 10, 8).option_menu().option_item("one").option_item("two");
         b.field("scale", 10, 10, 10).widget(WT_HSCALE).scale(0);
-        b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX).value(1, "one").value(2, "two").value(3, "three");
+        b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX).listbox_mode(1);
+        b.value(1, "one").value(2, "two").value(3, "three");
         return b;
     }
     void SetUp() override {
@@ -100,9 +106,7 @@ TEST_F(ClickTest, ACurrentScaleStepsAndFollowsThePointer) {
         EXPECT_EQ(r.key, c.key);
     }
     // Held down and moved to cell 5 of 10: min + ceil((5 - 2) * 99 / 6) + 1.
-    mouse_.event_at(term_.now(), 10, 12, 1);
-    mouse_.event_at(term_.now() + 5, 10, 15, 1);
-    mouse_.event_at(term_.now() + 10, 10, 15, 0);
+    queue_drag(10, 12, 10, 15);
     local();
     local();
     EXPECT_EQ(scale_value(e), 51);
@@ -123,10 +127,7 @@ TEST_F(ClickTest, ADragOverAListSelectsTheRangeAndFollowsItsRows) {
         SCOPED_TRACE(c.what);
         ElementRecord* rows = scr_element_of(form_, kList)->field->elements;
         for (int k = 0; k < 3; ++k) rows[k].protect &= static_cast<uint8_t>(~PROT_SELECTED);
-        const uint32_t at = term_.now();
-        mouse_.event_at(at, 12, 12, 1);
-        mouse_.event_at(at + 20, c.to_line, 12, 1);
-        mouse_.event_at(at + 40, c.to_line, 12, 0);
+        queue_drag(12, 12, c.to_line, 12);
         local();
         EXPECT_TRUE(mouse_drag_active());
         local();
@@ -142,10 +143,7 @@ TEST_F(ClickTest, RowsShowTheDragsSelectionWhileItRuns) {
     ElementRecord* rows = scr_element_of(form_, kList)->field->elements;
     const uint32_t plain = dsp_element_paint_attr(&rows[1]);
     ASSERT_EQ(plain, dsp_element_paint_attr(&rows[2]));
-    const uint32_t at = term_.now();
-    mouse_.event_at(at, 12, 12, 1);
-    mouse_.event_at(at + 20, 13, 12, 1);
-    mouse_.event_at(at + 40, 13, 12, 0);
+    queue_drag(12, 12, 13, 12);
     local();
     local();
     ASSERT_TRUE(mouse_drag_active());
@@ -253,10 +251,7 @@ TEST_F(ArrayClickTest, ScrollMarksAndTheScrollBarScrollTheArray) {
 
 TEST_F(ArrayClickTest, TheThumbFollowsThePointer) {
     array_->thumb = 0;  // the thumb on the bar's second cell, line 4
-    const uint32_t at = term_.now() + 1000;
-    mouse_.event_at(at, 4, 16, 1);
-    mouse_.event_at(at + 10, 6, 16, 1);
-    mouse_.event_at(at + 20, 6, 16, 0);
+    queue_drag(4, 16, 6, 16);
     local();
     local();
     // Bar position 2 of a six-cell bar: (2 * (30 - 6) + 1) / 3 + 1.
@@ -339,9 +334,6 @@ protected:
         return b;
     }
     void SetUp() override {
-        // The groups register their display hooks once; do it before the
-        // display fixture saves the hooks it restores, so later tests keep them.
-        grp_module_init();
         MouseTest::SetUp();
         ASSERT_EQ(mouse_.install(), 0);
         ASSERT_EQ(sm_gofield(1), 0);
@@ -459,6 +451,175 @@ TEST_F(ShiftBarClickTest, TheThumbFollowsThePointer) {
     mouse_.event_at(at + 30, 3, 12, 0);
     local();
     EXPECT_EQ(fld_shift_offset(field_), 19);
+}
+
+}  // namespace
+
+namespace {
+
+ost_test::EventLog g_validated;
+
+int log_validation(int field, char*, int occurrence, int context) {
+    g_validated.add(std::to_string(field) + ":" + std::to_string(occurrence) + " " + std::to_string(context));
+    return 0;
+}
+
+// Three list boxes side by side: a list that allows several selections, a
+// plain list and a member of an exactly-one group.
+class ListClickTest : public MouseTest {
+protected:
+    static constexpr int kMulti = 2;    // fields 2-6, lines 3-7, columns 10-17; 8 occurrences
+    static constexpr int kPlain = 7;    // fields 7-8, lines 3-4, columns 30-37
+    static constexpr int kMember = 9;   // fields 9-11, lines 3-5, columns 50-57
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("multi", 3, 10, 8).array(5).scrolling(8).widget(WT_LIST_BOX).listbox_mode(1);
+        b.attr(ATTR_VALIDATION_FUNC, "log_validation");
+        for (int k = 1; k <= 8; ++k) b.value(k, "item" + std::to_string(k));
+        b.field("plain", 3, 30, 8).array(2).widget(WT_LIST_BOX).value(1, "yes").value(2, "no");
+        b.field("member", 3, 50, 8).array(3).widget(WT_LIST_BOX).selected({1});
+        b.value(1, "red").value(2, "green").value(3, "blue");
+        b.group("colour", GP_SINGLE, {kMember});
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        static InstalledFunction functions[] = {
+            {"log_validation", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(log_validation)), 0, 0, 0, 0},
+        };
+        int count = 1;
+        sm_install(IK_FIELD_FUNCS, functions, &count);
+        g_validated.clear();
+        ASSERT_EQ(mouse_.install(), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+    }
+    void TearDown() override {
+        int none = 0;
+        sm_install(IK_FIELD_FUNCS, nullptr, &none);
+        MouseTest::TearDown();
+    }
+    // A press of button 1 on one occurrence of a list at `column` (its rows
+    // from line 3), the pointer moved to another with the button held, and the
+    // release there; every event read and processed.
+    Local drag(int column, int from, int to, int modifiers = 0) {
+        queue_drag(2 + from, column, 2 + to, column, modifiers);
+        local();
+        local();
+        return local();
+    }
+    // The selected occurrences of a list, from the occurrences' own bits.
+    std::vector<int> selected(int field, int occurrences) const {
+        std::vector<int> out;
+        for (int k = 1; k <= occurrences; ++k)
+            if (sm_o_bitop(field, k, BIT_TST, N_SELECTED) == 1) out.push_back(k);
+        return out;
+    }
+};
+
+constexpr int kExtend = 1, kToggle = 2;
+
+TEST_F(ListClickTest, DragsSelectByTheirModifiers) {
+    struct Step {
+        int from, to;
+        int modifiers;
+    };
+    struct DragCase {
+        const char* what;
+        std::vector<int> initially;
+        std::vector<Step> steps;
+        std::vector<int> want;
+    };
+    const DragCase cases[] = {
+        {"a plain drag selects the range alone", {1, 5}, {{2, 4, 0}}, {2, 3, 4}},
+        {"an extension without an anchor starts at occurrence 1", {}, {{3, 3, kExtend}}, {1, 2, 3}},
+        {"an extension stretches from the last drag's anchor", {}, {{2, 2, 0}, {4, 4, kExtend}}, {2, 3, 4}},
+        {"an extension after a plain drag drops the rest", {5}, {{2, 2, 0}, {3, 3, kExtend}}, {2, 3}},
+        {"a toggle click adds an item", {}, {{2, 2, 0}, {4, 4, kToggle}}, {2, 4}},
+        {"a toggle click on a selected item clears it", {}, {{2, 4, 0}, {3, 3, kToggle}}, {2, 4}},
+        {"an extension after a toggle keeps the other selections",
+         {}, {{1, 1, 0}, {3, 3, kToggle}, {5, 5, kExtend}}, {1, 3, 4, 5}},
+        {"an extension from an anchor a toggle cleared clears the range",
+         {}, {{1, 5, 0}, {2, 2, kToggle}, {4, 4, kExtend}}, {1, 5}},
+        {"a plain drag clears a selection scrolled out of sight", {7}, {{2, 2, 0}}, {2}},
+        {"a plain drag after a toggle ends the keeping",
+         {}, {{1, 1, 0}, {3, 3, kToggle}, {4, 4, 0}, {5, 5, kExtend}}, {4, 5}},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 1; k <= 8; ++k) sm_o_bitop(kMulti, k, BIT_CLR, N_SELECTED);
+        for (int k : c.initially) sm_o_bitop(kMulti, k, BIT_SET, N_SELECTED);
+        FieldRecord* f = scr_element_of(form_, kMulti)->field;
+        f->selection_anchor = 0;
+        f->indicator_flags = static_cast<uint16_t>(f->indicator_flags & ~IND_SELECTION_KEPT);
+        for (const Step& step : c.steps) drag(12, step.from, step.to, step.modifiers);
+        EXPECT_FALSE(mouse_drag_active());
+        EXPECT_EQ(selected(kMulti, 8), c.want);
+    }
+}
+
+TEST_F(ListClickTest, ADragValidatesEachChangedOccurrenceTheCurrentOneLast) {
+    sm_o_bitop(kMulti, 5, BIT_SET, N_SELECTED);
+    g_validated.clear();
+    // Pressed on occurrence 2, where the cursor goes; dragged up to 1.
+    drag(12, 2, 1);
+    EXPECT_EQ(selected(kMulti, 8), (std::vector<int>{1, 2}));
+    // The context is the list's, with the occurrence's modified bit.
+    const std::string context = " " + std::to_string(INP_CONTEXT_LIST_SELECT | EDIT_MDT);
+    EXPECT_EQ(g_validated.events(), (std::vector<std::string>{"2:5" + context, "2:1" + context, "2:2" + context}));
+}
+
+TEST_F(ListClickTest, AnOccurrenceTheCursorMayNotStopAtKeepsItsState) {
+    ASSERT_EQ(sm_o_bitop(kMulti, 3, BIT_SET, N_TPROTECT), 0);
+    drag(12, 2, 4);
+    EXPECT_EQ(selected(kMulti, 8), (std::vector<int>{2, 4}));
+}
+
+TEST_F(ListClickTest, AReleaseActsByTheKindOfList) {
+    struct ReleaseCase {
+        const char* what;
+        int line, column;
+        int want_key;                   // the key the release gives, 0 none
+        int field, occurrences;         // the list whose selection is checked
+        std::vector<int> want_selected;
+    };
+    const ReleaseCase cases[] = {
+        {"a plain list gives the selection key", 4, 31, ACTIVATE, kPlain, 2, {}},
+        {"a group member toggles the member", 5, 51, 0, kMember, 3, {3}},
+        {"a list with several selections finishes its drag", 4, 11, 0, kMulti, 8, {2}},
+    };
+    for (const ReleaseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(1000);
+        const Local r = click(c.line, c.column);
+        EXPECT_EQ(r.result == 2 ? r.key : 0, c.want_key);
+        EXPECT_EQ(selected(c.field, c.occurrences), c.want_selected);
+    }
+}
+
+TEST_F(ListClickTest, APressOnAListOfAWindowBelowStartsADragThere) {
+    // A sibling window over the form is current; the press brings the form
+    // forward with the cursor on the list, and the drag selects there.
+    ScreenRecord* above = show(ScreenBuilder("above", 3, 20).field("x", 1, 1, 8).build(), 12, 40);
+    above->flags |= SCR_SIBLING;
+    ASSERT_EQ(scr_current(), above);
+    drag(12, 2, 3);
+    EXPECT_EQ(scr_current(), form_);
+    EXPECT_EQ(selected(kMulti, 8), (std::vector<int>{2, 3}));
+    scr_window_select(above);  // the stack as the fixture built it, for its teardown
+}
+
+TEST_F(ListClickTest, AGroupMembersDragTogglesTheItemItIsReleasedOn) {
+    ElementRecord* rows = scr_element_of(form_, kMember)->field->elements;
+    queue_drag(3, 51, 4, 51);
+    local();
+    local();
+    ASSERT_TRUE(mouse_drag_active());
+    // Item 1 is selected but shows plain while the pointer is on item 2.
+    EXPECT_FALSE(mouse_drag_shows_selected(&rows[0], 1, true));
+    EXPECT_TRUE(mouse_drag_shows_selected(&rows[1], 2, false));
+    local();
+    EXPECT_EQ(selected(kMember, 3), (std::vector<int>{2}));
 }
 
 }  // namespace

@@ -48,4 +48,20 @@ TEST_F(GroupScreenTest, MarksShowTheSelection) {
     EXPECT_EQ(screen_text(kLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kLines);
 }
 
+TEST_F(GroupScreenTest, MarksComeBackAfterTheHookTablesWerePutBack) {
+    // A test fixture that saved the display hooks before the groups' first use
+    // puts back a table without the group hooks; the groups' next use must
+    // install them again.
+    DisplayHooks& hooks = scr_display_hooks();
+    hooks.group_flags = nullptr;
+    hooks.group_record_flags = nullptr;
+    hooks.group_mark = nullptr;
+    hooks.group_mark_repaint = nullptr;
+    grp_module_init();
+    ASSERT_EQ(sm_deselect("pick", 1), 1);
+    ASSERT_EQ(sm_select("pick", 2), 0);
+    sm_flush();
+    EXPECT_EQ(screen_text(kLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kLines);
+}
+
 }  // namespace
