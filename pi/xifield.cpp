@@ -740,7 +740,9 @@ int xi_goto_field(int window_id, int field_number, int occurrence, int offset) {
         else if (ElementRecord* target = xi_screen_elem(screen, field_number); target != nullptr)
             same = element_showing(target, occurrence) == current;
     }
-    if (!same && current != nullptr && inp_field_exit(K_OTHER, 0) < 0) return 0;
+    // A click elsewhere validates the field being left, as a click does in
+    // character mode; only a refusal (-1) keeps the cursor where it is.
+    if (!same && current != nullptr && inp_field_exit(K_OTHER, 1) < 0) return 0;
     const int menu = (screen->flags & SCR_MENU) != 0 ? NAV_MENU : 0;
     if (nav_can_enter(field_number - 1, occurrence, kEnterClicked | menu) <= 0) {
         if (nav_can_enter(field_number - 1, occurrence, kEnterClicked | (menu ^ NAV_MENU)) <= 0) return 0;
