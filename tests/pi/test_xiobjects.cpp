@@ -434,16 +434,16 @@ TEST(XiMenu, ShownItemsAndPositions) {
 // ---- Colours ---------------------------------------------------------------------------------
 
 TEST(XiColors, AnAttributeAloneGivesBasicColours) {
-    PiColorSpec spec;
+    PiColorSpec colours;
     // Foreground 4 with HILIGHT, background 1 with B_HILIGHT.
     const uint32_t attribute = 0x4 | HILIGHT | 0x100 | B_HILIGHT;
-    EXPECT_EQ(xi_attr_colors(attribute, &spec), 0);
-    EXPECT_EQ(spec.attribute, attribute);
-    EXPECT_EQ(spec.foreground.kind, XI_COLOR_BASIC);
-    EXPECT_EQ(spec.foreground.index, 12);
-    EXPECT_EQ(spec.background.kind, XI_COLOR_BASIC);
-    EXPECT_EQ(spec.background.index, 9);
-    EXPECT_EQ(spec.source, nullptr);
+    EXPECT_EQ(xi_attr_colors(attribute, &colours), 0);
+    EXPECT_EQ(colours.attribute, attribute);
+    EXPECT_EQ(colours.foreground.kind, XI_COLOR_BASIC);
+    EXPECT_EQ(colours.foreground.index, 12);
+    EXPECT_EQ(colours.background.kind, XI_COLOR_BASIC);
+    EXPECT_EQ(colours.background.index, 9);
+    EXPECT_EQ(colours.source, nullptr);
 }
 
 class XiColorsScreen : public ::testing::Test {
@@ -471,44 +471,44 @@ TEST_F(XiColorsScreen, AnInheritedBackgroundComesFromTheContainerOrTheScreen) {
         BoxObject* box = nth_box(s, BOX_BOX, 0);
         const int want_kind = container ? XI_COLOR_FROM_CONTAINER : XI_COLOR_FROM_SCREEN;
         void* want_source = container ? static_cast<void*>(box) : static_cast<void*>(s);
-        PiColorSpec spec;
+        PiColorSpec colours;
         for (const int whole : {1, 0}) {
-            EXPECT_EQ(xi_elem_colors(s->elements[0], &spec, whole), 0);
-            EXPECT_EQ(spec.background.kind, want_kind);
-            EXPECT_EQ(spec.source, want_source);
-            EXPECT_EQ(spec.foreground.kind, XI_COLOR_BASIC);
-            EXPECT_EQ(spec.foreground.index, 2);
+            EXPECT_EQ(xi_elem_colors(s->elements[0], &colours, whole), 0);
+            EXPECT_EQ(colours.background.kind, want_kind);
+            EXPECT_EQ(colours.source, want_source);
+            EXPECT_EQ(colours.foreground.kind, XI_COLOR_BASIC);
+            EXPECT_EQ(colours.foreground.index, 2);
         }
-        EXPECT_EQ(xi_label_colors(s->texts, &spec), 0);
-        EXPECT_EQ(spec.background.kind, want_kind);
-        EXPECT_EQ(spec.source, want_source);
+        EXPECT_EQ(xi_label_colors(s->texts, &colours), 0);
+        EXPECT_EQ(colours.background.kind, want_kind);
+        EXPECT_EQ(colours.source, want_source);
         stack_.pop();
     }
 }
 
 TEST_F(XiColorsScreen, NamedColoursAndFailures) {
     ScreenRecord* s = make(false);
-    PiColorSpec spec;
-    EXPECT_EQ(xi_elem_colors(s->elements[1], &spec, 1), 0);
-    EXPECT_EQ(spec.foreground.kind, XI_COLOR_NAMED);
-    EXPECT_STREQ(spec.foreground.text, "red");
-    EXPECT_EQ(spec.background.kind, XI_COLOR_BASIC);
+    PiColorSpec colours;
+    EXPECT_EQ(xi_elem_colors(s->elements[1], &colours, 1), 0);
+    EXPECT_EQ(colours.foreground.kind, XI_COLOR_NAMED);
+    EXPECT_STREQ(colours.foreground.text, "red");
+    EXPECT_EQ(colours.background.kind, XI_COLOR_BASIC);
 
-    EXPECT_EQ(xi_screen_colors(s, &spec), 0);
-    EXPECT_EQ(spec.foreground.kind, XI_COLOR_BASIC);
-    EXPECT_EQ(xi_elem_colors(nullptr, &spec, 1), -1);
-    EXPECT_EQ(xi_label_colors(nullptr, &spec), -1);
-    EXPECT_EQ(xi_box_colors(nullptr, &spec), -1);
-    EXPECT_EQ(xi_screen_colors(nullptr, &spec), -1);
-    EXPECT_EQ(xi_box_colors(nth_box(s, BOX_BOX, 0), &spec), 0);
+    EXPECT_EQ(xi_screen_colors(s, &colours), 0);
+    EXPECT_EQ(colours.foreground.kind, XI_COLOR_BASIC);
+    EXPECT_EQ(xi_elem_colors(nullptr, &colours, 1), -1);
+    EXPECT_EQ(xi_label_colors(nullptr, &colours), -1);
+    EXPECT_EQ(xi_box_colors(nullptr, &colours), -1);
+    EXPECT_EQ(xi_screen_colors(nullptr, &colours), -1);
+    EXPECT_EQ(xi_box_colors(nth_box(s, BOX_BOX, 0), &colours), 0);
 }
 
 TEST(XiColors, ANamedValueWithoutANameIsBasic) {
-    PiColorSpec spec{};
-    spec.attribute = 0x5;
-    xi_colors_classify(CLR_TYPE_NAMED, "", 0, nullptr, &spec);
-    EXPECT_EQ(spec.foreground.kind, XI_COLOR_BASIC);
-    EXPECT_EQ(spec.background.kind, XI_COLOR_BASIC);
+    PiColorSpec colours{};
+    colours.attribute = 0x5;
+    xi_colors_classify(CLR_TYPE_NAMED, "", 0, nullptr, &colours);
+    EXPECT_EQ(colours.foreground.kind, XI_COLOR_BASIC);
+    EXPECT_EQ(colours.background.kind, XI_COLOR_BASIC);
 }
 
 // ---- Presentation extensions ----------------------------------------------------------------
