@@ -300,6 +300,15 @@ void drag_finish() {
     else drag_apply(d);
 }
 
+// Whether a menu item may be chosen by a click: it carries a mnemonic byte
+// and that byte does not mark it inactive.
+bool menu_item_active(FieldRecord* f) {
+    constexpr uint8_t kInactiveItem = 0xFF;
+    int length = 0;
+    const uint8_t* mnemonic = edit_get(f->header.ext, ED_MNEMONIC, &length);
+    return mnemonic != nullptr && (length < 1 || mnemonic[0] != kInactiveItem);
+}
+
 // Zones 0 and 1: the click on a field.
 int field_click() {
     MouseLastEvent& ev = mouse_last_event();
@@ -327,8 +336,8 @@ int field_click() {
             case WT_ACTIVEX:
                 return s->current_element == e ? kKeySelect : 0;
             case WT_TEXT:
-                if ((s->flags & SCR_MENU_MODE) != 0 && s->current_element == e) return kKeySelect;
-                return 0;
+                if ((s->flags & SCR_MENU_MODE) != 0 && !menu_item_active(f)) return 0;
+                return s->current_element == e ? kKeySelect : 0;
             case 13: return NL;
             default: return 0;
         }

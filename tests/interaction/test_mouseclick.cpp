@@ -61,10 +61,29 @@ protected:
 };
 
 TEST_F(ClickTest, AClickMovesTheCursorToTheClickedCharacter) {
+    // The press moves the cursor; the release on the field, now current,
+    // gives the activation key.
     const Local r = click(4, 13);
-    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(r.key, ACTIVATE);
     EXPECT_EQ(current(), kB);
     EXPECT_EQ(cursor(), 3);
+}
+
+TEST_F(ClickTest, ThroughTheInputLoopAClickOnATextFieldOnlyMovesTheCursor) {
+    // The activation key the release gives is taken by the input loop without
+    // ending the input or changing the field; the input runs to the end of
+    // the script.
+    const uint32_t at = term_.now() + 100;
+    mouse_.event_at(at, 4, 13, 1);
+    mouse_.event_at(at + 10, 4, 13, 0);
+    EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
+    EXPECT_EQ(current(), kB);
+    EXPECT_EQ(cursor(), 3);
+    char value[16];
+    ASSERT_GE(sm_getfield(value, kB), 0);
+    EXPECT_STREQ(value, "abcdefgh");
+    EXPECT_EQ(inp_pushback_pop(), 0);
 }
 
 TEST_F(ClickTest, TheCellRightOfAnOptionMenuOpensIt) {
@@ -75,8 +94,9 @@ TEST_F(ClickTest, TheCellRightOfAnOptionMenuOpensIt) {
 }
 
 TEST_F(ClickTest, ASecondPressOnAYesNoFieldTypesItsOtherValue) {
-    // The first press moves the cursor there and comes back as MOUS.
-    EXPECT_EQ(click(6, 10).result, 1);
+    // The first press moves the cursor there and comes back as MOUS (the
+    // release gives the activation key).
+    EXPECT_EQ(click(6, 10).key, ACTIVATE);
     EXPECT_EQ(current(), kYesNo);
     EXPECT_EQ(inp_pushback_pop(), KEY_MOUSE_PENDING);
     term_.advance(1000);  // not a double click
@@ -313,6 +333,81 @@ TEST_F(BorderClickTest, APressInTheCloseBoxOfAClosableWindowClosesIt) {
         }
         EXPECT_EQ(window_->line_offset, 5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Text fields as a form has them and as a character menu's items: one with an
+// active mnemonic, one without a mnemonic letter, one marked inactive, and
+// one without the attribute; and a push button.
+class ReleaseClickTest : public MouseTest {
+protected:
+    static constexpr int kText = 2, kItem = 3, kNoLetter = 4, kInactive = 5, kBare = 6, kButton = 7;
+    static constexpr int kRed = 8, kGreen = 9;  // the items of a group
+    ScreenBuilder form() const override {
+        ScreenBuilder b("form", 20, 80);
+        b.field("a", 1, 10, 8);
+        b.field("text", 3, 10, 8).value(1, "text");
+        b.field("item", 4, 10, 8).value(1, "Open").attr_bytes(ED_MNEMONIC, {0});
+        b.field("noletter", 5, 10, 8).value(1, "Close").attr_bytes(ED_MNEMONIC, {0xFE});
+        b.field("inactive", 6, 10, 8).value(1, "Save").attr_bytes(ED_MNEMONIC, {0xFF});
+        b.field("bare", 7, 10, 8).value(1, "Quit");
+        b.field("button", 8, 10, 8).widget(WT_PUSH_BUTTON).value(1, "OK");
+        b.field("red", 9, 10, 8).value(1, "red");
+        b.field("green", 10, 10, 8).value(1, "green");
+        b.group("colour", GP_SINGLE, {kRed, kGreen});
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+    }
+};
+
+TEST_F(ReleaseClickTest, AReleaseOnATextFieldActivatesItUnlessAMenuItemIsInactive) {
+    struct ReleaseCase {
+        const char* what;
+        bool menu;  // the screen is in menu mode
+        int field;
+        int want_key;  // the key the release gives, 0 none
+    };
+    const ReleaseCase cases[] = {
+        {"a text field outside a menu", false, kText, ACTIVATE},
+        {"a text field with a mnemonic outside a menu", false, kItem, ACTIVATE},
+        {"an inactive item outside a menu", false, kInactive, ACTIVATE},
+        {"a menu item with its mnemonic", true, kItem, ACTIVATE},
+        {"a menu item without a mnemonic letter", true, kNoLetter, ACTIVATE},
+        {"an inactive menu item", true, kInactive, 0},
+        {"a menu item without the mnemonic attribute", true, kBare, 0},
+        {"a push button", false, kButton, ACTIVATE},
+        {"a push button in a menu", true, kButton, ACTIVATE},
+    };
+    for (const ReleaseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.menu) form_->flags |= SCR_MENU_MODE;
+        else form_->flags &= ~SCR_MENU_MODE;
+        ASSERT_EQ(sm_gofield(c.field), 0);
+        term_.advance(1000);
+        const Local r = click(1 + c.field, 12);  // field n is on line n + 1
+        EXPECT_EQ(r.result == 2 ? r.key : 0, c.want_key);
+        EXPECT_EQ(form_->current_element->field_number, c.field);
+    }
+    form_->flags &= ~SCR_MENU_MODE;
+}
+
+TEST_F(ReleaseClickTest, ThroughTheInputLoopAClickOnAGroupsTextItemSelectsIt) {
+    // The release's activation key reaches the group's handling, which
+    // selects the item as the keyboard's selection keys do; the cursor stays.
+    const uint32_t at = term_.now() + 100;
+    mouse_.event_at(at, 10, 12, 1);
+    mouse_.event_at(at + 10, 10, 12, 0);
+    EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
+    EXPECT_EQ(form_->current_element->field_number, kGreen);
+    EXPECT_EQ(sm_o_bitop(kRed, 1, BIT_TST, N_SELECTED), 0);
+    EXPECT_EQ(sm_o_bitop(kGreen, 1, BIT_TST, N_SELECTED), 1);
 }
 
 }  // namespace
