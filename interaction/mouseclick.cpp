@@ -300,13 +300,14 @@ void drag_finish() {
     else drag_apply(d);
 }
 
-// Whether a menu item may be chosen by a click: it carries a mnemonic byte
-// and that byte does not mark it inactive.
-bool menu_item_active(FieldRecord* f) {
+// Whether a field is an item of a character-mode menu marked inactive: the
+// menu driver gives every item its mnemonic byte, 0xFF for an inactive one.
+// A form's own field in menu mode carries no such byte and stays choosable.
+bool menu_item_inactive(FieldRecord* f) {
     constexpr uint8_t kInactiveItem = 0xFF;
     int length = 0;
     const uint8_t* mnemonic = edit_get(f->header.ext, ED_MNEMONIC, &length);
-    return mnemonic != nullptr && (length < 1 || mnemonic[0] != kInactiveItem);
+    return mnemonic != nullptr && length >= 1 && mnemonic[0] == kInactiveItem;
 }
 
 // Zones 0 and 1: the click on a field.
@@ -336,7 +337,7 @@ int field_click() {
             case WT_ACTIVEX:
                 return s->current_element == e ? kKeySelect : 0;
             case WT_TEXT:
-                if ((s->flags & SCR_MENU_MODE) != 0 && !menu_item_active(f)) return 0;
+                if ((s->flags & SCR_MENU_MODE) != 0 && menu_item_inactive(f)) return 0;
                 return s->current_element == e ? kKeySelect : 0;
             case 13: return NL;
             default: return 0;

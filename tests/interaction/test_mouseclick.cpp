@@ -340,8 +340,8 @@ TEST_F(BorderClickTest, APressInTheCloseBoxOfAClosableWindowClosesIt) {
 namespace {
 
 // Text fields as a form has them and as a character menu's items: one with an
-// active mnemonic, one without a mnemonic letter, one marked inactive, and
-// one without the attribute; and a push button.
+// active mnemonic, one without a mnemonic letter, one marked inactive, and a
+// form's own field without the attribute; and a push button.
 class ReleaseClickTest : public MouseTest {
 protected:
     static constexpr int kText = 2, kItem = 3, kNoLetter = 4, kInactive = 5, kBare = 6, kButton = 7;
@@ -381,7 +381,7 @@ TEST_F(ReleaseClickTest, AReleaseOnATextFieldActivatesItUnlessAMenuItemIsInactiv
         {"a menu item with its mnemonic", true, kItem, ACTIVATE},
         {"a menu item without a mnemonic letter", true, kNoLetter, ACTIVATE},
         {"an inactive menu item", true, kInactive, 0},
-        {"a menu item without the mnemonic attribute", true, kBare, 0},
+        {"a form's own field in menu mode (no mnemonic attribute)", true, kBare, ACTIVATE},
         {"a push button", false, kButton, ACTIVATE},
         {"a push button in a menu", true, kButton, ACTIVATE},
     };
