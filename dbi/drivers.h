@@ -34,6 +34,15 @@ constexpr int32_t DBI_MODEL_TABLE_SIZE = 268;
 constexpr int32_t DBI_TABLE_VERSION = 7;
 constexpr int32_t DBI_TABLE_MAGIC = 82;
 
+// Whether a service table handed to a driver library carries the header words
+// this runtime writes: its size, version 7 and magic 82. A library refuses any
+// other table.
+template <typename Table>
+bool dbi_table_header_ok(const Table* table, int32_t size) {
+    return table != nullptr && table->size == size && table->version == DBI_TABLE_VERSION &&
+           table->magic == DBI_TABLE_MAGIC;
+}
+
 // Messages of the library loader.
 constexpr int SM_DLL_LOAD_ERR = 33068;
 constexpr int SM_DLL_UNRESOLVED = 33069;

@@ -22,10 +22,7 @@ extern "C" {
 // kept before) and answers 0; any other header is refused with 1 and the
 // table kept before stays.
 __attribute__((visibility("default"))) int dm_dll_set_globals(const DriverServiceTable* table) {
-    if (table == nullptr) return 1;
-    if (table->size != DBI_DRIVER_TABLE_SIZE || table->version != DBI_TABLE_VERSION ||
-        table->magic != DBI_TABLE_MAGIC)
-        return 1;
+    if (!dbi_table_header_ok(table, DBI_DRIVER_TABLE_SIZE)) return 1;
     g_services = table;
     return 0;
 }
