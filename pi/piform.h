@@ -5,8 +5,125 @@
 
 #include <cstdint>
 
+#include "pi/piglobals.h"
+
 struct ScreenRecord;
-struct PiForm;
+struct PiDisplayAttrs;
+struct PiColors;
+struct PiUpdateList;
+struct PiMenuInstallRequest;
+struct PiMenu;
+
+// State flags of a PiForm.
+constexpr uint32_t PI_FORM_CLOSED = 0x1;            // closed and detached from its screen
+constexpr uint32_t PI_FORM_WINDOW = 0x2;            // the driver made the window (op 768 answered 0)
+constexpr uint32_t PI_FORM_KEPT_HIDDEN = 0x4;       // hidden by a keeping close; cleared when shown
+constexpr uint32_t PI_FORM_IN_REDRAW = 0x20;        // an attribute pass or resize handling runs
+constexpr uint32_t PI_FORM_SYNCING = 0x80;          // the sync pass handles one of its requests
+constexpr uint32_t PI_FORM_PLAIN = 0x100;           // never becomes a dialog window
+constexpr uint32_t PI_FORM_LAID_OUT = 0x200;        // the layout pass ran since the last full refresh
+constexpr uint32_t PI_FORM_EXTREMES = 0x800;        // the layout extremes are remembered
+constexpr uint32_t PI_FORM_SPREADING = 0x2000;      // a window-size change was spread over growing widgets
+constexpr uint32_t PI_FORM_CENTRED = 0x4000;        // placed centred on its reference window
+constexpr uint32_t PI_FORM_GRID_KEPT = 0x8000;      // the grid cell differs from the font's cell
+constexpr uint32_t PI_FORM_DISPLAY_HELD = 0x10000;  // show and hide requests are not queued
+constexpr uint32_t PI_FORM_FLUSHING = 0x20000;      // its field updates are being flushed
+constexpr uint32_t PI_FORM_IN_SPLITTER = 0x40000;   // shown in a splitter pane (extension record 31)
+
+// Pending-work bits: what the next attribute pass sends.
+constexpr uint32_t PI_PENDING_COLOURS = 0x1;       // ops 786, 32769
+constexpr uint32_t PI_PENDING_LAYOUT = 0x2;        // the layout pass (control op 777)
+constexpr uint32_t PI_PENDING_STYLE = 0x4;         // op 788
+constexpr uint32_t PI_PENDING_BACKGROUND = 0x8;    // op 798
+constexpr uint32_t PI_PENDING_TITLE = 0x10;        // op 787
+constexpr uint32_t PI_PENDING_SCROLLBARS = 0x20;   // the scroll bars need refitting
+constexpr uint32_t PI_PENDING_CURSOR = 0x80;       // op 789
+constexpr uint32_t PI_PENDING_FONT = 0x100;        // full refresh, may ask the grid question
+constexpr uint32_t PI_PENDING_ICON = 0x200;        // op 795
+constexpr uint32_t PI_PENDING_3D = 0x400;          // op 797
+constexpr uint32_t PI_PENDING_GRID = 0x800;        // full refresh
+constexpr uint32_t PI_PENDING_RELAYOUT = 0x1000;   // apply widget geometry again even when laid out
+constexpr uint32_t PI_PENDING_PLACE = 0x2000;      // window placement (ops 775, 783)
+
+// A node of the per-form lists of objects waiting for the driver.
+struct PiListNode {
+    void* data;
+    PiListNode* next;
+};
+
+// The lists of nodes {data, next}: push at the head (0, -1 out of memory);
+// find the node holding data; pop the head's data (null when empty); remove
+// every node holding data.
+int pi_list_push(PiListNode** list, void* data);
+PiListNode* pi_list_find(PiListNode* list, const void* data);
+void* pi_list_pop(PiListNode** list);
+void pi_list_remove(PiListNode** list, const void* data);
+void pi_list_clear(PiListNode** list);
+
+// The form's share of the menu state, kept by the menu module.
+struct PiFormMenus {
+    PiMenuInstallRequest* pending;  // pending menu installations
+    void* shown;                    // the menu installation shown
+    PiMenuBarRecord bar;            // the form's menu bar installation
+    PiListNode* pushed;             // the stack of pushed menu installations
+};
+
+// The form's own status line: kind, pending length (positive: something to
+// send) and the changed part with its buffer.
+struct PiFormStatus {
+    int32_t kind;
+    int32_t pending;
+    PiStatusChange change;
+};
+
+// The viewport record of control ops 774-776.
+struct PiViewport {
+    ScreenRecord* screen;
+    int16_t x;
+    int16_t y;
+    int16_t width;
+    int16_t height;
+    int16_t scroll_x;
+    int16_t scroll_y;
+};
+
+// The presentation form of a screen shown in a window: extension record 4 of
+// the screen, zero-filled when made.
+struct PiForm {
+    PiObjectHeader header;      // code 4, the extension chain link, the driver's data
+    ScreenRecord* screen;       // null once the form is closed
+    uint32_t state;             // PI_FORM_ bits
+    char* popup_menu;           // owned: the popup-menu name of the display attributes
+    uint16_t cell_width;        // pixels of one grid cell; never 0
+    uint16_t cell_height;
+    PiFormMenus menus;
+    PiDisplayAttrs* attrs;      // only while an open, attribute or refresh pass runs
+    PiFormStatus status;
+    PiUpdateList* update_lists;  // the first update list of the form
+    PiListNode* pending_arrays;   // fields whose arrays wait to be made
+    PiListNode* pending_labels;   // labels waiting to be made
+    PiListNode* changed_labels;   // labels with pending changes
+    PiListNode* pending_graphs;   // boxes waiting to be made
+    PiListNode* changed_graphs;   // boxes with pending changes
+    uint32_t pending;             // PI_PENDING_ bits
+    uint16_t content_width;       // pixels the content needs
+    uint16_t content_height;
+    PiColors* colors;             // made on first use
+    int16_t grid_width;           // the stored grid size in pixels (sub-codes 44, 45)
+    int16_t grid_height;
+    uint16_t window_width;        // pixels of the window's client area
+    uint16_t window_height;
+    uint16_t requested_width;     // asked by attributes 14, 13 or a resize; 0 none
+    uint16_t requested_height;
+    uint16_t extreme_start[2];    // per axis (x first) the smallest widget start
+    uint16_t extreme_gap[2];      // per axis the smallest gap to the far side
+    PiViewport viewport;
+    int16_t requested_x;          // window position asked by attributes 15, 16; -32768 none
+    int16_t requested_y;
+};
+
+// The extension record code of the layer's objects.
+constexpr int16_t PI_FORM_EXT_CODE = 4;
 
 // Makes the screen's form when missing and queues its window; 0, -1 when the
 // form cannot be made.

@@ -6,6 +6,42 @@
 
 struct ScreenRecord;
 struct FieldRecord;
+struct PiUpdateRequest;
+
+// The request kinds, each a list of the registry, carried out in this order.
+constexpr int PI_REQ_HIDE = 0;
+constexpr int PI_REQ_ATTRS = 1;     // attribute and content changes: the attribute pass
+constexpr int PI_REQ_OPEN = 2;
+constexpr int PI_REQ_MENUS = 3;
+constexpr int PI_REQ_STATUS = 4;
+constexpr int PI_REQ_UNUSED = 5;
+constexpr int PI_REQ_GEOMETRY = 6;
+constexpr int PI_REQ_CALLBACK = 7;  // the record's first word is a PiSyncCallback
+constexpr int PI_REQ_SHOW = 8;
+constexpr int PI_REQ_CLOSE = 9;
+
+// The function at the head of a kind-7 request's record, called with the object.
+using PiSyncCallback = int (*)(void* object);
+
+// Queues a request of a kind for an object (normally a PiForm) at the tail of
+// its list, with the window id of the object's screen; 0 also when the object
+// has one of that kind already, -1 out of memory.
+int pi_update_request_add(void* object, int kind);
+// Same, handing over an owned record (kind 6 the geometry record, kind 7 a
+// record headed by its PiSyncCallback); the record is freed with the request,
+// or at once when the object already has a request of the kind.
+int pi_update_request_add_data(void* object, int kind, void* data);
+PiUpdateRequest* pi_update_request_find(void* object, int kind);
+void pi_update_request_unlink(PiUpdateRequest* request, int kind);
+void pi_update_request_free(PiUpdateRequest* request, int kind);
+// Drops every request of an object that dies.
+void pi_update_requests_drop(void* object);
+void pi_update_request_defer(PiUpdateRequest* request, int kind);
+void pi_update_requests_merge_deferred();
+// The attribute pass of a form (request kind 1).
+int pi_form_apply_attrs(struct PiForm* form);
+// Sends the status line of a form, or the frame's for null; the driver's answer.
+int pi_status_send(struct PiForm* form);
 
 // Queues a form-geometry request for the screen manager's viewport request.
 int pi_form_geometry_request(void* request);
