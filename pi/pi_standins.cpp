@@ -11,6 +11,7 @@
 
 #include "pi/piarray.h"
 #include "pi/picaret.h"
+#include "pi/picolors.h"
 #include "pi/pidisplay.h"
 #include "pi/piedit.h"
 #include "pi/piform.h"
@@ -170,37 +171,30 @@ int pi_prop_changed(int, int, void*) { return 0; }
 int pi_status_flush() { return 0; }
 int pi_field_scroll_request(void*, int, int) { return 0; }
 
-
 // Called by the forms module; each owner replaces its entries here.
 // owned by displays
 void pi_form_create_fields(PiForm*) {}
 void pi_form_destroy_fields(PiForm*, int) {}
 void pi_form_updates_free(PiForm*) {}
-// owned by arrays
-PiForm* pi_array_form(PiArray*) { return nullptr; }
-PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
-PiArray* pi_frame_box_array(void*) { return nullptr; }
 // owned by labels+graphs
-struct PiGraph;
-void pi_form_create_labels(PiForm*) {}
+int pi_form_create_labels(PiForm*) { return 0; }
 void pi_form_destroy_labels(PiForm*, int) {}
-PiForm* pi_label_form(PiLabel*) { return nullptr; }
-void pi_form_create_graphs(PiForm*) {}
-void pi_form_show_graphs(PiForm*) {}
+int pi_form_create_graphs(PiForm*) { return 0; }
+int pi_form_show_graphs(PiForm*) { return 0; }
 void pi_form_destroy_graphs(PiForm*, int) {}
-PiForm* pi_graph_form(PiGraph*) { return nullptr; }
 // owned by colours+messages
 int pi_form_colors_eval(PiForm*, int* changed) {
     if (changed != nullptr) *changed = 0;
     return 0;
 }
 void pi_colors_free(PiColors*) {}
-void pi_status_buffer_free(StatusLineBuffer*) {}
+void pi_status_change_clear(PiStatusChange* change) {
+    if (change != nullptr) *change = PiStatusChange{};
+}
 // owned by menus
 int pi_form_menu_attach(PiForm*) { return 0; }
 // owned by sync
 int pi_update_request_add(void*, int) { return 0; }
-int pi_update_request_add_data(void*, int, void*) { return 0; }
 PiUpdateRequest* pi_update_request_find(void*, int) { return nullptr; }
 void pi_update_request_unlink(PiUpdateRequest*, int) {}
 void pi_update_request_free(PiUpdateRequest*, int) {}
