@@ -178,18 +178,5 @@ int pi_optmnu_select(int, ElementRecord*) { return -2; }
 int pi_optmnu_mark_selected(ElementRecord*) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
-// pisync
-int pi_sync_pass() { return 0; }
-void pi_sync_mark_caret() {}
-int pi_form_geometry_request(void*) { return 0; }
-int pi_form_geometry_mark(ScreenRecord*) { return 0; }
-int pi_form_cell_size_reset(ScreenRecord*) { return 0; }
-int pi_viewport_get(void*) { return 0; }
-int pi_viewport_set(void*) { return 0; }
-int pi_viewport_free(void*) { return 0; }
-int pi_prop_changed(int, int, void*) { return 0; }
-int pi_status_flush() { return 0; }
-int pi_field_scroll_request(void*, int, int) { return 0; }
-
 // piwingeom
 int pi_form_position_text(int, void*) { return 0; }
