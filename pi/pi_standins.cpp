@@ -25,18 +25,6 @@
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
 
-// piarray
-int pi_scroll_ring(PiFieldDisplay*, int) { return 0; }
-int pi_array_queue_create(FieldRecord*) { return 0; }
-int pi_array_forget(FieldRecord*) { return 0; }
-int pi_array_queue_geometry(FieldRecord*) { return 0; }
-int pi_array_queue_length(int, FieldRecord*) { return 0; }
-int pi_array_visible_rows(int, FieldRecord*) { return 0; }
-int pi_array_visible_columns(int, FieldRecord*) { return 0; }
-int pi_array_queue_option(int, int, FieldRecord*) { return 0; }
-int pi_array_queue_justify(int, FieldRecord*) { return 0; }
-int pi_array_queue_grid_repaint(FieldRecord*) { return 0; }
-
 // picaret
 void pi_busy_cursor_release() {}
 int pi_caret_keep_selection() { return 0; }
@@ -106,6 +94,8 @@ int pi_form_apply_geometry(void*) { return 0; }
 int pi_form_content_cells(void*) { return 0; }
 int pi_object_bounds(const PiObjectRef*, int, int16_t*, int16_t*, int16_t*, int16_t*) { return -3; }
 int pi_array_element_bounds(void*, int) { return -3; }
+// Declared by pi/piarray.cpp until the widget geometry is built.
+int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
 // pigraph
 int pi_graph_queue_create(BoxObject*) { return 0; }
@@ -169,13 +159,6 @@ int pi_status_position_text(void*) { return 0; }
 int pi_help_editor_switch(int) { return 0; }
 
 // pioptlist
-extern "C" int sm_upd_select(int) { return 0; }
-extern "C" int sm_n_upd_select(const char*) { return 0; }
-int pi_optmnu_exit_key(PiFieldDisplay*) { return 0; }
-int pi_list_selection_apply(ScreenRecord*, PiFieldDisplay*, void*) { return 0; }
-int pi_optmnu_open(int, ElementRecord*) { return 0; }
-int pi_optmnu_select(int, ElementRecord*) { return -2; }
-int pi_optmnu_mark_selected(ElementRecord*) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // pisync
