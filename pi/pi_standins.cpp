@@ -1,5 +1,5 @@
 // Least behaviour of the presentation layer's operations that are not built
-// yet: forms, displays, arrays, labels, graph objects, the sync pass, caret,
+// yet: forms, displays, arrays, the sync pass, caret,
 // editing, menus, mouse, messages, widget kinds, geometry and layout.
 //
 // Each function keeps the name and arguments its own module declares, and
@@ -11,12 +11,12 @@
 
 #include "pi/piarray.h"
 #include "pi/picaret.h"
+#include "pi/picolors.h"
 #include "pi/pidisplay.h"
+#include "pi/piflush.h"
 #include "pi/piedit.h"
 #include "pi/piform.h"
 #include "pi/pigeom.h"
-#include "pi/pigraph.h"
-#include "pi/pilabel.h"
 #include "pi/pilayout.h"
 #include "pi/pimenu.h"
 #include "pi/pimouse.h"
@@ -36,6 +36,8 @@ int pi_caret_note_change(int, void*) { return 0; }
 int pi_busy_cursor_set(int) { return 0; }
 
 // pidisplay
+void pi_display_set_driver_data(PiFieldDisplay*, void*) {}
+int pi_display_refresh_range(PiFieldDisplay*, int, int) { return 0; }
 PiFieldDisplay* pi_elem_display(ElementRecord*) { return nullptr; }
 ElementRecord* pi_display_elem(PiFieldDisplay*) { return nullptr; }
 int pi_display_queue_text(PiFieldDisplay*, int) { return 0; }
@@ -67,6 +69,7 @@ int pi_edit_selection_key(int, ElementRecord*) { return 0; }
 int pi_edit_wrap_key(int, ElementRecord*) { return 0; }
 
 // piform
+int pi_form_request_layout(ScreenRecord*) { return 0; }
 PiForm* pi_form_of(int, void*) { return nullptr; }
 ScreenRecord* pi_form_screen(PiForm*) { return nullptr; }
 int pi_form_open(ScreenRecord*) { return 0; }
@@ -97,22 +100,16 @@ int pi_array_element_bounds(void*, int) { return -3; }
 // Declared by pi/piarray.cpp until the widget geometry is built.
 int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
-// pigraph
-int pi_graph_queue_create(BoxObject*) { return 0; }
-int pi_graph_forget(BoxObject*) { return 0; }
-int pi_graph_mark_changed(BoxObject*, int) { return 0; }
-int pi_grid_default_row_margin(int value) {
-    static int margin = 9999;
-    if (value != -1) margin = value;
-    return margin;
+// picolors
+int pi_label_colors_eval(PiColors**, TextArea*, int* changed) {
+    if (changed != nullptr) *changed = 0;
+    return 0;
 }
-
-// pilabel
-int pi_label_queue_create(TextArea*) { return 0; }
-int pi_label_forget(TextArea*) { return 0; }
-int pi_label_colors_check(TextArea*) { return 0; }
-int pi_label_size_changed(TextArea*) { return 0; }
-int pi_label_text_changed(TextArea*) { return 0; }
+int pi_graph_colors_eval(PiColors**, BoxObject*, int* changed) {
+    if (changed != nullptr) *changed = 0;
+    return 0;
+}
+void pi_colors_free(PiColors*) {}
 
 // pilayout
 int pi_form_layout(void*) { return 0; }
@@ -162,6 +159,7 @@ int pi_help_editor_switch(int) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // pisync
+int pi_update_request_add(void*, int) { return 0; }
 int pi_sync_pass() { return 0; }
 void pi_sync_mark_caret() {}
 int pi_form_geometry_request(void*) { return 0; }
