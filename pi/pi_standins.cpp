@@ -10,6 +10,7 @@
 // built.
 
 #include "pi/piarray.h"
+#include "pi/picolors.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/piedit.h"
@@ -94,6 +95,8 @@ int pi_form_3d_changed(ScreenRecord*) { return 0; }
 int pi_form_next_centered() { return 0; }
 int pi_form_hold_display(int, ScreenRecord*) { return 0; }
 int pi_form_request_relayout(ScreenRecord*) { return 0; }
+// owned by forms: repaints nothing yet.
+void pi_form_repaint_screen(PiForm*) {}
 void pi_form_cell_size(PiForm*, int16_t* width, int16_t* height) {
     if (width != nullptr) *width = 0;
     if (height != nullptr) *height = 0;
@@ -111,6 +114,8 @@ int pi_array_element_bounds(void*, int) { return -3; }
 int pi_graph_queue_create(BoxObject*) { return 0; }
 int pi_graph_forget(BoxObject*) { return 0; }
 int pi_graph_mark_changed(BoxObject*, int) { return 0; }
+// owned by labels+graphs (declared in pi/picolors.h): no graph keeps colours yet.
+PiColors** pi_graph_colors_slot(PiGraph*) { return nullptr; }
 int pi_grid_default_row_margin(int value) {
     static int margin = 9999;
     if (value != -1) margin = value;
@@ -161,13 +166,6 @@ int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 
-// pimsg
-int pi_msgdlg_open(void*) { return 0; }
-int pi_msgdlg_close() { return 0; }
-int pi_status_refresh(int) { return 0; }
-int pi_status_position_text(void*) { return 0; }
-int pi_help_editor_switch(int) { return 0; }
-
 // pioptlist
 extern "C" int sm_upd_select(int) { return 0; }
 extern "C" int sm_n_upd_select(const char*) { return 0; }
@@ -179,6 +177,8 @@ int pi_optmnu_mark_selected(ElementRecord*) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // pisync
+// owned by sync: queues nothing yet.
+int pi_update_request_add(void*, int) { return 0; }
 int pi_sync_pass() { return 0; }
 void pi_sync_mark_caret() {}
 int pi_form_geometry_request(void*) { return 0; }
