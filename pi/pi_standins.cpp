@@ -126,13 +126,6 @@ int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 
-// pimsg
-int pi_msgdlg_open(void*) { return 0; }
-int pi_msgdlg_close() { return 0; }
-int pi_status_refresh(int) { return 0; }
-int pi_status_position_text(void*) { return 0; }
-int pi_help_editor_switch(int) { return 0; }
-
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
