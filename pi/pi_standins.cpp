@@ -105,6 +105,10 @@ int pi_menu_item_insert(int, void*) { return 0; }
 int pi_menu_popup() { return 0; }
 int pi_menu_install_forget(void*) { return 0; }
 int pi_menu_toolbars_wanted(int) { return 0; }
+int pi_menu_install_flush(PiForm*) { return 0; }
+int pi_menu_sync() { return 0; }
+int pi_form_menu_attach(PiForm*) { return 0; }
+void pi_form_menus_free(PiForm*) {}
 
 // pimouse
 // Start, stop, suspend, resume and reading events do nothing yet; the
