@@ -25,23 +25,6 @@
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
 
-// piarray
-void* pi_object_of(int, void*) { return nullptr; }
-PiArray* pi_field_array(FieldRecord*) { return nullptr; }
-FieldRecord* pi_array_field(PiArray*) { return nullptr; }
-void pi_array_set_visible_range(PiFieldDisplay*, int, int) {}
-void pi_frame_set_node(PiFrameBox*, void*) {}
-int pi_scroll_ring(PiFieldDisplay*, int) { return 0; }
-int pi_array_queue_create(FieldRecord*) { return 0; }
-int pi_array_forget(FieldRecord*) { return 0; }
-int pi_array_queue_geometry(FieldRecord*) { return 0; }
-int pi_array_queue_length(int, FieldRecord*) { return 0; }
-int pi_array_visible_rows(int, FieldRecord*) { return 0; }
-int pi_array_visible_columns(int, FieldRecord*) { return 0; }
-int pi_array_queue_option(int, int, FieldRecord*) { return 0; }
-int pi_array_queue_justify(int, FieldRecord*) { return 0; }
-int pi_array_queue_grid_repaint(FieldRecord*) { return 0; }
-
 // picaret
 void pi_busy_cursor_release() {}
 int pi_caret_keep_selection() { return 0; }
@@ -53,25 +36,7 @@ int pi_caret_note_change(int, void*) { return 0; }
 int pi_busy_cursor_set(int) { return 0; }
 
 // pidisplay
-void pi_display_set_driver_data(PiFieldDisplay*, void*) {}
 int pi_display_refresh_range(PiFieldDisplay*, int, int) { return 0; }
-PiFieldDisplay* pi_elem_display(ElementRecord*) { return nullptr; }
-ElementRecord* pi_display_elem(PiFieldDisplay*) { return nullptr; }
-int pi_display_queue_text(PiFieldDisplay*, int) { return 0; }
-int pi_display_queue_range(int, void*) { return 0; }
-int pi_updates_hold_occurrences(int) { return 0; }
-int pi_display_set_occurrence_count(int, void*) { return 0; }
-int pi_display_queue_state(int, void*) { return 0; }
-int pi_display_shift_occurrences(int, void*) { return 0; }
-int pi_updates_hold_elements(int) { return 0; }
-int pi_display_queue_caret(void*) { return 0; }
-int pi_display_queue_show(void*) { return 0; }
-int pi_display_queue_attrs(int, void*) { return 0; }
-int pi_display_queue_states(void*) { return 0; }
-int pi_display_queue_mnemonic(int, void*) { return 0; }
-int pi_display_queue_setup(int, void*) { return 0; }
-int pi_display_queue_edit(void*) { return 0; }
-int pi_field_queue_visibility(int, FieldRecord*) { return 0; }
 
 // piedit
 int pi_edit_cut(int) { return 0; }
@@ -114,6 +79,8 @@ int pi_form_apply_geometry(void*) { return 0; }
 int pi_form_content_cells(void*) { return 0; }
 int pi_object_bounds(const PiObjectRef*, int, int16_t*, int16_t*, int16_t*, int16_t*) { return -3; }
 int pi_array_element_bounds(void*, int) { return -3; }
+// Declared by pi/piarray.cpp until the widget geometry is built.
+int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
 // picolors
 int pi_label_colors_eval(PiColors**, TextArea*, int* changed) {
@@ -171,14 +138,6 @@ int pi_status_position_text(void*) { return 0; }
 int pi_help_editor_switch(int) { return 0; }
 
 // pioptlist
-void pi_optmnu_dropdown_notify(PiFieldDisplay*, int) {}
-extern "C" int sm_upd_select(int) { return 0; }
-extern "C" int sm_n_upd_select(const char*) { return 0; }
-int pi_optmnu_exit_key(PiFieldDisplay*) { return 0; }
-int pi_list_selection_apply(ScreenRecord*, PiFieldDisplay*, void*) { return 0; }
-int pi_optmnu_open(int, ElementRecord*) { return 0; }
-int pi_optmnu_select(int, ElementRecord*) { return -2; }
-int pi_optmnu_mark_selected(ElementRecord*) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // pisync

@@ -89,14 +89,6 @@ struct PiElementValue {
     int value;
 };
 
-// The record of control op 1795: the element, an occurrence (0 the
-// element's own) and the value.
-struct PiStateNotice {
-    ElementRecord* element;
-    int32_t occurrence;
-    int32_t value;
-};
-
 // Records of the widget operations the flush sends (the display first).
 struct PiOccurrenceRecord {  // op 1030
     PiFieldDisplay* display;
@@ -147,6 +139,10 @@ int pi_display_create(ElementRecord* element);
 void pi_display_remove(PiFieldDisplay* display);
 // Destroys the element's widget (op 1025 with the argument) and removes its display.
 void pi_display_destroy_widget(ElementRecord* element, int arg);
+// Make (not shown) and destroy the arrays of every field of the form's
+// screen with their element widgets.
+void pi_form_create_fields(PiForm* form);
+void pi_form_destroy_fields(PiForm* form, int argument);
 
 // ---- Accessors ------------------------------------------------------------------------
 
@@ -197,6 +193,8 @@ PiUpdateEntry* pi_update_find(PiFieldDisplay* display, int kind);
 void pi_update_entry_free(PiUpdateEntry* entry);
 // Unlinks a list from its form's chain and frees it (not its entries).
 void pi_update_list_free(PiForm* form, PiUpdateList* list);
+// Frees every update list of the form with its entries (the form goes).
+void pi_form_updates_free(PiForm* form);
 
 // ---- Control operations ---------------------------------------------------------------
 // They answer -2 when the element has no display, -17 when the widget that
@@ -213,7 +211,7 @@ int pi_display_queue_range_at(int occurrence, ElementRecord* element, int first,
 int pi_updates_hold_occurrences(int flag);
 // Control 1794: (new occurrence count, the array's first element).
 int pi_display_set_occurrence_count(int count, void* element);
-// Control 1795: (type, PiStateNotice).
+// Control 1795: (type, FldBitNotice of screens/bits.h).
 int pi_display_queue_state(int type, void* record);
 // Control 1796: (+inserted or -deleted, the ItemRef at the first occurrence).
 int pi_display_shift_occurrences(int count, void* ref);

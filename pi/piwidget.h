@@ -8,7 +8,6 @@
 #include <cstdint>
 
 struct ElementRecord;
-struct ItemRef;
 struct PiFieldDisplay;
 
 // The record of driver op 1031: lines and columns in, the widget's pixel
@@ -19,11 +18,11 @@ struct PiWidgetSizeRecord {
     int16_t columns;  // in: columns; out: pixel width
 };
 
-// The widget kind (PI_WK_...) of the element a display shows, or that the
-// reference names while the display is being prepared (ref may be null); -1
-// without display or element. The array's kind when it has one, else worked
-// out from the element.
-int pi_display_widget_kind(PiFieldDisplay* display, ItemRef* ref);
+// The widget kind (PI_WK_...) of an element: the element given (while its
+// display slot is being prepared), else the display's own; -1 without display
+// or element. The array's kind when it has one, else worked out from the
+// element.
+int pi_display_widget_kind(PiFieldDisplay* display, ElementRecord* element);
 // The widget kind of an element worked out from its field's settings and its
 // current value (fields whose widget type gives no kind).
 int pi_field_kind_from_attrs(ElementRecord* element);
