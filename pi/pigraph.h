@@ -94,6 +94,25 @@ struct PiGraph {
     int16_t row_margin;       // grids: sub-code 76 in pixels, else the default row margin
 };
 
+// The record of driver op 1543: the graph's rectangle and the margins the
+// driver draws round it (out).
+struct PiGraphExtents {
+    PiGraph* graph;
+    int16_t x;
+    int16_t y;
+    int16_t width;
+    int16_t height;
+    int16_t horiz_margin;
+    int16_t vert_margin;
+};
+
+// The record of driver op 3328: rows inserted (count > 0) or deleted at the
+// 1-based first occurrence.
+struct PiGridRowsRecord {
+    PiGraph* grid;
+    int32_t first;
+};
+
 // ---- Control operations -------------------------------------------------------------
 
 // 3840: when the form's window exists, adds the box to the creation list

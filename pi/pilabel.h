@@ -48,6 +48,12 @@ struct PiLabel {
     int16_t pixel_y;
 };
 
+// The record of driver ops 1280 and 1282.
+struct PiLabelRequest {
+    PiForm* form;
+    PiLabel* label;
+};
+
 // ---- Control operations -------------------------------------------------------------
 
 // 3584: when the form's window exists, adds the label to the creation list
