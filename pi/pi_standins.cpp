@@ -50,28 +50,6 @@ int pi_edit_deselect(int) { return 0; }
 int pi_edit_selection_key(int, ElementRecord*) { return 0; }
 int pi_edit_wrap_key(int, ElementRecord*) { return 0; }
 
-// piform
-int pi_form_request_layout(ScreenRecord*) { return 0; }
-PiForm* pi_form_of(int, void*) { return nullptr; }
-ScreenRecord* pi_form_screen(PiForm*) { return nullptr; }
-int pi_form_open(ScreenRecord*) { return 0; }
-int pi_form_close(int, ScreenRecord*) { return 0; }
-int pi_form_has_window(ScreenRecord*) { return 0; }
-int pi_form_colors_check(ScreenRecord*) { return 0; }
-int pi_form_hide(ScreenRecord*) { return 0; }
-int pi_form_show(ScreenRecord*) { return 0; }
-int pi_form_title_changed(ScreenRecord*) { return 0; }
-int pi_form_next_plain(void*) { return 0; }
-int pi_form_style_changed(ScreenRecord*) { return 0; }
-int pi_form_3d_changed(ScreenRecord*) { return 0; }
-int pi_form_next_centered() { return 0; }
-int pi_form_hold_display(int, ScreenRecord*) { return 0; }
-int pi_form_request_relayout(ScreenRecord*) { return 0; }
-void pi_form_cell_size(PiForm*, int16_t* width, int16_t* height) {
-    if (width != nullptr) *width = 0;
-    if (height != nullptr) *height = 0;
-}
-
 // pigeom
 extern "C" int sm_adjust_area() { return 0; }
 extern "C" int sm_win_shrink() { return 0; }
@@ -91,7 +69,6 @@ int pi_graph_colors_eval(PiColors**, BoxObject*, int* changed) {
     if (changed != nullptr) *changed = 0;
     return 0;
 }
-void pi_colors_free(PiColors*) {}
 
 // pilayout
 int pi_form_layout(void*) { return 0; }
@@ -141,7 +118,6 @@ int pi_help_editor_switch(int) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // pisync
-int pi_update_request_add(void*, int) { return 0; }
 int pi_sync_pass() { return 0; }
 void pi_sync_mark_caret() {}
 int pi_form_geometry_request(void*) { return 0; }
@@ -154,5 +130,27 @@ int pi_prop_changed(int, int, void*) { return 0; }
 int pi_status_flush() { return 0; }
 int pi_field_scroll_request(void*, int, int) { return 0; }
 
-// piwingeom
-int pi_form_position_text(int, void*) { return 0; }
+
+// Called by the forms module; each owner replaces its entries here.
+// owned by displays
+// owned by arrays
+PiForm* pi_array_form(PiArray*) { return nullptr; }
+PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
+PiArray* pi_frame_box_array(void*) { return nullptr; }
+// owned by colours+messages
+int pi_form_colors_eval(PiForm*, int* changed) {
+    if (changed != nullptr) *changed = 0;
+    return 0;
+}
+void pi_colors_free(PiColors*) {}
+void pi_status_buffer_free(StatusLineBuffer*) {}
+// owned by menus
+int pi_form_menu_attach(PiForm*) { return 0; }
+// owned by sync
+int pi_update_request_add(void*, int) { return 0; }
+int pi_update_request_add_data(void*, int, void*) { return 0; }
+PiUpdateRequest* pi_update_request_find(void*, int) { return nullptr; }
+void pi_update_request_unlink(PiUpdateRequest*, int) {}
+void pi_update_request_free(PiUpdateRequest*, int) {}
+void pi_update_requests_drop(void*) {}
+int pi_status_send(PiForm*) { return 0; }
