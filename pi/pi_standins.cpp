@@ -69,7 +69,6 @@ int pi_graph_colors_eval(PiColors**, BoxObject*, int* changed) {
     if (changed != nullptr) *changed = 0;
     return 0;
 }
-void pi_colors_free(PiColors*) {}
 
 // pilayout
 int pi_form_layout(void*) { return 0; }
@@ -116,16 +115,6 @@ int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
-// owned by displays
-void pi_form_create_fields(PiForm*) {}
-void pi_form_destroy_fields(PiForm*, int) {}
-void pi_form_updates_free(PiForm*) {}
-// owned by labels+graphs
-int pi_form_create_labels(PiForm*) { return 0; }
-void pi_form_destroy_labels(PiForm*, int) {}
-int pi_form_create_graphs(PiForm*) { return 0; }
-int pi_form_show_graphs(PiForm*) { return 0; }
-void pi_form_destroy_graphs(PiForm*, int) {}
 // owned by colours+messages
 int pi_form_colors_eval(PiForm*, int* changed) {
     if (changed != nullptr) *changed = 0;
