@@ -60,17 +60,6 @@ int pi_array_element_bounds(void*, int) { return -3; }
 // Declared by pi/piarray.cpp until the widget geometry is built.
 int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
-// picolors
-int pi_label_colors_eval(PiColors**, TextArea*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-int pi_graph_colors_eval(PiColors**, BoxObject*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-void pi_colors_free(PiColors*) {}
-
 // pilayout
 int pi_form_layout(void*) { return 0; }
 
@@ -116,29 +105,27 @@ int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
-// owned by displays
-void pi_form_create_fields(PiForm*) {}
-void pi_form_destroy_fields(PiForm*, int) {}
-void pi_form_updates_free(PiForm*) {}
 // owned by arrays
 PiForm* pi_array_form(PiArray*) { return nullptr; }
 PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
 PiArray* pi_frame_box_array(void*) { return nullptr; }
 // owned by labels+graphs
 struct PiGraph;
-void pi_form_create_labels(PiForm*) {}
-void pi_form_destroy_labels(PiForm*, int) {}
+struct PiLabel;
 PiForm* pi_label_form(PiLabel*) { return nullptr; }
-void pi_form_create_graphs(PiForm*) {}
-void pi_form_show_graphs(PiForm*) {}
-void pi_form_destroy_graphs(PiForm*, int) {}
 PiForm* pi_graph_form(PiGraph*) { return nullptr; }
+PiColors** pi_graph_colors_slot(PiGraph*) { return nullptr; }
 // owned by colours+messages
-int pi_form_colors_eval(PiForm*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-void pi_colors_free(PiColors*) {}
 void pi_status_buffer_free(StatusLineBuffer*) {}
-// owned by menus
-int pi_form_menu_attach(PiForm*) { return 0; }
+// owned by displays
+int pi_form_flush_updates(PiForm*) { return 0; }
+int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
+
+// Called by the sync pass.
+// owned by the caret module: no caret pass yet.
+int pi_caret_sync() { return 0; }
+// owned by the layout module: windows keep their size and scroll bars, and
+// layout areas their bounds.
+void pi_form_set_window_size(PiForm*, int, int) {}
+void pi_form_refit_scrollbars(PiForm*) {}
+void pi_layout_area_bounds(PiForm*) {}
