@@ -49,14 +49,6 @@ constexpr int kScreenEntry = 4480;  // entry processing of the current screen
 constexpr int kScreenExit = 4368;   // its exit processing
 constexpr int kNoteKeyChange = 256;  // caret note of a key change
 
-// The record of driver op 1059 (read / free a list widget's selection).
-struct ListSelectionRecord {
-    PiFieldDisplay* display;
-    int32_t count;
-    void* items;
-    int32_t reserved;
-};
-
 PiInputState& state() { return *pi_globals().input_state; }
 PiPendingEvent& pending() { return *pi_globals().pending_event; }
 
@@ -289,7 +281,7 @@ int list_selection_event(const PiPendingEvent& ev) {
     ScreenRecord* screen = nullptr;
     PiFieldDisplay* display = event_display(ev, &screen);
     if (display == nullptr) return 0;
-    ListSelectionRecord record{display, 0, nullptr, 0};
+    PiListSelection record{display, 0, nullptr, 0};
     pi_driver_call(PI_OP_LIST_SELECTION, 0, &record);
     pi_list_selection_apply(screen, display, &record);
     pi_driver_call(PI_OP_LIST_SELECTION, 1, &record);

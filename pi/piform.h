@@ -152,3 +152,97 @@ void pi_form_cell_size(PiForm* form, int16_t* width, int16_t* height);
 PiForm* pi_form_of(int selector, void* object);
 // The form's screen, null once it is closed.
 ScreenRecord* pi_form_screen(PiForm* form);
+
+// ---- The window-style word ---------------------------------------------------------
+
+// The window-style word that pi_form_style fills for the driver.
+using PiFormStyle = uint32_t;
+constexpr PiFormStyle PI_STYLE_NO_MAXIMIZE = 0x1;
+constexpr PiFormStyle PI_STYLE_NO_MINIMIZE = 0x2;
+constexpr PiFormStyle PI_STYLE_MAXIMIZED = 0x4;
+constexpr PiFormStyle PI_STYLE_MINIMIZED = 0x8;
+constexpr PiFormStyle PI_STYLE_NO_CLOSE = 0x10;
+constexpr PiFormStyle PI_STYLE_NO_MOVE = 0x20;
+constexpr PiFormStyle PI_STYLE_NO_SYSMENU = 0x40;
+constexpr PiFormStyle PI_STYLE_NO_CAPTION = 0x80;
+constexpr PiFormStyle PI_STYLE_NO_BORDER = 0x100;      // honoured only with PI_STYLE_NO_CAPTION
+constexpr PiFormStyle PI_STYLE_NO_SIZING = 0x200;
+constexpr PiFormStyle PI_STYLE_TOPMOST = 0x400;
+constexpr PiFormStyle PI_STYLE_TOP_LEVEL = 0x800;      // a separate top-level window
+constexpr PiFormStyle PI_STYLE_FRAME_OWNED = 0x1000;   // owned by the frame window
+
+// ---- Making, opening and closing ---------------------------------------------------
+
+// Makes the screen's form and attaches it as extension record 4; null when
+// the screen takes no form or memory runs out.
+PiForm* pi_form_new(ScreenRecord* screen);
+// Drops the form's requests and frees everything it owns, then the record.
+// Null is ignored.
+void pi_form_free(PiForm* form);
+// Request kind 2: makes the form's window and its widgets; op 768's answer.
+int pi_form_open_window(PiForm* form);
+// Request kind 0: hides the window (op 772) when it exists and the form is
+// open; 0.
+int pi_form_hide_window(PiForm* form);
+// Request kind 8: shows the window (op 771) and clears kept hidden; 0.
+int pi_form_show_window(PiForm* form);
+// Tears the widgets of the form's screen down (arrays, labels, graph
+// objects) and detaches the window from its parent (op 800).
+void pi_form_teardown(PiForm* form);
+// Request kind 9: destroys the window (op 769 with keep) when it exists, then
+// frees the form; 0.
+int pi_form_destroy(PiForm* form, int keep);
+
+// ---- Display attributes and pending work -------------------------------------------
+
+// Parses the screen's add-in attributes into the form's display attributes
+// (made first when missing), takes the popup-menu name and the stored grid
+// size; 0, -1 when the record cannot be made.
+int pi_form_load_attrs(PiForm* form);
+// Takes the position attributes 15 and 16 that convert into the requested
+// position and removes them from the screen.
+void pi_form_load_position(PiForm* form);
+// Moves the window to the requested position (ops 775, 783).
+int pi_form_place_window(PiForm* form);
+// The pending work of the attribute pass, in its fixed order.
+void pi_form_apply_pending(PiForm* form);
+// Re-creates the form's widgets after a font or grid change.
+void pi_form_full_refresh(PiForm* form);
+// The driver's 3-D look changed: re-creates the widgets that draw it.
+void pi_form_refresh_widgets(PiForm* form);
+// Pending layout and an attribute request; 0, -2 without a form.
+int pi_form_request_layout(ScreenRecord* screen);
+// Runs the layout pass when a layout is pending.
+void pi_form_run_layout(PiForm* form);
+// A display attribute of the form's screen changed (sub-code of the add-in
+// attributes, 128 and up the flags): marks the work it needs.
+void pi_form_attr_changed(PiForm* form, int code);
+// End of a sync pass: tells the driver which form window is now active.
+void pi_form_track_active();
+// Has the screen manager repaint the form's screen.
+void pi_form_repaint_screen(PiForm* form);
+
+// ---- Accessors for the driver ------------------------------------------------------
+
+// The driver data of the screen's form, null when none.
+void* pi_screen_driver_data(ScreenRecord* screen);
+// A display-attribute text of the form (PI_ATTR_Q_ query codes); null when
+// none.
+const char* pi_form_attr(PiForm* form, int query);
+int pi_form_attr_flag(PiForm* form, int query);
+// Fills the window-style word; 0, -2 without a form (the word is then 0).
+int pi_form_style(PiFormStyle* word, PiForm* form);
+// The window title of the form's screen translated for display into buffer
+// (256 bytes; the empty text without a screen); returns buffer.
+char* pi_form_title(PiForm* form, char* buffer);
+// True when the driver makes a dialog window for the form.
+int pi_form_is_dialog(PiForm* form);
+int pi_form_opens_minimized(PiForm* form);
+int pi_form_opens_maximized(PiForm* form);
+int pi_form_is_centered(PiForm* form);
+int pi_form_display_held(PiForm* form);
+int pi_form_in_redraw(PiForm* form);
+void pi_form_set_in_redraw(PiForm* form, int on);
+// Sets the caret's window-changed flag and forgets the caret's owner window
+// unless it is the given form's window.
+void pi_caret_reset_owner(PiForm* form);
