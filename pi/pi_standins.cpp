@@ -36,25 +36,8 @@ int pi_caret_note_change(int, void*) { return 0; }
 int pi_busy_cursor_set(int) { return 0; }
 
 // pidisplay
-void pi_display_set_driver_data(PiFieldDisplay*, void*) {}
 int pi_display_refresh_range(PiFieldDisplay*, int, int) { return 0; }
-PiFieldDisplay* pi_elem_display(ElementRecord*) { return nullptr; }
-ElementRecord* pi_display_elem(PiFieldDisplay*) { return nullptr; }
-int pi_display_queue_text(PiFieldDisplay*, int) { return 0; }
-int pi_display_queue_range(int, void*) { return 0; }
-int pi_updates_hold_occurrences(int) { return 0; }
-int pi_display_set_occurrence_count(int, void*) { return 0; }
-int pi_display_queue_state(int, void*) { return 0; }
-int pi_display_shift_occurrences(int, void*) { return 0; }
-int pi_updates_hold_elements(int) { return 0; }
-int pi_display_queue_caret(void*) { return 0; }
-int pi_display_queue_show(void*) { return 0; }
-int pi_display_queue_attrs(int, void*) { return 0; }
-int pi_display_queue_states(void*) { return 0; }
-int pi_display_queue_mnemonic(int, void*) { return 0; }
-int pi_display_queue_setup(int, void*) { return 0; }
-int pi_display_queue_edit(void*) { return 0; }
-int pi_field_queue_visibility(int, FieldRecord*) { return 0; }
+int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
 
 // piedit
 int pi_edit_cut(int) { return 0; }
@@ -137,7 +120,6 @@ int pi_help_editor_switch(int) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // pisync
-int pi_update_request_add(void*, int) { return 0; }
 int pi_sync_pass() { return 0; }
 void pi_sync_mark_caret() {}
 int pi_form_geometry_request(void*) { return 0; }
@@ -153,28 +135,16 @@ int pi_field_scroll_request(void*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
 // owned by displays
-void pi_form_create_fields(PiForm*) {}
-void pi_form_destroy_fields(PiForm*, int) {}
-void pi_form_updates_free(PiForm*) {}
-// owned by arrays
-PiForm* pi_array_form(PiArray*) { return nullptr; }
-PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
-PiArray* pi_frame_box_array(void*) { return nullptr; }
 // owned by labels+graphs
 struct PiGraph;
-void pi_form_create_labels(PiForm*) {}
-void pi_form_destroy_labels(PiForm*, int) {}
+struct PiLabel;
 PiForm* pi_label_form(PiLabel*) { return nullptr; }
-void pi_form_create_graphs(PiForm*) {}
-void pi_form_show_graphs(PiForm*) {}
-void pi_form_destroy_graphs(PiForm*, int) {}
 PiForm* pi_graph_form(PiGraph*) { return nullptr; }
 // owned by colours+messages
 int pi_form_colors_eval(PiForm*, int* changed) {
     if (changed != nullptr) *changed = 0;
     return 0;
 }
-void pi_colors_free(PiColors*) {}
 void pi_status_buffer_free(StatusLineBuffer*) {}
 // owned by menus
 int pi_form_menu_attach(PiForm*) { return 0; }
