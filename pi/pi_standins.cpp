@@ -91,10 +91,6 @@ int pi_mouse_report(PiMouseReport*) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
-// owned by arrays
-PiForm* pi_array_form(PiArray*) { return nullptr; }
-PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
-PiArray* pi_frame_box_array(void*) { return nullptr; }
 // owned by labels+graphs
 struct PiGraph;
 struct PiLabel;
