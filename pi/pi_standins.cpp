@@ -60,36 +60,8 @@ int pi_array_element_bounds(void*, int) { return -3; }
 // Declared by pi/piarray.cpp until the widget geometry is built.
 int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
-// picolors
-int pi_label_colors_eval(PiColors**, TextArea*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-int pi_graph_colors_eval(PiColors**, BoxObject*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-
 // pilayout
 int pi_form_layout(void*) { return 0; }
-
-// pimenu
-void pi_menu_select_begin() {}
-void pi_menu_select_end() {}
-int pi_menu_prop_changed(int, void*) { return 0; }
-int pi_menu_install_request(int, void*) { return 0; }
-int pi_menu_install_remove(void*) { return 0; }
-int pi_menu_item_remove(int, void*) { return 0; }
-int pi_menu_item_prop_changed(int, void*) { return 0; }
-int pi_menu_instance_destroy(void*) { return 0; }
-int pi_menu_item_insert(int, void*) { return 0; }
-int pi_menu_popup() { return 0; }
-int pi_menu_install_forget(void*) { return 0; }
-int pi_menu_toolbars_wanted(int) { return 0; }
-int pi_menu_install_flush(PiForm*) { return 0; }
-int pi_menu_sync() { return 0; }
-int pi_form_menu_attach(PiForm*) { return 0; }
-void pi_form_menus_free(PiForm*) {}
 
 // pimouse
 // Start, stop, suspend, resume and reading events do nothing yet; the
@@ -110,19 +82,26 @@ extern "C" int pi_mouse_driver(int op, void*) {
 int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
+// Reports of the driver's mouse messages (declared by the menu module, which
+// calls it, until the mouse module declares and builds it).
+int pi_mouse_report(PiMouseReport* report);
+int pi_mouse_report(PiMouseReport*) { return 0; }
 
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
-// owned by colours+messages
-int pi_form_colors_eval(PiForm*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-void pi_colors_free(PiColors*) {}
-void pi_status_change_clear(PiStatusChange* change) {
-    if (change != nullptr) *change = PiStatusChange{};
-}
-// owned by menus
-int pi_form_menu_attach(PiForm*) { return 0; }
+// owned by labels+graphs
+PiColors** pi_graph_colors_slot(PiGraph*) { return nullptr; }
+// owned by displays
+int pi_form_flush_updates(PiForm*) { return 0; }
+int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
+
+// Called by the sync pass.
+// owned by the caret module: no caret pass yet.
+int pi_caret_sync() { return 0; }
+// owned by the layout module: windows keep their size and scroll bars, and
+// layout areas their bounds.
+void pi_form_set_window_size(PiForm*, int, int) {}
+void pi_form_refit_scrollbars(PiForm*) {}
+void pi_layout_area_bounds(PiForm*) {}
