@@ -13,6 +13,8 @@
 #include "pi/piglobals.h"
 #include "pi/pisync.h"
 #include "pi/xiobjects.h"
+#include "props/corevocab.h"
+#include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "support/fakepidriver.h"
 #include "support/screenbuilder.h"
@@ -163,6 +165,27 @@ TEST_F(SyncFormsTest, PendingWorkComesOutInOneBracket) {
               (std::vector<int>{PI_OP_FORM_BATCH, PI_OP_FORM_STYLE, PI_OP_FORM_3D, PI_OP_FORM_TITLE,
                                 PI_OP_FORM_BATCH}));
     EXPECT_EQ(form()->state & PI_FORM_IN_REDRAW, 0u);
+}
+
+// Property changes reach the form through control ops 782 and 3081; the
+// tooltip property goes to the form only when the driver hands it back.
+TEST_F(SyncFormsTest, PropertyChangesReachTheForm) {
+    open_synced();
+    control(PI_CTL_FORM_PROP_CHANGED, 16);  // the start row
+    EXPECT_EQ(form()->pending & PI_PENDING_PLACE, PI_PENDING_PLACE);
+    PrObjectNotice notice{OBJ_KIND_SCREEN, screen_};
+    pi_control_dispatch(PI_CTL_PROP_CHANGED, 7, &notice);  // the pointer
+    EXPECT_EQ(form()->pending & PI_PENDING_CURSOR, PI_PENDING_CURSOR);
+    EXPECT_NE(pi_update_request_find(form(), PI_REQ_ATTRS), nullptr);
+
+    pi_sync_pass();
+    fake_.clear_log();
+    pi_control_dispatch(PI_CTL_PROP_CHANGED, PI_PROP_TOOLTIP, &notice);
+    EXPECT_EQ(pi_update_request_find(form(), PI_REQ_ATTRS), nullptr);  // the driver took it
+    fake_.answer(PI_OP_TOOLTIPS_REGISTER, PI_DRIVER_NOT_APPLICABLE);
+    pi_control_dispatch(PI_CTL_PROP_CHANGED, PI_PROP_TOOLTIP, &notice);
+    EXPECT_NE(pi_update_request_find(form(), PI_REQ_ATTRS), nullptr);
+    EXPECT_EQ(fake_.ops({PI_OP_TOOLTIPS_REGISTER}).size(), 2u);
 }
 
 // A screen that left the window stack before its window was made: the open
