@@ -37,6 +37,7 @@ int pi_busy_cursor_set(int) { return 0; }
 
 // pidisplay
 int pi_display_refresh_range(PiFieldDisplay*, int, int) { return 0; }
+int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
 
 // piedit
 int pi_edit_cut(int) { return 0; }

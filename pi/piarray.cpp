@@ -261,10 +261,6 @@ void store_pixels(PiArray* array, int code, int value) {
     pi_array_reload_attrs(array);
 }
 
-PiFieldDisplay* display_of_array(PiArray* array, int index) {
-    return index >= 0 && index < array->display_count ? &array->displays[index] : nullptr;
-}
-
 // ---- Synchronised scrolling ------------------------------------------------------------
 
 void send_text(PiFieldDisplay* display, int occurrence) {
