@@ -10,6 +10,7 @@
 // built.
 
 #include "pi/piarray.h"
+#include "pi/picolors.h"
 #include "pi/picaret.h"
 #include "pi/picolors.h"
 #include "pi/pidisplay.h"
@@ -61,15 +62,6 @@ int pi_array_element_bounds(void*, int) { return -3; }
 // Declared by pi/piarray.cpp until the widget geometry is built.
 int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
-// picolors
-int pi_label_colors_eval(PiColors**, TextArea*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-int pi_graph_colors_eval(PiColors**, BoxObject*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
 
 // pilayout
 int pi_form_layout(void*) { return 0; }
@@ -108,13 +100,6 @@ int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 
-// pimsg
-int pi_msgdlg_open(void*) { return 0; }
-int pi_msgdlg_close() { return 0; }
-int pi_status_refresh(int) { return 0; }
-int pi_status_position_text(void*) { return 0; }
-int pi_help_editor_switch(int) { return 0; }
-
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
@@ -139,11 +124,6 @@ PiForm* pi_array_form(PiArray*) { return nullptr; }
 PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
 PiArray* pi_frame_box_array(void*) { return nullptr; }
 // owned by colours+messages
-int pi_form_colors_eval(PiForm*, int* changed) {
-    if (changed != nullptr) *changed = 0;
-    return 0;
-}
-void pi_colors_free(PiColors*) {}
 void pi_status_buffer_free(StatusLineBuffer*) {}
 // owned by menus
 int pi_form_menu_attach(PiForm*) { return 0; }
