@@ -10,7 +10,6 @@
 // built.
 
 #include "pi/piarray.h"
-#include "pi/picolors.h"
 #include "pi/picaret.h"
 #include "pi/picolors.h"
 #include "pi/pidisplay.h"
@@ -38,7 +37,6 @@ int pi_busy_cursor_set(int) { return 0; }
 
 // pidisplay
 int pi_display_refresh_range(PiFieldDisplay*, int, int) { return 0; }
-int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
 
 // piedit
 int pi_edit_cut(int) { return 0; }
@@ -62,7 +60,6 @@ int pi_array_element_bounds(void*, int) { return -3; }
 // Declared by pi/piarray.cpp until the widget geometry is built.
 int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
-
 // pilayout
 int pi_form_layout(void*) { return 0; }
 
@@ -79,6 +76,10 @@ int pi_menu_item_insert(int, void*) { return 0; }
 int pi_menu_popup() { return 0; }
 int pi_menu_install_forget(void*) { return 0; }
 int pi_menu_toolbars_wanted(int) { return 0; }
+int pi_menu_install_flush(PiForm*) { return 0; }
+int pi_menu_sync() { return 0; }
+int pi_form_menu_attach(PiForm*) { return 0; }
+void pi_form_menus_free(PiForm*) {}
 
 // pimouse
 // Start, stop, suspend, resume and reading events do nothing yet; the
@@ -103,35 +104,22 @@ int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
-// pisync
-int pi_sync_pass() { return 0; }
-void pi_sync_mark_caret() {}
-int pi_form_geometry_request(void*) { return 0; }
-int pi_form_geometry_mark(ScreenRecord*) { return 0; }
-int pi_form_cell_size_reset(ScreenRecord*) { return 0; }
-int pi_viewport_get(void*) { return 0; }
-int pi_viewport_set(void*) { return 0; }
-int pi_viewport_free(void*) { return 0; }
-int pi_prop_changed(int, int, void*) { return 0; }
-int pi_status_flush() { return 0; }
-int pi_field_scroll_request(void*, int, int) { return 0; }
-
-
 // Called by the forms module; each owner replaces its entries here.
-// owned by displays
 // owned by arrays
 PiForm* pi_array_form(PiArray*) { return nullptr; }
 PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
 PiArray* pi_frame_box_array(void*) { return nullptr; }
 // owned by colours+messages
 void pi_status_buffer_free(StatusLineBuffer*) {}
-// owned by menus
-int pi_form_menu_attach(PiForm*) { return 0; }
-// owned by sync
-int pi_update_request_add(void*, int) { return 0; }
-int pi_update_request_add_data(void*, int, void*) { return 0; }
-PiUpdateRequest* pi_update_request_find(void*, int) { return nullptr; }
-void pi_update_request_unlink(PiUpdateRequest*, int) {}
-void pi_update_request_free(PiUpdateRequest*, int) {}
-void pi_update_requests_drop(void*) {}
-int pi_status_send(PiForm*) { return 0; }
+// owned by displays
+int pi_form_flush_updates(PiForm*) { return 0; }
+int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
+
+// Called by the sync pass.
+// owned by the caret module: no caret pass yet.
+int pi_caret_sync() { return 0; }
+// owned by the layout module: windows keep their size and scroll bars, and
+// layout areas their bounds.
+void pi_form_set_window_size(PiForm*, int, int) {}
+void pi_form_refit_scrollbars(PiForm*) {}
+void pi_layout_area_bounds(PiForm*) {}
