@@ -109,8 +109,6 @@ int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 PiForm* pi_array_form(PiArray*) { return nullptr; }
 PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
 PiArray* pi_frame_box_array(void*) { return nullptr; }
-// owned by colours+messages
-void pi_status_buffer_free(StatusLineBuffer*) {}
 // owned by displays
 int pi_form_flush_updates(PiForm*) { return 0; }
 int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
