@@ -105,10 +105,6 @@ int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
-// owned by arrays
-PiForm* pi_array_form(PiArray*) { return nullptr; }
-PiArray* pi_display_array(PiFieldDisplay*) { return nullptr; }
-PiArray* pi_frame_box_array(void*) { return nullptr; }
 // owned by displays
 int pi_form_flush_updates(PiForm*) { return 0; }
 int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
