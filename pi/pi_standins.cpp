@@ -105,14 +105,6 @@ int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
-// owned by labels+graphs
-struct PiGraph;
-struct PiLabel;
-PiForm* pi_label_form(PiLabel*) { return nullptr; }
-PiForm* pi_graph_form(PiGraph*) { return nullptr; }
-PiColors** pi_graph_colors_slot(PiGraph*) { return nullptr; }
-// owned by colours+messages
-void pi_status_buffer_free(StatusLineBuffer*) {}
 // owned by displays
 int pi_form_flush_updates(PiForm*) { return 0; }
 int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }

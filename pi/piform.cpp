@@ -9,10 +9,16 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "pi/piarray.h"
 #include "pi/piattrs.h"
 #include "pi/picaret.h"
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
+#include "pi/pidisplay.h"
+#include "pi/pigraph.h"
 #include "pi/pihooks.h"
+#include "pi/pilabel.h"
+#include "pi/pimsg.h"
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
 #include "pi/xifield.h"
@@ -26,30 +32,7 @@
 #include "sm_alloc.h"
 #include "sm_display.h"
 
-// Owned by displays: the widgets of the form's fields (arrays with their
-// element displays), and the form's update lists.
-void pi_form_create_fields(PiForm* form);
-void pi_form_destroy_fields(PiForm* form, int argument);
-void pi_form_updates_free(PiForm* form);
-// Owned by arrays: the form of a PiArray, the array of a display and of a
-// frame box.
-PiForm* pi_array_form(PiArray* array);
-PiArray* pi_display_array(PiFieldDisplay* display);
-PiArray* pi_frame_box_array(void* frame_box);
-// Owned by labels+graphs.
-struct PiGraph;
-void pi_form_create_labels(PiForm* form);
-void pi_form_destroy_labels(PiForm* form, int argument);
-PiForm* pi_label_form(PiLabel* label);
-void pi_form_create_graphs(PiForm* form);
-void pi_form_show_graphs(PiForm* form);
-void pi_form_destroy_graphs(PiForm* form, int argument);
-PiForm* pi_graph_form(PiGraph* graph);
-// Owned by colours+messages.
-int pi_form_colors_eval(PiForm* form, int* changed);
-void pi_colors_free(PiColors* colors);
-void pi_status_buffer_free(StatusLineBuffer* buffer);
-// Owned by menus.
+// Owned by menus: shows the screen's own menu bar in a window that opened.
 int pi_form_menu_attach(PiForm* form);
 
 namespace {
@@ -221,8 +204,7 @@ void pi_form_free(PiForm* form) {
         xi_ext_detach_screen(form->screen, &form->header.ext);
     pi_attrs_free(form->attrs);
     form->attrs = nullptr;
-    pi_status_buffer_free(form->status.change.buffer);
-    form->status.change.buffer = nullptr;
+    pi_status_change_clear(&form->status.change);
     pi_form_updates_free(form);
     pi_list_clear(&form->pending_arrays);
     pi_list_clear(&form->pending_labels);
@@ -617,14 +599,16 @@ void pi_caret_reset_owner(PiForm* form) {
 
 PiForm* pi_form_of(int selector, void* object) {
     if (object == nullptr) return nullptr;
+    const PiArray* array = nullptr;
     switch (selector) {
-        case kSelectArray: return pi_array_form(static_cast<PiArray*>(object));
-        case kSelectDisplay: return pi_array_form(pi_display_array(static_cast<PiFieldDisplay*>(object)));
-        case kSelectLabel: return pi_label_form(static_cast<PiLabel*>(object));
-        case kSelectGraph: return pi_graph_form(static_cast<PiGraph*>(object));
+        case kSelectArray: array = static_cast<PiArray*>(object); break;
+        case kSelectDisplay: array = static_cast<PiFieldDisplay*>(object)->array; break;
+        case kSelectLabel: return static_cast<PiLabel*>(object)->form;
+        case kSelectGraph: return static_cast<PiGraph*>(object)->form;
         case kSelectScreen: return form_of_screen(static_cast<ScreenRecord*>(object));
-        default: return pi_array_form(pi_frame_box_array(object));
+        default: array = static_cast<PiFrameBox*>(object)->owner; break;  // a frame box
     }
+    return array != nullptr ? array->form : nullptr;
 }
 
 void* pi_screen_driver_data(ScreenRecord* screen) {

@@ -303,14 +303,13 @@ void pi_graph_destroy(PiGraph* graph, int arg) {
     sm_ffree(graph);
 }
 
-int pi_form_create_graphs(PiForm* form) {
+void pi_form_create_graphs(PiForm* form) {
     ScreenRecord* screen = pi_form_screen(form);
     for (BoxObject* box = xi_screen_first_box(screen); box != nullptr; box = xi_box_next(box))
         if (has_presentation(box)) pi_graph_create(form, box);
-    return 0;
 }
 
-int pi_form_show_graphs(PiForm* form) {
+void pi_form_show_graphs(PiForm* form) {
     ScreenRecord* screen = pi_form_screen(form);
     // Plain boxes first, so that they lie below lines, grids, charts and decks.
     for (int pass = 0; pass < 2; ++pass) {
@@ -319,7 +318,6 @@ int pi_form_show_graphs(PiForm* form) {
             if (graph != nullptr && (graph->type == PI_GRAPH_BOX) == (pass == 0)) pi_graph_show(graph);
         }
     }
-    return 0;
 }
 
 int pi_form_create_pending_graphs(PiForm* form) {
@@ -435,6 +433,10 @@ int pi_grid_rows_changed(PiGraph* grid, int first, int count) {
 PiGraph* pi_graph_of(BoxObject* box) {
     return box != nullptr ? reinterpret_cast<PiGraph*>(xi_ext_find_graph(box, PI_FORM_EXT_CODE)) : nullptr;
 }
+
+PiForm* pi_graph_form(PiGraph* graph) { return graph != nullptr ? graph->form : nullptr; }
+
+PiColors** pi_graph_colors_slot(PiGraph* graph) { return graph != nullptr ? &graph->colors : nullptr; }
 
 BoxObject* pi_graph_object(const PiGraph* graph) { return graph != nullptr ? graph->box : nullptr; }
 

@@ -215,11 +215,10 @@ void pi_label_destroy(PiLabel* label, int arg) {
     sm_ffree(label);
 }
 
-int pi_form_create_labels(PiForm* form) {
+void pi_form_create_labels(PiForm* form) {
     ScreenRecord* screen = pi_form_screen(form);
     for (TextArea* label = xi_screen_first_label(screen); label != nullptr; label = xi_label_next(label))
         if (takes_window(label)) pi_label_create(form, label);
-    return 0;
 }
 
 int pi_form_create_pending_labels(PiForm* form) {
@@ -308,6 +307,8 @@ void pi_label_attr_changed(PiLabel* label, int code) {
 }
 
 // ---- Accessors for the driver -------------------------------------------------------------------
+
+PiForm* pi_label_form(PiLabel* label) { return label != nullptr ? label->form : nullptr; }
 
 TextArea* pi_label_object(const PiLabel* label) { return label != nullptr ? label->label : nullptr; }
 
