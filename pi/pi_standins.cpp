@@ -91,8 +91,6 @@ int pi_mouse_report(PiMouseReport*) { return 0; }
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
 // Called by the forms module; each owner replaces its entries here.
-// owned by labels+graphs
-PiColors** pi_graph_colors_slot(PiGraph*) { return nullptr; }
 // owned by displays
 int pi_form_flush_updates(PiForm*) { return 0; }
 int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }

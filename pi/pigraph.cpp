@@ -436,6 +436,8 @@ PiGraph* pi_graph_of(BoxObject* box) {
 
 PiForm* pi_graph_form(PiGraph* graph) { return graph != nullptr ? graph->form : nullptr; }
 
+PiColors** pi_graph_colors_slot(PiGraph* graph) { return graph != nullptr ? &graph->colors : nullptr; }
+
 BoxObject* pi_graph_object(const PiGraph* graph) { return graph != nullptr ? graph->box : nullptr; }
 
 int pi_graph_type(const PiGraph* graph) { return graph != nullptr ? graph->type : kNoObject; }

@@ -38,7 +38,7 @@ constexpr int kCellHeight = 16;
 
 // A screen on the window stack with a form whose window exists (cell 8 by
 // 16), the fake driver with its widget model and the layer's control hook
-// behind a hook that records the control ops the layer sends itself.
+// behind a hook that records some of the control ops the layer sends itself.
 class PiGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,8 +54,11 @@ protected:
         static std::vector<std::pair<int, int>> seen;
         return seen;
     }
+    // Records the column notices and the re-make of a graph; the screen
+    // manager's own notices pass unrecorded.
     static int record_control(int op, int arg, void* data) {
-        controls().emplace_back(op, arg);
+        if (op == PI_CTL_GRID_COLUMN_MOVED || op == PI_CTL_GRID_COLUMN_RESIZED || op == PI_CTL_GRAPH_CHANGED)
+            controls().emplace_back(op, arg);
         return pi_control_dispatch(op, arg, data);
     }
 

@@ -308,8 +308,11 @@ TEST_F(PiLabelTest, DestroyingTheFormsLabelsPassesTheArgument) {
     EXPECT_EQ(pi_label_of(label(0)), nullptr);
     EXPECT_EQ(pi_label_of(label(1)), nullptr);
     EXPECT_EQ(widgets_.live(FakeWidgetFamily::kLabel), 0);
-    for (const auto& call : fake_.calls())
-        if (call.op == PI_OP_LABEL_DESTROY || call.op == PI_OP_LABEL_RELEASE) EXPECT_EQ(call.arg, 1);
+    for (const auto& call : fake_.calls()) {
+        if (call.op == PI_OP_LABEL_DESTROY || call.op == PI_OP_LABEL_RELEASE) {
+            EXPECT_EQ(call.arg, 1);
+        }
+    }
     EXPECT_EQ(label_ops().size(), 4u);
 }
 
