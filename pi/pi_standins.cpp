@@ -116,9 +116,6 @@ int pi_status_refresh(int) { return 0; }
 int pi_status_position_text(void*) { return 0; }
 int pi_help_editor_switch(int) { return 0; }
 
-// pioptlist
-int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
-
 // pisync
 int pi_sync_pass() { return 0; }
 void pi_sync_mark_caret() {}
