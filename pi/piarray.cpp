@@ -24,6 +24,7 @@
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 
@@ -488,6 +489,9 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     load_geometry(array);
     drop_attrs(array);
     pi_caret_note_change(kNoteArrayCreate, field);
+    // A field on a tab card makes the card's deck restack its widget windows.
+    if (BoxObject* deck = tab_card_deck_box(tab_widget_card(field)))
+        pi_graph_mark_changed(deck, static_cast<int>(PI_GRAPH_CHANGE_RESTACK));
     return 0;
 }
 
