@@ -445,3 +445,25 @@ TEST_F(AttrChangeTest, AnyOtherAttributeMakesTheWidgetsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+using ArrayQueueTest = ost_test::PiArrayFixture;
+
+TEST_F(ArrayQueueTest, ElementLevelUpdatesWaitOnTheFirstDisplay) {
+    open(ScreenBuilder("queue").field("name", 2, 2, 10).array(3));
+    PiArray* array = make(1);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 8, field(1)), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_JUSTIFY, 1, field(1)), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_GEOMETRY, 0, field(1)), 0);
+    for (int kind : {PI_UPD_LENGTH, PI_UPD_JUSTIFY, PI_UPD_GEOMETRY}) {
+        SCOPED_TRACE(kind);
+        EXPECT_NE(pi_update_find(&array->displays[0], kind), nullptr);
+        EXPECT_EQ(pi_update_find(&array->displays[1], kind), nullptr);
+    }
+    pi_array_destroy(field(1), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 8, field(1)), -2);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_GEOMETRY, 0, field(1)), -2);
+}
+
+}  // namespace
