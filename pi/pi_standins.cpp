@@ -35,25 +35,6 @@ int pi_caret_request_insert(int) { return 0; }
 int pi_caret_note_change(int, void*) { return 0; }
 int pi_busy_cursor_set(int) { return 0; }
 
-// pidisplay
-PiFieldDisplay* pi_elem_display(ElementRecord*) { return nullptr; }
-ElementRecord* pi_display_elem(PiFieldDisplay*) { return nullptr; }
-int pi_display_queue_text(PiFieldDisplay*, int) { return 0; }
-int pi_display_queue_range(int, void*) { return 0; }
-int pi_updates_hold_occurrences(int) { return 0; }
-int pi_display_set_occurrence_count(int, void*) { return 0; }
-int pi_display_queue_state(int, void*) { return 0; }
-int pi_display_shift_occurrences(int, void*) { return 0; }
-int pi_updates_hold_elements(int) { return 0; }
-int pi_display_queue_caret(void*) { return 0; }
-int pi_display_queue_show(void*) { return 0; }
-int pi_display_queue_attrs(int, void*) { return 0; }
-int pi_display_queue_states(void*) { return 0; }
-int pi_display_queue_mnemonic(int, void*) { return 0; }
-int pi_display_queue_setup(int, void*) { return 0; }
-int pi_display_queue_edit(void*) { return 0; }
-int pi_field_queue_visibility(int, FieldRecord*) { return 0; }
-
 // piedit
 int pi_edit_cut(int) { return 0; }
 int pi_edit_copy(int) { return 0; }
