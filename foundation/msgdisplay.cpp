@@ -189,8 +189,9 @@ int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
 
 }  // namespace
 
-std::vector<std::string> msg_text_lines(const char* text, int width, int* widest) {
+std::vector<std::string> msg_text_lines(const char* text, int width, int* widest, std::vector<bool>* line_ends) {
     std::vector<std::string> lines;
+    if (line_ends != nullptr) line_ends->clear();
     width = std::clamp(width, 1, SCR_IMAGE_CELLS);
     TextLayout layout = txt_layout_begin(text, LAYOUT_ESCAPES | LAYOUT_NEWLINE_ENDS, ATTR_NORMAL, 0xFFFFFFFF);
     char chars[SCR_IMAGE_CELLS];
@@ -205,6 +206,7 @@ std::vector<std::string> msg_text_lines(const char* text, int width, int* widest
         line.erase(line.find_last_not_of(' ') + 1);
         if (widest != nullptr) *widest = std::max(*widest, static_cast<int>(line.size()));
         lines.push_back(line);
+        if (line_ends != nullptr) line_ends->push_back(result == LAYOUT_LINE_END);
         if (result == LAYOUT_DONE) break;
     }
     return lines;

@@ -80,7 +80,10 @@ void msg_window_close();
 // Breaks a text into lines of at most width columns as the message window and
 // message boxes show it ("%N" breaks a line, escapes are interpreted); *widest
 // (when given) gets the length of the longest line. At least one line.
-std::vector<std::string> msg_text_lines(const char* text, int width, int* widest = nullptr);
+// line_ends (when given) gets, per line, whether it ended at a line end of
+// the text rather than at the width.
+std::vector<std::string> msg_text_lines(const char* text, int width, int* widest = nullptr,
+                                        std::vector<bool>* line_ends = nullptr);
 // Sets a window's title attribute (36); a text longer than an attribute item
 // holds is cut.
 void msg_title_set(ScreenRecord* screen, const char* text);

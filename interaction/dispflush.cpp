@@ -219,6 +219,12 @@ void dsp_output_cursor() {
 
 void dsp_bell_request() { g_cursor.bell_pending = true; }
 
+bool dsp_bell_take() {
+    const bool pending = g_cursor.bell_pending;
+    g_cursor.bell_pending = false;
+    return pending;
+}
+
 extern "C" void sm_flush(void) {
     dsp_refresh_lines();
     dsp_cursor_output();

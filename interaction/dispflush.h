@@ -40,6 +40,9 @@ void dsp_cursor_output();
 void dsp_output_cursor();
 // Rings the bell at the next cursor output.
 void dsp_bell_request();
+// Takes a pending bell away (a presentation layer rings it itself): true when
+// one was pending.
+bool dsp_bell_take();
 
 // ---- Cursor --------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // Least behaviour of the presentation layer's operations that are not built
-// yet: forms, displays, arrays, labels, graph objects, the sync pass, caret,
+// yet: forms, displays, arrays, the sync pass, caret,
 // editing, menus, mouse, messages, widget kinds, geometry and layout.
 //
 // Each function keeps the name and arguments its own module declares, and
@@ -11,12 +11,12 @@
 
 #include "pi/piarray.h"
 #include "pi/picaret.h"
+#include "pi/picolors.h"
 #include "pi/pidisplay.h"
+#include "pi/piflush.h"
 #include "pi/piedit.h"
 #include "pi/piform.h"
 #include "pi/pigeom.h"
-#include "pi/pigraph.h"
-#include "pi/pilabel.h"
 #include "pi/pilayout.h"
 #include "pi/pimenu.h"
 #include "pi/pimouse.h"
@@ -47,27 +47,6 @@ int pi_edit_deselect(int) { return 0; }
 int pi_edit_selection_key(int, ElementRecord*) { return 0; }
 int pi_edit_wrap_key(int, ElementRecord*) { return 0; }
 
-// piform
-PiForm* pi_form_of(int, void*) { return nullptr; }
-ScreenRecord* pi_form_screen(PiForm*) { return nullptr; }
-int pi_form_open(ScreenRecord*) { return 0; }
-int pi_form_close(int, ScreenRecord*) { return 0; }
-int pi_form_has_window(ScreenRecord*) { return 0; }
-int pi_form_colors_check(ScreenRecord*) { return 0; }
-int pi_form_hide(ScreenRecord*) { return 0; }
-int pi_form_show(ScreenRecord*) { return 0; }
-int pi_form_title_changed(ScreenRecord*) { return 0; }
-int pi_form_next_plain(void*) { return 0; }
-int pi_form_style_changed(ScreenRecord*) { return 0; }
-int pi_form_3d_changed(ScreenRecord*) { return 0; }
-int pi_form_next_centered() { return 0; }
-int pi_form_hold_display(int, ScreenRecord*) { return 0; }
-int pi_form_request_relayout(ScreenRecord*) { return 0; }
-void pi_form_cell_size(PiForm*, int16_t* width, int16_t* height) {
-    if (width != nullptr) *width = 0;
-    if (height != nullptr) *height = 0;
-}
-
 // pigeom
 extern "C" int sm_adjust_area() { return 0; }
 extern "C" int sm_win_shrink() { return 0; }
@@ -77,23 +56,6 @@ int pi_object_bounds(const PiObjectRef*, int, int16_t*, int16_t*, int16_t*, int1
 int pi_array_element_bounds(void*, int) { return -3; }
 // Declared by pi/piarray.cpp until the widget geometry is built.
 int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
-
-// pigraph
-int pi_graph_queue_create(BoxObject*) { return 0; }
-int pi_graph_forget(BoxObject*) { return 0; }
-int pi_graph_mark_changed(BoxObject*, int) { return 0; }
-int pi_grid_default_row_margin(int value) {
-    static int margin = 9999;
-    if (value != -1) margin = value;
-    return margin;
-}
-
-// pilabel
-int pi_label_queue_create(TextArea*) { return 0; }
-int pi_label_forget(TextArea*) { return 0; }
-int pi_label_colors_check(TextArea*) { return 0; }
-int pi_label_size_changed(TextArea*) { return 0; }
-int pi_label_text_changed(TextArea*) { return 0; }
 
 // pilayout
 int pi_form_layout(void*) { return 0; }
@@ -111,6 +73,10 @@ int pi_menu_item_insert(int, void*) { return 0; }
 int pi_menu_popup() { return 0; }
 int pi_menu_install_forget(void*) { return 0; }
 int pi_menu_toolbars_wanted(int) { return 0; }
+int pi_menu_install_flush(PiForm*) { return 0; }
+int pi_menu_sync() { return 0; }
+int pi_form_menu_attach(PiForm*) { return 0; }
+void pi_form_menus_free(PiForm*) {}
 
 // pimouse
 // Start, stop, suspend, resume and reading events do nothing yet; the
@@ -132,28 +98,14 @@ int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 
-// pimsg
-int pi_msgdlg_open(void*) { return 0; }
-int pi_msgdlg_close() { return 0; }
-int pi_status_refresh(int) { return 0; }
-int pi_status_position_text(void*) { return 0; }
-int pi_help_editor_switch(int) { return 0; }
-
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
-// pisync
-int pi_sync_pass() { return 0; }
-void pi_sync_mark_caret() {}
-int pi_form_geometry_request(void*) { return 0; }
-int pi_form_geometry_mark(ScreenRecord*) { return 0; }
-int pi_form_cell_size_reset(ScreenRecord*) { return 0; }
-int pi_viewport_get(void*) { return 0; }
-int pi_viewport_set(void*) { return 0; }
-int pi_viewport_free(void*) { return 0; }
-int pi_prop_changed(int, int, void*) { return 0; }
-int pi_status_flush() { return 0; }
-int pi_field_scroll_request(void*, int, int) { return 0; }
-
-// piwingeom
-int pi_form_position_text(int, void*) { return 0; }
+// Called by the sync pass.
+// owned by the caret module: no caret pass yet.
+int pi_caret_sync() { return 0; }
+// owned by the layout module: windows keep their size and scroll bars, and
+// layout areas their bounds.
+void pi_form_set_window_size(PiForm*, int, int) {}
+void pi_form_refit_scrollbars(PiForm*) {}
+void pi_layout_area_bounds(PiForm*) {}

@@ -261,16 +261,12 @@ void store_pixels(PiArray* array, int code, int value) {
     pi_array_reload_attrs(array);
 }
 
-PiFieldDisplay* display_of_array(PiArray* array, int index) {
-    return index >= 0 && index < array->display_count ? &array->displays[index] : nullptr;
-}
-
 // ---- Synchronised scrolling ------------------------------------------------------------
 
 void send_text(PiFieldDisplay* display, int occurrence) {
     FieldRecord* field = display->element->field;
     const char* text = pi_elem_text(PI_TEXT_ELEMENT_OCCURRENCE, display->element, occurrence);
-    PiWidgetText record{display, text, 0, xi_field_length(field) - 1, 0};
+    PiWidgetText record{display, text, 0, xi_field_data_length(field) - 1, 0};
     pi_driver_call(PI_OP_WIDGET_TEXT, display->kind, &record);
 }
 
@@ -328,6 +324,10 @@ void* pi_object_of(int selector, void* object) {
 PiArray* pi_field_array(FieldRecord* field) {
     return reinterpret_cast<PiArray*>(xi_ext_find_field(field, PI_FORM_EXT_CODE));
 }
+
+PiForm* pi_array_form(PiArray* array) { return array != nullptr ? array->form : nullptr; }
+PiArray* pi_display_array(PiFieldDisplay* display) { return display != nullptr ? display->array : nullptr; }
+PiArray* pi_frame_box_array(void* frame_box) { return pi_frame_owner(static_cast<PiFrameBox*>(frame_box)); }
 
 PiFieldDisplay* pi_array_displays(PiArray* array) { return array != nullptr ? array->displays : nullptr; }
 FieldRecord* pi_array_field(PiArray* array) { return array != nullptr ? array->field : nullptr; }
@@ -456,7 +456,11 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     parse_attrs(array);
     load_texts(array);
     array->kind = xi_field_widget_kind(field);
-    if (array->kind != PI_WK_NOT_SHOWN) {
+    if (array->kind == PI_WK_NOT_SHOWN) {
+        // Nothing is drawn for the field, its frame neither.
+        frame_free(array->frame_box);
+        array->frame_box = nullptr;
+    } else {
         const int answer = pi_driver_call(PI_OP_ARRAY_ANNOUNCE, 0, array);
         if (answer != 0) {
             array_detach_free(array);

@@ -179,3 +179,9 @@ const char* pi_frame_caption(const PiFrameBox* frame, const char** caption, int*
 // Brings every other array of the display's field's scrolling ring to the
 // same 0-based first occurrence; 0.
 int pi_scroll_ring(PiFieldDisplay* display, int first_index);
+
+// For the form module: the form of an array, the array of a display, and
+// the array a frame box is drawn round; null for null.
+PiForm* pi_array_form(PiArray* array);
+PiArray* pi_display_array(PiFieldDisplay* display);
+PiArray* pi_frame_box_array(void* frame_box);

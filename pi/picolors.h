@@ -124,5 +124,9 @@ int pi_form_colors_recheck(PiForm* form);
 // count and repaints its screen with the source-mode check. 0.
 int pi_form_colors_touch(PiForm* form);
 
+// owned by labels+graphs: the address of a graph object's colour record word
+// (null for a null graph).
+PiColors** pi_graph_colors_slot(PiGraph* graph);
+
 // Frees both texts and the record; null does nothing.
 void pi_colors_free(PiColors* record);

@@ -227,9 +227,20 @@ int object_prop_changed(int property, void* data) {
     return 0;
 }
 
-// Control 773: the size notice of a screen.
+// Control 773: the screen manager's size notice {screen, old lines, old
+// columns, new lines, new columns}; the form of its screen re-takes its cell
+// size.
 int screen_size_changed(void* data) {
     if (data != nullptr) pi_form_cell_size_reset(static_cast<SizeNotice*>(data)->screen);
+    return 0;
+}
+
+// Control 2816: the screen manager brings its cursor into view with the
+// screen's visible region {screen, first line, first column, last line, last
+// column}; the field under the cursor is to be kept in view.
+int cursor_into_view(void* data) {
+    auto* notice = static_cast<ViewportNotice*>(data);
+    if (notice != nullptr && notice->screen != nullptr) pi_field_scroll_request(notice, 0, 0);
     return 0;
 }
 
@@ -349,7 +360,7 @@ int pi_control_dispatch(int op, int arg, void* data) {
         case PI_CTL_EDIT_WRAP_KEY: return pi_edit_wrap_key(arg, element);
 
         // Strategy.
-        case PI_CTL_FIELD_SCROLL_REQUEST: pi_field_scroll_request(data, 0, 0); return 0;
+        case PI_CTL_FIELD_SCROLL_REQUEST: return cursor_into_view(data);
 
         // Properties and help.
         case PI_CTL_PROP_CHANGED: return object_prop_changed(arg, data);

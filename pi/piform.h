@@ -60,12 +60,11 @@ void* pi_list_pop(PiListNode** list);
 void pi_list_remove(PiListNode** list, const void* data);
 void pi_list_clear(PiListNode** list);
 
-// The form's share of the menu state, kept by the menu module.
+// The form's share of the menu state, kept by the menu module (pi/pimenu.h).
 struct PiFormMenus {
-    PiMenuInstallRequest* pending;  // pending menu installations
-    void* shown;                    // the menu installation shown
-    PiMenuBarRecord bar;            // the form's menu bar installation
-    PiListNode* pushed;             // the stack of pushed menu installations
+    PiMenuBarRecord bar;   // queued installations, the bar shown, the toolbar flag
+    PiMenu* holder;        // the bar of the screen's own menu (scope 1)
+    PiListNode* stacked;   // bars stacked in scope 4 (PiMenu); the head is shown before the holder's
 };
 
 // The form's own status line: kind, pending length (positive: something to

@@ -12,6 +12,7 @@
 #include "pi/pigeom.h"
 #include "pi/pihooks.h"
 #include "pi/piindex.h"
+#include "pi/pimenu.h"
 #include "pi/pimouse.h"
 #include "pi/pioptlist.h"
 #include "pi/piqueue.h"
@@ -58,9 +59,9 @@ PiGlobals g_globals = {
 };
 
 // Sizes of the records of the three menu tables.
-constexpr int kMenuRecordSize = 24;
-constexpr int kMenuItemRecordSize = 16;
-constexpr int kMenuInstallRecordSize = 24;
+constexpr int kMenuRecordSize = static_cast<int>(sizeof(PiMenu));
+constexpr int kMenuItemRecordSize = static_cast<int>(sizeof(PiMenuItem));
+constexpr int kMenuInstallRecordSize = static_cast<int>(sizeof(PiMenuInstall));
 
 // Flags of a prototyped function whose result is discarded.
 constexpr unsigned char kProtoDiscard = IF_PROTOTYPED | IF_DISCARD_RESULT;

@@ -94,6 +94,25 @@ struct PiGraph {
     int16_t row_margin;       // grids: sub-code 76 in pixels, else the default row margin
 };
 
+// The record of driver op 1543: the graph's rectangle and the margins the
+// driver draws round it (out).
+struct PiGraphExtents {
+    PiGraph* graph;
+    int16_t x;
+    int16_t y;
+    int16_t width;
+    int16_t height;
+    int16_t horiz_margin;
+    int16_t vert_margin;
+};
+
+// The record of driver op 3328: rows inserted (count > 0) or deleted at the
+// 1-based first occurrence.
+struct PiGridRowsRecord {
+    PiGraph* grid;
+    int32_t first;
+};
+
 // ---- Control operations -------------------------------------------------------------
 
 // 3840: when the form's window exists, adds the box to the creation list
@@ -119,10 +138,10 @@ int pi_graph_create(PiForm* form, BoxObject* box);
 int pi_graph_show(PiGraph* graph);
 // Ops 1538 with the argument and 1539, then detaches and frees the object.
 void pi_graph_destroy(PiGraph* graph, int arg);
-// The open pass: makes the graph of every box with presentation; 0.
-int pi_form_create_graphs(PiForm* form);
-// The open pass: shows plain boxes first, then every other graph; 0.
-int pi_form_show_graphs(PiForm* form);
+// The open pass: makes the graph of every box with presentation.
+void pi_form_create_graphs(PiForm* form);
+// The open pass: shows plain boxes first, then every other graph.
+void pi_form_show_graphs(PiForm* form);
 // The attribute pass: makes and shows the boxes of the creation list; the
 // number made.
 int pi_form_create_pending_graphs(PiForm* form);
@@ -140,6 +159,8 @@ int pi_grid_rows_changed(PiGraph* grid, int first, int count);
 // ---- Accessors for the driver -----------------------------------------------------------
 
 PiGraph* pi_graph_of(BoxObject* box);
+// The form of a PiGraph, null for null.
+PiForm* pi_graph_form(PiGraph* graph);
 BoxObject* pi_graph_object(const PiGraph* graph);
 int pi_graph_type(const PiGraph* graph);
 int pi_graph_border_style(const PiGraph* graph);

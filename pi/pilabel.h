@@ -48,6 +48,12 @@ struct PiLabel {
     int16_t pixel_y;
 };
 
+// The record of driver ops 1280 and 1282.
+struct PiLabelRequest {
+    PiForm* form;
+    PiLabel* label;
+};
+
 // ---- Control operations -------------------------------------------------------------
 
 // 3584: when the form's window exists, adds the label to the creation list
@@ -72,8 +78,8 @@ int pi_label_text_changed(TextArea* label);
 int pi_label_create(PiForm* form, TextArea* label);
 // Ops 1281 and 1283 with the argument, then detaches and frees the object.
 void pi_label_destroy(PiLabel* label, int arg);
-// The open pass: makes every label of the screen that takes a window; 0.
-int pi_form_create_labels(PiForm* form);
+// The open pass: makes every label of the screen that takes a window.
+void pi_form_create_labels(PiForm* form);
 // The attribute pass: makes the labels of the creation list; the number made.
 int pi_form_create_pending_labels(PiForm* form);
 // The attribute pass: sends op 1287 once for every label with pending
@@ -86,6 +92,8 @@ void pi_label_attr_changed(PiLabel* label, int code);
 
 // ---- Accessors for the driver -----------------------------------------------------------
 
+// The form of a PiLabel, null for null.
+PiForm* pi_label_form(PiLabel* label);
 // The TextArea of a PiLabel, null for null.
 TextArea* pi_label_object(const PiLabel* label);
 // The PiLabel of a label, null when none.

@@ -146,6 +146,13 @@ int pi_status_position_text(void* request);
 // The help request itself is the exported sm_dynatext_help_hook
 // (include/sm_pihelp.h), which the help slot calls with the topic.
 
+// The record of driver op 3084; the texts belong to the sender.
+struct PiHelpOpenRecord {
+    const char* directory;  // null when none
+    const char* book;
+    const char* topic;
+};
+
 // The default book and the book directory (null when none; owned here).
 void pi_help_set_book(const char* name);
 void pi_help_set_book_dir(const char* path);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "pi/piglobals.h"
 #include "screens/viewport.h"
 
 struct ScreenRecord;
@@ -43,16 +44,23 @@ struct PiGeometryRequest {
     int32_t centred;          // 1: place the window centred (pi_form_geometry_mark)
 };
 
-// The caret request that control op 2816 hands to pi_field_scroll_request:
-// the screen, the field (0 or less: the field under the cursor), the cursor's
-// line and column in cells, and the character position (-1 none).
-struct PiScrollTarget {
-    ScreenRecord* screen;
-    int32_t field;
-    int32_t line;
-    int32_t column;
-    int32_t position;
+// The record of driver op 2304: the form (null for the frame) and its status
+// change record.
+struct PiStatusWriteRecord {
+    PiForm* form;
+    PiStatusChange* change;
 };
+
+// Flags of the registry's field-scroll request.
+constexpr int32_t PI_SCROLL_PENDING = 0x1;
+constexpr int32_t PI_SCROLL_FORCED = 0x2;
+constexpr int32_t PI_SCROLL_CARET = 0x4;  // a caret re-sync is wanted
+
+// The add-in property that goes to the driver first (op 3082), and the
+// driver's answer that hands it back.
+constexpr int PI_PROP_TOOLTIP = 3138;
+constexpr int PI_DRIVER_NOT_APPLICABLE = -14;
+
 
 // Queues a request of a kind for an object (normally a PiForm) at the tail of
 // its list, with the window id of the object's screen; 0 also when the object
@@ -69,6 +77,14 @@ void pi_update_request_free(PiUpdateRequest* request, int kind);
 void pi_update_requests_drop(void* object);
 void pi_update_request_defer(PiUpdateRequest* request, int kind);
 void pi_update_requests_merge_deferred();
+// True when the form's window exists and the form is not closed.
+bool pi_form_window_exists(const PiForm* form);
+// Forgets the field-scroll request when it names the window.
+void pi_field_scroll_cancel(int window_id);
+// False for a dialog form, else true unless the window opens maximised or as
+// a separate top-level window.
+int pi_form_is_mdi_child(PiForm* form);
+
 // The attribute pass of a form (request kind 1).
 int pi_form_apply_attrs(struct PiForm* form);
 // Sends the status line of a form, or the frame's for null; the driver's answer.
@@ -96,8 +112,10 @@ int pi_viewport_free(void* record);
 int pi_prop_changed(int property, int kind, void* object);
 // Sends the pending status-line change; answers the driver's answer.
 int pi_status_flush();
-// A caret request (PiScrollTarget) of the screen manager's scroll strategy;
-// recorded only while a caret re-sync is wanted.
+// Control op 2816: the screen manager brings its cursor into view; request
+// is its ViewportNotice {screen, first line, first column, last line, last
+// column}, value a field number (0: the field under the cursor), flags bit 0
+// forces the scroll. Recorded only while a caret re-sync is wanted; 0.
 int pi_field_scroll_request(void* request, int value, int flags);
 // Brings the recorded field into the window's view (end of the sync pass).
 int pi_field_scroll_apply();
@@ -105,3 +123,17 @@ int pi_field_scroll_apply();
 int pi_sync_pass();
 // Asks the next sync pass to bring the caret out again.
 void pi_sync_mark_caret();
+
+// ---- Passes of other modules that the sync pass runs ------------------------------------
+
+// owned by menus: the menu installations pending for a form (null: the
+// application's), and the menu-bar pass run once per sync.
+int pi_menu_install_flush(PiForm* form);
+int pi_menu_sync();
+// owned by the caret module: the caret pass; op 3330's answer.
+int pi_caret_sync();
+// owned by the layout module: the form window's size, the scroll-bar refit
+// and the stretching of layout areas to the content width.
+void pi_form_set_window_size(PiForm* form, int width, int height);
+void pi_form_refit_scrollbars(PiForm* form);
+void pi_layout_area_bounds(PiForm* form);

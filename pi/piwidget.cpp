@@ -2,6 +2,7 @@
 
 #include "pi/piwidget.h"
 
+#include "interaction/optmenu.h"
 #include "pi/piarray.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -126,7 +127,7 @@ int pi_display_has_scrollbar(PiFieldDisplay* display, int direction) {
 
 int pi_display_items_are_occurrences(PiFieldDisplay* display) {
     if (display == nullptr || display->element == nullptr) return 0;
-    return xi_field_items_are_occurrences(display->element->field);
+    return edit_find(display->element->field->header.ext, ATTR_OPTION_SOURCE) == nullptr ? 1 : 0;
 }
 
 int pi_display_is_multiline(PiFieldDisplay* display) {

@@ -2,6 +2,7 @@
 #include "screens/msgbox.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"
 #include "interaction/scrollarray.h"
+#include "pi/pihooks.h"
+#include "pi/pimsg.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "screens/fieldindex.h"
@@ -216,6 +219,108 @@ int box_key_loop(const int* set) {
     }
 }
 
+// ---- The presentation driver's box ----
+
+// Control operations of the driver's box.
+constexpr int kControlBoxOpen = 1536;
+constexpr int kControlBoxClose = 1537;
+constexpr int kControlLineBreaks = 1538;
+// Keys '1' to ';' choose the codes 1 to 11.
+constexpr int kFirstCodeKey = '0' + SM_IDOK;
+constexpr int kLastCodeKey = '0' + SM_IDNOALL;
+constexpr int kShowBusyNow = 2;
+
+// The driver's text: the lines in one buffer, each followed by a line feed
+// when it ended at a line end of the text (or the driver wants line feeds
+// everywhere), else by a blank; the last separator ends the text.
+std::string driver_text(const std::vector<std::string>& lines, const std::vector<bool>& line_ends, bool breaks) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += breaks || (i - 1 < line_ends.size() && line_ends[i - 1]) ? '\n' : ' ';
+        out += lines[i];
+    }
+    return out;
+}
+
+// A button's label with its mnemonic: the character after the first "&".
+struct DriverButton {
+    std::string label;
+    int mnemonic_position;  // index of the "&" plus 1; the label's length plus 1 without one
+    int mnemonic;           // 0 without one
+};
+
+DriverButton driver_button(int code) {
+    DriverButton b{msgbox_button_label(code), 0, 0};
+    const size_t amp = b.label.find('&');
+    if (amp == std::string::npos || amp + 1 >= b.label.size()) {
+        b.mnemonic_position = static_cast<int>(b.label.size()) + 1;
+        return b;
+    }
+    b.mnemonic_position = static_cast<int>(amp) + 1;
+    b.mnemonic = static_cast<unsigned char>(b.label[amp + 1]);
+    return b;
+}
+
+int fold(int key) { return key >= 0 && key < 256 ? std::tolower(key) : key; }
+
+// Reads raw keys while the driver's box is shown until one chooses a button.
+int driver_key_loop(const int* set, const MsgDisplayRequest& request) {
+    for (;;) {
+        const int key = sm_getkey();
+        for (const MsgDisplayMnemonic& m : request.mnemonics)
+            if (m.character != 0 && fold(key) == fold(m.character)) return m.code;
+        int code = 0;
+        if (key >= kFirstCodeKey && key <= kLastCodeKey) code = key - '0';
+        else if (key >= SM_IDOK && key <= SM_IDNOALL) code = key;
+        // Only a button of the box answers; any other code is ignored.
+        if (code != 0 && has_button(set, code)) return code;
+        if (key == EXIT || key == CLWIN || key == KEY_CLOSE_INTERNAL) {
+            const int answer = escape_answer(set);
+            if (answer != 0) return answer;
+            sm_bel();
+            continue;
+        }
+        // The key source has ended: the answer the closing keys give, else the first button.
+        if (key <= 0) return escape_answer(set) != 0 ? escape_answer(set) : set[0];
+    }
+}
+
+// The box through the presentation layer (control ops 1536 and 1537).
+int driver_box(ControlHook control, const char* body, const char* title, int options, const char* driver_text_arg,
+               const int* set, int buttons, int default_index) {
+    const int limit = std::min(scr_display_geometry().columns - 2, kWrapMax);
+    int widest = 0;
+    std::vector<bool> line_ends;
+    const std::vector<std::string> lines =
+        msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest, &line_ends);
+    const bool breaks = control(kControlLineBreaks, 0, nullptr) != 0;
+    const std::string text = driver_text(lines, line_ends, breaks);
+
+    DriverButton labels[MSGBOX_MAX_BUTTONS];
+    MsgDisplayRequest request{};
+    request.kind = PI_MSG_FULL;
+    request.title = title != nullptr ? title : "";
+    request.text = text.c_str();
+    request.extra_text = driver_text_arg;
+    request.options = options;
+    request.default_button = default_index;
+    request.flag = (options & SM_MB_MODALMASK) != 0 ? 1 : 0;
+    request.icon = options & SM_MB_ICONMASK;
+    for (int i = 0; i < buttons && i < PI_MSG_BUTTONS; ++i) {
+        labels[i] = driver_button(set[i]);
+        request.buttons[i] = MsgDisplayButton{{1, '0' + set[i], labels[i].mnemonic_position}, labels[i].label.c_str()};
+        request.mnemonics[i] = MsgDisplayMnemonic{labels[i].mnemonic, set[i]};
+    }
+    const bool busy = msgl_delay_on();
+    // A driver that ran the box itself answers the chosen code at once.
+    const int chosen = control(kControlBoxOpen, 0, &request);
+    if (chosen != 0) return chosen;
+    const int answer = driver_key_loop(set, request);
+    if (busy) sm_delay_cursor(kShowBusyNow);
+    control(kControlBoxClose, 0, nullptr);
+    return answer;
+}
+
 }  // namespace
 
 const int* msgbox_buttons_of_set(int set) {
@@ -259,7 +364,7 @@ void msgbox_keys_restore() {
     g_saved_keys.saved = false;
 }
 
-extern "C" int sm_message_box(const char* text, const char* title, int options, const char*) {
+extern "C" int sm_message_box(const char* text, const char* title, int options, const char* driver_text_arg) {
     const int* set = msgbox_buttons_of_set(options & SM_MB_BUTTONMASK);
     const int buttons = count_of(set);
     const int default_index = msgbox_default_index(options);
@@ -271,6 +376,8 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
         msg_bell_request();
         body += 2;
     }
+    if (ControlHook control = xi_control_hook())
+        return driver_box(control, body, title, options, driver_text_arg, set, buttons, default_index);
     if (msg_no_display_active()) {
         msg_print_wrapped(title != nullptr ? title : "", body);
         if (default_code != SM_IDOK) {

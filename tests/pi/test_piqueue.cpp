@@ -254,14 +254,15 @@ TEST_F(PiTerminalHookTest, PendingWorkIsPumpedUntilNoMessageIsLeft) {
     input_.text("a");
     input_.text("b");
     EXPECT_EQ(pi_process_pending(), 0);
-    EXPECT_EQ(fake_.ops(), (std::vector<int>{PI_OP_PUMP, PI_OP_PUMP, PI_OP_PUMP}));
+    EXPECT_EQ(fake_.ops({PI_OP_PUMP, PI_OP_FLUSH_NOTICE}), (std::vector<int>{PI_OP_PUMP, PI_OP_PUMP, PI_OP_PUMP}));
     EXPECT_EQ(pi_inputq_count(), 2);
 
     // The display flush tells the driver first, then pumps the same way.
     fake_.clear_log();
     input_.text("c");
     EXPECT_EQ(pi_display_flush(), 0);
-    EXPECT_EQ(fake_.ops(), (std::vector<int>{PI_OP_FLUSH_NOTICE, PI_OP_PUMP, PI_OP_PUMP}));
+    EXPECT_EQ(fake_.ops({PI_OP_PUMP, PI_OP_FLUSH_NOTICE}),
+              (std::vector<int>{PI_OP_FLUSH_NOTICE, PI_OP_PUMP, PI_OP_PUMP}));
     EXPECT_EQ(input_.waits(), 0);
 }
 

@@ -1,0 +1,345 @@
+// Presentation labels; see pilabel.h.
+#include "pi/pilabel.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "sm_alloc.h"
+#include "pi/piattrs.h"
+#include "pi/picolors.h"
+#include "pi/picontrol.h"
+#include "pi/piform.h"
+#include "pi/pigraph.h"
+#include "pi/pisync.h"
+#include "pi/xifield.h"
+#include "pi/xiobjects.h"
+#include "props/attrlist.h"
+#include "props/corevocab.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
+
+namespace {
+
+constexpr int kNoForm = -2;
+constexpr int kNoMemory = -1;
+constexpr int kAttrListCode = 62;
+
+// Add-in sub-codes of a label's display attributes.
+constexpr int kHeight = 13;
+constexpr int kWidth = 14;
+constexpr int kStartColumn = 15;
+constexpr int kStartRow = 16;
+constexpr int kHorizAnchor = 18;
+constexpr int kVertAnchor = 19;
+constexpr int kPixelWidth = 39;
+constexpr int kPixelHeight = 40;
+constexpr int kPixelX = 41;
+constexpr int kPixelY = 42;
+constexpr int kFlag145 = 145;
+constexpr int kFlag146 = 146;
+constexpr int kFlag159 = 159;
+
+constexpr int kAxisX = 0;
+constexpr int kAxisY = 1;
+
+// The restack change of a tab deck's graph object.
+constexpr int kRestack = static_cast<int>(PI_GRAPH_CHANGE_RESTACK);
+
+ScreenRecord* screen_of(const TextArea* label) { return label != nullptr ? label->header.owner : nullptr; }
+
+PiForm* form_of(TextArea* label) { return label != nullptr ? pi_form_of(10, screen_of(label)) : nullptr; }
+
+bool has_window(const PiForm* form) { return (form->state & PI_FORM_WINDOW) != 0; }
+
+// Only labels of kind byte 0 take a window.
+bool takes_window(const TextArea* label) { return xi_label_is_plain(label) != 0; }
+
+// Pixels of a measure, or `fallback` when it does not convert.
+int measure_px(PiLabel* label, const PiMeasure& measure, int axis, int fallback) {
+    int pixels = 0;
+    return pi_measure_to_pixels(label->form, nullptr, label, &measure, axis, &pixels) == 0 ? pixels : fallback;
+}
+
+// Sizes and position in pixels from the display attributes: the measures
+// where given, else the label's cell position; the pixel values of sub-codes
+// 39-42 where set, else the converted ones.
+void load_sizes(PiLabel* label) {
+    const PiDisplayAttrs* a = label->attrs;
+    int16_t cell_width = 0, cell_height = 0;
+    pi_form_cell_size(label->form, &cell_width, &cell_height);
+    int line = 0, column = 0;
+    xi_label_position(label->label, &line, &column);
+
+    label->height = static_cast<uint16_t>(measure_px(label, a->height, kAxisY, 0));
+    label->width = static_cast<uint16_t>(measure_px(label, a->width, kAxisX, 0));
+    label->x = static_cast<int16_t>(measure_px(label, a->start_column, kAxisX, column * cell_width));
+    label->y = static_cast<int16_t>(measure_px(label, a->start_row, kAxisY, line * cell_height));
+    label->pixel_width = a->pixel_width != -1 ? a->pixel_width : static_cast<int16_t>(label->width);
+    label->pixel_height = a->pixel_height != -1 ? a->pixel_height : static_cast<int16_t>(label->height);
+    label->pixel_x = a->pixel_x != -1 ? a->pixel_x : label->x;
+    label->pixel_y = a->pixel_y != -1 ? a->pixel_y : label->y;
+}
+
+// Parses the label's display attribute items into its record and takes the
+// anchors and the two flag bits.
+void parse_attrs(PiLabel* label) {
+    pi_attrs_parse(label->attrs, edit_list_of(label->label->header.ext), screen_of(label->label));
+    label->horiz_anchor = label->attrs->horiz_anchor;
+    label->vert_anchor = label->attrs->vert_anchor;
+    label->flags = label->attrs->flags & (PI_ATTR_NOT_145 | PI_ATTR_NOT_146);
+}
+
+void free_attrs(PiLabel* label) {
+    pi_attrs_free(label->attrs);
+    label->attrs = nullptr;
+}
+
+// Reads the display attributes afresh (a new record: a re-parse keeps what a
+// removed item set); false when no record can be made.
+bool reload(PiLabel* label) {
+    free_attrs(label);
+    label->attrs = pi_attrs_new();
+    if (label->attrs == nullptr) return false;
+    parse_attrs(label);
+    load_sizes(label);
+    return true;
+}
+
+// A label on a tab card makes the card's deck restack its widget windows.
+void mark_card(TextArea* label) {
+    if (BoxObject* deck = tab_card_deck_box(tab_object_card(&label->header))) pi_graph_mark_changed(deck, kRestack);
+}
+
+// Puts the label in the form's update list with a pending bit.
+int mark(TextArea* label, uint16_t bit) {
+    PiForm* form = form_of(label);
+    if (form == nullptr) return kNoForm;
+    PiLabel* object = takes_window(label) ? pi_label_of(label) : nullptr;
+    if (object == nullptr) return 0;
+    if (pi_list_push(&form->changed_labels, label) != 0) return kNoMemory;
+    object->pending = static_cast<uint16_t>(object->pending | bit);
+    return pi_update_request_add(form, PI_REQ_ATTRS);
+}
+
+// Stores a pixel value as an add-in attribute ("%d"), or removes it for 0
+// when asked.
+void store_pixels(TextArea* label, int code, int value, bool zero_removes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    addin_attr_set(&label->header, code, 0, zero_removes && value == 0 ? nullptr : text);
+}
+
+}  // namespace
+
+// ---- Control operations ---------------------------------------------------------------------
+
+int pi_label_queue_create(TextArea* label) {
+    PiForm* form = form_of(label);
+    if (form == nullptr) return kNoForm;
+    if (!has_window(form) || !takes_window(label)) return 0;
+    if (pi_list_find(form->pending_labels, label) == nullptr && pi_list_push(&form->pending_labels, label) != 0)
+        return kNoMemory;
+    return pi_update_request_add(form, PI_REQ_ATTRS);
+}
+
+int pi_label_forget(TextArea* label) {
+    PiForm* form = form_of(label);
+    if (form == nullptr) return kNoForm;
+    if (!has_window(form)) return 0;
+    if (PiLabel* object = pi_label_of(label)) pi_label_destroy(object, 0);
+    pi_list_remove(&form->pending_labels, label);
+    pi_list_remove(&form->changed_labels, label);
+    return 0;
+}
+
+int pi_label_colors_check(TextArea* label) {
+    PiForm* form = form_of(label);
+    if (form == nullptr) return kNoForm;
+    PiLabel* object = takes_window(label) ? pi_label_of(label) : nullptr;
+    if (object == nullptr || object->colors == nullptr) return 0;
+    int changed = 0;
+    pi_label_colors_eval(&object->colors, label, &changed);
+    return changed != 0 ? mark(label, PI_LABEL_PENDING_COLOURS) : 0;
+}
+
+int pi_label_size_changed(TextArea* label) {
+    const int result = pi_label_text_changed(label);
+    if (result != 0) return result;
+    return mark(label, PI_LABEL_PENDING_SIZE);
+}
+
+int pi_label_text_changed(TextArea* label) { return mark(label, PI_LABEL_PENDING_TEXT); }
+
+// ---- Passes of the form -----------------------------------------------------------------------
+
+int pi_label_create(PiForm* form, TextArea* label) {
+    if (form == nullptr || label == nullptr) return kNoForm;
+    auto* object = static_cast<PiLabel*>(sm_fmalloc(sizeof(PiLabel)));
+    PiDisplayAttrs* attrs = pi_attrs_new();
+    if (object == nullptr || attrs == nullptr) {
+        sm_ffree(object);
+        pi_attrs_free(attrs);
+        return kNoMemory;
+    }
+    std::memset(object, 0, sizeof *object);
+    object->header.ext.number = PI_FORM_EXT_CODE;
+    object->label = label;
+    object->form = form;
+    object->x = -1;
+    object->y = -1;
+    object->attrs = attrs;
+    xi_ext_attach_label(label, &object->header.ext);
+
+    parse_attrs(object);
+    PiLabelRequest request{form, object};
+    const int announced = pi_driver_call(PI_OP_LABEL_ANNOUNCE, 0, &request);
+    if (announced != 0) {
+        // The object stays attached without a window until it is made again.
+        free_attrs(object);
+        return announced;
+    }
+    load_sizes(object);
+    const int result = pi_driver_call(PI_OP_LABEL_CREATE, 0, &request);
+    free_attrs(object);
+    mark_card(label);
+    return result;
+}
+
+void pi_label_destroy(PiLabel* label, int arg) {
+    if (label == nullptr) return;
+    pi_driver_call(PI_OP_LABEL_DESTROY, arg, label);
+    pi_driver_call(PI_OP_LABEL_RELEASE, arg, label);
+    xi_ext_detach_label(label->label, &label->header.ext);
+    pi_colors_free(label->colors);
+    pi_attrs_free(label->attrs);
+    sm_ffree(label);
+}
+
+void pi_form_create_labels(PiForm* form) {
+    ScreenRecord* screen = pi_form_screen(form);
+    for (TextArea* label = xi_screen_first_label(screen); label != nullptr; label = xi_label_next(label))
+        if (takes_window(label)) pi_label_create(form, label);
+}
+
+int pi_form_create_pending_labels(PiForm* form) {
+    if (form == nullptr || !has_window(form)) return 0;
+    int made = 0;
+    while (form->pending_labels != nullptr) {
+        auto* label = static_cast<TextArea*>(pi_list_pop(&form->pending_labels));
+        // A label that has its object already keeps it: it is made again only
+        // after it was forgotten.
+        if (!takes_window(label) || pi_label_of(label) != nullptr) continue;
+        pi_label_create(form, label);
+        ++made;
+    }
+    return made;
+}
+
+int pi_form_update_labels(PiForm* form) {
+    if (form == nullptr) return 0;
+    while (form->changed_labels != nullptr) {
+        auto* label = static_cast<TextArea*>(form->changed_labels->data);
+        PiLabel* object = pi_label_of(label);
+        if (object != nullptr && object->pending != 0) {
+            object->attrs = pi_attrs_new();
+            // Without a record the pass ends here; the rest waits for the next.
+            if (object->attrs == nullptr) return kNoMemory;
+            parse_attrs(object);
+            pi_driver_call(PI_OP_LABEL_APPLY, 0, object);
+            free_attrs(object);
+            object->pending = 0;
+        }
+        pi_list_pop(&form->changed_labels);
+    }
+    return 0;
+}
+
+void pi_form_destroy_labels(PiForm* form, int arg) {
+    if (form == nullptr) return;
+    ScreenRecord* screen = pi_form_screen(form);
+    for (TextArea* label = xi_screen_first_label(screen); label != nullptr; label = xi_label_next(label))
+        if (PiLabel* object = pi_label_of(label)) pi_label_destroy(object, arg);
+    pi_list_clear(&form->pending_labels);
+    pi_list_clear(&form->changed_labels);
+}
+
+void pi_label_attr_changed(PiLabel* label, int code) {
+    if (label == nullptr) return;
+    TextArea* text = label->label;
+    ScreenRecord* screen = screen_of(text);
+    if (!reload(label)) return;
+    switch (code) {
+        case kHeight:
+        case kWidth: {
+            const int value = code == kHeight ? label->height : label->width;
+            store_pixels(text, code == kHeight ? kPixelHeight : kPixelWidth, value, true);
+            reload(label);
+            free_attrs(label);
+            pi_form_request_layout(screen);
+            // A size of 0 gives the label its natural size again: it is made anew.
+            if (value != 0)
+                pi_label_size_changed(text);
+            else
+                pr_control(PI_CTL_LABEL_CHANGED, 1, text);
+            return;
+        }
+        case kStartColumn:
+        case kStartRow:
+            store_pixels(text, code == kStartColumn ? kPixelX : kPixelY, code == kStartColumn ? label->x : label->y,
+                         false);
+            reload(label);
+            free_attrs(label);
+            pi_form_request_relayout(screen);
+            return;
+        case kHorizAnchor:
+        case kVertAnchor:
+        case kFlag145:
+        case kFlag146:
+        case kFlag159:
+            free_attrs(label);
+            pi_form_request_relayout(screen);
+            return;
+        default:
+            free_attrs(label);
+            pr_control(PI_CTL_LABEL_CHANGED, 1, text);
+            return;
+    }
+}
+
+// ---- Accessors for the driver -------------------------------------------------------------------
+
+PiForm* pi_label_form(PiLabel* label) { return label != nullptr ? label->form : nullptr; }
+
+TextArea* pi_label_object(const PiLabel* label) { return label != nullptr ? label->label : nullptr; }
+
+PiLabel* pi_label_of(TextArea* label) {
+    return label != nullptr ? reinterpret_cast<PiLabel*>(xi_ext_find_label(label, PI_FORM_EXT_CODE)) : nullptr;
+}
+
+const char* pi_label_attr(const PiLabel* label, int query) {
+    return label != nullptr && label->attrs != nullptr ? pi_attrs_text(label->attrs, query) : nullptr;
+}
+
+int pi_label_size(PiLabel* label, int* width, int* height) {
+    constexpr int kLabelExtent = 8;
+    if (label == nullptr) return kNoForm;
+    int w = label->width, h = label->height;
+    if ((w == 0 || h == 0) && xi_label_sizes_to_contents(label->label) != 0) {
+        PiSizeRecord request{label, static_cast<int16_t>(w), static_cast<int16_t>(h)};
+        if (pi_driver_call(PI_OP_TEXT_EXTENT, kLabelExtent, &request) == 0) {
+            w = request.width;
+            h = request.height;
+        }
+    }
+    if (width != nullptr) *width = w;
+    if (height != nullptr) *height = h;
+    return 0;
+}
+
+int pi_label_colors_pending(const PiLabel* label) {
+    return label != nullptr && (label->pending & PI_LABEL_PENDING_COLOURS) != 0 ? 1 : 0;
+}
+
+int pi_label_text_pending(const PiLabel* label) {
+    return label != nullptr && (label->pending & PI_LABEL_PENDING_TEXT) != 0 ? 1 : 0;
+}

@@ -1,0 +1,601 @@
+// Presentation graph objects against the recording fake driver and its widget
+// model: making and showing graphs with their pixel geometry, the change bits
+// and the update pass, charts, attribute changes, and the grid functions of
+// the driver's grid glue (members, settings, row insertion, column moves and
+// resizes).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interaction/grid.h"
+#include "pi/piarray.h"
+#include "pi/picolors.h"
+#include "pi/picontrol.h"
+#include "pi/pidriver.h"
+#include "pi/piform.h"
+#include "pi/pigraph.h"
+#include "pi/pihooks.h"
+#include "pi/pilabel.h"
+#include "pi/xifield.h"
+#include "pi/xiobjects.h"
+#include "props/attrlist.h"
+#include "screens/screenrec.h"
+#include "screens/widgetnew.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "sm_screen.h"
+#include "support/fakepidriver.h"
+#include "support/fakepiwidgets.h"
+#include "support/screenbuilder.h"
+
+namespace {
+
+using ost_test::FakePiDriver;
+using ost_test::FakePiWidgets;
+using ost_test::FakeWidgetFamily;
+using ost_test::ScreenBuilder;
+using ost_test::StackedScreens;
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+
+// A screen on the window stack with a form whose window exists (cell 8 by
+// 16), the fake driver with its widget model and the layer's control hook
+// behind a hook that records some of the control ops the layer sends itself.
+class PiGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_hook_ = xi_set_control_hook(&PiGraphTest::record_control);
+        controls().clear();
+    }
+    void TearDown() override {
+        close();
+        xi_set_control_hook(previous_hook_);
+    }
+
+    static std::vector<std::pair<int, int>>& controls() {
+        static std::vector<std::pair<int, int>> seen;
+        return seen;
+    }
+    // Records the column notices and the re-make of a graph; the screen
+    // manager's own notices pass unrecorded.
+    static int record_control(int op, int arg, void* data) {
+        if (op == PI_CTL_GRID_COLUMN_MOVED || op == PI_CTL_GRID_COLUMN_RESIZED || op == PI_CTL_GRAPH_CHANGED)
+            controls().emplace_back(op, arg);
+        return pi_control_dispatch(op, arg, data);
+    }
+
+    void open(ScreenBuilder& b) {
+        screen_ = stack_.push(b.build());
+        form_ = pi_form_new(screen_);
+        ASSERT_NE(form_, nullptr);
+        form_->state |= PI_FORM_WINDOW;
+        form_->cell_width = kCellWidth;
+        form_->cell_height = kCellHeight;
+    }
+    void close() {
+        if (form_ == nullptr) return;
+        for (FieldRecord* f : columns_) pi_array_destroy(f, 1);
+        columns_.clear();
+        pi_form_destroy_graphs(form_, 1);
+        pi_form_free(form_);
+        form_ = nullptr;
+        stack_.pop();
+    }
+    BoxObject* box(int n = 0) {
+        BoxObject* b = xi_screen_first_box(screen_);
+        while (b != nullptr && n-- > 0) b = xi_box_next(b);
+        return b;
+    }
+    PiGraph* make(BoxObject* b) {
+        EXPECT_EQ(pi_graph_create(form_, b), 0);
+        return pi_graph_of(b);
+    }
+    FieldRecord* field(const char* name) {
+        const int n = sm_n_fldno(name);
+        return n > 0 ? scr_field_of(screen_, n) : nullptr;
+    }
+    // Makes the arrays of the named grid member columns.
+    void make_columns(const std::vector<const char*>& names) {
+        for (const char* name : names) {
+            ASSERT_EQ(pi_array_create(form_, sm_n_fldno(name), 1), 0) << name;
+            columns_.push_back(field(name));
+        }
+    }
+    std::vector<int> graph_ops() const {
+        return fake_.ops({PI_OP_GRAPH_CREATE, PI_OP_GRAPH_SHOW, PI_OP_GRAPH_DESTROY, PI_OP_GRAPH_DESTROYED,
+                          PI_OP_GRAPH_APPLY, PI_OP_CHART_SHOW, PI_OP_CHART_PRESENT, PI_OP_CHART_NOTICE});
+    }
+    int list_length(const PiListNode* node) const {
+        int n = 0;
+        for (; node != nullptr; node = node->next) ++n;
+        return n;
+    }
+
+    FakePiDriver fake_;
+    FakePiWidgets widgets_{fake_};
+    StackedScreens stack_;
+    ScreenRecord* screen_ = nullptr;
+    PiForm* form_ = nullptr;
+    std::vector<FieldRecord*> columns_;
+    ControlHook previous_hook_ = nullptr;
+};
+
+// A grid of three columns c1..c3 at line 16 and a loose field, with the
+// given frozen columns and move/resize setting; c3 shifts over 20 characters.
+ScreenBuilder grid_screen(int frozen, int move_resize) {
+    ScreenBuilder b("grid", 24, 80);
+    b.field("c1", 16, 6, 6).widget(2).field("c2", 16, 13, 6).widget(2);
+    b.field("c3", 16, 20, 10).widget(2).shift(20, 1).field("loose", 2, 1, 5);
+    ScreenBuilder::GridSettings s;
+    s.rows = 7;
+    s.frozen_columns = frozen;
+    s.column_move_resize = move_resize;
+    b.grid(15, 1, 23, 45).grid_settings(s).grid_columns({1, 2, 3});
+    return b;
+}
+
+// ---- Making and showing -----------------------------------------------------------------------
+
+TEST_F(PiGraphTest, EndCornersOfLinesBoxesAndGrids) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int top, left, bottom, right;
+        const char* end_column;  // add-in 38, or null
+        int line_width;          // the driver's answer to op 1540
+        int want_end_x;
+        int want_end_y;
+    };
+    const Case cases[] = {
+        {"vertical line", BOX_VLINE, 2, 3, 8, 3, nullptr, 1, 3 * 8, 9 * 16 - 1},
+        {"vertical line 3 wide", BOX_VLINE, 2, 3, 8, 3, nullptr, 3, 3 * 8 + 2, 9 * 16 - 1},
+        {"width refused: 1", BOX_VLINE, 2, 3, 8, 3, nullptr, 0, 3 * 8, 9 * 16 - 1},
+        {"horizontal line", 0, 2, 3, 2, 20, nullptr, 1, 21 * 8 - 1, 2 * 16},
+        {"box", BOX_BOX, 1, 2, 4, 10, nullptr, 1, 11 * 8 - 1, 5 * 16 - 1},
+        {"box with an end column", BOX_BOX, 1, 2, 4, 10, "20", 1, 20 * 8 - 1, 5 * 16 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("boxes", 24, 80);
+        b.box(c.top, c.left, c.bottom, c.right).box_flags(c.flags);
+        if (c.end_column != nullptr) b.addin(38, c.end_column);
+        open(b);
+        widgets_.line_width = c.line_width;
+        PiGraph* graph = make(box());
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->x, c.left * kCellWidth);
+        EXPECT_EQ(graph->y, c.top * kCellHeight);
+        EXPECT_EQ(graph->end_x, c.want_end_x);
+        EXPECT_EQ(graph->end_y, c.want_end_y);
+        EXPECT_EQ(graph->pixel_end_x, c.want_end_x);
+        close();
+    }
+}
+
+TEST_F(PiGraphTest, AGridWithoutEndMeasuresKeepsMinus1) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    PiGraph* graph = make(box());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->type, PI_GRAPH_GRID);
+    EXPECT_EQ(graph->end_x, -1);
+    EXPECT_EQ(graph->end_y, -1);
+    EXPECT_NE(graph->flags & PI_GRAPH_POSITION_REGION, 0u);
+    // No default row margin set: all ones.
+    EXPECT_EQ(graph->row_margin, -1);
+}
+
+TEST_F(PiGraphTest, MakingAGraphSendsItsTypeAndKeepsNoDisplayAttributes) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(1, 2, 4, 10).box_flags(BOX_BOX).box(6, 2, 6, 30).box_flags(BOX_AFTER_FIELDS);
+    open(b);
+    pi_form_create_graphs(form_);
+    PiGraph* graph = pi_graph_of(box(0));
+    ASSERT_NE(graph, nullptr);
+    // A box with presentation flag 0x1 gets no graph.
+    EXPECT_EQ(pi_graph_of(box(1)), nullptr);
+    const auto creates = fake_.calls_of(PI_OP_GRAPH_CREATE);
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates[0].arg, PI_GRAPH_BOX);
+    EXPECT_EQ(creates[0].data, graph);
+    EXPECT_EQ(graph->header.ext.number, PI_FORM_EXT_CODE);
+    EXPECT_EQ(pi_graph_object(graph), box(0));
+    EXPECT_EQ(pi_graph_form(graph), form_);
+    EXPECT_EQ(pi_graph_border_style(graph), XI_BOX_STYLE_DEFAULT);
+    EXPECT_EQ(graph->attrs, nullptr);
+    EXPECT_EQ(pi_object_driver_data(graph), widgets_.find(graph));
+}
+
+TEST_F(PiGraphTest, PlainBoxesAreShownBeforeEveryOtherGraph) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(1, 2, 1, 30).box_flags(0).box(6, 2, 6, 30).box_flags(BOX_VLINE);
+    b.box(2, 2, 5, 40).box_flags(BOX_BOX).box(8, 2, 12, 40).box_flags(BOX_LAYOUT);
+    open(b);
+    pi_form_create_graphs(form_);
+    fake_.clear_log();
+    pi_form_show_graphs(form_);
+    std::vector<int> types;
+    for (const auto& call : fake_.calls_of(PI_OP_GRAPH_SHOW)) types.push_back(call.arg);
+    ASSERT_EQ(types.size(), 4u);
+    EXPECT_EQ(types[0], PI_GRAPH_BOX);
+    for (size_t i = 1; i < types.size(); ++i) EXPECT_NE(types[i], PI_GRAPH_BOX);
+}
+
+// ---- Change bits and the update pass ----------------------------------------------------------
+
+TEST_F(PiGraphTest, GeometryBitsApplyOnlyToBoxesAndLayoutAreas) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int bit;
+        int want;
+    };
+    const Case cases[] = {
+        {"box 0x4", BOX_BOX, 0x4, 0},          {"box 0x8", BOX_BOX, 0x8, 0},
+        {"box 0x20", BOX_BOX, 0x20, 0},        {"layout 0x20", BOX_LAYOUT, 0x20, 0},
+        {"vline 0x4", BOX_VLINE, 0x4, -2},     {"vline 0x8", BOX_VLINE, 0x8, -2},
+        {"vline 0x20", BOX_VLINE, 0x20, -2},   {"hline 0x4", 0, 0x4, -2},
+        {"chart 0x8", BOX_CHART, 0x8, -2},     {"vline border 0x2", BOX_VLINE, 0x2, 0},
+        {"vline visibility 0x10", BOX_VLINE, 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("boxes", 24, 80);
+        b.box(2, 2, 8, 2).box_flags(c.flags);
+        open(b);
+        PiGraph* graph = make(box());
+        EXPECT_EQ(pi_graph_mark_changed(box(), c.bit), c.want);
+        EXPECT_EQ(list_length(form_->changed_graphs), c.want == 0 ? 1 : 0);
+        EXPECT_EQ(pi_graph_change_pending(graph, static_cast<uint32_t>(c.bit)), c.want == 0 ? 1 : 0);
+        close();
+    }
+}
+
+TEST_F(PiGraphTest, MarksWithoutAGraphOrFormDoNothing) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_BOX);
+    open(b);
+    EXPECT_EQ(pi_graph_mark_changed(box(), 0x2), 0);
+    make(box());
+    // Colours are re-evaluated only when the graph has them.
+    EXPECT_EQ(pi_graph_mark_changed(box(), 0x1), 0);
+    // A restack waits for the window.
+    form_->state &= ~PI_FORM_WINDOW;
+    EXPECT_EQ(pi_graph_mark_changed(box(), 0x4000), 0);
+    EXPECT_EQ(form_->changed_graphs, nullptr);
+    pi_form_destroy_graphs(form_, 1);
+    pi_form_free(form_);
+    form_ = nullptr;
+    EXPECT_EQ(pi_graph_mark_changed(box(), 0x2), -2);
+    EXPECT_EQ(pi_graph_queue_create(box()), -2);
+    EXPECT_EQ(pi_graph_forget(box()), -2);
+}
+
+TEST_F(PiGraphTest, AChartRedrawMarkedTwiceBeforeThePassIsSentOnce) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_CHART);
+    open(b);
+    PiGraph* graph = make(box());
+    ASSERT_EQ(graph->type, PI_GRAPH_CHART);
+    fake_.clear_log();
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_MARK_2048, 0, box()), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_MARK_2048, 0, box()), 0);
+    EXPECT_EQ(list_length(form_->changed_graphs), 1);
+    EXPECT_EQ(pi_form_update_graphs(form_), 0);
+    // The chart layer is not loaded: the chart itself is not shown again.
+    EXPECT_EQ(graph_ops(), (std::vector<int>{PI_OP_GRAPH_APPLY}));
+    EXPECT_EQ(graph->pending, 0u);
+    EXPECT_EQ(form_->changed_graphs, nullptr);
+}
+
+TEST_F(PiGraphTest, TheUpdatePassSendsEachChangedGraphOnceWithItsBits) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_BOX).box(10, 2, 12, 20).box_flags(BOX_BOX);
+    open(b);
+    PiGraph* first = make(box(0));
+    make(box(1));
+    fake_.clear_log();
+    pi_graph_mark_changed(box(0), 0x2);
+    pi_graph_mark_changed(box(0), 0x4);
+    uint32_t seen = 0;
+    fake_.handle(PI_OP_GRAPH_APPLY, [&seen](int, void* data) {
+        seen = static_cast<PiGraph*>(data)->pending;
+        // The driver may read the display attributes while it applies them.
+        EXPECT_NE(static_cast<PiGraph*>(data)->attrs, nullptr);
+        return 0;
+    });
+    pi_form_update_graphs(form_);
+    const auto applies = fake_.calls_of(PI_OP_GRAPH_APPLY);
+    ASSERT_EQ(applies.size(), 1u);
+    EXPECT_EQ(applies[0].data, first);
+    EXPECT_EQ(seen, 0x6u);
+    EXPECT_EQ(first->pending, 0u);
+    EXPECT_EQ(first->attrs, nullptr);
+}
+
+TEST_F(PiGraphTest, QueuedCreationWaitsForTheWindowThenMakesAndShows) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_BOX);
+    open(b);
+    form_->state &= ~PI_FORM_WINDOW;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_CREATE, 0, box()), 0);
+    EXPECT_EQ(form_->pending_graphs, nullptr);
+    form_->state |= PI_FORM_WINDOW;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_CREATE, 0, box()), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_CREATE, 0, box()), 0);
+    EXPECT_EQ(list_length(form_->pending_graphs), 1);
+    EXPECT_EQ(pi_form_create_pending_graphs(form_), 1);
+    EXPECT_EQ(graph_ops(), (std::vector<int>{PI_OP_GRAPH_CREATE, PI_OP_GRAPH_SHOW}));
+    // Made again after being forgotten (3841 with 1).
+    fake_.clear_log();
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_CHANGED, 1, box()), 0);
+    EXPECT_EQ(pi_graph_of(box()), nullptr);
+    EXPECT_EQ(pi_form_create_pending_graphs(form_), 1);
+    EXPECT_EQ(graph_ops(), (std::vector<int>{PI_OP_GRAPH_DESTROY, PI_OP_GRAPH_DESTROYED, PI_OP_GRAPH_CREATE,
+                                             PI_OP_GRAPH_SHOW}));
+}
+
+TEST_F(PiGraphTest, ShowingAChartStartsItsDataAndMarksItForARebuild) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_CHART);
+    open(b);
+    PiGraph* graph = make(box());
+    EXPECT_EQ(pi_graph_show(graph), 0);
+    EXPECT_NE(graph->flags & PI_GRAPH_REDRAW_DATA, 0u);
+    EXPECT_NE(graph->flags & PI_GRAPH_POSITION_REGION, 0u);
+    // The chart library is not loaded: a refresh does nothing.
+    fake_.clear_log();
+    EXPECT_EQ(pi_chart_refresh(graph), 0);
+    EXPECT_EQ(graph_ops(), (std::vector<int>{}));
+    EXPECT_EQ(pi_graph_show(nullptr), -2);
+}
+
+// ---- Attribute changes ------------------------------------------------------------------------
+
+TEST_F(PiGraphTest, AHeightChangeOnAGridIsStoredInPixelsAndMarksItsGeometry) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    PiGraph* graph = make(box());
+    addin_attr_set(&box()->header, 13, 0, "5");
+    pi_graph_attr_changed(graph, 13);
+    EXPECT_STREQ(reinterpret_cast<const char*>(addin_attr_get(box()->header.ext, 40, nullptr)), "80");
+    EXPECT_EQ(graph->pixel_height, 80);
+    EXPECT_EQ(pi_graph_change_pending(graph, PI_GRAPH_CHANGE_GRID_GEOMETRY), 1);
+    EXPECT_NE(form_->pending & PI_PENDING_RELAYOUT, 0u);
+    int16_t width = -1, height = -1;
+    EXPECT_EQ(pi_grid_size_px(graph, &width, &height), 0);
+    EXPECT_EQ(height, 80);
+}
+
+TEST_F(PiGraphTest, GridColumnAndRowSettingsMarkTheGridAndAskForALayout) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    PiGraph* graph = make(box());
+    pi_graph_attr_changed(graph, 54);
+    pi_graph_attr_changed(graph, 55);
+    EXPECT_EQ(graph->pending, PI_GRAPH_CHANGE_COLUMNS | PI_GRAPH_CHANGE_ROWS);
+    EXPECT_NE(form_->pending & PI_PENDING_LAYOUT, 0u);
+    EXPECT_EQ(pi_graph_of(box()), graph);
+}
+
+TEST_F(PiGraphTest, AnotherAttributeMakesTheGraphAgain) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_BOX);
+    open(b);
+    make(box());
+    fake_.clear_log();
+    pi_graph_attr_changed(pi_graph_of(box()), 20);
+    EXPECT_EQ(pi_graph_of(box()), nullptr);
+    EXPECT_EQ(list_length(form_->pending_graphs), 1);
+    EXPECT_EQ(controls(), (std::vector<std::pair<int, int>>{{PI_CTL_GRAPH_CHANGED, 1}}));
+}
+
+TEST_F(PiGraphTest, TheFontOfAChartChangesNothing) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_CHART);
+    open(b);
+    PiGraph* graph = make(box());
+    pi_graph_attr_changed(graph, 4);
+    EXPECT_EQ(pi_graph_of(box()), graph);
+    EXPECT_TRUE(controls().empty());
+}
+
+// ---- Grids --------------------------------------------------------------------------------------
+
+TEST_F(PiGraphTest, GridSettingsForTheGridGlue) {
+    ScreenBuilder b = grid_screen(1, 1);
+    open(b);
+    PiGraph* grid = make(box());
+    make_columns({"c1", "c2", "c3"});
+    PiArray* c2 = pi_field_array(field("c2"));
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(pi_grid_of_member(c2), grid);
+    EXPECT_EQ(pi_grid_member_array(grid, 1), c2);
+    EXPECT_EQ(pi_grid_member_array(grid, 3), nullptr);
+    EXPECT_EQ(pi_grid_member_index(c2), 1);
+    EXPECT_EQ(pi_grid_is_first_column(c2), 0);
+    EXPECT_EQ(pi_grid_is_first_column(pi_field_array(field("c1"))), 1);
+    EXPECT_EQ(pi_grid_onscreen_rows(grid), 7);
+    EXPECT_EQ(pi_grid_frozen_columns(grid), 1);
+    EXPECT_EQ(pi_grid_row_titles(grid), xi_grid_row_title_mode(box()));
+    EXPECT_EQ(pi_grid_column_titles(grid), xi_grid_column_titles(box()));
+    // No visible-width setting: the member count.
+    EXPECT_EQ(pi_grid_visible_columns(grid), xi_grid_visible_width(box()) > 0 ? xi_grid_visible_width(box()) : 3);
+    EXPECT_EQ(pi_grid_occ_count(grid), xi_grid_member_occ_count(box()));
+    EXPECT_EQ(pi_grid_of_member(nullptr), nullptr);
+}
+
+TEST_F(PiGraphTest, VisibleColumnsOfAGraphThatIsNoGridAnswerMinus2) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_BOX);
+    open(b);
+    EXPECT_EQ(pi_grid_visible_columns(make(box())), -2);
+    EXPECT_EQ(pi_grid_visible_columns(nullptr), -2);
+}
+
+TEST_F(PiGraphTest, InsertedGridRowsAreSentAsOneDriverOp) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    PiGraph* grid = make(box());
+    fake_.clear_log();
+    EXPECT_EQ(pi_grid_rows_changed(grid, 4, 3), 0);
+    const auto rows = fake_.calls_of(PI_OP_GRID_ROWS);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].arg, 3);
+    EXPECT_EQ(rows[0].object, grid);
+    EXPECT_EQ(rows[0].values, (std::vector<int64_t>{4}));
+    // A refusal is passed on.
+    fake_.answer(PI_OP_GRID_ROWS, 5);
+    EXPECT_EQ(pi_grid_rows_changed(grid, 4, -2), 5);
+}
+
+TEST_F(PiGraphTest, DraggingAColumnOntoItsOwnPlaceChangesNothing) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    make(box());
+    make_columns({"c1", "c2", "c3"});
+    PiArray* c2 = pi_field_array(field("c2"));
+    // Position 1 is its own; position 2 counts the column itself.
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(pi_grid_move_column(c2, n), 1);
+        EXPECT_EQ(xi_grid_member_index(field("c1")), 0);
+        EXPECT_EQ(xi_grid_member_index(field("c2")), 1);
+        EXPECT_EQ(xi_grid_member_index(field("c3")), 2);
+    }
+    EXPECT_TRUE(controls().empty());
+}
+
+TEST_F(PiGraphTest, DraggingAColumnIntoTheFrozenOnesLandsRightAfterThem) {
+    ScreenBuilder b = grid_screen(1, 1);
+    open(b);
+    make(box());
+    make_columns({"c1", "c2", "c3"});
+    EXPECT_EQ(pi_grid_move_column(pi_field_array(field("c3")), 0), 1);
+    EXPECT_EQ(xi_grid_member_index(field("c1")), 0);
+    EXPECT_EQ(xi_grid_member_index(field("c3")), 1);
+    EXPECT_EQ(xi_grid_member_index(field("c2")), 2);
+    EXPECT_EQ(controls(), (std::vector<std::pair<int, int>>{{PI_CTL_GRID_COLUMN_MOVED, 0},
+                                                            {PI_CTL_GRID_COLUMN_RESIZED, 4}}));
+}
+
+TEST_F(PiGraphTest, FrozenColumnsAndGridsThatForbidMovingRefuseOutsideEditMode) {
+    {
+        ScreenBuilder b = grid_screen(1, 1);
+        open(b);
+        make(box());
+        make_columns({"c1", "c2", "c3"});
+        EXPECT_EQ(pi_grid_move_column(pi_field_array(field("c1")), 2), 0);
+        EXPECT_EQ(pi_grid_resize_column(pi_field_array(field("c1")), 9), 0);
+        close();
+    }
+    {
+        ScreenBuilder b = grid_screen(0, 0);
+        open(b);
+        make(box());
+        make_columns({"c1", "c2", "c3"});
+        EXPECT_EQ(pi_grid_move_column(pi_field_array(field("c3")), 0), 0);
+        EXPECT_EQ(pi_grid_resize_column(pi_field_array(field("c3")), 9), 0);
+        EXPECT_EQ(xi_grid_member_index(field("c3")), 2);
+    }
+    EXPECT_TRUE(controls().empty());
+}
+
+TEST_F(PiGraphTest, WideningAColumnPastItsDataLengthStopsAtTheDataLength) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    make(box());
+    make_columns({"c1", "c2", "c3"});
+    FieldRecord* c3 = field("c3");
+    ASSERT_EQ(xi_field_data_length(c3), 20);
+    EXPECT_EQ(pi_grid_resize_column(pi_field_array(c3), 25), 1);
+    EXPECT_EQ(xi_field_length(c3), 20);
+    EXPECT_EQ(xi_field_data_length(c3), 20);
+    EXPECT_EQ(controls(), (std::vector<std::pair<int, int>>{{PI_CTL_GRID_COLUMN_RESIZED, 4}}));
+}
+
+TEST_F(PiGraphTest, TheDefaultRowMarginIsKeptUntilSet) {
+    const int before = pi_grid_default_row_margin(-1);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRID_ROW_MARGIN, 3, nullptr), 3);
+    EXPECT_EQ(pi_grid_default_row_margin(-1), 3);
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    EXPECT_EQ(make(box())->row_margin, 3);
+    pi_grid_default_row_margin(before);
+}
+
+// ---- Colours, tab cards and hiding ------------------------------------------------------------
+
+TEST_F(PiGraphTest, AColourChangeOnAChartQueuesAChartRedraw) {
+    for (int i = 0; i < PI_COLOUR_TEXT_COUNT; ++i)
+        fake_.colour_texts[static_cast<size_t>(i)] = "basic" + std::to_string(i);
+    pi_colors_fetch();
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20, RED).box_flags(BOX_CHART).box(10, 2, 12, 20, RED).box_flags(BOX_BOX);
+    open(b);
+    PiGraph* chart = make(box(0));
+    PiGraph* plain = make(box(1));
+    for (PiGraph* g : {chart, plain}) {
+        ASSERT_GE(pi_graph_colors(&g->colors, g->box, nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_NE(g->colors, nullptr);
+    }
+    // Unchanged colours queue nothing.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_COLOURS_CHANGED, 0, box(0)), 0);
+    EXPECT_EQ(form_->changed_graphs, nullptr);
+    box(0)->attribute = BLUE;
+    box(1)->attribute = BLUE;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_COLOURS_CHANGED, 0, box(0)), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_COLOURS_CHANGED, 0, box(1)), 0);
+    EXPECT_EQ(chart->pending, PI_GRAPH_CHART_REDRAW);
+    EXPECT_EQ(plain->pending, PI_GRAPH_CHANGE_COLOURS);
+    // A chart redraw marked again before the pass is not queued again.
+    EXPECT_EQ(pi_graph_mark_changed(box(0), static_cast<int>(PI_GRAPH_CHART_REDRAW)), 0);
+    fake_.clear_log();
+    pi_form_update_graphs(form_);
+    EXPECT_EQ(fake_.ops({PI_OP_GRAPH_APPLY}).size(), 2u);
+}
+
+// A deck with cards "a" (fields 1, current) and "b" (2), a label and a box on
+// card a, and a box on card b.
+ScreenBuilder deck_screen() {
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 20, 60).card("a", "A").card("b", "B");
+    b.label(5, 4, "On A").on_card(1);
+    b.box(6, 4, 8, 20).box_flags(BOX_BOX).on_card(1);
+    b.box(6, 30, 8, 50).box_flags(BOX_BOX).on_card(2);
+    return b;
+}
+
+TEST_F(PiGraphTest, AWidgetMadeOnATabCardMakesItsDeckRestack) {
+    ScreenBuilder b = deck_screen();
+    open(b);
+    PiGraph* deck = make(box(0));
+    ASSERT_EQ(deck->type, PI_GRAPH_TAB_DECK);
+    ASSERT_EQ(pi_label_create(form_, xi_screen_first_label(screen_)), 0);
+    EXPECT_EQ(deck->pending, PI_GRAPH_CHANGE_RESTACK);
+    deck->pending = 0;
+    pi_list_clear(&form_->changed_graphs);
+    EXPECT_EQ(pi_graph_show(make(box(1))), 0);
+    EXPECT_EQ(deck->pending, PI_GRAPH_CHANGE_RESTACK);
+    pi_form_destroy_labels(form_, 1);
+}
+
+TEST_F(PiGraphTest, AGraphIsHiddenByItsModeOrItsCardOutsideEditMode) {
+    ScreenBuilder b = deck_screen();
+    open(b);
+    PiGraph* on_shown_card = make(box(1));
+    PiGraph* on_other_card = make(box(2));
+    EXPECT_EQ(pi_graph_is_hidden(on_shown_card), 0);
+    EXPECT_EQ(pi_graph_is_hidden(on_other_card), 1);
+    scr_box_hidden_set(box(1), 1);
+    EXPECT_EQ(pi_graph_is_hidden(on_shown_card), 1);
+    screen_->flags |= SCR_EDIT_MODE;
+    EXPECT_EQ(pi_graph_is_hidden(on_shown_card), 0);
+    EXPECT_EQ(pi_graph_is_hidden(on_other_card), 0);
+    screen_->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(pi_graph_is_hidden(nullptr), 0);
+}
+
+}  // namespace
