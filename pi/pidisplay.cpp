@@ -563,12 +563,16 @@ const char* pi_elem_text(int selector, void* object, int occurrence) {
         default: return nullptr;
     }
     if (element == nullptr || element->field == nullptr) return nullptr;
-    const int length = std::min(field_length(element), FLD_TMP_BUFFER_SIZE - 1);
-    uint32_t attribute = 0;
-    const char* text = object != nullptr ? xi_elem_display_text(&attribute, mode, object, occurrence) : nullptr;
+    const int length = std::max(std::min(field_length(element), FLD_TMP_BUFFER_SIZE - 1), 0);
     char* out = fld_tmp_buffer();
-    std::memset(out, ' ', static_cast<size_t>(std::max(length, 0)));
-    out[std::max(length, 0)] = '\0';
+    std::memset(out, ' ', static_cast<size_t>(length));
+    out[length] = '\0';
+    // An occurrence past the stored ones holds nothing: blanks (and no read
+    // of a store entry that is not there).
+    const bool asked = mode == XI_TEXT_ELEMENT_OCCURRENCE || mode == XI_TEXT_REF_OCCURRENCE;
+    if (asked && occurrence > xi_elem_occ_count(element) && xi_elem_is_wordwrap(element) == 0) return out;
+    uint32_t attribute = 0;
+    const char* text = xi_elem_display_text(&attribute, mode, object, occurrence);
     if (text == nullptr || (attribute & BLANK) != 0) return out;
     const size_t have = strnlen(text, static_cast<size_t>(std::max(length, 0)));
     std::memcpy(out, text, have);
