@@ -126,11 +126,14 @@ void move_from(PiUpdateEntry* from, int by) {
     for (PiUpdateEntry* e = from; e != nullptr; e = e->next) e->occurrence += by;
 }
 
-// Frees the display's list when it holds nothing any more.
+// Frees the display's list when it holds nothing any more; while its form
+// flushes, the flush walks the list and frees it.
 void drop_list_if_empty(PiFieldDisplay* display) {
     PiUpdateList* list = display->updates;
     if (list == nullptr || list->first != nullptr) return;
-    pi_update_list_free(form_of(display), list);
+    PiForm* form = form_of(display);
+    if (form != nullptr && (form->state & PI_FORM_FLUSHING) != 0) return;
+    pi_update_list_free(form, list);
 }
 
 // Links a new list into the form's chain: a grid member column after the
@@ -380,7 +383,7 @@ PiFieldDisplay* pi_display_init(PiFieldDisplay* slot, ElementRecord* element) {
     *slot = PiFieldDisplay{};
     slot->element = element;
     slot->array = array;
-    int kind = pi_display_widget_kind(slot, nullptr);
+    int kind = pi_display_widget_kind(slot, element);
     if (kind == PI_WK_NOT_SHOWN || (pi_kind_is_whole_array(kind) && element_index(element) != 1)) {
         slot->kind = PI_WK_NOT_SHOWN;
         return slot;
@@ -560,12 +563,16 @@ const char* pi_elem_text(int selector, void* object, int occurrence) {
         default: return nullptr;
     }
     if (element == nullptr || element->field == nullptr) return nullptr;
-    const int length = std::min(field_length(element), FLD_TMP_BUFFER_SIZE - 1);
-    uint32_t attribute = 0;
-    const char* text = object != nullptr ? xi_elem_display_text(&attribute, mode, object, occurrence) : nullptr;
+    const int length = std::max(std::min(field_length(element), FLD_TMP_BUFFER_SIZE - 1), 0);
     char* out = fld_tmp_buffer();
-    std::memset(out, ' ', static_cast<size_t>(std::max(length, 0)));
-    out[std::max(length, 0)] = '\0';
+    std::memset(out, ' ', static_cast<size_t>(length));
+    out[length] = '\0';
+    // An occurrence past the stored ones holds nothing: blanks (and no read
+    // of a store entry that is not there).
+    const bool asked = mode == XI_TEXT_ELEMENT_OCCURRENCE || mode == XI_TEXT_REF_OCCURRENCE;
+    if (asked && occurrence > xi_elem_occ_count(element) && xi_elem_is_wordwrap(element) == 0) return out;
+    uint32_t attribute = 0;
+    const char* text = xi_elem_display_text(&attribute, mode, object, occurrence);
     if (text == nullptr || (attribute & BLANK) != 0) return out;
     const size_t have = strnlen(text, static_cast<size_t>(std::max(length, 0)));
     std::memcpy(out, text, have);

@@ -10,15 +10,19 @@
 
 #include "interaction/grid.h"
 #include "pi/piarray.h"
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
+#include "pi/pilabel.h"
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "screens/widgetnew.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_screen.h"
 #include "support/fakepidriver.h"
@@ -520,6 +524,78 @@ TEST_F(PiGraphTest, TheDefaultRowMarginIsKeptUntilSet) {
     open(b);
     EXPECT_EQ(make(box())->row_margin, 3);
     pi_grid_default_row_margin(before);
+}
+
+// ---- Colours, tab cards and hiding ------------------------------------------------------------
+
+TEST_F(PiGraphTest, AColourChangeOnAChartQueuesAChartRedraw) {
+    for (int i = 0; i < PI_COLOUR_TEXT_COUNT; ++i)
+        fake_.colour_texts[static_cast<size_t>(i)] = "basic" + std::to_string(i);
+    pi_colors_fetch();
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20, RED).box_flags(BOX_CHART).box(10, 2, 12, 20, RED).box_flags(BOX_BOX);
+    open(b);
+    PiGraph* chart = make(box(0));
+    PiGraph* plain = make(box(1));
+    for (PiGraph* g : {chart, plain}) {
+        ASSERT_GE(pi_graph_colors(&g->colors, g->box, nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_NE(g->colors, nullptr);
+    }
+    // Unchanged colours queue nothing.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_COLOURS_CHANGED, 0, box(0)), 0);
+    EXPECT_EQ(form_->changed_graphs, nullptr);
+    box(0)->attribute = BLUE;
+    box(1)->attribute = BLUE;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_COLOURS_CHANGED, 0, box(0)), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_COLOURS_CHANGED, 0, box(1)), 0);
+    EXPECT_EQ(chart->pending, PI_GRAPH_CHART_REDRAW);
+    EXPECT_EQ(plain->pending, PI_GRAPH_CHANGE_COLOURS);
+    // A chart redraw marked again before the pass is not queued again.
+    EXPECT_EQ(pi_graph_mark_changed(box(0), static_cast<int>(PI_GRAPH_CHART_REDRAW)), 0);
+    fake_.clear_log();
+    pi_form_update_graphs(form_);
+    EXPECT_EQ(fake_.ops({PI_OP_GRAPH_APPLY}).size(), 2u);
+}
+
+// A deck with cards "a" (fields 1, current) and "b" (2), a label and a box on
+// card a, and a box on card b.
+ScreenBuilder deck_screen() {
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 20, 60).card("a", "A").card("b", "B");
+    b.label(5, 4, "On A").on_card(1);
+    b.box(6, 4, 8, 20).box_flags(BOX_BOX).on_card(1);
+    b.box(6, 30, 8, 50).box_flags(BOX_BOX).on_card(2);
+    return b;
+}
+
+TEST_F(PiGraphTest, AWidgetMadeOnATabCardMakesItsDeckRestack) {
+    ScreenBuilder b = deck_screen();
+    open(b);
+    PiGraph* deck = make(box(0));
+    ASSERT_EQ(deck->type, PI_GRAPH_TAB_DECK);
+    ASSERT_EQ(pi_label_create(form_, xi_screen_first_label(screen_)), 0);
+    EXPECT_EQ(deck->pending, PI_GRAPH_CHANGE_RESTACK);
+    deck->pending = 0;
+    pi_list_clear(&form_->changed_graphs);
+    EXPECT_EQ(pi_graph_show(make(box(1))), 0);
+    EXPECT_EQ(deck->pending, PI_GRAPH_CHANGE_RESTACK);
+    pi_form_destroy_labels(form_, 1);
+}
+
+TEST_F(PiGraphTest, AGraphIsHiddenByItsModeOrItsCardOutsideEditMode) {
+    ScreenBuilder b = deck_screen();
+    open(b);
+    PiGraph* on_shown_card = make(box(1));
+    PiGraph* on_other_card = make(box(2));
+    EXPECT_EQ(pi_graph_is_hidden(on_shown_card), 0);
+    EXPECT_EQ(pi_graph_is_hidden(on_other_card), 1);
+    scr_box_hidden_set(box(1), 1);
+    EXPECT_EQ(pi_graph_is_hidden(on_shown_card), 1);
+    screen_->flags |= SCR_EDIT_MODE;
+    EXPECT_EQ(pi_graph_is_hidden(on_shown_card), 0);
+    EXPECT_EQ(pi_graph_is_hidden(on_other_card), 0);
+    screen_->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(pi_graph_is_hidden(nullptr), 0);
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// Field displays: how occurrence insertions and deletions of a list box merge
+// in its update list, what an insertion does to the entries behind it and to
+// changes inside the inserted block, and the holds of control ops 1793 and
+// 1797.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pi/picontrol.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/piflush.h"
+#include "pi/piglobals.h"
+#include "pi/xifield.h"
+#include "screens/fieldaccess.h"
+#include "screens/itemref.h"
+#include "screens/screenrec.h"
+#include "test_pidisplay_fixture.h"
+
+namespace {
+
+using ost_test::FakePiCall;
+using ost_test::PiDisplayFixture;
+using ost_test::ScreenBuilder;
+
+constexpr int kRows = PI_UPD_OCCURRENCES;
+
+class DisplayListTest : public PiDisplayFixture {
+protected:
+    // A list box of 5 rows over 20 occurrences, occurrence n holding "row n".
+    PiFieldDisplay* list_box() {
+        ScreenBuilder b("list");
+        b.field("list", 2, 2, 10).array(5).widget(WT_LIST_BOX).scrolling(50);
+        for (int n = 1; n <= 20; ++n) b.value(n, "row " + std::to_string(n));
+        open(b);
+        make(1);
+        fake.clear_log();
+        return display(1);
+    }
+
+    void rows(PiFieldDisplay* d, int occurrence, int count) {
+        auto* entry = new PiUpdateEntry{};
+        entry->kind = kRows;
+        entry->occurrence = occurrence;
+        entry->data = count;
+        ASSERT_EQ(pi_update_insert(&form, d, entry), 0);
+    }
+
+    // The occurrences the rows (op 1030) or texts (op 1038) were sent for.
+    std::vector<int64_t> occurrences_of(int op, int arg) const {
+        const size_t at = op == PI_OP_WIDGET_TEXT ? 2 : 0;
+        std::vector<int64_t> out;
+        for (const FakePiCall& c : fake.calls_of(op))
+            if (c.arg == arg && c.values.size() > at) out.push_back(c.values[at]);
+        return out;
+    }
+
+    void TearDown() override {
+        pi_globals().update_registry->field_update_flags = 0;
+        PiDisplayFixture::TearDown();
+    }
+};
+
+TEST_F(DisplayListTest, InsertionsIntoAPendingBlockBecomeOneRefill) {
+    PiFieldDisplay* d = list_box();
+    rows(d, 5, 3);
+    rows(d, 6, 2);
+    EXPECT_EQ(pending(d), (std::vector<Pending>{{kRows, 5, 5}}));
+
+    flush();
+    EXPECT_EQ(fake.ops({PI_OP_WIDGET_REFILL_BRACKET, PI_OP_OCCURRENCES_MOVE}),
+              (std::vector<int>{PI_OP_WIDGET_REFILL_BRACKET, PI_OP_OCCURRENCES_MOVE, PI_OP_OCCURRENCES_MOVE,
+                                PI_OP_OCCURRENCES_MOVE, PI_OP_OCCURRENCES_MOVE, PI_OP_OCCURRENCES_MOVE,
+                                PI_OP_WIDGET_REFILL_BRACKET}));
+    EXPECT_EQ(occurrences_of(PI_OP_OCCURRENCES_MOVE, 1), (std::vector<int64_t>{5, 6, 7, 8, 9}));
+    const std::vector<FakePiCall> moves = fake.calls_of(PI_OP_OCCURRENCES_MOVE);
+    ASSERT_EQ(moves.front().texts.size(), 1u);
+    EXPECT_EQ(moves.front().texts[0], "row 5     ");
+    EXPECT_EQ(d->updates, nullptr);
+    EXPECT_EQ(form.update_lists, nullptr);
+}
+
+TEST_F(DisplayListTest, DeletionsMergeWithPendingInsertionsAndDeletions) {
+    struct Step {
+        int occurrence;
+        int count;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Pending> want;
+    };
+    const Case cases[] = {
+        {"deleting 2 at 5 after inserting 3 at 5", {{5, 3}, {5, -2}}, {{kRows, 5, 1}}},
+        {"deleting the whole inserted block", {{5, 3}, {5, -3}}, {}},
+        {"deleting past the inserted block", {{5, 2}, {5, -4}}, {{kRows, 5, -2}}},
+        {"deleting the tail of the block and what follows", {{5, 3}, {7, -3}}, {{kRows, 5, 2}, {kRows, 7, -2}}},
+        {"two deletions at one occurrence", {{5, -2}, {5, -3}}, {{kRows, 5, -5}}},
+        {"a deletion before a pending one takes it in", {{6, -2}, {5, -3}}, {{kRows, 5, -5}}},
+        {"insertion behind the block stays apart", {{5, 2}, {8, 1}}, {{kRows, 5, 2}, {kRows, 8, 1}}},
+        {"insertion right at the block's end joins it", {{5, 2}, {7, 1}}, {{kRows, 5, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiFieldDisplay* d = list_box();
+        for (const Step& s : c.steps) rows(d, s.occurrence, s.count);
+        EXPECT_EQ(pending(d), c.want);
+        EXPECT_EQ(d->updates == nullptr, c.want.empty());
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
+TEST_F(DisplayListTest, EntriesBehindAnInsertionMoveWithIt) {
+    PiFieldDisplay* d = list_box();
+    ASSERT_EQ(pi_display_queue_text(d, 10), 0);
+    ASSERT_EQ(pi_display_queue_text(d, 12), 0);
+    ASSERT_EQ(pi_display_queue_text(d, 3), 0);
+    rows(d, 5, 3);
+    EXPECT_EQ(pending(d), (std::vector<Pending>{{PI_UPD_TEXT, 3, 0}, {kRows, 5, 3}, {PI_UPD_TEXT, 13, 0},
+                                                {PI_UPD_TEXT, 15, 0}}));
+    flush();
+    EXPECT_EQ(occurrences_of(PI_OP_WIDGET_TEXT, PI_WK_LIST_BOX), (std::vector<int64_t>{3, 13, 15}));
+    // The items bracket closes before the rows and opens again after them.
+    EXPECT_EQ(fake.ops({PI_OP_WIDGET_ITEMS_BRACKET, PI_OP_WIDGET_REFILL_BRACKET, PI_OP_WIDGET_TEXT}),
+              (std::vector<int>{PI_OP_WIDGET_ITEMS_BRACKET, PI_OP_WIDGET_TEXT, PI_OP_WIDGET_ITEMS_BRACKET,
+                                PI_OP_WIDGET_REFILL_BRACKET, PI_OP_WIDGET_REFILL_BRACKET,
+                                PI_OP_WIDGET_ITEMS_BRACKET, PI_OP_WIDGET_ITEMS_BRACKET,  // the new rows' selection
+                                PI_OP_WIDGET_ITEMS_BRACKET, PI_OP_WIDGET_TEXT, PI_OP_WIDGET_TEXT,
+                                PI_OP_WIDGET_ITEMS_BRACKET}));
+}
+
+TEST_F(DisplayListTest, DeletionMovesTheEntriesBehindItBack) {
+    PiFieldDisplay* d = list_box();
+    ASSERT_EQ(pi_display_queue_text(d, 12), 0);
+    ASSERT_EQ(pi_display_queue_text(d, 6), 0);
+    rows(d, 5, -3);
+    // Occurrence 6 went with the deleted ones.
+    EXPECT_EQ(pending(d), (std::vector<Pending>{{kRows, 5, -3}, {PI_UPD_TEXT, 9, 0}}));
+}
+
+TEST_F(DisplayListTest, ChangeInsideAPendingInsertedBlockIsDropped) {
+    PiFieldDisplay* d = list_box();
+    rows(d, 7, 3);
+    // Occurrence 8 is off screen: the screen manager names it.
+    FldUpdateNotice notice{element(1), -1};
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 8, &notice), 0);
+    EXPECT_EQ(pending(d), (std::vector<Pending>{{kRows, 7, 3}}));
+
+    flush();
+    EXPECT_TRUE(fake.calls_of(PI_OP_WIDGET_TEXT).empty());
+    EXPECT_EQ(occurrences_of(PI_OP_OCCURRENCES_MOVE, 1), (std::vector<int64_t>{7, 8, 9}));
+    EXPECT_EQ(fake.calls_of(PI_OP_OCCURRENCES_MOVE)[1].texts, (std::vector<std::string>{"row 8     "}));
+}
+
+TEST_F(DisplayListTest, HoldsKeepWholeArrayWidgetsFromQueuing) {
+    for (int hold : {PI_CTL_HOLD_OCCURRENCES, PI_CTL_HOLD_ELEMENTS}) {
+        SCOPED_TRACE(hold);
+        PiFieldDisplay* d = list_box();
+        ASSERT_EQ(pi_control_dispatch(hold, 1, nullptr), 0);
+        ItemRef ref{};
+        ref.kind = REF_STORED_OCC;
+        ref.object = element(1);
+        ref.occurrence = 7;
+        FldUpdateNotice own{element(1), -1};
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_SHIFT_OCCURRENCES, 2, &ref), 0);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_OCCURRENCE_COUNT, 25, element(1)), 0);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 0, &own), 0);
+        EXPECT_EQ(d->updates, nullptr);
+
+        // Released, the same notices queue.
+        ASSERT_EQ(pi_control_dispatch(hold, 0, nullptr), 0);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_OCCURRENCE_COUNT, 25, element(1)), 0);
+        EXPECT_EQ(pending(d), (std::vector<Pending>{{kRows, 21, 5}}));
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
+TEST_F(DisplayListTest, ShiftKeepsTheWidgetsRowCount) {
+    PiFieldDisplay* d = list_box();
+    ItemRef ref{};
+    ref.kind = REF_STORED_OCC;
+    ref.object = element(1);
+    ref.occurrence = 7;
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_SHIFT_OCCURRENCES, 2, &ref), 0);
+    EXPECT_EQ(pending(d), (std::vector<Pending>{{kRows, 7, 2}, {kRows, 21, -2}}));
+}
+
+TEST_F(DisplayListTest, NoticesForAnElementWithoutDisplay) {
+    open(ScreenBuilder("plain").field("name", 2, 2, 10));
+    FldUpdateNotice notice{element(1), -1};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 0, &notice), -2);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_MNEMONIC, 0, element(1)), -2);
+    // Its array without widgets yet: nothing can take the text.
+    make(1, 0);
+    PiFieldDisplay* d = display(1);
+    pi_display_set_driver_data(d, nullptr);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 0, &notice), -17);
+    EXPECT_EQ(d->updates, nullptr);
+}
+
+TEST_F(DisplayListTest, RemovingADisplayDropsItsPendingWork) {
+    PiFieldDisplay* d = list_box();
+    rows(d, 5, 3);
+    ASSERT_NE(form.update_lists, nullptr);
+    pi_display_remove(d);
+    EXPECT_EQ(form.update_lists, nullptr);
+    EXPECT_EQ(d->element, nullptr);
+}
+
+}  // namespace
