@@ -35,9 +35,6 @@ int pi_caret_request_insert(int) { return 0; }
 int pi_caret_note_change(int, void*) { return 0; }
 int pi_busy_cursor_set(int) { return 0; }
 
-// pidisplay
-int pi_display_refresh_range(PiFieldDisplay*, int, int) { return 0; }
-
 // piedit
 int pi_edit_cut(int) { return 0; }
 int pi_edit_copy(int) { return 0; }
@@ -103,11 +100,6 @@ int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
-
-// Called by the forms module; each owner replaces its entries here.
-// owned by displays
-int pi_form_flush_updates(PiForm*) { return 0; }
-int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
 
 // Called by the sync pass.
 // owned by the caret module: no caret pass yet.

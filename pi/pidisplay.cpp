@@ -126,11 +126,14 @@ void move_from(PiUpdateEntry* from, int by) {
     for (PiUpdateEntry* e = from; e != nullptr; e = e->next) e->occurrence += by;
 }
 
-// Frees the display's list when it holds nothing any more.
+// Frees the display's list when it holds nothing any more; while its form
+// flushes, the flush walks the list and frees it.
 void drop_list_if_empty(PiFieldDisplay* display) {
     PiUpdateList* list = display->updates;
     if (list == nullptr || list->first != nullptr) return;
-    pi_update_list_free(form_of(display), list);
+    PiForm* form = form_of(display);
+    if (form != nullptr && (form->state & PI_FORM_FLUSHING) != 0) return;
+    pi_update_list_free(form, list);
 }
 
 // Links a new list into the form's chain: a grid member column after the
@@ -380,7 +383,7 @@ PiFieldDisplay* pi_display_init(PiFieldDisplay* slot, ElementRecord* element) {
     *slot = PiFieldDisplay{};
     slot->element = element;
     slot->array = array;
-    int kind = pi_display_widget_kind(slot, nullptr);
+    int kind = pi_display_widget_kind(slot, element);
     if (kind == PI_WK_NOT_SHOWN || (pi_kind_is_whole_array(kind) && element_index(element) != 1)) {
         slot->kind = PI_WK_NOT_SHOWN;
         return slot;
