@@ -191,7 +191,7 @@ bool inside(int value, int low, int high) { return value >= low && value <= high
 // element has no widget that shows. (px, py) is the cursor's cell in pixels.
 bool widget_rect(ElementRecord* element, int px, int py, Rect* out) {
     PiFieldDisplay* display = pi_elem_display(element);
-    if (display == nullptr || display->driver_data == nullptr) return false;
+    if (display == nullptr) return false;
     const int kind = pi_display_kind(display);
     if (kind == kWidgetNotShown) return false;
     if (kind == kWidgetGrid) {

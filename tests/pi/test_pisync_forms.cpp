@@ -9,11 +9,15 @@
 
 #include "pi/picontrol.h"
 #include "pi/pidriver.h"
+#include "pi/pidisplay.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pisync.h"
 #include "pi/xiobjects.h"
+#include "props/corevocab.h"
+#include "props/objhdr.h"
 #include "screens/screenrec.h"
+#include "screens/viewport.h"
 #include "support/fakepidriver.h"
 #include "support/screenbuilder.h"
 
@@ -163,6 +167,104 @@ TEST_F(SyncFormsTest, PendingWorkComesOutInOneBracket) {
               (std::vector<int>{PI_OP_FORM_BATCH, PI_OP_FORM_STYLE, PI_OP_FORM_3D, PI_OP_FORM_TITLE,
                                 PI_OP_FORM_BATCH}));
     EXPECT_EQ(form()->state & PI_FORM_IN_REDRAW, 0u);
+}
+
+// Property changes reach the form through control ops 782 and 3081; the
+// tooltip property goes to the form only when the driver hands it back.
+TEST_F(SyncFormsTest, PropertyChangesReachTheForm) {
+    open_synced();
+    control(PI_CTL_FORM_PROP_CHANGED, 16);  // the start row
+    EXPECT_EQ(form()->pending & PI_PENDING_PLACE, PI_PENDING_PLACE);
+    PrObjectNotice notice{OBJ_KIND_SCREEN, screen_};
+    pi_control_dispatch(PI_CTL_PROP_CHANGED, 7, &notice);  // the pointer
+    EXPECT_EQ(form()->pending & PI_PENDING_CURSOR, PI_PENDING_CURSOR);
+    EXPECT_NE(pi_update_request_find(form(), PI_REQ_ATTRS), nullptr);
+
+    pi_sync_pass();
+    fake_.clear_log();
+    pi_control_dispatch(PI_CTL_PROP_CHANGED, PI_PROP_TOOLTIP, &notice);
+    EXPECT_EQ(pi_update_request_find(form(), PI_REQ_ATTRS), nullptr);  // the driver took it
+    fake_.answer(PI_OP_TOOLTIPS_REGISTER, PI_DRIVER_NOT_APPLICABLE);
+    pi_control_dispatch(PI_CTL_PROP_CHANGED, PI_PROP_TOOLTIP, &notice);
+    EXPECT_NE(pi_update_request_find(form(), PI_REQ_ATTRS), nullptr);
+    EXPECT_EQ(fake_.ops({PI_OP_TOOLTIPS_REGISTER}).size(), 2u);
+}
+
+// Keeping the current field in view: the widget's rectangle, or the caret's
+// within it where the cursor lies inside the widget.
+TEST_F(SyncFormsTest, ScrollsTheCurrentWidgetIntoView) {
+    stack_.pop();
+    screen_ = stack_.push(ScreenBuilder("long.scr", 30, 80).field("far", 20, 2, 10).build());
+    screen_->view_first_line = 0;
+    screen_->view_last_line = 9;
+    screen_->view_first_column = 0;
+    screen_->view_last_column = 39;
+    fake_.handle(PI_OP_FORM_CELL_SIZE, [](int, void* d) {
+        auto* r = static_cast<PiSizeRecord*>(d);
+        r->width = 8;
+        r->height = 16;
+        return 0;
+    });
+    open_synced();
+    ASSERT_NE(pi_elem_display(screen_->elements[0]), nullptr);
+    screen_->cursor_line = 20;  // the cursor stands at the field's start
+    screen_->cursor_column = 2;
+    int scroll_y = 0;
+    auto size = [](void* data, int width, int height) {
+        auto* r = static_cast<PiSizeRecord*>(data);
+        r->width = static_cast<int16_t>(width);
+        r->height = static_cast<int16_t>(height);
+        return 0;
+    };
+    fake_.handle(PI_OP_FORM_CONTENT_SIZE, [=](int, void* d) { return size(d, 640, 480); });
+    fake_.handle(PI_OP_FORM_CLIENT_SIZE, [=](int, void* d) { return size(d, 320, 160); });
+    fake_.handle(PI_OP_WIDGET_SIZE, [=](int, void* d) { return size(d, 80, 16); });
+    fake_.handle(PI_OP_WIDGET_POSITION, [](int, void* d) {
+        auto* r = static_cast<PiPointRecord*>(d);
+        r->x = 16;
+        r->y = 320;
+        return 0;
+    });
+    fake_.handle(PI_OP_FORM_SCROLL_OFFSETS, [&](int, void* d) {
+        static_cast<PiPointRecord*>(d)->y = static_cast<int16_t>(-scroll_y);
+        return 0;
+    });
+    fake_.handle(PI_OP_FORM_SCROLL, [&](int, void* d) {
+        scroll_y = static_cast<PiPointRecord*>(d)->y;
+        return 0;
+    });
+    struct Case {
+        const char* what;
+        bool caret;         // the driver answers the caret's rectangle
+        int want_scroll_y;  // the end of what shows, less the client height
+    };
+    const Case cases[] = {
+        {"the widget's rectangle", false, 336 - 160},
+        {"the caret's rectangle inside the widget", true, 335 - 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scroll_y = 0;
+        if (c.caret) {
+            fake_.handle(PI_OP_CARET_RECT, [](int, void* d) {
+                // {display; left, top, right, bottom}
+                auto* words = reinterpret_cast<int16_t*>(static_cast<char*>(d) + sizeof(void*));
+                words[0] = 40;
+                words[1] = 322;
+                words[2] = 41;
+                words[3] = 334;
+                return 0;
+            });
+        } else {
+            fake_.answer(PI_OP_CARET_RECT, 1);
+        }
+        pi_sync_mark_caret();
+        ViewportNotice notice{screen_, 0, 0, 9, 39};
+        pi_control_dispatch(PI_CTL_FIELD_SCROLL_REQUEST, 0, &notice);
+        pi_sync_pass();
+        EXPECT_EQ(scroll_y, c.want_scroll_y);
+        EXPECT_EQ(screen_->view_first_line, c.want_scroll_y / 16);
+    }
 }
 
 // A screen that left the window stack before its window was made: the open
