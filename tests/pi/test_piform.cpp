@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
@@ -19,6 +20,7 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "support/fakepidriver.h"
 #include "support/fakepiforms.h"
 #include "support/screenbuilder.h"
@@ -491,6 +493,77 @@ TEST_F(PiFormTest, HidingAndShowingOnlyTouchAWindowThatExists) {
     pi_form_hide_window(form);
     pi_form_show_window(form);
     EXPECT_EQ(fake_.ops(), (std::vector<int>{PI_OP_FORM_HIDE, PI_OP_FORM_SHOW}));
+}
+
+// ---- Requests --------------------------------------------------------------------------
+
+bool queued(PiForm* form, int kind) { return pi_update_request_find(form, kind) != nullptr; }
+
+TEST_F(PiFormTest, ShowAndHideCancelEachOtherAndAHeldDisplayQueuesNoHide) {
+    ScreenRecord* s = push("toggled");
+    PiForm* form = pi_form_new(s);
+    EXPECT_EQ(pi_form_hide(s), 0);
+    EXPECT_TRUE(queued(form, PI_REQ_HIDE));
+    EXPECT_EQ(pi_form_show(s), 0);
+    EXPECT_FALSE(queued(form, PI_REQ_HIDE));
+    EXPECT_TRUE(queued(form, PI_REQ_SHOW));
+    pi_form_hold_display(1, s);
+    EXPECT_EQ(pi_form_hide(s), 0);
+    EXPECT_FALSE(queued(form, PI_REQ_SHOW));
+    EXPECT_FALSE(queued(form, PI_REQ_HIDE));
+}
+
+TEST_F(PiFormTest, OpeningQueuesGeometryOpenAndShowButAKeptFormOnlyShows) {
+    ScreenRecord* s = push("queued");
+    EXPECT_EQ(pi_form_open(s), 0);
+    PiForm* form = form_of(s);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(queued(form, PI_REQ_GEOMETRY));
+    EXPECT_TRUE(queued(form, PI_REQ_OPEN));
+    EXPECT_TRUE(queued(form, PI_REQ_SHOW));
+    pi_update_requests_drop(form);
+    form->state |= PI_FORM_KEPT_HIDDEN;
+    EXPECT_EQ(pi_form_open(s), 0);
+    EXPECT_FALSE(queued(form, PI_REQ_GEOMETRY));
+    EXPECT_FALSE(queued(form, PI_REQ_OPEN));
+    EXPECT_TRUE(queued(form, PI_REQ_SHOW));
+}
+
+TEST_F(PiFormTest, ClosingQueuesTheCloseAndFreeingDropsEveryRequest) {
+    ScreenRecord* s = push("dropped");
+    pi_form_open(s);
+    PiForm* form = form_of(s);
+    pi_form_close(0, s);
+    EXPECT_TRUE(queued(form, PI_REQ_CLOSE));
+    pi_form_free(form);
+    for (int kind = 0; kind < PI_UPDATE_KINDS; ++kind)
+        EXPECT_EQ(pi_globals().update_registry->heads[kind], nullptr) << kind;
+}
+
+TEST_F(PiFormTest, AChangedColourQueuesTheColourWork) {
+    for (int i = 0; i < PI_COLOUR_TEXT_COUNT; ++i)
+        fake_.colour_texts[static_cast<size_t>(i)] = "basic" + std::to_string(i);
+    pi_colors_fetch();
+    ScreenRecord* s = push(ScreenBuilder("coloured", 10, 40).background(B_BLUE));
+    PiForm* form = pi_form_new(s);
+    EXPECT_EQ(pi_form_colors_check(s), 0);  // no colours made yet: nothing to compare
+    EXPECT_FALSE(queued(form, PI_REQ_ATTRS));
+    ASSERT_GE(pi_form_colors(form, nullptr, nullptr), 0);
+    EXPECT_EQ(pi_form_colors_check(s), 0);
+    EXPECT_FALSE(queued(form, PI_REQ_ATTRS));
+    EXPECT_EQ(form->pending & PI_PENDING_COLOURS, 0u);
+    s->background = B_RED;
+    EXPECT_EQ(pi_form_colors_check(s), 0);
+    EXPECT_TRUE(queued(form, PI_REQ_ATTRS));
+    EXPECT_EQ(form->pending & PI_PENDING_COLOURS, PI_PENDING_COLOURS);
+}
+
+TEST_F(PiFormTest, ARelayoutAsksTheLayoutPassToPlaceEverythingAgain) {
+    ScreenRecord* s = push("relaid");
+    PiForm* form = pi_form_new(s);
+    EXPECT_EQ(pi_form_request_relayout(s), 0);
+    EXPECT_EQ(form->pending, PI_PENDING_RELAYOUT | PI_PENDING_LAYOUT);
+    EXPECT_TRUE(queued(form, PI_REQ_ATTRS));
 }
 
 // ---- Accessors -------------------------------------------------------------------------
