@@ -60,24 +60,6 @@ int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 // pilayout
 int pi_form_layout(void*) { return 0; }
 
-// pimenu
-void pi_menu_select_begin() {}
-void pi_menu_select_end() {}
-int pi_menu_prop_changed(int, void*) { return 0; }
-int pi_menu_install_request(int, void*) { return 0; }
-int pi_menu_install_remove(void*) { return 0; }
-int pi_menu_item_remove(int, void*) { return 0; }
-int pi_menu_item_prop_changed(int, void*) { return 0; }
-int pi_menu_instance_destroy(void*) { return 0; }
-int pi_menu_item_insert(int, void*) { return 0; }
-int pi_menu_popup() { return 0; }
-int pi_menu_install_forget(void*) { return 0; }
-int pi_menu_toolbars_wanted(int) { return 0; }
-int pi_menu_install_flush(PiForm*) { return 0; }
-int pi_menu_sync() { return 0; }
-int pi_form_menu_attach(PiForm*) { return 0; }
-void pi_form_menus_free(PiForm*) {}
-
 // pimouse
 // Start, stop, suspend, resume and reading events do nothing yet; the
 // capabilities (4) and the wait and read operations the PI does not support
@@ -97,6 +79,10 @@ extern "C" int pi_mouse_driver(int op, void*) {
 int pi_mouse_capture_set(ElementRecord*) { return 0; }
 int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
 int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
+// Reports of the driver's mouse messages (declared by the menu module, which
+// calls it, until the mouse module declares and builds it).
+int pi_mouse_report(PiMouseReport* report);
+int pi_mouse_report(PiMouseReport*) { return 0; }
 
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }

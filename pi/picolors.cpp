@@ -129,27 +129,35 @@ bool keep_text(char** kept, int32_t* kept_length, const char* text) {
         std::free(*kept);
         *kept = grown;
     }
-    std::memcpy(*kept, wanted.data(), wanted.size());
+    if (!wanted.empty()) std::memcpy(*kept, wanted.data(), wanted.size());
     (*kept)[wanted.size()] = '\0';
     *kept_length = static_cast<int32_t>(wanted.size());
     return true;
 }
 
-// Merges an image into a record with the comparison function in use.
-int merge(PiColors* kept, const PiColors& image, int* changed) {
-    int local = 0;
-    const int result = g_compare(kept, image, &local);
-    if (changed != nullptr) *changed = local;
-    return result;
+// Copies every field of an image into the kept record and raises its change
+// count; false when a text buffer cannot be had.
+bool copy_image(PiColors* kept, const PiColors& image) {
+    kept->flags = image.flags;
+    kept->attribute = image.attribute;
+    kept->source = image.source;
+    kept->source_mode = image.source_mode;
+    kept->source_object = image.source_object;
+    ++kept->change_count;
+    return keep_text(&kept->foreground, &kept->foreground_length, image.foreground) &&
+           keep_text(&kept->background, &kept->background_length, image.background);
 }
 
 // A fresh zeroed record, or null.
 PiColors* new_record() { return static_cast<PiColors*>(std::calloc(1, sizeof(PiColors))); }
 
-// Evaluates the record in *slot from the object's colour description.
-int evaluate(PiColors** slot, Owner owner, void* object, int whole_array, int* changed) {
+// Evaluates the record in *slot from the object's colour description: a
+// fresh record takes the image whole, a kept one merges it with the
+// comparison function in use.
+int evaluate(PiColors** slot, Owner owner, void* object, int whole_array, int* changed, bool fresh = false) {
     if (changed != nullptr) *changed = 0;
     if (slot == nullptr || *slot == nullptr) return 0;
+    // The image borrows the texts of the description.
     PiColorSpec spec{};
     int answer = -1;
     switch (owner) {
@@ -162,7 +170,14 @@ int evaluate(PiColors** slot, Owner owner, void* object, int whole_array, int* c
     }
     PiColors image;
     decode(&image, spec, answer == 0, owner);
-    return merge(*slot, image, changed);
+    if (fresh) {
+        if (changed != nullptr) *changed = 1;
+        return copy_image(*slot, image) ? 0 : -1;
+    }
+    int local = 0;
+    const int result = g_compare(*slot, image, &local);
+    if (changed != nullptr) *changed = local;
+    return result;
 }
 
 // Makes and evaluates the record on first use; false when it cannot be made.
@@ -171,7 +186,7 @@ bool ensure(PiColors** slot, Owner owner, void* object, int whole_array) {
     if (*slot != nullptr) return true;
     *slot = new_record();
     if (*slot == nullptr) return false;
-    evaluate(slot, owner, object, whole_array, nullptr);
+    evaluate(slot, owner, object, whole_array, nullptr, true);
     return true;
 }
 
@@ -185,8 +200,9 @@ int give(PiColors** slot, Owner owner, void* object, int whole_array, const char
     if (!ensure(slot, owner, object, whole_array)) return -1;
     PiColors* colors = *slot;
     if (colors->source == nullptr) resolve_source(colors);
-    if (foreground != nullptr) *foreground = colors->foreground;
-    if (background != nullptr) *background = colors->background;
+    // An empty text is no text.
+    if (foreground != nullptr && colors->foreground_length > 0) *foreground = colors->foreground;
+    if (background != nullptr && colors->background_length > 0) *background = colors->background;
     if (flags != nullptr) *flags = colors->flags;
     if (source_data != nullptr) *source_data = pi_object_driver_data(colors->source);
     return static_cast<int>(colors->attribute);
@@ -225,16 +241,8 @@ int pi_colors_merge_default(PiColors* kept, const PiColors& image, int* changed)
                          texts_differ(kept->foreground, image.foreground) ||
                          texts_differ(kept->background, image.background);
     if (!differs) return 0;
-    kept->flags = image.flags;
-    kept->attribute = image.attribute;
-    kept->source = image.source;
-    kept->source_mode = image.source_mode;
-    kept->source_object = image.source_object;
-    ++kept->change_count;
     *changed = 1;
-    if (!keep_text(&kept->foreground, &kept->foreground_length, image.foreground)) return -1;
-    if (!keep_text(&kept->background, &kept->background_length, image.background)) return -1;
-    return 0;
+    return copy_image(kept, image) ? 0 : -1;
 }
 
 int pi_colors_check_system(PiColors* kept, const PiColors& image, int* changed) {

@@ -30,6 +30,7 @@ struct PiFieldDisplay;
 struct PiMenu;
 struct PiMenuItem;
 struct PiMenuInstall;
+struct MenuDef;
 
 // ---- Sub-record 1: the input queue -------------------------------------------------------
 
@@ -214,7 +215,7 @@ constexpr int32_t PI_MENU_TOOLBARS_WANTED = 0x4;
 // A pending change of a menu item's properties.
 struct PiMenuChange {
     PiMenuItem* item;
-    PiMenu* menu;
+    MenuDef* menu;        // the menu that owns the item
     PiMenuChange* next;
     int32_t bits;
 };

@@ -50,7 +50,7 @@ char* plain_copy(const char* text) {
     const std::string_view source = text != nullptr ? std::string_view(text) : std::string_view();
     auto* copy = static_cast<char*>(std::malloc(source.size() + 1));
     if (copy == nullptr) return nullptr;
-    std::memcpy(copy, source.data(), source.size());
+    if (!source.empty()) std::memcpy(copy, source.data(), source.size());
     copy[source.size()] = '\0';
     return copy;
 }
@@ -96,15 +96,15 @@ constexpr int32_t kBlankAttribute = 7;
 
 bool is_blank_cell(char c, int32_t attribute) { return c == ' ' && attribute == kBlankAttribute; }
 
-// Grows an array to hold at least wanted entries; false out of memory.
+// Grows an array to hold at least wanted entries; false out of memory. The
+// capacity is the caller's to update.
 template <typename T>
-bool grow(T** array, int32_t* capacity, int wanted) {
-    if (wanted <= *capacity && *array != nullptr) return true;
+bool grow(T** array, int have, int wanted) {
+    if (wanted <= have && *array != nullptr) return true;
     const int size = std::max(wanted, 1);
     auto* grown = static_cast<T*>(std::realloc(*array, sizeof(T) * static_cast<size_t>(size)));
     if (grown == nullptr) return false;
     *array = grown;
-    *capacity = size;
     return true;
 }
 
@@ -274,10 +274,11 @@ int pi_statline_store(StatusLineBuffer* b, const char* text, const int32_t* attr
     int runs = 0;
     for (int i = 0; i < length; ++i)
         if (i == 0 || attributes[i] != attributes[i - 1]) ++runs;
-    if (!grow(&b->text, &b->text_capacity, length)) return -1;
-    int32_t attribute_capacity = b->text_capacity;
-    if (!grow(&b->attributes, &attribute_capacity, length)) return -1;
-    if (!grow(&b->runs, &b->run_capacity, runs)) return -1;
+    // The text and the attributes share one capacity.
+    if (!grow(&b->text, b->text_capacity, length) || !grow(&b->attributes, b->text_capacity, length)) return -1;
+    b->text_capacity = std::max(b->text_capacity, std::max(length, 1));
+    if (!grow(&b->runs, b->run_capacity, runs)) return -1;
+    b->run_capacity = std::max(b->run_capacity, std::max(runs, 1));
 
     const int old_length = b->length;
     int first = 0;
@@ -290,12 +291,16 @@ int pi_statline_store(StatusLineBuffer* b, const char* text, const int32_t* attr
             changed = last - first + 1;
         }
     } else {
-        first = std::min(first, std::min(length, old_length));
+        // Nothing differs below the new length: the change is where the
+        // shorter line ends.
+        if (first == length) first = std::min(length, old_length);
         changed = std::max(length, old_length) - first;
     }
-    for (int i = first; i < length && i < first + changed; ++i) {
-        b->text[i] = text[i];
-        b->attributes[i] = attributes[i];
+    // The whole line is copied: the cells between the old length and the
+    // first change held nothing yet.
+    if (length > 0) {
+        std::memcpy(b->text, text, static_cast<size_t>(length));
+        std::copy(attributes, attributes + length, b->attributes);
     }
     b->length = length;
     rebuild_runs(b);

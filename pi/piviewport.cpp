@@ -191,7 +191,7 @@ bool inside(int value, int low, int high) { return value >= low && value <= high
 // element has no widget that shows. (px, py) is the cursor's cell in pixels.
 bool widget_rect(ElementRecord* element, int px, int py, Rect* out) {
     PiFieldDisplay* display = pi_elem_display(element);
-    if (display == nullptr || display->driver_data == nullptr) return false;
+    if (display == nullptr) return false;
     const int kind = pi_display_kind(display);
     if (kind == kWidgetNotShown) return false;
     if (kind == kWidgetGrid) {
@@ -301,7 +301,6 @@ int pi_form_geometry_apply(PiForm* form, PiGeometryRequest* record) {
     const int cw = cell_width(form);
     const int ch = cell_height(form);
     const bool existed = record->existed != 0;
-    const bool fixed_dialog = unscrolled_dialog(form);
 
     const Point origin = driver_point(PI_OP_DISPLAY_ORIGIN, 0, form);
     const Size outer = driver_size(PI_OP_FORM_OUTER_SIZE, form);
@@ -310,6 +309,7 @@ int pi_form_geometry_apply(PiForm* form, PiGeometryRequest* record) {
     PiDisplayArea area{0, 0, 0, 0};
     pi_driver_call(PI_OP_DISPLAY_AREA, pi_form_is_mdi_child(form) != 0 ? 0 : 1, &area);
     const Size frame{outer.width - client.width, outer.height - client.height};
+    const bool fixed_dialog = unscrolled_dialog(form);
 
     // Size: the visible cells of the screen.
     bool cut = false;

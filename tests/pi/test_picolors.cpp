@@ -124,7 +124,7 @@ TEST_F(PiColorsTest, AFormKeepsItsScreensBackgroundAndOnlyTheBackgroundBits) {
     ASSERT_NE(form->colors, nullptr);
     EXPECT_EQ(form->colors->attribute, background & PI_FORM_COLOR_MASK);
     EXPECT_EQ(text(bg), "basic11");  // cyan with B_HILIGHT
-    EXPECT_EQ(form->colors->foreground, nullptr);
+    EXPECT_EQ(form->colors->foreground_length, 0);
     EXPECT_EQ(flags, 0);
     EXPECT_EQ(pi_form_colors(nullptr, &bg, &flags), -1);
     EXPECT_EQ(bg, nullptr);

@@ -160,6 +160,8 @@ protected:
         previous_control_ = xi_set_control_hook(pi_control_dispatch);
         inp_hooks_install();
         inp_input_reset();
+        // The display under the layer: the box's lines are at most 78 wide.
+        scr_image_buffers_alloc();
         // The sync pass shows a pending dialog before the wait; until the
         // pass is wired here the pump stands in for that step.
         fake_.handle(PI_OP_PUMP, [](int, void*) { return pi_msgdlg_show_if_idle(); });

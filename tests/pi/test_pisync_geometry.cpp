@@ -226,6 +226,38 @@ TEST_F(GeometryTest, ScrollsToTheFirstVisibleCellOnAWholeCell) {
     EXPECT_EQ(values_of(PI_OP_FORM_SCROLL), (std::vector<int64_t>{320, 320}));
 }
 
+// A dialog window that the driver does not scroll (op 2562 answers 0) stands
+// where its frame's client area puts it, is never scrolled, and shows the
+// last rows of a screen taller than it.
+TEST_F(GeometryTest, AnUnscrolledDialogShowsItsLastRows) {
+    make_form(a_);
+    a_->flags |= SCR_DIALOG;
+    w_.content_width = 640;
+    w_.content_height = 480;
+    view(a_, 0, 5, 10, 40);
+    fake_.handle(PI_OP_CLIENT_ORIGIN, [](int, void* d) {
+        auto* origin = static_cast<PiPoint16*>(d);
+        origin->x = 7;
+        origin->y = 9;
+        return 0;
+    });
+    request_geometry(a_);
+    pi_sync_pass();
+    EXPECT_EQ(values_of(PI_OP_FORM_MOVE), (std::vector<int64_t>{5 * kCellWidth + 7, 9}));
+    EXPECT_TRUE(fake_.ops({PI_OP_FORM_SCROLL}).empty());
+    EXPECT_EQ(a_->view_first_line, 20);
+    EXPECT_EQ(a_->view_last_line, 29);
+
+    // A driver that scrolls its dialogs treats it as any other window.
+    fake_.clear_log();
+    fake_.answer(PI_OP_DIALOG_FORM_QUERY, 1);
+    view(a_, 0, 5, 10, 40);
+    request_geometry(a_);
+    pi_sync_pass();
+    EXPECT_EQ(values_of(PI_OP_FORM_SCROLL), (std::vector<int64_t>{5 * kCellWidth, 0}));
+    a_->flags &= ~SCR_DIALOG;
+}
+
 // ---- Viewports ---------------------------------------------------------------------------
 
 TEST_F(GeometryTest, ViewportGetNeedsAWindow) {

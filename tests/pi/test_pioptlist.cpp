@@ -1,0 +1,231 @@
+// Option menus while their list is open (who opened it, choices made, the
+// list closed), rebuilding item lists through the exported functions, and a
+// list widget's selection brought back in line with its selection group.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interaction/selgroup.h"
+#include "pi/piarray.h"
+#include "pi/picontrol.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/pievents.h"
+#include "pi/pioptlist.h"
+#include "pi/piqueue.h"
+#include "pi/xifield.h"
+#include "screens/bits.h"
+#include "screens/screenrec.h"
+#include "sm_keys.h"
+#include "sm_updselect.h"
+#include "test_piarray_fixture.h"
+
+namespace {
+
+using ost_test::PiArrayFixture;
+using ost_test::ScreenBuilder;
+
+class OptionMenuTest : public PiArrayFixture {
+protected:
+    void SetUp() override { pi_inputq_clear(); }
+    void TearDown() override {
+        pi_inputq_clear();
+        PiArrayFixture::TearDown();
+    }
+
+    // The codes waiting in the input queue, taken off.
+    static std::vector<int> queued() {
+        std::vector<int> codes;
+        while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+        return codes;
+    }
+    static int count_of(const std::vector<int>& codes, int code) {
+        int n = 0;
+        for (int c : codes) n += c == code ? 1 : 0;
+        return n;
+    }
+
+    PiFieldDisplay* open_menu() {
+        open(ScreenBuilder("menus").field("menu", 2, 2, 10).option_menu(2).option_item("Red").option_item("Blue"));
+        make(1);
+        return pi_elem_display(element(1));
+    }
+};
+
+TEST_F(OptionMenuTest, OpenedByTheScreenManagerAsksNothingOpenedByTheUserAsksOnce) {
+    PiFieldDisplay* display = open_menu();
+    ASSERT_NE(display, nullptr);
+
+    // The screen manager opens it: the driver's notice pushes nothing.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_COMBO_DROP, 1, field(1)), 0);
+    EXPECT_EQ(fake.calls_of(PI_OP_COMBO_DROP).size(), 1U);
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(pi_optmnu_exit_key(display), 0);
+
+    // The user opens it: a go-to-field packet, then one OPTDN.
+    pi_optmnu_dropdown_notify(display, 1);
+    const std::vector<int> codes = queued();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), PI_EV_GOFIELD);
+    EXPECT_EQ(codes.back(), OPTDN);
+    EXPECT_EQ(count_of(codes, OPTDN), 1);
+}
+
+TEST_F(OptionMenuTest, ClosingPostsTheOptionChoice) {
+    PiFieldDisplay* display = open_menu();
+    pi_optmnu_dropdown_notify(display, 0);
+    const std::vector<int> codes = queued();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), PI_EV_OPTION);
+    EXPECT_EQ(codes.back(), 1) << "the field number";
+    EXPECT_EQ(count_of(codes, OPTDN), 0);
+}
+
+TEST_F(OptionMenuTest, OneActivationPerOpening) {
+    PiFieldDisplay* display = open_menu();
+    pi_control_dispatch(PI_CTL_COMBO_DROP, 1, field(1));
+    queued();
+    pi_optmnu_selection_done(display);
+    pi_optmnu_selection_done(display);
+    EXPECT_EQ(queued(), (std::vector<int>{ACTIVATE}));
+    EXPECT_EQ(pi_optmnu_is_selection_done(display), 1);
+
+    // The next opening may activate again.
+    pi_control_dispatch(PI_CTL_COMBO_DROP, 1, field(1));
+    EXPECT_EQ(pi_optmnu_is_selection_done(display), 0);
+    pi_optmnu_selection_done(display);
+    EXPECT_EQ(queued(), (std::vector<int>{ACTIVATE}));
+
+    // A choice the screen manager marks itself activates nothing.
+    pi_control_dispatch(PI_CTL_COMBO_DROP, 1, field(1));
+    pi_control_dispatch(PI_CTL_OPTION_MENU_DONE, 0, field(1));
+    pi_optmnu_selection_done(display);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(OptionMenuTest, AFailedOpeningLeavesTheScreenManagersMark) {
+    PiFieldDisplay* display = open_menu();
+    fake.forget(PI_OP_COMBO_DROP);
+    fake.answer(PI_OP_COMBO_DROP, 4);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_COMBO_DROP, 1, field(1)), 4);
+    EXPECT_EQ(pi_optmnu_exit_key(display), EXIT);
+    pi_optmnu_dropdown_notify(display, 1);
+    EXPECT_TRUE(queued().empty());
+    pi_optmnu_selection_done(display);
+    queued();
+    EXPECT_EQ(pi_optmnu_exit_key(display), 0);
+}
+
+TEST_F(OptionMenuTest, SelectingAnItemCountsFromOne) {
+    PiFieldDisplay* display = open_menu();
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_COMBO_SELECT, 3, field(1)), 0);
+    const std::vector<ost_test::FakePiCall> selected = fake.calls_of(PI_OP_COMBO_SELECT);
+    ASSERT_EQ(selected.size(), 1U);
+    EXPECT_EQ(selected[0].arg, 2);
+    EXPECT_EQ(selected[0].data, display);
+    EXPECT_EQ(pi_optmnu_select(1, nullptr), -2);
+    EXPECT_EQ(pi_optmnu_open(1, nullptr), 0);
+}
+
+TEST_F(OptionMenuTest, ItemsBeginMarksTheListBuilt) {
+    PiFieldDisplay* display = open_menu();
+    PiArray* array = display->array;
+    array->flags |= PI_ARRAY_OPT_BUILT;
+    OptionListIter* iter = pi_optmnu_items_begin(array, 0);
+    ASSERT_NE(iter, nullptr);
+    EXPECT_NE(array->flags & PI_ARRAY_OPT_BUILT, 0U);
+    std::vector<std::string> items;
+    while (const char* text = xi_optlist_next(iter)) items.emplace_back(text);
+    EXPECT_EQ(items, (std::vector<std::string>{"Red", "Blue"}));
+}
+
+TEST_F(OptionMenuTest, UpdSelectRebuildsTheItemsAndTheWidgetTakesThemAgain) {
+    PiFieldDisplay* display = open_menu();
+    PiArray* array = display->array;
+    // The widget fills itself: the list is built.
+    array->flags |= PI_ARRAY_OPT_BUILT;
+    OptionListIter* iter = pi_optmnu_items_begin(array, 0);
+    while (xi_optlist_next(iter) != nullptr) {
+    }
+    EXPECT_EQ(sm_upd_select(1), 0);
+    EXPECT_EQ(array->flags & PI_ARRAY_OPT_BUILT, 0U);
+
+    // The list is gone until the widget fills itself again: the builder's
+    // answer is passed on and the widget keeps what it has.
+    array->flags |= PI_ARRAY_OPT_BUILT;
+    EXPECT_EQ(sm_n_upd_select("menu"), xi_field_optlist_rebuild(1));
+    EXPECT_NE(sm_e_upd_select("menu", 1), 0);
+    EXPECT_NE(array->flags & PI_ARRAY_OPT_BUILT, 0U);
+
+    EXPECT_EQ(sm_n_upd_select("nosuch"), -1);
+    EXPECT_EQ(sm_n_upd_select(nullptr), -1);
+    EXPECT_EQ(sm_upd_select(0), -1);
+    EXPECT_EQ(sm_upd_select(9), -1);
+    pi_array_destroy(field(1), 0);
+    EXPECT_EQ(sm_upd_select(1), -1) << "a field without widgets";
+}
+
+using ListSelectionTest = OptionMenuTest;
+
+// A list selection event read off the queue and carried out as the input
+// loop does.
+void run_select_event(ScreenRecord* screen, int field_number) {
+    ASSERT_EQ(pi_event_post_select(screen, field_number), 0);
+    const int code = pi_inputq_pop();
+    ASSERT_EQ(code, PI_EV_SELECT);
+    ASSERT_EQ(pi_event_decode(code), 0);
+    pi_key_change(code);
+}
+
+TEST_F(ListSelectionTest, AcceptedSelectionIsReadAppliedAndFreed) {
+    ScreenBuilder b("lists");
+    b.field("colour", 2, 2, 8).array(3).widget(WT_LIST_BOX);
+    b.value(1, "red").value(2, "green").value(3, "blue");
+    b.group("g", 0, {1});
+    open(b);
+    make(1);
+    fake.clear_log();
+    widgets.selection = {2, 3};
+    run_select_event(screen, 1);
+    EXPECT_EQ(fake.ops({PI_OP_LIST_SELECTION, PI_OP_WIDGET_CHECK}),
+              (std::vector<int>{PI_OP_LIST_SELECTION, PI_OP_LIST_SELECTION}));
+    const std::vector<ost_test::FakePiCall> reads = fake.calls_of(PI_OP_LIST_SELECTION);
+    EXPECT_EQ(reads[0].arg, 0);
+    EXPECT_EQ(reads[1].arg, 1);
+    EXPECT_EQ(fld_elem_bitop(field(1), 2, BIT_TST, N_SELECTED), 1);
+    EXPECT_EQ(fld_elem_bitop(field(1), 3, BIT_TST, N_SELECTED), 1);
+    EXPECT_EQ(fld_elem_bitop(field(1), 1, BIT_TST, N_SELECTED), 0);
+}
+
+TEST_F(ListSelectionTest, RefusedOneOfChoicePutsTheWidgetBack) {
+    ScreenBuilder b("lists");
+    b.field("colour", 2, 2, 8).array(3).widget(WT_LIST_BOX);
+    b.value(1, "red").value(2, "green").value(3, "blue");
+    b.group("g", GP_SINGLE, {1});
+    b.selected({1});
+    open(b);
+    make(1);
+    PiFieldDisplay* display = pi_elem_display(element(1));
+    std::vector<std::pair<int, int>> checks;  // (occurrence, state)
+    fake.handle(PI_OP_WIDGET_CHECK, [&checks, display](int state, void* data) {
+        const auto* record = static_cast<PiWidgetCheck*>(data);
+        EXPECT_EQ(record->display, display);
+        checks.emplace_back(record->occurrence, state);
+        return 0;
+    });
+    // Two choices in a group of exactly one: the group cannot take both.
+    widgets.selection = {2, 3};
+    run_select_event(screen, 1);
+    int first = 0;
+    const int selected_field = xi_field_group_first_selected(field(1), &first);
+    ASSERT_EQ(selected_field, 1);
+    ASSERT_NE(first, 2);
+    ASSERT_EQ(checks.size(), 2U);
+    EXPECT_EQ(checks[0], std::make_pair(2, 0)) << "the listed occurrence shown unselected";
+    EXPECT_EQ(checks[1], std::make_pair(first, 1)) << "the group's selected item shown selected";
+    EXPECT_EQ(fake.calls_of(PI_OP_LIST_SELECTION).back().arg, 1) << "the selection is freed last";
+}
+
+}  // namespace
