@@ -84,9 +84,6 @@ int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
 int pi_mouse_report(PiMouseReport* report);
 int pi_mouse_report(PiMouseReport*) { return 0; }
 
-// pioptlist
-int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
-
 // Called by the sync pass.
 // owned by the caret module: no caret pass yet.
 int pi_caret_sync() { return 0; }

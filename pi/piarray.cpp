@@ -24,6 +24,7 @@
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int kAxisHorizontal = 0;
 constexpr int kAxisVertical = 1;
-constexpr int kTabCardWidget = 15;      // the field's widget type of a tab card
 constexpr int kActivePictureCode = 28;  // the display attribute a tab card reacts to
 constexpr int kWordMask = 0xFFFF;
 constexpr int kSelectorDisplay = 2;
@@ -488,6 +488,9 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     load_geometry(array);
     drop_attrs(array);
     pi_caret_note_change(kNoteArrayCreate, field);
+    // A field on a tab card makes the card's deck restack its widget windows.
+    if (BoxObject* deck = tab_card_deck_box(tab_widget_card(field)))
+        pi_graph_mark_changed(deck, static_cast<int>(PI_GRAPH_CHANGE_RESTACK));
     return 0;
 }
 
@@ -567,7 +570,7 @@ void pi_array_attr_changed(PiArray* array, int sub_code) {
     if (array == nullptr) return;
     FieldRecord* field = array->field;
     ScreenRecord* screen = screen_of(field);
-    if (xi_field_widget_type(field) == kTabCardWidget) {
+    if (xi_field_widget_type(field) == WT_TAB_CARD) {
         if (sub_code == kActivePictureCode) pi_display_queue_full_text(first_display(array));
         return;
     }
@@ -619,12 +622,12 @@ int pi_array_queue_geometry(FieldRecord* field) {
     return pi_display_queue_geometry(first_display(array));
 }
 
+// The element-level updates of an array wait on its first display; the
+// flush brings them to every display.
 int pi_array_queue_length(int previous_length, FieldRecord* field) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return -2;
-    for (int i = 0; i < array->display_count; ++i)
-        if (array->displays[i].element != nullptr) pi_display_queue_length(&array->displays[i], previous_length);
-    return 0;
+    return pi_display_queue_length(first_display(array), previous_length);
 }
 
 int pi_array_queue_option(int kind, int value, FieldRecord* field) {
@@ -637,9 +640,7 @@ int pi_array_queue_option(int kind, int value, FieldRecord* field) {
 int pi_array_queue_justify(int flag, FieldRecord* field) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return -2;
-    for (int i = 0; i < array->display_count; ++i)
-        if (array->displays[i].element != nullptr) pi_display_queue_justify(&array->displays[i], flag);
-    return 0;
+    return pi_display_queue_justify(first_display(array), flag);
 }
 
 int pi_array_queue_grid_repaint(FieldRecord* field) {

@@ -112,16 +112,16 @@ int pi_array_queue_create(FieldRecord* field);
 int pi_array_forget(FieldRecord* field);
 // 3331: a geometry update on the first display; -2 without an array.
 int pi_array_queue_geometry(FieldRecord* field);
-// 3332: a length update on every display.
+// 3332: a length update of the field's widgets.
 int pi_array_queue_length(int previous_length, FieldRecord* field);
 // 3334: how many of `rows` text lines the field's widgets show; rows unchanged
 // when that cannot be worked out.
 int pi_array_visible_rows(int rows, FieldRecord* field);
 // 3335: how many of `columns` characters the field's widgets show.
 int pi_array_visible_columns(int columns, FieldRecord* field);
-// 3336, 3337: queues element option kind 10 or 11 with its value on every display.
+// 3336, 3337: queues element option kind 10 or 11 with its value.
 int pi_array_queue_option(int kind, int value, FieldRecord* field);
-// 3339: a justification update on every display.
+// 3339: a justification update of the field's widgets.
 int pi_array_queue_justify(int flag, FieldRecord* field);
 // 3340: a grid-title repaint on the first display.
 int pi_array_queue_grid_repaint(FieldRecord* field);

@@ -18,6 +18,7 @@
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
 #include "pi/pilabel.h"
+#include "pi/pimenu.h"
 #include "pi/pimsg.h"
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
@@ -31,9 +32,6 @@
 #include "screens/scropen.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
-
-// Owned by menus: shows the screen's own menu bar in a window that opened.
-int pi_form_menu_attach(PiForm* form);
 
 namespace {
 

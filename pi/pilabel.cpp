@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kNoForm = -2;
 constexpr int kNoMemory = -1;
-constexpr int kAttrListCode = 62;
 
 // Add-in sub-codes of a label's display attributes.
 constexpr int kHeight = 13;

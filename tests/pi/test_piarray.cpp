@@ -15,6 +15,7 @@
 #include "pi/piform.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
+#include "props/attrlist.h"
 #include "screens/screenrec.h"
 #include "test_piarray_fixture.h"
 
@@ -402,6 +403,67 @@ TEST_F(ScrollRingTest, NoElementShowsAnOccurrencePastTheLimit) {
     ASSERT_EQ(checks.size(), 3U);
     EXPECT_EQ(checks[0].occurrence, 6);
     EXPECT_EQ(checks[2].occurrence, 8);
+}
+
+}  // namespace
+
+namespace {
+
+using AttrChangeTest = ost_test::PiArrayFixture;
+
+TEST_F(AttrChangeTest, WidthReadAgainAndGeometryQueued) {
+    open(ScreenBuilder("attrs").field("name", 2, 2, 10).addin(14, "40 p"));
+    PiArray* array = make(1);
+    ASSERT_EQ(array->element_width, 40);
+    ASSERT_EQ(addin_attr_set(&field(1)->header, 14, 0, "60 p"), 0);
+    pi_array_attr_changed(array, 14);
+    EXPECT_EQ(pi_field_array(field(1)), array) << "kept";
+    EXPECT_EQ(array->element_width, 60);
+    EXPECT_EQ(array->attrs, nullptr) << "the decoded attributes are dropped again";
+    EXPECT_NE(pi_update_find(&array->displays[0], PI_UPD_GEOMETRY), nullptr);
+}
+
+TEST_F(AttrChangeTest, StartColumnIsKeptInPixels) {
+    open(ScreenBuilder("attrs").field("name", 2, 2, 10).addin(15, "3 c"));
+    PiArray* array = make(1);
+    EXPECT_EQ(array->x, 3 * 8);
+    EXPECT_NE(array->flags & PI_ARRAY_POSITION_PENDING, 0U) << "a measure still to be written back as cells";
+    pi_array_attr_changed(array, 15);
+    const char* stored = addin_attr_text(&field(1)->header, 41);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(stored, "24");
+    EXPECT_EQ(array->pixel_x, 24);
+}
+
+TEST_F(AttrChangeTest, AnyOtherAttributeMakesTheWidgetsAgain) {
+    open(ScreenBuilder("attrs").field("name", 2, 2, 10));
+    PiArray* array = make(1);
+    pi_array_attr_changed(array, 4);
+    EXPECT_EQ(pi_field_array(field(1)), nullptr);
+    ASSERT_NE(form.pending_arrays, nullptr);
+    EXPECT_EQ(form.pending_arrays->data, field(1));
+}
+
+}  // namespace
+
+namespace {
+
+using ArrayQueueTest = ost_test::PiArrayFixture;
+
+TEST_F(ArrayQueueTest, ElementLevelUpdatesWaitOnTheFirstDisplay) {
+    open(ScreenBuilder("queue").field("name", 2, 2, 10).array(3));
+    PiArray* array = make(1);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 8, field(1)), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_JUSTIFY, 1, field(1)), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_GEOMETRY, 0, field(1)), 0);
+    for (int kind : {PI_UPD_LENGTH, PI_UPD_JUSTIFY, PI_UPD_GEOMETRY}) {
+        SCOPED_TRACE(kind);
+        EXPECT_NE(pi_update_find(&array->displays[0], kind), nullptr);
+        EXPECT_EQ(pi_update_find(&array->displays[1], kind), nullptr);
+    }
+    pi_array_destroy(field(1), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 8, field(1)), -2);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_GEOMETRY, 0, field(1)), -2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "pi/piattrs.h"
 #include "pi/pidriver.h"
+#include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -84,8 +85,8 @@ protected:
     int convert(const PiMeasure& m, int axis, int* out, PiArray* array = nullptr, PiLabel* label = nullptr) {
         return pi_measure_to_pixels(form(), array, label, &m, axis, out);
     }
-    static PiForm* form() { return reinterpret_cast<PiForm*>(&form_stand_in_); }
-    static inline int form_stand_in_ = 0;
+    static PiForm* form() { return &form_; }
+    static inline PiForm form_{};
     ost_test::FakePiDriver fake_;
     std::vector<PiUnitsRequest> requests_;
     int answer_ = 0;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "interaction/grid.h"
 #include "pi/piarray.h"
 #include "pi/picolors.h"
 #include "pi/picontrol.h"
+#include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/pigraph.h"
@@ -449,6 +451,39 @@ TEST_F(PiGraphTest, InsertedGridRowsAreSentAsOneDriverOp) {
     // A refusal is passed on.
     fake_.answer(PI_OP_GRID_ROWS, 5);
     EXPECT_EQ(pi_grid_rows_changed(grid, 4, -2), 5);
+}
+
+TEST_F(PiGraphTest, InsertedGridRowsSendTheirTextsPerColumnInABracket) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    for (const auto& [name, occurrence, text] :
+         {std::tuple{"c1", 2, "a2"}, std::tuple{"c1", 3, "a3"}, std::tuple{"c2", 3, "b3"}})
+        ASSERT_EQ(sm_o_putfield(sm_n_fldno(name), occurrence, text), 0);
+    PiGraph* grid = make(box());
+    make_columns({"c1", "c2", "c3"});
+    widgets_.set_visible_range(nullptr, 0, 7);
+    fake_.decoder(PI_OP_WIDGET_TEXT, [](ost_test::FakePiCall& c) {
+        const auto* r = static_cast<const PiWidgetText*>(c.data);
+        c.object = r->display;
+        c.values = {r->occurrence};
+        c.texts = {std::string(r->text, 2)};
+    });
+    fake_.clear_log();
+    EXPECT_EQ(pi_grid_rows_changed(grid, 2, 2), 0);
+    EXPECT_EQ(fake_.ops({PI_OP_GRID_ROWS, PI_OP_WIDGET_ITEMS_BRACKET, PI_OP_WIDGET_TEXT}),
+              (std::vector<int>{PI_OP_GRID_ROWS, 1040, 1038, 1038, 1040, 1040, 1038, 1040, 1040, 1040}));
+    const auto texts = fake_.calls_of(PI_OP_WIDGET_TEXT);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].object, pi_array_displays(pi_field_array(field("c1"))));
+    EXPECT_EQ(texts[0].values, (std::vector<int64_t>{2}));
+    EXPECT_EQ(texts[1].texts, (std::vector<std::string>{"a3"}));
+    EXPECT_EQ(texts[2].object, pi_array_displays(pi_field_array(field("c2"))));
+    EXPECT_EQ(texts[2].values, (std::vector<int64_t>{3}));
+    // Deleted rows send only the grid op.
+    fake_.clear_log();
+    EXPECT_EQ(pi_grid_rows_changed(grid, 2, -1), 0);
+    EXPECT_EQ(fake_.ops({PI_OP_GRID_ROWS, PI_OP_WIDGET_ITEMS_BRACKET, PI_OP_WIDGET_TEXT}),
+              (std::vector<int>{PI_OP_GRID_ROWS}));
 }
 
 TEST_F(PiGraphTest, DraggingAColumnOntoItsOwnPlaceChangesNothing) {

@@ -22,6 +22,7 @@
 #include "pi/piindex.h"
 #include "pi/pimenu.h"
 #include "pi/piqueue.h"
+#include "pi/pisync.h"
 #include "pi/xiobjects.h"
 #include "screens/scrread.h"
 #include "sm_keys.h"
@@ -70,7 +71,9 @@ protected:
     }
 
     void TearDown() override {
+        pi_update_requests_drop(nullptr);
         if (form_ != nullptr) {
+            pi_update_requests_drop(form_);
             pi_form_menus_free(form_);
             xi_ext_detach_screen(screen_, &form_->header.ext);
             delete form_;

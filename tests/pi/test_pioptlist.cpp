@@ -15,7 +15,9 @@
 #include "pi/pievents.h"
 #include "pi/pioptlist.h"
 #include "pi/piqueue.h"
+#include "pi/pigeom.h"
 #include "pi/xifield.h"
+#include "props/attrlist.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
@@ -226,6 +228,42 @@ TEST_F(ListSelectionTest, RefusedOneOfChoicePutsTheWidgetBack) {
     EXPECT_EQ(checks[0], std::make_pair(2, 0)) << "the listed occurrence shown unselected";
     EXPECT_EQ(checks[1], std::make_pair(first, 1)) << "the group's selected item shown selected";
     EXPECT_EQ(fake.calls_of(PI_OP_LIST_SELECTION).back().arg, 1) << "the selection is freed last";
+}
+
+}  // namespace
+
+namespace {
+
+using PlaceTest = ost_test::PiArrayFixture;
+
+TEST_F(PlaceTest, FieldPlacedBeyondTheLastColumnEndsOnIt) {
+    open(ScreenBuilder("place", 24, 80).field("name", 2, 2, 10).label(5, 5, "Label"));
+    ElementRecord* e = element(1);
+    const PiObjectRef ref{OBJ_KIND_WIDGET, 0, e->field};
+    EXPECT_EQ(pi_object_place_at_pixels(&ref, 2000, 3 * 16 + 5), 0);
+    EXPECT_EQ(e->column + e->field->length - 1, 80);
+    EXPECT_EQ(e->line, 3);
+    const char* column = addin_attr_text(&e->field->header, 15);
+    const char* row = addin_attr_text(&e->field->header, 16);
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(column, "250.00") << "the pixels asked, not the clamped cells";
+    EXPECT_STREQ(row, "3.31");
+
+    // A position that is negative as a 16-bit value counts as 0.
+    EXPECT_EQ(pi_object_place_at_pixels(&ref, 0xFFF0, 0), 0);
+    EXPECT_EQ(e->column, 1);
+    EXPECT_EQ(e->line, 1);
+}
+
+TEST_F(PlaceTest, LabelMovesToTheCell) {
+    open(ScreenBuilder("place", 24, 80).label(5, 5, "Label"));
+    TextArea* label = screen->texts;
+    ASSERT_NE(label, nullptr);
+    const PiObjectRef ref{OBJ_KIND_LABEL, 0, label};
+    EXPECT_EQ(pi_object_place_at_pixels(&ref, 10 * 8, 7 * 16), 0);
+    EXPECT_EQ(label->column, 10);
+    EXPECT_EQ(label->line, 7);
 }
 
 }  // namespace

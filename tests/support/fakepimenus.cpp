@@ -106,6 +106,7 @@ FakePiMenus::FakePiMenus(FakePiDriver& driver) : driver_(driver) {
     driver_.handle(PI_OP_MENUBAR_INSTALL, [this](int, void* data) {
         auto* b = static_cast<PiMenuBarBlock*>(data);
         bars_[b->form] = menu(b->handle);
+        bars_installed_.push_back(labels(menu(b->handle)));
         return 0;
     });
     driver_.handle(PI_OP_TOOLBAR_INSTALL, [this](int, void* data) {

@@ -78,6 +78,10 @@ public:
     FakeMenu* bar(const PiForm* owner) const;
     FakeToolbar* toolbar_shown(const PiForm* owner) const;
 
+    // For each op 2062 in order: the labels of the bar it installed then
+    // (empty for none), as the later teardown empties the menus.
+    const std::vector<std::vector<std::string>>& bars_installed() const { return bars_installed_; }
+
     // The labels of a menu's entries, in order; empty for null.
     static std::vector<std::string> labels(const FakeMenu* menu);
     // The handle id of a handle (0 for null or an unknown one).
@@ -96,6 +100,7 @@ private:
     std::vector<std::unique_ptr<FakeToolbar>> toolbars_;
     std::vector<FakeMenu*> installed_;
     std::map<const PiForm*, FakeMenu*> bars_;
+    std::vector<std::vector<std::string>> bars_installed_;
     std::map<const PiForm*, FakeToolbar*> toolbars_shown_;
     FakeMenu* popup_ = nullptr;
     int popups_made_ = 0;

@@ -1,0 +1,116 @@
+// ostrun32's start-up with the presentation layer and a menu bar: the start
+// screen's entry function installs the application's bar, and before the
+// first wait for input the sync pass brings it to the driver: the
+// installation and its items (op 2060), then the bar (op 2062).
+//
+// rt_main runs once per process: each test here is a process of its own under
+// ctest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "foundation/install.h"
+#include "foundation/setup.h"
+#include "foundation/startup.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "pi/pimenu.h"
+#include "pi/pimouse.h"
+#include "screens/memform.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_menu.h"
+#include "support/fakepidriver.h"
+#include "support/fakepiinput.h"
+#include "support/fakepimenus.h"
+#include "support/screenbuilder.h"
+#include "support/scriptterm.h"
+
+namespace {
+
+using ost_test::FakePiDriver;
+using ost_test::FakePiInput;
+using ost_test::FakePiMenus;
+
+// The screen attribute that names the screen's entry function.
+constexpr int kScreenEntryAttribute = 37;
+
+int g_install_result = -99;
+
+// Builds the bar "bar" (File, Edit) in the application's script "app" and
+// installs it as the application's menu bar.
+int install_bar(const char*, int) {
+    if (sm_menu_create(MNL_APPLIC, "app", "bar") != MNERR_OK) return 0;
+    sm_mnitem_create(MNL_APPLIC, "app", "bar", 99, MI_ACTION_BTTN, "file");
+    sm_mnitem_create(MNL_APPLIC, "app", "bar", 99, MI_ACTION_BTTN, "edit");
+    sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "file", MNI_LABEL, 0, "File");
+    sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "edit", MNI_LABEL, 0, "Edit");
+    g_install_result = sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar");
+    return 0;
+}
+
+int install_fake() {
+    pi_set_driver_callback(&FakePiDriver::entry);
+    return 0;
+}
+
+TEST(PresentationStartUpMenus, TheApplicationsMenuBarReachesTheDriver) {
+    if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    ost_test::use_build_runtime_files();
+    FakePiDriver fake;
+    FakePiMenus menus(fake);
+    pi_set_driver_callback(nullptr);  // the installer puts it in
+    // Start-up takes the driver's key table instead of the terminal's files.
+    fake.key_tables[0] = {FakePiDriver::key_entry({27}, EXIT, "Esc")};
+    FakePiInput input(fake);
+    // Later than start-up's own pumps, so that the screen waits for it.
+    input.keys_at(600000, {EXIT});
+
+    std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
+                                     .attr(kScreenEntryAttribute, "install_bar")
+                                     .field("name", 2, 2, 10)
+                                     .bytes();
+    ASSERT_EQ(memform_add("start", image.data(), static_cast<long>(image.size())), 0);
+    static InstalledFunction screen_functions[] = {
+        {"install_bar", ufn_from(install_bar), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
+
+    FILE* console_in = std::tmpfile();
+    FILE* console_out = std::tmpfile();
+    setup_set_console(console_in, console_out);
+
+    rt_program_steps_set(ost_program_steps());
+    ost_pi_driver_installer_set(install_fake);
+    static char program[] = "test_pistart";
+    static char gui[] = "-gui";
+    static char start[] = "start";
+    char* argv[] = {program, gui, start, nullptr};
+    EXPECT_EQ(rt_main(3, argv), 0);
+    EXPECT_EQ(g_install_result, MNERR_OK);
+
+    // The installations (the executive's system bar and the application's)
+    // are built through 2060 requests, the first without an item or handle;
+    // then 2062 installs the application's bar.
+    const std::vector<int> ops = fake.ops({PI_OP_MENU_BUILD, PI_OP_MENUBAR_INSTALL});
+    const auto first_bar = std::find(ops.begin(), ops.end(), PI_OP_MENUBAR_INSTALL);
+    ASSERT_NE(first_bar, ops.end());
+    ASSERT_NE(first_bar, ops.begin());
+    EXPECT_EQ(fake.calls_of(PI_OP_MENU_BUILD).front().object, nullptr);
+    const std::vector<ost_test::FakePiCall> bars = fake.calls_of(PI_OP_MENUBAR_INSTALL);
+    EXPECT_EQ(bars.front().object, nullptr);  // the application's bar
+    ASSERT_FALSE(menus.bars_installed().empty());
+    EXPECT_EQ(menus.bars_installed().front(), (std::vector<std::string>{"File", "Edit"}));
+
+    setup_set_console(stdin, stdout);
+    std::fclose(console_in);
+    std::fclose(console_out);
+    memform_clear();
+}
+
+}  // namespace
