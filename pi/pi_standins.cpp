@@ -90,12 +90,10 @@ int pi_mouse_report(PiMouseReport*) { return 0; }
 // pioptlist
 int pi_object_place_at_pixels(const PiObjectRef*, int, int) { return 0; }
 
-// Called by the forms module; each owner replaces its entries here.
-// owned by displays
+// Called by the sync pass and the arrays; each owner replaces its entries here.
+// owned by displays (the update flush): nothing is flushed yet.
 int pi_form_flush_updates(PiForm*) { return 0; }
 int pi_display_send_selection(PiFieldDisplay*, int, int) { return 0; }
-
-// Called by the sync pass.
 // owned by the caret module: no caret pass yet.
 int pi_caret_sync() { return 0; }
 // owned by the layout module: windows keep their size and scroll bars, and
