@@ -38,10 +38,8 @@ namespace {
 
 PiUpdateRegistry& registry() { return *pi_globals().update_registry; }
 
-// The form of a screen: its extension record 4.
-PiForm* screen_form(ScreenRecord* screen) {
-    return screen != nullptr ? reinterpret_cast<PiForm*>(xi_ext_find_screen(screen, PI_FORM_EXT_CODE)) : nullptr;
-}
+constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
+PiForm* screen_form(ScreenRecord* screen) { return pi_form_of(kFormOfScreen, screen); }
 
 // The first request of a kind whose form is not being synced already.
 PiUpdateRequest* first_ready(int kind) {

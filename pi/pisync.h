@@ -61,7 +61,6 @@ constexpr int32_t PI_SCROLL_CARET = 0x4;  // a caret re-sync is wanted
 constexpr int PI_PROP_TOOLTIP = 3138;
 constexpr int PI_DRIVER_NOT_APPLICABLE = -14;
 
-
 // Queues a request of a kind for an object (normally a PiForm) at the tail of
 // its list, with the window id of the object's screen; 0 also when the object
 // has one of that kind already, -1 out of memory.
@@ -103,8 +102,12 @@ int pi_form_viewport_from_window(PiForm* form, int moved);
 int pi_form_geometry_mark(ScreenRecord* screen);
 // The screen's size changed: has its form re-take its font's cell size.
 int pi_form_cell_size_reset(ScreenRecord* screen);
-// Viewport records {screen; x; y; width; height; scroll x; scroll y}:
-// get answers 0 or -12, set 0 or -2, free 0.
+// Viewports: the window-state block of the executive's form stack
+// (ExecWindowState: the screen, then x, y, width, height, scroll x and
+// scroll y). get fills it from the form's window (0, or -12 without a window
+// or when the driver fails), set stores it with the form as the viewport its
+// next geometry request applies (0, or -2 without a form), free has nothing
+// of the layer's to free (0).
 int pi_viewport_get(void* record);
 int pi_viewport_set(void* record);
 int pi_viewport_free(void* record);

@@ -31,7 +31,6 @@
 #include "pi/piglobals.h"
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
-#include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
 #include "sm_display.h"
 
@@ -39,10 +38,8 @@ namespace {
 
 PiUpdateRegistry& registry() { return *pi_globals().update_registry; }
 
-// The form of a screen: its extension record 4.
-PiForm* screen_form(ScreenRecord* screen) {
-    return screen != nullptr ? reinterpret_cast<PiForm*>(xi_ext_find_screen(screen, PI_FORM_EXT_CODE)) : nullptr;
-}
+constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
+PiForm* screen_form(ScreenRecord* screen) { return pi_form_of(kFormOfScreen, screen); }
 
 constexpr int kKeepOnDisplay = 100;  // pixels of a moved window that stay on the display
 constexpr int kPositionUnset = -32768;
