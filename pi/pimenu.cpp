@@ -41,7 +41,7 @@ int pi_mouse_report(PiMouseReport* report);
 
 namespace {
 
-// The toolbar item types and the separator type.
+// The item type of separators (MNI_TYPE).
 constexpr int kSeparatorType = MI_SEPARATOR;
 // MNI_DISPLAY_ON: the item stands on toolbars.
 constexpr int kDisplayOnToolbar = 0x8000;

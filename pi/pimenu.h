@@ -126,7 +126,7 @@ int pi_menu_item_prop_changed(int property, void* item);
 // 1288: a menu instance is going away.
 int pi_menu_instance_destroy(void* menu);
 // 1289: an item joins menus (flag 1) or toolbars (2). 0, -1 or the driver's error.
-int pi_menu_item_insert(int position, void* item);
+int pi_menu_item_insert(int flags, void* item);
 // 1290: opens the pop-up menu of the menu that applies now (2048). 0, -1.
 int pi_menu_popup();
 // 1291: an installation is going away: its record is freed.
