@@ -82,7 +82,11 @@ int pi_form_fit_font(PiForm* form, int code, int ask) {
     form->cell_width = static_cast<uint16_t>(std::max(width, 0));
     form->cell_height = static_cast<uint16_t>(std::max(height, 0));
 
-    const PiDisplayAttrs* attrs = form->attrs;
+    // Outside a pass the form keeps no decoded attributes: read them for now.
+    PiDisplayAttrs* own = nullptr;
+    if (form->attrs == nullptr && (own = pi_attrs_new()) != nullptr)
+        pi_attrs_parse(own, xi_screen_attr(screen, kAddinItem), screen);
+    const PiDisplayAttrs* attrs = form->attrs != nullptr ? form->attrs : own;
     const int grid_width = attrs != nullptr ? pixels_of(form, attrs->grid_width, 0) : 0;
     const int grid_height = attrs != nullptr ? pixels_of(form, attrs->grid_height, 1) : 0;
     const bool same = font.width == grid_width && font.height == grid_height;
@@ -127,6 +131,7 @@ int pi_form_fit_font(PiForm* form, int code, int ask) {
             if (pixels > 0) form->requested_width = static_cast<uint16_t>(pixels);
         }
     }
+    pi_attrs_free(own);
     return 0;
 }
 

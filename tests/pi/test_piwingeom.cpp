@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "pi/piattrs.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
@@ -107,6 +108,17 @@ TEST_F(PiWinGeom, TheCellIsTheFontsUnlessGridAttributesReplaceIt) {
     EXPECT_NE(form_->state & PI_FORM_GRID_KEPT, 0u);
     EXPECT_EQ(addin(screen_, 44), "12");
     EXPECT_EQ(addin(screen_, 45), "20");
+}
+
+TEST_F(PiWinGeom, TheGridAttributesCountAlsoOutsideAPass) {
+    set_addin(screen_, 9, "12p");
+    set_addin(screen_, 10, "20p");
+    pi_attrs_free(form_->attrs);  // as after an open pass
+    form_->attrs = nullptr;
+    EXPECT_EQ(pi_form_fit_font(form_, -1, 0), 0);
+    EXPECT_EQ(form_->cell_width, 12);
+    EXPECT_EQ(form_->cell_height, 20);
+    EXPECT_EQ(form_->attrs, nullptr);
 }
 
 TEST_F(PiWinGeom, AZeroCellBecomesOne) {
