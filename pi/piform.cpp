@@ -68,13 +68,6 @@ PiForm* form_of_screen(ScreenRecord* screen) {
 
 ScreenObject* object_of(ScreenRecord* screen) { return &screen->header; }
 
-// A control operation through the control hook (the layout pass, widget
-// re-creation); 0 without a hook.
-int control(int op, int arg, void* data) {
-    ControlHook hook = xi_control_hook();
-    return hook != nullptr ? hook(op, arg, data) : 0;
-}
-
 bool in_edit_mode(const PiForm* form) { return form->screen != nullptr && xi_screen_in_edit_mode(form->screen); }
 
 bool pi_flag(ScreenRecord* screen, int number) { return addin_attr_flag(object_of(screen), number) != 0; }
@@ -97,14 +90,14 @@ int font_sync(int kind, void* object, void*) {
 int recreate_object(int kind, void* object, void*) {
     constexpr int kWidget = 2, kLabel = 3, kBox = 4;
     switch (kind) {
-        case kWidget: control(PI_CTL_ARRAY_CHANGED, 1, object); break;
+        case kWidget: pi_control_call(PI_CTL_ARRAY_CHANGED, 1, object); break;
         case kLabel:
             if (xi_ext_find_label(static_cast<TextArea*>(object), EXT_PRESENTATION) != nullptr)
-                control(PI_CTL_LABEL_CHANGED, 1, object);
+                pi_control_call(PI_CTL_LABEL_CHANGED, 1, object);
             break;
         case kBox:
             if (xi_ext_find_graph(static_cast<BoxObject*>(object), EXT_PRESENTATION) != nullptr)
-                control(PI_CTL_GRAPH_CHANGED, 1, object);
+                pi_control_call(PI_CTL_GRAPH_CHANGED, 1, object);
             break;
         default: break;
     }
@@ -118,7 +111,7 @@ int recreate_3d_widget(int kind, void* object, void*) {
     const int widget_kind = xi_field_widget_kind(field);
     for (int k : k3dKinds) {
         if (k == widget_kind) {
-            control(PI_CTL_ARRAY_CHANGED, 1, field);
+            pi_control_call(PI_CTL_ARRAY_CHANGED, 1, field);
             break;
         }
     }
@@ -155,6 +148,11 @@ void decide_dialog(PiForm* form) {
 }
 
 }  // namespace
+
+int pi_control_call(int op, int arg, void* data) {
+    ControlHook hook = xi_control_hook();
+    return hook != nullptr ? hook(op, arg, data) : 0;
+}
 
 // ---- Making and freeing ------------------------------------------------------------
 
@@ -515,7 +513,7 @@ void pi_form_refresh_widgets(PiForm* form) {
 
 void pi_form_run_layout(PiForm* form) {
     if (form == nullptr || (form->pending & PI_PENDING_LAYOUT) == 0) return;
-    control(PI_CTL_FORM_LAYOUT, 0, form);
+    pi_control_call(PI_CTL_FORM_LAYOUT, 0, form);
     form->pending &= ~PI_PENDING_LAYOUT;
 }
 

@@ -219,6 +219,10 @@ void pi_form_run_layout(PiForm* form);
 void pi_form_attr_changed(PiForm* form, int code);
 // End of a sync pass: tells the driver which form window is now active.
 void pi_form_track_active();
+// Sends a control operation through the installed control hook (the layout
+// pass, widget re-creation, the resize notices, which a hook installed in
+// front of the layer's dispatcher may answer); 0 without a hook.
+int pi_control_call(int op, int arg, void* data);
 // Has the screen manager repaint the form's screen.
 void pi_form_repaint_screen(PiForm* form);
 

@@ -12,7 +12,6 @@
 #include "pi/piattrs.h"
 #include "pi/piform.h"
 #include "pi/pigrow.h"
-#include "pi/pihooks.h"
 #include "pi/piqueue.h"
 #include "pi/pisync.h"
 #include "pi/xiscreen.h"
@@ -44,11 +43,6 @@ PiForm* form_of_screen(ScreenRecord* screen) { return pi_form_of(kFormOfScreen, 
 
 bool open_form(const PiForm* form) {
     return form != nullptr && form->screen != nullptr && (form->state & PI_FORM_CLOSED) == 0;
-}
-
-int control(int op, int arg, void* data) {
-    ControlHook hook = xi_control_hook();
-    return hook != nullptr ? hook(op, arg, data) : 0;
 }
 
 // True when the report writer says the screen is a report layout.
@@ -144,7 +138,7 @@ void pi_form_window_resized(PiForm* form) {
     pi_driver_call(PI_OP_FORM_CONTENT_SIZE, 0, &old);
 
     const bool edit = xi_screen_in_edit_mode(screen) != 0;
-    if (edit && control(kCtlSizeQuery, 0, screen) != 0) {
+    if (edit && pi_control_call(kCtlSizeQuery, 0, screen) != 0) {
         PiDisplayAttrs* attrs = pi_attrs_new();
         if (attrs != nullptr) {
             pi_attrs_parse(attrs, xi_screen_attr(screen, kAddinItem), screen);
@@ -157,7 +151,7 @@ void pi_form_window_resized(PiForm* form) {
 
     const int columns = xi_screen_inquire(screen, SC_NCOLM);
     const int rows = xi_screen_inquire(screen, SC_NLINE);
-    control(kCtlResizeBracket, 1, screen);
+    pi_control_call(kCtlResizeBracket, 1, screen);
     form->requested_height = static_cast<uint16_t>(std::max<int>(now.height, 0));
     form->requested_width = static_cast<uint16_t>(std::max<int>(now.width, 0));
     pi_form_spread_resize(form, form->window_height, form->window_width, now.height, now.width);
@@ -175,8 +169,8 @@ void pi_form_window_resized(PiForm* form) {
     form->state &= ~PI_FORM_IN_REDRAW;
     form->pending |= PI_PENDING_SCROLLBARS;
     pi_update_request_add(form, PI_REQ_GEOMETRY);
-    if (edit) control(kCtlSizeTakenOver, 0, screen);
-    control(kCtlResizeBracket, 0, screen);
+    if (edit) pi_control_call(kCtlSizeTakenOver, 0, screen);
+    pi_control_call(kCtlResizeBracket, 0, screen);
 }
 
 void pi_form_origin_from_window(PiForm* form) {
