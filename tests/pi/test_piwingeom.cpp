@@ -260,6 +260,21 @@ TEST_F(PiWinGeom, ABorderedScreensOriginMovesOnlyWhenTheDriverSaysSo) {
     EXPECT_EQ(screen_->line_offset, 4);
 }
 
+TEST_F(PiWinGeom, AScrolledRangeBecomesTheVisibleColumnsAndRows) {
+    open_window();
+    screen_->column_offset = 10;
+    screen_->line_offset = 10;
+    pi_form_fit_columns(form_, 99, 20, 80);  // pixels 20..100: columns 2..12
+    EXPECT_EQ(screen_->view_first_column, 2);
+    EXPECT_EQ(screen_->view_last_column, 12);
+    EXPECT_EQ(screen_->column_offset, 8);
+    pi_form_fit_rows(form_, 99, 32, 64);  // pixels 32..96: rows 2..6
+    EXPECT_EQ(screen_->view_first_line, 2);
+    EXPECT_EQ(screen_->view_last_line, 6);
+    EXPECT_EQ(screen_->line_offset, 8);
+    EXPECT_TRUE(fake_.calls().empty());
+}
+
 // ---- Position texts ----------------------------------------------------------------------
 
 TEST_F(PiWinGeom, ThePositionTextsAreTheWindowsPositionInCells) {
