@@ -14,6 +14,7 @@
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/xiobjects.h"
+#include "screens/itemref.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
@@ -109,6 +110,24 @@ TEST_F(PiColorsTest, AnAttributeGivesItsBasicColourTexts) {
     EXPECT_EQ(pi_attr_colors(RED | B_BLUE | BLANK, &fg, &bg), RED | B_BLUE | BLANK);
     EXPECT_EQ(text(fg), "basic1");
     EXPECT_EQ(text(bg), "basic1");
+}
+
+TEST_F(PiColorsTest, AnItemReferenceGivesTextsOnlyWithAnElement) {
+    ElementRecord element{};
+    ItemRef ref{};
+    ref.kind = REF_ELEMENT;
+    ref.object = &element;
+    ref.attribute = GREEN | B_WHITE;
+    const char* fg = nullptr;
+    const char* bg = nullptr;
+    EXPECT_EQ(pi_ref_attr_colors(&ref, &fg, &bg), 1);
+    EXPECT_EQ(text(fg), "basic2");
+    EXPECT_EQ(text(bg), "basic7");
+    ref.kind = REF_VARIABLE;
+    EXPECT_EQ(pi_ref_attr_colors(&ref, &fg, &bg), 0);
+    EXPECT_EQ(fg, nullptr);
+    EXPECT_EQ(bg, nullptr);
+    EXPECT_EQ(pi_ref_attr_colors(nullptr, &fg, &bg), 0);
 }
 
 // ---- Records of objects ---------------------------------------------------------------------
