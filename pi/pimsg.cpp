@@ -23,6 +23,7 @@
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
+#include "sm_alloc.h"
 #include "sm_install.h"
 #include "sm_msg.h"
 #include "sm_pihelp.h"
@@ -35,32 +36,19 @@ constexpr int kTranslateData = 1;  // the field-data translation table
 
 PiMessageDialog& dialog() { return pi_globals().update_registry->dialog; }
 
-// A heap copy of a text translated for display; a null text counts as empty.
+// A copy of a text translated for display; a null text counts as empty.
 // Null when memory runs out.
 char* translated_copy(const char* text) {
     const char* shown = xi_text_translate(kTranslateData, text != nullptr ? text : "");
-    if (shown == nullptr) shown = "";
-    const size_t length = std::strlen(shown);
-    auto* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy != nullptr) std::memcpy(copy, shown, length + 1);
-    return copy;
-}
-
-char* plain_copy(const char* text) {
-    const std::string_view source = text != nullptr ? std::string_view(text) : std::string_view();
-    auto* copy = static_cast<char*>(std::malloc(source.size() + 1));
-    if (copy == nullptr) return nullptr;
-    if (!source.empty()) std::memcpy(copy, source.data(), source.size());
-    copy[source.size()] = '\0';
-    return copy;
+    return sm_strdup(shown != nullptr ? shown : "");
 }
 
 // Frees the texts and zeroes the record.
 void dialog_release(PiMessageDialog& d) {
-    std::free(d.text);
-    std::free(d.title);
-    std::free(d.extra_text);
-    for (PiMessageButton& button : d.buttons) std::free(button.label);
+    sm_ffree(d.text);
+    sm_ffree(d.title);
+    sm_ffree(d.extra_text);
+    for (PiMessageButton& button : d.buttons) sm_ffree(button.label);
     d = PiMessageDialog{};
 }
 
@@ -74,7 +62,7 @@ bool dialog_fill(PiMessageDialog& d, const MsgDisplayRequest& request) {
         return true;
     }
     d.type = pi_msgdlg_full_type(request.options);
-    d.extra_text = plain_copy(request.extra_text);
+    d.extra_text = sm_strdup(request.extra_text != nullptr ? request.extra_text : "");
     if (d.extra_text == nullptr) return false;
     d.options = request.options;
     d.default_button = request.default_button;
@@ -169,8 +157,8 @@ constexpr int kBusyUntilReset = 4;
 PiHelpBooks& books() { return *pi_globals().help_books; }
 
 void replace_text(char** slot, const char* text) {
-    std::free(*slot);
-    *slot = text != nullptr ? plain_copy(text) : nullptr;
+    sm_ffree(*slot);
+    *slot = sm_strdup(text);
 }
 
 bool is_separator(char c) { return c == '\\' || c == ':' || c == '/'; }
@@ -454,7 +442,7 @@ void pi_help_set_book(const char* name) { replace_text(&books().default_book, na
 
 void pi_help_set_book_dir(const char* path) {
     PiHelpBooks& b = books();
-    std::free(b.directory);
+    sm_ffree(b.directory);
     b.directory = nullptr;
     if (path == nullptr || *path == '\0') return;
     std::string dir = path;
@@ -469,7 +457,7 @@ void pi_help_set_book_dir(const char* path) {
         dir.replace(at, kBase.size(), base != nullptr ? base : "");
     }
     std::replace(dir.begin(), dir.end(), '\\', '/');
-    b.directory = plain_copy(dir.c_str());
+    b.directory = sm_strdup(dir.c_str());
 }
 
 const char* pi_help_book() { return books().default_book; }
@@ -512,8 +500,8 @@ int pi_help_editor_switch(int on) {
         const InstalledFunction* previous = nullptr;
         if (e.switched_in) {
             e.hook = offered;
-            e.saved_book = pi_help_book() != nullptr ? plain_copy(pi_help_book()) : nullptr;
-            e.saved_directory = pi_help_book_dir() != nullptr ? plain_copy(pi_help_book_dir()) : nullptr;
+            e.saved_book = sm_strdup(pi_help_book());
+            e.saved_directory = sm_strdup(pi_help_book_dir());
             const PiDriverOptions* options = pi_globals().driver_options;
             pi_help_set_book_dir(options != nullptr ? options->editor_help_path : nullptr);
             pi_help_set_book(std::string(kEditorBook).c_str());
@@ -534,8 +522,8 @@ int pi_help_editor_switch(int on) {
     if (e.switched_in) {
         // The copies go back as they were saved.
         PiHelpBooks& b = books();
-        std::free(b.directory);
-        std::free(b.default_book);
+        sm_ffree(b.directory);
+        sm_ffree(b.default_book);
         b.directory = e.saved_directory;
         b.default_book = e.saved_book;
         e.saved_directory = nullptr;

@@ -14,6 +14,7 @@
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/xiobjects.h"
+#include "screens/itemref.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
@@ -88,13 +89,13 @@ TEST_F(PiColorsTest, ReverseAndBlankDecideWhichValueGivesEachText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PiColorSpec spec{};
-        spec.attribute = c.attribute;
-        spec.foreground = c.foreground;
-        spec.background = c.background;
+        PiColorSpec colours{};
+        colours.attribute = c.attribute;
+        colours.foreground = c.foreground;
+        colours.background = c.background;
         const char* fg = nullptr;
         const char* bg = nullptr;
-        pi_colors_texts(spec, &fg, &bg);
+        pi_colors_texts(colours, &fg, &bg);
         EXPECT_EQ(text(fg), c.want_fg);
         EXPECT_EQ(text(bg), c.want_bg);
     }
@@ -109,6 +110,24 @@ TEST_F(PiColorsTest, AnAttributeGivesItsBasicColourTexts) {
     EXPECT_EQ(pi_attr_colors(RED | B_BLUE | BLANK, &fg, &bg), RED | B_BLUE | BLANK);
     EXPECT_EQ(text(fg), "basic1");
     EXPECT_EQ(text(bg), "basic1");
+}
+
+TEST_F(PiColorsTest, AnItemReferenceGivesTextsOnlyWithAnElement) {
+    ElementRecord element{};
+    ItemRef ref{};
+    ref.kind = REF_ELEMENT;
+    ref.object = &element;
+    ref.attribute = GREEN | B_WHITE;
+    const char* fg = nullptr;
+    const char* bg = nullptr;
+    EXPECT_EQ(pi_ref_attr_colors(&ref, &fg, &bg), 1);
+    EXPECT_EQ(text(fg), "basic2");
+    EXPECT_EQ(text(bg), "basic7");
+    ref.kind = REF_VARIABLE;
+    EXPECT_EQ(pi_ref_attr_colors(&ref, &fg, &bg), 0);
+    EXPECT_EQ(fg, nullptr);
+    EXPECT_EQ(bg, nullptr);
+    EXPECT_EQ(pi_ref_attr_colors(nullptr, &fg, &bg), 0);
 }
 
 // ---- Records of objects ---------------------------------------------------------------------
