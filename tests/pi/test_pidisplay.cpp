@@ -190,6 +190,25 @@ TEST_F(DisplayListTest, ShiftKeepsTheWidgetsRowCount) {
     EXPECT_EQ(pending(d), (std::vector<Pending>{{kRows, 7, 2}, {kRows, 21, -2}}));
 }
 
+TEST_F(DisplayListTest, ValueNoticesArriveInEveryShapeTheScreenManagerSends) {
+    PiFieldDisplay* d = list_box();
+    const auto range = [&](int occurrence) {
+        const PiUpdateEntry* e = d->updates != nullptr ? d->updates->first : nullptr;
+        while (e != nullptr && e->occurrence != occurrence) e = e->next;
+        return e != nullptr ? std::vector<int>{e->first, e->last} : std::vector<int>{};
+    };
+    FldUpdateNotice typed{element(2), 4};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 4, &typed), 0);
+    EXPECT_EQ(range(2), (std::vector<int>{4, 4}));
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, -1, element(3)), 0);
+    EXPECT_EQ(range(3), (std::vector<int>{0, 9}));
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 11, field(1)), 0);
+    EXPECT_EQ(range(11), (std::vector<int>{0, 9}));
+    // An occurrence an element shows comes with that element's own notice.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 4, field(1)), 0);
+    EXPECT_EQ(range(4), (std::vector<int>{}));
+}
+
 TEST_F(DisplayListTest, NoticesForAnElementWithoutDisplay) {
     open(ScreenBuilder("plain").field("name", 2, 2, 10));
     FldUpdateNotice notice{element(1), -1};
