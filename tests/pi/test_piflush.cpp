@@ -16,6 +16,8 @@
 #include "pi/xifield.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
+#include "screens/fieldquery.h"
+#include "sm_display.h"
 #include "screens/screenrec.h"
 #include "test_pidisplay_fixture.h"
 
@@ -242,6 +244,29 @@ TEST_F(ListFlushTest, RefreshRangeSendsTheVisibleRowsThatHoldText) {
     std::vector<int64_t> sent;
     for (const FakePiCall& c : fake.calls_of(PI_OP_WIDGET_TEXT)) sent.push_back(c.values[2]);
     EXPECT_EQ(sent, (std::vector<int64_t>{18, 19, 20}));
+}
+
+TEST_F(FlushTest, NonDisplayChangeSendsTheTextAgainOnlyWhenItChanged) {
+    for (bool hide : {true, false}) {
+        SCOPED_TRACE(hide);
+        text_field();
+        const uint32_t before = element(1)->attribute;
+        FldAttrNotice notice{element(1), before, 0};
+        ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_ATTRS, 0, &notice), 0);
+        if (hide) element(1)->attribute = before | BLANK;
+        flush();
+        const std::vector<FakePiCall> texts = fake.calls_of(PI_OP_WIDGET_TEXT);
+        if (hide) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].values, (std::vector<int64_t>{0, 9, 1}));
+            EXPECT_EQ(texts[0].texts, (std::vector<std::string>{std::string(10, ' ')}));
+        } else {
+            EXPECT_TRUE(texts.empty());
+        }
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
 }
 
 TEST_F(FlushTest, ElementLevelKindQueuedTwiceIsSentOnce) {
