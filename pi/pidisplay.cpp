@@ -910,6 +910,8 @@ int pi_display_queue_state(int type, void* record) {
         if (!is_grid_column(display) && pi_array_occurrence_visible(array, occurrence - 1) == 0) return 0;
     } else if (occurrence <= 0) {
         occurrence = xi_elem_occurrence(element);
+    } else if (scrl_occurrence_element(occurrence, element) <= 0) {
+        return 0;  // scrolled off: no widget shows it
     }
     if (find_at(display, PI_UPD_SELECTION, occurrence) != nullptr) return 0;
     PiUpdateEntry* entry = new_entry(PI_UPD_SELECTION, occurrence);
