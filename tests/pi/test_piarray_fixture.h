@@ -9,6 +9,7 @@
 #include "pi/piarray.h"
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
+#include "pi/pisync.h"
 #include "pi/xiobjects.h"
 #include "screens/screenrec.h"
 #include "support/fakepidriver.h"
@@ -51,6 +52,7 @@ protected:
             if (pi_field_array(e->field) != nullptr) pi_array_destroy(e->field, 1);
         pi_list_clear(&form.pending_arrays);
         pi_form_updates_free(&form);
+        pi_update_requests_drop(&form);
         xi_ext_detach_screen(screen, &form.header.ext);
     }
 };
