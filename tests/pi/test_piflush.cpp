@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interaction/wordwrap.h"
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -262,6 +263,38 @@ TEST_F(FlushTest, NonDisplayChangeSendsTheTextAgainOnlyWhenItChanged) {
             EXPECT_EQ(texts[0].texts, (std::vector<std::string>{std::string(10, ' ')}));
         } else {
             EXPECT_TRUE(texts.empty());
+        }
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
+TEST_F(FlushTest, AttributeChangeThatChangesTheColoursRepaintsTheWidget) {
+    for (int i = 0; i < PI_COLOUR_TEXT_COUNT; ++i) fake.colour_texts[static_cast<size_t>(i)] = "basic" + std::to_string(i);
+    pi_colors_fetch();
+    for (bool recolour : {true, false}) {
+        SCOPED_TRACE(recolour);
+        open(ScreenBuilder("text").field("name", 2, 2, 10).attribute(RED | B_BLUE));
+        make(1);
+        PiFieldDisplay* d = display(1);
+        const char* foreground = nullptr;
+        const char* background = nullptr;
+        int flags = 0;
+        void* source = nullptr;
+        pi_display_colors(&d->colors, element(1), 0, &foreground, &background, &flags, &source);
+        ASSERT_NE(d->colors, nullptr);
+        fake.clear_log();
+        FldAttrNotice notice{element(1), element(1)->attribute, 0};
+        ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_ATTRS, 0, &notice), 0);
+        if (recolour) element(1)->attribute = GREEN | B_BLUE;
+        flush();
+        const std::vector<FakePiCall> repaints = fake.calls_of(PI_OP_WIDGET_COLOURS);
+        if (recolour) {
+            ASSERT_EQ(repaints.size(), 1u);
+            EXPECT_EQ(repaints[0].arg, 0);
+        } else {
+            EXPECT_TRUE(repaints.empty());
         }
         TearDown();
         stack.pop();
