@@ -163,6 +163,17 @@ TEST_F(SyncTest, CarriesTheKindsOutInOrderAndFreesThem) {
     EXPECT_EQ(a->state & PI_FORM_SYNCING, 0u);
 }
 
+TEST_F(SyncTest, AnUnusedKindIsFreedWithoutAction) {
+    PiForm* a = make_form(a_);
+    pi_sync_pass();
+    const std::vector<int> idle = fake_.ops();
+    fake_.clear_log();
+    pi_update_request_add(a, PI_REQ_UNUSED);
+    pi_sync_pass();
+    EXPECT_EQ(fake_.ops(), idle);
+    EXPECT_EQ(count(PI_REQ_UNUSED), 0);
+}
+
 TEST_F(SyncTest, EndsWithTheApplicationPassesInOrder) {
     registry().frame_status = {0, 4, nullptr};
     pi_sync_pass();

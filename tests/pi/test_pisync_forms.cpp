@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "pi/picontrol.h"
@@ -12,10 +14,12 @@
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
+#include "pi/pimsg.h"
 #include "pi/pisync.h"
 #include "pi/xiobjects.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
+#include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "screens/viewport.h"
 #include "support/fakepidriver.h"
@@ -265,6 +269,42 @@ TEST_F(SyncFormsTest, ScrollsTheCurrentWidgetIntoView) {
         EXPECT_EQ(scroll_y, c.want_scroll_y);
         EXPECT_EQ(screen_->view_first_line, c.want_scroll_y / 16);
     }
+}
+
+// Two refreshes of the frame's status line before a sync (cells 10-12, then
+// cell 40) go out as one write of cells 10 to 40; the driver's 0 resets the
+// change, so the next sync sends nothing.
+TEST_F(SyncFormsTest, StatusRefreshesBeforeASyncGoOutAsOneWrite) {
+    char* cells = scr_status_text();
+    uint32_t* attributes = scr_status_attrs();
+    std::memset(cells, ' ', PI_STATUS_CELLS);
+    for (int i = 0; i < PI_STATUS_CELLS; ++i) attributes[i] = 7;
+    PiStatusChange& frame = pi_globals().update_registry->frame_status;
+    pi_status_change_clear(&frame);
+    int first = -1;
+    int count = -1;
+    fake_.handle(PI_OP_STATUS_WRITE, [&](int, void* data) {
+        const auto* record = static_cast<PiStatusWriteRecord*>(data);
+        first = record->change->first;
+        count = record->change->count;
+        return 0;
+    });
+
+    std::memcpy(cells + 10, "abc", 3);
+    control(PI_CTL_STATUS_REFRESH, 1);
+    cells[40] = 'x';
+    control(PI_CTL_STATUS_REFRESH, 1);
+    pi_sync_pass();
+    ASSERT_EQ(fake_.ops({PI_OP_STATUS_WRITE}).size(), 1u);
+    EXPECT_EQ(fake_.calls_of(PI_OP_STATUS_WRITE)[0].arg, 0);
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(count, 31);
+    EXPECT_EQ(frame.count, 0);
+
+    pi_sync_pass();
+    EXPECT_EQ(fake_.ops({PI_OP_STATUS_WRITE}).size(), 1u);
+    std::memset(cells, ' ', PI_STATUS_CELLS);
+    pi_status_change_clear(&frame);
 }
 
 // A screen that left the window stack before its window was made: the open
