@@ -81,13 +81,13 @@ void resolve_source(PiColors* colors) {
 }
 
 // Builds the record image of a colour description (accessor answer ok).
-void decode(PiColors* image, const PiColorSpec& spec, bool ok, Owner owner) {
+void decode(PiColors* image, const PiColorSpec& colours, bool ok, Owner owner) {
     std::memset(image, 0, sizeof *image);
     if (!ok) {
         image->attribute = kNormalAttribute;
         return;
     }
-    PiColorSpec described = spec;
+    PiColorSpec described = colours;
     if (owner == Owner::kForm) {
         // A form keeps only its background: no foreground, and only the
         // background bits of its attribute.
@@ -158,18 +158,18 @@ int evaluate(PiColors** slot, Owner owner, void* object, int whole_array, int* c
     if (changed != nullptr) *changed = 0;
     if (slot == nullptr || *slot == nullptr) return 0;
     // The image borrows the texts of the description.
-    PiColorSpec spec{};
+    PiColorSpec colours{};
     int answer = -1;
     switch (owner) {
-        case Owner::kForm: answer = xi_screen_colors(static_cast<ScreenRecord*>(object), &spec); break;
+        case Owner::kForm: answer = xi_screen_colors(static_cast<ScreenRecord*>(object), &colours); break;
         case Owner::kElement:
-            answer = xi_elem_colors(static_cast<ElementRecord*>(object), &spec, whole_array);
+            answer = xi_elem_colors(static_cast<ElementRecord*>(object), &colours, whole_array);
             break;
-        case Owner::kLabel: answer = xi_label_colors(static_cast<TextArea*>(object), &spec); break;
-        case Owner::kGraph: answer = xi_box_colors(static_cast<BoxObject*>(object), &spec); break;
+        case Owner::kLabel: answer = xi_label_colors(static_cast<TextArea*>(object), &colours); break;
+        case Owner::kGraph: answer = xi_box_colors(static_cast<BoxObject*>(object), &colours); break;
     }
     PiColors image;
-    decode(&image, spec, answer == 0, owner);
+    decode(&image, colours, answer == 0, owner);
     if (fresh) {
         if (changed != nullptr) *changed = 1;
         return copy_image(*slot, image) ? 0 : -1;
@@ -315,10 +315,10 @@ int pi_graph_colors_eval(PiColors** record, BoxObject* box, int* changed) {
     return evaluate(record, Owner::kGraph, box, 0, changed);
 }
 
-void pi_colors_texts(const PiColorSpec& spec, const char** foreground, const char** background) {
-    const bool keep = (spec.attribute & REVERSE) == 0 || (spec.foreground.kind == 3 && spec.background.kind == 3);
-    const PiColorValue& back = keep ? spec.background : spec.foreground;
-    const PiColorValue& front = (spec.attribute & BLANK) != 0 ? back : keep ? spec.foreground : spec.background;
+void pi_colors_texts(const PiColorSpec& colours, const char** foreground, const char** background) {
+    const bool keep = (colours.attribute & REVERSE) == 0 || (colours.foreground.kind == 3 && colours.background.kind == 3);
+    const PiColorValue& back = keep ? colours.background : colours.foreground;
+    const PiColorValue& front = (colours.attribute & BLANK) != 0 ? back : keep ? colours.foreground : colours.background;
     *background = value_text(back);
     *foreground = value_text(front);
 }

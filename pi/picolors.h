@@ -106,7 +106,7 @@ int pi_graph_colors_eval(PiColors** record, BoxObject* box, int* changed);
 
 // The texts of a colour description: background and foreground after REVERSE
 // and BLANK (null when a value gives no text).
-void pi_colors_texts(const PiColorSpec& spec, const char** foreground, const char** background);
+void pi_colors_texts(const PiColorSpec& colours, const char** foreground, const char** background);
 
 // The texts of a display attribute; answers the attribute word, or 7 with
 // null texts when its accessor fails.

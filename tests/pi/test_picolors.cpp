@@ -88,13 +88,13 @@ TEST_F(PiColorsTest, ReverseAndBlankDecideWhichValueGivesEachText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PiColorSpec spec{};
-        spec.attribute = c.attribute;
-        spec.foreground = c.foreground;
-        spec.background = c.background;
+        PiColorSpec colours{};
+        colours.attribute = c.attribute;
+        colours.foreground = c.foreground;
+        colours.background = c.background;
         const char* fg = nullptr;
         const char* bg = nullptr;
-        pi_colors_texts(spec, &fg, &bg);
+        pi_colors_texts(colours, &fg, &bg);
         EXPECT_EQ(text(fg), c.want_fg);
         EXPECT_EQ(text(bg), c.want_bg);
     }

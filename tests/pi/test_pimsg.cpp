@@ -191,6 +191,15 @@ TEST_F(PiMessageBoxTest, AYesNoQuestionIsAnsweredByTheDriversDialog) {
     EXPECT_EQ(pi_msgdlg_pending(), 0);
 }
 
+TEST_F(PiMessageBoxTest, ABellAskedForByTheTextRingsBeforeTheDialogShows) {
+    msg_.button = SM_IDOK;
+    EXPECT_EQ(sm_message_box("%BDone", nullptr, SM_MB_OK, nullptr), SM_IDOK);
+    ASSERT_EQ(msg_.dialogs().size(), 1u);
+    EXPECT_EQ(msg_.dialogs()[0].text, "Done");
+    EXPECT_EQ(fake_.ops({PI_OP_BELL, PI_OP_MESSAGE_SHOW, PI_OP_MESSAGE_CLOSE}),
+              (std::vector<int>{PI_OP_BELL, PI_OP_MESSAGE_SHOW, PI_OP_MESSAGE_CLOSE}));
+}
+
 TEST_F(PiMessageBoxTest, TheRequestCarriesTheButtonsAndLineBreaks) {
     // Keep a copy of the request the layer receives.
     std::vector<std::string> labels;
