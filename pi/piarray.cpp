@@ -434,6 +434,8 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     ElementRecord* element = screen != nullptr ? xi_screen_elem(screen, field_number) : nullptr;
     FieldRecord* field = element != nullptr ? element->field : nullptr;
     if (field == nullptr) return -2;
+    // A field carries one array: an older one goes first.
+    pi_array_destroy(field, 0);
 
     auto* array = new (std::nothrow) PiArray{};
     if (array == nullptr) return -1;

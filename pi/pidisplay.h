@@ -202,7 +202,8 @@ void pi_form_updates_free(PiForm* form);
 
 // Control 1792: the value changed: (0, {element, -1}) the element's whole
 // text; (n, {element, -1}) the whole text of occurrence n; (position,
-// {element, position}) one typed character; (-1, element) the whole text.
+// {element, position}) one typed character; (-1, element) the whole text;
+// (n, field) the whole text of occurrence n of the field.
 int pi_display_queue_range(int arg, void* data);
 // The same with the values named: occurrence 0 for the element's own, first
 // -1 for the whole text.

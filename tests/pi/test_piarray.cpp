@@ -467,3 +467,18 @@ TEST_F(ArrayQueueTest, ElementLevelUpdatesWaitOnTheFirstDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+using ArrayRemakeTest = ost_test::PiArrayFixture;
+
+TEST_F(ArrayRemakeTest, MakingAgainReplacesTheOldArray) {
+    open(ScreenBuilder("again").field("name", 2, 2, 10).array(2));
+    make(1);
+    PiArray* second = make(1);
+    EXPECT_EQ(pi_field_array(field(1)), second);
+    EXPECT_EQ(widgets.live(FakeWidgetFamily::kArray), 1);
+    EXPECT_EQ(widgets.live(FakeWidgetFamily::kElement), 2);
+}
+
+}  // namespace

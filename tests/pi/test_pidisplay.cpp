@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "interaction/scrlpos.h"
+#include "pi/piarray.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -188,6 +190,55 @@ TEST_F(DisplayListTest, ShiftKeepsTheWidgetsRowCount) {
     ref.occurrence = 7;
     ASSERT_EQ(pi_control_dispatch(PI_CTL_SHIFT_OCCURRENCES, 2, &ref), 0);
     EXPECT_EQ(pending(d), (std::vector<Pending>{{kRows, 7, 2}, {kRows, 21, -2}}));
+}
+
+TEST_F(DisplayListTest, ValueNoticesArriveInEveryShapeTheScreenManagerSends) {
+    PiFieldDisplay* d = list_box();
+    const auto range = [&](int occurrence) {
+        const PiUpdateEntry* e = d->updates != nullptr ? d->updates->first : nullptr;
+        while (e != nullptr && e->occurrence != occurrence) e = e->next;
+        return e != nullptr ? std::vector<int>{e->first, e->last} : std::vector<int>{};
+    };
+    FldUpdateNotice typed{element(2), 4};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 4, &typed), 0);
+    EXPECT_EQ(range(2), (std::vector<int>{4, 4}));
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, -1, element(3)), 0);
+    EXPECT_EQ(range(3), (std::vector<int>{0, 9}));
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 11, field(1)), 0);
+    EXPECT_EQ(range(11), (std::vector<int>{0, 9}));
+    // An occurrence an element shows comes with that element's own notice.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 4, field(1)), 0);
+    EXPECT_EQ(range(4), (std::vector<int>{}));
+}
+
+TEST_F(DisplayListTest, ListBoxIsMadeAtItsFirstShownOccurrenceWithItsSelection) {
+    ScreenBuilder b("list");
+    b.field("list", 2, 2, 10).array(5).widget(WT_LIST_BOX).scrolling(50);
+    for (int n = 1; n <= 20; ++n) b.value(n, "row " + std::to_string(n));
+    b.selected({3, 12});
+    open(b);
+    ASSERT_EQ(scrl_field_position_set(screen, 1, 4, 0), 0);
+    make(1);
+    const std::vector<FakePiCall> scrolls = fake.calls_of(PI_OP_WIDGET_SCROLL_TO);
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_EQ(scrolls[0].arg, 3);
+    EXPECT_EQ(occurrences_of(PI_OP_WIDGET_CHECK, 1), (std::vector<int64_t>{3, 12}));
+    // Only the first element has a widget.
+    EXPECT_EQ(fake.ops({PI_OP_WIDGET_CREATE}).size(), 1u);
+    EXPECT_EQ(display(2)->kind, PI_WK_NOT_SHOWN);
+}
+
+TEST_F(DisplayListTest, RefusedWidgetLeavesTheSlotEmpty) {
+    open(ScreenBuilder("plain").field("name", 2, 2, 10));
+    fake.forget(PI_OP_WIDGET_CREATE);
+    fake.answer(PI_OP_WIDGET_CREATE, 4);
+    pi_array_create(&form, 1, 0);
+    PiFieldDisplay* d = display(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->element, nullptr);
+    EXPECT_EQ(d->driver_data, nullptr);
+    EXPECT_EQ(fake.ops({PI_OP_ELEM_ANNOUNCE, PI_OP_WIDGET_CREATE, PI_OP_ELEM_RELEASE}),
+              (std::vector<int>{PI_OP_ELEM_ANNOUNCE, PI_OP_WIDGET_CREATE, PI_OP_ELEM_RELEASE}));
 }
 
 TEST_F(DisplayListTest, NoticesForAnElementWithoutDisplay) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interaction/wordwrap.h"
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -16,6 +17,8 @@
 #include "pi/xifield.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
+#include "screens/fieldquery.h"
+#include "sm_display.h"
 #include "screens/screenrec.h"
 #include "test_pidisplay_fixture.h"
 
@@ -242,6 +245,61 @@ TEST_F(ListFlushTest, RefreshRangeSendsTheVisibleRowsThatHoldText) {
     std::vector<int64_t> sent;
     for (const FakePiCall& c : fake.calls_of(PI_OP_WIDGET_TEXT)) sent.push_back(c.values[2]);
     EXPECT_EQ(sent, (std::vector<int64_t>{18, 19, 20}));
+}
+
+TEST_F(FlushTest, NonDisplayChangeSendsTheTextAgainOnlyWhenItChanged) {
+    for (bool hide : {true, false}) {
+        SCOPED_TRACE(hide);
+        text_field();
+        const uint32_t before = element(1)->attribute;
+        FldAttrNotice notice{element(1), before, 0};
+        ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_ATTRS, 0, &notice), 0);
+        if (hide) element(1)->attribute = before | BLANK;
+        flush();
+        const std::vector<FakePiCall> texts = fake.calls_of(PI_OP_WIDGET_TEXT);
+        if (hide) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].values, (std::vector<int64_t>{0, 9, 1}));
+            EXPECT_EQ(texts[0].texts, (std::vector<std::string>{std::string(10, ' ')}));
+        } else {
+            EXPECT_TRUE(texts.empty());
+        }
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
+TEST_F(FlushTest, AttributeChangeThatChangesTheColoursRepaintsTheWidget) {
+    for (int i = 0; i < PI_COLOUR_TEXT_COUNT; ++i) fake.colour_texts[static_cast<size_t>(i)] = "basic" + std::to_string(i);
+    pi_colors_fetch();
+    for (bool recolour : {true, false}) {
+        SCOPED_TRACE(recolour);
+        open(ScreenBuilder("text").field("name", 2, 2, 10).attribute(RED | B_BLUE));
+        make(1);
+        PiFieldDisplay* d = display(1);
+        const char* foreground = nullptr;
+        const char* background = nullptr;
+        int flags = 0;
+        void* source = nullptr;
+        pi_display_colors(&d->colors, element(1), 0, &foreground, &background, &flags, &source);
+        ASSERT_NE(d->colors, nullptr);
+        fake.clear_log();
+        FldAttrNotice notice{element(1), element(1)->attribute, 0};
+        ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_ATTRS, 0, &notice), 0);
+        if (recolour) element(1)->attribute = GREEN | B_BLUE;
+        flush();
+        const std::vector<FakePiCall> repaints = fake.calls_of(PI_OP_WIDGET_COLOURS);
+        if (recolour) {
+            ASSERT_EQ(repaints.size(), 1u);
+            EXPECT_EQ(repaints[0].arg, 0);
+        } else {
+            EXPECT_TRUE(repaints.empty());
+        }
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
 }
 
 TEST_F(FlushTest, ElementLevelKindQueuedTwiceIsSentOnce) {
