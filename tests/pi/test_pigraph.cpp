@@ -19,6 +19,7 @@
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
 #include "pi/pilabel.h"
+#include "pi/pisync.h"
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
@@ -285,9 +286,11 @@ TEST_F(PiGraphTest, AChartRedrawMarkedTwiceBeforeThePassIsSentOnce) {
     EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_MARK_2048, 0, box()), 0);
     EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_MARK_2048, 0, box()), 0);
     EXPECT_EQ(list_length(form_->changed_graphs), 1);
-    EXPECT_EQ(pi_form_update_graphs(form_), 0);
+    pi_sync_pass();
     // The chart layer is not loaded: the chart itself is not shown again.
     EXPECT_EQ(graph_ops(), (std::vector<int>{PI_OP_GRAPH_APPLY}));
+    EXPECT_EQ(fake_.ops({PI_OP_FORM_BATCH, PI_OP_GRAPH_APPLY}),
+              (std::vector<int>{PI_OP_FORM_BATCH, PI_OP_GRAPH_APPLY, PI_OP_FORM_BATCH}));
     EXPECT_EQ(graph->pending, 0u);
     EXPECT_EQ(form_->changed_graphs, nullptr);
 }

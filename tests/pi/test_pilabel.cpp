@@ -13,6 +13,7 @@
 #include "pi/piform.h"
 #include "pi/pihooks.h"
 #include "pi/pilabel.h"
+#include "pi/pisync.h"
 #include "pi/xifield.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
@@ -229,6 +230,20 @@ TEST_F(PiLabelTest, SizeAndTextChangesInARowSendOneApply) {
     fake_.clear_log();
     pi_form_update_labels(form_);
     EXPECT_EQ(label_ops(), (std::vector<int>{}));
+}
+
+TEST_F(PiLabelTest, TheSyncPassBringsQueuedChangesOutInTheFormsBracket) {
+    ScreenBuilder b("labels", 10, 40);
+    b.label(2, 1, "Customer:");
+    open(b);
+    PiLabel* object = make(label());
+    fake_.clear_log();
+    pi_control_dispatch(PI_CTL_LABEL_SIZE_CHANGED, 0, label());
+    pi_control_dispatch(PI_CTL_LABEL_TEXT_CHANGED, 0, label());
+    pi_sync_pass();
+    EXPECT_EQ(fake_.ops({PI_OP_FORM_BATCH, PI_OP_LABEL_APPLY}),
+              (std::vector<int>{PI_OP_FORM_BATCH, PI_OP_LABEL_APPLY, PI_OP_FORM_BATCH}));
+    EXPECT_EQ(object->pending, 0);
 }
 
 TEST_F(PiLabelTest, ControlOpsLeaveLabelsWithoutObjectOrOfAnotherKindAlone) {
