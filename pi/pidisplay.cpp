@@ -655,16 +655,6 @@ int pi_display_queue_range(int arg, void* data) {
     if (data == nullptr) return kResultNoDisplay;
     // A scale's value: (-1, the element).
     if (arg == -1) return pi_display_queue_range_at(0, static_cast<ElementRecord*>(data), -1, -1);
-    // The field's property handlers send (occurrence, the field). A field
-    // starts with its 16-bit object kind, so its first word is never the
-    // aligned address of an element that a notice starts with.
-    uintptr_t first_word = 0;
-    std::memcpy(&first_word, data, sizeof first_word);
-    if (first_word % alignof(ElementRecord) != 0) {
-        auto* field = static_cast<FieldRecord*>(data);
-        if (field->elements == nullptr || field->element_count == 0) return kResultNoDisplay;
-        return pi_display_queue_range_at(arg, &field->elements[0], -1, -1);
-    }
     const auto* notice = static_cast<const FldUpdateNotice*>(data);
     // A typed character: (its position, {element, position}).
     if (notice->value >= 0) return pi_display_queue_range_at(0, notice->element, notice->value, notice->value);

@@ -202,6 +202,7 @@ void pi_form_free(PiForm* form) {
     form->attrs = nullptr;
     pi_status_change_clear(&form->status.change);
     pi_form_updates_free(form);
+    pi_form_menus_free(form);
     pi_list_clear(&form->pending_arrays);
     pi_list_clear(&form->pending_labels);
     pi_list_clear(&form->changed_labels);

@@ -485,13 +485,13 @@ const char* xi_elem_display_text(uint32_t* attribute, int mode, void* object, in
             mask_merge(&t.ref);
             attr = t.ref.attribute;
             uint32_t effective = attr != 0 ? attr : clr_element_attr(element);
-            const char* data = t.ref.data != nullptr ? t.ref.data : "";
-            // The temporary reference goes away: the text is copied now.
+            // The temporary reference goes away: the text is copied now. An
+            // occurrence past the stored ones has no data and shows blank.
             char padded[FLD_TMP_BUFFER_SIZE];
             const int n = std::min<int>(length, FLD_TMP_BUFFER_SIZE - 1);
-            const int have = std::min<int>(t.ref.length, n);
+            const int have = t.ref.data != nullptr ? std::min<int>(t.ref.length, n) : 0;
             std::memset(padded, ' ', static_cast<size_t>(n));
-            std::memcpy(padded, data, static_cast<size_t>(std::max(have, 0)));
+            if (have > 0) std::memcpy(padded, t.ref.data, static_cast<size_t>(have));
             const char* out = display_copy(element, padded, n, &effective);
             if (attribute != nullptr) *attribute = effective;
             return out;

@@ -81,6 +81,14 @@ int first_number(const FieldRecord* w) { return w->elements[0].field_number; }
 
 int control(int operation, int value, void* data) { return pr_control(operation, value, data); }
 
+// Tells the presentation layer that an occurrence's whole value changed: the
+// notice names the widget's first element, as every value-change notice does.
+void value_changed(FieldRecord* w, int occurrence) {
+    if (w == nullptr || w->elements == nullptr || w->element_count == 0) return;
+    FldUpdateNotice notice{&w->elements[0], -1};
+    control(kCtlValueChanged, occurrence, &notice);
+}
+
 const char* text_of(PropRequest* r) { return r->str_value != nullptr ? r->str_value : ""; }
 
 // The text of the first record of a code into a temporary buffer, or null.
@@ -260,7 +268,7 @@ int pr_edit_mask_set(PropRequest* r) {
         remove_attribute(w, kCodeEditMask);
     }
     for (int k = 1; k <= count; ++k) {
-        control(kCtlValueChanged, k, w);
+        value_changed(w, k);
         sm_o_putfield(first_number(w), k, values[static_cast<size_t>(k - 1)].c_str());
         ItemRef ref;
         fld_ref_init(&ref);
@@ -326,7 +334,7 @@ int pr_password_char_set(PropRequest* r) {
     FieldRecord* w = widget_of(r);
     const char* text = text_of(r);
     if (pr_presentation()) {
-        for (int k = 1; k <= occurrences_of(w); ++k) control(kCtlValueChanged, k, w);
+        for (int k = 1; k <= occurrences_of(w); ++k) value_changed(w, k);
     }
     int rc = 0;
     if (text[0] == '\0' || text[0] == ' ') {

@@ -204,10 +204,12 @@ TEST_F(DisplayListTest, ValueNoticesArriveInEveryShapeTheScreenManagerSends) {
     EXPECT_EQ(range(2), (std::vector<int>{4, 4}));
     EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, -1, element(3)), 0);
     EXPECT_EQ(range(3), (std::vector<int>{0, 9}));
-    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 11, field(1)), 0);
+    // A property handler's notice of an occurrence: the field's first element.
+    FldUpdateNotice whole{element(1), -1};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 11, &whole), 0);
     EXPECT_EQ(range(11), (std::vector<int>{0, 9}));
     // An occurrence an element shows comes with that element's own notice.
-    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 4, field(1)), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 4, &whole), 0);
     EXPECT_EQ(range(4), (std::vector<int>{}));
 }
 

@@ -90,6 +90,11 @@ TEST(XiField, DisplayTextOfAScrolledOffOccurrenceIsItsOwnMaskedText) {
     text = xi_elem_display_text(&attribute, XI_TEXT_ELEMENT_OCCURRENCE, first, 0);
     EXPECT_EQ(shown(text, 4), "12-3");
     EXPECT_EQ(xi_elem_display_text(&attribute, 8, first, 0), nullptr);
+    // Occurrence 7 lies past the stored ones: blanks, not bytes from beyond
+    // an empty text.
+    text = xi_elem_display_text(&attribute, XI_TEXT_ELEMENT_OCCURRENCE, first, 7);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(shown(text, 4).find_first_not_of(" -"), std::string::npos);
     EXPECT_EQ(xi_field_occ_elem_number(s, 1, 2), 2);
     EXPECT_EQ(xi_field_occ_elem_number(s, 1, 4), 0);
 }
