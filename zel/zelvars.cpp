@@ -2,6 +2,7 @@
 // vars, global, parms and deref statements. See zelvars.h.
 #include "zel/zelvars.h"
 
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -283,6 +284,9 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
     return true;
 }
 
+// Keeps the number of a variable's first occurrence beside its text (below).
+void number_keep(ZelVariable* variable, const char* text, size_t length);
+
 // Declares a variable whose name (kept, at most ZEL_VAR_NAME_MAX characters)
 // and hash are known: zel_var_declare after its name is read.
 int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
@@ -445,7 +449,11 @@ void arguments_into_new(ZelExecContext* context, ZelVariable* variable) {
     for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
         const char* argument = next_argument(context);
         if (argument == nullptr) break;
-        occurrence_store(variable, occurrence, argument, std::strlen(argument));
+        const size_t length = std::strlen(argument);
+        occurrence_store(variable, occurrence, argument, length);
+        // The number of a whole-number argument is kept at once (a text
+        // cut to the size is read later as usual).
+        if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) number_keep(variable, argument, length);
     }
 }
 
@@ -603,20 +611,48 @@ size_t zel_var_text(const ZelVariable* variable, const char** text) {
     return n;
 }
 
+namespace {
+
+// The masks of the first n bytes of two little-endian words, per n.
+struct KeptMask {
+    uint64_t low;
+    uint64_t high;
+};
+constexpr uint64_t first_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (n * 8)) - 1; }
+constexpr auto kKeptMasks = [] {
+    std::array<KeptMask, 17> masks{};
+    for (size_t n = 0; n <= 16; ++n) masks[n] = KeptMask{first_bytes(n), n <= 8 ? 0 : first_bytes(n - 8)};
+    return masks;
+}();
+
+// Keeps the number of a variable's first occurrence when its text (length
+// bytes, no blanks after it) is plain digits, as zel_var_number would on
+// reading it.
+void number_keep(ZelVariable* variable, const char* text, size_t length) {
+    int32_t integer = 0;
+    double real = 0;
+    const int kind = calc_plain_number(text, length, &integer, &real);
+    if (kind == 0 || length > sizeof variable->number_text) return;
+    std::memcpy(variable->number_text, text, length);
+    variable->number_length = static_cast<uint8_t>(length);
+    variable->number = kind == CALC_INTEGER ? integer : real;
+}
+
+}  // namespace
+
 bool zel_var_number_kept(const ZelVariable* variable, double* out) {
     // The kept text and the variable's first 16 bytes are compared as two
     // words each, masked to the kept length; the byte after the text must
     // end it. Variables shorter than 16 bytes take the general comparison.
-    const size_t kept = variable->number_length;
     if constexpr (std::endian::native != std::endian::little) return false;
-    if (kept == 0 || variable->size < 16) return false;
+    const size_t kept = variable->number_length;
+    if (kept == 0 || kept > 16 || variable->size < 16) return false;
     uint64_t data[2];
     uint64_t text[2];
     std::memcpy(data, variable->data, sizeof data);
     std::memcpy(text, variable->number_text, sizeof text);
-    const uint64_t low = kept >= 8 ? ~uint64_t{0} : (uint64_t{1} << (kept * 8)) - 1;
-    const uint64_t high = kept >= 16 ? ~uint64_t{0} : kept <= 8 ? 0 : (uint64_t{1} << ((kept - 8) * 8)) - 1;
-    if ((((data[0] ^ text[0]) & low) | ((data[1] ^ text[1]) & high)) != 0) return false;
+    const KeptMask& mask = kKeptMasks[kept];
+    if ((((data[0] ^ text[0]) & mask.low) | ((data[1] ^ text[1]) & mask.high)) != 0) return false;
     if (kept < static_cast<size_t>(variable->size) && variable->data[kept] != '\0') return false;
     *out = variable->number;
     return true;
