@@ -766,10 +766,11 @@ void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
 int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
                         int* result, int* error_position) {
-    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->numeric) {
-        ZelVariable* variables[kNamesMax];
+    CalcCompiled* const compiled = compiled_for(slot, text, false);
+    if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
+        ZelVariable* const* variables = nullptr;
         CalcValue value{};
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             run_numbers(c, 0, c->steps.size(), variables, &value) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
@@ -778,15 +779,14 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         }
         calc_value_free(&value);
     }
-    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->steps.size() == 1 &&
-                                                             c->steps[0].kind == kPushName) {
+    if (CalcCompiled* c = compiled; c != nullptr && c->steps.size() == 1 && c->steps[0].kind == kPushName) {
         // A lone name whose text is plain digits: the number its field text
         // reads as, which is what the general path makes of it.
-        ZelVariable* variables[kNamesMax];
+        ZelVariable* const* variables = nullptr;
         CalcValue value{};
         const char* name_text = nullptr;
         size_t length = 0;
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value)) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
@@ -827,7 +827,8 @@ int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
 
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
-    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->numeric) {
+    CalcCompiled* const compiled = compiled_for(slot, text, true);
+    if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
         // A number stored as its digits: the store cannot fail.
         ZelVariable* const* variables = nullptr;
         Quick value{};
@@ -840,11 +841,12 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
             return 1;
         }
     }
-    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->concatenation) {
+    if (CalcCompiled* c = compiled; c != nullptr && c->concatenation) {
         // A string, stored as it is.
-        ZelVariable* variables[kNamesMax];
+        ZelVariable* const* variables = nullptr;
         char joined[kConcatenationMax + 1];
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && concatenate(c, variables, joined)) {
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            concatenate(c, variables, joined)) {
             zel_var_put(variables[c->target], joined);
             *error = 0;
             return 1;

@@ -235,15 +235,17 @@ bool loop_value_text(double value, char* out, size_t size) {
     return false;
 }
 
-// The frame's variable that a for loop's plain name stands for, bound once
-// per frame and binding generation; null when the name is not plain or stands
-// for no variable of the frame (the general lookup then finds what it names).
+// Whether a for loop's variable is a plain name: no scope, subscript,
+// property, object or substring.
 bool is_plain_name(const ItemRefParse* p) {
     return (p->name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NAME && p->name[0] != '\0' && p->name[0] != '@' &&
            p->scope == SCOPE_NONE && p->subscript_flags == 0 && p->property_id == 0 && p->object_id == 0 &&
            p->substring_start == 0;
 }
 
+// The frame's variable that a for loop's plain name stands for, bound once
+// per frame and binding generation; null when the name is not plain or stands
+// for no variable of the frame (the general lookup then finds what it names).
 ZelVariable* loop_variable_bound(ZelBlock* block) {
     const ItemRefParse* p = block->variable;
     const ZelFrame* frame = zel_current_frame;
