@@ -7,6 +7,7 @@
 // own reduce actions, so every conversion and result is the calculator's.
 #include "zel/calc_compiled.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,7 +56,9 @@ struct Step {
 struct Name {
     std::string name;
     int hash;
-    ZelVariable* variable = nullptr;   // bound while the binding holds
+    // Where the variable the name was last bound to stands in its frame's
+    // declared locals (ZelFrame::declared), or -1 when it was no local noted there.
+    int declared = -1;
 };
 
 }  // namespace
@@ -73,13 +76,14 @@ struct CalcCompiled {
     std::vector<std::string> strings;
     std::vector<std::string> refs;
     bool has_calls = false;     // a bracket after a reference: the run has effects
-    bool numeric = false;       // every step can run on numbers alone (see run_numbers)
+    bool numeric = false;       // every step can run on numbers alone (see run_quick)
     bool concatenation = false; // strings and names joined by ## (see concatenate)
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
     uint64_t generation = 0;
     bool bound = false;
+    std::vector<ZelVariable*> variables;   // per name, its variable while bound
 };
 
 namespace {
@@ -403,6 +407,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         c->numeric = c->usable && numeric_steps(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->concatenation = c->usable && concatenation_steps(c);
+        c->variables.assign(c->names.size(), nullptr);
         if (!c->usable) {
             c->steps.clear();
             c->names.clear();
@@ -416,27 +421,63 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
     return c;
 }
 
-// Binds every name to the current frame's variable and copies the bindings
-// into variables (kNamesMax entries): a procedure the run calls may run the
-// same statement and bind it again for its own frame. False when a name is
-// no variable there. With calls in the expression every name must be one of the
-// frame's own locals: a procedure called in between may change or declare
-// again a variable of the module table, but never the caller's locals.
-bool bind(CalcCompiled* c, ZelVariable** variables) {
+// Binds every name to the local standing where the name's variable stood in
+// the frame it was bound for last (ZelFrame::declared), when every name has
+// such a place and the local there (still declared) has the name: a frame's
+// own local comes before every other thing a name may stand for, and a frame
+// holds one local of a name, so that local is what a lookup would find.
+// False when a name does not fit; nothing is bound then.
+bool bind_declared(CalcCompiled* c, const ZelFrame* frame) {
+    const size_t count = c->names.size();
+    for (size_t k = 0; k < count; ++k) {
+        const Name& name = c->names[k];
+        if (name.declared < 0 || name.declared >= frame->declared_count) return false;
+        const ZelVariable* variable = frame->declared[name.declared];
+        if (variable == nullptr || variable->hash != name.hash ||
+            std::memcmp(variable->name, name.name.c_str(), name.name.size() + 1) != 0) {
+            return false;
+        }
+    }
+    for (size_t k = 0; k < count; ++k) c->variables[k] = frame->declared[c->names[k].declared];
+    return true;
+}
+
+// Binds every name to the current frame's variable: the variables per name,
+// or null when a name is no variable there. With calls in the expression
+// every name must be one of the frame's own locals: a procedure called in
+// between may change or declare again a variable of the module table, but
+// never the caller's locals. The bindings stay c's: a run that calls
+// procedures takes a copy through bind.
+ZelVariable* const* bind_in_place(CalcCompiled* c) {
     const ZelFrame* frame = zel_current_frame;
-    if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
+    if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
     if (c->frame != frame || c->generation != zel_binding_generation) {
         c->frame = frame;
         c->generation = zel_binding_generation;
         c->bound = zel_var_hooks_installed();
-        for (Name& name : c->names) {
+        if (c->bound && bind_declared(c, frame)) return c->variables.data();
+        for (size_t k = 0; k < c->names.size(); ++k) {
             bool local = false;
-            name.variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
-            if (name.variable == nullptr || (c->has_calls && !local)) c->bound = false;
+            Name& name = c->names[k];
+            ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
+            c->variables[k] = variable;
+            if (variable == nullptr || (c->has_calls && !local)) c->bound = false;
+            name.declared = -1;
+            for (int d = 0; local && d < frame->declared_count; ++d) {
+                if (frame->declared[d] == variable) name.declared = d;
+            }
         }
     }
-    if (!c->bound) return false;
-    for (size_t k = 0; k < c->names.size(); ++k) variables[k] = c->names[k].variable;
+    return c->bound ? c->variables.data() : nullptr;
+}
+
+// Binds as bind_in_place and copies the bindings into variables (kNamesMax
+// entries): a procedure the run calls may run the same statement and bind it
+// again for its own frame. False when a name is no variable there.
+bool bind(CalcCompiled* c, ZelVariable** variables) {
+    ZelVariable* const* bound = bind_in_place(c);
+    if (bound == nullptr) return false;
+    std::copy(bound, bound + c->names.size(), variables);
     return true;
 }
 
@@ -461,21 +502,28 @@ struct Quick {
 constexpr size_t kQuickDepth = 32;
 
 // Runs a numeric program (see numeric_steps) on numbers alone into out (a
-// double or a truth value), computing what the operator rows' reduce actions
+// number or a truth value), computing what the operator rows' reduce actions
 // compute: arithmetic on doubles, comparisons of two numbers by their
 // difference, the logical operators on truth values. False when a value does
 // not fit that (a name's text that is not plain digits, a truth value where a
 // number is wanted or the other way round, a division by zero): nothing has
 // been changed then, and the caller runs the steps the general way.
-bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, CalcValue* out) {
+bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
     Quick stack[kQuickDepth];
     size_t depth = 0;
+    const Step* steps = c->steps.data();
     for (size_t i = begin; i < end; ++i) {
-        const Step& step = c->steps[i];
-        if (step.kind == kPushNumber || step.kind == kPushName) {
+        const Step& step = steps[i];
+        if (step.kind == kPushNumber) {
             if (depth == kQuickDepth) return false;
-            double number = step.number;
-            if (step.kind == kPushName && !zel_var_number(variables[step.index], &number)) return false;
+            stack[depth++] = Quick{step.number, false};
+            continue;
+        }
+        if (step.kind == kPushName) {
+            if (depth == kQuickDepth) return false;
+            double number = 0;
+            ZelVariable* variable = variables[step.index];
+            if (!zel_var_number_kept(variable, &number) && !zel_var_number(variable, &number)) return false;
             stack[depth++] = Quick{number, false};
             continue;
         }
@@ -493,20 +541,33 @@ bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* c
         if (left.is_truth || right.is_truth) return false;
         const double a = left.number;
         const double b = right.number;
-        if (is_arithmetic(row)) {
-            if (row == ROW_DIV && b == 0) return false;
-            left.number = row == ROW_ADD ? a + b : row == ROW_SUB ? a - b : row == ROW_MUL ? a * b : a / b;
-            continue;
+        switch (row) {
+            case ROW_ADD: left.number = a + b; continue;
+            case ROW_SUB: left.number = a - b; continue;
+            case ROW_MUL: left.number = a * b; continue;
+            case ROW_DIV:
+                if (b == 0) return false;
+                left.number = a / b;
+                continue;
+            default: break;
         }
         const double difference = a - b;
         const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
         left = Quick{calc_order_holds(row, order) ? 1.0 : 0.0, true};
     }
     if (depth != 1) return false;
-    if (stack[0].is_truth) {
-        calc_value_set_logical(out, stack[0].number != 0);
+    *out = stack[0];
+    return true;
+}
+
+// The same with its result as a calculator value.
+bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, CalcValue* out) {
+    Quick result{};
+    if (!run_quick(c, begin, end, variables, &result)) return false;
+    if (result.is_truth) {
+        calc_value_set_logical(out, result.number != 0);
     } else {
-        calc_value_set_double(out, stack[0].number);
+        calc_value_set_double(out, result.number);
     }
     return true;
 }
@@ -705,10 +766,11 @@ void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
 int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
                         int* result, int* error_position) {
-    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->numeric) {
-        ZelVariable* variables[kNamesMax];
+    CalcCompiled* const compiled = compiled_for(slot, text, false);
+    if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
+        ZelVariable* const* variables = nullptr;
         CalcValue value{};
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             run_numbers(c, 0, c->steps.size(), variables, &value) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
@@ -717,15 +779,14 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         }
         calc_value_free(&value);
     }
-    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->steps.size() == 1 &&
-                                                             c->steps[0].kind == kPushName) {
+    if (CalcCompiled* c = compiled; c != nullptr && c->steps.size() == 1 && c->steps[0].kind == kPushName) {
         // A lone name whose text is plain digits: the number its field text
         // reads as, which is what the general path makes of it.
-        ZelVariable* variables[kNamesMax];
+        ZelVariable* const* variables = nullptr;
         CalcValue value{};
         const char* name_text = nullptr;
         size_t length = 0;
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value)) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
@@ -754,26 +815,38 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     return 1;
 }
 
+int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
+    CalcCompiled* c = compiled_for(slot, text, false);
+    if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    ZelVariable* const* variables = bind_in_place(c);
+    Quick value{};
+    if (variables == nullptr || !run_quick(c, 0, c->steps.size(), variables, &value) || !value.is_truth) return 0;
+    *truth = value.number != 0;
+    return 1;
+}
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
-    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->numeric) {
+    CalcCompiled* const compiled = compiled_for(slot, text, true);
+    if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
         // A number stored as its digits: the store cannot fail.
-        ZelVariable* variables[kNamesMax];
-        CalcValue value{};
+        ZelVariable* const* variables = nullptr;
+        Quick value{};
         char digits[24];
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) &&
-            run_numbers(c, 0, c->steps.size(), variables, &value) &&
-            calc_double_digits(&value, digits, sizeof digits)) {
-            zel_var_put_whole(variables[c->target], digits, value.v.real);
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            run_quick(c, 0, c->steps.size(), variables, &value) && !value.is_truth &&
+            calc_real_digits(value.number, digits, sizeof digits)) {
+            zel_var_put_whole(variables[c->target], digits, value.number);
             *error = 0;
             return 1;
         }
     }
-    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && c->concatenation) {
+    if (CalcCompiled* c = compiled; c != nullptr && c->concatenation) {
         // A string, stored as it is.
-        ZelVariable* variables[kNamesMax];
+        ZelVariable* const* variables = nullptr;
         char joined[kConcatenationMax + 1];
-        if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables) && concatenate(c, variables, joined)) {
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            concatenate(c, variables, joined)) {
             zel_var_put(variables[c->target], joined);
             *error = 0;
             return 1;

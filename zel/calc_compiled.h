@@ -58,6 +58,13 @@ void calc_compiled_free(CalcCompiled* compiled);
 int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
                         int* result, int* error_position);
 
+// The truth value of a condition text made of numbers, names holding plain
+// digits, arithmetic, comparisons and && ||, computed without the
+// calculator's context: 1 with *truth set, the value calc_compiled_value
+// would deliver; 0 when the caller must take calc_compiled_value or the
+// general way (nothing has been changed then).
+int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth);
+
 // Runs the assignment text ("name = expression") as calc_math_edit would in
 // the context of field and occurrence,
 // using and filling the cache *slot. 1 when done, with *error set to 0 or the

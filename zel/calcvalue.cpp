@@ -493,14 +493,19 @@ int calc_to_string(CalcValue* value) {
 }
 
 bool calc_double_digits(const CalcValue* value, char* out, size_t size) {
-    if (calc_type(value) != CALC_DOUBLE) return false;
-    const double real = value->v.real;
+    return calc_type(value) == CALC_DOUBLE && calc_real_digits(value->v.real, out, size);
+}
+
+bool calc_real_digits(double real, char* out, size_t size) {
     // fld_double_format writes a whole number below 1e15 as its digits and
     // adds a decimal character and zeros only for decimal places above 0.
-    if (!(std::fabs(real) < 1e15) || real != std::trunc(real)) return false;
+    // Below 1e15 the conversion to an integer is exact for a whole number.
+    if (!(std::fabs(real) < 1e15)) return false;
+    const auto whole = static_cast<long long>(real);
+    if (static_cast<double>(whole) != real) return false;
     const int places = opt_get(DECIMAL_PLACES);
     if (places > 0 && places != PLACES_VARIABLE) return false;
-    auto written = std::to_chars(out, out + size - 1, static_cast<long long>(real));
+    auto written = std::to_chars(out, out + size - 1, whole);
     *written.ptr = '\0';
     return true;
 }

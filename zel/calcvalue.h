@@ -163,6 +163,8 @@ int calc_to_string(CalcValue* value);
 // for. True with the digits in out (size at least 24) then; false for any
 // other value, which takes the formatter.
 bool calc_double_digits(const CalcValue* value, char* out, size_t size);
+// The same for a double held apart from a value.
+bool calc_real_digits(double real, char* out, size_t size);
 
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);

@@ -69,7 +69,7 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
     frame->open_blocks = block;
     return block;
 }
@@ -175,6 +175,10 @@ CalcCompiled** compiled_slot(ZelExecContext* context) {
 
 // Evaluates the condition at the cursor: 0 with *truth set, or a message number.
 int condition(ZelExecContext* context, bool* truth) {
+    if (CalcCompiled** slot = compiled_slot(context); slot != nullptr && calc_compiled_truth(slot, context->cursor, truth)) {
+        context->cursor += std::strlen(context->cursor);
+        return 0;
+    }
     CalcValue value{};
     value.type = CALC_LOGICAL;
     if (int result = 0, position = 0;
@@ -221,7 +225,7 @@ int evaluate_double(ZelExecContext* context, const char** cursor, double* out) {
 // The text of a loop value: integral values as whole numbers, others by "%g".
 // True when the text is the value's digits.
 bool loop_value_text(double value, char* out, size_t size) {
-    if (std::fabs(value) < 1e15 && value == std::floor(value)) {
+    if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value) {
         // The digits "%lld" writes, without the formatter's cost.
         auto written = std::to_chars(out, out + size - 1, static_cast<long long>(value));
         *written.ptr = '\0';
@@ -231,16 +235,21 @@ bool loop_value_text(double value, char* out, size_t size) {
     return false;
 }
 
+// Whether a for loop's variable is a plain name: no scope, subscript,
+// property, object or substring.
+bool is_plain_name(const ItemRefParse* p) {
+    return (p->name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NAME && p->name[0] != '\0' && p->name[0] != '@' &&
+           p->scope == SCOPE_NONE && p->subscript_flags == 0 && p->property_id == 0 && p->object_id == 0 &&
+           p->substring_start == 0;
+}
+
 // The frame's variable that a for loop's plain name stands for, bound once
 // per frame and binding generation; null when the name is not plain or stands
 // for no variable of the frame (the general lookup then finds what it names).
 ZelVariable* loop_variable_bound(ZelBlock* block) {
     const ItemRefParse* p = block->variable;
-    const bool plain = (p->name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NAME && p->name[0] != '\0' &&
-                       p->name[0] != '@' && p->scope == SCOPE_NONE && p->subscript_flags == 0 &&
-                       p->property_id == 0 && p->object_id == 0 && p->substring_start == 0;
     const ZelFrame* frame = zel_current_frame;
-    if (!plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed()) {
+    if (!block->plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed()) {
         return nullptr;
     }
     if (block->bound_frame != frame || block->bound_generation != zel_binding_generation) {
@@ -356,6 +365,7 @@ int h_for(ZelExecContext* context) {
     if (block->variable == nullptr) return ZEL_E_MEMORY;
     *block->variable = parse;
     block->variable->result = nullptr;
+    block->plain = is_plain_name(block->variable);
     p = txt_skip_blanks(p + 1);
     if (*p == '\0') {
         context->error_position = p;
@@ -751,7 +761,9 @@ int zel_exec_statements(int, CalcValue* value) {
             context.expanded = 1;
         }
 
-        context.cursor = txt_skip_blanks(context.text);
+        // A text that begins with a printable character has no blanks to skip.
+        const char first = context.text[0];
+        context.cursor = first > ' ' && first < 0x7f ? context.text : txt_skip_blanks(context.text);
         const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
         error = handler(&context);
         if (error != 0) fail(&context, error);

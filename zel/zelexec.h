@@ -98,6 +98,7 @@ struct ZelBlock {
     ZelVariable* bound;
     const ZelFrame* bound_frame;
     uint64_t bound_generation;
+    bool plain;                // the for loop's variable is a plain name (set with variable)
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).

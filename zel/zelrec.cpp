@@ -170,7 +170,7 @@ char* zel_procedure_name(const ZelProcedure* procedure, char* buffer, size_t siz
 ZelProcedure* zel_procedure_find(ZelProcedure* procedures, const char* name) {
     const size_t wanted = std::strlen(name);
     for (ZelProcedure* p = procedures; p != nullptr; p = p->next) {
-        if (p->header == nullptr) continue;
+        if (p->header == nullptr || (wanted > 0 && p->header[0] != name[0])) continue;
         if (header_name_length(p->header) == wanted && std::strncmp(p->header, name, wanted) == 0) return p;
     }
     return nullptr;

@@ -219,6 +219,9 @@ constexpr uint8_t ZEL_REASON_DEFAULT = 4;
 // Kind of a return-code target that names nothing.
 constexpr uint8_t ZEL_NO_TARGET = 127;
 
+// Locals of a call that ZelFrame::declared notes.
+constexpr int ZEL_FRAME_DECLARED_MAX = 8;
+
 struct ZelFrame {
     ZelFrame* previous;
     uint16_t context_field;       // field or widget number of the call's context, 0 for none
@@ -236,6 +239,12 @@ struct ZelFrame {
     ItemRef return_target;        // set by retvar; kind ZEL_NO_TARGET for none
     uint8_t local_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* local_variables;
+    // The first locals declared in this call, in the order of their
+    // declarations; an entry is null once its variable was removed. A
+    // compiled expression binds a name to its position here, so that the
+    // same procedure's next call finds the name's variable without a lookup.
+    ZelVariable* declared[ZEL_FRAME_DECLARED_MAX];
+    uint8_t declared_count;
     uint8_t* module_bitmap;       // the module variable table in effect
     ZelVariable** module_variables;
     ZelModule* module;            // the entry whose use count this frame holds, or null

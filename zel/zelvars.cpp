@@ -2,6 +2,8 @@
 // vars, global, parms and deref statements. See zelvars.h.
 #include "zel/zelvars.h"
 
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +26,8 @@
 struct ZelParameterList {
     struct Parameter {
         char name[ZEL_VAR_NAME_MAX + 1];
+        size_t length;   // of the name
+        int hash;        // zel_name_hash of the name
         size_t end;
     };
     std::vector<Parameter> parameters;
@@ -108,6 +112,11 @@ void slot_remove(const Slot& slot, const char* name, int hash) {
     ZelVariable* gone = *link;
     *link = gone->next;
     gone->next = nullptr;
+    if (ZelFrame* frame = zel_current_frame; frame != nullptr) {
+        for (int k = 0; k < frame->declared_count; ++k) {
+            if (frame->declared[k] == gone) frame->declared[k] = nullptr;
+        }
+    }
     zel_varlist_free(gone);
     // The presence bit stays: other names may share it, and a set bit only
     // means that the chain is walked.
@@ -275,6 +284,14 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
     return true;
 }
 
+// Keeps the number of a variable's first occurrence beside its text (below).
+void number_keep(ZelVariable* variable, const char* text, size_t length);
+
+// Declares a variable whose name (kept, at most ZEL_VAR_NAME_MAX characters)
+// and hash are known: zel_var_declare after its name is read.
+int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
+            ZelVariable** out);
+
 // ---- Declaration statements ----------------------------------------------------------
 
 // One declaration as written: a name and its bracketed parts.
@@ -432,7 +449,11 @@ void arguments_into_new(ZelExecContext* context, ZelVariable* variable) {
     for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
         const char* argument = next_argument(context);
         if (argument == nullptr) break;
-        occurrence_store(variable, occurrence, argument, std::strlen(argument));
+        const size_t length = std::strlen(argument);
+        occurrence_store(variable, occurrence, argument, length);
+        // The number of a whole-number argument is kept at once (a text
+        // cut to the size is read later as usual).
+        if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) number_keep(variable, argument, length);
     }
 }
 
@@ -488,6 +509,8 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelPa
                 if (context->cursor != name_end) noted->plain = false;   // an initialiser was read
                 ZelParameterList::Parameter parameter{};
                 std::memcpy(parameter.name, d.name, sizeof parameter.name);
+                parameter.length = std::strlen(parameter.name);
+                parameter.hash = zel_name_hash(parameter.name);
                 parameter.end = static_cast<size_t>(name_end - context->text);
                 noted->parameters.push_back(parameter);
             }
@@ -506,7 +529,10 @@ int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
     for (const ZelParameterList::Parameter& parameter : list.parameters) {
         context->cursor = context->text + parameter.end;
         ZelVariable* variable = nullptr;
-        if (const int error = zel_var_declare(context, parameter.name, 0, 0, &variable); error != 0) return error;
+        if (const int error = declare(context, parameter.name, parameter.length, parameter.hash, 0, 0, &variable);
+            error != 0) {
+            return error;
+        }
         arguments_into_new(context, variable);
     }
     return 0;
@@ -585,7 +611,55 @@ size_t zel_var_text(const ZelVariable* variable, const char** text) {
     return n;
 }
 
+namespace {
+
+// The masks of the first n bytes of two little-endian words, per n.
+struct KeptMask {
+    uint64_t low;
+    uint64_t high;
+};
+constexpr uint64_t first_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (n * 8)) - 1; }
+constexpr auto kKeptMasks = [] {
+    std::array<KeptMask, 17> masks{};
+    for (size_t n = 0; n <= 16; ++n) masks[n] = KeptMask{first_bytes(n), n <= 8 ? 0 : first_bytes(n - 8)};
+    return masks;
+}();
+
+// Keeps the number of a variable's first occurrence when its text (length
+// bytes, no blanks after it) is plain digits, as zel_var_number would on
+// reading it.
+void number_keep(ZelVariable* variable, const char* text, size_t length) {
+    int32_t integer = 0;
+    double real = 0;
+    const int kind = calc_plain_number(text, length, &integer, &real);
+    if (kind == 0 || length > sizeof variable->number_text) return;
+    std::memcpy(variable->number_text, text, length);
+    variable->number_length = static_cast<uint8_t>(length);
+    variable->number = kind == CALC_INTEGER ? integer : real;
+}
+
+}  // namespace
+
+bool zel_var_number_kept(const ZelVariable* variable, double* out) {
+    // The kept text and the variable's first 16 bytes are compared as two
+    // words each, masked to the kept length; the byte after the text must
+    // end it. Variables shorter than 16 bytes take the general comparison.
+    if constexpr (std::endian::native != std::endian::little) return false;
+    const size_t kept = variable->number_length;
+    if (kept == 0 || kept > 16 || variable->size < 16) return false;
+    uint64_t data[2];
+    uint64_t text[2];
+    std::memcpy(data, variable->data, sizeof data);
+    std::memcpy(text, variable->number_text, sizeof text);
+    const KeptMask& mask = kKeptMasks[kept];
+    if ((((data[0] ^ text[0]) & mask.low) | ((data[1] ^ text[1]) & mask.high)) != 0) return false;
+    if (kept < static_cast<size_t>(variable->size) && variable->data[kept] != '\0') return false;
+    *out = variable->number;
+    return true;
+}
+
 bool zel_var_number(ZelVariable* variable, double* out) {
+    if (zel_var_number_kept(variable, out)) return true;
     const char* data = variable->data;
     const size_t kept = variable->number_length;
     if (kept > 0 && std::memcmp(data, variable->number_text, kept) == 0 &&
@@ -638,17 +712,23 @@ static_assert(ZEL_VARIABLE_NAME_ROOM >= ZEL_VAR_NAME_MAX + 1, "a variable record
 int zel_var_declare(ZelExecContext* context, const char* name, int size, int occurrences, ZelVariable** out) {
     if (out != nullptr) *out = nullptr;
     if (name == nullptr || name[0] == '\0') return ZEL_E_NAME;
+    const size_t name_length = strnlen(name, ZEL_VAR_NAME_MAX);
+    char kept[ZEL_VAR_NAME_MAX + 1];
+    std::memcpy(kept, name, name_length);
+    kept[name_length] = '\0';
+    return declare(context, kept, name_length, zel_name_hash(kept), size, occurrences, out);
+}
+
+namespace {
+
+int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
+            ZelVariable** out) {
     if (size > ZEL_VAR_SIZE_MAX || size < 0) return ZEL_E_VAR_SIZE;
     if (size == 0) size = ZEL_VAR_SIZE_MAX;
     if (occurrences <= 0) occurrences = 1;
     const long bytes = static_cast<long>(size) * occurrences;
     if (bytes > ZEL_VAR_BYTES_MAX) return ZEL_E_MEMORY;
 
-    const size_t name_length = strnlen(name, ZEL_VAR_NAME_MAX);
-    char kept[ZEL_VAR_NAME_MAX + 1];
-    std::memcpy(kept, name, name_length);
-    kept[name_length] = '\0';
-    const int hash = zel_name_hash(kept);
     Slot slot{};
     if (!declaration_table(context, &slot, hash)) return ZEL_E_MEMORY;
     slot_remove(slot, kept, hash);
@@ -663,10 +743,16 @@ int zel_var_declare(ZelExecContext* context, const char* name, int size, int occ
     variable->number_length = 0;
     std::memcpy(variable->name, kept, name_length + 1);
     slot_insert(slot, variable);
+    if (ZelFrame* frame = zel_current_frame; frame != nullptr && slot.chain == &frame->local_variables &&
+                                             frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
+        frame->declared[frame->declared_count++] = variable;
+    }
     if (out != nullptr) *out = variable;
     if (context == nullptr || context->cursor == nullptr) return 0;
     return initialiser_read(context, variable);
 }
+
+}  // namespace
 
 int zel_var_last_used(const ZelVariable* variable) {
     if (variable == nullptr) return -1;

@@ -88,6 +88,10 @@ size_t zel_var_text(const ZelVariable* variable, const char** text);
 // The number is kept beside the text, so that reading it again while the
 // text is unchanged costs one comparison.
 bool zel_var_number(ZelVariable* variable, double* out);
+// The kept number of zel_var_number when the text is still the one it was
+// kept for, found by a comparison of the first 16 bytes; false when that
+// cannot tell (zel_var_number then decides).
+bool zel_var_number_kept(const ZelVariable* variable, double* out);
 // Stores text into a variable's first occurrence as a store through a
 // reference by its name does: cut to the size, a zero byte after a shorter
 // text.

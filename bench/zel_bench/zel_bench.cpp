@@ -16,10 +16,11 @@
 // Tcl, then the next round), and the best time of each is kept. A language
 // whose interpreter is not installed is left out of the table.
 //
-// Usage: zel_bench [rounds] [--zel-only] [work...]
+// Usage: zel_bench [rounds] [--zel-only] [--small] [work...]
 //   rounds: 3 by default; --zel-only leaves the other languages out (for
-//   profiling); works: procedure names (fib, add_up, append_loop,
-//   length_loop) to run only those.
+//   profiling); --small runs every work with a tenth of its loop count and
+//   fib(20) and fib(22) (for instruction counts under a profiler); works:
+//   procedure names (fib, add_up, append_loop, length_loop) to run only those.
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,14 +42,16 @@ struct Workload {
     const char* name;    // the Zel procedure and the scripts' work name
     long count;          // its argument
     double expected;     // the result every language must give
+    long small_count;    // the argument and result with --small (profiling)
+    double small_expected;
 };
 
 const Workload kWorkloads[] = {
-    {"fib(25), recursive procedure calls", "fib", 25, 75025},
-    {"fib(30)", "fib", 30, 832040},
-    {"one million additions in a loop", "add_up", 1000000, 500000500000.0},
-    {"one million string appends", "append_loop", 1000000, 100},
-    {"one million calls of a built-in string function", "length_loop", 1000000, 11000000},
+    {"fib(25), recursive procedure calls", "fib", 25, 75025, 20, 6765},
+    {"fib(30)", "fib", 30, 832040, 22, 17711},
+    {"one million additions in a loop", "add_up", 1000000, 500000500000.0, 100000, 5000050000.0},
+    {"one million string appends", "append_loop", 1000000, 100, 100000, 100},
+    {"one million calls of a built-in string function", "length_loop", 1000000, 11000000, 100000, 1100000},
 };
 
 const char kZelModule[] =
@@ -194,13 +197,14 @@ bool command_exists(const char* program) {
 }
 
 // Runs one workload in Zel: milliseconds, or a negative number on a wrong result.
-double run_zel(const Workload& w) {
-    std::string call = std::string(w.name) + " " + std::to_string(w.count);
+double run_zel(const Workload& w, bool small) {
+    const double expected = small ? w.small_expected : w.expected;
+    std::string call = std::string(w.name) + " " + std::to_string(small ? w.small_count : w.count);
     auto start = std::chrono::steady_clock::now();
     double result = sm_dzelcall(call.c_str());
     auto end = std::chrono::steady_clock::now();
-    if (result != w.expected) {
-        std::fprintf(stderr, "Zel: %s gave %.17g, not %.17g\n", call.c_str(), result, w.expected);
+    if (result != expected) {
+        std::fprintf(stderr, "Zel: %s gave %.17g, not %.17g\n", call.c_str(), result, expected);
         return -1;
     }
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -248,9 +252,13 @@ std::string format_ratio(double zel, double other) {
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     bool zel_only = false;
+    bool small = false;
     std::vector<std::string> selected;
     for (int i = 2; i < argc; ++i) {
         if (std::string(argv[i]) == "--zel-only") {
+            zel_only = true;
+        } else if (std::string(argv[i]) == "--small") {
+            small = true;
             zel_only = true;
         } else {
             selected.emplace_back(argv[i]);
@@ -299,7 +307,7 @@ int main(int argc, char** argv) {
             }
             for (size_t l = 0; l < languages.size(); ++l) {
                 if (!languages[l].available) continue;
-                double ms = l == 0 ? run_zel(kWorkloads[w]) : run_script(languages[l], kWorkloads[w]);
+                double ms = l == 0 ? run_zel(kWorkloads[w], small) : run_script(languages[l], kWorkloads[w]);
                 if (ms >= 0 && (best[w][l] < 0 || ms < best[w][l])) best[w][l] = ms;
             }
         }

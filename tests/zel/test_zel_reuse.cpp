@@ -214,6 +214,39 @@ const std::vector<ReuseCase>& reuse_cases() {
          {{nullptr, "caller 'n'", "called3", ""},
           {nullptr, "caller 'y'", "ri", ""},
           {nullptr, "caller 'n'", "called3", ""}}},
+        {"a local that stands at another place among the next call's declarations",
+         "string proc order_of(first)\n"
+         "  return order(first)\n"
+         "string proc order(first)\n"
+         "  if first == \"x\"\n"
+         "  {\n"
+         "    vars x(20), y(20)\n"
+         "  }\n"
+         "  else\n"
+         "  {\n"
+         "    vars y(20), x(20)\n"
+         "  }\n"
+         "  x = \"ex\"\n"
+         "  y = \"why\"\n"
+         "  cat x \"!\"\n"
+         "  return x ## \"-\" ## y\n",
+         {{nullptr, "order_of 'x'", "ex!-why", ""},
+          {nullptr, "order_of 'y'", "ex!-why", ""},
+          {nullptr, "order_of 'x'", "ex!-why", ""}}},
+        {"a local declared again between two calls' runs of a statement",
+         "string proc twice_of(again)\n"
+         "  return twice(again) ## twice(\"y\") ## twice(\"n\")\n"
+         "string proc twice(again)\n"
+         "  vars n\n"
+         "  n = 5\n"
+         "  if again == \"y\"\n"
+         "  {\n"
+         "    vars n\n"
+         "    n = 7\n"
+         "  }\n"
+         "  n = n + 1\n"
+         "  return n\n",
+         {{nullptr, "twice_of 'n'", "686", ""}, {nullptr, "twice_of 'y'", "886", ""}}},
         {"a module variable that a called procedure changes inside an expression",
          "vars m(20)\n"
          "string proc mixed\n"
@@ -375,6 +408,12 @@ const KeptNumberCase kKeptNumber[] = {
     {"a for loop over the variable", "for x = 40 while x < 41\n  {\n  }", "42"},
     {"the variable declared again", "vars x\n  x = \"7\"", "8"},
     {"a longer number with the same first digits", "x = 120", "121"},
+    {"a digit changed past the eighth byte of a long number",
+     "x = 123456789012\n  y = x * 1\n  cat x(12, 1) \"5\"", "123456789016"},
+    {"the last of sixteen bytes changed", "x = 0 - 123456789012345\n  y = x * 1\n  cat x(16, 1) \"9\"",
+     "-123456789012348"},
+    {"a digit appended to sixteen bytes", "x = 0 - 12345678901234\n  y = x * 1\n  cat x \"7\"",
+     "-123456789012346"},
 };
 
 TEST_F(ZelReuse, AKeptNumberFollowsEveryWriterOfTheText) {
