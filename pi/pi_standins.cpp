@@ -1,6 +1,5 @@
 // Least behaviour of the presentation layer's operations that are not built
-// yet: forms, displays, arrays, the sync pass, caret,
-// editing, menus, mouse, messages, widget kinds, geometry and layout.
+// yet: the caret, editing, the mouse, widget geometry and the layout pass.
 //
 // Each function keeps the name and arguments its own module declares, and
 // does nothing: queue functions queue nothing and answer 0, tests answer 0

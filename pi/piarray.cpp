@@ -515,9 +515,7 @@ int pi_array_queue_create(FieldRecord* field) {
     PiForm* form = form_of_field(field);
     if (form == nullptr) return -2;
     if ((form->state & PI_FORM_WINDOW) == 0) return 0;
-    if (pi_list_find(form->pending_arrays, field) == nullptr && pi_list_push(&form->pending_arrays, field) != 0)
-        return -1;
-    return pi_update_request_add(form, PI_REQ_ATTRS);
+    return pi_form_queue_waiting(form, &form->pending_arrays, field);
 }
 
 int pi_array_forget(FieldRecord* field) {

@@ -59,6 +59,10 @@ PiListNode* pi_list_find(PiListNode* list, const void* data);
 void* pi_list_pop(PiListNode** list);
 void pi_list_remove(PiListNode** list, const void* data);
 void pi_list_clear(PiListNode** list);
+// Puts an object on one of the form's lists of objects waiting to be made
+// (once) and queues the form's attribute pass, which makes them; 0, -1 out
+// of memory.
+int pi_form_queue_waiting(PiForm* form, PiListNode** list, void* object);
 
 // The form's share of the menu state, kept by the menu module (pi/pimenu.h).
 struct PiFormMenus {

@@ -218,9 +218,7 @@ int pi_graph_queue_create(BoxObject* box) {
     PiForm* form = form_of(box);
     if (form == nullptr) return kNoObject;
     if (!has_window(form) || !has_presentation(box)) return 0;
-    if (pi_list_find(form->pending_graphs, box) == nullptr && pi_list_push(&form->pending_graphs, box) != 0)
-        return kNoMemory;
-    return pi_update_request_add(form, PI_REQ_ATTRS);
+    return pi_form_queue_waiting(form, &form->pending_graphs, box);
 }
 
 int pi_graph_forget(BoxObject* box) {

@@ -136,9 +136,7 @@ int pi_label_queue_create(TextArea* label) {
     PiForm* form = form_of(label);
     if (form == nullptr) return kNoForm;
     if (!has_window(form) || !takes_window(label)) return 0;
-    if (pi_list_find(form->pending_labels, label) == nullptr && pi_list_push(&form->pending_labels, label) != 0)
-        return kNoMemory;
-    return pi_update_request_add(form, PI_REQ_ATTRS);
+    return pi_form_queue_waiting(form, &form->pending_labels, label);
 }
 
 int pi_label_forget(TextArea* label) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "pi/piform.h"
+#include "pi/pisync.h"
 
 int pi_list_push(PiListNode** list, void* data) {
     auto* node = new (std::nothrow) PiListNode{data, *list};
@@ -41,4 +42,9 @@ void pi_list_remove(PiListNode** list, const void* data) {
 
 void pi_list_clear(PiListNode** list) {
     while (*list != nullptr) pi_list_pop(list);
+}
+
+int pi_form_queue_waiting(PiForm* form, PiListNode** list, void* object) {
+    if (pi_list_find(*list, object) == nullptr && pi_list_push(list, object) != 0) return -1;
+    return pi_update_request_add(form, PI_REQ_ATTRS);
 }

@@ -29,6 +29,7 @@
 #include "support/fakepimenus.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
+#include "guistart.h"
 
 namespace {
 
@@ -53,17 +54,11 @@ int install_bar(const char*, int) {
     return 0;
 }
 
-int install_fake() {
-    pi_set_driver_callback(&FakePiDriver::entry);
-    return 0;
-}
-
 TEST(PresentationStartUpMenus, TheApplicationsMenuBarReachesTheDriver) {
     if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
     ost_test::use_build_runtime_files();
     FakePiDriver fake;
     FakePiMenus menus(fake);
-    pi_set_driver_callback(nullptr);  // the installer puts it in
     // Start-up takes the driver's key table instead of the terminal's files.
     fake.key_tables[0] = {FakePiDriver::key_entry({27}, EXIT, "Esc")};
     FakePiInput input(fake);
@@ -74,24 +69,13 @@ TEST(PresentationStartUpMenus, TheApplicationsMenuBarReachesTheDriver) {
                                      .attr(kScreenEntryAttribute, "install_bar")
                                      .field("name", 2, 2, 10)
                                      .bytes();
-    ASSERT_EQ(memform_add("start", image.data(), static_cast<long>(image.size())), 0);
     static InstalledFunction screen_functions[] = {
         {"install_bar", ufn_from(install_bar), 0, 0, 0, 0},
     };
     int count = 1;
     sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
 
-    FILE* console_in = std::tmpfile();
-    FILE* console_out = std::tmpfile();
-    setup_set_console(console_in, console_out);
-
-    rt_program_steps_set(ost_program_steps());
-    ost_pi_driver_installer_set(install_fake);
-    static char program[] = "test_pistart";
-    static char gui[] = "-gui";
-    static char start[] = "start";
-    char* argv[] = {program, gui, start, nullptr};
-    EXPECT_EQ(rt_main(3, argv), 0);
+    EXPECT_EQ(ost_test::run_gui_start(image).result, 0);
     EXPECT_EQ(g_install_result, MNERR_OK);
 
     // The installations (the executive's system bar and the application's)
@@ -106,11 +90,6 @@ TEST(PresentationStartUpMenus, TheApplicationsMenuBarReachesTheDriver) {
     EXPECT_EQ(bars.front().object, nullptr);  // the application's bar
     ASSERT_FALSE(menus.bars_installed().empty());
     EXPECT_EQ(menus.bars_installed().front(), (std::vector<std::string>{"File", "Edit"}));
-
-    setup_set_console(stdin, stdout);
-    std::fclose(console_in);
-    std::fclose(console_out);
-    memform_clear();
 }
 
 }  // namespace

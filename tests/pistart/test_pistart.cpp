@@ -30,6 +30,7 @@
 #include "support/fakepiinput.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
+#include "guistart.h"
 
 namespace {
 
@@ -57,18 +58,12 @@ int record_exit(const char*, int) {
     return 0;
 }
 
-int install_fake() {
-    pi_set_driver_callback(&FakePiDriver::entry);
-    return 0;
-}
-
 TEST(PresentationStartUp, GuiRunsTheStartScreenThroughTheDriver) {
     // The key source asks the mouse driver to wait first; only a driver that
     // answers "not supported" lets it wait on the layer's input queue.
     if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
     ost_test::use_build_runtime_files();
     FakePiDriver fake;
-    pi_set_driver_callback(nullptr);  // the installer puts it in
     fake.key_tables[0] = {FakePiDriver::key_entry({27}, EXIT, "Esc")};
     FakePiInput input(fake);
     input.text("ab");
@@ -78,7 +73,6 @@ TEST(PresentationStartUp, GuiRunsTheStartScreenThroughTheDriver) {
                                      .attr(kScreenExitAttribute, "record_exit")
                                      .field("name", 2, 2, 10)
                                      .bytes();
-    ASSERT_EQ(memform_add("start", image.data(), static_cast<long>(image.size())), 0);
     static InstalledFunction screen_functions[] = {
         {"record_exit", ufn_from(record_exit), 0, 0, 0, 0},
     };
@@ -86,17 +80,8 @@ TEST(PresentationStartUp, GuiRunsTheStartScreenThroughTheDriver) {
     sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
 
     // Nothing may be asked on the console.
-    FILE* console_in = std::tmpfile();
-    FILE* console_out = std::tmpfile();
-    setup_set_console(console_in, console_out);
-
-    rt_program_steps_set(ost_program_steps());
-    ost_pi_driver_installer_set(install_fake);
-    static char program[] = "test_pistart";
-    static char gui[] = "-gui";
-    static char start[] = "start";
-    char* argv[] = {program, gui, start, nullptr};
-    EXPECT_EQ(rt_main(3, argv), 0);
+    const ost_test::GuiStartRun run = ost_test::run_gui_start(image);
+    EXPECT_EQ(run.result, 0);
 
     const std::vector<int> ops = fake.ops();
     ASSERT_FALSE(ops.empty());
@@ -114,11 +99,7 @@ TEST(PresentationStartUp, GuiRunsTheStartScreenThroughTheDriver) {
     EXPECT_EQ(input.pending_steps(), 0u);
     // Shut-down told the driver to quit.
     EXPECT_EQ(fake.ops({PI_OP_QUIT}), (std::vector<int>{PI_OP_QUIT}));
-    EXPECT_EQ(std::ftell(console_out), 0L);
-    setup_set_console(stdin, stdout);
-    std::fclose(console_in);
-    std::fclose(console_out);
-    memform_clear();
+    EXPECT_EQ(run.console_written, 0L);
 }
 
 }  // namespace

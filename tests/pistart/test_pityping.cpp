@@ -25,6 +25,7 @@
 #include "support/fakepiinput.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
+#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {
@@ -34,17 +35,11 @@ using ost_test::FakePiDriver;
 using ost_test::FakePiInput;
 using ost_test::FakePiWidgets;
 
-int install_fake() {
-    pi_set_driver_callback(&FakePiDriver::entry);
-    return 0;
-}
-
 TEST(PresentationTyping, TwoCharactersInOneGoAreOneTextUpdate) {
     if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
     ost_test::use_build_runtime_files();
     FakePiDriver fake;
     FakePiWidgets widgets(fake);
-    pi_set_driver_callback(nullptr);  // the installer puts it in
     fake.key_tables[0] = {FakePiDriver::key_entry({27}, EXIT, "Esc")};
     std::vector<std::string> texts;
     std::vector<std::vector<int64_t>> ranges;
@@ -61,25 +56,10 @@ TEST(PresentationTyping, TwoCharactersInOneGoAreOneTextUpdate) {
     input.keys_at(input.now() + 2000, {EXIT});
 
     std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40).field("name", 2, 2, 10).bytes();
-    ASSERT_EQ(memform_add("start", image.data(), static_cast<long>(image.size())), 0);
-    FILE* console_in = std::tmpfile();
-    FILE* console_out = std::tmpfile();
-    setup_set_console(console_in, console_out);
-
-    rt_program_steps_set(ost_program_steps());
-    ost_pi_driver_installer_set(install_fake);
-    static char program[] = "test_pistart";
-    static char gui[] = "-gui";
-    static char start[] = "start";
-    char* argv[] = {program, gui, start, nullptr};
-    EXPECT_EQ(rt_main(3, argv), 0);
+    EXPECT_EQ(ost_test::run_gui_start(image).result, 0);
 
     EXPECT_EQ(texts, (std::vector<std::string>{"ab        "}));
     EXPECT_EQ(ranges, (std::vector<std::vector<int64_t>>{{0, 1}}));
-    setup_set_console(stdin, stdout);
-    std::fclose(console_in);
-    std::fclose(console_out);
-    memform_clear();
 }
 
 }  // namespace
