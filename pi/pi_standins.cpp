@@ -13,7 +13,6 @@
 #include "pi/picolors.h"
 #include "pi/pidisplay.h"
 #include "pi/piflush.h"
-#include "pi/piedit.h"
 #include "pi/piform.h"
 #include "pi/pigeom.h"
 #include "pi/pilayout.h"
@@ -34,17 +33,6 @@ int pi_caret_request_insert(int) { return 0; }
 int pi_caret_note_change(int, void*) { return 0; }
 int pi_busy_cursor_set(int) { return 0; }
 
-// piedit
-int pi_edit_cut(int) { return 0; }
-int pi_edit_copy(int) { return 0; }
-int pi_edit_paste(int, int) { return 0; }
-int pi_edit_delete(int, int) { return 0; }
-int pi_edit_select_all(int) { return 0; }
-int pi_edit_clear(int) { return 0; }
-int pi_edit_single_selection(int, void*) { return 0; }
-int pi_edit_deselect(int) { return 0; }
-int pi_edit_selection_key(int, ElementRecord*) { return 0; }
-int pi_edit_wrap_key(int, ElementRecord*) { return 0; }
 
 // pigeom
 extern "C" int sm_adjust_area() { return 0; }
