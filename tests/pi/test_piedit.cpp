@@ -1,0 +1,415 @@
+// In-field editing and selections: the fake driver keeps the selection of
+// each widget and the clipboard (support/fakepiedit.h); the edits are read
+// back from the words they leave in the input queue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interaction/editmask.h"
+#include "interaction/wordwrap.h"
+#include "pi/picaret.h"
+#include "pi/piedit.h"
+#include "pi/pievents.h"
+#include "pi/piglobals.h"
+#include "pi/piqueue.h"
+#include "pi/xifield.h"
+#include "screens/screenrec.h"
+#include "sm_checks.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "sm_keys.h"
+#include "support/fakepiedit.h"
+#include "test_piarray_fixture.h"
+
+namespace {
+
+using ost_test::FakePiCall;
+using ost_test::FakeSelection;
+using ost_test::ScreenBuilder;
+
+// The edit byte of a field with an edit mask.
+constexpr uint8_t kEditMask = 7;
+
+// Words of a go-to-field packet for the screen's window (id below 65536).
+std::vector<int> gofield(const ScreenRecord* s, int field, int occurrence, int offset) {
+    return {PI_EV_GOFIELD, 0, static_cast<int>(s->window_id), field, occurrence, offset};
+}
+
+std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class PiEditTest : public ost_test::PiArrayFixture {
+protected:
+    ost_test::FakePiEdit edit{fake};
+
+    void SetUp() override {
+        pi_inputq_clear();
+        keep_ = pi_caret_keep_selection();
+    }
+    void TearDown() override {
+        pi_inputq_clear();
+        pi_caret_set_keep_selection(keep_);
+        PiArrayFixture::TearDown();
+    }
+
+    // Opens the screen and makes the widgets of its fields.
+    void show(const ScreenBuilder& b) {
+        open(b);
+        for (int n = 1; ElementRecord* e = element(n); ++n)
+            if (xi_elem_index(e) == 1 && pi_field_array(e->field) == nullptr) make(n, xi_field_num_elems(e->field));
+    }
+    PiFieldDisplay* display(int field_number) { return pi_elem_display(element(field_number)); }
+    PiFieldDisplay* first_display(int field_number) { return pi_elem_display(xi_field_elem(field(field_number), 1)); }
+
+    static std::vector<int> queued() {
+        std::vector<int> words;
+        while (pi_inputq_count() > 0) words.push_back(pi_inputq_pop());
+        return words;
+    }
+    // Fills the input queue up to a limit; the number of words it holds.
+    static int fill_queue() {
+        pi_inputq_limit_capacity(pi_globals().input_queue->capacity > 0 ? pi_globals().input_queue->capacity : 256);
+        while (pi_inputq_push('q') == 0) {
+        }
+        return pi_inputq_count();
+    }
+    std::vector<FakePiCall> sent(int op) const { return fake.calls_of(op); }
+
+    int keep_ = 0;
+};
+
+// ---- Paste ----------------------------------------------------------------------------------
+
+TEST_F(PiEditTest, PasteIntoAScrollingArrayTypesOneLinePerOccurrence) {
+    show(ScreenBuilder("paste").field("f", 2, 2, 8).array(3).scrolling(10));
+    edit.clipboard = "x\ny\nz";
+    EXPECT_EQ(pi_edit_paste(0, 1), 0);
+    EXPECT_EQ(queued(), (std::vector<int>{PI_EV_BLOCK_BEGIN, 'x', PI_EV_NEXT_OCCURRENCE, 'y', PI_EV_NEXT_OCCURRENCE,
+                                          'z', PI_EV_BLOCK_END}));
+    EXPECT_EQ(edit.texts_out, 0);
+    EXPECT_EQ(sent(PI_OP_CLIP_READ_FREE).size(), 1u);
+}
+
+TEST_F(PiEditTest, PasteIntoAWordWrappedFieldJoinsLinesWithNewLineKeys) {
+    struct Case {
+        const char* text;
+        std::vector<int> typed;
+    };
+    const Case cases[] = {
+        {"x\ny\nz", {'x', WNL, 'y', WNL, 'z'}},
+        {"x\ny\nz\n", {'x', WNL, 'y', WNL, 'z', WNL, WNL}},
+    };
+    show(ScreenBuilder("wrap").field("memo", 2, 2, 10).array(3).wordwrap());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        edit.clipboard = c.text;
+        EXPECT_EQ(pi_edit_paste(0, 1), 0);
+        std::vector<int> want{PI_EV_BLOCK_BEGIN};
+        want.insert(want.end(), c.typed.begin(), c.typed.end());
+        want.push_back(PI_EV_BLOCK_END);
+        EXPECT_EQ(queued(), want);
+    }
+}
+
+TEST_F(PiEditTest, DraggedTextComesThroughTheDropOperations) {
+    show(ScreenBuilder("drop").field("f", 2, 2, 8));
+    edit.dragged = "ab";
+    EXPECT_EQ(pi_edit_paste(0, 2), 0);
+    EXPECT_EQ(queued(), (std::vector<int>{PI_EV_BLOCK_BEGIN, 'a', 'b', PI_EV_BLOCK_END}));
+    EXPECT_EQ(fake.ops({PI_OP_CLIP_READ, PI_OP_DROP_TEXT, PI_OP_DROP_TEXT_FREE}),
+              (std::vector<int>{PI_OP_DROP_TEXT, PI_OP_DROP_TEXT_FREE}));
+}
+
+TEST_F(PiEditTest, PasteWithoutTextOrWhenTheQueueIsFullTypesNothing) {
+    show(ScreenBuilder("paste").field("f", 2, 2, 8));
+    edit.clipboard = "abc";
+    edit.refuse_paste = true;
+    EXPECT_EQ(pi_edit_paste(0, 1), PI_EDIT_DRIVER_FAILED);
+    EXPECT_EQ(queued(), std::vector<int>{});
+
+    edit.refuse_paste = false;
+    const int full = fill_queue();
+    EXPECT_EQ(pi_edit_paste(0, 1), 0);
+    pi_inputq_limit_capacity(-1);
+    EXPECT_EQ(pi_inputq_count(), full);
+    EXPECT_EQ(pi_inputq_last(), 'q');
+    EXPECT_EQ(edit.texts_out, 0);  // the text is handed back all the same
+}
+
+TEST_F(PiEditTest, PasteReplacesTheSelectionFirst) {
+    show(ScreenBuilder("paste").field("f", 2, 2, 8).value(1, "abcdef"));
+    edit.select(display(1), {0, 1, 0, 3});
+    edit.clipboard = "Z";
+    EXPECT_EQ(pi_edit_paste(0, 1), 0);
+    EXPECT_EQ(queued(), concat({gofield(screen, 1, 0, 1), {DELE, DELE, PI_EV_BLOCK_BEGIN, 'Z', PI_EV_BLOCK_END}}));
+    EXPECT_EQ(edit.selection(display(1)), nullptr);
+}
+
+// ---- Delete, clear, copy and cut ------------------------------------------------------------
+
+TEST_F(PiEditTest, DeleteOfMaskPunctuationOnlyPushesNoKeyButCollapsesTheSelection) {
+    char pairs[256];
+    const int pairs_length = mask_compile(pairs, "\\9\\9-\\9");
+    ASSERT_GT(pairs_length, 0);
+    show(ScreenBuilder("mask")
+             .field("n", 2, 2, 4).edit(kEditMask).protect(PROT_RTJUST)
+             .attr(MASK_ATTR, std::string(pairs, static_cast<size_t>(pairs_length))));
+    ASSERT_NE(xi_elem_is_right_justified(element(1)), 0);
+    edit.select(display(1), {0, 2, 0, 3});
+    EXPECT_EQ(pi_edit_delete(0, 0), 1);
+    EXPECT_EQ(queued(), std::vector<int>{});
+    EXPECT_EQ(sent(PI_OP_SELECTION_COLLAPSE).size(), 1u);
+    EXPECT_EQ(edit.selection(display(1)), nullptr);
+}
+
+TEST_F(PiEditTest, DeleteGoesToTheStartAndPushesOneDeleteKeyPerCharacter) {
+    show(ScreenBuilder("del").field("f", 2, 2, 8).value(1, "abcdef"));
+    edit.select(display(1), {0, 2, 0, 5});
+    EXPECT_EQ(pi_edit_delete(0, 0), 1);
+    EXPECT_EQ(queued(), concat({gofield(screen, 1, 0, 2), {DELE, DELE, DELE}}));
+}
+
+TEST_F(PiEditTest, TheKeyBeingProcessedIsAbsorbedOrQueuedAgain) {
+    struct Case {
+        int key;
+        int result;
+        std::vector<int> tail;
+    };
+    const Case cases[] = {{0, 1, {}}, {BKSP, 2, {}}, {DELE, 2, {}}, {'q', 2, {'q'}}};
+    show(ScreenBuilder("del").field("f", 2, 2, 8).value(1, "abcdef"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        edit.select(display(1), {0, 0, 0, 1});
+        EXPECT_EQ(pi_edit_delete(0, c.key), c.result);
+        EXPECT_EQ(queued(), concat({gofield(screen, 1, 0, 0), {DELE}, c.tail}));
+    }
+    // Without a selection nothing is deleted; the key still comes back.
+    EXPECT_EQ(pi_edit_delete(0, 'q'), 2);
+    EXPECT_EQ(queued(), std::vector<int>{'q'});
+}
+
+TEST_F(PiEditTest, DeleteAcrossOccurrencesOfAListErasesTheWholeOnesAndReturns) {
+    show(ScreenBuilder("list").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "abcd").value(2, "efgh").value(3, "ijkl"));
+    edit.select(first_display(1), {0, 2, 2, 1});
+    EXPECT_EQ(pi_edit_delete(0, 0), 1);
+    EXPECT_EQ(queued(), concat({gofield(screen, 1, 1, 2), {DELE, DELE}, gofield(screen, 1, 2, 0), {FERA},
+                                gofield(screen, 1, 3, 0), {DELE}, gofield(screen, 1, 1, 2)}));
+}
+
+TEST_F(PiEditTest, ClearTypesBlanksInAnOvertypeBlockAndPutsTheCursorBack) {
+    show(ScreenBuilder("clear").field("f", 2, 2, 8).value(1, "abcdef"));
+    ASSERT_EQ(sm_o_off_gofield(1, 0, 5), 0);
+    edit.select(display(1), {0, 1, 0, 4});
+    EXPECT_EQ(pi_edit_clear(0), 0);
+    EXPECT_EQ(queued(), concat({gofield(screen, 1, 0, 1), {PI_EV_OVERTYPE_MODE, ' ', ' ', ' ', PI_EV_BLOCK_END},
+                                gofield(screen, 1, 0, 5)}));
+    EXPECT_EQ(edit.selection(display(1)), nullptr);
+    EXPECT_EQ(pi_edit_clear(0), PI_EDIT_NO_SELECTION);
+}
+
+TEST_F(PiEditTest, CopyAndCut) {
+    show(ScreenBuilder("copy").field("f", 2, 2, 8).value(1, "abcdef"));
+    EXPECT_EQ(pi_edit_copy(0), PI_EDIT_NO_SELECTION);
+    edit.select(display(1), {0, 1, 0, 3});
+    EXPECT_EQ(pi_edit_copy(0), 0);
+    EXPECT_EQ(edit.copies, (std::vector<FakeSelection>{{0, 1, 0, 3}}));
+
+    // A refused copy deletes nothing.
+    edit.refuse_copy = true;
+    EXPECT_EQ(pi_edit_cut(0), -1);
+    EXPECT_EQ(queued(), std::vector<int>{});
+    ASSERT_NE(edit.selection(display(1)), nullptr);
+
+    edit.refuse_copy = false;
+    EXPECT_EQ(pi_edit_cut(0), 0);
+    EXPECT_EQ(queued(), concat({gofield(screen, 1, 0, 1), {DELE, DELE}}));
+    EXPECT_EQ(pi_edit_copy(5), PI_EDIT_NO_DISPLAY);
+}
+
+// ---- Whole-field selection ------------------------------------------------------------------
+
+TEST_F(PiEditTest, SelectAllOfAFieldSelectsItsTextAndGoesToItsEnd) {
+    show(ScreenBuilder("all").field("f", 2, 2, 8).value(1, "abc"));
+    EXPECT_EQ(pi_edit_select_all(0), 0);
+    ASSERT_NE(edit.selection(display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(display(1)), (FakeSelection{0, 0, 0, 3}));
+    EXPECT_EQ(pi_caret_keep_selection(), 1);
+    EXPECT_EQ(queued(), gofield(screen, 1, 0, 3));
+}
+
+TEST_F(PiEditTest, SelectAllOfAListRunsToTheLastOccurrenceHoldingData) {
+    show(ScreenBuilder("all").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "ab").value(2, "cde"));
+    EXPECT_EQ(pi_edit_select_all(0), 0);
+    ASSERT_NE(edit.selection(first_display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{0, 0, 1, 3}));
+}
+
+TEST_F(PiEditTest, SelectAllOfAnEmptyListSelectsNothing) {
+    show(ScreenBuilder("all").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10));
+    for (int keep : {0, 1}) {
+        pi_caret_set_keep_selection(keep);
+        EXPECT_EQ(pi_edit_select_all(0), 0);
+        EXPECT_TRUE(sent(PI_OP_SELECTION_SET).empty());
+        EXPECT_EQ(pi_caret_keep_selection(), keep);
+    }
+}
+
+// ---- Selection keys -------------------------------------------------------------------------
+
+TEST_F(PiEditTest, SelectWordOnABlankTakesTheWordBeforeIt) {
+    show(ScreenBuilder("word").field("f", 2, 2, 20).value(1, "alpha  beta"));
+    ASSERT_EQ(sm_o_off_gofield(1, 0, 6), 0);
+    EXPECT_EQ(pi_edit_selection_key(SLWRD, element(1)), 1);
+    ASSERT_NE(edit.selection(display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(display(1)), (FakeSelection{0, 0, 0, 5}));
+    EXPECT_EQ(pi_caret_keep_selection(), 1);
+}
+
+TEST_F(PiEditTest, SelectWordOnABlankOfAWrappedFieldRunsFromThatWordToTheCursor) {
+    show(ScreenBuilder("wrap").field("memo", 2, 2, 20).array(3).wordwrap());
+    WrapBuffer* buffer = ww_buffer_of(field(1));
+    const std::string text = "alpha  beta";
+    ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(text.data()), static_cast<int>(text.size()), 0);
+    ww_reflow_all(buffer);
+    ASSERT_EQ(sm_gofield(1), 0);
+    ww_goto_offset(buffer, 6);
+    ASSERT_EQ(ww_cursor_offset(element(1)), 6);
+    EXPECT_EQ(pi_edit_selection_key(SLWRD, element(1)), 1);
+    ASSERT_NE(edit.selection(first_display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{0, 0, 0, 0, 0, 6}));
+}
+
+TEST_F(PiEditTest, ExtendingRightAtTheEndOfTheLastOccurrenceChangesNothing) {
+    show(ScreenBuilder("list").field("l", 2, 2, 6).array(3).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "ab").value(2, "cd"));
+    ASSERT_EQ(sm_o_off_gofield(1, 2, 2), 0);
+    edit.select(first_display(1), {0, 1, 1, 2});
+    EXPECT_EQ(pi_edit_selection_key(EXTR, xi_screen_cur_elem()), 1);
+    EXPECT_TRUE(sent(PI_OP_SELECTION_SET).empty());
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{0, 1, 1, 2}));
+}
+
+TEST_F(PiEditTest, ExtensionKeysMoveTheEndAtTheCursor) {
+    struct Case {
+        int key;
+        int cursor;
+        FakeSelection before;
+        FakeSelection after;
+    };
+    const Case cases[] = {
+        {EXTR, 3, {0, 3, 0, 3}, {0, 3, 0, 4}},    // anchored at the cursor, grows right
+        {EXTL, 3, {0, 3, 0, 3}, {0, 2, 0, 3}},    // grows left
+        {EXTL, 5, {0, 2, 0, 5}, {0, 2, 0, 4}},    // the end at the cursor shrinks
+        {EXTR, 2, {0, 2, 0, 5}, {0, 3, 0, 5}},    // the start at the cursor shrinks
+        {EXTFE, 2, {0, 2, 0, 5}, {0, 5, 0, 11}},  // the start runs past the end
+        {EXTWR, 0, {0, 0, 0, 0}, {0, 0, 0, 7}},
+        {EXTLB, 4, {0, 4, 0, 4}, {0, 0, 0, 4}},
+    };
+    show(ScreenBuilder("ext").field("f", 2, 2, 20).value(1, "alpha  beta"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " at " << c.cursor);
+        ASSERT_EQ(sm_o_off_gofield(1, 0, c.cursor), 0);
+        if (c.before.end > c.before.start) edit.select(display(1), c.before);
+        else edit.deselect(display(1));
+        EXPECT_EQ(pi_edit_selection_key(c.key, element(1)), 1);
+        ASSERT_NE(edit.selection(display(1)), nullptr);
+        const FakeSelection* s = edit.selection(display(1));
+        EXPECT_EQ(std::min(s->start, s->end), c.after.start);
+        EXPECT_EQ(std::max(s->start, s->end), c.after.end);
+    }
+}
+
+TEST_F(PiEditTest, AMovementKeyCollapsesTheSelectionConsumingOnlyLeftAndRight) {
+    struct Case {
+        int key;
+        int consumed;
+        int cursor;
+    };
+    const Case cases[] = {{LARR, 1, 2}, {RARR, 1, 5}, {UARR, 0, 2}, {DARR, 0, 5},
+                          {LWRD, 0, 2}, {RWRD, 0, 5}, {BOLN, 0, 2}, {EOLN, 0, 5}};
+    show(ScreenBuilder("move").field("f", 2, 2, 20).value(1, "alpha beta"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_EQ(sm_o_off_gofield(1, 0, 0), 0);
+        edit.select(display(1), {0, 2, 0, 5});
+        EXPECT_EQ(pi_edit_selection_key(c.key, element(1)), c.consumed);
+        EXPECT_EQ(edit.selection(display(1)), nullptr);
+        EXPECT_EQ(xi_elem_cursor_position(element(1)), c.cursor);
+    }
+    // Without a selection a movement key is left to the screen manager.
+    EXPECT_EQ(pi_edit_selection_key(LARR, element(1)), 0);
+    EXPECT_EQ(pi_edit_selection_key(TAB, element(1)), 0);
+}
+
+// ---- Keys of word-wrapped fields ------------------------------------------------------------
+
+class PiEditWrapTest : public PiEditTest {
+protected:
+    WrapBuffer* buffer = nullptr;
+
+    void show_text(const std::string& text) {
+        show(ScreenBuilder("wrap").field("memo", 2, 2, 20).array(3).wordwrap());
+        buffer = ww_buffer_of(field(1));
+        ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(text.data()), static_cast<int>(text.size()), 0);
+        ww_reflow_all(buffer);
+        ASSERT_EQ(sm_gofield(1), 0);
+    }
+    std::string text() const {
+        const int length = ww_text_length(buffer);
+        std::string out(static_cast<size_t>(std::max(length, 0)), '\0');
+        if (length > 0) ww_store_call(buffer, WRAP_READ, out.data(), length, 0);
+        return out;
+    }
+};
+
+TEST_F(PiEditWrapTest, FieldEraseDeletesToTheEndOfTheVisualLine) {
+    show_text("abcdefghijklmnop");
+    ww_goto_offset(buffer, 3);
+    edit.line_width = 6;
+    EXPECT_EQ(pi_edit_wrap_key(FERA, element(1)), 1);
+    EXPECT_EQ(text(), "abcghijklmnop");
+    const auto asked = sent(PI_OP_WRAP_LINE_BOUNDS);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].arg, 0);
+    EXPECT_EQ(asked[0].values, (std::vector<int64_t>{3}));
+}
+
+TEST_F(PiEditWrapTest, DeleteLineTakesTheWholeVisualLine) {
+    show_text("abcdefghijklmnop");
+    ww_goto_offset(buffer, 8);
+    edit.line_width = 6;
+    EXPECT_EQ(pi_edit_wrap_key(DELL, element(1)), 1);
+    EXPECT_EQ(text(), "abcdefmnop");
+}
+
+TEST_F(PiEditWrapTest, DownMovesByAVisualLineUnlessTheDriverRefuses) {
+    show_text("abcdefghijklmnop");
+    ww_goto_offset(buffer, 2);
+    edit.line_width = 6;
+    EXPECT_EQ(pi_edit_wrap_key(DARR, element(1)), 1);
+    EXPECT_EQ(ww_cursor_offset(element(1)), 8);
+    edit.refuse_line_move = true;
+    EXPECT_EQ(pi_edit_wrap_key(DARR, element(1)), 0);
+    EXPECT_EQ(ww_cursor_offset(element(1)), 8);
+}
+
+TEST_F(PiEditWrapTest, ArrowsStepOneCharacterAndLineKeysGoToTheLineBounds) {
+    show_text("abcdefghijklmnop");
+    edit.line_width = 6;
+    ww_goto_offset(buffer, 8);
+    EXPECT_EQ(pi_edit_wrap_key(LARR, element(1)), 1);
+    EXPECT_EQ(ww_cursor_offset(element(1)), 7);
+    EXPECT_EQ(pi_edit_wrap_key(BOLN, element(1)), 1);
+    EXPECT_EQ(ww_cursor_offset(element(1)), 6);
+    EXPECT_EQ(pi_edit_wrap_key(EOLN, element(1)), 1);
+    EXPECT_EQ(ww_cursor_offset(element(1)), 12);
+    EXPECT_EQ(pi_edit_wrap_key(TAB, element(1)), 0);
+}
+
+}  // namespace
