@@ -261,34 +261,29 @@ bool pi_edit_is_blank(int c, bool wrapped_field) {
 int pi_edit_delete(int n, int key) {
     PiEditSelection b;
     Target t = selection_init(n, b, false);
+    if (t.element == nullptr || b.display == nullptr || !selection_query(b)) return 0;
+    ElementRecord* element = t.element;
     bool moved = false;
-    bool had = false;
-    if (t.element != nullptr && b.display != nullptr && selection_query(b)) {
-        had = true;
-        ElementRecord* element = t.element;
-        int count = 0;
-        if ((b.flags & PI_SEL_WHOLE_ARRAY) != 0) {
-            moved = delete_occurrences(t, b);
-            count = b.end - b.start;
-        } else {
-            count = b.end - b.start;
-            if (right_justified(element)) {
-                int at = b.end - 1;
-                while (at >= b.start && mask_position(element, at)) --at;
-                if (at < b.start) count = 0;
-                else post_gofield(t, 0, at + 1);
-            } else {
-                int at = b.start;
-                while (at < b.end && mask_position(element, at)) ++at;
-                if (at >= b.end) count = 0;
-                else post_gofield(t, 0, at);
-            }
-        }
-        if (count > 0) push_repeated(DELE, count - xi_elem_mask_punct_count(element, b.start, count));
+    int count = b.end - b.start;
+    if ((b.flags & PI_SEL_WHOLE_ARRAY) != 0) {
+        moved = delete_occurrences(t, b);
+        count = b.end - b.start;
+    } else if (right_justified(element)) {
+        int at = b.end - 1;
+        while (at >= b.start && mask_position(element, at)) --at;
+        if (at < b.start) count = 0;
+        else post_gofield(t, 0, at + 1);
+    } else {
+        int at = b.start;
+        while (at < b.end && mask_position(element, at)) ++at;
+        if (at >= b.end) count = 0;
+        else post_gofield(t, 0, at);
     }
-    if (had) pi_driver_call(PI_OP_SELECTION_COLLAPSE, 0, &b);
+    if (count > 0) push_repeated(DELE, count - xi_elem_mask_punct_count(element, b.start, count));
+    pi_driver_call(PI_OP_SELECTION_COLLAPSE, 0, &b);
     if (moved) post_gofield(t, b.resume_occurrence + 1, b.resume_position);
     if (key == 0) return 1;
+    // The key being processed goes after the deletion.
     if (key != BKSP && key != DELE) pi_inputq_push(key);
     return 2;
 }

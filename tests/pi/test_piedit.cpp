@@ -187,9 +187,9 @@ TEST_F(PiEditTest, TheKeyBeingProcessedIsAbsorbedOrQueuedAgain) {
         EXPECT_EQ(pi_edit_delete(0, c.key), c.result);
         EXPECT_EQ(queued(), concat({gofield(screen, 1, 0, 0), {DELE}, c.tail}));
     }
-    // Without a selection nothing is deleted; the key still comes back.
-    EXPECT_EQ(pi_edit_delete(0, 'q'), 2);
-    EXPECT_EQ(queued(), std::vector<int>{'q'});
+    // Without a selection the key is left to the screen manager.
+    EXPECT_EQ(pi_edit_delete(0, 'q'), 0);
+    EXPECT_EQ(queued(), std::vector<int>{});
 }
 
 TEST_F(PiEditTest, DeleteAcrossOccurrencesOfAListErasesTheWholeOnesAndReturns) {
