@@ -1,5 +1,5 @@
 // Least behaviour of the presentation layer's operations that are not built
-// yet: the caret, editing, the mouse, widget geometry and the layout pass.
+// yet: the mouse, widget geometry and the layout pass.
 //
 // Each function keeps the name and arguments its own module declares, and
 // does nothing: queue functions queue nothing and answer 0, tests answer 0
@@ -9,7 +9,6 @@
 // built.
 
 #include "pi/piarray.h"
-#include "pi/picaret.h"
 #include "pi/picolors.h"
 #include "pi/pidisplay.h"
 #include "pi/piflush.h"
@@ -21,18 +20,8 @@
 #include "pi/pimsg.h"
 #include "pi/pioptlist.h"
 #include "pi/pisync.h"
+#include "pi/xifield.h"
 #include "pi/piwingeom.h"
-
-// picaret
-void pi_busy_cursor_release() {}
-int pi_caret_keep_selection() { return 0; }
-void pi_caret_set_keep_selection(int) {}
-int pi_caret_refresh() { return 0; }
-int pi_caret_request_visible(int) { return 0; }
-int pi_caret_request_insert(int) { return 0; }
-int pi_caret_note_change(int, void*) { return 0; }
-int pi_busy_cursor_set(int) { return 0; }
-
 
 // pigeom
 extern "C" int sm_adjust_area() { return 0; }
@@ -72,8 +61,6 @@ int pi_mouse_report(PiMouseReport* report);
 int pi_mouse_report(PiMouseReport*) { return 0; }
 
 // Called by the sync pass.
-// owned by the caret module: no caret pass yet.
-int pi_caret_sync() { return 0; }
 // owned by the layout module: windows keep their size and scroll bars, and
 // layout areas their bounds.
 void pi_form_set_window_size(PiForm*, int, int) {}
