@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "interaction/scrollarray.h"
 #include "interaction/wordwrap.h"
@@ -298,20 +299,26 @@ int pi_edit_paste(int n, int mode) {
     if (b.text == nullptr) return PI_EDIT_DRIVER_FAILED;
     const bool wrap = wrapped(t.element);
     if (pi_inputq_push(PI_EV_BLOCK_BEGIN) == 0) {
-        const char* breaks = b.line_breaks;
-        const auto is_break = [breaks](char c) { return c != '\0' && std::strchr(breaks, c) != nullptr; };
-        const char* p = b.text;
-        char last = '\0';
-        bool refused = false;
-        for (; *p != '\0' && !refused; ++p) {
-            last = *p;
-            if (is_break(*p)) {
-                refused = pi_inputq_push(wrap ? static_cast<int>(WNL) : static_cast<int>(PI_EV_NEXT_OCCURRENCE)) != 0;
-            } else {
-                refused = pi_inputq_push(static_cast<unsigned char>(*p)) != 0;
+        // Each line goes in as one run of keys; a run the queue cannot take
+        // is taken back whole and typing stops there.
+        const std::string_view text(b.text);
+        const std::string_view breaks(b.line_breaks, strnlen(b.line_breaks, sizeof b.line_breaks));
+        const int between = wrap ? static_cast<int>(WNL) : static_cast<int>(PI_EV_NEXT_OCCURRENCE);
+        size_t at = 0;
+        for (;;) {
+            const size_t stop = text.find_first_of(breaks, at);
+            const std::string_view line = text.substr(at, stop == std::string_view::npos ? text.npos : stop - at);
+            if (!line.empty() && pi_inputq_push_text(line.data(), static_cast<int>(line.size())) != 0) break;
+            if (stop == std::string_view::npos) break;
+            at = stop + 1;
+            if (at == text.size()) {
+                // The text ends with a line break: in a word-wrapped field a
+                // final new line, or a blank for another break character.
+                if (pi_inputq_push(between) == 0 && wrap) pi_inputq_push(text[stop] == '\n' ? static_cast<int>(WNL) : ' ');
+                break;
             }
+            if (pi_inputq_push(between) != 0) break;
         }
-        if (!refused && wrap && is_break(last)) pi_inputq_push(last == '\n' ? static_cast<int>(WNL) : ' ');
         pi_inputq_push(PI_EV_BLOCK_END);
     }
     pi_driver_call(clipboard ? PI_OP_CLIP_READ_FREE : PI_OP_DROP_TEXT_FREE, 0, &b);
