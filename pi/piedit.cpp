@@ -149,7 +149,10 @@ bool delete_occurrences(const Target& t, PiEditSelection& b) {
     b.resume_occurrence = b.first_occurrence;
     b.resume_position = starting;
     if (wrapped(element)) {
-        ww_delete_range(element, b.first_occurrence + 1, starting, b.last_occurrence + 1, b.end);
+        // The driver gives a word-wrapped field's selection as text offsets
+        // when it can; else as lines and columns.
+        if ((b.flags & PI_SEL_WRAP) != 0) wrap_delete_offsets(element, b.wrap_start, b.wrap_end);
+        else ww_delete_range(element, b.first_occurrence + 1, starting, b.last_occurrence + 1, b.end);
         b.end = b.start;
         pi_caret_refresh();
         pi_inputq_push(PI_EV_IGNORED);

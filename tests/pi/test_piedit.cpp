@@ -412,4 +412,16 @@ TEST_F(PiEditWrapTest, ArrowsStepOneCharacterAndLineKeysGoToTheLineBounds) {
     EXPECT_EQ(pi_edit_wrap_key(TAB, element(1)), 0);
 }
 
+TEST_F(PiEditWrapTest, DeletingASelectionGivenInTextOffsetsDeletesThatText) {
+    show_text("abcdefghijklmnop");
+    ww_goto_offset(buffer, 0);
+    edit.select(first_display(1), {0, 0, 0, 0, 2, 5});
+    EXPECT_EQ(pi_edit_wrap_key(BKSP, element(1)), 1);
+    EXPECT_EQ(text(), "abfghijklmnop");
+    EXPECT_EQ(queued(), std::vector<int>{PI_EV_IGNORED});
+    EXPECT_EQ(edit.selection(first_display(1)), nullptr);
+    // Without a selection the key is the screen manager's.
+    EXPECT_EQ(pi_edit_wrap_key(BKSP, element(1)), 0);
+}
+
 }  // namespace
