@@ -649,7 +649,6 @@ int pi_edit_selection_key(int key, ElementRecord* element) {
     const bool single = (b.flags & PI_SEL_WHOLE_ARRAY) == 0;
     int offset = wrap ? ww_cursor_offset(element) : 0;
     Spot cursor{xi_elem_occurrence(element), xi_elem_cursor_position(element)};
-    if (single) cursor.occurrence = xi_elem_occurrence(element);
 
     if (!had || key == SLWRD) {
         if (movement) return 0;
