@@ -93,13 +93,14 @@ Target selection_init(int n, PiEditSelection& block, bool whole) {
 
 // Op 515: whether a selection exists (copied into the flags). Without one the
 // pending element updates of the display's form go out, so that the driver's
-// text is current.
-bool selection_query(PiEditSelection& block) {
+// text is current; not for the questions the screen manager asks on every
+// typed key, which would send each character as an update of its own.
+bool selection_query(PiEditSelection& block, bool flush = true) {
     const int answer = pi_driver_call(PI_OP_SELECTION_GET, 0, &block);
     const bool found = (answer & kSelectionFound) != 0;
     if (found) {
         block.flags |= PI_SEL_EXISTS;
-    } else if (PiForm* form = pi_form_of(kFormOfDisplay, block.display); form != nullptr) {
+    } else if (PiForm* form = pi_form_of(kFormOfDisplay, block.display); flush && form != nullptr) {
         pi_form_flush_updates(form);
     }
     if (block.wrap_start != 0 || block.wrap_end != 0) block.flags |= PI_SEL_WRAP;
@@ -265,7 +266,7 @@ bool pi_edit_is_blank(int c, bool wrapped_field) {
 int pi_edit_delete(int n, int key) {
     PiEditSelection b;
     Target t = selection_init(n, b, false);
-    if (t.element == nullptr || b.display == nullptr || !selection_query(b)) return 0;
+    if (t.element == nullptr || b.display == nullptr || !selection_query(b, key == 0)) return 0;
     ElementRecord* element = t.element;
     bool moved = false;
     int count = b.end - b.start;
@@ -393,7 +394,7 @@ int pi_edit_has_selection(int n, ScreenRecord* screen) {
 int pi_edit_single_selection(int n, void* out) {
     PiEditSelection b;
     Target t = selection_init(n, b, false);
-    if (t.element == nullptr || b.display == nullptr || !selection_query(b)) return 0;
+    if (t.element == nullptr || b.display == nullptr || !selection_query(b, false)) return 0;
     if (b.first_occurrence != b.last_occurrence) return 0;
     if (out != nullptr) {
         const int start = b.start;
