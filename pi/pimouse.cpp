@@ -360,7 +360,8 @@ int pi_mouse_is_capture_field(int field_number, ElementRecord* element) {
         xi_screen_window_id(field->header.owner) != s.captured_window)
         return 0;
     if (field_number == s.captured_field) return 1;
-    return pi_display_is_whole_array(pi_elem_display(element)) != 0 ? 1 : 0;
+    // A whole-array widget is the display of the field's first element.
+    return pi_display_is_whole_array(pi_elem_display(field->elements)) != 0 ? 1 : 0;
 }
 
 int pi_mouse_is_goto(int code) { return code == PI_EV_GOFIELD ? 1 : 0; }
