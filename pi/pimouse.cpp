@@ -240,8 +240,10 @@ int event_read(MouseDriverState* event) {
     if (pi_pop_words({&words[0], &words[1], &words[2], &words[3], &words[4], &words[5], &words[6], &words[7]}) != 0)
         return kNoPacket;
     const int32_t window = join_words(words[0], words[1]);
-    ScreenRecord* screen = xi_screen_find(XI_FIND_WINDOW_ID, window);
-    if (screen == nullptr) return kWindowGone;
+    // Window id 0 is a report with no form under the pointer (the status
+    // line): it goes on without a screen. Any other id must still be open.
+    ScreenRecord* screen = window != 0 ? xi_screen_find(XI_FIND_WINDOW_ID, window) : nullptr;
+    if (window != 0 && screen == nullptr) return kWindowGone;
     ElementRecord* element = words[2] != 0 ? xi_screen_elem(screen, words[2]) : nullptr;
     PiFieldDisplay* display = element != nullptr ? pi_elem_display(element) : nullptr;
     const int tag = words[7];
@@ -257,7 +259,7 @@ int event_read(MouseDriverState* event) {
         const int flags = words[6];
         r.row = (words[3] >> 8) & kByteMask;
         r.column = words[3] & kByteMask;
-        r.form = pi_form_of(10, screen);
+        r.form = screen != nullptr ? pi_form_of(10, screen) : nullptr;
         r.display = display;
         r.other = element != nullptr ? tab_card_ext(element->field) : nullptr;
         r.occurrence = join_words(words[4], words[5]);

@@ -4,9 +4,11 @@
 // state of a clicked check box queued again, and the capture of a field.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "interaction/mouse.h"
+#include "interaction/wordwrap.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -276,6 +278,76 @@ TEST_F(MouseTest, ListBoxOccurrenceBecomesItsElement) {
     EXPECT_EQ(event.element, third);
     EXPECT_EQ(event.pixel_line, third->line);
     EXPECT_EQ(event.pixel_column, third->column);
+}
+
+TEST_F(MouseTest, TextPositionIsMovedIntoTheField) {
+    open_form();
+    struct Case {
+        const char* what;
+        int column;
+        bool right_justified_insert;
+        int want;
+    };
+    const Case cases[] = {
+        {"inside", 4, false, 4},
+        {"beyond the length", 15, false, 10},
+        {"left of the text", 0, false, 1},
+        {"right-justified in insert mode", 4, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.right_justified_insert) {
+            element(1)->protect |= PROT_RTJUST;
+            sm_iset(I_INSMODE, 1);
+        }
+        PiMouseReport r = press_on(&form, display(1), c.column);
+        pi_mouse_report(&r);
+        const std::vector<int> words = queued();
+        ASSERT_EQ(words.size(), 9u);
+        EXPECT_EQ(words[4] & 0xFF, c.want);
+        r.left = 0;
+        pi_mouse_report(&r);
+        pi_inputq_clear();
+        element(1)->protect &= static_cast<uint8_t>(~PROT_RTJUST);
+        sm_iset(I_INSMODE, 0);
+    }
+}
+
+TEST_F(MouseTest, WrappedTextOffsetBecomesLineAndColumn) {
+    open(ScreenBuilder("wrap").field("memo", 2, 2, 10).array(3).wordwrap());
+    // Lines "hello ", "world\n", "ab".
+    WrapBuffer* buffer = ww_buffer_of(field(1));
+    ASSERT_NE(buffer, nullptr);
+    std::string text = "hello world\nab";
+    ww_store_call(buffer, WRAP_INSERT, text.data(), static_cast<int>(text.size()), 0);
+    ww_reflow_all(buffer);
+    make(1);
+    PiFieldDisplay* memo = display(1);
+    ASSERT_EQ(pi_display_kind(memo), PI_WK_MULTILINE_TEXT);
+    PiMouseReport r = press_on(&form, memo, 0);
+    r.text_offset = 8;  // the "r" of "world", on the second line
+    pi_mouse_report(&r);
+    const std::vector<int> words = queued();
+    ASSERT_EQ(words.size(), 9u);
+    EXPECT_EQ(words[4] & 0xFF, 3);   // column 2 from 0, plus 1
+    EXPECT_EQ(words[6], 2);          // the line is the occurrence
+}
+
+TEST_F(MouseTest, StatusLineClickHasNoScreen) {
+    open_form();
+    PiMouseReport r{};
+    r.row = PI_MOUSE_NO_FORM_ROW;
+    r.column = 3;  // the status line's section
+    r.left = 1;
+    pi_mouse_report(&r);
+    ASSERT_EQ(pi_inputq_peek(), 294);
+    pi_inputq_pop();
+    MouseDriverState event{};
+    ASSERT_EQ(pi_mouse_driver(MDRV_STATE, &event), 0);
+    EXPECT_EQ(event.window, nullptr);
+    EXPECT_EQ(event.element, nullptr);
+    EXPECT_EQ(event.pixel_line, PI_MOUSE_NO_FORM_ROW);
+    EXPECT_EQ(event.pixel_column, 3);
 }
 
 TEST_F(MouseTest, ReadFailures) {
