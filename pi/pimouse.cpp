@@ -320,21 +320,25 @@ int pi_mouse_report(PiMouseReport* report) {
                             any_button(kept);
         s.last_report = *report;
         int tag = 0;
+        // A repeat while the last one is unread is only kept: the reader takes
+        // the newest kept report.
+        const bool drop = repeat && (s.flags & PI_MOUSE_REPEAT_PENDING) != 0 && !group_list(report->display);
         if (repeat) {
-            if ((s.flags & PI_MOUSE_REPEAT_PENDING) != 0 && !group_list(report->display)) return 0;
             s.flags |= PI_MOUSE_REPEAT_PENDING;
             tag = s.click_count;
         } else {
             s.flags &= ~PI_MOUSE_REPEAT_PENDING;
             ++s.click_count;
         }
-        PiMouseReport fitted = *report;
-        fit_text_position(&fitted);
-        bool with_field = true;
-        FieldRecord* field = display_field(report->display);
-        if (press) g_pressed_array = field;
-        else if (field != nullptr && field != g_pressed_array) with_field = false;
-        result = post_packet(fitted, with_field, tag);
+        if (!drop) {
+            PiMouseReport fitted = *report;
+            fit_text_position(&fitted);
+            bool with_field = true;
+            FieldRecord* field = display_field(report->display);
+            if (press) g_pressed_array = field;
+            else if (field != nullptr && field != g_pressed_array) with_field = false;
+            result = post_packet(fitted, with_field, tag);
+        }
     }
     widget_follow_up(*report);
     return result;
