@@ -329,6 +329,8 @@ int translate_event() {
             g_event.column - (window->column_offset == VIEWPORT_UNSET ? 0 : window->column_offset);
         if (g_event.element == nullptr && (g_mouse.caps & MDRV_CAP_NO_ELEMENT) != 0)
             mouse_zone_at(window, g_event.window_line, g_event.window_column);
+        else if (g_event.element != nullptr)
+            g_event.zone = MZONE_DATA;  // the driver named the widget under the pointer
         if (!presentation() && character_menu) {
             const int level = mnd_level();
             const bool on_bar = window == scr_window_stack().menu_bar_window;

@@ -1,5 +1,5 @@
 // Least behaviour of the presentation layer's operations that are not built
-// yet: the mouse, widget geometry and the layout pass.
+// yet: widget geometry and the layout pass.
 //
 // Each function keeps the name and arguments its own module declares, and
 // does nothing: queue functions queue nothing and answer 0, tests answer 0
@@ -16,7 +16,6 @@
 #include "pi/pigeom.h"
 #include "pi/pilayout.h"
 #include "pi/pimenu.h"
-#include "pi/pimouse.h"
 #include "pi/pimsg.h"
 #include "pi/pioptlist.h"
 #include "pi/pisync.h"
@@ -35,30 +34,6 @@ int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
 
 // pilayout
 int pi_form_layout(void*) { return 0; }
-
-// pimouse
-// Start, stop, suspend, resume and reading events do nothing yet; the
-// capabilities (4) and the wait and read operations the PI does not support
-// (10, 11) answer as the driver will, so that the key source asks the
-// terminal-I/O hook for input instead of the mouse.
-extern "C" int pi_mouse_driver(int op, void*) {
-    constexpr int kCapabilities = 4, kWait = 10, kRead = 11;
-    constexpr int kCapabilityBits = 13;  // bits 0, 2 and 3: no key table of the driver's own
-    constexpr int kUnsupported = -1;
-    switch (op) {
-        case kCapabilities: return kCapabilityBits;
-        case kWait:
-        case kRead: return kUnsupported;
-        default: return 0;
-    }
-}
-int pi_mouse_capture_set(ElementRecord*) { return 0; }
-int pi_mouse_is_capture_field(int, ElementRecord*) { return 0; }
-int pi_mouse_is_goto(int code) { return code == 4131 ? 1 : 0; }
-// Reports of the driver's mouse messages (declared by the menu module, which
-// calls it, until the mouse module declares and builds it).
-int pi_mouse_report(PiMouseReport* report);
-int pi_mouse_report(PiMouseReport*) { return 0; }
 
 // Called by the sync pass.
 // owned by the layout module: windows keep their size and scroll bars, and

@@ -28,6 +28,7 @@
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/piindex.h"
+#include "pi/pimouse.h"
 #include "pi/piqueue.h"
 #include "pi/pisync.h"
 #include "pi/xiobjects.h"
@@ -35,9 +36,6 @@
 #include "sm_keys.h"
 #include "sm_menu.h"
 
-// Owned by the mouse driver module (pi/pimouse.h), which is not built yet: it
-// turns a report of the driver into a mouse packet of the input queue.
-int pi_mouse_report(PiMouseReport* report);
 
 namespace {
 
