@@ -46,16 +46,6 @@ int pi_edit_deselect(int) { return 0; }
 int pi_edit_selection_key(int, ElementRecord*) { return 0; }
 int pi_edit_wrap_key(int, ElementRecord*) { return 0; }
 
-// pigeom
-extern "C" int sm_adjust_area() { return 0; }
-extern "C" int sm_win_shrink() { return 0; }
-int pi_form_apply_geometry(void*) { return 0; }
-int pi_form_content_cells(void*) { return 0; }
-int pi_object_bounds(const PiObjectRef*, int, int16_t*, int16_t*, int16_t*, int16_t*) { return -3; }
-int pi_array_element_bounds(void*, int) { return -3; }
-// Declared by pi/piarray.cpp until the widget geometry is built.
-int pi_field_apply_geometry(FieldRecord*, int) { return 0; }
-
 // pilayout
 int pi_form_layout(void*) { return 0; }
 
@@ -86,8 +76,5 @@ int pi_mouse_report(PiMouseReport*) { return 0; }
 // Called by the sync pass.
 // owned by the caret module: no caret pass yet.
 int pi_caret_sync() { return 0; }
-// owned by the layout module: windows keep their size and scroll bars, and
-// layout areas their bounds.
-void pi_form_set_window_size(PiForm*, int, int) {}
-void pi_form_refit_scrollbars(PiForm*) {}
+// owned by the layout module: layout areas keep their bounds.
 void pi_layout_area_bounds(PiForm*) {}
