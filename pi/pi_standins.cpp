@@ -46,9 +46,6 @@ int pi_edit_deselect(int) { return 0; }
 int pi_edit_selection_key(int, ElementRecord*) { return 0; }
 int pi_edit_wrap_key(int, ElementRecord*) { return 0; }
 
-// pilayout
-int pi_form_layout(void*) { return 0; }
-
 // pimouse
 // Start, stop, suspend, resume and reading events do nothing yet; the
 // capabilities (4) and the wait and read operations the PI does not support
@@ -76,5 +73,3 @@ int pi_mouse_report(PiMouseReport*) { return 0; }
 // Called by the sync pass.
 // owned by the caret module: no caret pass yet.
 int pi_caret_sync() { return 0; }
-// owned by the layout module: layout areas keep their bounds.
-void pi_layout_area_bounds(PiForm*) {}
