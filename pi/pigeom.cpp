@@ -27,7 +27,13 @@
 #include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
 #include "props/objcopy.h"
+#include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
+#include "pi/picontrol.h"
+#include "screens/widgetnew.h"
+#include "sm_display.h"
 #include "screens/screenrec.h"
 
 namespace {
@@ -635,4 +641,139 @@ extern "C" int sm_win_shrink() {
     auto* record = new (std::nothrow) PiSyncCallbackRecord{fit_window_request};
     if (record != nullptr) pi_update_request_add_data(form, PI_REQ_CALLBACK, record);
     return 0;
+}
+
+// ---- Size setting ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kWidthKindByte = 10;   // a widget whose width is its end column
+constexpr int kHeightKindByte = 11;  // a widget whose height is its end line
+
+// Op 3088 for an object: the characters and lines that fit the pixel size.
+PiSizeConvert size_convert(int16_t kind, void* object, int width, int height) {
+    const PiObjectRef ref{kind, 0, object};
+    PiSizeConvert request{&ref, static_cast<int16_t>(width), static_cast<int16_t>(height), 0, 0};
+    pi_driver_call(PI_OP_SIZE_CONVERT, 0, &request);
+    request.object = nullptr;  // the reference lives only for the call
+    return request;
+}
+
+void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
+    if (xi_field_is_grid_member(field) != 0) return;
+    PiArray* array = pi_field_array(field);
+    if (array != nullptr && array->frame_box != nullptr) {
+        width -= 2 * frame_border(array->frame_box, kAxisX);
+        height -= 2 * frame_border(array->frame_box, kAxisY);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const PiSizeConvert counts = size_convert(PI_OBJECT_FIELD, field, width, height);
+    const ElementRecord& first = field->elements[0];
+
+    if (counts.characters > 0) {
+        fld_fset_rec(field, FD_TLENG, std::min(counts.characters, std::max(xi_field_data_length(field), 1)));
+    } else if (xi_field_widget_type(field) == kWidthKindByte) {
+        fld_fset_rec(field, FD_ECOLM, width / cell(form, kAxisX) + first.column);
+    }
+
+    const PiFieldDisplay* display = array_display(array, 1);
+    const bool lists = display != nullptr && (display->kind == PI_WK_LIST_BOX || display->kind == PI_WK_MULTILINE_TEXT);
+    if (counts.lines > 0 && lists) {
+        const int onscreen = xi_field_num_elems(field);
+        const int maximum = xi_field_max_occurs(field);
+        if (maximum < counts.lines && onscreen == maximum) {
+            // Every occurrence is shown already: the widget is made again at
+            // its new size instead.
+            pi_control_call(PI_CTL_ARRAY_RECREATE, onscreen, field);
+        } else {
+            const int rows = std::min(counts.lines, maximum);
+            SyncGroup* group = field->scroll != nullptr ? field->scroll->sync_group : nullptr;
+            if (group == nullptr)
+                fld_fset_rec(field, FD_TASIZE, rows);
+            else
+                sync_group_set(group, SYNC_SET_ROWS, rows);
+        }
+    } else if (xi_field_widget_type(field) == kHeightKindByte) {
+        fld_fset_rec(field, FD_ELINE, height / cell(form, kAxisY) + first.line);
+    }
+}
+
+}  // namespace
+
+int pi_graph_pixel_bounds(BoxObject* box, int keep, int16_t* corners) {
+    PiGraph* graph = pi_graph_of(box);
+    if (graph == nullptr || corners == nullptr) return -1;
+    (void)keep;
+    corners[0] = graph->x;
+    corners[2] = graph->y;
+    if (graph->type == PI_GRAPH_GRID) {
+        corners[1] = static_cast<int16_t>(graph->x + graph->pixel_width - 1);
+        corners[3] = static_cast<int16_t>(graph->y + graph->pixel_height - 1);
+    } else {
+        corners[1] = graph->end_x;
+        corners[3] = graph->end_y;
+    }
+    return 0;
+}
+
+int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int height, int, int, int, int) {
+    if (object == nullptr || object->object == nullptr) return kBoundsNone;
+    switch (object->kind) {
+        case PI_OBJECT_FIELD: {
+            auto* field = static_cast<FieldRecord*>(object->object);
+            PiForm* form = screen_form(field->header.owner);
+            if (form == nullptr) return kBoundsNone;
+            field_set_size(form, field, width, height);
+            ScreenObject* attrs = &field->header;
+            attr_cells(attrs, kFormWidth, static_cast<double>(width) / cell(form, kAxisX));
+            attr_cells(attrs, kFormHeight, static_cast<double>(height) / cell(form, kAxisY));
+            pi_array_queue_geometry(field);
+            return 0;
+        }
+        case PI_OBJECT_LABEL: {
+            auto* text = static_cast<TextArea*>(object->object);
+            PiLabel* label = pi_label_of(text);
+            if (label == nullptr || label->form == nullptr) return kBoundsNone;
+            const PiSizeConvert counts = size_convert(PI_OBJECT_LABEL, text, width, 0);
+            if (counts.characters > 0) text = scr_text_area_resize(text, counts.characters);
+            if (text == nullptr) return 0;
+            attr_cells(&text->header, kFormWidth, static_cast<double>(width) / cell(label->form, kAxisX));
+            attr_cells(&text->header, kFormHeight, static_cast<double>(height) / cell(label->form, kAxisY));
+            return 0;
+        }
+        case PI_OBJECT_GRAPH: {
+            auto* box = static_cast<BoxObject*>(object->object);
+            PiGraph* graph = pi_graph_of(box);
+            if (graph == nullptr || graph->form == nullptr) return kBoundsNone;
+            PiForm* form = graph->form;
+            const int type = xi_box_type(box);
+            int top = 0, left = 0, bottom = 0, right = 0;
+            xi_box_bounds(box, &top, &left, &bottom, &right);
+            int rows = height / cell(form, kAxisY);
+            int columns = width / cell(form, kAxisX);
+            if (type == XI_BOX_GRID) {
+                const PiSizeConvert counts = size_convert(PI_OBJECT_GRAPH, box, width, height);
+                if (counts.lines > 0) rows = bottom + counts.lines - top - (xi_grid_line_extent(box) - 1) + 1;
+                columns = counts.characters;
+            }
+            if (type == XI_BOX_OTHER) rows = 1;
+            if (type == XI_BOX_LINE) columns = 1;
+            rows = std::max(rows, 1);
+            columns = std::max(columns, 1);
+            int16_t corners[4] = {0, 0, 0, 0};
+            pi_graph_pixel_bounds(box, 1, corners);
+            ScreenObject* attrs = &box->header;
+            if (type == XI_BOX_GRID) {
+                attr_cells(attrs, kFormWidth, static_cast<double>(width) / cell(form, kAxisX));
+                attr_cells(attrs, kFormHeight, static_cast<double>(height) / cell(form, kAxisY));
+            } else {
+                attr_cells(attrs, kEndColumn, static_cast<double>(corners[0] + width) / cell(form, kAxisX));
+                attr_cells(attrs, kEndRow, static_cast<double>(corners[2] + height) / cell(form, kAxisY));
+            }
+            scr_box_resize(box, rows, columns);
+            return 0;
+        }
+        default: return kBoundsNone;
+    }
 }

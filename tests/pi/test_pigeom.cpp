@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pi/picontrol.h"
+#include "pi/pihooks.h"
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
 #include "pi/pilabel.h"
@@ -299,6 +300,59 @@ TEST_F(GeomTest, ElementBoundsOfOneElement) {
     EXPECT_EQ(rect.gui_right, w->x + w->width - 1);
     EXPECT_EQ(rect.gui_bottom, w->y + w->height - 1);
     EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_ELEMENT_BOUNDS, 4, &rect), -3);
+}
+
+// ---- Size setting -----------------------------------------------------------------------
+
+TEST_F(GeomTest, ListBoxRowsAreLimitedToTheMaximumOccurrences) {
+    open(ScreenBuilder("s.scr", 20, 40).field("list", 2, 2, 8).array(3).widget(WT_LIST_BOX).scrolling(5));
+    make(1);
+    // The layer hears of the new element count and makes the array again.
+    const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+    // 160 pixels hold ten lines of 16 pixels; the list keeps at most 5.
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 64, 160, 0, 1, 1, 1), 0);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(field(1)->element_count, 5);
+    EXPECT_EQ(attr(&field(1)->header, 13), "10.00");
+    EXPECT_EQ(attr(&field(1)->header, 14), "8.00");
+}
+
+int g_recreated_with = -1;
+int recording_hook(int op, int arg, void*) {
+    if (op == PI_CTL_ARRAY_RECREATE) g_recreated_with = arg;
+    return 0;
+}
+
+TEST_F(GeomTest, ListBoxShowingAllItsOccurrencesIsMadeAgain) {
+    open(ScreenBuilder("s.scr", 20, 40).field("list", 2, 2, 8).array(3).widget(WT_LIST_BOX));
+    make(1);
+    g_recreated_with = -1;
+    const ControlHook saved = xi_set_control_hook(recording_hook);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+    pi_widget_set_size(&ref, 0, 0, 64, 160, 0, 1, 1, 1);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(g_recreated_with, 3);
+    EXPECT_EQ(field(1)->element_count, 3);
+}
+
+TEST_F(GeomTest, ALineIsOneColumnWide) {
+    open(ScreenBuilder("s.scr", 20, 40).box(2, 2, 8, 2).box_flags(BOX_VLINE));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_NE(box, nullptr);
+    PiGraph graph{};
+    graph.header.ext.number = PI_FORM_EXT_CODE;
+    graph.box = box;
+    graph.form = &form;
+    graph.type = PI_GRAPH_VLINE;
+    xi_ext_attach_graph(box, &graph.header.ext);
+    const PiObjectRef ref{PI_OBJECT_GRAPH, 0, box};
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 80, 160, 0, 1, 1, 1), 0);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    xi_box_bounds(box, &top, &left, &bottom, &right);
+    EXPECT_EQ(right - left + 1, 1);
+    EXPECT_EQ(bottom - top + 1, 10);
+    xi_ext_detach_graph(box, &graph.header.ext);
 }
 
 }  // namespace
