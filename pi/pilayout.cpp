@@ -19,6 +19,7 @@
 
 #include "include/sm_display.h"
 #include "include/sm_rw.h"
+#include "interaction/scrollarray.h"
 #include "pi/piarray.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -38,6 +39,7 @@ namespace {
 constexpr int kNoWindow = -2;
 constexpr int kPixelX = 41;
 constexpr int kPixelY = 42;
+constexpr int kSpacing = 43;
 constexpr int kPixelBottom = 46;
 constexpr int kPixelRight = 47;
 constexpr int kPixelScreen = 3;  // the screen's layout byte: laid out in pixels
@@ -364,6 +366,51 @@ void write_back(PiLayout* layout, const std::vector<PiLayoutItem>& items, int pi
     form->grid_height = to16(cell_h(form));
 }
 
+// ---- Synchronised arrays --------------------------------------------------------------
+
+// The pixels one occurrence of an array takes along its direction without
+// the spacing; false when the driver cannot tell.
+bool element_extent(FieldRecord* field, int* extent) {
+    PiFieldDisplay* first = display_at(pi_field_array(field), 1);
+    int w = 0, h = 0;
+    if (first == nullptr || !size_query(PI_OP_WIDGET_SIZE, first, &w, &h)) return false;
+    *extent = xi_field_is_horizontal(field) != 0 ? w : h;
+    return true;
+}
+
+// Arrays that scroll together get one occurrence step: the largest element
+// extent plus spacing over the ring, each member's spacing making up the
+// rest.
+void sync_spacing(ScreenRecord* screen) {
+    if (screen->elements == nullptr) return;
+    for (int n = 1; n <= screen->element_count; ++n) {
+        ElementRecord* element = screen->elements[n - 1];
+        FieldRecord* field = element != nullptr ? element->field : nullptr;
+        if (field == nullptr || &field->elements[0] != element || field->scroll == nullptr) continue;
+        ScrollArray* head = field->scroll;
+        if (head->ring_next == nullptr || head->ring_next == head) continue;
+        int step = 0;
+        ScrollArray* member = head;
+        do {
+            int extent = 0;
+            if (PiArray* array = pi_field_array(member->field); array != nullptr && element_extent(member->field, &extent))
+                step = std::max(step, extent + std::max(array->spacing, 0));
+            member = member->ring_next;
+        } while (member != nullptr && member != head);
+        member = head;
+        do {
+            int extent = 0;
+            PiArray* array = pi_field_array(member->field);
+            if (array != nullptr && element_extent(member->field, &extent)) {
+                array->spacing = step - extent;
+                array->occ_spacing = to16(array->spacing);
+                if (array->spacing > 0) attr_int(&member->field->header, kSpacing, array->spacing);
+            }
+            member = member->ring_next;
+        } while (member != nullptr && member != head);
+    }
+}
+
 }  // namespace
 
 void pi_layout_init(PiForm* form, int pixel_mode, int run_mode, PiLayout* layout, PiLayoutItem* frame_item) {
@@ -423,6 +470,7 @@ int pi_form_layout(void* object) {
     ScreenRecord* screen = form->screen;
     const bool report = is_report(screen);
     const int pixel_mode = screen->layout_mode == kPixelScreen ? 1 : 0;
+    sync_spacing(screen);
 
     // The result units of the run, taken before it resets the grid size.
     const int sx = pixel_mode != 0 ? grid_w(form) : cell_w(form);

@@ -126,4 +126,24 @@ TEST_F(LayoutTest, NoWindowNoLayout) {
     EXPECT_EQ(fake.ops(), std::vector<int>{PI_OP_FORM_EXISTS});
 }
 
+TEST_F(LayoutTest, ArraysScrollingTogetherShareOneOccurrenceStep) {
+    open(ScreenBuilder("l.scr", 20, 40)
+             .field("a", 1, 0, 10).array(3).scrolling(10)
+             .field("b", 1, 12, 5).array(3).scrolling(10)
+             .sync_group("g", {1, 4}));
+    make(1);
+    make(4);
+    PiArray* a = pi_field_array(field(1));
+    PiArray* b = pi_field_array(field(4));
+    widgets.find(&a->displays[0])->height = 20;  // a taller font
+    widgets.find(&b->displays[0])->height = 16;
+    a->spacing = 2;
+    b->spacing = 0;
+    pi_form_layout(&form);
+    EXPECT_EQ(a->spacing, 2);
+    EXPECT_EQ(b->spacing, 6);
+    EXPECT_EQ(attr(&field(4)->header, 43), "6");
+    EXPECT_EQ(attr(&field(1)->header, 43), "2");
+}
+
 }  // namespace
