@@ -135,7 +135,8 @@ void frame_offset(PiFrameBox* frame, int* x, int* y) {
 int frame_border(const PiFrameBox* frame, int axis) { return frame->margins[axis]; }
 int frame_margin(const PiFrameBox* frame, int axis) { return frame->margins[2 + axis]; }
 
-// The widget kind of element n (1-based) of an array; 11 when it has none.
+// The display of element n (1-based) of an array; null when the slot is
+// empty or out of range.
 PiFieldDisplay* array_display(PiArray* array, int n) {
     if (array == nullptr || array->displays == nullptr || n < 1 || n > array->display_count) return nullptr;
     PiFieldDisplay* display = &array->displays[n - 1];
@@ -189,12 +190,19 @@ void attr_position_cells(PiForm* form, ScreenObject* object, int x, int y) {
     attr_cells_if_changed(form, object, kStartRow, y, kAxisY);
 }
 
-// The character count op 3088 answers for a widget's pixel size, as
-// attribute 75 (removed when 0).
-void char_count_store(ScreenObject* attrs, int16_t kind, void* object, int width, int height) {
+// Op 3088 for an object: the characters and lines that fit the pixel size.
+PiSizeConvert size_convert(int16_t kind, void* object, int width, int height) {
     const PiObjectRef ref{kind, 0, object};
     PiSizeConvert request{&ref, static_cast<int16_t>(width), static_cast<int16_t>(height), 0, 0};
     pi_driver_call(PI_OP_SIZE_CONVERT, 0, &request);
+    request.object = nullptr;  // the reference lives only for the call
+    return request;
+}
+
+// The character count op 3088 answers for a widget's pixel size, as
+// attribute 75 (removed when 0).
+void char_count_store(ScreenObject* attrs, int16_t kind, void* object, int width, int height) {
+    const PiSizeConvert request = size_convert(kind, object, width, height);
     if (request.characters == 0) {
         addin_attr_set(attrs, kCharCount, 0, nullptr);
         return;
@@ -649,15 +657,6 @@ namespace {
 
 constexpr int kWidthKindByte = 10;   // a widget whose width is its end column
 constexpr int kHeightKindByte = 11;  // a widget whose height is its end line
-
-// Op 3088 for an object: the characters and lines that fit the pixel size.
-PiSizeConvert size_convert(int16_t kind, void* object, int width, int height) {
-    const PiObjectRef ref{kind, 0, object};
-    PiSizeConvert request{&ref, static_cast<int16_t>(width), static_cast<int16_t>(height), 0, 0};
-    pi_driver_call(PI_OP_SIZE_CONVERT, 0, &request);
-    request.object = nullptr;  // the reference lives only for the call
-    return request;
-}
 
 void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
     if (xi_field_is_grid_member(field) != 0) return;

@@ -97,14 +97,8 @@ bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, PiLayoutIte
     const int spacing = std::max(array->spacing, 0);
     // New extent: the driver's size of each element, the largest, laid out
     // with the spacing between the elements.
-    int width = 1, height = 1;
-    for (int n = 1; n <= span; ++n) {
-        int w = 0, h = 0;
-        if (PiFieldDisplay* d = display_at(array, n); d != nullptr && size_query(PI_OP_WIDGET_SIZE, d, &w, &h)) {
-            width = std::max(width, w);
-            height = std::max(height, h);
-        }
-    }
+    int16_t width = 1, height = 1;
+    if (pi_array_pixel_size(array, &width, &height) != 0) return false;
     const int new_w = across ? span * width + (span - 1) * spacing : width;
     const int new_h = across ? height : span * height + (span - 1) * spacing;
     // Old geometry: the cells the elements take, or the pixels kept in the
