@@ -32,6 +32,7 @@
 #include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "props/fldfset.h"
 #include "screens/screenrec.h"
 
 namespace {
@@ -43,6 +44,8 @@ constexpr int kSpacing = 43;
 constexpr int kPixelBottom = 46;
 constexpr int kPixelRight = 47;
 constexpr int kPixelScreen = 3;  // the screen's layout byte: laid out in pixels
+constexpr uint32_t kRefitMark = 0x80000000u;  // the screen's flags: refit its cells after a layout
+constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 
 struct Extent {
     int width, height;
@@ -88,7 +91,7 @@ int element_span(PiArray* array) {
     return pi_kind_is_whole_array(first->kind) ? 1 : array->display_count;
 }
 
-bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, PiLayoutItem* item) {
+bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mode, PiLayoutItem* item) {
     PiArray* array = pi_field_array(field);
     PiFieldDisplay* first = display_at(array, 1);
     if (first == nullptr || first->kind == PI_WK_NOT_SHOWN || first->kind == PI_WK_GRID_COLUMN) return false;
@@ -99,8 +102,16 @@ bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, PiLayoutIte
     // with the spacing between the elements.
     int16_t width = 1, height = 1;
     if (pi_array_pixel_size(array, &width, &height) != 0) return false;
-    const int new_w = across ? span * width + (span - 1) * spacing : width;
-    const int new_h = across ? height : span * height + (span - 1) * spacing;
+    int new_w = across ? span * width + (span - 1) * spacing : width;
+    int new_h = across ? height : span * height + (span - 1) * spacing;
+    if (run_mode == 0) {
+        // In cells: the element width in characters, one line each (a
+        // whole-array widget its number of elements).
+        const int length = std::max(xi_field_length(field), 1);
+        const int lines = pi_kind_is_whole_array(first->kind) ? field->element_count : (across ? 1 : span);
+        new_w = (across ? span * length : length) * cell_w(form);
+        new_h = lines * cell_h(form);
+    }
     // Old geometry: the cells the elements take, or the pixels kept in the
     // array for a screen laid out in pixels.
     int x = 0, y = 0, old_w = 0, old_h = 0;
@@ -126,11 +137,15 @@ bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, PiLayoutIte
     return true;
 }
 
-bool label_record(PiForm* form, TextArea* text, bool pixel_mode, PiLayoutItem* item) {
+bool label_record(PiForm* form, TextArea* text, bool pixel_mode, int run_mode, PiLayoutItem* item) {
     PiLabel* label = pi_label_of(text);
     if (label == nullptr) return false;
     int w = 0, h = 0;
     if (!size_query(PI_OP_LABEL_SIZE, label, &w, &h)) return false;
+    if (run_mode == 0) {
+        w = xi_label_length(text) * cell_w(form);
+        h = cell_h(form);
+    }
     int x = 0, y = 0, old_w = w, old_h = h;
     if (pixel_mode) {
         x = label->x;
@@ -220,12 +235,12 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, std::vector<Pi
 int minimum_space(int axis, int target_step) { return axis == PI_AXIS_X ? target_step : 0; }
 
 // Runs the algorithm on the records and keeps the frame's new extent.
-void run(PiLayout* layout, std::vector<PiLayoutItem>& items, int pixel_mode) {
+void run(PiLayout* layout, std::vector<PiLayoutItem>& items, int pixel_mode, int run_mode) {
     PiForm* form = layout->form;
     PiLayoutItem& frame = *layout->frame_item;
     PiLayoutHeader header{};
     const int source[2] = {pixel_mode != 0 ? grid_w(form) : cell_w(form), pixel_mode != 0 ? grid_h(form) : cell_h(form)};
-    const int target[2] = {cell_w(form), cell_h(form)};
+    const int target[2] = {run_mode != 0 ? cell_w(form) : 1, run_mode != 0 ? cell_h(form) : 1};
     int extreme_start[2] = {INT_MAX, INT_MAX};
     int extreme_gap[2] = {INT_MAX, INT_MAX};
     for (int axis = 0; axis < 2; ++axis) {
@@ -360,6 +375,41 @@ void write_back(PiLayout* layout, const std::vector<PiLayoutItem>& items, int pi
     form->grid_height = to16(cell_h(form));
 }
 
+// Cell pass: positions and extents in grid steps, each extent within the
+// screen's limit and an end beyond it moving the start back.
+constexpr int kMaxCells = 254;
+
+void limit_cells(int* start, int* extent) {
+    *extent = std::min(*extent, kMaxCells);
+    if (*start + *extent > kMaxCells) *start = kMaxCells - *extent;
+    *start = std::max(*start, 0);
+}
+
+void write_back_cells(PiLayout* layout, const std::vector<PiLayoutItem>& items) {
+    PiForm* form = layout->form;
+    ScreenRecord* screen = form->screen;
+    const bool editor = xi_screen_in_edit_mode(screen) != 0;
+    int columns = std::min(std::max(layout->frame_item->x.work_extent, 1), kMaxCells);
+    int lines = std::min(std::max(layout->frame_item->y.work_extent, 1), kMaxCells);
+    layout->frame_item->x.work_extent = columns;
+    layout->frame_item->y.work_extent = lines;
+    if (editor) xi_screen_resize(screen, lines, columns);
+    for (const PiLayoutItem& item : items) {
+        if (item.kind != PI_LAYOUT_FIELD) continue;
+        auto* field = static_cast<FieldRecord*>(item.object);
+        PiArray* array = pi_field_array(field);
+        const bool marked = array != nullptr && (array->flags & PI_ARRAY_POSITION_PENDING) != 0;
+        if (!editor && !marked) continue;
+        if (array != nullptr) array->flags &= ~PI_ARRAY_POSITION_PENDING;
+        int column = item.x.work_position, width = item.x.work_extent;
+        int line = item.y.work_position, height = item.y.work_extent;
+        limit_cells(&column, &width);
+        limit_cells(&line, &height);
+        fld_fset_rec(field, FD_LINE, line);
+        fld_fset_rec(field, FD_COLM, column);
+    }
+}
+
 // ---- Synchronised arrays --------------------------------------------------------------
 
 // The pixels one occurrence of an array takes along its direction without
@@ -426,7 +476,6 @@ void pi_layout_init(PiForm* form, int pixel_mode, int run_mode, PiLayout* layout
 }
 
 int pi_layout_run(PiLayout* layout, int pixel_mode, int run_mode) {
-    (void)run_mode;
     PiForm* form = layout->form;
     ScreenRecord* screen = form->screen;
     std::vector<PiLayoutItem> items;
@@ -437,12 +486,12 @@ int pi_layout_run(PiLayout* layout, int pixel_mode, int run_mode) {
                 if (element == nullptr || element->field == nullptr || &element->field->elements[0] != element)
                     continue;
                 PiLayoutItem item{};
-                if (field_record(form, element->field, pixel_mode != 0, &item)) items.push_back(item);
+                if (field_record(form, element->field, pixel_mode != 0, run_mode, &item)) items.push_back(item);
             }
         }
         for (TextArea* text = xi_screen_first_label(screen); text != nullptr; text = xi_label_next(text)) {
             PiLayoutItem item{};
-            if (label_record(form, text, pixel_mode != 0, &item)) items.push_back(item);
+            if (label_record(form, text, pixel_mode != 0, run_mode, &item)) items.push_back(item);
         }
         for (BoxObject* box = xi_screen_first_box(screen); box != nullptr; box = xi_box_next(box))
             graph_records(form, box, pixel_mode != 0, items);
@@ -450,12 +499,20 @@ int pi_layout_run(PiLayout* layout, int pixel_mode, int run_mode) {
         return -1;
     }
     for (size_t i = 0; i < items.size(); ++i) items[i].index = static_cast<int16_t>(i);
-    run(layout, items, pixel_mode);
-    write_back(layout, items, pixel_mode);
+    run(layout, items, pixel_mode, run_mode);
+    if (run_mode != 0)
+        write_back(layout, items, pixel_mode);
+    else
+        write_back_cells(layout, items);
     return 0;
 }
 
-int pi_layout_refit_screen(ScreenRecord*, PiLayout*) { return 0; }
+int pi_layout_refit_screen(ScreenRecord* screen, PiLayout* layout) {
+    PiForm* form = pi_form_of(kFormOfScreen, screen);
+    if (form == nullptr || layout == nullptr) return -1;
+    pi_layout_init(form, 1, 0, layout, nullptr);
+    return pi_layout_run(layout, 1, 0);
+}
 
 int pi_form_layout(void* object) {
     auto* form = static_cast<PiForm*>(object);
@@ -510,6 +567,16 @@ int pi_form_layout(void* object) {
         window_h = to16(height * visible_lines / lines);
     }
     pi_form_set_window_size(form, window_w, window_h);
+
+    // A screen being edited, or marked for it, takes the new layout back
+    // into its cells.
+    const bool editor = xi_screen_in_edit_mode(screen) != 0;
+    if ((!report || editor) && layout.changed != 0 && pixel_mode != 0 &&
+        (editor || (screen->flags & kRefitMark) != 0)) {
+        PiLayout cells{};
+        pi_layout_refit_screen(screen, &cells);
+    }
+    screen->flags &= ~kRefitMark;
 
     form->requested_width = 0;
     form->requested_height = 0;

@@ -146,4 +146,21 @@ TEST_F(LayoutTest, ArraysScrollingTogetherShareOneOccurrenceStep) {
     EXPECT_EQ(attr(&field(1)->header, 43), "2");
 }
 
+TEST_F(LayoutTest, TheCellPassKeepsTheScreenWithin254Columns) {
+    open(ScreenBuilder("l.scr", 10, 250).field("a", 1, 0, 100).field("b", 1, 120, 100));
+    cell_sized(1);
+    cell_sized(2);
+    screen->flags |= SCR_EDIT_MODE;
+    // Wider text than 254 columns: a's 100 characters and b's 100 with the
+    // gap between them at 8 pixels a character come to 220; a wider run
+    // (b moved to column 200) must still end within 254.
+    pi_field_array(field(2))->x = 200 * 8;
+    PiLayout cells{};
+    EXPECT_EQ(pi_layout_refit_screen(screen, &cells), 0);
+    EXPECT_LE(cells.frame_item->x.work_extent, 254);
+    EXPECT_LE(screen->columns, 254);
+    EXPECT_LE(field(2)->elements[0].column + field(2)->length, 254);
+    screen->flags &= ~SCR_EDIT_MODE;
+}
+
 }  // namespace
