@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "sm_pi.h"
+
 struct BoxObject;
 struct FieldRecord;
 struct PiArray;
@@ -101,6 +103,4 @@ int pi_graph_pixel_bounds(BoxObject* box, int keep, int16_t* corners);
 // the object has no presentation object.
 int pi_widget_set_size(const PiObjectRef* object, int x, int y, int width, int height, int fix_screen, int keep,
                        int set_width, int set_height);
-// Prototyped functions that start-up registers (installed-function kind 20).
-extern "C" int sm_adjust_area();
-extern "C" int sm_win_shrink();
+// sm_adjust_area and sm_win_shrink: include/sm_pi.h.
