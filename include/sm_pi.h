@@ -15,6 +15,13 @@ extern "C" {
  * the menu tables cannot be made. */
 int sm_pi_setup(int* argc, char*** argv);
 
+/* Has the current screen laid out again in the window (the widgets' real
+ * sizes); what the layout request answers, 0 without a current screen. */
+int sm_adjust_area(void);
+/* Fits the current screen's window to its widgets at the next wait for
+ * input; 0 (also when the screen has no window). */
+int sm_win_shrink(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,358 @@
+// Widget geometry and form size against the fake driver's widget model: the
+// geometry step and its attributes, window sizing and scroll-bar refit,
+// sm_win_shrink, the content extent in cells, and the bounds queries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pi/picontrol.h"
+#include "pi/pihooks.h"
+#include "pi/pigeom.h"
+#include "pi/pigraph.h"
+#include "pi/pilabel.h"
+#include "pi/pisync.h"
+#include "props/attrlist.h"
+#include "props/objcopy.h"
+#include "support/fakepiwidgets.h"
+#include "test_piarray_fixture.h"
+
+namespace {
+
+using ost_test::FakeWidget;
+using ost_test::PiArrayFixture;
+using ost_test::ScreenBuilder;
+
+std::string attr(ScreenObject* object, int code) {
+    const char* text = addin_attr_text(object, code);
+    return text != nullptr ? text : "(none)";
+}
+
+class GeomTest : public PiArrayFixture {
+protected:
+    int content_width = 400, content_height = 300;  // ops 778 and 779
+    int client_width = 400, client_height = 300;
+
+    void SetUp() override {
+        fake.answer(PI_OP_FORM_EXISTS, 1);
+        fake.handle(PI_OP_FORM_CONTENT_SIZE, [this](int, void* d) {
+            auto* r = static_cast<PiSizeRecord*>(d);
+            r->width = static_cast<int16_t>(content_width);
+            r->height = static_cast<int16_t>(content_height);
+            return 0;
+        });
+        fake.handle(PI_OP_FORM_CLIENT_SIZE, [this](int, void* d) {
+            auto* r = static_cast<PiSizeRecord*>(d);
+            r->width = static_cast<int16_t>(client_width);
+            r->height = static_cast<int16_t>(client_height);
+            return 0;
+        });
+        // The driver's font: 8 pixels a character, 16 a line.
+        fake.handle(PI_OP_SIZE_CONVERT, [](int, void* d) {
+            auto* r = static_cast<PiSizeConvert*>(d);
+            r->characters = r->width / 8;
+            r->lines = r->height / 16;
+            return 0;
+        });
+    }
+
+    std::vector<int> ops_from(size_t first) const {
+        std::vector<int> out;
+        const auto all = fake.ops();
+        for (size_t i = first; i < all.size(); ++i) out.push_back(all[i]);
+        return out;
+    }
+};
+
+// ---- The geometry step ------------------------------------------------------------------
+
+TEST_F(GeomTest, StartColumnKeepsATextMeaningTheSamePixelsAndRewritesAMovedOne) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 2, 2, 5).addin(15, "2"));
+    PiArray* array = make(1);
+    ASSERT_NE(array, nullptr);
+    array->x = 16;
+    array->y = 32;
+    pi_field_apply_geometry(field(1), 1);
+    EXPECT_EQ(attr(&field(1)->header, 15), "2");
+    EXPECT_EQ(attr(&field(1)->header, 41), "16");
+    EXPECT_EQ(attr(&field(1)->header, 42), "32");
+
+    array->x = 20;
+    pi_field_apply_geometry(field(1), 1);
+    EXPECT_EQ(attr(&field(1)->header, 15), "2.50");
+    EXPECT_EQ(attr(&field(1)->header, 41), "20");
+    const FakeWidget* w = widgets.find(&array->displays[0]);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->x, 20);
+    EXPECT_EQ(w->y, 32);
+}
+
+TEST_F(GeomTest, FieldStepStoresSizeAndCharacterCount) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 1, 0, 10));
+    PiArray* array = make(1);
+    ASSERT_NE(array, nullptr);
+    pi_field_apply_geometry(field(1), 1);
+    const FakeWidget* w = widgets.find(&array->displays[0]);
+    EXPECT_EQ(attr(&field(1)->header, 39), std::to_string(w->width));
+    EXPECT_EQ(attr(&field(1)->header, 40), std::to_string(w->height));
+    EXPECT_EQ(attr(&field(1)->header, 75), std::to_string(w->width / 8));
+
+    // A driver that answers no count removes attribute 75.
+    fake.handle(PI_OP_SIZE_CONVERT, [](int, void*) { return 0; });
+    pi_field_apply_geometry(field(1), 1);
+    EXPECT_EQ(attr(&field(1)->header, 75), "(none)");
+}
+
+TEST_F(GeomTest, SingleElementFieldPlacesOnlyItsElement) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 1, 0, 10));
+    PiArray* array = make(1);
+    array->x = 40;
+    array->y = 48;
+    const size_t mark = fake.ops().size();
+    pi_field_apply_geometry(field(1), 1);
+    int moves = 0;
+    for (int op : ops_from(mark)) moves += op == PI_OP_WIDGET_MOVE ? 1 : 0;
+    EXPECT_EQ(moves, 1);
+}
+
+TEST_F(GeomTest, ArrayElementsFollowEachOtherWithTheSpacing) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 1, 0, 10).array(3));
+    PiArray* array = make(1);
+    ASSERT_EQ(array->display_count, 3);
+    array->x = 8;
+    array->y = 100;
+    array->spacing = 4;
+    pi_field_apply_geometry(field(1), 1);
+    const FakeWidget* first = widgets.find(&array->displays[0]);
+    const FakeWidget* second = widgets.find(&array->displays[1]);
+    const FakeWidget* third = widgets.find(&array->displays[2]);
+    EXPECT_EQ(first->y, 100);
+    EXPECT_EQ(second->y, 100 + first->height + 4);
+    EXPECT_EQ(third->y, second->y + second->height + 4);
+    EXPECT_EQ(third->x, 8);
+}
+
+TEST_F(GeomTest, ApplyGeometryWithoutWindowSendsNothing) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 1, 0, 10));
+    make(1);
+    fake.answer(PI_OP_FORM_EXISTS, 0);
+    const size_t mark = fake.ops().size();
+    EXPECT_EQ(pi_form_apply_geometry(&form), -2);
+    EXPECT_EQ(ops_from(mark), std::vector<int>{PI_OP_FORM_EXISTS});
+}
+
+TEST_F(GeomTest, ApplyGeometryEndsTheResizeBracket) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 1, 0, 10));
+    make(1);
+    fake.clear_log();
+    EXPECT_EQ(pi_form_apply_geometry(&form), 0);
+    ASSERT_FALSE(fake.calls().empty());
+    EXPECT_EQ(fake.calls().back().op, PI_OP_FORM_RESIZE_BRACKET);
+    EXPECT_EQ(fake.calls().back().arg, 1);
+}
+
+// ---- Window size and scroll bars --------------------------------------------------------
+
+TEST_F(GeomTest, WindowSizeIsSentKeptAndStoredInCells) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    pi_form_set_window_size(&form, 100, 40);
+    ASSERT_EQ(fake.ops().back(), PI_OP_FORM_CLIENT_SIZE_SET);
+    EXPECT_EQ(form.window_width, 100);
+    EXPECT_EQ(form.window_height, 40);
+    EXPECT_EQ(attr(&screen->header, 24), "12.50");
+    EXPECT_EQ(attr(&screen->header, 25), "2.50");
+    EXPECT_NE(form.pending & PI_PENDING_SCROLLBARS, 0u);
+
+    fake.clear_log();
+    pi_form_refit_scrollbars(&form);
+    EXPECT_EQ(fake.ops(), std::vector<int>{PI_OP_FORM_SCROLLBARS});
+    EXPECT_EQ(form.pending & PI_PENDING_SCROLLBARS, 0u);
+    fake.clear_log();
+    pi_form_refit_scrollbars(&form);
+    EXPECT_TRUE(fake.ops().empty());
+}
+
+TEST_F(GeomTest, ContentSizeIsBracketedForTheDriver) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    fake.clear_log();
+    pi_form_set_content_size(&form, 160, 64);
+    EXPECT_EQ(fake.ops(),
+              (std::vector<int>{PI_OP_FORM_RESIZE_BRACKET, PI_OP_FORM_CONTENT_SIZE_SET, PI_OP_FORM_RESIZE_BRACKET}));
+    EXPECT_EQ(fake.calls()[0].arg, 0);
+    EXPECT_EQ(fake.calls()[2].arg, 1);
+    EXPECT_EQ(attr(&screen->header, 14), "20.00");
+    EXPECT_EQ(attr(&screen->header, 13), "4.00");
+    EXPECT_EQ(form.content_width, 160);
+}
+
+TEST_F(GeomTest, WinShrinkWithoutFormDoesNothing) {
+    stack.push(ScreenBuilder("plain.scr", 10, 40).build());
+    fake.clear_log();
+    EXPECT_EQ(sm_win_shrink(), 0);
+    EXPECT_TRUE(fake.ops().empty());
+}
+
+TEST_F(GeomTest, WinShrinkFitsContentAndWindowToTheWidgets) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 1, 1, 10));
+    PiArray* array = make(1);
+    EXPECT_EQ(sm_win_shrink(), 0);
+    fake.clear_log();
+    pi_sync_pass();
+    const FakeWidget* w = widgets.find(&array->displays[0]);
+    const int width = w->x + w->width;
+    const int height = w->y + w->height;
+    std::vector<int> sizes;
+    for (const auto& c : fake.calls())
+        if (c.op == PI_OP_FORM_RESIZE_BRACKET || c.op == PI_OP_FORM_CONTENT_SIZE_SET ||
+            c.op == PI_OP_FORM_CLIENT_SIZE_SET)
+            sizes.push_back(c.op * 10 + (c.op == PI_OP_FORM_RESIZE_BRACKET ? c.arg : 0));
+    EXPECT_EQ(sizes, (std::vector<int>{7910, 7920, 7911, 7930}));
+    EXPECT_EQ(form.content_width, width);
+    EXPECT_EQ(form.content_height, height);
+    EXPECT_EQ(form.window_width, width);
+    EXPECT_EQ(form.window_height, height);
+}
+
+// ---- Content in cells -------------------------------------------------------------------
+
+TEST_F(GeomTest, ContentCellsRaisesTheRecordToTheWidgets) {
+    open(ScreenBuilder("g.scr", 10, 40).field("f", 3, 5, 10));
+    PiArray* array = make(1);
+    const FakeWidget* w = widgets.find(&array->displays[0]);
+    PiContentCells record{screen, 2, 2};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_FORM_CONTENT_CELLS, 0, &record), 0);
+    EXPECT_EQ(record.columns, (w->x + w->width - 1) / 8 + 1);
+    EXPECT_EQ(record.lines, (w->y + w->height - 1) / 16 + 1);
+
+    PiContentCells larger{screen, 200, 100};
+    pi_form_content_cells(&larger);
+    EXPECT_EQ(larger.columns, 200);
+    EXPECT_EQ(larger.lines, 100);
+
+    form.state = 0;
+    EXPECT_EQ(pi_form_content_cells(&record), -2);
+}
+
+TEST_F(GeomTest, PixelsSplitIntoCellsAndRemainder) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    PiPixelCellPoint p{&form, 21, 35, 0, 0};
+    EXPECT_EQ(pi_form_pixels_to_cells(&p), 0);
+    EXPECT_EQ(p.column, 2);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.row, 2);
+    EXPECT_EQ(p.y, 3);
+}
+
+// ---- Bounds -----------------------------------------------------------------------------
+
+TEST_F(GeomTest, FieldBoundsOfTheFirstElementOrOfAll) {
+    open(ScreenBuilder("g.scr", 20, 40).field("f", 1, 0, 10).array(10));
+    PiArray* array = make(1);
+    ASSERT_EQ(array->display_count, 10);
+    const FakeWidget* first = widgets.find(&array->displays[0]);
+    const FakeWidget* last = widgets.find(&array->displays[9]);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+    int16_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(pi_object_bounds(&ref, 0, &x, &y, &w, &h), 0);
+    EXPECT_EQ(y, first->y);
+    EXPECT_EQ(h, first->height);
+    ASSERT_EQ(pi_object_bounds(&ref, 1, &x, &y, &w, &h), 0);
+    EXPECT_EQ(y, first->y);
+    EXPECT_EQ(h, last->y + last->height - first->y);
+}
+
+TEST_F(GeomTest, ControlBoundsFillCornersAndAnswerEmptyAndMissing) {
+    open(ScreenBuilder("g.scr", 20, 40).field("f", 2, 3, 10).field("g", 5, 0, 4));
+    PiArray* array = make(1);
+    const FakeWidget* w = widgets.find(&array->displays[0]);
+    ObjRect rect{};
+    rect.kind = 2;
+    rect.object = field(1);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_BOUNDS, 0, &rect), 0);
+    EXPECT_EQ(rect.gui_left, w->x);
+    EXPECT_EQ(rect.gui_top, w->y);
+    EXPECT_EQ(rect.gui_right, w->x + w->width - 1);
+    EXPECT_EQ(rect.gui_bottom, w->y + w->height - 1);
+
+    // A widget the driver reports at 0, 0 with no size.
+    widgets.find(&array->displays[0])->x = 0;
+    widgets.find(&array->displays[0])->y = 0;
+    widgets.find(&array->displays[0])->width = 0;
+    widgets.find(&array->displays[0])->height = 0;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_BOUNDS, 0, &rect), -4);
+
+    ObjRect none{};
+    none.kind = 2;
+    none.object = field(2);  // no array made
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_BOUNDS, 0, &none), -3);
+}
+
+TEST_F(GeomTest, ElementBoundsOfOneElement) {
+    open(ScreenBuilder("g.scr", 20, 40).field("f", 1, 0, 10).array(3));
+    PiArray* array = make(1);
+    const FakeWidget* w = widgets.find(&array->displays[1]);
+    ObjRect rect{};
+    rect.kind = 2;
+    rect.object = field(1);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_ELEMENT_BOUNDS, 2, &rect), 0);
+    EXPECT_EQ(rect.gui_left, w->x);
+    EXPECT_EQ(rect.gui_top, w->y);
+    EXPECT_EQ(rect.gui_right, w->x + w->width - 1);
+    EXPECT_EQ(rect.gui_bottom, w->y + w->height - 1);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_ELEMENT_BOUNDS, 4, &rect), -3);
+}
+
+// ---- Size setting -----------------------------------------------------------------------
+
+TEST_F(GeomTest, ListBoxRowsAreLimitedToTheMaximumOccurrences) {
+    open(ScreenBuilder("s.scr", 20, 40).field("list", 2, 2, 8).array(3).widget(WT_LIST_BOX).scrolling(5));
+    make(1);
+    // The layer hears of the new element count and makes the array again.
+    const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+    // 160 pixels hold ten lines of 16 pixels; the list keeps at most 5.
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 64, 160, 0, 1, 1, 1), 0);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(field(1)->element_count, 5);
+    EXPECT_EQ(attr(&field(1)->header, 13), "10.00");
+    EXPECT_EQ(attr(&field(1)->header, 14), "8.00");
+}
+
+int g_recreated_with = -1;
+int recording_hook(int op, int arg, void*) {
+    if (op == PI_CTL_ARRAY_RECREATE) g_recreated_with = arg;
+    return 0;
+}
+
+TEST_F(GeomTest, ListBoxShowingAllItsOccurrencesIsMadeAgain) {
+    open(ScreenBuilder("s.scr", 20, 40).field("list", 2, 2, 8).array(3).widget(WT_LIST_BOX));
+    make(1);
+    g_recreated_with = -1;
+    const ControlHook saved = xi_set_control_hook(recording_hook);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+    pi_widget_set_size(&ref, 0, 0, 64, 160, 0, 1, 1, 1);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(g_recreated_with, 3);
+    EXPECT_EQ(field(1)->element_count, 3);
+}
+
+TEST_F(GeomTest, ALineIsOneColumnWide) {
+    open(ScreenBuilder("s.scr", 20, 40).box(2, 2, 8, 2).box_flags(BOX_VLINE));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_NE(box, nullptr);
+    PiGraph graph{};
+    graph.header.ext.number = PI_FORM_EXT_CODE;
+    graph.box = box;
+    graph.form = &form;
+    graph.type = PI_GRAPH_VLINE;
+    xi_ext_attach_graph(box, &graph.header.ext);
+    const PiObjectRef ref{PI_OBJECT_GRAPH, 0, box};
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 80, 160, 0, 1, 1, 1), 0);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    xi_box_bounds(box, &top, &left, &bottom, &right);
+    EXPECT_EQ(right - left + 1, 1);
+    EXPECT_EQ(bottom - top + 1, 10);
+    xi_ext_detach_graph(box, &graph.header.ext);
+}
+
+}  // namespace
