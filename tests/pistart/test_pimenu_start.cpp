@@ -1,7 +1,8 @@
 // ostrun32's start-up with the presentation layer and a menu bar: the start
 // screen's entry function installs the application's bar, and before the
 // first wait for input the sync pass brings it to the driver: the
-// installation and its items (op 2060), then the bar (op 2062).
+// installation and its items (op 2060), then the bar (op 2062). An item the
+// user chooses from the driver's bar runs its control string.
 //
 // rt_main runs once per process: each test here is a process of its own under
 // ctest.
@@ -90,6 +91,75 @@ TEST(PresentationStartUpMenus, TheApplicationsMenuBarReachesTheDriver) {
     EXPECT_EQ(bars.front().object, nullptr);  // the application's bar
     ASSERT_FALSE(menus.bars_installed().empty());
     EXPECT_EQ(menus.bars_installed().front(), (std::vector<std::string>{"File", "Edit"}));
+}
+
+// ---- Choosing an item ----------------------------------------------------------------
+
+std::vector<std::string> g_chosen;
+
+int record_choice(const char* call) {
+    g_chosen.emplace_back(call);
+    return 0;
+}
+
+// The bar "bar" with the action "Go", whose control string calls the control
+// function record_choice.
+int install_chooser(const char*, int) {
+    if (sm_menu_create(MNL_APPLIC, "app", "bar") != MNERR_OK) return 0;
+    sm_mnitem_create(MNL_APPLIC, "app", "bar", 99, MI_ACTION_BTTN, "go");
+    sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "go", MNI_LABEL, 0, "Go");
+    sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "go", MNI_CONTROL, 0, "^record_choice go");
+    g_install_result = sm_menu_install(MNS_APPLIC, MNL_APPLIC, "app", "bar");
+    return 0;
+}
+
+// The driver reports the choice of the entry labelled "Go" of the
+// application's bar by its command id, as a window-system menu command does.
+void choose_go(const FakePiMenus& menus, std::vector<int>& commands) {
+    const ost_test::FakeMenu* bar = menus.bar(nullptr);
+    ASSERT_NE(bar, nullptr);
+    for (const ost_test::FakeMenuEntry& entry : bar->entries) {
+        if (entry.label != "Go") continue;
+        commands.push_back(entry.command);
+        ASSERT_EQ(pi_menu_item_choose(pi_menu_item_by_index(entry.command - PI_MENU_COMMAND_BASE)), 0);
+    }
+}
+
+TEST(PresentationStartUpMenus, ChoosingAnItemRunsItsControlString) {
+    ost_test::use_build_runtime_files();
+    FakePiDriver fake;
+    FakePiMenus menus(fake);
+    fake.key_tables[0] = {FakePiDriver::key_entry({27}, EXIT, "Esc")};
+    FakePiInput input(fake);
+    std::vector<int> commands;  // the command ids chosen
+    std::vector<size_t> runs;   // calls of the control function before and after the choice
+    input.post_at(input.now() + 1000, [&] { runs.push_back(g_chosen.size()); });
+    input.post_at(input.now() + 2000, [&] { choose_go(menus, commands); });
+    input.post_at(input.now() + 3000, [&] { runs.push_back(g_chosen.size()); });
+    input.keys_at(input.now() + 4000, {EXIT});
+
+    std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
+                                     .attr(kScreenEntryAttribute, "install_chooser")
+                                     .field("name", 2, 2, 10)
+                                     .bytes();
+    static InstalledFunction screen_functions[] = {
+        {"install_chooser", ufn_from(install_chooser), 0, 0, 0, 0},
+    };
+    static InstalledFunction control_functions[] = {
+        {"record_choice", ufn_from(record_choice), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
+    count = 1;
+    sm_install(IK_CONTROL_FUNCS, control_functions, &count);
+
+    EXPECT_EQ(ost_test::run_gui_start(image).result, 0);
+    EXPECT_EQ(g_install_result, MNERR_OK);
+    ASSERT_EQ(commands.size(), 1U);
+    EXPECT_GE(commands[0], PI_MENU_COMMAND_BASE);
+    // Run once, by the choice, with the call its control string names.
+    EXPECT_EQ(runs, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(g_chosen, (std::vector<std::string>{"record_choice go"}));
 }
 
 }  // namespace
