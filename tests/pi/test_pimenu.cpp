@@ -501,6 +501,19 @@ TEST_F(PiMenuTest, ChoosingAnItemPostsItsControlStringWhichTheExecutiveRuns) {
     EXPECT_EQ(pi_menu_item_choose(nullptr), -2);
 }
 
+TEST_F(PiMenuTest, AHighlightQueuesTheBeginNoticeTheHelpKeyAndTheEndNotice) {
+    build_bar();
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ASSERT_EQ(pi_menu_select_notify(PI_MENU_BY_ITEM, pi_item("bar", "edit")), 0);
+    std::vector<int> queued;
+    while (pi_inputq_count() > 0) queued.push_back(pi_inputq_pop());
+    EXPECT_EQ(queued, (std::vector<int>{PI_EV_MENU_BEGIN, HELP, PI_EV_MENU_END}));
+    // Nothing is handed to the menu manager before the begin notice is read.
+    EXPECT_EQ(mnu_selected_item(), nullptr);
+    EXPECT_EQ(pi_globals().menu_state->selected, item_def("bar", "edit"));
+}
+
 TEST_F(PiMenuTest, AHighlightedItemIsTheSelectedObjectWhileItsHelpKeyRuns) {
     build_bar();
     ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
