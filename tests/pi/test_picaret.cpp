@@ -220,6 +220,37 @@ TEST_F(CaretTest, AValueChangeUnderAKeptSelectionOfAWrappedFieldLeavesIt) {
     }
 }
 
+TEST_F(CaretTest, OccurrencesInsertedOrDeletedMoveTheCaretOnlyInItsOwnWindowAndField) {
+    struct Case {
+        const char* what;
+        int op;
+        int caret_field;
+        bool forget_owner;
+        bool kept_selection;
+        bool marked;
+        bool refresh;
+    };
+    const Case cases[] = {
+        {"inserted in the caret's field", 1798, kList, false, false, true, true},
+        {"deleted in the caret's field", 1799, kList, false, false, true, true},
+        {"the cursor in another field", 1798, kLeft, false, false, false, false},
+        {"a window the caret was not placed in", 1798, kList, true, false, false, false},
+        {"a selection to be kept", 1799, kList, false, true, true, false},
+    };
+    open_all();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place_at(c.caret_field, 0);
+        if (c.forget_owner) caret().owner_window = 0;
+        pi_caret_set_keep_selection(c.kept_selection ? 1 : 0);
+        fake.answer(PI_OP_SELECTION_GET, c.kept_selection ? 1 : 0);
+        EXPECT_EQ(pi_caret_note_change(c.op, display(kList)), 0);
+        EXPECT_EQ(caret_marked(), c.marked);
+        EXPECT_EQ((wanted().flags & PI_CARET_REQ_REFRESH) != 0, c.refresh);
+    }
+    pi_caret_set_keep_selection(0);
+}
+
 TEST_F(CaretTest, WithoutACurrentScreenACursorMoveRecordsOnlyItsPlace) {
     ASSERT_EQ(xi_screen_current(), nullptr);
     TioPosition at{3, 7};
