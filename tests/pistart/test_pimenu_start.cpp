@@ -2,7 +2,8 @@
 // screen's entry function installs the application's bar, and before the
 // first wait for input the sync pass brings it to the driver: the
 // installation and its items (op 2060), then the bar (op 2062). An item the
-// user chooses from the driver's bar runs its control string.
+// user chooses from the driver's bar runs its control string, and a right
+// click opens the screen's pop-up menu through the driver (op 2048).
 //
 // rt_main runs once per process: each test here is a process of its own under
 // ctest.
@@ -17,10 +18,13 @@
 #include "foundation/install.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
+#include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pimenu.h"
 #include "pi/pimouse.h"
+#include "pi/xiscreen.h"
 #include "screens/memform.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -160,6 +164,66 @@ TEST(PresentationStartUpMenus, ChoosingAnItemRunsItsControlString) {
     // Run once, by the choice, with the call its control string names.
     EXPECT_EQ(runs, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(g_chosen, (std::vector<std::string>{"record_choice go"}));
+}
+
+// ---- The pop-up menu ---------------------------------------------------------------------
+
+// The pop-up menu "pop" (Cut, Copy) installed for the screen.
+int install_popup(const char*, int) {
+    if (sm_menu_create(MNL_APPLIC, "app", "pop") != MNERR_OK) return 0;
+    sm_mnitem_create(MNL_APPLIC, "app", "pop", 99, MI_ACTION_BTTN, "cut");
+    sm_mnitem_create(MNL_APPLIC, "app", "pop", 99, MI_ACTION_BTTN, "copy");
+    sm_n_mnitem_change(MNL_APPLIC, "app", "pop", "cut", MNI_LABEL, 0, "Cut");
+    sm_n_mnitem_change(MNL_APPLIC, "app", "pop", "copy", MNI_LABEL, 0, "Copy");
+    g_install_result = sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "app", "pop");
+    return 0;
+}
+
+// A right-button press on the first field of the current screen, as the
+// driver reports it when the user asks for the pop-up menu there.
+void right_click_on_first_field() {
+    ScreenRecord* screen = xi_screen_current();
+    ASSERT_NE(screen, nullptr);
+    PiMouseReport r{};
+    r.form = pi_form_of(10, screen);
+    r.display = pi_elem_display(xi_screen_elem(screen, 1));
+    r.column = 1;
+    r.occurrence = 1;
+    r.right = 1;
+    ASSERT_EQ(pi_mouse_popup_click(&r), 0);
+}
+
+TEST(PresentationStartUpMenus, ARightClickOpensTheScreensPopUpThroughTheDriver) {
+    ost_test::use_build_runtime_files();
+    FakePiDriver fake;
+    FakePiMenus menus(fake);
+    fake.key_tables[0] = {FakePiDriver::key_entry({27}, EXIT, "Esc")};
+    FakePiInput input(fake);
+    size_t popups_before = 0;
+    input.post_at(input.now() + 1000, [&] { popups_before = fake.calls_of(PI_OP_MENU_POPUP).size(); });
+    input.post_at(input.now() + 2000, [] { right_click_on_first_field(); });
+    input.keys_at(input.now() + 4000, {EXIT});
+
+    std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
+                                     .attr(kScreenEntryAttribute, "install_popup")
+                                     .field("name", 2, 2, 10)
+                                     .bytes();
+    static InstalledFunction screen_functions[] = {
+        {"install_popup", ufn_from(install_popup), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
+
+    EXPECT_EQ(ost_test::run_gui_start(image).result, 0);
+    EXPECT_EQ(g_install_result, MNERR_OK);
+    EXPECT_EQ(popups_before, 0U);
+    // One pop-up, new to the driver, filled with the menu's items.
+    const std::vector<ost_test::FakePiCall> popups = fake.calls_of(PI_OP_MENU_POPUP);
+    ASSERT_EQ(popups.size(), 1U);
+    EXPECT_EQ(popups[0].arg, 1);
+    EXPECT_EQ(menus.popups_made(), 1);
+    ASSERT_NE(menus.popup(), nullptr);
+    EXPECT_EQ(FakePiMenus::labels(menus.popup()), (std::vector<std::string>{"Cut", "Copy"}));
 }
 
 }  // namespace
