@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interaction/mouse.h"
+#include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
 #include "interaction/wordwrap.h"
 #include "pi/picaret.h"
@@ -281,6 +282,26 @@ TEST_F(MouseTest, ListBoxOccurrenceBecomesItsElement) {
     EXPECT_EQ(event.element, third);
     EXPECT_EQ(event.pixel_line, third->line);
     EXPECT_EQ(event.pixel_column, third->column);
+}
+
+TEST_F(MouseTest, AListBoxOccurrenceScrolledOffIsBroughtIntoViewFirst) {
+    open_form();
+    PiFieldDisplay* list = display(2);
+    ASSERT_EQ(pi_display_kind(list), PI_WK_LIST_BOX);
+    ASSERT_EQ(scrl_occurrence_element(10, &field(2)->elements[0]), 0);
+    PiMouseReport r = press_on(&form, list, 0);
+    r.occurrence = 10;
+    pi_mouse_report(&r);
+    ASSERT_EQ(pi_inputq_pop(), 294);
+    MouseDriverState event{};
+    ASSERT_EQ(pi_mouse_driver(MDRV_STATE, &event), 0);
+    // The list now shows occurrence 10, and the event names the element that
+    // shows it.
+    const int shown_in = scrl_occurrence_element(10, &field(2)->elements[0]);
+    ASSERT_GE(shown_in, 1);
+    ElementRecord* showing = &field(2)->elements[shown_in - 1];
+    EXPECT_EQ(event.element, showing);
+    EXPECT_EQ(event.pixel_line, showing->line);
 }
 
 TEST_F(MouseTest, TextPositionIsMovedIntoTheField) {
