@@ -469,6 +469,38 @@ TEST_F(PiMenuTest, InsertedAndDeletedItemsReachEveryHandle) {
     EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"", "Edit"}));
 }
 
+TEST_F(PiMenuTest, AnItemHiddenAndShownAgainLeavesAndRejoinsItsPlace) {
+    menu("bar");
+    for (const char* name : {"a", "b", "c"}) item("bar", name, MI_ACTION_BTTN, name);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ASSERT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"a", "b", "c"}));
+
+    // Hidden: it leaves from the place it had while shown.
+    fake_.clear_log();
+    change_i("bar", "b", MNI_DISPLAY_ON, DISPLAY_NEITHER);
+    const std::vector<FakePiCall> removed = fake_.calls_of(PI_OP_MENU_REMOVE_ITEM);
+    ASSERT_EQ(removed.size(), 1U);
+    EXPECT_EQ(removed[0].object, pi_item("bar", "b"));
+    EXPECT_EQ(removed[0].values[kPosition], 1);
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"a", "c"}));
+    // A hidden item's changes reach no menu.
+    fake_.clear_log();
+    change_s("bar", "c", MNI_LABEL, "C");
+    sync();
+    ASSERT_EQ(fake_.calls_of(PI_OP_MENU_UPDATE).size(), 1U);
+    EXPECT_EQ(fake_.calls_of(PI_OP_MENU_UPDATE)[0].values[kPosition], 1);
+
+    // Shown again: back in its place, the same command id.
+    fake_.clear_log();
+    change_i("bar", "b", MNI_DISPLAY_ON, DISPLAY_MENU);
+    const std::vector<FakePiCall> added = fake_.calls_of(PI_OP_MENU_BUILD);
+    ASSERT_EQ(added.size(), 1U);
+    EXPECT_EQ(added[0].values[kPosition], 1);
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"a", "b", "C"}));
+    EXPECT_EQ(menus_.bar(nullptr)->entries[1].command, PI_MENU_COMMAND_BASE + pi_item("bar", "b")->index);
+}
+
 TEST_F(PiMenuTest, ATitleChangeGoesToEveryHandleOfTheMenu) {
     build_bar();
     ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
