@@ -501,6 +501,29 @@ TEST_F(PiMenuTest, AnItemHiddenAndShownAgainLeavesAndRejoinsItsPlace) {
     EXPECT_EQ(menus_.bar(nullptr)->entries[1].command, PI_MENU_COMMAND_BASE + pi_item("bar", "b")->index);
 }
 
+TEST_F(PiMenuTest, AnItemPutOnTheToolbarAndTakenOffReachesTheDriversToolbar) {
+    menu("bar");
+    item("bar", "x", MI_ACTION_BTTN, "X");
+    change_i("bar", "x", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    item("bar", "y", MI_ACTION_BTTN, "Y");
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ost_test::FakeToolbar* toolbar = menus_.toolbar_shown(nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    const int x = PI_MENU_COMMAND_BASE + pi_item("bar", "x")->index;
+    ASSERT_EQ(toolbar->commands, (std::vector<int>{x}));
+
+    change_i("bar", "y", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    const int y = PI_MENU_COMMAND_BASE + pi_item("bar", "y")->index;
+    EXPECT_EQ(toolbar->commands, (std::vector<int>{x, y}));
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"X", "Y"}))
+        << "still in the menu";
+
+    change_i("bar", "x", MNI_DISPLAY_ON, DISPLAY_MENU);
+    EXPECT_EQ(toolbar->commands, (std::vector<int>{y}));
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"X", "Y"}));
+}
+
 TEST_F(PiMenuTest, ATitleChangeGoesToEveryHandleOfTheMenu) {
     build_bar();
     ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
