@@ -202,6 +202,27 @@ TEST_F(PiMenuTest, TheApplicationBarIsBuiltThroughTheDriverThenInstalled) {
     EXPECT_TRUE(fake_.calls().empty());
 }
 
+TEST_F(PiMenuTest, ADriverErrorStopsTheBuildAndIsHandedBack) {
+    build_bar();
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    constexpr int kRefused = -14;
+    menus_.refuse_items(kRefused);
+    sync();
+    // The installation's request, then the first item, refused: nothing more.
+    const std::vector<FakePiCall> builds = fake_.calls_of(PI_OP_MENU_BUILD);
+    ASSERT_EQ(builds.size(), 2U);
+    EXPECT_EQ(builds[1].object, pi_item("bar", "file"));
+    ASSERT_EQ(menus_.installed().size(), 1U);
+    EXPECT_TRUE(menus_.installed()[0]->entries.empty());
+
+    // Building again hands the driver's answer back to it.
+    auto* record = reinterpret_cast<PiMenuInstall*>(
+        xi_ext_find_installation(mnu_scope_top(MNS_APPLIC)->instance, PI_MENU_EXT_CODE));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(pi_menu_build(record, menus_.installed()[0]), kRefused);
+    EXPECT_EQ(pi_menu_build(nullptr, menus_.installed()[0]), -2);
+}
+
 TEST_F(PiMenuTest, HiddenItemsAreNotSentAndTakeNoPlaceButWindowItemsAlwaysCount) {
     menu("bar");
     item("bar", "a", MI_ACTION_BTTN, "A");
