@@ -47,6 +47,21 @@ constexpr int kScreenEntryAttribute = 37;
 
 int g_install_result = -99;
 
+using EntryFunction = int (*)(const char*, int);
+
+// Runs the start screen (one field "name") with the entry function given,
+// installed as a screen function under its name; rt_main's answer.
+int run_start_with_entry(const char* name, EntryFunction entry) {
+    const std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
+                                           .attr(kScreenEntryAttribute, name)
+                                           .field("name", 2, 2, 10)
+                                           .bytes();
+    InstalledFunction screen_functions[] = {{name, ufn_from(entry), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
+    return ost_test::run_gui_start(image).result;
+}
+
 // Builds the bar "bar" (File, Edit) in the application's script "app" and
 // installs it as the application's menu bar.
 int install_bar(const char*, int) {
@@ -70,17 +85,7 @@ TEST(PresentationStartUpMenus, TheApplicationsMenuBarReachesTheDriver) {
     // Later than start-up's own pumps, so that the screen waits for it.
     input.keys_at(600000, {EXIT});
 
-    std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
-                                     .attr(kScreenEntryAttribute, "install_bar")
-                                     .field("name", 2, 2, 10)
-                                     .bytes();
-    static InstalledFunction screen_functions[] = {
-        {"install_bar", ufn_from(install_bar), 0, 0, 0, 0},
-    };
-    int count = 1;
-    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
-
-    EXPECT_EQ(ost_test::run_gui_start(image).result, 0);
+    EXPECT_EQ(run_start_with_entry("install_bar", install_bar), 0);
     EXPECT_EQ(g_install_result, MNERR_OK);
 
     // The installations (the executive's system bar and the application's)
@@ -142,22 +147,11 @@ TEST(PresentationStartUpMenus, ChoosingAnItemRunsItsControlString) {
     input.post_at(input.now() + 3000, [&] { runs.push_back(g_chosen.size()); });
     input.keys_at(input.now() + 4000, {EXIT});
 
-    std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
-                                     .attr(kScreenEntryAttribute, "install_chooser")
-                                     .field("name", 2, 2, 10)
-                                     .bytes();
-    static InstalledFunction screen_functions[] = {
-        {"install_chooser", ufn_from(install_chooser), 0, 0, 0, 0},
-    };
-    static InstalledFunction control_functions[] = {
-        {"record_choice", ufn_from(record_choice), 0, 0, 0, 0},
-    };
+    InstalledFunction control_functions[] = {{"record_choice", ufn_from(record_choice), 0, 0, 0, 0}};
     int count = 1;
-    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
-    count = 1;
     sm_install(IK_CONTROL_FUNCS, control_functions, &count);
 
-    EXPECT_EQ(ost_test::run_gui_start(image).result, 0);
+    EXPECT_EQ(run_start_with_entry("install_chooser", install_chooser), 0);
     EXPECT_EQ(g_install_result, MNERR_OK);
     ASSERT_EQ(commands.size(), 1U);
     EXPECT_GE(commands[0], PI_MENU_COMMAND_BASE);
@@ -204,17 +198,7 @@ TEST(PresentationStartUpMenus, ARightClickOpensTheScreensPopUpThroughTheDriver) 
     input.post_at(input.now() + 2000, [] { right_click_on_first_field(); });
     input.keys_at(input.now() + 4000, {EXIT});
 
-    std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40)
-                                     .attr(kScreenEntryAttribute, "install_popup")
-                                     .field("name", 2, 2, 10)
-                                     .bytes();
-    static InstalledFunction screen_functions[] = {
-        {"install_popup", ufn_from(install_popup), 0, 0, 0, 0},
-    };
-    int count = 1;
-    sm_install(IK_SCREEN_FUNCS, screen_functions, &count);
-
-    EXPECT_EQ(ost_test::run_gui_start(image).result, 0);
+    EXPECT_EQ(run_start_with_entry("install_popup", install_popup), 0);
     EXPECT_EQ(g_install_result, MNERR_OK);
     EXPECT_EQ(popups_before, 0U);
     // One pop-up, new to the driver, filled with the menu's items.
