@@ -4,11 +4,16 @@
 // form's width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
+#include "pi/xiobjects.h"
+#include "pi/xifield.h"
+#include "pi/xiscreen.h"
+#include "pi/pilabel.h"
 #include "pi/pilayout.h"
 #include "props/attrlist.h"
 #include "sm_rw.h"
@@ -36,7 +41,27 @@ protected:
     }
     void TearDown() override {
         rw_event_hook = saved_hook;
+        if (screen != nullptr) {
+            pi_form_destroy_graphs(&form, 1);
+            pi_form_destroy_labels(&form, 1);
+        }
         PiArrayFixture::TearDown();
+    }
+
+    // The box (0 the first) and its PiGraph, made with its driver record.
+    BoxObject* box(int n = 0) {
+        BoxObject* b = xi_screen_first_box(screen);
+        while (b != nullptr && n-- > 0) b = xi_box_next(b);
+        return b;
+    }
+    PiGraph* make_graph(int n = 0) {
+        EXPECT_EQ(pi_graph_create(&form, box(n)), 0);
+        return pi_graph_of(box(n));
+    }
+    PiLabel* make_label() {
+        TextArea* text = xi_screen_first_label(screen);
+        EXPECT_EQ(pi_label_create(&form, text), 0);
+        return pi_label_of(text);
     }
 
     // Gives the element's widget the size of its cells: length × 8 by 16.
@@ -161,6 +186,86 @@ TEST_F(LayoutTest, TheCellPassKeepsTheScreenWithin254Columns) {
     EXPECT_LE(screen->columns, 254);
     EXPECT_LE(field(2)->elements[0].column + field(2)->length, 254);
     screen->flags &= ~SCR_EDIT_MODE;
+}
+
+// A plain box is a layout area of its own: what grows inside it is laid out
+// there first, the box takes the size its contents need, and the widgets
+// beside it make room for the grown box.
+TEST_F(LayoutTest, ABoxGrowsWithItsContentsAndPushesItsNeighbour) {
+    open(ScreenBuilder("l.scr", 10, 60)
+             .field("in", 2, 12, 10)
+             .field("right", 2, 32, 5)
+             .box(1, 10, 4, 30));
+    FakeWidget* in = cell_sized(1);
+    FakeWidget* right = cell_sized(2);
+    PiGraph* area = make_graph();
+    in->width = 200;  // 120 pixels past its cells: more than the box holds
+    EXPECT_EQ(pi_form_layout(&form), 1);
+    EXPECT_GE(in->x, area->x);
+    EXPECT_LE(in->x + in->width, area->end_x + 1);
+    EXPECT_GT(area->end_x + 1 - area->x, 21 * 8);  // wider than its 21 columns
+    EXPECT_EQ(right->x, area->end_x + 1 + 8);      // the gap of one cell kept
+    EXPECT_EQ(attr(&box()->header, 41), std::to_string(area->x));
+    EXPECT_EQ(attr(&box()->header, 47), std::to_string(area->end_x));
+    EXPECT_EQ(area->nested_layout, nullptr);  // freed with the pass
+}
+
+// The widgets inside a box move with it.
+TEST_F(LayoutTest, WhatLiesInABoxMovesWithTheBox) {
+    open(ScreenBuilder("l.scr", 10, 60)
+             .field("left", 2, 0, 5)
+             .field("in", 2, 12, 10)
+             .box(1, 10, 4, 30));
+    FakeWidget* left = cell_sized(1);
+    FakeWidget* in = cell_sized(2);
+    PiGraph* area = make_graph();
+    left->width = 120;  // reaches 40 pixels into the box
+    pi_form_layout(&form);
+    EXPECT_EQ(area->x, left->width + 8);  // the gap of 5 cells kept down to one
+    EXPECT_EQ(in->x - area->x, 16);             // still two cells inside it
+    EXPECT_EQ(in->y - area->y, 16);
+    EXPECT_EQ(attr(&field(2)->header, 41), std::to_string(in->x));
+}
+
+// Boxes nested in each other are laid out from the inside out, each by the
+// layout of the innermost box holding it; a box reached from a second
+// enclosing box (two boxes overlapping round it) is laid out once, by the
+// first, and dropped from the second.
+TEST_F(LayoutTest, ABoxReachedTwiceIsDroppedFromTheSecondLayout) {
+    open(ScreenBuilder("l.scr", 12, 60)
+             .field("f", 5, 23, 3)
+             .box(1, 1, 8, 30)     // A1
+             .box(3, 20, 10, 50)   // A2, overlapping A1
+             .box(4, 22, 7, 28));  // B, inside both
+    cell_sized(1);
+    PiGraph* a1 = make_graph(0);
+    PiGraph* a2 = make_graph(1);
+    PiGraph* b = make_graph(2);
+    PiLayout layout{};
+    pi_layout_init(&form, 0, 1, &layout, nullptr);
+    ASSERT_EQ(pi_layout_run(&layout, 0, 1), 0);
+    auto objects = [](const PiLayout* l) {
+        std::vector<void*> out;
+        for (int i = 0; l != nullptr && i < l->item_count; ++i) out.push_back(l->items[i].object);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto sorted = [](std::vector<void*> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(objects(&layout), sorted({box(0), box(1)}));
+    ASSERT_NE(a1->nested_layout, nullptr);
+    ASSERT_NE(a2->nested_layout, nullptr);
+    ASSERT_NE(b->nested_layout, nullptr);
+    EXPECT_EQ(objects(a1->nested_layout), std::vector<void*>{box(2)});
+    EXPECT_EQ(objects(a2->nested_layout), std::vector<void*>{});
+    EXPECT_EQ(objects(b->nested_layout), std::vector<void*>{field(1)});
+    EXPECT_EQ(b->nested_layout->parent, a1->nested_layout);
+    pi_layout_free(&layout);
+    EXPECT_EQ(a1->nested_layout, nullptr);
+    EXPECT_EQ(a2->nested_layout, nullptr);
+    EXPECT_EQ(b->nested_layout, nullptr);
 }
 
 }  // namespace
