@@ -268,4 +268,105 @@ TEST_F(LayoutTest, ABoxReachedTwiceIsDroppedFromTheSecondLayout) {
     EXPECT_EQ(b->nested_layout, nullptr);
 }
 
+// The screen's spacing settings: the smallest gap kept between widgets (48)
+// and whether space freed by a shrinking widget is given back (52).
+TEST_F(LayoutTest, TheScreensSpacingSettingsRuleTheGaps) {
+    struct Case {
+        const char* name;
+        int code;
+        const char* text;
+        int a_width;
+        int b_x;
+    };
+    const Case cases[] = {
+        {"one cell across by default", 0, "", 150, 158},
+        {"a gap of 3 pixels", 48, "3 p", 150, 153},
+        {"a gap of 2 cells, more than there was", 48, "2", 150, 166},
+        {"a shrinking widget gives its space back", 0, "", 40, 56},
+        {"shrinking given back across (D)", 52, "D", 40, 56},
+        {"shrinking kept (P)", 52, "P", 40, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenBuilder b("l.scr", 10, 40);
+        if (c.code != 0) b.addin(c.code, c.text);
+        open(b.field("a", 1, 0, 10).field("b", 1, 12, 5));
+        FakeWidget* a = cell_sized(1);
+        FakeWidget* w = cell_sized(2);
+        a->width = c.a_width;
+        pi_form_layout(&form);
+        EXPECT_EQ(w->x, c.b_x);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
+// A bordered character screen keeps a cell round its widgets; its window
+// draws a frame of its own, so the border cells are taken away, and where a
+// widget touched the border the region margin (half a cell) stands instead.
+TEST_F(LayoutTest, AWindowTakesTheBorderCellsOfABorderedScreenAway) {
+    open(ScreenBuilder("l.scr", 10, 40).border(7, true).field("a", 1, 2, 10));
+    FakeWidget* a = cell_sized(1);
+    pi_form_layout(&form);
+    EXPECT_EQ(a->x, 8);
+    EXPECT_EQ(a->y, 8);
+    EXPECT_EQ(form.content_width, 38 * 8);
+    EXPECT_EQ(form.content_height, 8 * 16 + 8);
+}
+
+// The form's own layout remembers, the first time, how far its widgets lay
+// from the edges; later layouts keep what it remembered.
+TEST_F(LayoutTest, TheFirstLayoutRemembersTheWidgetsDistanceFromTheEdges) {
+    open(ScreenBuilder("l.scr", 10, 40).field("a", 2, 3, 10));
+    cell_sized(1);
+    pi_form_layout(&form);
+    EXPECT_NE(form.state & PI_FORM_EXTREMES, 0u);
+    EXPECT_EQ(form.extreme_start[0], 24);
+    EXPECT_EQ(form.extreme_start[1], 32);
+    EXPECT_EQ(form.extreme_gap[0], 320 - 24 - 80);
+    EXPECT_EQ(form.extreme_gap[1], 160 - 32 - 16);
+    pi_field_array(field(1))->x = 0;
+    form.state &= ~PI_FORM_LAID_OUT;
+    pi_form_layout(&form);
+    EXPECT_EQ(form.extreme_start[0], 24);
+}
+
+// A line's "trim_ends" text (add-in sub-code 67) trims it along its length
+// by the cell size less its border width: half of that at the start ("1"),
+// at both ends ("B"), at the end (any other letter) or nowhere ("N").
+TEST_F(LayoutTest, ALinesTrimEndsTextTrimsItAlongItsLength) {
+    struct Case {
+        const char* text;
+        int x;
+        int width;
+    };
+    // Columns 2..11 (16 to 96 pixels), 1 pixel thick in 8-pixel cells: 7 to trim.
+    const Case cases[] = {{"", 16, 80}, {"N", 16, 80}, {"1", 19, 77}, {"B", 19, 73}, {"E", 16, 77}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("trim_ends \"") + c.text + "\"");
+        ScreenBuilder b("l.scr", 10, 40);
+        b.box(3, 2, 3, 11).box_flags(0);
+        if (*c.text != '\0') b.addin(67, c.text);
+        open(b);
+        PiGraph* line = make_graph();
+        ASSERT_EQ(line->type, PI_GRAPH_HLINE);
+        PiLayout layout{};
+        pi_layout_init(&form, 0, 1, &layout, nullptr);
+        ASSERT_EQ(pi_layout_run(&layout, 0, 1), 0);
+        ASSERT_EQ(layout.item_count, 1);
+        EXPECT_EQ(layout.items[0].kind, PI_LAYOUT_HLINE);
+        EXPECT_EQ(layout.items[0].x.position, c.x);
+        EXPECT_EQ(layout.items[0].x.extent, c.width);
+        EXPECT_EQ(layout.items[0].y.position, 3 * 16 + 7);  // one pixel through the middle of its cells
+        EXPECT_EQ(layout.items[0].y.extent, 1);
+        pi_layout_free(&layout);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
 }  // namespace
