@@ -369,4 +369,43 @@ TEST_F(LayoutTest, ALinesTrimEndsTextTrimsItAlongItsLength) {
     }
 }
 
+// The cell pass of a screen being edited takes the laid-out pixels back into
+// the screen's cells: fields, display texts and boxes move to their new
+// cells, and the fields are numbered again in their new order.
+TEST_F(LayoutTest, TheCellPassMovesEveryObjectAndNumbersTheFieldsAgain) {
+    open(ScreenBuilder("l.scr", 12, 40)
+             .field("a", 1, 0, 10)
+             .field("b", 4, 0, 5)
+             .label(6, 1, "Name:")
+             .box(7, 1, 8, 20));
+    cell_sized(1);
+    cell_sized(2);
+    FieldRecord* a = field(1);
+    FieldRecord* b = field(2);
+    PiLabel* label = make_label();
+    PiGraph* graph = make_graph();
+    // Where the window pass put them: b above a, the text and the box moved.
+    pi_field_array(b)->y = 0;
+    label->x = 80;
+    label->y = 96;
+    graph->x = 40;
+    graph->end_x = 40 + 20 * 8 - 1;
+    graph->y = 128;
+    graph->end_y = 128 + 2 * 16 - 1;
+    screen->flags |= SCR_EDIT_MODE;
+    PiLayout cells{};
+    EXPECT_EQ(pi_layout_refit_screen(screen, &cells), 0);
+    screen->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(element(1)->field, b);
+    EXPECT_EQ(element(2)->field, a);
+    EXPECT_EQ(b->elements[0].line, 0);
+    EXPECT_EQ(a->elements[0].line, 1);
+    TextArea* text = xi_screen_first_label(screen);
+    EXPECT_EQ(text->line, 6);
+    EXPECT_EQ(text->column, 10);
+    EXPECT_EQ(box()->top, 8);
+    EXPECT_EQ(box()->left, 5);
+    EXPECT_EQ(cells.items, nullptr);  // the records are freed
+}
+
 }  // namespace
