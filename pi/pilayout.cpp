@@ -979,10 +979,14 @@ int pi_form_layout(void* object) {
         window_w = form->requested_width != 0 ? std::min<int>(form->requested_width, width) : cw;
         window_h = form->requested_height != 0 ? std::min<int>(form->requested_height, height) : ch;
     } else {
+        // A screen without a viewport (the inquiries answer -1) shows all of
+        // itself.
         const int columns = std::max(xi_screen_inquire(screen, SC_NCOLM), 1);
         const int lines = std::max(xi_screen_inquire(screen, SC_NLINE), 1);
-        const int visible_columns = std::clamp(xi_screen_inquire(screen, SC_VNCOLM), 1, columns);
-        const int visible_lines = std::clamp(xi_screen_inquire(screen, SC_VNLINE), 1, lines);
+        const int vcolumns = xi_screen_inquire(screen, SC_VNCOLM);
+        const int vlines = xi_screen_inquire(screen, SC_VNLINE);
+        const int visible_columns = vcolumns > 0 ? std::min(vcolumns, columns) : columns;
+        const int visible_lines = vlines > 0 ? std::min(vlines, lines) : lines;
         window_w = to16(width * visible_columns / columns);
         window_h = to16(height * visible_lines / lines);
     }

@@ -130,7 +130,14 @@ TEST_F(LayoutTest, ContentAndWindowTakeTheLaidOutSize) {
     EXPECT_NE(form.state & PI_FORM_LAID_OUT, 0u);
 }
 
-int report_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
+// The report writer's event hook of the report tests: answers event 23 (is
+// the screen a report?) with 1 and remembers the screen asked about.
+void* asked_screen = nullptr;
+int report_hook(int event, int, void* data) {
+    if (event != RW_EV_IS_REPORT) return 0;
+    asked_screen = data;
+    return 1;
+}
 
 TEST_F(LayoutTest, AReportScreenIsNeverMovedButItsWindowIsSized) {
     open(ScreenBuilder("l.scr", 10, 40).field("a", 1, 0, 10).field("b", 1, 12, 5));
@@ -138,9 +145,47 @@ TEST_F(LayoutTest, AReportScreenIsNeverMovedButItsWindowIsSized) {
     FakeWidget* b = cell_sized(2);
     a->width = 150;
     rw_event_hook = report_hook;
+    asked_screen = nullptr;
+    pi_form_layout(&form);
+    EXPECT_EQ(asked_screen, screen);
+    EXPECT_EQ(b->x, 96);
+    EXPECT_EQ(attr(&field(2)->header, 41), "96");
+    EXPECT_EQ(sent(PI_OP_FORM_CLIENT_SIZE_SET), 1);
+    EXPECT_EQ(form.window_width, 320);
+    EXPECT_EQ(form.window_height, 160);
+    // Asked again for a layout, it still moves nothing.
+    form.pending |= PI_PENDING_RELAYOUT;
     pi_form_layout(&form);
     EXPECT_EQ(b->x, 96);
-    EXPECT_EQ(sent(PI_OP_FORM_CLIENT_SIZE_SET), 1);
+}
+
+// Text widgets that grew with their font on two rows: no two overlap, the
+// gaps that were wider than one cell come down to it, and every widget's
+// add-in attributes 41 and 42 hold where it now lies.
+TEST_F(LayoutTest, GrownTextWidgetsNeverOverlap) {
+    open(ScreenBuilder("l.scr", 10, 60)
+             .field("a", 1, 0, 10).field("b", 1, 12, 5).field("c", 1, 20, 8)
+             .field("d", 2, 0, 6).field("e", 2, 8, 6));
+    FakeWidget* w[5];
+    for (int n = 1; n <= 5; ++n) w[n - 1] = cell_sized(n);
+    w[0]->width = 150;
+    w[1]->width = 90;
+    w[3]->width = 100;
+    w[3]->height = 24;
+    EXPECT_EQ(pi_form_layout(&form), 1);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(attr(&field(i + 1)->header, 41), std::to_string(w[i]->x));
+        EXPECT_EQ(attr(&field(i + 1)->header, 42), std::to_string(w[i]->y));
+        for (int j = i + 1; j < 5; ++j) {
+            const bool apart_x = w[i]->x + w[i]->width <= w[j]->x || w[j]->x + w[j]->width <= w[i]->x;
+            const bool apart_y = w[i]->y + w[i]->height <= w[j]->y || w[j]->y + w[j]->height <= w[i]->y;
+            EXPECT_TRUE(apart_x || apart_y) << "widgets " << i + 1 << " and " << j + 1 << " overlap";
+        }
+    }
+    EXPECT_GE(w[1]->x, w[0]->x + w[0]->width + 8);  // d, grown below it, pushes it on too
+    EXPECT_EQ(w[2]->x, w[1]->x + w[1]->width + 8);
+    EXPECT_EQ(w[4]->x, w[3]->x + w[3]->width + 8);
 }
 
 TEST_F(LayoutTest, NoWindowNoLayout) {
