@@ -990,6 +990,14 @@ int pi_form_layout(void* object) {
         window_w = to16(width * visible_columns / columns);
         window_h = to16(height * visible_lines / lines);
     }
+    if ((form->state & PI_FORM_SPREADING) != 0) {
+        // While a window-size change is spread, rounding must not take a
+        // pixel off the window, and the content still fills the window.
+        if (window_w == form->window_width - 1) window_w = form->window_width;
+        if (window_h == form->window_height - 1) window_h = form->window_height;
+        if (width < window_w || height < window_h)
+            pi_form_set_content_size(form, std::max(width, window_w), std::max(height, window_h));
+    }
     pi_form_set_window_size(form, window_w, window_h);
 
     // A screen being edited, or marked for it, takes the new layout back

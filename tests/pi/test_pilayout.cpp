@@ -453,4 +453,21 @@ TEST_F(LayoutTest, TheCellPassMovesEveryObjectAndNumbersTheFieldsAgain) {
     EXPECT_EQ(cells.items, nullptr);  // the records are freed
 }
 
+// While a window-size change is spread over the widgets, a window one pixel
+// larger than the laid-out size keeps its size, and the content is stored
+// again to fill it.
+TEST_F(LayoutTest, ASpreadWindowKeepsItsLastPixel) {
+    open(ScreenBuilder("l.scr", 10, 40).field("a", 1, 0, 10));
+    cell_sized(1);
+    form.window_width = 321;
+    form.window_height = 161;
+    form.state |= PI_FORM_SPREADING;
+    pi_form_layout(&form);
+    EXPECT_EQ(form.window_width, 321);
+    EXPECT_EQ(form.window_height, 161);
+    EXPECT_EQ(form.content_width, 321);
+    EXPECT_EQ(form.content_height, 161);
+    EXPECT_EQ(form.state & PI_FORM_SPREADING, 0u);
+}
+
 }  // namespace
