@@ -25,7 +25,6 @@
 #include "include/sm_display.h"
 #include "include/sm_rw.h"
 #include "interaction/scrollarray.h"
-#include "interaction/selgroup.h"
 #include "pi/piarray.h"
 #include "pi/piattrs.h"
 #include "pi/pidisplay.h"
