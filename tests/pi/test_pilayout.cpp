@@ -470,4 +470,20 @@ TEST_F(LayoutTest, ASpreadWindowKeepsItsLastPixel) {
     EXPECT_EQ(form.state & PI_FORM_SPREADING, 0u);
 }
 
+// The cell pass gives an array the occurrence step its pixels now take: an
+// element 16 pixels high with 16 pixels of spacing steps two lines down.
+TEST_F(LayoutTest, TheCellPassStepsAnArraysOccurrencesAsItsPixelsDo) {
+    open(ScreenBuilder("l.scr", 12, 40).field("a", 1, 0, 10).array(3));
+    cell_sized(1);
+    pi_field_array(field(1))->spacing = 16;
+    screen->flags |= SCR_EDIT_MODE;
+    PiLayout cells{};
+    EXPECT_EQ(pi_layout_refit_screen(screen, &cells), 0);
+    screen->flags &= ~SCR_EDIT_MODE;
+    FieldRecord* a = field(1);
+    EXPECT_EQ(a->elements[0].line, 1);
+    EXPECT_EQ(a->elements[1].line, 3);
+    EXPECT_EQ(a->elements[2].line, 5);
+}
+
 }  // namespace
