@@ -5,14 +5,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pi/picontrol.h"
 #include "pi/pigeom.h"
 #include "pi/pigrow.h"
 #include "pi/pihooks.h"
+#include "pi/pisync.h"
 #include "props/attrlist.h"
 #include "sm_alloc.h"
+#include "support/fakepiforms.h"
 #include "support/fakepigeom.h"
+#include "support/fakepiwidgets.h"
 #include "test_piarray_fixture.h"
 
 namespace {
@@ -167,6 +171,71 @@ TEST_F(GrowFormTest, TheNeededExtentIsTheContentLessWhatWidgetsCanGiveUp) {
 
     fake.answer(PI_OP_FORM_EXISTS, 0);
     EXPECT_EQ(pi_form_layout_extent(&form, &width, &height), -2);
+}
+
+}  // namespace
+
+namespace {
+
+using ost_test::FakePiDriver;
+using ost_test::FakePiForms;
+using ost_test::FakePiWidgets;
+using ost_test::FakeWidget;
+using ost_test::StackedScreens;
+
+// The display-attribute bytes (item 62) of one flag.
+std::vector<uint8_t> flag_block(int flag) {
+    std::vector<uint8_t> data{1, 0, 0, 0, 0};
+    const int bit = flag - 128;
+    data[static_cast<size_t>(1 + bit / 8)] = static_cast<uint8_t>(1 << (bit % 8));
+    return data;
+}
+
+// The user widens a form's window: the text set to grow across takes the
+// whole change at the next sync, its neighbour below keeps its size.
+TEST(PiGrowOpen, AGrowingTextFollowsAWiderWindow) {
+    constexpr int kGrowsAcross = 157;
+    FakePiDriver fake;
+    FakePiForms forms(fake);
+    FakePiWidgets widgets(fake);
+    FakePiGeom geom(fake, widgets);
+    StackedScreens stack;
+    ScreenRecord* screen = stack.push(ScreenBuilder("resize.scr", 4, 20)
+                                          .field("wide", 1, 0, 12)
+                                          .attr_bytes(62, flag_block(kGrowsAcross))
+                                          .field("fixed", 2, 0, 12)
+                                          .build());
+    // The whole screen is in view.
+    screen->view_first_line = 0;
+    screen->view_last_line = 3;
+    screen->view_first_column = 0;
+    screen->view_last_column = 19;
+    struct Opened {
+        ScreenRecord* screen;
+        ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+        ~Opened() {
+            pi_control_dispatch(PI_CTL_FORM_CLOSE, 0, screen);
+            pi_sync_pass();
+            xi_set_control_hook(saved);
+        }
+    } opened{screen};
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_FORM_OPEN, 0, screen), 0);
+    pi_sync_pass();
+    PiForm* form = pi_form_of(10, screen);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(pi_screen_has_growing_widgets(screen), 1);
+    const FakeWidget* wide = widgets.find(&pi_field_array(scr_element_of(screen, 1)->field)->displays[0]);
+    const FakeWidget* fixed = widgets.find(&pi_field_array(scr_element_of(screen, 2)->field)->displays[0]);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    const int width = wide->width;
+    const int fixed_width = fixed->width;
+    const ost_test::FakeFormWindow& window = forms.window(form);
+
+    forms.resize(form, window.client.width + 40, window.client.height);
+    pi_sync_pass();
+    EXPECT_EQ(wide->width, width + 40);
+    EXPECT_EQ(fixed->width, fixed_width);
 }
 
 }  // namespace

@@ -38,6 +38,25 @@ FakePiGeom::FakePiGeom(FakePiDriver& fake, FakePiWidgets& widgets) : fake_(fake)
     wrap(PI_OP_LABEL_ANNOUNCE, label_of_request);
     wrap(PI_OP_GRAPH_CREATE, same_object);
 
+    // Op 1044 sizes the element's widget to the element's pixel size, as the
+    // driver does; the layer has decided the size, so a size of the widget's
+    // own gives way.
+    FakePiHandler resize = fake_.handler(PI_OP_WIDGET_RESIZE);
+    wrapped_.emplace_back(PI_OP_WIDGET_RESIZE, resize);
+    fake_.handle(PI_OP_WIDGET_RESIZE, [this, resize](int arg, void* data) {
+        const int result = resize ? resize(arg, data) : 0;
+        auto* r = static_cast<PiWidgetResize*>(data);
+        FakeWidget* w = r != nullptr ? widgets_.find(r->display) : nullptr;
+        if (w == nullptr || result != 0) return result;
+        sizes_.erase(r->display);
+        int16_t width = 0, height = 0;
+        if (pi_display_pixel_size(r->display, &width, &height) == 0) {
+            w->width = width;
+            w->height = height;
+        }
+        return result;
+    });
+
     FakePiHandler pixels = fake_.handler(PI_OP_WIDGET_PIXEL_SIZE);
     wrapped_.emplace_back(PI_OP_WIDGET_PIXEL_SIZE, pixels);
     fake_.handle(PI_OP_WIDGET_PIXEL_SIZE, [this, pixels](int arg, void* data) {

@@ -15,7 +15,9 @@
 // A size given with set_size belongs to the object's widget from then on, in
 // place of the size of its cells: the model's placement of the object (ops
 // 1026 and 1024 for an element display, 1282 for a label, 1536 for a graph
-// object) and op 1031 for that display answer it.
+// object) and op 1031 for that display answer it, until the layer resizes
+// the element's widget: op 1044 sizes it to the element's pixel size
+// (pi_display_pixel_size), as the driver does.
 //
 // The model must be destroyed before the widget model (declare it after);
 // its destructor puts the widget model's handlers back.
