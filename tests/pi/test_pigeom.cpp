@@ -154,19 +154,14 @@ TEST_F(GeomTest, ApplyGeometryEndsTheResizeBracket) {
     EXPECT_EQ(fake.calls().back().arg, 1);
 }
 
-// The display-attribute bytes (item 62) of one flag.
-std::vector<uint8_t> flag_block(int flag) {
-    std::vector<uint8_t> data{1, 0, 0, 0, 0};
-    const int bit = flag - 128;
-    data[static_cast<size_t>(1 + bit / 8)] = static_cast<uint8_t>(1 << (bit % 8));
-    return data;
-}
-
 // The frame drawn round an array gets the rectangle round its elements as
 // the geometry step placed them (no border, the driver's inner offset 0).
 TEST_F(GeomTest, AFramedArraysBoxGetsTheRectangleRoundItsElements) {
     constexpr int kFlagFrame = 147;
-    open(ScreenBuilder("g.scr", 20, 40).field("f", 2, 2, 10).array(3).attr_bytes(62, flag_block(kFlagFrame)));
+    open(ScreenBuilder("g.scr", 20, 40)
+             .field("f", 2, 2, 10)
+             .array(3)
+             .attr_bytes(62, ost_test::display_flag_bytes(kFlagFrame)));
     ost_test::FakePiGeom geom(fake, widgets);
     PiArray* array = make(1);
     ASSERT_NE(array->frame_box, nullptr);

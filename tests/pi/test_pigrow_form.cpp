@@ -183,14 +183,6 @@ using ost_test::FakePiWidgets;
 using ost_test::FakeWidget;
 using ost_test::StackedScreens;
 
-// The display-attribute bytes (item 62) of one flag.
-std::vector<uint8_t> flag_block(int flag) {
-    std::vector<uint8_t> data{1, 0, 0, 0, 0};
-    const int bit = flag - 128;
-    data[static_cast<size_t>(1 + bit / 8)] = static_cast<uint8_t>(1 << (bit % 8));
-    return data;
-}
-
 // The user widens a form's window: the text set to grow across takes the
 // whole change at the next sync, its neighbour below keeps its size.
 TEST(PiGrowOpen, AGrowingTextFollowsAWiderWindow) {
@@ -202,7 +194,7 @@ TEST(PiGrowOpen, AGrowingTextFollowsAWiderWindow) {
     StackedScreens stack;
     ScreenRecord* screen = stack.push(ScreenBuilder("resize.scr", 4, 20)
                                           .field("wide", 1, 0, 12)
-                                          .attr_bytes(62, flag_block(kGrowsAcross))
+                                          .attr_bytes(62, ost_test::display_flag_bytes(kGrowsAcross))
                                           .field("fixed", 2, 0, 12)
                                           .build());
     // The whole screen is in view.
