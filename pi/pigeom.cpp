@@ -178,6 +178,13 @@ void attr_cells(ScreenObject* object, int code, double cells) {
     addin_attr_set(object, code, 0, text);
 }
 
+// "%.2f" of pixels in cells as an add-in attribute, followed by the
+// property-change notice of its code (the header is the object).
+void attr_cells_notify(int kind, ScreenObject* object, int code, int pixels, int cell_size) {
+    attr_cells(object, code, static_cast<double>(pixels) / cell_size);
+    pi_prop_changed(code, kind, object);
+}
+
 // Rewrites a cell attribute when its stored text does not already mean the
 // pixel value: a text such as "3.5 c" that gives the same pixels is kept.
 void attr_cells_if_changed(PiForm* form, ScreenObject* object, int code, int pixels, int axis) {
@@ -657,12 +664,10 @@ constexpr int kWidthKindByte = 10;   // a widget whose width is its end column
 constexpr int kHeightKindByte = 11;  // a widget whose height is its end line
 
 // The width and height attributes (14, 13) of a field or label in cells,
-// each followed by its property-change notice (the header is the object).
+// each followed by its property-change notice.
 void size_attrs_notify(PiForm* form, int kind, ScreenObject* object, int width, int height) {
-    attr_cells(object, kFormWidth, static_cast<double>(width) / cell(form, kAxisX));
-    pi_prop_changed(kFormWidth, kind, object);
-    attr_cells(object, kFormHeight, static_cast<double>(height) / cell(form, kAxisY));
-    pi_prop_changed(kFormHeight, kind, object);
+    attr_cells_notify(kind, object, kFormWidth, width, cell(form, kAxisX));
+    attr_cells_notify(kind, object, kFormHeight, height, cell(form, kAxisY));
 }
 
 void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
@@ -787,13 +792,6 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
 // ---- Placing at pixels ----------------------------------------------------------------
 
 namespace {
-
-// "%.2f" of pixels in cells as an add-in attribute, followed by the
-// property-change notice of its code (the header is the object).
-void attr_cells_notify(int kind, ScreenObject* object, int code, int pixels, int cell_size) {
-    attr_cells(object, code, static_cast<double>(pixels) / cell_size);
-    pi_prop_changed(code, kind, object);
-}
 
 // The cell extent of an object placed at pixels, with a field's frame-box
 // margins added to the point; false for objects that are not placed so.

@@ -237,12 +237,10 @@ void pi_grow_needed_extent(PiGrowRecord* records, int count, const PiLayoutItem*
     }
 }
 
-
 // ---- The form side -------------------------------------------------------------------
 
 namespace {
 
-constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 constexpr int kNoWindow = -2;
 constexpr int kNoMemory = -1;
 constexpr int kPixelWidth = 39;    // add-in sub-codes of the pixel size
