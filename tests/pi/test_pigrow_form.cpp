@@ -9,6 +9,7 @@
 
 #include "pi/picontrol.h"
 #include "pi/pigeom.h"
+#include "pi/pigraph.h"
 #include "pi/pigrow.h"
 #include "pi/pihooks.h"
 #include "pi/pisync.h"
@@ -126,6 +127,31 @@ TEST_F(GrowFormTest, AListGrowingDownTakesTheHeightChangeInOccurrences) {
     EXPECT_EQ(attr(&field(1)->header, 40), "92");
     EXPECT_EQ(attr(&field(1)->header, 13), "5.75");
     EXPECT_EQ(field(1)->element_count, 5) << "92 pixels hold five lines of 16";
+}
+
+// A horizontal line set to grow across gets longer: its right edge moves,
+// its bottom (its thickness) stays, and its box takes the new columns.
+TEST_F(GrowFormTest, AGrowingLineMovesItsRightEdgeAndKeepsItsThickness) {
+    open(ScreenBuilder("grow.scr", 10, 40).box(2, 0, 2, 9));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_EQ(pi_graph_create(&form, box), 0);
+    PiGraph* line = pi_graph_of(box);
+    ASSERT_EQ(line->type, PI_GRAPH_HLINE);
+    ASSERT_EQ(line->end_x, 79);
+    const int16_t bottom = line->end_y;
+    line->grows_horiz = 1;
+    form.content_width = 80;
+    form.content_height = 40;
+
+    pi_form_spread_resize(&form, 40, 80, 40, 120);
+    EXPECT_EQ(line->end_x, 119);
+    EXPECT_EQ(line->end_y, bottom);
+    int top = 0, left = 0, last_line = 0, right = 0;
+    xi_box_bounds(box, &top, &left, &last_line, &right);
+    EXPECT_EQ(right - left + 1, 15) << "120 pixels are 15 columns";
+    EXPECT_EQ(attr(&box->header, 38), "15.00");
+    EXPECT_EQ(form.state & PI_FORM_SPREADING, PI_FORM_SPREADING);
+    pi_graph_destroy(line, 1);
 }
 
 TEST_F(GrowFormTest, RecordsTakeTheWidgetsSizeWhenTheArrayKeepsNone) {
