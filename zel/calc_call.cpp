@@ -204,15 +204,20 @@ int calc_reduce_call(CalcContext* c, CalcOperator* entry) {
         return finish(0);
     }
 
-    std::string function_name = name->value.v.ref->name;
-    InstalledFunction* found = ufn_lookup(IK_CONTROL_FUNCS, function_name.c_str());
+    // The name is kept apart from its record, which the call's values may reuse.
+    char function_name[sizeof name->value.v.ref->name];
+    const char* record_name = name->value.v.ref->name;
+    const size_t name_length = strnlen(record_name, sizeof function_name - 1);
+    std::memcpy(function_name, record_name, name_length);
+    function_name[name_length] = '\0';
+    InstalledFunction* found = ufn_lookup(IK_CONTROL_FUNCS, function_name);
     if (found == nullptr) return finish(CALC_E_REFERENCE);
     InstalledFunction function = *found;
-    function.name = function_name.c_str();
+    function.name = function_name;
 
     CalcValue result{};
     int error = function.state == IS_NOT_INSTALLED
-                    ? call_procedure(c, function_name.c_str(), first, count, &result)
+                    ? call_procedure(c, function_name, first, count, &result)
                     : call_installed(c, &function, name, first, count, &result);
     if (error != 0) {
         calc_value_free(&result);

@@ -200,8 +200,7 @@ bool placeholder_to(CalcValue* value, uint32_t type) {
 
 // ---- Ownership ------------------------------------------------------------------
 
-void calc_value_free(CalcValue* value) {
-    if (value == nullptr) return;
+void calc_value_release(CalcValue* value) {
     uint32_t type = calc_type(value);
     if (is_text_type(type)) {
         release_text_buffer(value->v.text, value->buffer_size);
