@@ -613,18 +613,6 @@ size_t zel_var_text(const ZelVariable* variable, const char** text) {
 
 namespace {
 
-// The masks of the first n bytes of two little-endian words, per n.
-struct KeptMask {
-    uint64_t low;
-    uint64_t high;
-};
-constexpr uint64_t first_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (n * 8)) - 1; }
-constexpr auto kKeptMasks = [] {
-    std::array<KeptMask, 17> masks{};
-    for (size_t n = 0; n <= 16; ++n) masks[n] = KeptMask{first_bytes(n), n <= 8 ? 0 : first_bytes(n - 8)};
-    return masks;
-}();
-
 // Keeps the number of a variable's first occurrence when its text (length
 // bytes, no blanks after it) is plain digits, as zel_var_number would on
 // reading it.
@@ -639,24 +627,6 @@ void number_keep(ZelVariable* variable, const char* text, size_t length) {
 }
 
 }  // namespace
-
-bool zel_var_number_kept(const ZelVariable* variable, double* out) {
-    // The kept text and the variable's first 16 bytes are compared as two
-    // words each, masked to the kept length; the byte after the text must
-    // end it. Variables shorter than 16 bytes take the general comparison.
-    if constexpr (std::endian::native != std::endian::little) return false;
-    const size_t kept = variable->number_length;
-    if (kept == 0 || kept > 16 || variable->size < 16) return false;
-    uint64_t data[2];
-    uint64_t text[2];
-    std::memcpy(data, variable->data, sizeof data);
-    std::memcpy(text, variable->number_text, sizeof text);
-    const KeptMask& mask = kKeptMasks[kept];
-    if ((((data[0] ^ text[0]) & mask.low) | ((data[1] ^ text[1]) & mask.high)) != 0) return false;
-    if (kept < static_cast<size_t>(variable->size) && variable->data[kept] != '\0') return false;
-    *out = variable->number;
-    return true;
-}
 
 bool zel_var_number(ZelVariable* variable, double* out) {
     if (zel_var_number_kept(variable, out)) return true;
