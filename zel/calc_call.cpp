@@ -85,9 +85,7 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
     }
     CalcOperand* node = args;
     for (int k = 0; k < count && node != nullptr; ++k, node = node->next_arg) {
-        char digits[24];
-        if (calc_type(&node->value) == CALC_DOUBLE && (node->flags & OPND_EMPTY) == 0 &&
-            calc_double_digits(&node->value, digits, sizeof digits)) {
+        if ((node->flags & OPND_EMPTY) == 0 && calc_double_is_digits(&node->value)) {
             // A whole number goes as the number; the call writes its digits,
             // which are the string it converts to.
             calc_value_move(&values[k], &node->value);
@@ -109,12 +107,11 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
     if (c->call_result_as_double) {
         // The operator would read the field text of an integer, or of a
         // whole double written as its digits, back as the same number.
-        char digits[24];
         if (calc_type(result) == CALC_INTEGER) {
             calc_value_set_double(result, result->v.integer);
             return 0;
         }
-        if (calc_double_digits(result, digits, sizeof digits)) return 0;
+        if (calc_double_is_digits(result)) return 0;
     }
     if (calc_to_string(result) != 0) calc_value_set_string(result, "");
     result->type = (result->type & CALC_NO_EXPAND) | CALC_FIELD_TEXT;

@@ -178,6 +178,8 @@ int calc_to_string(CalcValue* value);
 bool calc_double_digits(const CalcValue* value, char* out, size_t size);
 // The same for a double held apart from a value.
 bool calc_real_digits(double real, char* out, size_t size);
+// Whether calc_double_digits gives the value as digits, without writing them.
+bool calc_double_is_digits(const CalcValue* value);
 
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);
