@@ -444,13 +444,20 @@ void argument_into_substring(ZelVariable* variable, int occurrence, int start, i
     if (n < room) std::memset(slot + start - 1 + n, 0, static_cast<size_t>(room - n));
 }
 
-// Stores the frame's next arguments into a variable just declared, one per occurrence.
-void arguments_into_new(ZelExecContext* context, ZelVariable* variable) {
+// Stores the frame's next arguments into a variable just declared, one per
+// occurrence. zero_filled: nothing was stored into it since it was made, so
+// its bytes after a text are zero already.
+void arguments_into_new(ZelExecContext* context, ZelVariable* variable, bool zero_filled = false) {
     for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
         const char* argument = next_argument(context);
         if (argument == nullptr) break;
         const size_t length = std::strlen(argument);
-        occurrence_store(variable, occurrence, argument, length);
+        if (zero_filled) {
+            const size_t size = static_cast<size_t>(variable->size);
+            std::memcpy(zel_var_slot(variable, occurrence), argument, length < size ? length : size);
+        } else {
+            occurrence_store(variable, occurrence, argument, length);
+        }
         // The number of a whole-number argument is kept at once (a text
         // cut to the size is read later as usual).
         if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) number_keep(variable, argument, length);
@@ -527,13 +534,15 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelPa
 // would have left it, and stores the next arguments into it.
 int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
     for (const ZelParameterList::Parameter& parameter : list.parameters) {
-        context->cursor = context->text + parameter.end;
+        const char* name_end = context->text + parameter.end;
+        context->cursor = name_end;
         ZelVariable* variable = nullptr;
         if (const int error = declare(context, parameter.name, parameter.length, parameter.hash, 0, 0, &variable);
             error != 0) {
             return error;
         }
-        arguments_into_new(context, variable);
+        // Made zero-filled; no initialiser was read when the cursor did not move.
+        arguments_into_new(context, variable, context->cursor == name_end);
     }
     return 0;
 }
