@@ -459,8 +459,20 @@ void arguments_into_new(ZelExecContext* context, ZelVariable* variable, bool zer
             occurrence_store(variable, occurrence, argument, length);
         }
         // The number of a whole-number argument is kept at once (a text
-        // cut to the size is read later as usual).
-        if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) number_keep(variable, argument, length);
+        // cut to the size is read later as usual); an argument the caller
+        // wrote as the digits of a number keeps that number unread.
+        if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) {
+            const int index = context->next_argument - 1;
+            const ZelFrame* frame = context->frame;
+            if (index < ZEL_FRAME_NUMBERED_MAX && ((frame->argument_numbered >> index) & 1u) != 0 &&
+                length <= sizeof variable->number_text) {
+                std::memcpy(variable->number_text, argument, length);
+                variable->number_length = static_cast<uint8_t>(length);
+                variable->number = frame->argument_numbers[index];
+            } else {
+                number_keep(variable, argument, length);
+            }
+        }
     }
 }
 
