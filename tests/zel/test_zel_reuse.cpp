@@ -439,7 +439,7 @@ struct ArgumentNumberCase {
     const char* what;
     const char* argument;   // the caller's argument expression
     const char* change;     // statements of the callee before it reads v
-    const char* want;       // the string result: v + 1, "|", v
+    const char* want;       // v + 1, v and w + 1 joined by "|", or -1 when the callee fails
 };
 
 const ArgumentNumberCase kArgumentNumber[] = {
