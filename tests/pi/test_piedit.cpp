@@ -318,6 +318,46 @@ TEST_F(PiEditTest, AQuestionFindingNoSelectionSendsThePendingUpdates) {
     }
 }
 
+// The screen manager names the field by its number (index plus 1) and reads
+// any answer but -1 as a selection in one occurrence starting where the first
+// word says.
+TEST_F(PiEditTest, TheSelectionLengthIsAnsweredByFieldNumber) {
+    show(ScreenBuilder("two")
+             .field("f", 2, 2, 8).value(1, "abcdef")
+             .field("l", 4, 2, 6).array(3).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "abcd").value(2, "efgh"));
+    struct Case {
+        const char* what;
+        int selected_field;
+        FakeSelection range;
+        int asked;
+        int length;
+        int start;
+    };
+    const Case cases[] = {
+        {"a selection of the field asked", 1, {0, 1, 0, 4}, 1, 3, 1},
+        {"one in one occurrence of a list", 2, {0, 1, 0, 3}, 2, 2, 1},
+        {"one across occurrences", 2, {0, 1, 1, 2}, 2, -1, -5},
+        {"one of another field", 1, {0, 1, 0, 4}, 2, -1, -5},
+        {"none", 0, {}, 1, -1, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.selected_field != 0) edit.select(first_display(c.selected_field), c.range);
+        int start = -5;
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_EDIT_SINGLE_SELECTION, c.asked, &start), c.length);
+        EXPECT_EQ(start, c.start);
+        // Clearing by number takes only that field's selection.
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_EDIT_DESELECT, c.asked, nullptr), 0);
+        EXPECT_EQ(edit.selection(first_display(c.asked)), nullptr);
+        if (c.selected_field != 0 && c.selected_field != c.asked) {
+            EXPECT_NE(edit.selection(first_display(c.selected_field)), nullptr);
+        }
+        edit.deselect(first_display(1));
+        edit.deselect(first_display(2));
+    }
+}
+
 // ---- Whole-field selection ------------------------------------------------------------------
 
 TEST_F(PiEditTest, SelectAllOfAFieldSelectsItsTextAndGoesToItsEnd) {
