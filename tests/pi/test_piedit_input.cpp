@@ -184,6 +184,46 @@ TEST_F(PiEditInputTest, CharactersTypedInOneGoAreOneUpdate) {
     }
 }
 
+// The delete command on a selection replays it as delete keys through the
+// input loop: the characters selected go, the rest closes up.
+TEST_F(PiEditInputTest, DeletedSelectionLeavesTheRestOfTheText) {
+    struct Case {
+        const char* what;
+        bool right;
+        ost_test::FakeSelection range;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"the middle of a text", false, {0, 1, 0, 3}, "adef"},
+        {"the end of a right-justified text", true, {0, 5, 0, 8}, "abc"},
+        {"the middle of a right-justified text", true, {0, 3, 0, 5}, "adef"},
+        {"its start", true, {0, 2, 0, 3}, "bcdef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("del");
+        b.field("first", 2, 2, 10).field("second", 4, 2, 8);
+        if (c.right) b.protect(PROT_RTJUST);
+        show(b);
+        ASSERT_EQ(sm_putfield(2, "abcdef"), 0);
+        ASSERT_EQ(sm_gofield(2), 0);
+        PiFieldDisplay* second = pi_elem_display(element(2));
+        edit.select(second, c.range);
+        input.post([] { pi_edit_delete(1, 0); });
+        input.keys({EXIT});
+        EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+        char buffer[64] = "";
+        sm_o_getfield(buffer, 2, 1);
+        std::string text = buffer;
+        text.erase(0, text.find_first_not_of(' '));
+        EXPECT_EQ(text, c.left);
+        inp_input_reset();
+        PiArrayFixture::TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
 TEST_F(PiEditInputTest, PastedLinesFillConsecutiveOccurrences) {
     show(ScreenBuilder("paste").field("f", 2, 2, 8).array(3).scrolling(10));
     ASSERT_EQ(sm_gofield(1), 0);
