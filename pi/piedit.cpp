@@ -92,9 +92,11 @@ Target selection_init(int n, PiEditSelection& block, bool whole) {
 }
 
 // Op 515: whether a selection exists (copied into the flags). Without one the
-// pending element updates of the display's form go out, so that the driver's
-// text is current; not for the questions the screen manager asks on every
-// typed key, which would send each character as an update of its own.
+// pending element updates of the display's form go out, so that a selection
+// set next (op 516) applies to the text the screen manager holds. Not for the
+// questions asked on every typed key, after which nothing goes to the driver
+// when there is no selection: flushing there would send each character as an
+// update of its own instead of the characters of one go as one edit.
 bool selection_query(PiEditSelection& block, bool flush = true) {
     const int answer = pi_driver_call(PI_OP_SELECTION_GET, 0, &block);
     const bool found = (answer & kSelectionFound) != 0;
@@ -263,10 +265,14 @@ bool pi_edit_is_blank(int c, bool wrapped_field) {
     return c == ' ';
 }
 
-int pi_edit_delete(int n, int key) {
+namespace {
+
+// Deletes the selection of field n; flush tells whether a question that finds
+// none sends the form's pending updates.
+int delete_selection(int n, int key, bool flush) {
     PiEditSelection b;
     Target t = selection_init(n, b, false);
-    if (t.element == nullptr || b.display == nullptr || !selection_query(b, key == 0)) return 0;
+    if (t.element == nullptr || b.display == nullptr || !selection_query(b, flush)) return 0;
     ElementRecord* element = t.element;
     bool moved = false;
     int count = b.end - b.start;
@@ -292,6 +298,12 @@ int pi_edit_delete(int n, int key) {
     if (key != BKSP && key != DELE) pi_inputq_push(key);
     return 2;
 }
+
+}  // namespace
+
+// The delete command asks with the flush; the screen manager's offer of a
+// typed key does not.
+int pi_edit_delete(int n, int key) { return delete_selection(n, key, key == 0); }
 
 int pi_edit_paste(int n, int mode) {
     pi_edit_delete(n, 0);
@@ -735,7 +747,8 @@ int pi_edit_wrap_key(int key, ElementRecord* element) {
         return true;
     };
     if (key >= 1 && key <= 255) {
-        if (scr_fld_occ_protected(screen, element->field_number, 1, 1) == 0) pi_edit_delete(n, 0);
+        // Asked on every character typed: pending updates stay for the sync.
+        if (scr_fld_occ_protected(screen, element->field_number, 1, 1) == 0) delete_selection(n, 0, false);
         return 0;
     }
     switch (key) {

@@ -9,8 +9,11 @@
 #include "interaction/editmask.h"
 #include "interaction/wordwrap.h"
 #include "pi/picaret.h"
+#include "pi/picontrol.h"
+#include "pi/pidriver.h"
 #include "pi/piedit.h"
 #include "pi/pievents.h"
+#include "pi/piflush.h"
 #include "pi/piglobals.h"
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
@@ -218,6 +221,7 @@ TEST_F(PiEditTest, CopyAndCut) {
     edit.select(display(1), {0, 1, 0, 3});
     EXPECT_EQ(pi_edit_copy(0), 0);
     EXPECT_EQ(edit.copies, (std::vector<FakeSelection>{{0, 1, 0, 3}}));
+    EXPECT_EQ(edit.copied, std::vector<std::string>{"bc"});
 
     // A refused copy deletes nothing.
     edit.refuse_copy = true;
@@ -229,6 +233,129 @@ TEST_F(PiEditTest, CopyAndCut) {
     EXPECT_EQ(pi_edit_cut(0), 0);
     EXPECT_EQ(queued(), concat({gofield(screen, 1, 0, 1), {DELE, DELE}}));
     EXPECT_EQ(pi_edit_copy(5), PI_EDIT_NO_DISPLAY);
+}
+
+// The driver copies what the block names: the element's own text, the
+// occurrences of a widget showing the whole array, or text offsets.
+TEST_F(PiEditTest, CopyHandsTheDriverTheSelectedText) {
+    show(ScreenBuilder("copy")
+             .field("f", 2, 2, 8).value(1, "abcdef")
+             .field("l", 4, 2, 6).array(3).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "abcd").value(2, "efgh").value(3, "ijkl")
+             .field("memo", 8, 2, 20).array(2).wordwrap());
+    WrapBuffer* buffer = ww_buffer_of(field(5));
+    const std::string memo = "alpha beta gamma";
+    ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(memo.data()), static_cast<int>(memo.size()), 0);
+    ww_reflow_all(buffer);
+    struct Case {
+        const char* what;
+        int field_number;
+        FakeSelection range;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"within a field", 1, {0, 1, 0, 3}, "bc"},
+        {"across the occurrences of a list", 2, {0, 2, 2, 1}, "cd\nefgh\ni"},
+        {"text offsets of a word-wrapped field", 5, {0, 0, 0, 0, 6, 10}, "beta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit.copied.clear();
+        PiFieldDisplay* d = first_display(c.field_number);
+        edit.select(d, c.range);
+        EXPECT_EQ(pi_edit_copy(c.field_number - 1), 0);
+        EXPECT_EQ(edit.copied, std::vector<std::string>{c.text});
+        edit.deselect(d);
+    }
+}
+
+// A selection question that finds none sends the form's pending updates, so
+// that a selection set next applies to the text the screen manager holds;
+// the questions asked on every typed key leave them for the sync, and one
+// that finds a selection leaves them too.
+TEST_F(PiEditTest, AQuestionFindingNoSelectionSendsThePendingUpdates) {
+    show(ScreenBuilder("two").field("first", 2, 2, 10).value(1, "first").field("second", 4, 2, 10)
+             .value(1, "hello"));
+    struct Case {
+        const char* what;
+        bool sends;
+        int (*ask)(ScreenRecord* screen, ElementRecord* element);
+    };
+    const Case cases[] = {
+        {"the delete command", true, [](ScreenRecord*, ElementRecord*) { return pi_edit_delete(1, 0); }},
+        {"whether the field has a selection", true,
+         [](ScreenRecord* s, ElementRecord*) { return pi_edit_has_selection(1, s); }},
+        {"a selection key", true, [](ScreenRecord*, ElementRecord* e) { return pi_edit_selection_key(EXTR, e); }},
+        {"the selection length asked on a typed key (2561)", false,
+         [](ScreenRecord*, ElementRecord*) {
+             int start = 0;
+             return pi_control_dispatch(PI_CTL_EDIT_SINGLE_SELECTION, 2, &start);
+         }},
+        {"a typed character offered (2560)", false,
+         [](ScreenRecord*, ElementRecord* e) { return pi_control_dispatch(PI_CTL_EDIT_DELETE, 'q', e); }},
+    };
+    fake.decoder(PI_OP_WIDGET_TEXT, [](FakePiCall& call) {
+        call.object = static_cast<const PiWidgetText*>(call.data)->display;
+    });
+    PiFieldDisplay* second = display(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "with a selection" : "without one");
+            ASSERT_EQ(pi_display_queue_text(second, 1), 0);
+            if (selected) edit.select(second, {0, 1, 0, 2});
+            fake.clear_log();
+            c.ask(screen, element(2));
+            const std::vector<FakePiCall> texts = sent(PI_OP_WIDGET_TEXT);
+            EXPECT_EQ(texts.size(), c.sends && !selected ? 1u : 0u);
+            if (!texts.empty()) {
+                EXPECT_EQ(texts[0].object, second);
+            }
+            pi_form_flush_updates(&form);
+            edit.deselect(second);
+            pi_inputq_clear();
+        }
+    }
+}
+
+// The screen manager names the field by its number (index plus 1) and reads
+// any answer but -1 as a selection in one occurrence starting where the first
+// word says.
+TEST_F(PiEditTest, TheSelectionLengthIsAnsweredByFieldNumber) {
+    show(ScreenBuilder("two")
+             .field("f", 2, 2, 8).value(1, "abcdef")
+             .field("l", 4, 2, 6).array(3).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "abcd").value(2, "efgh"));
+    struct Case {
+        const char* what;
+        int selected_field;
+        FakeSelection range;
+        int asked;
+        int length;
+        int start;
+    };
+    const Case cases[] = {
+        {"a selection of the field asked", 1, {0, 1, 0, 4}, 1, 3, 1},
+        {"one in one occurrence of a list", 2, {0, 1, 0, 3}, 2, 2, 1},
+        {"one across occurrences", 2, {0, 1, 1, 2}, 2, -1, -5},
+        {"one of another field", 1, {0, 1, 0, 4}, 2, -1, -5},
+        {"none", 0, {}, 1, -1, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.selected_field != 0) edit.select(first_display(c.selected_field), c.range);
+        int start = -5;
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_EDIT_SINGLE_SELECTION, c.asked, &start), c.length);
+        EXPECT_EQ(start, c.start);
+        // Clearing by number takes only that field's selection.
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_EDIT_DESELECT, c.asked, nullptr), 0);
+        EXPECT_EQ(edit.selection(first_display(c.asked)), nullptr);
+        if (c.selected_field != 0 && c.selected_field != c.asked) {
+            EXPECT_NE(edit.selection(first_display(c.selected_field)), nullptr);
+        }
+        edit.deselect(first_display(1));
+        edit.deselect(first_display(2));
+    }
 }
 
 // ---- Whole-field selection ------------------------------------------------------------------
@@ -257,6 +384,18 @@ TEST_F(PiEditTest, SelectAllOfAnEmptyListSelectsNothing) {
         EXPECT_EQ(pi_edit_select_all(0), 0);
         EXPECT_TRUE(sent(PI_OP_SELECTION_SET).empty());
         EXPECT_EQ(pi_caret_keep_selection(), keep);
+    }
+}
+
+// The same for a scrolling array of text fields, one widget per occurrence.
+TEST_F(PiEditTest, SelectAllOfAnEmptyScrollingArraySelectsNothing) {
+    show(ScreenBuilder("all").field("f", 2, 2, 8).array(3).scrolling(10));
+    for (int keep : {0, 1}) {
+        pi_caret_set_keep_selection(keep);
+        EXPECT_EQ(pi_edit_select_all(0), 0);
+        EXPECT_TRUE(sent(PI_OP_SELECTION_SET).empty());
+        EXPECT_EQ(pi_caret_keep_selection(), keep);
+        EXPECT_EQ(queued(), std::vector<int>{});
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/keyfile.h"
 #include "foundation/msgdisplay.h"
@@ -12,11 +13,13 @@
 #include "interaction/keysource.h"
 #include "pi/picontrol.h"
 #include "pi/piedit.h"
+#include "pi/pidriver.h"
 #include "pi/pievents.h"
 #include "pi/pihooks.h"
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
 #include "screens/screenrec.h"
+#include "sm_checks.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
@@ -106,6 +109,119 @@ TEST_F(PiEditInputTest, TypingIntoTheSecondFieldWithoutASelectionOvertypes) {
     EXPECT_EQ(value(2), "Xello world");
     EXPECT_EQ(value(1), "first");
     EXPECT_TRUE(fake.calls_of(PI_OP_SELECTION_COLLAPSE).empty());
+}
+
+// The delete keys ask for the selection of the field they act on the same
+// way: with one in the second field they take out its characters, without
+// one they delete at the cursor as usual.
+TEST_F(PiEditInputTest, DeleteKeysOnTheSecondFieldTakeOutItsSelection) {
+    struct Case {
+        const char* what;
+        int key;
+        bool selected;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"backspace over a selection", BKSP, true, " world"},
+        {"delete over a selection", DELE, true, " world"},
+        {"backspace at the field start", BKSP, false, "hello world"},
+        {"delete at the cursor", DELE, false, "ello world"},
+    };
+    show(ScreenBuilder("two").field("first", 2, 2, 10).value(1, "first").field("second", 4, 2, 20));
+    PiFieldDisplay* first = pi_elem_display(element(1));
+    PiFieldDisplay* second = pi_elem_display(element(2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(2, "hello world"), 0);
+        ASSERT_EQ(sm_o_off_gofield(2, 1, 0), 0);
+        // A selection in the first field must not count for the second.
+        edit.deselect(first);
+        if (c.selected) edit.select(second, {0, 0, 0, 5});
+        else edit.select(first, {0, 0, 0, 3});
+        fake.clear_log();
+        input.keys({c.key, EXIT});
+        EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+        EXPECT_EQ(value(2), c.left);
+        EXPECT_EQ(value(1), "first");
+        EXPECT_EQ(edit.selection(second), nullptr);
+        EXPECT_EQ(fake.calls_of(PI_OP_SELECTION_COLLAPSE).size(), c.selected ? 1u : 0u);
+    }
+}
+
+// The selection questions asked on every typed key leave the changes
+// pending: characters typed in one go reach the driver as one edit at the
+// next sync, in a word-wrapped field as in any other.
+TEST_F(PiEditInputTest, CharactersTypedInOneGoAreOneUpdate) {
+    struct Case {
+        const char* what;
+        bool wrapped;
+        int op;
+    };
+    const Case cases[] = {
+        {"a text field", false, PI_OP_WIDGET_TEXT},
+        {"a word-wrapped field", true, PI_OP_TEXT_REPLACE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("typing");
+        b.field("first", 2, 2, 10).field("second", 4, 2, 20);
+        if (c.wrapped) b.array(3).wordwrap();
+        show(b);
+        ASSERT_EQ(sm_gofield(2), 0);
+        std::vector<size_t> sent_before_exit;
+        const uint32_t t = input.now();
+        input.text_at(t + 1000, "abc");
+        input.post_at(t + 2000, [&] { sent_before_exit.push_back(fake.calls_of(c.op).size()); });
+        input.keys_at(t + 3000, {EXIT});
+        fake.clear_log();
+        EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+        EXPECT_EQ(value(2), "abc");
+        EXPECT_EQ(sent_before_exit, std::vector<size_t>{1});
+        inp_input_reset();
+        PiArrayFixture::TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
+// The delete command on a selection replays it as delete keys through the
+// input loop: the characters selected go, the rest closes up.
+TEST_F(PiEditInputTest, DeletedSelectionLeavesTheRestOfTheText) {
+    struct Case {
+        const char* what;
+        bool right;
+        ost_test::FakeSelection range;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"the middle of a text", false, {0, 1, 0, 3}, "adef"},
+        {"the end of a right-justified text", true, {0, 5, 0, 8}, "abc"},
+        {"the middle of a right-justified text", true, {0, 3, 0, 5}, "adef"},
+        {"its start", true, {0, 2, 0, 3}, "bcdef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("del");
+        b.field("first", 2, 2, 10).field("second", 4, 2, 8);
+        if (c.right) b.protect(PROT_RTJUST);
+        show(b);
+        ASSERT_EQ(sm_putfield(2, "abcdef"), 0);
+        ASSERT_EQ(sm_gofield(2), 0);
+        PiFieldDisplay* second = pi_elem_display(element(2));
+        edit.select(second, c.range);
+        input.post([] { pi_edit_delete(1, 0); });
+        input.keys({EXIT});
+        EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+        char buffer[64] = "";
+        sm_o_getfield(buffer, 2, 1);
+        std::string text = buffer;
+        text.erase(0, text.find_first_not_of(' '));
+        EXPECT_EQ(text, c.left);
+        inp_input_reset();
+        PiArrayFixture::TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
 }
 
 TEST_F(PiEditInputTest, PastedLinesFillConsecutiveOccurrences) {

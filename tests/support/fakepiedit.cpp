@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pi/pidisplay.h"
 #include "pi/piedit.h"
 #include "pi/pidriver.h"
+#include "pi/xifield.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
 #include "support/fakepidriver.h"
 
 namespace ost_test {
@@ -24,6 +28,42 @@ void decode_block(FakePiCall& c) {
     if (b == nullptr) return;
     c.object = b->display;
     c.values = {b->flags, b->first_occurrence, b->start, b->last_occurrence, b->end, b->wrap_start, b->wrap_end};
+}
+
+// The text of an occurrence (from 1) of a field, as many characters as it holds.
+std::string occurrence_text(int field_number, int occurrence) {
+    const char* data = sm_o_fptr(field_number, occurrence);
+    const int length = sm_o_dlength(field_number, occurrence);
+    return data != nullptr && length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string{};
+}
+
+std::string clip(const std::string& text, int from, int to) {
+    const auto size = static_cast<int>(text.size());
+    from = std::clamp(from, 0, size);
+    to = std::clamp(to, from, size);
+    return text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+// The text a control holds between the block's bounds.
+std::string selected_text(const PiEditSelection& b) {
+    if (b.display == nullptr || b.display->element == nullptr) return {};
+    ElementRecord* element = b.display->element;
+    if ((b.flags & PI_SEL_WRAP) != 0) {
+        int length = b.wrap_end - b.wrap_start;
+        const char* text = length > 0 ? xi_elem_occurrence_text(element, b.wrap_start, &length) : nullptr;
+        return text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string{};
+    }
+    const int number = element->field_number;
+    if ((b.flags & PI_SEL_WHOLE_ARRAY) == 0) return clip(occurrence_text(number, xi_elem_occurrence(element)), b.start, b.end);
+    std::string out;
+    for (int occ = b.first_occurrence; occ <= b.last_occurrence; ++occ) {
+        const std::string text = occurrence_text(number, occ + 1);
+        const int from = occ == b.first_occurrence ? b.start : 0;
+        const int to = occ == b.last_occurrence ? b.end : static_cast<int>(text.size());
+        if (occ != b.first_occurrence) out += '\n';
+        out += clip(text, from, to);
+    }
+    return out;
 }
 
 }  // namespace
@@ -66,7 +106,9 @@ FakePiEdit::FakePiEdit(FakePiDriver& driver) : driver_(driver) {
     });
     driver_.handle(PI_OP_CLIP_WRITE, [this](int, void* data) {
         if (refuse_copy) return 1;
-        copies.push_back(range_of(*static_cast<const PiEditSelection*>(data)));
+        const auto* b = static_cast<const PiEditSelection*>(data);
+        copies.push_back(range_of(*b));
+        copied.push_back(selected_text(*b));
         return 0;
     });
     const auto hand_over = [this](const std::string& text) {

@@ -12,7 +12,10 @@
 // answers 1), or answers 0 when it has none; 516 stores the block's range as
 // the selection, 517 removes it. Ops 512 and 521 hand over the clipboard or
 // the dragged text with "\n" as the line break; 513 and 522 take it back.
-// Op 514 records the selection copied. Ops 3091 and 3092 lay the text out in
+// Op 514 records the selection copied and its text, read from the field as
+// the control shows it: the occurrences' texts joined by "\n" for a widget
+// that shows the whole array, the element's own text otherwise, the text
+// offsets of a word-wrapped field. Ops 3091 and 3092 lay the text out in
 // visual lines of line_width characters. Every call of these operations is
 // logged with its block's values: flags, then first occurrence, start, last
 // occurrence, end, wrap start and wrap end.
@@ -59,7 +62,8 @@ public:
     int line_width = 10;          // characters of a visual line
     int text_length = 1000;       // op 3092 stays within 0..text_length
 
-    std::vector<FakeSelection> copies;   // op 514
+    std::vector<FakeSelection> copies;   // op 514: the ranges copied
+    std::vector<std::string> copied;     // ... and their texts
     int texts_out = 0;                   // handed over and not yet taken back
 
 private:
