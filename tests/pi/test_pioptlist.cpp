@@ -21,6 +21,7 @@
 #include "props/attrlist.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
+#include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
 #include "sm_updselect.h"
@@ -220,6 +221,45 @@ TEST_F(OptionMenuTest, UpdSelectLeavesListsOfOtherSourcesAsTheyAre) {
     EXPECT_EQ(sm_upd_select(9), -1);
     pi_array_destroy(field(1), 0);
     EXPECT_EQ(sm_upd_select(1), -1) << "a field without widgets";
+}
+
+// A list read from its screen when the field's screen opened is read again
+// on request, and the widget takes the new items at its next fill; a screen
+// that can no longer be read is reported.
+TEST_F(OptionMenuTest, UpdSelectReadsAListFromItsScreenAgain) {
+    auto colours = [](std::vector<std::string_view> values) {
+        ScreenBuilder b("colours", 4, 20);
+        for (size_t i = 0; i < values.size(); ++i)
+            b.field("c" + std::to_string(i + 1), static_cast<int>(i) + 1, 1, 8).value(1, values[i]);
+        return b.bytes();
+    };
+    const std::vector<uint8_t> before = colours({"Cyan", "Blue"});
+    const std::vector<uint8_t> after = colours({"Cyan", "Blue", "Green"});
+    ASSERT_EQ(memform_add("colours", before.data(), static_cast<long>(before.size())), 0);
+    open(ScreenBuilder("menus").field("menu", 2, 2, 10).option_menu(0, 0, "colours"));
+    ASSERT_NE(optmnu_items_build(field(1), 1), nullptr);  // as the screen's opening does
+    ost_test::FakePiOptionLists lists;
+    make(1);
+    PiFieldDisplay* display = pi_elem_display(element(1));
+    ASSERT_NE(display, nullptr);
+    lists.fill(display);
+    EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Cyan", "Blue"}));
+
+    // The screen changes: the list was read once and stays.
+    memform_clear();
+    ASSERT_EQ(memform_add("colours", after.data(), static_cast<long>(after.size())), 0);
+    lists.fill(display);
+    EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Cyan", "Blue"}));
+
+    EXPECT_EQ(sm_n_upd_select("menu"), 0);
+    EXPECT_EQ(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
+    lists.fill(display);
+    EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Cyan", "Blue", "Green"}));
+    EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
+
+    memform_clear();
+    EXPECT_EQ(sm_upd_select(1), -1);
+    EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U) << "the widget keeps its mark";
 }
 
 using ListSelectionTest = OptionMenuTest;
