@@ -178,6 +178,13 @@ void attr_cells(ScreenObject* object, int code, double cells) {
     addin_attr_set(object, code, 0, text);
 }
 
+// "%.2f" of pixels in cells as an add-in attribute, followed by the
+// property-change notice of its code (the header is the object).
+void attr_cells_notify(int kind, ScreenObject* object, int code, int pixels, int cell_size) {
+    attr_cells(object, code, static_cast<double>(pixels) / cell_size);
+    pi_prop_changed(code, kind, object);
+}
+
 // Rewrites a cell attribute when its stored text does not already mean the
 // pixel value: a text such as "3.5 c" that gives the same pixels is kept.
 void attr_cells_if_changed(PiForm* form, ScreenObject* object, int code, int pixels, int axis) {
@@ -197,17 +204,6 @@ PiSizeConvert size_convert(int16_t kind, void* object, int width, int height) {
     pi_driver_call(PI_OP_SIZE_CONVERT, 0, &request);
     request.object = nullptr;  // the reference lives only for the call
     return request;
-}
-
-// The character count op 3088 answers for a widget's pixel size, as
-// attribute 75 (removed when 0).
-void char_count_store(ScreenObject* attrs, int16_t kind, void* object, int width, int height) {
-    const PiSizeConvert request = size_convert(kind, object, width, height);
-    if (request.characters == 0) {
-        addin_attr_set(attrs, kCharCount, 0, nullptr);
-        return;
-    }
-    attr_int(attrs, kCharCount, request.characters);
 }
 
 // ---- Form size ------------------------------------------------------------------------
@@ -281,6 +277,15 @@ void widget_extent(PiForm* form, int* width, int* height) {
 int fit_window_request(void* object) { return pi_form_fit_window(static_cast<PiForm*>(object)); }
 
 }  // namespace
+
+void pi_widget_char_count_store(ScreenObject* attrs, int16_t kind, void* object, int width, int height) {
+    const PiSizeConvert request = size_convert(kind, object, width, height);
+    if (request.characters == 0) {
+        addin_attr_set(attrs, kCharCount, 0, nullptr);
+        return;
+    }
+    attr_int(attrs, kCharCount, request.characters);
+}
 
 // ---- Conversions ----------------------------------------------------------------------
 
@@ -370,7 +375,7 @@ int pi_field_apply_geometry(FieldRecord* field, int element_number) {
         attr_int(attrs, kPixelY, array->y);
         attr_int(attrs, kPixelWidth, w);
         attr_int(attrs, kPixelHeight, h);
-        char_count_store(attrs, PI_OBJECT_FIELD, field, w, h);
+        pi_widget_char_count_store(attrs, PI_OBJECT_FIELD, field, w, h);
         attr_position_cells(form, attrs, array->x, array->y);
         if (array->frame_box != nullptr) {
             int ox = 0, oy = 0;
@@ -422,7 +427,7 @@ int pi_label_apply_geometry(PiLabel* label) {
     attr_int(attrs, kPixelY, label->y);
     attr_int(attrs, kPixelWidth, w);
     attr_int(attrs, kPixelHeight, h);
-    char_count_store(attrs, PI_OBJECT_LABEL, text, w, h);
+    pi_widget_char_count_store(attrs, PI_OBJECT_LABEL, text, w, h);
     attr_position_cells(label->form, attrs, label->x, label->y);
     return 0;
 }
@@ -447,7 +452,7 @@ int pi_graph_apply_geometry(PiGraph* graph) {
     if (grid) {
         attr_int(attrs, kPixelWidth, width);
         attr_int(attrs, kPixelHeight, height);
-        char_count_store(attrs, PI_OBJECT_GRAPH, box, width, height);
+        pi_widget_char_count_store(attrs, PI_OBJECT_GRAPH, box, width, height);
     } else {
         attr_int(attrs, kPixelRight, graph->end_x);
         attr_int(attrs, kPixelBottom, graph->end_y);
@@ -658,6 +663,13 @@ namespace {
 constexpr int kWidthKindByte = 10;   // a widget whose width is its end column
 constexpr int kHeightKindByte = 11;  // a widget whose height is its end line
 
+// The width and height attributes (14, 13) of a field or label in cells,
+// each followed by its property-change notice.
+void size_attrs_notify(PiForm* form, int kind, ScreenObject* object, int width, int height) {
+    attr_cells_notify(kind, object, kFormWidth, width, cell(form, kAxisX));
+    attr_cells_notify(kind, object, kFormHeight, height, cell(form, kAxisY));
+}
+
 void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
     if (xi_field_is_grid_member(field) != 0) return;
     PiArray* array = pi_field_array(field);
@@ -724,9 +736,7 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
             PiForm* form = screen_form(field->header.owner);
             if (form == nullptr) return kBoundsNone;
             field_set_size(form, field, width, height);
-            ScreenObject* attrs = &field->header;
-            attr_cells(attrs, kFormWidth, static_cast<double>(width) / cell(form, kAxisX));
-            attr_cells(attrs, kFormHeight, static_cast<double>(height) / cell(form, kAxisY));
+            size_attrs_notify(form, OBJ_KIND_WIDGET, &field->header, width, height);
             pi_array_queue_geometry(field);
             return 0;
         }
@@ -737,8 +747,7 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
             const PiSizeConvert counts = size_convert(PI_OBJECT_LABEL, text, width, 0);
             if (counts.characters > 0) text = scr_text_area_resize(text, counts.characters);
             if (text == nullptr) return 0;
-            attr_cells(&text->header, kFormWidth, static_cast<double>(width) / cell(label->form, kAxisX));
-            attr_cells(&text->header, kFormHeight, static_cast<double>(height) / cell(label->form, kAxisY));
+            size_attrs_notify(label->form, OBJ_KIND_LABEL, &text->header, width, height);
             return 0;
         }
         case PI_OBJECT_GRAPH: {
@@ -766,6 +775,9 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
             if (type == XI_BOX_GRID) {
                 attr_cells(attrs, kFormWidth, static_cast<double>(width) / cell(form, kAxisX));
                 attr_cells(attrs, kFormHeight, static_cast<double>(height) / cell(form, kAxisY));
+                // The grid is set up again whole at its new size.
+                graph->pending |= PI_GRAPH_CHANGE_GEOMETRY_8;
+                pi_graph_mark_changed(box, static_cast<int>(PI_GRAPH_CHANGE_GRID_GEOMETRY));
             } else {
                 attr_cells(attrs, kEndColumn, static_cast<double>(corners[0] + width) / cell(form, kAxisX));
                 attr_cells(attrs, kEndRow, static_cast<double>(corners[2] + height) / cell(form, kAxisY));
@@ -775,4 +787,115 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
         }
         default: return kBoundsNone;
     }
+}
+
+// ---- Placing at pixels ----------------------------------------------------------------
+
+namespace {
+
+// The cell extent of an object placed at pixels, with a field's frame-box
+// margins added to the point; false for objects that are not placed so.
+bool placed_extent(const PiObjectRef& ref, int* x, int* y, int* width, int* height) {
+    switch (ref.kind) {
+        case OBJ_KIND_WIDGET: {
+            auto* field = static_cast<FieldRecord*>(ref.object);
+            if (xi_field_is_grid_member(field) != 0) return false;
+            *width = field->length;
+            *height = field->element_count;
+            if (const PiArray* array = pi_field_array(field); array != nullptr && array->frame_box != nullptr) {
+                *x += array->frame_box->margins[0];
+                *y += array->frame_box->margins[1];
+            }
+            return true;
+        }
+        case OBJ_KIND_LABEL:
+            *width = static_cast<TextArea*>(ref.object)->length;
+            *height = 1;
+            return true;
+        case OBJ_KIND_BOX: {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            xi_box_bounds(static_cast<BoxObject*>(ref.object), &top, &left, &bottom, &right);
+            *width = right - left + 1;
+            *height = bottom - top + 1;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The end measures (38, 37) of a box moved to pixel x, y: its pixel size from
+// its graph's corners, a layout area from the form's content width (and x
+// becomes 0, the area spanning the form).
+void box_end_measures(PiForm* form, BoxObject* box, int* x, int y) {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    if (xi_box_type(box) == XI_BOX_LAYOUT) {
+        int content_width = 0, content_height = 0;
+        size_query(PI_OP_FORM_CONTENT_SIZE, form, &content_width, &content_height);
+        // One cell line across the form's content: its last pixel row is
+        // y + cell height - 1.
+        right = content_width - 1;
+        top = y;
+        bottom = y + cell(form, kAxisY) - 1;
+        *x = 0;
+    } else {
+        int16_t corners[4] = {0, 0, 0, 0};
+        if (pi_graph_pixel_bounds(box, 1, corners) == 0) {
+            left = corners[0];
+            right = corners[1];
+            top = corners[2];
+            bottom = corners[3];
+        } else {
+            // Without a presentation object: the cells the box takes.
+            int cell_top = 0, cell_left = 0, cell_bottom = 0, cell_right = 0;
+            xi_box_bounds(box, &cell_top, &cell_left, &cell_bottom, &cell_right);
+            right = (cell_right - cell_left + 1) * cell(form, kAxisX) - 1;
+            bottom = (cell_bottom - cell_top + 1) * cell(form, kAxisY) - 1;
+        }
+    }
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    attr_cells_notify(OBJ_KIND_BOX, &box->header, kEndColumn, *x + width, cell(form, kAxisX));
+    attr_cells_notify(OBJ_KIND_BOX, &box->header, kEndRow, y + height, cell(form, kAxisY));
+}
+
+}  // namespace
+
+int pi_object_place_at_pixels(const PiObjectRef* ref, int x, int y) {
+    if (ref == nullptr || ref->object == nullptr) return 0;
+    ScreenRecord* screen = static_cast<ScreenObject*>(ref->object)->owner;
+    PiForm* form = screen_form(screen);
+    if (form == nullptr) return 0;
+    int width = 0, height = 0;
+    if (!placed_extent(*ref, &x, &y, &width, &height)) return 0;
+    // A point negative as a 16-bit value counts as 0.
+    x = std::max<int>(static_cast<int16_t>(x), 0);
+    y = std::max<int>(static_cast<int16_t>(y), 0);
+    PiPixelCellPoint point{form, static_cast<int16_t>(x), static_cast<int16_t>(y), 0, 0};
+    pi_form_pixels_to_cells(&point);
+    // Cells count from 1, and the object stays whole on the screen.
+    const int columns = xi_screen_inquire(screen, SC_NCOLM);
+    const int lines = xi_screen_inquire(screen, SC_NLINE);
+    const int column = std::max(1, std::min<int>(std::max<int>(point.column, 1), columns - width + 1));
+    const int line = std::max(1, std::min<int>(std::max<int>(point.row, 1), lines - height + 1));
+    switch (ref->kind) {
+        case OBJ_KIND_WIDGET: {
+            auto* field = static_cast<FieldRecord*>(ref->object);
+            fld_fset_rec(field, FD_LINE, line);
+            fld_fset_rec(field, FD_COLM, column);
+            break;
+        }
+        case OBJ_KIND_LABEL: scr_text_area_move(static_cast<TextArea*>(ref->object), line, column); break;
+        case OBJ_KIND_BOX: {
+            auto* box = static_cast<BoxObject*>(ref->object);
+            scr_box_move(box, line, column);
+            if (xi_box_type(box) != XI_BOX_GRID) box_end_measures(form, box, &x, y);
+            break;
+        }
+        default: break;
+    }
+    // The pixels asked for, not the clamped cells.
+    auto* object = static_cast<ScreenObject*>(ref->object);
+    attr_cells_notify(ref->kind, object, kStartColumn, x, cell(form, kAxisX));
+    attr_cells_notify(ref->kind, object, kStartRow, y, cell(form, kAxisY));
+    return 0;
 }

@@ -19,6 +19,7 @@ struct PiForm;
 struct PiFrameBox;
 struct PiGraph;
 struct PiLabel;
+struct ScreenObject;
 
 // An object of a form: kind 2 field, 3 label, 4 graph object.
 struct PiObjectRef {
@@ -103,4 +104,14 @@ int pi_graph_pixel_bounds(BoxObject* box, int keep, int16_t* corners);
 // the object has no presentation object.
 int pi_widget_set_size(const PiObjectRef* object, int x, int y, int width, int height, int fix_screen, int keep,
                        int set_width, int set_height);
+// Control op 5122: places a field, label or box at a pixel point of its
+// form: the object moves to the cell under the point (kept whole on the
+// screen) and its start attributes (15, 16) hold the pixel point in cells; a
+// box also gets its end attributes (38, 37). Grid member columns and other
+// objects are left alone. 0.
+int pi_object_place_at_pixels(const PiObjectRef* object, int x, int y);
+// Asks the driver how many characters of the widget's font fit its pixel
+// size (op 3088) and keeps the count as add-in attribute 75 of attrs, or
+// removes the attribute when the driver answers none.
+void pi_widget_char_count_store(ScreenObject* attrs, int16_t kind, void* object, int width, int height);
 // sm_adjust_area and sm_win_shrink: include/sm_pi.h.

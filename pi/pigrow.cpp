@@ -13,7 +13,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <new>
+#include <vector>
 
+#include "pi/piarray.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/piform.h"
+#include "pi/pigeom.h"
+#include "pi/piglobals.h"
+#include "pi/pigraph.h"
+#include "pi/xifield.h"
+#include "pi/xiobjects.h"
+#include "pi/xiscreen.h"
+#include "props/attrlist.h"
+#include "screens/screenrec.h"
 #include "sm_alloc.h"
 
 namespace {
@@ -222,22 +237,265 @@ void pi_grow_needed_extent(PiGrowRecord* records, int count, const PiLayoutItem*
     }
 }
 
-int pi_grow_records(ScreenRecord*, PiGrowRecord** result, int) {
-    if (result != nullptr) *result = nullptr;
-    return 0;
+// ---- The form side -------------------------------------------------------------------
+
+namespace {
+
+constexpr int kNoWindow = -2;
+constexpr int kNoMemory = -1;
+constexpr int kPixelWidth = 39;    // add-in sub-codes of the pixel size
+constexpr int kPixelHeight = 40;
+
+int16_t to16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767)); }
+
+int16_t twice_anchor(float anchor) { return static_cast<int16_t>(std::clamp(static_cast<int>(anchor * 2), 0, 2)); }
+
+// A minimum not above the size, and 1 when below 2.
+int16_t minimum_of(int minimum, int size) {
+    const int m = std::min(minimum, size);
+    return static_cast<int16_t>(m < 2 ? 1 : m);
+}
+
+int16_t maximum_of(int maximum) { return maximum > 0 ? static_cast<int16_t>(maximum) : PI_GROW_UNLIMITED; }
+
+void attr_int(ScreenObject* object, int code, int value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d", value);
+    addin_attr_set(object, code, 0, text);
+}
+
+// The kinds of field widget that can grow with their window.
+bool growing_kind(int kind) {
+    return kind == PI_WK_LIST_BOX || kind == PI_WK_MULTILINE_TEXT || kind == PI_WK_SINGLE_LINE_TEXT ||
+           kind == PI_WK_ACTIVEX;
+}
+
+bool growing_graph_type(int type) {
+    return type == PI_GRAPH_HLINE || type == PI_GRAPH_VLINE || type == PI_GRAPH_GRID || type == PI_GRAPH_CHART ||
+           type == PI_GRAPH_TAB_DECK;
+}
+
+bool field_record(FieldRecord* field, PiGrowRecord* r) {
+    if (xi_field_is_grid_member(field) != 0) return false;
+    PiArray* array = pi_field_array(field);
+    if (array == nullptr || array->displays == nullptr || array->display_count < 1) return false;
+    const int kind = array->displays[0].kind;
+    if (!growing_kind(kind)) return false;
+    const bool across = array->grows_horiz != 0;
+    const bool down = array->grows_vert != 0 && kind != PI_WK_SINGLE_LINE_TEXT;
+    if (!across && !down) return false;
+    if (array->pixel_width <= 0 || array->pixel_height <= 0) {
+        // The size the widget has now becomes its kept pixel size.
+        int16_t width = 0, height = 0;
+        if (pi_array_pixel_size(array, &width, &height) != 0) return false;
+        if (array->pixel_width <= 0) array->pixel_width = width;
+        if (array->pixel_height <= 0) array->pixel_height = height;
+        attr_int(&field->header, kPixelWidth, array->pixel_width);
+        attr_int(&field->header, kPixelHeight, array->pixel_height);
+        pi_widget_char_count_store(&field->header, PI_OBJECT_FIELD, field, array->pixel_width, array->pixel_height);
+    }
+    *r = PiGrowRecord{};
+    r->object = field;
+    r->x = array->x;
+    r->x_anchor = twice_anchor(array->horiz_anchor);
+    r->width = array->pixel_width;
+    r->y = array->y;
+    r->y_anchor = twice_anchor(array->vert_anchor);
+    r->height = array->pixel_height;
+    r->min_width = minimum_of(array->min_width, r->width);
+    r->min_height = minimum_of(array->min_height, r->height);
+    r->max_width = maximum_of(array->max_width);
+    r->max_height = maximum_of(array->max_height);
+    r->grows_horizontally = across ? 1 : 0;
+    r->grows_vertically = down ? 1 : 0;
+    return true;
+}
+
+bool graph_record(BoxObject* box, PiGrowRecord* r) {
+    PiGraph* graph = pi_graph_of(box);
+    if (graph == nullptr || !growing_graph_type(graph->type)) return false;
+    if (graph->grows_horiz == 0 && graph->grows_vert == 0) return false;
+    PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0};
+    if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) return false;
+    int width = e.width, height = e.height;
+    if (graph->type == PI_GRAPH_HLINE || graph->type == PI_GRAPH_VLINE) {
+        int thickness = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
+        if (thickness <= 0) thickness = 1;
+        if (graph->type == PI_GRAPH_HLINE)
+            height = thickness;
+        else
+            width = thickness;
+    }
+    if (graph->pixel_width <= 0 || graph->pixel_height <= 0) {
+        if (graph->pixel_width <= 0) graph->pixel_width = to16(width);
+        if (graph->pixel_height <= 0) graph->pixel_height = to16(height);
+        attr_int(&box->header, kPixelWidth, graph->pixel_width);
+        attr_int(&box->header, kPixelHeight, graph->pixel_height);
+        pi_widget_char_count_store(&box->header, PI_OBJECT_GRAPH, box, graph->pixel_width, graph->pixel_height);
+    }
+    *r = PiGrowRecord{};
+    r->object = box;
+    r->x = e.x;
+    r->x_anchor = twice_anchor(graph->horiz_anchor);
+    r->width = to16(width);
+    r->y = e.y;
+    r->y_anchor = twice_anchor(graph->vert_anchor);
+    r->height = to16(height);
+    r->min_width = minimum_of(graph->min_width, r->width);
+    r->min_height = minimum_of(graph->min_height, r->height);
+    r->max_width = maximum_of(graph->max_width);
+    r->max_height = maximum_of(graph->max_height);
+    r->grows_horizontally = graph->grows_horiz != 0 ? 1 : 0;
+    r->grows_vertically = graph->grows_vert != 0 ? 1 : 0;
+    return true;
+}
+
+template <typename Fn>
+void for_each_field(ScreenRecord* screen, Fn fn) {
+    if (screen->elements == nullptr) return;
+    for (int n = 1; n <= screen->element_count; ++n) {
+        ElementRecord* element = screen->elements[n - 1];
+        if (element != nullptr && element->field != nullptr && &element->field->elements[0] == element)
+            fn(element->field);
+    }
+}
+
+// The form's layout records as the needed extent wants them: every field,
+// label and graph object at its pixel rectangle (a layout area with twice
+// its region margins as its extent).
+bool layout_records(ScreenRecord* screen, std::vector<PiLayoutItem>& items) {
+    auto add = [&items](int16_t kind, void* object, int x, int y, int width, int height) {
+        PiLayoutItem item{};
+        item.kind = kind;
+        item.object = object;
+        item.x = {to16(x), 0, 0, to16(width), width};
+        item.y = {to16(y), 0, 0, to16(height), height};
+        items.push_back(item);
+    };
+    try {
+        for_each_field(screen, [&](FieldRecord* field) {
+            const PiObjectRef ref{PI_OBJECT_FIELD, 0, field};
+            int16_t x = 0, y = 0, w = 0, h = 0;
+            if (pi_object_bounds(&ref, 1, &x, &y, &w, &h) == 0) add(PI_LAYOUT_FIELD, field, x, y, w, h);
+        });
+        for (TextArea* text = xi_screen_first_label(screen); text != nullptr; text = xi_label_next(text)) {
+            const PiObjectRef ref{PI_OBJECT_LABEL, 0, text};
+            int16_t x = 0, y = 0, w = 0, h = 0;
+            if (pi_object_bounds(&ref, 1, &x, &y, &w, &h) == 0) add(PI_LAYOUT_LABEL, text, x, y, w, h);
+        }
+        for (BoxObject* box = xi_screen_first_box(screen); box != nullptr; box = xi_box_next(box)) {
+            const PiObjectRef ref{PI_OBJECT_GRAPH, 0, box};
+            int16_t x = 0, y = 0, w = 0, h = 0;
+            if (pi_object_bounds(&ref, 1, &x, &y, &w, &h) != 0) continue;
+            const PiGraph* graph = pi_graph_of(box);
+            if (graph->type == PI_GRAPH_LAYOUT) {
+                add(PI_LAYOUT_AREA, box, x, y, 2 * std::max<int>(graph->horiz_region_margin, 0),
+                    2 * std::max<int>(graph->vert_region_margin, 0));
+            } else {
+                add(PI_LAYOUT_REGION, box, x, y, w, h);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Keeps a record's new size in its object and sets the widget's size.
+void store_new_size(const PiGrowRecord& r) {
+    auto* header = static_cast<ScreenObject*>(r.object);
+    PiObjectRef ref{PI_OBJECT_FIELD, 0, r.object};
+    if (header->kind == OBJ_KIND_WIDGET) {
+        PiArray* array = pi_field_array(static_cast<FieldRecord*>(r.object));
+        if (array == nullptr) return;
+        array->pixel_width = to16(r.new_width);
+        array->pixel_height = to16(r.new_height);
+        // The attributes too: the size setting below re-reads the field's
+        // attributes, and the kept size must survive that.
+        attr_int(header, kPixelWidth, array->pixel_width);
+        attr_int(header, kPixelHeight, array->pixel_height);
+    } else {
+        ref.kind = PI_OBJECT_GRAPH;
+        PiGraph* graph = pi_graph_of(static_cast<BoxObject*>(r.object));
+        if (graph == nullptr) return;
+        if (graph->type == PI_GRAPH_GRID) {
+            graph->pixel_width = to16(r.new_width);
+            graph->pixel_height = to16(r.new_height);
+        } else {
+            // A line keeps its thickness: a horizontal one its bottom, a
+            // vertical one its right edge.
+            if (graph->type != PI_GRAPH_VLINE) graph->end_x = to16(int64_t{graph->x} + r.new_width - 1);
+            if (graph->type != PI_GRAPH_HLINE) graph->end_y = to16(int64_t{graph->y} + r.new_height - 1);
+        }
+    }
+    pi_widget_set_size(&ref, 0, 0, r.new_width, r.new_height, 0, 1, 1, 1);
+}
+
+// Frees a record array made by pi_grow_records when it goes out of scope.
+struct RecordsOwner {
+    PiGrowRecord* records = nullptr;
+    ~RecordsOwner() { sm_ffree(records); }
+};
+
+}  // namespace
+
+int pi_grow_records(ScreenRecord* screen, PiGrowRecord** result, int sort) {
+    *result = nullptr;
+    if (screen == nullptr) return 0;
+    int room = 1 + std::max(screen->element_count, 0);
+    for (BoxObject* box = xi_screen_first_box(screen); box != nullptr; box = xi_box_next(box)) ++room;
+    auto* records = static_cast<PiGrowRecord*>(sm_fmalloc(sizeof(PiGrowRecord) * static_cast<size_t>(room)));
+    if (records == nullptr) return kNoMemory;
+    int count = 0;
+    for_each_field(screen, [&](FieldRecord* field) {
+        if (count < room - 1 && field_record(field, &records[count])) ++count;
+    });
+    for (BoxObject* box = xi_screen_first_box(screen); box != nullptr && count < room - 1; box = xi_box_next(box))
+        if (graph_record(box, &records[count])) ++count;
+    if (count == 0) {
+        sm_ffree(records);
+        return 0;
+    }
+    records[count] = PiGrowRecord{};
+    if (sort != 0) pi_grow_sort(records, count);
+    *result = records;
+    return count;
 }
 
 int pi_screen_has_growing_widgets(ScreenRecord* screen) {
-    PiGrowRecord* records = nullptr;
-    const int count = pi_grow_records(screen, &records, 0);
-    sm_ffree(records);
-    return count > 0 ? 1 : 0;
+    RecordsOwner owner;
+    return pi_grow_records(screen, &owner.records, 0) > 0 ? 1 : 0;
 }
 
-int pi_form_layout_extent(PiForm*, int* width, int* height) {
-    if (width != nullptr) *width = 0;
-    if (height != nullptr) *height = 0;
-    return -2;
+int pi_form_layout_extent(PiForm* form, int* width, int* height) {
+    if (pi_form_content_extent(form, width, height) != 0) return kNoWindow;
+    RecordsOwner owner;
+    const int count = pi_grow_records(form->screen, &owner.records, 1);
+    if (count < 0) return kNoMemory;
+    if (count == 0) return 0;
+    std::vector<PiLayoutItem> items;
+    if (!layout_records(form->screen, items)) return kNoMemory;
+    pi_grow_needed_extent(owner.records, count, items.data(), static_cast<int>(items.size()), width, height);
+    return 0;
 }
 
-void pi_form_spread_resize(PiForm*, int, int, int, int) {}
+void pi_form_spread_resize(PiForm* form, int old_height, int old_width, int new_height, int new_width) {
+    if (form == nullptr || form->screen == nullptr || xi_screen_in_edit_mode(form->screen) != 0) return;
+    int needed_width = 0, needed_height = 0;
+    if (pi_form_layout_extent(form, &needed_width, &needed_height) != 0) return;
+    PiPointRecord scroll{form, 0, 0};
+    if (pi_driver_call(PI_OP_FORM_SCROLL_OFFSETS, 0, &scroll) != 0) scroll = PiPointRecord{form, 0, 0};
+    const int height_change =
+        pi_grow_axis_change(old_height, new_height, form->content_height, needed_height, scroll.y != 0 ? 1 : 0);
+    const int width_change =
+        pi_grow_axis_change(old_width, new_width, form->content_width, needed_width, scroll.x != 0 ? 1 : 0);
+    if (width_change == 0 && height_change == 0) return;
+
+    RecordsOwner owner;
+    const int count = pi_grow_records(form->screen, &owner.records, 1);
+    if (count <= 0) return;
+    if (pi_grow_spread(owner.records, count, width_change, height_change) != 0) return;
+    for (int i = 0; i < count; ++i) store_new_size(owner.records[i]);
+    form->state &= ~PI_FORM_LAID_OUT;
+    form->state |= PI_FORM_SPREADING;
+}

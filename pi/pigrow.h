@@ -75,16 +75,23 @@ int pi_grow_spread(PiGrowRecord* records, int count, int width_change, int heigh
 void pi_grow_needed_extent(PiGrowRecord* records, int count, const PiLayoutItem* items, int item_count, int* width,
                            int* height);
 
-// ---- The form side. Until forms carry their widgets' presentation objects a
-// screen has no growing widgets: no records are made and nothing is spread.
+// ---- The form side: the records of a screen's growing widgets. A field gets
+// one when its widget is a list box, a multi-line or single-line text or an
+// ActiveX control (a single-line text never grows vertically) that is not a
+// grid member and grows in at least one direction, with the position and
+// sizes its array keeps; a line, grid, chart or tab deck that grows gets one
+// at the driver's rectangle (a line as thick as its border).
 
 // Builds the records of the screen's growing widgets into a new array (ended
 // by a null object, freed with sm_ffree by the caller) in *result, sorted when
-// sort is non-zero; returns the count. No records: *result is null and 0.
+// sort is non-zero; returns the count. No records: *result is null and 0;
+// out of memory: *result is null and -1.
 int pi_grow_records(ScreenRecord* screen, PiGrowRecord** result, int sort);
 // 1 when the screen has growing widgets, else 0.
 int pi_screen_has_growing_widgets(ScreenRecord* screen);
 // The pixel size the form needs; 0, -2 without a window, -1 out of memory.
 int pi_form_layout_extent(PiForm* form, int* width, int* height);
-// Spreads a change of the form window's client size over its growing widgets.
+// Spreads a change of the form window's client size over its growing widgets
+// and sets their new sizes; the form is then marked for a new layout. A
+// screen open for editing is never spread.
 void pi_form_spread_resize(PiForm* form, int old_height, int old_width, int new_height, int new_width);

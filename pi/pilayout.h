@@ -30,9 +30,16 @@ struct PiLayout {
 int pi_form_layout(void* form);
 // Fills a layout and the form's frame item.
 void pi_layout_init(PiForm* form, int pixel_mode, int run_mode, PiLayout* layout, PiLayoutItem* frame_item);
-// Builds the records, runs the positioning and keeps the results; 0 or -1.
+// Builds the records (nested layout areas get their own layouts, run first),
+// runs the positioning and keeps the results in the records; 0, or -1 when
+// memory runs out (the records are then freed). pi_layout_free frees them.
 int pi_layout_run(PiLayout* layout, int pixel_mode, int run_mode);
-// The second pass in cell units after an editing change; 0 or -1.
+// Frees the layout's records and, depth first, its nested layouts.
+void pi_layout_free(PiLayout* layout);
+// The second pass in cell units after an editing change: the results go
+// into the screen's cells (within 254 columns and lines), then the elements
+// are sorted and renumbered and the group table rebuilt; 0 or -1. The
+// layout's records are freed; its frame item keeps the new size.
 int pi_layout_refit_screen(ScreenRecord* screen, PiLayout* layout);
 // Stretches every layout area of the form to the form's content width.
 void pi_layout_area_bounds(PiForm* form);

@@ -71,48 +71,6 @@ void restore_one_of(ScreenRecord* screen, PiFieldDisplay* display, const PiListS
     send_check(target, occurrence, 1);
 }
 
-// Add-in attributes of a position in cells.
-constexpr int kStartColumnAttr = 15;
-constexpr int kStartRowAttr = 16;
-
-// Stores "%.2f" of pixels in cells as an add-in attribute and tells the
-// sync pass that the property changed.
-void store_cells(int kind, void* object, int code, int pixels, int cell) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(pixels) / cell);
-    addin_attr_set(static_cast<ScreenObject*>(object), code, 0, text);
-    pi_prop_changed(code, kind, object);
-}
-
-// The cell extent of an object placed at pixels: width and height in cells;
-// false for objects that are not placed so.
-bool placed_extent(const PiObjectRef& ref, int* x, int* y, int* width, int* height) {
-    switch (ref.kind) {
-        case OBJ_KIND_WIDGET: {
-            auto* field = static_cast<FieldRecord*>(ref.object);
-            if (xi_field_is_grid_member(field) != 0) return false;
-            *width = field->length;
-            *height = field->element_count;
-            if (const PiArray* array = pi_field_array(field); array != nullptr && array->frame_box != nullptr) {
-                *x += array->frame_box->margins[0];
-                *y += array->frame_box->margins[1];
-            }
-            return true;
-        }
-        case OBJ_KIND_LABEL:
-            *width = static_cast<TextArea*>(ref.object)->length;
-            *height = 1;
-            return true;
-        case OBJ_KIND_BOX: {
-            const auto* box = static_cast<BoxObject*>(ref.object);
-            *width = box->right - box->left + 1;
-            *height = box->bottom - box->top + 1;
-            return true;
-        }
-        default: return false;
-    }
-}
-
 }  // namespace
 
 // ---- Control operations ------------------------------------------------------------
@@ -139,38 +97,6 @@ int pi_optmnu_select(int n, ElementRecord* element) {
 int pi_optmnu_mark_selected(ElementRecord* element) {
     PiFieldDisplay* display = pi_elem_display(element);
     set_flag(array_of(display), PI_ARRAY_OPT_SELECTED, true);
-    return 0;
-}
-
-int pi_object_place_at_pixels(const PiObjectRef* ref, int x, int y) {
-    if (ref == nullptr || ref->object == nullptr) return 0;
-    ScreenRecord* screen = static_cast<ScreenObject*>(ref->object)->owner;
-    const auto* form = static_cast<PiForm*>(pi_object_of(4, screen));
-    if (form == nullptr || form->cell_width == 0 || form->cell_height == 0) return 0;
-    int width = 0, height = 0;
-    if (!placed_extent(*ref, &x, &y, &width, &height)) return 0;
-    x = std::max<int>(static_cast<int16_t>(x), 0);
-    y = std::max<int>(static_cast<int16_t>(y), 0);
-    int column = x / form->cell_width;
-    int line = y / form->cell_height;
-    // Cells count from 1: the object stays whole on the screen.
-    const int columns = xi_screen_inquire(screen, SC_NCOLM);
-    const int lines = xi_screen_inquire(screen, SC_NLINE);
-    column = std::max(1, std::min(std::max(column, 1), columns - width + 1));
-    line = std::max(1, std::min(std::max(line, 1), lines - height + 1));
-    switch (ref->kind) {
-        case OBJ_KIND_WIDGET: {
-            auto* field = static_cast<FieldRecord*>(ref->object);
-            fld_fset_rec(field, FD_LINE, line);
-            fld_fset_rec(field, FD_COLM, column);
-            break;
-        }
-        case OBJ_KIND_LABEL: scr_text_area_move(static_cast<TextArea*>(ref->object), line, column); break;
-        case OBJ_KIND_BOX: scr_box_move(static_cast<BoxObject*>(ref->object), line, column); break;
-        default: break;
-    }
-    store_cells(ref->kind, ref->object, kStartColumnAttr, x, form->cell_width);
-    store_cells(ref->kind, ref->object, kStartRowAttr, y, form->cell_height);
     return 0;
 }
 

@@ -17,7 +17,6 @@ struct ElementRecord;
 struct ScreenRecord;
 struct PiArray;
 struct PiFieldDisplay;
-struct PiObjectRef;
 struct OptionListIter;
 
 // The record of driver op 1059 (read with 0, free with 1) and of
@@ -38,8 +37,7 @@ int pi_optmnu_open(int flag, ElementRecord* element);
 int pi_optmnu_select(int n, ElementRecord* element);
 // 1808: marks the element's option selection as done; 0.
 int pi_optmnu_mark_selected(ElementRecord* element);
-// 5122: places a field, label or box at a pixel position of its form; 0.
-int pi_object_place_at_pixels(const PiObjectRef* object, int x, int y);
+// 5122, pi_object_place_at_pixels: pi/pigeom.h.
 
 // ---- Calls from the driver ---------------------------------------------------------
 

@@ -85,9 +85,7 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
     }
     CalcOperand* node = args;
     for (int k = 0; k < count && node != nullptr; ++k, node = node->next_arg) {
-        char digits[24];
-        if (calc_type(&node->value) == CALC_DOUBLE && (node->flags & OPND_EMPTY) == 0 &&
-            calc_double_digits(&node->value, digits, sizeof digits)) {
+        if ((node->flags & OPND_EMPTY) == 0 && calc_double_is_digits(&node->value)) {
             // A whole number goes as the number; the call writes its digits,
             // which are the string it converts to.
             calc_value_move(&values[k], &node->value);
@@ -109,12 +107,11 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
     if (c->call_result_as_double) {
         // The operator would read the field text of an integer, or of a
         // whole double written as its digits, back as the same number.
-        char digits[24];
         if (calc_type(result) == CALC_INTEGER) {
             calc_value_set_double(result, result->v.integer);
             return 0;
         }
-        if (calc_double_digits(result, digits, sizeof digits)) return 0;
+        if (calc_double_is_digits(result)) return 0;
     }
     if (calc_to_string(result) != 0) calc_value_set_string(result, "");
     result->type = (result->type & CALC_NO_EXPAND) | CALC_FIELD_TEXT;
@@ -204,15 +201,20 @@ int calc_reduce_call(CalcContext* c, CalcOperator* entry) {
         return finish(0);
     }
 
-    std::string function_name = name->value.v.ref->name;
-    InstalledFunction* found = ufn_lookup(IK_CONTROL_FUNCS, function_name.c_str());
+    // The name is kept apart from its record, which the call's values may reuse.
+    char function_name[sizeof name->value.v.ref->name];
+    const char* record_name = name->value.v.ref->name;
+    const size_t name_length = strnlen(record_name, sizeof function_name - 1);
+    std::memcpy(function_name, record_name, name_length);
+    function_name[name_length] = '\0';
+    InstalledFunction* found = ufn_lookup(IK_CONTROL_FUNCS, function_name);
     if (found == nullptr) return finish(CALC_E_REFERENCE);
     InstalledFunction function = *found;
-    function.name = function_name.c_str();
+    function.name = function_name;
 
     CalcValue result{};
     int error = function.state == IS_NOT_INSTALLED
-                    ? call_procedure(c, function_name.c_str(), first, count, &result)
+                    ? call_procedure(c, function_name, first, count, &result)
                     : call_installed(c, &function, name, first, count, &result);
     if (error != 0) {
         calc_value_free(&result);

@@ -200,8 +200,7 @@ bool placeholder_to(CalcValue* value, uint32_t type) {
 
 // ---- Ownership ------------------------------------------------------------------
 
-void calc_value_free(CalcValue* value) {
-    if (value == nullptr) return;
+void calc_value_release(CalcValue* value) {
     uint32_t type = calc_type(value);
     if (is_text_type(type)) {
         release_text_buffer(value->v.text, value->buffer_size);
@@ -496,16 +495,27 @@ bool calc_double_digits(const CalcValue* value, char* out, size_t size) {
     return calc_type(value) == CALC_DOUBLE && calc_real_digits(value->v.real, out, size);
 }
 
-bool calc_real_digits(double real, char* out, size_t size) {
-    // fld_double_format writes a whole number below 1e15 as its digits and
-    // adds a decimal character and zeros only for decimal places above 0.
-    // Below 1e15 the conversion to an integer is exact for a whole number.
+namespace {
+
+// fld_double_format writes a whole number below 1e15 as its digits and adds a
+// decimal character and zeros only for decimal places above 0. Below 1e15 the
+// conversion to an integer is exact for a whole number.
+bool real_is_digits(double real) {
     if (!(std::fabs(real) < 1e15)) return false;
-    const auto whole = static_cast<long long>(real);
-    if (static_cast<double>(whole) != real) return false;
+    if (static_cast<double>(static_cast<long long>(real)) != real) return false;
     const int places = opt_get(DECIMAL_PLACES);
-    if (places > 0 && places != PLACES_VARIABLE) return false;
-    auto written = std::to_chars(out, out + size - 1, whole);
+    return places <= 0 || places == PLACES_VARIABLE;
+}
+
+}  // namespace
+
+bool calc_double_is_digits(const CalcValue* value) {
+    return calc_type(value) == CALC_DOUBLE && real_is_digits(value->v.real);
+}
+
+bool calc_real_digits(double real, char* out, size_t size) {
+    if (!real_is_digits(real)) return false;
+    auto written = std::to_chars(out, out + size - 1, static_cast<long long>(real));
     *written.ptr = '\0';
     return true;
 }

@@ -78,8 +78,21 @@ inline uint32_t calc_type(const CalcValue* value) { return value->type & ~CALC_N
 
 // Releases what the value owns (a text buffer goes back to the pool when it is a
 // pooled size and the pool has room; a reference record is released through
-// calc_ref_record_free) and sets its type to 0. Null-safe.
-void calc_value_free(CalcValue* value);
+// calc_ref_record_free) and sets its type to 0. Null-safe. A value that owns
+// nothing (a number, a truth value, an empty slot) is only cleared, inline:
+// most values the interpreter frees are such.
+void calc_value_release(CalcValue* value);
+inline void calc_value_free(CalcValue* value) {
+    if (value == nullptr) return;
+    if ((value->type & (CALC_TEXT_TYPES | CALC_REFERENCE_TYPES)) != 0) {
+        calc_value_release(value);
+        return;
+    }
+    value->v.raw = 0;
+    value->amount_edit = nullptr;
+    value->type = 0;
+    value->buffer_size = 0;
+}
 
 // Gives a value a text buffer of at least size bytes: a value that already owns
 // a large enough text buffer keeps it; an owned reference is released first;
@@ -165,6 +178,8 @@ int calc_to_string(CalcValue* value);
 bool calc_double_digits(const CalcValue* value, char* out, size_t size);
 // The same for a double held apart from a value.
 bool calc_real_digits(double real, char* out, size_t size);
+// Whether calc_double_digits gives the value as digits, without writing them.
+bool calc_double_is_digits(const CalcValue* value);
 
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);

@@ -79,6 +79,7 @@ bool pending_append(const char* text, size_t length) {
 bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
     size_t size = texts.size() * sizeof(char*);
     for (const char* t : texts) size += std::strlen(t) + 1;
+    frame->argument_numbered = 0;
     if (texts.empty()) return true;
     // A block the frame kept from an earlier call is reused when it is large
     // enough; the texts never come from the frame's own block.
@@ -98,6 +99,7 @@ bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
         out += length;
     }
     frame->argument_count = static_cast<uint16_t>(texts.size());
+    frame->argument_numbered = 0;
     return true;
 }
 
@@ -400,25 +402,35 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
         texts = many.data();
     }
     // Whole numbers are written as their digits here, in place of a string.
+    // The first ones keep their numbers for the frame (see argument_numbered).
     char digits[kFewArguments][24];
     std::vector<std::string> many_digits;
+    uint8_t numbered = 0;
+    static_assert(kFewArguments <= ZEL_FRAME_NUMBERED_MAX, "the frame keeps the numbers of the few arguments");
     for (int k = 0; k < count; ++k) {
         const CalcValue& v = arguments[k];
-        char number[24];
-        if (calc_double_digits(&v, number, sizeof number)) {
-            if (k < kFewArguments) {
-                std::memcpy(digits[k], number, sizeof number);
+        if (k < kFewArguments) {
+            if (calc_double_digits(&v, digits[k], sizeof digits[k])) {
                 texts[k] = digits[k];
-            } else {
-                many_digits.reserve(static_cast<size_t>(count));
-                texts[k] = many_digits.emplace_back(number).c_str();
+                numbered = static_cast<uint8_t>(numbered | (1u << k));
+                continue;
             }
+        } else if (char number[24]; calc_double_digits(&v, number, sizeof number)) {
+            many_digits.reserve(static_cast<size_t>(count));
+            texts[k] = many_digits.emplace_back(number).c_str();
             continue;
         }
         texts[k] = (calc_type(&v) & CALC_TEXT_TYPES) != 0 && v.v.text != nullptr ? v.v.text : "";
     }
-    const bool stored =
-        frame_arguments_set(zel_current_frame, std::span<const char* const>(texts, static_cast<size_t>(count)));
+    ZelFrame* frame = zel_current_frame;
+    const bool stored = frame_arguments_set(frame, std::span<const char* const>(texts, static_cast<size_t>(count)));
+    if (stored) {
+        for (int k = 0; k < count && k < kFewArguments; ++k) {
+            // As the digits read: a negative zero reads as zero.
+            if ((numbered >> k) & 1u) frame->argument_numbers[k] = arguments[k].v.real + 0.0;
+        }
+        frame->argument_numbered = numbered;
+    }
     release();
     if (!stored) {
         zel_frame_pop();

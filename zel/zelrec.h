@@ -221,6 +221,8 @@ constexpr uint8_t ZEL_NO_TARGET = 127;
 
 // Locals of a call that ZelFrame::declared notes.
 constexpr int ZEL_FRAME_DECLARED_MAX = 8;
+// The first arguments of a call whose numbers a frame can keep.
+constexpr int ZEL_FRAME_NUMBERED_MAX = 8;
 
 struct ZelFrame {
     ZelFrame* previous;
@@ -234,6 +236,11 @@ struct ZelFrame {
     char** arguments;             // owned: argument_count pointers, then the texts
     uint32_t argument_room;       // bytes of the arguments block (kept for reuse while the frame is)
     uint16_t argument_count;
+    // Bit k (k < ZEL_FRAME_NUMBERED_MAX) set: argument k is the digits of
+    // argument_numbers[k], so that storing it keeps the number without
+    // reading the digits again. Cleared whenever the arguments are set.
+    uint8_t argument_numbered;
+    double argument_numbers[ZEL_FRAME_NUMBERED_MAX];
     int16_t block_level;          // open braces of the running procedure
     ZelBlock* open_blocks;        // newest first
     ItemRef return_target;        // set by retvar; kind ZEL_NO_TARGET for none

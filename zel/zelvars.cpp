@@ -444,16 +444,35 @@ void argument_into_substring(ZelVariable* variable, int occurrence, int start, i
     if (n < room) std::memset(slot + start - 1 + n, 0, static_cast<size_t>(room - n));
 }
 
-// Stores the frame's next arguments into a variable just declared, one per occurrence.
-void arguments_into_new(ZelExecContext* context, ZelVariable* variable) {
+// Stores the frame's next arguments into a variable just declared, one per
+// occurrence. zero_filled: nothing was stored into it since it was made, so
+// its bytes after a text are zero already.
+void arguments_into_new(ZelExecContext* context, ZelVariable* variable, bool zero_filled = false) {
     for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
         const char* argument = next_argument(context);
         if (argument == nullptr) break;
         const size_t length = std::strlen(argument);
-        occurrence_store(variable, occurrence, argument, length);
+        if (zero_filled) {
+            const size_t size = static_cast<size_t>(variable->size);
+            std::memcpy(zel_var_slot(variable, occurrence), argument, length < size ? length : size);
+        } else {
+            occurrence_store(variable, occurrence, argument, length);
+        }
         // The number of a whole-number argument is kept at once (a text
-        // cut to the size is read later as usual).
-        if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) number_keep(variable, argument, length);
+        // cut to the size is read later as usual); an argument the caller
+        // wrote as the digits of a number keeps that number unread.
+        if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) {
+            const int index = context->next_argument - 1;
+            const ZelFrame* frame = context->frame;
+            if (index < ZEL_FRAME_NUMBERED_MAX && ((frame->argument_numbered >> index) & 1u) != 0 &&
+                length <= sizeof variable->number_text) {
+                std::memcpy(variable->number_text, argument, length);
+                variable->number_length = static_cast<uint8_t>(length);
+                variable->number = frame->argument_numbers[index];
+            } else {
+                number_keep(variable, argument, length);
+            }
+        }
     }
 }
 
@@ -527,13 +546,15 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelPa
 // would have left it, and stores the next arguments into it.
 int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
     for (const ZelParameterList::Parameter& parameter : list.parameters) {
-        context->cursor = context->text + parameter.end;
+        const char* name_end = context->text + parameter.end;
+        context->cursor = name_end;
         ZelVariable* variable = nullptr;
         if (const int error = declare(context, parameter.name, parameter.length, parameter.hash, 0, 0, &variable);
             error != 0) {
             return error;
         }
-        arguments_into_new(context, variable);
+        // Made zero-filled; no initialiser was read when the cursor did not move.
+        arguments_into_new(context, variable, context->cursor == name_end);
     }
     return 0;
 }
@@ -613,18 +634,6 @@ size_t zel_var_text(const ZelVariable* variable, const char** text) {
 
 namespace {
 
-// The masks of the first n bytes of two little-endian words, per n.
-struct KeptMask {
-    uint64_t low;
-    uint64_t high;
-};
-constexpr uint64_t first_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (n * 8)) - 1; }
-constexpr auto kKeptMasks = [] {
-    std::array<KeptMask, 17> masks{};
-    for (size_t n = 0; n <= 16; ++n) masks[n] = KeptMask{first_bytes(n), n <= 8 ? 0 : first_bytes(n - 8)};
-    return masks;
-}();
-
 // Keeps the number of a variable's first occurrence when its text (length
 // bytes, no blanks after it) is plain digits, as zel_var_number would on
 // reading it.
@@ -639,24 +648,6 @@ void number_keep(ZelVariable* variable, const char* text, size_t length) {
 }
 
 }  // namespace
-
-bool zel_var_number_kept(const ZelVariable* variable, double* out) {
-    // The kept text and the variable's first 16 bytes are compared as two
-    // words each, masked to the kept length; the byte after the text must
-    // end it. Variables shorter than 16 bytes take the general comparison.
-    if constexpr (std::endian::native != std::endian::little) return false;
-    const size_t kept = variable->number_length;
-    if (kept == 0 || kept > 16 || variable->size < 16) return false;
-    uint64_t data[2];
-    uint64_t text[2];
-    std::memcpy(data, variable->data, sizeof data);
-    std::memcpy(text, variable->number_text, sizeof text);
-    const KeptMask& mask = kKeptMasks[kept];
-    if ((((data[0] ^ text[0]) & mask.low) | ((data[1] ^ text[1]) & mask.high)) != 0) return false;
-    if (kept < static_cast<size_t>(variable->size) && variable->data[kept] != '\0') return false;
-    *out = variable->number;
-    return true;
-}
 
 bool zel_var_number(ZelVariable* variable, double* out) {
     if (zel_var_number_kept(variable, out)) return true;

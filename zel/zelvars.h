@@ -23,8 +23,12 @@
 // One thread.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "zel/zelrec.h"
 
 struct ItemRef;
 struct ZelExecContext;
@@ -90,8 +94,28 @@ size_t zel_var_text(const ZelVariable* variable, const char** text);
 bool zel_var_number(ZelVariable* variable, double* out);
 // The kept number of zel_var_number when the text is still the one it was
 // kept for, found by a comparison of the first 16 bytes; false when that
-// cannot tell (zel_var_number then decides).
-bool zel_var_number_kept(const ZelVariable* variable, double* out);
+// cannot tell (zel_var_number then decides). Inline: every numeric read of
+// a bound name asks it.
+inline bool zel_var_number_kept(const ZelVariable* variable, double* out) {
+    // The kept text and the variable's first 16 bytes are compared as two
+    // little-endian words each, masked to the kept length; the byte after the
+    // text must end it. Variables shorter than 16 bytes take the general
+    // comparison.
+    if constexpr (std::endian::native != std::endian::little) return false;
+    const size_t kept = variable->number_length;
+    if (kept == 0 || kept > 16 || variable->size < 16) return false;
+    uint64_t data[2];
+    uint64_t text[2];
+    std::memcpy(data, variable->data, sizeof data);
+    std::memcpy(text, variable->number_text, sizeof text);
+    const uint64_t all = ~uint64_t{0};
+    const uint64_t low = kept >= 8 ? all : (uint64_t{1} << (kept * 8)) - 1;
+    const uint64_t high = kept <= 8 ? 0 : kept == 16 ? all : (uint64_t{1} << ((kept - 8) * 8)) - 1;
+    if ((((data[0] ^ text[0]) & low) | ((data[1] ^ text[1]) & high)) != 0) return false;
+    if (kept < static_cast<size_t>(variable->size) && variable->data[kept] != '\0') return false;
+    *out = variable->number;
+    return true;
+}
 // Stores text into a variable's first occurrence as a store through a
 // reference by its name does: cut to the size, a zero byte after a shorter
 // text.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "pi/piarray.h"
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
@@ -17,6 +20,14 @@
 #include "support/screenbuilder.h"
 
 namespace ost_test {
+
+// The display-attribute bytes (attribute item 62) that set one flag (128 on).
+inline std::vector<uint8_t> display_flag_bytes(int flag) {
+    std::vector<uint8_t> data{1, 0, 0, 0, 0};
+    const int bit = flag - 128;
+    data[static_cast<size_t>(1 + bit / 8)] = static_cast<uint8_t>(1 << (bit % 8));
+    return data;
+}
 
 class PiArrayFixture : public ::testing::Test {
 protected:

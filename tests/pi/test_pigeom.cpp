@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pi/picontrol.h"
 #include "pi/pihooks.h"
@@ -14,6 +15,8 @@
 #include "pi/pisync.h"
 #include "props/attrlist.h"
 #include "props/objcopy.h"
+#include "support/fakepiforms.h"
+#include "support/fakepigeom.h"
 #include "support/fakepiwidgets.h"
 #include "test_piarray_fixture.h"
 
@@ -149,6 +152,28 @@ TEST_F(GeomTest, ApplyGeometryEndsTheResizeBracket) {
     ASSERT_FALSE(fake.calls().empty());
     EXPECT_EQ(fake.calls().back().op, PI_OP_FORM_RESIZE_BRACKET);
     EXPECT_EQ(fake.calls().back().arg, 1);
+}
+
+// The frame drawn round an array gets the rectangle round its elements as
+// the geometry step placed them (no border, the driver's inner offset 0).
+TEST_F(GeomTest, AFramedArraysBoxGetsTheRectangleRoundItsElements) {
+    constexpr int kFlagFrame = 147;
+    open(ScreenBuilder("g.scr", 20, 40)
+             .field("f", 2, 2, 10)
+             .array(3)
+             .attr_bytes(62, ost_test::display_flag_bytes(kFlagFrame)));
+    ost_test::FakePiGeom geom(fake, widgets);
+    PiArray* array = make(1);
+    ASSERT_NE(array->frame_box, nullptr);
+    geom.set_size(&array->displays[1], 120, 30);  // the middle element is wider and taller
+    pi_field_apply_geometry(field(1), 1);
+    const FakeWidget* frame = widgets.find(array->frame_box);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->x, 16);
+    EXPECT_EQ(frame->y, 32);
+    EXPECT_EQ(frame->width, 120);
+    EXPECT_EQ(frame->height, 20 + 30 + 20);
+    pi_array_destroy(field(1), 0);
 }
 
 // ---- Window size and scroll bars --------------------------------------------------------
@@ -353,6 +378,146 @@ TEST_F(GeomTest, ALineIsOneColumnWide) {
     EXPECT_EQ(right - left + 1, 1);
     EXPECT_EQ(bottom - top + 1, 10);
     xi_ext_detach_graph(box, &graph.header.ext);
+}
+
+// A new size reaches the object's own measures: the width and height
+// attributes are noticed, so the field's array and the label re-read them,
+// and the form is laid out again.
+TEST_F(GeomTest, SizeSettingNoticesTheWidthAndHeightAttributes) {
+    open(ScreenBuilder("s.scr", 20, 40).field("f", 2, 2, 10).label(5, 5, "Label"));
+    PiArray* array = make(1);
+    pi_form_create_labels(&form);
+    ASSERT_NE(pi_label_of(screen->texts), nullptr);
+
+    form.pending = 0;
+    const PiObjectRef field_ref{PI_OBJECT_FIELD, 0, field(1)};
+    EXPECT_EQ(pi_widget_set_size(&field_ref, 0, 0, 100, 32, 0, 1, 1, 1), 0);
+    EXPECT_EQ(attr(&field(1)->header, 14), "12.50");
+    EXPECT_EQ(attr(&field(1)->header, 13), "2.00");
+    EXPECT_EQ(array->element_width, 100);
+    EXPECT_EQ(array->element_height, 32);
+    EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
+
+    form.pending = 0;
+    const PiObjectRef label_ref{PI_OBJECT_LABEL, 0, screen->texts};
+    EXPECT_EQ(pi_widget_set_size(&label_ref, 0, 0, 72, 16, 0, 1, 1, 1), 0);
+    TextArea* text = screen->texts;  // the label's text area is made again at its new length
+    EXPECT_EQ(attr(&text->header, 14), "9.00");
+    EXPECT_EQ(attr(&text->header, 39), "72");
+    EXPECT_EQ(attr(&text->header, 40), "16");
+    EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
+    pi_form_destroy_labels(&form, 1);
+}
+
+// ---- Placing at pixels ------------------------------------------------------------------
+
+ObjRect place_record(int kind, void* object, int x, int y) {
+    ObjRect rect{};
+    rect.kind = static_cast<uint16_t>(kind);
+    rect.object = object;
+    rect.gui_left = static_cast<int16_t>(x);
+    rect.gui_top = static_cast<int16_t>(y);
+    return rect;
+}
+
+TEST_F(GeomTest, ControlPlacesAFieldWithItsLastColumnOnTheFormsLast) {
+    open(ScreenBuilder("p.scr", 24, 80).field("name", 2, 2, 10));
+    ObjRect rect = place_record(2, field(1), 700, 3 * 16 + 5);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_PLACE, 0, &rect), 0);
+    EXPECT_EQ(element(1)->column + field(1)->length - 1, 80);
+    EXPECT_EQ(element(1)->line, 3);
+    EXPECT_EQ(attr(&field(1)->header, 15), "87.50") << "the pixel point, not the clamped cells";
+    EXPECT_EQ(attr(&field(1)->header, 16), "3.31");
+}
+
+TEST_F(GeomTest, APlacedBoxKeepsItsPixelSizeInItsEndAttributes) {
+    open(ScreenBuilder("p.scr", 20, 40).box(2, 2, 5, 11));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_EQ(pi_graph_create(&form, box), 0);
+    const PiGraph* graph = pi_graph_of(box);
+    ASSERT_EQ(graph->x, 16);
+    ASSERT_EQ(graph->end_x, 95);  // 80 pixels wide
+    ASSERT_EQ(graph->end_y, 95);  // from 32: 64 pixels high
+    ObjRect rect = place_record(4, box, 40, 80);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_PLACE, 0, &rect), 0);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    xi_box_bounds(box, &top, &left, &bottom, &right);
+    EXPECT_EQ(top, 5);
+    EXPECT_EQ(left, 5);
+    EXPECT_EQ(attr(&box->header, 15), "5.00");
+    EXPECT_EQ(attr(&box->header, 16), "5.00");
+    EXPECT_EQ(attr(&box->header, 38), "15.00");
+    EXPECT_EQ(attr(&box->header, 37), "9.00");
+    pi_graph_destroy(pi_graph_of(box), 1);
+}
+
+TEST_F(GeomTest, APlacedLayoutAreaSpansTheFormsContentOneLineHigh) {
+    open(ScreenBuilder("p.scr", 20, 40).box(2, 0, 2, 39).box_flags(BOX_LAYOUT));
+    BoxObject* box = xi_screen_first_box(screen);
+    ObjRect rect = place_record(4, box, 24, 48);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_PLACE, 0, &rect), 0);
+    EXPECT_EQ(attr(&box->header, 15), "0.00");
+    EXPECT_EQ(attr(&box->header, 16), "3.00");
+    EXPECT_EQ(attr(&box->header, 38), "50.00") << "the content is 400 pixels wide";
+    EXPECT_EQ(attr(&box->header, 37), "4.00");
+}
+
+}  // namespace
+
+namespace {
+
+using ost_test::FakePiCall;
+using ost_test::FakePiDriver;
+using ost_test::FakePiForms;
+using ost_test::FakePiWidgets;
+using ost_test::StackedScreens;
+
+// Opening a screen: the geometry step after the layout places the widgets,
+// then the content size (792) and the window's client size (793) follow.
+TEST(PiGeomOpen, OpeningAScreenSizesItsWindowInTheGeometryStep) {
+    FakePiDriver fake;
+    FakePiForms forms(fake);
+    FakePiWidgets widgets(fake);
+    StackedScreens stack;
+    ScreenRecord* screen =
+        stack.push(ScreenBuilder("open.scr", 6, 30).field("first", 1, 2, 10).field("second", 3, 2, 20).build());
+    // The layer's control operations reach it as the screen manager's do; the
+    // form is closed again however the test ends.
+    struct Opened {
+        ScreenRecord* screen;
+        ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+        ~Opened() {
+            pi_control_dispatch(PI_CTL_FORM_CLOSE, 0, screen);
+            pi_sync_pass();
+            xi_set_control_hook(saved);
+        }
+    } opened{screen};
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_FORM_OPEN, 0, screen), 0);
+    pi_sync_pass();
+
+    const std::vector<FakePiCall>& calls = fake.calls();
+    auto first_of = [&calls](int op) {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].op == op) return static_cast<int>(i);
+        return -1;
+    };
+    const int moved = first_of(PI_OP_WIDGET_POSITION);
+    const int content = first_of(PI_OP_FORM_CONTENT_SIZE_SET);
+    const int client = first_of(PI_OP_FORM_CLIENT_SIZE_SET);
+    ASSERT_GE(moved, 0) << "the geometry step asks where each widget is";
+    ASSERT_GT(content, moved);
+    ASSERT_GT(client, content);
+    PiForm* form = pi_form_of(10, screen);
+    ASSERT_NE(form, nullptr);
+    const ost_test::FakeFormWindow& window = forms.window(form);
+    EXPECT_GT(window.client.width, 0);
+    EXPECT_EQ(window.client.width, form->window_width);
+    EXPECT_EQ(window.client.height, form->window_height);
+    EXPECT_EQ(window.content.width, form->content_width);
+    // The second field ends 2 + 20 columns in: its widget's right edge.
+    const FakeWidget* second = widgets.find(&pi_field_array(scr_element_of(screen, 2)->field)->displays[0]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GE(form->content_width, second->x + second->width);
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 // form's width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
+#include "pi/xiobjects.h"
+#include "pi/xifield.h"
+#include "pi/xiscreen.h"
+#include "pi/pilabel.h"
 #include "pi/pilayout.h"
 #include "props/attrlist.h"
 #include "sm_rw.h"
@@ -36,7 +41,27 @@ protected:
     }
     void TearDown() override {
         rw_event_hook = saved_hook;
+        if (screen != nullptr) {
+            pi_form_destroy_graphs(&form, 1);
+            pi_form_destroy_labels(&form, 1);
+        }
         PiArrayFixture::TearDown();
+    }
+
+    // The box (0 the first) and its PiGraph, made with its driver record.
+    BoxObject* box(int n = 0) {
+        BoxObject* b = xi_screen_first_box(screen);
+        while (b != nullptr && n-- > 0) b = xi_box_next(b);
+        return b;
+    }
+    PiGraph* make_graph(int n = 0) {
+        EXPECT_EQ(pi_graph_create(&form, box(n)), 0);
+        return pi_graph_of(box(n));
+    }
+    PiLabel* make_label() {
+        TextArea* text = xi_screen_first_label(screen);
+        EXPECT_EQ(pi_label_create(&form, text), 0);
+        return pi_label_of(text);
     }
 
     // Gives the element's widget the size of its cells: length × 8 by 16.
@@ -105,7 +130,14 @@ TEST_F(LayoutTest, ContentAndWindowTakeTheLaidOutSize) {
     EXPECT_NE(form.state & PI_FORM_LAID_OUT, 0u);
 }
 
-int report_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
+// The report writer's event hook of the report tests: answers event 23 (is
+// the screen a report?) with 1 and remembers the screen asked about.
+void* asked_screen = nullptr;
+int report_hook(int event, int, void* data) {
+    if (event != RW_EV_IS_REPORT) return 0;
+    asked_screen = data;
+    return 1;
+}
 
 TEST_F(LayoutTest, AReportScreenIsNeverMovedButItsWindowIsSized) {
     open(ScreenBuilder("l.scr", 10, 40).field("a", 1, 0, 10).field("b", 1, 12, 5));
@@ -113,9 +145,47 @@ TEST_F(LayoutTest, AReportScreenIsNeverMovedButItsWindowIsSized) {
     FakeWidget* b = cell_sized(2);
     a->width = 150;
     rw_event_hook = report_hook;
+    asked_screen = nullptr;
+    pi_form_layout(&form);
+    EXPECT_EQ(asked_screen, screen);
+    EXPECT_EQ(b->x, 96);
+    EXPECT_EQ(attr(&field(2)->header, 41), "96");
+    EXPECT_EQ(sent(PI_OP_FORM_CLIENT_SIZE_SET), 1);
+    EXPECT_EQ(form.window_width, 320);
+    EXPECT_EQ(form.window_height, 160);
+    // Asked again for a layout, it still moves nothing.
+    form.pending |= PI_PENDING_RELAYOUT;
     pi_form_layout(&form);
     EXPECT_EQ(b->x, 96);
-    EXPECT_EQ(sent(PI_OP_FORM_CLIENT_SIZE_SET), 1);
+}
+
+// Text widgets that grew with their font on two rows: no two overlap, the
+// gaps that were wider than one cell come down to it, and every widget's
+// add-in attributes 41 and 42 hold where it now lies.
+TEST_F(LayoutTest, GrownTextWidgetsNeverOverlap) {
+    open(ScreenBuilder("l.scr", 10, 60)
+             .field("a", 1, 0, 10).field("b", 1, 12, 5).field("c", 1, 20, 8)
+             .field("d", 2, 0, 6).field("e", 2, 8, 6));
+    FakeWidget* w[5];
+    for (int n = 1; n <= 5; ++n) w[n - 1] = cell_sized(n);
+    w[0]->width = 150;
+    w[1]->width = 90;
+    w[3]->width = 100;
+    w[3]->height = 24;
+    EXPECT_EQ(pi_form_layout(&form), 1);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(attr(&field(i + 1)->header, 41), std::to_string(w[i]->x));
+        EXPECT_EQ(attr(&field(i + 1)->header, 42), std::to_string(w[i]->y));
+        for (int j = i + 1; j < 5; ++j) {
+            const bool apart_x = w[i]->x + w[i]->width <= w[j]->x || w[j]->x + w[j]->width <= w[i]->x;
+            const bool apart_y = w[i]->y + w[i]->height <= w[j]->y || w[j]->y + w[j]->height <= w[i]->y;
+            EXPECT_TRUE(apart_x || apart_y) << "widgets " << i + 1 << " and " << j + 1 << " overlap";
+        }
+    }
+    EXPECT_GE(w[1]->x, w[0]->x + w[0]->width + 8);  // d, grown below it, pushes it on too
+    EXPECT_EQ(w[2]->x, w[1]->x + w[1]->width + 8);
+    EXPECT_EQ(w[4]->x, w[3]->x + w[3]->width + 8);
 }
 
 TEST_F(LayoutTest, NoWindowNoLayout) {
@@ -161,6 +231,259 @@ TEST_F(LayoutTest, TheCellPassKeepsTheScreenWithin254Columns) {
     EXPECT_LE(screen->columns, 254);
     EXPECT_LE(field(2)->elements[0].column + field(2)->length, 254);
     screen->flags &= ~SCR_EDIT_MODE;
+}
+
+// A plain box is a layout area of its own: what grows inside it is laid out
+// there first, the box takes the size its contents need, and the widgets
+// beside it make room for the grown box.
+TEST_F(LayoutTest, ABoxGrowsWithItsContentsAndPushesItsNeighbour) {
+    open(ScreenBuilder("l.scr", 10, 60)
+             .field("in", 2, 12, 10)
+             .field("right", 2, 32, 5)
+             .box(1, 10, 4, 30));
+    FakeWidget* in = cell_sized(1);
+    FakeWidget* right = cell_sized(2);
+    PiGraph* area = make_graph();
+    in->width = 200;  // 120 pixels past its cells: more than the box holds
+    EXPECT_EQ(pi_form_layout(&form), 1);
+    EXPECT_GE(in->x, area->x);
+    EXPECT_LE(in->x + in->width, area->end_x + 1);
+    EXPECT_GT(area->end_x + 1 - area->x, 21 * 8);  // wider than its 21 columns
+    EXPECT_EQ(right->x, area->end_x + 1 + 8);      // the gap of one cell kept
+    EXPECT_EQ(attr(&box()->header, 41), std::to_string(area->x));
+    EXPECT_EQ(attr(&box()->header, 47), std::to_string(area->end_x));
+    EXPECT_EQ(area->nested_layout, nullptr);  // freed with the pass
+}
+
+// The widgets inside a box move with it.
+TEST_F(LayoutTest, WhatLiesInABoxMovesWithTheBox) {
+    open(ScreenBuilder("l.scr", 10, 60)
+             .field("left", 2, 0, 5)
+             .field("in", 2, 12, 10)
+             .box(1, 10, 4, 30));
+    FakeWidget* left = cell_sized(1);
+    FakeWidget* in = cell_sized(2);
+    PiGraph* area = make_graph();
+    left->width = 120;  // reaches 40 pixels into the box
+    pi_form_layout(&form);
+    EXPECT_EQ(area->x, left->width + 8);  // the gap of 5 cells kept down to one
+    EXPECT_EQ(in->x - area->x, 16);             // still two cells inside it
+    EXPECT_EQ(in->y - area->y, 16);
+    EXPECT_EQ(attr(&field(2)->header, 41), std::to_string(in->x));
+}
+
+// Boxes nested in each other are laid out from the inside out, each by the
+// layout of the innermost box holding it; a box reached from a second
+// enclosing box (two boxes overlapping round it) is laid out once, by the
+// first, and dropped from the second.
+TEST_F(LayoutTest, ABoxReachedTwiceIsDroppedFromTheSecondLayout) {
+    open(ScreenBuilder("l.scr", 12, 60)
+             .field("f", 5, 23, 3)
+             .box(1, 1, 8, 30)     // A1
+             .box(3, 20, 10, 50)   // A2, overlapping A1
+             .box(4, 22, 7, 28));  // B, inside both
+    cell_sized(1);
+    PiGraph* a1 = make_graph(0);
+    PiGraph* a2 = make_graph(1);
+    PiGraph* b = make_graph(2);
+    PiLayout layout{};
+    pi_layout_init(&form, 0, 1, &layout, nullptr);
+    ASSERT_EQ(pi_layout_run(&layout, 0, 1), 0);
+    auto objects = [](const PiLayout* l) {
+        std::vector<void*> out;
+        for (int i = 0; l != nullptr && i < l->item_count; ++i) out.push_back(l->items[i].object);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto sorted = [](std::vector<void*> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(objects(&layout), sorted({box(0), box(1)}));
+    ASSERT_NE(a1->nested_layout, nullptr);
+    ASSERT_NE(a2->nested_layout, nullptr);
+    ASSERT_NE(b->nested_layout, nullptr);
+    EXPECT_EQ(objects(a1->nested_layout), std::vector<void*>{box(2)});
+    EXPECT_EQ(objects(a2->nested_layout), std::vector<void*>{});
+    EXPECT_EQ(objects(b->nested_layout), std::vector<void*>{field(1)});
+    EXPECT_EQ(b->nested_layout->parent, a1->nested_layout);
+    pi_layout_free(&layout);
+    EXPECT_EQ(a1->nested_layout, nullptr);
+    EXPECT_EQ(a2->nested_layout, nullptr);
+    EXPECT_EQ(b->nested_layout, nullptr);
+}
+
+// The screen's spacing settings: the smallest gap kept between widgets (48)
+// and whether space freed by a shrinking widget is given back (52).
+TEST_F(LayoutTest, TheScreensSpacingSettingsRuleTheGaps) {
+    struct Case {
+        const char* name;
+        int code;
+        const char* text;
+        int a_width;
+        int b_x;
+    };
+    const Case cases[] = {
+        {"one cell across by default", 0, "", 150, 158},
+        {"a gap of 3 pixels", 48, "3 p", 150, 153},
+        {"a gap of 2 cells, more than there was", 48, "2", 150, 166},
+        {"a shrinking widget gives its space back", 0, "", 40, 56},
+        {"shrinking given back across (D)", 52, "D", 40, 56},
+        {"shrinking kept (P)", 52, "P", 40, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenBuilder b("l.scr", 10, 40);
+        if (c.code != 0) b.addin(c.code, c.text);
+        open(b.field("a", 1, 0, 10).field("b", 1, 12, 5));
+        FakeWidget* a = cell_sized(1);
+        FakeWidget* w = cell_sized(2);
+        a->width = c.a_width;
+        pi_form_layout(&form);
+        EXPECT_EQ(w->x, c.b_x);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
+// A bordered character screen keeps a cell round its widgets; its window
+// draws a frame of its own, so the border cells are taken away, and where a
+// widget touched the border the region margin (half a cell) stands instead.
+TEST_F(LayoutTest, AWindowTakesTheBorderCellsOfABorderedScreenAway) {
+    open(ScreenBuilder("l.scr", 10, 40).border(7, true).field("a", 1, 2, 10));
+    FakeWidget* a = cell_sized(1);
+    pi_form_layout(&form);
+    EXPECT_EQ(a->x, 8);
+    EXPECT_EQ(a->y, 8);
+    EXPECT_EQ(form.content_width, 38 * 8);
+    EXPECT_EQ(form.content_height, 8 * 16 + 8);
+}
+
+// The form's own layout remembers, the first time, how far its widgets lay
+// from the edges; later layouts keep what it remembered.
+TEST_F(LayoutTest, TheFirstLayoutRemembersTheWidgetsDistanceFromTheEdges) {
+    open(ScreenBuilder("l.scr", 10, 40).field("a", 2, 3, 10));
+    cell_sized(1);
+    pi_form_layout(&form);
+    EXPECT_NE(form.state & PI_FORM_EXTREMES, 0u);
+    EXPECT_EQ(form.extreme_start[0], 24);
+    EXPECT_EQ(form.extreme_start[1], 32);
+    EXPECT_EQ(form.extreme_gap[0], 320 - 24 - 80);
+    EXPECT_EQ(form.extreme_gap[1], 160 - 32 - 16);
+    pi_field_array(field(1))->x = 0;
+    form.state &= ~PI_FORM_LAID_OUT;
+    pi_form_layout(&form);
+    EXPECT_EQ(form.extreme_start[0], 24);
+}
+
+// A line's "trim_ends" text (add-in sub-code 67) trims it along its length
+// by the cell size less its border width: half of that at the start ("1"),
+// at both ends ("B"), at the end (any other letter) or nowhere ("N").
+TEST_F(LayoutTest, ALinesTrimEndsTextTrimsItAlongItsLength) {
+    struct Case {
+        const char* text;
+        int x;
+        int width;
+    };
+    // Columns 2..11 (16 to 96 pixels), 1 pixel thick in 8-pixel cells: 7 to trim.
+    const Case cases[] = {{"", 16, 80}, {"N", 16, 80}, {"1", 19, 77}, {"B", 19, 73}, {"E", 16, 77}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("trim_ends \"") + c.text + "\"");
+        ScreenBuilder b("l.scr", 10, 40);
+        b.box(3, 2, 3, 11).box_flags(0);
+        if (*c.text != '\0') b.addin(67, c.text);
+        open(b);
+        PiGraph* line = make_graph();
+        ASSERT_EQ(line->type, PI_GRAPH_HLINE);
+        PiLayout layout{};
+        pi_layout_init(&form, 0, 1, &layout, nullptr);
+        ASSERT_EQ(pi_layout_run(&layout, 0, 1), 0);
+        ASSERT_EQ(layout.item_count, 1);
+        EXPECT_EQ(layout.items[0].kind, PI_LAYOUT_HLINE);
+        EXPECT_EQ(layout.items[0].x.position, c.x);
+        EXPECT_EQ(layout.items[0].x.extent, c.width);
+        EXPECT_EQ(layout.items[0].y.position, 3 * 16 + 7);  // one pixel through the middle of its cells
+        EXPECT_EQ(layout.items[0].y.extent, 1);
+        pi_layout_free(&layout);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
+// The cell pass of a screen being edited takes the laid-out pixels back into
+// the screen's cells: fields, display texts and boxes move to their new
+// cells, and the fields are numbered again in their new order.
+TEST_F(LayoutTest, TheCellPassMovesEveryObjectAndNumbersTheFieldsAgain) {
+    open(ScreenBuilder("l.scr", 12, 40)
+             .field("a", 1, 0, 10)
+             .field("b", 4, 0, 5)
+             .label(6, 1, "Name:")
+             .box(7, 1, 8, 20));
+    cell_sized(1);
+    cell_sized(2);
+    FieldRecord* a = field(1);
+    FieldRecord* b = field(2);
+    PiLabel* label = make_label();
+    PiGraph* graph = make_graph();
+    // Where the window pass put them: b above a, the text and the box moved.
+    pi_field_array(b)->y = 0;
+    label->x = 80;
+    label->y = 96;
+    graph->x = 40;
+    graph->end_x = 40 + 20 * 8 - 1;
+    graph->y = 128;
+    graph->end_y = 128 + 2 * 16 - 1;
+    screen->flags |= SCR_EDIT_MODE;
+    PiLayout cells{};
+    EXPECT_EQ(pi_layout_refit_screen(screen, &cells), 0);
+    screen->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(element(1)->field, b);
+    EXPECT_EQ(element(2)->field, a);
+    EXPECT_EQ(b->elements[0].line, 0);
+    EXPECT_EQ(a->elements[0].line, 1);
+    TextArea* text = xi_screen_first_label(screen);
+    EXPECT_EQ(text->line, 6);
+    EXPECT_EQ(text->column, 10);
+    EXPECT_EQ(box()->top, 8);
+    EXPECT_EQ(box()->left, 5);
+    EXPECT_EQ(cells.items, nullptr);  // the records are freed
+}
+
+// While a window-size change is spread over the widgets, a window one pixel
+// larger than the laid-out size keeps its size, and the content is stored
+// again to fill it.
+TEST_F(LayoutTest, ASpreadWindowKeepsItsLastPixel) {
+    open(ScreenBuilder("l.scr", 10, 40).field("a", 1, 0, 10));
+    cell_sized(1);
+    form.window_width = 321;
+    form.window_height = 161;
+    form.state |= PI_FORM_SPREADING;
+    pi_form_layout(&form);
+    EXPECT_EQ(form.window_width, 321);
+    EXPECT_EQ(form.window_height, 161);
+    EXPECT_EQ(form.content_width, 321);
+    EXPECT_EQ(form.content_height, 161);
+    EXPECT_EQ(form.state & PI_FORM_SPREADING, 0u);
+}
+
+// The cell pass gives an array the occurrence step its pixels now take: an
+// element 16 pixels high with 16 pixels of spacing steps two lines down.
+TEST_F(LayoutTest, TheCellPassStepsAnArraysOccurrencesAsItsPixelsDo) {
+    open(ScreenBuilder("l.scr", 12, 40).field("a", 1, 0, 10).array(3));
+    cell_sized(1);
+    pi_field_array(field(1))->spacing = 16;
+    screen->flags |= SCR_EDIT_MODE;
+    PiLayout cells{};
+    EXPECT_EQ(pi_layout_refit_screen(screen, &cells), 0);
+    screen->flags &= ~SCR_EDIT_MODE;
+    FieldRecord* a = field(1);
+    EXPECT_EQ(a->elements[0].line, 1);
+    EXPECT_EQ(a->elements[1].line, 3);
+    EXPECT_EQ(a->elements[2].line, 5);
 }
 
 }  // namespace

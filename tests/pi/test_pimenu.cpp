@@ -202,6 +202,27 @@ TEST_F(PiMenuTest, TheApplicationBarIsBuiltThroughTheDriverThenInstalled) {
     EXPECT_TRUE(fake_.calls().empty());
 }
 
+TEST_F(PiMenuTest, ADriverErrorStopsTheBuildAndIsHandedBack) {
+    build_bar();
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    constexpr int kRefused = -14;
+    menus_.refuse_items(kRefused);
+    sync();
+    // The installation's request, then the first item, refused: nothing more.
+    const std::vector<FakePiCall> builds = fake_.calls_of(PI_OP_MENU_BUILD);
+    ASSERT_EQ(builds.size(), 2U);
+    EXPECT_EQ(builds[1].object, pi_item("bar", "file"));
+    ASSERT_EQ(menus_.installed().size(), 1U);
+    EXPECT_TRUE(menus_.installed()[0]->entries.empty());
+
+    // Building again hands the driver's answer back to it.
+    auto* record = reinterpret_cast<PiMenuInstall*>(
+        xi_ext_find_installation(mnu_scope_top(MNS_APPLIC)->instance, PI_MENU_EXT_CODE));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(pi_menu_build(record, menus_.installed()[0]), kRefused);
+    EXPECT_EQ(pi_menu_build(nullptr, menus_.installed()[0]), -2);
+}
+
 TEST_F(PiMenuTest, HiddenItemsAreNotSentAndTakeNoPlaceButWindowItemsAlwaysCount) {
     menu("bar");
     item("bar", "a", MI_ACTION_BTTN, "A");
@@ -469,6 +490,61 @@ TEST_F(PiMenuTest, InsertedAndDeletedItemsReachEveryHandle) {
     EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"", "Edit"}));
 }
 
+TEST_F(PiMenuTest, AnItemHiddenAndShownAgainLeavesAndRejoinsItsPlace) {
+    menu("bar");
+    for (const char* name : {"a", "b", "c"}) item("bar", name, MI_ACTION_BTTN, name);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ASSERT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"a", "b", "c"}));
+
+    // Hidden: it leaves from the place it had while shown.
+    fake_.clear_log();
+    change_i("bar", "b", MNI_DISPLAY_ON, DISPLAY_NEITHER);
+    const std::vector<FakePiCall> removed = fake_.calls_of(PI_OP_MENU_REMOVE_ITEM);
+    ASSERT_EQ(removed.size(), 1U);
+    EXPECT_EQ(removed[0].object, pi_item("bar", "b"));
+    EXPECT_EQ(removed[0].values[kPosition], 1);
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"a", "c"}));
+    // A hidden item's changes reach no menu.
+    fake_.clear_log();
+    change_s("bar", "c", MNI_LABEL, "C");
+    sync();
+    ASSERT_EQ(fake_.calls_of(PI_OP_MENU_UPDATE).size(), 1U);
+    EXPECT_EQ(fake_.calls_of(PI_OP_MENU_UPDATE)[0].values[kPosition], 1);
+
+    // Shown again: back in its place, the same command id.
+    fake_.clear_log();
+    change_i("bar", "b", MNI_DISPLAY_ON, DISPLAY_MENU);
+    const std::vector<FakePiCall> added = fake_.calls_of(PI_OP_MENU_BUILD);
+    ASSERT_EQ(added.size(), 1U);
+    EXPECT_EQ(added[0].values[kPosition], 1);
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"a", "b", "C"}));
+    EXPECT_EQ(menus_.bar(nullptr)->entries[1].command, PI_MENU_COMMAND_BASE + pi_item("bar", "b")->index);
+}
+
+TEST_F(PiMenuTest, AnItemPutOnTheToolbarAndTakenOffReachesTheDriversToolbar) {
+    menu("bar");
+    item("bar", "x", MI_ACTION_BTTN, "X");
+    change_i("bar", "x", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    item("bar", "y", MI_ACTION_BTTN, "Y");
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ost_test::FakeToolbar* toolbar = menus_.toolbar_shown(nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    const int x = PI_MENU_COMMAND_BASE + pi_item("bar", "x")->index;
+    ASSERT_EQ(toolbar->commands, (std::vector<int>{x}));
+
+    change_i("bar", "y", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    const int y = PI_MENU_COMMAND_BASE + pi_item("bar", "y")->index;
+    EXPECT_EQ(toolbar->commands, (std::vector<int>{x, y}));
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"X", "Y"}))
+        << "still in the menu";
+
+    change_i("bar", "x", MNI_DISPLAY_ON, DISPLAY_MENU);
+    EXPECT_EQ(toolbar->commands, (std::vector<int>{y}));
+    EXPECT_EQ(FakePiMenus::labels(menus_.bar(nullptr)), (std::vector<std::string>{"X", "Y"}));
+}
+
 TEST_F(PiMenuTest, ATitleChangeGoesToEveryHandleOfTheMenu) {
     build_bar();
     ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
@@ -499,6 +575,19 @@ TEST_F(PiMenuTest, ChoosingAnItemPostsItsControlStringWhichTheExecutiveRuns) {
     EXPECT_EQ(pi_menu_item_choose(pi_item("file", "open")), 0);
     EXPECT_EQ(pi_inputq_count(), 0);
     EXPECT_EQ(pi_menu_item_choose(nullptr), -2);
+}
+
+TEST_F(PiMenuTest, AHighlightQueuesTheBeginNoticeTheHelpKeyAndTheEndNotice) {
+    build_bar();
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ASSERT_EQ(pi_menu_select_notify(PI_MENU_BY_ITEM, pi_item("bar", "edit")), 0);
+    std::vector<int> queued;
+    while (pi_inputq_count() > 0) queued.push_back(pi_inputq_pop());
+    EXPECT_EQ(queued, (std::vector<int>{PI_EV_MENU_BEGIN, HELP, PI_EV_MENU_END}));
+    // Nothing is handed to the menu manager before the begin notice is read.
+    EXPECT_EQ(mnu_selected_item(), nullptr);
+    EXPECT_EQ(pi_globals().menu_state->selected, item_def("bar", "edit"));
 }
 
 TEST_F(PiMenuTest, AHighlightedItemIsTheSelectedObjectWhileItsHelpKeyRuns) {

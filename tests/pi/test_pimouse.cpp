@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "interaction/mouse.h"
+#include "interaction/scrlpos.h"
+#include "interaction/selgroup.h"
 #include "interaction/wordwrap.h"
+#include "pi/picaret.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -21,6 +24,7 @@
 #include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
+#include "sm_option.h"
 #include "test_pidisplay_fixture.h"
 
 namespace {
@@ -280,6 +284,26 @@ TEST_F(MouseTest, ListBoxOccurrenceBecomesItsElement) {
     EXPECT_EQ(event.pixel_column, third->column);
 }
 
+TEST_F(MouseTest, AListBoxOccurrenceScrolledOffIsBroughtIntoViewFirst) {
+    open_form();
+    PiFieldDisplay* list = display(2);
+    ASSERT_EQ(pi_display_kind(list), PI_WK_LIST_BOX);
+    ASSERT_EQ(scrl_occurrence_element(10, &field(2)->elements[0]), 0);
+    PiMouseReport r = press_on(&form, list, 0);
+    r.occurrence = 10;
+    pi_mouse_report(&r);
+    ASSERT_EQ(pi_inputq_pop(), 294);
+    MouseDriverState event{};
+    ASSERT_EQ(pi_mouse_driver(MDRV_STATE, &event), 0);
+    // The list now shows occurrence 10, and the event names the element that
+    // shows it.
+    const int shown_in = scrl_occurrence_element(10, &field(2)->elements[0]);
+    ASSERT_GE(shown_in, 1);
+    ElementRecord* showing = &field(2)->elements[shown_in - 1];
+    EXPECT_EQ(event.element, showing);
+    EXPECT_EQ(event.pixel_line, showing->line);
+}
+
 TEST_F(MouseTest, TextPositionIsMovedIntoTheField) {
     open_form();
     struct Case {
@@ -378,6 +402,117 @@ TEST_F(MouseTest, PressOnCheckBoxSendsTheDecidedStateAtTheFlush) {
     EXPECT_EQ(checks[0].object, check);
     EXPECT_EQ(checks[0].arg, 1);
     EXPECT_EQ(checks[0].values, (std::vector<int64_t>{1}));
+}
+
+// What a press and the release after it do to the widget under the pointer:
+// widgets that change their state on a click get the state the screen manager
+// keeps queued again, texts get their caret placed again on the release.
+TEST_F(MouseTest, PressAndReleaseQueueTheStateOfToggledWidgetsAndPlaceTheCaretOfTexts) {
+    // List boxes take part in selection groups while this option is on.
+    struct ListSelectionOn {
+        int saved = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+        ListSelectionOn() { sm_option(LISTBOX_SELECTION, 1); }
+        ~ListSelectionOn() { sm_option(LISTBOX_SELECTION, saved); }
+    } list_selection_on;
+    open(ScreenBuilder("widgets")
+             .field("name", 2, 2, 10)
+             .field("check", 3, 2, 4)
+             .widget(WT_CHECK_BOX)
+             .field("option", 4, 2, 10)
+             .widget(WT_OPTION_MENU)
+             .field("button", 5, 2, 8)
+             .widget(WT_PUSH_BUTTON)
+             .field("list", 7, 2, 10)
+             .widget(WT_LIST_BOX)
+             .array(2)
+             .field("checklist", 10, 2, 10)
+             .widget(WT_LIST_BOX)
+             .array(2)
+             .group("many", 0, {7}));
+    for (int n : {1, 2, 3, 4, 5, 7}) make(n);
+    ASSERT_NE(xi_field_in_checklist(field(7)), 0);
+    ASSERT_EQ(xi_field_in_checklist(field(5)), 0);
+
+    struct Case {
+        const char* what;
+        int field_number;
+        bool press_queues_state;
+        bool release_queues_state;
+        bool release_places_caret;
+    };
+    const Case cases[] = {
+        {"a text", 1, false, false, true},
+        {"a check box", 2, true, true, false},
+        {"an option menu", 3, true, true, true},
+        {"a push button", 4, false, false, false},
+        {"a list box", 5, true, true, false},
+        {"a list box of a check list", 7, false, true, true},
+    };
+    PiCaretRequest& caret = pi_globals().update_registry->caret;
+    auto state_queued = [this](int n) {
+        for (const Pending& p : pending(display(n)))
+            if (p.kind == PI_UPD_SELECTION) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        flush();
+        caret.flags = 0;
+        PiMouseReport r = press_on(&form, display(c.field_number), 1);
+        pi_mouse_report(&r);
+        EXPECT_EQ(state_queued(c.field_number), c.press_queues_state);
+        EXPECT_EQ(caret.flags & PI_CARET_REQ_REFRESH, 0);
+
+        flush();
+        r.left = 0;
+        pi_mouse_report(&r);
+        EXPECT_EQ(state_queued(c.field_number), c.release_queues_state);
+        EXPECT_EQ((caret.flags & PI_CARET_REQ_REFRESH) != 0, c.release_places_caret);
+    }
+    flush();
+    caret.flags = 0;
+}
+
+// A release read back over a field whose text is selected tells the driver
+// to keep the selection when it places the caret; a press or a field without
+// a selection leaves the flag as it was.
+TEST_F(MouseTest, AReleaseOverASelectedTextKeepsTheSelection) {
+    open_form();
+    struct Case {
+        const char* what;
+        int left;
+        int selection;  // the driver's answer to the selection question
+        int keep;
+    };
+    const Case cases[] = {
+        {"release over a selection", 0, 1, 1},
+        {"press over a selection", 1, 1, 0},
+        {"release without a selection", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_caret_set_keep_selection(0);
+        pi_inputq_clear();
+        fake.answer(PI_OP_SELECTION_GET, c.selection);
+        // A press first, so that a release stays in the pressed array.
+        PiMouseReport r = press_on(&form, display(1), 2);
+        pi_mouse_report(&r);
+        MouseDriverState event{};
+        ASSERT_EQ(pi_inputq_pop(), 294);
+        ASSERT_EQ(pi_mouse_driver(MDRV_STATE, &event), 0);
+        if (c.left == 0) {
+            r.left = 0;
+            pi_mouse_report(&r);
+            ASSERT_EQ(pi_inputq_pop(), 294);
+            ASSERT_EQ(pi_mouse_driver(MDRV_STATE, &event), 0);
+        }
+        EXPECT_EQ(event.element, element(1));
+        EXPECT_EQ(event.button_down[0], c.left);
+        EXPECT_EQ(pi_caret_keep_selection(), c.keep);
+        r.left = 0;
+        pi_mouse_report(&r);  // a release for the next case's press
+    }
+    pi_caret_set_keep_selection(0);
 }
 
 TEST_F(MouseTest, CaptureAndGoto) {

@@ -97,6 +97,11 @@ std::vector<FakePiCall> FakePiDriver::calls_of(int op) const {
     return out;
 }
 
+FakePiHandler FakePiDriver::handler(int op) const {
+    auto it = handlers_.find(op);
+    return it != handlers_.end() ? it->second : FakePiHandler{};
+}
+
 void FakePiDriver::forget(int op) {
     answers_.erase(op);
     handlers_.erase(op);

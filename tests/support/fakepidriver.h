@@ -76,6 +76,9 @@ public:
     void answer(int op, int result) { answers_[op] = result; }
     void handle(int op, FakePiHandler handler) { handlers_[op] = std::move(handler); }
     void forget(int op);
+    // The handler installed for an operation (empty when none), so that a
+    // model can wrap another model's handler.
+    FakePiHandler handler(int op) const;
     // Decodes the records of an operation the fake does not know.
     void decoder(int op, FakePiDecoder decode) { decoders_[op] = std::move(decode); }
 

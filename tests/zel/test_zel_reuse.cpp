@@ -432,6 +432,47 @@ TEST_F(ZelReuse, AKeptNumberFollowsEveryWriterOfTheText) {
     }
 }
 
+// A whole number passed to a procedure arrives as its digits with its number
+// kept beside them: the parameter reads as that number until a writer changes
+// its text, and then as the new text.
+struct ArgumentNumberCase {
+    const char* what;
+    const char* argument;   // the caller's argument expression
+    const char* change;     // statements of the callee before it reads v
+    const char* want;       // v + 1, v and w + 1 joined by "|", or -1 when the callee fails
+};
+
+const ArgumentNumberCase kArgumentNumber[] = {
+    {"a small number", "6 * 2", "", "13|12|34"},
+    {"a negative zero", "0 * (0 - 1)", "", "1|0|34"},
+    {"fifteen digits with a sign", "0 - 123456789012345", "", "-123456789012344|-123456789012345|34"},
+    {"cat appends a digit", "6 * 2", "cat v \"3\"", "124|123|34"},
+    {"cat replaces a digit in place", "6 * 2", "cat v(1, 1) \"9\"", "93|92|34"},
+    {"a text assigned (the callee fails and gives -1)", "6 * 2", "v = \"1e+06\"", "-1"},
+    {"a number assigned", "6 * 2", "v = 7 / 2", "4.5|3.5|34"},
+    {"a text argument is read as before", "\" 12\"", "", "13| 12|34"},
+};
+
+// The second argument (33) is a whole number after each case's first: its
+// number must be the one its own digits read as.
+TEST_F(ZelReuse, AWholeNumberArgumentKeepsItsNumberUntilItsTextChanges) {
+    for (const ArgumentNumberCase& c : kArgumentNumber) {
+        SCOPED_TRACE(c.what);
+        const std::string program = std::string("string proc pass\n  return \"\" ## taker(") + c.argument +
+                                    ", 30 + 3)\n"
+                                    "string proc taker(v, w)\n  " +
+                                    c.change + "\n  return (v + 1) ## \"|\" ## v ## \"|\" ## (w + 1)\n";
+        publish(program, "argnumber");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel("pass"), c.want);
+            testing::internal::GetCapturedStderr();
+        }
+        zel_test::manager_reset();
+    }
+}
+
 }  // namespace
 
 // Compiled statements against the calculator's general path: the same
