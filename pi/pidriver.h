@@ -373,6 +373,25 @@ struct PiRectRecord {
     int16_t height;
 };
 
+// Op 2816: the caret's rectangle in a widget, in the form's content
+// coordinates (out; 32-bit words, unlike the geometry records above).
+struct PiCaretRectRecord {
+    void* display;  // PiFieldDisplay
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+// Op 3331: the rectangle of a grid's current cell (out, 32-bit words).
+struct PiGridCellRectRecord {
+    void* display;  // PiFieldDisplay of the grid
+    void* element;  // ElementRecord
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
 // Op 781: the display area for form windows (and with arg 1 the monitor's origin).
 struct PiDisplayArea {
     int16_t width;

@@ -45,8 +45,10 @@ int pi_optmnu_mark_selected(ElementRecord* element);
 void pi_optmnu_dropdown_notify(PiFieldDisplay* display, int opened);
 // The user chose an item of the display's list.
 void pi_optmnu_selection_done(PiFieldDisplay* display);
-// An iterator over the field's option items (walk with xi_optlist_next);
-// need_rows asks for a list with a row count. Null without items.
+// An iterator over the field's option items (walk with xi_optlist_next),
+// the list built first when it is missing or marked for rebuilding;
+// need_rows asks for a list with a row count. Null without items. The
+// array's PI_ARRAY_OPT_BUILT tells whether an iterator was made.
 OptionListIter* pi_optmnu_items_begin(PiArray* array, int need_rows);
 // 1 when a choice was made since the display's list opened.
 int pi_optmnu_is_selection_done(PiFieldDisplay* display);

@@ -172,16 +172,6 @@ struct Rect {
     int left, top, right, bottom;  // inclusive
 };
 
-struct CaretRectRecord {
-    void* display;
-    int16_t left, top, right, bottom;
-};
-struct GridCellRectRecord {
-    void* display;
-    ElementRecord* element;
-    int16_t left, top, right, bottom;
-};
-
 bool inside(int value, int low, int high) { return value >= low && value <= high; }
 
 // The rectangle of the target's widget in the content, or false when the
@@ -192,7 +182,7 @@ bool widget_rect(ElementRecord* element, int px, int py, Rect* out) {
     const int kind = pi_display_kind(display);
     if (kind == kWidgetNotShown) return false;
     if (kind == kWidgetGrid) {
-        GridCellRectRecord record{display, element, 0, 0, 0, 0};
+        PiGridCellRectRecord record{display, element, 0, 0, 0, 0};
         if (pi_driver_call(PI_OP_GRID_CELL_RECT, 0, &record) != 0) return false;
         *out = {record.left, record.top, record.right, record.bottom};
         return true;
@@ -219,7 +209,7 @@ bool widget_rect(ElementRecord* element, int px, int py, Rect* out) {
     const bool in_x = inside(px, widget.left, widget.right);
     const bool in_y = inside(py, widget.top, widget.bottom);
     if (in_x || in_y) {
-        CaretRectRecord caret{display, 0, 0, 0, 0};
+        PiCaretRectRecord caret{display, 0, 0, 0, 0};
         if (pi_driver_call(PI_OP_CARET_RECT, 0, &caret) == 0) {
             if (in_x) {
                 r.left = caret.left;

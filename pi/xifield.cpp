@@ -698,18 +698,27 @@ int xi_field_optlist_rebuild(int field_number) {
     if (element == nullptr || element->field == nullptr || !is_option_list_type(element->field->widget_type))
         return -1;
     FieldRecord* field = element->field;
-    if ((field->widget_flags & WIDGET_OPTION_ITEMS) == 0 || ext_find(field->header.ext, kExtOptionList) == nullptr)
-        return -2;
+    const auto* items = (field->widget_flags & WIDGET_OPTION_ITEMS) != 0
+                            ? reinterpret_cast<const OptionMenuItems*>(ext_find(field->header.ext, kExtOptionList))
+                            : nullptr;
+    // Only a list read from its screen when the field's screen opened is read
+    // again here. A list of another source is read again by itself whenever
+    // it is marked for rebuilding, so it is left as it is: freeing it here
+    // would leave the field without items until its next use.
+    if (items == nullptr || items->kind != OPTMNU_SCREEN_ON_OPEN) return -2;
     optmnu_items_invalidate(field, 1);
-    optmnu_items_build(field, 1);
-    return 0;
+    // A source screen that cannot be read again leaves no list: say so.
+    return optmnu_items_build(field, 1) != nullptr ? 0 : -1;
 }
 
 // ---- Option lists ---------------------------------------------------------------------
 
 OptionListIter* xi_optlist_begin(FieldRecord* field, int asked, int need_rows) {
     if (field == nullptr) return nullptr;
-    const OptionMenuItems* items = optmnu_items_build(field, asked == 0 ? 1 : 0);
+    // The widget asks for its items whatever their source: a list that is
+    // missing or marked for rebuilding is built now, so that the widget never
+    // shows an empty list for items that are there.
+    const OptionMenuItems* items = optmnu_items_build(field, 0);
     if (items == nullptr || items->count == 0) return nullptr;
     if (asked != 0 && need_rows != 0 && items->rows == 0) return nullptr;
     return new (std::nothrow) OptionListIter{items, 1, items->rows};

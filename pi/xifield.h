@@ -166,15 +166,19 @@ int xi_field_shift_scrollbar(const FieldRecord* field);
 int xi_field_items_are_occurrences(const FieldRecord* field);
 int xi_field_sizes_to_contents(FieldRecord* field);
 void xi_field_set_list_word(ElementRecord* element, intptr_t value);
-// Rebuilds the option list of a field number of the current screen: 0, -1
-// without an option-menu or combo-box field, -2 without a list of its own.
+// Reads the option list of a field number of the current screen again from
+// the screen it is read from when the field's screen opens: 0; -1 without an
+// option-menu or combo-box field, or when the list cannot be read again; -2
+// without a list of its own or for a list of another source (left as it is).
 int xi_field_optlist_rebuild(int field_number);
 
 // ---- Option lists ---------------------------------------------------------------------
 
-// A new iterator over the field's option list (owned by the caller until
-// xi_optlist_next frees it at the end); null without items, when both flags
-// are set and the list has no row count, or when memory runs out.
+// A new iterator over the field's option list, built first when it is
+// missing or marked for rebuilding (owned by the caller until xi_optlist_next
+// frees it at the end); null without items, when both flags are set (the
+// widget had its items before and wants a row count) and the list has no row
+// count, or when memory runs out.
 OptionListIter* xi_optlist_begin(FieldRecord* field, int asked, int need_rows);
 // The next item's text (the first on the first call); at the end frees the
 // iterator and returns null. Null for a null iterator.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/optmenu.h"
 #include "interaction/selgroup.h"
 #include "pi/piarray.h"
 #include "pi/picontrol.h"
@@ -19,9 +20,12 @@
 #include "pi/xifield.h"
 #include "props/attrlist.h"
 #include "screens/bits.h"
+#include "screens/fieldaccess.h"
+#include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
 #include "sm_updselect.h"
+#include "support/fakepioptlist.h"
 #include "test_piarray_fixture.h"
 
 namespace {
@@ -143,23 +147,73 @@ TEST_F(OptionMenuTest, ItemsBeginMarksTheListBuilt) {
     EXPECT_EQ(items, (std::vector<std::string>{"Red", "Blue"}));
 }
 
-TEST_F(OptionMenuTest, UpdSelectRebuildsTheItemsAndTheWidgetTakesThemAgain) {
+// The items of every source reach the widget at its first fill, and items
+// that change later reach it at the next fill, whether or not the widget was
+// given a list before.
+TEST_F(OptionMenuTest, TheWidgetGetsItsItemsAtEveryFill) {
+    struct Case {
+        const char* what;
+        ScreenBuilder screen;
+        // Makes item 3 "Green" as the screen manager does.
+        void (*change)(ScreenRecord* screen, FieldRecord* field);
+    };
+    const Case cases[] = {
+        {"stored items, one set by a procedure",
+         std::move(ScreenBuilder("stored").field("menu", 2, 2, 10).option_menu(2).option_item("Red").option_item("Blue")),
+         [](ScreenRecord*, FieldRecord* field) {
+             ASSERT_EQ(edit_put_nth(&field->header.ext, ATTR_OPTION_ITEM, 3, "Green", 0), 0);
+             optmnu_items_invalidate(field, 1);
+         }},
+        {"its own occurrences, the list marked for rebuilding",
+         std::move(ScreenBuilder("own").field("menu", 2, 2, 10).array(4).option_menu(3).value(1, "Red").value(2, "Blue")),
+         [](ScreenRecord* screen, FieldRecord* field) {
+             ASSERT_GE(scr_o_putfield_on(screen, 1, 3, "Green"), 0);
+             optmnu_items_invalidate(field, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool given : {true, false}) {
+            SCOPED_TRACE(given ? "a list given before" : "no list given before");
+            ost_test::FakePiOptionLists lists;
+            open(c.screen);
+            make(1);
+            PiFieldDisplay* display = pi_elem_display(element(1));
+            ASSERT_NE(display, nullptr);
+            lists.fill(display);
+            EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Red", "Blue"}));
+            EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
+            if (!given) display->array->flags &= ~PI_ARRAY_OPT_BUILT;
+
+            c.change(screen, field(1));
+            lists.fill(display);
+            EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Red", "Blue", "Green"}));
+            EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
+            TearDown();
+            stack.pop();
+            screen = nullptr;
+        }
+    }
+}
+
+// Reading a list again: a list read from its screen when the field's screen
+// opened is not touched by a list of another source, which keeps its items
+// and the widget's mark.
+TEST_F(OptionMenuTest, UpdSelectLeavesListsOfOtherSourcesAsTheyAre) {
+    ost_test::FakePiOptionLists lists;
     PiFieldDisplay* display = open_menu();
     PiArray* array = display->array;
-    // The widget fills itself: the list is built.
-    array->flags |= PI_ARRAY_OPT_BUILT;
-    OptionListIter* iter = pi_optmnu_items_begin(array, 0);
-    while (xi_optlist_next(iter) != nullptr) {
-    }
-    EXPECT_EQ(sm_upd_select(1), 0);
-    EXPECT_EQ(array->flags & PI_ARRAY_OPT_BUILT, 0U);
+    lists.fill(display);
+    ASSERT_NE(array->flags & PI_ARRAY_OPT_BUILT, 0U);
 
-    // The list is gone until the widget fills itself again: the builder's
-    // answer is passed on and the widget keeps what it has.
-    array->flags |= PI_ARRAY_OPT_BUILT;
-    EXPECT_EQ(sm_n_upd_select("menu"), xi_field_optlist_rebuild(1));
-    EXPECT_NE(sm_e_upd_select("menu", 1), 0);
+    EXPECT_EQ(sm_upd_select(1), -2);
+    EXPECT_EQ(sm_n_upd_select("menu"), -2);
+    EXPECT_EQ(sm_e_upd_select("menu", 1), -2);
+    EXPECT_EQ(xi_field_optlist_rebuild(1), -2);
     EXPECT_NE(array->flags & PI_ARRAY_OPT_BUILT, 0U);
+    EXPECT_NE(field(1)->widget_flags & WIDGET_OPTION_ITEMS, 0U) << "the list is kept";
+    lists.fill(display);
+    EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Red", "Blue"}));
 
     EXPECT_EQ(sm_n_upd_select("nosuch"), -1);
     EXPECT_EQ(sm_n_upd_select(nullptr), -1);
@@ -167,6 +221,45 @@ TEST_F(OptionMenuTest, UpdSelectRebuildsTheItemsAndTheWidgetTakesThemAgain) {
     EXPECT_EQ(sm_upd_select(9), -1);
     pi_array_destroy(field(1), 0);
     EXPECT_EQ(sm_upd_select(1), -1) << "a field without widgets";
+}
+
+// A list read from its screen when the field's screen opened is read again
+// on request, and the widget takes the new items at its next fill; a screen
+// that can no longer be read is reported.
+TEST_F(OptionMenuTest, UpdSelectReadsAListFromItsScreenAgain) {
+    auto colours = [](std::vector<std::string_view> values) {
+        ScreenBuilder b("colours", 4, 20);
+        for (size_t i = 0; i < values.size(); ++i)
+            b.field("c" + std::to_string(i + 1), static_cast<int>(i) + 1, 1, 8).value(1, values[i]);
+        return b.bytes();
+    };
+    const std::vector<uint8_t> before = colours({"Cyan", "Blue"});
+    const std::vector<uint8_t> after = colours({"Cyan", "Blue", "Green"});
+    ASSERT_EQ(memform_add("colours", before.data(), static_cast<long>(before.size())), 0);
+    open(ScreenBuilder("menus").field("menu", 2, 2, 10).option_menu(0, 0, "colours"));
+    ASSERT_NE(optmnu_items_build(field(1), 1), nullptr);  // as the screen's opening does
+    ost_test::FakePiOptionLists lists;
+    make(1);
+    PiFieldDisplay* display = pi_elem_display(element(1));
+    ASSERT_NE(display, nullptr);
+    lists.fill(display);
+    EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Cyan", "Blue"}));
+
+    // The screen changes: the list was read once and stays.
+    memform_clear();
+    ASSERT_EQ(memform_add("colours", after.data(), static_cast<long>(after.size())), 0);
+    lists.fill(display);
+    EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Cyan", "Blue"}));
+
+    EXPECT_EQ(sm_n_upd_select("menu"), 0);
+    EXPECT_EQ(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
+    lists.fill(display);
+    EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Cyan", "Blue", "Green"}));
+    EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
+
+    memform_clear();
+    EXPECT_EQ(sm_upd_select(1), -1);
+    EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U) << "the widget keeps its mark";
 }
 
 using ListSelectionTest = OptionMenuTest;

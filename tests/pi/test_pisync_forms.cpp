@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -194,8 +195,16 @@ TEST_F(SyncFormsTest, PropertyChangesReachTheForm) {
     EXPECT_EQ(fake_.ops({PI_OP_TOOLTIPS_REGISTER}).size(), 2u);
 }
 
+// Writes a rectangle's four 32-bit words {left, top, right, bottom} into a
+// driver record at the byte offset where they start, as the driver does.
+int write_rect_words(void* record, size_t offset, std::array<int32_t, 4> words) {
+    std::memcpy(static_cast<char*>(record) + offset, words.data(), sizeof words);
+    return 0;
+}
+
 // Keeping the current field in view: the widget's rectangle, or the caret's
-// within it where the cursor lies inside the widget.
+// within it where the cursor lies inside the widget, or a grid's current
+// cell. The caret's and the cell's rectangles come in 32-bit words.
 TEST_F(SyncFormsTest, ScrollsTheCurrentWidgetIntoView) {
     stack_.pop();
     screen_ = stack_.push(ScreenBuilder("long.scr", 30, 80).field("far", 20, 2, 10).build());
@@ -210,7 +219,9 @@ TEST_F(SyncFormsTest, ScrollsTheCurrentWidgetIntoView) {
         return 0;
     });
     open_synced();
-    ASSERT_NE(pi_elem_display(screen_->elements[0]), nullptr);
+    PiFieldDisplay* display = pi_elem_display(screen_->elements[0]);
+    ASSERT_NE(display, nullptr);
+    const int own_kind = display->kind;
     screen_->cursor_line = 20;  // the cursor stands at the field's start
     screen_->cursor_column = 2;
     int scroll_y = 0;
@@ -237,31 +248,31 @@ TEST_F(SyncFormsTest, ScrollsTheCurrentWidgetIntoView) {
         scroll_y = static_cast<PiPointRecord*>(d)->y;
         return 0;
     });
+    // Op 2816: {display; left, top, right, bottom}; op 3331: {display;
+    // element; left, top, right, bottom}.
+    fake_.handle(PI_OP_GRID_CELL_RECT,
+                 [](int, void* d) { return write_rect_words(d, 2 * sizeof(void*), {16, 330, 95, 345}); });
     struct Case {
         const char* what;
+        int kind;           // the widget kind the display shows
         bool caret;         // the driver answers the caret's rectangle
         int want_scroll_y;  // the end of what shows, less the client height
     };
     const Case cases[] = {
-        {"the widget's rectangle", false, 336 - 160},
-        {"the caret's rectangle inside the widget", true, 335 - 160},
+        {"the widget's rectangle", own_kind, false, 336 - 160},
+        {"the caret's rectangle inside the widget", own_kind, true, 335 - 160},
+        {"a grid's current cell", 15, false, 346 - 160},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         scroll_y = 0;
-        if (c.caret) {
-            fake_.handle(PI_OP_CARET_RECT, [](int, void* d) {
-                // {display; left, top, right, bottom}
-                auto* words = reinterpret_cast<int16_t*>(static_cast<char*>(d) + sizeof(void*));
-                words[0] = 40;
-                words[1] = 322;
-                words[2] = 41;
-                words[3] = 334;
-                return 0;
-            });
-        } else {
+        display->kind = c.kind;
+        fake_.forget(PI_OP_CARET_RECT);
+        if (c.caret)
+            fake_.handle(PI_OP_CARET_RECT,
+                         [](int, void* d) { return write_rect_words(d, sizeof(void*), {40, 322, 41, 334}); });
+        else
             fake_.answer(PI_OP_CARET_RECT, 1);
-        }
         pi_sync_mark_caret();
         ViewportNotice notice{screen_, 0, 0, 9, 39};
         pi_control_dispatch(PI_CTL_FIELD_SCROLL_REQUEST, 0, &notice);
@@ -269,6 +280,7 @@ TEST_F(SyncFormsTest, ScrollsTheCurrentWidgetIntoView) {
         EXPECT_EQ(scroll_y, c.want_scroll_y);
         EXPECT_EQ(screen_->view_first_line, c.want_scroll_y / 16);
     }
+    display->kind = own_kind;
 }
 
 // Two refreshes of the frame's status line before a sync (cells 10-12, then

@@ -6,6 +6,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "pi/piglobals.h"
+#include "pi/piindex.h"
 #include "screens/memform.h"
 #include "support/fakepidriver.h"
 
@@ -18,10 +19,23 @@ int install_fake() {
     return 0;
 }
 
+// Set-up of the layer makes its menu tables anew on every start: the tables
+// of an earlier run in this process are freed first.
+void forget_earlier_menu_tables() {
+    PiMenuState& menus = *pi_globals().menu_state;
+    for (PiIndexTable** table : {&menus.menus, &menus.items, &menus.installs}) {
+        pi_index_table_free(*table);
+        *table = nullptr;
+    }
+}
+
+bool g_started = false;  // a run has started the screen manager in this process
+
 }  // namespace
 
 GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen) {
     GuiStartRun run;
+    forget_earlier_menu_tables();
     pi_set_driver_callback(nullptr);  // the installer puts the fake in
     if (memform_add("start", start_screen.data(), static_cast<long>(start_screen.size())) != 0) return run;
     FILE* console_in = std::tmpfile();
@@ -34,6 +48,8 @@ GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen) {
     static char gui[] = "-gui";
     static char start[] = "start";
     char* argv[] = {program, gui, start, nullptr};
+    run.first_start = !g_started;
+    g_started = true;
     run.result = rt_main(3, argv);
 
     run.console_written = std::ftell(console_out);

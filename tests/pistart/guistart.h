@@ -3,8 +3,11 @@
 // made from a screen image, nothing may be asked on the console, and the
 // program runs until the start screen closes.
 //
-// rt_main runs once per process: each test that uses this is a process of its
-// own under ctest.
+// Runs may follow one another in one process. The screen manager's
+// first-time start-up (the set-up files, the messages, the video parameters
+// and the key tables, which with the layer come from the driver) happens in
+// the first run only; later runs keep what it loaded, as a program that
+// starts the screen manager again does.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@ namespace ost_test {
 struct GuiStartRun {
     int result = -1;          // rt_main's answer
     long console_written = 0;  // bytes written to the console
+    bool first_start = false;  // the process's first start-up: it asked the driver for its key tables
 };
 
 // The fake driver must be made (and its input scripted) before the call; it

@@ -5,9 +5,6 @@
 // parameters and the driver's key tables instead of the terminal's files, the
 // keys the driver delivers reach the field, and shut-down tells the driver to
 // quit.
-//
-// rt_main runs once per process: each test here is a process of its own under
-// ctest.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -90,8 +87,12 @@ TEST(PresentationStartUp, GuiRunsTheStartScreenThroughTheDriver) {
               (std::vector<int>{PI_OP_INIT, PI_OP_ALIAS_OPEN, PI_OP_COLOUR_TEXTS, PI_OP_FONTS_LOAD,
                                 PI_OP_DRIVER_OPTIONS}));
     // The driver's op-13 table became the key-label set: no key file was read.
-    EXPECT_EQ(fake.ops({PI_OP_KEY_TABLE, PI_OP_KEY_TABLE_WRAP, PI_OP_KEY_TABLE_OPTMENU}),
-              (std::vector<int>{PI_OP_KEY_TABLE, PI_OP_KEY_TABLE_WRAP, PI_OP_KEY_TABLE_OPTMENU}));
+    // A later start-up in the same process keeps the tables the first one
+    // loaded and asks for none.
+    const std::vector<int> key_table_ops =
+        run.first_start ? std::vector<int>{PI_OP_KEY_TABLE, PI_OP_KEY_TABLE_WRAP, PI_OP_KEY_TABLE_OPTMENU}
+                        : std::vector<int>{};
+    EXPECT_EQ(fake.ops({PI_OP_KEY_TABLE, PI_OP_KEY_TABLE_WRAP, PI_OP_KEY_TABLE_OPTMENU}), key_table_ops);
     EXPECT_EQ(g_seen.sets, (std::vector<std::string>{""}));
     EXPECT_EQ(g_seen.first_key, EXIT);
     // The keys reached the field; EXIT closed the start screen.
