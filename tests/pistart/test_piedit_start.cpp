@@ -2,9 +2,6 @@
 // driver's Edit command hands the clipboard to the layer, which types it
 // through the input loop, so the screen manager's checks apply to it as to
 // typed text.
-//
-// rt_main runs once per process: each test here is a process of its own under
-// ctest.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -4,9 +4,6 @@
 // installation and its items (op 2060), then the bar (op 2062). An item the
 // user chooses from the driver's bar runs its control string, and a right
 // click opens the screen's pop-up menu through the driver (op 2048).
-//
-// rt_main runs once per process: each test here is a process of its own under
-// ctest.
 #include <gtest/gtest.h>
 
 #include <algorithm>

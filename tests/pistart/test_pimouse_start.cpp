@@ -2,9 +2,6 @@
 // layer: the press and release that the driver reports become mouse packets,
 // the screen manager reads them through the mouse driver "PI", and the cursor
 // moves to the field clicked.
-//
-// rt_main runs once per process: each test here is a process of its own under
-// ctest.
 #include <gtest/gtest.h>
 
 #include <vector>

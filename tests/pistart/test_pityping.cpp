@@ -1,9 +1,6 @@
 // Typing into a field of the start screen, end to end with the presentation
 // layer: two characters that arrive in one go are one text update of the
 // field's widget at the next sync pass, the changed range of its text.
-//
-// rt_main runs once per process: each test here is a process of its own under
-// ctest.
 #include <gtest/gtest.h>
 
 #include <cstdio>
