@@ -831,6 +831,15 @@ bool element_extent(FieldRecord* field, int* extent) {
 // Arrays that scroll together get one occurrence step: the largest element
 // extent plus spacing over the ring, each member's spacing making up the
 // rest.
+// A form whose stored grid height is unset (-1) or below 2 pixels has no grid
+// of its own: the pass lays it out on its cells. Without this a 30-column
+// screen on a default grid of one pixel would be a frame 30 pixels wide.
+void take_cell_grid(PiForm* form) {
+    if (form->grid_height >= 2) return;
+    form->grid_width = to16(cell_w(form));
+    form->grid_height = to16(cell_h(form));
+}
+
 void sync_spacing(ScreenRecord* screen) {
     if (screen->elements == nullptr) return;
     for (int n = 1; n <= screen->element_count; ++n) {
@@ -936,6 +945,7 @@ int pi_form_layout(void* object) {
     const bool report = is_report(screen);
     const int pixel_mode = screen->layout_mode == kPixelScreen ? 1 : 0;
     sync_spacing(screen);
+    take_cell_grid(form);
 
     // The result units of the run, taken before it resets the grid size.
     const int sx = pixel_mode != 0 ? grid_w(form) : cell_w(form);

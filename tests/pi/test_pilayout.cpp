@@ -130,6 +130,35 @@ TEST_F(LayoutTest, ContentAndWindowTakeTheLaidOutSize) {
     EXPECT_NE(form.state & PI_FORM_LAID_OUT, 0u);
 }
 
+// A form whose stored grid is the attributes' default of one pixel, unset
+// (-1), or has a height below 2 is laid out on its cells: its 40 columns are
+// 320 pixels, not 40, and the widgets inside keep their places.
+struct StoredGrid {
+    int16_t width, height;
+};
+
+class LayoutGridTest : public LayoutTest, public ::testing::WithParamInterface<StoredGrid> {};
+
+TEST_P(LayoutGridTest, AFormWithoutAGridOfItsOwnIsLaidOutOnItsCells) {
+    open(ScreenBuilder("l.scr", 10, 40).field("a", 1, 2, 10).field("b", 3, 20, 5));
+    FakeWidget* a = cell_sized(1);
+    FakeWidget* b = cell_sized(2);
+    form.grid_width = GetParam().width;
+    form.grid_height = GetParam().height;
+    pi_form_layout(&form);
+    EXPECT_EQ(form.content_width, 320);
+    EXPECT_EQ(form.content_height, 160);
+    EXPECT_EQ(a->x, 16);
+    EXPECT_EQ(b->x, 160);
+    EXPECT_EQ(b->y, 48);
+    EXPECT_EQ(form.grid_width, 8);
+    EXPECT_EQ(form.grid_height, 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredGrids, LayoutGridTest,
+                         ::testing::Values(StoredGrid{1, 1}, StoredGrid{-1, -1}, StoredGrid{0, 0},
+                                           StoredGrid{12, 1}));
+
 // The report writer's event hook of the report tests: answers event 23 (is
 // the screen a report?) with 1 and remembers the screen asked about.
 void* asked_screen = nullptr;
