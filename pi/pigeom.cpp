@@ -156,6 +156,24 @@ bool display_shown(const PiFieldDisplay* display) {
 // widget.
 int element_span(PiArray* array) { return shows_whole_array(array) ? std::min(array->display_count, 1) : array->display_count; }
 
+// The rectangle around the widgets of elements 1 to last of an array; false
+// when the driver places none of them.
+bool displays_rect(PiArray* array, int last, Rect* out) {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (int n = 1; n <= last; ++n) {
+        PiFieldDisplay* display = array_display(array, n);
+        Rect r{};
+        if (display == nullptr || !display_rect(display, &r)) continue;
+        left = std::min(left, r.x);
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.width);
+        bottom = std::max(bottom, r.y + r.height);
+    }
+    if (left == INT_MAX) return false;
+    *out = {left, top, right - left, bottom - top};
+    return true;
+}
+
 // Moves an element's widget to a position unless it is there already.
 void place_element(PiFieldDisplay* display, int x, int y) {
     if (!display_shown(display)) return;
@@ -333,26 +351,16 @@ int pi_array_pixel_size(PiArray* array, int16_t* width, int16_t* height) {
 int pi_frame_box_bounds(PiFrameBox* frame, int16_t* x, int16_t* y, int16_t* width, int16_t* height) {
     PiArray* array = frame != nullptr ? frame->owner : nullptr;
     if (array == nullptr) return -1;
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    const int span = element_span(array);
-    for (int n = 1; n <= span; ++n) {
-        PiFieldDisplay* display = array_display(array, n);
-        Rect r{};
-        if (display == nullptr || !display_rect(display, &r)) continue;
-        left = std::min(left, r.x);
-        top = std::min(top, r.y);
-        right = std::max(right, r.x + r.width);
-        bottom = std::max(bottom, r.y + r.height);
-    }
-    if (left == INT_MAX) left = top = right = bottom = 0;
+    Rect around{};
+    displays_rect(array, element_span(array), &around);
     int ox = 0, oy = 0;
     frame_offset(frame, &ox, &oy);
     const int wx = frame_border(frame, kAxisX) + ox;
     const int wy = frame_border(frame, kAxisY) + oy;
-    *x = static_cast<int16_t>(left - wx);
-    *y = static_cast<int16_t>(top - wy);
-    *width = static_cast<int16_t>(right - left + 2 * wx);
-    *height = static_cast<int16_t>(bottom - top + 2 * wy);
+    *x = static_cast<int16_t>(around.x - wx);
+    *y = static_cast<int16_t>(around.y - wy);
+    *width = static_cast<int16_t>(around.width + 2 * wx);
+    *height = static_cast<int16_t>(around.height + 2 * wy);
     return 0;
 }
 
@@ -591,18 +599,7 @@ int pi_object_bounds(const PiObjectRef* object, int all_elements, int16_t* x, in
             PiArray* array = pi_field_array(static_cast<FieldRecord*>(object->object));
             if (array == nullptr) return kBoundsNone;
             const int last = all_elements != 0 ? array->display_count : std::min(array->display_count, 1);
-            int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-            for (int n = 1; n <= last; ++n) {
-                PiFieldDisplay* display = array_display(array, n);
-                Rect r{};
-                if (display == nullptr || !display_rect(display, &r)) continue;
-                left = std::min(left, r.x);
-                top = std::min(top, r.y);
-                right = std::max(right, r.x + r.width);
-                bottom = std::max(bottom, r.y + r.height);
-            }
-            if (left == INT_MAX) return kBoundsNone;
-            out = {left, top, right - left, bottom - top};
+            if (!displays_rect(array, last, &out)) return kBoundsNone;
             break;
         }
         case PI_OBJECT_LABEL: {

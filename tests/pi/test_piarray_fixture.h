@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pi/piarray.h"
@@ -14,12 +15,19 @@
 #include "pi/piform.h"
 #include "pi/pisync.h"
 #include "pi/xiobjects.h"
+#include "props/attrlist.h"
 #include "screens/screenrec.h"
 #include "support/fakepidriver.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
 
 namespace ost_test {
+
+// An add-in attribute's text, "(none)" when the object has none.
+inline std::string addin_attr(ScreenObject* object, int code) {
+    const char* text = addin_attr_text(object, code);
+    return text != nullptr ? text : "(none)";
+}
 
 // The display-attribute bytes (attribute item 62) that set one flag (128 on).
 inline std::vector<uint8_t> display_flag_bytes(int flag) {

@@ -22,14 +22,10 @@
 
 namespace {
 
+using ost_test::addin_attr;
 using ost_test::FakeWidget;
 using ost_test::PiArrayFixture;
 using ost_test::ScreenBuilder;
-
-std::string attr(ScreenObject* object, int code) {
-    const char* text = addin_attr_text(object, code);
-    return text != nullptr ? text : "(none)";
-}
 
 class GeomTest : public PiArrayFixture {
 protected:
@@ -76,14 +72,14 @@ TEST_F(GeomTest, StartColumnKeepsATextMeaningTheSamePixelsAndRewritesAMovedOne) 
     array->x = 16;
     array->y = 32;
     pi_field_apply_geometry(field(1), 1);
-    EXPECT_EQ(attr(&field(1)->header, 15), "2");
-    EXPECT_EQ(attr(&field(1)->header, 41), "16");
-    EXPECT_EQ(attr(&field(1)->header, 42), "32");
+    EXPECT_EQ(addin_attr(&field(1)->header, 15), "2");
+    EXPECT_EQ(addin_attr(&field(1)->header, 41), "16");
+    EXPECT_EQ(addin_attr(&field(1)->header, 42), "32");
 
     array->x = 20;
     pi_field_apply_geometry(field(1), 1);
-    EXPECT_EQ(attr(&field(1)->header, 15), "2.50");
-    EXPECT_EQ(attr(&field(1)->header, 41), "20");
+    EXPECT_EQ(addin_attr(&field(1)->header, 15), "2.50");
+    EXPECT_EQ(addin_attr(&field(1)->header, 41), "20");
     const FakeWidget* w = widgets.find(&array->displays[0]);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->x, 20);
@@ -96,14 +92,14 @@ TEST_F(GeomTest, FieldStepStoresSizeAndCharacterCount) {
     ASSERT_NE(array, nullptr);
     pi_field_apply_geometry(field(1), 1);
     const FakeWidget* w = widgets.find(&array->displays[0]);
-    EXPECT_EQ(attr(&field(1)->header, 39), std::to_string(w->width));
-    EXPECT_EQ(attr(&field(1)->header, 40), std::to_string(w->height));
-    EXPECT_EQ(attr(&field(1)->header, 75), std::to_string(w->width / 8));
+    EXPECT_EQ(addin_attr(&field(1)->header, 39), std::to_string(w->width));
+    EXPECT_EQ(addin_attr(&field(1)->header, 40), std::to_string(w->height));
+    EXPECT_EQ(addin_attr(&field(1)->header, 75), std::to_string(w->width / 8));
 
     // A driver that answers no count removes attribute 75.
     fake.handle(PI_OP_SIZE_CONVERT, [](int, void*) { return 0; });
     pi_field_apply_geometry(field(1), 1);
-    EXPECT_EQ(attr(&field(1)->header, 75), "(none)");
+    EXPECT_EQ(addin_attr(&field(1)->header, 75), "(none)");
 }
 
 TEST_F(GeomTest, SingleElementFieldPlacesOnlyItsElement) {
@@ -184,8 +180,8 @@ TEST_F(GeomTest, WindowSizeIsSentKeptAndStoredInCells) {
     ASSERT_EQ(fake.ops().back(), PI_OP_FORM_CLIENT_SIZE_SET);
     EXPECT_EQ(form.window_width, 100);
     EXPECT_EQ(form.window_height, 40);
-    EXPECT_EQ(attr(&screen->header, 24), "12.50");
-    EXPECT_EQ(attr(&screen->header, 25), "2.50");
+    EXPECT_EQ(addin_attr(&screen->header, 24), "12.50");
+    EXPECT_EQ(addin_attr(&screen->header, 25), "2.50");
     EXPECT_NE(form.pending & PI_PENDING_SCROLLBARS, 0u);
 
     fake.clear_log();
@@ -205,8 +201,8 @@ TEST_F(GeomTest, ContentSizeIsBracketedForTheDriver) {
               (std::vector<int>{PI_OP_FORM_RESIZE_BRACKET, PI_OP_FORM_CONTENT_SIZE_SET, PI_OP_FORM_RESIZE_BRACKET}));
     EXPECT_EQ(fake.calls()[0].arg, 0);
     EXPECT_EQ(fake.calls()[2].arg, 1);
-    EXPECT_EQ(attr(&screen->header, 14), "20.00");
-    EXPECT_EQ(attr(&screen->header, 13), "4.00");
+    EXPECT_EQ(addin_attr(&screen->header, 14), "20.00");
+    EXPECT_EQ(addin_attr(&screen->header, 13), "4.00");
     EXPECT_EQ(form.content_width, 160);
 }
 
@@ -339,8 +335,8 @@ TEST_F(GeomTest, ListBoxRowsAreLimitedToTheMaximumOccurrences) {
     EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 64, 160, 0, 1, 1, 1), 0);
     xi_set_control_hook(saved);
     EXPECT_EQ(field(1)->element_count, 5);
-    EXPECT_EQ(attr(&field(1)->header, 13), "10.00");
-    EXPECT_EQ(attr(&field(1)->header, 14), "8.00");
+    EXPECT_EQ(addin_attr(&field(1)->header, 13), "10.00");
+    EXPECT_EQ(addin_attr(&field(1)->header, 14), "8.00");
 }
 
 int g_recreated_with = -1;
@@ -392,8 +388,8 @@ TEST_F(GeomTest, SizeSettingNoticesTheWidthAndHeightAttributes) {
     form.pending = 0;
     const PiObjectRef field_ref{PI_OBJECT_FIELD, 0, field(1)};
     EXPECT_EQ(pi_widget_set_size(&field_ref, 0, 0, 100, 32, 0, 1, 1, 1), 0);
-    EXPECT_EQ(attr(&field(1)->header, 14), "12.50");
-    EXPECT_EQ(attr(&field(1)->header, 13), "2.00");
+    EXPECT_EQ(addin_attr(&field(1)->header, 14), "12.50");
+    EXPECT_EQ(addin_attr(&field(1)->header, 13), "2.00");
     EXPECT_EQ(array->element_width, 100);
     EXPECT_EQ(array->element_height, 32);
     EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
@@ -402,9 +398,9 @@ TEST_F(GeomTest, SizeSettingNoticesTheWidthAndHeightAttributes) {
     const PiObjectRef label_ref{PI_OBJECT_LABEL, 0, screen->texts};
     EXPECT_EQ(pi_widget_set_size(&label_ref, 0, 0, 72, 16, 0, 1, 1, 1), 0);
     TextArea* text = screen->texts;  // the label's text area is made again at its new length
-    EXPECT_EQ(attr(&text->header, 14), "9.00");
-    EXPECT_EQ(attr(&text->header, 39), "72");
-    EXPECT_EQ(attr(&text->header, 40), "16");
+    EXPECT_EQ(addin_attr(&text->header, 14), "9.00");
+    EXPECT_EQ(addin_attr(&text->header, 39), "72");
+    EXPECT_EQ(addin_attr(&text->header, 40), "16");
     EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
     pi_form_destroy_labels(&form, 1);
 }
@@ -426,8 +422,8 @@ TEST_F(GeomTest, ControlPlacesAFieldWithItsLastColumnOnTheFormsLast) {
     EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_PLACE, 0, &rect), 0);
     EXPECT_EQ(element(1)->column + field(1)->length - 1, 80);
     EXPECT_EQ(element(1)->line, 3);
-    EXPECT_EQ(attr(&field(1)->header, 15), "87.50") << "the pixel point, not the clamped cells";
-    EXPECT_EQ(attr(&field(1)->header, 16), "3.31");
+    EXPECT_EQ(addin_attr(&field(1)->header, 15), "87.50") << "the pixel point, not the clamped cells";
+    EXPECT_EQ(addin_attr(&field(1)->header, 16), "3.31");
 }
 
 TEST_F(GeomTest, APlacedBoxKeepsItsPixelSizeInItsEndAttributes) {
@@ -444,10 +440,10 @@ TEST_F(GeomTest, APlacedBoxKeepsItsPixelSizeInItsEndAttributes) {
     xi_box_bounds(box, &top, &left, &bottom, &right);
     EXPECT_EQ(top, 5);
     EXPECT_EQ(left, 5);
-    EXPECT_EQ(attr(&box->header, 15), "5.00");
-    EXPECT_EQ(attr(&box->header, 16), "5.00");
-    EXPECT_EQ(attr(&box->header, 38), "15.00");
-    EXPECT_EQ(attr(&box->header, 37), "9.00");
+    EXPECT_EQ(addin_attr(&box->header, 15), "5.00");
+    EXPECT_EQ(addin_attr(&box->header, 16), "5.00");
+    EXPECT_EQ(addin_attr(&box->header, 38), "15.00");
+    EXPECT_EQ(addin_attr(&box->header, 37), "9.00");
     pi_graph_destroy(pi_graph_of(box), 1);
 }
 
@@ -456,10 +452,10 @@ TEST_F(GeomTest, APlacedLayoutAreaSpansTheFormsContentOneLineHigh) {
     BoxObject* box = xi_screen_first_box(screen);
     ObjRect rect = place_record(4, box, 24, 48);
     EXPECT_EQ(pi_control_dispatch(PI_CTL_OBJECT_PLACE, 0, &rect), 0);
-    EXPECT_EQ(attr(&box->header, 15), "0.00");
-    EXPECT_EQ(attr(&box->header, 16), "3.00");
-    EXPECT_EQ(attr(&box->header, 38), "50.00") << "the content is 400 pixels wide";
-    EXPECT_EQ(attr(&box->header, 37), "4.00");
+    EXPECT_EQ(addin_attr(&box->header, 15), "0.00");
+    EXPECT_EQ(addin_attr(&box->header, 16), "3.00");
+    EXPECT_EQ(addin_attr(&box->header, 38), "50.00") << "the content is 400 pixels wide";
+    EXPECT_EQ(addin_attr(&box->header, 37), "4.00");
 }
 
 }  // namespace

@@ -22,14 +22,10 @@
 
 namespace {
 
+using ost_test::addin_attr;
 using ost_test::FakePiGeom;
 using ost_test::PiArrayFixture;
 using ost_test::ScreenBuilder;
-
-std::string attr(ScreenObject* object, int code) {
-    const char* text = addin_attr_text(object, code);
-    return text != nullptr ? text : "(none)";
-}
 
 class GrowFormTest : public PiArrayFixture {
 protected:
@@ -91,14 +87,14 @@ TEST_F(GrowFormTest, SpreadsAWindowResizeOverTheGrowingWidgets) {
         const bool changed = c.want_a != 100 || c.want_b != 300;
         if (changed) {
             EXPECT_EQ(a->pixel_width, c.want_a);
-            EXPECT_EQ(attr(&field(1)->header, 39), std::to_string(c.want_a));
+            EXPECT_EQ(addin_attr(&field(1)->header, 39), std::to_string(c.want_a));
             char cells[32];
             std::snprintf(cells, sizeof cells, "%.2f", c.want_a / 8.0);
-            EXPECT_EQ(attr(&field(1)->header, 14), cells);
+            EXPECT_EQ(addin_attr(&field(1)->header, 14), cells);
             EXPECT_EQ(form.state & (PI_FORM_LAID_OUT | PI_FORM_SPREADING), PI_FORM_SPREADING);
             EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u) << "the next sync lays the form out again";
         } else {
-            EXPECT_EQ(attr(&field(1)->header, 14), "(none)");
+            EXPECT_EQ(addin_attr(&field(1)->header, 14), "(none)");
             EXPECT_EQ(form.state & (PI_FORM_LAID_OUT | PI_FORM_SPREADING), PI_FORM_LAID_OUT);
         }
         if (changed) {
@@ -123,9 +119,9 @@ TEST_F(GrowFormTest, AListGrowingDownTakesTheHeightChangeInOccurrences) {
     const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
     pi_form_spread_resize(&form, 92, 96, 124, 96);
     xi_set_control_hook(saved);
-    EXPECT_EQ(attr(&field(1)->header, 39), "80");
-    EXPECT_EQ(attr(&field(1)->header, 40), "92");
-    EXPECT_EQ(attr(&field(1)->header, 13), "5.75");
+    EXPECT_EQ(addin_attr(&field(1)->header, 39), "80");
+    EXPECT_EQ(addin_attr(&field(1)->header, 40), "92");
+    EXPECT_EQ(addin_attr(&field(1)->header, 13), "5.75");
     EXPECT_EQ(field(1)->element_count, 5) << "92 pixels hold five lines of 16";
 }
 
@@ -149,7 +145,7 @@ TEST_F(GrowFormTest, AGrowingLineMovesItsRightEdgeAndKeepsItsThickness) {
     int top = 0, left = 0, last_line = 0, right = 0;
     xi_box_bounds(box, &top, &left, &last_line, &right);
     EXPECT_EQ(right - left + 1, 15) << "120 pixels are 15 columns";
-    EXPECT_EQ(attr(&box->header, 38), "15.00");
+    EXPECT_EQ(addin_attr(&box->header, 38), "15.00");
     EXPECT_EQ(form.state & PI_FORM_SPREADING, PI_FORM_SPREADING);
     pi_graph_destroy(line, 1);
 }
@@ -169,9 +165,9 @@ TEST_F(GrowFormTest, RecordsTakeTheWidgetsSizeWhenTheArrayKeepsNone) {
     EXPECT_EQ(records[0].grows_vertically, 0) << "a single-line text never grows down";
     EXPECT_EQ(records[1].object, nullptr);
     sm_ffree(records);
-    EXPECT_EQ(attr(&field(1)->header, 39), "100");
-    EXPECT_EQ(attr(&field(1)->header, 40), "20");
-    EXPECT_EQ(attr(&field(1)->header, 75), "12") << "the characters that fit 100 pixels";
+    EXPECT_EQ(addin_attr(&field(1)->header, 39), "100");
+    EXPECT_EQ(addin_attr(&field(1)->header, 40), "20");
+    EXPECT_EQ(addin_attr(&field(1)->header, 75), "12") << "the characters that fit 100 pixels";
 }
 
 TEST_F(GrowFormTest, AScreenWithoutGrowingWidgetsHasNoRecords) {

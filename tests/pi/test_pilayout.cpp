@@ -22,14 +22,10 @@
 
 namespace {
 
+using ost_test::addin_attr;
 using ost_test::FakeWidget;
 using ost_test::PiArrayFixture;
 using ost_test::ScreenBuilder;
-
-std::string attr(ScreenObject* object, int code) {
-    const char* text = addin_attr_text(object, code);
-    return text != nullptr ? text : "(none)";
-}
 
 class LayoutTest : public PiArrayFixture {
 protected:
@@ -89,8 +85,8 @@ TEST_F(LayoutTest, WidgetsKeepingTheirCellSizesDoNotMove) {
     EXPECT_EQ(a->y, 16);
     EXPECT_EQ(b->x, 160);
     EXPECT_EQ(b->y, 48);
-    EXPECT_EQ(attr(&field(2)->header, 41), "160");
-    EXPECT_EQ(attr(&field(2)->header, 42), "48");
+    EXPECT_EQ(addin_attr(&field(2)->header, 41), "160");
+    EXPECT_EQ(addin_attr(&field(2)->header, 42), "48");
 }
 
 TEST_F(LayoutTest, AWiderWidgetPushesItsNeighbourAndKeepsTheGap) {
@@ -101,11 +97,11 @@ TEST_F(LayoutTest, AWiderWidgetPushesItsNeighbourAndKeepsTheGap) {
     EXPECT_EQ(pi_form_layout(&form), 1);
     EXPECT_GE(b->x, a->x + a->width + 8);  // no overlap, the minimum space kept
     EXPECT_EQ(b->y, a->y);
-    EXPECT_EQ(attr(&field(2)->header, 41), std::to_string(b->x));
+    EXPECT_EQ(addin_attr(&field(2)->header, 41), std::to_string(b->x));
     EXPECT_EQ(pi_field_array(field(2))->x, b->x);
     char cells[32];
     std::snprintf(cells, sizeof cells, "%.2f", b->x / 8.0);
-    EXPECT_EQ(attr(&field(2)->header, 15), cells);
+    EXPECT_EQ(addin_attr(&field(2)->header, 15), cells);
 }
 
 TEST_F(LayoutTest, RowsOneAboveTheOtherNeedNoSpaceBetweenThem) {
@@ -178,7 +174,7 @@ TEST_F(LayoutTest, AReportScreenIsNeverMovedButItsWindowIsSized) {
     pi_form_layout(&form);
     EXPECT_EQ(asked_screen, screen);
     EXPECT_EQ(b->x, 96);
-    EXPECT_EQ(attr(&field(2)->header, 41), "96");
+    EXPECT_EQ(addin_attr(&field(2)->header, 41), "96");
     EXPECT_EQ(sent(PI_OP_FORM_CLIENT_SIZE_SET), 1);
     EXPECT_EQ(form.window_width, 320);
     EXPECT_EQ(form.window_height, 160);
@@ -204,8 +200,8 @@ TEST_F(LayoutTest, GrownTextWidgetsNeverOverlap) {
     EXPECT_EQ(pi_form_layout(&form), 1);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(attr(&field(i + 1)->header, 41), std::to_string(w[i]->x));
-        EXPECT_EQ(attr(&field(i + 1)->header, 42), std::to_string(w[i]->y));
+        EXPECT_EQ(addin_attr(&field(i + 1)->header, 41), std::to_string(w[i]->x));
+        EXPECT_EQ(addin_attr(&field(i + 1)->header, 42), std::to_string(w[i]->y));
         for (int j = i + 1; j < 5; ++j) {
             const bool apart_x = w[i]->x + w[i]->width <= w[j]->x || w[j]->x + w[j]->width <= w[i]->x;
             const bool apart_y = w[i]->y + w[i]->height <= w[j]->y || w[j]->y + w[j]->height <= w[i]->y;
@@ -241,8 +237,8 @@ TEST_F(LayoutTest, ArraysScrollingTogetherShareOneOccurrenceStep) {
     pi_form_layout(&form);
     EXPECT_EQ(a->spacing, 2);
     EXPECT_EQ(b->spacing, 6);
-    EXPECT_EQ(attr(&field(4)->header, 43), "6");
-    EXPECT_EQ(attr(&field(1)->header, 43), "2");
+    EXPECT_EQ(addin_attr(&field(4)->header, 43), "6");
+    EXPECT_EQ(addin_attr(&field(1)->header, 43), "2");
 }
 
 TEST_F(LayoutTest, TheCellPassKeepsTheScreenWithin254Columns) {
@@ -279,8 +275,8 @@ TEST_F(LayoutTest, ABoxGrowsWithItsContentsAndPushesItsNeighbour) {
     EXPECT_LE(in->x + in->width, area->end_x + 1);
     EXPECT_GT(area->end_x + 1 - area->x, 21 * 8);  // wider than its 21 columns
     EXPECT_EQ(right->x, area->end_x + 1 + 8);      // the gap of one cell kept
-    EXPECT_EQ(attr(&box()->header, 41), std::to_string(area->x));
-    EXPECT_EQ(attr(&box()->header, 47), std::to_string(area->end_x));
+    EXPECT_EQ(addin_attr(&box()->header, 41), std::to_string(area->x));
+    EXPECT_EQ(addin_attr(&box()->header, 47), std::to_string(area->end_x));
     EXPECT_EQ(area->nested_layout, nullptr);  // freed with the pass
 }
 
@@ -298,7 +294,7 @@ TEST_F(LayoutTest, WhatLiesInABoxMovesWithTheBox) {
     EXPECT_EQ(area->x, left->width + 8);  // the gap of 5 cells kept down to one
     EXPECT_EQ(in->x - area->x, 16);             // still two cells inside it
     EXPECT_EQ(in->y - area->y, 16);
-    EXPECT_EQ(attr(&field(2)->header, 41), std::to_string(in->x));
+    EXPECT_EQ(addin_attr(&field(2)->header, 41), std::to_string(in->x));
 }
 
 // Boxes nested in each other are laid out from the inside out, each by the
