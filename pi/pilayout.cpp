@@ -25,6 +25,7 @@
 #include "include/sm_display.h"
 #include "include/sm_rw.h"
 #include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
 #include "pi/piarray.h"
 #include "pi/piattrs.h"
 #include "pi/pidisplay.h"
@@ -870,6 +871,32 @@ void sync_spacing(ScreenRecord* screen) {
     }
 }
 
+// A grid whose height now shows more rows than its columns have elements
+// takes the columns' synchronised group to its rows, so that every member
+// shows as many occurrences as the grid has rows. The group rebuilds the
+// columns' elements, so the fields are collected first. The form counts as
+// redrawing meanwhile: the arrays' changes reach the driver with the next
+// full refresh, not one by one.
+void grid_rows_follow(PiForm* form, ScreenRecord* screen) {
+    if (screen->elements == nullptr) return;
+    std::vector<FieldRecord*> columns;
+    for (int n = 1; n <= screen->element_count; ++n) {
+        ElementRecord* element = screen->elements[n - 1];
+        FieldRecord* field = element != nullptr ? element->field : nullptr;
+        if (field != nullptr && &field->elements[0] == element && xi_field_is_grid_member(field) != 0)
+            columns.push_back(field);
+    }
+    for (FieldRecord* field : columns) {
+        const int rows = xi_grid_onscreen_rows(xi_grid_of_member(field));
+        SyncGroup* group = sync_group_of(field);
+        if (group == nullptr || rows <= field->element_count) continue;
+        const int was_redrawing = pi_form_in_redraw(form);
+        pi_form_set_in_redraw(form, 1);
+        sync_group_set(group, SYNC_SET_ROWS, rows);
+        pi_form_set_in_redraw(form, was_redrawing);
+    }
+}
+
 }  // namespace
 
 void pi_layout_init(PiForm* form, int pixel_mode, int run_mode, PiLayout* layout, PiLayoutItem* frame_item) {
@@ -1019,6 +1046,7 @@ int pi_form_layout(void* object) {
         pi_layout_refit_screen(screen, &cells);
     }
     screen->flags &= ~kRefitMark;
+    grid_rows_follow(form, screen);
 
     form->requested_width = 0;
     form->requested_height = 0;

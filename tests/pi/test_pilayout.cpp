@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "interaction/grid.h"
+#include "interaction/syncgroup.h"
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
@@ -509,6 +511,34 @@ TEST_F(LayoutTest, TheCellPassStepsAnArraysOccurrencesAsItsPixelsDo) {
     EXPECT_EQ(a->elements[0].line, 1);
     EXPECT_EQ(a->elements[1].line, 3);
     EXPECT_EQ(a->elements[2].line, 5);
+}
+
+// A grid that shows more rows than its columns have elements (its rows were
+// raised after the columns were made) takes its columns' group to its rows;
+// while the columns show the grid's rows the group is left alone.
+TEST_F(LayoutTest, GridColumnsShowAsManyOccurrencesAsTheirGridHasRows) {
+    ScreenBuilder b("grid.scr", 24, 80);
+    b.field("c1", 16, 6, 6).widget(2).field("c2", 16, 13, 6).widget(2);
+    ScreenBuilder::GridSettings settings;
+    settings.rows = 3;
+    settings.step = 2;
+    b.grid(15, 1, 23, 45).grid_settings(settings).grid_columns({1, 2});
+    open(b);
+    SyncGroup* group = sync_group_of(field(1));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(int{field(1)->element_count}, 3);
+    const int step = group->step;
+
+    pi_form_layout(&form);
+    EXPECT_EQ(group->rows, 3);
+    EXPECT_EQ(group->step, step) << "a group the grid agrees with is not set again";
+
+    gw_field_grid(field(1))->rows = 5;
+    pi_form_layout(&form);
+    EXPECT_EQ(group->rows, 5);
+    EXPECT_EQ(int{field(1)->element_count}, 5);
+    EXPECT_EQ(int{field(2)->element_count}, 5);
+    EXPECT_EQ(pi_form_in_redraw(&form), 0) << "the redraw mark lasts only while the group changes";
 }
 
 }  // namespace
