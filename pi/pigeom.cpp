@@ -60,6 +60,8 @@ constexpr int kPixelRight = 47;
 constexpr int kCharCount = 75;
 
 constexpr int kBoundsNone = -3;
+// The type of the record a box without a presentation object is measured in.
+constexpr uint8_t kUnshownGraph = 255;
 constexpr int kNoWindow = -2;
 
 struct Rect {
@@ -710,9 +712,19 @@ void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
 }  // namespace
 
 int pi_graph_pixel_bounds(BoxObject* box, int keep, int16_t* corners) {
+    if (box == nullptr || corners == nullptr) return -1;
     PiGraph* graph = pi_graph_of(box);
-    if (graph == nullptr || corners == nullptr) return -1;
-    (void)keep;
+    // A box without a presentation object (one the layer does not show) is
+    // measured in a zeroed record of its form's.
+    PiGraph measured{};
+    if (graph == nullptr) {
+        measured.box = box;
+        measured.form = screen_form(box->header.owner);
+        measured.type = kUnshownGraph;
+        graph = &measured;
+        keep = 0;
+    }
+    if (keep == 0 && pi_graph_load_geometry(graph) != 0) return -1;
     corners[0] = graph->x;
     corners[2] = graph->y;
     if (graph->type == PI_GRAPH_GRID) {

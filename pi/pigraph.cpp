@@ -428,6 +428,15 @@ int pi_grid_rows_changed(PiGraph* grid, int first, int count) {
 
 // ---- Accessors for the driver -------------------------------------------------------------------
 
+int pi_graph_load_geometry(PiGraph* graph) {
+    if (graph == nullptr || graph->box == nullptr || graph->form == nullptr) return kNoObject;
+    // A graph that holds no attribute record between passes is left without one.
+    const bool holds_attrs = graph->attrs != nullptr;
+    const bool loaded = reload(graph);
+    if (!holds_attrs) free_attrs(graph);
+    return loaded ? 0 : -1;
+}
+
 PiGraph* pi_graph_of(BoxObject* box) {
     return box != nullptr ? reinterpret_cast<PiGraph*>(xi_ext_find_graph(box, PI_FORM_EXT_CODE)) : nullptr;
 }

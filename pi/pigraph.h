@@ -152,6 +152,10 @@ int pi_form_update_graphs(PiForm* form);
 void pi_form_destroy_graphs(PiForm* form, int arg);
 // A display attribute (sub-code) of the box changed.
 void pi_graph_attr_changed(PiGraph* graph, int code);
+// Reads the box's display attributes afresh and converts the graph's
+// geometry from them (a zeroed record with its box and form set is filled
+// too). 0; -1 when no attribute record can be made; -2 without a box or form.
+int pi_graph_load_geometry(PiGraph* graph);
 // The occurrences of a grid's first member column changed: op 3328 inserts
 // (count > 0) or deletes grid rows, then the inserted texts are sent again.
 int pi_grid_rows_changed(PiGraph* grid, int first, int count);

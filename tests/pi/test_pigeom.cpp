@@ -426,6 +426,31 @@ TEST_F(GeomTest, ControlPlacesAFieldWithItsLastColumnOnTheFormsLast) {
     EXPECT_EQ(addin_attr(&field(1)->header, 16), "3.31");
 }
 
+// The pixel corners of a box: kept ones, ones re-read from a changed start
+// column when keep is 0, and a box without a presentation object measured
+// from its cells.
+TEST_F(GeomTest, GraphCornersAreKeptOrReadAgain) {
+    open(ScreenBuilder("g.scr", 20, 40).box(2, 2, 5, 11).box(7, 1, 8, 4));
+    BoxObject* shown = xi_screen_first_box(screen);
+    BoxObject* unshown = xi_box_next(shown);
+    ASSERT_EQ(pi_graph_create(&form, shown), 0);
+    int16_t corners[4] = {};
+    ASSERT_EQ(pi_graph_pixel_bounds(shown, 1, corners), 0);
+    EXPECT_EQ(std::vector<int16_t>(corners, corners + 4), (std::vector<int16_t>{16, 95, 32, 95}));
+
+    addin_attr_set(&shown->header, 15, 0, "4.00");
+    ASSERT_EQ(pi_graph_pixel_bounds(shown, 1, corners), 0);
+    EXPECT_EQ(corners[0], 16) << "keep 1 answers the corners as they were";
+    ASSERT_EQ(pi_graph_pixel_bounds(shown, 0, corners), 0);
+    EXPECT_EQ(corners[0], 32) << "keep 0 reads the start column again";
+
+    ASSERT_EQ(pi_graph_of(unshown), nullptr);
+    ASSERT_EQ(pi_graph_pixel_bounds(unshown, 1, corners), 0);
+    EXPECT_EQ(std::vector<int16_t>(corners, corners + 4), (std::vector<int16_t>{8, 39, 112, 143}));
+    EXPECT_EQ(pi_graph_of(unshown), nullptr) << "the measuring record is not kept";
+    pi_graph_destroy(pi_graph_of(shown), 1);
+}
+
 TEST_F(GeomTest, APlacedBoxKeepsItsPixelSizeInItsEndAttributes) {
     open(ScreenBuilder("p.scr", 20, 40).box(2, 2, 5, 11));
     BoxObject* box = xi_screen_first_box(screen);
