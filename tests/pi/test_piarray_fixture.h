@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "pi/piarray.h"
+#include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
+#include "pi/pihooks.h"
 #include "pi/pisync.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
@@ -36,6 +38,19 @@ inline std::vector<uint8_t> display_flag_bytes(int flag) {
     data[static_cast<size_t>(1 + bit / 8)] = static_cast<uint8_t>(1 << (bit % 8));
     return data;
 }
+
+// While it lives, the layer's control operations reach it as the screen
+// manager's do; at its end the screen's form is closed again and the hook put
+// back, however the test ends.
+struct OpenedForm {
+    ScreenRecord* screen;
+    ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+    ~OpenedForm() {
+        pi_control_dispatch(PI_CTL_FORM_CLOSE, 0, screen);
+        pi_sync_pass();
+        xi_set_control_hook(saved);
+    }
+};
 
 class PiArrayFixture : public ::testing::Test {
 protected:

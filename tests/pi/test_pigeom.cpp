@@ -502,17 +502,7 @@ TEST(PiGeomOpen, OpeningAScreenSizesItsWindowInTheGeometryStep) {
     StackedScreens stack;
     ScreenRecord* screen =
         stack.push(ScreenBuilder("open.scr", 6, 30).field("first", 1, 2, 10).field("second", 3, 2, 20).build());
-    // The layer's control operations reach it as the screen manager's do; the
-    // form is closed again however the test ends.
-    struct Opened {
-        ScreenRecord* screen;
-        ControlHook saved = xi_set_control_hook(pi_control_dispatch);
-        ~Opened() {
-            pi_control_dispatch(PI_CTL_FORM_CLOSE, 0, screen);
-            pi_sync_pass();
-            xi_set_control_hook(saved);
-        }
-    } opened{screen};
+    const ost_test::OpenedForm opened{screen};
     ASSERT_EQ(pi_control_dispatch(PI_CTL_FORM_OPEN, 0, screen), 0);
     pi_sync_pass();
 

@@ -224,15 +224,7 @@ TEST(PiGrowOpen, AGrowingTextFollowsAWiderWindow) {
     screen->view_last_line = 3;
     screen->view_first_column = 0;
     screen->view_last_column = 19;
-    struct Opened {
-        ScreenRecord* screen;
-        ControlHook saved = xi_set_control_hook(pi_control_dispatch);
-        ~Opened() {
-            pi_control_dispatch(PI_CTL_FORM_CLOSE, 0, screen);
-            pi_sync_pass();
-            xi_set_control_hook(saved);
-        }
-    } opened{screen};
+    const ost_test::OpenedForm opened{screen};
     ASSERT_EQ(pi_control_dispatch(PI_CTL_FORM_OPEN, 0, screen), 0);
     pi_sync_pass();
     PiForm* form = pi_form_of(10, screen);
