@@ -263,7 +263,7 @@ bool call_site_holds(const CalcCallSite* site) {
     if (!site->noted || site->names != scr_names_generation || site->ldb != ldb_generation()) return false;
     const ScreenRecord* screen = scr_current();
     if (site->screen != screen) return false;
-    if (screen != nullptr && (screen->named_field_count < 0 || screen->groups != nullptr)) return false;
+    if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return false;
     return zel_var_hooks_installed();
 }
 

@@ -260,6 +260,7 @@ const std::vector<ReuseCase>& reuse_cases() {
           {[](ZelReuse* t) { t->open_field_screen("callee", "abcdefgh"); }, "caller 3", "[cdefgh]", ""},
           {[](ZelReuse* t) { t->close_screen(); }, "caller 3", "[called3]", ""},
           {[](ZelReuse* t) { t->open_field_screen("other", "abcdefgh"); }, "caller 3", "[called3]", ""},
+          {nullptr, "caller 3", "[called3]", ""},
           {[](ZelReuse* t) {
                t->close_screen();
                t->open_field_screen("callee", "ijklmnop");
