@@ -31,8 +31,11 @@ FieldRecord* first_element_widget(const ScreenRecord* screen, int slot) {
 
 // ---- The index ---------------------------------------------------------------------
 
+uint64_t scr_names_generation = 1;
+
 void scr_name_index_free(ScreenRecord* screen) {
     if (screen == nullptr) return;
+    ++scr_names_generation;
     sm_ffree(screen->name_index);
     screen->name_index = nullptr;
     screen->named_field_count = -1;

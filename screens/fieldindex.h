@@ -14,6 +14,8 @@
 // The exported sm_ forms are in sm_screen.h; they work on the current screen.
 #pragma once
 
+#include <cstdint>
+
 struct ScreenRecord;
 struct FieldRecord;
 
@@ -37,6 +39,12 @@ int scr_base_fldno(int field_number, const ScreenRecord* screen);
 int fld_occ_to_fldno_on(const ScreenRecord* screen, int field_number, int* occurrence);
 // fld_occ_to_fldno_on for the current screen.
 int fld_occ_to_fldno(int field_number, int* occurrence);
+
+// Moves whenever a screen's field names may come to name other widgets (an
+// index built or freed, a screen made or freed): a name looked up on the
+// current screen finds what it found before while this and the current
+// screen are what they were (with an index, or no named field, in place).
+extern uint64_t scr_names_generation;
 
 // (Re)builds the screen's index; when memory runs short the state is -1 and
 // lookups search linearly.

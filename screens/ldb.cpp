@@ -615,6 +615,7 @@ int sm_ldb_pop(void) {
 
 int sm_dd_able(int on) {
     const int before = g_lookups_off ? 0 : 1;
+    if (g_lookups_off != (on == 0)) ++g_generation;   // names may now find another item
     g_lookups_off = on == 0;
     return before;
 }

@@ -17,6 +17,7 @@
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
+#include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/memform.h"
 #include "screens/options.h"
@@ -361,6 +362,7 @@ int scr_stack_push(ScreenRecord* tmpl, ScreenRecord* record, int line, int colum
         record->background = tmpl->background;
         record->flags = tmpl->flags;
         record->named_field_count = scr_unknown_record_hook() != nullptr ? -1 : 0;
+        ++scr_names_generation;
         record->control_strings = nullptr;
         record->reserved_1 = 0;
         record->zel_module = nullptr;

@@ -90,6 +90,7 @@ int open_detached(ScrReadContext* c, const ScreenRecord* tmpl) {
     s->flags = tmpl->flags;
     s->layout_mode = tmpl->layout_mode;
     s->named_field_count = g_unknown_hook != nullptr ? -1 : 0;
+    ++scr_names_generation;
     c->screen = s;
     return 0;
 }

@@ -75,6 +75,9 @@ struct CalcCompiled {
     std::vector<Name> names;
     std::vector<std::string> strings;
     std::vector<std::string> refs;
+    // Per "(" after a reference (kOpen's index): what its last decision
+    // depended on. A run may note it; the program is otherwise read only.
+    mutable std::vector<CalcCallSite> call_sites;
     bool has_calls = false;     // a bracket after a reference: the run has effects
     bool numeric = false;       // every step can run on numbers alone (see run_quick)
     bool concatenation = false; // strings and names joined by ## (see concatenate)
@@ -263,7 +266,8 @@ bool compile_expression(CalcCompiled* c, const char* p) {
                 }
                 if (call) {
                     c->has_calls = true;
-                    c->steps.push_back(Step{kOpen, kAsText, 0, 0, 0, after});
+                    c->steps.push_back(Step{kOpen, kAsText, 0, static_cast<int>(c->call_sites.size()), 0, after});
+                    c->call_sites.emplace_back();
                     pending.push_back(Pending{ch == '@' ? kAtCall : kCall, after});
                     if (ch == '@') ++at_calls;
                     p = after + 1;
@@ -643,7 +647,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
         if (step.kind == kOpen) {
             // As the scanner meets "(" after an operand.
             cc->cursor = step.position;
-            const int row = calc_scan_open_paren(cc, ROW_CALL);
+            const int row = calc_open_paren_at(cc, &c->call_sites[static_cast<size_t>(step.index)]);
             if (cc->error != 0 || row < 0 || open == kBracketsMax) {
                 ok = false;
                 break;

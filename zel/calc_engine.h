@@ -264,6 +264,20 @@ int calc_scan_star(CalcContext* context, int row);
 int calc_scan_field_number(CalcContext* context, int row);
 int calc_scan_at_name(CalcContext* context, int row);
 int calc_scan_open_paren(CalcContext* context, int row);
+
+// What a call site learnt when a plain name before "(" named no item: what
+// that answer depended on besides Zel variables, which are asked again on
+// every use (a nested call may declare one of the name).
+struct CalcCallSite {
+    bool noted = false;
+    uint64_t names = 0;            // scr_names_generation
+    int32_t ldb = 0;               // ldb_generation()
+    const void* screen = nullptr;  // the current screen
+};
+// calc_scan_open_paren for a compiled call site: a name that named no item
+// the last time is taken as a call again, without the item lookup, while
+// the site's notes still hold and no Zel variable of the name can be seen.
+int calc_open_paren_at(CalcContext* context, CalcCallSite* site);
 int calc_scan_subscript(CalcContext* context, int row);
 int calc_scan_scope(CalcContext* context, int row);
 int calc_reduce_call(CalcContext* context, CalcOperator* entry);

@@ -14,11 +14,14 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/datetime.h"
+#include "screens/fieldindex.h"
 #include "screens/itemref.h"
+#include "screens/ldb.h"
 #include "screens/screenrec.h"
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
 #include "zel/calc_standins.h"
+#include "zel/zelvars.h"
 
 namespace {
 
@@ -249,8 +252,27 @@ int calc_scan_at_name(CalcContext* c, int) {
     return -1;
 }
 
+namespace {
+
+// Whether a site's notes hold now for a name: the current screen, its names
+// and the local data blocks are as they were, the screen's names are found
+// through its index (or it has none) and it has no groups (whose names are
+// read from each group), and Zel's own variables are reached through the
+// hooks asked here.
+bool call_site_holds(const CalcCallSite* site) {
+    if (!site->noted || site->names != scr_names_generation || site->ldb != ldb_generation()) return false;
+    const ScreenRecord* screen = scr_current();
+    if (site->screen != screen) return false;
+    if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return false;
+    return zel_var_hooks_installed();
+}
+
+}  // namespace
+
 // "(" after an operand: an @-function call, a substring or a call.
-int calc_scan_open_paren(CalcContext* c, int) {
+int calc_scan_open_paren(CalcContext* c, int) { return calc_open_paren_at(c, nullptr); }
+
+int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
     CalcOperand* top = c->operands;
     if (!is_reference(top)) {
         calc_fail(c, CALC_E_MISMATCH, c->cursor);
@@ -263,9 +285,12 @@ int calc_scan_open_paren(CalcContext* c, int) {
     if (before != nullptr && before->row == ROW_ARROW) return ROW_SUBSTRING;
     if (before == nullptr && (c->flags & (CF_TARGET | CF_REFERENCE)) != 0) return ROW_SUBSTRING;
     if (!plain_name) return ROW_SUBSTRING;
-    if (!check_only(c) && (record->parser_marks & CALC_MARK_EMPTY) == 0 && item_exists(c, record)) {
-        return ROW_SUBSTRING;
-    }
+    if (check_only(c) || (record->parser_marks & CALC_MARK_EMPTY) != 0) return ROW_CALL;
+    if (site == nullptr || record->name[0] == '@') return item_exists(c, record) ? ROW_SUBSTRING : ROW_CALL;
+    if (call_site_holds(site) && !zel_var_name_seen(record->name)) return ROW_CALL;
+    site->noted = false;
+    if (item_exists(c, record)) return ROW_SUBSTRING;
+    *site = CalcCallSite{true, scr_names_generation, ldb_generation(), scr_current()};
     return ROW_CALL;
 }
 

@@ -620,6 +620,11 @@ ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
     return found != nullptr ? found : frame_find(name, hash, false);
 }
 
+bool zel_var_name_seen(const char* name) {
+    const int hash = zel_name_hash(name);
+    return frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr;
+}
+
 bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_find; }
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }

@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "foundation/install.h"
+#include "screens/ldb.h"
 #include "sm_field.h"
+#include "sm_install.h"
+#include "sm_ldb.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
@@ -32,6 +38,24 @@ public:
     }
     // Opens a screen with the field "amount" holding value.
     void open_amount_screen(const std::string& value) { open_field_screen("amount", value); }
+    // Loads and makes active the local data block "blk" with one empty field
+    // of that name.
+    void load_block_with(const char* name) {
+        ost_test::ScreenBuilder("blk").field(name, 1, 1, 20).write(dir, "blk.scr");
+        char saved[4096];
+        ASSERT_EQ(getcwd(saved, sizeof saved), saved);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ldb_hooks_install();
+        const int handle = sm_ldb_load("blk");
+        ASSERT_EQ(chdir(saved), 0);
+        ASSERT_GT(handle, 0);
+        ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
+        block_loaded_ = true;
+    }
+    void unload_block() {
+        if (block_loaded_) sm_ldb_unload("blk");
+        block_loaded_ = false;
+    }
     void close_screen() {
         if (screen_open_) sm_close_window();
         screen_open_ = false;
@@ -42,10 +66,13 @@ public:
 protected:
     void TearDown() override {
         close_screen();
+        unload_block();
+        sm_dd_able(1);
         ZelRun::TearDown();
     }
 
     bool screen_open_ = false;
+    bool block_loaded_ = false;
 };
 
 // One step of a case: an action that changes the world (may be empty), then a
@@ -64,6 +91,15 @@ struct ReuseCase {
 };
 
 const char kModulePath[] = "reload.zel";
+
+int doubled(int value) { return value * 2; }
+
+// Installs doubled as the prototyped function of that name; null removes it.
+void install_doubled(const char* name) {
+    InstalledFunction entry{name, ufn_from(doubled), 0, 0, 0, 0};
+    int count = name != nullptr ? 1 : 0;
+    sm_install(IK_PROTO_FUNCS, name != nullptr ? &entry : nullptr, &count);
+}
 
 std::string write_module(ZelReuse* t, const char* source) { return t->write_file(kModulePath, source); }
 
@@ -214,6 +250,89 @@ const std::vector<ReuseCase>& reuse_cases() {
          {{nullptr, "caller 'n'", "called3", ""},
           {nullptr, "caller 'y'", "ri", ""},
           {nullptr, "caller 'n'", "called3", ""}}},
+        {"a screen with a field of the call's name opened, closed and opened again",
+         "string proc callee(n)\n"
+         "  return \"called\" ## n\n"
+         "string proc caller(n)\n"
+         "  return \"[\" ## callee(n) ## \"]\"\n",
+         {{nullptr, "caller 3", "[called3]", ""},
+          {nullptr, "caller 3", "[called3]", ""},
+          {[](ZelReuse* t) { t->open_field_screen("callee", "abcdefgh"); }, "caller 3", "[cdefgh]", ""},
+          {[](ZelReuse* t) { t->close_screen(); }, "caller 3", "[called3]", ""},
+          {[](ZelReuse* t) { t->open_field_screen("other", "abcdefgh"); }, "caller 3", "[called3]", ""},
+          {nullptr, "caller 3", "[called3]", ""},
+          {[](ZelReuse* t) {
+               t->close_screen();
+               t->open_field_screen("callee", "ijklmnop");
+           },
+           "caller 3", "[klmnop]", ""}}},
+        {"a nested call declares a variable of the call's name while the same statement waits",
+         "string proc callee(a)\n"
+         "  return \"called\" ## a\n"
+         "string proc level(d)\n"
+         "  if d == \"y\"\n"
+         "  {\n"
+         "    vars callee(20)\n"
+         "    callee = \"variable\"\n"
+         "  }\n"
+         "  return callee(3) ## nested(d)\n"
+         "string proc nested(d)\n"
+         "  if d == \"y\"\n"
+         "    return \"\"\n"
+         "  return \",\" ## level(\"y\")\n",
+         {{nullptr, "level 'n'", "called3,riable", ""},
+          {nullptr, "level 'n'", "called3,riable", ""},
+          {nullptr, "level 'y'", "riable", ""},
+          {nullptr, "level 'n'", "called3,riable", ""}}},
+        {"a global of the call's name declared after the call",
+         "string proc callee(n)\n"
+         "  return \"called\" ## n\n"
+         "string proc caller(n)\n"
+         "  return callee(n)\n"
+         "proc declare_callee\n"
+         "  global callee(20) = \"abcdefgh\"\n"
+         "  return 0\n",
+         {{nullptr, "caller 3", "called3", ""},
+          {nullptr, "caller 3", "called3", ""},
+          {[](ZelReuse*) { EXPECT_EQ(sm_zelcall("declare_callee"), 0); }, "caller 3", "cdefgh", ""}}},
+        {"a field of the call's name in a local data block",
+         "string proc callee(n)\n"
+         "  return \"called\" ## n\n"
+         "string proc caller(n)\n"
+         "  return \"[\" ## callee(n) ## \"]\"\n",
+         {{nullptr, "caller 3", "[called3]", ""},
+          {nullptr, "caller 3", "[called3]", ""},
+          {[](ZelReuse* t) { t->load_block_with("callee"); }, "caller 3", "[]", ""},
+          {[](ZelReuse*) { sm_dd_able(0); }, "caller 3", "[called3]", ""},
+          {[](ZelReuse*) { sm_dd_able(1); }, "caller 3", "[]", ""},
+          {[](ZelReuse* t) { t->unload_block(); }, "caller 3", "[called3]", ""}}},
+        {"a function of the call's name installed and removed",
+         "string proc callee(n)\n"
+         "  return \"called\" ## n\n"
+         "string proc caller(n)\n"
+         "  return callee(n)\n",
+         {{nullptr, "caller 21", "called21", ""},
+          {nullptr, "caller 21", "called21", ""},
+          {[](ZelReuse*) { install_doubled("callee(i)"); }, "caller 21", "42", ""},
+          {[](ZelReuse*) { install_doubled(nullptr); }, "caller 21", "called21", ""}}},
+        {"a called module unloaded and loaded again with another body",
+         "string proc caller(n)\n"
+         "  return \"<\" ## body(n) ## \">\"\n",
+         {{[](ZelReuse* t) {
+               const std::string path = write_module(t, "string proc body(n)\n  return \"first\" ## n\n");
+               ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+           },
+           "caller 1", "<first1>", ""},
+          {nullptr, "caller 1", "<first1>", ""},
+          {[](ZelReuse* t) {
+               const std::string path = t->file(kModulePath);
+               ASSERT_EQ(sm_zelunload(path.c_str()), 0);
+               write_module(t, "string proc body(n)\n  return \"second\" ## n\n");
+               ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+           },
+           "caller 1", "<second1>", ""},
+          {[](ZelReuse* t) { ASSERT_EQ(sm_zelunload(t->file(kModulePath).c_str()), 0); }, "caller 1", "(null)",
+           "Cannot find file"}}},
         {"a local that stands at another place among the next call's declarations",
          "string proc order_of(first)\n"
          "  return order(first)\n"
@@ -283,6 +402,8 @@ TEST_F(ZelReuse, EveryRunSeesWhatItsNamesStandForThen) {
             }
         }
         close_screen();
+        unload_block();
+        sm_dd_able(1);
         zel_test::manager_reset();
         zel_globals_clear();
         zel_globals_init();
