@@ -46,6 +46,9 @@ std::vector<Registered>& registry() {
     return *entries;
 }
 
+// See calc_function_generation.
+uint64_t g_function_generation = 0;
+
 std::vector<CalcObjectResolver>& resolvers() {
     static auto* list = new std::vector<CalcObjectResolver>();
     return *list;
@@ -295,6 +298,7 @@ const CalcFunction kBuiltins[] = {
 // ---- Registry ------------------------------------------------------------------------------
 
 int calc_function_register(const CalcFunction* entries, int count) {
+    ++g_function_generation;
     try {
         for (int i = 0; i < count; ++i) {
             const CalcFunction& entry = entries[i];
@@ -329,6 +333,14 @@ const CalcFunction* calc_function_find(const char* name) {
         if (r.name == name) return &r.function;
     }
     return nullptr;
+}
+
+uint64_t calc_function_generation() { return g_function_generation; }
+
+bool calc_length_is_builtin() {
+    calc_functions_init();
+    const CalcFunction* function = calc_function_find("length");
+    return function != nullptr && function->handler == fn_length && (function->flags & CALC_FN_STACK) != 0;
 }
 
 void calc_functions_init() {
