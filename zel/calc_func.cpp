@@ -12,6 +12,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/textutil.h"
@@ -329,8 +330,10 @@ int calc_function_register(const CalcFunction* entries, int count) {
 
 const CalcFunction* calc_function_find(const char* name) {
     if (name == nullptr) return nullptr;
+    // The name's length counted once: most entries differ in it.
+    const std::string_view wanted(name);
     for (const Registered& r : registry()) {
-        if (r.name == name) return &r.function;
+        if (r.name.size() == wanted.size() && r.name == wanted) return &r.function;
     }
     return nullptr;
 }
