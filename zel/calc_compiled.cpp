@@ -27,11 +27,11 @@ enum StepKind : uint8_t {
     kPushNumber,   // a number literal
     kPushString,   // a quoted string
     kPushName,     // the text of a bound variable
+    kLength,       // "@length(name)" of the built-in: the length of a bound variable's text, an integer
     kPushRef,      // a reference to a name, as the scanner makes it
     kReduce,       // a binary operator (or a comma between arguments)
     kOpen,         // "(" after a reference: a call, a substring or an @-function call, decided then
     kClose,        // ")" of such a bracket: its reduce action
-    kLength,       // "@length(name)" of the built-in: the length of a bound variable's text, an integer
 };
 
 // How a name's text is pushed. The calculator converts field text that an
@@ -91,7 +91,7 @@ struct CalcCompiled {
     // A number literal followed by "," (an argument before the next): read so
     // only while the comma is no decimal character.
     bool comma_after_number = false;
-    bool checked = false;   // either of the two: compiled_for checks them on every run
+    bool unchecked = false;   // usable, and neither of the two: compiled_for has nothing to check
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
@@ -481,17 +481,17 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
         if (!c->usable) clear_program(c);
-        c->checked = c->builtin_length || c->comma_after_number;
+        c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number;
         *slot = c;
     }
     // A statement's text stays where it is; any other text is not the one compiled.
-    if (!c->usable || c->text != text) return nullptr;
-    if (c->checked) [[unlikely]] {
-        if (c->comma_after_number && calc_is_decimal_point(',')) return nullptr;
-        if (c->builtin_length && c->functions_generation != calc_function_generation()) {
-            if (!calc_length_is_builtin()) return nullptr;
-            c->functions_generation = calc_function_generation();
-        }
+    if (c->text != text) return nullptr;
+    if (c->unchecked) return c;
+    if (!c->usable) return nullptr;
+    if (c->comma_after_number && calc_is_decimal_point(',')) return nullptr;
+    if (c->builtin_length && c->functions_generation != calc_function_generation()) {
+        if (!calc_length_is_builtin()) return nullptr;
+        c->functions_generation = calc_function_generation();
     }
     return c;
 }
@@ -774,14 +774,13 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
                 calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size());
                 break;
             }
-            case kLength: {
-                const char* text = nullptr;
-                calc_value_set_integer(&node->value, static_cast<int32_t>(zel_var_text(variables[step.index], &text)));
-                break;
-            }
             default: {
                 const char* text = nullptr;
                 const size_t length = zel_var_text(variables[step.index], &text);
+                if (step.kind == kLength) {
+                    calc_value_set_integer(&node->value, static_cast<int32_t>(length));
+                    break;
+                }
                 if (step.use == kPairLeft) {
                     // Both numbers, or both texts.
                     const char* other = nullptr;
