@@ -16,6 +16,7 @@
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "zel/calc_engine.h"
+#include "zel/calcref.h"
 #include "zel/calcvalue.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
@@ -26,6 +27,7 @@ enum StepKind : uint8_t {
     kPushNumber,   // a number literal
     kPushString,   // a quoted string
     kPushName,     // the text of a bound variable
+    kLength,       // "@length(name)" of the built-in: the length of a bound variable's text, an integer
     kPushRef,      // a reference to a name, as the scanner makes it
     kReduce,       // a binary operator (or a comma between arguments)
     kOpen,         // "(" after a reference: a call, a substring or an @-function call, decided then
@@ -48,7 +50,7 @@ struct Step {
     StepKind kind;
     NameUse use;           // kPushName
     int row;               // kReduce: the operator's row
-    int index;             // kPushString: into strings; kPushName: into names; kPushRef: into refs
+    int index;             // kPushString: into strings; kPushName, kLength: into names; kPushRef: into refs
     double number;         // kPushNumber
     const char* position;  // where the operand or operator stands in the text; kClose: after the ")"
 };
@@ -81,6 +83,15 @@ struct CalcCompiled {
     bool has_calls = false;     // a bracket after a reference: the run has effects
     bool numeric = false;       // every step can run on numbers alone (see run_quick)
     bool concatenation = false; // strings and names joined by ## (see concatenate)
+    // Steps of the built-in "@length" (kLength): they hold while the
+    // registered @-functions are those of functions_generation, or while
+    // "@length" is still the built-in.
+    bool builtin_length = false;
+    uint64_t functions_generation = 0;
+    // A number literal followed by "," (an argument before the next): read so
+    // only while the comma is no decimal character.
+    bool comma_after_number = false;
+    bool unchecked = false;   // usable, and neither of the two: compiled_for has nothing to check
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
@@ -124,10 +135,11 @@ int operator_at(const char* p, int* length) {
     return -1;
 }
 
-// What may follow a number directly: a blank, the end or a closing bracket
-// (a decimal character, a name character or a base letter would make it
-// another token; a comma may be the decimal character).
-bool number_end(char c) { return c == '\0' || c == ')' || is_blank(c); }
+// What may follow a number directly: a blank, the end, a closing bracket or
+// a comma (a decimal character, a name character or a base letter would make
+// it another token; a comma is checked for being the decimal character when
+// the program runs).
+bool number_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
 // What may follow a string directly.
 bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
 
@@ -195,9 +207,25 @@ int name_index(CalcCompiled* c, const std::string& text) {
     return static_cast<int>(c->names.size() - 1);
 }
 
-// Compiles the expression from p to the end of the text into c's steps.
+// The argument of "@length(" at p when it is one plain name followed by
+// ")": the name into *name and the position after the ")"; null otherwise.
+const char* length_argument(const char* p, std::string* name) {
+    p = skip(p);
+    const char* start = p;
+    if (!is_letter(*p)) return nullptr;
+    while (is_letter(*p) || is_digit(*p)) ++p;
+    const size_t length = static_cast<size_t>(p - start);
+    if (length > static_cast<size_t>(ZEL_VAR_NAME_MAX) || !name_end(*p)) return nullptr;
+    const char* close = skip(p);
+    if (*close != ')') return nullptr;
+    name->assign(start, length);
+    return close + 1;
+}
+
+// Compiles the expression from p to the end of the text into c's steps; with
+// builtins, "@length(name)" of the built-in becomes one step (kLength).
 // False when the text is outside the subset.
-bool compile_expression(CalcCompiled* c, const char* p) {
+bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
     constexpr int kGroup = -1;     // an open "(" of a group
     constexpr int kCall = -2;      // an open "(" after a name
     constexpr int kAtCall = -3;    // an open "(" after an @-name
@@ -226,6 +254,7 @@ bool compile_expression(CalcCompiled* c, const char* p) {
                 long value = 0;
                 while (is_digit(*p)) value = value * 10 + (*p++ - '0');
                 if (p - start > 9 || !number_end(*p)) return false;
+                if (*p == ',') c->comma_after_number = true;
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, static_cast<double>(value), start});
             } else if (ch == '"') {
                 const char* start = p;
@@ -255,6 +284,19 @@ bool compile_expression(CalcCompiled* c, const char* p) {
                 }
                 const bool call = *after == '(';
                 if (call && *skip(after + 1) == ')') return false;   // no empty argument lists
+                std::string argument;
+                const char* past = nullptr;
+                if (call && builtins && at_calls == 0 && text == "@length" &&
+                    (past = length_argument(after + 1, &argument)) != nullptr && calc_length_is_builtin()) {
+                    // The built-in reads its argument's text as a string and
+                    // gives its length: a bound name's text is that string.
+                    c->builtin_length = true;
+                    c->functions_generation = calc_function_generation();
+                    c->steps.push_back(Step{kLength, kAsText, 0, name_index(c, argument), 0, start});
+                    p = past;
+                    operand_expected = false;
+                    continue;
+                }
                 if (call || ch == '@' || at_calls > 0) {
                     // The calculator's own reference: what "(" after it is, and
                     // what an @-function does with a reference argument, are
@@ -332,7 +374,8 @@ bool compile_expression(CalcCompiled* c, const char* p) {
 // numeric_step tells it of one step.
 bool numeric_step(const Step& step) {
     switch (step.kind) {
-        case kPushNumber: return true;
+        case kPushNumber:
+        case kLength: return true;
         case kPushName: return step.use != kAsText;
         case kReduce:
             return is_arithmetic(step.row) || is_comparison(step.row) || step.row == ROW_AND || step.row == ROW_OR;
@@ -385,6 +428,19 @@ bool concatenation_steps(const CalcCompiled* c) {
     return true;
 }
 
+// Empties c's program for another compilation of its text.
+void clear_program(CalcCompiled* c) {
+    c->steps.clear();
+    c->names.clear();
+    c->strings.clear();
+    c->refs.clear();
+    c->call_sites.clear();
+    c->target = -1;
+    c->has_calls = false;
+    c->builtin_length = false;
+    c->comma_after_number = false;
+}
+
 // The compiled form of text in *slot, compiled now when the slot is empty.
 // Null when the text is outside the subset.
 CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignment) {
@@ -402,26 +458,41 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
                 const char* q = skip(p);
                 if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' && q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
-                    c->usable = compile_expression(c, q + 1);
+                    c->usable = compile_expression(c, q + 1, true);
+                    if (c->usable && c->has_calls && c->builtin_length) {
+                        // A procedure called in between may register another "@length".
+                        clear_program(c);
+                        c->target = name_index(c, std::string(start, length));
+                        c->usable = compile_expression(c, q + 1, false);
+                    }
                 }
             }
         } else {
-            c->usable = compile_expression(c, p);
+            c->usable = compile_expression(c, p, true);
+            if (c->usable && c->has_calls && c->builtin_length) {
+                clear_program(c);
+                c->usable = compile_expression(c, p, false);
+            }
         }
         c->numeric = c->usable && numeric_steps(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->concatenation = c->usable && concatenation_steps(c);
-        c->variables.assign(c->names.size(), nullptr);
-        if (!c->usable) {
-            c->steps.clear();
-            c->names.clear();
-            c->strings.clear();
-            c->refs.clear();
-        }
+        // One entry at least: an expression without names is bound as soon
+        // as the frame is one, and its bindings are then not null.
+        c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
+        if (!c->usable) clear_program(c);
+        c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number;
         *slot = c;
     }
     // A statement's text stays where it is; any other text is not the one compiled.
-    if (!c->usable || c->text != text) return nullptr;
+    if (c->text != text) return nullptr;
+    if (c->unchecked) return c;
+    if (!c->usable) return nullptr;
+    if (c->comma_after_number && calc_is_decimal_point(',')) return nullptr;
+    if (c->builtin_length && c->functions_generation != calc_function_generation()) {
+        if (!calc_length_is_builtin()) return nullptr;
+        c->functions_generation = calc_function_generation();
+    }
     return c;
 }
 
@@ -531,6 +602,13 @@ bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* con
             stack[depth++] = Quick{number, false};
             continue;
         }
+        if (step.kind == kLength) {
+            if (depth == kQuickDepth) return false;
+            const char* text = nullptr;
+            const double length = static_cast<double>(zel_var_text(variables[step.index], &text));
+            stack[depth++] = Quick{length, false};
+            continue;
+        }
         Quick& left = stack[depth - 2];
         const Quick& right = stack[depth - 1];
         --depth;
@@ -564,12 +642,15 @@ bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* con
     return true;
 }
 
-// The same with its result as a calculator value.
+// The same with its result as a calculator value: the integer of a lone
+// built-in's result (every operator gives a double or a truth value).
 bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, CalcValue* out) {
     Quick result{};
     if (!run_quick(c, begin, end, variables, &result)) return false;
     if (result.is_truth) {
         calc_value_set_logical(out, result.number != 0);
+    } else if (c->steps[end - 1].kind == kLength) {
+        calc_value_set_integer(out, static_cast<int32_t>(result.number));
     } else {
         calc_value_set_double(out, result.number);
     }
@@ -696,6 +777,10 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             default: {
                 const char* text = nullptr;
                 const size_t length = zel_var_text(variables[step.index], &text);
+                if (step.kind == kLength) {
+                    calc_value_set_integer(&node->value, static_cast<int32_t>(length));
+                    break;
+                }
                 if (step.use == kPairLeft) {
                     // Both numbers, or both texts.
                     const char* other = nullptr;
@@ -838,7 +923,7 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         Quick value{};
         char digits[24];
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            run_quick(c, 0, c->steps.size(), variables, &value) && !value.is_truth &&
+            run_quick(c, 0, c->steps.size(), variables, &value) && !value.is_truth && c->steps.back().kind != kLength &&
             calc_real_digits(value.number, digits, sizeof digits)) {
             zel_var_put_whole(variables[c->target], digits, value.number);
             *error = 0;

@@ -15,7 +15,12 @@
 // Names followed by "(" and @-names stay references as the scanner makes
 // them: whether "name(" is a call, a substring or an @-function call is
 // decided by the calculator's own code at the moment the run reaches it, and
-// the reduce actions of those brackets run as in the general path.
+// the reduce actions of those brackets run as in the general path. One
+// exception, in expressions without calls: "@length(name)" of the built-in
+// reads the bound name's text and gives its length, while the registered
+// @-functions have not changed (calc_function_generation) or "@length" is
+// still the built-in. A number before a comma runs compiled only while the
+// comma is no decimal character.
 //
 // A run without calls that meets anything it does not handle (a name that is
 // no variable of the frame, a conversion or operator error, a nesting limit)

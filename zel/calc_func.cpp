@@ -12,6 +12,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/textutil.h"
@@ -45,6 +46,9 @@ std::vector<Registered>& registry() {
     static auto* entries = new std::vector<Registered>();
     return *entries;
 }
+
+// See calc_function_generation.
+uint64_t g_function_generation = 0;
 
 std::vector<CalcObjectResolver>& resolvers() {
     static auto* list = new std::vector<CalcObjectResolver>();
@@ -295,6 +299,7 @@ const CalcFunction kBuiltins[] = {
 // ---- Registry ------------------------------------------------------------------------------
 
 int calc_function_register(const CalcFunction* entries, int count) {
+    ++g_function_generation;
     try {
         for (int i = 0; i < count; ++i) {
             const CalcFunction& entry = entries[i];
@@ -325,10 +330,20 @@ int calc_function_register(const CalcFunction* entries, int count) {
 
 const CalcFunction* calc_function_find(const char* name) {
     if (name == nullptr) return nullptr;
+    // The name's length counted once: most entries differ in it.
+    const std::string_view wanted(name);
     for (const Registered& r : registry()) {
-        if (r.name == name) return &r.function;
+        if (r.name.size() == wanted.size() && r.name == wanted) return &r.function;
     }
     return nullptr;
+}
+
+uint64_t calc_function_generation() { return g_function_generation; }
+
+bool calc_length_is_builtin() {
+    calc_functions_init();
+    const CalcFunction* function = calc_function_find("length");
+    return function != nullptr && function->handler == fn_length && (function->flags & CALC_FN_STACK) != 0;
 }
 
 void calc_functions_init() {

@@ -60,6 +60,13 @@ int calc_resolvers_run(const char* name, ObjectId screen, int id_flags);
 // handler through the out arguments. False when none is registered.
 struct CalcFunction;
 const CalcFunction* calc_function_find(const char* name);
+// Moves on every change of the registered @-functions (a registration, which
+// may replace a built-in): what was found by name before still holds while
+// it stands.
+uint64_t calc_function_generation();
+// Whether "@length" is the built-in length now: the sum of the lengths of its
+// arguments' texts as strings, with no other effect.
+bool calc_length_is_builtin();
 
 // Stores the value of an operand into a target reference, as math edits do
 // (format: the number format of a "%" prefix, or null). 0 or the error
