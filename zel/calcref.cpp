@@ -290,7 +290,7 @@ int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
     if (call_site_holds(site) && !zel_var_name_seen(record->name)) return ROW_CALL;
     site->noted = false;
     if (item_exists(c, record)) return ROW_SUBSTRING;
-    *site = CalcCallSite{true, scr_names_generation, ldb_generation(), scr_current()};
+    *site = CalcCallSite{true, scr_names_generation, ldb_generation(), scr_current(), site->call};
     return ROW_CALL;
 }
 

@@ -372,7 +372,8 @@ int zel_call_value_flags(const char* text, CalcValue* result, int load_flags) {
     return zel_call_text(text, result, load_flags, 0, 0, 0, 0);
 }
 
-int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags) {
+int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
+                         ZelCallSite* site) {
     zel_globals_init();
     auto release = [&] {
         for (int k = 0; k < count; ++k) calc_value_free(&arguments[k]);
@@ -382,7 +383,7 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
     int reason = 0;
     caller_context(&field, &occurrence, &reason);
     zel_mm().setup.procedure = nullptr;
-    if (const int error = zel_module_find(name, load_flags, 0); error != 0) {
+    if (const int error = zel_module_find_at(site, name, load_flags); error != 0) {
         release();
         calc_value_set_integer(result, error);
         return -1;

@@ -269,6 +269,14 @@ extern ZelFrame* zel_current_frame;
 // while this and the current frame are what they were when it was bound.
 extern uint64_t zel_binding_generation;
 
+// Bumped whenever the procedure a call name reaches may change: a procedure
+// list or module scope freed (a new one may take its address), an entry put
+// into or taken out of the lists of loaded, public or attached modules. A
+// procedure found by the module search stays what the search would find
+// while this, the calling frame's procedure list and the current screen's
+// module are what they were (see zel/callsite.h).
+extern uint64_t zel_modules_generation;
+
 // ---- Record helpers -------------------------------------------------------------
 
 // A statement with a copy of length bytes of text (a zero byte is added); null
