@@ -76,12 +76,15 @@ int integer_argument(CalcContext* c, CalcOperand* node, CalcValue* out) {
 int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int count, CalcValue* result, ZelCallSite* site) {
     // Calls with a few arguments keep their values on the stack.
     constexpr int kFewArguments = 8;
-    CalcValue few[kFewArguments] = {};
+    // Only the values of the arguments given are cleared.
+    CalcValue few[kFewArguments];
     std::vector<CalcValue> many;
     CalcValue* values = few;
     if (count > kFewArguments) {
         many.resize(static_cast<size_t>(count));
         values = many.data();
+    } else {
+        for (int k = 0; k < count; ++k) few[k] = CalcValue{};
     }
     CalcOperand* node = args;
     for (int k = 0; k < count && node != nullptr; ++k, node = node->next_arg) {
