@@ -278,6 +278,7 @@ struct CalcCallSite {
     uint64_t names = 0;            // scr_names_generation
     int32_t ldb = 0;               // ldb_generation()
     const void* screen = nullptr;  // the current screen
+    int name_hash = 0;             // zel_name_hash of the name before "("
     ZelCallSite call;              // the procedure the call reached
 };
 // calc_scan_open_paren for a compiled call site: a name that named no item
