@@ -11,11 +11,13 @@
 //     name (checked against zel_modules_generation, the calling frame's
 //     procedure list and, past that list, the current screen and its
 //     module). A module loaded for the one call is never remembered.
-// A counter of 0 means "nothing noted"; the counters start at 1.
+// A counter of 0 means "nothing noted"; the counters start at 1. A site
+// stands for one name: every call from it names the same procedure.
 //
 // One thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ZelProcedure;
@@ -35,4 +37,5 @@ struct ZelCallSite {
     ZelModule* module = nullptr;
     ZelModule* attached = nullptr;
     const char* context_name = nullptr;     // (a call in the caller's module takes the caller's)
+    size_t name_length = 0;                 // the length of the site's name
 };

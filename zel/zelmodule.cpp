@@ -924,9 +924,8 @@ int zel_module_find_at(ZelCallSite* site, const char* name, int load_flags) {
     if (site == nullptr) return zel_module_find(name, load_flags, 0);
     if (call_site_holds(*site)) {
         // As the search leaves it: the name parsed whole, nothing after it.
-        const size_t length = std::strlen(name);
-        call_name_set(name, length);
-        manager.rest = name + length;
+        call_name_set(name, site->name_length);
+        manager.rest = name + site->name_length;
         ZelCallSetup& setup = manager.setup;
         ZelProcedure* p = site->procedure;
         setup = ZelCallSetup{site->kind, site->procedures, p, p != nullptr ? p->statements : nullptr,
@@ -948,7 +947,8 @@ int zel_module_find_at(ZelCallSite* site, const char* name, int load_flags) {
     }
     const ScreenRecord* screen = scr_current();
     *site = ZelCallSite{site->installed, generation, caller_procedures(), screen, screen_scope_of(screen), setup.kind,
-                        setup.procedures, setup.procedure, setup.scope, setup.module, setup.attached, setup.context_name};
+                        setup.procedures, setup.procedure, setup.scope, setup.module, setup.attached, setup.context_name,
+                        std::strlen(name)};
     return 0;
 }
 

@@ -240,16 +240,19 @@ ZelFrame* frame_alloc(size_t length) {
         std::memset(frame, 0, sizeof(ZelFrame));
         frame->arguments = arguments;
         frame->argument_room = room;
+        frame->pooled_room = true;
         return frame;
     }
     const size_t name_room = length < kFrameNameRoom ? kFrameNameRoom : length + 1;
-    return static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + name_room));
+    auto* frame = static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + name_room));
+    if (frame != nullptr) frame->pooled_room = length < kFrameNameRoom;
+    return frame;
 }
 
 // Frees a frame's record, or keeps it (with its argument block) for reuse.
 void frame_release(ZelFrame* frame) {
     FramePool& pool = frame_pool();
-    if (std::strlen(frame->context_name) < kFrameNameRoom && pool.count < kFramePoolMax) {
+    if (frame->pooled_room && pool.count < kFramePoolMax) {
         frame->argument_count = 0;
         pool.frames[pool.count++] = frame;
         return;

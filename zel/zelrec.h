@@ -258,6 +258,7 @@ struct ZelFrame {
     uint8_t own_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* own_variables;   // the module table of a module loaded for this call
     char* context_name;           // inline: the name error reports show for this call
+    bool pooled_room;             // the inline room is the size the frame pool keeps
 };
 
 // The innermost call in progress, or null.
