@@ -188,6 +188,7 @@ void list_changed(int kind, FunctionList& list) {
 
 InstalledFunction* install_list(int kind, const InstalledFunction* records, int* count) {
     FunctionList& list = list_of(kind);
+    ++inst_lists_generation;
     if (count != nullptr && *count == -1) {
         *count = list_count(list);
         return list_array(list);
@@ -232,6 +233,8 @@ bool falls_back_to_proto(int kind) {
 }
 
 }  // namespace
+
+uint64_t inst_lists_generation = 1;
 
 bool inst_is_slot_kind(int kind) { return slot_index(kind) >= 0; }
 
@@ -283,6 +286,7 @@ std::vector<InstalledFunction> inst_list_take(int kind) {
     std::vector<InstalledFunction> taken;
     if (!inst_is_list_kind(kind)) return taken;
     FunctionList& list = list_of(kind);
+    ++inst_lists_generation;
     taken.swap(list.records);
     list_changed(kind, list);
     return taken;
@@ -291,6 +295,7 @@ std::vector<InstalledFunction> inst_list_take(int kind) {
 void inst_list_restore(int kind, std::vector<InstalledFunction> records) {
     if (!inst_is_list_kind(kind)) return;
     FunctionList& list = list_of(kind);
+    ++inst_lists_generation;
     list.records.swap(records);
     list_changed(kind, list);
 }
@@ -313,7 +318,10 @@ int inst_list_remove(int kind, const InstalledFunction* records, int n) {
     auto kept_end = std::remove_if(list.records.begin(), end, given);
     int removed = static_cast<int>(end - kept_end);
     list.records.erase(kept_end, end);  // the sentinel follows the kept records
-    if (removed > 0) list_changed(kind, list);
+    if (removed > 0) {
+        ++inst_lists_generation;
+        list_changed(kind, list);
+    }
     return removed;
 }
 

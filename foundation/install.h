@@ -6,6 +6,7 @@
 // name (inst_list_search); the installed-function caller builds on that search.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "sm_install.h"
@@ -55,6 +56,12 @@ int inst_name_compare(const char* a, const char* b);
 // function, after the unknown-name hook (when set) has seen it. Null for another
 // kind or a null or empty name.
 InstalledFunction* inst_list_search(int kind, const char* name);
+
+// Bumped whenever a function list may have changed (records installed,
+// removed, taken or restored, or the list handed out for the caller to
+// read): a search's answer stays the same while this is what it was and no
+// unknown-name hook is set.
+extern uint64_t inst_lists_generation;
 
 // Takes every record of a list kind (15-30) out, leaving the list empty, and
 // hands them back; inst_list_restore puts records taken so back in place of

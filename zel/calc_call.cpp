@@ -73,15 +73,18 @@ int integer_argument(CalcContext* c, CalcOperand* node, CalcValue* out) {
 }
 
 // Calls a Zel procedure with the arguments as strings; its result is field text.
-int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int count, CalcValue* result) {
+int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int count, CalcValue* result, ZelCallSite* site) {
     // Calls with a few arguments keep their values on the stack.
     constexpr int kFewArguments = 8;
-    CalcValue few[kFewArguments] = {};
+    // Only the values of the arguments given are cleared.
+    CalcValue few[kFewArguments];
     std::vector<CalcValue> many;
     CalcValue* values = few;
     if (count > kFewArguments) {
         many.resize(static_cast<size_t>(count));
         values = many.data();
+    } else {
+        for (int k = 0; k < count; ++k) few[k] = CalcValue{};
     }
     CalcOperand* node = args;
     for (int k = 0; k < count && node != nullptr; ++k, node = node->next_arg) {
@@ -98,7 +101,7 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
         CalcValue& v = values[k];
         if (v.v.text == nullptr) calc_value_set_string(&v, "");
     }
-    if (zel_call_with_values(name, values, count, result, 0) != 0) {
+    if (zel_call_with_values(name, values, count, result, 0, site) != 0) {
         int error = CALC_E_REFERENCE;
         if (calc_type(result) == CALC_INTEGER && result->v.integer > 0) error = result->v.integer;
         calc_value_free(result);
@@ -207,15 +210,27 @@ int calc_reduce_call(CalcContext* c, CalcOperator* entry) {
     const size_t name_length = strnlen(record_name, sizeof function_name - 1);
     std::memcpy(function_name, record_name, name_length);
     function_name[name_length] = '\0';
-    InstalledFunction* found = ufn_lookup(IK_CONTROL_FUNCS, function_name);
-    if (found == nullptr) return finish(CALC_E_REFERENCE);
-    InstalledFunction function = *found;
-    function.name = function_name;
-
+    // A compiled site that found no installed function of the name the last
+    // time finds none again while the lists are as they were and no
+    // unknown-name hook could answer the miss.
+    ZelCallSite* site = c->call_site != nullptr ? &c->call_site->call : nullptr;
+    const bool listed = inst_unknown_name_hook != nullptr || site == nullptr || site->installed != inst_lists_generation;
     CalcValue result{};
-    int error = function.state == IS_NOT_INSTALLED
-                    ? call_procedure(c, function_name, first, count, &result)
-                    : call_installed(c, &function, name, first, count, &result);
+    int error = 0;
+    if (!listed) {
+        error = call_procedure(c, function_name, first, count, &result, site);
+    } else {
+        InstalledFunction* found = ufn_lookup(IK_CONTROL_FUNCS, function_name);
+        if (found == nullptr) return finish(CALC_E_REFERENCE);
+        InstalledFunction function = *found;
+        function.name = function_name;
+        if (site != nullptr) {
+            const bool missed = function.state == IS_NOT_INSTALLED && inst_unknown_name_hook == nullptr;
+            site->installed = missed ? inst_lists_generation : 0;
+        }
+        error = function.state == IS_NOT_INSTALLED ? call_procedure(c, function_name, first, count, &result, site)
+                                                   : call_installed(c, &function, name, first, count, &result);
+    }
     if (error != 0) {
         calc_value_free(&result);
         return finish(error);

@@ -696,6 +696,7 @@ constexpr int kBracketsMax = 16;
 // failed (a run without calls has changed nothing then).
 bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) {
     CalcOperator brackets[kBracketsMax];
+    CalcCallSite* sites[kBracketsMax];
     int open = 0;
     bool ok = true;
     bool pair_numeric = false;   // the pair being pushed is read as numbers
@@ -734,6 +735,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
                 break;
             }
             brackets[open] = CalcOperator{cc->operators, row, calc_token_table[row].stack_precedence, step.position};
+            sites[open] = &c->call_sites[static_cast<size_t>(step.index)];
             cc->operators = &brackets[open++];
             continue;
         }
@@ -744,8 +746,10 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             --open;
             cc->cursor = step.position;
             cc->call_result_as_double = step.use == kAsDouble;
+            cc->call_site = sites[open];
             const int error = calc_token_table[entry->row].reduce(cc, entry);
             cc->call_result_as_double = false;
+            cc->call_site = nullptr;
             if (error != 0) calc_fail(cc, error, nullptr);
             if (cc->error != 0) {
                 ok = false;

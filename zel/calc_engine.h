@@ -18,8 +18,10 @@
 
 #include "zel/calc.h"
 #include "zel/calcvalue.h"
+#include "zel/callsite.h"
 
 struct CalcContext;
+struct CalcCallSite;
 struct CalcOperator;
 struct ItemRef;
 
@@ -196,6 +198,9 @@ struct CalcContext {
     // into + - * /, which reads it as a double: a procedure's whole-number
     // result may then be left as that double instead of its field text.
     bool call_result_as_double;
+    // Set by a compiled run while it reduces a call: its site, which keeps
+    // the procedure the name reached (see zel/callsite.h); null otherwise.
+    CalcCallSite* call_site;
 
     // Scanner state.
     const char* cursor;
@@ -273,6 +278,8 @@ struct CalcCallSite {
     uint64_t names = 0;            // scr_names_generation
     int32_t ldb = 0;               // ldb_generation()
     const void* screen = nullptr;  // the current screen
+    int name_hash = 0;             // zel_name_hash of the name before "("
+    ZelCallSite call;              // the procedure the call reached
 };
 // calc_scan_open_paren for a compiled call site: a name that named no item
 // the last time is taken as a call again, without the item lookup, while

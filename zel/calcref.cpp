@@ -287,10 +287,11 @@ int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
     if (!plain_name) return ROW_SUBSTRING;
     if (check_only(c) || (record->parser_marks & CALC_MARK_EMPTY) != 0) return ROW_CALL;
     if (site == nullptr || record->name[0] == '@') return item_exists(c, record) ? ROW_SUBSTRING : ROW_CALL;
-    if (call_site_holds(site) && !zel_var_name_seen(record->name)) return ROW_CALL;
+    if (call_site_holds(site) && !zel_var_name_seen(record->name, site->name_hash)) return ROW_CALL;
     site->noted = false;
     if (item_exists(c, record)) return ROW_SUBSTRING;
-    *site = CalcCallSite{true, scr_names_generation, ldb_generation(), scr_current()};
+    *site = CalcCallSite{true, scr_names_generation, ldb_generation(), scr_current(), zel_name_hash(record->name),
+                         site->call};
     return ROW_CALL;
 }
 

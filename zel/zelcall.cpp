@@ -77,8 +77,15 @@ bool pending_append(const char* text, size_t length) {
 // Makes one block of texts the frame's arguments (the pointers, then the
 // texts). False when memory runs out.
 bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
+    // The lengths of the first texts are measured once.
+    constexpr size_t kMeasured = kFewArguments;
+    size_t lengths[kMeasured];
     size_t size = texts.size() * sizeof(char*);
-    for (const char* t : texts) size += std::strlen(t) + 1;
+    for (size_t k = 0; k < texts.size(); ++k) {
+        const size_t length = std::strlen(texts[k]) + 1;
+        if (k < kMeasured) lengths[k] = length;
+        size += length;
+    }
     frame->argument_numbered = 0;
     if (texts.empty()) return true;
     // A block the frame kept from an earlier call is reused when it is large
@@ -93,7 +100,7 @@ bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
     }
     char* out = reinterpret_cast<char*>(block + texts.size());
     for (size_t k = 0; k < texts.size(); ++k) {
-        const size_t length = std::strlen(texts[k]) + 1;
+        const size_t length = k < kMeasured ? lengths[k] : std::strlen(texts[k]) + 1;
         std::memcpy(out, texts[k], length);
         block[k] = out;
         out += length;
@@ -372,7 +379,8 @@ int zel_call_value_flags(const char* text, CalcValue* result, int load_flags) {
     return zel_call_text(text, result, load_flags, 0, 0, 0, 0);
 }
 
-int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags) {
+int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
+                         ZelCallSite* site) {
     zel_globals_init();
     auto release = [&] {
         for (int k = 0; k < count; ++k) calc_value_free(&arguments[k]);
@@ -382,7 +390,7 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
     int reason = 0;
     caller_context(&field, &occurrence, &reason);
     zel_mm().setup.procedure = nullptr;
-    if (const int error = zel_module_find(name, load_flags, 0); error != 0) {
+    if (const int error = zel_module_find_at(site, name, load_flags); error != 0) {
         release();
         calc_value_set_integer(result, error);
         return -1;

@@ -33,6 +33,7 @@
 #include "sm_install.h"
 
 struct CalcValue;
+struct ZelCallSite;
 
 // Limits of the arguments gathered for a call.
 constexpr int ZEL_ARGS_MAX = 20;
@@ -62,8 +63,10 @@ int zel_call_value_flags(const char* text, CalcValue* result, int load_flags);
 // CALC_STRING or CALC_FIELD_TEXT, doubles that calc_double_digits writes as
 // digits, which pass as those digits; others count as empty), in the context of the
 // calling frame. The argument values are released. 0, or -1 with the error code
-// in result.
-int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags);
+// in result. A call site (when not null) keeps what the module search found
+// for the name, for the next call from there (see zel/callsite.h).
+int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
+                         ZelCallSite* site = nullptr);
 
 // Runs the Zel procedure of an installed-function entry that no list holds,
 // with the two arguments of its kind (see zel/ufncall.h): kind 17 calls the

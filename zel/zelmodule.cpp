@@ -28,6 +28,7 @@
 #include "sm_msgs.h"
 #include "sm_window.h"
 #include "sm_zel.h"
+#include "zel/callsite.h"
 #include "zel/zel_standins.h"
 #include "zel/zelcompile.h"
 
@@ -738,6 +739,7 @@ void setup_loaded(ZelProcedure* procedures) {
 }
 
 void list_push(ZelModule** list, ZelModule* module) {
+    ++zel_modules_generation;
     module->next = *list;
     *list = module;
 }
@@ -745,6 +747,7 @@ void list_push(ZelModule** list, ZelModule* module) {
 bool list_unlink(ZelModule** list, ZelModule* module) {
     for (ZelModule** link = list; *link != nullptr; link = &(*link)->next) {
         if (*link == module) {
+            ++zel_modules_generation;
             *link = module->next;
             module->next = nullptr;
             return true;
@@ -892,6 +895,61 @@ int zel_module_find(const char* call_text, int load_flags, int plain_report) {
         return 0;
     }
     return zel_module_load(load_flags, plain_report, nullptr);
+}
+
+namespace {
+
+// The first procedure list the module search reads: the calling frame's,
+// unless an installed function runs outside Zel.
+const ZelProcedure* caller_procedures() {
+    const ZelFrame* frame = zel_current_frame;
+    return frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0 ? frame->procedures : nullptr;
+}
+
+const ZelModuleScope* screen_scope_of(const ScreenRecord* screen) {
+    return screen != nullptr ? screen->zel_module : nullptr;
+}
+
+// Whether what the site noted is what the search would find now.
+bool call_site_holds(const ZelCallSite& site) {
+    if (site.modules != zel_modules_generation || site.caller != caller_procedures()) return false;
+    if (site.kind == ZEL_FRAME_CALLER) return true;
+    const ScreenRecord* screen = scr_current();
+    return site.screen == screen && site.screen_scope == screen_scope_of(screen);
+}
+
+}  // namespace
+
+int zel_module_find_at(ZelCallSite* site, const char* name, int load_flags) {
+    if (site == nullptr) return zel_module_find(name, load_flags, 0);
+    if (call_site_holds(*site)) {
+        // As the search leaves it: the name parsed whole, nothing after it.
+        call_name_set(name, site->name_length);
+        manager.rest = name + site->name_length;
+        ZelCallSetup& setup = manager.setup;
+        ZelProcedure* p = site->procedure;
+        setup = ZelCallSetup{site->kind, site->procedures, p, p != nullptr ? p->statements : nullptr,
+                             site->scope, site->module, site->attached, site->context_name};
+        if (site->kind == ZEL_FRAME_CALLER) {
+            setup.module = zel_current_frame->module;
+            setup.context_name = zel_current_frame->context_name;
+        }
+        return 0;
+    }
+    site->modules = 0;
+    const uint64_t generation = zel_modules_generation;
+    if (const int error = zel_module_find(name, load_flags, 0); error != 0) return error;
+    const ZelCallSetup& setup = manager.setup;
+    const bool kept = setup.kind == ZEL_FRAME_CALLER || setup.kind == ZEL_FRAME_SCREEN || setup.kind == ZEL_FRAME_PUBLIC ||
+                      setup.kind == ZEL_FRAME_HELD;
+    if (!kept || generation != zel_modules_generation || *manager.rest != '\0' || std::strcmp(manager.call_name, name) != 0) {
+        return 0;
+    }
+    const ScreenRecord* screen = scr_current();
+    *site = ZelCallSite{site->installed, generation, caller_procedures(), screen, screen_scope_of(screen), setup.kind,
+                        setup.procedures, setup.procedure, setup.scope, setup.module, setup.attached, setup.context_name,
+                        std::strlen(name)};
+    return 0;
 }
 
 int zel_module_load(int load_flags, int plain_report, int* debug_kind) {

@@ -55,6 +55,7 @@
 #include "zel/zelrec.h"
 
 struct KvFile;
+struct ZelCallSite;
 struct ZelLineReader;
 
 // ---- Formats ----------------------------------------------------------------------
@@ -133,6 +134,10 @@ const char* zel_name_parse(const char* call_text);
 // the module named like the call. 0, 32878 when the name cannot be parsed, or
 // the loader's error.
 int zel_module_find(const char* call_text, int load_flags, int plain_report);
+// zel_module_find for a call site's plain procedure name (no arguments, no
+// blanks, no quotes): the set-up the site noted when it still holds (see
+// zel/callsite.h), else the search, whose answer the site then notes.
+int zel_module_find_at(ZelCallSite* site, const char* name, int load_flags);
 
 // Loads the module named by the call name: a compiled module (file or library
 // member), else a source file along the search path. On success the set-up

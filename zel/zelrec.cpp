@@ -14,6 +14,7 @@
 ZelFrame* zel_current_frame = nullptr;
 int zel_pending_argument_count = 0;
 uint64_t zel_binding_generation = 1;
+uint64_t zel_modules_generation = 1;
 
 // ---- Statements and procedures ----------------------------------------------------
 
@@ -68,6 +69,7 @@ void zel_statements_free(ZelStatement* statements) {
 }
 
 void zel_procedures_free(ZelProcedure* procedures) {
+    if (procedures != nullptr) ++zel_modules_generation;
     while (procedures != nullptr) {
         ZelProcedure* next = procedures->next;
         zel_statements_free(procedures->statements);
@@ -201,6 +203,7 @@ ZelModuleScope* zel_scope_new(ZelProcedure* procedures) {
 
 void zel_scope_free(ZelModuleScope* scope) {
     if (scope == nullptr) return;
+    ++zel_modules_generation;
     zel_procedures_free(scope->procedures);
     zel_varlist_free(scope->variables);
     sm_ffree(scope);
@@ -237,16 +240,19 @@ ZelFrame* frame_alloc(size_t length) {
         std::memset(frame, 0, sizeof(ZelFrame));
         frame->arguments = arguments;
         frame->argument_room = room;
+        frame->pooled_room = true;
         return frame;
     }
     const size_t name_room = length < kFrameNameRoom ? kFrameNameRoom : length + 1;
-    return static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + name_room));
+    auto* frame = static_cast<ZelFrame*>(mem_zalloc(sizeof(ZelFrame) + name_room));
+    if (frame != nullptr) frame->pooled_room = length < kFrameNameRoom;
+    return frame;
 }
 
 // Frees a frame's record, or keeps it (with its argument block) for reuse.
 void frame_release(ZelFrame* frame) {
     FramePool& pool = frame_pool();
-    if (std::strlen(frame->context_name) < kFrameNameRoom && pool.count < kFramePoolMax) {
+    if (frame->pooled_room && pool.count < kFramePoolMax) {
         frame->argument_count = 0;
         pool.frames[pool.count++] = frame;
         return;

@@ -258,6 +258,7 @@ struct ZelFrame {
     uint8_t own_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* own_variables;   // the module table of a module loaded for this call
     char* context_name;           // inline: the name error reports show for this call
+    bool pooled_room;             // the inline room is the size the frame pool keeps
 };
 
 // The innermost call in progress, or null.
@@ -268,6 +269,14 @@ extern ZelFrame* zel_current_frame;
 // unloaded), a frame pushed or popped. A name bound to a variable stays bound
 // while this and the current frame are what they were when it was bound.
 extern uint64_t zel_binding_generation;
+
+// Bumped whenever the procedure a call name reaches may change: a procedure
+// list or module scope freed (a new one may take its address), an entry put
+// into or taken out of the lists of loaded, public or attached modules. A
+// procedure found by the module search stays what the search would find
+// while this, the calling frame's procedure list and the current screen's
+// module are what they were (see zel/callsite.h).
+extern uint64_t zel_modules_generation;
 
 // ---- Record helpers -------------------------------------------------------------
 

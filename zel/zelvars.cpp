@@ -620,8 +620,7 @@ ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
     return found != nullptr ? found : frame_find(name, hash, false);
 }
 
-bool zel_var_name_seen(const char* name) {
-    const int hash = zel_name_hash(name);
+bool zel_var_name_seen(const char* name, int hash) {
     return frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr;
 }
 

@@ -76,7 +76,8 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
 ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local = nullptr);
 // Whether a reference by the plain name finds a Zel variable: one of the
 // current frame (its locals, its module table) or a global.
-bool zel_var_name_seen(const char* name);
+// hash is zel_name_hash(name), which a caller that asks often keeps.
+bool zel_var_name_seen(const char* name, int hash);
 // True while the item references reach Zel variables through this module's
 // hooks (zel_globals_init ran), so that a name bound by zel_var_frame_find is
 // what a reference by name finds.
