@@ -829,8 +829,7 @@ int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     return 1;
 }
 
-int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
-                         int* error_position) {
+int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     CalcCompiled* const compiled = compiled_for(slot, text, true);
     if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
         // A number stored as its digits: the store cannot fail.
@@ -841,7 +840,6 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
             run_quick(c, 0, c->steps.size(), variables, &value) && !value.is_truth &&
             calc_real_digits(value.number, digits, sizeof digits)) {
             zel_var_put_whole(variables[c->target], digits, value.number);
-            *error = 0;
             return 1;
         }
     }
@@ -852,9 +850,17 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             concatenate(c, variables, joined)) {
             zel_var_put(variables[c->target], joined);
-            *error = 0;
             return 1;
         }
+    }
+    return 0;
+}
+
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position) {
+    if (calc_compiled_assign_quick(slot, text) != 0) {
+        *error = 0;
+        return 1;
     }
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;

@@ -72,3 +72,8 @@ int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth);
 // run it the general way.
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position);
+// The part of calc_compiled_assign that cannot fail: an assignment of numbers
+// alone whose result is stored as its digits, or of strings joined by ##. 1
+// when done (stored); 0 when nothing has been changed and the caller must run
+// calc_compiled_assign or the general way.
+int calc_compiled_assign_quick(CalcCompiled** slot, const char* text);

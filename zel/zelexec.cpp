@@ -33,6 +33,26 @@
 #include "zel/zelstmt.h"
 #include "zel/zelvars.h"
 
+// A loop's body as the executor runs it without its statement loop: the
+// body's statements in order, each an assignment, an if without else or
+// else if, or a brace. A run takes an assignment only when it can be done
+// without failing (calc_compiled_assign_quick) and a condition only when its
+// truth value comes without the calculator's context (calc_compiled_truth);
+// anything else hands the statement to the statement loop, with the blocks
+// and braces as the loop would have them there.
+struct ZelLoopOp {
+    ZelStatement* statement;
+    uint8_t kind;     // kLoopOp...
+    int depth;        // braces open in the body before the statement runs
+    int enclosing;    // the if whose body holds the statement, or -1
+    size_t skip;      // an if: the op after its body
+};
+
+struct ZelLoopPlan {
+    std::vector<ZelLoopOp> ops;
+    ZelStatement* after;   // the statement after the body
+};
+
 namespace {
 
 // A statement type with no keyword that ends an if chain like an else.
@@ -69,7 +89,8 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false,
+                      nullptr, false, false};
     frame->open_blocks = block;
     return block;
 }
@@ -79,6 +100,7 @@ void block_pop(ZelFrame* frame) {
     if (block == nullptr) return;
     frame->open_blocks = block->next;
     sm_ffree(block->variable);
+    delete block->plan;
     if (block_pool_count < kBlockPoolMax) {
         block->next = block_pool;
         block_pool = block;
@@ -89,6 +111,14 @@ void block_pop(ZelFrame* frame) {
 }
 
 bool is_loop(const ZelBlock* block) { return block->type == ZEL_BLOCK_FOR || block->type == ZEL_BLOCK_WHILE; }
+
+// Where a handler starts reading a statement's text: at its first character
+// that is no blank (a text that begins with a printable character, or is
+// empty, has none to skip).
+const char* statement_cursor(const char* text) {
+    const char first = text[0];
+    return first == '\0' || (first > ' ' && first < 0x7f) ? text : txt_skip_blanks(text);
+}
 
 // ---- Skipping -----------------------------------------------------------------------------
 
@@ -294,8 +324,10 @@ int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) 
 // Adds a for loop's step to its variable.
 int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (block->type != ZEL_BLOCK_FOR || block->variable == nullptr) return 0;
-    // A bound variable that holds plain digits is read without a reference.
+    // A bound variable that holds plain digits is read without a reference;
+    // a step of one counts its digits up where they stand.
     if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        if (block->step == 1.0 && zel_var_count_up(bound)) return 0;
         if (double value = 0; zel_var_number(bound, &value)) {
             return loop_variable_store(context, block, value + block->step);
         }
@@ -312,6 +344,173 @@ int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (kind == 0) return ZEL_E_MISMATCH;
     const double value = kind == CALC_INTEGER ? static_cast<double>(integer) : real;
     return loop_variable_store(context, block, value + block->step);
+}
+
+// ---- Loops run without the statement loop ----------------------------------------------------
+
+constexpr uint8_t kLoopOpOpen = 1;
+constexpr uint8_t kLoopOpClose = 2;
+constexpr uint8_t kLoopOpAssign = 3;
+constexpr uint8_t kLoopOpIf = 4;
+// Nesting of ifs and braces in a body that a plan takes; a deeper body runs
+// through the statement loop.
+constexpr int kLoopPlanDepthMax = 16;
+
+bool ends_if_chain(const ZelStatement* s) {
+    return s != nullptr && (s->type == ZS_ELSE_IF || s->type == ZS_ELSE || s->type == kTypeChainEnd);
+}
+
+// Adds the ops of the unit that begins at s (see unit_end) to plan: the
+// statement after the unit, or null (with *ok false) when the unit has a
+// statement a plan does not take.
+ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclosing, int nesting, bool* ok) {
+    if (s == nullptr || s->colons != 0 || nesting > kLoopPlanDepthMax) {
+        *ok = false;
+        return nullptr;
+    }
+    if (s->type == ZS_MATH) {
+        plan->ops.push_back(ZelLoopOp{s, kLoopOpAssign, depth, enclosing, 0});
+        return s->next;
+    }
+    if (s->type == ZS_IF) {
+        const size_t at = plan->ops.size();
+        plan->ops.push_back(ZelLoopOp{s, kLoopOpIf, depth, enclosing, 0});
+        ZelStatement* after = plan_unit(plan, s->next, depth, static_cast<int>(at), nesting + 1, ok);
+        if (!*ok || ends_if_chain(after)) {
+            *ok = false;
+            return nullptr;
+        }
+        plan->ops[at].skip = plan->ops.size();
+        return after;
+    }
+    if (s->type == ZS_BLOCK_OPEN) {
+        plan->ops.push_back(ZelLoopOp{s, kLoopOpOpen, depth, enclosing, 0});
+        ZelStatement* p = s->next;
+        while (p != nullptr && p->type != ZS_BLOCK_CLOSE) {
+            p = plan_unit(plan, p, depth + 1, enclosing, nesting + 1, ok);
+            if (!*ok) return nullptr;
+        }
+        if (p == nullptr || p->colons != 0) {
+            *ok = false;
+            return nullptr;
+        }
+        plan->ops.push_back(ZelLoopOp{p, kLoopOpClose, depth + 1, enclosing, 0});
+        return p->next;
+    }
+    *ok = false;
+    return nullptr;
+}
+
+// The plan of the body after the loop's while statement, or null when the
+// body has a statement a plan does not take.
+ZelLoopPlan* plan_make(ZelStatement* self) {
+    auto* plan = new ZelLoopPlan();
+    bool ok = true;
+    plan->after = plan_unit(plan, self->next, 0, -1, 0, &ok);
+    if (!ok || plan->ops.empty()) {
+        delete plan;
+        return nullptr;
+    }
+    return plan;
+}
+
+// Hands the plan's op `at` to the statement loop: the braces of the body
+// before it open, an if block (its branch taken) for each if whose body
+// holds it, and the op's statement the next to run.
+int plan_leave(ZelExecContext* context, const ZelLoopPlan* plan, size_t at, int level) {
+    ZelFrame* frame = context->frame;
+    const ZelLoopOp& op = plan->ops[at];
+    int chain[kLoopPlanDepthMax + 1];
+    int count = 0;
+    for (int k = op.enclosing; k >= 0; k = plan->ops[static_cast<size_t>(k)].enclosing) chain[count++] = k;
+    while (count > 0) {
+        const ZelLoopOp& outer = plan->ops[static_cast<size_t>(chain[--count])];
+        frame->block_level = static_cast<int16_t>(level + outer.depth);
+        if (block_push(frame, ZEL_BLOCK_IF_TAKEN) == nullptr) {
+            frame->statement = outer.statement;
+            context->text = outer.statement->text;
+            return ZEL_E_MEMORY;
+        }
+    }
+    frame->block_level = static_cast<int16_t>(level + op.depth);
+    frame->statement = op.statement;
+    context->stay = 1;
+    context->no_block_end = 1;
+    return 0;
+}
+
+// Runs the loop whose while statement self is running and whose condition
+// has just held: its body, its step and its condition again, for as long as
+// each can be done here; then hands the statement to go on with to the
+// statement loop, or ends the loop when its condition fails, as h_while does.
+int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
+    ZelFrame* frame = context->frame;
+    const ZelLoopPlan* plan = loop->plan;
+    const ZelLoopOp* ops = plan->ops.data();
+    const size_t count = plan->ops.size();
+    const int level = frame->block_level;
+    const char* condition_text = statement_cursor(self->text);
+    for (;;) {
+        // What block-end processing after the body sees: the statement whose
+        // run ended the body, and the statement to run next (an if whose
+        // condition failed goes on after its body).
+        const ZelStatement* ended = nullptr;
+        ZelStatement* position = nullptr;
+        for (size_t i = 0; i < count;) {
+            const ZelLoopOp& op = ops[i];
+            ZelStatement* statement = op.statement;
+            switch (op.kind) {
+                case kLoopOpAssign:
+                    if (calc_compiled_assign_quick(&statement->compiled, statement_cursor(statement->text)) == 0) {
+                        return plan_leave(context, plan, i, level);
+                    }
+                    ++i;
+                    break;
+                case kLoopOpIf: {
+                    bool truth = false;
+                    if (calc_compiled_truth(&statement->compiled, statement_cursor(statement->text), &truth) == 0) {
+                        return plan_leave(context, plan, i, level);
+                    }
+                    if (!truth) {
+                        i = op.skip;
+                        ended = statement;
+                        position = i < count ? ops[i].statement : plan->after;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                case kLoopOpOpen:
+                    if (level + op.depth >= INT16_MAX) return plan_leave(context, plan, i, level);
+                    ++i;
+                    break;
+                default: ++i; break;
+            }
+            ended = statement;
+            position = statement;
+        }
+        if (const int error = loop_step(context, loop); error != 0) {
+            // Reported for the statement that ended the body, as block-end
+            // processing after it reports it.
+            frame->block_level = static_cast<int16_t>(level);
+            frame->statement = position;
+            context->text = ended->text;
+            context->error_position = nullptr;
+            return error;
+        }
+        bool truth = false;
+        if (calc_compiled_truth(&self->compiled, condition_text, &truth) == 0) {
+            frame->statement = self;
+            context->stay = 1;
+            context->no_block_end = 1;
+            return 0;
+        }
+        if (!truth) {
+            if (const int error = skip_body(context, self); error != 0) return error;
+            block_pop(frame);
+            return 0;
+        }
+    }
 }
 
 // ---- Block-end processing --------------------------------------------------------------------
@@ -410,6 +609,16 @@ int h_while(ZelExecContext* context) {
     bool truth = false;
     if (const int error = condition(context, &truth); error != 0) return error;
     if (truth) {
+        // From the second round on, a body the plan takes runs here.
+        const bool again = top->held;
+        top->held = true;
+        if (again && self->colons == 0 && top->level == frame->block_level) {
+            if (!top->plan_tried) {
+                top->plan_tried = true;
+                top->plan = plan_make(self);
+            }
+            if (top->plan != nullptr) return loop_run(context, top, self);
+        }
         context->no_block_end = 1;
         return 0;
     }
@@ -761,9 +970,7 @@ int zel_exec_statements(int, CalcValue* value) {
             context.expanded = 1;
         }
 
-        // A text that begins with a printable character has no blanks to skip.
-        const char first = context.text[0];
-        context.cursor = first > ' ' && first < 0x7f ? context.text : txt_skip_blanks(context.text);
+        context.cursor = statement_cursor(context.text);
         const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
         error = handler(&context);
         if (error != 0) fail(&context, error);

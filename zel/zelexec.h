@@ -32,6 +32,7 @@
 #include "zel/zelrec.h"
 
 struct ItemRefParse;
+struct ZelLoopPlan;
 
 // ---- Messages -------------------------------------------------------------------
 
@@ -99,6 +100,12 @@ struct ZelBlock {
     const ZelFrame* bound_frame;
     uint64_t bound_generation;
     bool plain;                // the for loop's variable is a plain name (set with variable)
+    // A loop's body as the executor may run it itself (see zelexec.cpp): made
+    // when the condition holds the second time; null before, and when the
+    // body has a statement it cannot run that way.
+    ZelLoopPlan* plan;         // owned
+    bool held;                 // the loop's condition has held before
+    bool plan_tried;
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).

@@ -126,6 +126,12 @@ void zel_var_put(ZelVariable* variable, const char* text);
 // The same for the digits of a whole number (as calc_double_digits writes
 // them), keeping the number beside them.
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole);
+// Adds one to a variable whose first occurrence holds the digits of a
+// positive whole number without leading zeros, kept beside them: the digits
+// are counted up in place, as storing the digits of the number plus one
+// would write them. False when the text is anything else or the number of
+// digits would grow (nothing is changed then).
+bool zel_var_count_up(ZelVariable* variable);
 
 // Declares a variable in the table the context selects (the global table while
 // its global flag is set; in a frame that runs a module's unnamed procedure

@@ -1,0 +1,258 @@
+// Loops whose bodies the executor runs without its statement loop, against
+// the same loops run statement by statement: each case is written once as it
+// stands and once with an empty colon expansion at the end of its while
+// condition (a condition that is expanded on every run keeps the whole loop
+// in the statement loop). Both must give the same value, the same report
+// and leave the same texts behind, also where the body hands a statement
+// back to the statement loop halfway (a value that is no whole number, a
+// text that is no number, a call, an error) and where the loop variable
+// stops being a number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+class ZelLoops : public ZelRun {};
+
+struct LoopCase {
+    const char* what;
+    const char* body;   // the procedure's statements; "{C}" ends the while condition
+};
+
+const LoopCase kLoops[] = {
+    {"additions",
+     "  for i = 1 while i <= 20{C} step 1\n"
+     "  {\n"
+     "    t = t + i\n"
+     "  }\n"},
+    {"appends with an if that empties the text",
+     "  for i = 1 while i <= 40{C} step 1\n"
+     "  {\n"
+     "    s = s ## \"x\"\n"
+     "    k = k + 1\n"
+     "    if k == 7\n"
+     "    {\n"
+     "      s = \"\"\n"
+     "      k = 0\n"
+     "    }\n"
+     "  }\n"},
+    {"a while loop without braces",
+     "  while k < 9{C}\n"
+     "    k = k + 2\n"},
+    {"an if body of one statement, the loop body of one if",
+     "  for i = 1 while i <= 12{C} step 1\n"
+     "    if i > 8\n"
+     "      t = t + i\n"},
+    {"ifs inside ifs",
+     "  for i = 1 while i <= 30{C} step 1\n"
+     "  {\n"
+     "    if i > 10\n"
+     "    {\n"
+     "      k = k + 1\n"
+     "      if k > 5\n"
+     "      {\n"
+     "        t = t + k\n"
+     "        s = s ## \"y\"\n"
+     "      }\n"
+     "    }\n"
+     "    t = t + 1\n"
+     "  }\n"},
+    {"a value that is no whole number, now and then",
+     "  t = 7\n"
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    t = t / 2\n"
+     "    s = s ## t ## \",\"\n"
+     "  }\n"},
+    {"a statement in an if body that the statement loop runs",
+     "  for i = 1 while i <= 15{C} step 1\n"
+     "  {\n"
+     "    k = k + 1\n"
+     "    if k == 4\n"
+     "    {\n"
+     "      t = t + i / 8\n"
+     "      k = 0\n"
+     "      s = s ## t\n"
+     "    }\n"
+     "  }\n"},
+    {"a condition whose name stops being a number",
+     "  n = 100\n"
+     "  while i < n{C}\n"
+     "  {\n"
+     "    i = i + 1\n"
+     "    if i == 3\n"
+     "      n = \"4x\"\n"
+     "  }\n"},
+    {"a call in the body",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    t = t + bump(i)\n"
+     "    s = s ## \".\"\n"
+     "  }\n"},
+    {"a colon-expanded statement in the body",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    s = s ## \":i\"\n"
+     "  }\n"},
+    {"break and next",
+     "  for i = 1 while i <= 50{C} step 1\n"
+     "  {\n"
+     "    if i == 3\n"
+     "      next\n"
+     "    t = t + i\n"
+     "    if t > 40\n"
+     "      break\n"
+     "  }\n"},
+    {"an if with an else",
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    if i > 3\n"
+     "      t = t + 1\n"
+     "    else\n"
+     "      k = k + 1\n"
+     "  }\n"},
+    {"loops inside loops",
+     "  for i = 1 while i <= 4{C} step 1\n"
+     "  {\n"
+     "    for j = 1 while j <= i step 1\n"
+     "    {\n"
+     "      t = t + j\n"
+     "    }\n"
+     "    while k < i * 2\n"
+     "      k = k + 1\n"
+     "  }\n"},
+    {"a step of two and a step down",
+     "  for i = 1 while i <= 11{C} step 2\n"
+     "    t = t + i\n"
+     "  for j = 9 while j > 0 step -3\n"
+     "    s = s ## j\n"},
+    {"the loop variable stops being a number",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    t = t + i\n"
+     "    if i == 3\n"
+     "      i = \"x\"\n"
+     "  }\n"},
+    {"the loop variable stops being a number in a body of one statement",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "    if i == 2\n"
+     "      i = \"x\" ## s\n"},
+    {"a division by zero in the body",
+     "  z = 3\n"
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    z = z - 1\n"
+     "    t = t + 6 / z\n"
+     "  }\n"},
+    {"an if condition that is no number",
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    s = s ## \"a\"\n"
+     "    if s == \"aaa\"\n"
+     "      t = t + 100\n"
+     "    t = t + 1\n"
+     "  }\n"},
+};
+
+// The procedure of a case, with its while condition as written or expanded.
+std::string program(const LoopCase& c, bool expanded) {
+    std::string body = c.body;
+    const size_t at = body.find("{C}");
+    body.replace(at, 3, expanded ? " :e" : "");
+    return "string proc loop\n"
+           "  vars i, j, k, n, t, z, e, s(200)\n"
+           "  k = 0\n"
+           "  t = 0\n" +
+           body +
+           "  return t ## \"|\" ## s ## \"|\" ## i ## \"|\" ## j ## \"|\" ## k ## \"|\" ## n ## \"|\" ## z\n"
+           "proc bump(v)\n"
+           "  return v * 2\n";
+}
+
+TEST_F(ZelLoops, ALoopRunsAsItsStatementsRunOneByOne) {
+    for (const LoopCase& c : kLoops) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        std::string shown[2];
+        for (const bool expanded : {false, true}) {
+            publish(program(c, expanded), "loops");
+            // Twice: the second run finds what the first left behind.
+            for (int run = 0; run < 2; ++run) {
+                testing::internal::CaptureStderr();
+                const std::string value = szel("loop");
+                const std::string report = testing::internal::GetCapturedStderr();
+                got[expanded] += value + "\n";
+                shown[expanded] += report;
+            }
+            zel_test::manager_reset();
+        }
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(shown[0], shown[1]);
+    }
+}
+
+// Values that pin what the loops above must give, so that both ways cannot
+// agree on a wrong one.
+struct LoopValueCase {
+    const char* what;
+    const char* want;
+};
+
+const LoopValueCase kLoopValues[] = {
+    {"additions", "210||21||0||"},
+    {"appends with an if that empties the text", "0|xxxxx|41||5||"},
+    {"a value that is no whole number, now and then", "0.109375|3.5,1.75,0.875,0.4375,0.21875,0.109375,|7||0||"},
+    {"a condition whose name stops being a number", "0||5||0|4x|"},
+};
+
+TEST_F(ZelLoops, LoopsGiveTheirValues) {
+    for (const LoopValueCase& v : kLoopValues) {
+        SCOPED_TRACE(v.what);
+        const LoopCase* found = nullptr;
+        for (const LoopCase& c : kLoops) {
+            if (std::string(c.what) == v.what) found = &c;
+        }
+        ASSERT_NE(found, nullptr);
+        publish(program(*found, false), "loops");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(szel("loop"), v.want);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        zel_test::manager_reset();
+    }
+}
+
+// Errors reported from a loop that ran in the executor's own way: the same
+// statement, line and message as one statement at a time.
+TEST_F(ZelLoops, ErrorsAreReportedForTheStatementThatFailed) {
+    struct ErrorCase {
+        const char* what;
+        const char* message;
+        const char* line;   // the statement reported
+    };
+    const ErrorCase cases[] = {
+        {"the loop variable stops being a number", "Operand of the wrong type", "Line 10 of"},
+        {"the loop variable stops being a number in a body of one statement", "Operand of the wrong type",
+         "Line 7 of"},
+        {"a division by zero in the body", "Division by zero", "Line 9 of"},
+    };
+    for (const ErrorCase& e : cases) {
+        SCOPED_TRACE(e.what);
+        for (const LoopCase& c : kLoops) {
+            if (std::string(c.what) != e.what) continue;
+            publish(program(c, false), "loops");
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel("loop"), "(null)");
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(count_of(shown, e.message), 1) << shown;
+            EXPECT_EQ(count_of(shown, e.line), 1) << shown;
+            zel_test::manager_reset();
+        }
+    }
+}
+
+}  // namespace
