@@ -42,6 +42,7 @@
 // and braces as the loop would have them there.
 struct ZelLoopOp {
     ZelStatement* statement;
+    const char* cursor;   // where the statement's handler would start reading
     uint8_t kind;     // kLoopOp...
     int depth;        // braces open in the body before the statement runs
     int enclosing;    // the if whose body holds the statement, or -1
@@ -51,6 +52,9 @@ struct ZelLoopOp {
 struct ZelLoopPlan {
     std::vector<ZelLoopOp> ops;
     ZelStatement* after;   // the statement after the body
+    // Per op, its assignment or condition made ready for one run of the
+    // loop's rounds (see loop_run).
+    std::vector<CalcQuickRun> ready;
 };
 
 namespace {
@@ -369,12 +373,12 @@ ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclo
         return nullptr;
     }
     if (s->type == ZS_MATH) {
-        plan->ops.push_back(ZelLoopOp{s, kLoopOpAssign, depth, enclosing, 0});
+        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), kLoopOpAssign, depth, enclosing, 0});
         return s->next;
     }
     if (s->type == ZS_IF) {
         const size_t at = plan->ops.size();
-        plan->ops.push_back(ZelLoopOp{s, kLoopOpIf, depth, enclosing, 0});
+        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), kLoopOpIf, depth, enclosing, 0});
         ZelStatement* after = plan_unit(plan, s->next, depth, static_cast<int>(at), nesting + 1, ok);
         if (!*ok || ends_if_chain(after)) {
             *ok = false;
@@ -384,7 +388,7 @@ ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclo
         return after;
     }
     if (s->type == ZS_BLOCK_OPEN) {
-        plan->ops.push_back(ZelLoopOp{s, kLoopOpOpen, depth, enclosing, 0});
+        plan->ops.push_back(ZelLoopOp{s, s->text, kLoopOpOpen, depth, enclosing, 0});
         ZelStatement* p = s->next;
         while (p != nullptr && p->type != ZS_BLOCK_CLOSE) {
             p = plan_unit(plan, p, depth + 1, enclosing, nesting + 1, ok);
@@ -394,7 +398,7 @@ ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclo
             *ok = false;
             return nullptr;
         }
-        plan->ops.push_back(ZelLoopOp{p, kLoopOpClose, depth + 1, enclosing, 0});
+        plan->ops.push_back(ZelLoopOp{p, p->text, kLoopOpClose, depth + 1, enclosing, 0});
         return p->next;
     }
     *ok = false;
@@ -411,6 +415,7 @@ ZelLoopPlan* plan_make(ZelStatement* self) {
         delete plan;
         return nullptr;
     }
+    plan->ready.assign(plan->ops.size(), CalcQuickRun{nullptr, nullptr});
     return plan;
 }
 
@@ -443,13 +448,32 @@ int plan_leave(ZelExecContext* context, const ZelLoopPlan* plan, size_t at, int 
 // has just held: its body, its step and its condition again, for as long as
 // each can be done here; then hands the statement to go on with to the
 // statement loop, or ends the loop when its condition fails, as h_while does.
+// Makes the plan's assignments and conditions, and the loop's condition,
+// ready for quick runs in the current frame.
+void plan_ready(ZelLoopPlan* plan, ZelStatement* self, CalcQuickRun* condition) {
+    for (size_t i = 0; i < plan->ops.size(); ++i) {
+        const ZelLoopOp& op = plan->ops[i];
+        if (op.kind == kLoopOpAssign || op.kind == kLoopOpIf) {
+            calc_quick_prepare(&op.statement->compiled, op.cursor, op.kind == kLoopOpAssign, &plan->ready[i]);
+        }
+    }
+    calc_quick_prepare(&self->compiled, statement_cursor(self->text), false, condition);
+}
+
 int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
     ZelFrame* frame = context->frame;
-    const ZelLoopPlan* plan = loop->plan;
+    ZelLoopPlan* plan = loop->plan;
     const ZelLoopOp* ops = plan->ops.data();
+    const CalcQuickRun* ready = plan->ready.data();
     const size_t count = plan->ops.size();
     const int level = frame->block_level;
-    const char* condition_text = statement_cursor(self->text);
+    // The quick runs hold while the bindings do: only the quick runs and the
+    // loop's step run here, but a step through an item reference may reach
+    // code that runs Zel, so they are made ready again when the binding
+    // generation moved.
+    CalcQuickRun condition{};
+    uint64_t generation = zel_binding_generation;
+    plan_ready(plan, self, &condition);
     for (;;) {
         // What block-end processing after the body sees: the statement whose
         // run ended the body, and the statement to run next (an if whose
@@ -461,14 +485,14 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
             ZelStatement* statement = op.statement;
             switch (op.kind) {
                 case kLoopOpAssign:
-                    if (calc_compiled_assign_quick(&statement->compiled, statement_cursor(statement->text)) == 0) {
+                    if (calc_quick_assign(&ready[i]) == 0) {
                         return plan_leave(context, plan, i, level);
                     }
                     ++i;
                     break;
                 case kLoopOpIf: {
                     bool truth = false;
-                    if (calc_compiled_truth(&statement->compiled, statement_cursor(statement->text), &truth) == 0) {
+                    if (calc_quick_truth(&ready[i], &truth) == 0) {
                         return plan_leave(context, plan, i, level);
                     }
                     if (!truth) {
@@ -498,8 +522,12 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
             context->error_position = nullptr;
             return error;
         }
+        if (generation != zel_binding_generation) {
+            generation = zel_binding_generation;
+            plan_ready(plan, self, &condition);
+        }
         bool truth = false;
-        if (calc_compiled_truth(&self->compiled, condition_text, &truth) == 0) {
+        if (calc_quick_truth(&condition, &truth) == 0) {
             frame->statement = self;
             context->stay = 1;
             context->no_block_end = 1;

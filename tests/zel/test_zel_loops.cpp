@@ -255,4 +255,45 @@ TEST_F(ZelLoops, ErrorsAreReportedForTheStatementThatFailed) {
     }
 }
 
+// An append to a variable (s = s ## ...), which is written after the
+// variable's text where it stands, against the same statement read by the
+// general path (colon-expanded): the same text must stand in the variable
+// afterwards, also where its text had blanks at its end, where the result is
+// cut to the variable's size, and where the target is joined to itself.
+TEST_F(ZelLoops, AnAppendLeavesWhatTheWholeStoreLeaves) {
+    const char* const statements[] = {
+        "s = s ## \"xy\"",  "s = s ## t",      "s = s ## s",     "s = s ## t ## \"z\" ## t",
+        "s = s ## \"\"",    "s = \"<\" ## s",  "s = s ## t ## s",
+    };
+    const char* const values[] = {"", "ab", "ab  ", " a", "abcdefghi", "abcdefghij", "q", "qrstuvwxyz"};
+    std::string source;
+    for (size_t k = 0; k < std::size(statements); ++k) {
+        for (const bool expanded : {false, true}) {
+            source += std::string("string proc ") + (expanded ? "g" : "c") + std::to_string(k) + "(a, b)\n" +
+                      "  vars s(10), t(10), e\n"
+                      "  s = a\n"
+                      "  t = b\n"
+                      "  " + statements[k] + (expanded ? " :e" : "") + "\n" +
+                      "  " + statements[k] + (expanded ? " :e" : "") + "\n" +
+                      "  return s ## \"|\" ## @length(s)\n";
+        }
+    }
+    publish(source, "appends");
+    for (size_t k = 0; k < std::size(statements); ++k) {
+        for (const char* a : values) {
+            for (const char* b : values) {
+                SCOPED_TRACE(std::string(statements[k]) + " with s '" + a + "', t '" + b + "'");
+                const std::string args = std::string(" '") + a + "', '" + b + "'";
+                const std::string k_text = std::to_string(k);
+                EXPECT_EQ(szel("c" + k_text + args), szel("g" + k_text + args));
+            }
+        }
+    }
+    // Values that pin the comparison: blanks at the end are not kept before
+    // what is appended, and the variable's size cuts the result.
+    EXPECT_EQ(szel("c0 'ab  ', ''"), "abxyxy|6");
+    EXPECT_EQ(szel("c0 'abcdefghi', ''"), "abcdefghix|10");
+    EXPECT_EQ(szel("c2 'abc', ''"), "abcabcabca|10");
+}
+
 }  // namespace
