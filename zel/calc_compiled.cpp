@@ -855,6 +855,17 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     return 1;
 }
 
+namespace {
+
+// Whether an assignment's program is "x = x + 1".
+bool counts_up(const CalcCompiled* c) {
+    const Step* steps = c->steps.data();
+    return c->steps.size() == 3 && steps[0].kind == kPushName && steps[0].index == c->target &&
+           steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].kind == kReduce && steps[2].row == ROW_ADD;
+}
+
+}  // namespace
+
 int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
     *run = CalcQuickRun{nullptr, nullptr};
     CalcCompiled* c = compiled_for(slot, text, assignment);
@@ -880,6 +891,15 @@ int calc_quick_assign(const CalcQuickRun* run) {
     if (c == nullptr) return 0;
     ZelVariable* const* variables = run->variables;
     if (c->numeric) {
+        if (counts_up(c)) {
+            // x = x + 1 on the digits of a positive whole number: they are
+            // counted up where they stand when the sum is stored as digits.
+            // (Every whole number below 1e15 is stored as digits unless
+            // decimal places are set, which the test of 1 tells.)
+            CalcValue one{};
+            calc_value_set_double(&one, 1.0);
+            if (calc_double_is_digits(&one) && zel_var_count_up(variables[c->target])) return 1;
+        }
         // A number stored as its digits: the store cannot fail.
         Quick value{};
         char digits[24];

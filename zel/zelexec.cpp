@@ -474,6 +474,10 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
     CalcQuickRun condition{};
     uint64_t generation = zel_binding_generation;
     plan_ready(plan, self, &condition);
+    // A for loop's variable counted up by one where it stands (as loop_step
+    // does first).
+    const bool counted = loop->type == ZEL_BLOCK_FOR && loop->variable != nullptr && loop->step == 1.0;
+    ZelVariable* counter = counted ? loop_variable_bound(loop) : nullptr;
     for (;;) {
         // What block-end processing after the body sees: the statement whose
         // run ended the body, and the statement to run next (an if whose
@@ -513,7 +517,8 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
             ended = statement;
             position = statement;
         }
-        if (const int error = loop_step(context, loop); error != 0) {
+        const bool counted_up = counter != nullptr && zel_var_count_up(counter);
+        if (const int error = counted_up ? 0 : loop_step(context, loop); error != 0) {
             // Reported for the statement that ended the body, as block-end
             // processing after it reports it.
             frame->block_level = static_cast<int16_t>(level);
@@ -525,6 +530,7 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
         if (generation != zel_binding_generation) {
             generation = zel_binding_generation;
             plan_ready(plan, self, &condition);
+            counter = counted ? loop_variable_bound(loop) : nullptr;
         }
         bool truth = false;
         if (calc_quick_truth(&condition, &truth) == 0) {

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "screens/options.h"
+#include "sm_option.h"
 #include "test_zelrun_support.h"
 
 namespace {
@@ -294,6 +296,64 @@ TEST_F(ZelLoops, AnAppendLeavesWhatTheWholeStoreLeaves) {
     EXPECT_EQ(szel("c0 'ab  ', ''"), "abxyxy|6");
     EXPECT_EQ(szel("c0 'abcdefghi', ''"), "abcdefghix|10");
     EXPECT_EQ(szel("c2 'abc', ''"), "abcabcabca|10");
+}
+
+// Counting up by one (x = x + 1, a for loop's step of one), which writes
+// the digits where they stand, against the same statements read by the
+// general path: texts that are not the plain digits of a positive number
+// (leading zeros or blanks, a sign, a decimal, nines that make the number
+// longer, fifteen digits, no number at all), and decimal places set, where a
+// whole number is not written as its digits.
+// A report without its line of where it happened.
+std::string report_without_place(const std::string& shown) {
+    const size_t line = shown.find("Line ");
+    if (line == std::string::npos) return shown;
+    const size_t end = shown.find('\n', line);
+    return shown.substr(0, line) + (end == std::string::npos ? "" : shown.substr(end));
+}
+
+TEST_F(ZelLoops, CountingUpWritesWhatTheSumWrites) {
+    const char* const values[] = {"5",  "9",    "99",   "129",   "007",  " 5", "5 ",   "-3",
+                                  "0",  "2.5",  "abc",  "",      "999999999999999",     "123456789012345",
+                                  "12345678901234567"};
+    std::string source;
+    for (const bool expanded : {false, true}) {
+        const std::string e = expanded ? " :e" : "";
+        source += std::string("string proc ") + (expanded ? "g" : "c") + "(a)\n" +
+                  "  vars x, y, n(20), w, e\n"
+                  "  x = a\n"
+                  "  w = x * 1\n"   // x's number is kept beside its text
+                  "  x = x + 1" + e + "\n"
+                  "  x = x + 1" + e + "\n"
+                  "  n = a\n"
+                  "  w = n * 1\n"
+                  "  for y = 1 while y <= 3" + e + " step 1\n"
+                  "    n = n + 1" + e + "\n"
+                  "  return x ## \"|\" ## n ## \"|\" ## y\n";
+    }
+    publish(source, "counts");
+    for (const int places : {-1, 2}) {
+        opt_set_direct(DECIMAL_PLACES, places < 0 ? opt_default(DECIMAL_PLACES) : places);
+        for (const char* a : values) {
+            SCOPED_TRACE(std::string("'") + a + "', decimal places " + std::to_string(places));
+            const std::string arg = std::string(" '") + a + "'";
+            testing::internal::CaptureStderr();
+            const std::string counted = szel("c" + arg);
+            const std::string counted_shown = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+            const std::string general = szel("g" + arg);
+            const std::string general_shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(counted, general);
+            // The same message for the same statement text (the line and
+            // the procedure's name differ).
+            EXPECT_EQ(report_without_place(counted_shown), report_without_place(general_shown));
+        }
+    }
+    opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
+    // Values that pin the comparison.
+    EXPECT_EQ(szel("c '129'"), "131|132|4");
+    EXPECT_EQ(szel("c '99'"), "101|102|4");
+    EXPECT_EQ(szel("c '007'"), "9|10|4");
 }
 
 }  // namespace
