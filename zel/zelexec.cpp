@@ -34,24 +34,27 @@
 #include "zel/zelvars.h"
 
 // A loop's body as the executor runs it without its statement loop: the
-// body's statements in order, each an assignment, an if without else or
-// else if, or a brace. A run takes an assignment only when it can be done
-// without failing (calc_compiled_assign_quick) and a condition only when its
-// truth value comes without the calculator's context (calc_compiled_truth);
-// anything else hands the statement to the statement loop, with the blocks
-// and braces as the loop would have them there.
+// body's assignments and ifs (without else or else if) in order, in braces
+// or not. A run takes an assignment only when it can be done without failing
+// (calc_quick_assign) and a condition only when its truth value comes without
+// the calculator's context (calc_quick_truth); anything else hands the
+// statement to the statement loop, with the blocks and braces as the loop
+// would have them there.
 struct ZelLoopOp {
     ZelStatement* statement;
     const char* cursor;   // where the statement's handler would start reading
-    uint8_t kind;     // kLoopOp...
-    int depth;        // braces open in the body before the statement runs
-    int enclosing;    // the if whose body holds the statement, or -1
-    size_t skip;      // an if: the op after its body
+    bool is_if;           // an if, else an assignment
+    int depth;            // braces open in the body before the statement runs
+    int enclosing;        // the if whose body holds the statement, or -1
+    size_t skip;          // an if: the op after its body
+    ZelStatement* after;  // an if: the statement after its body
 };
 
 struct ZelLoopPlan {
     std::vector<ZelLoopOp> ops;
-    ZelStatement* after;   // the statement after the body
+    ZelStatement* last = nullptr;    // the body's last statement
+    ZelStatement* after = nullptr;   // the statement after the body
+    int depth_max = 0;               // braces open at the most inside the body
     // Per op, its assignment or condition made ready for one run of the
     // loop's rounds (see loop_run).
     std::vector<CalcQuickRun> ready;
@@ -352,10 +355,6 @@ int loop_step(ZelExecContext* context, ZelBlock* block) {
 
 // ---- Loops run without the statement loop ----------------------------------------------------
 
-constexpr uint8_t kLoopOpOpen = 1;
-constexpr uint8_t kLoopOpClose = 2;
-constexpr uint8_t kLoopOpAssign = 3;
-constexpr uint8_t kLoopOpIf = 4;
 // Nesting of ifs and braces in a body that a plan takes; a deeper body runs
 // through the statement loop.
 constexpr int kLoopPlanDepthMax = 16;
@@ -373,22 +372,24 @@ ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclo
         return nullptr;
     }
     if (s->type == ZS_MATH) {
-        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), kLoopOpAssign, depth, enclosing, 0});
+        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), false, depth, enclosing, 0, nullptr});
+        plan->last = s;
         return s->next;
     }
     if (s->type == ZS_IF) {
         const size_t at = plan->ops.size();
-        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), kLoopOpIf, depth, enclosing, 0});
+        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), true, depth, enclosing, 0, nullptr});
         ZelStatement* after = plan_unit(plan, s->next, depth, static_cast<int>(at), nesting + 1, ok);
         if (!*ok || ends_if_chain(after)) {
             *ok = false;
             return nullptr;
         }
         plan->ops[at].skip = plan->ops.size();
+        plan->ops[at].after = after;
         return after;
     }
     if (s->type == ZS_BLOCK_OPEN) {
-        plan->ops.push_back(ZelLoopOp{s, s->text, kLoopOpOpen, depth, enclosing, 0});
+        if (depth + 1 > plan->depth_max) plan->depth_max = depth + 1;
         ZelStatement* p = s->next;
         while (p != nullptr && p->type != ZS_BLOCK_CLOSE) {
             p = plan_unit(plan, p, depth + 1, enclosing, nesting + 1, ok);
@@ -398,7 +399,7 @@ ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclo
             *ok = false;
             return nullptr;
         }
-        plan->ops.push_back(ZelLoopOp{p, p->text, kLoopOpClose, depth + 1, enclosing, 0});
+        plan->last = p;
         return p->next;
     }
     *ok = false;
@@ -444,29 +445,32 @@ int plan_leave(ZelExecContext* context, const ZelLoopPlan* plan, size_t at, int 
     return 0;
 }
 
-// Runs the loop whose while statement self is running and whose condition
-// has just held: its body, its step and its condition again, for as long as
-// each can be done here; then hands the statement to go on with to the
-// statement loop, or ends the loop when its condition fails, as h_while does.
 // Makes the plan's assignments and conditions, and the loop's condition,
 // ready for quick runs in the current frame.
 void plan_ready(ZelLoopPlan* plan, ZelStatement* self, CalcQuickRun* condition) {
     for (size_t i = 0; i < plan->ops.size(); ++i) {
         const ZelLoopOp& op = plan->ops[i];
-        if (op.kind == kLoopOpAssign || op.kind == kLoopOpIf) {
-            calc_quick_prepare(&op.statement->compiled, op.cursor, op.kind == kLoopOpAssign, &plan->ready[i]);
-        }
+        calc_quick_prepare(&op.statement->compiled, op.cursor, !op.is_if, &plan->ready[i]);
     }
     calc_quick_prepare(&self->compiled, statement_cursor(self->text), false, condition);
 }
 
+// Runs the loop whose while statement self is running and whose condition
+// has just held: its body, its step and its condition again, for as long as
+// each can be done here; then hands the statement to go on with to the
+// statement loop, or ends the loop when its condition fails, as h_while does.
 int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
     ZelFrame* frame = context->frame;
     ZelLoopPlan* plan = loop->plan;
+    const int level = frame->block_level;
+    if (level + plan->depth_max - 1 >= INT16_MAX) {
+        // A brace of the body fails: the statement loop reports it.
+        context->no_block_end = 1;
+        return 0;
+    }
     const ZelLoopOp* ops = plan->ops.data();
     const CalcQuickRun* ready = plan->ready.data();
     const size_t count = plan->ops.size();
-    const int level = frame->block_level;
     // The quick runs hold while the bindings do: only the quick runs and the
     // loop's step run here, but a step through an item reference may reach
     // code that runs Zel, so they are made ready again when the binding
@@ -479,51 +483,33 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
     const bool counted = loop->type == ZEL_BLOCK_FOR && loop->variable != nullptr && loop->step == 1.0;
     ZelVariable* counter = counted ? loop_variable_bound(loop) : nullptr;
     for (;;) {
-        // What block-end processing after the body sees: the statement whose
-        // run ended the body, and the statement to run next (an if whose
-        // condition failed goes on after its body).
-        const ZelStatement* ended = nullptr;
-        ZelStatement* position = nullptr;
+        // An if whose condition failed and whose body ended the loop's body:
+        // block-end processing then runs after the if, with the statement
+        // after the loop's body the next.
+        const ZelStatement* ended_by_if = nullptr;
         for (size_t i = 0; i < count;) {
             const ZelLoopOp& op = ops[i];
-            ZelStatement* statement = op.statement;
-            switch (op.kind) {
-                case kLoopOpAssign:
-                    if (calc_quick_assign(&ready[i]) == 0) {
-                        return plan_leave(context, plan, i, level);
-                    }
-                    ++i;
-                    break;
-                case kLoopOpIf: {
-                    bool truth = false;
-                    if (calc_quick_truth(&ready[i], &truth) == 0) {
-                        return plan_leave(context, plan, i, level);
-                    }
-                    if (!truth) {
-                        i = op.skip;
-                        ended = statement;
-                        position = i < count ? ops[i].statement : plan->after;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                case kLoopOpOpen:
-                    if (level + op.depth >= INT16_MAX) return plan_leave(context, plan, i, level);
-                    ++i;
-                    break;
-                default: ++i; break;
+            if (!op.is_if) {
+                if (calc_quick_assign(&ready[i]) == 0) return plan_leave(context, plan, i, level);
+                ++i;
+                continue;
             }
-            ended = statement;
-            position = statement;
+            bool truth = false;
+            if (calc_quick_truth(&ready[i], &truth) == 0) return plan_leave(context, plan, i, level);
+            if (truth) {
+                ++i;
+                continue;
+            }
+            i = op.skip;
+            if (op.after == plan->after) ended_by_if = op.statement;
         }
         const bool counted_up = counter != nullptr && zel_var_count_up(counter);
         if (const int error = counted_up ? 0 : loop_step(context, loop); error != 0) {
             // Reported for the statement that ended the body, as block-end
             // processing after it reports it.
             frame->block_level = static_cast<int16_t>(level);
-            frame->statement = position;
-            context->text = ended->text;
+            frame->statement = ended_by_if != nullptr ? plan->after : plan->last;
+            context->text = ended_by_if != nullptr ? ended_by_if->text : plan->last->text;
             context->error_position = nullptr;
             return error;
         }
