@@ -864,9 +864,9 @@ bool counts_up(const CalcCompiled* c) {
            steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].kind == kReduce && steps[2].row == ROW_ADD;
 }
 
-}  // namespace
-
-int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
+// The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
+// inline in the calls that make a run ready and run it at once.
+inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
     *run = CalcQuickRun{nullptr, nullptr};
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr || !(c->numeric || (assignment && c->concatenation)) || calc_nesting() >= CALC_NESTING_MAX) {
@@ -878,7 +878,7 @@ int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, C
     return 1;
 }
 
-int calc_quick_truth(const CalcQuickRun* run, bool* truth) {
+inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     const CalcCompiled* c = run->compiled;
     Quick value{};
     if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) return 0;
@@ -886,7 +886,7 @@ int calc_quick_truth(const CalcQuickRun* run, bool* truth) {
     return 1;
 }
 
-int calc_quick_assign(const CalcQuickRun* run) {
+inline int quick_assign(const CalcQuickRun* run) {
     const CalcCompiled* c = run->compiled;
     if (c == nullptr) return 0;
     ZelVariable* const* variables = run->variables;
@@ -920,14 +920,24 @@ int calc_quick_assign(const CalcQuickRun* run) {
     return 0;
 }
 
+}  // namespace
+
+int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
+    return quick_prepare(slot, text, assignment, run);
+}
+
+int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
+
+int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
+
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     CalcQuickRun run;
-    return calc_quick_prepare(slot, text, false, &run) != 0 && calc_quick_truth(&run, truth) != 0 ? 1 : 0;
+    return quick_prepare(slot, text, false, &run) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
 }
 
 int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     CalcQuickRun run;
-    return calc_quick_prepare(slot, text, true, &run) != 0 && calc_quick_assign(&run) != 0 ? 1 : 0;
+    return quick_prepare(slot, text, true, &run) != 0 && quick_assign(&run) != 0 ? 1 : 0;
 }
 
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,

@@ -55,6 +55,7 @@ struct ZelLoopPlan {
     ZelStatement* last = nullptr;    // the body's last statement
     ZelStatement* after = nullptr;   // the statement after the body
     int depth_max = 0;               // braces open at the most inside the body
+    int misses = 0;                  // runs in a row that handed over before a round ended
     // Per op, its assignment or condition made ready for one run of the
     // loop's rounds (see loop_run).
     std::vector<CalcQuickRun> ready;
@@ -358,6 +359,10 @@ int loop_step(ZelExecContext* context, ZelBlock* block) {
 // Nesting of ifs and braces in a body that a plan takes; a deeper body runs
 // through the statement loop.
 constexpr int kLoopPlanDepthMax = 16;
+// Runs in a row that hand a statement over before a round ends, after which
+// the loop stops trying its plan (a body whose first statement always needs
+// the statement loop gains nothing from it).
+constexpr int kLoopPlanMissesMax = 4;
 
 bool ends_if_chain(const ZelStatement* s) {
     return s != nullptr && (s->type == ZS_ELSE_IF || s->type == ZS_ELSE || s->type == kTypeChainEnd);
@@ -445,6 +450,19 @@ int plan_leave(ZelExecContext* context, const ZelLoopPlan* plan, size_t at, int 
     return 0;
 }
 
+// Hands the plan's op `at` to the statement loop (plan_leave) in a run that
+// has ended rounds or not; a plan whose runs end none is given up.
+int loop_hand_over(ZelExecContext* context, ZelBlock* loop, size_t at, int level, bool round_ended) {
+    ZelLoopPlan* plan = loop->plan;
+    const int result = plan_leave(context, plan, at, level);
+    plan->misses = round_ended ? 0 : plan->misses + 1;
+    if (plan->misses >= kLoopPlanMissesMax) {
+        delete plan;
+        loop->plan = nullptr;
+    }
+    return result;
+}
+
 // Makes the plan's assignments and conditions, and the loop's condition,
 // ready for quick runs in the current frame.
 void plan_ready(ZelLoopPlan* plan, ZelStatement* self, CalcQuickRun* condition) {
@@ -482,7 +500,7 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
     // does first).
     const bool counted = loop->type == ZEL_BLOCK_FOR && loop->variable != nullptr && loop->step == 1.0;
     ZelVariable* counter = counted ? loop_variable_bound(loop) : nullptr;
-    for (;;) {
+    for (bool round_ended = false;; round_ended = true) {
         // An if whose condition failed and whose body ended the loop's body:
         // block-end processing then runs after the if, with the statement
         // after the loop's body the next.
@@ -490,12 +508,12 @@ int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
         for (size_t i = 0; i < count;) {
             const ZelLoopOp& op = ops[i];
             if (!op.is_if) {
-                if (calc_quick_assign(&ready[i]) == 0) return plan_leave(context, plan, i, level);
+                if (calc_quick_assign(&ready[i]) == 0) return loop_hand_over(context, loop, i, level, round_ended);
                 ++i;
                 continue;
             }
             bool truth = false;
-            if (calc_quick_truth(&ready[i], &truth) == 0) return plan_leave(context, plan, i, level);
+            if (calc_quick_truth(&ready[i], &truth) == 0) return loop_hand_over(context, loop, i, level, round_ended);
             if (truth) {
                 ++i;
                 continue;
