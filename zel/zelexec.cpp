@@ -417,6 +417,10 @@ ZelLoopPlan* plan_make(ZelStatement* self) {
     auto* plan = new ZelLoopPlan();
     bool ok = true;
     plan->after = plan_unit(plan, self->next, 0, -1, 0, &ok);
+    // An if whose condition fails at the end of a body that ends the
+    // procedure ends the procedure there (the statement loop has no
+    // statement left to run): the statement loop does that.
+    for (const ZelLoopOp& op : plan->ops) ok = ok && !(op.is_if && op.after == nullptr);
     if (!ok || plan->ops.empty()) {
         delete plan;
         return nullptr;

@@ -176,6 +176,14 @@ std::string program(const LoopCase& c, bool expanded) {
            "  return v * 2\n";
 }
 
+// A report without its line of where it happened.
+std::string report_without_place(const std::string& shown) {
+    const size_t line = shown.find("Line ");
+    if (line == std::string::npos) return shown;
+    const size_t end = shown.find('\n', line);
+    return shown.substr(0, line) + (end == std::string::npos ? "" : shown.substr(end));
+}
+
 TEST_F(ZelLoops, ALoopRunsAsItsStatementsRunOneByOne) {
     for (const LoopCase& c : kLoops) {
         SCOPED_TRACE(c.what);
@@ -298,20 +306,54 @@ TEST_F(ZelLoops, AnAppendLeavesWhatTheWholeStoreLeaves) {
     EXPECT_EQ(szel("c2 'abc', ''"), "abcabcabca|10");
 }
 
+// Loops that end their procedure: what the procedure leaves and shows when
+// its last loop's body is run by the executor's plan or statement by
+// statement (an if whose condition fails at the end of a body without braces
+// leaves no statement to run, which ends the procedure there).
+TEST_F(ZelLoops, ALoopThatEndsItsProcedure) {
+    const char* const loops[] = {
+        "  for i = 1 while i <= 4{C} step 1\n"
+        "    if i < 3\n"
+        "      t = t + i\n",
+        "  for i = 1 while i <= 4{C} step 1\n"
+        "  {\n"
+        "    if i < 3\n"
+        "      t = t + i\n"
+        "  }\n",
+        "  for i = 1 while i <= 4{C} step 1\n"
+        "    t = t + i\n",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            std::string body = loop;
+            body.replace(body.find("{C}"), 3, expanded ? " :e" : "");
+            // The loop's rounds leave their trace in a module variable.
+            publish("vars t\n"
+                    "proc last\n"
+                    "  vars i, e\n" +
+                        body +
+                    "string proc outer\n"
+                    "  t = 0\n"
+                    "  call last\n"
+                    "  return t\n",
+                    "last");
+            testing::internal::CaptureStderr();
+            got[expanded] = szel("outer");
+            got[expanded] += "|" + report_without_place(testing::internal::GetCapturedStderr());
+            zel_test::manager_reset();
+        }
+        EXPECT_EQ(got[0], got[1]);
+    }
+}
+
 // Counting up by one (x = x + 1, a for loop's step of one), which writes
 // the digits where they stand, against the same statements read by the
 // general path: texts that are not the plain digits of a positive number
 // (leading zeros or blanks, a sign, a decimal, nines that make the number
 // longer, fifteen digits, no number at all), and decimal places set, where a
 // whole number is not written as its digits.
-// A report without its line of where it happened.
-std::string report_without_place(const std::string& shown) {
-    const size_t line = shown.find("Line ");
-    if (line == std::string::npos) return shown;
-    const size_t end = shown.find('\n', line);
-    return shown.substr(0, line) + (end == std::string::npos ? "" : shown.substr(end));
-}
-
 TEST_F(ZelLoops, CountingUpWritesWhatTheSumWrites) {
     const char* const values[] = {"5",  "9",    "99",   "129",   "007",  " 5", "5 ",   "-3",
                                   "0",  "2.5",  "abc",  "",      "999999999999999",     "123456789012345",
