@@ -417,10 +417,6 @@ ZelLoopPlan* plan_make(ZelStatement* self) {
     auto* plan = new ZelLoopPlan();
     bool ok = true;
     plan->after = plan_unit(plan, self->next, 0, -1, 0, &ok);
-    // An if whose condition fails at the end of a body that ends the
-    // procedure ends the procedure there (the statement loop has no
-    // statement left to run): the statement loop does that.
-    for (const ZelLoopOp& op : plan->ops) ok = ok && !(op.is_if && op.after == nullptr);
     if (!ok || plan->ops.empty()) {
         delete plan;
         return nullptr;
@@ -1022,7 +1018,10 @@ int zel_exec_statements(int, CalcValue* value) {
         }
         sm_ffree(copy);
         context.text = nullptr;
-        if (frame->statement == nullptr) break;
+        // A body skipped up to the end of the procedure still completes the
+        // blocks it belongs to (an if chain ends, a loop steps and goes back
+        // to its head); anything else that leaves no statement ends the run.
+        if (frame->statement == nullptr && !(context.stay && frame->open_blocks != nullptr)) break;
 
         if (!context.no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
             context.text = statement->text;

@@ -306,33 +306,52 @@ TEST_F(ZelLoops, AnAppendLeavesWhatTheWholeStoreLeaves) {
     EXPECT_EQ(szel("c2 'abc', ''"), "abcabcabca|10");
 }
 
-// Loops that end their procedure: what the procedure leaves and shows when
-// its last loop's body is run by the executor's plan or statement by
-// statement (an if whose condition fails at the end of a body without braces
-// leaves no statement to run, which ends the procedure there).
+// Procedures that end with a loop or an if: an if whose condition fails at
+// the end skips its body up to the end of the procedure, and the blocks it
+// belongs to still complete (the loop steps and goes on); the same whether
+// the executor's plan or the statement loop runs the loop's body.
 TEST_F(ZelLoops, ALoopThatEndsItsProcedure) {
-    const char* const loops[] = {
-        "  for i = 1 while i <= 4{C} step 1\n"
-        "    if i < 3\n"
-        "      t = t + i\n",
-        "  for i = 1 while i <= 4{C} step 1\n"
-        "  {\n"
-        "    if i < 3\n"
-        "      t = t + i\n"
-        "  }\n",
-        "  for i = 1 while i <= 4{C} step 1\n"
-        "    t = t + i\n",
+    struct EndCase {
+        const char* loop;
+        const char* want;
     };
-    for (const char* loop : loops) {
-        SCOPED_TRACE(loop);
+    const EndCase loops[] = {
+        {"  for i = 1 while i <= 4{C} step 1\n"
+         "    if i < 3\n"
+         "      t = t + i\n",
+         "3|"},
+        {"  for i = 1 while i <= 4{C} step 1\n"
+         "  {\n"
+         "    if i < 3\n"
+         "      t = t + i\n"
+         "  }\n",
+         "3|"},
+        {"  for i = 1 while i <= 4{C} step 1\n"
+         "    t = t + i\n",
+         "10|"},
+        {"  while i < 6{C}\n"
+         "    if i < 9\n"
+         "      if t < 4\n"
+         "        t = t + 1\n"
+         "      else\n"
+         "        i = i + 2\n",
+         "4|"},
+        {"  t = 2\n"
+         "  if t > 5{C}\n"
+         "    t = 1\n",
+         "2|"},
+    };
+    for (const EndCase& c : loops) {
+        SCOPED_TRACE(c.loop);
         std::string got[2];
         for (const bool expanded : {false, true}) {
-            std::string body = loop;
+            std::string body = c.loop;
             body.replace(body.find("{C}"), 3, expanded ? " :e" : "");
             // The loop's rounds leave their trace in a module variable.
             publish("vars t\n"
                     "proc last\n"
-                    "  vars i, e\n" +
+                    "  vars i, e\n"
+                    "  i = 0\n" +
                         body +
                     "string proc outer\n"
                     "  t = 0\n"
@@ -344,7 +363,8 @@ TEST_F(ZelLoops, ALoopThatEndsItsProcedure) {
             got[expanded] += "|" + report_without_place(testing::internal::GetCapturedStderr());
             zel_test::manager_reset();
         }
-        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(got[0], c.want);
+        EXPECT_EQ(got[1], c.want);
     }
 }
 
