@@ -687,6 +687,42 @@ bool concatenate(const CalcCompiled* c, ZelVariable* const* variables, char* out
     return true;
 }
 
+// An assignment of a concatenation whose first operand is the target itself
+// and whose other names are not (s = s ## "x"): the other operands are
+// written after the target's text where it stands, which leaves the bytes
+// that storing the whole concatenation would leave. False when the program
+// is no such append or the whole would be longer than kConcatenationMax
+// (nothing is changed then).
+bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
+    const Step* steps = c->steps.data();
+    const size_t count = c->steps.size();
+    if (count < 3 || steps[0].kind != kPushName || steps[0].index != c->target) return false;
+    ZelVariable* target = variables[c->target];
+    const char* text = nullptr;
+    const size_t start = zel_var_text(target, &text);
+    size_t used = start;
+    for (size_t i = 1; i < count; ++i) {
+        if (steps[i].kind == kPushName) {
+            if (steps[i].index == c->target) return false;
+            used += zel_var_text(variables[steps[i].index], &text);
+        } else if (steps[i].kind == kPushString) {
+            used += c->strings[static_cast<size_t>(steps[i].index)].size();
+        }
+    }
+    if (used > kConcatenationMax) return false;
+    size_t at = start;
+    for (size_t i = 1; i < count; ++i) {
+        if (steps[i].kind == kPushName) {
+            const size_t length = zel_var_text(variables[steps[i].index], &text);
+            at = zel_var_put_at(target, at, text, length);
+        } else if (steps[i].kind == kPushString) {
+            const std::string& piece = c->strings[static_cast<size_t>(steps[i].index)];
+            at = zel_var_put_at(target, at, piece.data(), piece.size());
+        }
+    }
+    return true;
+}
+
 // Open brackets of a run, kept on the context's operator stack as the
 // scanner keeps them (the reduce actions look at the one on top).
 constexpr int kBracketsMax = 16;
@@ -908,42 +944,96 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     return 1;
 }
 
-int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
-    CalcCompiled* c = compiled_for(slot, text, false);
-    if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
+namespace {
+
+// Whether an assignment's program is "x = x + 1".
+bool counts_up(const CalcCompiled* c) {
+    const Step* steps = c->steps.data();
+    return c->steps.size() == 3 && steps[0].kind == kPushName && steps[0].index == c->target &&
+           steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].kind == kReduce && steps[2].row == ROW_ADD;
+}
+
+// The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
+// inline in the calls that make a run ready and run it at once.
+inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
+    *run = CalcQuickRun{nullptr, nullptr};
+    CalcCompiled* c = compiled_for(slot, text, assignment);
+    if (c == nullptr || !(c->numeric || (assignment && c->concatenation)) || calc_nesting() >= CALC_NESTING_MAX) {
+        return 0;
+    }
     ZelVariable* const* variables = bind_in_place(c);
+    if (variables == nullptr) return 0;
+    *run = CalcQuickRun{c, variables};
+    return 1;
+}
+
+inline int quick_truth(const CalcQuickRun* run, bool* truth) {
+    const CalcCompiled* c = run->compiled;
     Quick value{};
-    if (variables == nullptr || !run_quick(c, 0, c->steps.size(), variables, &value) || !value.is_truth) return 0;
+    if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) return 0;
     *truth = value.number != 0;
     return 1;
 }
 
-int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
-                         int* error_position) {
-    CalcCompiled* const compiled = compiled_for(slot, text, true);
-    if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
+inline int quick_assign(const CalcQuickRun* run) {
+    const CalcCompiled* c = run->compiled;
+    if (c == nullptr) return 0;
+    ZelVariable* const* variables = run->variables;
+    if (c->numeric) {
+        if (counts_up(c)) {
+            // x = x + 1 on the digits of a positive whole number: they are
+            // counted up where they stand when the sum is stored as digits.
+            // (Every whole number below 1e15 is stored as digits unless
+            // decimal places are set, which the test of 1 tells.)
+            CalcValue one{};
+            calc_value_set_double(&one, 1.0);
+            if (calc_double_is_digits(&one) && zel_var_count_up(variables[c->target])) return 1;
+        }
         // A number stored as its digits: the store cannot fail.
-        ZelVariable* const* variables = nullptr;
         Quick value{};
         char digits[24];
-        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            run_quick(c, 0, c->steps.size(), variables, &value) && !value.is_truth && c->steps.back().kind != kLength &&
+        if (run_quick(c, 0, c->steps.size(), variables, &value) && !value.is_truth && c->steps.back().kind != kLength &&
             calc_real_digits(value.number, digits, sizeof digits)) {
             zel_var_put_whole(variables[c->target], digits, value.number);
-            *error = 0;
             return 1;
         }
+        return 0;
     }
-    if (CalcCompiled* c = compiled; c != nullptr && c->concatenation) {
-        // A string, stored as it is.
-        ZelVariable* const* variables = nullptr;
-        char joined[kConcatenationMax + 1];
-        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            concatenate(c, variables, joined)) {
-            zel_var_put(variables[c->target], joined);
-            *error = 0;
-            return 1;
-        }
+    // A string, stored as it is (an append written where it goes).
+    if (append_in_place(c, variables)) return 1;
+    char joined[kConcatenationMax + 1];
+    if (concatenate(c, variables, joined)) {
+        zel_var_put(variables[c->target], joined);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
+    return quick_prepare(slot, text, assignment, run);
+}
+
+int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
+
+int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
+
+int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
+    CalcQuickRun run;
+    return quick_prepare(slot, text, false, &run) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
+}
+
+int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
+    CalcQuickRun run;
+    return quick_prepare(slot, text, true, &run) != 0 && quick_assign(&run) != 0 ? 1 : 0;
+}
+
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position) {
+    if (calc_compiled_assign_quick(slot, text) != 0) {
+        *error = 0;
+        return 1;
     }
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;

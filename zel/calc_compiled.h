@@ -49,6 +49,7 @@
 
 struct CalcCompiled;
 struct CalcValue;
+struct ZelVariable;
 
 // Frees a compiled expression; null is accepted.
 void calc_compiled_free(CalcCompiled* compiled);
@@ -77,3 +78,27 @@ int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth);
 // run it the general way.
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position);
+// The part of calc_compiled_assign that cannot fail: an assignment of numbers
+// alone whose result is stored as its digits, or of strings joined by ##. 1
+// when done (stored); 0 when nothing has been changed and the caller must run
+// calc_compiled_assign or the general way.
+int calc_compiled_assign_quick(CalcCompiled** slot, const char* text);
+
+// A compiled assignment or condition made ready for the quick runs above
+// once, so that a caller that runs it again and again does not look it up and
+// bind it each time. It holds while the current frame and
+// zel_binding_generation are what they were when it was made; a caller that
+// runs nothing but quick runs in between (they declare, remove, load and
+// call nothing) may keep it. compiled is null when the text is not ready.
+struct CalcQuickRun {
+    CalcCompiled* compiled;
+    ZelVariable* const* variables;
+};
+// Makes *run ready for the text in *slot (an assignment when assignment is
+// true), compiling it when the slot is empty: 1, or 0 when the text takes the
+// other ways (run->compiled is null then).
+int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run);
+// calc_compiled_truth and calc_compiled_assign_quick on a ready run (0 for
+// one that is not ready).
+int calc_quick_truth(const CalcQuickRun* run, bool* truth);
+int calc_quick_assign(const CalcQuickRun* run);

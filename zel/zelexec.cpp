@@ -33,6 +33,34 @@
 #include "zel/zelstmt.h"
 #include "zel/zelvars.h"
 
+// A loop's body as the executor runs it without its statement loop: the
+// body's assignments and ifs (without else or else if) in order, in braces
+// or not. A run takes an assignment only when it can be done without failing
+// (calc_quick_assign) and a condition only when its truth value comes without
+// the calculator's context (calc_quick_truth); anything else hands the
+// statement to the statement loop, with the blocks and braces as the loop
+// would have them there.
+struct ZelLoopOp {
+    ZelStatement* statement;
+    const char* cursor;   // where the statement's handler would start reading
+    bool is_if;           // an if, else an assignment
+    int depth;            // braces open in the body before the statement runs
+    int enclosing;        // the if whose body holds the statement, or -1
+    size_t skip;          // an if: the op after its body
+    ZelStatement* after;  // an if: the statement after its body
+};
+
+struct ZelLoopPlan {
+    std::vector<ZelLoopOp> ops;
+    ZelStatement* last = nullptr;    // the body's last statement
+    ZelStatement* after = nullptr;   // the statement after the body
+    int depth_max = 0;               // braces open at the most inside the body
+    int misses = 0;                  // runs in a row that handed over before a round ended
+    // Per op, its assignment or condition made ready for one run of the
+    // loop's rounds (see loop_run).
+    std::vector<CalcQuickRun> ready;
+};
+
 namespace {
 
 // A statement type with no keyword that ends an if chain like an else.
@@ -69,7 +97,8 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false,
+                      nullptr, false, false};
     frame->open_blocks = block;
     return block;
 }
@@ -79,6 +108,7 @@ void block_pop(ZelFrame* frame) {
     if (block == nullptr) return;
     frame->open_blocks = block->next;
     sm_ffree(block->variable);
+    delete block->plan;
     if (block_pool_count < kBlockPoolMax) {
         block->next = block_pool;
         block_pool = block;
@@ -89,6 +119,14 @@ void block_pop(ZelFrame* frame) {
 }
 
 bool is_loop(const ZelBlock* block) { return block->type == ZEL_BLOCK_FOR || block->type == ZEL_BLOCK_WHILE; }
+
+// Where a handler starts reading a statement's text: at its first character
+// that is no blank (a text that begins with a printable character, or is
+// empty, has none to skip).
+const char* statement_cursor(const char* text) {
+    const char first = text[0];
+    return first == '\0' || (first > ' ' && first < 0x7f) ? text : txt_skip_blanks(text);
+}
 
 // ---- Skipping -----------------------------------------------------------------------------
 
@@ -294,8 +332,10 @@ int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) 
 // Adds a for loop's step to its variable.
 int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (block->type != ZEL_BLOCK_FOR || block->variable == nullptr) return 0;
-    // A bound variable that holds plain digits is read without a reference.
+    // A bound variable that holds plain digits is read without a reference;
+    // a step of one counts its digits up where they stand.
     if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+        if (block->step == 1.0 && zel_var_count_up(bound)) return 0;
         if (double value = 0; zel_var_number(bound, &value)) {
             return loop_variable_store(context, block, value + block->step);
         }
@@ -312,6 +352,203 @@ int loop_step(ZelExecContext* context, ZelBlock* block) {
     if (kind == 0) return ZEL_E_MISMATCH;
     const double value = kind == CALC_INTEGER ? static_cast<double>(integer) : real;
     return loop_variable_store(context, block, value + block->step);
+}
+
+// ---- Loops run without the statement loop ----------------------------------------------------
+
+// Nesting of ifs and braces in a body that a plan takes; a deeper body runs
+// through the statement loop.
+constexpr int kLoopPlanDepthMax = 16;
+// Runs in a row that hand a statement over before a round ends, after which
+// the loop stops trying its plan (a body whose first statement always needs
+// the statement loop gains nothing from it).
+constexpr int kLoopPlanMissesMax = 4;
+
+bool ends_if_chain(const ZelStatement* s) {
+    return s != nullptr && (s->type == ZS_ELSE_IF || s->type == ZS_ELSE || s->type == kTypeChainEnd);
+}
+
+// Adds the ops of the unit that begins at s (see unit_end) to plan: the
+// statement after the unit, or null (with *ok false) when the unit has a
+// statement a plan does not take.
+ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclosing, int nesting, bool* ok) {
+    if (s == nullptr || s->colons != 0 || nesting > kLoopPlanDepthMax) {
+        *ok = false;
+        return nullptr;
+    }
+    if (s->type == ZS_MATH) {
+        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), false, depth, enclosing, 0, nullptr});
+        plan->last = s;
+        return s->next;
+    }
+    if (s->type == ZS_IF) {
+        const size_t at = plan->ops.size();
+        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), true, depth, enclosing, 0, nullptr});
+        ZelStatement* after = plan_unit(plan, s->next, depth, static_cast<int>(at), nesting + 1, ok);
+        if (!*ok || ends_if_chain(after)) {
+            *ok = false;
+            return nullptr;
+        }
+        plan->ops[at].skip = plan->ops.size();
+        plan->ops[at].after = after;
+        return after;
+    }
+    if (s->type == ZS_BLOCK_OPEN) {
+        if (depth + 1 > plan->depth_max) plan->depth_max = depth + 1;
+        ZelStatement* p = s->next;
+        while (p != nullptr && p->type != ZS_BLOCK_CLOSE) {
+            p = plan_unit(plan, p, depth + 1, enclosing, nesting + 1, ok);
+            if (!*ok) return nullptr;
+        }
+        if (p == nullptr || p->colons != 0) {
+            *ok = false;
+            return nullptr;
+        }
+        plan->last = p;
+        return p->next;
+    }
+    *ok = false;
+    return nullptr;
+}
+
+// The plan of the body after the loop's while statement, or null when the
+// body has a statement a plan does not take.
+ZelLoopPlan* plan_make(ZelStatement* self) {
+    auto* plan = new ZelLoopPlan();
+    bool ok = true;
+    plan->after = plan_unit(plan, self->next, 0, -1, 0, &ok);
+    if (!ok || plan->ops.empty()) {
+        delete plan;
+        return nullptr;
+    }
+    plan->ready.assign(plan->ops.size(), CalcQuickRun{nullptr, nullptr});
+    return plan;
+}
+
+// Hands the plan's op `at` to the statement loop: the braces of the body
+// before it open, an if block (its branch taken) for each if whose body
+// holds it, and the op's statement the next to run.
+int plan_leave(ZelExecContext* context, const ZelLoopPlan* plan, size_t at, int level) {
+    ZelFrame* frame = context->frame;
+    const ZelLoopOp& op = plan->ops[at];
+    int chain[kLoopPlanDepthMax + 1];
+    int count = 0;
+    for (int k = op.enclosing; k >= 0; k = plan->ops[static_cast<size_t>(k)].enclosing) chain[count++] = k;
+    while (count > 0) {
+        const ZelLoopOp& outer = plan->ops[static_cast<size_t>(chain[--count])];
+        frame->block_level = static_cast<int16_t>(level + outer.depth);
+        if (block_push(frame, ZEL_BLOCK_IF_TAKEN) == nullptr) {
+            frame->statement = outer.statement;
+            context->text = outer.statement->text;
+            return ZEL_E_MEMORY;
+        }
+    }
+    frame->block_level = static_cast<int16_t>(level + op.depth);
+    frame->statement = op.statement;
+    context->stay = 1;
+    context->no_block_end = 1;
+    return 0;
+}
+
+// Hands the plan's op `at` to the statement loop (plan_leave) in a run that
+// has ended rounds or not; a plan whose runs end none is given up.
+int loop_hand_over(ZelExecContext* context, ZelBlock* loop, size_t at, int level, bool round_ended) {
+    ZelLoopPlan* plan = loop->plan;
+    const int result = plan_leave(context, plan, at, level);
+    plan->misses = round_ended ? 0 : plan->misses + 1;
+    if (plan->misses >= kLoopPlanMissesMax) {
+        delete plan;
+        loop->plan = nullptr;
+    }
+    return result;
+}
+
+// Makes the plan's assignments and conditions, and the loop's condition,
+// ready for quick runs in the current frame.
+void plan_ready(ZelLoopPlan* plan, ZelStatement* self, CalcQuickRun* condition) {
+    for (size_t i = 0; i < plan->ops.size(); ++i) {
+        const ZelLoopOp& op = plan->ops[i];
+        calc_quick_prepare(&op.statement->compiled, op.cursor, !op.is_if, &plan->ready[i]);
+    }
+    calc_quick_prepare(&self->compiled, statement_cursor(self->text), false, condition);
+}
+
+// Runs the loop whose while statement self is running and whose condition
+// has just held: its body, its step and its condition again, for as long as
+// each can be done here; then hands the statement to go on with to the
+// statement loop, or ends the loop when its condition fails, as h_while does.
+int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
+    ZelFrame* frame = context->frame;
+    ZelLoopPlan* plan = loop->plan;
+    const int level = frame->block_level;
+    if (level + plan->depth_max - 1 >= INT16_MAX) {
+        // A brace of the body fails: the statement loop reports it.
+        context->no_block_end = 1;
+        return 0;
+    }
+    const ZelLoopOp* ops = plan->ops.data();
+    const CalcQuickRun* ready = plan->ready.data();
+    const size_t count = plan->ops.size();
+    // The quick runs hold while the bindings do: only the quick runs and the
+    // loop's step run here, but a step through an item reference may reach
+    // code that runs Zel, so they are made ready again when the binding
+    // generation moved.
+    CalcQuickRun condition{};
+    uint64_t generation = zel_binding_generation;
+    plan_ready(plan, self, &condition);
+    // A for loop's variable counted up by one where it stands (as loop_step
+    // does first).
+    const bool counted = loop->type == ZEL_BLOCK_FOR && loop->variable != nullptr && loop->step == 1.0;
+    ZelVariable* counter = counted ? loop_variable_bound(loop) : nullptr;
+    for (bool round_ended = false;; round_ended = true) {
+        // An if whose condition failed and whose body ended the loop's body:
+        // block-end processing then runs after the if, with the statement
+        // after the loop's body the next.
+        const ZelStatement* ended_by_if = nullptr;
+        for (size_t i = 0; i < count;) {
+            const ZelLoopOp& op = ops[i];
+            if (!op.is_if) {
+                if (calc_quick_assign(&ready[i]) == 0) return loop_hand_over(context, loop, i, level, round_ended);
+                ++i;
+                continue;
+            }
+            bool truth = false;
+            if (calc_quick_truth(&ready[i], &truth) == 0) return loop_hand_over(context, loop, i, level, round_ended);
+            if (truth) {
+                ++i;
+                continue;
+            }
+            i = op.skip;
+            if (op.after == plan->after) ended_by_if = op.statement;
+        }
+        const bool counted_up = counter != nullptr && zel_var_count_up(counter);
+        if (const int error = counted_up ? 0 : loop_step(context, loop); error != 0) {
+            // Reported for the statement that ended the body, as block-end
+            // processing after it reports it.
+            frame->block_level = static_cast<int16_t>(level);
+            frame->statement = ended_by_if != nullptr ? plan->after : plan->last;
+            context->text = ended_by_if != nullptr ? ended_by_if->text : plan->last->text;
+            context->error_position = nullptr;
+            return error;
+        }
+        if (generation != zel_binding_generation) {
+            generation = zel_binding_generation;
+            plan_ready(plan, self, &condition);
+            counter = counted ? loop_variable_bound(loop) : nullptr;
+        }
+        bool truth = false;
+        if (calc_quick_truth(&condition, &truth) == 0) {
+            frame->statement = self;
+            context->stay = 1;
+            context->no_block_end = 1;
+            return 0;
+        }
+        if (!truth) {
+            if (const int error = skip_body(context, self); error != 0) return error;
+            block_pop(frame);
+            return 0;
+        }
+    }
 }
 
 // ---- Block-end processing --------------------------------------------------------------------
@@ -410,6 +647,16 @@ int h_while(ZelExecContext* context) {
     bool truth = false;
     if (const int error = condition(context, &truth); error != 0) return error;
     if (truth) {
+        // From the second round on, a body the plan takes runs here.
+        const bool again = top->held;
+        top->held = true;
+        if (again && self->colons == 0 && top->level == frame->block_level) {
+            if (!top->plan_tried) {
+                top->plan_tried = true;
+                top->plan = plan_make(self);
+            }
+            if (top->plan != nullptr) return loop_run(context, top, self);
+        }
         context->no_block_end = 1;
         return 0;
     }
@@ -761,9 +1008,7 @@ int zel_exec_statements(int, CalcValue* value) {
             context.expanded = 1;
         }
 
-        // A text that begins with a printable character has no blanks to skip.
-        const char first = context.text[0];
-        context.cursor = first > ' ' && first < 0x7f ? context.text : txt_skip_blanks(context.text);
+        context.cursor = statement_cursor(context.text);
         const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
         error = handler(&context);
         if (error != 0) fail(&context, error);
@@ -773,7 +1018,10 @@ int zel_exec_statements(int, CalcValue* value) {
         }
         sm_ffree(copy);
         context.text = nullptr;
-        if (frame->statement == nullptr) break;
+        // A body skipped up to the end of the procedure still completes the
+        // blocks it belongs to (an if chain ends, a loop steps and goes back
+        // to its head); anything else that leaves no statement ends the run.
+        if (frame->statement == nullptr && !(context.stay && frame->open_blocks != nullptr)) break;
 
         if (!context.no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
             context.text = statement->text;

@@ -15,6 +15,9 @@
 // block-end processing runs: a loop returns to its head (its while statement,
 // the for loop adding its step first), an if chain ends unless an else or else
 // if follows, and a block that ends may complete the body of the one below.
+// A loop whose body is assignments and ifs runs its rounds in the executor
+// itself from its second round on, handing a statement back to the statement
+// loop wherever it cannot be done without the calculator's context.
 //
 // Errors end the procedure: its value becomes the integer -1 and one report
 // shows the statement with its module, procedure and line (the error output
@@ -32,6 +35,7 @@
 #include "zel/zelrec.h"
 
 struct ItemRefParse;
+struct ZelLoopPlan;
 
 // ---- Messages -------------------------------------------------------------------
 
@@ -99,6 +103,12 @@ struct ZelBlock {
     const ZelFrame* bound_frame;
     uint64_t bound_generation;
     bool plain;                // the for loop's variable is a plain name (set with variable)
+    // A loop's body as the executor may run it itself (see zelexec.cpp): made
+    // when the condition holds the second time; null before, when the body
+    // has a statement it cannot run that way, and once the loop gave it up.
+    ZelLoopPlan* plan;         // owned
+    bool held;                 // the loop's condition has held before
+    bool plan_tried;
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).

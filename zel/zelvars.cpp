@@ -702,6 +702,42 @@ void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) 
     }
 }
 
+size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length) {
+    const size_t size = static_cast<size_t>(variable->size);
+    if (at >= size) return at;
+    const size_t room = size - at;
+    const size_t stored = length < room ? length : room;
+    char* out = variable->data + at;
+    if (stored <= 8) {
+        // A few bytes (a character appended) cost less copied one by one.
+        for (size_t k = 0; k < stored; ++k) out[k] = text[k];
+    } else {
+        std::memcpy(out, text, stored);
+    }
+    if (stored < room) out[stored] = '\0';
+    return at + stored;
+}
+
+bool zel_var_count_up(ZelVariable* variable) {
+    const size_t length = variable->number_length;
+    const size_t size = static_cast<size_t>(variable->size);
+    char* kept = variable->number_text;
+    char* data = variable->data;
+    if (length == 0 || length > size || kept[0] < '1' || kept[0] > '9') return false;
+    if (double number = 0; !zel_var_number_kept(variable, &number) &&
+                           (std::memcmp(data, kept, length) != 0 || (length < size && data[length] != '\0'))) {
+        return false;
+    }
+    size_t last = length;
+    while (last > 0 && kept[last - 1] == '9') --last;
+    if (last == 0) return false;
+    ++kept[last - 1];
+    data[last - 1] = kept[last - 1];
+    for (size_t k = last; k < length; ++k) kept[k] = data[k] = '0';
+    variable->number += 1;
+    return true;
+}
+
 static_assert(ZEL_VARIABLE_NAME_ROOM >= ZEL_VAR_NAME_MAX + 1, "a variable record holds every name");
 
 int zel_var_declare(ZelExecContext* context, const char* name, int size, int occurrences, ZelVariable** out) {

@@ -127,6 +127,17 @@ void zel_var_put(ZelVariable* variable, const char* text);
 // The same for the digits of a whole number (as calc_double_digits writes
 // them), keeping the number beside them.
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole);
+// Writes length bytes of text at offset `at` of a variable's first
+// occurrence, cut to its size, with a zero byte after them when there is
+// room: the rest of a store whose first `at` bytes are already in place.
+// The offset after what was written.
+size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length);
+// Adds one to a variable whose first occurrence holds the digits of a
+// positive whole number without leading zeros, kept beside them: the digits
+// are counted up in place, as storing the digits of the number plus one
+// would write them. False when the text is anything else or the number of
+// digits would grow (nothing is changed then).
+bool zel_var_count_up(ZelVariable* variable);
 
 // Declares a variable in the table the context selects (the global table while
 // its global flag is set; in a frame that runs a module's unnamed procedure

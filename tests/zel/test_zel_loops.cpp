@@ -1,0 +1,421 @@
+// Loops whose bodies the executor runs without its statement loop, against
+// the same loops run statement by statement: each case is written once as it
+// stands and once with an empty colon expansion at the end of its while
+// condition (a condition that is expanded on every run keeps the whole loop
+// in the statement loop). Both must give the same value, the same report
+// and leave the same texts behind, also where the body hands a statement
+// back to the statement loop halfway (a value that is no whole number, a
+// text that is no number, a call, an error) and where the loop variable
+// stops being a number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screens/options.h"
+#include "sm_option.h"
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+class ZelLoops : public ZelRun {};
+
+struct LoopCase {
+    const char* what;
+    const char* body;   // the procedure's statements; "{C}" ends the while condition
+};
+
+const LoopCase kLoops[] = {
+    {"additions",
+     "  for i = 1 while i <= 20{C} step 1\n"
+     "  {\n"
+     "    t = t + i\n"
+     "  }\n"},
+    {"appends with an if that empties the text",
+     "  for i = 1 while i <= 40{C} step 1\n"
+     "  {\n"
+     "    s = s ## \"x\"\n"
+     "    k = k + 1\n"
+     "    if k == 7\n"
+     "    {\n"
+     "      s = \"\"\n"
+     "      k = 0\n"
+     "    }\n"
+     "  }\n"},
+    {"a while loop without braces",
+     "  while k < 9{C}\n"
+     "    k = k + 2\n"},
+    {"an if body of one statement, the loop body of one if",
+     "  for i = 1 while i <= 12{C} step 1\n"
+     "    if i > 8\n"
+     "      t = t + i\n"},
+    {"ifs inside ifs",
+     "  for i = 1 while i <= 30{C} step 1\n"
+     "  {\n"
+     "    if i > 10\n"
+     "    {\n"
+     "      k = k + 1\n"
+     "      if k > 5\n"
+     "      {\n"
+     "        t = t + k\n"
+     "        s = s ## \"y\"\n"
+     "      }\n"
+     "    }\n"
+     "    t = t + 1\n"
+     "  }\n"},
+    {"a value that is no whole number, now and then",
+     "  t = 7\n"
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    t = t / 2\n"
+     "    s = s ## t ## \",\"\n"
+     "  }\n"},
+    {"a statement in an if body that the statement loop runs",
+     "  for i = 1 while i <= 15{C} step 1\n"
+     "  {\n"
+     "    k = k + 1\n"
+     "    if k == 4\n"
+     "    {\n"
+     "      t = t + i / 8\n"
+     "      k = 0\n"
+     "      s = s ## t\n"
+     "    }\n"
+     "  }\n"},
+    {"a condition whose name stops being a number",
+     "  n = 100\n"
+     "  while i < n{C}\n"
+     "  {\n"
+     "    i = i + 1\n"
+     "    if i == 3\n"
+     "      n = \"4x\"\n"
+     "  }\n"},
+    {"a call in the body",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    t = t + bump(i)\n"
+     "    s = s ## \".\"\n"
+     "  }\n"},
+    {"a colon-expanded statement in the body",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    s = s ## \":i\"\n"
+     "  }\n"},
+    {"break and next",
+     "  for i = 1 while i <= 50{C} step 1\n"
+     "  {\n"
+     "    if i == 3\n"
+     "      next\n"
+     "    t = t + i\n"
+     "    if t > 40\n"
+     "      break\n"
+     "  }\n"},
+    {"an if with an else",
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    if i > 3\n"
+     "      t = t + 1\n"
+     "    else\n"
+     "      k = k + 1\n"
+     "  }\n"},
+    {"loops inside loops",
+     "  for i = 1 while i <= 4{C} step 1\n"
+     "  {\n"
+     "    for j = 1 while j <= i step 1\n"
+     "    {\n"
+     "      t = t + j\n"
+     "    }\n"
+     "    while k < i * 2\n"
+     "      k = k + 1\n"
+     "  }\n"},
+    {"a step of two and a step down",
+     "  for i = 1 while i <= 11{C} step 2\n"
+     "    t = t + i\n"
+     "  for j = 9 while j > 0 step -3\n"
+     "    s = s ## j\n"},
+    {"the loop variable stops being a number",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    t = t + i\n"
+     "    if i == 3\n"
+     "      i = \"x\"\n"
+     "  }\n"},
+    {"the loop variable stops being a number in a body of one statement",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "    if i == 2\n"
+     "      i = \"x\" ## s\n"},
+    {"a division by zero in the body",
+     "  z = 3\n"
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    z = z - 1\n"
+     "    t = t + 6 / z\n"
+     "  }\n"},
+    {"an if condition that is no number",
+     "  for i = 1 while i <= 6{C} step 1\n"
+     "  {\n"
+     "    s = s ## \"a\"\n"
+     "    if s == \"aaa\"\n"
+     "      t = t + 100\n"
+     "    t = t + 1\n"
+     "  }\n"},
+};
+
+// The procedure of a case, with its while condition as written or expanded.
+std::string program(const LoopCase& c, bool expanded) {
+    std::string body = c.body;
+    const size_t at = body.find("{C}");
+    body.replace(at, 3, expanded ? " :e" : "");
+    return "string proc loop\n"
+           "  vars i, j, k, n, t, z, e, s(200)\n"
+           "  k = 0\n"
+           "  t = 0\n" +
+           body +
+           "  return t ## \"|\" ## s ## \"|\" ## i ## \"|\" ## j ## \"|\" ## k ## \"|\" ## n ## \"|\" ## z\n"
+           "proc bump(v)\n"
+           "  return v * 2\n";
+}
+
+// A report without its line of where it happened.
+std::string report_without_place(const std::string& shown) {
+    const size_t line = shown.find("Line ");
+    if (line == std::string::npos) return shown;
+    const size_t end = shown.find('\n', line);
+    return shown.substr(0, line) + (end == std::string::npos ? "" : shown.substr(end));
+}
+
+TEST_F(ZelLoops, ALoopRunsAsItsStatementsRunOneByOne) {
+    for (const LoopCase& c : kLoops) {
+        SCOPED_TRACE(c.what);
+        std::string got[2];
+        std::string shown[2];
+        for (const bool expanded : {false, true}) {
+            publish(program(c, expanded), "loops");
+            // Twice: the second run finds what the first left behind.
+            for (int run = 0; run < 2; ++run) {
+                testing::internal::CaptureStderr();
+                const std::string value = szel("loop");
+                const std::string report = testing::internal::GetCapturedStderr();
+                got[expanded] += value + "\n";
+                shown[expanded] += report;
+            }
+            zel_test::manager_reset();
+        }
+        EXPECT_EQ(got[0], got[1]);
+        EXPECT_EQ(shown[0], shown[1]);
+    }
+}
+
+// Values that pin what the loops above must give, so that both ways cannot
+// agree on a wrong one.
+struct LoopValueCase {
+    const char* what;
+    const char* want;
+};
+
+const LoopValueCase kLoopValues[] = {
+    {"additions", "210||21||0||"},
+    {"appends with an if that empties the text", "0|xxxxx|41||5||"},
+    {"a value that is no whole number, now and then", "0.109375|3.5,1.75,0.875,0.4375,0.21875,0.109375,|7||0||"},
+    {"a condition whose name stops being a number", "0||5||0|4x|"},
+};
+
+TEST_F(ZelLoops, LoopsGiveTheirValues) {
+    for (const LoopValueCase& v : kLoopValues) {
+        SCOPED_TRACE(v.what);
+        const LoopCase* found = nullptr;
+        for (const LoopCase& c : kLoops) {
+            if (std::string(c.what) == v.what) found = &c;
+        }
+        ASSERT_NE(found, nullptr);
+        publish(program(*found, false), "loops");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(szel("loop"), v.want);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        zel_test::manager_reset();
+    }
+}
+
+// Errors reported from a loop that ran in the executor's own way: the same
+// statement, line and message as one statement at a time.
+TEST_F(ZelLoops, ErrorsAreReportedForTheStatementThatFailed) {
+    struct ErrorCase {
+        const char* what;
+        const char* message;
+        const char* line;   // the statement reported
+    };
+    const ErrorCase cases[] = {
+        {"the loop variable stops being a number", "Operand of the wrong type", "Line 10 of"},
+        {"the loop variable stops being a number in a body of one statement", "Operand of the wrong type",
+         "Line 7 of"},
+        {"a division by zero in the body", "Division by zero", "Line 9 of"},
+    };
+    for (const ErrorCase& e : cases) {
+        SCOPED_TRACE(e.what);
+        for (const LoopCase& c : kLoops) {
+            if (std::string(c.what) != e.what) continue;
+            publish(program(c, false), "loops");
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(szel("loop"), "(null)");
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(count_of(shown, e.message), 1) << shown;
+            EXPECT_EQ(count_of(shown, e.line), 1) << shown;
+            zel_test::manager_reset();
+        }
+    }
+}
+
+// An append to a variable (s = s ## ...), which is written after the
+// variable's text where it stands, against the same statement read by the
+// general path (colon-expanded): the same text must stand in the variable
+// afterwards, also where its text had blanks at its end, where the result is
+// cut to the variable's size, and where the target is joined to itself.
+TEST_F(ZelLoops, AnAppendLeavesWhatTheWholeStoreLeaves) {
+    const char* const statements[] = {
+        "s = s ## \"xy\"",  "s = s ## t",      "s = s ## s",     "s = s ## t ## \"z\" ## t",
+        "s = s ## \"\"",    "s = \"<\" ## s",  "s = s ## t ## s",
+    };
+    const char* const values[] = {"", "ab", "ab  ", " a", "abcdefghi", "abcdefghij", "q", "qrstuvwxyz"};
+    std::string source;
+    for (size_t k = 0; k < std::size(statements); ++k) {
+        for (const bool expanded : {false, true}) {
+            source += std::string("string proc ") + (expanded ? "g" : "c") + std::to_string(k) + "(a, b)\n" +
+                      "  vars s(10), t(10), e\n"
+                      "  s = a\n"
+                      "  t = b\n"
+                      "  " + statements[k] + (expanded ? " :e" : "") + "\n" +
+                      "  " + statements[k] + (expanded ? " :e" : "") + "\n" +
+                      "  return s ## \"|\" ## @length(s)\n";
+        }
+    }
+    publish(source, "appends");
+    for (size_t k = 0; k < std::size(statements); ++k) {
+        for (const char* a : values) {
+            for (const char* b : values) {
+                SCOPED_TRACE(std::string(statements[k]) + " with s '" + a + "', t '" + b + "'");
+                const std::string args = std::string(" '") + a + "', '" + b + "'";
+                const std::string k_text = std::to_string(k);
+                EXPECT_EQ(szel("c" + k_text + args), szel("g" + k_text + args));
+            }
+        }
+    }
+    // Values that pin the comparison: blanks at the end are not kept before
+    // what is appended, and the variable's size cuts the result.
+    EXPECT_EQ(szel("c0 'ab  ', ''"), "abxyxy|6");
+    EXPECT_EQ(szel("c0 'abcdefghi', ''"), "abcdefghix|10");
+    EXPECT_EQ(szel("c2 'abc', ''"), "abcabcabca|10");
+}
+
+// Procedures that end with a loop or an if: an if whose condition fails at
+// the end skips its body up to the end of the procedure, and the blocks it
+// belongs to still complete (the loop steps and goes on); the same whether
+// the executor's plan or the statement loop runs the loop's body.
+TEST_F(ZelLoops, ALoopThatEndsItsProcedure) {
+    struct EndCase {
+        const char* loop;
+        const char* want;
+    };
+    const EndCase loops[] = {
+        {"  for i = 1 while i <= 4{C} step 1\n"
+         "    if i < 3\n"
+         "      t = t + i\n",
+         "3|"},
+        {"  for i = 1 while i <= 4{C} step 1\n"
+         "  {\n"
+         "    if i < 3\n"
+         "      t = t + i\n"
+         "  }\n",
+         "3|"},
+        {"  for i = 1 while i <= 4{C} step 1\n"
+         "    t = t + i\n",
+         "10|"},
+        {"  while i < 6{C}\n"
+         "    if i < 9\n"
+         "      if t < 4\n"
+         "        t = t + 1\n"
+         "      else\n"
+         "        i = i + 2\n",
+         "4|"},
+        {"  t = 2\n"
+         "  if t > 5{C}\n"
+         "    t = 1\n",
+         "2|"},
+    };
+    for (const EndCase& c : loops) {
+        SCOPED_TRACE(c.loop);
+        std::string got[2];
+        for (const bool expanded : {false, true}) {
+            std::string body = c.loop;
+            body.replace(body.find("{C}"), 3, expanded ? " :e" : "");
+            // The loop's rounds leave their trace in a module variable.
+            publish("vars t\n"
+                    "proc last\n"
+                    "  vars i, e\n"
+                    "  i = 0\n" +
+                        body +
+                    "string proc outer\n"
+                    "  t = 0\n"
+                    "  call last\n"
+                    "  return t\n",
+                    "last");
+            testing::internal::CaptureStderr();
+            got[expanded] = szel("outer");
+            got[expanded] += "|" + report_without_place(testing::internal::GetCapturedStderr());
+            zel_test::manager_reset();
+        }
+        EXPECT_EQ(got[0], c.want);
+        EXPECT_EQ(got[1], c.want);
+    }
+}
+
+// Counting up by one (x = x + 1, a for loop's step of one), which writes
+// the digits where they stand, against the same statements read by the
+// general path: texts that are not the plain digits of a positive number
+// (leading zeros or blanks, a sign, a decimal, nines that make the number
+// longer, fifteen digits, no number at all), and decimal places set, where a
+// whole number is not written as its digits.
+TEST_F(ZelLoops, CountingUpWritesWhatTheSumWrites) {
+    const char* const values[] = {"5",  "9",    "99",   "129",   "007",  " 5", "5 ",   "-3",
+                                  "0",  "2.5",  "abc",  "",      "999999999999999",     "123456789012345",
+                                  "12345678901234567"};
+    std::string source;
+    for (const bool expanded : {false, true}) {
+        const std::string e = expanded ? " :e" : "";
+        source += std::string("string proc ") + (expanded ? "g" : "c") + "(a)\n" +
+                  "  vars x, y, n(20), w, e\n"
+                  "  x = a\n"
+                  "  w = x * 1\n"   // x's number is kept beside its text
+                  "  x = x + 1" + e + "\n"
+                  "  x = x + 1" + e + "\n"
+                  "  n = a\n"
+                  "  w = n * 1\n"
+                  "  for y = 1 while y <= 3" + e + " step 1\n"
+                  "    n = n + 1" + e + "\n"
+                  "  return x ## \"|\" ## n ## \"|\" ## y\n";
+    }
+    publish(source, "counts");
+    for (const int places : {-1, 2}) {
+        opt_set_direct(DECIMAL_PLACES, places < 0 ? opt_default(DECIMAL_PLACES) : places);
+        for (const char* a : values) {
+            SCOPED_TRACE(std::string("'") + a + "', decimal places " + std::to_string(places));
+            const std::string arg = std::string(" '") + a + "'";
+            testing::internal::CaptureStderr();
+            const std::string counted = szel("c" + arg);
+            const std::string counted_shown = testing::internal::GetCapturedStderr();
+            testing::internal::CaptureStderr();
+            const std::string general = szel("g" + arg);
+            const std::string general_shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(counted, general);
+            // The same message for the same statement text (the line and
+            // the procedure's name differ).
+            EXPECT_EQ(report_without_place(counted_shown), report_without_place(general_shown));
+        }
+    }
+    opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
+    // Values that pin the comparison.
+    EXPECT_EQ(szel("c '129'"), "131|132|4");
+    EXPECT_EQ(szel("c '99'"), "101|102|4");
+    EXPECT_EQ(szel("c '007'"), "9|10|4");
+}
+
+}  // namespace
