@@ -486,6 +486,11 @@ const ReadBackCase kReadBack[] = {
     {"a small quotient without an exponent", "x = 1 / 3000000", "0.000000333333333333333", "1.00000033333333"},
     {"a number literal with zeros after the point", "x = 2.50", "2.5", "3.5"},
     {"concatenated digits read as a number", "x = 1 ## 2", "12", "13"},
+    {"a sum that grows from eight digits to nine", "x = 99999999 + 1", "100000000", "100000001"},
+    {"a negative number of nine digits", "x = 0 - 100000000 - 5", "-100000005", "-100000004"},
+    {"fifteen digits, the longest whole number written as digits", "x = 999999999 * 1000000 + 999998",
+     "999999999999998", "999999999999999"},
+    {"a sum of a name and itself", "x = 123456789\n  x = x + x", "246913578", "246913579"},
 };
 
 TEST_F(ZelReuse, StoredValuesReadBackAsTheCalculatorFormatsThem) {
