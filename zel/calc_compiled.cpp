@@ -15,6 +15,7 @@
 #include "foundation/alloc.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
+#include "screens/options.h"
 #include "zel/calc_engine.h"
 #include "zel/calcref.h"
 #include "zel/calcvalue.h"
@@ -91,6 +92,8 @@ struct CalcCompiled {
     // A number literal followed by "," (an argument before the next): read so
     // only while the comma is no decimal character.
     bool comma_after_number = false;
+    // A literal "0": read so only while octal numbers are off.
+    bool zero_literal = false;
     bool unchecked = false;   // usable, and neither of the two: compiled_for has nothing to check
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
@@ -249,7 +252,14 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
                 ++p;
                 continue;
             }
-            if (ch >= '1' && ch <= '9') {
+            if (ch == '0' && number_end(p[1])) {
+                // A lone "0": the number 0 while octal numbers are off (with
+                // them on the scanner reads it as the integer 0).
+                c->zero_literal = true;
+                if (p[1] == ',') c->comma_after_number = true;
+                c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, 0.0, p});
+                ++p;
+            } else if (ch >= '1' && ch <= '9') {
                 const char* start = p;
                 long value = 0;
                 while (is_digit(*p)) value = value * 10 + (*p++ - '0');
@@ -481,7 +491,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
         if (!c->usable) clear_program(c);
-        c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number;
+        c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number && !c->zero_literal;
         *slot = c;
     }
     // A statement's text stays where it is; any other text is not the one compiled.
@@ -489,6 +499,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
     if (c->unchecked) return c;
     if (!c->usable) return nullptr;
     if (c->comma_after_number && calc_is_decimal_point(',')) return nullptr;
+    if (c->zero_literal && opt_get(OCTAL_SUPPORT) == 1) return nullptr;
     if (c->builtin_length && c->functions_generation != calc_function_generation()) {
         if (!calc_length_is_builtin()) return nullptr;
         c->functions_generation = calc_function_generation();
