@@ -94,7 +94,7 @@ struct CalcCompiled {
     bool comma_after_number = false;
     // A literal "0": read so only while octal numbers are off.
     bool zero_literal = false;
-    bool unchecked = false;   // usable, and neither of the two: compiled_for has nothing to check
+    bool unchecked = false;   // usable, and none of the three: compiled_for has nothing to check
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
