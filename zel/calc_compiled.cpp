@@ -15,6 +15,7 @@
 #include "foundation/alloc.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
+#include "screens/options.h"
 #include "zel/calc_engine.h"
 #include "zel/calcref.h"
 #include "zel/calcvalue.h"
@@ -91,7 +92,9 @@ struct CalcCompiled {
     // A number literal followed by "," (an argument before the next): read so
     // only while the comma is no decimal character.
     bool comma_after_number = false;
-    bool unchecked = false;   // usable, and neither of the two: compiled_for has nothing to check
+    // A literal "0": read so only while octal numbers are off.
+    bool zero_literal = false;
+    bool unchecked = false;   // usable, and none of the three: compiled_for has nothing to check
     // The binding: the frame and generation it was made for, and whether
     // every name stood for a variable then.
     const ZelFrame* frame = nullptr;
@@ -249,7 +252,14 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
                 ++p;
                 continue;
             }
-            if (ch >= '1' && ch <= '9') {
+            if (ch == '0' && number_end(p[1])) {
+                // A lone "0": the number 0 while octal numbers are off (with
+                // them on the scanner reads it as the integer 0).
+                c->zero_literal = true;
+                if (p[1] == ',') c->comma_after_number = true;
+                c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, 0.0, p});
+                ++p;
+            } else if (ch >= '1' && ch <= '9') {
                 const char* start = p;
                 long value = 0;
                 while (is_digit(*p)) value = value * 10 + (*p++ - '0');
@@ -481,7 +491,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
         if (!c->usable) clear_program(c);
-        c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number;
+        c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number && !c->zero_literal;
         *slot = c;
     }
     // A statement's text stays where it is; any other text is not the one compiled.
@@ -489,6 +499,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
     if (c->unchecked) return c;
     if (!c->usable) return nullptr;
     if (c->comma_after_number && calc_is_decimal_point(',')) return nullptr;
+    if (c->zero_literal && opt_get(OCTAL_SUPPORT) == 1) return nullptr;
     if (c->builtin_length && c->functions_generation != calc_function_generation()) {
         if (!calc_length_is_builtin()) return nullptr;
         c->functions_generation = calc_function_generation();
@@ -576,29 +587,63 @@ struct Quick {
 // Values a numeric run keeps at once; a deeper one takes the general way.
 constexpr size_t kQuickDepth = 32;
 
-// Runs a numeric program (see numeric_steps) on numbers alone into out (a
-// number or a truth value), computing what the operator rows' reduce actions
-// compute: arithmetic on doubles, comparisons of two numbers by their
-// difference, the logical operators on truth values. False when a value does
-// not fit that (a name's text that is not plain digits, a truth value where a
-// number is wanted or the other way round, a division by zero): nothing has
-// been changed then, and the caller runs the steps the general way.
-bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
+// Applies a binary operator row to two numeric run values into left, as the
+// row's reduce action computes it: arithmetic on doubles, comparisons of two
+// numbers by their difference, the logical operators on truth values. False
+// when the values do not fit (a truth value where a number is wanted or the
+// other way round, a division by zero).
+inline bool reduce_quick(int row, Quick& left, const Quick& right) {
+    if (row == ROW_AND || row == ROW_OR) {
+        if (!left.is_truth || !right.is_truth) return false;
+        const bool a = left.number != 0;
+        const bool b = right.number != 0;
+        left.number = (row == ROW_AND ? (a && b) : (a || b)) ? 1 : 0;
+        return true;
+    }
+    if (left.is_truth || right.is_truth) return false;
+    const double a = left.number;
+    const double b = right.number;
+    switch (row) {
+        case ROW_ADD: left.number = a + b; return true;
+        case ROW_SUB: left.number = a - b; return true;
+        case ROW_MUL: left.number = a * b; return true;
+        case ROW_DIV:
+            if (b == 0) return false;
+            left.number = a / b;
+            return true;
+        default: break;
+    }
+    const double difference = a - b;
+    const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
+    left = Quick{calc_order_holds(row, order) ? 1.0 : 0.0, true};
+    return true;
+}
+
+// The number a number literal or a bound name pushes (a name's text read as
+// plain digits). False for any other step, or a name whose text is no such
+// number.
+inline bool quick_operand(const Step& step, ZelVariable* const* variables, double* out) {
+    if (step.kind == kPushNumber) {
+        *out = step.number;
+        return true;
+    }
+    if (step.kind != kPushName) return false;
+    ZelVariable* variable = variables[step.index];
+    return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
+}
+
+// Runs a numeric program (see numeric_steps) of any shape: the general way of
+// run_quick.
+bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
     Quick stack[kQuickDepth];
     size_t depth = 0;
     const Step* steps = c->steps.data();
     for (size_t i = begin; i < end; ++i) {
         const Step& step = steps[i];
-        if (step.kind == kPushNumber) {
-            if (depth == kQuickDepth) return false;
-            stack[depth++] = Quick{step.number, false};
-            continue;
-        }
-        if (step.kind == kPushName) {
+        if (step.kind == kPushNumber || step.kind == kPushName) {
             if (depth == kQuickDepth) return false;
             double number = 0;
-            ZelVariable* variable = variables[step.index];
-            if (!zel_var_number_kept(variable, &number) && !zel_var_number(variable, &number)) return false;
+            if (!quick_operand(step, variables, &number)) return false;
             stack[depth++] = Quick{number, false};
             continue;
         }
@@ -609,36 +654,34 @@ bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* con
             stack[depth++] = Quick{length, false};
             continue;
         }
-        Quick& left = stack[depth - 2];
-        const Quick& right = stack[depth - 1];
         --depth;
-        const int row = step.row;
-        if (row == ROW_AND || row == ROW_OR) {
-            if (!left.is_truth || !right.is_truth) return false;
-            const bool a = left.number != 0;
-            const bool b = right.number != 0;
-            left.number = (row == ROW_AND ? (a && b) : (a || b)) ? 1 : 0;
-            continue;
-        }
-        if (left.is_truth || right.is_truth) return false;
-        const double a = left.number;
-        const double b = right.number;
-        switch (row) {
-            case ROW_ADD: left.number = a + b; continue;
-            case ROW_SUB: left.number = a - b; continue;
-            case ROW_MUL: left.number = a * b; continue;
-            case ROW_DIV:
-                if (b == 0) return false;
-                left.number = a / b;
-                continue;
-            default: break;
-        }
-        const double difference = a - b;
-        const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
-        left = Quick{calc_order_holds(row, order) ? 1.0 : 0.0, true};
+        if (!reduce_quick(step.row, stack[depth - 1], stack[depth])) return false;
     }
     if (depth != 1) return false;
     *out = stack[0];
+    return true;
+}
+
+// Runs a numeric program (see numeric_steps) on numbers alone into out (a
+// number or a truth value), computing what the operator rows' reduce actions
+// compute (see reduce_quick). False when a value does not fit that (a name's
+// text that is not plain digits, a truth value where a number is wanted or
+// the other way round, a division by zero): nothing has been changed then,
+// and the caller runs the steps the general way. One operator between two
+// names or literals (`i <= count`, `total + i`) is run without the stack.
+inline bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
+    const Step* steps = c->steps.data() + begin;
+    if (end - begin != 3 || steps[2].kind != kReduce) return run_quick_steps(c, begin, end, variables, out);
+    Quick left{0, false};
+    Quick right{0, false};
+    if (!quick_operand(steps[0], variables, &left.number) || !quick_operand(steps[1], variables, &right.number)) {
+        // A built-in's length is an operand too: the general way.
+        return steps[0].kind == kLength || steps[1].kind == kLength
+                   ? run_quick_steps(c, begin, end, variables, out)
+                   : false;
+    }
+    if (!reduce_quick(steps[2].row, left, right)) return false;
+    *out = left;
     return true;
 }
 
@@ -991,13 +1034,14 @@ inline int quick_assign(const CalcQuickRun* run) {
         }
         // A number stored as its digits: the store cannot fail.
         Quick value{};
-        char digits[24];
-        if (run_quick(c, 0, c->steps.size(), variables, &value) && !value.is_truth && c->steps.back().kind != kLength &&
-            calc_real_digits(value.number, digits, sizeof digits)) {
-            zel_var_put_whole(variables[c->target], digits, value.number);
-            return 1;
+        if (!run_quick(c, 0, c->steps.size(), variables, &value) || value.is_truth || c->steps.back().kind == kLength) {
+            return 0;
         }
-        return 0;
+        char digits[kWholeDigitsRoom];
+        const size_t length = calc_whole_digits(value.number, digits);
+        if (length == 0) return 0;
+        zel_var_put_digits(variables[c->target], digits, length, value.number);
+        return 1;
     }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;

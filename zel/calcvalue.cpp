@@ -513,11 +513,72 @@ bool calc_double_is_digits(const CalcValue* value) {
     return calc_type(value) == CALC_DOUBLE && real_is_digits(value->v.real);
 }
 
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the two digits of pair (below 100) at out.
+inline void put_pair(char* out, uint32_t pair) { std::memcpy(out, kDigitPairs + pair * 2, 2); }
+
+// Writes the eight digits of eight (below 1e8), leading zeros included, at out.
+inline void put_eight(char* out, uint32_t eight) {
+    const uint32_t high = eight / 10000;
+    const uint32_t low = eight % 10000;
+    put_pair(out, high / 100);
+    put_pair(out + 2, high % 100);
+    put_pair(out + 4, low / 100);
+    put_pair(out + 6, low % 100);
+}
+
+// Writes the digits of value (below 1e8) without leading zeros at out; their count.
+inline size_t put_leading(char* out, uint32_t value) {
+    size_t count = 1;
+    for (uint32_t power = 10; count < 8 && value >= power; power *= 10) ++count;
+    char* end = out + count;
+    while (value >= 100) {
+        end -= 2;
+        put_pair(end, value % 100);
+        value /= 100;
+    }
+    if (value >= 10) {
+        put_pair(end - 2, value);
+    } else {
+        end[-1] = static_cast<char>('0' + value);
+    }
+    return count;
+}
+
+}  // namespace
+
+size_t calc_whole_digits(double real, char* out) {
+    if (!real_is_digits(real)) return 0;
+    // The digits of a whole number below 1e15, '-' before a negative one, as
+    // "%lld" writes them: the part above the last eight digits first, then
+    // those eight, in 32-bit steps.
+    const long long whole = static_cast<long long>(real);
+    size_t length = 0;
+    uint64_t rest = static_cast<uint64_t>(whole);
+    if (whole < 0) {
+        out[length++] = '-';
+        rest = 0 - rest;
+    }
+    constexpr uint64_t kEight = 100000000;
+    if (rest < kEight) {
+        length += put_leading(out + length, static_cast<uint32_t>(rest));
+    } else {
+        length += put_leading(out + length, static_cast<uint32_t>(rest / kEight));
+        put_eight(out + length, static_cast<uint32_t>(rest % kEight));
+        length += 8;
+    }
+    out[length] = '\0';
+    return length;
+}
+
 bool calc_real_digits(double real, char* out, size_t size) {
-    if (!real_is_digits(real)) return false;
-    auto written = std::to_chars(out, out + size - 1, static_cast<long long>(real));
-    *written.ptr = '\0';
-    return true;
+    return size >= kWholeDigitsRoom && calc_whole_digits(real, out) != 0;
 }
 
 int calc_to_type(CalcValue* value, uint32_t type) {

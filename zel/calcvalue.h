@@ -178,6 +178,12 @@ int calc_to_string(CalcValue* value);
 bool calc_double_digits(const CalcValue* value, char* out, size_t size);
 // The same for a double held apart from a value.
 bool calc_real_digits(double real, char* out, size_t size);
+// The room the digits of calc_real_digits take at most, with the zero byte
+// after them.
+constexpr size_t kWholeDigitsRoom = 17;
+// The same into out (kWholeDigitsRoom bytes at least), giving the number of
+// digits written (a '-' counted), or 0 for a value that takes the formatter.
+size_t calc_whole_digits(double real, char* out);
 // Whether calc_double_digits gives the value as digits, without writing them.
 bool calc_double_is_digits(const CalcValue* value);
 

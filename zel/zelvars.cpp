@@ -688,14 +688,32 @@ void zel_var_put(ZelVariable* variable, const char* text) {
 }
 
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) {
-    // As zel_var_put, with the length counted once.
-    const size_t length = std::strlen(digits);
+    zel_var_put_digits(variable, digits, std::strlen(digits), whole);
+}
+
+namespace {
+
+// Copies length bytes; from 8 to 16 of them as two words that overlap in the
+// middle (those bytes and no others, without a call).
+inline void copy_digits(char* to, const char* from, size_t length) {
+    if (length >= 8 && length <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else {
+        std::memcpy(to, from, length);
+    }
+}
+
+}  // namespace
+
+void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length, double whole) {
+    // As zel_var_put, with the length known.
     const size_t size = static_cast<size_t>(variable->size);
     const size_t stored = length < size ? length : size;
-    std::memcpy(variable->data, digits, stored);
+    copy_digits(variable->data, digits, stored);
     if (stored < size) variable->data[stored] = '\0';
     if (length <= sizeof variable->number_text && length <= size) {
-        std::memcpy(variable->number_text, digits, length);
+        copy_digits(variable->number_text, digits, length);
         variable->number_length = static_cast<uint8_t>(length);
         // As the digits read: a negative zero reads as zero.
         variable->number = whole + 0.0;

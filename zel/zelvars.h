@@ -127,6 +127,8 @@ void zel_var_put(ZelVariable* variable, const char* text);
 // The same for the digits of a whole number (as calc_double_digits writes
 // them), keeping the number beside them.
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole);
+// The same with the number of digits known (a '-' counted).
+void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length, double whole);
 // Writes length bytes of text at offset `at` of a variable's first
 // occurrence, cut to its size, with a zero byte after them when there is
 // room: the rest of a store whose first `at` bytes are already in place.

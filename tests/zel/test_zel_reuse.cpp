@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/install.h"
+#include "screens/options.h"
 #include "screens/ldb.h"
 #include "sm_field.h"
 #include "sm_install.h"
@@ -486,6 +487,11 @@ const ReadBackCase kReadBack[] = {
     {"a small quotient without an exponent", "x = 1 / 3000000", "0.000000333333333333333", "1.00000033333333"},
     {"a number literal with zeros after the point", "x = 2.50", "2.5", "3.5"},
     {"concatenated digits read as a number", "x = 1 ## 2", "12", "13"},
+    {"a sum that grows from eight digits to nine", "x = 99999999 + 1", "100000000", "100000001"},
+    {"a negative number of nine digits", "x = 0 - 100000000 - 5", "-100000005", "-100000004"},
+    {"fifteen digits, the longest whole number written as digits", "x = 999999999 * 1000000 + 999998",
+     "999999999999998", "999999999999999"},
+    {"a sum of a name and itself", "x = 123456789\n  x = x + x", "246913578", "246913579"},
 };
 
 TEST_F(ZelReuse, StoredValuesReadBackAsTheCalculatorFormatsThem) {
@@ -705,4 +711,61 @@ TEST_F(ZelReuse, ReturnedNamesAndNumberArgumentsAgreeWithTheGeneralPath) {
         }
         zel_test::manager_reset();
     }
+}
+
+// Number literals that begin with a zero, assigned and returned by a
+// procedure (compiled on its first run and kept for the later ones) and
+// colon-expanded in another (read by the scanner on every run), under
+// settings that change how the scanner reads them: with octal numbers on a
+// lone "0" is the integer 0, which two decimal places do not change. Each
+// setting comes after the one before, so a compiled literal meets every
+// later setting.
+TEST_F(ZelReuse, LiteralsWithALeadingZeroReadAsTheScannerReadsThem) {
+    const char* const literals[] = {"0",     "00",    "0.5",   ".5",    "07",       "010",    "08",  "0x1F",
+                                    "0 + 7", "7 - 0", "0 * 3", "0 < 1", "3 / 0", "id(0, 1)", "0 ## 0", "(0)"};
+    std::string program = "string proc id(v, w)\n  return v ## w\n";
+    for (size_t k = 0; k < std::size(literals); ++k) {
+        const std::string n = std::to_string(k);
+        program += "string proc put" + n + "\n  vars x\n  x = " + literals[k] + "\n  return x ## \"\"\n";
+        program += "string proc ret" + n + "\n  return " + literals[k] + "\n";
+    }
+    program += "string proc put_general(e)\n  vars x\n  x = :e\n  return x ## \"\"\n";
+    program += "string proc ret_general(e)\n  return :e\n";
+    publish(program, "literals");
+    const struct {
+        const char* what;
+        int octal;
+        int places;   // -1 for the default
+    } settings[] = {
+        {"defaults", 0, -1},
+        {"octal numbers", 1, -1},
+        {"octal numbers and two decimal places", 1, 2},
+        {"two decimal places", 0, 2},
+        {"defaults again", 0, -1},
+    };
+    for (const auto& setting : settings) {
+        opt_set_direct(OCTAL_SUPPORT, setting.octal);
+        opt_set_direct(DECIMAL_PLACES, setting.places < 0 ? opt_default(DECIMAL_PLACES) : setting.places);
+        for (size_t k = 0; k < std::size(literals); ++k) {
+            SCOPED_TRACE(std::string(setting.what) + ": " + literals[k]);
+            const std::string n = std::to_string(k);
+            for (const std::string form : {"put", "ret"}) {
+                testing::internal::CaptureStderr();
+                const std::string compiled = szel(form + n);
+                const std::string compiled_shown = testing::internal::GetCapturedStderr();
+                testing::internal::CaptureStderr();
+                const std::string general = szel(form + "_general '" + literals[k] + "'");
+                const std::string general_shown = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(compiled, general) << form;
+                EXPECT_EQ(compiled_shown.empty(), general_shown.empty()) << form << compiled_shown << general_shown;
+            }
+        }
+    }
+    // The two readings of a lone "0" differ under these settings.
+    opt_set_direct(DECIMAL_PLACES, 2);
+    EXPECT_EQ(szel("put0"), "0.00");
+    opt_set_direct(OCTAL_SUPPORT, 1);
+    EXPECT_EQ(szel("put0"), "0");
+    opt_set_direct(OCTAL_SUPPORT, opt_default(OCTAL_SUPPORT));
+    opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
 }
