@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -122,10 +123,26 @@ long long subscript_value(const CalcContext* c, const CalcOperand* node, int32_t
 
 // ---- Records --------------------------------------------------------------------------------
 
+// A record taken from the pool is cleared but for the scope name past its
+// first byte: the name is read only under a scope that names a screen or a
+// block, and the scanner writes the name with its terminator whenever it
+// sets such a scope.
+// That leaves the bulk of the record (the scope name's room) untouched on
+// every reference the calculator makes.
+static_assert(offsetof(ItemRefParse, scope_number) ==
+              offsetof(ItemRefParse, scope_name) + sizeof(ItemRefParse::scope_name));
+
 ItemRefParse* calc_ref_record_new() {
-    ItemRefParse* record = g_record_pool_count > 0 ? g_record_pool[--g_record_pool_count]
-                                                   : static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
-    if (record != nullptr) *record = ItemRefParse{};
+    if (g_record_pool_count == 0) {
+        auto* record = static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
+        if (record != nullptr) *record = ItemRefParse{};
+        return record;
+    }
+    ItemRefParse* record = g_record_pool[--g_record_pool_count];
+    auto* bytes = reinterpret_cast<unsigned char*>(record);
+    std::memset(bytes, 0, offsetof(ItemRefParse, scope_name) + 1);
+    std::memset(bytes + offsetof(ItemRefParse, scope_number), 0,
+                sizeof(ItemRefParse) - offsetof(ItemRefParse, scope_number));
     return record;
 }
 

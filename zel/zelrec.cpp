@@ -2,6 +2,7 @@
 // variables, module entries and scopes, and the call frames.
 #include "zel/zelrec.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/alloc.h"
@@ -229,15 +230,32 @@ FramePool& frame_pool() {
     return pool;
 }
 
-// A zero-filled frame with room for a context name of length bytes: a pooled
-// one (which keeps its argument block for reuse) when the name fits.
+// A pooled frame's two arrays that are read only below a count are left as
+// they are: argument_numbers (read where argument_numbered has the bit) and
+// declared (read below declared_count). Every other byte is cleared; the
+// asserts keep the three cleared ranges joined to the arrays.
+static_assert(offsetof(ZelFrame, block_level) ==
+              offsetof(ZelFrame, argument_numbers) + sizeof(ZelFrame::argument_numbers));
+static_assert(offsetof(ZelFrame, declared_count) == offsetof(ZelFrame, declared) + sizeof(ZelFrame::declared));
+
+void frame_clear(ZelFrame* frame) {
+    auto* bytes = reinterpret_cast<unsigned char*>(frame);
+    std::memset(bytes, 0, offsetof(ZelFrame, argument_numbers));
+    std::memset(bytes + offsetof(ZelFrame, block_level), 0,
+                offsetof(ZelFrame, declared) - offsetof(ZelFrame, block_level));
+    std::memset(bytes + offsetof(ZelFrame, declared_count), 0, sizeof(ZelFrame) - offsetof(ZelFrame, declared_count));
+}
+
+// A cleared frame with room for a context name of length bytes: a pooled one
+// (which keeps its argument block for reuse, cleared by frame_clear) when the
+// name fits, else a new zero-filled one.
 ZelFrame* frame_alloc(size_t length) {
     FramePool& pool = frame_pool();
     if (length < kFrameNameRoom && pool.count > 0) {
         ZelFrame* frame = pool.frames[--pool.count];
         char** arguments = frame->arguments;
         const uint32_t room = frame->argument_room;
-        std::memset(frame, 0, sizeof(ZelFrame));
+        frame_clear(frame);
         frame->arguments = arguments;
         frame->argument_room = room;
         frame->pooled_room = true;
@@ -274,7 +292,7 @@ int zel_frame_push() {
 
     frame->previous = zel_current_frame;
     frame->reason_flags = ZEL_REASON_DEFAULT;
-    fld_ref_init(&frame->return_target);
+    // The frame came cleared, its return target with it.
     frame->return_target.kind = ZEL_NO_TARGET;
     frame->kind = static_cast<uint8_t>(setup.kind);
     frame->procedures = setup.procedures;

@@ -397,6 +397,8 @@ TEST_F(CalcFields, ScopesReadOtherWindows) {
     expect_outcome(evaluate("a"), {0, CALC_STRING, 0, "top"});
     expect_outcome(evaluate("a@orders"), {0, CALC_STRING, 0, "below"});
     expect_outcome(evaluate("a@orders ## a"), {0, CALC_STRING, 0, "belowtop"});
+    // Each reference reads its own scope, whatever the one before it named.
+    expect_outcome(evaluate("a@detail ## a@orders ## a ## a@detail"), {0, CALC_STRING, 0, "topbelowtoptop"});
     expect_outcome(evaluate("qty[2]@orders"), {1, CALC_INTEGER, 2, nullptr});
     EXPECT_EQ(evaluate("qty").status, 32776);
     EXPECT_EQ(evaluate("a@@*").status, 32776);

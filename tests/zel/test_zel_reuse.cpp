@@ -175,6 +175,25 @@ const std::vector<ReuseCase>& reuse_cases() {
          {{[](ZelReuse* t) { t->open_amount_screen("field"); }, "outer 'y'", "variable!", ""},
           {nullptr, "outer 'n'", "field!", ""},
           {nullptr, "outer 'y'", "variable!", ""}}},
+        {"a frame taken again by a call with other arguments and fewer locals",
+         "string proc pair\n"
+         "  return nums(7, 8) ## \",\" ## texts(\"p\", \"y\") ## \",\" ## nums(1, 2) ## \",\" ## texts(\"r\", \"n\") ## "
+         "\",\" ## texts(5, \"y\")\n"
+         "proc nums(a, b)\n"
+         "  vars x, y, w\n"
+         "  x = a * 10\n"
+         "  y = b\n"
+         "  w = x + y\n"
+         "  return w\n"
+         "string proc texts(a, make)\n"
+         "  if make == \"y\"\n"
+         "  {\n"
+         "    vars w(10)\n"
+         "    w = \"made\"\n"
+         "  }\n"
+         "  return a ## w\n",
+         {{[](ZelReuse* t) { t->open_field_screen("w", "field"); }, "pair", "78,pmade,12,rfield,5made", ""},
+          {nullptr, "pair", "78,pmade,12,rfield,5made", ""}}},
         {"a variable declared again inside a loop",
          "string proc again\n"
          "  vars i, r(40)\n"
