@@ -148,20 +148,7 @@ TEST_F(ZelCompiledCalls, EveryRunSeesWhatItsCallsAndNumbersMeanThen) {
     for (const ChangeCase& c : change_cases()) {
         SCOPED_TRACE(c.what);
         publish(c.program, "calls");
-        for (size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& step = c.steps[i];
-            SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.call);
-            if (step.change) step.change(this);
-            testing::internal::CaptureStderr();
-            const std::string got = szel(step.call);
-            const std::string shown = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(got, step.want);
-            if (std::string(step.report).empty()) {
-                EXPECT_EQ(shown, "");
-            } else {
-                EXPECT_EQ(count_of(shown, step.report), 1) << shown;
-            }
-        }
+        run_steps(this, c.steps);
         close_screen();
         restore_settings();
         zel_test::manager_reset();

@@ -407,20 +407,7 @@ TEST_F(ZelReuse, EveryRunSeesWhatItsNamesStandForThen) {
     for (const ReuseCase& c : reuse_cases()) {
         SCOPED_TRACE(c.what);
         if (c.program != nullptr) publish(c.program, "reuse");
-        for (size_t i = 0; i < c.steps.size(); ++i) {
-            const ReuseStep& step = c.steps[i];
-            SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.call);
-            if (step.change) step.change(this);
-            testing::internal::CaptureStderr();
-            const std::string got = szel(step.call);
-            const std::string shown = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(got, step.want);
-            if (std::string(step.report).empty()) {
-                EXPECT_EQ(shown, "");
-            } else {
-                EXPECT_EQ(count_of(shown, step.report), 1) << shown;
-            }
-        }
+        run_steps(this, c.steps);
         close_screen();
         unload_block();
         sm_dd_able(1);

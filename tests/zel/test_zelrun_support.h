@@ -99,6 +99,28 @@ protected:
         return n;
     }
 
+    // Runs a table case's steps in order: a step's change first (when it
+    // has one), then its call, whose string result must be `want` ("(null)"
+    // when the call fails) and whose error output must hold `report` once,
+    // or be empty when `report` is "".
+    template <class Fixture, class Steps>
+    static void run_steps(Fixture* fixture, const Steps& steps) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const auto& step = steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step.call);
+            if (step.change) step.change(fixture);
+            testing::internal::CaptureStderr();
+            const std::string got = szel(step.call);
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(got, step.want);
+            if (std::string(step.report).empty()) {
+                EXPECT_EQ(shown, "");
+            } else {
+                EXPECT_EQ(count_of(shown, step.report), 1) << shown;
+            }
+        }
+    }
+
     ost_test::TempDir dir;
 
 private:
