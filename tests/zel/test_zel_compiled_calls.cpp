@@ -26,34 +26,22 @@ namespace {
 
 using namespace zel_run_test;
 
-class ZelCompiledCalls : public ZelRun {
+class ZelCompiledCalls : public ZelRunScreen {
 public:
-    // Opens a screen with one field of that name holding value.
     void open_field_screen(const char* name, const std::string& value) {
-        ost_test::ScreenBuilder b("fields", 6, 80);
-        b.field(name, 1, 1, 40);
-        const std::string path = b.write(dir, "fields.scr");
-        ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
-        ASSERT_EQ(sm_n_putfield(name, value.c_str()), 0);
-        screen_open_ = true;
-    }
-    void close_screen() {
-        if (screen_open_) sm_close_window();
-        screen_open_ = false;
+        ZelRunScreen::open_field_screen(name, value, 40);
     }
 
 protected:
     void TearDown() override {
         close_screen();
         restore_settings();
-        ZelRun::TearDown();
+        ZelRunScreen::TearDown();
     }
     static void restore_settings() {
         sm_msg_set(SM_DECIMAL, nullptr);
         opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
     }
-
-    bool screen_open_ = false;
 };
 
 // A stand-in for "@length" that gives 99 whatever its arguments.

@@ -26,17 +26,8 @@ namespace {
 
 using namespace zel_run_test;
 
-class ZelReuse : public ZelRun {
+class ZelReuse : public ZelRunScreen {
 public:
-    // Opens a screen with one field of that name holding value.
-    void open_field_screen(const char* name, const std::string& value) {
-        ost_test::ScreenBuilder b("fields", 6, 80);
-        b.field(name, 1, 1, 20);
-        const std::string path = b.write(dir, "fields.scr");
-        ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
-        ASSERT_EQ(sm_n_putfield(name, value.c_str()), 0);
-        screen_open_ = true;
-    }
     // Opens a screen with the field "amount" holding value.
     void open_amount_screen(const std::string& value) { open_field_screen("amount", value); }
     // Loads and makes active the local data block "blk" with one empty field
@@ -57,10 +48,6 @@ public:
         if (block_loaded_) sm_ldb_unload("blk");
         block_loaded_ = false;
     }
-    void close_screen() {
-        if (screen_open_) sm_close_window();
-        screen_open_ = false;
-    }
     std::string write_file(const char* name, const char* text) { return dir.write(name, text); }
     std::string file(const char* name) const { return dir.file(name); }
 
@@ -69,10 +56,9 @@ protected:
         close_screen();
         unload_block();
         sm_dd_able(1);
-        ZelRun::TearDown();
+        ZelRunScreen::TearDown();
     }
 
-    bool screen_open_ = false;
     bool block_loaded_ = false;
 };
 

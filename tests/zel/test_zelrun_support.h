@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "foundation/oshooks.h"
+#include "sm_field.h"
 #include "sm_msgs.h"
 #include "sm_zel.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "test_zel_support.h"
 #include "zel/zel_standins.h"
@@ -125,6 +128,34 @@ protected:
 
 private:
     OsHooks saved_hooks_{};
+};
+
+// A run fixture that can open a screen of one named field, closed again at
+// the end of each test.
+class ZelRunScreen : public ZelRun {
+public:
+    // Opens a screen with one field of that name and width holding value.
+    void open_field_screen(const char* name, const std::string& value, int width = 20) {
+        ost_test::ScreenBuilder b("fields", 6, 80);
+        b.field(name, 1, 1, width);
+        const std::string path = b.write(dir, "fields.scr");
+        ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
+        ASSERT_EQ(sm_n_putfield(name, value.c_str()), 0);
+        screen_open_ = true;
+    }
+    void close_screen() {
+        if (screen_open_) sm_close_window();
+        screen_open_ = false;
+    }
+
+protected:
+    void TearDown() override {
+        close_screen();
+        ZelRun::TearDown();
+    }
+
+private:
+    bool screen_open_ = false;
 };
 
 }  // namespace zel_run_test
