@@ -13,6 +13,7 @@
 #include "props/fontprops.h"
 #include "props/identityprops.h"
 #include "props/objhdr.h"
+#include "props/utf8store.h"
 #include "props/occprops.h"
 #include "props/screenprops.h"
 #include "props/widgetprops.h"
@@ -520,6 +521,7 @@ const PropHandlerTable* pr_core_tables() { return kTables; }
 int pr_core_register() {
     if (g_registered) return 0;
     if (pr_table_register(0, kNames, kTables) < 0) return -1;
+    pr_service_hooks().utf8_count = xml_utf8_count_object;
     g_registered = true;
     return 0;
 }

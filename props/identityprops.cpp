@@ -19,6 +19,7 @@
 #include "props/corevocab.h"
 #include "props/identityprops.h"
 #include "props/objhdr.h"
+#include "props/utf8store.h"
 #include "props/objid.h"
 #include "props/ptrlist.h"
 #include "props/widgetops.h"
@@ -49,8 +50,6 @@ constexpr int kCtlAddin = 3081;
 constexpr int kAddinWhole = 0;
 constexpr int kListboxTextMode = 3;
 constexpr int kListboxPlain = 2;
-// Bit of the widget flag word the XML import sets on a value it could not take.
-constexpr uint16_t kWidgetXmlImportError = 0x800;
 
 FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
 int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
@@ -447,15 +446,15 @@ int pr_frame_set(PropRequest* r) {
 // ---- XML export ----------------------------------------------------------------------------------------
 
 int pr_xml_import_error_get(PropRequest* r) {
-    return pr_value_int(r, PR_T_BOOL, (widget_of(r)->widget_flags & kWidgetXmlImportError) != 0 ? 1 : 0);
+    return pr_value_int(r, PR_T_BOOL, (widget_of(r)->widget_flags & WIDGET_XML_IMPORT_ERROR) != 0 ? 1 : 0);
 }
 
 int pr_xml_import_error_set(PropRequest* r) {
     FieldRecord* w = widget_of(r);
     if (r->int_value != 0) {
-        w->widget_flags |= kWidgetXmlImportError;
+        w->widget_flags |= WIDGET_XML_IMPORT_ERROR;
     } else {
-        w->widget_flags &= static_cast<uint16_t>(~kWidgetXmlImportError);
+        w->widget_flags &= static_cast<uint16_t>(~WIDGET_XML_IMPORT_ERROR);
     }
     return 0;
 }
@@ -475,21 +474,15 @@ int utf8_occurrence(PropRequest* r) {
 
 }  // namespace
 
-// The value's UTF-8 form belongs to the XML component, which is not part of
-// the runtime yet: until it is, the value passes unconverted.
+// The UTF-8 text an XML import kept for the occurrence (null when none).
 int pr_utf8_data_get(PropRequest* r) {
     const int occurrence = utf8_occurrence(r);
     if (occurrence < 0) return occurrence;
-    FieldRecord* w = widget_of(r);
-    ScrCurrentScope current(w->header.owner);
-    const char* text = sm_o_fptr(first_number(w), occurrence);
-    return text != nullptr ? pr_value_str(r, text) : PR_E_ITEM;
+    return pr_value_str(r, xml_utf8_get(widget_of(r), occurrence));
 }
 
 int pr_utf8_data_set(PropRequest* r) {
     const int occurrence = utf8_occurrence(r);
     if (occurrence < 0) return occurrence;
-    FieldRecord* w = widget_of(r);
-    ScrCurrentScope current(w->header.owner);
-    return sm_o_putfield(first_number(w), occurrence, r->str_value != nullptr ? r->str_value : "") < 0 ? PR_E_ITEM : 0;
+    return xml_utf8_set(widget_of(r), occurrence, r->str_value) < 0 ? PR_E_MALLOC : 0;
 }

@@ -11,6 +11,7 @@
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "props/utf8store.h"
 #include "screens/amount.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
@@ -65,6 +66,8 @@ int store_value(ItemRef* ref, const char* text, int valid) {
         return r;
     }
     ElementRecord* element = element_of(ref);
+    // A new value drops the UTF-8 texts an XML import left on the field.
+    if (element != nullptr) xml_utf8_data_clear(element->field);
     bool differ = ref->data == nullptr || std::memcmp(ref->data, text, static_cast<size_t>(length)) != 0;
     if (differ) {
         if (tm_request_hook != nullptr)

@@ -6,6 +6,7 @@
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/wordwrap.h"
+#include "props/utf8store.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -102,7 +103,8 @@ int fld_ww_write(ItemRef* ref, const char* text, int count, int offset) {
         WwChange change{element, at, at + written, written};
         hook(CTL_WW_TEXT_CHANGED, 0, &change);
     }
-    // Per-occurrence UTF-8 texts of the field: none are kept yet.
+    // The UTF-8 texts an XML import left on the field no longer hold.
+    xml_utf8_data_clear(element->field);
     return written;
 }
 
