@@ -347,8 +347,6 @@ int export_file(const char* file_name, ObjectId id) {
     return sys_write_file_replace(file_name, document.data(), document.size()) == 0 ? 0 : XML_E_FAILED;
 }
 
-ObjectId id_of_name(const char* name) { return name != nullptr ? sm_prop_id(name) : XML_E_OBJECT; }
-
 }  // namespace
 
 int xml_export_document(ObjectId id, std::string* out) { return export_document(id, out); }
@@ -356,12 +354,12 @@ int xml_export_document(ObjectId id, std::string* out) { return export_document(
 extern "C" {
 
 char* sm_xml_export(void) { return const_cast<char*>(export_text(PR_CURSCREEN)); }
-char* sm_n_xml_export(const char* name) { return const_cast<char*>(export_text(id_of_name(name))); }
+char* sm_n_xml_export(const char* name) { return const_cast<char*>(export_text(xml_id_of_name(name))); }
 char* sm_obj_xml_export(int id) { return const_cast<char*>(export_text(id)); }
 
 int sm_xml_export_file(const char* file_name) { return export_file(file_name, PR_CURSCREEN); }
 int sm_n_xml_export_file(const char* file_name, const char* name) {
-    return export_file(file_name, id_of_name(name));
+    return export_file(file_name, xml_id_of_name(name));
 }
 int sm_obj_xml_export_file(const char* file_name, int id) { return export_file(file_name, id); }
 

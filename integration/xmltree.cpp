@@ -267,6 +267,8 @@ int xml_tree_build(XmlExport* x, ObjectId id) {
     return x->first;
 }
 
+ObjectId xml_id_of_name(const char* name) { return name != nullptr ? sm_prop_id(name) : XML_E_OBJECT; }
+
 ObjectId xml_node_id(const XmlNode& node) { return pr_id_of(2, node.kind, node.object); }
 
 FieldRecord* xml_node_field(const XmlNode& node) {

@@ -83,6 +83,8 @@ struct XmlExport {
 // prefix and a postfix).
 int xml_tree_build(XmlExport* x, ObjectId id);
 
+// The id of an object named by text (sm_prop_id), XML_E_OBJECT for null.
+ObjectId xml_id_of_name(const char* name);
 // The internal registry's id of a node's object.
 ObjectId xml_node_id(const XmlNode& node);
 // The record of the field a field or grid-member node belongs to.

@@ -20,7 +20,6 @@
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
-#include "props/utf8store.h"
 #include "props/occprops.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
@@ -294,7 +293,6 @@ void fld_free(FieldRecord* widget) {
     widget->ldb_link = nullptr;
     table_view_leave(widget);
     ext_occ_free_all(widget);
-    xml_utf8_data_free(widget);
     grp_membership_drop(widget);
     if (rw_event_hook != nullptr) rw_event_hook(RW_EV_FREED, 0, widget);
     fld_widget_free(widget);

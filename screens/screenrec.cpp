@@ -9,6 +9,7 @@
 #include "foundation/executive.h"
 #include "foundation/textutil.h"
 #include "interaction/scrollarray.h"
+#include "props/utf8store.h"
 #include "screens/fieldindex.h"
 #include "screens/options.h"
 #include "sm_screen.h"
@@ -235,6 +236,7 @@ void fld_widget_free(FieldRecord* widget) {
         for (int i = 0; i < widget->element_count; ++i) sm_ffree(widget->elements[i].text);
         sm_ffree(widget->elements);
     }
+    xml_utf8_data_free(widget);
     ext_chain_free(widget->header.ext);
     sm_ffree(widget);
 }

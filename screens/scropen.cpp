@@ -17,7 +17,6 @@
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
-#include "props/utf8store.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/memform.h"
@@ -261,7 +260,6 @@ void screen_records_free(ScreenRecord* s) {
             h.scroll_array_destroy(field);
         }
         ext_occ_free_all(field);
-        xml_utf8_data_free(field);
         if (h.option_items_free != nullptr) h.option_items_free(field);
     }
     // The screen hook releases the control strings; without one they are

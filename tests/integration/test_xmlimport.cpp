@@ -1,0 +1,160 @@
+// The XML import into screens through the exported calls, with the real
+// libxml2, and the utf8_data texts it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "props/objhdr.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
+#include "sm_prop.h"
+#include "sm_wrap.h"
+#include "sm_xml.h"
+#include "support/tempdir.h"
+#include "xml_fixture.h"
+
+namespace xml_test {
+namespace {
+
+using ost_test::ScreenBuilder;
+
+constexpr int kCodeXmlTag = 122;
+constexpr int kCodeXmlPrefix = 124;
+constexpr int kCodeXmlPostfix = 125;
+
+class XmlImport : public XmlScreen {
+protected:
+    void SetUp() override {
+        XmlScreen::SetUp();
+        saved_fill_ = sm_prop_get_int(PR_APPLICATION, prop("fill_character"));
+    }
+    void TearDown() override {
+        sm_prop_set_int(PR_APPLICATION, prop("fill_character"), saved_fill_);
+        sm_prop_set_int(PR_APPLICATION, prop("xml_import_error"), 0);
+        XmlScreen::TearDown();
+    }
+    std::string attrs(const char* name, int occurrence) {
+        const char* text = sm_prop_get_x_str(widget(name), occurrence, prop("xml_attributes"));
+        return text != nullptr ? text : "<null>";
+    }
+    int saved_fill_ = 0;
+};
+
+// A small screen: tag "order", fields qty (3 elements of 10 occurrences) and
+// note, each with a tag.
+ScreenBuilder order_builder() {
+    ScreenBuilder b("order", 24, 80);
+    b.attr(kCodeXmlTag, "order");
+    b.field("qty", 2, 2, 8).widget(2).array(3).scrolling(10).attr(kCodeXmlTag, "qty");
+    b.field("note", 6, 2, 20).widget(2).attr(kCodeXmlTag, "note");
+    return b;
+}
+
+TEST_F(XmlImport, ExportOfTheSameScreenComesBack) {
+    use(golden_builder());
+    golden_values();
+    // XML has no reference for byte 7: a document holding one is not
+    // well-formed, so this value stays out of the round trip.
+    sm_n_putfield("pp", "x\x7F");
+    ASSERT_EQ(sm_prop_set_x_str(widget("street"), 1, prop("xml_attributes"), "kind=\"main\""), 0);
+    const std::string document = exported();
+    use(golden_builder());
+    EXPECT_EQ(field("street"), "");
+    ASSERT_EQ(sm_xml_import(document.c_str()), 0);
+    EXPECT_EQ(field("street"), "a<b&c");
+    EXPECT_EQ(field("city"), "Caf\xE9");
+    EXPECT_EQ(field("pp"), "x\x7F");
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(field("items", k), "v" + std::to_string(k));
+    EXPECT_EQ(field("a", 2), "a2");
+    EXPECT_EQ(field("b", 3), "b3");
+    EXPECT_EQ(field("c2"), "y");
+    EXPECT_EQ(attrs("street", 1), "kind=\"main\"");
+    EXPECT_EQ(std::string(sm_prop_get_str(screen_id(), prop("xml_attributes"))), "id=\"7\" note=\"say \\\"hi\\\"\"");
+    EXPECT_EQ(exported(), document);
+}
+
+// A value holding a double quote and a backslash keeps its escapes through
+// import, export and a second import.
+TEST_F(XmlImport, QuotedAttributeValuesSurviveARoundTrip) {
+    use(order_builder());
+    const char* document = "<order><note say='a \"b\" c\\d'>x</note></order>";
+    ASSERT_EQ(sm_xml_import(document), 0);
+    EXPECT_EQ(attrs("note", 1), "say=\"a \\\"b\\\" c\\\\d\"");
+    const std::string once = exported();
+    EXPECT_NE(once.find("<note say=\"a &quot;b&quot; c\\d\">x</note>"), std::string::npos) << once;
+    ASSERT_EQ(sm_xml_import(once.c_str()), 0);
+    EXPECT_EQ(attrs("note", 1), "say=\"a \\\"b\\\" c\\\\d\"");
+    EXPECT_EQ(exported(), once);
+}
+
+TEST_F(XmlImport, MatchesFillOccurrencesAndClearTheRest) {
+    use(order_builder());
+    for (int k = 1; k <= 8; ++k) sm_i_putfield("qty", k, "old");
+    sm_n_putfield("note", "kept");
+    ASSERT_EQ(sm_xml_import("<order><qty>1</qty><qty>2</qty><qty>3</qty><other>z</other></order>"), 0);
+    EXPECT_EQ(field("qty", 1), "1");
+    EXPECT_EQ(field("qty", 3), "3");
+    EXPECT_EQ(field("qty", 4), "");
+    EXPECT_EQ(sm_n_num_occurs("qty"), 3);
+    // No element matches note: it keeps its value.
+    EXPECT_EQ(field("note"), "kept");
+}
+
+TEST_F(XmlImport, ScreenWithoutTagImportsNothing) {
+    ScreenBuilder b("bare", 24, 80);
+    b.attr(kCodeXmlPrefix, "<order>").attr(kCodeXmlPostfix, "</order>");
+    b.field("note", 6, 2, 20).widget(2).attr(kCodeXmlTag, "note");
+    use(b);
+    sm_n_putfield("note", "kept");
+    const std::string document = exported();
+    EXPECT_EQ(document, "<order>\n <note>kept</note>\n</order>\n");
+    sm_n_putfield("note", "changed");
+    EXPECT_EQ(sm_xml_import(document.c_str()), 0);
+    EXPECT_EQ(field("note"), "changed");
+}
+
+struct FailureCase {
+    const char* what;
+    std::string document;
+    int want;
+    std::vector<std::string> want_qty;  // occurrences 1.. after the import
+};
+
+TEST_F(XmlImport, Failures) {
+    const std::string long_value(250, 'v');
+    const FailureCase cases[] = {
+        {"attributes longer than 252 bytes", "<order><qty n=\"" + long_value + "\">1</qty></order>", -11,
+         {"1", "", ""}},
+        {"more matches than the field holds",
+         "<order><note>1</note><note>2</note></order>", -1, {"", "", ""}},
+        {"not well-formed", "<order><qty>1</qty>", -1, {"", "", ""}},
+        {"not XML at all", "qty", -1, {"", "", ""}},
+        {"an empty text", "", -1, {"", "", ""}},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        use(order_builder());
+        EXPECT_EQ(sm_xml_import(c.document.c_str()), c.want);
+        for (size_t k = 0; k < c.want_qty.size(); ++k) EXPECT_EQ(field("qty", static_cast<int>(k + 1)), c.want_qty[k]);
+        EXPECT_EQ(attrs("qty", 1), "");
+        stack_.pop();
+    }
+    use(order_builder());
+    // The earlier occurrences stay imported.
+    EXPECT_EQ(sm_xml_import("<order><note>1</note><note>2</note></order>"), -1);
+    EXPECT_EQ(field("note"), "1");
+    ost_test::TempDir dir;
+    EXPECT_EQ(sm_xml_import_file(dir.file("missing.xml").c_str()), -1);
+    const std::string path = dir.write("in.xml", std::string_view("<order><qty>5</qty></order>"));
+    EXPECT_EQ(sm_xml_import_file(path.c_str()), 0);
+    EXPECT_EQ(field("qty"), "5");
+    EXPECT_EQ(sm_obj_xml_import(-7, "<order/>"), -7);
+    EXPECT_EQ(sm_n_xml_import("@screen('order')", "<order><qty>6</qty></order>"), 0);
+    EXPECT_EQ(field("qty"), "6");
+    EXPECT_EQ(sm_n_xml_import_file("@screen('order')", path.c_str()), 0);
+    EXPECT_EQ(field("qty"), "5");
+}
+
+}  // namespace
+}  // namespace xml_test
