@@ -2,6 +2,7 @@
 // libxml2, and the utf8_data texts it leaves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,131 @@ TEST_F(XmlImport, Failures) {
     EXPECT_EQ(field("qty"), "6");
     EXPECT_EQ(sm_n_xml_import_file("@screen('order')", path.c_str()), 0);
     EXPECT_EQ(field("qty"), "5");
+}
+
+}  // namespace
+}  // namespace xml_test
+
+namespace xml_test {
+namespace {
+
+// A screen of three fields under the tag "t": a single-line field "word", a
+// word-wrapped one "text" and an array "list" of 4 elements.
+ScreenBuilder text_builder() {
+    ScreenBuilder b("texts", 24, 80);
+    b.attr(kCodeXmlTag, "t");
+    b.field("word", 1, 2, 10).widget(2).attr(kCodeXmlTag, "word");
+    b.field("text", 3, 2, 20).widget(3).array(3).wordwrap().attr(kCodeXmlTag, "text");
+    b.field("list", 8, 2, 6).widget(2).array(4).attr(kCodeXmlTag, "list");
+    return b;
+}
+
+std::string hex(const std::string& s) {
+    std::string out;
+    char b[4];
+    for (const unsigned char c : s) std::snprintf(b, sizeof b, "%02X ", c), out += b;
+    return out;
+}
+
+class XmlCodeSet : public XmlImport {};
+
+TEST_F(XmlCodeSet, CharacterOutsideTheCodeSetBecomesTheFillCharacter) {
+    use(text_builder());
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("fill_character"), '?'), 0);
+    ASSERT_EQ(sm_xml_import("<t><word>5\xE2\x82\xAC</word><text>caf\xC3\xA9 \xE2\x82\xAC</text></t>"), 0);
+    EXPECT_EQ(field("word"), "5?");
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("xml_import_error")), 1);
+    EXPECT_EQ(sm_prop_get_int(widget("word"), prop("xml_import_error")), 1);
+    EXPECT_EQ(sm_prop_get_int(widget("list"), prop("xml_import_error")), 0);
+    // The export writes what came in, from utf8_data.
+    const std::string again = exported();
+    EXPECT_NE(again.find("<word>5\xE2\x82\xAC</word>"), std::string::npos) << hex(again);
+    EXPECT_NE(again.find("<text>caf\xC3\xA9 \xE2\x82\xAC</text>"), std::string::npos) << again;
+    // A new value drops the UTF-8 texts: by a put, and by the word-wrap writer.
+    ASSERT_EQ(sm_n_putfield("word", "abc"), 0);
+    EXPECT_NE(exported().find("<word>abc</word>"), std::string::npos);
+    ASSERT_GT(sm_n_ww_write("text", "abc", 0), 0);
+    const std::string after = exported();
+    EXPECT_EQ(after.find("\xE2\x82\xAC"), std::string::npos) << after;
+    EXPECT_NE(after.find("<text>"), std::string::npos);
+}
+
+struct LossCase {
+    const char* what;
+    int fill;
+    std::string utf8;
+    std::string want;
+    int want_error;
+};
+
+TEST_F(XmlCodeSet, ConversionIntoTheCodeSet) {
+    const LossCase cases[] = {
+        {"Latin-1 letter", '?', "caf\xC3\xA9", "caf\xE9", 0},
+        {"euro with a fill character", '?', "5\xE2\x82\xAC", "5?", 1},
+        {"euro dropped with fill 0", 0, "5\xE2\x82\xAC", "5", 1},
+        {"four-byte character", '?', "a\xF0\x9F\x98\x80z", "a?z", 1},
+        {"four-byte character dropped", 0, "a\xF0\x9F\x98\x80z", "az", 1},
+    };
+    for (const LossCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        use(text_builder());
+        sm_prop_set_int(PR_APPLICATION, prop("xml_import_error"), 0);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("fill_character"), c.fill), 0);
+        ASSERT_EQ(sm_xml_import(("<t><word>" + c.utf8 + "</word></t>").c_str()), 0);
+        EXPECT_EQ(field("word"), c.want);
+        EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("xml_import_error")), c.want_error);
+        EXPECT_EQ(sm_prop_get_int(widget("word"), prop("xml_import_error")), c.want_error);
+        EXPECT_EQ(std::string(sm_prop_get_x_str(widget("word"), 1, prop("utf8_data"))), c.utf8);
+        stack_.pop();
+    }
+}
+
+TEST_F(XmlCodeSet, WindowsCodeSetHoldsTheEuro) {
+    use(text_builder());
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("codeset"), 2252), 0);
+    ASSERT_EQ(sm_xml_import("<t><word>5\xE2\x82\xAC</word></t>"), 0);
+    EXPECT_EQ(field("word"), "5\x80");
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("xml_import_error")), 0);
+}
+
+// utf8_data through the property interface.
+TEST_F(XmlCodeSet, Utf8DataProperty) {
+    use(text_builder());
+    const int utf8 = prop("utf8_data");
+    const ObjectId list = widget("list");
+    struct Step {
+        const char* what;
+        int occurrence;
+        const char* set;       // null: no set
+        const char* want;      // the text read back
+        int want_count;        // items in use afterwards
+    };
+    const Step steps[] = {
+        {"nothing stored", 1, nullptr, "", 0},
+        {"occurrence 2", 2, "zwei", "zwei", 2},
+        {"occurrence 4", 4, "vier", "vier", 4},
+        {"occurrence 1 still empty", 1, nullptr, "", 4},
+        {"emptying the last lowers the count", 4, "", "", 2},
+        {"beyond the texts in use", 9, nullptr, "", 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.set != nullptr) {
+            ASSERT_EQ(sm_prop_set_x_str(list, s.occurrence, utf8, s.set), 0);
+        }
+        const char* text = sm_prop_get_x_str(list, s.occurrence, utf8);
+        EXPECT_EQ(std::string(text != nullptr ? text : "<null>"), s.want);
+        EXPECT_EQ(sm_n_num_occurs("list->utf8_data"), s.want_count);
+    }
+    // A widget without a store counts 0, any other object -1.
+    EXPECT_EQ(sm_n_num_occurs("word->utf8_data"), 0);
+    EXPECT_EQ(sm_n_num_occurs("@screen('texts')->utf8_data"), -1);
+    // The store goes with the next put; not with the import's own puts.
+    ASSERT_EQ(sm_i_putfield("list", 1, "x"), 0);
+    EXPECT_EQ(sm_n_num_occurs("list->utf8_data"), 0);
+    ASSERT_EQ(sm_xml_import("<t><list>a</list><list>b</list></t>"), 0);
+    EXPECT_EQ(sm_n_num_occurs("list->utf8_data"), 2);
+    EXPECT_EQ(std::string(sm_prop_get_x_str(list, 2, utf8)), "b");
 }
 
 }  // namespace
