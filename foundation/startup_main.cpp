@@ -11,6 +11,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "foundation/startup_standins.h"
+#include "integration/xmlfuncs.h"
 #include "foundation/syslibopen.h"
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
@@ -133,6 +134,7 @@ int rt_start_up(int* argc, char*** argv) {
     sm_ldb_init();
     if (g_steps.dbi_init_2 != nullptr) g_steps.dbi_init_2();
     if (g_steps.tm_init != nullptr) g_steps.tm_init();
+    xml_functions_install();
     web_prop_hook_install();
     return 0;
 }

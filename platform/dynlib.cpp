@@ -30,6 +30,16 @@ bool names_own_process(std::string_view base) {
     return equals_nocase(base, "KERNEL32") || equals_nocase(base, "USER32");
 }
 
+// Libraries the runtime loads by a Windows name whose run-time package
+// installs only a versioned file name.
+struct RuntimeName {
+    const char* base;
+    const char* file;
+};
+constexpr RuntimeName kRuntimeNames[] = {
+    {"libxml2", "libxml2.so.2"},
+};
+
 }  // namespace
 
 std::vector<std::string> dynlib_candidates(const char* name) {
@@ -45,7 +55,14 @@ std::vector<std::string> dynlib_candidates(const char* name) {
     } else if (base.find('.') != std::string::npos) {
         return {path};
     }
-    return {directory + "lib" + base + ".so", directory + base + ".so"};
+    std::vector<std::string> names = {directory + "lib" + base + ".so", directory + base + ".so"};
+    // Where only a library's run-time package is installed, the plain ".so"
+    // name (which comes with the development package) is missing: its
+    // versioned name is tried last.
+    for (const RuntimeName& r : kRuntimeNames) {
+        if (equals_nocase(base, r.base)) names.push_back(directory + r.file);
+    }
+    return names;
 }
 
 void* dynlib_open(const char* name, int* error) {

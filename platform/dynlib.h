@@ -3,7 +3,9 @@
 // Windows library names are mapped to shared objects: "name.dll", or a name
 // without an extension, is looked up as "libname.so" and then "name.so", in the
 // directory the name gives or else along the dynamic loader's library path; a
-// name with another extension is loaded as it stands. The system library names
+// name with another extension is loaded as it stands. A few libraries whose
+// run-time packages install only a versioned file ("libxml2.dll" as
+// "libxml2.so.2") are tried under that name last. The system library names
 // "KERNEL32" and "USER32" (with or without ".dll", in any case) stand for the
 // running program itself and everything it has loaded globally. Backslashes in
 // names become slashes.

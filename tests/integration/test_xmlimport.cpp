@@ -2,10 +2,21 @@
 // libxml2, and the utf8_data texts it leaves.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
+#include "integration/xmlfuncs.h"
+#include "zel/calc.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -280,6 +291,82 @@ TEST_F(XmlCodeSet, Utf8DataProperty) {
     ASSERT_EQ(sm_xml_import("<t><list>a</list><list>b</list></t>"), 0);
     EXPECT_EQ(sm_n_num_occurs("list->utf8_data"), 2);
     EXPECT_EQ(std::string(sm_prop_get_x_str(list, 2, utf8)), "b");
+}
+
+}  // namespace
+}  // namespace xml_test
+
+namespace xml_test {
+namespace {
+
+// Zel reaches the export and import files through the prototyped list.
+TEST_F(XmlImport, ZelCallsTheFileFormsByName) {
+    xml_functions_install();
+    use(order_builder());
+    ost_test::TempDir dir;
+    const std::string in = dir.write("in.xml", std::string_view("<order><qty>4</qty><note>from zel</note></order>"));
+    const std::string out = dir.file("out.xml");
+    ASSERT_EQ(calc_math_edit(0, 0, ("note = sm_xml_import_file('" + in + "')").c_str(), nullptr), 0);
+    EXPECT_EQ(field("qty"), "4");
+    EXPECT_EQ(field("note"), "0");
+    ASSERT_EQ(calc_math_edit(0, 0, ("qty = sm_xml_export_file('" + out + "')").c_str(), nullptr), 0);
+    EXPECT_EQ(field("qty"), "0");
+    std::ifstream file(out);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("<note>0</note>"), std::string::npos) << text.str();
+}
+
+}  // namespace
+}  // namespace xml_test
+
+namespace xml_test {
+namespace {
+
+constexpr const char* kChildMark = "OST_XML_STUB_CHILD";
+
+std::vector<std::string> g_shown_texts;
+int capture_text(const char* text, int) {
+    g_shown_texts.emplace_back(text != nullptr ? text : "");
+    return 1;
+}
+
+// Runs in a child process whose library path starts with the stub folder.
+TEST_F(XmlImport, StubLibraryLackingAFunction) {
+    if (std::getenv(kChildMark) == nullptr) GTEST_SKIP() << "runs in the child of StubLibraryIsRefused";
+    use(order_builder());
+    const MsgInterceptHook saved = msg_set_intercept(capture_text);
+    EXPECT_EQ(sm_xml_import("<order><qty>1</qty></order>"), -1);
+    ASSERT_EQ(g_shown_texts.size(), 1u);
+    EXPECT_EQ(g_shown_texts[0], "Function xmlXPathFreeObject not found in libxml2.dll");
+    // The next import tries the library again.
+    EXPECT_EQ(sm_xml_import("<order><qty>1</qty></order>"), -1);
+    EXPECT_EQ(g_shown_texts.size(), 2u);
+    msg_set_intercept(saved);
+    EXPECT_EQ(field("qty"), "");
+}
+
+TEST(XmlStubLibrary, StubLibraryIsRefused) {
+    if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const char* old_path = std::getenv("LD_LIBRARY_PATH");
+    const std::string path = std::string("LD_LIBRARY_PATH=") + OST_XML2_STUB_DIR +
+                             (old_path != nullptr && old_path[0] != '\0' ? std::string(":") + old_path : "");
+    std::vector<std::string> env_texts = {path, std::string(kChildMark) + "=1"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env_texts.emplace_back(*e);
+    }
+    std::vector<char*> env;
+    for (std::string& t : env_texts) env.push_back(t.data());
+    env.push_back(nullptr);
+    std::string filter = "--gtest_filter=XmlImport.StubLibraryLackingAFunction";
+    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
