@@ -11,6 +11,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "foundation/startup_standins.h"
+#include "integration/webprops.h"
 #include "integration/xmlfuncs.h"
 #include "foundation/syslibopen.h"
 #include "interaction/menudrv.h"

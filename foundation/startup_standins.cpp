@@ -1,8 +1,6 @@
 // Stand-ins for services of modules not yet in the tree; see startup_standins.h.
 #include "foundation/startup_standins.h"
 
-void web_props_register() {}
-void web_prop_hook_install() {}
 void chart_close_at_exit_register() {}
 void chart_support_start() {}
 void chart_support_stop() {}

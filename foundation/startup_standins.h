@@ -1,6 +1,6 @@
 // Stand-ins for services that start-up and shut-down call, whose owning
-// modules are not part of the tree yet: the presentation layer's web property
-// vocabulary and its handler, charts, mail objects, COM and local data blocks.
+// modules are not part of the tree yet: charts, mail objects, COM and local
+// data blocks.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour start-up needs: nothing of its kind exists yet, so each does
@@ -8,10 +8,6 @@
 // from here) when it is built.
 #pragma once
 
-// Integration services: the web-deployment property vocabulary and its
-// handler in front of the application property hook.
-void web_props_register();
-void web_prop_hook_install();
 // Charts: the function that closes the chart library at process exit, chart
 // support started at start-up and stopped at shut-down.
 void chart_close_at_exit_register();

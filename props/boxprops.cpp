@@ -121,6 +121,7 @@ int pr_box_corner_set(PropRequest* r) {
         default: return PR_E_NO_SET;
     }
     if (v < low || v > high) return PR_E_RANGE;
+    pr_geometry_event(r);
     if (nt != t || nl != l) scr_box_move(box, nt, nl);
     if (nb - nt != box->bottom - box->top || nr - nl != box->right - box->left) {
         if (scr_box_resize(box, nb - nt + 1, nr - nl + 1) != 0) return PR_E_RANGE;

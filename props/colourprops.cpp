@@ -397,6 +397,7 @@ int pr_label_set(PropRequest* r) {
             const int column = r->property == P_START_COLUMN ? value - 1 : label->column;
             const int length = r->property == P_LENGTH ? value : label->length;
             if (!label_fits(label, line, column, length)) return PR_E_BEYOND_SCREEN;
+            pr_geometry_event(r);
             if (r->property == P_LENGTH) {
                 edit_put_str(&label->header.ext, kCodeSizeToContents, nullptr);
                 label_resize(label, length);

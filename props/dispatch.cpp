@@ -270,7 +270,8 @@ int ask_item_hooks(int db_query, int middleware_query, int app_query, PropItemQu
     if (answer >= 0) return answer;
     const PropServiceHooks& hooks = pr_service_hooks();
     if (hooks.middleware != nullptr && (answer = hooks.middleware(middleware_query, query)) >= 0) return answer;
-    if (hooks.app_property != nullptr && (answer = hooks.app_property(app_query, query)) >= 0) return answer;
+    if (hooks.app_property != nullptr && (answer = hooks.app_property(app_query, query->property, query)) >= 0)
+        return answer;
     return -1;
 }
 
@@ -564,4 +565,8 @@ PropMaxItemsHook pr_hook_max_items_set(PropMaxItemsHook hook) { return std::exch
 PropServiceHooks& pr_service_hooks() {
     static PropServiceHooks hooks;
     return hooks;
+}
+
+void pr_geometry_event(PropRequest* request) {
+    if (auto hook = pr_service_hooks().app_property; hook != nullptr) hook(PR_EVENT_GEOMETRY, request->property, request);
 }

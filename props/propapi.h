@@ -201,14 +201,24 @@ struct PropServiceHooks {
     // below: none), and whether a property of a widget is one of them.
     const PropHandlerTable* (*activex_entry)(int property, int kind) = nullptr;
     int (*activex_name_to_id)(const char* name) = nullptr;
-    // The middleware hook and the application property hook, asked for item
-    // counts (queries 106/107 and 25/31) with a PropItemQuery; negative: no answer.
+    // The middleware hook, asked for item counts (queries 106/107) with a
+    // PropItemQuery; negative: no answer.
     int (*middleware)(int query, PropItemQuery* query_record) = nullptr;
-    int (*app_property)(int query, PropItemQuery* query_record) = nullptr;
+    // The application property hook, (event, property id, pointer): queries
+    // 25 (most items) and 31 (items in use) with a PropItemQuery, negative
+    // for no answer; event PR_EVENT_GEOMETRY with the PropRequest of a set
+    // before a widget's, static label's or box's geometry changes (the answer
+    // is not used).
+    int (*app_property)(int event, int property, void* data) = nullptr;
     // The number of an object's UTF-8 texts (integration subsystem).
     int (*utf8_count)(int kind, void* object) = nullptr;
 };
 PropServiceHooks& pr_service_hooks();
+
+constexpr int PR_EVENT_GEOMETRY = 30;
+// Tells the application property hook that the request is about to change
+// its object's geometry.
+void pr_geometry_event(PropRequest* request);
 
 // Connects the field layer's property references (screens/itemref.h) to this
 // interface, and object names (pr_id_parse) to the calculator's reference

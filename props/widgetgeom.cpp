@@ -261,6 +261,7 @@ int pr_geometry_set(PropRequest* r) {
     if (property == P_SPACING && w->element_count < 2) return PR_E_PROP;
     int low = 0, high = 0;
     if (geometry_range(w, property, &low, &high) && (value < low || value > high)) return PR_E_RANGE;
+    pr_geometry_event(r);
     const Layout l = layout_of(w);
     int rc = 0;
     switch (property) {
