@@ -111,10 +111,14 @@ bool flag_stored(ExtRecord* head, int sub) {
 int text_get(PropRequest* r) { return pr_value_str(r, stored_text(*chain_of(r), kCodeWeb, sub_code(r), 0)); }
 int text_set(PropRequest* r) { return store_text(chain_of(r), kCodeWeb, sub_code(r), 0, r->str_value); }
 
-// The items of a multi-item property: index 1 the first.
+// The items of a multi-item property: index 1 the first. Reading past the
+// last record is PR_E_PROP_ITEM, so that a reader knows where the list ends;
+// a set there appends.
 int many_get(PropRequest* r) {
     const int n = r->index > 0 ? r->index : 1;
-    return pr_value_str(r, stored_text(*chain_of(r), kCodeWeb, sub_code(r), n));
+    const char* text = stored_text(*chain_of(r), kCodeWeb, sub_code(r), n);
+    if (text == nullptr && !set_mode(r) && n > 1) return PR_E_PROP_ITEM;
+    return pr_value_str(r, text);
 }
 int many_set(PropRequest* r) {
     const int n = r->index > 0 ? r->index : 1;

@@ -1,5 +1,6 @@
 // Report items; see rwitems.h.
 #include "report/rwitems.h"
+#include "report/rwwebdata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -434,6 +435,7 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
     }
     OutputItem* out = rw_item_new();
     if (out == nullptr) return nullptr;
+    if (!continuation) out->web_data = webdata_from_widget(item.source);
     out->x = item.x;
     out->y = item.y;
     out->width = item.width;

@@ -531,7 +531,10 @@ int tm_fetch_directions(ScreenTableView* view);
 // True while the "validate_tv" select of a validation lookup runs.
 bool tm_validation_lookup_running();
 
+// The application's in_web property (166), which the close step and the
+// switches read: 1 while the application is deployed to web browsers, where
+// nobody can be asked (tmwalk.cpp).
+int tm_app_in_web();
+
 // ---- Modules not in the tree yet (tm_standins.cpp) -----------------------------------------
 
-// The application's properties that the close step and the switches read.
-int tm_app_in_web();

@@ -24,6 +24,7 @@
 
 #include "dbi/engine.h"
 #include "interaction/scrollarray.h"
+#include "props/propapi.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "tm/tm.h"
@@ -712,4 +713,9 @@ int fetcher(const char* name, int scope) {
     tm_sv_fill_state(-2);
     if (failure != 0) return record("tm: fetcher", failure);
     return t->status;
+}
+
+int tm_app_in_web() {
+    constexpr int kPropInWeb = 166;
+    return pr_app_int_get(kPropInWeb) != 0 ? 1 : 0;
 }

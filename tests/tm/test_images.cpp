@@ -12,9 +12,12 @@
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
 #include "interaction/scrollarray.h"
+#include "props/appprops.h"
+#include "props/corevocab.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_prop.h"
 #include "sm_zel.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
@@ -860,6 +863,40 @@ TEST_F(TmImages, AColonExpandedUsingEntryBindsABeforeImage) {
             if (line.rfind("BIND ", 0) == 0) binds.push_back(line);
         EXPECT_EQ(binds, c.want);
     }
+}
+
+}  // namespace
+}  // namespace tm_test
+
+namespace tm_test {
+namespace {
+
+// Deployed to web browsers nobody can be asked: CLOSE of a transaction with
+// changed occurrences discards them without asking.
+TEST_F(TmImages, CloseInTheWebDiscardsChangesWithoutAsking) {
+    pr_core_register();
+    const int in_web = sm_prop_name_to_id("in_web");
+    ASSERT_GT(in_web, 0);
+    for (const int web : {0, 1}) {
+        SCOPED_TRACE(web);
+        pr_app_web_flag(web);
+        ASSERT_EQ(sm_prop_get_int(PR_APPLICATION, in_web), web);
+        select_rows(2);
+        sm_i_putfield("qty", 1, "9");
+        model.on(TM_QUERY, TmModelReply().with_value(TM_EXIT_ACTION));
+        ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+        bool asked = false, discarded = false;
+        for (const ost_test::TmModelCall& call : model.calls()) {
+            asked = asked || call.event == TM_QUERY;
+            discarded = discarded || call.event == TM_DISCARD;
+        }
+        EXPECT_EQ(asked, web == 0);
+        EXPECT_EQ(discarded, web == 1);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+    pr_app_web_flag(0);
 }
 
 }  // namespace
