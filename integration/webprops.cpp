@@ -59,8 +59,6 @@ static_assert(P_FRAME_SPACING == 9269);
 
 // Core properties the vocabulary reads.
 constexpr int kPropActive = 122;
-constexpr int kPropGroup = 124;
-constexpr int kPropName = 47;
 constexpr int kPropFocusProtection = 53;
 constexpr int kPropInputProtection = 327;
 constexpr int kPropListboxType = 358;

@@ -13,6 +13,7 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
+#include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
 #include "xml_fixture.h"
@@ -124,6 +125,9 @@ TEST_F(WebProps, ValuesThroughThePropertyInterface) {
     ASSERT_EQ(sm_prop_set_m_str(qty, prop("prefix_markup"), 2, "<i>"), 0);
     EXPECT_EQ(std::string(sm_prop_get_m_str(qty, prop("prefix_markup"), 1)), "<b>");
     EXPECT_EQ(std::string(sm_prop_get_m_str(qty, prop("prefix_markup"), 2)), "<i>");
+    // Past the last item the list ends.
+    EXPECT_EQ(sm_prop_get_m_str(qty, prop("prefix_markup"), 3), nullptr);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
     EXPECT_EQ(sm_prop_name_to_id("html_name"), 9249);
     EXPECT_EQ(sm_prop_name_to_id("frame_spacing"), 9269);
 }
