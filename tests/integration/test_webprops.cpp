@@ -128,6 +128,15 @@ TEST_F(WebProps, ValuesThroughThePropertyInterface) {
     // Past the last item the list ends.
     EXPECT_EQ(sm_prop_get_m_str(qty, prop("prefix_markup"), 3), nullptr);
     EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
+    // The values the web server integration hands in.
+    static const char kWebid[] = "session-1";
+    web_set_webid(kWebid);
+    web_set_previous_form("orders");
+    EXPECT_EQ(str(PR_APPLICATION, "webid"), "session-1");
+    EXPECT_EQ(str(PR_APPLICATION, "previous_form"), "orders");
+    EXPECT_EQ(sm_prop_set_str(PR_APPLICATION, prop("webid"), "x"), PR_E_NO_SET);
+    web_set_webid(nullptr);
+    web_set_previous_form(nullptr);
     EXPECT_EQ(sm_prop_name_to_id("html_name"), 9249);
     EXPECT_EQ(sm_prop_name_to_id("frame_spacing"), 9269);
 }
