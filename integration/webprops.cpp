@@ -234,7 +234,11 @@ int html_kind(FieldRecord* w, int index, int occurrence) {
     if (kind >= WT_HSCALE && kind <= WT_COMBO_BOX) kind = kInput;
     if (!((kind >= 1 && kind <= WT_COMBO_BOX) || kind == WT_ACTIVEX)) return kNoKind;
     if (widget_int(w, 0, kPropActive) == 0) kind = kStatic;
-    const bool in_grid = gw_field_grid(w) != nullptr;
+    const GridRecord* grid = gw_field_grid(w);
+    const bool in_grid = grid != nullptr;
+    // A grid that keeps the focus out lets none of its fields be edited.
+    if (in_grid && grid->focus_protection != 0 && (kind == kInput || kind == kMultiLine || kind == kListBox))
+        kind = kStatic;
     if (kind == kInput &&
         (widget_int(w, occurrence, kPropFocusProtection) == 1 || widget_int(w, occurrence, kPropInputProtection) == 1))
         kind = kStatic;

@@ -173,6 +173,16 @@ TEST_F(WebProps, HtmlNames) {
          [](ScreenBuilder& b) { b.field("k", 1, 1, 6).widget(7).group("size", 0, {1}); }, "k", 0, "sgn_size", 0},
         {"hidden widget", [](ScreenBuilder& b) { b.field("h", 1, 1, 6).widget(2).hidden(1); }, "h", 0, nullptr,
          PR_E_OBJ_TYPE},
+        {"text column of a grid",
+         [](ScreenBuilder& b) { b.field("col", 2, 2, 6).widget(2).grid(1, 1, 8, 40).grid_columns({1}); }, "col", 2,
+         "i_2_col", 0},
+        {"text column of a grid that keeps the focus out",
+         [](ScreenBuilder& b) {
+             ScreenBuilder::GridSettings settings;
+             settings.focus_protection = 1;
+             b.field("col", 2, 2, 6).widget(2).grid(1, 1, 8, 40).grid_settings(settings).grid_columns({1});
+         },
+         "col", 0, nullptr, PR_E_OBJ_TYPE},
         {"item outside the elements", [](ScreenBuilder& b) { b.field("qty", 1, 1, 6).widget(2).array(3); }, "qty",
          4, nullptr, PR_E_ITEM},
     };
