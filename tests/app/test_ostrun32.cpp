@@ -153,6 +153,21 @@ private:
     size_t fed_ = 0;
 };
 
+
+// What the SQL query prints when it is run on the sample's database in the
+// work folder (one row a line, columns separated by tabs).
+std::string sample_query(const ost_test::TempDir& work, const std::string& sql) {
+    const std::string query = work.path() + "/query.sql";
+    std::FILE* out = std::fopen(query.c_str(), "wb");
+    if (out == nullptr) return "cannot write " + query;
+    std::fputs((sql + "\n").c_str(), out);
+    std::fclose(out);
+    const std::string command = "cd '" + work.path() + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
+    if (std::system(command.c_str()) != 0) return "vdbsql failed";
+    const std::vector<uint8_t> rows = ost_test::read_file(work.path() + "/result.txt");
+    return std::string(rows.begin(), rows.end());
+}
 }  // namespace
 
 TEST(Ostrun32, RunsTheSampleApplication) {
@@ -663,15 +678,53 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     EXPECT_TRUE(s.program().terminal_restored());
 
     // The change is in the database.
-    const std::string query = work.path() + "/query.sql";
-    std::FILE* out = std::fopen(query.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fputs("SELECT name FROM customers WHERE cust_id = 1\n", out);
-    std::fclose(out);
-    const std::string result = work.path() + "/result.txt";
-    const std::string command = "cd '" + work.path() + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
-                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<uint8_t> rows = ost_test::read_file(result);
-    EXPECT_EQ(std::string(rows.begin(), rows.end()), "ZedAnn Lee\n");
+    EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "ZedAnn Lee\n");
+}
+
+// A quantity changed in the orders screen's zoom window (Ctrl-Z, the new
+// digit typed, Enter back to the screen) is a change of the screen's
+// transaction as one typed on the screen is: F2 writes it, and F7 (CLOSE)
+// without F2 asks before it discards it (Enter keeps it: Cancel).
+TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct Case {
+        const char* what;
+        bool save;
+        const char* stored;  // order 101's quantity afterwards
+    };
+    const Case cases[] = {
+        {"F2 saves it", true, "95\n"},
+        {"F7 asks before it discards it", false, "5\n"},
+    };
+    const std::string kF7 = "\x1b[18~";
+    const std::string kCtrlZ = "\x1a";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+        s.type_and_settle("1");
+        ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+        // Order 101's number, then its zoom window, its quantity column.
+        s.type_and_settle(kTab + kTab);
+        s.type_and_settle(kCtrlZ);
+        s.type_and_settle(kTab + kTab + "9");
+        s.type_and_settle("\r");
+        ASSERT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
+        if (c.save) {
+            s.type_and_settle(kF2);
+        } else {
+            ASSERT_TRUE(s.type_until(kF7, "Discard all changes?")) << screen.text();
+            ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
+            EXPECT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
+        }
+        ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+        s.program().type(kCloseApplication);
+        ASSERT_TRUE(s.wait_shows("Exit the application?")) << screen.text();
+        s.program().type("\r");
+        EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+        EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 101"), c.stored);
+    }
 }
