@@ -681,6 +681,30 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "ZedAnn Lee\n");
 }
 
+// An order typed with only its number: its item and quantity, left empty,
+// are stored as NULL (their fields have a null edit), not as 0.
+TEST(Ostrun32, SampleOrderWithOnlyItsNumberIsStoredWithNulls) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kF7 = "\x1b[18~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    s.type_and_settle("1");
+    ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    // The third order line, below orders 101 and 102.
+    s.type_and_settle(kTab + kTab + kDown + kDown + "9");
+    s.type_and_settle(kF2);
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    s.program().type(kCloseApplication);
+    ASSERT_TRUE(s.wait_shows("Exit the application?")) << screen.text();
+    s.program().type("\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_EQ(sample_query(work, "SELECT order_id, cust_id FROM orders WHERE item IS NULL AND qty IS NULL"),
+              "9\t1\n");
+}
+
 // A quantity changed in the orders screen's zoom window (Ctrl-Z, the new
 // digit typed, Enter back to the screen) is a change of the screen's
 // transaction as one typed on the screen is: F2 writes it, and F7 (CLOSE)

@@ -16,6 +16,7 @@
 #include "props/objhdr.h"
 #include "sm_display.h"
 #include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
 #include "screens/scrfile.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
@@ -365,6 +366,37 @@ TEST(ScreenCompiler, EachFieldPropertySetsItsBits) {
         EXPECT_EQ(e.field->widget_type, c.widget);
         EXPECT_EQ(e.field->widget_flags & WIDGET_HIDDEN_MASK, c.hidden_bits);
     }
+}
+
+// A null edit: the default one (a record too short for a text), a text of
+// its own, or none.
+TEST(ScreenCompiler, NullEditsAreStoredForTheRuntimeToRead) {
+    struct Case {
+        const char* field;
+        bool has;
+        const char* text;
+    };
+    const Case cases[] = {{"plain", false, ""}, {"default", true, ""}, {"own", true, "none"}};
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 5 40\n"
+                                 "field plain 0 0 5\n"
+                                 "field default 1 0 5\n  null_edit\n"
+                                 "field own 2 0 5\n  null_edit \"none\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        NullEdit edit{};
+        ASSERT_EQ(fld_widget_null_edit(first_element(screen.get(), c.field).field, &edit), c.has);
+        if (c.has) {
+            EXPECT_EQ(std::string(edit.text, static_cast<size_t>(edit.length)), c.text);
+        }
+    }
+    const ToolRun twice = run_scrc(dir, "screen 5 40\nfield f 0 0 5\n  null_edit\n  null_edit \"x\"\n");
+    EXPECT_NE(twice.status, 0);
+    EXPECT_NE(twice.errors.find("\"null_edit\" is given twice"), std::string::npos) << twice.errors;
 }
 
 // The control-string record as the executive's reader receives it.
