@@ -37,6 +37,7 @@ std::vector<std::string> base_env(const std::string& base) {
 
 // Keys as an xterm sends them.
 const std::string kTab = "\t";
+const std::string kShiftTab = "\x1b[Z";
 const std::string kF2 = "\x1bOQ";
 const std::string kF3 = "\x1bOR";
 const std::string kF4 = "\x1bOS";
@@ -679,6 +680,31 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
 
     // The change is in the database.
     EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "ZedAnn Lee\n");
+}
+
+// Tab on the orders screen moves along an order's line, from its number to
+// its item and quantity and then to the next order's number, as the fields
+// stand on the screen; each field's status text shows where the cursor is.
+TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kF7 = "\x1b[18~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    s.type_and_settle("1");
+    ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + kTab, "The order's number")) << screen.text();
+    const char* const kStatusAfterTab[] = {"The stock item ordered", "How many are ordered", "The order's number"};
+    for (const char* status : kStatusAfterTab) {
+        SCOPED_TRACE(status);
+        s.type_and_settle(kTab);
+        EXPECT_TRUE(s.wait_shows(status)) << screen.text();
+    }
+    // Back on the quantity of order 101: a digit typed goes there.
+    s.type_and_settle(kShiftTab + "3");
+    EXPECT_NE(s.row_with("101").find(" 35"), std::string::npos) << screen.text();
 }
 
 // An order typed with only its number: its item and quantity, left empty,

@@ -399,6 +399,25 @@ TEST(ScreenCompiler, NullEditsAreStoredForTheRuntimeToRead) {
     EXPECT_NE(twice.errors.find("\"null_edit\" is given twice"), std::string::npos) << twice.errors;
 }
 
+// Where Tab and Back-tab go from a field: its next- and previous-field
+// attributes, each once.
+TEST(ScreenCompiler, NextAndPreviousFieldsAreStoredAsTheirAttributes) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 5 40\n"
+                                 "field a 0 0 5\n  occurrences 2\n  next_field +2\n  previous_field \"b[-1]\"\n"
+                                 "field b 0 10 5\n  occurrences 2\n  next_field \"a[+1]|a\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(text_of(first_element(screen.get(), "a").field->header, 4), "+2");
+    EXPECT_EQ(text_of(first_element(screen.get(), "a").field->header, 49), "b[-1]");
+    EXPECT_EQ(text_of(first_element(screen.get(), "b").field->header, 4), "a[+1]|a");
+    const ToolRun twice = run_scrc(dir, "screen 5 40\nfield f 0 0 5\n  next_field g\n  next_field h\n");
+    EXPECT_NE(twice.status, 0);
+    EXPECT_NE(twice.errors.find("\"next_field\" is given twice"), std::string::npos) << twice.errors;
+}
+
 // The control-string record as the executive's reader receives it.
 Bytes g_control_record;
 int capture_controls(int operation, void* data) {
