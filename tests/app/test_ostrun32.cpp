@@ -155,6 +155,29 @@ private:
 };
 
 
+// From the start screen: F7 opens the orders screen and F3 selects customer 1
+// (Ann Lee) with her orders.
+::testing::AssertionResult orders_of_customer_1(SampleSession& s) {
+    const std::string kF7 = "\x1b[18~";
+    if (!s.wait_shows("An item number from 1 to 9999")) return ::testing::AssertionFailure() << s.program().errors();
+    if (!s.type_until(kF7, "Customer orders")) return ::testing::AssertionFailure() << s.screen().text();
+    s.type_and_settle("1");
+    if (!s.type_until(kF3, "Ann Lee")) return ::testing::AssertionFailure() << s.screen().text();
+    return ::testing::AssertionSuccess();
+}
+
+// From the orders screen: Esc back to the start screen, Ctrl-X and Enter end
+// the program, which exits with 0.
+::testing::AssertionResult end_from_orders(SampleSession& s) {
+    if (!s.type_until(kEsc, "Stock items")) return ::testing::AssertionFailure() << s.screen().text();
+    s.program().type(kCloseApplication);
+    if (!s.wait_shows("Exit the application?")) return ::testing::AssertionFailure() << s.screen().text();
+    s.program().type("\r");
+    if (const int status = s.program().wait_exit(); status != 0)
+        return ::testing::AssertionFailure() << "exit status " << status << ": " << s.program().errors();
+    return ::testing::AssertionSuccess();
+}
+
 // What the SQL query prints when it is run on the sample's database in the
 // work folder (one row a line, columns separated by tabs).
 std::string sample_query(const ost_test::TempDir& work, const std::string& sql) {
@@ -671,11 +694,7 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     s.type_and_settle(kCtrlF10);
 
     // Esc closes the orders window, Ctrl-X and Enter end the program.
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
-    s.program().type(kCloseApplication);
-    ASSERT_TRUE(s.wait_shows("Exit the application?")) << screen.text();
-    s.program().type("\r");
-    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_TRUE(end_from_orders(s));
     EXPECT_TRUE(s.program().terminal_restored());
 
     // The change is in the database.
@@ -690,11 +709,7 @@ TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kF7 = "\x1b[18~";
-    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
-    s.type_and_settle("1");
-    ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(orders_of_customer_1(s));
     ASSERT_TRUE(s.type_until(kTab + kTab, "The order's number")) << screen.text();
     const char* const kStatusAfterTab[] = {"The stock item ordered", "How many are ordered", "The order's number"};
     for (const char* status : kStatusAfterTab) {
@@ -713,20 +728,11 @@ TEST(Ostrun32, SampleOrderWithOnlyItsNumberIsStoredWithNulls) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
     SampleSession s(work.path());
-    const auto& screen = s.screen();
-    const std::string kF7 = "\x1b[18~";
-    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
-    s.type_and_settle("1");
-    ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(orders_of_customer_1(s));
     // The third order line, below orders 101 and 102.
     s.type_and_settle(kTab + kTab + kDown + kDown + "9");
     s.type_and_settle(kF2);
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
-    s.program().type(kCloseApplication);
-    ASSERT_TRUE(s.wait_shows("Exit the application?")) << screen.text();
-    s.program().type("\r");
-    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_TRUE(end_from_orders(s));
     EXPECT_EQ(sample_query(work, "SELECT order_id, cust_id FROM orders WHERE item IS NULL AND qty IS NULL"),
               "9\t1\n");
 }
@@ -753,10 +759,7 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         ost_test::TempDir work;
         SampleSession s(work.path());
         const auto& screen = s.screen();
-        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-        ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
-        s.type_and_settle("1");
-        ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+        ASSERT_TRUE(orders_of_customer_1(s));
         // Order 101's number, then its zoom window, its quantity column.
         s.type_and_settle(kTab + kTab);
         s.type_and_settle(kCtrlZ);
@@ -770,11 +773,7 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
             ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
             EXPECT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
         }
-        ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
-        s.program().type(kCloseApplication);
-        ASSERT_TRUE(s.wait_shows("Exit the application?")) << screen.text();
-        s.program().type("\r");
-        EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+        EXPECT_TRUE(end_from_orders(s));
         EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 101"), c.stored);
     }
 }
