@@ -508,6 +508,13 @@ int double_click(KeyEvent* event) {
 
 }  // namespace
 
+bool mouse_action_pending() {
+    const MouseLastEvent& ev = mouse_last_event();
+    for (const MouseButtonState& b : ev.buttons)
+        if (b.held || b.pressed || b.released) return true;
+    return false;
+}
+
 bool mouse_drag_active() { return g_drag.active; }
 
 void mouse_drag_cancel() {
@@ -588,9 +595,7 @@ int mouse_local_process(KeyEvent* event) {
     if (event->key != MOUS) return 3;
     const MouseButtonState& b1 = ev.buttons[0];
     const MouseButtonState& b2 = ev.buttons[1];
-    const bool active = b1.held || b1.pressed || b1.released || b2.held || b2.pressed || b2.released ||
-                        ev.buttons[2].held || ev.buttons[2].pressed || ev.buttons[2].released;
-    if (!active) return 0;
+    if (!mouse_action_pending()) return 0;
 
     if (mouse_help_mode() != 0) {
         if (!b1.released) return 1;
