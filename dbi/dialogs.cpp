@@ -13,6 +13,7 @@
 #include "dbi/engine.h"
 #include "dbi/smcodes.h"
 #include "dbi/events.h"
+#include "dbi/interp.h"
 #include "dbi/stmttext.h"
 #include "dm_dbi.h"
 #include "foundation/install.h"
@@ -20,7 +21,9 @@
 #include "interaction/inputloop.h"
 #include "props/attrlist.h"
 #include "screens/bits.h"
+#include "screens/fieldindex.h"
 #include "screens/scropen.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_filebox.h"
@@ -97,6 +100,25 @@ std::string field_text(const char* name, int occurrence = 1) {
 }
 
 bool empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+// Whether a name given to a dialog stands in a DBMS statement as one name
+// (letters, digits and underscores, at most DBI_NAME_MAX): the statements
+// have no quoting for names, so anything else could change what a statement
+// says. Otherwise the message and false.
+bool statement_name_ok(const std::string& name) {
+    char buffer[DBI_NAME_MAX + 1];
+    const char* p = name.c_str();
+    const int length = dbi_name_read(&p, buffer);
+    if (length >= 1 && length <= DBI_NAME_MAX && *p == '\0') return true;
+    sm_femsg(DM_BAD_ARGS, name.c_str());
+    return false;
+}
+
+// Shows (true) or hides a field of the current screen.
+void field_show(const char* name, bool shown) {
+    if (FieldRecord* field = scr_field_by_name(name, scr_current()); field != nullptr)
+        fld_widget_hidden_set(field, shown ? 0 : 1);
+}
 
 int connection_count(const EngineRecord* engine) {
     int n = 0;
@@ -307,14 +329,19 @@ int dialog_act(int mode, const std::string& engine, const std::string& conn) {
         if (total == 1 || selected("all_engines_check")) {
             for (EngineRecord* e = dbi_engine_list(); e != nullptr; e = e->next)
                 if (e->conn_list != nullptr) run(std::string("with engine ") + e->name + " close_all_connections");
+        } else if (!statement_name_ok(engine)) {
+            return DM_BAD_ARGS;
         } else if (selected("all_connections_check")) {
             run("with engine " + engine + " close_all_connections");
+        } else if (!statement_name_ok(conn)) {
+            return DM_BAD_ARGS;
         } else if (run("with engine " + engine + " close connection " + conn) != 0) {
             return 0;
         }
         dbi_menu_update(10);
         return 0;
     }
+    if (!statement_name_ok(engine) || !statement_name_ok(conn)) return DM_BAD_ARGS;
     int result = engine_select(engine);
     if (result == 0) result = connection_select(conn);
     return result;
@@ -407,6 +434,10 @@ extern "C" int dm_connect(const char* engine, const char* connection) {
     g_state.engine.clear();
     g_state.connection.clear();
     if (!empty(engine) && !empty(connection)) {
+        if (!statement_name_ok(engine) || !statement_name_ok(connection)) {
+            g_state.mode = kModeNone;
+            return DM_BAD_ARGS;
+        }
         g_state.engine = engine;
         g_state.connection = connection;
         if (dbi_conn_lookup(connection) != nullptr) run(std::string("close connection ") + connection);
@@ -445,6 +476,7 @@ extern "C" int dm_ok_dmcheng(const char*) {
     std::string engine = field_text("eng_opt");
     std::string conn = field_text("conn_slt");
     if (engine.empty() || conn.empty()) return -1;
+    if (!statement_name_ok(engine) || !statement_name_ok(conn)) return -1;
     dialog_close();
     g_state.engine = engine;
     g_state.connection = conn;
@@ -502,6 +534,7 @@ extern "C" int dm_ok_dmconn(const char*) {
         sm_femsg(SM_RENTRY, nullptr);
         return SM_RENTRY;
     }
+    if (!statement_name_ok(engine) || !statement_name_ok(conn)) return DM_BAD_ARGS;
     int result = engine_select(engine);
     if (result != 0) return result;
     int size = sm_n_max_occur("conn_values");
@@ -589,6 +622,14 @@ int dm_get_eng_names(const char*, int flags) {
         sm_n_1protect("all_engines_check", kTypeProtect);
     }
     if (mode == 3 || mode == 4) sm_n_1unprotect("disconnection_name", kAllProtect);
+    // The fields of the mode: a new connection's name and the browse button
+    // when connecting, the existing connections otherwise, and the check
+    // boxes only when closing.
+    field_show("connection_name", connect);
+    field_show("browse_button", connect);
+    field_show("disconnection_name", !connect);
+    field_show("all_connections_check", mode == kModeClose);
+    field_show("all_engines_check", mode == kModeClose);
     std::vector<std::string> names;
     EngineRecord* shown = nullptr;
     for (EngineRecord* e = dbi_engine_list(); e != nullptr; e = e->next) {

@@ -9,6 +9,8 @@
 #include "foundation/install.h"
 #include "foundation/msgtable.h"
 #include "interaction/checks.h"
+#include "interaction/menumgr.h"
+#include "interaction/mouse.h"
 #include "interaction/winopen.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
@@ -298,6 +300,17 @@ LoopResult help_loop(HelpState& level, HelpMode mode, ScreenRecord* help, Elemen
             sm_winsize();
             continue;
         }
+        if (mode == kDisplay && key == CYCL) {
+            sm_wrotate(1);
+            continue;
+        }
+        if (mode == kDisplay && key == MOUS) {
+            // A click ends the display and is handled where it was made; a
+            // mere move of the pointer leaves the help up.
+            if (!mouse_action_pending()) continue;
+            sm_ungetkey(key);
+            break;
+        }
         if (key >= 1 && key <= 255) {  // a character key
             if (mode == kSelection) {
                 transfers_collect(level);
@@ -480,6 +493,26 @@ bool help_key(int key) {
         return help_open(name.c_str(), true, e) == HELP_PUT;
     }
     if (key != HELP && key != FHLP && key != CSHLP && key != HARD_HELP) return false;
+
+    // While the presentation layer holds a highlighted menu item for help,
+    // the help is the item's: its topic goes to the hook first, then its help
+    // screen is shown; without one the hook gets the empty topic, else the
+    // message, and the item is let go.
+    if (key != FHLP) {
+        if (MenuItemDef* item = mnu_selected_item(); item != nullptr) {
+            if (key != HARD_HELP && item->ext_help_tag != nullptr &&
+                hook_offer(item->ext_help_tag) == HookAnswer::kTaken)
+                return false;
+            if (item->help_tag != nullptr && item->help_tag[0] != '\0') {
+                const std::string screen_name = item->help_tag;
+                return help_open(screen_name.c_str(), false, nullptr) == HELP_PUT;
+            }
+            if (key != HARD_HELP && hook_offer("  ") == HookAnswer::kTaken) return false;
+            sm_fquiet_err(SM_HELP_NONE, nullptr);
+            mnu_selected_item_set(nullptr);
+            return false;
+        }
+    }
 
     // The hook is asked first for the ordinary keys.
     HookAnswer first = HookAnswer::kNotAsked;

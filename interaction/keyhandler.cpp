@@ -1047,14 +1047,20 @@ int inp_key_tabcard(KeyEvent* event) {
         sm_gofield(widget->elements[0].field_number);
         return KH_HANDLED;
     }
-    // The first field of the new card that can take the cursor.
+    inp_tab_card_first_field(s, widget);
+    return KH_HANDLED;
+}
+
+bool inp_tab_card_first_field(ScreenRecord* s, FieldRecord* card_widget) {
+    if (s == nullptr || card_widget == nullptr) return false;
     std::vector<int> members(static_cast<size_t>(s->element_count > 0 ? s->element_count : 1));
-    const int count = tab_card_member_fields(tab_card_ext(widget), members.data(), static_cast<int>(members.size()));
+    const int count =
+        tab_card_member_fields(tab_card_ext(card_widget), members.data(), static_cast<int>(members.size()));
     for (int i = 0; i < count && i < static_cast<int>(members.size()); ++i) {
         if (nav_can_enter(members[static_cast<size_t>(i)] - 1, 0, 0) == 1) {
             sm_gofield(members[static_cast<size_t>(i)]);
-            return KH_HANDLED;
+            return true;
         }
     }
-    return KH_HANDLED;
+    return false;
 }

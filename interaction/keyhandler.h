@@ -42,6 +42,9 @@ int inp_key_group(KeyEvent* event);      // selection groups, check boxes, radio
 int inp_key_optmenu(KeyEvent* event);    // option menus and combo boxes
 int inp_key_scale(KeyEvent* event);      // scales
 int inp_key_tabcard(KeyEvent* event);    // tab-card keys, before the field kind's handler
+// Puts the cursor on the first field of a card of the screen that can take
+// it; false when none can.
+bool inp_tab_card_first_field(ScreenRecord* s, FieldRecord* card_widget);
 
 // ---- Shared routines ---------------------------------------------------------------
 

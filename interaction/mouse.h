@@ -70,6 +70,9 @@ struct MouseLastEvent {
 // The last event; lives until the next read. Writable for the menus that
 // record where a pop-up request applies.
 MouseLastEvent& mouse_last_event();
+// Whether the last event holds a mouse action: a button held, pressed or
+// released with it (not a move alone).
+bool mouse_action_pending();
 
 // ---- Click state --------------------------------------------------------------------------
 

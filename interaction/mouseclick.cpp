@@ -18,7 +18,9 @@
 #include "interaction/fieldnav.h"
 #include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
+#include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
+#include "interaction/menu_standins.h"
 #include "interaction/refresh.h"
 #include "interaction/mouse.h"
 #include "interaction/scale.h"
@@ -27,11 +29,13 @@
 #include "interaction/selgroup.h"
 #include "interaction/winopen.h"
 #include "props/attrlist.h"
+#include "props/propapi.h"
 #include "screens/bits.h"
 #include "screens/occur.h"
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "screens/widgetnew.h"
 #include "sm_checks.h"
 #include "sm_input.h"
 #include "sm_keys.h"
@@ -42,6 +46,7 @@ namespace {
 
 // Field attribute: the control string run by a double click.
 constexpr int kAttrDoubleClick = 101;
+constexpr int kPropAllowInactiveMdbl = 541;  // application: double clicks count on inactive occurrences
 // Keys of local processing.
 constexpr int kKeyControlString = 4101;   // a control string was handed to the hook
 constexpr int kKeySelect = ACTIVATE;      // a button or list item was chosen
@@ -135,6 +140,7 @@ bool cursor_to(ElementRecord* e, int offset) {
         if (scr_current() != s) return false;
     }
     const bool empty_clear = (e->edit & EDIT_CLRINP) != 0 && s->current_element != e &&
+                             (inp_state_flags() & INP_CLICK_AT_CELL) == 0 &&
                              (e->text == nullptr || std::all_of(e->text, e->text + e->field->length,
                                                                 [](char c) { return c == ' '; }));
     if (empty_clear) return sm_gofield(e->field_number) >= 0;
@@ -352,6 +358,14 @@ int field_click() {
     }
     if (s->current_element != e) {
         if (!any_press() && click_refused(e)) return 0;
+        if (f->widget_type == WT_TAB_CARD) {
+            // A click on a card's tab shows the card and goes to its first
+            // field, unless the card cannot be chosen.
+            if (tab_card_is_disabled(f) != 0 || inp_exit_to(K_OTHER, 1, e) != 0 || scr_current() != s) return 0;
+            tab_card_select(f);
+            if (!inp_tab_card_first_field(s, f)) sm_gofield(e->field_number);
+            return 0;
+        }
         if (!cursor_to(e, offset)) return 0;
         if (selection_list(f) && b1.pressed && s->current_element == e) drag_start(e);
         if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0 &&
@@ -493,6 +507,15 @@ int double_click(KeyEvent* event) {
     for (ScreenRecord* s = scr_current(); s != nullptr; s = s->below)
         if (s == ev.window) on_stack = true;
     if (!on_stack || e == nullptr || e->field == nullptr) return 1;
+    // With the presentation layer the cursor goes to the clicked character of
+    // the current field first, unless the occurrence is inactive and the
+    // application's allow_inactive_mdbl does not let the click through.
+    if (presentation() && ev.window == scr_current() && ev.window->current_element != nullptr &&
+        ev.window->current_element->field == e->field) {
+        const bool inactive = scr_fld_is_disabled(ev.window, e->field_number, 0) == 1;
+        if (!inactive || pr_app_int_get(kPropAllowInactiveMdbl) != 0)
+            sm_off_gofield(e->field_number, std::max(ev.window_column - e->column, 0) + fld_shift_offset(e->field));
+    }
     mouse_reset_after_double_click();
     // No double-click hook is installed by the runtime: the field's
     // double-click control string, if any, goes to the control-string hook.
@@ -507,6 +530,13 @@ int double_click(KeyEvent* event) {
 }
 
 }  // namespace
+
+bool mouse_action_pending() {
+    const MouseLastEvent& ev = mouse_last_event();
+    for (const MouseButtonState& b : ev.buttons)
+        if (b.held || b.pressed || b.released) return true;
+    return false;
+}
 
 bool mouse_drag_active() { return g_drag.active; }
 
@@ -588,9 +618,7 @@ int mouse_local_process(KeyEvent* event) {
     if (event->key != MOUS) return 3;
     const MouseButtonState& b1 = ev.buttons[0];
     const MouseButtonState& b2 = ev.buttons[1];
-    const bool active = b1.held || b1.pressed || b1.released || b2.held || b2.pressed || b2.released ||
-                        ev.buttons[2].held || ev.buttons[2].pressed || ev.buttons[2].released;
-    if (!active) return 0;
+    if (!mouse_action_pending()) return 0;
 
     if (mouse_help_mode() != 0) {
         if (!b1.released) return 1;

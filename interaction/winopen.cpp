@@ -14,6 +14,7 @@
 #include "screens/scrread.h"
 #include "interaction/menudrv.h"
 #include "interaction/menumgr.h"
+#include "interaction/mouse.h"
 #include "screens/options.h"
 #include "screens/viewport.h"
 #include "sm_exec.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr int kHookKey = 2;
 constexpr int kHookWindow = 4;
 constexpr int kHookPending = 6;
+constexpr const char* kSizingHelp = "ixviewhl";  // the help screen of window sizing
 
 // A position value: relative values (written with a sign) count from the
 // origin plus one; the result lies in 1..limit (no upper limit when limit <= 0).
@@ -200,6 +202,39 @@ void mode_show(int mode) {
     sm_d_msg_line(text != nullptr ? text : "", 7);
 }
 
+// The handle cell of a mode, as display row and column: where the mouse
+// takes hold of the window.
+void handle_cell(int mode, int* row, int* column) {
+    const WsAxis& r = g_ws.rows;
+    const WsAxis& c = g_ws.columns;
+    switch (mode) {
+        case WS_MOVE: *row = r.first, *column = (c.first + c.last) / 2; break;
+        case WS_RESIZE: *row = r.last, *column = c.last; break;
+        case WS_OFFSET_COLUMNS: *row = r.last, *column = (c.first + c.last) / 2; break;
+        case WS_OFFSET_ROWS: *row = (r.first + r.last) / 2, *column = c.last; break;
+        default: *row = (r.first + r.last) / 2, *column = (c.first + c.last) / 2; break;
+    }
+}
+
+// A mouse event while a button is down: the distance from the handle to the
+// pointer is applied as arrow steps. True when the event released the button.
+bool mouse_step(int mode) {
+    const MouseLastEvent& ev = mouse_last_event();
+    bool held = false, released = false;
+    for (const MouseButtonState& b : ev.buttons) {
+        held = held || b.held || b.pressed;
+        released = released || b.released;
+    }
+    if (!held && !released) return false;
+    int row = 0, column = 0;
+    handle_cell(mode, &row, &column);
+    const int down = ev.line - row;
+    const int right = ev.column - column;
+    if (down != 0) ws_step(down > 0 ? DARR : UARR, mode, down > 0 ? down : -down);
+    if (right != 0) ws_step(right > 0 ? RARR : LARR, mode, right > 0 ? right : -right);
+    return released && !held;
+}
+
 bool may_resize(const ScreenRecord* s) {
     return (s->flags & SCR_PERSIST_10000) == 0 || (s->flags & SCR_EDIT_MODE) != 0;
 }
@@ -280,6 +315,13 @@ int ws_run(int start_mode, int single_step, const int* pushed) {
             int key = next_key();
             if (single_step != 0 && key != MOUS) key = EXIT;
             switch (key) {
+                case MOUS:
+                    // After a mouse step in single-step mode the button's
+                    // release ends the sizing.
+                    if (mouse_step(mode) && single_step != 0) done = true;
+                    break;
+                case HELP:
+                case FHLP: sm_hlp_by_name(kSizingHelp); break;
                 case PF2: mode = WS_MOVE; break;
                 case PF3: mode = may_resize(s) ? WS_RESIZE : WS_MOVE; break;
                 case PF4: mode = WS_OFFSET; break;

@@ -658,6 +658,21 @@ ElementRecord* zoom_map_element(ElementRecord* element) {
     return element;
 }
 
+ScreenRecord* zoom_request_screen(ScreenRecord* screen, long* field) {
+    if (screen == nullptr || (screen->flags & SCR_ZOOM) == 0 || !open_level()) return screen;
+    for (const ZoomLevel& level : g_levels) {
+        if (level.window != screen) continue;
+        if (field == nullptr || *field == 0) return base_screen();
+        if (*field < 1 || *field > screen->element_count) return screen;
+        const ElementRecord* e = screen->elements[*field - 1];
+        const int column = e != nullptr ? column_of(level, e->field) : -1;
+        if (column < 0) return screen;
+        *field = first_field_number(level.base_fields[column]);
+        return base_screen();
+    }
+    return screen;
+}
+
 bool zoom_shown_above(const FieldRecord* field) {
     if (field == nullptr) return false;
     for (const ZoomLevel& level : g_levels)

@@ -105,6 +105,14 @@ bool zoom_position(int* field_number, int* occurrence, int* offset);
 // The element of the underlying array that an element of a zoom window
 // stands for; the element itself elsewhere.
 ElementRecord* zoom_map_element(ElementRecord* element);
+// The screen that a request about field *field of `screen` concerns, for the
+// transaction manager's request hook: a zoom window stands for the screen
+// under the zoom windows, and a zoom field's number becomes the number of the
+// array it shows there (occurrence numbers stay, the two sharing one store).
+// A field of a zoom window that shows no array (the anchor) leaves the zoom
+// window as the answer. Any other screen is its own answer; field may be null
+// or point at 0 (no field).
+ScreenRecord* zoom_request_screen(ScreenRecord* screen, long* field);
 // True when the field (of the underlying screen or of a level) is shown by
 // the zoom level above it.
 bool zoom_shown_above(const FieldRecord* field);

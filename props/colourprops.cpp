@@ -19,6 +19,7 @@
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
+#include "screens/fonts.h"
 #include "props/widgetprops.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
@@ -173,8 +174,11 @@ int pr_colour_type_set(PropRequest* r) {
         rc = edit_put(chain_of(r), code, data, r->int_value == CLR_TYPE_NAMED ? 2 : 1);
     }
     if (rc != 0) return PR_E_MALLOC;
-    if (r->int_value == CLR_TYPE_NONE && r->kind == OBJ_KIND_WIDGET) {
-        clr_field_invalidate(static_cast<FieldRecord*>(r->object));
+    if (r->int_value == CLR_TYPE_NONE) {
+        // Without the edit the object's own settings hold again: they are
+        // passed on for every kind of object.
+        if (r->kind == OBJ_KIND_WIDGET) clr_field_invalidate(static_cast<FieldRecord*>(r->object));
+        font_widget_sync(FontItem{r->kind, r->object});
     }
     clr_screen_refresh(owner_of(r));
     return 0;

@@ -7,6 +7,7 @@
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
+#include "props/propapi.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
@@ -60,6 +61,7 @@ extern "C" unsigned char* sm_xlate_table(int which, unsigned char* table) {
 
 namespace {
 
+constexpr int kPropClrAllprotect = 505;  // application: ixo70_clr_allprotect
 constexpr int kAttrFcmask = 43;
 constexpr int kAttrEditmask = 12;
 constexpr uint8_t kCharEditMask = 7;
@@ -200,7 +202,10 @@ int bitop(ItemRef* ref, int operation, int bit, bool occurrence_level) {
     int target = base == BIT_CLR ? 0 : base == BIT_SET ? 1 : !state;
     if (bit == N_WRAP || bit == N_ADDLEDS) return BIT_E_REFUSED;
     bool make_own = scrolling_occurrence && is_protection_bit(bit) && !own;
-    bool clear_all = bit == N_ALLPROTECT && target == 0;
+    // Clearing all protection clears every protection bit, even when not all
+    // four were set, unless the application's ixo70_clr_allprotect asks for
+    // the earlier behaviour (nothing done when the four were not all set).
+    bool clear_all = bit == N_ALLPROTECT && target == 0 && pr_app_int_get(kPropClrAllprotect) == 0;
     if (target == state && !clear_all && !make_own) return state;
     if (make_own) {
         ref->state = static_cast<uint8_t>((ref->state & ~PROT_ALL) | (ref->protect & PROT_ALL));

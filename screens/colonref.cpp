@@ -5,6 +5,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/textutil.h"
+#include "props/propapi.h"
 #include "screens/itemref.h"
 #include "zel/calc.h"
 #include "zel/calc_engine.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr long kRoomLimit = 0x7fffff;
+constexpr int kPropNullFieldColonExpansion = 520;  // application: ixo5_null_fld_colon_exp
 constexpr int kSubstringLimit = 256;
 
 // Makes the record's buffer hold at least size bytes; false when memory runs out.
@@ -90,7 +92,9 @@ int fld_colon_ref_value(const char* text, ColonRef* rec) {
     long n = 1;
     long room = item_length + 1;
     if (!one) {
-        n = fld_ref_num_occurs(ref);
+        // Every occurrence up to the maximum with the application's
+        // ixo5_null_fld_colon_exp, else those holding data.
+        n = pr_app_int_get(kPropNullFieldColonExpansion) != 0 ? fld_ref_max_occur(ref) : fld_ref_num_occurs(ref);
         if (n > kRoomLimit / (item_length + 1)) n = kRoomLimit / (item_length + 1);
         if (n >= 0) room = (item_length + 1) * (n > 0 ? n : 1);
         if (n >= 1 && ref->occurrence != 1 && fld_ref_seek(ref, 1, REF_READ) == nullptr) n = 0;

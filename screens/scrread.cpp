@@ -18,6 +18,7 @@
 #include "interaction/syncgroup.h"
 #include "props/objhdr.h"
 #include "props/occprops.h"
+#include "props/propapi.h"
 #include "screens/fieldindex.h"
 #include "screens/fonts.h"
 #include "screens/scrfile.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr int kBadData = -1;
+constexpr int kPropDisableNeverPi = 511;  // application: report definitions keep the presentation layer
 constexpr int kNoMemory = -5;
 constexpr int kVariant = -6;
 constexpr long kAttrStep = 65536;
@@ -112,7 +114,9 @@ int read_screen_record(ScrReadContext* c, const KvRecordHeader* record) {
     tmpl.background = static_cast<int32_t>(u16_at(b, 5));
     tmpl.flags = SCR_FROM_FILE;
     const ScrReadHooks& hooks = scr_read_hooks();
-    if (c->header.kind == SCR_KIND_REPORT && !(hooks.report_keeps_pi != nullptr && hooks.report_keeps_pi())) {
+    // A report definition is kept from the presentation layer unless the
+    // application's ixo70_disable_never_pi says otherwise.
+    if (c->header.kind == SCR_KIND_REPORT && pr_app_int_get(kPropDisableNeverPi) == 0) {
         tmpl.flags |= SCR_REPORT_NO_PI;
     }
     if (length == SCR_SCREEN_BODY) {

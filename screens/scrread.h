@@ -112,9 +112,6 @@ struct ScrReadHooks {
     // (over fields where it covers them). Null: it becomes a display text.
     int (*old_text_write)(ScreenRecord* screen, int line, int column, int length, uint32_t attribute,
                           const char* text) = nullptr;
-    // The application property that keeps report definitions with the
-    // presentation layer (off unless the hook says so).
-    bool (*report_keeps_pi)() = nullptr;
     // After the screen record of a frameset (kind 19): the splitter layout; 0
     // or an error code.
     int (*splitter_screen)(ScrReadContext* context) = nullptr;

@@ -43,7 +43,6 @@ constexpr uint8_t kExamined = 0x1;
 constexpr uint8_t kInUse = 2;
 constexpr int kLeaveScreen = 5;         // exit processing as when the cursor leaves the screen
 constexpr int kCtlFieldChanged = 3329;  // a widget's elements changed
-constexpr int kSizeAddins[] = {14, 24, 13, 25};
 
 using Marks = std::array<uint8_t, 256>;
 
@@ -451,7 +450,7 @@ extern "C" int sm_shrink_to_fit(void) {
     grp_layout_change_end(s);
     s->flags |= SCR_REDRAW;
     if (hook == nullptr) return 0;
-    for (int number : kSizeAddins) hook(XI_ADDIN_CLEARED, number, s);
+    scr_size_addins_clear(s);
     SizeNotice notice{s, old_lines, old_columns, s->lines, s->columns};
     return hook(XI_SIZE_CHANGED, 0, &notice);
 }

@@ -281,6 +281,14 @@ int size_apply(ScreenRecord* s, int lines, int columns) {
 
 }  // namespace
 
+void scr_size_addins_clear(ScreenRecord* s) {
+    if (s == nullptr) return;
+    for (const int code : kAddinAttributes) {
+        addin_attr_set(&s->header, code, 0, nullptr);
+        control(XI_ADDIN_CLEARED, code, s);
+    }
+}
+
 int scr_size_set(ScreenRecord* s, int lines, int columns) {
     if (s == nullptr || lines < 1 || lines > kMaxSize || columns < 1 || columns > kMaxSize) return -1;
     char function[EDIT_ITEM_MAX + 1] = "";
@@ -303,9 +311,7 @@ int scr_size_set(ScreenRecord* s, int lines, int columns) {
     if (has_function) {
         char argument[EDIT_ITEM_MAX + 64];
         std::snprintf(argument, sizeof argument, "%s %d %d %d %d", function, old_lines, old_columns, lines, columns);
-        if (presentation()) {
-            for (const int code : kAddinAttributes) control(XI_ADDIN_CLEARED, code, s);
-        }
+        if (presentation()) scr_size_addins_clear(s);
         result |= size_apply(s, std::max(old_lines, lines), std::max(old_columns, columns));
         const InstalledFunction* found = inst_list_search(IK_CONTROL_FUNCS, function);
         if (found != nullptr && found->function != nullptr) {

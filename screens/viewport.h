@@ -81,6 +81,9 @@ int scr_menu_bar_lines();
 
 // Changes a screen's size (1..254 each): 0, SIZE_ bits, or -1.
 int scr_size_set(ScreenRecord* screen, int lines, int columns);
+// Before a screen's size changes with the presentation layer: its add-in
+// geometry attributes 14, 24, 13 and 25 are cleared, the layer told of each.
+void scr_size_addins_clear(ScreenRecord* screen);
 // scr_size_set for the current screen when the size differs or a presentation
 // layer is installed; else 0.
 int scr_size_set_current(int lines, int columns);

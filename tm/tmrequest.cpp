@@ -23,7 +23,9 @@
 //
 // The hook makes the screen that owns the request's field current for the
 // request and puts the old one back afterwards; a screen without table views
-// is not the transaction manager's business.
+// is not the transaction manager's business. A zoom window stands for the
+// screen under it: a request about one of its fields concerns the array the
+// field shows there.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,8 +34,10 @@
 #include "dbi/dialogs.h"
 #include "foundation/funclist.h"
 #include "foundation/install.h"
+#include "interaction/zoom.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
+#include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "dm_gen.h"
 #include "sm_field.h"
@@ -213,6 +217,16 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
             break;
     }
     if (screen == nullptr) return result;
+    // A zoom window stands for the screen under it, so that what is typed
+    // there is tracked on the table views of that screen. A zoom window's own
+    // entry and exit are not that screen's.
+    if (request != 5) {
+        if (request == 2 && field == 0 && screen->current_element != nullptr) {
+            field = screen->current_element->field_number;
+            if (occurrence == 0) occurrence = fld_elem_occurrence(screen->current_element);
+        }
+        screen = zoom_request_screen(screen, &field);
+    }
     WindowStack& stack = scr_window_stack();
     ScreenRecord* saved = stack.current;
     stack.current = screen;

@@ -40,6 +40,8 @@
 #include "support/recengine.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
+#include "screens/fieldindex.h"
+#include "screens/screenrec.h"
 #include "vdb/vdbsupport.h"
 
 namespace {
@@ -449,6 +451,81 @@ TEST_F(DbDialogs, SelectingOneCheckBoxDeselectsTheOther) {
     EXPECT_EQ(dm_valid_connect(sm_n_fldno("all_engines_check"), nullptr, 1, 0), 0);
     EXPECT_EQ(sm_n_bitop("all_connections_check", BIT_TST, N_SELECTED), 0);
     EXPECT_EQ(sm_n_bitop("all_engines_check", BIT_TST, N_SELECTED), 1);
+}
+
+// "dmconold" shows the fields of its mode: when connecting the new
+// connection's name and the browse button, otherwise the existing
+// connections, and the check boxes only when closing.
+struct ModeFieldsCase {
+    const char* what;
+    int mode;
+    std::vector<std::string> want_shown;  // of the five fields below, in their order
+};
+
+TEST_F(DbDialogs, TheConnectionDialogShowsTheFieldsOfItsMode) {
+    const char* const kFields[] = {"connection_name", "browse_button", "disconnection_name", "all_connections_check",
+                                   "all_engines_check"};
+    const ModeFieldsCase cases[] = {
+        {"connect", 1, {"connection_name", "browse_button"}},
+        {"close", 2, {"disconnection_name", "all_connections_check", "all_engines_check"}},
+        {"default connection", 4, {"disconnection_name"}},
+    };
+    ASSERT_EQ(odbc.register_engine(), 0);
+    for (const char* name : {"c1", "c2"})
+        ASSERT_EQ(dm_dbms((std::string("DECLARE CONNECTION ") + name).c_str()), 0);
+    for (const ModeFieldsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> seen;
+        auto look = [&seen, &kFields] {
+            seen.clear();
+            for (const char* name : kFields) {
+                FieldRecord* field = scr_field_by_name(name, scr_current());
+                if (field != nullptr && (field->widget_flags & WIDGET_HIDDEN_MASK) == 0) seen.emplace_back(name);
+            }
+        };
+        if (c.mode == 1) {
+            // The engine dialog first, then this one in its connect mode.
+            ASSERT_EQ(dm_connect("", ""), 0);
+            ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
+            look();
+        } else {
+            g_on_key = [&look](int k) {
+                if (k == EXIT) look();
+            };
+            key(EXIT);
+            EXPECT_EQ(dm_handle_connect(c.mode), -1);
+            g_on_key = nullptr;
+        }
+        EXPECT_EQ(seen, c.want_shown);
+        while (scr_current() != nullptr) sm_close_screen();
+        dbi_dialogs_forget();
+    }
+}
+
+// Names given to the dialogs go into DBMS statements as names: a name that
+// is not one word of letters, digits and underscores is refused before any
+// statement is made of it.
+TEST_F(DbDialogs, ANameThatIsNotOneWordIsRefused) {
+    struct NameCase {
+        const char* what;
+        const char* connection;
+        int want;
+    };
+    const NameCase cases[] = {
+        {"two words", "c1 for completion", DM_BAD_ARGS},
+        {"a quote", "c1'", DM_BAD_ARGS},
+        {"longer than a name", "c_123456789012345678901234567890", DM_BAD_ARGS},
+    };
+    ASSERT_EQ(odbc.register_engine(), 0);
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        odbc.clear_log();
+        g_messages.clear();
+        EXPECT_EQ(dm_connect("odbc", c.connection), c.want);
+        EXPECT_EQ(odbc.log_of(DMOP_CONNECT), Lines{});
+        EXPECT_TRUE(said(c.connection));
+        EXPECT_EQ(g_screens.size(), 0u);
+    }
 }
 
 }  // namespace

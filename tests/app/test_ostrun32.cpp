@@ -37,6 +37,7 @@ std::vector<std::string> base_env(const std::string& base) {
 
 // Keys as an xterm sends them.
 const std::string kTab = "\t";
+const std::string kShiftTab = "\x1b[Z";
 const std::string kF2 = "\x1bOQ";
 const std::string kF3 = "\x1bOR";
 const std::string kF4 = "\x1bOS";
@@ -153,6 +154,44 @@ private:
     size_t fed_ = 0;
 };
 
+
+// From the start screen: F7 opens the orders screen and F3 selects customer 1
+// (Ann Lee) with her orders.
+::testing::AssertionResult orders_of_customer_1(SampleSession& s) {
+    const std::string kF7 = "\x1b[18~";
+    if (!s.wait_shows("An item number from 1 to 9999")) return ::testing::AssertionFailure() << s.program().errors();
+    if (!s.type_until(kF7, "Customer orders")) return ::testing::AssertionFailure() << s.screen().text();
+    s.type_and_settle("1");
+    if (!s.type_until(kF3, "Ann Lee")) return ::testing::AssertionFailure() << s.screen().text();
+    return ::testing::AssertionSuccess();
+}
+
+// From the orders screen: Esc back to the start screen, Ctrl-X and Enter end
+// the program, which exits with 0.
+::testing::AssertionResult end_from_orders(SampleSession& s) {
+    if (!s.type_until(kEsc, "Stock items")) return ::testing::AssertionFailure() << s.screen().text();
+    s.program().type(kCloseApplication);
+    if (!s.wait_shows("Exit the application?")) return ::testing::AssertionFailure() << s.screen().text();
+    s.program().type("\r");
+    if (const int status = s.program().wait_exit(); status != 0)
+        return ::testing::AssertionFailure() << "exit status " << status << ": " << s.program().errors();
+    return ::testing::AssertionSuccess();
+}
+
+// What the SQL query prints when it is run on the sample's database in the
+// work folder (one row a line, columns separated by tabs).
+std::string sample_query(const ost_test::TempDir& work, const std::string& sql) {
+    const std::string query = work.path() + "/query.sql";
+    std::FILE* out = std::fopen(query.c_str(), "wb");
+    if (out == nullptr) return "cannot write " + query;
+    std::fputs((sql + "\n").c_str(), out);
+    std::fclose(out);
+    const std::string command = "cd '" + work.path() + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
+    if (std::system(command.c_str()) != 0) return "vdbsql failed";
+    const std::vector<uint8_t> rows = ost_test::read_file(work.path() + "/result.txt");
+    return std::string(rows.begin(), rows.end());
+}
 }  // namespace
 
 TEST(Ostrun32, RunsTheSampleApplication) {
@@ -655,23 +694,86 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     s.type_and_settle(kCtrlF10);
 
     // Esc closes the orders window, Ctrl-X and Enter end the program.
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
-    s.program().type(kCloseApplication);
-    ASSERT_TRUE(s.wait_shows("Exit the application?")) << screen.text();
-    s.program().type("\r");
-    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_TRUE(end_from_orders(s));
     EXPECT_TRUE(s.program().terminal_restored());
 
     // The change is in the database.
-    const std::string query = work.path() + "/query.sql";
-    std::FILE* out = std::fopen(query.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fputs("SELECT name FROM customers WHERE cust_id = 1\n", out);
-    std::fclose(out);
-    const std::string result = work.path() + "/result.txt";
-    const std::string command = "cd '" + work.path() + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
-                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<uint8_t> rows = ost_test::read_file(result);
-    EXPECT_EQ(std::string(rows.begin(), rows.end()), "ZedAnn Lee\n");
+    EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "ZedAnn Lee\n");
+}
+
+// Tab on the orders screen moves along an order's line, from its number to
+// its item and quantity and then to the next order's number, as the fields
+// stand on the screen; each field's status text shows where the cursor is.
+TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(orders_of_customer_1(s));
+    ASSERT_TRUE(s.type_until(kTab + kTab, "The order's number")) << screen.text();
+    const char* const kStatusAfterTab[] = {"The stock item ordered", "How many are ordered", "The order's number"};
+    for (const char* status : kStatusAfterTab) {
+        SCOPED_TRACE(status);
+        s.type_and_settle(kTab);
+        EXPECT_TRUE(s.wait_shows(status)) << screen.text();
+    }
+    // Back on the quantity of order 101: a digit typed goes there.
+    s.type_and_settle(kShiftTab + "3");
+    EXPECT_NE(s.row_with("101").find(" 35"), std::string::npos) << screen.text();
+}
+
+// An order typed with only its number: its item and quantity, left empty,
+// are stored as NULL (their fields have a null edit), not as 0.
+TEST(Ostrun32, SampleOrderWithOnlyItsNumberIsStoredWithNulls) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    ASSERT_TRUE(orders_of_customer_1(s));
+    // The third order line, below orders 101 and 102.
+    s.type_and_settle(kTab + kTab + kDown + kDown + "9");
+    s.type_and_settle(kF2);
+    EXPECT_TRUE(end_from_orders(s));
+    EXPECT_EQ(sample_query(work, "SELECT order_id, cust_id FROM orders WHERE item IS NULL AND qty IS NULL"),
+              "9\t1\n");
+}
+
+// A quantity changed in the orders screen's zoom window (Ctrl-Z, the new
+// digit typed, Enter back to the screen) is a change of the screen's
+// transaction as one typed on the screen is: F2 writes it, and F7 (CLOSE)
+// without F2 asks before it discards it (Enter keeps it: Cancel).
+TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct Case {
+        const char* what;
+        bool save;
+        const char* stored;  // order 101's quantity afterwards
+    };
+    const Case cases[] = {
+        {"F2 saves it", true, "95\n"},
+        {"F7 asks before it discards it", false, "5\n"},
+    };
+    const std::string kF7 = "\x1b[18~";
+    const std::string kCtrlZ = "\x1a";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(orders_of_customer_1(s));
+        // Order 101's number, then its zoom window, its quantity column.
+        s.type_and_settle(kTab + kTab);
+        s.type_and_settle(kCtrlZ);
+        s.type_and_settle(kTab + kTab + "9");
+        s.type_and_settle("\r");
+        ASSERT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
+        if (c.save) {
+            s.type_and_settle(kF2);
+        } else {
+            ASSERT_TRUE(s.type_until(kF7, "Discard all changes?")) << screen.text();
+            ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
+            EXPECT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
+        }
+        EXPECT_TRUE(end_from_orders(s));
+        EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 101"), c.stored);
+    }
 }

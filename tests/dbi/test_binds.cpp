@@ -8,6 +8,7 @@
 #include "dbi/smcodes.h"
 #include "dbi_test_support.h"
 #include "dm_sql.h"
+#include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "support/screenbuilder.h"
 
@@ -153,6 +154,38 @@ TEST_F(Binds, EmptyNumbersBindAsZeroOnlyWhenAsked) {
     ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING qty"), 0);
     EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 x '0'"}));
     EXPECT_EQ(dm_convert_empty(0), 1);
+}
+
+// An empty field binds NULL when it has a null edit, whatever the empty-number
+// switch says; without one it binds the empty text, or 0 with the switch on.
+TEST_F(Binds, AnEmptyFieldBindsNullOnlyWithANullEdit) {
+    struct Case {
+        const char* what;
+        bool null_edit;
+        int convert_empty;
+        const char* bind;
+    };
+    const Case cases[] = {
+        {"no null edit", false, 0, "BIND 1 x ''"},
+        {"no null edit, empty numbers converted", false, 1, "BIND 1 x '0'"},
+        {"a null edit", true, 0, "BIND 1 x NULL"},
+        {"a null edit, empty numbers converted", true, 1, "BIND 1 x NULL"},
+    };
+    start(':', 1);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR INSERT INTO t VALUES (:x)"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::StackedScreens stack;
+        ost_test::ScreenBuilder builder("nums", 5, 20);
+        builder.field("qty", 1, 1, 5).edit(EDIT_N_DIGIT);
+        if (c.null_edit) builder.attr(ATTR_NULLFLD, "n");
+        stack.push(builder.build());
+        dm_convert_empty(c.convert_empty);
+        rec.clear_log();
+        ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING qty"), 0);
+        EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{c.bind}));
+        dm_convert_empty(0);
+    }
 }
 
 TEST_F(Binds, BinaryBuffersBindTheirBytesOrNull) {

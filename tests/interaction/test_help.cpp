@@ -14,6 +14,8 @@
 #include "sm_exec.h"
 #include "sm_menu.h"
 #include "interaction/menumgr.h"
+#include "interaction/mouse.h"
+#include "pi/xiobjects.h"
 #include "interaction/fieldexit.h"
 #include "props/objhdr.h"
 #include "sm_window.h"
@@ -229,6 +231,99 @@ TEST_F(HelpTest, TheKeyAndTheFieldsAttributesChooseTheScreen) {
             EXPECT_EQ(r.messages, shown(c.want_message));
         }
         EXPECT_EQ(help_level(), 0);
+        stack_.pop();
+    }
+}
+
+// A menu item highlighted in an open menu of the presentation layer (the
+// layer holds it while the help key it queued is read): its help comes
+// before the current field's. The item's topic goes to the hook first; an
+// item without a help screen shows the message and is let go.
+struct MenuItemCase {
+    const char* what;
+    const char* help_tag;      // the item's help screen
+    const char* topic;         // its external help tag
+    int hook_answer;           // -1: no hook installed
+    const char* want_opened;
+    const char* want_topic;    // what the hook was given
+    int want_message;
+};
+
+TEST_F(HelpTest, AHighlightedMenuItemsHelpComesBeforeTheFields) {
+    const MenuItemCase cases[] = {
+        {"the item's help screen", "hscreen", nullptr, -1, "hscreen", "", 0},
+        {"the hook takes the item's topic", "hscreen", "menu.item", 0, "", "menu.item", 0},
+        {"a declining hook leaves it to the screen", "hscreen", "menu.item", 1, "hscreen", "menu.item", 0},
+        {"no help screen: the hook gets the empty topic", nullptr, nullptr, 0, "", "  ", 0},
+        {"no help screen and no hook", nullptr, nullptr, -1, "", "", SM_HELP_NONE},
+    };
+    MenuScript* script = mnu_script_new("bar");
+    ASSERT_NE(script, nullptr);
+    MenuDef* menu = mnu_menu_append(script, 0);
+    ASSERT_NE(menu, nullptr);
+    MenuItemDef* item = mnu_item_append(menu, MI_ACTION_BTTN, 0);
+    ASSERT_NE(item, nullptr);
+    InstalledFunction hook{"", ufn_from(help_hook), 0, 0, 0, 0};
+    for (const MenuItemCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mnu_item_property_set(item, MNI_HELP_TAG, 0, c.help_tag, nullptr), MNERR_OK);
+        ASSERT_EQ(mnu_item_property_set(item, MNI_EXT_HELP_TAG, 0, c.topic, nullptr), MNERR_OK);
+        int count = c.hook_answer < 0 ? 0 : 1;
+        sm_install(IK_HELP, c.hook_answer < 0 ? nullptr : &hook, &count);
+        g_hook_answer = c.hook_answer;
+        g_hook_topic.clear();
+        form({{ED_HELPSCR, "hard"}});
+        g_opened.clear();
+        xi_menu_select_set(item);
+        // EXIT ends the help when one opens; the input loop then ends.
+        const bool opens = c.want_opened[0] != '\0';
+        const InputRun r = run(opens ? std::vector<int>{HELP, EXIT, kEnd} : std::vector<int>{HELP, kEnd});
+        EXPECT_EQ(first_opened(), c.want_opened);
+        EXPECT_EQ(g_hook_topic, c.want_topic);
+        if (c.want_message != 0) {
+            EXPECT_NE(r.messages.find(shown(c.want_message)), std::string::npos) << r.messages;
+            EXPECT_EQ(mnu_selected_item(), nullptr);
+        }
+        xi_menu_select_set(nullptr);
+        stack_.pop();
+    }
+    mnu_script_free(script);
+}
+
+// In a help screen that only shows text, CYCL brings the next window forward
+// and a move of the mouse leaves the help up (the character typed next ends
+// it); a click ends it and is handed on, so the character typed next goes
+// into the calling field.
+struct DisplayKeyCase {
+    const char* what;
+    std::vector<int> keys;  // after HELP
+    bool click;             // the mouse event carries a button press
+    const char* want_value; // the calling field afterwards
+    int want_returned;      // what the input loop returns
+};
+
+TEST_F(HelpTest, ADisplayedHelpRotatesOnCyclAndEndsOnAClickOnly) {
+    const DisplayKeyCase cases[] = {
+        {"a move of the mouse", {MOUS, 'x', kEnd}, false, "", kEnd},
+        {"a click", {MOUS, 'x', kEnd}, true, "x", kEnd},
+        {"CYCL", {CYCL, EXIT, kEnd}, false, "", kEnd},
+    };
+    for (const DisplayKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        form({{ED_HELPSCR, "hscreen"}});
+        g_opened.clear();
+        MouseLastEvent& ev = mouse_last_event();
+        ev = MouseLastEvent{};
+        ev.buttons[0].pressed = c.click;
+        ev.buttons[0].released = c.click;
+        std::vector<int> keys{HELP};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        const InputRun r = run(keys);
+        EXPECT_EQ(first_opened(), "hscreen");
+        EXPECT_EQ(help_level(), 0);
+        EXPECT_EQ(value(1), c.want_value);
+        EXPECT_EQ(r.key, c.want_returned);
+        mouse_last_event() = MouseLastEvent{};
         stack_.pop();
     }
 }

@@ -26,6 +26,12 @@
 #include "sm_input.h"
 #include "sm_install.h"
 #include "sm_option.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "screens/widgetnew.h"
+#include "screens/tabdeck.h"
+#include "interaction/menu_standins.h"
+#include "props/corevocab.h"
 #include "support/recordhooks.h"
 #include "test_mouse_support.h"
 #include "pi/pihooks.h"
@@ -36,7 +42,7 @@ using mouse_test::MouseTest;
 using ost_test::ScreenBuilder;
 
 // Field numbers of the form below.
-constexpr int kA = 1, kB = 2, kYesNo = 3, kOption = 4, kScale = 5, kList = 6;
+constexpr int kA = 1, kB = 2, kYesNo = 3, kOption = 4, kScale = 5, kList = 6, kDynamic = 9, kClearOnInput = 10;
 
 class ClickTest : public MouseTest {
 protected:
@@ -49,6 +55,8 @@ protected:
         b.field("scale", 10, 10, 10).widget(WT_HSCALE).scale(0);
         b.field("list", 12, 10, 8).array(3).widget(WT_LIST_BOX).listbox_mode(1);
         b.value(1, "one").value(2, "two").value(3, "three");
+        b.field("dyn", 14, 10, 8).widget(WT_DYNAMIC_LABEL).value(1, "abcdefgh").attr(101, "^dblclick");
+        b.field("clr", 16, 10, 8).edit(EDIT_CLRINP);
         return b;
     }
     void SetUp() override {
@@ -485,6 +493,97 @@ TEST_F(MarkerClickTest, ThePresentationLayerMayRefuseTheClick) {
         xi_set_control_hook(nullptr);
         EXPECT_EQ(r.result == 2 ? r.key : 0, c.want_key);
     }
+}
+
+// With the presentation layer a double click on the current field (a dynamic
+// label, which can be made inactive) puts the cursor on the clicked
+// character; on an inactive occurrence only when the application's
+// allow_inactive_mdbl is set.
+TEST_F(ClickTest, ADoubleClickOnAnInactiveOccurrenceMovesTheCursorOnlyWhenAllowed) {
+    struct Case {
+        const char* what;
+        bool inactive;
+        int allow;
+        int want_cursor;
+    };
+    const Case cases[] = {
+        {"active", false, 0, 3},
+        {"inactive", true, 0, 0},
+        {"inactive, allowed", true, 1, 3},
+    };
+    ASSERT_EQ(pr_core_register(), 0);  // the application's properties, as at start-up
+    const int allow_property = sm_prop_name_to_id("allow_inactive_mdbl");
+    ASSERT_GT(allow_property, 0);
+    g_may_click = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(kDynamic), 0);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, allow_property, c.allow), 0);
+        ASSERT_EQ(scr_fld_enable_set(form_, kDynamic, 0, c.inactive ? 0 : 1), 0);
+        // A click there leaves the event of that cell as the last one; the
+        // presentation layer then reports the double click as MDBL.
+        term_.advance(1000);
+        click(14, 13);
+        ASSERT_EQ(sm_off_gofield(kDynamic, 0), 0);  // where the single click left it, undone
+        xi_set_control_hook(may_click_hook);
+        KeyEvent event{MDBL, 0, 0, 0};
+        const int result = mouse_hook(MOUSE_OP_LOCAL, &event);
+        const Local r{result, event.key};
+        xi_set_control_hook(nullptr);
+        EXPECT_EQ(r.key, 4101);  // the field's control string runs either way
+        EXPECT_EQ(current(), kDynamic);
+        EXPECT_EQ(cursor(), c.want_cursor);
+    }
+    sm_prop_set_int(PR_APPLICATION, allow_property, 0);
+    scr_fld_enable_set(form_, kDynamic, 0, 1);
+}
+
+// A click on an empty clear-on-input field that is not current puts the
+// cursor at its start, or at the clicked cell while the input-state flag says so.
+TEST_F(ClickTest, AClickOnAnEmptyClearOnInputFieldGoesToItsStartUnlessTheInputStateSaysOtherwise) {
+    struct Case {
+        const char* what;
+        bool at_cell;
+        int want_cursor;
+    };
+    const Case cases[] = {{"the field's start", false, 0}, {"the clicked cell", true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(kA), 0);
+        if (c.at_cell) inp_state_flags() |= INP_CLICK_AT_CELL;
+        term_.advance(1000);
+        click(16, 13);
+        inp_state_flags() &= ~INP_CLICK_AT_CELL;
+        EXPECT_EQ(current(), kClearOnInput);
+        EXPECT_EQ(cursor(), c.want_cursor);
+    }
+}
+
+// Two cards of a deck, each with a field: a click on the tab of the card
+// underneath brings the card up and puts the cursor on its field.
+class CardClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder b("cards", 20, 80);
+        b.deck(1, 0, 12, 40).card("one", "One").card("two", "Two");
+        b.field("f3", 5, 2, 6).on_card(1).field("f4", 5, 2, 6).on_card(2);
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+        ASSERT_EQ(sm_gofield(3), 0);
+    }
+};
+
+TEST_F(CardClickTest, AClickOnACardsTabGoesToItsFirstField) {
+    FieldRecord* two = scr_field_of(form_, 2);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(tab_card_is_current(two), 0);
+    click(two->elements[0].line, two->elements[0].column + 1);
+    EXPECT_EQ(tab_card_is_current(two), 1);
+    ASSERT_NE(form_->current_element, nullptr);
+    EXPECT_EQ(form_->current_element->field_number, 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "foundation/keyfile.h"
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
@@ -11,10 +12,15 @@
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
 #include "interaction/menudrv.h"
+#include "interaction/mouse.h"
 #include "interaction/winopen.h"
+#include "screens/memform.h"
 #include "screens/screenrec.h"
+#include "screens/viewport.h"
 #include "screens/test_display_support.h"
 #include "sm_exec.h"
+#include "sm_input.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_option.h"
 
@@ -174,6 +180,70 @@ TEST_F(WinSizeTest, TheMenuStateSwitchesEmphasisOffAndBack) {
     EXPECT_EQ(opt_get(EMPHASIS), 0);
     ws_menu_state(0);
     EXPECT_EQ(opt_get(EMPHASIS), 1);
+}
+
+// The mouse takes the window by its handle: with a button down, the distance
+// from the handle to the pointer is applied as arrow steps of the mode (move:
+// the handle is the top row's middle column; resize: the bottom-right corner).
+// In single-step mode the button's release ends the sizing.
+struct MouseSizeCase {
+    const char* what;
+    int mode;
+    int line, column;        // the pointer
+    bool released;
+    int single_step;
+    int want_line_offset, want_column_offset;  // the window afterwards
+    int want_lines, want_columns;              // its visible size
+};
+
+TEST_F(WinSizeTest, AMouseDragMovesOrResizesFromTheHandle) {
+    // The window stands at line 5, column 10, 5 lines by 20 columns.
+    const MouseSizeCase cases[] = {
+        {"move: two down, three right", WS_MOVE, 7, 22, false, 0, 7, 13, 5, 20},
+        {"resize: the corner one up, two left", WS_RESIZE, 8, 27, false, 0, 5, 10, 4, 18},
+        {"single step: the release ends it", WS_MOVE, 6, 19, true, 1, 6, 10, 5, 20},
+    };
+    for (const MouseSizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        scr_viewport_set(window_, 5, 10, 5, 20, 0, 0);
+        MouseLastEvent& ev = mouse_last_event();
+        ev = MouseLastEvent{};
+        ev.line = c.line;
+        ev.column = c.column;
+        ev.buttons[0].held = !c.released;
+        ev.buttons[0].released = c.released;
+        keys(c.single_step != 0 ? std::vector<int>{MOUS} : std::vector<int>{MOUS, XMIT});
+        EXPECT_EQ(ws_run(c.mode, c.single_step, nullptr), 0);
+        EXPECT_EQ(window_->line_offset, c.want_line_offset);
+        EXPECT_EQ(window_->column_offset, c.want_column_offset);
+        EXPECT_EQ(window_->view_last_line - window_->view_first_line + 1, c.want_lines);
+        EXPECT_EQ(window_->view_last_column - window_->view_first_column + 1, c.want_columns);
+        mouse_last_event() = MouseLastEvent{};
+    }
+}
+
+// HELP and FHLP while sizing show the sizing help screen; the sizing goes on.
+int g_help_opened = 0;
+int sizing_help_entry(const char*, int mode) {
+    if ((mode & K_ENTRY) != 0 && (mode & K_EXPOSE) == 0) ++g_help_opened;
+    return 0;
+}
+
+TEST_F(WinSizeTest, TheHelpKeysShowTheSizingHelp) {
+    InstalledFunction entry{"sizing_help_entry", ufn_from(sizing_help_entry), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_SCREEN_FUNCS, &entry, &one);
+    const std::vector<uint8_t> help =
+        ScreenBuilder("ixviewhl", 5, 30).border(WHITE).attr(37, "sizing_help_entry").label(1, 1, "Sizing").bytes();
+    ASSERT_EQ(memform_add("ixviewhl", help.data(), static_cast<long>(help.size())), 0);
+    g_help_opened = 0;
+    keys({HELP, EXIT, RARR, FHLP, EXIT, XMIT});
+    EXPECT_EQ(sm_winsize(), 0);
+    EXPECT_EQ(g_help_opened, 2);
+    EXPECT_EQ(window_->column_offset, 11);  // the arrow between the two helps moved the window
+    memform_clear();
+    int none = 0;
+    sm_install(IK_SCREEN_FUNCS, nullptr, &none);
 }
 
 }  // namespace

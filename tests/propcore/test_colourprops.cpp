@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "corevocab_fixture.h"
 #include "interaction/optmenu.h"
 #include "props/attrlist.h"
+#include "pi/pihooks.h"
+#include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
 
@@ -22,6 +26,7 @@ namespace {
 //   7      combo   combo box with a stored data list of two items
 //   8      menu    option menu filled from a screen when it pops up
 //   label "AB" at 12,1 (length 2) with size_to_contents
+//   label "Gold label" at 14,1 with the named foreground edit "Gold"
 ScreenBuilder colour_screen() {
     ScreenBuilder b("colours", 24, 80);
     b.field("red", 1, 1, 8).attribute(4);
@@ -30,6 +35,7 @@ ScreenBuilder colour_screen() {
     b.field("combo", 8, 1, 10).combo_box(2).option_item("one").option_item("two");
     b.field("menu", 9, 1, 10).option_menu(1, 0, "itemscr");
     b.label(12, 1, "AB").attr(102, "1");
+    b.label(14, 1, "Gold label").attr_bytes(83, {1, 'G', 'o', 'l', 'd', 0});
     return b;
 }
 
@@ -113,6 +119,44 @@ TEST_F(ColourProps, ReverseOnOneElement) {
     // The whole widget.
     ASSERT_EQ(sm_prop_set_int(widget("arr"), prop("underline"), 1), 0);
     for (int k = 0; k < 4; ++k) EXPECT_NE(screen()->elements[2 + k]->attribute & 0x20u, 0u);
+}
+
+// What the presentation layer is told: operations 1800 (an element's
+// attribute, with the element) and 3586 (a label's colours), each with its
+// object.
+struct Told {
+    int operation;
+    const void* object;
+};
+std::vector<Told> g_told;
+int telling_hook(int operation, int, void* data) {
+    if (operation == 1800) g_told.push_back({operation, static_cast<FldAttrNotice*>(data)->element});
+    if (operation == 3586) g_told.push_back({operation, data});
+    return 0;
+}
+int told(int operation, const void* object = nullptr) {
+    int n = 0;
+    for (const Told& t : g_told) n += t.operation == operation && (object == nullptr || t.object == object) ? 1 : 0;
+    return n;
+}
+
+// A new name in an existing named edit tells the presentation layer of each
+// element of the widget (1800) and of the label (3586).
+TEST_F(ColourProps, ANewNameInANamedEditReachesThePresentationLayer) {
+    ScreenRecord* s = scr_current();
+    FieldRecord* named = scr_field_by_name("named", s);
+    ASSERT_NE(named, nullptr);
+    TextArea* gold = s->texts != nullptr ? s->texts->next : nullptr;
+    ASSERT_NE(gold, nullptr);
+    const ObjectId gold_label = label_id(1);
+    xi_set_control_hook(telling_hook);
+    g_told.clear();
+    ASSERT_EQ(sm_prop_set_str(widget("named"), prop("fg_color_name"), "Silver"), 0);
+    EXPECT_GE(told(1800, &named->elements[0]), 1);
+    g_told.clear();
+    ASSERT_EQ(sm_prop_set_str(gold_label, prop("fg_color_name"), "Silver"), 0);
+    EXPECT_GE(told(3586, gold), 1);
+    xi_set_control_hook(nullptr);
 }
 
 TEST_F(ColourProps, ScreenAndLabelColours) {

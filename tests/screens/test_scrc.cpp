@@ -16,6 +16,7 @@
 #include "props/objhdr.h"
 #include "sm_display.h"
 #include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
 #include "screens/scrfile.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
@@ -365,6 +366,56 @@ TEST(ScreenCompiler, EachFieldPropertySetsItsBits) {
         EXPECT_EQ(e.field->widget_type, c.widget);
         EXPECT_EQ(e.field->widget_flags & WIDGET_HIDDEN_MASK, c.hidden_bits);
     }
+}
+
+// A null edit: the default one (a record too short for a text), a text of
+// its own, or none.
+TEST(ScreenCompiler, NullEditsAreStoredForTheRuntimeToRead) {
+    struct Case {
+        const char* field;
+        bool has;
+        const char* text;
+    };
+    const Case cases[] = {{"plain", false, ""}, {"default", true, ""}, {"own", true, "none"}};
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 5 40\n"
+                                 "field plain 0 0 5\n"
+                                 "field default 1 0 5\n  null_edit\n"
+                                 "field own 2 0 5\n  null_edit \"none\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        NullEdit edit{};
+        ASSERT_EQ(fld_widget_null_edit(first_element(screen.get(), c.field).field, &edit), c.has);
+        if (c.has) {
+            EXPECT_EQ(std::string(edit.text, static_cast<size_t>(edit.length)), c.text);
+        }
+    }
+    const ToolRun twice = run_scrc(dir, "screen 5 40\nfield f 0 0 5\n  null_edit\n  null_edit \"x\"\n");
+    EXPECT_NE(twice.status, 0);
+    EXPECT_NE(twice.errors.find("\"null_edit\" is given twice"), std::string::npos) << twice.errors;
+}
+
+// Where Tab and Back-tab go from a field: its next- and previous-field
+// attributes, each once.
+TEST(ScreenCompiler, NextAndPreviousFieldsAreStoredAsTheirAttributes) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 5 40\n"
+                                 "field a 0 0 5\n  occurrences 2\n  next_field +2\n  previous_field \"b[-1]\"\n"
+                                 "field b 0 10 5\n  occurrences 2\n  next_field \"a[+1]|a\"\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(text_of(first_element(screen.get(), "a").field->header, 4), "+2");
+    EXPECT_EQ(text_of(first_element(screen.get(), "a").field->header, 49), "b[-1]");
+    EXPECT_EQ(text_of(first_element(screen.get(), "b").field->header, 4), "a[+1]|a");
+    const ToolRun twice = run_scrc(dir, "screen 5 40\nfield f 0 0 5\n  next_field g\n  next_field h\n");
+    EXPECT_NE(twice.status, 0);
+    EXPECT_NE(twice.errors.find("\"next_field\" is given twice"), std::string::npos) << twice.errors;
 }
 
 // The control-string record as the executive's reader receives it.

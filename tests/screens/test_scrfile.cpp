@@ -14,13 +14,18 @@
 #include "foundation/library.h"
 #include "foundation/libscreen.h"
 #include "props/objhdr.h"
+#include "props/corevocab.h"
 #include "props/objid.h"
+#include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
+#include "sm_field.h"
+#include "sm_input.h"
 #include "sm_lib.h"
+#include "sm_prop.h"
 #include "sm_screen.h"
 #include "support/objwriter.h"
 #include "support/screenbuilder.h"
@@ -578,3 +583,69 @@ TEST(ScreenSave, ToALibraryMemberAndBack) {
     EXPECT_EQ(read, nullptr);
     sm_l_close_all();
 }
+
+namespace {
+
+// Compatibility options of the application, each read where the behaviour it
+// names lives: the same step with the bit off, then on.
+struct CompatCase {
+    const char* property;
+    int (*observe)();  // what the step gives
+    int want_off;
+    int want_on;
+};
+
+// A report definition read from a screen file: 1 when it is kept from the
+// presentation layer.
+int report_kept_from_presentation() {
+    KvObjectHooks saved = kv_object_hooks();
+    kv_object_hooks().report_hook_installed = [] { return true; };
+    ObjWriter w;
+    w.header(1874, SCR_KIND_REPORT).record(1, 0, 0, screen_body(10, 40, 25)).end();
+    ScreenPtr screen;
+    const int loaded = load(w.bytes(), &screen);
+    kv_object_hooks() = saved;
+    if (loaded != 0 || screen == nullptr) return -1;
+    return (screen->flags & SCR_REPORT_NO_PI) != 0 ? 1 : 0;
+}
+
+// A field protected from entry only, after all protection is cleared: 1 when
+// the entry protection is still there.
+int entry_protection_after_clearing_all() {
+    ost_test::StackedScreens stack;
+    stack.push(ScreenBuilder("prot", 5, 20).field("f", 1, 1, 5).protect(PROT_EPROTECT).build());
+    sm_bitop(1, BIT_CLR, N_ALLPROTECT);
+    return sm_bitop(1, BIT_TST, N_EPROTECT);
+}
+
+// sm_n_gofield on a scrolling array scrolled to its sixth occurrence: the
+// occurrence the cursor lands on.
+int occurrence_reached_by_name() {
+    ost_test::StackedScreens stack;
+    stack.push(ScreenBuilder("rows", 10, 20).field("other", 0, 1, 5).field("rows", 2, 1, 5).array(3).scrolling(10)
+                   .build());
+    if (sm_i_gofield("rows", 6) != 0 || sm_n_gofield("other") != 0) return -1;
+    if (sm_n_gofield("rows") != 0) return -1;
+    return sm_occur_no();
+}
+
+TEST(CompatibilityOptions, EachBitChangesWhatItNames) {
+    ASSERT_EQ(pr_core_register(), 0);  // the application's properties, as at start-up
+    const CompatCase cases[] = {
+        {"ixo70_disable_never_pi", report_kept_from_presentation, 1, 0},
+        {"ixo70_clr_allprotect", entry_protection_after_clearing_all, 0, 1},
+        {"ixo70_gofield_scroll", occurrence_reached_by_name, 4, 1},
+    };
+    for (const CompatCase& c : cases) {
+        SCOPED_TRACE(c.property);
+        const int property = sm_prop_name_to_id(c.property);
+        ASSERT_GT(property, 0);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, property, 0), 0);
+        EXPECT_EQ(c.observe(), c.want_off);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, property, 1), 0);
+        EXPECT_EQ(c.observe(), c.want_on);
+        sm_prop_set_int(PR_APPLICATION, property, 0);
+    }
+}
+
+}  // namespace

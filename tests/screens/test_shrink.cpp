@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "interaction/grid.h"
+#include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "screens/screenrec.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
@@ -233,6 +236,28 @@ TEST_F(ShrinkTest, TheCursorReturnsToItsWidgetAndOccurrence) {
         EXPECT_EQ(occurrence(4, 1), "below");
         EXPECT_EQ(s->elements[3]->line, 13 - 7);
     }
+}
+
+// With the presentation layer, fitting clears the screen's add-in geometry
+// attributes 14, 24, 13 and 25 (announcing each) before it announces the new
+// size.
+std::vector<std::string> g_notices;
+int notice_hook(int operation, int value, void*) {
+    if (operation == 782 || operation == 773) g_notices.push_back(std::to_string(operation) + " " + std::to_string(value));
+    return 0;
+}
+
+TEST_F(ShrinkTest, WithThePresentationLayerTheGeometryAddInsAreClearedAndAnnounced) {
+    ScreenBuilder b("form", 12, 40);
+    b.label(0, 0, "Name").field("list", 2, 6, 10).array(5).label(11, 0, "End");
+    ScreenRecord* s = show(b.build(), 0, 0);
+    for (int code : {13, 14, 24, 25}) ASSERT_EQ(addin_attr_set(&s->header, code, 0, "7"), 0);
+    g_notices.clear();
+    xi_set_control_hook(notice_hook);
+    sm_shrink_to_fit();
+    xi_set_control_hook(nullptr);
+    EXPECT_EQ(g_notices, (std::vector<std::string>{"782 14", "782 24", "782 13", "782 25", "773 0"}));
+    for (int code : {13, 14, 24, 25}) EXPECT_EQ(addin_attr_text(&s->header, code), nullptr) << code;
 }
 
 }  // namespace

@@ -42,6 +42,11 @@
 #include "sm_option.h"
 #include "sm_tm.h"
 #include "sm_window.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "props/appprops.h"
+#include <unistd.h>
+#include <cstdlib>
 #include "support/tempdir.h"
 #include "tm/tm.h"
 #include "tm/dbms_recorder.h"
@@ -123,7 +128,7 @@ const char* const kRows[] = {
 const Lines kOrdersAtStart{"11 1 1", "12 1 2", "13 1 3", "21 2 4"};
 
 class TmFlow : public ::testing::TestWithParam<Engine> {
-protected:
+public:
     void SetUp() override {
         if (GetParam().odbc && odbc_test::config().sqlite_driver.empty())
             GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
@@ -429,6 +434,41 @@ TEST_P(TmFlow, CloseWithAnUnsavedChangeAsksBeforeItDiscards) {
     keys({EXIT});
     run();
 }
+
+// The application property in_web, which a web deployment sets: off, CLOSE
+// with an unsaved change asks before it discards it and an export marks
+// nothing; on, CLOSE discards without asking and the export marks the widgets
+// it wrote (sm_tm_ap_exported answers 1 for them). The table never changes.
+void web_close_flow(TmFlow* flow, int in_web) {
+    pr_app_web_flag(in_web);
+    ost_test::TempDir work;
+    TmFlow::select_customer("1");
+    TmFlow::go("qty", 1);
+    TmFlow::retype("99");
+    TmFlow::step([in_web, &work] {
+        EXPECT_EQ(sm_prop_get_int(sm_prop_id_app(), sm_prop_name_to_id("in_web")), in_web);
+        char* old = getcwd(nullptr, 0);
+        ASSERT_EQ(chdir(work.path().c_str()), 0);
+        EXPECT_EQ(sm_tm_export_data_fp(), 0);
+        EXPECT_EQ(chdir(old), 0);
+        std::free(old);
+        EXPECT_EQ(sm_tm_ap_exported(sm_prop_id("qty")), in_web);
+        EXPECT_EQ(sm_tm_ap_exported(sm_prop_id("cust_id")), in_web);
+    });
+    TmFlow::keys({PF7});
+    if (in_web == 0) TmFlow::keys({BACK, XMIT});  // OK
+    TmFlow::step([flow, in_web] {
+        EXPECT_EQ(seen("Discard all changes?"), in_web == 0) << g_screens.back();
+        EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_INITIAL_MODE);
+        EXPECT_TRUE(flow->orders_are(kOrdersAtStart));
+    });
+    TmFlow::keys({EXIT});
+    flow->run();
+    pr_app_web_flag(0);
+}
+
+TEST_P(TmFlow, OffTheWebCloseAsksAndExportMarksNothing) { web_close_flow(this, 0); }
+TEST_P(TmFlow, OnTheWebCloseDiscardsWithoutAskingAndExportMarksItsWidgets) { web_close_flow(this, 1); }
 
 // Closing the screen finishes its transaction, which closes the cursors its
 // SELECT declared (their names read from the statements sent).

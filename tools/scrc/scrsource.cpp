@@ -84,6 +84,9 @@ constexpr int kCodeEntry = 37;              // entry function of a screen or fie
 constexpr int kCodeKey = 39;                // the key a push button answers
 constexpr int kCodeZelSource = 40;
 constexpr int kCodeFieldExit = 50;
+constexpr int kCodeNullEdit = 52;           // the null edit: 'n', then the null text
+constexpr int kCodeNextField = 4;           // where tabbing goes from the field
+constexpr int kCodePrevField = 49;          // where back-tabbing goes from the field
 
 constexpr Word kEdits[] = {
     {"all", EDIT_N_ALL},         {"digits", EDIT_N_DIGIT},   {"yesno", EDIT_N_YES_NO},
@@ -864,6 +867,26 @@ private:
             if (arity(tokens, 1, 1, "help_screen SCREEN") && item_text(tokens[1], "the help screen")) {
                 add_once(kCodeHelpScreen, text_item(kCodeHelpScreen, tokens[1].text), keyword);
             }
+        } else if (keyword == "next_field" || keyword == "previous_field") {
+            const bool next = keyword == "next_field";
+            const int code = next ? kCodeNextField : kCodePrevField;
+            if (arity(tokens, 1, 1, next ? "next_field REFERENCE" : "previous_field REFERENCE") &&
+                item_text(tokens[1], next ? "the next field" : "the previous field")) {
+                add_once(code, text_item(code, tokens[1].text), keyword);
+            }
+        } else if (keyword == "null_edit") {
+            // Without a text, a record too short to hold one: the default
+            // null edit of the message file.
+            if (!arity(tokens, 0, 1, "null_edit [TEXT]")) return;
+            std::string text = "n";
+            if (tokens.size() == 2) {
+                if (tokens[1].text.size() >= kItemTextMax) {
+                    fail("the null text is longer than " + std::to_string(kItemTextMax - 1) + " characters");
+                    return;
+                }
+                text += tokens[1].text;
+            }
+            add_once(kCodeNullEdit, text_item(kCodeNullEdit, text), keyword);
         } else if (keyword == "status_text") {
             if (arity(tokens, 1, 1, "status_text TEXT") && item_text(tokens[1], "the status text")) {
                 add_once(kCodeStatusText, text_item(kCodeStatusText, tokens[1].text), keyword);

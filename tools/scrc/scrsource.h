@@ -52,6 +52,15 @@
 //     attribute REVERSE|BLUE    display attribute
 //     help_screen custhelp      the field's help screen
 //     status_text "Who orders"  text for the status line on entry
+//     next_field "qty[+1]"      where Tab goes from the field (and
+//     previous_field "-8"       Back-tab): a field, a field with an occurrence
+//                               (signed: counted from the cursor's), or a
+//                               field number counted from the cursor's element;
+//                               "A|B" tries B when A cannot take the cursor
+//     null_edit ["none"]        the field may hold a null value: the text
+//                               shown for it (without one, the default of
+//                               the message file); a null value binds NULL
+//                               in SQL, an empty field without one the empty text
 //
 //   group terms t1 t2         a selection group: its name ("-" for none) and
 //                             its member fields, described above it; a field
