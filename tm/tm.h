@@ -492,10 +492,6 @@ void tm_request_keep_screen();
 // A number as the export stream writes it: a header digit ((n - 1), plus 8
 // for a negative value) and the n hexadecimal digits of the magnitude.
 std::string tm_stream_number(long long value);
-// 1 when the application runs on the web (its property in_web): CLOSE then
-// discards without asking and an export marks the widgets it writes.
-int tm_app_in_web();
-
 // ---- Start-up and screen transactions (tmstartup.cpp, tmscreen.cpp) ------------------------
 
 // The template of the model service table that start-up hands to the

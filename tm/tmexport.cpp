@@ -54,7 +54,6 @@
 namespace {
 
 constexpr const char* kExportFile = "export.dat";
-constexpr int kPropInWeb = 166;  // the application property in_web
 
 // Widgets written by an export while the application runs on the web.
 std::set<ObjectId> g_exported;
@@ -698,7 +697,5 @@ int sm_tm_import_sv_data_fp(const char* server_view) {
         import_transaction(in, of_server_view, server_view != nullptr ? server_view : "");
     });
 }
-
-int tm_app_in_web() { return pr_app_int_get(kPropInWeb) != 0 ? 1 : 0; }
 
 int sm_tm_ap_exported(int object) { return g_exported.count(object) != 0 ? 1 : 0; }
