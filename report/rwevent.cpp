@@ -16,6 +16,7 @@
 #include "report/rwform.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
+#include "report/rwviewer.h"
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
@@ -199,6 +200,7 @@ int event_shutdown(int value, void* data) {
         sm_l_close(g_syslib);
         g_syslib = -1;
     }
+    viewer_shutdown();
     return result;
 }
 
@@ -337,6 +339,7 @@ extern "C" int rw_init(void) {
     rw_functions_install();
     rw_form_running_set(rw_run_form_running);
     g_chained = nullptr;
+    viewer_init();
     return 0;
 }
 

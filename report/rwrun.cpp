@@ -1,5 +1,6 @@
 // Report runs; see rwrun.h.
 #include "report/rwrun.h"
+#include "report/rwviewer.h"
 
 #include <cstring>
 #include <new>
@@ -599,8 +600,10 @@ extern "C" int sm_rw_play_metafile(const char* command) {
     RwRunRequest request{};
     if (rw_command_parse(words, &request, 0) != RW_PARSE_OK) return -1;
     rw_error_reset();
-    if (request.view == 1 || request.print == 1 || request.printtofile == 1) {
-        // The viewer and the printer device are not part of this runtime yet.
+    if (request.view == 1) {
+        viewer_show(&request, request.file_name, 0);
+    } else if (request.print == 1 || request.printtofile == 1) {
+        // The printer device comes with the printer set-up.
         rw_error(rw_code(1, RW_CTX_NONE, 85));
     } else {
         MetafileReader* reader = metafile_open(request.file_name);

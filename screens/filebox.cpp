@@ -675,6 +675,12 @@ std::vector<std::string> fbx_recent_directories() { return recent(); }
 
 void fbx_forget() { remembered() = Remembered{}; }
 
+extern "C" int sm_filetypes(const char* description, const char* pattern) {
+    (void)description;
+    (void)pattern;
+    return 0;
+}
+
 extern "C" int sm_filebox(char* result, int size, const char* directory, const char* filter, const char* title,
                           int options) {
     return run_box(false, result, size, directory, filter, title, options);
