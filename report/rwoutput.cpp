@@ -1,5 +1,6 @@
 // Output streams and line buffers; see rwoutput.h.
 #include "report/rwoutput.h"
+#include "report/rwprinter.h"
 
 #include <algorithm>
 #include <new>
@@ -187,7 +188,6 @@ namespace {
 
 constexpr int kWarning = 16;
 constexpr int RW_MSG_FIT = 22;
-constexpr int RW_MSG_PRINTER = 85;
 constexpr int kContinuousSlack = 100;
 
 // Members read from statements and formats.
@@ -523,13 +523,16 @@ RwOutput* rw_output_get(RwHandle stream) { return static_cast<RwOutput*>(rw_hand
 
 RwHandle rw_output_open(RwHandle existing, RwRunRequest* request) {
     if (request == nullptr) return 0;
-    if (request->view == 1 || request->print == 1 || request->printtofile == 1) {
-        // The printer set-up and the viewer are not part of this runtime yet.
-        rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_PRINTER));
-        return 0;
-    }
     RwOutput* given = rw_output_get(existing);
-    const RwHandle device = rw_device_open(given != nullptr ? given->device : 0, request);
+    RwHandle device = 0;
+    if (given == nullptr && (request->view == 1 || request->print == 1 || request->printtofile == 1)) {
+        const int kind = request->printtofile == 1 ? RW_PRINTER_TO_FILE
+                         : request->print == 1    ? RW_PRINTER_PRINT
+                                                  : RW_PRINTER_VIEW;
+        device = rw_printer_device_open(kind, request);
+    } else {
+        device = rw_device_open(given != nullptr ? given->device : 0, request);
+    }
     if (device == 0) return 0;
     RwHandle stream = existing;
     RwOutput* o = given;

@@ -317,3 +317,57 @@ TEST_F(RwViewerTest, LeavingTheViewerGivesBackTheScreenAndTheMessageLine) {
 }
 
 }  // namespace
+
+// ---- Preview while a report is written --------------------------------------------------
+
+namespace {
+
+class RwPreviewTest : public RwViewerTest {
+protected:
+    // A metafile device without output file: the preview file the viewer shows.
+    RwHandle open_preview() {
+        PageSettings page = small_page();
+        return rw_device_open_named("rwmetafile", nullptr, nullptr, 0, &page, nullptr, nullptr);
+    }
+    static int item(RwHandle device, const char* text) {
+        OutputItem it = text_item(text, 200, 0);
+        const int result = rw_device_emit_item(device, &it, nullptr);
+        rw_item_free(&it);
+        return result;
+    }
+};
+
+TEST_F(RwPreviewTest, ThePagesShowWhileTheyAreWritten) {
+    const RwHandle device = open_preview();
+    ASSERT_NE(device, 0u);
+    ASSERT_NE(viewer_reader(), nullptr);
+    EXPECT_EQ(item(device, "First"), 0);
+    EXPECT_EQ(rw_device_end_page(device), 0);
+    EXPECT_EQ(item(device, "Second"), 0);   // the first page ends in the file
+    EXPECT_EQ(message_line(), "Page 1 of 1 (Running...)");
+    EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);   // set aside while the run goes on
+    rw_device_close(device);
+    // The run is over: the viewer stays on top with every page.
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dodiva");
+    EXPECT_EQ(message_line(), "Page 1 of 2");
+    menu("view_nextpage");
+    EXPECT_EQ(text_at(1, 3), "Second");
+    menu("file_exit");
+    EXPECT_EQ(viewer_reader(), nullptr);
+}
+
+TEST_F(RwPreviewTest, ClosingTheViewerStopsTheRun) {
+    const RwHandle device = open_preview();
+    ASSERT_NE(device, 0u);
+    EXPECT_EQ(item(device, "First"), 0);
+    rw_device_end_page(device);
+    term_.key(EXIT);   // read by the poll after the page
+    EXPECT_NE(item(device, "Second"), 0);
+    EXPECT_EQ(rw_error_worst() >> 24, 4u);
+    EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);
+    rw_device_close(device);
+    rw_error_reset();
+}
+
+}  // namespace
