@@ -9,10 +9,12 @@
 #include "foundation/syslibopen.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "report/rwdialog.h"
 #include "report/rwdriver.h"
 #include "report/rwext.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
+#include "report/rwprinter.h"
 #include "report/rwform.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
@@ -196,11 +198,13 @@ int event_opened(int phase, void* data) {
 
 int event_shutdown(int value, void* data) {
     const int result = chained(RW_EV_SHUTDOWN, value, data);
+    rw_dialog_shutdown();
     if (g_syslib >= 0) {
         sm_l_close(g_syslib);
         g_syslib = -1;
     }
     viewer_shutdown();
+    rw_printer_settings_save();
     return result;
 }
 
@@ -339,7 +343,9 @@ extern "C" int rw_init(void) {
     rw_functions_install();
     rw_form_running_set(rw_run_form_running);
     g_chained = nullptr;
+    rw_dialog_init();
     viewer_init();
+    rw_printer_settings_init();
     return 0;
 }
 

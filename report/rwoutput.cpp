@@ -525,11 +525,13 @@ RwHandle rw_output_open(RwHandle existing, RwRunRequest* request) {
     if (request == nullptr) return 0;
     RwOutput* given = rw_output_get(existing);
     RwHandle device = 0;
+    bool printing = false;
     if (given == nullptr && (request->view == 1 || request->print == 1 || request->printtofile == 1)) {
         const int kind = request->printtofile == 1 ? RW_PRINTER_TO_FILE
                          : request->print == 1    ? RW_PRINTER_PRINT
                                                   : RW_PRINTER_VIEW;
         device = rw_printer_device_open(kind, request);
+        printing = kind == RW_PRINTER_PRINT;
     } else {
         device = rw_device_open(given != nullptr ? given->device : 0, request);
     }
@@ -558,6 +560,7 @@ RwHandle rw_output_open(RwHandle existing, RwRunRequest* request) {
         o->options[0] = request->overwrite;
         o->options[1] = request->append;
         o->options[2] = request->closepage;
+        o->printing = printing ? 1 : 0;
         o->device = device;
     } else {
         o->ref_count += 1;
@@ -573,6 +576,8 @@ void rw_output_close(RwHandle stream) {
     o->device = rw_device_close(o->device);
     o->ref_count -= 1;
     if (o->ref_count > 0) return;
+    // Printer output goes to the spool command once the device has closed.
+    if (o->printing) rw_printer_finish();
     rw_buffer_free(o->pending_buffer);
     rw_buffer_free(o->keep_buffer);
     rw_context_free(o->context);

@@ -1,5 +1,6 @@
 // Report runs; see rwrun.h.
 #include "report/rwrun.h"
+#include "report/rwprinter.h"
 #include "report/rwviewer.h"
 
 #include <cstring>
@@ -602,16 +603,18 @@ extern "C" int sm_rw_play_metafile(const char* command) {
     rw_error_reset();
     if (request.view == 1) {
         viewer_show(&request, request.file_name, 0);
-    } else if (request.print == 1 || request.printtofile == 1) {
-        // The printer device comes with the printer set-up.
-        rw_error(rw_code(1, RW_CTX_NONE, 85));
     } else {
         MetafileReader* reader = metafile_open(request.file_name);
         if (reader != nullptr) {
-            const RwHandle device = rw_device_open(0, &request);
+            const bool printing = request.print == 1 || request.printtofile == 1;
+            const RwHandle device =
+                printing ? rw_printer_device_open(request.printtofile == 1 ? RW_PRINTER_TO_FILE : RW_PRINTER_PRINT,
+                                                  &request)
+                         : rw_device_open(0, &request);
             if (device != 0) {
                 rw_device_print_metafile(device, reader, request.frompage, request.topage);
                 rw_device_close(device);
+                if (request.print == 1 && request.printtofile != 1) rw_printer_finish();
             }
             metafile_close(reader);
         }
