@@ -139,6 +139,8 @@ int rw_dialog_key_loop() {
     if (current == nullptr) return 0;
     const std::string name = current->name != nullptr ? current->name : "";
     const int start = scr_window_count();
+    // The cursor starts in the dialog's first field.
+    if (current->current_element == nullptr) sm_home();
     int key = 0;
     while (scr_window_count() >= start && key != CLAPP) {
         key = sm_input(0);
