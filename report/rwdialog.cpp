@@ -21,6 +21,7 @@
 #include "sm_input.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_keysource.h"
 #include "sm_menu.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
@@ -171,7 +172,7 @@ extern "C" int sm_rw_browse_dropdown(void) {
     const ObjectId list = sm_prop_id("smrwrpt");
     sm_prop_set_int(list, kPropertyDropDownSource, 1);
     sm_prop_set_int(list, kPropertyDropDownSource, 0);
-    sm_prop_set_x_str(list, 1, kPropertyDropDownData, kMain);
+    sm_prop_set_m_str(list, kPropertyDropDownData, 1, kMain);
     sm_n_putfield("smrwrpt", kMain);
     const std::string file = field_text("smrwfile");
     if (file.empty()) return 0;
@@ -179,7 +180,7 @@ extern "C" int sm_rw_browse_dropdown(void) {
     if (const RwHandle form = rw_form_open(file.c_str(), kFormOpenFlags, 0)) {
         for (RwObject* r = rw_tree_root(rw_form_screen(form)); r != nullptr; r = r->next) {
             if (r->type != RW_REPORT || r->name == nullptr || *r->name == '\0') continue;
-            sm_prop_set_x_str(list, 2 + added, kPropertyDropDownData, r->name);
+            sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added, r->name);
             ++added;
         }
         rw_form_close(form);
@@ -231,6 +232,9 @@ extern "C" int sm_rw_browse_start(int editor) {
     const int result = editor != 0 ? rw_run_report_command(RW_MODE_DIALOG, command.c_str(), 1)
                                    : sm_rw_runreport(command.c_str());
     sm_d_msg_line(saved.c_str(), attribute);
+    // A viewer left on top by the run shows its page number again.
+    if (ScreenRecord* s = scr_current(); s != nullptr && s->name != nullptr && std::strcmp(s->name, "dodiva") == 0)
+        sm_ungetkey(APP3);
     return result;
 }
 

@@ -159,6 +159,14 @@ protected:
             if (t->line == line && t->column == column) return t->text;
         return "";
     }
+    // Whether a display text of the viewer screen holds the text.
+    static bool shows(const std::string& text) {
+        ScreenRecord* viewer = scr_window_find_by_name("dodiva", 0);
+        if (viewer == nullptr) return false;
+        for (TextArea* t = viewer->texts; t != nullptr; t = t->next)
+            if (std::string(t->text).find(text) != std::string::npos) return true;
+        return false;
+    }
     std::unique_ptr<rw_test::MessageCapture> messages_;
     ost_test::TempDir dir_;
     ost_test::ScriptTerminal term_;
