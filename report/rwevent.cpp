@@ -19,6 +19,7 @@
 #include "report/rwprops.h"
 #include "report/rwrun.h"
 #include "report/rwviewer.h"
+#include "report/rwwizard.h"
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
@@ -317,7 +318,17 @@ void rw_cell_size_compute(ScreenRecord* screen) {
 }
 
 void rw_functions_install() {
+    constexpr unsigned char kText = IF_PROTOTYPED | IF_RETURNS_TEXT;
     static const InstalledFunction kFunctions[] = {
+        {"wz_sort_labels(s)", ufn_from(wz_sort_labels), 0, IF_PROTOTYPED, 0, 0},
+        {"wz_fetch_labels(s)", ufn_from(wz_fetch_labels), 0, IF_PROTOTYPED, 0, 0},
+        {"wz_widget_field(s)", ufn_from(wz_widget_field), 0, kText, 0, 0},
+        {"wz_widget_label(s)", ufn_from(wz_widget_label), 0, kText, 0, 0},
+        {"wz_widget_history(s,s)", ufn_from(wz_widget_history), 0, kText, 0, 0},
+        {"wz_widget_graph(s)", ufn_from(wz_widget_graph), 0, kText, 0, 0},
+        {"wz_widget_index(s)", ufn_from(wz_widget_index), 0, kText, 0, 0},
+        {"wz_widget_tv(s)", ufn_from(wz_widget_tv), 0, kText, 0, 0},
+        {"wz_widget_total(s,s)", ufn_from(wz_widget_total), 0, kText, 0, 0},
         {"sm_rw_runreport(s)", ufn_from(sm_rw_runreport), 0, IF_PROTOTYPED, 0, 0},
         {"sm_rw_play_metafile(s)", ufn_from(sm_rw_play_metafile), 0, IF_PROTOTYPED, 0, 0},
         {"sm_rw_error_message()", ufn_from(sm_rw_error_message), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
