@@ -47,6 +47,9 @@ constexpr int kDefaultCellWidth = 144;   // 10 characters per inch
 constexpr int kDefaultCellHeight = 240;  // 6 lines per inch
 constexpr double kTwipsPerInch = 1440.0;
 constexpr double kMillimetresPerInch = 25.4;
+// Widget classes of event 31.
+constexpr int kClassDynamicLabel = 1;
+constexpr int kClassMultiline = 3;
 
 int g_syslib = -1;
 RwEventHook g_chained = nullptr;
@@ -209,6 +212,15 @@ int event_shutdown(int value, void* data) {
     return result;
 }
 
+// Event 31: word_wrap applies to a multi-line text widget (class 3), and to a
+// dynamic label (class 1) of a report screen.
+bool word_wrap_applies(FieldRecord* widget) {
+    if (widget == nullptr) return false;
+    if (widget->widget_type == kClassMultiline) return true;
+    ScreenRecord* screen = widget->header.owner;
+    return widget->widget_type == kClassDynamicLabel && screen != nullptr && rw_tree_root(screen) != nullptr;
+}
+
 // ---- The single-question slots -----------------------------------------------------
 
 bool is_report_screen(ScreenRecord* screen) { return rw_event_callback(RW_EV_IS_REPORT, 0, screen) != 0; }
@@ -246,7 +258,7 @@ int rw_event_callback(int event, int value, void* data) {
             return is_screen(data) && rw_tree_root(static_cast<ScreenRecord*>(data)) != nullptr ? 1 : 0;
         case RW_EV_COLOUR: return g_chained != nullptr ? g_chained(event, value, data) : value;
         case RW_EV_BOX_FONT: return event_box_font(value, data);
-        case RW_EV_WORD_WRAP: return 0;  // widget classes come with the report widgets
+        case RW_EV_WORD_WRAP: return word_wrap_applies(static_cast<FieldRecord*>(data)) ? 1 : 0;
         case RW_EV_CELL_SIZE:
             if (is_screen(data)) rw_cell_size_compute(static_cast<ScreenRecord*>(data));
             return 0;

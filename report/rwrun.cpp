@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/rw_standins.h"
+#include "report/rwwidgetprops.h"
 #include "report/rwarea.h"
 #include "report/rwbreak.h"
 #include "report/rwcommand.h"
@@ -541,7 +541,7 @@ int rw_subreport_run(RwHandle run, const char* text, RwObject* statement) {
 int rw_run_local(RwRunRequest* request, int mode, int select_open) {
     const int charts = chart_library_running();
     rw_error_reset();
-    if (request->warnings == -1 && rw_standin_in_web()) request->warnings = 1;
+    if (request->warnings == -1 && rw_widget_prop_in_web()) request->warnings = 1;
     const RwHandle output = rw_output_open(0, request);
     if (output != 0) {
         std::vector<std::string> values;

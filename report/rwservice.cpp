@@ -20,11 +20,15 @@
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
+#include "screens/widgetnew.h"
+#include "props/attrlist.h"
 #include "sm_alloc.h"
 #include "sm_bundle.h"
 #include "sm_display.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -36,6 +40,7 @@
 #include "zel/dbhook.h"
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
+#include "zel/zelrec.h"
 
 namespace {
 
@@ -220,7 +225,13 @@ int rw_call_function(const char* text) {
     if (text[after_name] == '\0' && std::strcmp(ufn_bare_name_text(), text) == 0) {
         InstalledFunction* entry = ufn_lookup(IK_CONTROL_FUNCS, text);
         if (entry != nullptr && entry->state != IS_NOT_INSTALLED && entry->function != nullptr) {
-            return static_cast<int>(ufn_call(IK_CONTROL_FUNCS, entry, 0, text));
+            // The call may change the current Zel frame's flags; the report's
+            // own frame gets them back.
+            ZelFrame* frame = zel_current_frame;
+            const uint8_t flags = frame != nullptr ? frame->reason_flags : 0;
+            const int result = static_cast<int>(ufn_call(IK_CONTROL_FUNCS, entry, 0, text));
+            if (frame != nullptr && zel_current_frame == frame) frame->reason_flags = flags;
+            return result;
         }
     }
     return rw_zel_eval(text);
@@ -304,6 +315,26 @@ int rw_bundle_close(const char* name) {
 
 // ---- Windows ----------------------------------------------------------------------
 
+namespace {
+
+constexpr int kPropHidden = 123;
+
+// A report screen opened as a window is hidden; its boxes that are not
+// layout areas take the style numbers of their style names.
+void hide_and_style(ScreenRecord* screen) {
+    if (screen == nullptr) return;
+    sm_prop_set_int(PR_CURSCREEN, kPropHidden, 1);
+    for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
+        if ((box->flags & BOX_LAYOUT) != 0) continue;
+        char name[256];
+        if (edit_text(box->header.ext, EDIT_CODE_BOX_STYLE, name, sizeof name) < 0) continue;
+        const int style = scr_box_style_lookup(name);
+        if (style >= 0) box->style = static_cast<uint8_t>(style);
+    }
+}
+
+}  // namespace
+
 int rw_window_open(const char* name, int flags) {
     const TmRequestHook saved_request = tm_request_hook;
     if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) tm_request_hook = nullptr;
@@ -319,7 +350,7 @@ int rw_window_open(const char* name, int flags) {
     }
     if (tell_pi && control != nullptr) control(kPiBeforeAfterOpen, 0, nullptr);
     if (result == 0 && (flags & kOpenTellPi) != 0 && control != nullptr) control(kPiAfterOpen, 0, nullptr);
-    // Hiding the screen and the box styles come with the report forms.
+    if (result == 0 && (flags & RW_OPEN_NO_HIDE) == 0) hide_and_style(scr_current());
     tm_request_hook = saved_request;
     return result;
 }

@@ -20,6 +20,7 @@
 #include "sm_alloc.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
+#include "screens/fieldindex.h"
 #include "support/reportbuilder.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
@@ -111,6 +112,28 @@ TEST_F(RwEventTest, EventCases) {
     EXPECT_EQ(rw_event_callback(RW_EV_DELETE, 0, outer), 0);
     EXPECT_EQ(s.detail()->list[1], inner);
     EXPECT_EQ(inner->back, back);
+}
+
+TEST_F(RwEventTest, WordWrapAppliesToMultiLineTextAndReportLabels) {
+    constexpr int kWordWrap = 354;
+    constexpr int kMultiline = 3;
+    ScreenPtr plain = ost_test::ScreenBuilder("plain").field("notes", 1, 1, 20).widget(kMultiline)
+                          .field("label", 3, 1, 20).widget(WT_DYNAMIC_LABEL).build();
+    FieldRecord* notes = scr_field_by_name("notes", plain.get());
+    FieldRecord* label = scr_field_by_name("label", plain.get());
+    EXPECT_EQ(rw_event_callback(RW_EV_WORD_WRAP, 0, notes), 1);
+    EXPECT_EQ(rw_event_callback(RW_EV_WORD_WRAP, 0, label), 0);
+    ReportBuilder b("rep");
+    b.screen().field("total", 1, 1, 8).widget(WT_DYNAMIC_LABEL);
+    b.report("r");
+    ScreenPtr report = b.build();
+    EXPECT_EQ(rw_event_callback(RW_EV_WORD_WRAP, 0, scr_field_by_name("total", report.get())), 1);
+    // Through the property interface, with the report writer started: the
+    // multi-line widget reads and sets word_wrap.
+    const ObjectId id = pr_id_assign(0, OBJ_KIND_WIDGET, notes);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(sm_prop_set_int(id, kWordWrap, 1), 0);
+    EXPECT_EQ(sm_prop_get_int(id, kWordWrap), 1);
 }
 
 TEST_F(RwEventTest, CopyMakesTheObjectTheTargetsWholeTree) {

@@ -22,6 +22,12 @@
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 #include "zel/dbhook.h"
+#include "zel/zelrec.h"
+#include "foundation/colorfile.h"
+#include "props/attrlist.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "support/colourtables.h"
 
 namespace {
 
@@ -170,6 +176,52 @@ TEST_F(RwServiceTest, WindowsOpenInThreeModesAndTheStackIsPushedAndPopped) {
     EXPECT_EQ(top->below, below);
     EXPECT_EQ(rw_window_close(0), 0);
     EXPECT_EQ(scr_window_count(), 1);
+}
+
+int change_frame_flags(const char*) {
+    zel_current_frame->reason_flags = 0x40;
+    return 3;
+}
+
+TEST_F(RwServiceTest, TheZelFramesFlagsAreBackAfterACall) {
+    InstalledFunction controls[] = {
+        {"flagger", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(change_frame_flags)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ZelFrame frame{};
+    frame.reason_flags = 0x05;
+    ZelFrame* saved = zel_current_frame;
+    zel_current_frame = &frame;
+    EXPECT_EQ(rw_call_function("flagger"), 3);
+    EXPECT_EQ(frame.reason_flags, 0x05);
+    zel_current_frame = saved;
+}
+
+TEST_F(RwServiceTest, AReportWindowIsHiddenAndItsBoxesTakeTheirStyles) {
+    rw_test::RwTest::close_all();
+    ColourFileContent tables;
+    tables.styles = {{"framed", 4}};
+    ASSERT_TRUE(ost_test::colour_tables_load(tables));
+    ost_test::TempDir dir;
+    ost_test::ScreenBuilder builder("styled", 8, 30);
+    // Attribute 88: the style name.
+    builder.box(1, 1, 4, 10).attr(88, "framed");
+    builder.box(5, 1, 6, 10).attr(88, "unknown");
+    const std::string path = builder.write(dir, "styled.scr");
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME), 0);
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 1);   // hidden
+    ScreenRecord* screen = scr_current();
+    ASSERT_NE(screen->boxes, nullptr);
+    ASSERT_NE(screen->boxes->next, nullptr);
+    EXPECT_EQ(screen->boxes->style, 4);
+    EXPECT_NE(screen->boxes->next->style, 4);
+    rw_window_close(0);
+    // A window opened to be seen stays shown.
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME | RW_OPEN_NO_HIDE), 0);
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 0);
+    rw_window_close(0);
+    clr_font_tables_free();
 }
 
 TEST_F(RwServiceTest, GlobalsAndTheOptionsValue) {
