@@ -2,6 +2,7 @@
 #include "report/rwrun.h"
 #include "report/rwprinter.h"
 #include "report/rwviewer.h"
+#include "screens/filebox.h"
 
 #include <cstring>
 #include <new>
@@ -195,7 +196,13 @@ void set_warning_level(const RwRunRequest& request) {
 
 // Runs one top-level command with its request parsed.
 int run_command(RwRunRequest* request, int mode, int select_open) {
-    return request->remote == 1 ? rw_run_remote(request) : rw_run_local(request, mode, select_open);
+    // The mode word says that a report runs (the file box clears it while it
+    // is open).
+    const int saved_mode = sm_mode_word;
+    sm_mode_word = 1;
+    const int result = request->remote == 1 ? rw_run_remote(request) : rw_run_local(request, mode, select_open);
+    sm_mode_word = saved_mode;
+    return result;
 }
 
 }  // namespace

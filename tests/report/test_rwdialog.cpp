@@ -12,6 +12,8 @@
 #include "report/rwobject.h"
 #include "screens/screenrec.h"
 #include "rw_viewer_support.h"
+#include "screens/filebox.h"
+#include "sm_install.h"
 #include "sm_lib.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
@@ -139,6 +141,52 @@ TEST_F(RwDialogTest, AFileChosenWithoutADirectoryGetsTheCurrentOne) {
     std::free(here);
     ASSERT_EQ(chdir(cwd), 0);
     std::free(cwd);
+}
+
+std::vector<int> g_modes;
+int note_mode_at_key(int key) {
+    g_modes.push_back(sm_mode_word);
+    return key;
+}
+int open_the_file_box(const char*) {
+    g_modes.push_back(sm_mode_word);
+    char name[260] = "";
+    sm_filebox(name, sizeof name, ".", "*.lib", "Report file", 0);
+    g_modes.push_back(sm_mode_word);
+    return 0;
+}
+
+TEST_F(RwDialogTest, TheModeWordIsSetWhileAReportRunsAndClearedInTheFileBox) {
+    ReportBuilder b("boxed", 6, 40);
+    b.screen().label(0, 0, "Line");
+    b.screen().box(1, 0, 1, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "line");
+    RwObject* instance = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(instance, 0, 23, "open_the_file_box");
+    b.statement(instance, 0, 20, "line");
+    rw_hooks_install();
+    ost_test::ScreenPtr screen = b.build();
+    ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library_, "boxed"), 0);
+    InstalledFunction controls[] = {
+        {"open_the_file_box", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(open_the_file_box)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    InstalledFunction key_change{"note_mode", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(note_mode_at_key)),
+                                 0, 0, 0, 0};
+    count = 1;
+    sm_install(IK_KEY_CHANGE, &key_change, &count);
+    g_modes.clear();
+    term_.key(EXIT);   // leaves the file box
+    const std::string out = dir_.file("boxed.txt");
+    EXPECT_EQ(sm_rw_runreport(("boxed driver=text overwrite output=" + out).c_str()), 0);
+    count = 0;
+    sm_install(IK_KEY_CHANGE, nullptr, &count);
+    // Before the box, at the box's key, after the box.
+    ASSERT_GE(g_modes.size(), 3u);
+    EXPECT_EQ(g_modes.front(), 1);
+    EXPECT_EQ(g_modes[1], 0);
+    EXPECT_EQ(g_modes.back(), 1);
+    EXPECT_EQ(sm_mode_word, 0);
 }
 
 TEST_F(RwDialogTest, TheShutDownReleasesTheMenusTheChoicesAndTheLibrary) {

@@ -21,7 +21,11 @@
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "screens/fieldindex.h"
+#include "support/newlibrary.h"
 #include "support/reportbuilder.h"
+#include "sm_lib.h"
+#include "sm_screen.h"
+#include "sm_window.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 
@@ -134,6 +138,30 @@ TEST_F(RwEventTest, WordWrapAppliesToMultiLineTextAndReportLabels) {
     ASSERT_GT(id, 0);
     EXPECT_EQ(sm_prop_set_int(id, kWordWrap, 1), 0);
     EXPECT_EQ(sm_prop_get_int(id, kWordWrap), 1);
+}
+
+TEST_F(RwEventTest, AReportReadWhileTheNeverPiOptionIsDisabledKeepsThePresentationLayer) {
+    constexpr int kDisableNeverPi = 511;
+    ost_test::TempDir dir;
+    const int library = ost_test::open_new_library(dir.file("reports.lib"));
+    ASSERT_GT(library, 0);
+    ReportBuilder b("rep", 6, 30);
+    b.screen().label(1, 1, "Total");
+    b.report("r");
+    ScreenPtr built = b.build();
+    ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, built.get()), library, "rep"), 0);
+    struct Case {
+        int option;
+        bool no_pi;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kDisableNeverPi, c.option), 0);
+        ASSERT_EQ(sm_r_window("rep", 0, 0), 0);
+        EXPECT_EQ((scr_current()->flags & SCR_REPORT_NO_PI) != 0, c.no_pi);
+        sm_close_window();
+    }
+    sm_prop_set_int(PR_APPLICATION, kDisableNeverPi, 0);
 }
 
 TEST_F(RwEventTest, CopyMakesTheObjectTheTargetsWholeTree) {
