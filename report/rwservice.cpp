@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include "foundation/executive.h"
 #include "foundation/install.h"
@@ -41,6 +44,7 @@
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
 #include "zel/zelrec.h"
+#include "interaction/inputloop.h"
 
 namespace {
 
@@ -388,13 +392,32 @@ ScreenRecord* rw_screen_pop() {
     return top;
 }
 
+namespace {
+
+// The poll's timer: after the interval without a key it pushes back APP20,
+// which ends the poll, unless a window was opened meanwhile, the system menu
+// runs or a key arrives within a tenth of a second.
+int g_poll_windows = 0;
+int poll_timer(int) {
+    if (scr_window_count() > g_poll_windows || inp_system_menu_active() || sm_keyhit(1) != 0) return 0;
+    sm_ungetkey(APP20);
+    return -1;
+}
+
+}  // namespace
+
 int rw_poll_keys(int interval) {
-    (void)interval;
     if (xi_control_hook() == nullptr) sm_flush();
     if (sm_keyhit(0) == 0) return 0;
     const int saved_exit = sm_keyoption(kKeyExit, kKeyMapping, kKeyExit);
     const int saved_close = sm_keyoption(kKeyCloseWindow, kKeyMapping, kKeyCloseWindow);
     const int start = scr_window_count();
+    const int saved_windows = std::exchange(g_poll_windows, start);
+    std::vector<InstalledFunction> saved_timers = inst_list_take(IK_KEY_TIMERS);
+    const InstalledFunction timer{"t", ufn_from(poll_timer), 0, 0,
+                                  static_cast<unsigned char>(interval > 0 ? std::min(interval, 255) : 1), 0};
+    int one = 1;
+    sm_install(IK_KEY_TIMERS, &timer, &one);
     int key = 0;
     while (scr_window_count() >= start) {
         key = sm_getkey();
@@ -408,6 +431,8 @@ int rw_poll_keys(int interval) {
             break;
         }
     }
+    inst_list_restore(IK_KEY_TIMERS, std::move(saved_timers));
+    g_poll_windows = saved_windows;
     sm_keyoption(kKeyExit, kKeyMapping, saved_exit);
     sm_keyoption(kKeyCloseWindow, kKeyMapping, saved_close);
     return key;

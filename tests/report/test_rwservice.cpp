@@ -288,4 +288,40 @@ TEST_F(RwPollTest, AKeyOpensAWindowExitClosesItTheNextKeyIsReturned) {
     sm_putxctrl(PF1, nullptr, 1);
 }
 
+int g_app_timer_calls = 0;
+int app_timer(int) {
+    ++g_app_timer_calls;
+    return 0;
+}
+
+TEST_F(RwPollTest, WithoutAKeyTheTimerEndsThePollAndEverythingIsPutBack) {
+    rw_test::RwTest::close_all();
+    ost_test::TempDir dir;
+    const std::string base = ost_test::ScreenBuilder("base", 10, 40).write(dir, "base.scr");
+    ASSERT_EQ(sm_r_window(base.c_str(), 0, 0), 0);
+    InstalledFunction own{"own_timer", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(app_timer)), 0, 0, 50, 0};
+    int count = 1;
+    sm_install(IK_KEY_TIMERS, &own, &count);
+    const int exit_mapping = sm_keyoption(EXIT, KEY_XLATE, PF2);
+    const int close_mapping = sm_keyoption(CLWIN, KEY_XLATE, PF4);
+    // A key with a control string that does nothing, then no key at all.
+    ASSERT_EQ(sm_putxctrl(PF1, "^nop", 1), 0);
+    term_.key(PF1);
+    const uint32_t started = term_.now();
+    EXPECT_EQ(rw_poll_keys(5), APP20);
+    EXPECT_GE(term_.now() - started, 500u);   // after the interval
+    EXPECT_EQ(term_.pending_input(), 0u);
+    // The application's timer list and the two mappings are back.
+    count = -1;
+    const InstalledFunction* timers = sm_install(IK_KEY_TIMERS, nullptr, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(timers[0].name, "own_timer");
+    EXPECT_EQ(g_app_timer_calls, 0);   // set aside while the poll ran
+    EXPECT_EQ(sm_keyoption(EXIT, KEY_XLATE, exit_mapping), PF2);
+    EXPECT_EQ(sm_keyoption(CLWIN, KEY_XLATE, close_mapping), PF4);
+    sm_putxctrl(PF1, nullptr, 1);
+    count = 0;
+    sm_install(IK_KEY_TIMERS, nullptr, &count);
+}
+
 }  // namespace
