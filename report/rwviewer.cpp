@@ -436,6 +436,7 @@ MetafileReader* viewer_reader() { return g.reader; }
 int viewer_first_page() { return g.first; }
 int viewer_last_page() { return g.last; }
 int viewer_zoom_mode() { return g.zoom; }
+int viewer_draw(int op) { return draw(op); }
 
 int viewer_preview_step(int step) {
     if (g.reader == nullptr) return 1;

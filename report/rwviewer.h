@@ -63,6 +63,9 @@ int viewer_last_page();
 // 3 when the file is closed. Nonzero when the viewer was closed (the run
 // then stops).
 int viewer_preview_step(int step);
+// Runs an operation of the drawing hook on the viewer's reader and drawing
+// state; 0 without a hook.
+int viewer_draw(int op);
 // The zoom mode (12 actual size, 13 zoom full).
 int viewer_zoom_mode();
 
