@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/video.h"
 #include "report/rwmetafile.h"
 #include "report/rwviewer.h"
 #include "screens/screenrec.h"
@@ -30,8 +31,9 @@ constexpr int kStartLines = 68;
 constexpr int kScreenMax = 254;
 // Display attribute of page texts: white on blue.
 constexpr uint32_t kTextAttribute = 1793;
-// The video file's graphics string and the characters of the box pieces.
-constexpr int kGraphicsString = 21;
+// The characters of the box pieces come from the video file's graphics
+// string.
+constexpr int kGraphicsString = VID_GRAPHICS;
 constexpr int kRuleKind = 3;
 constexpr int kTopRightKind = 6;
 constexpr int kTopLeftKind = 7;

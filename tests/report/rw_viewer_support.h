@@ -17,6 +17,7 @@
 #include "foundation/lib8.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
+#include "foundation/video.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
@@ -82,6 +83,9 @@ inline void write_pages(const std::string& path, int pages, int lines = 16) {
     rw_device_close(device);
 }
 
+// The graphics string of the xterm video file.
+constexpr const char* kGraphics = "        \x80\x81\x82\x83 \x84 \x85";
+
 class RwViewerTest : public rw_test::RwTest {
 protected:
     void SetUp() override {
@@ -102,6 +106,8 @@ protected:
         setup_table_reset();
         ASSERT_EQ(key_tables_init(), 0);
         display_test::load_video(display_test::test_video(24, 80));
+        // The line-drawing characters of the terminal's video file.
+        video_entry_set(VID_GRAPHICS, kGraphics);
         term_.install();
         scr_image_buffers_alloc();
         inp_input_reset();

@@ -3,10 +3,19 @@
 // character drawing, metafile playback into the viewer, and Save as.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "rw_viewer_support.h"
+#include "support/objwriter.h"
 
 namespace {
 
+using rw_test::box_item;
+using rw_test::emit;
+using rw_test::end_band;
 using rw_test::RwViewerTest;
 using rw_test::small_page;
 using rw_test::text_item;
@@ -27,6 +36,120 @@ TEST_F(RwViewerTest, ShowsTheFirstPageInCharacterCells) {
     EXPECT_EQ(scr_current()->columns, 66);
     // What the terminal shows, inside the border.
     EXPECT_NE(term_.line(1).find("Page 1"), std::string::npos);
+}
+
+// Temporary files of the report writer, in the test's directory.
+std::vector<std::string> temporary_files(const std::string& dir, const std::string& extension) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Osr", 0) == 0 && entry.path().extension() == extension) found.push_back(name);
+    }
+    return found;
+}
+
+struct CellCase {
+    const char* what;
+    int line, column;
+    std::string text;
+};
+const CellCase kCellCases[] = {
+    {"a text", 1, 3, "Shown"},
+    {"a rule three cells long", 1, 9, "\x81\x81\x81"},
+    {"a top-left corner", 1, 14, "\x80"},
+    {"a top-right corner", 1, 15, "\x82"},
+    {"a vertical piece", 2, 14, "\x83"},
+    {"a bottom-left corner", 3, 14, "\x84"},
+    {"a bottom-right corner", 3, 15, "\x85"},
+};
+
+TEST_F(RwViewerTest, TextsBoxesAndChartsStandAtTheirCells) {
+    setenv("TMP", dir_.path().c_str(), 1);
+    const std::string chart = dir_.write("chart.dat", std::string_view("chart bytes"));
+    const std::string file = dir_.file("drawn.rwm");
+    {
+        PageSettings page = small_page();
+        const RwHandle device = rw_device_open_named("rwmetafile", file.c_str(), nullptr, 0, &page, nullptr, nullptr);
+        ASSERT_NE(device, 0u);
+        emit(device, text_item("Shown", 200, 0));
+        emit(device, text_item("Secret", 3000, RW_RUN_NO_DRAW));   // hidden
+        emit(device, box_item(3, 800, 300));
+        emit(device, box_item(7, 1300, 100));
+        emit(device, box_item(6, 1400, 100));
+        OutputItem graph{};
+        graph.flags = RW_ITEM_CHART;
+        graph.x = 4000;
+        graph.width = 400;
+        graph.height = 200;
+        graph.hscale = 144;
+        graph.vscale = 240;
+        auto* payload = static_cast<RwGraphPayload*>(rw_alloc(sizeof(RwGraphPayload)));
+        payload->name = rw_strndup(chart.c_str(), -1);
+        graph.payload = payload;
+        emit(device, graph);
+        end_band(device, 240);
+        emit(device, box_item(4, 1300, 100));
+        end_band(device, 480);
+        emit(device, box_item(9, 1300, 100));
+        emit(device, box_item(8, 1400, 100));
+        end_band(device, 720);
+        rw_device_end_page(device);
+        rw_device_close(device);
+    }
+    view(file + " view");
+    for (const CellCase& c : kCellCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text_at(c.line, c.column), c.text);
+    }
+    EXPECT_FALSE(shows("Secret"));
+    // The chart: the template box at its cells, and its file copy gone.
+    ScreenRecord* viewer = scr_window_find_by_name("dodiva", 0);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->boxes, nullptr);
+    EXPECT_EQ(viewer->boxes->top, 2);
+    EXPECT_EQ(viewer->boxes->left, 42);
+    EXPECT_EQ(viewer->boxes->bottom, 4);
+    EXPECT_EQ(viewer->boxes->right, 46);
+    EXPECT_TRUE(temporary_files(dir_.path(), ".v").empty());
+    unsetenv("TMP");
+}
+
+TEST_F(RwViewerTest, SaveAsCopiesTheBytesOfTheOpenFile) {
+    const std::string file = dir_.file("ten.rwm");
+    write_pages(file, 10);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    view(file + " view");
+    term_.type("copy");
+    term_.key(XMIT);
+    menu("file_save");
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(ost_test::read_file(dir_.file("copy.rwm")), ost_test::read_file(file));
+    EXPECT_EQ(message_line(), "File saved");
+}
+
+TEST_F(RwViewerTest, SaveAsOfAPreviewFileSwitchesToTheSavedFile) {
+    setenv("TMP", dir_.path().c_str(), 1);
+    PageSettings page = small_page();
+    const RwHandle device = rw_device_open_named("rwmetafile", nullptr, nullptr, 0, &page, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    emit(device, text_item("Preview", 200, 0));
+    rw_device_end_page(device);
+    rw_device_close(device);
+    ASSERT_EQ(temporary_files(dir_.path(), ".rwm").size(), 1u);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    term_.type("kept");
+    term_.key(XMIT);
+    menu("file_save");
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_TRUE(temporary_files(dir_.path(), ".rwm").empty());   // the preview file is gone
+    ASSERT_NE(viewer_reader(), nullptr);
+    menu("file_exit");
+    EXPECT_FALSE(ost_test::read_file(dir_.file("kept.rwm")).empty());   // closing deletes nothing
+    unsetenv("TMP");
 }
 
 struct TurnCase {
