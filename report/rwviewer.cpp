@@ -7,6 +7,8 @@
 
 #include "foundation/install.h"
 #include "foundation/osfile.h"
+#include "report/rwdevice.h"
+#include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
 #include "report/rwmetafile.h"
@@ -306,6 +308,17 @@ void save_dialog() {
     if (!g.temp.empty() && file_open(saved.c_str())) sm_rw_view_update();
 }
 
+// The current page to the clipboard. Only a registered clipboard driver
+// takes it: a terminal has none, and the driver lookup's fallback (the text
+// driver) would write a stray file.
+void copy_page() {
+    if (g.reader == nullptr || g.current <= 0 || rw_driver_lookup("clipboard") == nullptr) return;
+    const RwHandle device = rw_device_open_named("clipboard", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    if (device == 0) return;
+    rw_device_print_metafile(device, g.reader, g.current, g.current);
+    rw_device_close(device);
+}
+
 void about() { sm_message_box("Ostrivans report viewer", "About Dodiva", kStyleInformation, nullptr); }
 
 int run_command(int command) {
@@ -326,10 +339,7 @@ int run_command(int command) {
         case CMD_FULL:
         case CMD_FIT: zoom(command); return 0;
         case CMD_ABOUT: about(); return 0;
-        case CMD_COPY:
-            // A copy goes only to a registered clipboard driver; a terminal
-            // has none, and any other driver would write a stray file.
-            return 0;
+        case CMD_COPY: copy_page(); return 0;
         default: return -1;
     }
 }

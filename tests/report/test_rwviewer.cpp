@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "report/rwdriver.h"
 #include "rw_viewer_support.h"
 #include "support/objwriter.h"
 
@@ -150,6 +151,31 @@ TEST_F(RwViewerTest, SaveAsOfAPreviewFileSwitchesToTheSavedFile) {
     menu("file_exit");
     EXPECT_FALSE(ost_test::read_file(dir_.file("kept.rwm")).empty());   // closing deletes nothing
     unsetenv("TMP");
+}
+
+std::vector<int> g_clipboard_ops;
+int clipboard_driver(RwHandle, int op, void*) {
+    g_clipboard_ops.push_back(op);
+    return 0;
+}
+
+TEST_F(RwViewerTest, CopyGoesOnlyToARegisteredClipboardDriver) {
+    const std::string file = dir_.file("ten.rwm");
+    write_pages(file, 10);
+    view(file + " view");
+    const auto before = std::filesystem::directory_iterator(dir_.path());
+    const size_t files = static_cast<size_t>(std::distance(before, std::filesystem::directory_iterator()));
+    menu("edit_copy");   // no clipboard driver: nothing is written
+    EXPECT_EQ(static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                                                std::filesystem::directory_iterator())),
+              files);
+    g_clipboard_ops.clear();
+    rw_driver_register("clipboard", clipboard_driver);
+    menu("view_nextpage");
+    menu("edit_copy");
+    EXPECT_FALSE(g_clipboard_ops.empty());
+    EXPECT_EQ(g_clipboard_ops.front(), RW_DRV_OPEN);
+    EXPECT_EQ(g_clipboard_ops.back(), RW_DRV_CLOSE);
 }
 
 struct TurnCase {
