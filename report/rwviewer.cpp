@@ -7,6 +7,7 @@
 
 #include "foundation/install.h"
 #include "foundation/osfile.h"
+#include "pi/pihooks.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
@@ -49,6 +50,7 @@ constexpr int kStyleInformation = 64;
 constexpr int kFileBoxSave = 1;
 constexpr int kNameSize = 260;
 constexpr int kPollInterval = 5;
+constexpr int kToolbarDialog = 3110;
 // The run ends with stop code 4 when the viewer is closed during a preview.
 constexpr uint32_t kStopClosed = 0x04010000;
 
@@ -572,4 +574,8 @@ extern "C" int sm_rw_view_resize_func(int a, int b, int c, int d) {
     return 0;
 }
 
-extern "C" int toolbar_config(void) { return 0; }
+extern "C" int toolbar_config(void) {
+    // The presentation driver's toolbar dialog; a terminal has no toolbar.
+    if (ControlHook control = xi_control_hook()) control(kToolbarDialog, 0, nullptr);
+    return 0;
+}
