@@ -127,6 +127,23 @@ TEST_F(RwDialogTest, TheDialogRunsTheChosenReportIntoTheViewer) {
     EXPECT_EQ(scr_window_find_by_name("smrwbin", 0), nullptr);
 }
 
+TEST_F(RwDialogTest, ARunWithViewShowsItsPagesAndClosingTheViewerEndsItQuietly) {
+    save_sales();
+    // The run shows the viewer as it goes; the viewer stays on top.
+    EXPECT_EQ(sm_rw_runreport("sales!monthly view"), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dodiva");
+    run_pushed_keys();
+    EXPECT_EQ(message_line(), "Page 1 of 1");
+    EXPECT_TRUE(shows("Sales of the month"));
+    sm_rw_view_menu("file_exit");
+    // Closed while the run ends: stop code 4, and the run answers 0.
+    term_.key(EXIT);
+    EXPECT_EQ(sm_rw_runreport("sales!yearly view"), 0);
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);
+}
+
 TEST_F(RwDialogTest, AFileChosenWithoutADirectoryGetsTheCurrentOne) {
     dir_.write("sales.lib", std::string_view("x"));
     char* cwd = getcwd(nullptr, 0);
