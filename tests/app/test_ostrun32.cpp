@@ -710,7 +710,7 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     constexpr int kItems = 25;
-    auto described = [](int n) { return "Part " + std::to_string(100 + n); };
+    auto described = [](int n) { return "Gear " + std::to_string(100 + n); };
     for (int n = 1; n <= kItems; ++n) {
         ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
         ASSERT_TRUE(s.type_until(kHome + std::to_string(n) + kTab + described(n) + kTab + std::to_string(n) + kF2,
@@ -727,13 +727,13 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     ASSERT_NE(title, nullptr) << screen.text();
     EXPECT_EQ(s.row_with("Stock report").find("Stock report"), 3u) << screen.text();
     EXPECT_EQ(s.row_with("Item  Description").find("  Item  Description"), 3u) << screen.text();
-    EXPECT_NE(s.row_with("Part 101").find("Part 101"), std::string::npos) << screen.text();
+    EXPECT_NE(s.row_with("Gear 101").find("Gear 101"), std::string::npos) << screen.text();
     EXPECT_EQ(s.unreadable("the viewer"), "");
     ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
-    EXPECT_TRUE(s.wait_shows("Part 112")) << screen.text();
-    EXPECT_FALSE(screen.shows("Part 101")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Gear 112")) << screen.text();
+    EXPECT_FALSE(screen.shows("Gear 101")) << screen.text();
     ASSERT_TRUE(s.type_until("\x1bOF", "Page 3 of 3")) << screen.text();   // End
-    EXPECT_TRUE(s.wait_shows("Part 125")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Gear 125")) << screen.text();
     EXPECT_TRUE(s.wait_shows("Sample stock list")) << screen.text();
     ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(s.wait_gone("Page 3 of 3")) << screen.text();
