@@ -3,10 +3,27 @@
 # the text sources in data/rwlib/ (one screen per source, the member named
 # after it: dodivast.txt gives the status window "dodivast"), and the HTML
 # driver's navigation images from data/rwlib/web/, stored as binary members
-# under their file names ("rwwebpgu.gif", ...).
+# under their file names ("rwwebpgu.gif", ...), and the menu scripts compiled
+# from data/rwlib/menus/ by mnuc (the member named after the script:
+# "dodivamn").
 set(ost_rwlib ${OST_BASE_DIR}/ostrw5.lib)
 file(GLOB ost_rwlib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rwlib/*.txt)
 file(GLOB ost_rwlib_images CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rwlib/web/*.gif)
-ost_screen_library(${ost_rwlib} ${CMAKE_BINARY_DIR}/rwlib "${ost_rwlib_sources}" "" ${ost_rwlib_images})
+file(GLOB ost_rwlib_menu_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rwlib/menus/*.txt)
+set(ost_rwlib_menus)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rwlib/menus)
+foreach(source IN LISTS ost_rwlib_menu_sources)
+  get_filename_component(name ${source} NAME_WE)
+  set(output ${CMAKE_BINARY_DIR}/rwlib/menus/${name}.mnu)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND mnuc -o ${output} ${source}
+    DEPENDS mnuc ${source}
+    COMMENT "Compiling the menu script ${name}"
+    VERBATIM)
+  list(APPEND ost_rwlib_menus ${output})
+endforeach()
+ost_screen_library(${ost_rwlib} ${CMAKE_BINARY_DIR}/rwlib "${ost_rwlib_sources}" "${ost_rwlib_menus}"
+                   ${ost_rwlib_images})
 add_custom_target(ost_data_rwlib DEPENDS ${ost_rwlib})
 add_dependencies(ost_data ost_data_rwlib)

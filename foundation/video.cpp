@@ -72,6 +72,7 @@ const EntryName kEntryNames[] = {
     {VID_ATTR_STRINGS, "attr_strings"},
     {VID_COLOUR_STRINGS, "colour_strings"},
     {VID_CHAR_TABLE, "char_table"},
+    {VID_GRAPHICS, "graphics"},
     {VID_COLOURS, "colours"},
     {VID_ERASE_CHARS, "erase_chars"},
     {VID_ATTR_FLAGS, "attr_flags"},

@@ -57,6 +57,8 @@ enum VideoEntry : int {
     VID_ATTR_STRINGS = 18,    // control 18: twelve attribute strings, each ended by NUL
     VID_COLOUR_STRINGS = 19,  // 16 strings, each ended by NUL: foreground 0-7, background 0-7
     VID_CHAR_TABLE = 20,      // 512 bytes: per character {set number (low 4 bits), byte to send}
+    VID_GRAPHICS = 21,        // text: line-drawing characters by index (8 top-left, 9 horizontal,
+                              // 10 top-right, 11 vertical, 13 bottom-left, 15 bottom-right)
     VID_COLOURS = 23,         // u16 colour capability word; byte 8 its companion flags
     VID_ERASE_CHARS = 25,     // control 25: blank %1 cells from the cursor
     VID_ATTR_FLAGS = 26,      // byte: 1 and 2 add 7 to the low and high byte of an attribute

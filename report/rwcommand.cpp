@@ -342,6 +342,26 @@ int fail(RwRunRequest* request, int result) {
 
 }  // namespace
 
+namespace {
+
+// A first word that is one double-quoted run whose text has no blank outside
+// single quotes ("sales!monthly(a,b)", "'my sales'!yearly", as the run-report
+// dialog writes them) loses the double quotes, so that its report name and
+// arguments are found; a quoted name with blanks keeps them.
+void unwrap_double_quotes(std::string* word) {
+    if (word->size() < 2 || word->front() != '"' || word->back() != '"') return;
+    const std::string inner = word->substr(1, word->size() - 2);
+    bool single = false;
+    for (char c : inner) {
+        if (c == '"') return;
+        if (c == '\'') single = !single;
+        else if (!single && is_space(c)) return;
+    }
+    *word = inner;
+}
+
+}  // namespace
+
 int rw_command_split(const char* text, int flags, std::vector<std::string>* words) {
     words->clear();
     if (text == nullptr) return 0;
@@ -355,8 +375,11 @@ int rw_command_split(const char* text, int flags, std::vector<std::string>* word
     // The first word of a command keeps its quotes, so that a quoted file
     // name with blanks reaches the parse whole.
     bool as_written = !plain || sep == ',' || (found && span.end[-1] == ')');
+    bool first = !plain;
     while (found) {
         words->push_back(token_text(span, as_written));
+        if (first) unwrap_double_quotes(&words->back());
+        first = false;
         as_written = sep == ',';
         found = scan_token(&p, sep, &span);
     }

@@ -13,6 +13,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "report/rwerror.h"
+#include "report/rwprops.h"
 
 #include "report/rwfiles.h"
 #include "report/rwfont.h"
@@ -429,7 +430,6 @@ bool read_capabilities(RwDevice* d, const char* name) {
 // ---- Status window ----------------------------------------------------------------
 
 constexpr const char* kStatusScreen = "dodivast";
-constexpr int kStatusPollFrequency = 10;
 constexpr int kEndReport = 5;   // severity of the code that ends a report
 constexpr int kStatusUnavailable = -1;   // the window could not be opened
 
@@ -757,7 +757,7 @@ int rw_device_status(RwHandle handle, const char* label) {
         // is not asked for again by this device.
         d->status_window = 0;
         if (rw_syslib() < 0) return 0;
-        if (rw_window_open(kStatusScreen, RW_OPEN_BY_NAME) != 0) {
+        if (rw_window_open(kStatusScreen, RW_OPEN_BY_NAME | RW_OPEN_NO_HIDE) != 0) {
             d->status_window = kStatusUnavailable;
             return 0;
         }
@@ -768,7 +768,7 @@ int rw_device_status(RwHandle handle, const char* label) {
         scr_i_putfield_on(screen, "output", 1, output != nullptr ? output : "");
     }
     if (d->status_countdown-- > 0) return 0;
-    d->status_countdown = kStatusPollFrequency;
+    d->status_countdown = rw_poll_frequency();
     char shown[256] = "";
     scr_n_getfield_on(shown, screen, "page", 1);
     if (std::atoi(shown) < d->page_count + 1) {

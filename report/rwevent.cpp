@@ -9,14 +9,20 @@
 #include "foundation/syslibopen.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "report/rwdialog.h"
 #include "report/rwdriver.h"
 #include "report/rwext.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
+#include "report/rwprinter.h"
 #include "report/rwform.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
+#include "report/rwviewer.h"
+#include "report/rwwizard.h"
+#include "screens/appoptions.h"
 #include "screens/fonts.h"
+#include "screens/scrread.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/scrwrite.h"
@@ -43,6 +49,9 @@ constexpr int kDefaultCellWidth = 144;   // 10 characters per inch
 constexpr int kDefaultCellHeight = 240;  // 6 lines per inch
 constexpr double kTwipsPerInch = 1440.0;
 constexpr double kMillimetresPerInch = 25.4;
+// Widget classes of event 31.
+constexpr int kClassDynamicLabel = 1;
+constexpr int kClassMultiline = 3;
 
 int g_syslib = -1;
 RwEventHook g_chained = nullptr;
@@ -195,11 +204,23 @@ int event_opened(int phase, void* data) {
 
 int event_shutdown(int value, void* data) {
     const int result = chained(RW_EV_SHUTDOWN, value, data);
+    rw_dialog_shutdown();
     if (g_syslib >= 0) {
         sm_l_close(g_syslib);
         g_syslib = -1;
     }
+    viewer_shutdown();
+    rw_printer_settings_save();
     return result;
+}
+
+// Event 31: word_wrap applies to a multi-line text widget (class 3), and to a
+// dynamic label (class 1) of a report screen.
+bool word_wrap_applies(FieldRecord* widget) {
+    if (widget == nullptr) return false;
+    if (widget->widget_type == kClassMultiline) return true;
+    ScreenRecord* screen = widget->header.owner;
+    return widget->widget_type == kClassDynamicLabel && screen != nullptr && rw_tree_root(screen) != nullptr;
 }
 
 // ---- The single-question slots -----------------------------------------------------
@@ -213,6 +234,12 @@ int walk_report_objects(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
 }
 
 bool hook_installed() { return rw_event_hook != nullptr; }
+
+// The application option ixo70_disable_never_pi (bit 0x100 of the second
+// option word): report definitions read while it is on keep the
+// presentation layer.
+constexpr uint32_t kOptionDisableNeverPi = 0x100;
+bool report_keeps_pi() { return (app_options(APP_OPTION_WORD_2) & kOptionDisableNeverPi) != 0; }
 
 // Event 30: a layout area's font is sized to half its report cell's height
 // (twips halved are tenths of a point).
@@ -239,7 +266,7 @@ int rw_event_callback(int event, int value, void* data) {
             return is_screen(data) && rw_tree_root(static_cast<ScreenRecord*>(data)) != nullptr ? 1 : 0;
         case RW_EV_COLOUR: return g_chained != nullptr ? g_chained(event, value, data) : value;
         case RW_EV_BOX_FONT: return event_box_font(value, data);
-        case RW_EV_WORD_WRAP: return 0;  // widget classes come with the report widgets
+        case RW_EV_WORD_WRAP: return word_wrap_applies(static_cast<FieldRecord*>(data)) ? 1 : 0;
         case RW_EV_CELL_SIZE:
             if (is_screen(data)) rw_cell_size_compute(static_cast<ScreenRecord*>(data));
             return 0;
@@ -261,6 +288,7 @@ void rw_hooks_install() {
     scr_write_hooks().is_report = is_report_screen;
     obj_walk_hooks().report_objects = walk_report_objects;
     kv_object_hooks().report_hook_installed = hook_installed;
+    scr_read_hooks().report_keeps_pi = report_keeps_pi;
 }
 
 void rw_hooks_remove() {
@@ -269,6 +297,7 @@ void rw_hooks_remove() {
     scr_write_hooks().is_report = nullptr;
     obj_walk_hooks().report_objects = nullptr;
     kv_object_hooks().report_hook_installed = nullptr;
+    scr_read_hooks().report_keeps_pi = nullptr;
 }
 
 RwEventHook rw_event_chain_set(RwEventHook hook) {
@@ -311,7 +340,17 @@ void rw_cell_size_compute(ScreenRecord* screen) {
 }
 
 void rw_functions_install() {
+    constexpr unsigned char kText = IF_PROTOTYPED | IF_RETURNS_TEXT;
     static const InstalledFunction kFunctions[] = {
+        {"wz_sort_labels(s)", ufn_from(wz_sort_labels), 0, IF_PROTOTYPED, 0, 0},
+        {"wz_fetch_labels(s)", ufn_from(wz_fetch_labels), 0, IF_PROTOTYPED, 0, 0},
+        {"wz_widget_field(s)", ufn_from(wz_widget_field), 0, kText, 0, 0},
+        {"wz_widget_label(s)", ufn_from(wz_widget_label), 0, kText, 0, 0},
+        {"wz_widget_history(s,s)", ufn_from(wz_widget_history), 0, kText, 0, 0},
+        {"wz_widget_graph(s)", ufn_from(wz_widget_graph), 0, kText, 0, 0},
+        {"wz_widget_index(s)", ufn_from(wz_widget_index), 0, kText, 0, 0},
+        {"wz_widget_tv(s)", ufn_from(wz_widget_tv), 0, kText, 0, 0},
+        {"wz_widget_total(s,s)", ufn_from(wz_widget_total), 0, kText, 0, 0},
         {"sm_rw_runreport(s)", ufn_from(sm_rw_runreport), 0, IF_PROTOTYPED, 0, 0},
         {"sm_rw_play_metafile(s)", ufn_from(sm_rw_play_metafile), 0, IF_PROTOTYPED, 0, 0},
         {"sm_rw_error_message()", ufn_from(sm_rw_error_message), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
@@ -337,6 +376,9 @@ extern "C" int rw_init(void) {
     rw_functions_install();
     rw_form_running_set(rw_run_form_running);
     g_chained = nullptr;
+    rw_dialog_init();
+    viewer_init();
+    rw_printer_settings_init();
     return 0;
 }
 

@@ -24,9 +24,9 @@ int rw_event_callback(int event, int value, void* data);
 void rw_hooks_install();
 // Empties them again (for tests that start without a report writer).
 void rw_hooks_remove();
-// Installs the report writer's prototyped functions (sm_rw_runreport,
-// sm_rw_play_metafile, sm_rw_error_message) so that Zel code and control
-// strings can call them; rw_init does this.
+// Installs the report writer's prototyped functions (the report wizard's
+// functions, sm_rw_runreport, sm_rw_play_metafile, sm_rw_error_message) so
+// that Zel code and control strings can call them; rw_init does this.
 void rw_functions_install();
 // Sets the chained hook; the previous one.
 RwEventHook rw_event_chain_set(RwEventHook hook);

@@ -80,12 +80,16 @@ int rw_copy_file(const char* destination, const char* source) {
         std::fclose(in);
         return 1;
     }
+    // Every write and the close are checked: a full device must not pass
+    // for a finished copy.
     char block[256];
     size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) std::fwrite(block, 1, got, out);
+    bool failed = false;
+    while (!failed && (got = std::fread(block, 1, sizeof block, in)) > 0)
+        failed = std::fwrite(block, 1, got, out) != got;
     std::fclose(in);
-    std::fclose(out);
-    return 0;
+    if (std::fclose(out) != 0) failed = true;
+    return failed ? 1 : 0;
 }
 
 namespace {

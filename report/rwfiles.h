@@ -20,7 +20,8 @@ std::FILE* rw_spool_open(const char* destination, char** temp_name);
 // frees its name.
 void rw_spool_close(const char* destination, char** temp_name);
 // Copies source into destination: 0 done (also when the source cannot be
-// read), 1 when the destination cannot be opened.
+// read), 1 when the destination cannot be opened, a write falls short or
+// the close fails.
 int rw_copy_file(const char* destination, const char* source);
 // The path under which the file search (library members, files, the search
 // path) finds a name; empty when nothing is found.

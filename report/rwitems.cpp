@@ -10,7 +10,7 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
-#include "report/rw_standins.h"
+#include "report/rwwidgetprops.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
 #include "report/rwpage.h"
@@ -92,8 +92,8 @@ struct Reader {
 };
 
 bool shows_picture(Reader* r, ScreenObject* object) {
-    if (*rw_standin_active_pixmap(object) == '\0') return false;
-    return rw_standin_in_web() != 0 || r->graphical || (r->open_flags & kOpenPictures) != 0;
+    if (*rw_widget_prop_active_pixmap(object) == '\0') return false;
+    return rw_widget_prop_in_web() != 0 || r->graphical || (r->open_flags & kOpenPictures) != 0;
 }
 
 // Lets the layout areas (tops ascending, one line ch high) cut or move the
@@ -209,7 +209,7 @@ void box_parts(Reader* r, BoxObject* box, int x, int y, int w, int h) {
     const int m = std::max(boundary_at(bottom, g), y);
     const auto part = [&](int kind, int px, int py, int pw, int ph) { store(r, make(kind, px, py, pw, ph, object, box)); };
     if (h == 0) {
-        if (rw_standin_in_web() != 0 || f >= right) {
+        if (rw_widget_prop_in_web() != 0 || f >= right) {
             part(RW_IK_RULE, x, y, w, 0);
             return;
         }
@@ -410,7 +410,7 @@ int rw_item_query(const ReportItem& item, int what, char** text) {
     const RwPlacementEntry entry = rw_placement_read(item.source);
     switch (what) {
         case RW_IQ_PLACEMENT:
-            return rw_standin_justification(item.source) == 2 ? RW_PLACE_RIGHT : entry.placement;
+            return rw_widget_prop_justification(item.source) == 2 ? RW_PLACE_RIGHT : entry.placement;
         case RW_IQ_VALUE: return entry.value;
         case RW_IQ_CONTEXT: return entry.context;
         case RW_IQ_SOURCE: return give(entry.source);
@@ -424,7 +424,7 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
     const ReportItem& item = items[static_cast<size_t>(index)];
     if (non_display(item)) return nullptr;
     if (item.source->kind == OBJ_KIND_WIDGET &&
-        rw_standin_hidden(reinterpret_cast<const FieldRecord*>(item.source)) != 0) {
+        rw_widget_prop_hidden(reinterpret_cast<const FieldRecord*>(item.source)) != 0) {
         return nullptr;
     }
     const bool continuation = (item.flags & RW_IF_CONTINUATION) != 0;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "report/rw_standins.h"
+#include "report/rwwidgetprops.h"
 #include "report/rwarea.h"
 #include "report/rwform.h"
 #include "report/rwobject.h"
@@ -166,7 +166,7 @@ std::string field_text(int field_number, int occurrence) {
 
 // The sum format: fixed point with the field's precision.
 std::string sum_text(const FieldRecord* widget, double value) {
-    const int precision = rw_standin_c_type(widget) == kCTypeDouble ? rw_standin_precision(widget) : 0;
+    const int precision = rw_widget_prop_c_type(widget) == kCTypeDouble ? rw_widget_prop_precision(widget) : 0;
     char format[16];
     std::snprintf(format, sizeof format, "%%.%d%s", precision, "f");
     char text[64];
@@ -188,7 +188,7 @@ void total_one(FieldRecord* widget, int initialise) {
         return;
     }
     if (entry.value != RW_VALUE_SUM) return;
-    const int most = rw_standin_max_occurrences(widget);
+    const int most = rw_widget_prop_max_occurrences(widget);
     const int n = source_number > 0 ? sm_max_occur(source_number) : (initialise != 0 ? most : 0);
     const int m = std::min(n, most);
     for (int occurrence = 1; occurrence <= m; ++occurrence) {

@@ -15,7 +15,7 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
-#include "report/rw_standins.h"
+#include "report/rwwidgetprops.h"
 #include "report/rwerror.h"
 #include "report/rwitems.h"
 #include "report/rwobject.h"
@@ -252,7 +252,7 @@ int snap_visit(int kind, void* object, void* datum) {
     auto* s = static_cast<SnapState*>(datum);
     ScreenObject* header = obj_header(object);
     for (int end = 0; end <= (has_end_row(kind, object) ? 1 : 0); ++end) {
-        const double row = rw_standin_gui_row(header, end);
+        const double row = rw_widget_prop_gui_row(header, end);
         if (row < 0) continue;
         const int v = hundredths(row);
         if (!s->apply) {
@@ -260,7 +260,7 @@ int snap_visit(int kind, void* object, void* datum) {
             continue;
         }
         const int snapped = v + s->shifts[v];
-        rw_standin_gui_row_set(header, end, snapped / 100.0);
+        rw_widget_prop_gui_row_set(header, end, snapped / 100.0);
         // The nearest whole number, halves up.
         const long long scaled = static_cast<long long>(s->cell) * snapped;
         attr_write(header, end != 0 ? kAttrEndY : kAttrY, static_cast<double>((scaled + 50) / 100), false);
@@ -399,7 +399,7 @@ void rw_screen_snap(ScreenRecord* screen) {
         previous = v;
     }
     if (!s.shifts.empty() && s.shifts.rbegin()->second > 0) {
-        rw_standin_gui_height_grow(screen, s.shifts.rbegin()->second / 100.0);
+        rw_widget_prop_gui_height_grow(screen, s.shifts.rbegin()->second / 100.0);
     }
     s.apply = true;
     obj_walk(screen, snap_visit, &s);

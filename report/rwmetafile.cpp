@@ -15,6 +15,7 @@
 #include "report/rwfiles.h"
 #include "report/rwhtml.h"
 #include "report/rwservice.h"
+#include "report/rwviewer.h"
 
 namespace {
 
@@ -197,8 +198,13 @@ int writer_open(RwHandle device, void** slot) {
         set_margin_default(page, &PageSettings::top, RW_UNITS_TOP);
         set_margin_default(page, &PageSettings::bottom, RW_UNITS_BOTTOM);
     }
-    if (w->mode == 1) std::fflush(w->stream);
     *slot = w;
+    if (w->mode == 1) {
+        // The viewer shows the preview file while the report writes it, and
+        // deletes it when it closes it.
+        std::fflush(w->stream);
+        viewer_open_file(w->temp_name, 1);
+    }
     return 0;
 }
 
@@ -212,7 +218,8 @@ int writer_close(void** slot) {
     }
     if (w->page_pos != 0) write_record(w, RW_MF_END_PAGE, {});
     if (std::fclose(w->stream) != 0) w->failed = true;
-    const int result = w->failed ? 1 : 0;
+    int result = w->failed ? 1 : 0;
+    if (w->mode == 1 && viewer_preview_step(3) != 0) result = 1;
     rw_free(w->temp_name);
     delete w;
     return result;
@@ -259,7 +266,8 @@ int writer_end_page(RwHandle device) {
     // Every finished page is flushed, so that a reader of the file (the
     // viewer while the report runs) finds it after a rescan.
     if (!w->failed && std::fflush(w->stream) != 0) w->failed = true;
-    return w->failed ? 1 : 0;
+    if (w->failed) return 1;
+    return w->mode == 1 ? viewer_preview_step(2) : 0;
 }
 
 void put_prefix(LeBytes& b, RwHandle device, const OutputItem* item) {
@@ -389,7 +397,8 @@ int rw_metafile_driver(RwHandle device, int op, void* arg) {
         // A preview file is written while the viewer shows it; other files
         // show their progress in the status window.
         const MetafileWriter* w = writer_of(device);
-        if (result != 0 || w == nullptr || w->mode != 0) return result;
+        if (result != 0 || w == nullptr) return result;
+        if (w->mode == 1) return viewer_preview_step(1);
         return rw_device_status(device, "Metafile");
     }
     default: return 0;

@@ -1,5 +1,6 @@
 // Output streams and line buffers; see rwoutput.h.
 #include "report/rwoutput.h"
+#include "report/rwprinter.h"
 
 #include <algorithm>
 #include <new>
@@ -187,7 +188,6 @@ namespace {
 
 constexpr int kWarning = 16;
 constexpr int RW_MSG_FIT = 22;
-constexpr int RW_MSG_PRINTER = 85;
 constexpr int kContinuousSlack = 100;
 
 // Members read from statements and formats.
@@ -523,13 +523,18 @@ RwOutput* rw_output_get(RwHandle stream) { return static_cast<RwOutput*>(rw_hand
 
 RwHandle rw_output_open(RwHandle existing, RwRunRequest* request) {
     if (request == nullptr) return 0;
-    if (request->view == 1 || request->print == 1 || request->printtofile == 1) {
-        // The printer set-up and the viewer are not part of this runtime yet.
-        rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_PRINTER));
-        return 0;
-    }
     RwOutput* given = rw_output_get(existing);
-    const RwHandle device = rw_device_open(given != nullptr ? given->device : 0, request);
+    RwHandle device = 0;
+    bool printing = false;
+    if (given == nullptr && (request->view == 1 || request->print == 1 || request->printtofile == 1)) {
+        const int kind = request->printtofile == 1 ? RW_PRINTER_TO_FILE
+                         : request->print == 1    ? RW_PRINTER_PRINT
+                                                  : RW_PRINTER_VIEW;
+        device = rw_printer_device_open(kind, request);
+        printing = kind == RW_PRINTER_PRINT;
+    } else {
+        device = rw_device_open(given != nullptr ? given->device : 0, request);
+    }
     if (device == 0) return 0;
     RwHandle stream = existing;
     RwOutput* o = given;
@@ -555,6 +560,7 @@ RwHandle rw_output_open(RwHandle existing, RwRunRequest* request) {
         o->options[0] = request->overwrite;
         o->options[1] = request->append;
         o->options[2] = request->closepage;
+        o->printing = printing ? 1 : 0;
         o->device = device;
     } else {
         o->ref_count += 1;
@@ -570,6 +576,8 @@ void rw_output_close(RwHandle stream) {
     o->device = rw_device_close(o->device);
     o->ref_count -= 1;
     if (o->ref_count > 0) return;
+    // Printer output goes to the spool command once the device has closed.
+    if (o->printing) rw_printer_finish();
     rw_buffer_free(o->pending_buffer);
     rw_buffer_free(o->keep_buffer);
     rw_context_free(o->context);

@@ -60,6 +60,7 @@ struct RwOutput {
     void* report_stack;       // saved (report, format_report) pairs
     PageSettings geometry;    // twips, unit flags 0
     int options[3];           // overwrite, append, closepage of the opening run request
+    int printing;             // 1: the device prints; its output is spooled at the close
     int keep_start;           // blank twips before the kept block; -1 before it starts
     int keep_height;          // blank twips counted inside it
     RwHandle keep_buffer;

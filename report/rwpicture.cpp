@@ -21,7 +21,7 @@
 #include "foundation/littleendian.h"
 #include "foundation/osfile.h"
 #include "props/objhdr.h"
-#include "report/rw_standins.h"
+#include "report/rwwidgetprops.h"
 #include "report/rwfiles.h"
 #include "report/rwservice.h"
 
@@ -338,7 +338,7 @@ std::map<ScreenRecord*, LoadedPictures>& loaded_lists() {
 RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
     *name = nullptr;
     if (widget == nullptr) return nullptr;
-    const char* file = rw_standin_active_pixmap(widget);
+    const char* file = rw_widget_prop_active_pixmap(widget);
     if (*file == '\0') return nullptr;
     *name = rw_strndup(file, -1);
     LoadedPictures& list = loaded_lists()[widget->owner];

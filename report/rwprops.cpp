@@ -10,10 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/executive.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/propapi.h"
 #include "report/rwobject.h"
+#include "report/rwviewer.h"
 #include "report/rwplace.h"
 #include "screens/screenrec.h"
 
@@ -272,10 +275,19 @@ int compat_set(PropRequest* request) {
     return rw_screen_compat_set(static_cast<ScreenRecord*>(request->object), request->int_value) < 0 ? PR_E_ERROR : 0;
 }
 
-// Viewing the full page belongs to the viewer; until it exists the
-// property reads 0 and setting it changes nothing.
-int view_full_page_get(PropRequest* request) { return pr_value_int(request, PR_T_BOOL, 0); }
-int view_full_page_set(PropRequest*) { return 0; }
+// Whether the viewer shows the full page: the drawing hook's answer, which
+// only the presentation layer's drawing gives; in a terminal it reads 0 and
+// setting it changes nothing.
+bool full_page_applies() { return xi_control_hook() != nullptr && rw_view_draw_hook() != nullptr; }
+int view_full_page_get(PropRequest* request) {
+    const int full = full_page_applies() ? viewer_draw(RW_DRAW_IS_FULL) : 0;
+    return pr_value_int(request, PR_T_BOOL, full != 0 ? 1 : 0);
+}
+int view_full_page_set(PropRequest* request) {
+    if (!full_page_applies()) return 0;
+    exec_control_string(request->int_value != 0 ? "^sm_rw_view_menu view_zoomfull" : "^sm_rw_view_menu view_actsize");
+    return 0;
+}
 int poll_get(PropRequest* request) { return pr_value_int(request, PR_T_INT, g_poll_frequency); }
 int poll_set(PropRequest* request) {
     g_poll_frequency = request->int_value;

@@ -1,12 +1,15 @@
 // Report runs; see rwrun.h.
 #include "report/rwrun.h"
+#include "report/rwprinter.h"
+#include "report/rwviewer.h"
+#include "screens/filebox.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "report/rw_standins.h"
+#include "report/rwwidgetprops.h"
 #include "report/rwarea.h"
 #include "report/rwbreak.h"
 #include "report/rwcommand.h"
@@ -193,7 +196,13 @@ void set_warning_level(const RwRunRequest& request) {
 
 // Runs one top-level command with its request parsed.
 int run_command(RwRunRequest* request, int mode, int select_open) {
-    return request->remote == 1 ? rw_run_remote(request) : rw_run_local(request, mode, select_open);
+    // The mode word says that a report runs (the file box clears it while it
+    // is open).
+    const int saved_mode = sm_mode_word;
+    sm_mode_word = 1;
+    const int result = request->remote == 1 ? rw_run_remote(request) : rw_run_local(request, mode, select_open);
+    sm_mode_word = saved_mode;
+    return result;
 }
 
 }  // namespace
@@ -539,7 +548,7 @@ int rw_subreport_run(RwHandle run, const char* text, RwObject* statement) {
 int rw_run_local(RwRunRequest* request, int mode, int select_open) {
     const int charts = chart_library_running();
     rw_error_reset();
-    if (request->warnings == -1 && rw_standin_in_web()) request->warnings = 1;
+    if (request->warnings == -1 && rw_widget_prop_in_web()) request->warnings = 1;
     const RwHandle output = rw_output_open(0, request);
     if (output != 0) {
         std::vector<std::string> values;
@@ -599,16 +608,20 @@ extern "C" int sm_rw_play_metafile(const char* command) {
     RwRunRequest request{};
     if (rw_command_parse(words, &request, 0) != RW_PARSE_OK) return -1;
     rw_error_reset();
-    if (request.view == 1 || request.print == 1 || request.printtofile == 1) {
-        // The viewer and the printer device are not part of this runtime yet.
-        rw_error(rw_code(1, RW_CTX_NONE, 85));
+    if (request.view == 1) {
+        viewer_show(&request, request.file_name, 0);
     } else {
         MetafileReader* reader = metafile_open(request.file_name);
         if (reader != nullptr) {
-            const RwHandle device = rw_device_open(0, &request);
+            const bool printing = request.print == 1 || request.printtofile == 1;
+            const RwHandle device =
+                printing ? rw_printer_device_open(request.printtofile == 1 ? RW_PRINTER_TO_FILE : RW_PRINTER_PRINT,
+                                                  &request)
+                         : rw_device_open(0, &request);
             if (device != 0) {
                 rw_device_print_metafile(device, reader, request.frompage, request.topage);
                 rw_device_close(device);
+                if (request.print == 1 && request.printtofile != 1) rw_printer_finish();
             }
             metafile_close(reader);
         }

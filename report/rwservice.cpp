@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include "foundation/executive.h"
 #include "foundation/install.h"
@@ -20,11 +23,15 @@
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
+#include "screens/widgetnew.h"
+#include "props/attrlist.h"
 #include "sm_alloc.h"
 #include "sm_bundle.h"
 #include "sm_display.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -36,6 +43,8 @@
 #include "zel/dbhook.h"
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
+#include "zel/zelrec.h"
+#include "interaction/inputloop.h"
 
 namespace {
 
@@ -220,7 +229,13 @@ int rw_call_function(const char* text) {
     if (text[after_name] == '\0' && std::strcmp(ufn_bare_name_text(), text) == 0) {
         InstalledFunction* entry = ufn_lookup(IK_CONTROL_FUNCS, text);
         if (entry != nullptr && entry->state != IS_NOT_INSTALLED && entry->function != nullptr) {
-            return static_cast<int>(ufn_call(IK_CONTROL_FUNCS, entry, 0, text));
+            // The call may change the current Zel frame's flags; the report's
+            // own frame gets them back.
+            ZelFrame* frame = zel_current_frame;
+            const uint8_t flags = frame != nullptr ? frame->reason_flags : 0;
+            const int result = static_cast<int>(ufn_call(IK_CONTROL_FUNCS, entry, 0, text));
+            if (frame != nullptr && zel_current_frame == frame) frame->reason_flags = flags;
+            return result;
         }
     }
     return rw_zel_eval(text);
@@ -304,6 +319,26 @@ int rw_bundle_close(const char* name) {
 
 // ---- Windows ----------------------------------------------------------------------
 
+namespace {
+
+constexpr int kPropHidden = 123;
+
+// A report screen opened as a window is hidden; its boxes that are not
+// layout areas take the style numbers of their style names.
+void hide_and_style(ScreenRecord* screen) {
+    if (screen == nullptr) return;
+    sm_prop_set_int(PR_CURSCREEN, kPropHidden, 1);
+    for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
+        if ((box->flags & BOX_LAYOUT) != 0) continue;
+        char name[256];
+        if (edit_text(box->header.ext, EDIT_CODE_BOX_STYLE, name, sizeof name) < 0) continue;
+        const int style = scr_box_style_lookup(name);
+        if (style >= 0) box->style = static_cast<uint8_t>(style);
+    }
+}
+
+}  // namespace
+
 int rw_window_open(const char* name, int flags) {
     const TmRequestHook saved_request = tm_request_hook;
     if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) tm_request_hook = nullptr;
@@ -319,7 +354,7 @@ int rw_window_open(const char* name, int flags) {
     }
     if (tell_pi && control != nullptr) control(kPiBeforeAfterOpen, 0, nullptr);
     if (result == 0 && (flags & kOpenTellPi) != 0 && control != nullptr) control(kPiAfterOpen, 0, nullptr);
-    // Hiding the screen and the box styles come with the report forms.
+    if (result == 0 && (flags & RW_OPEN_NO_HIDE) == 0) hide_and_style(scr_current());
     tm_request_hook = saved_request;
     return result;
 }
@@ -357,13 +392,32 @@ ScreenRecord* rw_screen_pop() {
     return top;
 }
 
+namespace {
+
+// The poll's timer: after the interval without a key it pushes back APP20,
+// which ends the poll, unless a window was opened meanwhile, the system menu
+// runs or a key arrives within a tenth of a second.
+int g_poll_windows = 0;
+int poll_timer(int) {
+    if (scr_window_count() > g_poll_windows || inp_system_menu_active() || sm_keyhit(1) != 0) return 0;
+    sm_ungetkey(APP20);
+    return -1;
+}
+
+}  // namespace
+
 int rw_poll_keys(int interval) {
-    (void)interval;
     if (xi_control_hook() == nullptr) sm_flush();
     if (sm_keyhit(0) == 0) return 0;
     const int saved_exit = sm_keyoption(kKeyExit, kKeyMapping, kKeyExit);
     const int saved_close = sm_keyoption(kKeyCloseWindow, kKeyMapping, kKeyCloseWindow);
     const int start = scr_window_count();
+    const int saved_windows = std::exchange(g_poll_windows, start);
+    std::vector<InstalledFunction> saved_timers = inst_list_take(IK_KEY_TIMERS);
+    const InstalledFunction timer{"t", ufn_from(poll_timer), 0, 0,
+                                  static_cast<unsigned char>(interval > 0 ? std::min(interval, 255) : 1), 0};
+    int one = 1;
+    sm_install(IK_KEY_TIMERS, &timer, &one);
     int key = 0;
     while (scr_window_count() >= start) {
         key = sm_getkey();
@@ -377,6 +431,8 @@ int rw_poll_keys(int interval) {
             break;
         }
     }
+    inst_list_restore(IK_KEY_TIMERS, std::move(saved_timers));
+    g_poll_windows = saved_windows;
     sm_keyoption(kKeyExit, kKeyMapping, saved_exit);
     sm_keyoption(kKeyCloseWindow, kKeyMapping, saved_close);
     return key;

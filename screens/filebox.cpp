@@ -423,6 +423,7 @@ struct Saved {
     std::unique_ptr<KeyRouteTable> own_routing;
     int indicator_options = 0;
     int nl_routing = -1;
+    int mode_word = 0;
 };
 Saved g_saved;
 
@@ -442,6 +443,8 @@ void dialog_setup() {
     }
     g_saved.indicator_options = sm_option(IND_OPTIONS, kIndicatorOptions);
     g_saved.nl_routing = sm_keyoption(NL, KEY_ROUTING, kNlRouting);
+    g_saved.mode_word = sm_mode_word;
+    sm_mode_word = 0;
     g_saved.active = true;
 }
 
@@ -456,6 +459,7 @@ void dialog_restore() {
     if (g_saved.own_routing != nullptr) key_route_table_install(g_saved.routing);
     if (g_saved.nl_routing >= 0) sm_keyoption(NL, KEY_ROUTING, g_saved.nl_routing);
     sm_option(IND_OPTIONS, g_saved.indicator_options);
+    sm_mode_word = g_saved.mode_word;
     g_saved.own_routing.reset();
 }
 
@@ -674,6 +678,14 @@ std::string fbx_directory_for(const char* filter) {
 std::vector<std::string> fbx_recent_directories() { return recent(); }
 
 void fbx_forget() { remembered() = Remembered{}; }
+
+int sm_mode_word = 0;
+
+extern "C" int sm_filetypes(const char* description, const char* pattern) {
+    (void)description;
+    (void)pattern;
+    return 0;
+}
 
 extern "C" int sm_filebox(char* result, int size, const char* directory, const char* filter, const char* title,
                           int options) {

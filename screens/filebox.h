@@ -48,6 +48,15 @@ void fbx_set_option_labels(const char* first, const char* second);
 void filebox_option_labels(const char** first, const char** second);
 void fbx_set_options_exclusive(int exclusive);
 void fbx_options_exclusive(int* exclusive);
+// The screen manager's mode word: the report writer sets it to 1 while a
+// report runs; the file box clears it while it runs and restores it.
+extern "C" int sm_mode_word;
+
+// The application's filter list of the native file dialogs: (description,
+// pattern) appends a pair, both empty clears it. The list belongs to the
+// presentation driver's dialogs; the character file box takes the filter it
+// is given, so here it keeps nothing and answers 0.
+extern "C" int sm_filetypes(const char* description, const char* pattern);
 
 // The directory box: like sm_filebox, the chosen directory in result.
 int fbx_dirbox(char* result, int size, const char* directory, const char* filter, const char* title, int options);

@@ -64,11 +64,13 @@ constexpr int kColumns = 80;
 // terminal emulator of the tests.
 class SampleSession {
 public:
-    // first_path, when given, is searched before the sample's own folder.
-    explicit SampleSession(const std::string& work, const std::string& first_path = "")
+    // first_path, when given, is searched before the sample's own folder;
+    // extra holds further "NAME=value" settings of the environment.
+    explicit SampleSession(const std::string& work, const std::string& first_path = "",
+                           const std::vector<std::string>& extra = {})
         : examples_(env_dir("OST_BINARY_DIR") + "/examples"),
-          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"}, environment(examples_, first_path),
-                   work) {}
+          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"},
+                   environment(examples_, first_path, extra), work) {}
 
     static bool built() { return std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"); }
 
@@ -122,8 +124,10 @@ public:
     }
 
 private:
-    static std::vector<std::string> environment(const std::string& examples, const std::string& first_path) {
+    static std::vector<std::string> environment(const std::string& examples, const std::string& first_path,
+                                                const std::vector<std::string>& extra) {
         std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+        env.insert(env.end(), extra.begin(), extra.end());
         env.push_back("SMFLIBS=" + examples + "/sample.lib");
         env.push_back("SMPATH=" + (first_path.empty() ? examples : first_path + "|" + examples));
         env.push_back("SMINITZEL=sample.zel");
@@ -776,4 +780,101 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         EXPECT_TRUE(end_from_orders(s));
         EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 101"), c.stored);
     }
+}
+
+// The stock report in the report viewer and through the printer settings:
+// with items enough for three pages (pages of 11 item lines), the Stock
+// menu's "View the report" shows the first page where the character drawing
+// puts it, the page keys turn pages, Esc brings the stock screen back and no
+// preview file stays behind; the system menu bar's "Report" stands before
+// "Exit" and its dialog runs the same report into the viewer; "Print the
+// report" hands the printer output to the SPOOL_COMMAND of the dodivapr.ini
+// found first on the search path.
+TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string settings = work.path() + "/settings";
+    std::filesystem::create_directory(settings);
+    const std::string script = work.path() + "/capture.sh";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\necho \"$#\" > '%s/argc'\necho \"$1\" > '%s/argv'\ncp \"$1\" '%s/printed'\n",
+                     work.path().c_str(), work.path().c_str(), work.path().c_str());
+        std::fclose(f);
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        f = std::fopen((settings + "/dodivapr.ini").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "SPOOL_COMMAND %s\nPIPE_OUTPUT 0\n", script.c_str());
+        std::fclose(f);
+    }
+    SampleSession s(work.path(), settings, {"TMP=" + work.path()});   // the preview file goes there
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    constexpr int kItems = 25;
+    auto described = [](int n) { return "Gear " + std::to_string(100 + n); };
+    for (int n = 1; n <= kItems; ++n) {
+        ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kHome + std::to_string(n) + kTab + described(n) + kTab + std::to_string(n) + kF2,
+                                 "Saved item " + std::to_string(n) + "."))
+            << screen.text();
+    }
+    // Stock menu: Save, Find, List all items, Orders, View the report.
+    const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
+    ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
+    s.settle();
+    // The page's cells: a margin of 2 columns and 1 line, a cell of border,
+    // below the menu bar's line.
+    const ost_test::VtScreen::Cell* title = s.cell_of("Stock report");
+    ASSERT_NE(title, nullptr) << screen.text();
+    EXPECT_EQ(s.row_with("Stock report").find("Stock report"), 3u) << screen.text();
+    EXPECT_EQ(s.row_with("Item  Description").find("  Item  Description"), 3u) << screen.text();
+    EXPECT_NE(s.row_with("Gear 101").find("Gear 101"), std::string::npos) << screen.text();
+    EXPECT_EQ(s.unreadable("the viewer"), "");
+    ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Gear 112")) << screen.text();
+    EXPECT_FALSE(screen.shows("Gear 101")) << screen.text();
+    ASSERT_TRUE(s.type_until("\x1bOF", "Page 3 of 3")) << screen.text();   // End
+    EXPECT_TRUE(s.wait_shows("Gear 125")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Sample stock list")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("Page 3 of 3")) << screen.text();
+    for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+        EXPECT_NE(entry.path().extension(), ".rwm") << entry.path();
+
+    // The system menu bar (Ctrl-F10, then F10): "Report" before "Exit".
+    ASSERT_TRUE(s.type_until("\x1b[21;5~" + kF10, "Report")) << screen.text();
+    const std::string bar = s.row_with("Report");
+    ASSERT_NE(bar.find("Exit"), std::string::npos) << screen.text();
+    EXPECT_LT(bar.find("Report"), bar.find("Exit")) << bar;
+    // Report, Run a report...: the file "stockrep", View (the default).
+    std::string to_report = kRight;   // past "=="
+    for (const char* item : {"Options", "Database", "Transaction", "Window"})
+        if (bar.find(item) != std::string::npos) to_report += kRight;
+    ASSERT_TRUE(s.type_until(to_report + "\r", "Run a report")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Send to")) << screen.text();
+    ASSERT_TRUE(s.type_until(std::string("stockrep") + "\r", "Page 1 of 3")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Stock report")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+
+    // Stock menu, "Print the report": the script gets one file, holding the
+    // title, every item line and the page footers; the file is gone after.
+    const std::string kPrintItem = "\x1b[21;5~" + kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + kDown + "\r";
+    ASSERT_TRUE(s.type_until(kPrintItem, "The report was printed.")) << screen.text();
+    const std::vector<uint8_t> argc = ost_test::read_file(work.path() + "/argc");
+    EXPECT_EQ(std::string(argc.begin(), argc.end()), "1\n");
+    const std::vector<uint8_t> printed_bytes = ost_test::read_file(work.path() + "/printed");
+    const std::string printed(printed_bytes.begin(), printed_bytes.end());
+    EXPECT_NE(printed.find("Stock report"), std::string::npos) << printed;
+    for (int n = 1; n <= kItems; ++n) EXPECT_NE(printed.find(described(n)), std::string::npos) << n;
+    size_t footers = 0;
+    for (size_t at = printed.find("Sample stock list"); at != std::string::npos;
+         at = printed.find("Sample stock list", at + 1))
+        ++footers;
+    EXPECT_EQ(footers, 3u) << printed;
+    const std::vector<uint8_t> argv_bytes = ost_test::read_file(work.path() + "/argv");
+    std::string argv(argv_bytes.begin(), argv_bytes.end());
+    if (!argv.empty()) argv.pop_back();
+    EXPECT_FALSE(argv.empty());
+    EXPECT_FALSE(std::filesystem::exists(argv)) << argv;
 }

@@ -217,6 +217,10 @@ const SplitCase kSplitCases[] = {
     {"plain list", "view print", RW_SPLIT_PLAIN, {"view", "print"}},
     {"comma lists keep words as written", "a,'b c',,d", RW_SPLIT_PLAIN | RW_SPLIT_COMMA, {"a", "'b c'", "d"}},
     {"nothing", "   ", 0, {}},
+    {"a double-quoted first word as the run-report dialog writes it", "\"sales!monthly(a,b)\" nowarnings print", 0,
+     {"sales!monthly(a,b)", "nowarnings", "print"}},
+    {"single quotes inside keep a blank", "\"'my sales'!yearly\" view", 0, {"'my sales'!yearly", "view"}},
+    {"a double-quoted name with a blank stays quoted", "\"my sales\" view", 0, {"\"my sales\"", "view"}},
 };
 
 TEST_F(RwCommandTest, SplittingIntoWords) {

@@ -20,7 +20,10 @@
 #include "report/rwerror.h"
 #include "report/rwline.h"
 #include "report/rwmetafile.h"
+#include "report/rwprops.h"
 #include "report/rwrequest.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "report/rwservice.h"
 #include "rw_output_support.h"
 #include "screens/fieldaccess.h"
@@ -542,6 +545,19 @@ TEST_F(RwKeyTest, ClosingTheWindowEndsTheOutputWithoutAMessage) {
     EXPECT_EQ(rw_error_worst() >> 24, 5u);
     EXPECT_TRUE(messages_->shown().empty());
     rw_device_close(device);
+}
+
+TEST_F(RwKeyTest, APollFrequencyOfOneStopsAfterTheNextItem) {
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_RW_POLL_FREQUENCY, 1), 0);
+    const RwHandle device = open(0);
+    ASSERT_NE(device, 0u);
+    EXPECT_EQ(rw_device_status(device, "Text"), 0);   // opens the window and polls
+    term_.key(EXIT);
+    EXPECT_EQ(rw_device_status(device, "Text"), 0);   // the one item between polls
+    EXPECT_EQ(rw_device_status(device, "Text"), 1);   // polls: the window closed
+    EXPECT_EQ(scr_window_find_by_name("dodivast", 0), nullptr);
+    rw_device_close(device);
+    EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, PR_RW_POLL_FREQUENCY, 10), 0);
 }
 
 }  // namespace

@@ -20,7 +20,12 @@
 #include "sm_alloc.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
+#include "screens/fieldindex.h"
+#include "support/newlibrary.h"
 #include "support/reportbuilder.h"
+#include "sm_lib.h"
+#include "sm_screen.h"
+#include "sm_window.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 
@@ -111,6 +116,52 @@ TEST_F(RwEventTest, EventCases) {
     EXPECT_EQ(rw_event_callback(RW_EV_DELETE, 0, outer), 0);
     EXPECT_EQ(s.detail()->list[1], inner);
     EXPECT_EQ(inner->back, back);
+}
+
+TEST_F(RwEventTest, WordWrapAppliesToMultiLineTextAndReportLabels) {
+    constexpr int kWordWrap = 354;
+    constexpr int kMultiline = 3;
+    ScreenPtr plain = ost_test::ScreenBuilder("plain").field("notes", 1, 1, 20).widget(kMultiline)
+                          .field("label", 3, 1, 20).widget(WT_DYNAMIC_LABEL).build();
+    FieldRecord* notes = scr_field_by_name("notes", plain.get());
+    FieldRecord* label = scr_field_by_name("label", plain.get());
+    EXPECT_EQ(rw_event_callback(RW_EV_WORD_WRAP, 0, notes), 1);
+    EXPECT_EQ(rw_event_callback(RW_EV_WORD_WRAP, 0, label), 0);
+    ReportBuilder b("rep");
+    b.screen().field("total", 1, 1, 8).widget(WT_DYNAMIC_LABEL);
+    b.report("r");
+    ScreenPtr report = b.build();
+    EXPECT_EQ(rw_event_callback(RW_EV_WORD_WRAP, 0, scr_field_by_name("total", report.get())), 1);
+    // Through the property interface, with the report writer started: the
+    // multi-line widget reads and sets word_wrap.
+    const ObjectId id = pr_id_assign(0, OBJ_KIND_WIDGET, notes);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(sm_prop_set_int(id, kWordWrap, 1), 0);
+    EXPECT_EQ(sm_prop_get_int(id, kWordWrap), 1);
+}
+
+TEST_F(RwEventTest, AReportReadWhileTheNeverPiOptionIsDisabledKeepsThePresentationLayer) {
+    constexpr int kDisableNeverPi = 511;
+    ost_test::TempDir dir;
+    const int library = ost_test::open_new_library(dir.file("reports.lib"));
+    ASSERT_GT(library, 0);
+    ReportBuilder b("rep", 6, 30);
+    b.screen().label(1, 1, "Total");
+    b.report("r");
+    ScreenPtr built = b.build();
+    ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, built.get()), library, "rep"), 0);
+    struct Case {
+        int option;
+        bool no_pi;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kDisableNeverPi, c.option), 0);
+        ASSERT_EQ(sm_r_window("rep", 0, 0), 0);
+        EXPECT_EQ((scr_current()->flags & SCR_REPORT_NO_PI) != 0, c.no_pi);
+        sm_close_window();
+    }
+    sm_prop_set_int(PR_APPLICATION, kDisableNeverPi, 0);
 }
 
 TEST_F(RwEventTest, CopyMakesTheObjectTheTargetsWholeTree) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "props/attrlist.h"
-#include "report/rw_standins.h"
+#include "report/rwwidgetprops.h"
 #include "report/rwitems.h"
 #include "report/rwmerge.h"
 #include "report/rwpage.h"
@@ -278,7 +278,7 @@ TEST_F(RwItemsTest, SnappingKeepsRowsDistinctAndOrdered) {
     std::vector<std::pair<double, std::string>> got;
     for (TextArea* label = screen->texts; label != nullptr; label = label->next) {
         const char* y = addin_attr_text(&label->header, 42);
-        got.emplace_back(rw_standin_gui_row(&label->header, 0), y != nullptr ? y : "-");
+        got.emplace_back(rw_widget_prop_gui_row(&label->header, 0), y != nullptr ? y : "-");
     }
     const std::vector<std::pair<double, std::string>> want{{3, "60"}, {1, "20"}, {2, "40"}, {-1, "-"}};
     EXPECT_EQ(got, want);

@@ -13,6 +13,9 @@
 #include "report/rwobject.h"
 #include "report/rwplace.h"
 #include "report/rwprops.h"
+#include "report/rwviewer.h"
+#include "pi/pihooks.h"
+#include <vector>
 #include "screens/screenrec.h"
 #include "sm_prop.h"
 #include "support/screenbuilder.h"
@@ -161,6 +164,42 @@ TEST_F(RwPropsTest, ApplicationAndScreenSettings) {
     EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, PR_RW_OLD_VELMORA_COMPATIBLE), 0);
     EXPECT_EQ(sm_prop_set_int(PR_CURSCREEN, PR_RW_OLD_VELMORA_COMPATIBLE, 1), 0);
     EXPECT_EQ(rw_screen_compat_get(screen), 1);
+}
+
+// A drawing hook that records the zoom operations and answers whether the
+// full page is shown.
+std::vector<int> g_draw_ops;
+int g_full_answer = 0;
+int recording_draw(int op, MetafileReader*, void**) {
+    if (op == RW_DRAW_ACTUAL || op == RW_DRAW_ZOOM_FULL) g_draw_ops.push_back(op);
+    return op == RW_DRAW_IS_FULL ? g_full_answer : 0;
+}
+int quiet_control(int, int, void*) { return 0; }
+
+TEST_F(RwPropsTest, ViewFullPageAsksTheDrawingHookOfThePresentationLayer) {
+    viewer_init();
+    // In a terminal: 0, and setting changes nothing.
+    g_full_answer = 1;
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE), 0);
+    EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 1), 0);
+    EXPECT_EQ(viewer_zoom_mode(), RW_ZOOM_ACTUAL);
+    // With the presentation layer and a drawing hook.
+    const ControlHook saved = xi_set_control_hook(quiet_control);
+    const RwViewDrawHook saved_draw = rw_view_draw_hook_set(recording_draw);
+    g_draw_ops.clear();
+    g_full_answer = 0;   // a set that changes nothing is not made
+    EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 1), 0);
+    EXPECT_EQ(viewer_zoom_mode(), RW_ZOOM_FULL);
+    g_full_answer = 1;
+    EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 0), 0);
+    EXPECT_EQ(viewer_zoom_mode(), RW_ZOOM_ACTUAL);
+    EXPECT_EQ(g_draw_ops, (std::vector<int>{RW_DRAW_ZOOM_FULL, RW_DRAW_ACTUAL}));
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE), 1);   // the hook's answer
+    g_full_answer = 0;
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE), 0);
+    rw_view_draw_hook_set(saved_draw);
+    xi_set_control_hook(saved);
+    viewer_shutdown();
 }
 
 TEST_F(RwPropsTest, PlacementEntriesOfWidgetsAndLabels) {

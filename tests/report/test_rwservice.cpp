@@ -22,6 +22,12 @@
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 #include "zel/dbhook.h"
+#include "zel/zelrec.h"
+#include "foundation/colorfile.h"
+#include "props/attrlist.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "support/colourtables.h"
 
 namespace {
 
@@ -172,6 +178,52 @@ TEST_F(RwServiceTest, WindowsOpenInThreeModesAndTheStackIsPushedAndPopped) {
     EXPECT_EQ(scr_window_count(), 1);
 }
 
+int change_frame_flags(const char*) {
+    zel_current_frame->reason_flags = 0x40;
+    return 3;
+}
+
+TEST_F(RwServiceTest, TheZelFramesFlagsAreBackAfterACall) {
+    InstalledFunction controls[] = {
+        {"flagger", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(change_frame_flags)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ZelFrame frame{};
+    frame.reason_flags = 0x05;
+    ZelFrame* saved = zel_current_frame;
+    zel_current_frame = &frame;
+    EXPECT_EQ(rw_call_function("flagger"), 3);
+    EXPECT_EQ(frame.reason_flags, 0x05);
+    zel_current_frame = saved;
+}
+
+TEST_F(RwServiceTest, AReportWindowIsHiddenAndItsBoxesTakeTheirStyles) {
+    rw_test::RwTest::close_all();
+    ColourFileContent tables;
+    tables.styles = {{"framed", 4}};
+    ASSERT_TRUE(ost_test::colour_tables_load(tables));
+    ost_test::TempDir dir;
+    ost_test::ScreenBuilder builder("styled", 8, 30);
+    // Attribute 88: the style name.
+    builder.box(1, 1, 4, 10).attr(88, "framed");
+    builder.box(5, 1, 6, 10).attr(88, "unknown");
+    const std::string path = builder.write(dir, "styled.scr");
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME), 0);
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 1);   // hidden
+    ScreenRecord* screen = scr_current();
+    ASSERT_NE(screen->boxes, nullptr);
+    ASSERT_NE(screen->boxes->next, nullptr);
+    EXPECT_EQ(screen->boxes->style, 4);
+    EXPECT_NE(screen->boxes->next->style, 4);
+    rw_window_close(0);
+    // A window opened to be seen stays shown.
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME | RW_OPEN_NO_HIDE), 0);
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 0);
+    rw_window_close(0);
+    clr_font_tables_free();
+}
+
 TEST_F(RwServiceTest, GlobalsAndTheOptionsValue) {
     const int position = 77;
     rw_global_set(1, &position);
@@ -234,6 +286,42 @@ TEST_F(RwPollTest, AKeyOpensAWindowExitClosesItTheNextKeyIsReturned) {
     EXPECT_EQ(scr_window_count(), 1);
     EXPECT_EQ(term_.pending_input(), 0u);
     sm_putxctrl(PF1, nullptr, 1);
+}
+
+int g_app_timer_calls = 0;
+int app_timer(int) {
+    ++g_app_timer_calls;
+    return 0;
+}
+
+TEST_F(RwPollTest, WithoutAKeyTheTimerEndsThePollAndEverythingIsPutBack) {
+    rw_test::RwTest::close_all();
+    ost_test::TempDir dir;
+    const std::string base = ost_test::ScreenBuilder("base", 10, 40).write(dir, "base.scr");
+    ASSERT_EQ(sm_r_window(base.c_str(), 0, 0), 0);
+    InstalledFunction own{"own_timer", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(app_timer)), 0, 0, 50, 0};
+    int count = 1;
+    sm_install(IK_KEY_TIMERS, &own, &count);
+    const int exit_mapping = sm_keyoption(EXIT, KEY_XLATE, PF2);
+    const int close_mapping = sm_keyoption(CLWIN, KEY_XLATE, PF4);
+    // A key with a control string that does nothing, then no key at all.
+    ASSERT_EQ(sm_putxctrl(PF1, "^nop", 1), 0);
+    term_.key(PF1);
+    const uint32_t started = term_.now();
+    EXPECT_EQ(rw_poll_keys(5), APP20);
+    EXPECT_GE(term_.now() - started, 500u);   // after the interval
+    EXPECT_EQ(term_.pending_input(), 0u);
+    // The application's timer list and the two mappings are back.
+    count = -1;
+    const InstalledFunction* timers = sm_install(IK_KEY_TIMERS, nullptr, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(timers[0].name, "own_timer");
+    EXPECT_EQ(g_app_timer_calls, 0);   // set aside while the poll ran
+    EXPECT_EQ(sm_keyoption(EXIT, KEY_XLATE, exit_mapping), PF2);
+    EXPECT_EQ(sm_keyoption(CLWIN, KEY_XLATE, close_mapping), PF4);
+    sm_putxctrl(PF1, nullptr, 1);
+    count = 0;
+    sm_install(IK_KEY_TIMERS, nullptr, &count);
 }
 
 }  // namespace

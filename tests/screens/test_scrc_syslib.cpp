@@ -262,7 +262,8 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
     EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "orders_tables_make", "orders_tables_check",
                                                "orders_tables_probe", "sample_quiet(statement, engine, context)",
                                                "orders_open", "stock_open", "stock_clear", "stock_save",
-                                               "stock_find", "stock_list", "stock_report"}));
+                                               "stock_find", "stock_list", "stock_view_report",
+                                               "stock_print_report", "stock_report"}));
 }
 
 }  // namespace

@@ -688,7 +688,11 @@ private:
     void attr_line(const std::vector<Token>& tokens) {
         if (!arity(tokens, 2, 2, "attr CODE TEXT")) return;
         int code = 0;
-        if (!number(tokens[1], 2, kByteMax, "attribute code", &code) || !item_text(tokens[2], "the attribute")) return;
+        // Code 1, the object's name, is given by the statements of fields,
+        // groups and table views; a box or label takes it here.
+        const int lowest = current_ == Current::kBox || current_ == Current::kLabel ? 1 : 2;
+        if (!number(tokens[1], lowest, kByteMax, "attribute code", &code) || !item_text(tokens[2], "the attribute"))
+            return;
         current_items().push_back(text_item(code, tokens[2].text));
     }
 

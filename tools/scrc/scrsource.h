@@ -80,7 +80,7 @@
 //
 //   attr 58 "a comment"       any attribute record (code, text) of the screen,
 //                             or of the field, label, box, group or table view
-//                             started last
+//                             started last; "attr 1 NAME" names a box or label
 //
 // A report screen also holds the structure of its reports and the report
 // settings of its widgets. Areas are rows marked by a label "<<name" to the

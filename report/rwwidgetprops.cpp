@@ -1,5 +1,5 @@
-// Stand-ins of the report widgets and screen merging; see rw_standins.h.
-#include "report/rw_standins.h"
+// Stand-ins of the report widgets and screen merging; see rwwidgetprops.h.
+#include "report/rwwidgetprops.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +18,7 @@ namespace {
 // Properties read through the property interface, as internal code reads
 // them (registry 2).
 constexpr int kRegistryInternal = 2;
+constexpr int kPropHidden = 123;
 constexpr int kPropJustification = 300;
 constexpr int kPropMaxOccurrences = 114;
 constexpr int kPropCType = 311;
@@ -69,47 +70,41 @@ double measure_of(void* object, int property) {
 
 }  // namespace
 
-int rw_standin_hidden(const FieldRecord* widget) {
-    switch (widget->widget_flags & WIDGET_HIDDEN_MASK) {
-        case WIDGET_HIDDEN: return 1;
-        case WIDGET_HIDDEN_MASK: return 2;
-        default: return 0;
-    }
-}
+int rw_widget_prop_hidden(const FieldRecord* widget) { return widget_property(widget, kPropHidden, 0); }
 
-int rw_standin_justification(ScreenObject* object) {
+int rw_widget_prop_justification(ScreenObject* object) {
     if (object->kind != OBJ_KIND_WIDGET) return 0;
     return widget_property(reinterpret_cast<const FieldRecord*>(object), kPropJustification, 0);
 }
 
-const char* rw_standin_active_pixmap(ScreenObject* object) {
+const char* rw_widget_prop_active_pixmap(ScreenObject* object) {
     const char* text = object_text(object, kPropActivePixmap);
     return text != nullptr ? text : "";
 }
 
-int rw_standin_in_web() { return pr_app_int_get(kPropInWeb); }
+int rw_widget_prop_in_web() { return pr_app_int_get(kPropInWeb); }
 
 // Widgets whose type has no scrolling rows answer their elements' count.
-int rw_standin_max_occurrences(const FieldRecord* widget) {
+int rw_widget_prop_max_occurrences(const FieldRecord* widget) {
     return widget_property(widget, kPropMaxOccurrences, fld_max_occurrences(widget));
 }
-int rw_standin_c_type(const FieldRecord* widget) { return widget_property(widget, kPropCType, 0); }
-int rw_standin_precision(const FieldRecord* widget) { return widget_property(widget, kPropPrecision, 0); }
-int rw_standin_has_data_format(const FieldRecord* widget) {
+int rw_widget_prop_c_type(const FieldRecord* widget) { return widget_property(widget, kPropCType, 0); }
+int rw_widget_prop_precision(const FieldRecord* widget) { return widget_property(widget, kPropPrecision, 0); }
+int rw_widget_prop_has_data_format(const FieldRecord* widget) {
     return widget_property(widget, kPropDataFormatting, 0) != 0 ? 1 : 0;
 }
 
-double rw_standin_gui_row(ScreenObject* object, int end) {
+double rw_widget_prop_gui_row(ScreenObject* object, int end) {
     return measure_of(object, end != 0 ? kPropGuiEndRow : kPropGuiStartRow);
 }
 
-void rw_standin_gui_row_set(ScreenObject* object, int end, double row) {
+void rw_widget_prop_gui_row_set(ScreenObject* object, int end, double row) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", row);
     object_text_set(object, end != 0 ? kPropGuiEndRow : kPropGuiStartRow, text);
 }
 
-void rw_standin_gui_height_grow(ScreenRecord* screen, double rows) {
+void rw_widget_prop_gui_height_grow(ScreenRecord* screen, double rows) {
     const double height = measure_of(screen, kPropGuiHeight);
     if (height < 0) return;
     char text[32];

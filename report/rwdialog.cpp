@@ -1,0 +1,269 @@
+// The run-report dialog and the Report menu; see rwdialog.h.
+#include "report/rwdialog.h"
+
+#include <cstring>
+#include <string>
+
+#include "foundation/executive.h"
+#include "foundation/install.h"
+#include "foundation/osfile.h"
+#include "interaction/selgroup.h"
+#include "report/rwform.h"
+#include "report/rwobject.h"
+#include "report/rwrun.h"
+#include "report/rwviewer.h"
+#include "screens/msgline.h"
+#include "screens/screenrec.h"
+#include "sm_alloc.h"
+#include "sm_exec.h"
+#include "sm_field.h"
+#include "sm_filebox.h"
+#include "sm_input.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+#include "sm_menu.h"
+#include "sm_msg.h"
+#include "sm_prop.h"
+#include "sm_rw.h"
+#include "sm_screen.h"
+#include "sm_window.h"
+#include "zel/zelexec.h"
+
+namespace {
+
+constexpr const char* kMenuScript = "rwedmenu";
+constexpr const char* kSystemScript = "smsysmen";
+constexpr const char* kMainMenu = "sm_main_menu";
+constexpr const char* kMain = "(main)";
+constexpr int kMessageAttribute = 7;
+constexpr int kNameSize = 260;
+constexpr int kPropertyActive = 122;
+constexpr int kPropertyDropDownData = 150;
+constexpr int kPropertyDropDownSource = 152;
+constexpr int kFormOpenFlags = 0x100;
+constexpr int kSendView = 1;
+constexpr int kSendPrint = 2;
+constexpr int kSendToFile = 3;
+
+RwBrowseChoices g;
+
+std::string field_text(const char* name) {
+    const char* value = sm_n_fptr(name);
+    return value != nullptr ? value : "";
+}
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+void install_functions() {
+    static const InstalledFunction kProto[] = {
+        {"sm_rw_browse_menu(s)", ufn_from(sm_rw_browse_menu), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_browse_filebox(s,s)", ufn_from(sm_rw_browse_filebox), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_browse_run", ufn_from(sm_rw_browse_run), 0, 0, 0, 0},
+        {"sm_rw_browse_start(i)", ufn_from(sm_rw_browse_start), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_browse_dropdown()", ufn_from(sm_rw_browse_dropdown), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_browse_args_restore()", ufn_from(sm_rw_browse_args_restore), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_browse_args_save()", ufn_from(sm_rw_browse_args_save), 0, IF_PROTOTYPED, 0, 0},
+    };
+    int count = static_cast<int>(sizeof kProto / sizeof kProto[0]);
+    sm_install(IK_PROTO_FUNCS, kProto, &count);
+    static const InstalledFunction kScreen[] = {
+        {"sm_rw_brwbin_entry", ufn_from(sm_rw_brwbin_entry), 0, 0, 0, 0},
+    };
+    count = 1;
+    sm_install(IK_SCREEN_FUNCS, kScreen, &count);
+}
+
+}  // namespace
+
+RwBrowseChoices& rw_browse_choices() { return g; }
+
+void rw_dialog_init() {
+    sm_mnscript_load(MNL_APPLIC, kMenuScript);
+    const int items = sm_menu_get_int(MNL_APPLIC, kSystemScript, kMainMenu, MN_NUM_ITEMS);
+    if (items > 0 && sm_mnitem_create(MNL_APPLIC, kSystemScript, kMainMenu, items - 1, MI_SUBMENU, "rwmenu") == 0) {
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, "rwmenu", MNI_SUBMENU, 0, "smrwapp");
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, "rwmenu", MNI_LABEL, 0, "Report");
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, "rwmenu", MNI_ACTIVE, 1, nullptr);
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, "rwmenu", MNI_MNEMONIC, 0, nullptr);
+    }
+    install_functions();
+}
+
+void rw_dialog_shutdown() {
+    sm_mnscript_unload(MNL_APPLIC, kMenuScript);
+    g = RwBrowseChoices{};
+}
+
+std::string rw_browse_command(RwBrowseChoices* c) {
+    if (c->file.empty()) return {};
+    std::string command = "\"";
+    const bool quote = c->file.find_first_of(" \t") != std::string::npos;
+    command += quote ? "'" + c->file + "'" : c->file;
+    if (!c->report.empty() && c->report != kMain) command += "!" + c->report;
+    if (!c->arguments.empty()) {
+        command += "(";
+        for (size_t i = 0; i < c->arguments.size(); ++i) command += (i > 0 ? "," : "") + c->arguments[i];
+        command += ")";
+    }
+    command += "\"";
+    if (c->no_warnings) command += " nowarnings";
+    if (c->send_mode == kSendPrint) {
+        command += " print";
+    } else if (c->send_mode == kSendToFile) {
+        command += " printtofile";
+    } else {
+        command += " view";
+        c->send_mode = kSendView;
+    }
+    return command;
+}
+
+int rw_dialog_key_loop() {
+    ScreenRecord* current = scr_current();
+    if (current == nullptr) return 0;
+    const std::string name = current->name != nullptr ? current->name : "";
+    const int start = scr_window_count();
+    // The cursor starts in the dialog's first field.
+    if (current->current_element == nullptr) sm_home();
+    int key = 0;
+    while (scr_window_count() >= start && key != CLAPP) {
+        key = sm_input(0);
+        const char* control = sm_getxctrl(key, 0);
+        if (control == nullptr || *control == '\0') control = sm_getxctrl(key, 1);
+        if (control != nullptr && *control != '\0') {
+            const std::string copy(control);
+            exec_control_string(copy.c_str());
+        } else if ((key == EXIT || key == CLWIN) && scr_window_count() == start) {
+            sm_close_window();
+        }
+        if (scr_window_find_by_name(name.c_str(), 0) == nullptr) break;
+    }
+    return key;
+}
+
+extern "C" int sm_rw_browse_menu(const char* screen) {
+    if (screen == nullptr) return -1;
+    if (std::strcmp(screen, "viewer") == 0) {
+        viewer_open_file("", 0);
+    } else if (sm_r_at_cur(screen) == -1) {
+        return -1;
+    }
+    return rw_dialog_key_loop();
+}
+
+extern "C" int sm_rw_browse_dropdown(void) {
+    const ObjectId list = sm_prop_id("smrwrpt");
+    sm_prop_set_int(list, kPropertyDropDownSource, 1);
+    sm_prop_set_int(list, kPropertyDropDownSource, 0);
+    sm_prop_set_m_str(list, kPropertyDropDownData, 1, kMain);
+    sm_n_putfield("smrwrpt", kMain);
+    const std::string file = field_text("smrwfile");
+    if (file.empty()) return 0;
+    int added = 0;
+    if (const RwHandle form = rw_form_open(file.c_str(), kFormOpenFlags, 0)) {
+        for (RwObject* r = rw_tree_root(rw_form_screen(form)); r != nullptr; r = r->next) {
+            if (r->type != RW_REPORT || r->name == nullptr || *r->name == '\0') continue;
+            sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added, r->name);
+            ++added;
+        }
+        rw_form_close(form);
+    }
+    sm_prop_set_int(list, kPropertyActive, added > 0 ? 1 : 0);
+    sm_prop_set_int(sm_prop_id("smrwrun"), kPropertyActive, 1);
+    sm_n_gofield("smrwrun");
+    return 0;
+}
+
+extern "C" int sm_rw_browse_filebox(const char* filter, const char* title) {
+    char name[kNameSize] = "";
+    if ((sm_filebox(name, sizeof name, ".", filter, title, 0) & 1) == 0 || name[0] == '\0') return 0;
+    std::string file = name;
+    if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos) {
+        if (char* cwd = sys_getcwd_alloc()) {
+            file = std::string(cwd) + "/" + file;
+            sm_ffree(cwd);
+        }
+    }
+    sm_n_putfield("smrwfile", file.c_str());
+    return sm_rw_browse_dropdown();
+}
+
+extern "C" int sm_rw_browse_run(const char* text) {
+    (void)text;
+    g.no_warnings = sm_isselected("nowarnings", 1) == 1 ? 1 : 0;
+    const int mode = sm_n_gval("sendgrp");
+    g.send_mode = mode > 0 ? mode : kSendView;
+    g.file = field_text("smrwfile");
+    g.report = field_text("smrwrpt");
+    sm_close_window();
+    return sm_rw_browse_start(0);
+}
+
+extern "C" int sm_rw_browse_start(int editor) {
+    if (editor != 0) {
+        if (ScreenRecord* s = scr_current()) {
+            if (s->name != nullptr) g.file = s->name;
+        }
+    }
+    const std::string command = rw_browse_command(&g);
+    if (command.empty()) return -1;
+    if (zel_run_state(0) > 0) return 0;
+    int attribute = 0;
+    const char* shown = msgl_current(&attribute);
+    const std::string saved = shown != nullptr ? shown : "";
+    sm_d_msg_line("Generating report, please wait...", kMessageAttribute);
+    const int result = editor != 0 ? rw_run_report_command(RW_MODE_DIALOG, command.c_str(), 1)
+                                   : sm_rw_runreport(command.c_str());
+    sm_d_msg_line(saved.c_str(), attribute);
+    // A viewer left on top by the run shows its page number again.
+    if (ScreenRecord* s = scr_current(); s != nullptr && s->name != nullptr && std::strcmp(s->name, "dodiva") == 0)
+        sm_ungetkey(APP3);
+    return result;
+}
+
+extern "C" int sm_rw_browse_args_restore(void) {
+    for (size_t i = 0; i < g.arguments.size(); ++i)
+        sm_i_putfield("args", static_cast<int>(i) + 1, unescaped(g.arguments[i]).c_str());
+    return 0;
+}
+
+extern "C" int sm_rw_browse_args_save(void) {
+    g.arguments.clear();
+    const int count = sm_prop_get_int(sm_prop_id("args"), sm_prop_name_to_id("num_occurrences"));
+    for (int i = 1; i <= count; ++i) {
+        const char* value = sm_i_fptr("args", i);
+        g.arguments.push_back(escaped(value != nullptr ? value : ""));
+    }
+    sm_close_window();
+    return 0;
+}
+
+extern "C" int sm_rw_brwbin_entry(const char* screen, int flags) {
+    (void)screen;
+    if ((flags & K_EXPOSE) != 0) return 0;
+    if (g.no_warnings) sm_select("nowarnings", 1);
+    else sm_deselect("nowarnings", 1);
+    if (g.send_mode > 0) sm_select("sendgrp", g.send_mode);
+    sm_n_putfield("smrwfile", g.file.c_str());
+    sm_rw_browse_dropdown();
+    if (!g.report.empty()) sm_n_putfield("smrwrpt", g.report.c_str());
+    sm_prop_set_int(sm_prop_id("printer_setup"), kPropertyActive, g.send_mode != kSendView ? 1 : 0);
+    return 0;
+}

@@ -1,0 +1,436 @@
+// Printer and page set-up; see rwprinter.h.
+#include "report/rwprinter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/executive.h"
+#include "foundation/install.h"
+#include "foundation/osfile.h"
+#include "interaction/selgroup.h"
+#include "report/rwdevice.h"
+#include "report/rwerror.h"
+#include "report/rwfiles.h"
+#include "report/rwrequest.h"
+#include "report/rwservice.h"
+#include "report/rwviewer.h"
+#include "screens/msgline.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+#include "sm_msg.h"
+#include "sm_window.h"
+
+namespace {
+
+constexpr const char* kSettingsFile = "dodivapr.ini";
+constexpr const char* kGenericPrinter = "Generic Printer";
+constexpr const char* kCustomPaper = "Custom";
+constexpr size_t kValueMax = 511;
+constexpr int kMessageAttribute = 7;
+constexpr int kPageWidthDefault = 12240;    // 8.5 in
+constexpr int kPageHeightDefault = 15840;   // 11 in
+
+RwPrinterSettings g;
+
+// ---- The settings file ------------------------------------------------------------------
+
+// The string keys in the order a written file holds them.
+struct StringKey {
+    const char* key;
+    std::string RwPrinterSettings::*value;
+};
+const StringKey kStringKeys[] = {
+    {"DRIVER", &RwPrinterSettings::label},
+    {"DEVICEFILE", &RwPrinterSettings::device_file},
+    {"SPOOL_FILE", &RwPrinterSettings::spool_file},
+    {"SPOOL_COMMAND", &RwPrinterSettings::spool_command},
+    {"PAPER_SIZE", &RwPrinterSettings::paper},
+    {"CUSTOM_PAPER_SIZE", &RwPrinterSettings::custom_paper},
+    {"LEFTMARGIN", &RwPrinterSettings::left},
+    {"RIGHTMARGIN", &RwPrinterSettings::right},
+    {"TOPMARGIN", &RwPrinterSettings::top},
+    {"BOTTOMMARGIN", &RwPrinterSettings::bottom},
+};
+struct IntKey {
+    const char* key;
+    int RwPrinterSettings::*value;
+};
+const IntKey kIntKeys[] = {
+    {"ORIENTATION", &RwPrinterSettings::orientation},
+    {"DUPLEX", &RwPrinterSettings::duplex},
+    {"PIPE_OUTPUT", &RwPrinterSettings::pipe_output},
+    {"SAVE_SETTINGS_ON_EXIT", &RwPrinterSettings::save_on_exit},
+};
+
+// The value of the first line that begins with the key: after the one
+// character that follows the key, leading blanks skipped, line ends removed,
+// at most 511 characters. None when no line matches.
+std::optional<std::string> key_value(const std::vector<std::string>& lines, const char* key) {
+    const size_t n = std::strlen(key);
+    for (const std::string& line : lines) {
+        if (line.compare(0, n, key) != 0) continue;
+        size_t at = std::min(n + 1, line.size());
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        std::string value = line.substr(at, kValueMax);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::string settings_text(const RwPrinterSettings& s) {
+    std::string text;
+    for (const StringKey& k : kStringKeys) {
+        const std::string& value = s.*k.value;
+        if (!value.empty()) text += std::string(k.key) + " " + value + "\n";
+    }
+    for (const IntKey& k : kIntKeys) text += std::string(k.key) + " " + std::to_string(s.*k.value) + "\n";
+    return text;
+}
+
+int write_settings(const std::string& path, const RwPrinterSettings& s) {
+    const std::string text = settings_text(s);
+    return sys_write_file_replace(path.c_str(), text.data(), text.size()) == 0 ? 0 : -1;
+}
+
+void reset(RwPrinterSettings* s) {
+    *s = RwPrinterSettings{};
+    rw_page_settings_clear(&s->page);
+    s->page.unit_flags = 0;
+    s->page.width = kPageWidthDefault;
+    s->page.height = kPageHeightDefault;
+}
+
+// The page settings of a printer device: the program's, with the
+// invocation's orientation, duplex, size and margins wherever it sets them.
+PageSettings device_page(const RwRunRequest* request) {
+    PageSettings page = g.page;
+    page.driver_settings = nullptr;
+    page.web_data = nullptr;
+    if (request == nullptr) return page;
+    const PageSettings& r = request->page;
+    if (r.orientation != -1) page.orientation = r.orientation;
+    if (r.duplex != -1) page.duplex = r.duplex;
+    struct Length {
+        int32_t PageSettings::*value;
+        int shift;
+    };
+    static const Length kLengths[] = {
+        {&PageSettings::width, RW_UNITS_WIDTH}, {&PageSettings::height, RW_UNITS_HEIGHT},
+        {&PageSettings::left, RW_UNITS_LEFT},   {&PageSettings::right, RW_UNITS_RIGHT},
+        {&PageSettings::top, RW_UNITS_TOP},     {&PageSettings::bottom, RW_UNITS_BOTTOM},
+    };
+    for (const Length& l : kLengths) {
+        if (r.*l.value == -1) continue;
+        page.*l.value = r.*l.value;
+        page.unit_flags = (page.unit_flags & ~(3 << l.shift)) | (r.unit_flags & (3 << l.shift));
+    }
+    if (r.char_width > 0) page.char_width = r.char_width;
+    if (r.line_height > 0) page.line_height = r.line_height;
+    page.driver_settings = r.driver_settings;
+    return page;
+}
+
+// Runs a dialog screen of the report writer's library.
+void run_dialog(const char* screen) {
+    const std::string control = std::string("^sm_rw_browse_menu ") + screen;
+    exec_control_string(control.c_str());
+}
+
+std::string field_text(const char* name) {
+    const char* value = sm_n_fptr(name);
+    return value != nullptr ? value : "";
+}
+
+void put(const char* name, const std::string& value) { sm_n_putfield(name, value.c_str()); }
+
+void select_item(const char* group, int item, bool on) {
+    if (on) sm_select(group, item);
+    else sm_deselect(group, item);
+}
+
+int selected_item(const char* group, int items) {
+    for (int item = 1; item <= items; ++item)
+        if (sm_isselected(group, item) == 1) return item;
+    return 1;
+}
+
+void install_functions() {
+    static const InstalledFunction kProto[] = {
+        {"sm_rw_view_printer_dialog(s)", ufn_from(sm_rw_view_printer_dialog), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_print()", ufn_from(sm_rw_view_print), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_printer_getoutput()", ufn_from(sm_rw_view_printer_getoutput), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_printer_ok()", ufn_from(sm_rw_view_printer_ok), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_printer_setup_ok()", ufn_from(sm_rw_view_printer_setup_ok), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_page_setup()", ufn_from(sm_rw_view_page_setup), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_page_setup_ok()", ufn_from(sm_rw_view_page_setup_ok), 0, IF_PROTOTYPED, 0, 0},
+    };
+    int count = static_cast<int>(sizeof kProto / sizeof kProto[0]);
+    sm_install(IK_PROTO_FUNCS, kProto, &count);
+    static const InstalledFunction kScreen[] = {
+        {"sm_rw_view_printer_entry", ufn_from(sm_rw_view_printer_entry), 0, 0, 0, 0},
+        {"sm_rw_view_printer_setup_entry", ufn_from(sm_rw_view_printer_setup_entry), 0, 0, 0, 0},
+        {"sm_rw_view_page_setup_entry", ufn_from(sm_rw_view_page_setup_entry), 0, 0, 0, 0},
+    };
+    count = static_cast<int>(sizeof kScreen / sizeof kScreen[0]);
+    sm_install(IK_SCREEN_FUNCS, kScreen, &count);
+}
+
+}  // namespace
+
+RwPrinterSettings& rw_printer_settings() { return g; }
+
+int rw_printer_settings_read(const char* path, RwPrinterSettings* s) {
+    std::FILE* f = path != nullptr ? sys_fopen(path, SYS_FOPEN_R) : nullptr;
+    if (f == nullptr) return -1;
+    std::vector<std::string> lines;
+    std::string line;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    std::fclose(f);
+    for (const StringKey& k : kStringKeys) {
+        const std::optional<std::string> value = key_value(lines, k.key);
+        if (value && !value->empty()) s->*k.value = *value;
+    }
+    for (const IntKey& k : kIntKeys) {
+        const std::optional<std::string> value = key_value(lines, k.key);
+        s->*k.value = value ? std::atoi(value->c_str()) : 0;
+    }
+    return 0;
+}
+
+void rw_printer_derive(RwPrinterSettings* s) {
+    s->driver = !s->label.empty() && s->label != kGenericPrinter ? "postscript" : "text";
+    const std::string& size = s->paper == kCustomPaper ? s->custom_paper : s->paper;
+    auto text = [](const std::string& t) { return t.empty() ? nullptr : t.c_str(); };
+    PageSettings page;
+    rw_page_settings_clear(&page);
+    page.unit_flags = 0;
+    page.width = kPageWidthDefault;
+    page.height = kPageHeightDefault;
+    s->page = page;
+    rw_page_settings_parse(&s->page, s->orientation, s->duplex, text(size), text(s->left), text(s->right),
+                           text(s->top), text(s->bottom));
+    s->page.duplex = s->duplex;
+}
+
+bool rw_printer_gui_check() { return false; }
+
+void rw_printer_settings_init() {
+    reset(&g);
+    if (const char* found = sm_fi_path(kSettingsFile)) {
+        g.file = found;
+        rw_printer_settings_read(found, &g);
+    }
+    rw_printer_derive(&g);
+    install_functions();
+}
+
+int rw_printer_settings_write() { return write_settings(g.file.empty() ? kSettingsFile : g.file, g); }
+
+void rw_printer_settings_save() {
+    if (g.save_on_exit == 1) {
+        rw_printer_settings_write();
+    } else if (!g.file.empty()) {
+        RwPrinterSettings on_disk;
+        reset(&on_disk);
+        if (rw_printer_settings_read(g.file.c_str(), &on_disk) == 0 && on_disk.save_on_exit != 0) {
+            on_disk.save_on_exit = 0;
+            write_settings(g.file, on_disk);
+        }
+    }
+    reset(&g);
+}
+
+RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
+    if (kind == RW_PRINTER_TO_FILE) {
+        g.output.clear();
+        run_dialog("dodivafn");
+        if (g.output.empty() || rw_confirm_overwrite(g.output.c_str()) == 0) return 0;
+    } else if (kind == RW_PRINTER_PRINT) {
+        g.output.clear();
+        if (g.pipe_output == 0) {
+            if (!g.spool_file.empty()) {
+                g.output = g.spool_file;
+            } else if (char* temp = rw_temp_create(".prn")) {
+                g.output = temp;
+                rw_free(temp);
+            }
+        }
+    } else {
+        g.output = request != nullptr && request->output_file != nullptr ? request->output_file : "";
+    }
+    RwRunRequest r{};
+    if (request != nullptr) r = *request;
+    r.page = device_page(request);
+    r.printer = nullptr;
+    r.spool = nullptr;
+    r.device_file = nullptr;
+    const bool spooled = kind == RW_PRINTER_PRINT && g.pipe_output != 0;
+    if (kind == RW_PRINTER_VIEW) {
+        r.driver = "rwmetafile";
+    } else {
+        r.driver = g.driver.c_str();
+        if (!g.device_file.empty()) r.device_file = g.device_file.c_str();
+        // The printer's own files are replaced without a question: a
+        // temporary or spool file, or a file the user agreed to replace.
+        r.overwrite = 1;
+        r.append = 0;
+    }
+    if (spooled) r.spool = g.spool_command.c_str();
+    r.output_file = spooled || g.output.empty() ? nullptr : g.output.c_str();
+    const RwHandle device = rw_device_open(0, &r);
+    if (request != nullptr) {
+        request->page.driver_settings = r.page.driver_settings;   // moved into the device
+        if (kind == RW_PRINTER_VIEW) request->overwrite = r.overwrite;
+    }
+    if (device == 0 && kind == RW_PRINTER_PRINT && !g.output.empty() && g.output != g.spool_file)
+        std::remove(g.output.c_str());
+    return device;
+}
+
+void rw_printer_finish() {
+    if (g.output.empty()) return;
+    if (g.pipe_output == 0 && !g.spool_command.empty()) {
+        int attribute = 0;
+        const char* shown = msgl_current(&attribute);
+        const std::string saved = shown != nullptr ? shown : "";
+        sm_d_msg_line("Sending output...", kMessageAttribute);
+        rw_spool_send(g.spool_command.c_str(), g.output.c_str(), 0);
+        sm_d_msg_line(saved.c_str(), attribute);
+    }
+    if (g.output != g.spool_file) std::remove(g.output.c_str());
+    g.output.clear();
+}
+
+// ---- The viewer's printing and the dialogs -------------------------------------------------
+
+extern "C" int sm_rw_view_printer_dialog(const char* which) {
+    const bool setup = which != nullptr && std::strcmp(which, "setup") == 0;
+    run_dialog(setup ? "dodivaps" : "dodivapd");
+    return 0;
+}
+
+extern "C" int sm_rw_view_print(void) {
+    MetafileReader* reader = viewer_reader();
+    if (reader == nullptr) return -1;
+    const bool to_file = g.to_file;
+    const RwHandle device = rw_printer_device_open(to_file ? RW_PRINTER_TO_FILE : RW_PRINTER_PRINT, nullptr);
+    if (device == 0) return -1;
+    const int from = g.range ? g.from : viewer_first_page();
+    const int to = g.range ? g.to : viewer_last_page();
+    const int result = rw_device_print_metafile(device, reader, from, to);
+    rw_device_close(device);
+    if (!to_file) rw_printer_finish();
+    return result == 0 ? 0 : -1;
+}
+
+extern "C" int sm_rw_view_printer_getoutput(void) {
+    g.output = field_text("output");
+    sm_ungetkey(CLWIN);
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_entry(const char* screen, int flags) {
+    (void)screen;
+    if ((flags & K_EXPOSE) != 0) return 0;
+    put("driver", g.label.empty() ? kGenericPrinter : g.label);
+    if (g.to < g.from) g.to = g.from;
+    if (g.from > 0) put("frompage", std::to_string(g.from));
+    if (g.to > 0) put("topage", std::to_string(g.to));
+    select_item("printtofile", 1, g.to_file);
+    sm_select("range", g.range ? 2 : 1);
+    sm_n_validate("frompage");
+    sm_n_validate("topage");
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_ok(void) {
+    g.label = field_text("driver");
+    rw_printer_derive(&g);
+    g.from = sm_n_intval("frompage");
+    g.to = sm_n_intval("topage");
+    g.to_file = sm_isselected("printtofile", 1) == 1;
+    g.range = sm_isselected("range", 2) == 1;
+    sm_ungetkey(APP2);
+    sm_ungetkey(CLWIN);
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_setup_entry(const char* screen, int flags) {
+    (void)screen;
+    if ((flags & K_EXPOSE) != 0) return 0;
+    // Pipe output is off while the set-up is open, until the user selects it.
+    g.pipe_output = 0;
+    put("driver", g.label.empty() ? kGenericPrinter : g.label);
+    put("device", g.device_file);
+    put("spoolfile", g.spool_file);
+    if (!g.spool_command.empty()) put("spoolcmd", g.spool_command);
+    select_item("usepipe", 1, g.pipe_output != 0);
+    select_item("saveonexit", 1, g.save_on_exit != 0);
+    sm_validate(0);
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_setup_ok(void) {
+    g.label = field_text("driver");
+    g.device_file = field_text("device");
+    g.spool_file = field_text("spoolfile");
+    g.spool_command = field_text("spoolcmd");
+    g.pipe_output = sm_isselected("usepipe", 1) == 1 ? 1 : 0;
+    g.save_on_exit = sm_isselected("saveonexit", 1) == 1 ? 1 : 0;
+    rw_printer_derive(&g);
+    sm_ungetkey(CLWIN);
+    return 0;
+}
+
+extern "C" int sm_rw_view_page_setup(void) {
+    run_dialog("dodivapl");
+    return 0;
+}
+
+extern "C" int sm_rw_view_page_setup_entry(const char* screen, int flags) {
+    (void)screen;
+    if ((flags & K_EXPOSE) != 0) return 0;
+    if (!g.paper.empty()) put("paper_sizes", g.paper);
+    else g.paper = field_text("paper_sizes");
+    put("custom_size", !g.custom_paper.empty() ? g.custom_paper : g.paper);
+    sm_select("GOrient", g.orientation == 1 ? 2 : 1);
+    const int duplex_item = g.duplex == 1 ? 2 : g.duplex == 2 ? 3 : g.duplex == 3 ? 4 : 1;
+    sm_select("GDuplex", duplex_item);
+    put("lm", g.left);
+    put("rm", g.right);
+    put("tm", g.top);
+    put("bm", g.bottom);
+    return 0;
+}
+
+extern "C" int sm_rw_view_page_setup_ok(void) {
+    if (sm_validate(0) != 0) return -2;
+    g.paper = field_text("paper_sizes");
+    g.custom_paper = g.paper == kCustomPaper ? field_text("custom_size") : "";
+    g.left = field_text("lm");
+    g.right = field_text("rm");
+    g.top = field_text("tm");
+    g.bottom = field_text("bm");
+    g.orientation = selected_item("GOrient", 2) != 1 ? 1 : 0;
+    const int duplex_item = selected_item("GDuplex", 4);
+    g.duplex = duplex_item == 2 ? 1 : duplex_item == 3 ? 2 : duplex_item == 4 ? 3 : -1;
+    rw_printer_derive(&g);
+    sm_ungetkey(CLWIN);
+    return 0;
+}

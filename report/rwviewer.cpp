@@ -1,0 +1,581 @@
+// The report viewer; see rwviewer.h.
+#include "report/rwviewer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/install.h"
+#include "foundation/osfile.h"
+#include "pi/pihooks.h"
+#include "report/rwdevice.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwfiles.h"
+#include "report/rwmetafile.h"
+#include "report/rwrequest.h"
+#include "report/rwservice.h"
+#include "screens/filebox.h"
+#include "screens/msgline.h"
+#include "screens/scropen.h"
+#include "screens/screenrec.h"
+#include "sm_alloc.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "sm_filebox.h"
+#include "sm_input.h"
+#include "sm_install.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+#include "sm_menu.h"
+#include "sm_msg.h"
+#include "sm_msgbox.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "sm_window.h"
+
+namespace {
+
+constexpr const char* kViewerScreen = "dodiva";
+constexpr const char* kMenuScript = "dodivamn";
+constexpr const char* kMainMenu = "sm_rw_view_menu_main";
+constexpr const char* kFileMenu = "meta_file";
+constexpr const char* kViewMenu = "meta_view";
+constexpr int kOpenViewer = RW_OPEN_NO_HIDE | RW_OPEN_NO_CHANGE_HOOK;   // 1280
+constexpr int kCloseViewer = RW_OPEN_NO_CHANGE_HOOK;                    // 1024
+constexpr int kMessageAttribute = 7;
+constexpr int kPropertyTitle = 30;
+constexpr int kStyleExclamation = 48;
+constexpr int kStyleInformation = 64;
+constexpr int kFileBoxSave = 1;
+constexpr int kNameSize = 260;
+constexpr int kPollInterval = 5;
+constexpr int kToolbarDialog = 3110;
+// The run ends with stop code 4 when the viewer is closed during a preview.
+constexpr uint32_t kStopClosed = 0x04010000;
+
+// Commands of sm_rw_view_menu.
+enum ViewCommand {
+    CMD_EXIT = 0,
+    CMD_OPEN = 1,
+    CMD_SAVE = 2,
+    CMD_FIRST = 3,
+    CMD_PREVIOUS = 4,
+    CMD_NEXT = 5,
+    CMD_LAST = 6,
+    CMD_PAGE = 7,
+    CMD_SCROLL_DOWN = 8,
+    CMD_SCROLL_UP = 9,
+    CMD_ZOOM_IN = 10,
+    CMD_ZOOM_OUT = 11,
+    CMD_ACTUAL = 12,
+    CMD_FULL = 13,
+    CMD_FIT = 14,
+    CMD_ABOUT = 15,
+    CMD_COPY = 16,
+};
+
+struct CommandName {
+    const char* name;
+    int command;
+};
+constexpr CommandName kCommands[] = {
+    {"file_exit", CMD_EXIT},          {"file_open", CMD_OPEN},         {"file_save", CMD_SAVE},
+    {"view_firstpage", CMD_FIRST},    {"view_prevpage", CMD_PREVIOUS}, {"view_nextpage", CMD_NEXT},
+    {"view_lastpage", CMD_LAST},      {"view_page", CMD_PAGE},         {"view_scrolldown", CMD_SCROLL_DOWN},
+    {"view_scrollup", CMD_SCROLL_UP}, {"view_zoomin", CMD_ZOOM_IN},    {"view_zoomout", CMD_ZOOM_OUT},
+    {"view_actsize", CMD_ACTUAL},     {"view_zoomfull", CMD_FULL},     {"view_zoomfit", CMD_FIT},
+    {"view_help_about", CMD_ABOUT},   {"edit_copy", CMD_COPY},
+};
+
+// Keys whose control strings on the viewer screen turn and scroll pages: the
+// field editor would take them for itself, so while the viewer screen is
+// current they go back to the executive.
+constexpr int kViewerKeys[] = {SPGU, SPGD, DARR, UARR, HOME, EMOH};
+constexpr size_t kViewerKeyCount = sizeof kViewerKeys / sizeof kViewerKeys[0];
+
+// The viewport: first display line and column, lines and columns shown, and
+// the first screen line and column shown (counted from 1).
+enum { VP_LINE, VP_COLUMN, VP_LINES, VP_COLUMNS, VP_ORIGIN_LINE, VP_ORIGIN_COLUMN, VP_SIZE };
+
+struct Viewer {
+    MetafileReader* reader = nullptr;
+    std::string file;
+    std::string temp;           // the open file when it is a preview's temporary file
+    int first = 1;
+    int last = 0;
+    int current = 0;
+    int shown = -1;
+    int zoom = RW_ZOOM_ACTUAL;
+    std::string suffix;
+    ScreenRecord* aside = nullptr;
+    void* draw_state = nullptr;
+    bool drawing = false;
+    int closed = 0;
+    std::string saved_message;
+    int saved_attribute = 0;
+    int title_flag = 0;
+    int viewport[VP_SIZE] = {};
+    bool viewport_read = false;
+    int saved_routes[kViewerKeyCount] = {};
+    bool routes_saved = false;
+};
+
+Viewer g;
+RwViewDrawHook g_hook = nullptr;
+
+int draw(int op) { return g_hook != nullptr ? g_hook(op, g.reader, &g.draw_state) : 0; }
+
+void item_set(const char* menu, const char* item, int property, int value) {
+    sm_n_mnitem_change(MNL_APPLIC, kMenuScript, menu, item, property, value, nullptr);
+}
+
+void message(const char* text) { sm_d_msg_line(text, kMessageAttribute); }
+
+// ---- Files ------------------------------------------------------------------------
+
+void file_close() {
+    if (g.reader != nullptr) metafile_close(g.reader);
+    g.reader = nullptr;
+    if (!g.temp.empty()) std::remove(g.temp.c_str());
+    g.temp.clear();
+    g.file.clear();
+    g.first = 1;
+    g.last = 0;
+    g.current = 0;
+    g.shown = -1;
+}
+
+bool file_open(const char* name) {
+    MetafileReader* reader = metafile_open(name);
+    if (reader == nullptr) {
+        sm_message_box("Unrecognized File Format !", "", kStyleExclamation, nullptr);
+        return false;
+    }
+    file_close();
+    g.reader = reader;
+    g.shown = -1;
+    g.first = 1;
+    g.last = metafile_page_info(reader, 0);
+    g.current = 1;
+    g.file = name;
+    return true;
+}
+
+// ---- Viewport ---------------------------------------------------------------------
+
+void viewport(int step);
+
+void viewport_read() {
+    g.viewport[VP_LINE] = sm_inquire(SC_VFLINE);
+    g.viewport[VP_COLUMN] = sm_inquire(SC_VFCOLM);
+    g.viewport[VP_LINES] = sm_inquire(SC_VNLINE);
+    g.viewport[VP_COLUMNS] = sm_inquire(SC_VNCOLM);
+    g.viewport[VP_ORIGIN_LINE] = sm_inquire(SC_VOLINE) + 1;
+    g.viewport[VP_ORIGIN_COLUMN] = sm_inquire(SC_VOCOLM) + 1;
+    g.viewport_read = true;
+}
+
+void viewport_apply() {
+    if (g.viewport_read) {
+        const int* v = g.viewport;
+        sm_viewport(v[VP_LINE], v[VP_COLUMN], v[VP_LINES], v[VP_COLUMNS], v[VP_ORIGIN_LINE], v[VP_ORIGIN_COLUMN]);
+        return;
+    }
+    sm_viewport(0, 0, -1, -1, 0, 0);
+    viewport_read();
+}
+
+// Scrolls by one window: down, or up. Past the page's end the view goes back
+// to its top and the next page follows (SPGU); past its top it goes to the
+// end and the previous page follows (SPGD).
+void viewport_scroll(bool down) {
+    const int lines = sm_inquire(SC_NLINE);
+    viewport_read();
+    const int origin = g.viewport[VP_ORIGIN_LINE];
+    const int visible = g.viewport[VP_LINES];
+    int next = origin;
+    int key = 0;
+    if (down) {
+        if (origin + visible < lines) {
+            next = origin + visible;
+        } else {
+            next = 1;
+            key = SPGU;
+        }
+    } else if (origin <= 1) {
+        next = lines - visible + 1;
+        key = SPGD;
+    } else {
+        next = origin - visible + 1;
+    }
+    if (next < 1) next = 1;
+    if (next != origin) {
+        g.viewport[VP_ORIGIN_LINE] = next;
+        viewport_apply();
+    }
+    if (key != 0) sm_ungetkey(key);
+}
+
+void viewport(int step) {
+    switch (step) {
+        case 0: viewport_read(); break;
+        case 1: viewport_apply(); break;
+        case 2: viewport_scroll(false); break;
+        case 3: viewport_scroll(true); break;
+        default: break;
+    }
+}
+
+void viewport_reset() { g.viewport_read = false; }
+
+// ---- Key routing ------------------------------------------------------------------
+
+void routes_take() {
+    if (g.routes_saved) return;
+    for (size_t k = 0; k < kViewerKeyCount; ++k)
+        g.saved_routes[k] = sm_keyoption(kViewerKeys[k], KEY_ROUTING, KEY_RETURN);
+    g.routes_saved = true;
+}
+
+void routes_give_back() {
+    if (!g.routes_saved) return;
+    for (size_t k = 0; k < kViewerKeyCount; ++k)
+        if (g.saved_routes[k] >= 0) sm_keyoption(kViewerKeys[k], KEY_ROUTING, g.saved_routes[k]);
+    g.routes_saved = false;
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+void turn_page(int command) {
+    int target = g.current;
+    switch (command) {
+        case CMD_FIRST: target = g.first; break;
+        case CMD_PREVIOUS: target = g.current - 1; break;
+        case CMD_NEXT: target = g.current + 1; break;
+        case CMD_LAST: target = g.last; break;
+        default: target = sm_n_intval("viewpage"); break;
+    }
+    if (target != g.current) {
+        if (target > g.last) target = g.last;
+        if (target < g.first) target = g.first;
+        g.current = target;
+        sm_ungetkey(APP3);
+    }
+    if (command == CMD_PAGE) sm_ungetkey(CLWIN);
+}
+
+void zoom(int command) {
+    item_set(kViewMenu, "view_zoomfull", MNI_INDICATOR, 0);
+    item_set(kViewMenu, "view_actsize", MNI_INDICATOR, 0);
+    if (command == CMD_ACTUAL) {
+        draw(RW_DRAW_ACTUAL);
+        item_set(kViewMenu, "view_actsize", MNI_INDICATOR, 1);
+    } else if (command == CMD_FULL) {
+        draw(RW_DRAW_ZOOM_FULL);
+        item_set(kViewMenu, "view_zoomfull", MNI_INDICATOR, 1);
+    }
+    if (command != g.zoom) {
+        g.zoom = command;
+        g.shown = -1;
+        if (g.reader != nullptr) sm_ungetkey(APP3);
+    }
+}
+
+void open_dialog() {
+    sm_filetypes(nullptr, nullptr);
+    sm_filetypes("Report Output (*.rwm)", "*.rwm");
+    char name[kNameSize] = "";
+    if ((sm_filebox(name, sizeof name, ".", "*.rwm", "Open Report Output File", 0) & 1) != 0 && name[0] != '\0') {
+        if (file_open(name)) sm_rw_view_update();
+    }
+    sm_filetypes(nullptr, nullptr);
+}
+
+void save_dialog() {
+    if (g.reader == nullptr) return;
+    char name[kNameSize] = "";
+    if ((sm_filebox(name, sizeof name, ".", "*.rwm", "Save output as", kFileBoxSave) & 1) == 0 || name[0] == '\0')
+        return;
+    char* target = fname_make(name, "", "rwm", FNAME_ADD_EXT_IF_NONE);
+    if (target == nullptr) return;
+    const std::string saved = target;
+    sm_ffree(target);
+    if (saved == g.file || rw_confirm_overwrite(saved.c_str()) == 0) return;
+    if (rw_copy_file(saved.c_str(), g.file.c_str()) != 0) {
+        message("The file could not be saved");
+        return;
+    }
+    message("File saved");
+    if (!g.temp.empty() && file_open(saved.c_str())) sm_rw_view_update();
+}
+
+// The current page to the clipboard. Only a registered clipboard driver
+// takes it: a terminal has none, and the driver lookup's fallback (the text
+// driver) would write a stray file.
+void copy_page() {
+    if (g.reader == nullptr || g.current <= 0 || rw_driver_lookup("clipboard") == nullptr) return;
+    const RwHandle device = rw_device_open_named("clipboard", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    if (device == 0) return;
+    rw_device_print_metafile(device, g.reader, g.current, g.current);
+    rw_device_close(device);
+}
+
+void about() { sm_message_box("Ostrivans report viewer", "About Dodiva", kStyleInformation, nullptr); }
+
+int run_command(int command) {
+    switch (command) {
+        case CMD_EXIT: return rw_window_close(kCloseViewer);
+        case CMD_OPEN: open_dialog(); return 0;
+        case CMD_SAVE: save_dialog(); return 0;
+        case CMD_FIRST:
+        case CMD_PREVIOUS:
+        case CMD_NEXT:
+        case CMD_LAST:
+        case CMD_PAGE: turn_page(command); return 0;
+        case CMD_SCROLL_DOWN: viewport(3); return 0;
+        case CMD_SCROLL_UP: viewport(2); return 0;
+        case CMD_ZOOM_IN:
+        case CMD_ZOOM_OUT:
+        case CMD_ACTUAL:
+        case CMD_FULL:
+        case CMD_FIT: zoom(command); return 0;
+        case CMD_ABOUT: about(); return 0;
+        case CMD_COPY: copy_page(); return 0;
+        default: return -1;
+    }
+}
+
+// ---- Bringing the viewer forward during a run -------------------------------------------
+
+void bring_forward() {
+    if (g.aside == nullptr) {
+        char title[256] = "";
+        const bool titled = g.reader != nullptr && scr_current() != nullptr &&
+                            scr_window_title(scr_current(), title) != nullptr && title[0] != '\0';
+        if (rw_window_open(kViewerScreen, kOpenViewer) != 0) return;
+        g.title_flag = 0;
+        if (titled) {
+            sm_prop_set_str(PR_CURSCREEN, kPropertyTitle, title);
+            g.title_flag = 1;
+        }
+        viewport_apply();
+        sm_flush();
+        g.aside = rw_screen_pop();
+    }
+    rw_screen_push(g.aside);
+}
+
+void set_aside() {
+    if (g.aside != nullptr && scr_current() == g.aside) rw_screen_pop();
+}
+
+int stop_closed() {
+    rw_error(kStopClosed);
+    return 1;
+}
+
+}  // namespace
+
+// ---- Interface ------------------------------------------------------------------------
+
+RwViewDrawHook rw_view_draw_hook_set(RwViewDrawHook hook) {
+    RwViewDrawHook old = g_hook;
+    g_hook = hook;
+    return old;
+}
+
+RwViewDrawHook rw_view_draw_hook() { return g_hook; }
+
+void viewer_init() {
+    sm_mnscript_load(MNL_APPLIC, kMenuScript);
+    // No Windows printing and no GUI drawing here: the character drawing,
+    // which knows only actual size. The zoom starts there, so that the
+    // scroll items work.
+    g.zoom = RW_ZOOM_ACTUAL;
+    rw_view_draw_hook_set(rw_view_char_draw);
+    sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_zoomfull");
+    sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_actsize");
+    item_set(kViewMenu, "view_sep", MNI_DISPLAY_ON, 0);
+    item_set(kViewMenu, "view_tb_config", MNI_DISPLAY_ON, 0);
+    static const InstalledFunction kProto[] = {
+        {"toolbar_config()", ufn_from(toolbar_config), 0, IF_PROTOTYPED | IF_DISCARD_RESULT, 0, 0},
+        {"sm_rw_view_menu(s)", ufn_from(sm_rw_view_menu), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_update()", ufn_from(sm_rw_view_update), 0, IF_PROTOTYPED, 0, 0},
+        {"sm_rw_view_resize_func(i,i,i,i)", ufn_from(sm_rw_view_resize_func), 0, IF_PROTOTYPED, 0, 0},
+    };
+    int count = static_cast<int>(sizeof kProto / sizeof kProto[0]);
+    sm_install(IK_PROTO_FUNCS, kProto, &count);
+    static const InstalledFunction kScreen[] = {
+        {"sm_rw_view_screen_func", ufn_from(sm_rw_view_screen_func), 0, 0, 0, 0},
+    };
+    count = 1;
+    sm_install(IK_SCREEN_FUNCS, kScreen, &count);
+}
+
+void viewer_shutdown() {
+    sm_mnscript_unload(MNL_APPLIC, kMenuScript);
+    file_close();
+    routes_give_back();
+    g.aside = nullptr;
+    viewport_reset();
+}
+
+void viewer_show(const RwRunRequest* request, const char* name, int mode) {
+    if (name != nullptr && *name != '\0') {
+        file_open(name);
+    } else {
+        file_close();
+    }
+    if (request != nullptr && g.reader != nullptr) {
+        const int count = metafile_page_info(g.reader, 0);
+        if (request->frompage >= 1 && request->frompage <= count && request->frompage > g.first) {
+            g.first = request->frompage;
+            g.current = request->frompage;
+        }
+        if (request->topage >= 1 && request->topage <= count && request->topage < g.last) g.last = request->topage;
+    }
+    if (mode == 0) {
+        if (rw_window_open(kViewerScreen, kOpenViewer) == 0) viewport_apply();
+    } else if (mode == 1 && name != nullptr) {
+        g.temp = name;
+    }
+}
+
+void viewer_open_file(const char* name, int mode) { viewer_show(nullptr, name, mode); }
+
+MetafileReader* viewer_reader() { return g.reader; }
+int viewer_first_page() { return g.first; }
+int viewer_last_page() { return g.last; }
+int viewer_zoom_mode() { return g.zoom; }
+int viewer_draw(int op) { return draw(op); }
+
+int viewer_preview_step(int step) {
+    if (g.reader == nullptr) return 1;
+    g.closed = 0;
+    if (step == 1) {
+        if (metafile_page_info(g.reader, 0) > 1) {
+            bring_forward();
+            rw_poll_keys(kPollInterval);
+            if (g.closed != 0) return stop_closed();
+            set_aside();
+        } else if (g.aside == nullptr) {
+            g.suffix = "(Running...)";
+            bring_forward();
+            set_aside();
+        }
+        return g.closed;
+    }
+    const int busy = sm_delay_cursor(SM_DEFAULT_CURSOR);
+    metafile_rescan(g.reader);
+    g.last = metafile_page_info(g.reader, 0);
+    g.suffix = step == 2 ? "(Running...)" : "";
+    bring_forward();
+    sm_ungetkey(APP3);
+    rw_poll_keys(kPollInterval);
+    int result = 0;
+    if (g.closed != 0) {
+        result = stop_closed();
+    } else if (step == 2) {
+        set_aside();
+    } else if (rw_error_worst() != 0) {
+        rw_window_close(kCloseViewer);
+        viewport_reset();
+    }
+    sm_delay_cursor(busy);
+    return result != 0 ? result : g.closed;
+}
+
+extern "C" int sm_rw_view_menu(const char* command) {
+    if (command == nullptr) return -1;
+    for (const CommandName& c : kCommands) {
+        if (std::strcmp(c.name, command) == 0) return run_command(c.command);
+    }
+    return -1;
+}
+
+extern "C" int sm_rw_view_update(void) {
+    if (g.title_flag == 0) sm_prop_set_str(PR_CURSCREEN, kPropertyTitle, g.temp.empty() ? g.file.c_str() : "");
+    const bool pages = g.current != 0 && g.last >= g.first;
+    if (pages) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Page %d of %d%s%s", g.current, g.last, g.suffix.empty() ? "" : " ",
+                      g.suffix.c_str());
+        message(text);
+    } else {
+        message(g.suffix.empty() ? "Empty File" : g.suffix.c_str());
+    }
+    sm_m_flush();
+    const bool back = g.first < g.current;
+    const bool forward = g.current < g.last;
+    item_set(kViewMenu, "view_firstpage", MNI_ACTIVE, back ? 1 : 0);
+    item_set(kViewMenu, "view_prevpage", MNI_ACTIVE, back ? 1 : 0);
+    item_set(kViewMenu, "view_nextpage", MNI_ACTIVE, forward ? 1 : 0);
+    item_set(kViewMenu, "view_lastpage", MNI_ACTIVE, forward ? 1 : 0);
+    item_set(kViewMenu, "view_gotopage", MNI_ACTIVE, back || forward ? 1 : 0);
+    item_set(kViewMenu, "view_actsize", MNI_ACTIVE, pages ? 1 : 0);
+    item_set(kViewMenu, "view_zoomfull", MNI_ACTIVE, pages ? 1 : 0);
+    item_set(kViewMenu, "view_scrollup", MNI_ACTIVE, pages && g.zoom == RW_ZOOM_ACTUAL ? 1 : 0);
+    item_set(kViewMenu, "view_scrolldown", MNI_ACTIVE, pages && g.zoom == RW_ZOOM_ACTUAL ? 1 : 0);
+    item_set(kFileMenu, "file_save", MNI_ACTIVE, pages ? 1 : 0);
+    item_set(kFileMenu, "file_print", MNI_ACTIVE, pages ? 1 : 0);
+    if (g.current != g.shown) {
+        const int busy = sm_delay_cursor(SM_BUSY_CURSOR);
+        if (g.reader != nullptr && g.current > 0) metafile_select_page(g.reader, 0, g.current);
+        draw(RW_DRAW_PAGE);
+        g.shown = pages ? g.current : -1;
+        sm_delay_cursor(busy);
+    }
+    return 0;
+}
+
+extern "C" int sm_rw_view_screen_func(const char* screen, int flags) {
+    (void)screen;
+    if ((flags & K_EXPOSE) != 0) {
+        // A window above the viewer opened or closed: the page keys belong
+        // to the viewer only while it is the current screen.
+        if ((flags & K_ENTRY) != 0) routes_take();
+        else if ((flags & K_EXIT) != 0) routes_give_back();
+        return 0;
+    }
+    if ((flags & K_ENTRY) != 0 && !g.drawing) {
+        int attribute = 0;
+        const char* shown = msgl_current(&attribute);
+        g.saved_message = shown != nullptr ? shown : "";
+        g.saved_attribute = attribute;
+        draw(RW_DRAW_BEGIN);
+        g.drawing = true;
+        g.shown = -1;
+        sm_menu_install(MNS_OVERRIDE, MNL_APPLIC, kMenuScript, kMainMenu);
+        routes_take();
+        sm_ungetkey(APP3);
+    } else if ((flags & K_EXIT) != 0 && g.drawing) {
+        draw(RW_DRAW_END);
+        g.drawing = false;
+        sm_menu_remove(MNS_OVERRIDE);
+        routes_give_back();
+        sm_d_msg_line(g.saved_message.c_str(), g.saved_attribute);
+        g.saved_message.clear();
+        g.closed = 1;
+        file_close();
+        viewport_reset();
+        g.aside = nullptr;
+        g.suffix.clear();
+    }
+    return 0;
+}
+
+extern "C" int sm_rw_view_resize_func(int a, int b, int c, int d) {
+    // Only a window of the Windows driver changes the page's scale.
+    (void)a;
+    (void)b;
+    (void)c;
+    (void)d;
+    return 0;
+}
+
+extern "C" int toolbar_config(void) {
+    // The presentation driver's toolbar dialog; a terminal has no toolbar.
+    if (ControlHook control = xi_control_hook()) control(kToolbarDialog, 0, nullptr);
+    return 0;
+}

@@ -1,0 +1,223 @@
+// The run-report dialog and the Report menu: the item on the system menu
+// bar, the command texts the dialog builds, the report list of a file, the
+// file box's choice and what the shut-down releases.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "interaction/selgroup.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
+#include "report/rwdialog.h"
+#include "report/rwobject.h"
+#include "screens/screenrec.h"
+#include "rw_viewer_support.h"
+#include "screens/filebox.h"
+#include "sm_install.h"
+#include "sm_lib.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "support/newlibrary.h"
+#include "support/reportbuilder.h"
+
+namespace {
+
+using ost_test::ReportBuilder;
+using rw_test::RwViewerTest;
+
+constexpr int kDropDownData = 150;
+
+class RwDialogTest : public RwViewerTest {
+protected:
+    void SetUp() override {
+        RwViewerTest::SetUp();
+        library_ = ost_test::open_new_library(dir_.file("reports.lib"));
+        ASSERT_GT(library_, 0);
+    }
+    // A report screen "sales" with the reports "monthly" and "yearly", each
+    // printing one line.
+    void save_sales() {
+        ReportBuilder b("sales", 12, 40);
+        // The row above a layout box named after the area prints.
+        b.screen().label(0, 0, "Sales of the month");
+        b.screen().box(1, 0, 1, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "line");
+        for (const char* name : {"monthly", "yearly"}) {
+            RwObject* instance = b.detail(b.format(b.report(name)), 5, 0, "");
+            b.statement(instance, 0, 20, "line");
+        }
+        rw_hooks_install();
+        ost_test::ScreenPtr screen = b.build();
+        ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library_, "sales"), 0);
+    }
+    static std::string item_name(int number) {
+        const char* name = sm_mnitem_get_str(MNL_APPLIC, "smsysmen", "sm_main_menu", number, MNI_NAME);
+        return name != nullptr ? name : "";
+    }
+    int library_ = 0;
+};
+
+TEST_F(RwDialogTest, ReportStandsBeforeExitOnTheSystemMenuBar) {
+    ASSERT_EQ(sm_mnscript_load(MNL_APPLIC, "smsysmen"), 0);
+    const int before = sm_menu_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", MN_NUM_ITEMS);
+    rw_dialog_init();
+    const int items = sm_menu_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", MN_NUM_ITEMS);
+    ASSERT_EQ(items, before + 1);
+    EXPECT_EQ(item_name(items - 2), "rwmenu");
+    EXPECT_EQ(item_name(items - 1), "sm_exit");
+    EXPECT_STREQ(sm_n_mnitem_get_str(MNL_APPLIC, "smsysmen", "sm_main_menu", "rwmenu", MNI_LABEL), "Report");
+    EXPECT_STREQ(sm_n_mnitem_get_str(MNL_APPLIC, "smsysmen", "sm_main_menu", "rwmenu", MNI_SUBMENU), "smrwapp");
+    EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", "rwmenu", MNI_ACTIVE), 1);
+}
+
+struct CommandCase {
+    const char* what;
+    RwBrowseChoices choices;
+    const char* want;
+    int want_mode;
+};
+const CommandCase kCommandCases[] = {
+    {"the first report viewed", {"sales", "(main)", 0, 0, {}}, "\"sales\" view", 1},
+    {"a report with arguments, no warnings, printed", {"sales", "monthly", 1, 2, {"a", "b"}},
+     "\"sales!monthly(a,b)\" nowarnings print", 2},
+    {"printed to a file", {"sales", "", 0, 3, {}}, "\"sales\" printtofile", 3},
+    {"a file name with a blank", {"my sales", "yearly", 0, 1, {}}, "\"'my sales'!yearly\" view", 1},
+    {"no file", {"", "monthly", 0, 1, {}}, "", 1},
+};
+
+TEST_F(RwDialogTest, TheCommandTextOfTheChoices) {
+    for (const CommandCase& c : kCommandCases) {
+        SCOPED_TRACE(c.what);
+        RwBrowseChoices choices = c.choices;
+        EXPECT_EQ(rw_browse_command(&choices), c.want);
+        EXPECT_EQ(choices.send_mode, c.want_mode);
+    }
+}
+
+TEST_F(RwDialogTest, TheReportListHoldsMainAndTheReportsOfTheFile) {
+    save_sales();
+    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    sm_n_putfield("smrwfile", "sales");
+    sm_rw_browse_dropdown();
+    const ObjectId list = sm_prop_id("smrwrpt");
+    std::vector<std::string> items;
+    for (int n = 1; n <= 3; ++n) {
+        const char* item = sm_prop_get_m_str(list, kDropDownData, n);
+        items.push_back(item != nullptr ? item : "");
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"(main)", "monthly", "yearly"}));
+    EXPECT_STREQ(sm_n_fptr("smrwrpt"), "(main)");
+}
+
+TEST_F(RwDialogTest, TheDialogRunsTheChosenReportIntoTheViewer) {
+    save_sales();
+    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    sm_n_putfield("smrwfile", "sales");
+    sm_rw_browse_dropdown();
+    sm_n_putfield("smrwrpt", "yearly");
+    sm_select("sendgrp", 1);   // View
+    EXPECT_EQ(sm_rw_browse_run(""), 0);
+    EXPECT_EQ(rw_browse_choices().file, "sales");
+    EXPECT_EQ(rw_browse_choices().report, "yearly");
+    EXPECT_EQ(rw_browse_choices().send_mode, 1);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dodiva");
+    run_pushed_keys();
+    EXPECT_EQ(message_line(), "Page 1 of 1");
+    EXPECT_TRUE(shows("Sales of the month"));
+    EXPECT_EQ(scr_window_find_by_name("smrwbin", 0), nullptr);
+}
+
+TEST_F(RwDialogTest, ARunWithViewShowsItsPagesAndClosingTheViewerEndsItQuietly) {
+    save_sales();
+    // The run shows the viewer as it goes; the viewer stays on top.
+    EXPECT_EQ(sm_rw_runreport("sales!monthly view"), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dodiva");
+    run_pushed_keys();
+    EXPECT_EQ(message_line(), "Page 1 of 1");
+    EXPECT_TRUE(shows("Sales of the month"));
+    sm_rw_view_menu("file_exit");
+    // Closed while the run ends: stop code 4, and the run answers 0.
+    term_.key(EXIT);
+    EXPECT_EQ(sm_rw_runreport("sales!yearly view"), 0);
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);
+}
+
+TEST_F(RwDialogTest, AFileChosenWithoutADirectoryGetsTheCurrentOne) {
+    dir_.write("sales.lib", std::string_view("x"));
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    term_.type("sales.lib");
+    term_.key(XMIT);
+    sm_rw_browse_filebox("*.lib", "Report file");
+    const std::string chosen = sm_n_fptr("smrwfile") != nullptr ? sm_n_fptr("smrwfile") : "";
+    char* here = getcwd(nullptr, 0);
+    EXPECT_EQ(chosen, std::string(here) + "/sales.lib");
+    std::free(here);
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+}
+
+std::vector<int> g_modes;
+int note_mode_at_key(int key) {
+    g_modes.push_back(sm_mode_word);
+    return key;
+}
+int open_the_file_box(const char*) {
+    g_modes.push_back(sm_mode_word);
+    char name[260] = "";
+    sm_filebox(name, sizeof name, ".", "*.lib", "Report file", 0);
+    g_modes.push_back(sm_mode_word);
+    return 0;
+}
+
+TEST_F(RwDialogTest, TheModeWordIsSetWhileAReportRunsAndClearedInTheFileBox) {
+    ReportBuilder b("boxed", 6, 40);
+    b.screen().label(0, 0, "Line");
+    b.screen().box(1, 0, 1, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "line");
+    RwObject* instance = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(instance, 0, 23, "open_the_file_box");
+    b.statement(instance, 0, 20, "line");
+    rw_hooks_install();
+    ost_test::ScreenPtr screen = b.build();
+    ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library_, "boxed"), 0);
+    InstalledFunction controls[] = {
+        {"open_the_file_box", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(open_the_file_box)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    InstalledFunction key_change{"note_mode", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(note_mode_at_key)),
+                                 0, 0, 0, 0};
+    count = 1;
+    sm_install(IK_KEY_CHANGE, &key_change, &count);
+    g_modes.clear();
+    term_.key(EXIT);   // leaves the file box
+    const std::string out = dir_.file("boxed.txt");
+    EXPECT_EQ(sm_rw_runreport(("boxed driver=text overwrite output=" + out).c_str()), 0);
+    count = 0;
+    sm_install(IK_KEY_CHANGE, nullptr, &count);
+    // Before the box, at the box's key, after the box.
+    ASSERT_GE(g_modes.size(), 3u);
+    EXPECT_EQ(g_modes.front(), 1);
+    EXPECT_EQ(g_modes[1], 0);
+    EXPECT_EQ(g_modes.back(), 1);
+    EXPECT_EQ(sm_mode_word, 0);
+}
+
+TEST_F(RwDialogTest, TheShutDownReleasesTheMenusTheChoicesAndTheLibrary) {
+    rw_browse_choices().file = "sales";
+    rw_browse_choices().arguments = {"a"};
+    ASSERT_GE(rw_syslib_number(), 0);
+    rw_event_callback(RW_EV_SHUTDOWN, 0, nullptr);
+    for (const char* script : {"rwedmenu", "dodivamn"}) {
+        SCOPED_TRACE(script);
+        EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, script, script[0] == 'r' ? "smrwapp" : "meta_view", MN_NUM_ITEMS), -1);
+    }
+    EXPECT_TRUE(rw_browse_choices().file.empty());
+    EXPECT_TRUE(rw_browse_choices().arguments.empty());
+    EXPECT_LT(rw_syslib_number(), 0);
+}
+
+}  // namespace
