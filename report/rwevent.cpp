@@ -20,9 +20,7 @@
 #include "report/rwrun.h"
 #include "report/rwviewer.h"
 #include "report/rwwizard.h"
-#include "screens/appoptions.h"
 #include "screens/fonts.h"
-#include "screens/scrread.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/scrwrite.h"
@@ -235,12 +233,6 @@ int walk_report_objects(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
 
 bool hook_installed() { return rw_event_hook != nullptr; }
 
-// The application option ixo70_disable_never_pi (bit 0x100 of the second
-// option word): report definitions read while it is on keep the
-// presentation layer.
-constexpr uint32_t kOptionDisableNeverPi = 0x100;
-bool report_keeps_pi() { return (app_options(APP_OPTION_WORD_2) & kOptionDisableNeverPi) != 0; }
-
 // Event 30: a layout area's font is sized to half its report cell's height
 // (twips halved are tenths of a point).
 int event_box_font(int font, void* data) {
@@ -288,7 +280,6 @@ void rw_hooks_install() {
     scr_write_hooks().is_report = is_report_screen;
     obj_walk_hooks().report_objects = walk_report_objects;
     kv_object_hooks().report_hook_installed = hook_installed;
-    scr_read_hooks().report_keeps_pi = report_keeps_pi;
 }
 
 void rw_hooks_remove() {
@@ -297,7 +288,6 @@ void rw_hooks_remove() {
     scr_write_hooks().is_report = nullptr;
     obj_walk_hooks().report_objects = nullptr;
     kv_object_hooks().report_hook_installed = nullptr;
-    scr_read_hooks().report_keeps_pi = nullptr;
 }
 
 RwEventHook rw_event_chain_set(RwEventHook hook) {
