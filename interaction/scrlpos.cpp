@@ -22,9 +22,11 @@
 #include "interaction/dispflush.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
+#include "interaction/grid.h"
 #include "interaction/inputloop.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
@@ -327,7 +329,11 @@ int scrl_occ_insdel(ScrollArray* array, int position, int n) {
     scrl_ring_save(array);
     const int moved = n > 0 ? scrl_occ_insert(array, position, n) : scrl_occ_delete(array, position, -n);
     scrl_ring_show(array);
-    if (moved > 0) ring_indicators_mark(array);
+    if (moved > 0) {
+        ring_indicators_mark(array);
+        // A grid's current row stays on the row it was on.
+        gw_rows_moved(array, position, n > 0 ? moved : -moved);
+    }
     return moved;
 }
 
@@ -643,6 +649,7 @@ extern "C" int sm_sc_max(int field_number, int maximum) {
     for (ScrollArray* r : ring_of(a)) {
         r->maximum = maximum;
         pr_occ_capacity_set(r->field, maximum);
+        if (GroupMembership* member = grp_membership(r->field); member != nullptr) grp_member_counts(member->group);
         if (scrl_is_circular(r)) fld_scroll_indicators_mark(&r->field->elements[0]);
     }
     return maximum;

@@ -10,11 +10,13 @@
 #include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
+#include "interaction/grid.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
+#include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
@@ -218,8 +220,12 @@ int fld_realloc_texts(FieldRecord* w, int n) {
     }
     if (ShiftRecord* shift = shift_of(w); shift != nullptr) shift->length = static_cast<uint8_t>(n);
     else w->length = static_cast<uint8_t>(n);
+    // The remade array takes its old place in its synchronised group (and so
+    // in its grid), with the occurrences and position of the others.
+    SyncGroup* group = sync_group_of(w);
     if (array_remake(w, 0) != 0) return -1;
     fld_contents_restore(w, saved);
+    if (group != nullptr && w->scroll != nullptr && sync_group_add(group, w) != 0) return -1;
     return 0;
 }
 
@@ -272,6 +278,7 @@ int fld_set_length(FieldRecord* w, int n) {
     } else if (fld_realloc_texts(w, n) != 0) {
         return -1;
     }
+    gw_field_grid_relayout(w);
     mark_area(w);
     return 0;
 }
@@ -463,6 +470,7 @@ int fld_set_type(FieldRecord* w, int type) {
         }
     }
     w->widget_type = static_cast<uint8_t>(type);
+    gw_field_grid_relayout(w);
     mark_area(w);
     return 0;
 }
@@ -519,7 +527,7 @@ int fld_fset_check(ItemRef* ref, int code, int value, int internal) {
         case FD_SCOCC: return w->scroll != nullptr && positive ? 0 : -1;
         case FD_ELINE: return w->widget_type == WT_VSCALE && positive ? 0 : -1;
         case FD_ECOLM: return w->widget_type == WT_HSCALE && positive ? 0 : -1;
-        case FD_WIDGET: return not_grid && positive ? 0 : -1;
+        case FD_WIDGET: return (not_grid || gw_kind_can_be_column(value)) && positive ? 0 : -1;
         default: return -1;
     }
 }
