@@ -647,7 +647,10 @@ extern "C" int sm_sc_max(int field_number, int maximum) {
     // again, which brings each array and its per-occurrence stores to it.
     if (a->sync_group != nullptr) return sync_group_set(a->sync_group, SYNC_SET_MAXIMUM, maximum) == 0 ? maximum : -1;
     for (ScrollArray* r : ring_of(a)) {
+        const bool changed = r->maximum != maximum;
         r->maximum = maximum;
+        // A word-wrapped text's store is sized by the maximum number of lines.
+        if (changed && ww_buffer_of(r->field) != nullptr) ww_reattach(r);
         pr_occ_capacity_set(r->field, maximum);
         if (GroupMembership* member = grp_membership(r->field); member != nullptr) grp_member_counts(member->group);
         if (scrl_is_circular(r)) fld_scroll_indicators_mark(&r->field->elements[0]);

@@ -9,8 +9,10 @@
 
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
+#include "interaction/cursormove.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
+#include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
 #include "interaction/scrlpos.h"
 #include "props/attrlist.h"
@@ -365,8 +367,13 @@ int ww_reattach(ScrollArray* array) {
     if (b == nullptr) return -1;
     tm_request(TM_REQ_WW_CHANGE, 0, first_field_number(b), 0, nullptr);
     notify_change(array->field->elements, 0, 0, 0);
+    // The text moves into the new store: a new maximum or width must not lose it.
+    std::string text(static_cast<size_t>(std::max(ww_text_length(b), 0)), ' ');
+    const int read = text.empty() ? 0 : ww_store_call(b, WRAP_READ, text.data(), static_cast<int>(text.size()), 0);
+    text.resize(static_cast<size_t>(std::max(read, 0)));
     store_close(b);
     if (store_open(b) != 0) return -1;
+    if (!text.empty()) ww_store_call(b, WRAP_INSERT, text.data(), static_cast<int>(text.size()), 0);
     array->occurrences = array->field->element_count;
     ww_reflow_all(b);
     ScreenRecord* screen = scr_current();
@@ -535,6 +542,21 @@ int ww_key(int* key, int protection) {
     const int k = *key;
     if (k == BKSP || k == DELE || k == FERA) {
         if ((protection & PROT_EPROTECT) != 0) return -1;
+        // A field the first keystroke clears loses its text from the cursor
+        // on before the key acts.
+        if (inp_field_select_on_entry(e) != 0) {
+            inp_select_flag_clear();
+            const int offset = ww_cursor_offset(e);
+            const int length = ww_text_length(b);
+            if (offset >= 0 && offset < length) {
+                const int line = element_line(e);
+                tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
+                delete_at(b, e, offset, length - offset);
+                e->field->elements[0].edit |= EDIT_MDT;
+                ww_reflow(b, line);
+                ww_goto_offset(b, offset);
+            }
+        }
     }
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         if (const int answer = hook(CTL_WW_KEY, k, e); answer != 0) return answer;
@@ -547,6 +569,11 @@ int ww_key(int* key, int protection) {
         ElementRecord* now = scr_current()->current_element;
         return delete_at_cursor(b, now != nullptr ? now : e, DELE);
     }
+    case BACK:
+        // Back to the start of the text when the back-tab stays in the field.
+        if (!nav_backtab_stays_inside(nav_key_flags(BACK))) return 0;
+        cursor_to(b, 1, 0);
+        return 1;
     case FERA:
         if ((protection & PROT_CPROTECT) != 0) return -1;
         return delete_at_cursor(b, e, FERA);
