@@ -10,6 +10,7 @@
 #include "interaction/fieldnav.h"
 #include "interaction/keyhandler.h"
 #include "screens/occur.h"
+#include "screens/scrimage.h"
 #include "sm_scroll.h"
 #include "sm_wrap.h"
 #include "test_input_support.h"
@@ -176,6 +177,20 @@ TEST_F(WordWrapTest, BackAndTheFirstKeystrokeOfAClearingField) {
         }
         inp_select_flag_clear();
     }
+}
+
+TEST_F(WordWrapTest, ScrollingUnderTheCursorPutsItOnTheTextOfItsNewLine) {
+    build(3, 10);
+    set_text("aaaaaaaaa\nb\ncccccccc\nd\neeeeeeeee");
+    ww_goto_offset(buffer_, 7);
+    ASSERT_EQ(cursor_line(), 1);
+    ASSERT_EQ(cursor_column(), 7);
+    scr_current()->flags &= ~SCR_CURSOR_MOVED;
+    // The first line scrolls off: the cursor's element shows "b" and its end.
+    ASSERT_EQ(sm_ascroll(kText, 2), 2);
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_EQ(cursor_column(), 1);
+    EXPECT_NE(scr_current()->flags & SCR_CURSOR_MOVED, 0u) << "entry processing runs again";
 }
 
 TEST_F(WordWrapTest, RaisingTheMaximumGrowsTheTextStore) {
