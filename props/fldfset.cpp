@@ -23,6 +23,8 @@
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
+#include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
@@ -354,14 +356,18 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     const int first = head.field_number;
     if (first < 1 || first + m - 1 > s->element_count) return -1;
 
-    // Where the cursor was: its element index.
+    // Where the cursor was: its element index and the occurrence it showed.
     int cursor_index = 0;
+    int cursor_occurrence = 0;
     if (s->current_element != nullptr && s->current_element->field == w) {
         cursor_index = static_cast<int>(s->current_element - w->elements) + 1;
+        cursor_occurrence = fld_elem_occurrence(s->current_element);
         s->current_element = nullptr;
+        s->group_exit_pending = 0;
     }
     const bool scrolls = w->scroll != nullptr;
     if (n < m && !scrolls) grp_trim_selection(w, n);
+    if (scrolls) scrl_onscreen_save(w->scroll);
     const FieldContents saved = scrolls ? fld_contents_save(w) : FieldContents{};
     mark_area(w);
 
@@ -438,19 +444,53 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     if (scrolls) {
         if (array_remake(w, n) != 0) return -1;
         fld_contents_restore(w, saved);
+        // The ring keeps the occurrences still in use, at least one per element.
+        if (ScrollArray* array = w->scroll; array != nullptr) {
+            const int in_use = fld_occurrences_in_use(array, w);
+            if (in_use != array->occurrences) scrl_ring_set_occurrences(array, in_use);
+            scrl_ring_show(array);
+        }
     }
     if (s->groups != nullptr && s->group_table_size > 1) {
         if (GroupMembership* member = grp_membership(w); member != nullptr) member->items = fld_max_occurrences(w);
         grp_table_rebuild(s);
     }
+    if (shifts(w)) fld_shift_indicators_update(w);
     mark_area(w);
     if (cursor_index != 0) {
+        // The cursor stays on its occurrence: on the element that shows it
+        // now, or on the last element with the array scrolled to show it there.
         int index = cursor_index;
-        if (index > n) index = n;
+        if (cursor_index < cursor_occurrence) index = cursor_occurrence > n ? n + 1 : cursor_occurrence;
+        if (index > n) {
+            if (w->scroll != nullptr) {
+                ScrCurrentScope on(s);
+                sm_ascroll(w->elements[n - 1].field_number, cursor_occurrence);
+            }
+            index = n;
+        }
         s->current_element = &w->elements[index - 1];
         s->flags |= SCR_CURSOR_MOVED;
     }
     return 0;
+}
+
+int fld_occurrences_in_use(ScrollArray* array, FieldRecord* w) {
+    if (array == nullptr || w == nullptr) return 0;
+    int k = array->occurrences;
+    for (; k > w->element_count; --k) {
+        ItemRef ref;
+        fld_ref_init(&ref);
+        bool empty = true;
+        if (fld_ref_for_widget_occ(&ref, w, k, REF_OFFSCREEN) != nullptr && (ref.flags & REF_NO_VALUE) == 0) {
+            const bool blank = ref.data == nullptr || std::all_of(ref.data, ref.data + ref.length, [](char c) { return c == ' '; });
+            const bool kept = (ref.edit & EDIT_MDT) != 0 || (ref.protect & PROT_OPROTECT) != 0;
+            empty = !kept && (blank || fld_ref_is_null(&ref) == 1);
+        }
+        fld_ref_free(&ref, 0);
+        if (!empty) break;
+    }
+    return std::max(k, static_cast<int>(w->element_count));
 }
 
 int fld_set_type(FieldRecord* w, int type) {

@@ -12,10 +12,12 @@
 #include "props/fldfset.h"
 #include "props/objid.h"
 #include "props/propapi.h"
+#include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_prop.h"
 #include "sm_scroll.h"
 #include "support/screenbuilder.h"
@@ -243,6 +245,52 @@ TEST_F(GridArraysTest, RaisingTheMaximumOfAGroupMemberCountsTheNewItems) {
         EXPECT_EQ(sm_gp_inquire("sel", GP_NOCCS), c.before);
         EXPECT_EQ(sm_sc_max(1, 20), 20);
         EXPECT_EQ(sm_gp_inquire("sel", GP_NOCCS), c.after);
+        stack_.pop();
+    }
+}
+
+// ---- Changing the number of elements --------------------------------------------------------
+
+TEST_F(GridArraysTest, ANewNumberOfElementsKeepsTheOccurrencesAndTheCursorsOccurrence) {
+    struct Case {
+        const char* what;
+        int maximum, values;   // of the array of four elements
+        int scroll_to;         // first occurrence shown before (1: none)
+        int cursor_element;    // 1..4
+        int n;                 // the new number of elements
+        int want_cursor_occurrence, want_cursor_element, want_occurrences, want_maximum;
+    };
+    const Case cases[] = {
+        {"shrinking under a scrolled cursor scrolls to keep its occurrence", 10, 6, 3, 3, 2, 5, 2, 6, 10},
+        {"shrinking keeps the occurrences in use", 10, 6, 1, 1, 2, 1, 1, 6, 10},
+        {"growing past the data keeps one occurrence per element", 10, 2, 1, 1, 6, 1, 1, 6, 10},
+        {"growing past the maximum raises it", 5, 5, 1, 2, 7, 2, 2, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("elements", 24, 80);
+        b.field("list", 2, 2, 8).array(4).scrolling(c.maximum).field("other", 20, 2, 8);
+        ScreenRecord* s = push(b);
+        FieldRecord* list = scr_field_of(s, 1);
+        for (int k = 1; k <= c.values; ++k) ASSERT_EQ(sm_o_putfield(1, k, ("v" + std::to_string(k)).c_str()), 0);
+        if (c.scroll_to > 1) {
+            ASSERT_EQ(sm_ascroll(1, c.scroll_to), c.scroll_to);
+        }
+        ASSERT_EQ(sm_gofield(c.cursor_element), 0);
+        ASSERT_EQ(sm_fset(1, FD_ASIZE, c.n), 0);
+        ASSERT_EQ(list->element_count, c.n);
+        ElementRecord* cursor = s->current_element;
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->field, list);
+        EXPECT_EQ(cursor - list->elements + 1, c.want_cursor_element);
+        EXPECT_EQ(fld_elem_occurrence(cursor), c.want_cursor_occurrence);
+        EXPECT_EQ(list->scroll->occurrences, c.want_occurrences);
+        EXPECT_EQ(sm_max_occur(1), c.want_maximum);
+        char text[32] = "";
+        for (int k = 1; k <= c.values; ++k) {
+            ASSERT_GE(sm_o_getfield(text, 1, k), 0);
+            EXPECT_EQ(std::string(text), "v" + std::to_string(k));
+        }
         stack_.pop();
     }
 }
