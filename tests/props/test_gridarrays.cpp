@@ -249,6 +249,26 @@ TEST_F(GridArraysTest, RaisingTheMaximumOfAGroupMemberCountsTheNewItems) {
     }
 }
 
+TEST_F(GridArraysTest, AScreenOfTheKeepingStyleKeepsItsGroupTable) {
+    struct Case {
+        const char* what;
+        uint8_t border;
+        int want_items;
+    };
+    const Case cases[] = {{"an ordinary screen recounts", 0, 5}, {"border byte bit 0x40 keeps the table", 0x40, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("keep", 24, 80);
+        b.field("pick", 2, 2, 8).array(3).field("other", 10, 2, 8).group("sel", 0, {1});
+        ScreenRecord* s = push(b);
+        s->border_flags |= c.border;
+        ASSERT_EQ(sm_gp_inquire("sel", GP_NOCCS), 3);
+        ASSERT_EQ(sm_fset(1, FD_ASIZE, 5), 0);
+        EXPECT_EQ(sm_gp_inquire("sel", GP_NOCCS), c.want_items);
+        stack_.pop();
+    }
+}
+
 // ---- Changing the number of elements --------------------------------------------------------
 
 TEST_F(GridArraysTest, ANewNumberOfElementsKeepsTheOccurrencesAndTheCursorsOccurrence) {
