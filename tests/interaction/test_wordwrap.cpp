@@ -6,6 +6,7 @@
 
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/scrollstore.h"
 #include "interaction/wordwrap.h"
 #include "interaction/fieldnav.h"
 #include "interaction/keyhandler.h"
@@ -191,6 +192,47 @@ TEST_F(WordWrapTest, ScrollingUnderTheCursorPutsItOnTheTextOfItsNewLine) {
     EXPECT_EQ(cursor_line(), 2);
     EXPECT_EQ(cursor_column(), 1);
     EXPECT_NE(scr_current()->flags & SCR_CURSOR_MOVED, 0u) << "entry processing runs again";
+}
+
+// The built-in store, counting the characters read from it.
+long g_read_characters = 0;
+int counting_store(int operation, WrapBufferCall* call) {
+    const int result = wrap_buffer_method(operation, call);
+    if (operation == WRAP_READ && call != nullptr) g_read_characters += call->count;
+    return result;
+}
+
+TEST_F(WordWrapTest, ReflowStopsAtTheFirstLineWhoseLengthStays) {
+    InstalledFunction store{"counting", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(counting_store)), 0,
+                            0, 0, 0};
+    int one = 1;
+    sm_install(IK_DEFAULT_WORD_WRAP, &store, &one);
+    build(3, 40);
+    if (inp_insert_mode() == 0) key_insert_toggle();
+    // Thirty lines "aaaa bbb", each ended by a line feed: typing into the
+    // second line keeps every line after it as it was.
+    std::string lines;
+    for (int k = 0; k < 30; ++k) lines += "aaaa bbb\n";
+    set_text(lines);
+    ASSERT_EQ(ww_line_count(buffer_), 30);
+    ww_goto_offset(buffer_, 11);
+    g_read_characters = 0;
+    EXPECT_EQ(ww_key_char('x', 0), 1);
+    EXPECT_LT(g_read_characters, 100) << "a few lines are laid out again, not thirty";
+    EXPECT_EQ(text().substr(0, 19), "aaaa bbb\naaxaa bbb\n");
+    EXPECT_EQ(text().size(), lines.size() + 1);
+    EXPECT_EQ(shown_line(2).substr(0, 9), "aaxaa bbb");
+    EXPECT_EQ(ww_line_count(buffer_), 30);
+    // A word pushed down to a line of its own moves every line after it.
+    ww_goto_offset(buffer_, 5);
+    EXPECT_EQ(type_chars("ccc"), 1);
+    EXPECT_EQ(shown_line(1), padded("aaaa"));
+    EXPECT_EQ(shown_line(2).substr(0, 6), "cccbbb");
+    EXPECT_EQ(shown_line(3).substr(0, 9), "aaxaa bbb");
+    EXPECT_EQ(ww_line_count(buffer_), 31);
+    EXPECT_EQ(ww_line_offset(buffer_, 31), static_cast<int>(lines.size()) + 4 - 9);
+    int zero = 0;
+    sm_install(IK_DEFAULT_WORD_WRAP, nullptr, &zero);
 }
 
 TEST_F(WordWrapTest, RaisingTheMaximumGrowsTheTextStore) {
