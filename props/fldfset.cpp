@@ -28,6 +28,7 @@
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "screens/scrimage.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -281,6 +282,9 @@ int fld_set_length(FieldRecord* w, int n) {
         return -1;
     }
     gw_field_grid_relayout(w);
+    // A card's tab is as wide as the card: the deck lays its tabs out again.
+    if (const TabCardExt* card = w->widget_type == WT_TAB_CARD ? tab_card_ext(w) : nullptr; card != nullptr)
+        tab_deck_layout(tab_card_deck_box(card));
     mark_area(w);
     return 0;
 }

@@ -193,6 +193,17 @@ TEST_F(GridArraysTest, ANewLengthKeepsTheArrayInItsGroupAndGrid) {
     }
 }
 
+TEST_F(GridArraysTest, ANewLengthOfACardLaysOutItsDecksTabs) {
+    ScreenBuilder b("deck", 24, 80);
+    b.deck(1, 0, 10, 60).card("one", "One").card("two", "Two");
+    ScreenRecord* s = push(b);
+    FieldRecord* one = scr_field_of(s, 1);
+    FieldRecord* two = scr_field_of(s, 2);
+    const int before = two->elements[0].column;
+    ASSERT_EQ(sm_fset(1, FD_LENG, one->length + 5), 0);
+    EXPECT_EQ(two->elements[0].column, before + 5) << "the second tab starts after the wider first";
+}
+
 // ---- Occurrences and maxima ----------------------------------------------------------------
 
 TEST_F(GridArraysTest, DeletingRowsAboveTheCurrentRowMovesItUp) {
