@@ -282,6 +282,30 @@ TEST_F(GridArraysTest, AScreenOfTheKeepingStyleKeepsItsGroupTable) {
 
 // ---- Changing the number of elements --------------------------------------------------------
 
+TEST_F(GridArraysTest, ANewNumberOfElementsKeepsTheArrayInItsGroup) {
+    ScreenBuilder b("rows", 24, 80);
+    b.field("a", 3, 1, 6).array(4).scrolling(20).field("b", 3, 8, 6).array(4).scrolling(20);
+    b.sync_group("together", {1, 5});
+    ScreenRecord* s = push(b);
+    FieldRecord* a = scr_field_of(s, 1);
+    FieldRecord* second = scr_field_of(s, 5);
+    for (int k = 1; k <= 12; ++k) {
+        ASSERT_EQ(sm_o_putfield(number_of(a), k, ("a" + std::to_string(k)).c_str()), 0);
+        ASSERT_EQ(sm_o_putfield(number_of(second), k, ("b" + std::to_string(k)).c_str()), 0);
+    }
+    SyncGroup* group = sync_group_of(a);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(sm_fset(number_of(second), FD_ASIZE, 2), 0);
+    EXPECT_EQ(sync_group_of(second), group);
+    EXPECT_EQ(second->element_count, 2);
+    EXPECT_EQ(a->element_count, 2) << "the group's members share their rows";
+    ASSERT_GE(sm_ascroll(number_of(second), 7), 0);
+    EXPECT_EQ(a->scroll->first_shown, 7);
+    char text[32] = "";
+    ASSERT_GE(sm_o_getfield(text, number_of(a), 12), 0);
+    EXPECT_STREQ(text, "a12");
+}
+
 TEST_F(GridArraysTest, ANewNumberOfElementsKeepsTheOccurrencesAndTheCursorsOccurrence) {
     struct Case {
         const char* what;
