@@ -146,12 +146,17 @@ TEST_F(GridArraysTest, ACopyOfAColumnOnItsOwnScreenJoinsTheGrid) {
 
 // ---- Changing a member's length ------------------------------------------------------------
 
-TEST_F(GridArraysTest, ANewLengthKeepsTheArrayInItsGroupAndGrid) {
+TEST_F(GridArraysTest, ANewLengthOrNumberOfElementsKeepsTheArrayInItsGroupAndGrid) {
     struct Case {
         const char* what;
         bool grid;
+        int code, value;
     };
-    const Case cases[] = {{"a member of a synchronised group", false}, {"a grid column", true}};
+    const Case cases[] = {
+        {"a length on a member of a synchronised group", false, FD_LENG, 9},
+        {"a length on a grid column", true, FD_LENG, 9},
+        {"a number of elements on a member of a synchronised group: every member takes it", false, FD_ASIZE, 2},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenBuilder b("length", 24, 80);
@@ -173,8 +178,13 @@ TEST_F(GridArraysTest, ANewLengthKeepsTheArrayInItsGroupAndGrid) {
         }
         SyncGroup* group = sync_group_of(a);
         ASSERT_NE(group, nullptr);
-        ASSERT_EQ(sm_fset(number_of(second), FD_LENG, 9), 0);
-        EXPECT_EQ(second->length, 9);
+        ASSERT_EQ(sm_fset(number_of(second), c.code, c.value), 0);
+        if (c.code == FD_LENG) {
+            EXPECT_EQ(second->length, c.value);
+        } else {
+            EXPECT_EQ(second->element_count, c.value);
+            EXPECT_EQ(a->element_count, c.value);
+        }
         EXPECT_EQ(sync_group_of(second), group);
         if (c.grid) {
             GridRecord* grid = grid_of(s);
@@ -188,7 +198,7 @@ TEST_F(GridArraysTest, ANewLengthKeepsTheArrayInItsGroupAndGrid) {
         EXPECT_EQ(second->scroll->first_shown, 2);
         char text[32] = "";
         ASSERT_GE(sm_o_getfield(text, number_of(second), 12), 0);
-        EXPECT_STREQ(text, "b12") << "the occurrences survive the new length";
+        EXPECT_STREQ(text, "b12") << "the occurrences survive the change";
         stack_.pop();
     }
 }
@@ -281,30 +291,6 @@ TEST_F(GridArraysTest, AScreenOfTheKeepingStyleKeepsItsGroupTable) {
 }
 
 // ---- Changing the number of elements --------------------------------------------------------
-
-TEST_F(GridArraysTest, ANewNumberOfElementsKeepsTheArrayInItsGroup) {
-    ScreenBuilder b("rows", 24, 80);
-    b.field("a", 3, 1, 6).array(4).scrolling(20).field("b", 3, 8, 6).array(4).scrolling(20);
-    b.sync_group("together", {1, 5});
-    ScreenRecord* s = push(b);
-    FieldRecord* a = scr_field_of(s, 1);
-    FieldRecord* second = scr_field_of(s, 5);
-    for (int k = 1; k <= 12; ++k) {
-        ASSERT_EQ(sm_o_putfield(number_of(a), k, ("a" + std::to_string(k)).c_str()), 0);
-        ASSERT_EQ(sm_o_putfield(number_of(second), k, ("b" + std::to_string(k)).c_str()), 0);
-    }
-    SyncGroup* group = sync_group_of(a);
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(sm_fset(number_of(second), FD_ASIZE, 2), 0);
-    EXPECT_EQ(sync_group_of(second), group);
-    EXPECT_EQ(second->element_count, 2);
-    EXPECT_EQ(a->element_count, 2) << "the group's members share their rows";
-    ASSERT_GE(sm_ascroll(number_of(second), 7), 0);
-    EXPECT_EQ(a->scroll->first_shown, 7);
-    char text[32] = "";
-    ASSERT_GE(sm_o_getfield(text, number_of(a), 12), 0);
-    EXPECT_STREQ(text, "a12");
-}
 
 TEST_F(GridArraysTest, ANewNumberOfElementsKeepsTheOccurrencesAndTheCursorsOccurrence) {
     struct Case {
