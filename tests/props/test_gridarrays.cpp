@@ -20,6 +20,7 @@
 #include "sm_input.h"
 #include "sm_prop.h"
 #include "sm_scroll.h"
+#include "sm_window.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -126,6 +127,18 @@ TEST_F(GridArraysTest, DeletingAColumnTakesItOutOfItsGrid) {
         }
         stack_.pop();   // the screen goes with its grid
     }
+}
+
+TEST_F(GridArraysTest, TheRuntimeClosesAGridsWindowAfterAColumnWent) {
+    push(ScreenBuilder("base", 24, 80).field("x", 1, 1, 4));
+    ScreenRecord* s = push(grid_screen());
+    GridRecord* grid = grid_of(s);
+    fill_columns(grid);
+    ASSERT_EQ(sm_obj_delete_id(id_of(gw_column_field(grid, 1))), 0);
+    ASSERT_EQ(gw_column_count(grid), 2);
+    EXPECT_EQ(sm_close_window(), 0);
+    stack_.forget_last();
+    EXPECT_EQ(scr_current()->element_count, 1);
 }
 
 // ---- Copying a column ----------------------------------------------------------------------
