@@ -7,8 +7,12 @@
 
 #include <vector>
 
+#include "interaction/selgroup.h"
+#include "props/fldfset.h"
+#include "props/widgetops.h"
 #include "sm_alloc.h"
 #include "sm_amount.h"
+#include "sm_bundle.h"
 #include "sm_calc.h"
 #include "sm_checks.h"
 #include "sm_date.h"
@@ -22,6 +26,7 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
+#include "sm_ldb.h"
 #include "sm_lib.h"
 #include "sm_menu.h"
 #include "sm_msg.h"
@@ -389,6 +394,72 @@ const CapiEntry kCapi[] = {
         {"sm_n_ww_length(s)", ifunc_of(sm_n_ww_length), 0x08},
         {"sm_ww_write(i,s,i)", ifunc_of(sm_ww_write), 0x08},
         {"sm_n_ww_write(s,s,i)", ifunc_of(sm_n_ww_write), 0x08},
+        // Selection groups, shifting fields, field geometry, the current field
+        // number, bundles and local data blocks.
+        {"sm_select(s,i)", ifunc_of(sm_select), 0x08},
+        {"sm_deselect(s,i)", ifunc_of(sm_deselect), 0x08},
+        {"sm_isselected(s,i)", ifunc_of(sm_isselected), 0x08},
+        {"sm_n_gval(s)", ifunc_of(sm_n_gval), 0x08},
+        {"sm_oshift(i,i)", ifunc_of(sm_oshift), 0x08},
+        {"sm_n_oshift(s,i)", ifunc_of(sm_n_oshift), 0x08},
+        {"sm_t_shift(i)", ifunc_of(sm_t_shift), 0x08},
+        {"sm_sh_off()", ifunc_of(sm_sh_off), 0x08},
+        {"sm_disp_off()", ifunc_of(sm_disp_off), 0x08},
+        {"sm_getcurno()", ifunc_of(sm_getcurno), 0x08},
+        {"sm_fset(i,i,i)", ifunc_of(sm_fset), 0x08},
+        {"sm_n_fset(s,i,i)", ifunc_of(sm_n_fset), 0x08},
+        {"sm_e_fset(s,i,i,i)", ifunc_of(sm_e_fset), 0x08},
+        {"sm_i_fset(s,i,i,i)", ifunc_of(sm_i_fset), 0x08},
+        {"sm_o_fset(i,i,i,i)", ifunc_of(sm_o_fset), 0x08},
+        {"sm_send(s)", ifunc_of(sm_send), 0x08},
+        {"sm_receive(s)", ifunc_of(sm_receive), 0x08},
+        {"sm_create_bundle(s)", ifunc_of(sm_create_bundle), 0x08},
+        {"sm_free_bundle(s)", ifunc_of(sm_free_bundle), 0x08},
+        {"sm_is_bundle(s)", ifunc_of(sm_is_bundle), 0x08},
+        {"sm_append_bundle_item(s)", ifunc_of(sm_append_bundle_item), 0x08},
+        {"sm_append_bundle_data(s,i,s)", ifunc_of(sm_append_bundle_data), 0x08},
+        {"sm_append_bundle_done(s)", ifunc_of(sm_append_bundle_done), 0x08},
+        {"sm_get_bundle_item_count(s)", ifunc_of(sm_get_bundle_item_count), 0x08},
+        {"sm_get_bundle_occur_count(s,i)", ifunc_of(sm_get_bundle_occur_count), 0x08},
+        {"sm_get_bundle_data(s,i,i)", ifunc_of(sm_get_bundle_data), 0x0c},
+        {"sm_get_next_bundle_name(s)", ifunc_of(sm_get_next_bundle_name), 0x0c},
+        {"sm_ldb_load(s)", ifunc_of(sm_ldb_load), 0x08},
+        {"sm_ldb_unload(s)", ifunc_of(sm_ldb_unload), 0x08},
+        {"sm_ldb_h_unload(i)", ifunc_of(sm_ldb_h_unload), 0x08},
+        {"sm_ldb_is_loaded(s)", ifunc_of(sm_ldb_is_loaded), 0x08},
+        {"sm_ldb_handle(s)", ifunc_of(sm_ldb_handle), 0x08},
+        {"sm_ldb_name(i)", ifunc_of(sm_ldb_name), 0x0c},
+        {"sm_ldb_next_handle(i)", ifunc_of(sm_ldb_next_handle), 0x08},
+        {"sm_ldb_get_active()", ifunc_of(sm_ldb_get_active), 0x08},
+        {"sm_ldb_get_inactive()", ifunc_of(sm_ldb_get_inactive), 0x08},
+        {"sm_ldb_get_next_active(i)", ifunc_of(sm_ldb_get_next_active), 0x08},
+        {"sm_ldb_get_next_inactive(i)", ifunc_of(sm_ldb_get_next_inactive), 0x08},
+        {"sm_ldb_state_get(s,i)", ifunc_of(sm_ldb_state_get), 0x08},
+        {"sm_ldb_state_set(s,i,i)", ifunc_of(sm_ldb_state_set), 0x08},
+        {"sm_ldb_h_state_get(i,i)", ifunc_of(sm_ldb_h_state_get), 0x08},
+        {"sm_ldb_h_state_set(i,i,i)", ifunc_of(sm_ldb_h_state_set), 0x08},
+        {"sm_ldb_push()", ifunc_of(sm_ldb_push), 0x08},
+        {"sm_ldb_pop()", ifunc_of(sm_ldb_pop), 0x08},
+        {"sm_ldb_putfield(i,s,s)", ifunc_of(sm_ldb_putfield), 0x08},
+        {"sm_n_ldb_putfield(s,s,s)", ifunc_of(sm_n_ldb_putfield), 0x08},
+        {"sm_i_ldb_putfield(s,i,s,s)", ifunc_of(sm_i_ldb_putfield), 0x08},
+        {"sm_o_ldb_putfield(i,i,s,s)", ifunc_of(sm_o_ldb_putfield), 0x08},
+        {"sm_ldb_h_putfield(i,i,s)", ifunc_of(sm_ldb_h_putfield), 0x08},
+        {"sm_n_ldb_h_putfield(s,i,s)", ifunc_of(sm_n_ldb_h_putfield), 0x08},
+        {"sm_i_ldb_h_putfield(s,i,i,s)", ifunc_of(sm_i_ldb_h_putfield), 0x08},
+        {"sm_o_ldb_h_putfield(i,i,i,s)", ifunc_of(sm_o_ldb_h_putfield), 0x08},
+        {"sm_n_ldb_fldno(s,s)", ifunc_of(sm_n_ldb_fldno), 0x08},
+        {"sm_n_ldb_h_fldno(s,i)", ifunc_of(sm_n_ldb_h_fldno), 0x08},
+        {"sm_allget(i)", ifunc_of(sm_allget), 0x08},
+        {"sm_lstore()", ifunc_of(sm_lstore), 0x08},
+        {"sm_n_ldb_fld_get(i,s,i)", ifunc_of(sm_n_ldb_fld_get), 0x08},
+        {"sm_n_ldb_n_fld_get(i,s,s)", ifunc_of(sm_n_ldb_n_fld_get), 0x08},
+        {"sm_h_ldb_fld_get(i,i,i)", ifunc_of(sm_h_ldb_fld_get), 0x08},
+        {"sm_h_ldb_n_fld_get(i,i,s)", ifunc_of(sm_h_ldb_n_fld_get), 0x08},
+        {"sm_n_ldb_fld_store(s,i)", ifunc_of(sm_n_ldb_fld_store), 0x08},
+        {"sm_n_ldb_n_fld_store(s,s)", ifunc_of(sm_n_ldb_n_fld_store), 0x08},
+        {"sm_h_ldb_fld_store(i,i)", ifunc_of(sm_h_ldb_fld_store), 0x08},
+        {"sm_h_ldb_n_fld_store(i,s)", ifunc_of(sm_h_ldb_n_fld_store), 0x08},
 };
 
 }  // namespace

@@ -583,6 +583,8 @@ extern "C" int sm_home(void) {
 
 // ---- Backtab ---------------------------------------------------------------------------------
 
+int nav_key_flags(int key) { return key_flags(scr_current(), key); }
+
 bool nav_backtab_stays_inside(int flags) {
     ScreenRecord* s = scr_current();
     if (s == nullptr || s->current_element == nullptr) return false;

@@ -61,6 +61,9 @@ int nav_backtab(int flags);
 // True when a backtab with these flags stays inside the current field (it goes
 // to the field's start instead of the previous field).
 bool nav_backtab_stays_inside(int flags);
+// The movement flags of a key on the current screen: its routing option bits
+// and the menu-mode bit.
+int nav_key_flags(int key);
 
 // Arrow keys with the key's movement flags. Each returns 0 when handled (the
 // cursor may stay where it was), -1 when the movement is refused.

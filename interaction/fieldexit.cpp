@@ -405,10 +405,7 @@ int validate_screen_element(ElementRecord* e, int context, std::vector<const Fie
         return 0;
     }
     if ((e->input & INPUT_MENU) != 0) return 0;
-    if (widget->widget_type == WT_PUSH_BUTTON || (widget->widget_type == WT_LIST_BOX &&
-                                                  (widget->widget_flags & WIDGET_LISTBOX_MODE) == 0)) {
-        if (pr_app_int_get(kPropValidatePushbuttons) == 0) return 0;
-    }
+    if (inp_button_unvalidated(widget)) return 0;
     if (word_wrapped(e) && opt_get(WW_COMPATIBLE) != 1) {
         for (const FieldRecord* done : wrapped_done)
             if (done == widget) return 0;
@@ -797,3 +794,11 @@ extern "C" int sm_n_validate(const char* name) {
     }
     return -2;
 }
+
+bool inp_button_unvalidated(const FieldRecord* widget) {
+    const bool button = widget->widget_type == WT_PUSH_BUTTON ||
+                        (widget->widget_type == WT_LIST_BOX && (widget->widget_flags & WIDGET_LISTBOX_MODE) == 0);
+    return button && !inp_buttons_validated();
+}
+
+bool inp_buttons_validated() { return pr_app_int_get(kPropValidatePushbuttons) != 0; }

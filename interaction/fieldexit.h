@@ -31,6 +31,7 @@
 
 struct ScreenRecord;
 struct ElementRecord;
+struct FieldRecord;
 
 // Attribute codes of field functions and checks (the ED_ constants less 768).
 constexpr int ATTR_VALIDATION_FUNC = 7;    // ED_CPROG
@@ -79,6 +80,13 @@ int inp_field_exit(int context, int validate);
 // the current screen with a context. 0, 1 or -1 (see above); an occurrence
 // protected with VPROTECT is valid without checks.
 int inp_field_validate(int field_number, int occurrence, int context);
+// The application property validate_pushbuttons: whether screen and row
+// validation take push buttons, list boxes that are not selectable (and, for
+// rows, menu elements) too.
+bool inp_buttons_validated();
+// True for a push button or a list box that is not selectable while that
+// property is off: validation passes such a widget over.
+bool inp_button_unvalidated(const FieldRecord* widget);
 // The context of validation after a list box's selection changed by a click or
 // a selection key: K_OTHER with bit 0x400.
 constexpr int INP_CONTEXT_LIST_SELECT = 1029;

@@ -364,6 +364,13 @@ void column_leaves(FieldRecord* field) {
 
 }  // namespace
 
+void gw_column_drop(FieldRecord* field) {
+    GridRecord* grid = gw_field_grid(field);
+    if (grid == nullptr) return;
+    gw_column_remove(grid, field);
+    membership_drop(field);
+}
+
 ShiftRecord* gw_shift_record(FieldRecord* field) {
     auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
     if (shift != nullptr) return shift;

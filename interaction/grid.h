@@ -164,6 +164,10 @@ int gw_field_join_display(GridRecord* grid, FieldRecord* field, int n);
 ShiftRecord* gw_shift_record(FieldRecord* field);
 // Takes the field out of the grid's column arrays and lays out again.
 void gw_column_remove(GridRecord* grid, FieldRecord* field);
+// A field that is about to be freed leaves its grid: out of the column arrays
+// and without its membership record, so the grid never holds a freed field.
+// Nothing for a field that is no column.
+void gw_column_drop(FieldRecord* field);
 // True for the widget types a grid takes as columns: dynamic labels,
 // single-line text fields and list boxes.
 bool gw_kind_can_be_column(int widget_type);

@@ -34,6 +34,7 @@
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
@@ -485,6 +486,8 @@ void grp_single_check(GroupRecord* group, ElementRecord* member) {
 
 void grp_table_rebuild(ScreenRecord* s) {
     if (s == nullptr || s->groups == nullptr) return;
+    // A screen whose border byte says so keeps the table it has.
+    if ((s->border_flags & SCR_BORDER_KEEP_GROUPS) != 0) return;
     ScrCurrentScope on(s);
     for (int g = 1; g < s->group_table_size; ++g) {
         if (s->groups[g] != nullptr) s->groups[g]->number = g;

@@ -192,7 +192,7 @@ bool list_step(MatchPosition* at, void* user) {
 
 MatchSettings& match_settings() { return g_settings; }
 
-int match_case_mode() { return opt_get(IXO5_COMPATIBLE) == 1 ? 6 : g_settings.case_mode; }
+int match_case_mode() { return opt_get(IXO5_COMPATIBLE) == 1 ? 6 : opt_get(IN_MNUFOLD); }
 
 int match_scan(int ch, MatchPosition* position, MatchGetter get, MatchStepper step, void* user) {
     const int mode = match_case_mode();

@@ -12,18 +12,19 @@
 // lower-case one as upper case unless the mode is 4, an upper-case one as lower
 // case unless the mode is 2), and an item's text skips, before its first
 // compared character, lower-case letters in mode 2 and upper-case letters in
-// mode 4. The compatible mode (option IXO5_COMPATIBLE) uses mode 6.
+// mode 4. The mode is the behaviour option IN_MNUFOLD (which menus and help
+// set to 6 while they run); the compatible mode (option IXO5_COMPATIBLE) uses
+// mode 6.
 //
 // One thread.
 #pragma once
 
 // The letter-matching settings.
 struct MatchSettings {
-    int case_mode = 1;           // as above
     int offscreen = 0;           // 1: occurrences that no element shows are matched too
 };
 MatchSettings& match_settings();
-// The case mode in effect: 6 in the compatible mode, else the setting.
+// The case mode in effect: 6 in the compatible mode, else option IN_MNUFOLD.
 int match_case_mode();
 
 // A position of the scan: an item and, for fields, an occurrence (0: the one

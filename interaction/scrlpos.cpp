@@ -19,24 +19,30 @@
 #include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/dirty.h"
+#include "interaction/colours.h"
 #include "interaction/dispflush.h"
+#include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
+#include "interaction/grid.h"
 #include "interaction/inputloop.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
 #include "props/objhdr.h"
 #include "props/occprops.h"
 #include "screens/bits.h"
+#include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
 #include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/scrimage.h"
+#include "screens/widgetnew.h"
 #include "screens/screenrec.h"
 #include "sm_checks.h"
 #include "sm_field.h"
@@ -103,8 +109,15 @@ void cursor_follows(ScreenRecord* s, FieldRecord* field, int old_first, int new_
     int moved = old_first - new_first;
     if (index + moved < 0) moved = -index;
     if (index + moved > field->element_count - 1) moved = field->element_count - 1 - index;
-    if (moved == 0) return;
     ElementRecord* target = &field->elements[index + moved];
+    // On a line of word-wrapped text the cursor stands on text: its column is
+    // found again on the line it now shows, and entry processing runs again.
+    if ((target->input & INPUT_WRAP) != 0 && ww_buffer_of(field) != nullptr) {
+        if (const int column = ww_goto_line_offset(target, fld_cursor_column(field)); column >= 0)
+            fld_cursor_column_set(field, column);
+        s->flags |= SCR_CURSOR_MOVED;
+    }
+    if (moved == 0) return;
     InpEntered entered = inp_entered(s);
     const bool was_entered = entered.field == e->field_number;
     s->cursor_line = static_cast<uint8_t>(s->cursor_line + (target->line - e->line));
@@ -263,6 +276,28 @@ void occurrence_bits_copy(To& to, const From& from, uint32_t attribute) {
     else to.occurrence_attribute = attribute;
 }
 
+// Tells the presentation layer that an element shows another occurrence: its
+// attribute when that differs, the new value, its selection and, for the
+// widgets drawn as buttons and labels, a repaint.
+void show_notify(ControlHook hook, ElementRecord* element, const ItemRef& stored) {
+    if (stored.attribute != element->occurrence_attribute) {
+        FldAttrNotice attribute{element, stored.attribute != 0 ? stored.attribute : clr_element_attr(element), 1};
+        hook(CTL_FIELD_ATTRIBUTE, 0, &attribute);
+    }
+    FldUpdateNotice update{element, -1};
+    hook(CTL_FIELD_UPDATE, 0, &update);
+    FldBitNotice selected{element, 0, (stored.protect & PROT_SELECTED) != 0 ? 1 : 0};
+    hook(CTL_FIELD_BIT, N_SELECTED, &selected);
+    switch (element->field->widget_type) {
+        case WT_DYNAMIC_LABEL:
+        case WT_PUSH_BUTTON:
+        case WT_TOGGLE_BUTTON:
+        case WT_RADIO_BUTTON:
+        case WT_CHECK_BOX: hook(XI_BUTTON_REPAINT, 0, element); break;
+        default: break;
+    }
+}
+
 }  // namespace
 
 void scrl_element_save(ElementRecord* element, int k) {
@@ -290,8 +325,12 @@ void scrl_element_show(ElementRecord* element, int k) {
     ItemRef stored{};
     if (fld_ref_for_element(&stored, element, fld_elem_occurrence(element), REF_OFFSCREEN) == nullptr) return;
     if ((stored.flags & REF_NO_VALUE) == 0 && stored.data != nullptr && element->text != nullptr) {
+        if (ControlHook hook = xi_control_hook(); hook != nullptr) show_notify(hook, element, stored);
+        // The data form of a masked field is shown with its literals.
+        mask_merge(&stored);
         std::memcpy(element->text, stored.data, stored.length);
         occurrence_bits_copy(*element, stored, stored.attribute);
+        grp_mark_cell(element);
         fld_elem_invalidate(element);
     }
     fld_ref_free(&stored, 0);
@@ -327,7 +366,11 @@ int scrl_occ_insdel(ScrollArray* array, int position, int n) {
     scrl_ring_save(array);
     const int moved = n > 0 ? scrl_occ_insert(array, position, n) : scrl_occ_delete(array, position, -n);
     scrl_ring_show(array);
-    if (moved > 0) ring_indicators_mark(array);
+    if (moved > 0) {
+        ring_indicators_mark(array);
+        // A grid's current row stays on the row it was on.
+        gw_rows_moved(array, position, n > 0 ? moved : -moved);
+    }
     return moved;
 }
 
@@ -404,13 +447,15 @@ int scrl_ring_validate_rows(ScrollArray* array, int from, int to) {
     for (int row = from; row <= to; ++row) {
         for (ScrollArray* a : ring) {
             if (skipped(a)) continue;
+            // Menu elements, push buttons and list boxes that are not
+            // selectable only when the application asks for them.
+            const bool buttons = inp_buttons_validated();
             const int at = scrl_occurrence_element(row, &a->field->elements[0]);
             if (at > 0) {
                 const ElementRecord& e = a->field->elements[at - 1];
-                if ((e.protect & PROT_VPROTECT) != 0 || (e.input & INPUT_MENU) != 0) continue;
+                if ((e.protect & PROT_VPROTECT) != 0 || ((e.input & INPUT_MENU) != 0 && !buttons)) continue;
             }
-            const int type = a->field->widget_type;
-            if (type == WT_PUSH_BUTTON || type == WT_LIST_BOX) continue;
+            if (inp_button_unvalidated(a->field)) continue;
             if (inp_field_validate(first_number(a), row, K_SVAL) < 0) return -1;
         }
     }
@@ -641,8 +686,12 @@ extern "C" int sm_sc_max(int field_number, int maximum) {
     // again, which brings each array and its per-occurrence stores to it.
     if (a->sync_group != nullptr) return sync_group_set(a->sync_group, SYNC_SET_MAXIMUM, maximum) == 0 ? maximum : -1;
     for (ScrollArray* r : ring_of(a)) {
+        const bool changed = r->maximum != maximum;
         r->maximum = maximum;
+        // A word-wrapped text's store is sized by the maximum number of lines.
+        if (changed && ww_buffer_of(r->field) != nullptr) ww_reattach(r);
         pr_occ_capacity_set(r->field, maximum);
+        if (GroupMembership* member = grp_membership(r->field); member != nullptr) grp_member_counts(member->group);
         if (scrl_is_circular(r)) fld_scroll_indicators_mark(&r->field->elements[0]);
     }
     return maximum;

@@ -9,8 +9,10 @@
 
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
+#include "interaction/cursormove.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
+#include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
 #include "interaction/scrlpos.h"
 #include "props/attrlist.h"
@@ -258,6 +260,19 @@ int delete_at(WrapBuffer* b, ElementRecord* e, int offset, int count) {
     return ww_store_call(b, WRAP_DELETE, nullptr, count, offset);
 }
 
+// The line lengths after count characters went from the text at offset:
+// each line loses the part of them it held.
+void lines_remove(WrapBuffer* b, int offset, int count) {
+    long start = 0;
+    for (int32_t& line : b->lines) {
+        const long end = start + line;
+        const long from = std::max<long>(start, offset);
+        const long to = std::min<long>(end, static_cast<long>(offset) + count);
+        start = end;
+        if (to > from) line -= static_cast<int32_t>(to - from);
+    }
+}
+
 int insert_at(WrapBuffer* b, ElementRecord* e, int offset, const char* text, int count) {
     notify_change(e, offset, offset + count, 1);
     return ww_store_call(b, WRAP_INSERT, const_cast<char*>(text), count, offset);
@@ -282,6 +297,7 @@ int delete_at_cursor(WrapBuffer* b, ElementRecord* e, int key) {
     if (count <= 0) return 1;
     tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
     if (delete_at(b, e, offset, count) != count) return -1;
+    lines_remove(b, offset, count);
     e->field->elements[0].edit |= EDIT_MDT;
     ww_reflow(b, line);
     ww_goto_offset(b, offset);
@@ -365,8 +381,13 @@ int ww_reattach(ScrollArray* array) {
     if (b == nullptr) return -1;
     tm_request(TM_REQ_WW_CHANGE, 0, first_field_number(b), 0, nullptr);
     notify_change(array->field->elements, 0, 0, 0);
+    // The text moves into the new store: a new maximum or width must not lose it.
+    std::string text(static_cast<size_t>(std::max(ww_text_length(b), 0)), ' ');
+    const int read = text.empty() ? 0 : ww_store_call(b, WRAP_READ, text.data(), static_cast<int>(text.size()), 0);
+    text.resize(static_cast<size_t>(std::max(read, 0)));
     store_close(b);
     if (store_open(b) != 0) return -1;
+    if (!text.empty()) ww_store_call(b, WRAP_INSERT, text.data(), static_cast<int>(text.size()), 0);
     array->occurrences = array->field->element_count;
     ww_reflow_all(b);
     ScreenRecord* screen = scr_current();
@@ -398,7 +419,55 @@ void ww_reflow_all(WrapBuffer* b) {
 
 void ww_reflow(WrapBuffer* b, int from) {
     if (b == nullptr) return;
-    relayout(b, std::max(from - 1, 1) - 1, true);
+    int i = std::max(from - 1, 1) - 1;
+    // The lines are re-laid one by one only while their lengths add up to the
+    // text; otherwise, and from a line past them, everything after is laid out.
+    long total = 0;
+    for (const int32_t n : b->lines) total += n;
+    if (b->lines.empty() || i >= node_count(b) || total != ww_text_length(b)) {
+        relayout(b, i, true);
+        return;
+    }
+    const int first = i;
+    const int required = from > 1 ? 2 : 1;   // the line before the change is always laid again
+    long start = ww_line_offset(b, i + 1);
+    for (;; ++i) {
+        if (i >= node_count(b)) b->lines.push_back(0);
+        Layout layout;
+        layout_line(b, start, &layout);
+        const int length = layout.consumed;
+        const int node = b->lines[static_cast<size_t>(i)];
+        if (layout.end || length <= 0) {
+            // The text ends on this line: the lines after it go.
+            b->lines[static_cast<size_t>(i)] = std::max(length, 0);
+            b->lines.resize(static_cast<size_t>(i + 1));
+            array_follow(b);
+            ScrollArray* a = b->array;
+            const int last = a->first_shown + a->field->element_count - 1;
+            for (int k = std::max(first + 1, a->first_shown); k <= last; ++k) line_show(b, k, true);
+            return;
+        }
+        // A line as long as before ends the work when a line follows it that
+        // already holds the rest.
+        if (length == node && i - first + 1 >= required && i + 1 < node_count(b)) break;
+        if (length < node) {
+            // What no longer fits starts the next line.
+            if (i + 1 >= node_count(b)) b->lines.push_back(0);
+            b->lines[static_cast<size_t>(i + 1)] += node - length;
+        } else if (length > node) {
+            // The line takes characters from the lines after it, emptying them in turn.
+            int wanted = length - node;
+            for (int j = i + 1; wanted > 0 && j < node_count(b); ++j) {
+                int32_t& later = b->lines[static_cast<size_t>(j)];
+                const int taken = std::min<int>(later, wanted);
+                later -= taken;
+                wanted -= taken;
+            }
+        }
+        b->lines[static_cast<size_t>(i)] = length;
+        start += length;
+    }
+    for (int k = first + 1; k <= i + 1; ++k) line_show(b, k, true);
 }
 
 // ---- Offsets and positions ----------------------------------------------------------------
@@ -535,6 +604,21 @@ int ww_key(int* key, int protection) {
     const int k = *key;
     if (k == BKSP || k == DELE || k == FERA) {
         if ((protection & PROT_EPROTECT) != 0) return -1;
+        // A field the first keystroke clears loses its text from the cursor
+        // on before the key acts.
+        if (inp_field_select_on_entry(e) != 0) {
+            inp_select_flag_clear();
+            const int offset = ww_cursor_offset(e);
+            const int length = ww_text_length(b);
+            if (offset >= 0 && offset < length) {
+                const int line = element_line(e);
+                tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, line, e);
+                if (delete_at(b, e, offset, length - offset) == length - offset) lines_remove(b, offset, length - offset);
+                e->field->elements[0].edit |= EDIT_MDT;
+                ww_reflow(b, line);
+                ww_goto_offset(b, offset);
+            }
+        }
     }
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         if (const int answer = hook(CTL_WW_KEY, k, e); answer != 0) return answer;
@@ -547,6 +631,11 @@ int ww_key(int* key, int protection) {
         ElementRecord* now = scr_current()->current_element;
         return delete_at_cursor(b, now != nullptr ? now : e, DELE);
     }
+    case BACK:
+        // Back to the start of the text when the back-tab stays in the field.
+        if (!nav_backtab_stays_inside(nav_key_flags(BACK))) return 0;
+        cursor_to(b, 1, 0);
+        return 1;
     case FERA:
         if ((protection & PROT_CPROTECT) != 0) return -1;
         return delete_at_cursor(b, e, FERA);
@@ -588,6 +677,7 @@ int ww_delete_range(ElementRecord* e, int line1, int column1, int line2, int col
     if (first != second) {
         tm_request(TM_REQ_WW_EDIT, fld_display_length(e->field), e->field_number, element_line(e), e);
         if (delete_at(b, e, first, second - first) != second - first) return -1;
+        lines_remove(b, first, second - first);
         ww_reflow(b, std::min(line1, line2));
     }
     ww_goto_offset(b, first);

@@ -10,20 +10,25 @@
 #include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
+#include "interaction/grid.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
+#include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
+#include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "screens/scrimage.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -218,8 +223,12 @@ int fld_realloc_texts(FieldRecord* w, int n) {
     }
     if (ShiftRecord* shift = shift_of(w); shift != nullptr) shift->length = static_cast<uint8_t>(n);
     else w->length = static_cast<uint8_t>(n);
+    // The remade array takes its old place in its synchronised group (and so
+    // in its grid), with the occurrences and position of the others.
+    SyncGroup* group = sync_group_of(w);
     if (array_remake(w, 0) != 0) return -1;
     fld_contents_restore(w, saved);
+    if (group != nullptr && w->scroll != nullptr && sync_group_add(group, w) != 0) return -1;
     return 0;
 }
 
@@ -272,6 +281,10 @@ int fld_set_length(FieldRecord* w, int n) {
     } else if (fld_realloc_texts(w, n) != 0) {
         return -1;
     }
+    gw_field_grid_relayout(w);
+    // A card's tab is as wide as the card: the deck lays its tabs out again.
+    if (const TabCardExt* card = w->widget_type == WT_TAB_CARD ? tab_card_ext(w) : nullptr; card != nullptr)
+        tab_deck_layout(tab_card_deck_box(card));
     mark_area(w);
     return 0;
 }
@@ -347,14 +360,19 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     const int first = head.field_number;
     if (first < 1 || first + m - 1 > s->element_count) return -1;
 
-    // Where the cursor was: its element index.
+    // Where the cursor was: its element index and the occurrence it showed.
     int cursor_index = 0;
+    int cursor_occurrence = 0;
     if (s->current_element != nullptr && s->current_element->field == w) {
         cursor_index = static_cast<int>(s->current_element - w->elements) + 1;
+        cursor_occurrence = fld_elem_occurrence(s->current_element);
         s->current_element = nullptr;
+        s->group_exit_pending = 0;
     }
     const bool scrolls = w->scroll != nullptr;
+    SyncGroup* group = sync_group_of(w);
     if (n < m && !scrolls) grp_trim_selection(w, n);
+    if (scrolls) scrl_onscreen_save(w->scroll);
     const FieldContents saved = scrolls ? fld_contents_save(w) : FieldContents{};
     mark_area(w);
 
@@ -431,19 +449,59 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     if (scrolls) {
         if (array_remake(w, n) != 0) return -1;
         fld_contents_restore(w, saved);
+        // The ring keeps the occurrences still in use, at least one per element.
+        if (ScrollArray* array = w->scroll; array != nullptr) {
+            const int in_use = fld_occurrences_in_use(array, w);
+            if (in_use != array->occurrences) scrl_ring_set_occurrences(array, in_use);
+            scrl_ring_show(array);
+        }
+        // The remade array rejoins its synchronised group, whose members all
+        // take the new number of rows.
+        if (group != nullptr && w->scroll != nullptr && sync_group_of(w) == nullptr) {
+            if (group->rows != n) sync_group_set(group, SYNC_SET_ROWS, n);
+            if (sync_group_add(group, w) != 0) return -1;
+        }
     }
     if (s->groups != nullptr && s->group_table_size > 1) {
         if (GroupMembership* member = grp_membership(w); member != nullptr) member->items = fld_max_occurrences(w);
         grp_table_rebuild(s);
     }
+    if (shifts(w)) fld_shift_indicators_update(w);
     mark_area(w);
     if (cursor_index != 0) {
+        // The cursor stays on its occurrence: on the element that shows it
+        // now, or on the last element with the array scrolled to show it there.
         int index = cursor_index;
-        if (index > n) index = n;
+        if (cursor_index < cursor_occurrence) index = cursor_occurrence > n ? n + 1 : cursor_occurrence;
+        if (index > n) {
+            if (w->scroll != nullptr) {
+                ScrCurrentScope on(s);
+                sm_ascroll(w->elements[n - 1].field_number, cursor_occurrence);
+            }
+            index = n;
+        }
         s->current_element = &w->elements[index - 1];
         s->flags |= SCR_CURSOR_MOVED;
     }
     return 0;
+}
+
+int fld_occurrences_in_use(ScrollArray* array, FieldRecord* w) {
+    if (array == nullptr || w == nullptr) return 0;
+    int k = array->occurrences;
+    for (; k > w->element_count; --k) {
+        ItemRef ref;
+        fld_ref_init(&ref);
+        bool empty = true;
+        if (fld_ref_for_widget_occ(&ref, w, k, REF_OFFSCREEN) != nullptr && (ref.flags & REF_NO_VALUE) == 0) {
+            const bool blank = ref.data == nullptr || std::all_of(ref.data, ref.data + ref.length, [](char c) { return c == ' '; });
+            const bool kept = (ref.edit & EDIT_MDT) != 0 || (ref.protect & PROT_OPROTECT) != 0;
+            empty = !kept && (blank || fld_ref_is_null(&ref) == 1);
+        }
+        fld_ref_free(&ref, 0);
+        if (!empty) break;
+    }
+    return std::max(k, static_cast<int>(w->element_count));
 }
 
 int fld_set_type(FieldRecord* w, int type) {
@@ -463,6 +521,7 @@ int fld_set_type(FieldRecord* w, int type) {
         }
     }
     w->widget_type = static_cast<uint8_t>(type);
+    gw_field_grid_relayout(w);
     mark_area(w);
     return 0;
 }
@@ -519,7 +578,7 @@ int fld_fset_check(ItemRef* ref, int code, int value, int internal) {
         case FD_SCOCC: return w->scroll != nullptr && positive ? 0 : -1;
         case FD_ELINE: return w->widget_type == WT_VSCALE && positive ? 0 : -1;
         case FD_ECOLM: return w->widget_type == WT_HSCALE && positive ? 0 : -1;
-        case FD_WIDGET: return not_grid && positive ? 0 : -1;
+        case FD_WIDGET: return (not_grid || gw_kind_can_be_column(value)) && positive ? 0 : -1;
         default: return -1;
     }
 }

@@ -20,6 +20,7 @@
 struct ItemRef;
 struct FieldRecord;
 struct ElementRecord;
+struct ScrollArray;
 
 // Presentation control-hook notifications of geometry changes.
 constexpr int CTL_FIELD_TYPE = 3329;
@@ -46,6 +47,11 @@ int fld_set_elements(FieldRecord* widget, int n, int internal);
 int fld_set_length(FieldRecord* widget, int n);
 int fld_set_shift_length(FieldRecord* widget, int n);
 int fld_set_type(FieldRecord* widget, int type);
+// The occurrences of the array still in use: from its occurrence count down to
+// the widget's number of elements, trailing occurrences that are missing or
+// empty (blank or the null text, not modified, not occurrence-protected) do
+// not count.
+int fld_occurrences_in_use(ScrollArray* array, FieldRecord* widget);
 int fld_set_scale_end(int code, FieldRecord* widget, int value);
 // New blank texts of n characters for every element, the contents kept.
 int fld_realloc_texts(FieldRecord* widget, int n);

@@ -14,6 +14,7 @@
 #include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
+#include "interaction/grid.h"
 #include "interaction/inputtimer.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
@@ -228,6 +229,12 @@ FieldRecord* fld_widget_copy(ScreenRecord* screen, FieldRecord* tmpl) {
         fld_remove(copy);
         return nullptr;
     }
+    // A copy of a grid column on the column's own screen is a column of that grid too.
+    if (GridRecord* grid = gw_field_grid(tmpl); grid != nullptr && tmpl->header.owner == screen &&
+                                                gw_field_join(grid, copy, 0) != 0) {
+        fld_remove(copy);
+        return nullptr;
+    }
     tell(XI_WIDGET_CREATED, 0, copy);
     if (auto font_sync = scr_widget_hooks().font_sync) {
         ScrCurrentScope back(on.saved);
@@ -269,6 +276,7 @@ int fld_copy_occprops(FieldRecord* widget, FieldRecord* tmpl) { return pr_occ_co
 void fld_remove(FieldRecord* widget) {
     if (widget == nullptr) return;
     ScreenRecord* screen = widget->header.owner;
+    gw_column_drop(widget);
     if (screen != nullptr) {
         widget_mark(widget);
         if (owns_element(widget, element_numbered(screen, screen->default_button_field))) scr_default_button_clear(screen);
@@ -293,6 +301,7 @@ void fld_free(FieldRecord* widget) {
     widget->ldb_link = nullptr;
     table_view_leave(widget);
     ext_occ_free_all(widget);
+    gw_column_drop(widget);
     grp_membership_drop(widget);
     if (rw_event_hook != nullptr) rw_event_hook(RW_EV_FREED, 0, widget);
     fld_widget_free(widget);

@@ -9,9 +9,8 @@
 // of values or targets, each evaluated by the calculator in the context of the
 // current field and occurrence.
 //
-// Targets that are word-wrapped texts are not told apart yet: every target
-// receives occurrence by occurrence. The deletion of surplus occurrences of a
-// scrolling target waits for scrolling arrays; the surplus is cleared instead.
+// A word-wrapped field is sent as one text and received as one text; a
+// scrolling target loses the occurrences after the last one received.
 #include "screens/bundle.h"
 
 #include <algorithm>
@@ -25,11 +24,14 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/textutil.h"
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
 #include "props/propapi.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "screens/wwtext.h"
 #include "zel/calc.h"
 #include "zel/calcvalue.h"
 
@@ -232,6 +234,14 @@ bool append_reference(BundleItem* item, ItemRef* ref, const ItemRefParse& parse)
     int last;
     const bool subscript = (parse.subscript_flags & REF_SUB_PRESENT) != 0 &&
                            (parse.subscript_flags & REF_SUB_ELEMENT) == 0;
+    // A word-wrapped field goes whole, as one text.
+    if (!subscript) {
+        if (const int length = fld_ww_length(ref); length >= 0) {
+            std::string whole(static_cast<size_t>(length) + 1, '\0');
+            whole.resize(static_cast<size_t>(fld_ww_read(ref, whole.data(), length + 1, 0)));
+            return item->append(whole.c_str());
+        }
+    }
     int holding = fld_ref_num_occurs(ref);
     if (holding < 0) holding = fld_ref_max_occur(ref);
     if (subscript) {
@@ -285,6 +295,38 @@ int send_item(Statement* s, Bundle* bundle) {
 
 // ---- Copying an item into a target ------------------------------------------------------
 
+// A word-wrapped target is cleared and takes the n occurrences still to
+// deliver joined by line ends as its one text. The number delivered; -1 when
+// the target could not be cleared.
+int copy_wrapped(BundleItem* item, ItemRef* ref, int n) {
+    std::string joined;
+    const char* p = item->text.data() + item->read_offset;
+    for (int k = 0; k < n; ++k) {
+        if (k > 0) joined.push_back('\n');
+        joined.append(p);
+        p += std::strlen(p) + 1;
+    }
+    item->read_offset = static_cast<size_t>(p - item->text.data());
+    item->delivered += n;
+    if (fld_ref_seek(ref, 1, REF_WRITE) == nullptr || fld_ref_clear(ref, 1) != 0) return -1;
+    if (!joined.empty()) fld_ww_write(ref, joined.data(), static_cast<int>(joined.size()), 0);
+    return n;
+}
+
+// The occurrences of a scrolling target after the last one written go, not
+// only their values: from the one after it (or after the data of the most
+// used array of its ring, which the deletion moves too) to the end. Targets
+// on a local-data-block screen keep theirs.
+void surplus_delete(ItemRef* ref, int written) {
+    if (ref->object == nullptr || ref_kind(ref->kind) > REF_STORED_OCC) return;
+    if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB) != 0) return;
+    ScrollArray* array = static_cast<ElementRecord*>(ref->object)->field->scroll;
+    if (array == nullptr) return;
+    ScrCurrentScope on(array->field->header.owner);
+    const int from = std::max(written + 1, scrl_ring_max_used(array) + 1);
+    if (from <= array->occurrences) scrl_occ_insdel(array, from, -(array->occurrences - from + 1));
+}
+
 // Copies at most `most` of the occurrences still to deliver into the target,
 // from the item's first target occurrence on. Clears the target's occurrences
 // after the last one written that held data before. The number delivered; -1
@@ -292,6 +334,7 @@ int send_item(Statement* s, Bundle* bundle) {
 int copy_item(BundleItem* item, ItemRef* ref, int most) {
     int remaining = item->count - item->delivered;
     int n = most >= 0 && most < remaining ? most : remaining;
+    if (fld_ww_length(ref) >= 0) return copy_wrapped(item, ref, n);
     int target_max = fld_ref_max_occur(ref);
     int last = item->first_target + n - 1;
     if (item->last_target >= 0 && last > item->last_target) last = item->last_target;
@@ -315,6 +358,7 @@ int copy_item(BundleItem* item, ItemRef* ref, int most) {
         if (limit > 0 && top > limit) top = limit;
         for (int k = top; k > written; --k)
             if (fld_ref_seek(ref, k, REF_WRITE) == nullptr || fld_ref_put(ref, "") != 0) failed = -1;
+        if (fld_ref_num_occurs(ref) != held_before) surplus_delete(ref, written);
     }
     return failed != 0 ? -1 : n;
 }

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -197,11 +199,27 @@ int fld_array_clear(FieldRecord* field, int only_this_array) {
     if (field == nullptr || field->elements == nullptr) return -1;
     ScreenRecord* screen = field->header.owner;
     ElementRecord* current = screen != nullptr ? screen->current_element : nullptr;
+    ScrollArray* array = field->scroll;
+    const int remembered = array != nullptr ? array->first_shown : 0;
     if (fld_has_scroll_store(field)) {
         const FldItemHooks& hooks = fld_item_hooks();
         if (hooks.scroll_clear != nullptr && hooks.scroll_clear(field, only_this_array | 4) != 0) return -2;
     }
-    if (!(field->elements[0].input & INPUT_WRAP)) blank_elements(field, 0);
+    if (!(field->elements[0].input & INPUT_WRAP)) {
+        blank_elements(field, 0);
+        array = field->scroll;
+        if (array != nullptr && only_this_array == 0) {
+            // The arrays scrolling in step show blanks too, but for what the
+            // user may not clear.
+            for (ScrollArray* a = array->ring_next; a != nullptr && a != array; a = a->ring_next)
+                blank_elements(a->field, PROT_CPROTECT);
+        }
+        // Back to the occurrence shown before when data is left down to there.
+        if (array != nullptr && array->first_shown != remembered &&
+            remembered + field->element_count - 1 <= scrl_array_last_used(array)) {
+            scrl_field_position_set(screen, field->elements[0].field_number, remembered, -1);
+        }
+    }
     if (screen != nullptr && screen->current_element != current) screen->current_element = current;
     return 0;
 }

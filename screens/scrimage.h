@@ -78,6 +78,7 @@ constexpr uint32_t SCR_BOX_COLOURS = 0x4000000;  // some box has colours of its 
 // Border byte: low four bits the style, 0x10 the system-menu box.
 constexpr uint8_t SCR_BORDER_STYLE_MASK = 0x0F;
 constexpr uint8_t SCR_BORDER_SYSMENU = 0x10;
+constexpr uint8_t SCR_BORDER_KEEP_GROUPS = 0x40;   // the group table is kept as it is on rebuild
 // Border style word: the window is never marked for clearing.
 constexpr uint32_t SCR_NO_CLEAR = 0x08;
 

@@ -49,6 +49,15 @@ int read(char* buffer, const char* name, int field, int occurrence, int size, in
     return fld_ww_read(i.item, buffer, size, offset);
 }
 
+// The sm_gwrap family: -1 for a size of 0 or less and for an item that does
+// not resolve, 0 for one that is no word-wrapped field.
+int gwrap(char* buffer, const char* name, int field, int occurrence, int size) {
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+    if (size <= 0 || (name == nullptr && field <= 0)) return -1;
+    Item i(name, field, occurrence);
+    return i.item != nullptr ? fld_ww_read(i.item, buffer, size, -1) : -1;
+}
+
 int write(const char* name, int field, int occurrence, const char* text, int count, int offset) {
     Item i(name, field, occurrence);
     return text == nullptr ? 0 : fld_ww_write(i.item, text, count, offset);
@@ -117,15 +126,13 @@ int fld_ref_pwrap(ItemRef* ref, const char* text) {
 
 extern "C" {
 
-int sm_gwrap(char* buffer, int field_number, int size) { return read(buffer, nullptr, field_number, 1, size, -1); }
+int sm_gwrap(char* buffer, int field_number, int size) { return gwrap(buffer, nullptr, field_number, 1, size); }
 int sm_o_gwrap(char* buffer, int field_number, int occurrence, int size) {
-    return read(buffer, nullptr, field_number, occurrence, size, -1);
+    return gwrap(buffer, nullptr, field_number, occurrence, size);
 }
-int sm_n_gwrap(char* buffer, const char* name, int size) {
-    return name == nullptr ? 0 : read(buffer, name, 0, 1, size, -1);
-}
+int sm_n_gwrap(char* buffer, const char* name, int size) { return gwrap(buffer, name, 0, 1, size); }
 int sm_i_gwrap(char* buffer, const char* name, int occurrence, int size) {
-    return name == nullptr ? 0 : read(buffer, name, 0, occurrence, size, -1);
+    return gwrap(buffer, name, 0, occurrence, size);
 }
 
 int sm_pwrap(int field_number, const char* text) { return pwrap(nullptr, field_number, text) > 0 ? 0 : -1; }

@@ -19,6 +19,7 @@ class LetterTest : public InputTest {
 protected:
     void TearDown() override {
         match_settings() = MatchSettings{};
+        opt_set_direct(IN_MNUFOLD, opt_default(IN_MNUFOLD));
         InputTest::TearDown();
     }
 
@@ -87,17 +88,18 @@ TEST_F(LetterTest, CaseModes) {
         {"exact: the other case does not match", 0, 'b', 0},
         {"exact: the same case matches", 0, 'B', 1},
         {"both cases", 1, 'A', 1},
+        {"the option's default folds both ways too", 6, 'b', 1},
         {"mode 2: lower-case letters of the texts are skipped", 2, 'c', 0},
         {"mode 4: upper-case letters of the texts are skipped", 4, 'b', 0},
         {"mode 4: so Banana counts as starting with a", 4, 'a', -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        match_settings().case_mode = c.mode;
+        opt_set_direct(IN_MNUFOLD, c.mode);
         EXPECT_EQ(match_letter_find(c.key), c.want);
     }
     // The compatible mode folds both ways whatever the setting.
-    match_settings().case_mode = 0;
+    opt_set_direct(IN_MNUFOLD, 0);
     opt_set_direct(IXO5_COMPATIBLE, 1);
     EXPECT_EQ(match_case_mode(), 6);
     EXPECT_EQ(match_letter_find('b'), 1);

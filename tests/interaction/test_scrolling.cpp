@@ -6,16 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "interaction/checks.h"
+#include "interaction/editmask.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
+#include "props/fldfset.h"
 #include "props/occprops.h"
 #include "screens/bits.h"
+#include "screens/fieldaccess.h"
+#include "screens/fieldquery.h"
 #include "screens/occur.h"
+#include "screens/widgetnew.h"
+#include "sm_checks.h"
 #include "sm_display.h"
 #include "foundation/msgtable.h"
 #include "sm_msgs.h"
 #include "sm_scroll.h"
+#include "support/recordhooks.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -351,6 +359,69 @@ TEST_F(ScrollTest, ClearingTheScreenKeepsClearProtectedOccurrences) {
     EXPECT_EQ(occurrence(8), "");
     EXPECT_EQ(occurrence(12), "");
     EXPECT_EQ(sm_num_occurs(kList), 9);
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+std::string mask_pairs(const char* mask) {
+    char pairs[64];
+    EXPECT_GE(mask_compile(pairs, mask), 0);
+    return pairs;
+}
+
+// Showing an occurrence tells the presentation layer about it: its attribute
+// when that differs from the element's, its value, its selection and, for
+// buttons, a repaint; a masked value shows with its literals.
+TEST_F(ScrollTest, ShowingAnOccurrenceTellsThePresentationLayer) {
+    struct Case {
+        const char* what;
+        int widget_type;
+        bool other_attribute;   // occurrence 4 has an attribute of its own
+        std::vector<int> want;  // the operations for the element that shows occurrence 4
+    };
+    const Case cases[] = {
+        {"a text field", WT_TEXT, false, {CTL_FIELD_UPDATE, CTL_FIELD_BIT}},
+        {"an occurrence with its own attribute", WT_TEXT, true,
+         {CTL_FIELD_ATTRIBUTE, CTL_FIELD_UPDATE, CTL_FIELD_BIT}},
+        {"a push button", WT_PUSH_BUTTON, false, {CTL_FIELD_UPDATE, CTL_FIELD_BIT, XI_BUTTON_REPAINT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("shown", 24, 80);
+        b.field("list", 2, 5, 10).array(2).scrolling(10).widget(static_cast<uint8_t>(c.widget_type));
+        b.field("masked", 6, 5, 3).array(2).scrolling(10).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, mask_pairs("\\9-\\9"));
+        push(b);
+        for (int k = 1; k <= 6; ++k) {
+            ASSERT_EQ(sm_o_putfield(1, k, ("occ " + std::to_string(k)).c_str()), 0);
+            ASSERT_EQ(sm_o_putfield(3, k, std::to_string(k * 11).c_str()), 0);
+        }
+        if (c.other_attribute) {
+            ASSERT_EQ(sm_o_fset(1, 4, FD_SCATTR, 4), 0);
+        }
+        // The notices name the element first; a repaint names it alone.
+        ElementRecord* first = scr_element_of(scr_current(), 1);
+        std::vector<int> shown_four;
+        ost_test::ControlRecorder recorder;
+        recorder.on_call([&](const ost_test::ControlCall& call) {
+            const bool notice = call.operation == CTL_FIELD_ATTRIBUTE || call.operation == CTL_FIELD_UPDATE ||
+                                call.operation == CTL_FIELD_BIT;
+            if (notice && *static_cast<ElementRecord* const*>(call.data) == first) shown_four.push_back(call.operation);
+            if (call.operation == XI_BUTTON_REPAINT && call.data == first) shown_four.push_back(call.operation);
+        });
+        ASSERT_EQ(sm_ascroll(1, 4), 4);
+        // What the element was told once its old occurrence was saved.
+        ASSERT_GE(shown_four.size(), c.want.size());
+        EXPECT_EQ(std::vector<int>(shown_four.end() - static_cast<long>(c.want.size()), shown_four.end()), c.want);
+        ASSERT_EQ(sm_ascroll(3, 3), 3);
+        ASSERT_EQ(sm_ascroll(3, 1), 1);
+        EXPECT_EQ(value(3), "1-1");
+        EXPECT_EQ(value(4), "2-2");
+        stack_.pop();
+    }
 }
 
 }  // namespace

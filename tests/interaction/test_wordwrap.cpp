@@ -6,9 +6,12 @@
 
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/scrollstore.h"
 #include "interaction/wordwrap.h"
 #include "interaction/fieldnav.h"
+#include "interaction/keyhandler.h"
 #include "screens/occur.h"
+#include "screens/scrimage.h"
 #include "sm_scroll.h"
 #include "sm_wrap.h"
 #include "test_input_support.h"
@@ -135,6 +138,117 @@ TEST_F(WordWrapTest, WordWrapKeys) {
         EXPECT_EQ(ww_key(&key, c.protection), c.want);
         EXPECT_EQ(text(), c.want_text);
     }
+}
+
+TEST_F(WordWrapTest, BackAndTheFirstKeystrokeOfAClearingField) {
+    struct Case {
+        const char* what;
+        bool clears;     // the field clears on its first keystroke
+        int offset;
+        int key;
+        int want;
+        std::string want_text;
+        int want_line;   // the cursor's line afterwards
+    };
+    const Case cases[] = {
+        {"BACK inside the first line goes to the start of the text", false, 3, BACK, 1, "aaaa bbbb cccc dddd", 1},
+        {"BACK at the start is not word wrap's", false, 0, BACK, 0, "aaaa bbbb cccc dddd", 1},
+        {"BACK on a later line is not word wrap's: the field is one stop", false, 13, BACK, 0,
+         "aaaa bbbb cccc dddd", 2},
+        {"DELE in a field the first key clears empties it from the cursor first", true, 10, DELE, 1, "aaaa bbbb ", 2},
+        {"BKSP in a field the first key clears empties it and is refused at the start", true, 0, BKSP, -1, "", 1},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text("aaaa bbbb cccc dddd");
+        FieldRecord* field = scr_field_of(scr_current(), kText);
+        for (int i = 0; i < field->element_count; ++i) {
+            ElementRecord& e = field->elements[i];
+            e.edit = static_cast<uint8_t>(c.clears ? e.edit | EDIT_CLRINP : e.edit & ~EDIT_CLRINP);
+        }
+        ww_goto_offset(buffer_, c.offset);
+        if (c.clears) inp_select_flag_set();
+        int key = c.key;
+        EXPECT_EQ(ww_key(&key, 0), c.want);
+        EXPECT_EQ(text(), c.want_text);
+        EXPECT_EQ(cursor_line(), c.want_line);
+        if (c.key == BACK && c.want == 1) {
+            EXPECT_EQ(cursor_column(), 0);
+        }
+        inp_select_flag_clear();
+    }
+}
+
+TEST_F(WordWrapTest, ScrollingUnderTheCursorPutsItOnTheTextOfItsNewLine) {
+    build(3, 10);
+    set_text("aaaaaaaaa\nb\ncccccccc\nd\neeeeeeeee");
+    ww_goto_offset(buffer_, 7);
+    ASSERT_EQ(cursor_line(), 1);
+    ASSERT_EQ(cursor_column(), 7);
+    scr_current()->flags &= ~SCR_CURSOR_MOVED;
+    // The first line scrolls off: the cursor's element shows "b" and its end.
+    ASSERT_EQ(sm_ascroll(kText, 2), 2);
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_EQ(cursor_column(), 1);
+    EXPECT_NE(scr_current()->flags & SCR_CURSOR_MOVED, 0u) << "entry processing runs again";
+}
+
+// The built-in store, counting the characters read from it.
+long g_read_characters = 0;
+int counting_store(int operation, WrapBufferCall* call) {
+    const int result = wrap_buffer_method(operation, call);
+    if (operation == WRAP_READ && call != nullptr) g_read_characters += call->count;
+    return result;
+}
+
+TEST_F(WordWrapTest, ReflowStopsAtTheFirstLineWhoseLengthStays) {
+    InstalledFunction store{"counting", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(counting_store)), 0,
+                            0, 0, 0};
+    int one = 1;
+    sm_install(IK_DEFAULT_WORD_WRAP, &store, &one);
+    build(3, 40);
+    if (inp_insert_mode() == 0) key_insert_toggle();
+    // Thirty lines "aaaa bbb", each ended by a line feed: typing into the
+    // second line keeps every line after it as it was.
+    std::string lines;
+    for (int k = 0; k < 30; ++k) lines += "aaaa bbb\n";
+    set_text(lines);
+    ASSERT_EQ(ww_line_count(buffer_), 30);
+    ww_goto_offset(buffer_, 11);
+    g_read_characters = 0;
+    EXPECT_EQ(ww_key_char('x', 0), 1);
+    EXPECT_LT(g_read_characters, 100) << "a few lines are laid out again, not thirty";
+    EXPECT_EQ(text().substr(0, 19), "aaaa bbb\naaxaa bbb\n");
+    EXPECT_EQ(text().size(), lines.size() + 1);
+    EXPECT_EQ(shown_line(2).substr(0, 9), "aaxaa bbb");
+    EXPECT_EQ(ww_line_count(buffer_), 30);
+    // A word pushed down to a line of its own moves every line after it.
+    ww_goto_offset(buffer_, 5);
+    EXPECT_EQ(type_chars("ccc"), 1);
+    EXPECT_EQ(shown_line(1), padded("aaaa"));
+    EXPECT_EQ(shown_line(2).substr(0, 6), "cccbbb");
+    EXPECT_EQ(shown_line(3).substr(0, 9), "aaxaa bbb");
+    EXPECT_EQ(ww_line_count(buffer_), 31);
+    EXPECT_EQ(ww_line_offset(buffer_, 31), static_cast<int>(lines.size()) + 4 - 9);
+    int zero = 0;
+    sm_install(IK_DEFAULT_WORD_WRAP, nullptr, &zero);
+}
+
+TEST_F(WordWrapTest, RaisingTheMaximumGrowsTheTextStore) {
+    build(3, 3);
+    if (inp_insert_mode() == 0) key_insert_toggle();
+    ASSERT_EQ(sm_n_ww_write("notes", "kept over the change", 0), 20);
+    EXPECT_EQ(sm_sc_max(kText, 10), 10);
+    EXPECT_EQ(text(), "kept over the change") << "the text moves into the new store";
+    ASSERT_EQ(sm_n_clear_array("notes"), 0);
+    // Forty-nine characters: more than three lines of ten hold.
+    const std::string typed = "abcd efgh ijkl mnop qrst uvwx yzab cdef ghij klmn";
+    ASSERT_EQ(typed.size(), 49u);
+    ASSERT_EQ(type(typed).key, kEnd);
+    char buffer[128] = "";
+    EXPECT_EQ(sm_gwrap(buffer, kText, sizeof buffer), 49);
+    EXPECT_EQ(std::string(buffer), typed);
 }
 
 TEST_F(WordWrapTest, WtabAndWnlTypeATabAndALineFeed) {
@@ -294,6 +408,23 @@ TEST_F(WordWrapTest, TextAccess) {
     EXPECT_STREQ(buffer, "world");
     EXPECT_EQ(sm_i_pwrap("notes", 2, "there"), 5);
     EXPECT_EQ(text(), "hello there");
+    // Sizes of 0 or less and items that do not resolve.
+    struct GwrapCase {
+        const char* what;
+        int (*call)(char* buffer);
+        int want;
+    };
+    const GwrapCase gwrap_cases[] = {
+        {"size 0", [](char* b) { return sm_gwrap(b, kText, 0); }, -1},
+        {"negative size", [](char* b) { return sm_n_gwrap(b, "notes", -4); }, -1},
+        {"no such field number", [](char* b) { return sm_o_gwrap(b, 99, 1, 64); }, -1},
+        {"no such name", [](char* b) { return sm_i_gwrap(b, "nosuch", 1, 64); }, -1},
+        {"no word-wrapped field", [](char* b) { return sm_gwrap(b, kOther, 64); }, 0},
+    };
+    for (const GwrapCase& c : gwrap_cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(buffer), c.want);
+    }
     // Fields that are not word-wrapped.
     EXPECT_EQ(sm_ww_length(kOther), -1);
     EXPECT_EQ(sm_n_ww_length("other"), -1);

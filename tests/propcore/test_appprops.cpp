@@ -15,6 +15,8 @@
 #include "foundation/startup.h"
 #include "interaction/fieldexit.h"
 #include "interaction/menu_standins.h"
+#include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
 #include "interaction/zoom.h"
 #include "platform/codepage.h"
 #include "props/appprops.h"
@@ -380,6 +382,27 @@ TEST_F(CoreScreen, ValidatePushbuttonsReachesScreenValidation) {
         g_button_validations = 0;
         sm_s_val();
         EXPECT_EQ(g_button_validations, on);
+    }
+    sm_prop_set_int(PR_APPLICATION, prop("validate_pushbuttons"), 0);
+    count = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &count);
+}
+
+TEST_F(CoreScreen, ValidatePushbuttonsReachesRowValidation) {
+    static InstalledFunction fields[] = {{"button_check", ifunc_of(count_button), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, fields, &count);
+    // Rows of a text array and an array of push buttons scrolling in step.
+    ScreenBuilder b("rows", 24, 80);
+    b.field("text", 1, 1, 5).array(2).scrolling(5).field("go", 1, 10, 6).array(2).scrolling(5).widget(4);
+    b.attr(ATTR_VALIDATION_FUNC, "button_check").sync_group("rows", {1, 3});
+    ScreenRecord* s = use(b);
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("validate_pushbuttons"), on), 0);
+        g_button_validations = 0;
+        EXPECT_EQ(scrl_ring_validate_rows(scr_field_of(s, 1)->scroll, 1, 2), 0);
+        EXPECT_EQ(g_button_validations, 2 * on) << "each row's button";
     }
     sm_prop_set_int(PR_APPLICATION, prop("validate_pushbuttons"), 0);
     count = 0;

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "interaction/scrollarray.h"
 #include "props/propapi.h"
+#include "screens/screenrec.h"
 #include "screens/bundle.h"
 #include "sm_prop.h"
 #include "sm_bundle.h"
 #include "sm_field.h"
+#include "sm_screen.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -204,6 +208,49 @@ TEST_F(Bundles, ReceiveCases) {
     put("custno", {""});
     ASSERT_EQ(sm_receive("bundle 'k' data custno"), 0);
     EXPECT_EQ(values("custno", 1), (std::vector<std::string>{"same"}));
+}
+
+TEST_F(Bundles, WrappedTextsTravelWholeAndScrollingTargetsLoseTheirSurplus) {
+    // 1-3 notes and 4-5 memo, word-wrapped lines of 10; 6-8 three values;
+    // 9-11 lines and 12-14 next, scrolling arrays of one synchronised group.
+    ScreenBuilder b("wrap", 24, 80);
+    b.field("notes", 1, 1, 10).array(3).wordwrap(10).field("memo", 5, 1, 10).array(2).wordwrap(6);
+    b.field("three", 8, 1, 4).array(3);
+    b.field("lines", 12, 1, 4).array(3).scrolling(20).field("next", 12, 10, 4).array(3).scrolling(20);
+    b.sync_group("rows", {9, 12});
+    ScreenRecord* s = stack_.push(b.build());
+    struct Case {
+        const char* what;
+        int next_used;          // occurrences of "next" holding data
+        int occurrences_after;  // of the ring after the receive
+    };
+    const Case cases[] = {
+        {"the other array holds less: the surplus goes", 2, 3},
+        {"the other array holds five: its rows stay", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_n_clear_array("memo"), 0);
+        ASSERT_EQ(sm_n_ww_write("notes", "aaaa bbbb cccc dddd", 0), 19);
+        put("three", {"1", "2", "3"});
+        sm_n_clear_array("next");
+        sm_n_clear_array("lines");
+        put("lines", {"a", "b", "c", "d", "e", "f", "g"});
+        std::vector<std::string> next;
+        for (int k = 1; k <= c.next_used; ++k) next.push_back(numbered("n", k));
+        put("next", next);
+        ASSERT_EQ(sm_send("bundle 'w' data notes, three"), 0);
+        EXPECT_EQ(sm_get_bundle_occur_count("w", 1), 1) << "the wrapped text is one occurrence";
+        ASSERT_EQ(sm_receive("bundle 'w' data memo, lines"), 0);
+        char text[128] = "";
+        EXPECT_EQ(sm_n_gwrap(text, "memo", sizeof text), 19);
+        EXPECT_STREQ(text, "aaaa bbbb cccc dddd");
+        EXPECT_EQ(values("lines", 3), (std::vector<std::string>{"1", "2", "3"}));
+        FieldRecord* lines = scr_field_of(s, sm_n_fldno("lines"));
+        ASSERT_NE(lines->scroll, nullptr);
+        EXPECT_EQ(lines->scroll->occurrences, c.occurrences_after);
+        EXPECT_EQ(values("next", c.next_used), next) << "deleting rows of the ring keeps the other array's data";
+    }
 }
 
 TEST_F(Bundles, SendErrorsCarryTheirPosition) {
