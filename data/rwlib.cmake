@@ -10,19 +10,7 @@ set(ost_rwlib ${OST_BASE_DIR}/ostrw5.lib)
 file(GLOB ost_rwlib_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rwlib/*.txt)
 file(GLOB ost_rwlib_images CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rwlib/web/*.gif)
 file(GLOB ost_rwlib_menu_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rwlib/menus/*.txt)
-set(ost_rwlib_menus)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rwlib/menus)
-foreach(source IN LISTS ost_rwlib_menu_sources)
-  get_filename_component(name ${source} NAME_WE)
-  set(output ${CMAKE_BINARY_DIR}/rwlib/menus/${name}.mnu)
-  add_custom_command(
-    OUTPUT ${output}
-    COMMAND mnuc -o ${output} ${source}
-    DEPENDS mnuc ${source}
-    COMMENT "Compiling the menu script ${name}"
-    VERBATIM)
-  list(APPEND ost_rwlib_menus ${output})
-endforeach()
+ost_menu_scripts(ost_rwlib_menus ${CMAKE_BINARY_DIR}/rwlib/menus ${ost_rwlib_menu_sources})
 ost_screen_library(${ost_rwlib} ${CMAKE_BINARY_DIR}/rwlib "${ost_rwlib_sources}" "${ost_rwlib_menus}"
                    ${ost_rwlib_images})
 add_custom_target(ost_data_rwlib DEPENDS ${ost_rwlib})
