@@ -4,6 +4,7 @@
 // live transaction of another, and a failed write fails its statement and
 // leaves the database as it was at the last commit. The other processes are
 // children made with fork; each starts the engine afresh.
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,23 +29,32 @@ using vdbapitest::run_text;
 
 // ---- What a child process does, through the engine's interface -------------
 
+// One integer column fetched into a host value.
+struct IntColumn {
+    IntColumn() {
+        host.type = VDB_TYPE_INTEGER;
+        host.length = 4;
+        host.data = reinterpret_cast<char*>(&value);
+        host.indicator = &indicator;
+    }
+    IntColumn(const IntColumn&) = delete;
+    IntColumn& operator=(const IntColumn&) = delete;
+    int32_t value = 0;
+    int16_t indicator = 0;
+    VdbHostValue host{};
+    VdbHostArray columns{1, 1, &host};
+};
+
 // The integer a one-column query returns in its first row, or -(code) when it fails.
 long query_int(VdbDatabase* db, const std::string& text) {
     VdbStatement* st = nullptr;
     int rc = vdb_statement_new(db, &st, "");
     if (rc == 0) rc = vdb_prepare(st, text.c_str());
     if (rc == 0) rc = vdb_execute(st, nullptr);
-    int32_t value = 0;
-    int16_t indicator = 0;
-    VdbHostValue host{};
-    host.type = VDB_TYPE_INTEGER;
-    host.length = 4;
-    host.data = reinterpret_cast<char*>(&value);
-    host.indicator = &indicator;
-    VdbHostArray columns{1, 1, &host};
-    if (rc == 0) rc = vdb_fetch(st, &columns);
+    IntColumn column;
+    if (rc == 0) rc = vdb_fetch(st, &column.columns);
     if (st != nullptr) vdb_statement_free(st);
-    return rc == 0 ? value : -rc;
+    return rc == 0 ? column.value : -rc;
 }
 
 // A child's engine state starts empty: what the parent had open is the
@@ -196,7 +207,30 @@ TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
 
 // ---- A reader beside a writer's open transaction ----------------------------
 
-TEST_F(ConcurrencyTest, AReaderNeverTouchesAWritersOpenTransaction) {
+// Milliseconds of wall-clock time since start.
+long elapsed_ms(const std::chrono::steady_clock::time_point& start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// A query's integer and how long it took.
+struct Timed {
+    long value;
+    long ms;
+};
+Timed timed_query_int(VdbDatabase* db, const std::string& text) {
+    auto start = std::chrono::steady_clock::now();
+    long value = query_int(db, text);
+    return {value, elapsed_ms(start)};
+}
+
+// True when the signal has been posted within ms milliseconds.
+bool posted_within(const Signal& s, int ms) {
+    pollfd p{s.fds[0], POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
+TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
@@ -208,39 +242,103 @@ TEST_F(ConcurrencyTest, AReaderNeverTouchesAWritersOpenTransaction) {
         for (int a = 10; a < 20; ++a) {
             if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
         }
+        if (run_text(db, "UPDATE t SET a = a + 100") != 0) return 4;
         changed.post();
-        if (!go.wait()) return 4;
-        if (vdb_commit(db) != 0) return 5;
+        // The user thinks: the transaction stays open until the reader says go.
+        if (!go.wait()) return 5;
+        if (vdb_commit(db) != 0) return 6;
         committed.post();
-        return vdb_disconnect(db) == 0 ? 0 : 6;
+        return vdb_disconnect(db) == 0 ? 0 : 7;
     });
     ASSERT_TRUE(changed.wait());
 
     // The open finds the writer's journal live: it undoes nothing, rotates
-    // nothing and writes nothing.
+    // nothing and writes nothing; the file holds the last commit only.
     auto journal = file("j1api.db");
     auto journal_before = ost_test::read_file(journal);
     auto file_before = ost_test::read_file(path_);
-    setenv("VDB_BUSY_TIMEOUT", "100", 1);
     db_ = connect();
     ASSERT_NE(db_, nullptr);
     EXPECT_EQ(ost_test::read_file(journal), journal_before);
     EXPECT_EQ(ost_test::read_file(path_), file_before);
-    // While the transaction is open nothing of it can be read: the query is
-    // busy and changes nothing.
-    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), -VDB_E_BUSY);
+    // Queries during the writer's think time answer at once (the busy wait is
+    // 5 s) with the last commit, whole and never a part of the open
+    // transaction.
+    for (int round = 0; round < 3; ++round) {
+        Timed count = timed_query_int(db_, "SELECT COUNT(*) FROM t");
+        EXPECT_EQ(count.value, 2);
+        EXPECT_LT(count.ms, 2000);
+        EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), (Rows{"1", "2"}));
+    }
     EXPECT_EQ(ost_test::read_file(journal), journal_before);
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
 
-    // A query that waits long enough sees the commit, whole.
-    setenv("VDB_BUSY_TIMEOUT", "5000", 1);
+    // After the commit the next query sees all of it.
     go.post();
-    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 12);
     ASSERT_TRUE(committed.wait());
     EXPECT_EQ(wait_exit(pid), 0);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 12);
+    EXPECT_EQ(query_int(db_, "SELECT SUM(a) FROM t"), 203 + 1145);
     ASSERT_EQ(vdb_disconnect(db_), 0);
     db_ = connect();
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 12);
+}
+
+// A cursor that is still fetching when another writer commits: the commit
+// waits for the cursor's statement to end, and the cursor's rows are all of
+// the commit before (none of the writer's, none missing). The next query sees
+// the writer's commit.
+TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
+    constexpr int kRows = 3000;  // many pages
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(40))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 'x')"), 0);
+    // Doubling up to kRows and beyond, then the surplus removed.
+    for (int n = 1; n < kRows; n *= 2) {
+        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", pad FROM t"), 0);
+    }
+    ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kRows)), 0);
+    close_all();
+
+    Signal ready, commit_now, committing, committed;
+    pid_t pid = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        if (run_text(db, "UPDATE t SET a = a + 100000") != 0) return 3;
+        if (run_text(db, "INSERT INTO t VALUES (-1, 'new')") != 0) return 4;
+        ready.post();
+        if (!commit_now.wait()) return 5;
+        committing.post();
+        if (vdb_commit(db) != 0) return 6;
+        committed.post();
+        return vdb_disconnect(db) == 0 ? 0 : 7;
+    });
+    ASSERT_TRUE(ready.wait());
+    db_ = connect();
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    IntColumn a;
+    std::vector<int32_t> got;
+    for (int i = 0; i < kRows / 2; ++i) {
+        ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+        got.push_back(a.value);
+    }
+    // The writer commits now; its commit waits while the cursor reads.
+    commit_now.post();
+    ASSERT_TRUE(committing.wait());
+    EXPECT_FALSE(posted_within(committed, 500));
+    int rc = 0;
+    while ((rc = vdb_fetch(st, &a.columns)) == 0) got.push_back(a.value);
+    EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+    // The statement ended with its last row: the commit goes through.
+    EXPECT_TRUE(posted_within(committed, 4000));
+    EXPECT_EQ(wait_exit(pid), 0);
+    std::sort(got.begin(), got.end());
+    std::vector<int32_t> want(kRows);
+    for (int i = 0; i < kRows; ++i) want[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a >= 100000"), kRows);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows + 1);
 }
 
 // ---- A writer killed while another process has the database open -------------
