@@ -740,6 +740,7 @@ int write_private(VdbDatabase* db) {
             rc = -1;
             break;
         }
+        vdb_fault_point("page.published");
     }
     free_private(db);
     if (rc == 0 && os_flush(db->stream) != 0) rc = vdb_io_failed(db->stream);

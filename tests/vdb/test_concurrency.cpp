@@ -8,10 +8,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,9 @@
 
 #include "foundation/osfile.h"
 #include "test_api_support.h"
+#include "vdb/dbfile.h"
+#include "vdb/journal.h"
+#include "vdb/values.h"
 
 namespace {
 
@@ -94,6 +99,12 @@ struct Signal {
     int fds[2] = {-1, -1};
 };
 
+// True when the signal has been posted within ms milliseconds.
+bool posted_within(const Signal& s, int ms) {
+    pollfd p{s.fds[0], POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
 class ConcurrencyTest : public ApiTest {
 protected:
     // The database and the engine's temporary files go to a memory file
@@ -132,7 +143,7 @@ protected:
         db_ = nullptr;
         ASSERT_EQ(vdb_engine.databases, nullptr);
     }
-    void killed_writer_beside_a_holder(bool holder_reads);
+    void killed_writer_beside_a_holder(bool holder_reads, bool in_commit);
     VdbDatabase* connect() {
         VdbDatabase* db = nullptr;
         EXPECT_EQ(vdb_connect(&db, path_.c_str()), 0);
@@ -167,12 +178,36 @@ int writer(const std::string& path, int p, int out_fd) {
     return vdb_disconnect(db) == 0 ? 0 : 6;
 }
 
+// A reader beside the writers: one statement after another with a pause
+// between them, until told to stop. Each statement sees one commit whole (the
+// counter equals the rows), and no commit goes missing later (the count never
+// falls). Exit 0; 10 when a statement saw half a commit, 11 when the count
+// fell, 12 when a statement failed.
+int think_reader(const std::string& path, const Signal& stop) {
+    VdbDatabase* db = nullptr;
+    if (vdb_connect(&db, path.c_str()) != 0) return 2;
+    long last = 0;
+    int result = 0;
+    while (result == 0 && !posted_within(stop, 2)) {
+        long whole = query_int(db, "SELECT COUNT(*) FROM c WHERE n = (SELECT COUNT(*) FROM r)");
+        long count = query_int(db, "SELECT COUNT(*) FROM r");
+        if (whole < 0 || count < 0) result = 12;
+        else if (whole != 1) result = 10;
+        else if (count < last) result = 11;
+        last = count;
+    }
+    vdb_disconnect(db);
+    return result;
+}
+
 TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
     ASSERT_EQ(run("CREATE TABLE r (p INTEGER, i INTEGER)"), 0);
     ASSERT_EQ(run("CREATE TABLE c (n INTEGER)"), 0);
     ASSERT_EQ(run("INSERT INTO c VALUES (0)"), 0);
     close_all();
     setenv("VDB_BUSY_TIMEOUT", "3000", 1);
+    Signal stop_reading;
+    pid_t reader = spawn([&] { return think_reader(path_, stop_reading); });
     int pipes[2][2];
     pid_t pids[2];
     for (int p = 0; p < 2; ++p) {
@@ -189,6 +224,8 @@ TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
         EXPECT_EQ(wait_exit(pids[p]), 0) << "writer " << p;
         ASSERT_EQ(n, kTransactions);
     }
+    stop_reading.post();
+    EXPECT_EQ(wait_exit(reader), 0);
     db_ = connect();
     long total = 0;
     for (int p = 0; p < 2; ++p) {
@@ -199,8 +236,9 @@ TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
         total += static_cast<long>(want.size());
         EXPECT_EQ(query("SELECT i FROM r WHERE p = " + std::to_string(p) + " ORDER BY i", 1), want) << "writer " << p;
     }
-    // Nearly everything commits: a busy statement is the exception.
-    EXPECT_GT(total, kTransactions);
+    // Everything commits: the writers take turns, and the reader's pauses
+    // between its statements hold up neither.
+    EXPECT_EQ(total, 2 * kTransactions);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM r"), total);
     EXPECT_EQ(query_int(db_, "SELECT n FROM c"), total);
 }
@@ -222,12 +260,6 @@ Timed timed_query_int(VdbDatabase* db, const std::string& text) {
     auto start = std::chrono::steady_clock::now();
     long value = query_int(db, text);
     return {value, elapsed_ms(start)};
-}
-
-// True when the signal has been posted within ms milliseconds.
-bool posted_within(const Signal& s, int ms) {
-    pollfd p{s.fds[0], POLLIN, 0};
-    return poll(&p, 1, ms) == 1;
 }
 
 TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
@@ -343,11 +375,18 @@ TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
 
 // ---- A writer killed while another process has the database open -------------
 
+// Kills the process the second time its commit has written a page into the file.
+void kill_at_second_published_page(const char* point) {
+    static int passed = 0;
+    if (std::strcmp(point, "page.published") == 0 && ++passed == 2) raise(SIGKILL);
+}
+
 // A writer is killed in the middle of a transaction while another process (the
-// holder) has the database open. With holder_reads the holder queries after
-// the kill: its lock finds the dead transaction and undoes it first. Else the
-// next process to open the database alone undoes it.
-void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads) {
+// holder) has the database open; with in_commit, in the middle of its commit,
+// some of its pages in the file. With holder_reads the holder queries after
+// the kill: its lock finds what the dead writer left and undoes it first. Else
+// the next process to open the database alone undoes it.
+void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads, bool in_commit) {
     // 400-byte rows, two to a page: the killed transaction's pages reach the
     // file before it ends.
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(400))"), 0);
@@ -376,6 +415,11 @@ void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads) {
             if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')") != 0) return 5;
         }
         if (run_text(db, "UPDATE t SET a = a + 1000") != 0) return 6;
+        if (in_commit) {
+            vdb_fault_hook = kill_at_second_published_page;
+            vdb_commit(db);
+            return 8;
+        }
         raise(SIGKILL);
         return 7;
     });
@@ -393,9 +437,19 @@ void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads) {
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 21);
 }
 
-TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) { killed_writer_beside_a_holder(false); }
+TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) { killed_writer_beside_a_holder(false, false); }
 
-TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextLockOfAnotherProcess) { killed_writer_beside_a_holder(true); }
+TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextLockOfAnotherProcess) {
+    killed_writer_beside_a_holder(true, false);
+}
+
+TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextOpenAlone) {
+    killed_writer_beside_a_holder(false, true);
+}
+
+TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextReaderOfAnotherProcess) {
+    killed_writer_beside_a_holder(true, true);
+}
 
 // ---- A full disk -------------------------------------------------------------
 
@@ -607,6 +661,260 @@ TEST_F(ConcurrencyTest, ASessionThatOnlyReadsSyncsNothing) {
     EXPECT_EQ(vdb_commit(db_), 0);
     os_io_fault_hook = nullptr;
     EXPECT_GT(g_syncs, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Two connections of one process ---------------------------------------------
+
+// Two connections of one process meet as two processes do: a reader does not
+// wait for the other connection's open transaction, and what would make a
+// connection wait for its own process (a commit while the other connection's
+// statement reads, a second writer) is busy at once instead of after the wait.
+TEST_F(ConcurrencyTest, TwoConnectionsOfOneProcessMeetAsTwoProcessesDo) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    for (int a = 0; a < 300; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    VdbDatabase* other = connect();
+    ASSERT_NE(other, nullptr);
+
+    // db_ writes and leaves its transaction open; the other connection reads
+    // the last commit at once.
+    ASSERT_EQ(run("INSERT INTO t VALUES (1000)"), 0);
+    Timed count = timed_query_int(other, "SELECT COUNT(*) FROM t");
+    EXPECT_EQ(count.value, 300);
+    EXPECT_LT(count.ms, 2000);
+
+    // A second writer is busy at once; the first one's work is untouched.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(other, "INSERT INTO t VALUES (2000)"), VDB_E_BUSY);
+    EXPECT_LT(elapsed_ms(start), 2000);
+
+    // A cursor of the other connection reads while db_ commits: the commit is
+    // busy at once and its transaction stays open; the cursor's rows are the
+    // last commit's.
+    VdbStatement* st = statement(other);
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    IntColumn a;
+    ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(vdb_commit(db_), VDB_E_BUSY);
+    EXPECT_LT(elapsed_ms(start), 2000);
+    long rows = 1;
+    while (vdb_fetch(st, &a.columns) == 0) {
+        EXPECT_LT(a.value, 1000);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 300);
+    // The statement has ended: the commit goes through, and the other
+    // connection sees it.
+    EXPECT_EQ(vdb_commit(db_), 0);
+    EXPECT_EQ(query_int(other, "SELECT COUNT(*) FROM t"), 301);
+
+    // Writers of the two connections in turn, each transaction committed
+    // before the other's begins: every row is there.
+    for (int i = 0; i < 300; ++i) {
+        VdbDatabase* writer = i % 2 == 0 ? db_ : other;
+        ASSERT_EQ(run(writer, "INSERT INTO t VALUES (" + std::to_string(3000 + i) + ")"), 0) << i;
+        ASSERT_EQ(vdb_commit(writer), 0) << i;
+    }
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a >= 3000"), 300);
+    EXPECT_EQ(query_int(other, "SELECT COUNT(*) FROM t"), 601);
+    ASSERT_EQ(vdb_disconnect(other), 0);
+}
+
+// ---- DROP and CREATE DATABASE between processes ------------------------------
+
+TEST_F(ConcurrencyTest, DropDatabaseIsRefusedWhileAnotherProcessHasItOpen) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    close_all();
+    Signal opened, dropped, done;
+    pid_t pid = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        opened.post();
+        if (!dropped.wait()) return 3;
+        if (run_text(db, "INSERT INTO t VALUES (2)") != 0) return 4;
+        if (vdb_commit(db) != 0) return 5;
+        done.post();
+        return vdb_disconnect(db) == 0 ? 0 : 6;
+    });
+    ASSERT_TRUE(opened.wait());
+    const auto file_before = ost_test::read_file(path_);
+    const auto journal_before = ost_test::read_file(file("j1api.db"));
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    EXPECT_EQ(run(system, "DROP DATABASE '" + path_ + "'"), VDB_E_DATABASE_OPEN);
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
+    EXPECT_EQ(ost_test::read_file(file("j1api.db")), journal_before);
+    dropped.post();
+    ASSERT_TRUE(done.wait());
+    EXPECT_EQ(wait_exit(pid), 0);
+    // The other process's change landed; with nobody left, the drop goes.
+    db_ = connect();
+    EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), (Rows{"1", "2"}));
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = nullptr;
+    EXPECT_EQ(run(system, "DROP DATABASE '" + path_ + "'"), 0);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(file("j1api.db")));
+    ASSERT_EQ(vdb_disconnect(system), 0);
+}
+
+// Creates the database each time the parent says go and reports the result
+// code as one byte; ends when the parent closes its end.
+int creator(const std::string& base, const Signal& go, int out_fd) {
+    VdbDatabase* system = nullptr;
+    if (vdb_connect(&system, "@SYSTEM") != 0) return 2;
+    for (int round = 0; go.wait(); ++round) {
+        const char code = static_cast<char>(run_text(system, "CREATE DATABASE '" + base + std::to_string(round) + "'"));
+        if (write(out_fd, &code, 1) != 1) return 3;
+    }
+    return vdb_disconnect(system) == 0 ? 0 : 4;
+}
+
+TEST_F(ConcurrencyTest, OfTwoSimultaneousCreatorsOneSucceedsAndTheOtherGetsCode30) {
+    close_all();
+    const std::string base = file("made");
+    constexpr int kRounds = 500;
+    Signal go[2];
+    int results[2][2];
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(pipe(results[p]), 0);
+        pids[p] = spawn([&, p] {
+            // The parent's ends: their close ends the rounds.
+            close(go[0].fds[1]);
+            close(go[1].fds[1]);
+            return creator(base, go[p], results[p][1]);
+        });
+        close(results[p][1]);
+    }
+    int wins[2] = {0, 0};
+    for (int round = 0; round < kRounds; ++round) {
+        go[0].post();
+        go[1].post();
+        char code[2] = {-1, -1};
+        for (int p = 0; p < 2; ++p) ASSERT_EQ(read(results[p][0], &code[p], 1), 1);
+        const std::string made = base + std::to_string(round);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE((code[0] == 0 && code[1] == VDB_E_DATABASE_EXISTS) ||
+                    (code[1] == 0 && code[0] == VDB_E_DATABASE_EXISTS))
+            << int{code[0]} << " " << int{code[1]};
+        ++wins[code[0] == 0 ? 0 : 1];
+        // The file is a whole new database.
+        EXPECT_EQ(std::filesystem::file_size(made), static_cast<uintmax_t>(VDB_INITIAL_SIZE));
+        std::filesystem::remove(made);
+    }
+    for (int p = 0; p < 2; ++p) {
+        close(go[p].fds[1]);
+        go[p].fds[1] = -1;
+        close(results[p][0]);
+        EXPECT_EQ(wait_exit(pids[p]), 0);
+    }
+    // The last round's database opens and holds the catalog only.
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    ASSERT_EQ(run(system, "CREATE DATABASE '" + base + "'"), 0);
+    EXPECT_EQ(run(system, "CREATE DATABASE '" + base + "'"), VDB_E_DATABASE_EXISTS);
+    ASSERT_EQ(vdb_disconnect(system), 0);
+    VdbDatabase* made = nullptr;
+    ASSERT_EQ(vdb_connect(&made, base.c_str()), 0);
+    EXPECT_EQ(query_int(made, "SELECT COUNT(*) FROM systabs"), 5);
+    ASSERT_EQ(vdb_disconnect(made), 0);
+    // No temporary file of a creation stays behind.
+    for (const auto& e : std::filesystem::directory_iterator(memory_dir_.empty() ? dir_.path() : memory_dir_)) {
+        EXPECT_EQ(e.path().filename().string().find("made."), std::string::npos) << e.path();
+    }
+}
+
+// ---- The journal's size ------------------------------------------------------------
+
+// Two processes keep the database open all the time and commit 500
+// transactions each: the journal is cut back after every commit, never
+// longer than one transaction's records.
+TEST_F(ConcurrencyTest, TheJournalStaysWithinOneTransactionWhileProcessesShareTheDatabase) {
+    ASSERT_EQ(run("CREATE TABLE r (p INTEGER, i INTEGER, pad CHAR(100))"), 0);
+    close_all();
+    const std::string journal = file("j1api.db");
+    Signal finished[2], quit[2];
+    int sizes[2][2];
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(pipe(sizes[p]), 0);
+        pids[p] = spawn([&, p] {
+            VdbDatabase* db = nullptr;
+            if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+            long largest = 0;
+            for (int i = 0; i < 500; ++i) {
+                if (run_text(db, "INSERT INTO r VALUES (" + std::to_string(p) + ", " + std::to_string(i) + ", 'x')") != 0 ||
+                    vdb_commit(db) != 0) {
+                    return 3;
+                }
+                largest = std::max(largest, static_cast<long>(ost_test::read_file(journal).size()));
+            }
+            if (write(sizes[p][1], &largest, sizeof largest) != static_cast<ssize_t>(sizeof largest)) return 4;
+            finished[p].post();
+            if (!quit[p].wait()) return 5;
+            return vdb_disconnect(db) == 0 ? 0 : 6;
+        });
+    }
+    for (int p = 0; p < 2; ++p) ASSERT_TRUE(finished[p].wait());
+    // Both still have it open: the journal holds no transaction.
+    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_HEADER));
+    // One transaction's records: 'B', 'b', the row, the page's count, 'c'
+    // (and at most a new page's 'A', its link and 'M' of the table's end):
+    // well under 300 bytes.
+    for (int p = 0; p < 2; ++p) {
+        long largest = 0;
+        ASSERT_EQ(read(sizes[p][0], &largest, sizeof largest), static_cast<ssize_t>(sizeof largest));
+        EXPECT_LT(largest, 300) << "process " << p;
+        quit[p].post();
+        EXPECT_EQ(wait_exit(pids[p]), 0);
+    }
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM r"), 1000);
+}
+
+// Opening a database reads a finished journal's end only, never its records:
+// the time it takes does not grow with the journal.
+TEST_F(ConcurrencyTest, OpeningNeverWalksAFinishedJournal) {
+    close_all();
+    const std::string journal = file("j1api.db");
+    // A journal of one long finished transaction: 'B', 300,000 'A' records, 'C'.
+    std::vector<uint8_t> bytes = {'V', 'D', 'B', 'J', 0, 1, 0, 1};
+    auto record = [&bytes](std::initializer_list<uint8_t> body) {
+        const auto start = static_cast<int32_t>(bytes.size());
+        bytes.insert(bytes.end(), body);
+        uint8_t back[4];
+        vdb_put_i32(back, start);
+        bytes.insert(bytes.end(), back, back + 4);
+    };
+    record({'B'});
+    for (int i = 0; i < 300000; ++i) record({'A', 0, 0, 0x0c, 0});
+    record({'C'});
+    {
+        FILE* f = std::fopen(journal.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    // The open alone keeps the journal as "j0" and starts a new one; it
+    // reads a few bytes of the old one where walking it would read
+    // 900,000 times.
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    db_ = connect();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    ASSERT_NE(db_, nullptr);
+    const long cpu_ms = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+    EXPECT_LT(cpu_ms, 100);
+    EXPECT_EQ(ost_test::read_file(file("j0api.db")), bytes);
+    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_HEADER));
 }
 
 }  // namespace
