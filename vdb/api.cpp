@@ -252,7 +252,13 @@ int vdb_disconnect(VdbDatabase* database) {
         close_execution(st);
         if (st->database == database) st->database = nullptr;
     }
-    vdb_tx_commit(database);
+    // A transaction that cannot commit (readers of other connections did
+    // not end in time) is rolled back: it ends with the connection.
+    if (vdb_tx_commit(database) != 0) {
+        int failed = vdb_error;
+        vdb_tx_rollback(database);
+        vdb_error = failed;
+    }
     int code = vdb_error;
     vdb_db_close(database);
     if (vdb_error == 0) vdb_error = code;

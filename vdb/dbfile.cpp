@@ -1180,7 +1180,8 @@ int vdb_db_lock(VdbDatabase* db, int level) {
         ++db->reads;
         return 0;
     }
-    if (db->writer) return 0;
+    // A read-only connection never writes (its row writers refuse with 39).
+    if (db->writer || db->readonly) return 0;
     // Waiting for the writer lock while holding the shared one could wait for
     // a commit that waits for this connection: then the database is busy at once.
     if (held_here(db, Held::writer)) return busy();
