@@ -123,7 +123,8 @@ int os_path_is_other_than_file(const char* path);
 // (errno EEXIST when it exists) on failure.
 FILE* os_create_new(const char* path);
 // Creates a new file beside path, named path plus a unique suffix (written
-// into name, of size bytes), for reading and writing; null on failure.
+// into name, of size bytes), for reading and writing, with the permissions
+// of any new file; null on failure.
 FILE* os_create_beside(const char* path, char* name, size_t size);
 // Gives the file `from` the further name `to`, which must not exist yet: 0,
 // 1 when `to` exists, -1 on any other failure (errno says why; a file system

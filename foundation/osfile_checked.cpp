@@ -145,7 +145,18 @@ FILE* os_create_beside(const char* path, char* name, size_t size) {
     }
     std::memcpy(name, path, n);
     std::memcpy(name + n, kSuffix, sizeof kSuffix);
-    return stream_of_new(mkostemp(name, O_CLOEXEC), name);
+    const int fd = mkostemp(name, O_CLOEXEC);
+    // The permissions an ordinary new file gets (mkostemp gives the owner's only).
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fd >= 0 && fchmod(fd, 0666 & ~mask) != 0) {
+        const int err = errno;
+        close(fd);
+        unlink(name);
+        errno = err;
+        return nullptr;
+    }
+    return stream_of_new(fd, name);
 }
 
 int os_link_new(const char* from, const char* to) {

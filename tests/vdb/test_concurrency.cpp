@@ -794,7 +794,8 @@ TEST_F(ConcurrencyTest, OfTwoSimultaneousCreatorsOneSucceedsAndTheOtherGetsCode3
         });
         close(results[p][1]);
     }
-    int wins[2] = {0, 0};
+    const mode_t mask = umask(0);
+    umask(mask);
     for (int round = 0; round < kRounds; ++round) {
         go[0].post();
         go[1].post();
@@ -805,9 +806,11 @@ TEST_F(ConcurrencyTest, OfTwoSimultaneousCreatorsOneSucceedsAndTheOtherGetsCode3
         ASSERT_TRUE((code[0] == 0 && code[1] == VDB_E_DATABASE_EXISTS) ||
                     (code[1] == 0 && code[0] == VDB_E_DATABASE_EXISTS))
             << int{code[0]} << " " << int{code[1]};
-        ++wins[code[0] == 0 ? 0 : 1];
-        // The file is a whole new database.
+        // The file is a whole new database, with a new file's permissions.
         EXPECT_EQ(std::filesystem::file_size(made), static_cast<uintmax_t>(VDB_INITIAL_SIZE));
+        struct stat info {};
+        ASSERT_EQ(stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
         std::filesystem::remove(made);
     }
     for (int p = 0; p < 2; ++p) {
