@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -918,6 +919,108 @@ TEST_F(ConcurrencyTest, OpeningNeverWalksAFinishedJournal) {
     EXPECT_LT(cpu_ms, 100);
     EXPECT_EQ(ost_test::read_file(file("j0api.db")), bytes);
     EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_HEADER));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A disk that fills up during a sort ------------------------------------------
+
+// The injected disk of the sort: from the write numbered `full_at` on, every
+// write to a file that is not the database or its journal (the temporary
+// database and the sort files) fails as a full disk would.
+struct SortDisk {
+    VdbDatabase* db = nullptr;
+    long writes = 0;
+    long full_at = 0;
+    int failures = 0;
+};
+SortDisk g_sort_disk;
+
+int sort_disk_hook(OsIoOperation op, FILE* stream, size_t) {
+    if (op != OsIoOperation::write || g_sort_disk.full_at == 0) return 0;
+    if (stream == g_sort_disk.db->stream || stream == g_sort_disk.db->journal) return 0;
+    if (++g_sort_disk.writes < g_sort_disk.full_at) return 0;
+    ++g_sort_disk.failures;
+    return ENOSPC;
+}
+
+// The rows of a query as text, "|" between columns, and its code: 0, or the
+// first failure of its execution or fetches.
+int query_code(VdbDatabase* db, const std::string& text, int ncols, Rows* out) {
+    out->clear();
+    VdbStatement* st = nullptr;
+    int rc = vdb_statement_new(db, &st, "");
+    if (rc == 0) rc = vdb_prepare(st, text.c_str());
+    if (rc == 0) rc = vdb_execute(st, nullptr);
+    std::vector<vdbapitest::Host> hosts;
+    for (int i = 0; i < ncols; ++i) hosts.emplace_back(VDB_TYPE_CHAR, 24);
+    vdbapitest::Array a(hosts);
+    while (rc == 0 && (rc = vdb_fetch(st, &a.array)) == 0) {
+        std::string row;
+        for (int i = 0; i < ncols; ++i) row += (i > 0 ? "|" : "") + std::string(hosts[static_cast<size_t>(i)].buffer.data());
+        out->push_back(row);
+    }
+    if (st != nullptr) vdb_statement_free(st);
+    return rc == VDB_E_END_OF_DATA ? 0 : rc;
+}
+
+// A GROUP BY and an ORDER BY over 200,000 rows whose sorts go through files,
+// on a disk that fills up at points along the way: the query fails with
+// code 51, never a short or wrong answer, and leaves the database as it was;
+// with space again the same query answers right.
+TEST_F(ConcurrencyTest, ASortOnAFullDiskFailsWithCode51AndNeverAnswersWrong) {
+    constexpr int kRows = 200000;
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 0)"), 0);
+    for (int n = 1; n < kRows; n *= 2) {
+        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", ((a + " + std::to_string(n) +
+                      ") * 7919) - ((a + " + std::to_string(n) + ") * 7919 / 1000) * 1000 FROM t"), 0);
+    }
+    ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kRows)), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_SORT_MEMORY", "65536", 1);
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    struct Case {
+        const char* what;
+        const char* sql;
+        int ncols;
+    };
+    const Case cases[] = {
+        {"GROUP BY", "SELECT b, COUNT(*), SUM(a) FROM t GROUP BY b", 3},
+        {"ORDER BY", "SELECT a, b FROM t ORDER BY b, a", 2},
+    };
+    const auto file_before = ost_test::read_file(path_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows right;
+        ASSERT_EQ(query_code(db_, c.sql, c.ncols, &right), 0);
+        ASSERT_FALSE(right.empty());
+        // How many writes the query makes to its files, when nothing fails.
+        g_sort_disk = SortDisk{db_};
+        g_sort_disk.full_at = LONG_MAX;
+        os_io_fault_hook = sort_disk_hook;
+        Rows rows;
+        ASSERT_EQ(query_code(db_, c.sql, c.ncols, &rows), 0);
+        const long writes = g_sort_disk.writes;
+        ASSERT_GT(writes, 2) << "the sort stayed in memory";
+        for (long full_at : {1L, writes / 100, writes / 3, writes * 9 / 10}) {
+            SCOPED_TRACE("full from write " + std::to_string(full_at) + " of " + std::to_string(writes));
+            g_sort_disk = SortDisk{db_};
+            g_sort_disk.full_at = full_at;
+            int rc = query_code(db_, c.sql, c.ncols, &rows);
+            EXPECT_GT(g_sort_disk.failures, 0);
+            EXPECT_EQ(rc, VDB_E_DISK_FULL);
+        }
+        os_io_fault_hook = nullptr;
+        EXPECT_EQ(query_code(db_, c.sql, c.ncols, &rows), 0);
+        EXPECT_EQ(rows, right);
+    }
+    unsetenv("VDB_SORT_MEMORY");
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows);
 }
 
 }  // namespace
