@@ -1235,8 +1235,10 @@ void vdb_db_unlock(VdbDatabase* db, int level) {
 }
 
 int vdb_db_private(const VdbDatabase* db) {
-    return db != nullptr && db->locks && db->writer && !db->spilled && db->journal != nullptr &&
-           db != vdb_engine.temp_db;
+    // Holding the file exclusively (a commit, a spill, an undo of what an
+    // ended process left), the connection writes the file itself.
+    return db != nullptr && db->locks && db->writer && !db->spilled && db->lock_level != FLO_WRITE &&
+           db->journal != nullptr && db != vdb_engine.temp_db;
 }
 
 int vdb_db_publish(VdbDatabase* db) {

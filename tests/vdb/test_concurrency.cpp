@@ -144,7 +144,9 @@ protected:
         db_ = nullptr;
         ASSERT_EQ(vdb_engine.databases, nullptr);
     }
-    void killed_writer_beside_a_holder(bool holder_reads, bool in_commit);
+    // What the process beside a killed writer does once the writer is dead.
+    enum class Holder { waits, reads, writes };
+    void killed_writer_beside_a_holder(Holder holder_does, bool in_commit);
     VdbDatabase* connect() {
         VdbDatabase* db = nullptr;
         EXPECT_EQ(vdb_connect(&db, path_.c_str()), 0);
@@ -376,29 +378,44 @@ TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
 
 // ---- A writer killed while another process has the database open -------------
 
-// Kills the process the second time its commit has written a page into the file.
-void kill_at_second_published_page(const char* point) {
+// Kills the process once its commit has written 20 pages into the file: the
+// new pages first, then some of those it changes in place.
+void kill_at_twentieth_published_page(const char* point) {
     static int passed = 0;
-    if (std::strcmp(point, "page.published") == 0 && ++passed == 2) raise(SIGKILL);
+    if (std::strcmp(point, "page.published") == 0 && ++passed == 20) raise(SIGKILL);
 }
 
 // A writer is killed in the middle of a transaction while another process (the
 // holder) has the database open; with in_commit, in the middle of its commit,
-// some of its pages in the file. With holder_reads the holder queries after
-// the kill: its lock finds what the dead writer left and undoes it first. Else
-// the next process to open the database alone undoes it.
-void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads, bool in_commit) {
-    // 400-byte rows, two to a page: the killed transaction's pages reach the
-    // file before it ends.
+// some of its pages in the file. When the holder reads or writes after the
+// kill, its lock finds what the dead writer left and undoes it first, in the
+// file (the holder's write is rolled back: the undo stays). Else the next
+// process to open the database alone undoes it.
+void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, bool in_commit) {
+    // 400-byte rows, two to a page: the killed commit has written some of its
+    // pages into the file.
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(400))"), 0);
     close_all();
     Signal holder_open, writer_dead, holder_checked, holder_quit;
     pid_t holder = spawn([&] {
         VdbDatabase* db = nullptr;
         if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        // The write is compiled before the kill and runs after it: its first
+        // lock is the writer's.
+        VdbStatement* write = nullptr;
+        if (holder_does == Holder::writes &&
+            (vdb_statement_new(db, &write, "") != 0 || vdb_prepare(write, "DELETE FROM t WHERE a = 19") != 0)) {
+            return 12;
+        }
         holder_open.post();
         if (!writer_dead.wait()) return 3;
-        long count = holder_reads ? query_int(db, "SELECT COUNT(*) FROM t") : 20;
+        long count = 20;
+        if (holder_does == Holder::reads) count = query_int(db, "SELECT COUNT(*) FROM t");
+        if (holder_does == Holder::writes) {
+            if (vdb_execute(write, nullptr) != 0 || vdb_rollback(db) != 0) return 11;
+            vdb_statement_free(write);
+            count = query_int(db, "SELECT COUNT(*) FROM t");
+        }
         holder_checked.post();
         if (!holder_quit.wait()) return 4;
         vdb_disconnect(db);
@@ -417,7 +434,7 @@ void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads, bool in_c
         }
         if (run_text(db, "UPDATE t SET a = a + 1000") != 0) return 6;
         if (in_commit) {
-            vdb_fault_hook = kill_at_second_published_page;
+            vdb_fault_hook = kill_at_twentieth_published_page;
             vdb_commit(db);
             return 8;
         }
@@ -438,18 +455,28 @@ void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads, bool in_c
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 21);
 }
 
-TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) { killed_writer_beside_a_holder(false, false); }
+TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) {
+    killed_writer_beside_a_holder(Holder::waits, false);
+}
 
 TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextLockOfAnotherProcess) {
-    killed_writer_beside_a_holder(true, false);
+    killed_writer_beside_a_holder(Holder::reads, false);
+}
+
+TEST_F(ConcurrencyTest, AKilledWritersLeftoverIsCutBackByTheNextWriter) {
+    killed_writer_beside_a_holder(Holder::writes, false);
 }
 
 TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextOpenAlone) {
-    killed_writer_beside_a_holder(false, true);
+    killed_writer_beside_a_holder(Holder::waits, true);
 }
 
 TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextReaderOfAnotherProcess) {
-    killed_writer_beside_a_holder(true, true);
+    killed_writer_beside_a_holder(Holder::reads, true);
+}
+
+TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextWriterOfAnotherProcess) {
+    killed_writer_beside_a_holder(Holder::writes, true);
 }
 
 // ---- A full disk -------------------------------------------------------------
