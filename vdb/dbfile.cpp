@@ -1265,6 +1265,7 @@ int vdb_db_published(VdbDatabase* db) {
 void vdb_db_discard(VdbDatabase* db) {
     free_private(db);
     vdb_forget_changed_pages(db);
+    vdb_cache_forget(db->stream, true);
 }
 
 // ---- Pages ------------------------------------------------------------------

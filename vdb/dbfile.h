@@ -240,8 +240,9 @@ int vdb_db_publish(VdbDatabase* db);
 // After the commit's 'C' (or the undo of a transaction that wrote the file):
 // clears the write mark and counts the change. 0, or -1 (51, 52).
 int vdb_db_published(VdbDatabase* db);
-// Rolls a private transaction back: drops its pages and everything this
-// process built from them (page buffers, descriptors).
+// Drops the transaction's private pages and everything this process built
+// from them or cached of the file (page buffers, descriptors, cached blocks):
+// the next statement starts from the file as it is.
 void vdb_db_discard(VdbDatabase* db);
 
 // ---- Checked writes ------------------------------------------------------------

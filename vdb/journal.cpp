@@ -424,6 +424,9 @@ int rollback_transaction(VdbDatabase* db) {
         }
     }
     if (rc != 0) code = vdb_error;
+    // Nothing this process kept of the file is trusted after the undo (or a
+    // failed write): the next statement reads the file afresh.
+    vdb_db_discard(db);
     end_transaction(db);
     vdb_error = code;
     return rc;
@@ -509,6 +512,13 @@ int vdb_journal_setup(VdbDatabase* db) {
     char* current = vdb_journal_name(db->path, '1');
     if (current == nullptr) {
         vdb_error = VDB_E_NOMEM;
+        return -2;
+    }
+    // A journal that is not a regular file (a FIFO would block its open for
+    // ever) refuses the open: no transaction could be kept or undone.
+    if (os_path_is_other_than_file(current)) {
+        sm_ffree(current);
+        vdb_error = VDB_E_OPEN_FILE;
         return -2;
     }
     // Alone when the open lock can be had exclusively; then no other process
@@ -734,17 +744,15 @@ int vdb_tx_commit(VdbDatabase* db) {
         return fail_transaction(db, vdb_error);
     }
     // The marker is in the file: the transaction is committed for every
-    // process, so a failed sync now is reported but undoes nothing.
-    int rc = vdb_stream_sync(db->journal);
-    int code = vdb_error;
+    // process. A sync that fails now undoes nothing and the commit stands;
+    // it is reported as a warning, never as a change that was not made.
+    const bool confirmed = vdb_stream_sync(db->journal) == 0;
     vdb_fault_point("commit.marked");
     // Readers may come in again; the journal holds no transaction now.
     if (vdb_db_published(db) == 0) vdb_journal_cut_back(db);
     end_transaction(db);
-    if (rc != 0) {
-        vdb_error = code;
-        return -1;
-    }
+    vdb_error = 0;
+    if (!confirmed) vdb_warning = VDB_W_NOT_CONFIRMED;
     return 0;
 }
 

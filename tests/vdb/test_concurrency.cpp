@@ -585,17 +585,28 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
             g_disk.fail_at = k;
             g_disk.full = full;
             os_io_fault_hook = disk_hook;
+            vdb_warning = 0;
             int rc = failing_transaction();
-            // Every failure is reported, as a full disk.
-            if (g_disk.failures > 0) {
+            // A failure before the commit mark is in the journal is reported
+            // as a full disk, the change not made; after it the commit stands
+            // (a sync of the mark that failed is a warning; the tidying after
+            // it, clearing the write mark and cutting the journal back, may
+            // fail without harm).
+            if (g_disk.failures > 0 && rc != 0) {
                 EXPECT_EQ(rc, VDB_E_DISK_FULL);
             }
+            if (rc == 0) {
+                EXPECT_TRUE(vdb_warning == 0 || vdb_warning == VDB_W_NOT_CONFIRMED) << vdb_warning;
+            }
             // On the full disk the committed state reads back; the failed
-            // transaction is gone whole (or, when only the last sync after its
-            // commit mark failed, kept whole).
+            // transaction is gone whole, or kept whole when it committed.
             Rows rows = query("SELECT a FROM t ORDER BY a", 1);
             long n = query_int(db_, "SELECT n FROM c");
-            bool kept = rc == 0 || (rows == all_rows() && n == 110);
+            bool kept = rc == 0;
+            if (kept) {
+                EXPECT_EQ(rows, all_rows());
+                EXPECT_EQ(n, 110);
+            }
             if (!kept) {
                 EXPECT_EQ(rows, committed_rows());
                 EXPECT_EQ(n, 10);
@@ -1048,6 +1059,127 @@ TEST_F(ConcurrencyTest, ASortOnAFullDiskFailsWithCode51AndNeverAnswersWrong) {
     unsetenv("VDB_WORK_MEMORY");
     EXPECT_EQ(ost_test::read_file(path_), file_before);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Transient I/O errors ----------------------------------------------------------
+
+// The injected device: counts the writes, flushes and syncs of the database
+// and its journal (those of `ops`) and fails the one numbered fail_at, once,
+// with EIO.
+struct Transient {
+    VdbDatabase* db = nullptr;
+    bool syncs_only = false;
+    long calls = 0;
+    long fail_at = 0;
+    int failures = 0;
+};
+Transient g_transient;
+
+int transient_hook(OsIoOperation op, FILE* stream, size_t) {
+    Transient& t = g_transient;
+    if (t.db == nullptr || (stream != t.db->stream && stream != t.db->journal)) return 0;
+    if (t.syncs_only && op != OsIoOperation::sync) return 0;
+    if (++t.calls != t.fail_at) return 0;
+    ++t.failures;
+    return EIO;
+}
+
+// 20 single-row transactions, one failure injected at one point of them, the
+// rest without faults: exactly the transactions that reported an error are
+// missing, every other row is there with its values, in the same run and
+// after reopening; a COMMIT that succeeded made its row, one that reported
+// the change not made did not.
+TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
+    ASSERT_EQ(run("CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
+    close_all();
+    const std::string saved = file("saved.db");
+    std::filesystem::copy_file(path_, saved);
+    auto restore = [&] {
+        std::filesystem::copy_file(saved, path_, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(file("j1api.db"));
+        std::filesystem::remove(file("j0api.db"));
+        db_ = connect();
+    };
+    // Runs the 20 transactions; the ids whose transaction reported success.
+    auto twenty = [&](std::vector<int>* warned) {
+        Rows kept;
+        for (int id = 0; id < 20; ++id) {
+            vdb_warning = 0;
+            int rc = run("INSERT INTO t VALUES (" + std::to_string(id) + ", 'row " + std::to_string(id) + "')");
+            if (rc == 0) rc = vdb_commit(db_);
+            else vdb_rollback(db_);
+            if (rc == 0) {
+                kept.push_back(std::to_string(id) + "|row " + std::to_string(id));
+            } else {
+                EXPECT_TRUE(rc == VDB_E_IO || rc == VDB_E_DISK_FULL) << "id " << id << ": " << rc;
+            }
+            if (rc == 0 && vdb_warning == VDB_W_NOT_CONFIRMED && warned != nullptr) warned->push_back(id);
+        }
+        return kept;
+    };
+    for (bool syncs_only : {false, true}) {
+        // A dry run counts the points.
+        restore();
+        g_transient = Transient{db_, syncs_only};
+        os_io_fault_hook = transient_hook;
+        ASSERT_EQ(twenty(nullptr).size(), 20u);
+        os_io_fault_hook = nullptr;
+        const long points = g_transient.calls;
+        ASSERT_GT(points, 40);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        bool warned_once = false;
+        for (long k = 1; k <= points; ++k) {
+            SCOPED_TRACE(std::string(syncs_only ? "sync " : "write, flush or sync ") + std::to_string(k) +
+                         " of " + std::to_string(points) + " fails");
+            restore();
+            g_transient = Transient{db_, syncs_only, 0, k};
+            os_io_fault_hook = transient_hook;
+            std::vector<int> warned;
+            Rows kept = twenty(&warned);
+            os_io_fault_hook = nullptr;
+            warned_once = warned_once || !warned.empty();
+            EXPECT_EQ(query("SELECT id, name FROM t ORDER BY id", 2), kept);
+            ASSERT_EQ(vdb_disconnect(db_), 0);
+            db_ = connect();
+            EXPECT_EQ(query("SELECT id, name FROM t ORDER BY id", 2), kept);
+            ASSERT_EQ(vdb_disconnect(db_), 0);
+            db_ = nullptr;
+            if (HasFailure()) return;
+        }
+        // Some sync failed after a commit mark: that commit stood, with the warning.
+        if (syncs_only) {
+            EXPECT_TRUE(warned_once);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A named pipe where a database or its journal belongs is refused at once by
+// DROP DATABASE and by the open, never waited on.
+TEST_F(ConcurrencyTest, NamedPipesAreRefusedAtOnce) {
+    close_all();
+    const std::string pipe_path = file("pipe");
+    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    EXPECT_EQ(run(system, "DROP DATABASE '" + pipe_path + "'"), VDB_E_OPEN_FILE);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe_path));
+    ASSERT_EQ(vdb_disconnect(system), 0);
+
+    // A database whose journal is a named pipe.
+    std::filesystem::remove(file("j1api.db"));
+    ASSERT_EQ(mkfifo(file("j1api.db").c_str(), 0600), 0);
+    VdbDatabase* db = nullptr;
+    EXPECT_EQ(vdb_connect(&db, path_.c_str()), VDB_E_OPEN_FILE);
+    EXPECT_EQ(vdb_engine.databases, nullptr);
+    EXPECT_TRUE(std::filesystem::is_fifo(file("j1api.db")));
 }
 
 }  // namespace
