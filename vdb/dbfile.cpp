@@ -681,6 +681,34 @@ int undo_ended_writer(VdbDatabase* db) {
     return 0;
 }
 
+// The longest pause of a connection waiting for the writer lock, and the
+// pause of one that gives its turn away: longer, so that a waiter's next try
+// finds the lock free.
+constexpr int kWriterPauseMs = 4;
+constexpr int kGiveWayMs = 3 * kWriterPauseMs;
+
+// Waits for the writer lock in turn with the other writers. 0, or -1 with
+// code 50 or 52.
+int wait_writer_turn(VdbDatabase* db) {
+    int rc = fl_range_try(db->stream, VDB_LOCK_WRITER, 1, FLO_WRITE);
+    if (rc == 0) {
+        // Had at once: when others wait, this connection went last time (or
+        // came later); it gives way once.
+        if (fl_range_try(db->stream, VDB_LOCK_WAITING, 1, FLO_WRITE) == 0) {
+            let_go(db, VDB_LOCK_WAITING);
+            return 0;
+        }
+        let_go(db, VDB_LOCK_WRITER);
+        fl_pause(kGiveWayMs);
+    } else if (rc < 0) {
+        return vdb_io_failed(db->stream);
+    }
+    fl_range_try(db->stream, VDB_LOCK_WAITING, 1, FLO_READ);
+    rc = fl_range_wait(db->stream, VDB_LOCK_WRITER, 1, FLO_WRITE, vdb_busy_timeout(), kWriterPauseMs);
+    let_go(db, VDB_LOCK_WAITING);
+    return lock_result(db, rc);
+}
+
 // The connection's first read: PENDING for a moment (a commit that waits for
 // the file goes first), then SHARED shared; then the header words: a write
 // mark is undone, a changed counter drops the caches. 0, or -1 with code 50,
@@ -1186,7 +1214,7 @@ int vdb_db_lock(VdbDatabase* db, int level) {
     // a commit that waits for this connection: then the database is busy at once.
     if (held_here(db, Held::writer)) return busy();
     int rc = db->lock_level != FLO_NONE ? lock_result(db, fl_range_try(db->stream, VDB_LOCK_WRITER, 1, FLO_WRITE))
-                                        : wait_lock(db, VDB_LOCK_WRITER, FLO_WRITE);
+                                        : wait_writer_turn(db);
     if (rc != 0) return -1;
     set_writer(db, 1);
     db->journal_end = -1;

@@ -62,6 +62,12 @@
 //                     reads the file (from its execution to its last row or
 //                     its close); exclusive while a commit, a spilling
 //                     transaction or a recovery writes the file.
+//   VDB_LOCK_WAITING  shared by every connection waiting for WRITER. A
+//                     connection that gets WRITER at once for a new
+//                     transaction while others wait lets it go again, pauses
+//                     longer than a waiter's longest pause between its tries
+//                     and waits in turn, so that writers committing back to
+//                     back take turns and none is starved.
 // Lock order, so that no two connections wait for each other: WRITER, then
 // PENDING, then SHARED. A connection that holds SHARED for an open statement
 // and asks for WRITER, or asks for anything another connection of its own
@@ -140,6 +146,7 @@ constexpr long VDB_LOCK_OPEN = 0x7ffffff0L;
 constexpr long VDB_LOCK_SHARED = VDB_LOCK_OPEN + 1;
 constexpr long VDB_LOCK_WRITER = VDB_LOCK_OPEN + 2;
 constexpr long VDB_LOCK_PENDING = VDB_LOCK_OPEN + 3;
+constexpr long VDB_LOCK_WAITING = VDB_LOCK_OPEN + 4;
 // Header words shared between processes.
 constexpr int VDB_HEADER_CHANGES = 20;     // i32 change counter
 constexpr int VDB_HEADER_WRITE_MARK = 24;  // i16 1 while a commit writes the file

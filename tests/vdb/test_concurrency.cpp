@@ -161,11 +161,11 @@ constexpr int kTransactions = 300;
 // One writer: each transaction inserts (p, i) and adds 1 to c.n. Reports, per
 // transaction, 1 when it committed and 0 when a statement was busy (and the
 // transaction was then rolled back); any other failure ends the child with 3.
-int writer(const std::string& path, int p, int out_fd) {
+int writer(const std::string& path, int p, int out_fd, int transactions = kTransactions) {
     VdbDatabase* db = nullptr;
     if (vdb_connect(&db, path.c_str()) != 0) return 2;
-    std::vector<char> committed(kTransactions, 0);
-    for (int i = 0; i < kTransactions; ++i) {
+    std::vector<char> committed(static_cast<size_t>(transactions), 0);
+    for (int i = 0; i < transactions; ++i) {
         int rc = run_text(db, "INSERT INTO r VALUES (" + std::to_string(p) + ", " + std::to_string(i) + ")");
         if (rc == 0) rc = run_text(db, "UPDATE c SET n = n + 1");
         if (rc == 0) rc = vdb_commit(db);
@@ -1180,6 +1180,43 @@ TEST_F(ConcurrencyTest, NamedPipesAreRefusedAtOnce) {
     EXPECT_EQ(vdb_connect(&db, path_.c_str()), VDB_E_OPEN_FILE);
     EXPECT_EQ(vdb_engine.databases, nullptr);
     EXPECT_TRUE(std::filesystem::is_fifo(file("j1api.db")));
+}
+
+}  // namespace
+
+namespace {
+
+// Two writers that commit back to back take turns: with the default wait,
+// neither is ever busy in 3,000 transactions each.
+TEST_F(ConcurrencyTest, WritersCommittingBackToBackTakeTurns) {
+    constexpr int kMany = 3000;
+    ASSERT_EQ(run("CREATE TABLE r (p INTEGER, i INTEGER)"), 0);
+    ASSERT_EQ(run("CREATE TABLE c (n INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO c VALUES (0)"), 0);
+    close_all();
+    int pipes[2][2];
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(pipe(pipes[p]), 0);
+        pids[p] = spawn([&, p] { return writer(path_, p, pipes[p][1], kMany); });
+    }
+    for (int p = 0; p < 2; ++p) {
+        close(pipes[p][1]);
+        std::vector<char> committed(kMany);
+        size_t got = 0;
+        while (got < committed.size()) {
+            ssize_t n = read(pipes[p][0], committed.data() + got, committed.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        close(pipes[p][0]);
+        EXPECT_EQ(wait_exit(pids[p]), 0) << "writer " << p;
+        ASSERT_EQ(got, committed.size());
+        EXPECT_EQ(std::count(committed.begin(), committed.end(), 1), kMany) << "writer " << p << " was busy";
+    }
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM r"), 2 * kMany);
+    EXPECT_EQ(query_int(db_, "SELECT n FROM c"), 2 * kMany);
 }
 
 }  // namespace
