@@ -1068,14 +1068,15 @@ namespace {
 // ---- Transient I/O errors ----------------------------------------------------------
 
 // The injected device: counts the writes, flushes and syncs of the database
-// and its journal (those of `ops`) and fails the one numbered fail_at, once,
-// with EIO.
+// and its journal (only the syncs with syncs_only) and fails the one numbered
+// fail_at, once: a device error (EIO) or a disk full for a moment (ENOSPC).
 struct Transient {
     VdbDatabase* db = nullptr;
     bool syncs_only = false;
     long calls = 0;
     long fail_at = 0;
     int failures = 0;
+    int error = EIO;
 };
 Transient g_transient;
 
@@ -1085,7 +1086,7 @@ int transient_hook(OsIoOperation op, FILE* stream, size_t) {
     if (t.syncs_only && op != OsIoOperation::sync) return 0;
     if (++t.calls != t.fail_at) return 0;
     ++t.failures;
-    return EIO;
+    return t.error;
 }
 
 // 20 single-row transactions, one failure injected at one point of them, the
@@ -1121,7 +1122,10 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         }
         return kept;
     };
-    for (bool syncs_only : {false, true}) {
+    // A device error and a disk full for a moment, at each point and at each sync.
+    for (int run = 0; run < 4; ++run) {
+        const int error = run < 2 ? EIO : ENOSPC;
+        const bool syncs_only = run % 2 == 1;
         // A dry run counts the points.
         restore();
         g_transient = Transient{db_, syncs_only};
@@ -1134,9 +1138,9 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         bool warned_once = false;
         for (long k = 1; k <= points; ++k) {
             SCOPED_TRACE(std::string(syncs_only ? "sync " : "write, flush or sync ") + std::to_string(k) +
-                         " of " + std::to_string(points) + " fails");
+                         " of " + std::to_string(points) + (error == EIO ? " fails" : " finds the disk full"));
             restore();
-            g_transient = Transient{db_, syncs_only, 0, k};
+            g_transient = Transient{db_, syncs_only, 0, k, 0, error};
             os_io_fault_hook = transient_hook;
             std::vector<int> warned;
             Rows kept = twenty(&warned);
