@@ -102,3 +102,8 @@ int fl_range_try(FILE* stream, long start, long length, int level);
 // The same, retried while another description holds the range, for at most
 // wait_ms milliseconds: 0, 1 when the time ran out, -1 as above.
 int fl_range_lock(FILE* stream, long start, long length, int level, int wait_ms);
+// The same with the pauses between the tries growing from 1 ms to at most
+// longest_pause_ms.
+int fl_range_wait(FILE* stream, long start, long length, int level, int wait_ms, int longest_pause_ms);
+// Sleeps that many milliseconds.
+void fl_pause(int milliseconds);

@@ -48,7 +48,7 @@ int fl_range_try(FILE* stream, long start, long length, int level) {
     return fl_is_conflict(errno) ? 1 : -1;
 }
 
-int fl_range_lock(FILE* stream, long start, long length, int level, int wait_ms) {
+int fl_range_wait(FILE* stream, long start, long length, int level, int wait_ms, int longest_pause_ms) {
     // Short pauses first, so that a lock let go between two transactions of
     // another process is taken soon; longer ones later.
     const long deadline = now_ms() + (wait_ms > 0 ? wait_ms : 0);
@@ -59,6 +59,12 @@ int fl_range_lock(FILE* stream, long start, long length, int level, int wait_ms)
         const long left = deadline - now_ms();
         if (left <= 0) return 1;
         pause_ms(static_cast<int>(pause < left ? pause : left));
-        if (pause < 32) pause *= 2;
+        if (pause < longest_pause_ms) pause *= 2;
     }
 }
+
+int fl_range_lock(FILE* stream, long start, long length, int level, int wait_ms) {
+    return fl_range_wait(stream, start, length, level, wait_ms, 32);
+}
+
+void fl_pause(int milliseconds) { pause_ms(milliseconds); }

@@ -1313,6 +1313,18 @@ int lib8_read_range(KvLibrary* lib, KvLibMember* m, long offset, long* length) {
         lib_error(l, LIB_ERR_FORMAT);
         return -1;
     }
+    // A read from the start checks that the data record carries the entry's
+    // name: entries whose units were swapped (same sizes) are damage, not
+    // another member's data under this one's name.
+    if (own && offset == 0) {
+        char stored[LIB8_NAME_PREFIX];
+        const int prefix = std::min(m->name_length, LIB8_NAME_PREFIX);
+        if (!read_at(l, int64_t{u->start} + LIB8_DATA_PREFIX, stored, prefix)) return -1;
+        if (std::memcmp(stored, m->name, static_cast<size_t>(prefix)) != 0) {
+            lib_error(l, LIB_ERR_FORMAT);
+            return -1;
+        }
+    }
     const int64_t rest = std::max<int64_t>(0, capacity - offset);
     if (*length > rest) *length = static_cast<long>(rest);
     const int64_t position = int64_t{u->start} + LIB8_DATA_PREFIX + m->name_length + std::min<int64_t>(offset, capacity);

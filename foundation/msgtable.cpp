@@ -347,7 +347,8 @@ void derived_recompute();
 // Reads section `section` of `file` into class `msg_class`. Eagerly the
 // caller keeps the file; on demand the table takes it over (kept on success,
 // closed on failure unless another class keeps it).
-int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_demand) {
+int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_demand, bool* out_of_memory) {
+    bool memory = false;
     unsigned char id[2];
     section_id(section, id);
     auto base = static_cast<uint16_t>(msg_class << kClassShift);
@@ -370,7 +371,8 @@ int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_dema
     if (rc == MSG_OK) rc = section_layout(source, header, &layout);
     if (rc == MSG_OK && layout.count > 0) {
         offsets = static_cast<unsigned*>(sm_fmalloc(sizeof(unsigned) * static_cast<size_t>(layout.count)));
-        rc = offsets == nullptr ? MSG_E_TEXTS : section_offsets_read(source, layout, offsets);
+        memory = offsets == nullptr;
+        rc = memory ? MSG_E_TEXTS : section_offsets_read(source, layout, offsets);
     }
     if (rc == MSG_OK && !on_demand) {
         // The text area, with a zero after it so that even a last text without
@@ -380,6 +382,7 @@ int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_dema
             table = static_cast<const char**>(sm_fmalloc(sizeof(char*) * static_cast<size_t>(layout.count)));
         }
         if (area == nullptr || (layout.count > 0 && table == nullptr)) {
+            memory = true;
             rc = MSG_E_TEXTS;
         } else if (layout.area_size > 0 &&
                    (kv_file_seek(source, layout.area_at, 0) != layout.area_at ||
@@ -401,6 +404,7 @@ int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_dema
     bool fresh = false;
     if (rc == MSG_OK && block == nullptr) {
         block = static_cast<MessageBlock*>(mem_zalloc(sizeof(MessageBlock)));
+        memory = block == nullptr;
         if (block == nullptr) rc = MSG_E_TEXTS;
         fresh = true;
     }
@@ -408,6 +412,7 @@ int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_dema
         sm_ffree(area);
         sm_ffree(table);
         if (on_demand && !file_kept(source)) kv_file_close(source, 0);
+        if (out_of_memory != nullptr) *out_of_memory = memory;
         return rc;
     }
 
@@ -580,7 +585,7 @@ int load_precheck(int msg_class, int no_replace) {
 
 // Reads a section eagerly from a file the function then closes.
 int read_and_close(KvFile* file, const char* section, int msg_class) {
-    int rc = msg_file_read(file, section, msg_class, false);
+    int rc = msg_file_read(file, section, msg_class, false, nullptr);
     kv_file_close(file, 0);
     return rc;
 }
@@ -618,7 +623,7 @@ extern "C" int sm_msgread(const char* section, int msg_class, int flags, void* s
         // The name lets a second on-demand class share the open file.
         kv_file_name(file, 1, const_cast<char*>(name));
     }
-    if (on_demand) return msg_file_read(file, section, msg_class, true);
+    if (on_demand) return msg_file_read(file, section, msg_class, true, nullptr);
     return read_and_close(file, section, msg_class);
 }
 
@@ -644,11 +649,12 @@ extern "C" int sm_msg_read(const char* section, int msg_class, int no_replace, c
     return read_and_close(file, section, msg_class);
 }
 
-int msg_read_open_file(const char* section, int msg_class, int no_replace, KvFile* file) {
+int msg_read_open_file(const char* section, int msg_class, int no_replace, KvFile* file, bool* out_of_memory) {
+    if (out_of_memory != nullptr) *out_of_memory = false;
     int rc = load_precheck(msg_class, no_replace);
     if (rc != MSG_OK) return rc;
     if (file == nullptr) return MSG_E_OPEN;
-    return msg_file_read(file, section, msg_class, false);
+    return msg_file_read(file, section, msg_class, false, out_of_memory);
 }
 
 extern "C" int sm_msg_del(int msg_class) {

@@ -29,8 +29,10 @@ constexpr int MSG_VERSION_MIN = 5;
 constexpr int MSG_VERSION_MAX = 7;
 
 // Loads a section eagerly from an already open file object, which the caller
-// keeps and closes. Codes as sm_msgread.
-int msg_read_open_file(const char* section, int msg_class, int no_replace, KvFile* file);
+// keeps and closes. Codes as sm_msgread; with out_of_memory, it tells whether
+// a failure of -6 came from memory running out (else the file is damaged).
+int msg_read_open_file(const char* section, int msg_class, int no_replace, KvFile* file,
+                       bool* out_of_memory = nullptr);
 
 // Frees every override.
 void msg_overrides_clear();

@@ -119,6 +119,17 @@ int os_stream_is_regular(FILE* stream);
 // 1 when the path names something that exists and is not a regular file; an
 // open of it could block (a FIFO without a writer) or read endlessly.
 int os_path_is_other_than_file(const char* path);
+// Creates a file that must not exist yet, for reading and writing; null
+// (errno EEXIST when it exists) on failure.
+FILE* os_create_new(const char* path);
+// Creates a new file beside path, named path plus a unique suffix (written
+// into name, of size bytes), for reading and writing, with the permissions
+// of any new file; null on failure.
+FILE* os_create_beside(const char* path, char* name, size_t size);
+// Gives the file `from` the further name `to`, which must not exist yet: 0,
+// 1 when `to` exists, -1 on any other failure (errno says why; a file system
+// without links gives EPERM, ENOSYS or EOPNOTSUPP).
+int os_link_new(const char* from, const char* to);
 // Makes a stream unbuffered, so that every read reaches the file (another
 // process may have changed it); only before the first read or write. 0 or -1.
 int os_stream_unbuffered(FILE* stream);

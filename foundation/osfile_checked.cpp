@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "foundation/osfile.h"
 
@@ -110,4 +111,55 @@ int os_path_is_other_than_file(const char* path) {
 
 int os_stream_unbuffered(FILE* stream) {
     return stream != nullptr && setvbuf(stream, nullptr, _IONBF, 0) == 0 ? 0 : -1;
+}
+
+namespace {
+
+// A stream for the descriptor of a file just made at path; null (the file
+// removed again) when none can be had.
+FILE* stream_of_new(int fd, const char* path) {
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, "w+b");
+    if (stream == nullptr) {
+        const int err = errno;
+        close(fd);
+        unlink(path);
+        errno = err;
+    }
+    return stream;
+}
+
+}  // namespace
+
+FILE* os_create_new(const char* path) {
+    if (path == nullptr) return nullptr;
+    return stream_of_new(open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666), path);
+}
+
+FILE* os_create_beside(const char* path, char* name, size_t size) {
+    static const char kSuffix[] = ".XXXXXX";
+    const size_t n = path != nullptr ? std::strlen(path) : 0;
+    if (n == 0 || n + sizeof kSuffix > size) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    std::memcpy(name, path, n);
+    std::memcpy(name + n, kSuffix, sizeof kSuffix);
+    const int fd = mkostemp(name, O_CLOEXEC);
+    // The permissions an ordinary new file gets (mkostemp gives the owner's only).
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fd >= 0 && fchmod(fd, 0666 & ~mask) != 0) {
+        const int err = errno;
+        close(fd);
+        unlink(name);
+        errno = err;
+        return nullptr;
+    }
+    return stream_of_new(fd, name);
+}
+
+int os_link_new(const char* from, const char* to) {
+    if (link(from, to) == 0) return 0;
+    return errno == EEXIST ? 1 : -1;
 }

@@ -417,6 +417,7 @@ void values_from_presets() {
 // The first library of SMFLIBS that could not be opened, and its open's result.
 std::string g_failed_library;
 int g_failed_library_result = 0;
+std::string g_damaged_colour_file;  // see setup_damaged_colour_file
 
 int open_library_item(const char* item, void* context) {
     int result = g_library_open(item);
@@ -712,6 +713,8 @@ int setup_load(const void* block, long length) {
     return result;
 }
 
+const char* setup_damaged_colour_file() { return g_damaged_colour_file.empty() ? nullptr : g_damaged_colour_file.c_str(); }
+
 const char* setup_failed_library(int* result) {
     if (result != nullptr) *result = g_failed_library_result;
     return g_failed_library_result != 0 ? g_failed_library.c_str() : nullptr;
@@ -719,6 +722,7 @@ const char* setup_failed_library(int* result) {
 
 int setup_open_libraries() {
     g_failed_library.clear();
+    g_damaged_colour_file.clear();
     g_failed_library_result = 0;
     // 1. The search path for this terminal.
     if (const char* path = g_table.string_options[SO_PATH]; path != nullptr) {
@@ -741,7 +745,14 @@ int setup_open_libraries() {
     // 3. The colour and font file.
     if (const char* colmap = setup_select(g_table.startup_values[SI_COLMAP], true); colmap != nullptr) {
         const std::string name = colmap;
-        clr_font_file_read(name.c_str());
+        // One that cannot be found is done without; one that is there but
+        // cannot be read is damaged.
+        if (clr_font_file_read(name.c_str()) != 0) {
+            if (KvFile* file = kv_object_open(name.c_str(), OBJ_ANY, 0); file != nullptr) {
+                kv_file_close(file, 0);
+                g_damaged_colour_file = name;
+            }
+        }
     }
 
     // 4. The presentation layer's settings.

@@ -180,12 +180,38 @@ KvFile* open_or_die(const std::string& name) {
     return file;
 }
 
+// The message file's failure as a start-up error: a file that is no message
+// file (an empty one included) or whose records or texts cannot be read is
+// damaged; only memory that ran out is reported as such.
+int message_file_error(int result, bool out_of_memory) {
+    if (out_of_memory) return SE_NO_MEMORY;
+    switch (result) {
+    case -4:  // not a message file
+    case -5:  // a damaged record
+    case -6:  // texts that cannot be read
+        return SE_BAD_FORMAT;
+    default:
+        return result;
+    }
+}
+
 void load_section(const char* section, int msg_class, KvFile* file, const std::string& name) {
-    const int result = msg_read_open_file(section, msg_class, 0, file);
+    bool out_of_memory = false;
+    const int result = msg_read_open_file(section, msg_class, 0, file, &out_of_memory);
     if (result < 0) {
         kv_file_close(file, 0);
-        startup_fatal(result, name.c_str());
+        startup_fatal(message_file_error(result, out_of_memory), name.c_str());
     }
+}
+
+// A video or key file that could not be loaded: missing when nothing of
+// that name can be found, else (something is there, of another kind or
+// damaged) a bad file.
+int object_file_error(const char* name) {
+    KvFile* file = kv_object_open(name, OBJ_ANY, 0);
+    if (file == nullptr) return SE_NO_FILE;
+    kv_file_close(file, 0);
+    return SE_BAD_FORMAT;
 }
 
 void load_messages() {
@@ -236,7 +262,9 @@ void load_video_and_keys() {
             if (name == nullptr || *name == '\0') missing_name("SMVIDEO");
             const std::string copy(name);
             const int result = sm_n_vinit(copy.c_str());
-            if (result != 0) startup_fatal(result == -1 ? SE_NO_FILE : result, copy.c_str());
+            if (result != 0) {
+                startup_fatal(result == -1 ? object_file_error(copy.c_str()) : result, copy.c_str());
+            }
         }
     }
     if (key_label_sets() == nullptr) {
@@ -249,7 +277,7 @@ void load_video_and_keys() {
         if (name == nullptr || *name == '\0') missing_name("SMKEY");
         const std::string copy(name);
         const int result = sm_n_keyinit(copy.c_str());
-        if (result != 0) startup_fatal(result == -1 ? SE_NO_FILE : result, copy.c_str());
+        if (result != 0) startup_fatal(result == -1 ? object_file_error(copy.c_str()) : result, copy.c_str());
     }
 }
 
@@ -274,6 +302,11 @@ void first_time_startup() {
     g_setup_printed = nullptr;
     int library_result = 0;
     if (const char* library = setup_failed_library(&library_result)) library_failed(library, library_result);
+    if (const char* colours = setup_damaged_colour_file()) {
+        const std::string name = std::string("SMCOLMAP ") + colours;
+        errno = 0;
+        startup_fatal(SE_BAD_FORMAT, name.c_str());
+    }
     if (!printed.empty()) {
         if (printed.back() == '\n') printed.pop_back();
         sm_err_print(printed.c_str(), 1);

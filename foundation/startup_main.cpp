@@ -7,6 +7,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/library.h"
+#include "foundation/libmember.h"
 #include "foundation/objsearch.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
@@ -67,8 +68,23 @@ std::string screen_places() {
     return places;
 }
 
-// The line that tells why the start screen did not open.
+// The line that tells why the start screen did not open: a library that
+// recorded an error while it was searched, or that lists a member of the name
+// it could not give, is damaged; else the screen is not found.
 std::string start_screen_failure(const std::string& name) {
+    std::string damaged;
+    KvLibIterator* iterator = kv_lib_iter_new();
+    while (KvLibrary* lib = iterator != nullptr ? kv_lib_iter_next(iterator) : nullptr) {
+        if (damaged.empty() && lib->logical_name != nullptr &&
+            (kv_lib_error_get(lib, nullptr) != 0 || kv_lib_member_lookup(lib, name.c_str()) != nullptr)) {
+            damaged = lib->logical_name;
+        }
+    }
+    kv_lib_iter_free(iterator);
+    if (!damaged.empty()) {
+        const char* text = startup_error_text(SE_BAD_FORMAT, damaged.c_str());
+        if (text != nullptr) return std::string(text) + " (screen " + name + ")";
+    }
     return std::string(text_or_placeholder(SM_NOFORM)) + " (" + name + "; " + screen_places() + ")";
 }
 

@@ -111,10 +111,22 @@ void release_binds(VdbStatement* st) {
     vdb_error = kept;
 }
 
+// A SELECT whose rows are fetched from its tables keeps reading them, under
+// the database's shared lock, until its last row or its close: it sees one
+// commit from its execution to its end.
+void end_reading(VdbStatement* st) {
+    if (st->reading == nullptr) return;
+    int kept = vdb_error;
+    vdb_db_unlock(st->reading, FLO_READ);
+    st->reading = nullptr;
+    vdb_error = kept;
+}
+
 // Closes everything an execution left open on the statement.
 void close_execution(VdbStatement* st) {
     vdb_close_scans(st);
     vdb_close_result(st);
+    end_reading(st);
 }
 
 int create_or_drop_table(VdbStatement* st) {
@@ -152,16 +164,18 @@ int lock_level_for(int kind) {
 }
 
 // Holds a database's lock for one call of the interface and lets it go at
-// the end unless a write transaction has begun; vdb_error is kept.
+// the end (the writer lock stays while a write transaction is open);
+// vdb_error is kept.
 class Locked {
 public:
-    Locked(VdbDatabase* db, int level) : db_(db) {
+    Locked(VdbDatabase* db, int level) : db_(db), level_(level) {
         if (level != FLO_NONE && db_ != nullptr && !is_system(db_)) rc_ = vdb_db_lock(db_, level);
+        if (rc_ != 0) db_ = nullptr;
     }
     ~Locked() {
-        if (db_ == nullptr || is_system(db_)) return;
+        if (db_ == nullptr || is_system(db_) || level_ == FLO_NONE) return;
         int kept = vdb_error;
-        vdb_db_unlock(db_);
+        vdb_db_unlock(db_, level_);
         vdb_error = kept;
     }
     Locked(const Locked&) = delete;
@@ -170,6 +184,7 @@ public:
 
 private:
     VdbDatabase* db_;
+    int level_;
     int rc_ = 0;
 };
 
@@ -237,7 +252,13 @@ int vdb_disconnect(VdbDatabase* database) {
         close_execution(st);
         if (st->database == database) st->database = nullptr;
     }
-    vdb_tx_commit(database);
+    // A transaction that cannot commit (readers of other connections did
+    // not end in time) is rolled back: it ends with the connection.
+    if (vdb_tx_commit(database) != 0) {
+        int failed = vdb_error;
+        vdb_tx_rollback(database);
+        vdb_error = failed;
+    }
     int code = vdb_error;
     vdb_db_close(database);
     if (vdb_error == 0) vdb_error = code;
@@ -336,7 +357,15 @@ int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
     if (check_database(st) != 0) return vdb_error;
     Locked locked(is_open(st->database) ? st->database : nullptr, lock_level_for(st->tree->kind));
     if (locked.rc() != 0) return vdb_error;
-    return run(st);
+    int rc = run(st);
+    // A query whose rows come from its tables as they are fetched goes on
+    // reading them; one whose rows were made here (sorted, grouped) does not.
+    if (rc == 0 && st->tree->kind == VDB_STMT_SELECT && is_open(st->database) &&
+        st->tree->u.select.made == nullptr && st->tree->u.select.result == nullptr &&
+        vdb_db_lock(st->database, FLO_READ) == 0) {
+        st->reading = st->database;
+    }
+    return rc;
 }
 
 int vdb_describe(VdbStatement* statement, VdbHostArray* columns) {
@@ -371,7 +400,10 @@ int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
     if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
     VdbStatement* st = statement;
     Working working(st);
-    if (vdb_exec_fetch(st) != 0) return vdb_error;
+    if (vdb_exec_fetch(st) != 0) {
+        end_reading(st);
+        return vdb_error;
+    }
     if (columns == nullptr || columns->entries == nullptr) return vdb_error;
     const VdbSelect& sel = st->tree->u.select;
     const int n = std::min({static_cast<int>(columns->count), static_cast<int>(columns->capacity), sel.nfirst});

@@ -99,11 +99,19 @@ void to_integer(VdbValue* t, const VdbValue* s, int kind) {
     t->length = 4;
 }
 
-// A double as a float. One beyond the float's range becomes an infinity of
-// its sign, which no column can store, so it is refused where it would be.
+// A double as a float, rounded to the nearest float as C's conversion rounds:
+// a value a little beyond the largest float (less than half its last place
+// beyond) becomes the largest float. One that rounds further becomes an
+// infinity of its sign, which no column can store, so it is refused where it
+// would be.
 float narrow_to_float(double d) {
-    if (d > FLT_MAX) return HUGE_VALF;
-    if (d < -FLT_MAX) return -HUGE_VALF;
+    // FLT_MAX plus half the distance to the next power of two: from here on
+    // (a tie goes to the even 2^128) the nearest float is infinite.
+    const double overflow = static_cast<double>(FLT_MAX) + std::ldexp(1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1);
+    if (d >= overflow) return HUGE_VALF;
+    if (d <= -overflow) return -HUGE_VALF;
+    if (d > FLT_MAX) return FLT_MAX;
+    if (d < -FLT_MAX) return -FLT_MAX;
     return static_cast<float>(d);
 }
 

@@ -10,8 +10,14 @@
 // rather than a page that was never written.
 #include "vdb/dbfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <memory>
+#include <new>
+#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -401,11 +407,6 @@ int journal_first(FILE* stream) {
     return 0;
 }
 
-// Journal length, -1 without a journal.
-long journal_length(const VdbDatabase* db) {
-    return db->journal != nullptr ? os_stream_length(db->journal) : -1;
-}
-
 // Drops everything this process caches of the database's pages: another
 // process has changed the file since.
 void drop_cached(VdbDatabase* db) {
@@ -420,15 +421,371 @@ int busy() {
     return -1;
 }
 
-// After a lock is taken: drops the caches when the journal shows that another
-// process has written since this one last looked (without a journal, always).
-void refresh(VdbDatabase* db) {
-    db->journal_end = -1;
-    long length = journal_length(db);
-    if (db->journal == nullptr || length != db->journal_seen) {
-        drop_cached(db);
-        db->journal_seen = length;
+// ---- Pages private to a write transaction ---------------------------------------
+//
+// While a connection's transaction keeps its changes to itself, every write
+// of the engine to its database file lands in a copy of the block it falls
+// in, and every read of the connection finds those copies first; the file
+// and the page cache (which mirrors the file) stay as the last commit left
+// them. The copies go to the file at commit, or earlier when they outgrow the
+// work memory and the file can be had (a spill).
+
+}  // namespace
+
+struct VdbPrivatePages {
+    std::unordered_map<long, std::unique_ptr<uint8_t[]>> blocks;  // by block position
+    long end = 0;          // the file's length with the blocks written past it
+    size_t spill_at = 0;   // number of blocks at which a spill is tried next
+};
+
+namespace {
+
+int g_writers = 0;  // connections holding the writer lock: none, no look-up
+
+// The database whose private pages a stream's writes and reads go to, or null.
+VdbDatabase* private_of(FILE* stream) {
+    if (g_writers == 0) return nullptr;
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (db->stream == stream) return vdb_db_private(db) ? db : nullptr;
     }
+    return nullptr;
+}
+
+void free_private(VdbDatabase* db) {
+    delete db->pages;
+    db->pages = nullptr;
+}
+
+void set_writer(VdbDatabase* db, int writer) {
+    if (db->writer == writer) return;
+    db->writer = writer;
+    g_writers += writer ? 1 : -1;
+}
+
+// Reads bytes of the file itself (through the page cache where the file is
+// cached). 0, or -1 with code 18 for a short read.
+int file_pread(FILE* stream, long position, void* bytes, size_t n);
+
+// The bytes of one block of the file, zeros past its end. 0 or -1.
+int read_file_block(FILE* stream, long block, uint8_t* out) {
+    const long length = os_stream_length(stream);
+    if (length < 0) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    std::memset(out, 0, VDB_PAGE_SIZE);
+    const long n = std::min<long>(VDB_PAGE_SIZE, length - block);
+    if (n <= 0) return 0;
+    return file_pread(stream, block, out, static_cast<size_t>(n));
+}
+
+int spill(VdbDatabase* db);
+
+// Blocks the private pages hold before a spill is tried: the work memory.
+size_t spill_limit() { return std::max<size_t>(vdb_work_memory() / VDB_PAGE_SIZE, 16); }
+
+int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
+    if (position < 0) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    if (db->pages == nullptr) {
+        db->pages = new (std::nothrow) VdbPrivatePages;
+        if (db->pages == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+        db->pages->end = os_stream_length(db->stream);
+        db->pages->spill_at = spill_limit();
+    }
+    VdbPrivatePages& pages = *db->pages;
+    const auto* in = static_cast<const uint8_t*>(bytes);
+    const long last = position + static_cast<long>(n);
+    for (long block = position - position % VDB_PAGE_SIZE; block < last; block += VDB_PAGE_SIZE) {
+        std::unique_ptr<uint8_t[]>& copy = pages.blocks[block];
+        if (copy == nullptr) {
+            copy.reset(new (std::nothrow) uint8_t[VDB_PAGE_SIZE]);
+            if (copy == nullptr || read_file_block(db->stream, block, copy.get()) != 0) {
+                pages.blocks.erase(block);
+                if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
+                return -1;
+            }
+        }
+        const long from = std::max(block, position);
+        const long to = std::min(block + VDB_PAGE_SIZE, last);
+        std::memcpy(copy.get() + (from - block), in + (from - position), static_cast<size_t>(to - from));
+    }
+    pages.end = std::max(pages.end, last);
+    if (pages.blocks.size() >= pages.spill_at) return spill(db);
+    return 0;
+}
+
+int private_read(VdbDatabase* db, long position, void* bytes, size_t n) {
+    if (db->pages == nullptr) return file_pread(db->stream, position, bytes, n);
+    auto* out = static_cast<uint8_t*>(bytes);
+    const long last = position + static_cast<long>(n);
+    if (position < 0 || last > db->pages->end) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    for (long block = position - position % VDB_PAGE_SIZE; block < last; block += VDB_PAGE_SIZE) {
+        const long from = std::max(block, position);
+        const long to = std::min(block + VDB_PAGE_SIZE, last);
+        auto found = db->pages->blocks.find(block);
+        if (found != db->pages->blocks.end()) {
+            std::memcpy(out + (from - position), found->second.get() + (from - block), static_cast<size_t>(to - from));
+        } else if (file_pread(db->stream, from, out + (from - position), static_cast<size_t>(to - from)) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// ---- The header words shared between processes ---------------------------------
+
+struct SharedState {
+    long changes = 0;
+    int write_mark = 0;
+};
+
+// The change counter and the write mark as the file has them now. 0, or -1
+// with code 18.
+int read_shared_state(VdbDatabase* db, SharedState* state) {
+    uint8_t bytes[6];
+    if (os_pread(db->stream, VDB_HEADER_CHANGES, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) {
+        vdb_error = VDB_E_DAMAGED;
+        return -1;
+    }
+    state->changes = vdb_get_i32(bytes);
+    state->write_mark = vdb_get_i16(bytes + 4);
+    return 0;
+}
+
+// Writes the counter and the mark into the file (never into private pages:
+// the caller writes the file itself) and into a private copy of the header's
+// block, which goes to the file later. 0, or -1 (51, 52).
+int write_shared_state(VdbDatabase* db, const SharedState& state) {
+    uint8_t bytes[6];
+    vdb_put_i32(bytes, static_cast<int32_t>(state.changes));
+    vdb_put_i16(bytes + 4, state.write_mark);
+    if (db->pages != nullptr) {
+        auto found = db->pages->blocks.find(0);
+        if (found != db->pages->blocks.end()) std::memcpy(found->second.get() + VDB_HEADER_CHANGES, bytes, sizeof bytes);
+    }
+    if (vdb_pwrite(db->stream, VDB_HEADER_CHANGES, bytes, sizeof bytes) != 0) return -1;
+    return os_flush(db->stream) == 0 ? 0 : vdb_io_failed(db->stream);
+}
+
+long next_change(long changes) { return changes >= INT32_MAX - 1 || changes < 0 ? 1 : changes + 1; }
+
+// ---- Locks ---------------------------------------------------------------------
+
+// What another connection of this process may hold that this one would wait
+// for; it never lets go while this one waits (one thread runs the engine).
+enum class Held { shared, exclusive, writer };
+
+bool held_here(const VdbDatabase* db, Held what) {
+    for (const VdbDatabase* d = vdb_engine.databases; d != nullptr; d = d->next) {
+        if (d == db || d->stream == nullptr || d->file_id[0] != db->file_id[0] || d->file_id[1] != db->file_id[1]) {
+            continue;
+        }
+        switch (what) {
+        case Held::shared: if (d->lock_level != FLO_NONE) return true; break;
+        case Held::exclusive: if (d->lock_level == FLO_WRITE) return true; break;
+        case Held::writer: if (d->writer) return true; break;
+        }
+    }
+    return false;
+}
+
+// The result of a lock request as the engine's code: 0, or -1 with code 50
+// (busy) or 52.
+int lock_result(VdbDatabase* db, int rc) {
+    if (rc == 0) return 0;
+    if (rc == 1) return busy();
+    return vdb_io_failed(db->stream);
+}
+
+int wait_lock(VdbDatabase* db, long which, int level) {
+    return lock_result(db, fl_range_lock(db->stream, which, 1, level, vdb_busy_timeout()));
+}
+
+void let_go(VdbDatabase* db, long which) { fl_range_try(db->stream, which, 1, FLO_NONE); }
+
+// Takes the file to itself: PENDING, then SHARED exclusively (a shared lock of
+// this connection converts in place), waiting for the readers of the moment
+// unless wait is false. 0, or -1 with code 50; the connection's locks are
+// then as they were.
+int exclusive_enter(VdbDatabase* db, bool wait) {
+    if (db->lock_level == FLO_WRITE) return 0;
+    if (held_here(db, Held::shared)) return busy();
+    int rc = wait ? wait_lock(db, VDB_LOCK_PENDING, FLO_WRITE)
+                  : lock_result(db, fl_range_try(db->stream, VDB_LOCK_PENDING, 1, FLO_WRITE));
+    if (rc != 0) return -1;
+    rc = wait ? wait_lock(db, VDB_LOCK_SHARED, FLO_WRITE)
+              : lock_result(db, fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_WRITE));
+    if (rc != 0) {
+        int code = vdb_error;
+        let_go(db, VDB_LOCK_PENDING);
+        vdb_error = code;
+        return -1;
+    }
+    db->lock_level = FLO_WRITE;
+    return 0;
+}
+
+// Lets the file go again: SHARED back to shared while the connection still
+// reads, else free; PENDING free. A downgrade is always granted.
+void exclusive_leave(VdbDatabase* db) {
+    if (db->lock_level != FLO_WRITE) return;
+    db->lock_level = db->reads > 0 ? FLO_READ : FLO_NONE;
+    fl_range_try(db->stream, VDB_LOCK_SHARED, 1, db->lock_level);
+    let_go(db, VDB_LOCK_PENDING);
+}
+
+// Undoes what a process that ended in the middle of writing the file left
+// there (the write mark is set): under PENDING and SHARED held exclusively,
+// the journal's unfinished transaction is undone, the mark cleared, the
+// change counted and the journal cut back. Called with the shared lock
+// held, which it lets go while it waits; holds it again on success.
+int undo_ended_writer(VdbDatabase* db) {
+    if (db->readonly || db->journal == nullptr) return busy();  // another connection must do it
+    fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
+    db->lock_level = FLO_NONE;
+    if (exclusive_enter(db, true) != 0) return -1;
+    SharedState state;
+    int rc = read_shared_state(db, &state);
+    if (rc == 0 && state.write_mark != 0) {
+        if (vdb_journal_unfinished(db) && vdb_journal_recover(db) != 0) rc = -1;
+        if (rc == 0 && vdb_stream_sync(db->stream) != 0) rc = -1;
+        if (rc == 0) {
+            state.write_mark = 0;
+            state.changes = next_change(state.changes);
+            rc = write_shared_state(db, state);
+        }
+        if (rc == 0) vdb_journal_cut_back(db);
+    }
+    drop_cached(db);
+    db->change_seen = rc == 0 ? state.changes : -1;
+    const int code = vdb_error;
+    // Back to a reader's shared lock (with no read counted yet).
+    db->lock_level = FLO_READ;
+    fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_READ);
+    let_go(db, VDB_LOCK_PENDING);
+    if (rc != 0) {
+        fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
+        db->lock_level = FLO_NONE;
+        vdb_error = code;
+        return -1;
+    }
+    return 0;
+}
+
+// The longest pause of a connection waiting for the writer lock, and the
+// pause of one that gives its turn away: longer, so that a waiter's next try
+// finds the lock free.
+constexpr int kWriterPauseMs = 4;
+constexpr int kGiveWayMs = 3 * kWriterPauseMs;
+
+// Waits for the writer lock in turn with the other writers. 0, or -1 with
+// code 50 or 52.
+int wait_writer_turn(VdbDatabase* db) {
+    int rc = fl_range_try(db->stream, VDB_LOCK_WRITER, 1, FLO_WRITE);
+    if (rc == 0) {
+        // Had at once: when others wait, this connection went last time (or
+        // came later); it gives way once.
+        if (fl_range_try(db->stream, VDB_LOCK_WAITING, 1, FLO_WRITE) == 0) {
+            let_go(db, VDB_LOCK_WAITING);
+            return 0;
+        }
+        let_go(db, VDB_LOCK_WRITER);
+        fl_pause(kGiveWayMs);
+    } else if (rc < 0) {
+        return vdb_io_failed(db->stream);
+    }
+    fl_range_try(db->stream, VDB_LOCK_WAITING, 1, FLO_READ);
+    rc = fl_range_wait(db->stream, VDB_LOCK_WRITER, 1, FLO_WRITE, vdb_busy_timeout(), kWriterPauseMs);
+    let_go(db, VDB_LOCK_WAITING);
+    return lock_result(db, rc);
+}
+
+// The connection's first read: PENDING for a moment (a commit that waits for
+// the file goes first), then SHARED shared; then the header words: a write
+// mark is undone, a changed counter drops the caches. 0, or -1 with code 50,
+// 18, 51 or 52 and no lock held.
+int reader_enter(VdbDatabase* db) {
+    if (held_here(db, Held::exclusive)) return busy();
+    if (wait_lock(db, VDB_LOCK_PENDING, FLO_READ) != 0) return -1;
+    int rc = wait_lock(db, VDB_LOCK_SHARED, FLO_READ);
+    const int code = vdb_error;
+    let_go(db, VDB_LOCK_PENDING);
+    vdb_error = code;
+    if (rc != 0) return -1;
+    db->lock_level = FLO_READ;
+    SharedState state;
+    if (read_shared_state(db, &state) != 0) {
+        fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
+        db->lock_level = FLO_NONE;
+        return -1;
+    }
+    if (state.write_mark != 0) return undo_ended_writer(db);
+    if (state.changes != db->change_seen) {
+        drop_cached(db);
+        db->change_seen = state.changes;
+    }
+    return 0;
+}
+
+// Writes the private pages into the file under the exclusive lock the caller
+// holds: the journal reaches the disk first, then the write mark, then the
+// pages in file order. From here on the transaction writes the file
+// directly. 0, or -1 (51, 52; the transaction is marked failed).
+int write_private(VdbDatabase* db) {
+    if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) return -1;
+    db->spilled = 1;
+    SharedState state;
+    if (read_shared_state(db, &state) != 0) return -1;
+    state.write_mark = 1;
+    if (write_shared_state(db, state) != 0) return -1;
+    if (db->pages == nullptr) return 0;
+    std::vector<long> order;
+    order.reserve(db->pages->blocks.size());
+    for (const auto& entry : db->pages->blocks) order.push_back(entry.first);
+    // Pages past the file's end first: a link to a new page never reaches the
+    // file before the page does (a full disk fails them before anything in
+    // the file has changed).
+    const long file_end = os_stream_length(db->stream);
+    std::sort(order.begin(), order.end(), [file_end](long a, long b) {
+        const bool new_a = a >= file_end;
+        const bool new_b = b >= file_end;
+        return new_a != new_b ? new_a : a < b;
+    });
+    const long end = db->pages->end;
+    int rc = 0;
+    for (long block : order) {
+        const long n = std::min<long>(VDB_PAGE_SIZE, end - block);
+        if (n > 0 && vdb_pwrite(db->stream, block, db->pages->blocks[block].get(), static_cast<size_t>(n)) != 0) {
+            rc = -1;
+            break;
+        }
+        vdb_fault_point("page.published");
+    }
+    free_private(db);
+    if (rc == 0 && os_flush(db->stream) != 0) rc = vdb_io_failed(db->stream);
+    return rc;
+}
+
+// A transaction whose private pages outgrow the work memory writes them into
+// the file as soon as it can have the file without waiting; until then they
+// stay in memory, and the next try comes after another eighth of the limit.
+int spill(VdbDatabase* db) {
+    db->pages->spill_at = db->pages->blocks.size() + std::max<size_t>(spill_limit() / 8, 16);
+    const int kept = vdb_error;
+    if (exclusive_enter(db, false) != 0) {
+        vdb_error = kept;
+        return 0;
+    }
+    return write_private(db);
 }
 
 }  // namespace
@@ -447,14 +804,13 @@ VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode) {
     }
     FILE* stream = nullptr;
     if (mode == VDB_OPEN_CREATE) {
-        FILE* probe = sys_fopen(db->path, SYS_FOPEN_RB);
-        if (probe != nullptr) {
-            sys_fclose(probe);
+        // Only a file this call makes: never one that exists, whoever made it.
+        stream = os_create_new(db->path);
+        if (stream == nullptr && errno == EEXIST) {
             free_handle(db);
             vdb_error = VDB_E_DATABASE_EXISTS;
             return nullptr;
         }
-        stream = sys_fopen(db->path, SYS_FOPEN_WPB);
     } else if (mode == VDB_OPEN_READ) {
         stream = sys_fopen(db->path, SYS_FOPEN_RB);
     } else if (mode == VDB_OPEN_UPDATE) {
@@ -480,12 +836,56 @@ VdbDatabase* vdb_db_open_file(const char* name, const char* dir, int mode) {
     }
     db->stream = stream;
     db->readonly = mode == VDB_OPEN_READ ? 1 : 0;
-    db->journal_seen = -1;
+    db->change_seen = -1;
     db->journal_end = -1;
+    struct stat info;
+    if (fstat(fileno(stream), &info) == 0) {
+        db->file_id[0] = static_cast<unsigned long long>(info.st_dev);
+        db->file_id[1] = static_cast<unsigned long long>(info.st_ino);
+    }
     return db;
 }
 
+// Makes the database as a whole file under a temporary name beside it and
+// gives it its name with a link, which fails when the name exists: of two
+// processes that create one database at once, one succeeds and the other
+// gets code 30, and no process ever finds the file half written. 0, -1 with
+// the code, or 1 when the file system has no links.
+static int create_linked(const char* path) {
+    if (os_path_is_other_than_file(path)) {
+        vdb_error = VDB_E_DATABASE_EXISTS;
+        return -1;
+    }
+    std::vector<char> temp(std::strlen(path) + 16);
+    FILE* stream = os_create_beside(path, temp.data(), temp.size());
+    if (stream == nullptr) {
+        vdb_error = VDB_E_OPEN_FILE;
+        return -1;
+    }
+    int rc = os_stream_unbuffered(stream) == 0 ? write_initial_image(stream) : vdb_io_failed(stream);
+    if (rc == 0) rc = vdb_stream_sync(stream);
+    if (std::fclose(stream) != 0 && rc == 0) rc = vdb_io_failed(nullptr);
+    if (rc == 0) {
+        const int linked = os_link_new(temp.data(), path);
+        if (linked == 1) {
+            vdb_error = VDB_E_DATABASE_EXISTS;
+            rc = -1;
+        } else if (linked != 0) {
+            rc = errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP ? 1 : -1;
+            if (rc < 0) vdb_error = VDB_E_OPEN_FILE;
+        }
+    }
+    std::remove(temp.data());
+    return rc;
+}
+
 int vdb_db_create(const char* name, const char* dir) {
+    char* path = build_path(name, dir);
+    if (path == nullptr) return -1;
+    int linked = create_linked(path);
+    sm_ffree(path);
+    if (linked <= 0) return linked;
+    // Without links: created in place, exclusively.
     VdbDatabase* db = vdb_db_open_file(name, dir, VDB_OPEN_CREATE);
     if (db == nullptr) return -1;
     int rc = write_initial_image(db->stream);
@@ -495,6 +895,13 @@ int vdb_db_create(const char* name, const char* dir) {
     if (rc != 0) std::remove(db->path);
     free_handle(db);
     return rc;
+}
+
+int vdb_db_still_named(const VdbDatabase* db) {
+    struct stat info;
+    if (stat(db->path, &info) != 0) return 0;
+    return static_cast<unsigned long long>(info.st_dev) == db->file_id[0] &&
+           static_cast<unsigned long long>(info.st_ino) == db->file_id[1];
 }
 
 // A handle opened read-only in place of a writable one. It shares the open
@@ -512,6 +919,12 @@ static VdbDatabase* open_read_only(const char* name, const char* dir) {
         return nullptr;
     }
     db->locks = rc == 0 ? 1 : 0;
+    if (!vdb_db_still_named(db)) {  // dropped while this open waited
+        sys_fclose(db->stream);
+        free_handle(db);
+        vdb_error = VDB_E_OPEN_FILE;
+        return nullptr;
+    }
     vdb_warning = VDB_W_READ_ONLY;
     vdb_error = 0;
     return db;
@@ -552,6 +965,8 @@ VdbDatabase* vdb_db_open(const char* name, const char* dir) {
         vdb_error = code;
         return nullptr;
     }
+    // What it caches from now on is of the file as it is now.
+    if (SharedState state; read_shared_state(db, &state) == 0) db->change_seen = state.changes;
     db->next = vdb_engine.databases;
     vdb_engine.databases = db;
     // Its pages are cached when a lock tells this process of other processes'
@@ -566,7 +981,22 @@ int vdb_db_close(VdbDatabase* db) {
         return -1;
     }
     vdb_forget_database(db);
-    if (db->lock_level != FLO_NONE && !db->tx_open) vdb_db_unlock(db);
+    // Everything cached is written back, a transaction still open included:
+    // its pages go into the file (with the write mark set, once the readers
+    // of the moment are done) and its journal stays unfinished, for the next
+    // connection to undo.
+    if (db->tx_open && vdb_db_private(db) && db->pages != nullptr) {
+        const int kept = vdb_error;
+        if (vdb_journal_flush(db) == 0 && vdb_stream_sync(db->journal) == 0 && exclusive_enter(db, true) == 0) {
+            write_private(db);
+        }
+        vdb_error = kept;
+    }
+    free_private(db);
+    db->tx_open = 0;
+    db->reads = 0;
+    vdb_db_unlock(db, FLO_WRITE);
+    vdb_db_unlock(db, FLO_READ);
     if (db->journal != nullptr) {
         if (vdb_journal_flush(db) != 0) vdb_journal_forget_held(db);
         sys_fclose(db->journal);
@@ -599,18 +1029,32 @@ int vdb_db_drop(const char* name, const char* dir) {
             return -1;
         }
     }
+    // Something that is not a regular file (a FIFO would block the open) is
+    // no database.
+    if (os_path_is_other_than_file(path)) {
+        sm_ffree(path);
+        vdb_error = VDB_E_OPEN_FILE;
+        return -1;
+    }
     // Only a database of this engine is removed: a file without its header
     // (some other file the name happens to lead to) is left alone.
-    FILE* stream = sys_fopen(path, SYS_FOPEN_RB);
+    // (Opened for writing where it can be: only then can the open lock be
+    // asked for exclusively.)
+    FILE* stream = sys_fopen(path, SYS_FOPEN_RPB);
+    if (stream == nullptr) stream = sys_fopen(path, SYS_FOPEN_RB);
     if (stream == nullptr) {
         sm_ffree(path);
         return -1;
     }
     int checked = check_header(stream);
-    sys_fclose(stream);
+    // Nor one that another connection, of any process, has open: every one
+    // holds the open lock shared. Holding it exclusively keeps new ones out
+    // until the file is gone (they then find no file, or another one).
+    if (checked == 0 && fl_range_try(stream, VDB_LOCK_OPEN, 1, FLO_WRITE) == 1) checked = 1;
     if (checked != 0) {
+        sys_fclose(stream);
         sm_ffree(path);
-        vdb_error = VDB_E_DAMAGED;
+        vdb_error = checked == 1 ? VDB_E_DATABASE_OPEN : VDB_E_DAMAGED;
         return -1;
     }
     int rc = std::remove(path);
@@ -623,6 +1067,7 @@ int vdb_db_drop(const char* name, const char* dir) {
             sm_ffree(journal);
         }
     }
+    sys_fclose(stream);
     sm_ffree(path);
     return rc == 0 ? 0 : -1;
 }
@@ -679,7 +1124,11 @@ void vdb_engine_end() {
 }
 
 long vdb_file_length(FILE* stream) {
-    return os_stream_length(stream);
+    const long length = os_stream_length(stream);
+    if (VdbDatabase* db = private_of(stream); db != nullptr && db->pages != nullptr && length >= 0) {
+        return std::max(length, db->pages->end);
+    }
+    return length;
 }
 
 int vdb_stream_sync(FILE* stream) {
@@ -752,74 +1201,99 @@ size_t vdb_work_memory() {
     return static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", 16LL << 20, 65536, 1LL << 40));
 }
 
-// Takes the transaction lock from nothing or from a read lock; 0, 1 busy, -1.
-static int take_tx_lock(VdbDatabase* db, int level) {
-    if (db->lock_level == FLO_READ && level == FLO_WRITE) {
-        // In place when no other reader is there; else the read lock goes
-        // first, so that two readers who both want to write cannot wait for
-        // each other.
-        int rc = fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_WRITE);
-        if (rc != 1) return rc;
-        fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
-        db->lock_level = FLO_NONE;
-    }
-    return fl_range_lock(db->stream, VDB_LOCK_TX, 1, level, vdb_busy_timeout());
-}
-
 int vdb_db_lock(VdbDatabase* db, int level) {
     if (db == nullptr || db->stream == nullptr || db == vdb_engine.temp_db || !db->locks) return 0;
-    if (db->lock_level >= level) return 0;
-    const int want = level;
-    // A reader that finds a transaction an ended process left unfinished takes
-    // the exclusive lock to undo it, then keeps a read lock.
-    if (level == FLO_READ && db->lock_level == FLO_NONE && !db->readonly) {
-        int rc = take_tx_lock(db, FLO_READ);
-        if (rc != 0) return rc == 1 ? busy() : vdb_io_failed(db->stream);
-        db->lock_level = FLO_READ;
-        refresh(db);
-        if (vdb_journal_unfinished(db) == 0) return 0;
-        level = FLO_WRITE;
+    if (level == FLO_READ) {
+        if (db->lock_level == FLO_NONE && reader_enter(db) != 0) return -1;
+        ++db->reads;
+        return 0;
     }
-    int rc = take_tx_lock(db, level);
-    if (rc != 0) {
-        if (db->lock_level == FLO_READ && want == FLO_READ) return 0;
-        return rc == 1 ? busy() : vdb_io_failed(db->stream);
-    }
-    db->lock_level = level;
-    refresh(db);
-    if (level == FLO_WRITE && vdb_journal_unfinished(db) != 0) {
-        // Under the exclusive lock no live transaction exists: one the journal
-        // shows unfinished belongs to a process that ended.
-        int recovered = vdb_journal_recover(db);
-        drop_cached(db);
-        db->journal_seen = journal_length(db);
-        if (recovered != 0) {
-            int code = vdb_error;
-            vdb_db_unlock(db);
-            vdb_error = code;
-            return -1;
+    // A read-only connection never writes (its row writers refuse with 39).
+    if (db->writer || db->readonly) return 0;
+    // Waiting for the writer lock while holding the shared one could wait for
+    // a commit that waits for this connection: then the database is busy at once.
+    if (held_here(db, Held::writer)) return busy();
+    int rc = db->lock_level != FLO_NONE ? lock_result(db, fl_range_try(db->stream, VDB_LOCK_WRITER, 1, FLO_WRITE))
+                                        : wait_writer_turn(db);
+    if (rc != 0) return -1;
+    set_writer(db, 1);
+    db->journal_end = -1;
+    // The file as the last commit left it: a reader's look at the header
+    // words (undoing what an ended process left, dropping stale caches).
+    if (db->lock_level == FLO_NONE) {
+        rc = reader_enter(db);
+        if (rc == 0) {
+            fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
+            db->lock_level = FLO_NONE;
         }
     }
-    if (want == FLO_READ && level == FLO_WRITE) {
-        fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_READ);  // a downgrade is always granted
-        db->lock_level = FLO_READ;
+    // A journal left unfinished now is that of a writer that ended before its
+    // commit wrote anything into the file: nothing to undo, only cut back.
+    if (rc == 0 && vdb_journal_unfinished(db) && vdb_journal_cut_back(db) != 0) rc = -1;
+    if (rc != 0) {
+        const int code = vdb_error;
+        let_go(db, VDB_LOCK_WRITER);
+        set_writer(db, 0);
+        vdb_error = code;
+        return -1;
     }
     return 0;
 }
 
-void vdb_db_unlock(VdbDatabase* db) {
-    if (db == nullptr || db->stream == nullptr || db->tx_open || db->lock_level == FLO_NONE) return;
-    int kept = vdb_error;
-    if (db->lock_level == FLO_WRITE) vdb_write_back_all(db);
-    // No other process may find the journal without these records; what
-    // cannot be written leaves the transaction unfinished in the file, for
-    // the next lock to undo.
+void vdb_db_unlock(VdbDatabase* db, int level) {
+    if (db == nullptr || db->stream == nullptr || db == vdb_engine.temp_db || !db->locks) return;
+    if (level == FLO_READ) {
+        if (db->reads > 0) --db->reads;
+        if (db->reads == 0 && db->lock_level == FLO_READ) {
+            fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
+            db->lock_level = FLO_NONE;
+        }
+        return;
+    }
+    if (!db->writer || db->tx_open) return;
+    const int kept = vdb_error;
     if (vdb_journal_flush(db) != 0) vdb_journal_forget_held(db);
-    db->journal_seen = journal_length(db);
+    free_private(db);
+    exclusive_leave(db);
+    db->spilled = 0;
+    let_go(db, VDB_LOCK_WRITER);
+    set_writer(db, 0);
     db->journal_end = -1;
-    fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
-    db->lock_level = FLO_NONE;
     vdb_error = kept;
+}
+
+int vdb_db_private(const VdbDatabase* db) {
+    // Holding the file exclusively (a commit, a spill, an undo of what an
+    // ended process left), the connection writes the file itself.
+    return db != nullptr && db->locks && db->writer && !db->spilled && db->lock_level != FLO_WRITE &&
+           db->journal != nullptr && db != vdb_engine.temp_db;
+}
+
+int vdb_db_publish(VdbDatabase* db) {
+    if (vdb_write_back_all(db) != 0) return -1;
+    if (!vdb_db_private(db) || db->pages == nullptr) return 0;
+    // The journal is on disk before the readers are kept out.
+    if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) return -1;
+    if (exclusive_enter(db, true) != 0) return -1;
+    return write_private(db);
+}
+
+int vdb_db_published(VdbDatabase* db) {
+    if (db == nullptr || db->stream == nullptr || db->readonly) return 0;
+    SharedState state;
+    if (read_shared_state(db, &state) != 0) return -1;
+    if (!db->spilled && state.write_mark == 0) return 0;
+    state.write_mark = 0;
+    state.changes = next_change(state.changes);
+    if (write_shared_state(db, state) != 0) return -1;
+    db->change_seen = state.changes;
+    return 0;
+}
+
+void vdb_db_discard(VdbDatabase* db) {
+    free_private(db);
+    vdb_forget_changed_pages(db);
+    vdb_cache_forget(db->stream, true);
 }
 
 // ---- Pages ------------------------------------------------------------------
@@ -837,7 +1311,8 @@ int32_t vdb_page_of(int32_t position) {
 }
 
 int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
-    if (is_cached_stream(stream)) return vdb_pread(stream, position, bytes, n);
+    if (VdbDatabase* db = private_of(stream); db != nullptr) return private_read(db, position, bytes, n);
+    if (is_cached_stream(stream)) return file_pread(stream, position, bytes, n);
     if (position < 0 || sys_fseek(stream, position, SEEK_SET) != 0 ||
         std::fread(bytes, 1, n, stream) != n) {
         vdb_error = VDB_E_DAMAGED;
@@ -847,6 +1322,7 @@ int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
 }
 
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
+    if (VdbDatabase* db = private_of(stream); db != nullptr) return private_write(db, position, bytes, n);
     if (journal_first(stream) != 0) return -1;
     cache_patch(stream, position, bytes, n);
     if (sys_fseek(stream, position, SEEK_SET) != 0 || os_write(stream, bytes, n) != 0) {
@@ -857,7 +1333,9 @@ int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
     return 0;
 }
 
-int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
+namespace {
+
+int file_pread(FILE* stream, long position, void* bytes, size_t n) {
     if (position < 0) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
@@ -876,7 +1354,15 @@ int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
     return 0;
 }
 
+}  // namespace
+
+int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
+    if (VdbDatabase* db = private_of(stream); db != nullptr) return private_read(db, position, bytes, n);
+    return file_pread(stream, position, bytes, n);
+}
+
 int vdb_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
+    if (VdbDatabase* db = private_of(stream); db != nullptr) return private_write(db, position, bytes, n);
     if (journal_first(stream) != 0) return -1;
     cache_patch(stream, position, bytes, n);
     if (os_pwrite(stream, position, bytes, n) == 0) return 0;
@@ -991,7 +1477,7 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     if (vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
         (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
         vdb_cache_forget(stream, true);
-        if (length >= 0) os_truncate(stream, length);
+        if (length >= 0 && private_of(stream) == nullptr) os_truncate(stream, length);
         return -1;
     }
     if (head != 0) {

@@ -15,7 +15,9 @@
 //   10  2  i16 1024, the page size
 //   12  4  i32 first page of the free-page list, 0 when empty
 //   16  4  i32 64, the first systabs page
-//   20 44  zero
+//   20  4  i32 change counter: commits (and undos) since the file was made
+//   24  2  i16 write mark: 1 while a commit writes the file
+//   26 38  zero
 // The first syscols page is always at 1024. A new database is three pages
 // (3072 bytes): the header, systabs with the five catalog tables' rows at 64,
 // and their 22 syscols rows at 1024 and 2048.
@@ -28,20 +30,64 @@
 // other write failure), and it also marks the open transaction of its
 // database as failed, so that the transaction can only be rolled back.
 //
-// Several processes may open one database. They meet through open-file-
-// description locks on two bytes past any page (page positions are below
-// 2^31):
-//   VDB_LOCK_OPEN  shared by every process that has the database open; taken
-//                  exclusively only while a process opens the database with
-//                  nobody else there, which is the only time the journal is
-//                  rotated (and an unfinished transaction in it undone).
-//   VDB_LOCK_TX    shared while a statement reads the database; exclusive from
-//                  a transaction's first change to its commit or rollback.
-// A process that cannot get a lock waits up to VDB_BUSY_TIMEOUT milliseconds
-// (environment; default 5000) and then fails with code 50. Files are read
-// without a stream buffer, and the cached catalog and pages of a database are
-// dropped whenever another process has changed it since this process last
-// held a lock (its journal grew).
+// Several processes (and several connections of one process) may open one
+// database. Readers never wait for another's open transaction; writers take
+// turns; a reader's statement sees one commit from its start to its end.
+//
+// A write transaction keeps the pages it changes in memory, private to its
+// connection, with their before-images in the journal; the database file
+// holds the last commit until the transaction commits. Only the commit needs
+// the file to itself: it waits for the statements that read at that moment,
+// writes its pages and lets the readers in again. A transaction whose pages
+// outgrow VDB_WORK_MEMORY takes the file to itself early (as soon as no
+// statement reads it) and from then on writes its pages straight into the
+// file, until its commit or rollback.
+//
+// The processes meet through open-file-description locks on four bytes past
+// any page (page positions are below 2^31). Each connection has its own
+// descriptor, so two connections of one process meet as two processes do:
+//   VDB_LOCK_OPEN     shared by every connection that has the database open;
+//                     exclusive only while a connection opens it with nobody
+//                     else there (the only time the journal is rotated) and
+//                     while DROP DATABASE removes it, which is refused while
+//                     anyone holds it.
+//   VDB_LOCK_WRITER   exclusive from a transaction's first change to its
+//                     commit or rollback: writers queue here, and only its
+//                     holder appends to the journal or cuts it back.
+//   VDB_LOCK_PENDING  exclusive while a commit (or a recovery, below) waits
+//                     for the file and writes it; a reader takes it shared
+//                     for a moment before its shared VDB_LOCK_SHARED, so a
+//                     stream of new readers cannot starve a commit.
+//   VDB_LOCK_SHARED   shared by a connection while one of its statements
+//                     reads the file (from its execution to its last row or
+//                     its close); exclusive while a commit, a spilling
+//                     transaction or a recovery writes the file.
+//   VDB_LOCK_WAITING  shared by every connection waiting for WRITER. A
+//                     connection that gets WRITER at once for a new
+//                     transaction while others wait lets it go again, pauses
+//                     longer than a waiter's longest pause between its tries
+//                     and waits in turn, so that writers committing back to
+//                     back take turns and none is starved.
+// Lock order, so that no two connections wait for each other: WRITER, then
+// PENDING, then SHARED. A connection that holds SHARED for an open statement
+// and asks for WRITER, or asks for anything another connection of its own
+// process holds, does not wait (it would wait for itself): the database is
+// busy at once. Every other wait retries with a growing pause (at most 32 ms)
+// and gives up after VDB_BUSY_TIMEOUT milliseconds (default 5000) with code
+// 50; a commit that times out keeps its transaction open.
+//
+// The header words at 20 (i32 change counter) and 24 (i16 write mark) carry
+// the state between processes. A commit, under the exclusive SHARED lock,
+// sets the write mark before its first page reaches the file and clears it,
+// adding one to the counter, once its 'C' record is on disk; then it cuts the
+// journal back to its header. A connection that takes SHARED (or WRITER)
+// reads both words: a changed counter drops what it caches of the file; a
+// write mark it finds set was left by a process that ended in the middle of
+// writing (any live writer of the file would hold SHARED exclusively), so it
+// first takes PENDING and SHARED exclusively, undoes the journal's unfinished
+// transaction and clears the mark. A journal left unfinished by a process
+// that ended before its commit touched the file is cut back by the next
+// writer; the file needs no undo then.
 #pragma once
 
 #include <cstdint>
@@ -72,26 +118,38 @@ struct VdbDatabase {
     char* path;           // directory text followed by the database name
     // Coordination with other processes:
     int locks;            // 1 when the file system gives byte-range locks
-    int lock_level;       // FLO_NONE, FLO_READ or FLO_WRITE on VDB_LOCK_TX
+    int lock_level;       // FLO_NONE, FLO_READ or FLO_WRITE on VDB_LOCK_SHARED
+    int reads;            // statements and calls of this connection reading
+                          // under the shared lock
+    int writer;           // 1 while this connection holds VDB_LOCK_WRITER
+    int spilled;          // 1 when the transaction writes the file directly
     int tx_open;          // 1 from the transaction's 'B' record to its end
-    long journal_seen;    // journal length when a lock was last let go; -1 unknown
+    long change_seen;     // header change counter when last read; -1 unknown
     long journal_end;     // journal length while this process holds the
-                          // exclusive lock and knows it; -1 unknown
+                          // writer lock and knows it; -1 unknown
     int io_error;         // code 51 or 52 once a write of the transaction failed
     int32_t free_tail;    // the temporary database only: where the link word
                           // that ends the free-page list is (the header word
                           // or a page), 0 while not known
     // Journal records this process has made but not yet written: only while
-    // it holds the exclusive lock and knows the journal's end (journal_end
+    // it holds the writer lock and knows the journal's end (journal_end
     // counts them). They reach the file before any write to the database
     // file, at commit and when the lock goes.
     uint8_t* held;        // made on first use
     long held_length;
     int undoing;          // 1 while an undo writes before-images
+    struct VdbPrivatePages* pages;  // the transaction's changed pages, null when none
+    unsigned long long file_id[2];  // device and inode of the file
 };
 
 constexpr long VDB_LOCK_OPEN = 0x7ffffff0L;
-constexpr long VDB_LOCK_TX = VDB_LOCK_OPEN + 1;
+constexpr long VDB_LOCK_SHARED = VDB_LOCK_OPEN + 1;
+constexpr long VDB_LOCK_WRITER = VDB_LOCK_OPEN + 2;
+constexpr long VDB_LOCK_PENDING = VDB_LOCK_OPEN + 3;
+constexpr long VDB_LOCK_WAITING = VDB_LOCK_OPEN + 4;
+// Header words shared between processes.
+constexpr int VDB_HEADER_CHANGES = 20;     // i32 change counter
+constexpr int VDB_HEADER_WRITE_MARK = 24;  // i16 1 while a commit writes the file
 constexpr int VDB_BUSY_TIMEOUT_DEFAULT = 5000;
 
 // One page of a file held in memory.
@@ -116,6 +174,10 @@ int vdb_db_create(const char* name, const char* dir);
 // when another process holds it past the wait); a failed open leaves nothing
 // behind, the temporary database included when no database is open.
 VdbDatabase* vdb_db_open(const char* name, const char* dir);
+
+// 1 while the database's path still names the file the handle has open (a
+// DROP DATABASE may have removed it while an open waited for its lock).
+int vdb_db_still_named(const VdbDatabase* db);
 
 // Writes back and forgets everything cached for the database, closes its
 // streams and frees the handle (the last close ends the engine). 0, or -1 with
@@ -161,16 +223,34 @@ long long vdb_env_number(const char* name, long long fallback, long long low, lo
 
 // Milliseconds a lock is waited for: VDB_BUSY_TIMEOUT, else the default.
 int vdb_busy_timeout();
-// Takes the transaction lock at least at level (FLO_READ or FLO_WRITE). A
-// transaction an ended process left unfinished is undone first (only ever
-// under the exclusive lock, where no live transaction can be), and the cached
-// descriptors and pages of the database are dropped when another process has
-// changed it. Does nothing for the temporary database or without locks. 0, or
-// -1 with code 50 (busy), 51 or 52.
+// Begins a read or a write of the connection. FLO_READ: the connection's
+// first read takes the shared lock (a write mark an ended process left is
+// undone first, and a changed counter drops what this process caches of the
+// file); later reads only count. FLO_WRITE: takes the writer lock, then looks
+// at the file as a read does; a journal that an ended writer left unfinished
+// is cut back. Does nothing for the temporary database or without locks. 0,
+// or -1 with code 50 (busy), 51 or 52.
 int vdb_db_lock(VdbDatabase* db, int level);
-// Lets the transaction lock go unless a write transaction is open; dirty pages
-// are written back first.
-void vdb_db_unlock(VdbDatabase* db);
+// Ends what vdb_db_lock began: FLO_READ lets the shared lock go with the
+// connection's last read; FLO_WRITE lets the writer lock go unless a
+// transaction is open (after a commit or rollback: the exclusive lock too).
+void vdb_db_unlock(VdbDatabase* db, int level);
+
+// 1 while the connection's transaction keeps its changed pages to itself.
+int vdb_db_private(const VdbDatabase* db);
+// The first half of a commit: writes back the page buffers, commits the
+// journal to disk, waits for the readers of the moment, sets the write mark
+// and writes the transaction's pages into the file. 0; -1 with code 50 when
+// the readers did not end in time (nothing was written, the transaction
+// stays open), or 51 or 52 (the transaction failed).
+int vdb_db_publish(VdbDatabase* db);
+// After the commit's 'C' (or the undo of a transaction that wrote the file):
+// clears the write mark and counts the change. 0, or -1 (51, 52).
+int vdb_db_published(VdbDatabase* db);
+// Drops the transaction's private pages and everything this process built
+// from them or cached of the file (page buffers, descriptors, cached blocks):
+// the next statement starts from the file as it is.
+void vdb_db_discard(VdbDatabase* db);
 
 // ---- Checked writes ------------------------------------------------------------
 

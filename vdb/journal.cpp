@@ -140,10 +140,10 @@ long append_marker(FILE* journal, long* known_end, int type) {
 }
 
 // Where the journal's length is kept for append_record: only while this
-// process holds the exclusive lock, the one time no other process appends;
+// process holds the writer lock, the one time no other process appends;
 // otherwise (or where the file system gives no locks) the file is asked.
 long* known_end(VdbDatabase* db) {
-    return db->locks && db->lock_level == FLO_WRITE ? &db->journal_end : nullptr;
+    return db->locks && db->writer ? &db->journal_end : nullptr;
 }
 
 // Bytes of records a database holds before they are written: a statement's
@@ -264,42 +264,80 @@ int marker_check(VdbDatabase* db) {
     return 0;
 }
 
+// The start of the last record when the journal ends with a whole, sound
+// record; else -1.
+long last_sound_record(const JournalView& view, long end, Record* record) {
+    uint8_t word[kBackPointer];
+    if (end < VDB_JOURNAL_HEADER + 1 + kBackPointer || view.read(end - kBackPointer, word, sizeof word) != 0) return -1;
+    const long last = vdb_get_i32(word);
+    if (last < VDB_JOURNAL_HEADER || read_record(view, last, end, record) != kRecordOk || last + record->size != end) {
+        return -1;
+    }
+    return last;
+}
+
 // Undoes a transaction that the journal (open for reading and appending)
 // shows begun but neither committed nor rolled back, and marks it rolled back.
-// The journal is read up to its last sound record: a record cut short by the
-// end of a process ends it, and is cut off before the mark is appended. 0, or
-// -2 with the code when the undo fails.
+// Only that transaction's records are read: backwards from the end to its
+// begin. A journal whose end is not a whole record (a process ended in the
+// middle of writing one) is read forwards up to its last sound record
+// instead, and cut there before the mark is appended. 0, or -2 with the code
+// when the undo fails.
 int recover(VdbDatabase* db, FILE* journal) {
     long end = vdb_file_length(journal);
     uint8_t header[VDB_JOURNAL_HEADER];
-    if (end < VDB_JOURNAL_HEADER || vdb_pread(journal, 0, header, sizeof header) != 0 ||
+    if (end <= VDB_JOURNAL_HEADER || vdb_pread(journal, 0, header, sizeof header) != 0 ||
         std::memcmp(header, kJournalMagic, sizeof kJournalMagic) != 0) {
         return 0;
     }
     const JournalView view{journal, end, nullptr, 0};
-    std::vector<long> changes;  // row records of the open transaction
-    bool open = false;
     Record record;
-    long sound_end = VDB_JOURNAL_HEADER;
-    for (long at = VDB_JOURNAL_HEADER; at < end; at += record.size) {
-        if (read_record(view, at, end, &record) != kRecordOk) break;
-        sound_end = at + record.size;
-        switch (record.type) {
-            case VDB_REC_TX_BEGIN: changes.clear(); open = true; break;
-            case VDB_REC_TX_COMMIT:
-            case VDB_REC_TX_ROLLBACK: changes.clear(); open = false; break;
-            case VDB_REC_INSERT:
-            case VDB_REC_DELETE:
-            case VDB_REC_UPDATE: changes.push_back(at); open = true; break;
-            case VDB_REC_MODIFY:
-            case VDB_REC_ALLOC:
-            case VDB_REC_FREE: open = true; break;
-            default: break;
+    long sound_end = end;
+    std::vector<long> changes;  // row records of the open transaction, oldest first
+    bool open = false;
+    long at = last_sound_record(view, end, &record);
+    if (at >= 0) {
+        if (record.type == VDB_REC_TX_COMMIT || record.type == VDB_REC_TX_ROLLBACK) return 0;
+        open = true;
+        std::vector<long> backwards;
+        while (at >= VDB_JOURNAL_HEADER && record.type != VDB_REC_TX_BEGIN &&
+               record.type != VDB_REC_TX_COMMIT && record.type != VDB_REC_TX_ROLLBACK) {
+            if (record.type == VDB_REC_INSERT || record.type == VDB_REC_DELETE || record.type == VDB_REC_UPDATE) {
+                backwards.push_back(at);
+            }
+            if (at == VDB_JOURNAL_HEADER) break;
+            uint8_t word[kBackPointer];
+            if (view.read(at - kBackPointer, word, sizeof word) != 0) break;
+            const long before = vdb_get_i32(word);
+            if (before >= at || read_record(view, before, at, &record) != kRecordOk) {
+                vdb_error = VDB_E_DAMAGED;
+                return -2;
+            }
+            at = before;
+        }
+        changes.assign(backwards.rbegin(), backwards.rend());
+    } else {
+        sound_end = VDB_JOURNAL_HEADER;
+        for (at = VDB_JOURNAL_HEADER; at < end; at += record.size) {
+            if (read_record(view, at, end, &record) != kRecordOk) break;
+            sound_end = at + record.size;
+            switch (record.type) {
+                case VDB_REC_TX_BEGIN: changes.clear(); open = true; break;
+                case VDB_REC_TX_COMMIT:
+                case VDB_REC_TX_ROLLBACK: changes.clear(); open = false; break;
+                case VDB_REC_INSERT:
+                case VDB_REC_DELETE:
+                case VDB_REC_UPDATE: changes.push_back(at); open = true; break;
+                case VDB_REC_MODIFY:
+                case VDB_REC_ALLOC:
+                case VDB_REC_FREE: open = true; break;
+                default: break;
+            }
         }
     }
     if (!open) return 0;
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        if (read_record(view, *it, end, &record) != kRecordOk) {
+        if (read_record(view, *it, sound_end, &record) != kRecordOk) {
             vdb_error = VDB_E_DAMAGED;
             return -2;
         }
@@ -337,7 +375,7 @@ int begin_changes(VdbDatabase* db) {
     if (start < 0) {
         int code = vdb_error;
         db->io_error = 0;
-        vdb_db_unlock(db);
+        vdb_db_unlock(db, FLO_WRITE);
         vdb_error = code;
         return -1;
     }
@@ -347,16 +385,27 @@ int begin_changes(VdbDatabase* db) {
     return 0;
 }
 
-// Ends the transaction (after its 'C' or 'R', or a failure) and lets the lock go.
+// Ends the transaction (after its 'C' or 'R', or a failure) and lets the locks go.
 void end_transaction(VdbDatabase* db) {
     db->tx_open = 0;
     db->io_error = 0;
-    vdb_db_unlock(db);
+    vdb_db_unlock(db, FLO_WRITE);
 }
 
 // Undoes the whole open transaction, writes 'R' and ends it. The page buffers
 // that the undo changed are written back before the lock goes. 0, or -1.
 int rollback_transaction(VdbDatabase* db) {
+    if (vdb_db_private(db)) {
+        // Nothing of the transaction reached the file: its pages and records
+        // are dropped, and the journal is cut back.
+        vdb_journal_forget_held(db);
+        vdb_db_discard(db);
+        const int kept = vdb_error;
+        vdb_journal_cut_back(db);
+        end_transaction(db);
+        vdb_error = kept;
+        return 0;
+    }
     const bool failed = db->io_error != 0;
     int rc = vdb_rollback_to(db, db->tx_start);
     int code = vdb_error;
@@ -369,9 +418,15 @@ int rollback_transaction(VdbDatabase* db) {
     if (rc == 0 && db->io_error == 0) {
         // Without its 'R' (a full disk) the transaction stays unfinished in
         // the journal, and the next lock undoes it once more: the same images.
-        if (journal_marker(db, VDB_REC_TX_ROLLBACK) >= 0) sync_journal(db);
+        if (journal_marker(db, VDB_REC_TX_ROLLBACK) >= 0 && sync_journal(db) == 0 &&
+            vdb_db_published(db) == 0) {
+            vdb_journal_cut_back(db);
+        }
     }
     if (rc != 0) code = vdb_error;
+    // Nothing this process kept of the file is trusted after the undo (or a
+    // failed write): the next statement reads the file afresh.
+    vdb_db_discard(db);
     end_transaction(db);
     vdb_error = code;
     return rc;
@@ -417,6 +472,8 @@ static int setup_alone(VdbDatabase* db, const char* current) {
         int rc = recover(db, old);
         sys_fclose(old);
         if (rc != 0) return rc;
+        // A write mark left with it is cleared: the file is the last commit.
+        if (vdb_db_published(db) != 0) return -2;
         char* previous = vdb_journal_name(db->path, '0');
         if (previous == nullptr) {
             vdb_error = VDB_E_NOMEM;
@@ -445,7 +502,7 @@ static int setup_shared(VdbDatabase* db, const char* current) {
     if (os_stream_length(journal) == 0) {
         if (vdb_db_lock(db, FLO_WRITE) != 0) return vdb_error == VDB_E_BUSY ? -2 : -1;
         int rc = os_stream_length(journal) == 0 ? write_header(journal) : 0;
-        vdb_db_unlock(db);
+        vdb_db_unlock(db, FLO_WRITE);
         if (rc != 0) return -1;
     }
     return 0;
@@ -455,6 +512,13 @@ int vdb_journal_setup(VdbDatabase* db) {
     char* current = vdb_journal_name(db->path, '1');
     if (current == nullptr) {
         vdb_error = VDB_E_NOMEM;
+        return -2;
+    }
+    // A journal that is not a regular file (a FIFO would block its open for
+    // ever) refuses the open: no transaction could be kept or undone.
+    if (os_path_is_other_than_file(current)) {
+        sm_ffree(current);
+        vdb_error = VDB_E_OPEN_FILE;
         return -2;
     }
     // Alone when the open lock can be had exclusively; then no other process
@@ -472,14 +536,20 @@ int vdb_journal_setup(VdbDatabase* db) {
             return -2;
         }
     }
+    if (!vdb_db_still_named(db)) {
+        // DROP DATABASE removed the file while this open waited for it.
+        sm_ffree(current);
+        vdb_error = VDB_E_OPEN_FILE;
+        return -2;
+    }
     int result = 0;
     if (alone) {
         // Exclusive already: the transaction lock is taken only so that a
         // process that opens meanwhile finds it held.
-        if (db->locks) fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_WRITE);
+        if (db->locks) fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_WRITE);
         result = setup_alone(db, current);
         if (db->locks) {
-            fl_range_try(db->stream, VDB_LOCK_TX, 1, FLO_NONE);
+            fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
             fl_range_try(db->stream, VDB_LOCK_OPEN, 1, FLO_READ);  // a downgrade is always granted
         }
     } else {
@@ -490,7 +560,6 @@ int vdb_journal_setup(VdbDatabase* db) {
     db->tx_start = 0;
     db->stmt_start = 0;
     db->tx_open = 0;
-    db->journal_seen = os_stream_length(db->journal);
     return 0;
 }
 
@@ -530,6 +599,20 @@ int vdb_journal_flush(VdbDatabase* db) {
     db->held_length = 0;
     vdb_fault_point("journal.flush");
     return 0;
+}
+
+int vdb_journal_cut_back(VdbDatabase* db) {
+    if (db == nullptr || db->journal == nullptr) return 0;
+    vdb_journal_forget_held(db);
+    const long length = os_stream_length(db->journal);
+    if (length <= VDB_JOURNAL_HEADER) return 0;
+    if (os_truncate(db->journal, VDB_JOURNAL_HEADER) == 0) {
+        db->journal_end = known_end(db) != nullptr ? VDB_JOURNAL_HEADER : -1;
+        return 0;
+    }
+    // A journal that cannot be cut still ends its transaction.
+    db->journal_end = -1;
+    return append_marker(db->journal, nullptr, VDB_REC_TX_ROLLBACK) >= 0 ? 0 : -1;
 }
 
 void vdb_journal_forget_held(VdbDatabase* db) {
@@ -643,10 +726,17 @@ int vdb_tx_commit(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
     if (!db->tx_open) {
-        vdb_db_unlock(db);
+        vdb_db_unlock(db, FLO_WRITE);
         return 0;
     }
     if (db->io_error != 0) return fail_transaction(db, db->io_error);
+    // The transaction's pages go into the file once the readers of the moment
+    // are done; readers that do not end in time leave it open, to be
+    // committed again or rolled back.
+    if (vdb_db_publish(db) != 0) {
+        if (vdb_error == VDB_E_BUSY && db->io_error == 0) return -1;
+        return fail_transaction(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
+    }
     // The changes reach the disk before the marker that commits them.
     if (vdb_db_sync(db) != 0) return fail_transaction(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.synced");
@@ -654,15 +744,15 @@ int vdb_tx_commit(VdbDatabase* db) {
         return fail_transaction(db, vdb_error);
     }
     // The marker is in the file: the transaction is committed for every
-    // process, so a failed sync now is reported but undoes nothing.
-    int rc = vdb_stream_sync(db->journal);
-    int code = vdb_error;
+    // process. A sync that fails now undoes nothing and the commit stands;
+    // it is reported as a warning, never as a change that was not made.
+    const bool confirmed = vdb_stream_sync(db->journal) == 0;
     vdb_fault_point("commit.marked");
+    // Readers may come in again; the journal holds no transaction now.
+    if (vdb_db_published(db) == 0) vdb_journal_cut_back(db);
     end_transaction(db);
-    if (rc != 0) {
-        vdb_error = code;
-        return -1;
-    }
+    vdb_error = 0;
+    if (!confirmed) vdb_warning = VDB_W_NOT_CONFIRMED;
     return 0;
 }
 
@@ -670,7 +760,7 @@ int vdb_tx_rollback(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
     if (!db->tx_open) {
-        vdb_db_unlock(db);
+        vdb_db_unlock(db, FLO_WRITE);
         return 0;
     }
     return rollback_transaction(db);
@@ -714,9 +804,11 @@ int vdb_rollback_to(VdbDatabase* db, long stop) {
             }
             before = vdb_get_i32(word);
         }
+        // A held record's change is in a page buffer, or (in a transaction
+        // whose pages are private) may be in a private page already.
         ReadResult read = read_record(view, at, end, &record);
         if (read != kRecordOk || before >= at ||
-            undo_record(db, buffers, nbuffers, &record, at < view.file_end) != 0) {
+            undo_record(db, buffers, nbuffers, &record, at < view.file_end || vdb_db_private(db)) != 0) {
             rc = -1;
             break;
         }

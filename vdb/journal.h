@@ -90,6 +90,10 @@ int vdb_journal_recover(VdbDatabase* db);
 // off again, the records stay held for the undo, and the transaction is
 // marked failed.
 int vdb_journal_flush(VdbDatabase* db);
+// Cuts the journal back to its header: no transaction is in it (after a
+// commit or rollback, or one an ended process left that never reached the
+// file). Where it cannot be cut, an 'R' record ends what it holds. 0 or -1.
+int vdb_journal_cut_back(VdbDatabase* db);
 // Lets the held records go unwritten (their changes are undone and never
 // reached the file).
 void vdb_journal_forget_held(VdbDatabase* db);

@@ -1075,7 +1075,9 @@ int vdb_table_drop(VdbDatabase* db, const char* name) {
         if (temporary && t->buffer != nullptr) vdb_page_forget(t->buffer);
         vdb_forget_descriptor(db, name);
     }
-    if (!temporary) vdb_db_sync(db);
+    // A dropped table stays dropped: the drop is committed at once, so no
+    // later rollback of the transaction brings the table back.
+    if (!temporary && vdb_tx_commit(db) == 0) vdb_tx_begin(db);
     return 0;
 }
 
@@ -1156,6 +1158,33 @@ void vdb_forget_stale_descriptors(VdbDatabase* db) {
         }
         t = next;
     }
+}
+
+void vdb_forget_changed_pages(VdbDatabase* db) {
+    int kept = vdb_error;
+    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr;) {
+        VdbTableDesc* next = t->next;
+        if (t->db == db) {
+            if (t->buffer != nullptr) vdb_page_forget(t->buffer);
+            t->append = 0;
+            if (!scan_reads(t)) {
+                cache_remove(t);
+                free_descriptor(t);
+            } else {
+                // An open scan keeps the descriptor: its first page is read
+                // again from the catalog as the file has it.
+                uint8_t word[4];
+                if (vdb_pread(db->stream, t->seek_position, word, sizeof word) == 0) {
+                    int32_t first = vdb_get_i32(word);
+                    t->first_page = first == 0 || vdb_is_page_position(first) ? first : 0;
+                }
+            }
+        }
+        t = next;
+    }
+    VdbPageBuffer* spare = vdb_engine.default_buffer;
+    if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
+    vdb_error = kept;
 }
 
 int vdb_write_back_all(VdbDatabase* db) {

@@ -131,7 +131,7 @@ int vdb_create_table(VdbDatabase* db, const char* name, VdbColumn* columns, int 
 // when asked: vdb_scan_open); null with the code.
 VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols, bool carry_rows = false);
 // DROP TABLE: marks its catalog rows deleted, deletes its key rows and frees its
-// pages. Ends with the database committed to disk. 0, or -1 with code 23, 24,
+// pages. Ends with the transaction committed. 0, or -1 with code 23, 24,
 // 27, 39 or 18.
 int vdb_table_drop(VdbDatabase* db, const char* name);
 
@@ -150,6 +150,11 @@ void vdb_forget_dead_descriptors(VdbDatabase* db);
 // Drops, without writing anything back, the cached descriptors of the database
 // that no open scan reads: another process has changed the file.
 void vdb_forget_stale_descriptors(VdbDatabase* db);
+// Forgets, without writing anything back, the page buffers of the database's
+// descriptors and the descriptors no open scan reads (the changes they held
+// were dropped); the descriptors open scans read get their first page again
+// from the file.
+void vdb_forget_changed_pages(VdbDatabase* db);
 // Writes back every dirty page buffer of the database's descriptors, in page
 // order. 0, or -1.
 int vdb_write_back_all(VdbDatabase* db);

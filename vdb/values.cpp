@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/osfile.h"
+#include "vdb/dbfile.h"
 #include "vdb/engine.h"
 #include "vdb/table.h"
 
@@ -52,25 +54,27 @@ int vdb_put_i32(uint8_t* out, int32_t value) {
 }
 
 
+// Writes encoded bytes through the checked writes: 0, or -1 with code 51 or 52.
+static int write_encoded(FILE* stream, const uint8_t* bytes, size_t n) {
+    return os_write(stream, bytes, n) == 0 ? 0 : vdb_io_failed(stream);
+}
+
 int vdb_write_i16(FILE* stream, int value) {
     uint8_t bytes[VDB_I16_WIDTH];
     vdb_put_i16(bytes, value);
-    std::fwrite(bytes, 1, sizeof bytes, stream);
-    return 0;
+    return write_encoded(stream, bytes, sizeof bytes);
 }
 
 int vdb_write_i16_checked(FILE* stream, int value) {
     uint8_t bytes[VDB_I16_WIDTH];
     if (vdb_put_i16_checked(bytes, value) != 0) return -1;
-    std::fwrite(bytes, 1, sizeof bytes, stream);
-    return 0;
+    return write_encoded(stream, bytes, sizeof bytes);
 }
 
 int vdb_write_i32(FILE* stream, int32_t value) {
     uint8_t bytes[VDB_I32_WIDTH];
     if (vdb_put_i32(bytes, value) != 0) return -1;
-    std::fwrite(bytes, 1, sizeof bytes, stream);
-    return 0;
+    return write_encoded(stream, bytes, sizeof bytes);
 }
 
 int vdb_read_i16(FILE* stream, int16_t* value) {

@@ -70,7 +70,8 @@ inline int32_t vdb_get_i32(const uint8_t* in) {
 }
 
 // Stream forms at the stream's position. The writers return 0, or -1 (code 29
-// for a value without an encoding, nothing written); the readers return the
+// for a value without an encoding, nothing written; 51 or 52 for a failed
+// write); the readers return the
 // number of complete items read, 0 or 1.
 int vdb_write_i16(FILE* stream, int value);
 int vdb_write_i16_checked(FILE* stream, int value);

@@ -92,6 +92,7 @@ enum : int {
     VDB_W_NOT_A_NUMBER = 16,    // a text that is not a number was converted to a number
     VDB_W_READ_ONLY = 39,       // the database was opened read-only
     VDB_W_NO_LOCKS = 53,        // the file system offers no locks: other processes are not kept out
+    VDB_W_NOT_CONFIRMED = 54,   // committed, but the disk did not confirm the journal's commit record
 };
 
 // Subcodes of VDB_E_INTERNAL (41) in vdb_error_subcode. 1-8 belong to

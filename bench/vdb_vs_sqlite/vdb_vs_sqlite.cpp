@@ -20,6 +20,7 @@
 // results are checked against each other after every workload (for changes,
 // the table's row count and sums).
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,11 +73,14 @@ double elapsed_ms(const std::function<void()>& fn) {
 
 class Vdb {
 public:
-    explicit Vdb(const std::string& path) : path_(path) {
-        VdbDatabase* system = nullptr;
-        check(vdb_connect(&system, "@SYSTEM"), "connect @SYSTEM");
-        run_on(system, "CREATE DATABASE '" + path + "'");
-        vdb_disconnect(system);
+    // Creates the database, or (create false) opens the one that exists.
+    explicit Vdb(const std::string& path, bool create = true) : path_(path) {
+        if (create) {
+            VdbDatabase* system = nullptr;
+            check(vdb_connect(&system, "@SYSTEM"), "connect @SYSTEM");
+            run_on(system, "CREATE DATABASE '" + path + "'");
+            vdb_disconnect(system);
+        }
         check(vdb_connect(&db_, path.c_str()), "connect");
     }
     ~Vdb() { vdb_disconnect(db_); }
@@ -557,6 +561,120 @@ void run_size(long n, const std::string& dir) {
     measure("IN (SELECT ...) nested nine deep, 6 rows", e, query_work(e, nested));
 }
 
+// ---- Readers beside one writer ---------------------------------------------------
+//
+// Process A commits one-row transactions back to back for a while; process B
+// meanwhile runs one query after another (the count of the table A writes)
+// and counts them. Each engine at its defaults: the built-in engine, SQLite
+// in its default rollback-journal mode (with a busy time-out, as a program
+// that shares a file sets).
+
+constexpr double kReaderSeconds = 3.0;
+
+struct Sharing {
+    double reads_per_second = 0;
+    double commits_per_second = 0;
+};
+
+double seconds_since(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs writer (in a child, after the parent's go) and reader (here) side by
+// side for kReaderSeconds; each returns how many times it did its work.
+Sharing side_by_side(const std::function<long()>& writer, const std::function<long()>& reader) {
+    int go[2], result[2];
+    if (pipe(go) != 0 || pipe(result) != 0) die("pipe");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) die("fork");
+    if (pid == 0) {
+        char c = 0;
+        if (read(go[0], &c, 1) != 1) _exit(2);
+        long commits = writer();
+        _exit(write(result[1], &commits, sizeof commits) == static_cast<ssize_t>(sizeof commits) ? 0 : 3);
+    }
+    if (write(go[1], "x", 1) != 1) die("pipe");
+    long reads = reader();
+    long commits = 0;
+    if (read(result[0], &commits, sizeof commits) != static_cast<ssize_t>(sizeof commits)) die("writer failed");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int fd : {go[0], go[1], result[0], result[1]}) close(fd);
+    return Sharing{reads / kReaderSeconds, commits / kReaderSeconds};
+}
+
+void readers_beside_a_writer(const std::string& dir) {
+    if (!selected("readers beside one writer")) return;
+    const std::string vdb_path = dir + "/sharing.vdb";
+    const std::string lite_path = dir + "/sharing.sqlite";
+    const std::string table = "CREATE TABLE w (id INT, grp INT, val DOUBLE, name CHAR(20))";
+    auto row = [](long i) {
+        return "INSERT INTO w VALUES (" + std::to_string(i) + ", " + std::to_string(i % 10) + ", 1.5, 'n" +
+               std::to_string(i) + "')";
+    };
+    {
+        Vdb vdb(vdb_path);
+        Lite lite(lite_path, true);
+        vdb.run(table);
+        lite.run(table);
+        lite.run("BEGIN");
+        for (long i = 0; i < 1000; ++i) {
+            vdb.run(row(i));
+            lite.run(row(i));
+        }
+        vdb.commit();
+        lite.run("COMMIT");
+    }
+    const char* count = "SELECT COUNT(*) FROM w";
+    Sharing built_in = side_by_side(
+        [&] {
+            Vdb vdb(vdb_path, false);
+            long n = 0;
+            for (auto start = std::chrono::steady_clock::now(); seconds_since(start) < kReaderSeconds; ++n) {
+                vdb.run(row(100000 + n));
+                vdb.commit();
+            }
+            return n;
+        },
+        [&] {
+            Vdb vdb(vdb_path, false);
+            long n = 0;
+            for (auto start = std::chrono::steady_clock::now(); seconds_since(start) < kReaderSeconds; ++n) {
+                vdb.query(count);
+            }
+            return n;
+        });
+    Sharing lite = side_by_side(
+        [&] {
+            Lite db(lite_path, true);
+            db.run("PRAGMA busy_timeout=5000");
+            long n = 0;
+            for (auto start = std::chrono::steady_clock::now(); seconds_since(start) < kReaderSeconds; ++n) {
+                db.run(row(100000 + n));
+            }
+            return n;
+        },
+        [&] {
+            Lite db(lite_path, true);
+            db.run("PRAGMA busy_timeout=5000");
+            long n = 0;
+            for (auto start = std::chrono::steady_clock::now(); seconds_since(start) < kReaderSeconds; ++n) {
+                db.query(count);
+            }
+            return n;
+        });
+    std::printf("\nreaders beside one writer (%.0f s; B counts the rows of the table A commits one row at a "
+                "time into)\n",
+                kReaderSeconds);
+    std::printf("%-32s %14s %14s\n", "engine", "B reads/s", "A commits/s");
+    std::printf("%-32s %14.0f %14.0f\n", "built-in", built_in.reads_per_second, built_in.commits_per_second);
+    std::printf("%-32s %14.0f %14.0f\n", "SQLite (rollback journal, FULL)", lite.reads_per_second,
+                lite.commits_per_second);
+    std::printf("%-32s %14.2f %14.2f\n", "ratio built-in / SQLite", built_in.reads_per_second / lite.reads_per_second,
+                built_in.commits_per_second / lite.commits_per_second);
+}
+
 void print_table(long n) {
     std::printf("\nN = %ld rows; SQLite %s, no indexes; medians of %d runs in turns\n", n,
                 sqlite3_libversion(), kRuns);
@@ -604,6 +722,8 @@ int main(int argc, char** argv) {
 
     std::printf("vdb_vs_sqlite: built-in engine at its defaults (sync at commit); SQLite at its defaults "
                 "(synchronous=FULL) and with synchronous=OFF\n");
+    // Before any database of this process is open: the writer is a child.
+    readers_beside_a_writer(dir);
     for (long n : sizes) {
         run_size(n, dir);
         print_table(n);

@@ -62,6 +62,14 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
     const std::string missing = dir.file("nowhere");
     const std::string no_library = dir.file("nolib.lib");
     const std::string garbage = dir.write("garbage.lib", "this is not a library file, only text\n");
+    const std::string damaged = dir.write("damaged.bin", "this is no file of the runtime's, only text\n");
+    const std::string empty = dir.write("empty.bin", "");
+    // The sample's library with the position of its first member's record
+    // pointing past the file's end.
+    const std::vector<uint8_t> sample = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib");
+    std::string library_bytes(sample.begin(), sample.end());
+    for (size_t i = 0x38; i < 0x3c && i < library_bytes.size(); ++i) library_bytes[i] = '\x7f';
+    const std::string damaged_library = dir.write("damaged.lib", library_bytes);
     using Input = ost_test::PtyProgram::Input;
     const BadStart cases[] = {
         {"no SMBASE", {}, {"start"}, Input::kTerminal, {"SMBASE", "/config/smvars.bin"}, 1},
@@ -82,6 +90,42 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
          {"start"},
          Input::kTerminal,
          {"SMFLIBS", garbage, "Bad file format"},
+         1},
+        {"a key file that is damaged",
+         {"SMBASE=" + base, "SMKEY=" + damaged},
+         {"start"},
+         Input::kTerminal,
+         {damaged, "Bad file format"},
+         1},
+        {"a video file that is damaged",
+         {"SMBASE=" + base, "SMVIDEO=" + damaged},
+         {"start"},
+         Input::kTerminal,
+         {damaged, "Bad file format"},
+         1},
+        {"a colour file that is damaged",
+         {"SMBASE=" + base, "SMCOLMAP=" + damaged},
+         {"start"},
+         Input::kTerminal,
+         {damaged, "Bad file format"},
+         1},
+        {"a message file that is damaged",
+         {"SMBASE=" + base, "SMMSGS=" + damaged},
+         {"start"},
+         Input::kTerminal,
+         {damaged, "Bad file format"},
+         1},
+        {"a message file that is empty",
+         {"SMBASE=" + base, "SMMSGS=" + empty},
+         {"start"},
+         Input::kTerminal,
+         {empty, "Bad file format"},
+         1},
+        {"a library of SMFLIBS whose directory is damaged",
+         {"SMBASE=" + base, "SMFLIBS=" + damaged_library},
+         {"stock"},
+         Input::kTerminal,
+         {damaged_library, "Bad file format"},
          1},
         {"a start screen that is nowhere",
          {"SMBASE=" + base},

@@ -713,6 +713,26 @@ TEST_F(Lib8DirectoryTest, ADirectoryOutOfNameOrderIsDamaged) {
     }
 }
 
+// Two entries whose data units were swapped (the names and sizes agree, the
+// data records name the other member): reading either is damage, never the
+// other member's data under its name.
+TEST_F(Lib8DirectoryTest, EntriesWithSwappedUnitsAreDamaged) {
+    Bytes b = good.bytes;
+    const size_t alpha = info_of("alpha") + 36;
+    const size_t gamma = info_of("gamma") + 36;
+    const uint32_t alpha_unit = u16_at(good.bytes, alpha);
+    put16_at(b, alpha, u16_at(good.bytes, gamma));
+    put16_at(b, gamma, alpha_unit);
+    dir.write("test.lib", b);
+    KvLibrary* lib = open_lib(path, 0);
+    ASSERT_NE(lib, nullptr);
+    bool read_ok = true;
+    const Bytes got = get_member(lib, "alpha", &read_ok);
+    EXPECT_FALSE(read_ok) << std::string(got.begin(), got.end());
+    EXPECT_EQ(kv_lib_error_get(lib, nullptr), LIB_ERR_FORMAT);
+    kv_lib_close(lib);
+}
+
 TEST_F(Lib8DirectoryTest, AListingEndsWhenTwoMembersInMemoryShareAName) {
     KvLibrary* lib = open_lib(path, 0);
     ASSERT_NE(lib, nullptr);

@@ -4,13 +4,18 @@
 // live transaction of another, and a failed write fails its statement and
 // leaves the database as it was at the last commit. The other processes are
 // children made with fork; each starts the engine afresh.
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +23,9 @@
 
 #include "foundation/osfile.h"
 #include "test_api_support.h"
+#include "vdb/dbfile.h"
+#include "vdb/journal.h"
+#include "vdb/values.h"
 
 namespace {
 
@@ -27,23 +35,32 @@ using vdbapitest::run_text;
 
 // ---- What a child process does, through the engine's interface -------------
 
+// One integer column fetched into a host value.
+struct IntColumn {
+    IntColumn() {
+        host.type = VDB_TYPE_INTEGER;
+        host.length = 4;
+        host.data = reinterpret_cast<char*>(&value);
+        host.indicator = &indicator;
+    }
+    IntColumn(const IntColumn&) = delete;
+    IntColumn& operator=(const IntColumn&) = delete;
+    int32_t value = 0;
+    int16_t indicator = 0;
+    VdbHostValue host{};
+    VdbHostArray columns{1, 1, &host};
+};
+
 // The integer a one-column query returns in its first row, or -(code) when it fails.
 long query_int(VdbDatabase* db, const std::string& text) {
     VdbStatement* st = nullptr;
     int rc = vdb_statement_new(db, &st, "");
     if (rc == 0) rc = vdb_prepare(st, text.c_str());
     if (rc == 0) rc = vdb_execute(st, nullptr);
-    int32_t value = 0;
-    int16_t indicator = 0;
-    VdbHostValue host{};
-    host.type = VDB_TYPE_INTEGER;
-    host.length = 4;
-    host.data = reinterpret_cast<char*>(&value);
-    host.indicator = &indicator;
-    VdbHostArray columns{1, 1, &host};
-    if (rc == 0) rc = vdb_fetch(st, &columns);
+    IntColumn column;
+    if (rc == 0) rc = vdb_fetch(st, &column.columns);
     if (st != nullptr) vdb_statement_free(st);
-    return rc == 0 ? value : -rc;
+    return rc == 0 ? column.value : -rc;
 }
 
 // A child's engine state starts empty: what the parent had open is the
@@ -83,6 +100,12 @@ struct Signal {
     int fds[2] = {-1, -1};
 };
 
+// True when the signal has been posted within ms milliseconds.
+bool posted_within(const Signal& s, int ms) {
+    pollfd p{s.fds[0], POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+}
+
 class ConcurrencyTest : public ApiTest {
 protected:
     // The database and the engine's temporary files go to a memory file
@@ -121,7 +144,9 @@ protected:
         db_ = nullptr;
         ASSERT_EQ(vdb_engine.databases, nullptr);
     }
-    void killed_writer_beside_a_holder(bool holder_reads);
+    // What the process beside a killed writer does once the writer is dead.
+    enum class Holder { waits, reads, writes };
+    void killed_writer_beside_a_holder(Holder holder_does, bool in_commit);
     VdbDatabase* connect() {
         VdbDatabase* db = nullptr;
         EXPECT_EQ(vdb_connect(&db, path_.c_str()), 0);
@@ -136,11 +161,11 @@ constexpr int kTransactions = 300;
 // One writer: each transaction inserts (p, i) and adds 1 to c.n. Reports, per
 // transaction, 1 when it committed and 0 when a statement was busy (and the
 // transaction was then rolled back); any other failure ends the child with 3.
-int writer(const std::string& path, int p, int out_fd) {
+int writer(const std::string& path, int p, int out_fd, int transactions = kTransactions) {
     VdbDatabase* db = nullptr;
     if (vdb_connect(&db, path.c_str()) != 0) return 2;
-    std::vector<char> committed(kTransactions, 0);
-    for (int i = 0; i < kTransactions; ++i) {
+    std::vector<char> committed(static_cast<size_t>(transactions), 0);
+    for (int i = 0; i < transactions; ++i) {
         int rc = run_text(db, "INSERT INTO r VALUES (" + std::to_string(p) + ", " + std::to_string(i) + ")");
         if (rc == 0) rc = run_text(db, "UPDATE c SET n = n + 1");
         if (rc == 0) rc = vdb_commit(db);
@@ -156,12 +181,36 @@ int writer(const std::string& path, int p, int out_fd) {
     return vdb_disconnect(db) == 0 ? 0 : 6;
 }
 
+// A reader beside the writers: one statement after another with a pause
+// between them, until told to stop. Each statement sees one commit whole (the
+// counter equals the rows), and no commit goes missing later (the count never
+// falls). Exit 0; 10 when a statement saw half a commit, 11 when the count
+// fell, 12 when a statement failed.
+int think_reader(const std::string& path, const Signal& stop) {
+    VdbDatabase* db = nullptr;
+    if (vdb_connect(&db, path.c_str()) != 0) return 2;
+    long last = 0;
+    int result = 0;
+    while (result == 0 && !posted_within(stop, 2)) {
+        long whole = query_int(db, "SELECT COUNT(*) FROM c WHERE n = (SELECT COUNT(*) FROM r)");
+        long count = query_int(db, "SELECT COUNT(*) FROM r");
+        if (whole < 0 || count < 0) result = 12;
+        else if (whole != 1) result = 10;
+        else if (count < last) result = 11;
+        last = count;
+    }
+    vdb_disconnect(db);
+    return result;
+}
+
 TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
     ASSERT_EQ(run("CREATE TABLE r (p INTEGER, i INTEGER)"), 0);
     ASSERT_EQ(run("CREATE TABLE c (n INTEGER)"), 0);
     ASSERT_EQ(run("INSERT INTO c VALUES (0)"), 0);
     close_all();
     setenv("VDB_BUSY_TIMEOUT", "3000", 1);
+    Signal stop_reading;
+    pid_t reader = spawn([&] { return think_reader(path_, stop_reading); });
     int pipes[2][2];
     pid_t pids[2];
     for (int p = 0; p < 2; ++p) {
@@ -178,6 +227,8 @@ TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
         EXPECT_EQ(wait_exit(pids[p]), 0) << "writer " << p;
         ASSERT_EQ(n, kTransactions);
     }
+    stop_reading.post();
+    EXPECT_EQ(wait_exit(reader), 0);
     db_ = connect();
     long total = 0;
     for (int p = 0; p < 2; ++p) {
@@ -188,15 +239,33 @@ TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
         total += static_cast<long>(want.size());
         EXPECT_EQ(query("SELECT i FROM r WHERE p = " + std::to_string(p) + " ORDER BY i", 1), want) << "writer " << p;
     }
-    // Nearly everything commits: a busy statement is the exception.
-    EXPECT_GT(total, kTransactions);
+    // Everything commits: the writers take turns, and the reader's pauses
+    // between its statements hold up neither.
+    EXPECT_EQ(total, 2 * kTransactions);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM r"), total);
     EXPECT_EQ(query_int(db_, "SELECT n FROM c"), total);
 }
 
 // ---- A reader beside a writer's open transaction ----------------------------
 
-TEST_F(ConcurrencyTest, AReaderNeverTouchesAWritersOpenTransaction) {
+// Milliseconds of wall-clock time since start.
+long elapsed_ms(const std::chrono::steady_clock::time_point& start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// A query's integer and how long it took.
+struct Timed {
+    long value;
+    long ms;
+};
+Timed timed_query_int(VdbDatabase* db, const std::string& text) {
+    auto start = std::chrono::steady_clock::now();
+    long value = query_int(db, text);
+    return {value, elapsed_ms(start)};
+}
+
+TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
@@ -208,59 +277,145 @@ TEST_F(ConcurrencyTest, AReaderNeverTouchesAWritersOpenTransaction) {
         for (int a = 10; a < 20; ++a) {
             if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
         }
+        if (run_text(db, "UPDATE t SET a = a + 100") != 0) return 4;
         changed.post();
-        if (!go.wait()) return 4;
-        if (vdb_commit(db) != 0) return 5;
+        // The user thinks: the transaction stays open until the reader says go.
+        if (!go.wait()) return 5;
+        if (vdb_commit(db) != 0) return 6;
         committed.post();
-        return vdb_disconnect(db) == 0 ? 0 : 6;
+        return vdb_disconnect(db) == 0 ? 0 : 7;
     });
     ASSERT_TRUE(changed.wait());
 
     // The open finds the writer's journal live: it undoes nothing, rotates
-    // nothing and writes nothing.
+    // nothing and writes nothing; the file holds the last commit only.
     auto journal = file("j1api.db");
     auto journal_before = ost_test::read_file(journal);
     auto file_before = ost_test::read_file(path_);
-    setenv("VDB_BUSY_TIMEOUT", "100", 1);
     db_ = connect();
     ASSERT_NE(db_, nullptr);
     EXPECT_EQ(ost_test::read_file(journal), journal_before);
     EXPECT_EQ(ost_test::read_file(path_), file_before);
-    // While the transaction is open nothing of it can be read: the query is
-    // busy and changes nothing.
-    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), -VDB_E_BUSY);
+    // Queries during the writer's think time answer at once (the busy wait is
+    // 5 s) with the last commit, whole and never a part of the open
+    // transaction.
+    for (int round = 0; round < 3; ++round) {
+        Timed count = timed_query_int(db_, "SELECT COUNT(*) FROM t");
+        EXPECT_EQ(count.value, 2);
+        EXPECT_LT(count.ms, 2000);
+        EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), (Rows{"1", "2"}));
+    }
     EXPECT_EQ(ost_test::read_file(journal), journal_before);
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
 
-    // A query that waits long enough sees the commit, whole.
-    setenv("VDB_BUSY_TIMEOUT", "5000", 1);
+    // After the commit the next query sees all of it.
     go.post();
-    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 12);
     ASSERT_TRUE(committed.wait());
     EXPECT_EQ(wait_exit(pid), 0);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 12);
+    EXPECT_EQ(query_int(db_, "SELECT SUM(a) FROM t"), 203 + 1145);
     ASSERT_EQ(vdb_disconnect(db_), 0);
     db_ = connect();
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 12);
 }
 
+// A cursor that is still fetching when another writer commits: the commit
+// waits for the cursor's statement to end, and the cursor's rows are all of
+// the commit before (none of the writer's, none missing). The next query sees
+// the writer's commit.
+TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
+    constexpr int kRows = 3000;  // many pages
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(40))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 'x')"), 0);
+    // Doubling up to kRows and beyond, then the surplus removed.
+    for (int n = 1; n < kRows; n *= 2) {
+        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", pad FROM t"), 0);
+    }
+    ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kRows)), 0);
+    close_all();
+
+    Signal ready, commit_now, committing, committed;
+    pid_t pid = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        if (run_text(db, "UPDATE t SET a = a + 100000") != 0) return 3;
+        if (run_text(db, "INSERT INTO t VALUES (-1, 'new')") != 0) return 4;
+        ready.post();
+        if (!commit_now.wait()) return 5;
+        committing.post();
+        if (vdb_commit(db) != 0) return 6;
+        committed.post();
+        return vdb_disconnect(db) == 0 ? 0 : 7;
+    });
+    ASSERT_TRUE(ready.wait());
+    db_ = connect();
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    IntColumn a;
+    std::vector<int32_t> got;
+    for (int i = 0; i < kRows / 2; ++i) {
+        ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+        got.push_back(a.value);
+    }
+    // The writer commits now; its commit waits while the cursor reads.
+    commit_now.post();
+    ASSERT_TRUE(committing.wait());
+    EXPECT_FALSE(posted_within(committed, 500));
+    int rc = 0;
+    while ((rc = vdb_fetch(st, &a.columns)) == 0) got.push_back(a.value);
+    EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+    // The statement ended with its last row: the commit goes through.
+    EXPECT_TRUE(posted_within(committed, 4000));
+    EXPECT_EQ(wait_exit(pid), 0);
+    std::sort(got.begin(), got.end());
+    std::vector<int32_t> want(kRows);
+    for (int i = 0; i < kRows; ++i) want[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a >= 100000"), kRows);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows + 1);
+}
+
 // ---- A writer killed while another process has the database open -------------
 
+// Kills the process once its commit has written 20 pages into the file: the
+// new pages first, then some of those it changes in place.
+void kill_at_twentieth_published_page(const char* point) {
+    static int passed = 0;
+    if (std::strcmp(point, "page.published") == 0 && ++passed == 20) raise(SIGKILL);
+}
+
 // A writer is killed in the middle of a transaction while another process (the
-// holder) has the database open. With holder_reads the holder queries after
-// the kill: its lock finds the dead transaction and undoes it first. Else the
-// next process to open the database alone undoes it.
-void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads) {
-    // 400-byte rows, two to a page: the killed transaction's pages reach the
-    // file before it ends.
+// holder) has the database open; with in_commit, in the middle of its commit,
+// some of its pages in the file. When the holder reads or writes after the
+// kill, its lock finds what the dead writer left and undoes it first, in the
+// file (the holder's write is rolled back: the undo stays). Else the next
+// process to open the database alone undoes it.
+void ConcurrencyTest::killed_writer_beside_a_holder(Holder holder_does, bool in_commit) {
+    // 400-byte rows, two to a page: the killed commit has written some of its
+    // pages into the file.
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(400))"), 0);
     close_all();
     Signal holder_open, writer_dead, holder_checked, holder_quit;
     pid_t holder = spawn([&] {
         VdbDatabase* db = nullptr;
         if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        // The write is compiled before the kill and runs after it: its first
+        // lock is the writer's.
+        VdbStatement* write = nullptr;
+        if (holder_does == Holder::writes &&
+            (vdb_statement_new(db, &write, "") != 0 || vdb_prepare(write, "DELETE FROM t WHERE a = 19") != 0)) {
+            return 12;
+        }
         holder_open.post();
         if (!writer_dead.wait()) return 3;
-        long count = holder_reads ? query_int(db, "SELECT COUNT(*) FROM t") : 20;
+        long count = 20;
+        if (holder_does == Holder::reads) count = query_int(db, "SELECT COUNT(*) FROM t");
+        if (holder_does == Holder::writes) {
+            if (vdb_execute(write, nullptr) != 0 || vdb_rollback(db) != 0) return 11;
+            vdb_statement_free(write);
+            count = query_int(db, "SELECT COUNT(*) FROM t");
+        }
         holder_checked.post();
         if (!holder_quit.wait()) return 4;
         vdb_disconnect(db);
@@ -278,6 +433,11 @@ void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads) {
             if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')") != 0) return 5;
         }
         if (run_text(db, "UPDATE t SET a = a + 1000") != 0) return 6;
+        if (in_commit) {
+            vdb_fault_hook = kill_at_twentieth_published_page;
+            vdb_commit(db);
+            return 8;
+        }
         raise(SIGKILL);
         return 7;
     });
@@ -295,9 +455,29 @@ void ConcurrencyTest::killed_writer_beside_a_holder(bool holder_reads) {
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 21);
 }
 
-TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) { killed_writer_beside_a_holder(false); }
+TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextOpenAlone) {
+    killed_writer_beside_a_holder(Holder::waits, false);
+}
 
-TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextLockOfAnotherProcess) { killed_writer_beside_a_holder(true); }
+TEST_F(ConcurrencyTest, AKilledWriterIsUndoneByTheNextLockOfAnotherProcess) {
+    killed_writer_beside_a_holder(Holder::reads, false);
+}
+
+TEST_F(ConcurrencyTest, AKilledWritersLeftoverIsCutBackByTheNextWriter) {
+    killed_writer_beside_a_holder(Holder::writes, false);
+}
+
+TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextOpenAlone) {
+    killed_writer_beside_a_holder(Holder::waits, true);
+}
+
+TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextReaderOfAnotherProcess) {
+    killed_writer_beside_a_holder(Holder::reads, true);
+}
+
+TEST_F(ConcurrencyTest, AWriterKilledInItsCommitIsUndoneByTheNextWriterOfAnotherProcess) {
+    killed_writer_beside_a_holder(Holder::writes, true);
+}
 
 // ---- A full disk -------------------------------------------------------------
 
@@ -405,17 +585,28 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
             g_disk.fail_at = k;
             g_disk.full = full;
             os_io_fault_hook = disk_hook;
+            vdb_warning = 0;
             int rc = failing_transaction();
-            // Every failure is reported, as a full disk.
-            if (g_disk.failures > 0) {
+            // A failure before the commit mark is in the journal is reported
+            // as a full disk, the change not made; after it the commit stands
+            // (a sync of the mark that failed is a warning; the tidying after
+            // it, clearing the write mark and cutting the journal back, may
+            // fail without harm).
+            if (g_disk.failures > 0 && rc != 0) {
                 EXPECT_EQ(rc, VDB_E_DISK_FULL);
             }
+            if (rc == 0) {
+                EXPECT_TRUE(vdb_warning == 0 || vdb_warning == VDB_W_NOT_CONFIRMED) << vdb_warning;
+            }
             // On the full disk the committed state reads back; the failed
-            // transaction is gone whole (or, when only the last sync after its
-            // commit mark failed, kept whole).
+            // transaction is gone whole, or kept whole when it committed.
             Rows rows = query("SELECT a FROM t ORDER BY a", 1);
             long n = query_int(db_, "SELECT n FROM c");
-            bool kept = rc == 0 || (rows == all_rows() && n == 110);
+            bool kept = rc == 0;
+            if (kept) {
+                EXPECT_EQ(rows, all_rows());
+                EXPECT_EQ(n, 110);
+            }
             if (!kept) {
                 EXPECT_EQ(rows, committed_rows());
                 EXPECT_EQ(n, 10);
@@ -509,6 +700,527 @@ TEST_F(ConcurrencyTest, ASessionThatOnlyReadsSyncsNothing) {
     EXPECT_EQ(vdb_commit(db_), 0);
     os_io_fault_hook = nullptr;
     EXPECT_GT(g_syncs, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Two connections of one process ---------------------------------------------
+
+// Two connections of one process meet as two processes do: a reader does not
+// wait for the other connection's open transaction, and what would make a
+// connection wait for its own process (a commit while the other connection's
+// statement reads, a second writer) is busy at once instead of after the wait.
+TEST_F(ConcurrencyTest, TwoConnectionsOfOneProcessMeetAsTwoProcessesDo) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    for (int a = 0; a < 300; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    VdbDatabase* other = connect();
+    ASSERT_NE(other, nullptr);
+
+    // db_ writes and leaves its transaction open; the other connection reads
+    // the last commit at once.
+    ASSERT_EQ(run("INSERT INTO t VALUES (1000)"), 0);
+    Timed count = timed_query_int(other, "SELECT COUNT(*) FROM t");
+    EXPECT_EQ(count.value, 300);
+    EXPECT_LT(count.ms, 2000);
+
+    // A second writer is busy at once; the first one's work is untouched.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(other, "INSERT INTO t VALUES (2000)"), VDB_E_BUSY);
+    EXPECT_LT(elapsed_ms(start), 2000);
+
+    // A cursor of the other connection reads while db_ commits: the commit is
+    // busy at once and its transaction stays open; the cursor's rows are the
+    // last commit's.
+    VdbStatement* st = statement(other);
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    IntColumn a;
+    ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(vdb_commit(db_), VDB_E_BUSY);
+    EXPECT_LT(elapsed_ms(start), 2000);
+    long rows = 1;
+    while (vdb_fetch(st, &a.columns) == 0) {
+        EXPECT_LT(a.value, 1000);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 300);
+    // The statement has ended: the commit goes through, and the other
+    // connection sees it.
+    EXPECT_EQ(vdb_commit(db_), 0);
+    EXPECT_EQ(query_int(other, "SELECT COUNT(*) FROM t"), 301);
+
+    // Writers of the two connections in turn, each transaction committed
+    // before the other's begins: every row is there.
+    for (int i = 0; i < 300; ++i) {
+        VdbDatabase* writer = i % 2 == 0 ? db_ : other;
+        ASSERT_EQ(run(writer, "INSERT INTO t VALUES (" + std::to_string(3000 + i) + ")"), 0) << i;
+        ASSERT_EQ(vdb_commit(writer), 0) << i;
+    }
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a >= 3000"), 300);
+    EXPECT_EQ(query_int(other, "SELECT COUNT(*) FROM t"), 601);
+    ASSERT_EQ(vdb_disconnect(other), 0);
+}
+
+// ---- DROP and CREATE DATABASE between processes ------------------------------
+
+TEST_F(ConcurrencyTest, DropDatabaseIsRefusedWhileAnotherProcessHasItOpen) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    close_all();
+    Signal opened, dropped, done;
+    pid_t pid = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        opened.post();
+        if (!dropped.wait()) return 3;
+        if (run_text(db, "INSERT INTO t VALUES (2)") != 0) return 4;
+        if (vdb_commit(db) != 0) return 5;
+        done.post();
+        return vdb_disconnect(db) == 0 ? 0 : 6;
+    });
+    ASSERT_TRUE(opened.wait());
+    const auto file_before = ost_test::read_file(path_);
+    const auto journal_before = ost_test::read_file(file("j1api.db"));
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    EXPECT_EQ(run(system, "DROP DATABASE '" + path_ + "'"), VDB_E_DATABASE_OPEN);
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
+    EXPECT_EQ(ost_test::read_file(file("j1api.db")), journal_before);
+    dropped.post();
+    ASSERT_TRUE(done.wait());
+    EXPECT_EQ(wait_exit(pid), 0);
+    // The other process's change landed; with nobody left, the drop goes.
+    db_ = connect();
+    EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), (Rows{"1", "2"}));
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = nullptr;
+    EXPECT_EQ(run(system, "DROP DATABASE '" + path_ + "'"), 0);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_FALSE(std::filesystem::exists(file("j1api.db")));
+    ASSERT_EQ(vdb_disconnect(system), 0);
+}
+
+// Creates the database each time the parent says go and reports the result
+// code as one byte; ends when the parent closes its end.
+int creator(const std::string& base, const Signal& go, int out_fd) {
+    VdbDatabase* system = nullptr;
+    if (vdb_connect(&system, "@SYSTEM") != 0) return 2;
+    for (int round = 0; go.wait(); ++round) {
+        const char code = static_cast<char>(run_text(system, "CREATE DATABASE '" + base + std::to_string(round) + "'"));
+        if (write(out_fd, &code, 1) != 1) return 3;
+    }
+    return vdb_disconnect(system) == 0 ? 0 : 4;
+}
+
+TEST_F(ConcurrencyTest, OfTwoSimultaneousCreatorsOneSucceedsAndTheOtherGetsCode30) {
+    close_all();
+    const std::string base = file("made");
+    constexpr int kRounds = 500;
+    Signal go[2];
+    int results[2][2];
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(pipe(results[p]), 0);
+        pids[p] = spawn([&, p] {
+            // The parent's ends: their close ends the rounds.
+            close(go[0].fds[1]);
+            close(go[1].fds[1]);
+            return creator(base, go[p], results[p][1]);
+        });
+        close(results[p][1]);
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (int round = 0; round < kRounds; ++round) {
+        go[0].post();
+        go[1].post();
+        char code[2] = {-1, -1};
+        for (int p = 0; p < 2; ++p) ASSERT_EQ(read(results[p][0], &code[p], 1), 1);
+        const std::string made = base + std::to_string(round);
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE((code[0] == 0 && code[1] == VDB_E_DATABASE_EXISTS) ||
+                    (code[1] == 0 && code[0] == VDB_E_DATABASE_EXISTS))
+            << int{code[0]} << " " << int{code[1]};
+        // The file is a whole new database, with a new file's permissions.
+        EXPECT_EQ(std::filesystem::file_size(made), static_cast<uintmax_t>(VDB_INITIAL_SIZE));
+        struct stat info {};
+        ASSERT_EQ(stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+        std::filesystem::remove(made);
+    }
+    for (int p = 0; p < 2; ++p) {
+        close(go[p].fds[1]);
+        go[p].fds[1] = -1;
+        close(results[p][0]);
+        EXPECT_EQ(wait_exit(pids[p]), 0);
+    }
+    // The last round's database opens and holds the catalog only.
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    ASSERT_EQ(run(system, "CREATE DATABASE '" + base + "'"), 0);
+    EXPECT_EQ(run(system, "CREATE DATABASE '" + base + "'"), VDB_E_DATABASE_EXISTS);
+    ASSERT_EQ(vdb_disconnect(system), 0);
+    VdbDatabase* made = nullptr;
+    ASSERT_EQ(vdb_connect(&made, base.c_str()), 0);
+    EXPECT_EQ(query_int(made, "SELECT COUNT(*) FROM systabs"), 5);
+    ASSERT_EQ(vdb_disconnect(made), 0);
+    // No temporary file of a creation stays behind.
+    for (const auto& e : std::filesystem::directory_iterator(memory_dir_.empty() ? dir_.path() : memory_dir_)) {
+        EXPECT_EQ(e.path().filename().string().find("made."), std::string::npos) << e.path();
+    }
+}
+
+// ---- The journal's size ------------------------------------------------------------
+
+// Two processes keep the database open all the time and commit 500
+// transactions each: the journal is cut back after every commit, never
+// longer than one transaction's records.
+TEST_F(ConcurrencyTest, TheJournalStaysWithinOneTransactionWhileProcessesShareTheDatabase) {
+    ASSERT_EQ(run("CREATE TABLE r (p INTEGER, i INTEGER, pad CHAR(100))"), 0);
+    close_all();
+    const std::string journal = file("j1api.db");
+    Signal finished[2], quit[2];
+    int sizes[2][2];
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(pipe(sizes[p]), 0);
+        pids[p] = spawn([&, p] {
+            VdbDatabase* db = nullptr;
+            if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+            long largest = 0;
+            for (int i = 0; i < 500; ++i) {
+                if (run_text(db, "INSERT INTO r VALUES (" + std::to_string(p) + ", " + std::to_string(i) + ", 'x')") != 0 ||
+                    vdb_commit(db) != 0) {
+                    return 3;
+                }
+                largest = std::max(largest, static_cast<long>(ost_test::read_file(journal).size()));
+            }
+            if (write(sizes[p][1], &largest, sizeof largest) != static_cast<ssize_t>(sizeof largest)) return 4;
+            finished[p].post();
+            if (!quit[p].wait()) return 5;
+            return vdb_disconnect(db) == 0 ? 0 : 6;
+        });
+    }
+    for (int p = 0; p < 2; ++p) ASSERT_TRUE(finished[p].wait());
+    // Both still have it open: the journal holds no transaction.
+    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_HEADER));
+    // One transaction's records: 'B', 'b', the row, the page's count, 'c'
+    // (and at most a new page's 'A', its link and 'M' of the table's end):
+    // well under 300 bytes.
+    for (int p = 0; p < 2; ++p) {
+        long largest = 0;
+        ASSERT_EQ(read(sizes[p][0], &largest, sizeof largest), static_cast<ssize_t>(sizeof largest));
+        EXPECT_LT(largest, 300) << "process " << p;
+        quit[p].post();
+        EXPECT_EQ(wait_exit(pids[p]), 0);
+    }
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM r"), 1000);
+}
+
+// Opening a database reads a finished journal's end only, never its records:
+// the time it takes does not grow with the journal.
+TEST_F(ConcurrencyTest, OpeningNeverWalksAFinishedJournal) {
+    close_all();
+    const std::string journal = file("j1api.db");
+    // A journal of one long finished transaction: 'B', 300,000 'A' records, 'C'.
+    std::vector<uint8_t> bytes = {'V', 'D', 'B', 'J', 0, 1, 0, 1};
+    auto record = [&bytes](std::initializer_list<uint8_t> body) {
+        const auto start = static_cast<int32_t>(bytes.size());
+        bytes.insert(bytes.end(), body);
+        uint8_t back[4];
+        vdb_put_i32(back, start);
+        bytes.insert(bytes.end(), back, back + 4);
+    };
+    record({'B'});
+    for (int i = 0; i < 300000; ++i) record({'A', 0, 0, 0x0c, 0});
+    record({'C'});
+    {
+        FILE* f = std::fopen(journal.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    // The open alone keeps the journal as "j0" and starts a new one; it
+    // reads a few bytes of the old one where walking it would read
+    // 900,000 times.
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    db_ = connect();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    ASSERT_NE(db_, nullptr);
+    const long cpu_ms = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+    EXPECT_LT(cpu_ms, 100);
+    EXPECT_EQ(ost_test::read_file(file("j0api.db")), bytes);
+    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_HEADER));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- A disk that fills up during a sort ------------------------------------------
+
+// The injected disk of the sort: from the write numbered `full_at` on, every
+// write to a file that is not the database or its journal (the temporary
+// database and the sort files) fails as a full disk would.
+struct SortDisk {
+    VdbDatabase* db = nullptr;
+    long writes = 0;
+    long full_at = 0;
+    int failures = 0;
+};
+SortDisk g_sort_disk;
+
+int sort_disk_hook(OsIoOperation op, FILE* stream, size_t) {
+    if (op != OsIoOperation::write || g_sort_disk.full_at == 0) return 0;
+    if (stream == g_sort_disk.db->stream || stream == g_sort_disk.db->journal) return 0;
+    if (++g_sort_disk.writes < g_sort_disk.full_at) return 0;
+    ++g_sort_disk.failures;
+    return ENOSPC;
+}
+
+// The rows of a query as text, "|" between columns, and its code: 0, or the
+// first failure of its execution or fetches.
+int query_code(VdbDatabase* db, const std::string& text, int ncols, Rows* out) {
+    out->clear();
+    VdbStatement* st = nullptr;
+    int rc = vdb_statement_new(db, &st, "");
+    if (rc == 0) rc = vdb_prepare(st, text.c_str());
+    if (rc == 0) rc = vdb_execute(st, nullptr);
+    std::vector<vdbapitest::Host> hosts;
+    for (int i = 0; i < ncols; ++i) hosts.emplace_back(VDB_TYPE_CHAR, 24);
+    vdbapitest::Array a(hosts);
+    while (rc == 0 && (rc = vdb_fetch(st, &a.array)) == 0) {
+        std::string row;
+        for (int i = 0; i < ncols; ++i) row += (i > 0 ? "|" : "") + std::string(hosts[static_cast<size_t>(i)].buffer.data());
+        out->push_back(row);
+    }
+    if (st != nullptr) vdb_statement_free(st);
+    return rc == VDB_E_END_OF_DATA ? 0 : rc;
+}
+
+// A GROUP BY and an ORDER BY over 200,000 rows whose sorts go through files,
+// on a disk that fills up at points along the way: the query fails with
+// code 51, never a short or wrong answer, and leaves the database as it was;
+// with space again the same query answers right.
+TEST_F(ConcurrencyTest, ASortOnAFullDiskFailsWithCode51AndNeverAnswersWrong) {
+    constexpr int kRows = 200000;
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 0)"), 0);
+    for (int n = 1; n < kRows; n *= 2) {
+        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", ((a + " + std::to_string(n) +
+                      ") * 7919) - ((a + " + std::to_string(n) + ") * 7919 / 1000) * 1000 FROM t"), 0);
+    }
+    ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kRows)), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_SORT_MEMORY", "65536", 1);
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    struct Case {
+        const char* what;
+        const char* sql;
+        int ncols;
+    };
+    const Case cases[] = {
+        {"GROUP BY", "SELECT b, COUNT(*), SUM(a) FROM t GROUP BY b", 3},
+        {"ORDER BY", "SELECT a, b FROM t ORDER BY b, a", 2},
+    };
+    const auto file_before = ost_test::read_file(path_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows right;
+        ASSERT_EQ(query_code(db_, c.sql, c.ncols, &right), 0);
+        ASSERT_FALSE(right.empty());
+        // How many writes the query makes to its files, when nothing fails.
+        g_sort_disk = SortDisk{db_};
+        g_sort_disk.full_at = LONG_MAX;
+        os_io_fault_hook = sort_disk_hook;
+        Rows rows;
+        ASSERT_EQ(query_code(db_, c.sql, c.ncols, &rows), 0);
+        const long writes = g_sort_disk.writes;
+        ASSERT_GT(writes, 2) << "the sort stayed in memory";
+        for (long full_at : {1L, writes / 100, writes / 3, writes * 9 / 10}) {
+            SCOPED_TRACE("full from write " + std::to_string(full_at) + " of " + std::to_string(writes));
+            g_sort_disk = SortDisk{db_};
+            g_sort_disk.full_at = full_at;
+            int rc = query_code(db_, c.sql, c.ncols, &rows);
+            EXPECT_GT(g_sort_disk.failures, 0);
+            EXPECT_EQ(rc, VDB_E_DISK_FULL);
+        }
+        os_io_fault_hook = nullptr;
+        EXPECT_EQ(query_code(db_, c.sql, c.ncols, &rows), 0);
+        EXPECT_EQ(rows, right);
+    }
+    unsetenv("VDB_SORT_MEMORY");
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Transient I/O errors ----------------------------------------------------------
+
+// The injected device: counts the writes, flushes and syncs of the database
+// and its journal (only the syncs with syncs_only) and fails the one numbered
+// fail_at, once: a device error (EIO) or a disk full for a moment (ENOSPC).
+struct Transient {
+    VdbDatabase* db = nullptr;
+    bool syncs_only = false;
+    long calls = 0;
+    long fail_at = 0;
+    int failures = 0;
+    int error = EIO;
+};
+Transient g_transient;
+
+int transient_hook(OsIoOperation op, FILE* stream, size_t) {
+    Transient& t = g_transient;
+    if (t.db == nullptr || (stream != t.db->stream && stream != t.db->journal)) return 0;
+    if (t.syncs_only && op != OsIoOperation::sync) return 0;
+    if (++t.calls != t.fail_at) return 0;
+    ++t.failures;
+    return t.error;
+}
+
+// 20 single-row transactions, one failure injected at one point of them, the
+// rest without faults: exactly the transactions that reported an error are
+// missing, every other row is there with its values, in the same run and
+// after reopening; a COMMIT that succeeded made its row, one that reported
+// the change not made did not.
+TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
+    ASSERT_EQ(run("CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
+    close_all();
+    const std::string saved = file("saved.db");
+    std::filesystem::copy_file(path_, saved);
+    auto restore = [&] {
+        std::filesystem::copy_file(saved, path_, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(file("j1api.db"));
+        std::filesystem::remove(file("j0api.db"));
+        db_ = connect();
+    };
+    // Runs the 20 transactions; the ids whose transaction reported success.
+    auto twenty = [&](std::vector<int>* warned) {
+        Rows kept;
+        for (int id = 0; id < 20; ++id) {
+            vdb_warning = 0;
+            int rc = run("INSERT INTO t VALUES (" + std::to_string(id) + ", 'row " + std::to_string(id) + "')");
+            if (rc == 0) rc = vdb_commit(db_);
+            else vdb_rollback(db_);
+            if (rc == 0) {
+                kept.push_back(std::to_string(id) + "|row " + std::to_string(id));
+            } else {
+                EXPECT_TRUE(rc == VDB_E_IO || rc == VDB_E_DISK_FULL) << "id " << id << ": " << rc;
+            }
+            if (rc == 0 && vdb_warning == VDB_W_NOT_CONFIRMED && warned != nullptr) warned->push_back(id);
+        }
+        return kept;
+    };
+    // A device error and a disk full for a moment, at each point and at each sync.
+    for (int run = 0; run < 4; ++run) {
+        const int error = run < 2 ? EIO : ENOSPC;
+        const bool syncs_only = run % 2 == 1;
+        // A dry run counts the points.
+        restore();
+        g_transient = Transient{db_, syncs_only};
+        os_io_fault_hook = transient_hook;
+        ASSERT_EQ(twenty(nullptr).size(), 20u);
+        os_io_fault_hook = nullptr;
+        const long points = g_transient.calls;
+        ASSERT_GT(points, 40);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        bool warned_once = false;
+        for (long k = 1; k <= points; ++k) {
+            SCOPED_TRACE(std::string(syncs_only ? "sync " : "write, flush or sync ") + std::to_string(k) +
+                         " of " + std::to_string(points) + (error == EIO ? " fails" : " finds the disk full"));
+            restore();
+            g_transient = Transient{db_, syncs_only, 0, k, 0, error};
+            os_io_fault_hook = transient_hook;
+            std::vector<int> warned;
+            Rows kept = twenty(&warned);
+            os_io_fault_hook = nullptr;
+            warned_once = warned_once || !warned.empty();
+            EXPECT_EQ(query("SELECT id, name FROM t ORDER BY id", 2), kept);
+            ASSERT_EQ(vdb_disconnect(db_), 0);
+            db_ = connect();
+            EXPECT_EQ(query("SELECT id, name FROM t ORDER BY id", 2), kept);
+            ASSERT_EQ(vdb_disconnect(db_), 0);
+            db_ = nullptr;
+            if (HasFailure()) return;
+        }
+        // Some sync failed after a commit mark: that commit stood, with the warning.
+        if (syncs_only) {
+            EXPECT_TRUE(warned_once);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A named pipe where a database or its journal belongs is refused at once by
+// DROP DATABASE and by the open, never waited on.
+TEST_F(ConcurrencyTest, NamedPipesAreRefusedAtOnce) {
+    close_all();
+    const std::string pipe_path = file("pipe");
+    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    EXPECT_EQ(run(system, "DROP DATABASE '" + pipe_path + "'"), VDB_E_OPEN_FILE);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe_path));
+    ASSERT_EQ(vdb_disconnect(system), 0);
+
+    // A database whose journal is a named pipe.
+    std::filesystem::remove(file("j1api.db"));
+    ASSERT_EQ(mkfifo(file("j1api.db").c_str(), 0600), 0);
+    VdbDatabase* db = nullptr;
+    EXPECT_EQ(vdb_connect(&db, path_.c_str()), VDB_E_OPEN_FILE);
+    EXPECT_EQ(vdb_engine.databases, nullptr);
+    EXPECT_TRUE(std::filesystem::is_fifo(file("j1api.db")));
+}
+
+}  // namespace
+
+namespace {
+
+// Two writers that commit back to back take turns: with the default wait,
+// neither is ever busy in 3,000 transactions each.
+TEST_F(ConcurrencyTest, WritersCommittingBackToBackTakeTurns) {
+    constexpr int kMany = 3000;
+    ASSERT_EQ(run("CREATE TABLE r (p INTEGER, i INTEGER)"), 0);
+    ASSERT_EQ(run("CREATE TABLE c (n INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO c VALUES (0)"), 0);
+    close_all();
+    int pipes[2][2];
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(pipe(pipes[p]), 0);
+        pids[p] = spawn([&, p] { return writer(path_, p, pipes[p][1], kMany); });
+    }
+    for (int p = 0; p < 2; ++p) {
+        close(pipes[p][1]);
+        std::vector<char> committed(kMany);
+        size_t got = 0;
+        while (got < committed.size()) {
+            ssize_t n = read(pipes[p][0], committed.data() + got, committed.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        close(pipes[p][0]);
+        EXPECT_EQ(wait_exit(pids[p]), 0) << "writer " << p;
+        ASSERT_EQ(got, committed.size());
+        EXPECT_EQ(std::count(committed.begin(), committed.end(), 1), kMany) << "writer " << p << " was busy";
+    }
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM r"), 2 * kMany);
+    EXPECT_EQ(query_int(db_, "SELECT n FROM c"), 2 * kMany);
 }
 
 }  // namespace

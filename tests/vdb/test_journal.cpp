@@ -68,7 +68,7 @@ TEST(JournalName, GoesInFrontOfTheBaseName) {
 }
 
 // One session inserting one row into a table that has no page yet, every byte
-// of the journal it leaves.
+// of the journal it writes; its commit cuts the journal back to the header.
 TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
     VdbDatabase* db = with_table();
     finish(db);
@@ -78,7 +78,10 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
     ASSERT_EQ(vdb_stmt_begin(db), 0);
     ASSERT_EQ(insert_values(db, "t", "a", {5}), 0) << vdb_error;
     ASSERT_EQ(vdb_stmt_commit(db), 0);
+    ASSERT_EQ(vdb_journal_flush(db), 0);
+    const Bytes written = journal();
     ASSERT_EQ(vdb_tx_commit(db), 0);
+    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01}));
     ASSERT_EQ(vdb_db_close(db), 0);
     const Bytes expected = {
         'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01,
@@ -92,9 +95,8 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
         'M', 0x00, 0x00, 0x01, 0x66, 0x00, 0x04, 0x00, 0x00, 0x0c, 0x00,  // 58: seek word of t
         0x00, 0x00, 0x00, 0x3a,
         'c', 0x00, 0x00, 0x00, 0x49,                                // 73: statement commit
-        'C', 0x00, 0x00, 0x00, 0x4e,                                // 78: transaction commit
     };
-    EXPECT_EQ(journal(), expected);
+    EXPECT_EQ(written, expected);
     Bytes file = ost_test::read_file(path("db"));
     ASSERT_EQ(file.size(), 4096u);
     EXPECT_EQ(vdb_get_i32(&file[358]), 3072);
@@ -103,19 +105,23 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
 }
 
 // A transaction that changes nothing writes nothing: its 'B' waits for the
-// first change, which takes the exclusive lock.
+// first change, which takes the writer lock.
 TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {
     VdbDatabase* db = fresh();
     ASSERT_EQ(vdb_stmt_begin(db), 0);
     ASSERT_EQ(vdb_stmt_commit(db), 0);
-    finish(db);
+    ASSERT_EQ(vdb_journal_flush(db), 0);
+    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8, 'b', 0, 0, 0, 13, 'c', 0, 0, 0, 18}));
+    // Closed with the transaction open: the journal keeps it, unfinished.
+    ASSERT_EQ(vdb_db_close(db), 0);
     Bytes first = journal();
-    EXPECT_EQ(first, (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8, 'b', 0, 0, 0, 13, 'c', 0, 0, 0, 18,
-                            'C', 0, 0, 0, 23}));
     db = vdb_db_open("db", dir().c_str());
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(vdb_db_close(db), 0);
-    EXPECT_EQ(journal("j0db"), first);
+    // The next open alone marks it rolled back and keeps it as "j0".
+    Bytes rolled_back = first;
+    rolled_back.insert(rolled_back.end(), {'R', 0, 0, 0, 23});
+    EXPECT_EQ(journal("j0db"), rolled_back);
     EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1}));
 }
 
@@ -261,6 +267,8 @@ TEST_F(JournalTest, RollbackAfterDropTableLeavesItDropped) {
     EXPECT_EQ(vdb_error, VDB_E_NO_TABLE);
 }
 
+// (The undo walk of a statement: a transaction whose pages never left the
+// process is rolled back by dropping them, without a walk.)
 TEST_F(JournalTest, ARecordOfUnknownTypeFailsTheRollbackWithCode41) {
     VdbDatabase* db = fresh();
     ASSERT_EQ(vdb_stmt_begin(db), 0);  // 'B' at 8, 'b' at 13
@@ -269,9 +277,9 @@ TEST_F(JournalTest, ARecordOfUnknownTypeFailsTheRollbackWithCode41) {
     const uint8_t record[] = {'X', 0x00, 0x00, 0x00, 0x12};
     std::fwrite(record, 1, sizeof record, j);
     std::fclose(j);
-    EXPECT_EQ(vdb_tx_rollback(db), -1);
+    EXPECT_EQ(vdb_stmt_rollback(db), -1);
     EXPECT_EQ(vdb_error, VDB_E_INTERNAL);
-    EXPECT_EQ(journal().size(), 23u);  // no 'R' written
+    EXPECT_EQ(journal().size(), 23u);  // no 'r' written
 }
 
 TEST_F(JournalTest, RecordWritersRefuseBadRequests) {

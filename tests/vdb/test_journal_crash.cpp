@@ -149,6 +149,8 @@ const KillCase kKillCases[] = {
     {"a page of the statement just written back", "page.written", 3, false},
     {"a new row stored, its page count not yet", "insert.row", 25, false},
     {"a new row and its count stored", "insert.count", kNewRows, false},
+    {"in the commit, its first page in the file", "page.published", 1, false},
+    {"in the commit, some of its pages in the file", "page.published", 4, false},
     {"in the commit, before its marker", "commit.synced", 1, false},
     {"just after the commit marker", "commit.marked", 1, true},
 };

@@ -235,6 +235,7 @@ TEST_F(StoreFileTest, FreedPagesAreTakenInChainOrderBeforeNewOnes) {
     std::vector<int32_t> taken;
     for (int i = 0; i < 4; i++) taken.push_back(vdb_page_alloc(db));
     EXPECT_EQ(taken, (std::vector<int32_t>{chain[0], chain[1], chain[2], static_cast<int32_t>(length_before)}));
+    ASSERT_EQ(vdb_tx_commit(db), 0);
     file = ost_test::read_file(path("db"));
     EXPECT_EQ(vdb_get_i32(&file[12]), 0);
 }

@@ -1,10 +1,12 @@
 // Stored values: integer, real, datetime and character forms, row images, and
 // the comparison of stored values.
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "test_store_support.h"
 
 namespace {
@@ -313,6 +315,15 @@ TEST_F(ValuesTest, StreamIntegersReadBackAndCountItems) {
     EXPECT_EQ(vdb_read_i32(f, &word), 1);
     EXPECT_EQ(word, 64);
     EXPECT_EQ(vdb_read_i32(f, &word), 0);
+    // A write the disk refuses fails with the full disk's code.
+    os_io_fault_hook = [](OsIoOperation, FILE*, size_t) { return ENOSPC; };
+    vdb_error = 0;
+    EXPECT_EQ(vdb_write_i16(f, 5), -1);
+    EXPECT_EQ(vdb_error, VDB_E_DISK_FULL);
+    vdb_error = 0;
+    EXPECT_EQ(vdb_write_i32(f, 5), -1);
+    EXPECT_EQ(vdb_error, VDB_E_DISK_FULL);
+    os_io_fault_hook = nullptr;
     std::fclose(f);
 }
 
