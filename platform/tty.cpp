@@ -627,6 +627,34 @@ int tty_window_size(int* lines, int* columns) {
     return 0;
 }
 
+namespace {
+
+// A positive whole number from the environment variable, or 0.
+int environment_count(const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 32767) return 0;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int tty_display_size(int* lines, int* columns) {
+    int l = 0;
+    int c = 0;
+    if (tty_window_size(&l, &c) != 0 || l < 1 || c < 1) {
+        l = environment_count("LINES");
+        c = environment_count("COLUMNS");
+        if (l < 1 || c < 1) return -1;
+    }
+    if (lines != nullptr) *lines = l;
+    if (columns != nullptr) *columns = c;
+    return 0;
+}
+
 bool tty_resize_pending() {
     if (g_resized == 0) return false;
     g_resized = 0;

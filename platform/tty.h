@@ -46,6 +46,12 @@ void tty_strings_set(TtyStringFormat format);
 // that fails): 0 with *lines and *columns set, or -1.
 int tty_window_size(int* lines, int* columns);
 
+// The size the display should take: the terminal's own (tty_window_size)
+// when it tells one that is not zero, else the environment's LINES and
+// COLUMNS when both are whole numbers from 1 on; 0 with *lines and *columns
+// set, or -1 when neither says (the video file's size holds then).
+int tty_display_size(int* lines, int* columns);
+
 // 1 when the keyboard's Caps Lock is toggled on, else 0. Only a Linux virtual
 // console tells its keyboard's state; any other terminal answers 0.
 int tty_caps_lock_on();

@@ -64,10 +64,12 @@ constexpr int kColumns = 80;
 class SampleSession {
 public:
     // first_path, when given, is searched before the sample's own folder.
-    explicit SampleSession(const std::string& work, const std::string& first_path = "")
+    explicit SampleSession(const std::string& work, const std::string& first_path = "", int lines = kLines,
+                           int columns = kColumns, const std::vector<std::string>& more_env = {})
         : examples_(env_dir("OST_BINARY_DIR") + "/examples"),
-          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"}, environment(examples_, first_path),
-                   work) {}
+          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"},
+                   environment(examples_, first_path, more_env), work, Program::Input::kTerminal, lines, columns),
+          screen_(lines, columns) {}
 
     static bool built() { return std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"); }
 
@@ -80,6 +82,19 @@ public:
         return wait_shows(text);
     }
     bool wait_shows(const std::string& text) { return wait([&] { return screen_.shows(text); }); }
+    // The terminal window takes a new size; the screen is read again when the
+    // program has redrawn it.
+    void resize(int lines, int columns) {
+        update();
+        screen_.resize(lines, columns);
+        program_.resize(lines, columns);
+        settle();
+    }
+    // Something else writes to the terminal over the program's screen.
+    void scribble(const std::string& bytes) {
+        update();
+        screen_.feed(bytes);
+    }
     bool wait_gone(const std::string& text) { return wait([&] { return !screen_.shows(text); }); }
     // Types the keys and reads until the program has been quiet a while.
     void type_and_settle(const std::string& keys) {
@@ -121,8 +136,10 @@ public:
     }
 
 private:
-    static std::vector<std::string> environment(const std::string& examples, const std::string& first_path) {
+    static std::vector<std::string> environment(const std::string& examples, const std::string& first_path,
+                                                const std::vector<std::string>& more_env) {
         std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+        env.insert(env.end(), more_env.begin(), more_env.end());
         env.push_back("SMFLIBS=" + examples + "/sample.lib");
         env.push_back("SMPATH=" + (first_path.empty() ? examples : first_path + "|" + examples));
         env.push_back("SMINITZEL=sample.zel");
@@ -149,7 +166,7 @@ private:
 
     std::string examples_;
     Program program_;
-    ost_test::VtScreen screen_{kLines, kColumns};
+    ost_test::VtScreen screen_;
     size_t fed_ = 0;
 };
 
@@ -674,4 +691,65 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::vector<uint8_t> rows = ost_test::read_file(result);
     EXPECT_EQ(std::string(rows.begin(), rows.end()), "ZedAnn Lee\n");
+}
+
+// The sample started in terminals of several sizes takes the terminal's size:
+// the form shows from its top (a form taller than the terminal scrolls), and
+// the status line, with the first field's status text, is the last line.
+TEST(Ostrun32, SampleTakesTheTerminalsSizeAtStartUp) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct SizeCase {
+        int lines;
+        int columns;
+        const char* key_line;  // what the key line shows of itself
+    };
+    const SizeCase kCases[] = {
+        {15, 50, "  F2 save  F3 find  F4 list  F5 clear  F6 report"},
+        {24, 80, "  F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu"},
+        {40, 120, "  F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu"},
+    };
+    for (const SizeCase& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " x " + std::to_string(c.columns));
+        ost_test::TempDir work;
+        SampleSession s(work.path(), "", c.lines, c.columns);
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        s.settle();
+        EXPECT_EQ(screen.row(c.lines - 1), "An item number from 1 to 9999") << screen.text();
+        EXPECT_EQ(s.row_with("Stock items"), "  Stock items") << screen.text();
+        EXPECT_EQ(s.row_with("Item number:"), "  Item number:") << screen.text();
+        EXPECT_EQ(s.row_with("F2 save"), c.key_line) << screen.text();
+        for (int r = 0; r < c.lines - 1; ++r) EXPECT_EQ(screen.row(r).find("An item number"), std::string::npos);
+        EXPECT_EQ(s.unreadable("start screen"), "");
+    }
+}
+
+// A terminal made smaller than the form and then as large as before shows
+// every line where it was, with the typed values, and F2 saves them; Ctrl-L
+// draws the whole display again over what something else wrote on it.
+TEST(Ostrun32, SampleFollowsResizesAndRedrawsOnCtrlL) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path(), "", 24, 80);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
+    s.settle();
+    const std::string before = screen.text();
+
+    s.resize(12, 40);
+    EXPECT_TRUE(s.wait_shows("Quantity:     120")) << screen.text();
+    EXPECT_EQ(screen.row(11), "How many are in stock") << screen.text();
+    s.resize(24, 80);
+    EXPECT_TRUE(s.wait_shows("F10 menu")) << screen.text();
+    s.settle();
+    EXPECT_EQ(screen.text(), before);
+
+    EXPECT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    s.settle();
+    const std::string saved = screen.text();
+    s.scribble("\x1b[3;5Hscribbled over\x1b[20;1Hmore\x1b[1;1H\x1b[K");
+    ASSERT_NE(screen.text(), saved);
+    s.type_and_settle("\x0c");  // Ctrl-L
+    EXPECT_EQ(screen.text(), saved);
 }

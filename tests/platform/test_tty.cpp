@@ -310,6 +310,53 @@ TEST_F(PtyTest, WindowSizeAndItsChanges) {
     EXPECT_FALSE(tty_resize_pending());
 }
 
+// The display's size: the terminal's own when it tells one, else LINES and
+// COLUMNS when both are whole numbers, else none (the video file's holds).
+TEST_F(PtyTest, DisplaySizeFromTheTerminalThenTheEnvironment) {
+    struct SizeCase {
+        const char* what;
+        unsigned short rows;
+        unsigned short cols;
+        const char* lines_env;  // null: unset
+        const char* columns_env;
+        int want;  // 0 or -1
+        int want_lines;
+        int want_columns;
+    };
+    const SizeCase kCases[] = {
+        {"the terminal's size wins", 30, 100, "50", "132", 0, 30, 100},
+        {"no size: the environment's", 0, 0, "50", "132", 0, 50, 132},
+        {"no size, no environment", 0, 0, nullptr, nullptr, -1, 0, 0},
+        {"only LINES", 0, 0, "50", nullptr, -1, 0, 0},
+        {"not a number", 0, 0, "fifty", "132", -1, 0, 0},
+        {"zero columns", 0, 0, "50", "0", -1, 0, 0},
+    };
+    const char* saved_lines = std::getenv("LINES");
+    const char* saved_columns = std::getenv("COLUMNS");
+    const std::string keep_lines = saved_lines != nullptr ? saved_lines : "";
+    const std::string keep_columns = saved_columns != nullptr ? saved_columns : "";
+    for (const SizeCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        winsize size{};
+        size.ws_row = c.rows;
+        size.ws_col = c.cols;
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+        if (c.lines_env != nullptr) ::setenv("LINES", c.lines_env, 1);
+        else ::unsetenv("LINES");
+        if (c.columns_env != nullptr) ::setenv("COLUMNS", c.columns_env, 1);
+        else ::unsetenv("COLUMNS");
+        int lines = 0;
+        int columns = 0;
+        EXPECT_EQ(tty_display_size(&lines, &columns), c.want);
+        EXPECT_EQ(lines, c.want_lines);
+        EXPECT_EQ(columns, c.want_columns);
+    }
+    if (saved_lines != nullptr) ::setenv("LINES", keep_lines.c_str(), 1);
+    else ::unsetenv("LINES");
+    if (saved_columns != nullptr) ::setenv("COLUMNS", keep_columns.c_str(), 1);
+    else ::unsetenv("COLUMNS");
+}
+
 // How a child process in screen mode ends.
 enum class Ending { kExit, kSignal, kAbort };
 
