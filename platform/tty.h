@@ -12,8 +12,14 @@
 // The signal then takes its previous course. A window-size change (SIGWINCH) is
 // only recorded, for tty_resize_pending.
 //
-// Input is read as raw bytes; turning byte sequences into keys is the key
-// sources' work. Output is kept until a flush, a wait for input or a command.
+// Input is read as bytes; turning byte sequences into keys is the key
+// sources' work. Text crosses the terminal in the terminal's character set
+// and is kept by the runtime in its code page (1252): when the locale's
+// character set (LC_CTYPE of the environment) is UTF-8, a typed UTF-8
+// sequence becomes the one code-page byte it stands for (a character the code
+// page lacks rings the bell and is dropped) and every code-page byte above
+// 0x7F drawn on the display goes out as its UTF-8 sequence. In any other
+// terminal the bytes 0x80 to 0x9F, control codes there, go out as '?'. Output is kept until a flush, a wait for input or a command.
 // The terminal strings (cursor movement, clearing, attributes, ...) are those
 // of the loaded video file, handed over by the screen manager with
 // tty_strings_set; this module knows no terminal of its own.
@@ -41,6 +47,12 @@ int tty_attach(int in_fd, int out_fd);
 
 // Installs the terminal strings' source (null: no terminal strings are sent).
 void tty_strings_set(TtyStringFormat format);
+
+// Whether the terminal is taken as UTF-8 from the next entry into screen
+// mode on: 1 yes, 0 no, -1 as the locale says (the start).
+void tty_utf8_set(int mode);
+// Whether the terminal is UTF-8 (as decided when screen mode was entered).
+bool tty_utf8();
 
 // The terminal's size from the output descriptor (the input descriptor when
 // that fails): 0 with *lines and *columns set, or -1.

@@ -753,3 +753,76 @@ TEST(Ostrun32, SampleFollowsResizesAndRedrawsOnCtrlL) {
     s.type_and_settle("\x0c");  // Ctrl-L
     EXPECT_EQ(screen.text(), saved);
 }
+
+namespace {
+
+// What the sample's database holds for a query, through the engine's
+// command-line tool run in the session's folder.
+std::string database_answer(const std::string& folder, const std::string& statement) {
+    const std::string query = folder + "/query.sql";
+    std::FILE* out = std::fopen(query.c_str(), "wb");
+    if (out == nullptr) return "(no query file)";
+    std::fputs((statement + "\n").c_str(), out);
+    std::fclose(out);
+    const std::string command = "cd '" + folder + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
+    if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
+    const std::vector<uint8_t> rows = ost_test::read_file(folder + "/result.txt");
+    return std::string(rows.begin(), rows.end());
+}
+
+}  // namespace
+
+// In a UTF-8 terminal, text outside ASCII typed into a field is kept in the
+// runtime's code page (1252), one byte and one cell a character: the screen
+// shows it as typed, the window borders drawn next to it stay straight, the
+// database and the text report hold the code page's bytes. A character the
+// code page lacks rings the bell and is not stored.
+TEST(Ostrun32, SampleKeepsUtf8TextInItsCodePage) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path(), "", kLines, kColumns, {"LC_ALL=C.UTF-8"});
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    const std::string typed = "\xc3\x84pfel Cr\xc3\xa8me \xe2\x82\xac" "5";  // Äpfel Crème €5
+    ASSERT_TRUE(s.type_until("7" + kTab + typed + kTab + "5" + kF2, "Saved item 7.")) << screen.text();
+    const std::string field_row = s.row_with("Description:");
+    EXPECT_EQ(field_row, "  Description:  " + typed);
+    // Fourteen characters in fourteen cells from column 16.
+    int row = 0;
+    while (row < screen.lines() && screen.row(row) != field_row) ++row;
+    ASSERT_LT(row, screen.lines());
+    EXPECT_EQ(screen.cell(row, 16).utf8, "\xc3\x84");
+    EXPECT_EQ(screen.cell(row, 28).utf8, "\xe2\x82\xac");
+    EXPECT_EQ(screen.cell(row, 29).ch, '5');
+    EXPECT_EQ(screen.cell(row, 30).ch, ' ');
+
+    // A Cyrillic letter is no character of the code page.
+    const int bells = screen.bells();
+    s.type_and_settle(kHome + kTab + "\xd0\xb6");
+    EXPECT_EQ(screen.bells(), bells + 1);
+    EXPECT_EQ(s.row_with("Description:"), field_row);
+
+    // The list: its line holds the text, and its right border stands in the
+    // column of the top border's corner.
+    ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+    ASSERT_TRUE(s.wait_shows(typed)) << screen.text();
+    s.settle();
+    int top = 0;
+    while (top < screen.lines() && screen.row(top).find("All stock items") == std::string::npos) ++top;
+    const std::string top_row = screen.row(top);
+    const int left = static_cast<int>(top_row.find('l'));
+    const int right = static_cast<int>(top_row.rfind('k'));
+    ASSERT_GT(right, left) << screen.text();
+    for (int r = top + 1; r < top + 11; ++r) {
+        SCOPED_TRACE(screen.row(r));
+        EXPECT_EQ(screen.cell(r, left).ch, 'x');
+        EXPECT_EQ(screen.cell(r, right).ch, 'x');
+    }
+    EXPECT_TRUE(s.type_until(kEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
+
+    const std::string in_code_page = "\xc4pfel Cr\xe8me \x80" "5";
+    EXPECT_EQ(database_answer(work.path(), "SELECT descr FROM stock WHERE item = 7"), in_code_page + "\n");
+    const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
+    EXPECT_NE(std::string(report.begin(), report.end()).find(in_code_page), std::string::npos);
+}

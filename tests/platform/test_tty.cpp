@@ -100,6 +100,7 @@ protected:
     }
     void TearDown() override {
         tty_hook(TIO_LEAVE, 0, nullptr);
+        tty_utf8_set(-1);
         tty_attach(STDIN_FILENO, STDOUT_FILENO);
         tty_strings_set(nullptr);
         ::close(master_);
@@ -229,6 +230,63 @@ TEST_F(PtyVideoTest, SpanSendsGlyphsThroughItsTable) {
     ASSERT_EQ(tty_hook(TIO_CONTROL, TIO_C_SPAN, &span), 0);
     tty_hook(TIO_FLUSH, 0, nullptr);
     EXPECT_EQ(read_bytes(master_, 8), "\x1b[1;1Hlx");
+}
+
+// Text of the runtime's code page goes out in the terminal's character set:
+// UTF-8 sequences in a UTF-8 terminal; elsewhere the bytes, but never one of
+// 0x80 to 0x9F, which such a terminal takes for control codes.
+TEST_F(PtyVideoTest, CodePageTextGoesOutInTheTerminalsCharacterSet) {
+    struct OutputCase {
+        const char* what;
+        int utf8;
+        std::string want;
+    };
+    const OutputCase kCases[] = {
+        {"UTF-8", 1, "A\xc3\x84\xe2\x82\xac?\xc5\xb8\xc3\xbf"},
+        {"another character set", 0, "A\xc4???\xff"},
+    };
+    const uint8_t chars[] = {'A', 0xC4, 0x80, 0x81, 0x9F, 0xFF};  // A Ä € (undefined) Ÿ ÿ
+    for (const OutputCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        tty_utf8_set(c.utf8);
+        ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+        EXPECT_EQ(tty_utf8(), c.utf8 == 1);
+        TioSpan span{0, 0, 6, chars, nullptr, nullptr, nullptr};
+        ASSERT_EQ(tty_hook(TIO_CONTROL, TIO_C_SPAN, &span), 0);
+        tty_hook(TIO_FLUSH, 0, nullptr);
+        const std::string want = "\x1b[1;1H" + c.want;
+        EXPECT_EQ(read_bytes(master_, want.size()), want);
+        tty_hook(TIO_LEAVE, 0, nullptr);
+    }
+}
+
+// Typed UTF-8 becomes the code page's byte of each character; a character the
+// code page lacks and bytes that are no UTF-8 ring the bell and are dropped.
+// In another character set the bytes come as they are.
+TEST_F(PtyVideoTest, TypedTextBecomesTheCodePagesBytes) {
+    struct InputCase {
+        const char* what;
+        int utf8;
+        std::string typed;
+        std::vector<int> want;
+        int bells;
+    };
+    const InputCase kCases[] = {
+        {"UTF-8 letters and the euro", 1, "a\xc3\x84\xe2\x82\xac" "b", {'a', 0xC4, 0x80, 'b'}, 0},
+        {"a letter outside the code page", 1, "\xd0\xb6" "c", {'c'}, 1},
+        {"no UTF-8", 1, "\xff" "d\xc3" "e", {'d', 'e'}, 2},
+        {"another character set", 0, "\xc3\x84", {0xC3, 0x84}, 0},
+    };
+    for (const InputCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        tty_utf8_set(c.utf8);
+        ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+        write_bytes(master_, c.typed);
+        for (const int want : c.want) EXPECT_EQ(tty_hook(TIO_READ_KEY, 0, nullptr), want);
+        tty_hook(TIO_FLUSH, 0, nullptr);
+        EXPECT_EQ(read_bytes_for(master_, 50), std::string(static_cast<size_t>(c.bells), '\a'));
+        tty_hook(TIO_LEAVE, 0, nullptr);
+    }
 }
 
 struct ControlCase {
