@@ -233,7 +233,9 @@ TEST(Ostrun32, AClickOnAFieldMovesTheCursorThere) {
             s.program().signal(SIGTERM);
             EXPECT_EQ(s.program().wait_exit(), 128 + SIGTERM);
         } else {
-            s.program().type(kEsc);
+            // The typed values are not saved: Esc asks, Yes leaves.
+            EXPECT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+            s.program().type(kTab + "\r");
             EXPECT_EQ(s.program().wait_exit(), 0);
         }
         const std::string& out = s.program().output();
@@ -825,4 +827,49 @@ TEST(Ostrun32, SampleKeepsUtf8TextInItsCodePage) {
     EXPECT_EQ(database_answer(work.path(), "SELECT descr FROM stock WHERE item = 7"), in_code_page + "\n");
     const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
     EXPECT_NE(std::string(report.begin(), report.end()).find(in_code_page), std::string::npos);
+}
+
+// Esc never throws typed work away unasked. On the orders screen it closes the
+// transaction as F7 does: with a change not saved it asks "Discard all
+// changes?", Cancel (the default button) keeps the change on the screen and OK
+// discards it and closes the window. On the start screen Esc asks before it
+// leaves when the fields were changed since they were last saved or cleared;
+// No (the default) stays, and the Esc that closes the menu bar does not also
+// reach the screen.
+TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kF7 = "\x1b[18~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    ASSERT_TRUE(s.type_until("1" + kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + "Zed", "ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+    s.program().type("\r");
+    ASSERT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
+    EXPECT_TRUE(screen.shows("ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("Customer orders")) << screen.text();
+
+    // A typed item number: Esc asks, No stays with the value.
+    ASSERT_TRUE(s.type_until("7", "Item number:  7")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+    s.program().type("\r");
+    ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
+    EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
+    // F10 Esc Esc: the bar closes, then the screen's Esc asks.
+    ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+    s.type_and_settle(kEsc);
+    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+    EXPECT_FALSE(screen.shows("Leave without saving")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+    // Yes leaves.
+    s.program().type(kTab + "\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_TRUE(s.program().terminal_restored());
+    EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
