@@ -873,3 +873,61 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     EXPECT_TRUE(s.program().terminal_restored());
     EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
+
+// A message that waits for acknowledgement names the keys that acknowledge it
+// (the key file's names) at the end of the status line; Enter acknowledges as
+// the space bar does. Keys typed ahead past the message are kept and act after
+// it: "0", Tab (the range error), Space (acknowledged), "5", Tab, "Pens" typed
+// in one burst leave 5 typed into the item number (in front of the 0, in
+// insert mode) and "Pens" in the description.
+TEST(Ostrun32, SampleMessagesNameTheirKeyAndKeepTypedAheadKeys) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("0" + kTab, "ERROR: Value out of range")) << screen.text();
+    s.settle();
+    const std::string status = screen.row(kLines - 1);
+    EXPECT_EQ(status.substr(0, 25), "ERROR: Value out of range") << status;
+    EXPECT_EQ(status.substr(status.size() - 13), "[Space/Enter]") << status;
+    s.program().type("\r");
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
+    EXPECT_FALSE(screen.shows("acknowledgement key")) << screen.text();  // no help window: Enter was right
+    s.type_and_settle(kF5);
+
+    ASSERT_TRUE(s.type_until(kHome + "0" + kTab + " 5" + kTab + "Pens", "What the item is")) << screen.text();
+    s.settle();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  50") << screen.text();
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  Pens") << screen.text();
+}
+
+// F5 (Clear) empties the fields and puts the cursor at the start of the first
+// one, wherever it was: a digit typed then is the item number.
+TEST(Ostrun32, SampleClearPutsTheCursorAtTheFirstField) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    struct ClearCase {
+        const char* what;
+        std::string typed;
+    };
+    const ClearCase kCases[] = {
+        {"in the item number", "7"},
+        {"in the description", "7" + kTab + "Nuts"},
+        {"in the quantity", "7" + kTab + "Nuts" + kTab + "12"},
+    };
+    for (const ClearCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        s.type_and_settle(kHome + c.typed);
+        ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        s.settle();
+        const int bells = screen.bells();
+        ASSERT_TRUE(s.type_until("3", "Item number:  3")) << screen.text();
+        EXPECT_EQ(s.row_with("Item number:"), "  Item number:  3");
+        EXPECT_EQ(screen.bells(), bells);
+        s.type_and_settle(kF5);
+    }
+}
