@@ -931,3 +931,27 @@ TEST(Ostrun32, SampleClearPutsTheCursorAtTheFirstField) {
         s.type_and_settle(kF5);
     }
 }
+
+// Options, System command: the dialog's status line names its key as the key
+// file labels it; the command's output stays on the terminal below it, with
+// "Press any key to continue", until a key is pressed; then the screen is
+// back.
+TEST(Ostrun32, SampleSystemCommandOutputWaitsForAKey) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kCtrlF10 = "\x1b[21;5~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    s.type_and_settle(kCtrlF10);
+    ASSERT_TRUE(s.type_until(kF10 + kRight + kDown, "System command...")) << screen.text();
+    ASSERT_TRUE(s.type_until(kDown + kDown + kDown + "\r", "Operating system command")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Press Esc to leave")) << screen.text();
+    ASSERT_TRUE(s.type_until("echo hello\r", "Press any key to continue")) << screen.text();
+    s.settle();
+    EXPECT_TRUE(screen.shows("hello")) << screen.text();
+    EXPECT_FALSE(screen.shows("Stock items")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("Press any key to continue")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
+}
