@@ -10,6 +10,7 @@
 #include "sm_tm.h"
 #include "dm_dbi.h"
 #include "foundation/install.h"
+#include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
@@ -191,6 +192,8 @@ void terminal_setup(int* argc, char*** argv) {
     }
     if (const char* which = tty_not_a_terminal()) refuse(std::string(which) + " is not a terminal", false);
     tty_strings_set(video_format);
+    // A signal that ends the program leaves no temporary file behind.
+    tty_ending_cleanup_set(os_temp_names_remove);
     os_hooks.device = terminal_hook;
     // The terminal's mouse driver, chosen when the video file names it.
     static InstalledFunction mouse_driver{TTY_MOUSE_DRIVER_NAME, ufn_from(tty_mouse_driver), 0, 0, 0, 0};

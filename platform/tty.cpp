@@ -109,9 +109,12 @@ void restore_terminal_now() {
     }
 }
 
+void (*volatile g_ending_cleanup)() = nullptr;
+
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
     restore_terminal_now();
+    if (g_ending_cleanup != nullptr) g_ending_cleanup();
     for (int i = 0; i < kEndingCount; ++i) {
         if (kEndingSignals[i] == signal_number && g_installed[i]) {
             ::sigaction(signal_number, &g_previous[i], nullptr);
@@ -689,6 +692,8 @@ int tty_attach(int in_fd, int out_fd) {
 }
 
 void tty_strings_set(TtyStringFormat format) { g_tty.format = format; }
+
+void tty_ending_cleanup_set(void (*cleanup)()) { g_ending_cleanup = cleanup; }
 
 void tty_utf8_set(int mode) { g_tty.utf8_forced = mode < 0 ? -1 : (mode != 0 ? 1 : 0); }
 

@@ -9,8 +9,9 @@
 // it is ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGABRT (the assertion
 // failures of the runtime end in abort); then, when the start string was sent
 // and the leave string was not, the cursor-on and leave strings go out first.
-// The signal then takes its previous course. A window-size change (SIGWINCH) is
-// only recorded, for tty_resize_pending.
+// The clean-up set with tty_ending_cleanup_set runs next (the temporary
+// files go), and the signal then takes its previous course. A window-size
+// change (SIGWINCH) is only recorded, for tty_resize_pending.
 //
 // Input is read as bytes; turning byte sequences into keys is the key
 // sources' work. Text crosses the terminal in the terminal's character set
@@ -44,6 +45,11 @@ int tty_hook(int operation, int value, void* data);
 // Reads input from in_fd and writes output to out_fd from now on; pending
 // input and output are dropped. Not while in screen mode: -1 then, else 0.
 int tty_attach(int in_fd, int out_fd);
+
+// A clean-up that the ending signals run after the terminal is given back and
+// before the signal takes its course (null: none). It must be safe in a
+// signal handler.
+void tty_ending_cleanup_set(void (*cleanup)());
 
 // Installs the terminal strings' source (null: no terminal strings are sent).
 void tty_strings_set(TtyStringFormat format);

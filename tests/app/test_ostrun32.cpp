@@ -955,3 +955,41 @@ TEST(Ostrun32, SampleSystemCommandOutputWaitsForAKey) {
     EXPECT_TRUE(s.wait_gone("Press any key to continue")) << screen.text();
     EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
 }
+
+namespace {
+
+// The names in a folder that begin with the prefix.
+std::vector<std::string> files_named(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 || name.rfind("j0" + prefix, 0) == 0 || name.rfind("j1" + prefix, 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A signal that ends the running sample (SIGTERM from a user's kill, SIGHUP
+// from a closed terminal window) leaves none of its temporary files (the
+// temporary database and its journals, "Osr..." in the temporary folder).
+TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        ost_test::TempDir work;
+        const std::string temp = work.path() + "/tmp";
+        std::filesystem::create_directory(temp);
+        SampleSession s(work.path(), "", kLines, kColumns, {"TMP=" + temp});
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+        EXPECT_FALSE(files_named(temp, "Osr").empty()) << "no temporary file to remove";
+        s.program().signal(signal_number);
+        EXPECT_EQ(s.program().wait_exit(), 128 + signal_number);
+        EXPECT_TRUE(s.program().terminal_restored());
+        EXPECT_EQ(files_named(temp, "Osr"), std::vector<std::string>{});
+    }
+}
