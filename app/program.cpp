@@ -224,5 +224,6 @@ RtProgramSteps ost_program_steps() {
     steps.install_app_lists = rt_install_app_lists;
     steps.dbi_init_2 = database_init_2;
     steps.tm_init = dm_dbi6_init;
+    steps.usage = kUsage;
     return steps;
 }

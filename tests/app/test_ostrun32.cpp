@@ -258,6 +258,33 @@ TEST(Ostrun32, EscOnTheStartScreenEndsTheApplication) {
     p.type(kEsc);
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
     EXPECT_TRUE(p.terminal_restored());
+    // The cursor takes the terminal's default shape again, after the last
+    // shape the runtime chose.
+    const std::string& out = p.output();
+    const size_t reset = out.rfind("\x1b[0 q");
+    ASSERT_NE(reset, std::string::npos);
+    for (const char* shape : {"\x1b[5 q", "\x1b[2 q"}) {
+        const size_t at = out.rfind(shape);
+        if (at != std::string::npos) {
+            EXPECT_GT(reset, at) << shape + 1;
+        }
+    }
+}
+
+// Without a start screen on the command line (nor in the initialisation
+// file) the program prints its usage line, not the name of a screen it
+// looked for by itself.
+TEST(Ostrun32, NoStartScreenPrintsTheUsageLine) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    ost_test::TempDir work;
+    std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+    env.push_back("SMPATH=" + examples);
+    Program p({program_path(), "-ini", examples + "/sample.ini"}, env, work.path());
+    EXPECT_EQ(p.wait_exit(), 2) << p.output();
+    EXPECT_NE(p.errors().find("usage: ostrun32"), std::string::npos) << p.errors();
+    EXPECT_EQ(p.errors().find("rrs_start_screen"), std::string::npos) << p.errors();
+    EXPECT_TRUE(p.terminal_restored());
 }
 
 TEST(Ostrun32, StartUpErrorsEndWithCodeTwo) {
@@ -311,7 +338,8 @@ TEST(Ostrun32, AMissingReportLibraryIsShownAndTheProgramRunsOn) {
     env.push_back("SMPATH=" + examples);
     env.push_back("SMINITZEL=sample.zel");
     Program p({program_path(), "-ini", examples + "/sample.ini", "stock"}, env, work.path());
-    ASSERT_TRUE(p.wait_for("(ostrw5.lib)")) << p.output() << p.errors();
+    // Named as missing, not as a failed read.
+    ASSERT_TRUE(p.wait_for("Cannot find file (ostrw5.lib)")) << p.output() << p.errors();
     p.type(" ");  // acknowledges the message
     ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
     p.type(kEsc);
