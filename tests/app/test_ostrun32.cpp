@@ -618,6 +618,29 @@ TEST(Ostrun32, SampleReportKeyWritesTheStockReport) {
     EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
 }
 
+namespace {
+
+// A copy of the sample's module, in the folder "zel" of the work folder, whose
+// report procedure runs the report with other options; the folder's path, or
+// an empty text when the module could not be written.
+std::string sample_zel_with_report(const std::string& work, const std::string& options) {
+    const std::vector<uint8_t> zel = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.zel");
+    std::string text(zel.begin(), zel.end());
+    const std::string from = "driver=text output=stockrep.txt";
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return "";
+    text.replace(at, from.size(), options);
+    const std::string zel_dir = work + "/zel";
+    std::filesystem::create_directory(zel_dir);
+    std::FILE* out = std::fopen((zel_dir + "/sample.zel").c_str(), "wb");
+    if (out == nullptr) return "";
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    return zel_dir;
+}
+
+}  // namespace
+
 // The runtime finds the PDF output library it loads by name beside it: the
 // sample's report procedure, changed to the PDF driver, writes a PDF file.
 TEST(Ostrun32, AReportRunsToThePdfDriver) {
@@ -625,18 +648,8 @@ TEST(Ostrun32, AReportRunsToThePdfDriver) {
     if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
         GTEST_SKIP() << "the PDF output library is not built";
     ost_test::TempDir work;
-    const std::vector<uint8_t> zel = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.zel");
-    std::string text(zel.begin(), zel.end());
-    const std::string from = "driver=text output=stockrep.txt";
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, from.size(), "driver=pdf output=stockrep.pdf");
-    const std::string zel_dir = work.path() + "/zel";
-    std::filesystem::create_directory(zel_dir);
-    std::FILE* out = std::fopen((zel_dir + "/sample.zel").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
+    const std::string zel_dir = sample_zel_with_report(work.path(), "driver=pdf output=stockrep.pdf");
+    ASSERT_FALSE(zel_dir.empty());
 
     SampleSession s(work.path(), zel_dir);
     const auto& screen = s.screen();
@@ -1020,4 +1033,76 @@ TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
         EXPECT_TRUE(s.program().terminal_restored());
         EXPECT_EQ(files_named(temp, "Osr"), std::vector<std::string>{});
     }
+}
+
+namespace {
+
+// The item numbers at the start of the lines of each page of a report's text
+// (pages separated by form feeds), as "1 2 3|4 5" for two pages.
+std::string items_by_page(const std::string& text) {
+    std::string out;
+    std::string line;
+    bool page_open = false;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : '\n';
+        if (c == '\f') {
+            if (page_open) out += "|";
+            continue;
+        }
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.find("Stock report") != std::string::npos) page_open = true;
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first])) != 0) {
+            const size_t end = line.find(' ', first);
+            if (!out.empty() && out.back() != '|') out += " ";
+            out += line.substr(first, end - first);
+        }
+        line.clear();
+    }
+    while (!out.empty() && out.back() == '|') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+// The same report written by the text driver and by the PDF driver: the PDF
+// has the pages of the text, each with the same rows, and shows the code
+// page's characters as they were typed ("Äpfel Crème €5").
+TEST(Ostrun32, SampleReportPdfHasTheTextReportsPagesAndCharacters) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
+        GTEST_SKIP() << "the PDF output library is not built";
+    if (std::system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+    ost_test::TempDir work;
+    const std::string zel_dir = sample_zel_with_report(
+        work.path(), "driver=text output=stockrep.txt overwrite\n  runreport stockrep driver=pdf output=stockrep.pdf");
+    ASSERT_FALSE(zel_dir.empty());
+    SampleSession s(work.path(), zel_dir);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    // Fifteen items: more rows than one page holds.
+    std::string fill;
+    for (int item = 1; item <= 15; ++item) {
+        const std::string descr = item == 1 ? "\xc4pfel Cr\xe8me \x80" "5" : "Item " + std::to_string(100 + item);
+        fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", '" + descr + "', " + std::to_string(item) + ")\n";
+    }
+    std::string inserted;
+    for (int item = 1; item <= 15; ++item) inserted += "(1 row)\n";
+    EXPECT_EQ(database_answer(work.path(), fill), inserted);
+    ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+    const std::vector<uint8_t> text_report = ost_test::read_file(work.path() + "/stockrep.txt");
+    const std::string text(text_report.begin(), text_report.end());
+    const std::string pdf_text_file = work.path() + "/stockrep.pdf.txt";
+    ASSERT_EQ(std::system(("pdftotext -layout -enc UTF-8 '" + work.path() + "/stockrep.pdf' '" + pdf_text_file + "'")
+                              .c_str()),
+              0);
+    const std::vector<uint8_t> pdf_bytes = ost_test::read_file(pdf_text_file);
+    const std::string pdf(pdf_bytes.begin(), pdf_bytes.end());
+    EXPECT_NE(pdf.find("\xc3\x84pfel Cr\xc3\xa8me \xe2\x82\xac" "5"), std::string::npos) << pdf;
+    const std::string pages = items_by_page(text);
+    EXPECT_NE(pages.find('|'), std::string::npos) << text;  // more than one page
+    EXPECT_EQ(items_by_page(pdf), pages) << text << pdf;
 }
