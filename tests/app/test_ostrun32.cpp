@@ -1106,3 +1106,27 @@ TEST(Ostrun32, SampleReportPdfHasTheTextReportsPagesAndCharacters) {
     EXPECT_NE(pages.find('|'), std::string::npos) << text;  // more than one page
     EXPECT_EQ(items_by_page(pdf), pages) << text << pdf;
 }
+
+// The orders screen's link is no stop of the cursor: End goes to the last
+// quantity, and Tab from there goes round to the customer number.
+TEST(Ostrun32, SampleOrdersLinkIsNoCursorStop) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kF7 = "\x1b[18~";
+    const std::string kEnd = "\x1b[F";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    s.settle();
+    // The screen's line 0 on the display (the menu bar's line may come first).
+    int top = 0;
+    while (top < screen.lines() && screen.row(top).find("Customer orders") == std::string::npos) ++top;
+    --top;
+    s.type_and_settle(kEnd + "9");
+    EXPECT_EQ(screen.cell(top + 13, 22).ch, '9') << screen.text();  // the eighth order's quantity
+    EXPECT_TRUE(s.wait_shows("How many are ordered")) << screen.text();
+    s.type_and_settle(kTab + "4");
+    EXPECT_EQ(screen.cell(top + 3, 12).ch, '4') << screen.text();  // the customer number
+    EXPECT_TRUE(s.wait_shows("A customer number")) << screen.text();
+}
