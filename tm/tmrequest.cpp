@@ -35,6 +35,7 @@
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "sm_input.h"
 #include "dm_gen.h"
 #include "sm_field.h"
 #include "sm_install.h"
@@ -217,6 +218,7 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
     ScreenRecord* saved = stack.current;
     stack.current = screen;
     if (tv_first(screen) != nullptr) result = dispatch(request, value, field, occurrence, record, result);
+    if (request == 5 && (value & K_ENTRY) != 0) tm_transaction_menu_follow();
     if (g_keep_screen) g_keep_screen = false;
     else stack.current = saved;
     return result;

@@ -1130,3 +1130,29 @@ TEST(Ostrun32, SampleOrdersLinkIsNoCursorStop) {
     EXPECT_EQ(screen.cell(top + 3, 12).ch, '4') << screen.text();  // the customer number
     EXPECT_TRUE(s.wait_shows("A customer number")) << screen.text();
 }
+
+// The system menu's Transaction menu opens only where a transaction is open:
+// not on the start screen, on the orders screen, and not again once the
+// orders screen is closed.
+TEST(Ostrun32, SampleTransactionMenuOnlyWhereATransactionIsOpen) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kCtrlF10 = "\x1b[21;5~";
+    const std::string kF7 = "\x1b[18~";
+    const std::string open_menu = kF10 + kRight + kRight + kRight + kDown;
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    s.type_and_settle(kCtrlF10);
+    s.type_and_settle(open_menu);
+    EXPECT_FALSE(screen.shows("Continue")) << screen.text();
+    s.type_and_settle(kEsc);  // the bar closes: no menu was pulled down
+    ASSERT_TRUE(s.wait_gone("Transaction")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    EXPECT_TRUE(s.type_until(open_menu, "Continue")) << screen.text();
+    s.type_and_settle(kEsc + kEsc);
+    s.type_and_settle(kEsc);
+    ASSERT_TRUE(s.wait_gone("Customer orders")) << screen.text();
+    s.type_and_settle(open_menu);
+    EXPECT_FALSE(screen.shows("Continue")) << screen.text();
+}
