@@ -1156,3 +1156,21 @@ TEST(Ostrun32, SampleTransactionMenuOnlyWhereATransactionIsOpen) {
     s.type_and_settle(open_menu);
     EXPECT_FALSE(screen.shows("Continue")) << screen.text();
 }
+
+// The key file binds local print (Ctrl-P) and refresh (Ctrl-L): Ctrl-P
+// writes the screen as it shows into a file and says where.
+TEST(Ostrun32, SampleLocalPrintKeyWritesTheScreen) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string temp = work.path() + "/tmp";
+    std::filesystem::create_directory(temp);
+    SampleSession s(work.path(), "", kLines, kColumns, {"TMP=" + temp});
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("\x10", "Output written to " + temp + "/Osr")) << screen.text();
+    const std::string message = s.row_with("Output written to ");
+    const size_t from = message.find(temp);
+    const std::string path = message.substr(from, message.find(' ', from) - from);
+    const std::vector<uint8_t> image = ost_test::read_file(path);
+    EXPECT_NE(std::string(image.begin(), image.end()).find("  Item number:"), std::string::npos);
+}
