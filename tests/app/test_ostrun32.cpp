@@ -1174,3 +1174,48 @@ TEST(Ostrun32, SampleLocalPrintKeyWritesTheScreen) {
     const std::vector<uint8_t> image = ost_test::read_file(path);
     EXPECT_NE(std::string(image.begin(), image.end()).find("  Item number:"), std::string::npos);
 }
+
+// The list: Down on its last item says "No more data", as PgDn does at the
+// end, and the list stays as it was; once the window is closed Down moves
+// between the start screen's fields again. A list that holds only the first
+// 1000 of more items says so.
+TEST(Ostrun32, SampleListSaysWhereItEnds) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct ListCase {
+        const char* what;
+        int items;
+        const char* shown;  // on the status line once the list is open, or ""
+    };
+    const ListCase kCases[] = {
+        {"three items", 3, ""},
+        {"more than the list holds", 1005, "The list shows the first 1000 of 1005 items."},
+    };
+    for (const ListCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        std::string fill = "DELETE FROM stock\n";
+        for (int item = 1; item <= c.items; ++item)
+            fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Part " + std::to_string(item) + "', 1)\n";
+        EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+        ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+        ASSERT_TRUE(s.wait_shows("3  Part 3  1")) << screen.text();
+        s.settle();
+        if (*c.shown != '\0') {
+            EXPECT_TRUE(screen.shows(c.shown)) << screen.text();
+            continue;
+        }
+        s.type_and_settle(kDown + kDown);
+        EXPECT_FALSE(screen.shows("No more data")) << screen.text();
+        ASSERT_TRUE(s.type_until(kDown, "No more data")) << screen.text();
+        const std::string list = s.row_with("1  Part 1  1");
+        s.type_and_settle(" ");
+        EXPECT_FALSE(screen.shows("No more data")) << screen.text();
+        EXPECT_EQ(s.row_with("1  Part 1  1"), list);
+        ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+        ASSERT_TRUE(s.wait_gone("All stock items")) << screen.text();
+        EXPECT_TRUE(s.type_until(kDown, "What the item is")) << screen.text();
+    }
+}

@@ -263,7 +263,7 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
                                                "orders_tables_probe", "sample_quiet(statement, engine, context)",
                                                "orders_open", "orders_leave", "stock_keep", "stock_leave",
                                                "stock_open", "stock_clear", "stock_save", "stock_find", "stock_list",
-                                               "stock_report"}));
+                                               "list_close", "list_down", "stock_report"}));
 }
 
 }  // namespace
