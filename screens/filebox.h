@@ -49,6 +49,12 @@ void filebox_option_labels(const char** first, const char** second);
 void fbx_set_options_exclusive(int exclusive);
 void fbx_options_exclusive(int* exclusive);
 
+// A caller's test for files that the file box leaves out of its list although
+// they match its filter (a directory and a file name in it; true: left out).
+// Null (the start) lists every matching file. Returns the test it replaces.
+using FbxFileHidden = bool (*)(const std::string& directory, const std::string& name);
+FbxFileHidden fbx_file_hidden_set(FbxFileHidden hidden);
+
 // The directory box: like sm_filebox, the chosen directory in result.
 int fbx_dirbox(char* result, int size, const char* directory, const char* filter, const char* title, int options);
 

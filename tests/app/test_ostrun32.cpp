@@ -1219,3 +1219,32 @@ TEST(Ostrun32, SampleListSaysWhereItEnds) {
         EXPECT_TRUE(s.type_until(kDown, "What the item is")) << screen.text();
     }
 }
+
+// Options, Database, Connect: the dialog offers the current engine (vdb in
+// the sample); its file box lists the database but not the database's
+// journals ("j0" and "j1" before its name).
+TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kCtrlF10 = "\x1b[21;5~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    for (const char* name : {"j0stockdb", "j1stockdb", "j2stockdb", "j0other"}) {
+        std::FILE* f = std::fopen((work.path() + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    s.type_and_settle(kCtrlF10);
+    ASSERT_TRUE(s.type_until(kF10 + kRight + kRight + kDown, "Connect to a database")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Connect to Database")) << screen.text();
+    s.settle();
+    EXPECT_NE(s.row_with("Engine:").find("Engine:      vdb"), std::string::npos) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Directories")) << screen.text();
+    s.settle();
+    EXPECT_TRUE(screen.shows("stockdb")) << screen.text();
+    EXPECT_FALSE(screen.shows("j0stockdb")) << screen.text();
+    EXPECT_FALSE(screen.shows("j1stockdb")) << screen.text();
+    EXPECT_TRUE(screen.shows("j2stockdb")) << screen.text();  // no journal's name
+    EXPECT_TRUE(screen.shows("j0other")) << screen.text();    // no database beside it
+}
