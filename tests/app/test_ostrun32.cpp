@@ -139,10 +139,15 @@ private:
     static std::vector<std::string> environment(const std::string& examples, const std::string& first_path,
                                                 const std::vector<std::string>& more_env) {
         std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
-        env.insert(env.end(), more_env.begin(), more_env.end());
         env.push_back("SMFLIBS=" + examples + "/sample.lib");
         env.push_back("SMPATH=" + (first_path.empty() ? examples : first_path + "|" + examples));
         env.push_back("SMINITZEL=sample.zel");
+        // A variable given again takes the place of the one above.
+        for (const std::string& added : more_env) {
+            const std::string name = added.substr(0, added.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(added);
+        }
         return env;
     }
     void update() {
@@ -1247,4 +1252,41 @@ TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
     EXPECT_FALSE(screen.shows("j1stockdb")) << screen.text();
     EXPECT_TRUE(screen.shows("j2stockdb")) << screen.text();  // no journal's name
     EXPECT_TRUE(screen.shows("j0other")) << screen.text();    // no database beside it
+}
+
+// A link that asks for an outer join on the built-in engine, which has none:
+// the screen's transaction says so once when the screen opens, naming the
+// link and the reason, and no second message in other terms follows.
+TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string tools = env_dir("OST_BINARY_DIR") + "/tools";
+    const std::string library = work.path() + "/oj.lib";
+    std::filesystem::copy_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
+    const std::vector<uint8_t> source = ost_test::read_file(env_dir("OST_SOURCE_DIR") + "/examples/orders.txt");
+    std::string text(source.begin(), source.end());
+    const std::string from = "  tm type seq\n";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "  tm type srv\n  tm join_type left\n");
+    std::FILE* out = std::fopen((work.path() + "/orders.txt").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    const std::string build = "cd '" + work.path() + "' && '" + tools + "/scrc' -o orders orders.txt && '" + tools +
+                              "/ostlib' remove oj.lib orders && '" + tools + "/ostlib' add oj.lib orders orders";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+
+    SampleSession s(work.path(), "", kLines, kColumns, {"SMFLIBS=" + library});
+    const auto& screen = s.screen();
+    const std::string kF7 = "\x1b[18~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "does not support outer joins")) << screen.text();
+    s.settle();
+    EXPECT_TRUE(screen.shows("(the link l1 asks for a")) << screen.text();
+    EXPECT_TRUE(screen.shows("left outer join)")) << screen.text();
+    s.type_and_settle(" ");
+    EXPECT_FALSE(screen.shows("outer join")) << screen.text();
+    EXPECT_FALSE(screen.shows("model")) << screen.text();
+    EXPECT_TRUE(screen.shows("Customer orders")) << screen.text();
 }
