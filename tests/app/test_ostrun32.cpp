@@ -55,6 +55,8 @@ const std::string kPageDown = "\x1b[6~";
 const std::string kHome = "\x1bOH";
 const std::string kEsc = "\x1b";
 const std::string kCloseApplication = "\x18";  // Ctrl-X
+const std::string kF7 = "\x1b[18~";
+const std::string kCtrlF10 = "\x1b[21;5~";
 
 constexpr int kLines = 25;
 constexpr int kColumns = 80;
@@ -677,8 +679,6 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kCtrlF10 = "\x1b[21;5~";
-    const std::string kF7 = "\x1b[18~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().output() << s.program().errors();
 
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
@@ -887,7 +887,6 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kF7 = "\x1b[18~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
 
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
@@ -987,7 +986,6 @@ TEST(Ostrun32, SampleSystemCommandOutputWaitsForAKey) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kCtrlF10 = "\x1b[21;5~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     s.type_and_settle(kCtrlF10);
     ASSERT_TRUE(s.type_until(kF10 + kRight + kDown, "System command...")) << screen.text();
@@ -1119,7 +1117,6 @@ TEST(Ostrun32, SampleOrdersLinkIsNoCursorStop) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kF7 = "\x1b[18~";
     const std::string kEnd = "\x1b[F";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
@@ -1144,8 +1141,6 @@ TEST(Ostrun32, SampleTransactionMenuOnlyWhereATransactionIsOpen) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kCtrlF10 = "\x1b[21;5~";
-    const std::string kF7 = "\x1b[18~";
     const std::string open_menu = kF10 + kRight + kRight + kRight + kDown;
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     s.type_and_settle(kCtrlF10);
@@ -1233,7 +1228,6 @@ TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kCtrlF10 = "\x1b[21;5~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     for (const char* name : {"j0stockdb", "j1stockdb", "j2stockdb", "j0other"}) {
         std::FILE* f = std::fopen((work.path() + "/" + name).c_str(), "wb");
@@ -1279,7 +1273,6 @@ TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
 
     SampleSession s(work.path(), "", kLines, kColumns, {"SMFLIBS=" + library});
     const auto& screen = s.screen();
-    const std::string kF7 = "\x1b[18~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until(kF7, "does not support outer joins")) << screen.text();
     s.settle();
@@ -1289,4 +1282,23 @@ TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
     EXPECT_FALSE(screen.shows("outer join")) << screen.text();
     EXPECT_FALSE(screen.shows("model")) << screen.text();
     EXPECT_TRUE(screen.shows("Customer orders")) << screen.text();
+}
+
+// A query that finds nothing empties the orders screen, the customer number
+// included: the cursor is at the number's first position, so that a digit
+// typed then is taken (before, it stood after the blank of the old text and
+// the digit was refused with the bell).
+TEST(Ostrun32, SampleQueryThatEmptiesTheFieldsPutsTheCursorAtTheirStart) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    ASSERT_TRUE(s.type_until("9", "Customer: 9")) << screen.text();
+    s.type_and_settle(kF3);
+    EXPECT_NE(s.row_with("Customer:").find("Customer:           Name:"), std::string::npos) << screen.text();
+    const int bells = screen.bells();
+    ASSERT_TRUE(s.type_until("3", "Customer: 3")) << screen.text();
+    EXPECT_EQ(screen.bells(), bells);
 }
