@@ -10,6 +10,7 @@
 #include "sm_tm.h"
 #include "dm_dbi.h"
 #include "foundation/install.h"
+#include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
@@ -22,6 +23,7 @@
 #include "sm_msg.h"
 #include "platform/tty.h"
 #include "platform/tty_protocol.h"
+#include "screens/resize.h"
 #include "zel/dbhook.h"
 
 namespace {
@@ -87,21 +89,48 @@ PresentationAsked options_take(int* argc, char** argv) {
 constexpr int kResizeWatchTenths = 2;
 constexpr int kDisplayMax = 254;
 
+// The size the display should take from the terminal (each dimension at most
+// 254): false when the terminal and the environment do not say.
+bool terminal_size(int* lines, int* columns) {
+    if (tty_display_size(lines, columns) != 0) return false;
+    *lines = std::min(*lines, kDisplayMax);
+    *columns = std::min(*columns, kDisplayMax);
+    return true;
+}
+
 // Follows a change of the terminal's size recorded since the last look: the
-// display takes the terminal's new size (each dimension at most 254).
+// display takes the terminal's new size and is drawn again whole.
 void resize_follow() {
     if (!tty_resize_pending()) return;
     int lines = 0;
     int columns = 0;
-    if (tty_window_size(&lines, &columns) != 0 || lines < 1 || columns < 1) return;
+    if (!terminal_size(&lines, &columns)) return;
     // The program is waiting for a key: the redrawn display goes out now.
-    if (sm_resize(std::min(lines, kDisplayMax), std::min(columns, kDisplayMax)) == 0) sm_flush();
+    if (sm_resize(lines, columns) == 0) sm_flush();
+}
+
+// Each time the runtime takes the terminal (at start-up, and back from a
+// command or a suspension) the display takes the terminal's size before
+// anything is drawn; the video file's size holds only when the terminal and
+// the environment say nothing.
+void size_take_on_enter() {
+    int lines = 0;
+    int columns = 0;
+    if (!terminal_size(&lines, &columns)) return;
+    const VideoDerived* video = video_derived();
+    if (!video->loaded || (video->lines == lines && video->columns == columns)) return;
+    sm_resize_apply(lines, columns);
 }
 
 // The terminal-I/O hook of the program: the platform's, looking for a size
 // change before every read and while it waits for a key.
 int terminal_hook(int operation, int value, void* data) {
     if (operation == TIO_READ_KEY || operation == TIO_READ_INPUT_KEY) resize_follow();
+    if (operation == TIO_ENTER) {
+        const int entered = tty_hook(operation, value, data);
+        if (entered == 0) size_take_on_enter();
+        return entered;
+    }
     if (operation != TIO_WAIT) return tty_hook(operation, value, data);
     int remaining = value;
     for (;;) {
@@ -163,6 +192,8 @@ void terminal_setup(int* argc, char*** argv) {
     }
     if (const char* which = tty_not_a_terminal()) refuse(std::string(which) + " is not a terminal", false);
     tty_strings_set(video_format);
+    // A signal that ends the program leaves no temporary file behind.
+    tty_ending_cleanup_set(os_temp_names_remove);
     os_hooks.device = terminal_hook;
     // The terminal's mouse driver, chosen when the video file names it.
     static InstalledFunction mouse_driver{TTY_MOUSE_DRIVER_NAME, ufn_from(tty_mouse_driver), 0, 0, 0, 0};
@@ -193,5 +224,6 @@ RtProgramSteps ost_program_steps() {
     steps.install_app_lists = rt_install_app_lists;
     steps.dbi_init_2 = database_init_2;
     steps.tm_init = dm_dbi6_init;
+    steps.usage = kUsage;
     return steps;
 }

@@ -26,6 +26,8 @@
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "screens/filebox.h"
+#include "sm_file.h"
 #include "sm_filebox.h"
 #include "sm_fio.h"
 #include "sm_input.h"
@@ -286,6 +288,14 @@ int options_dialog_open() {
     return 0;
 }
 
+// A database's journals of the built-in engine ("j0" or "j1" before the
+// database's own name, beside it) are no databases to connect to: the file
+// box of the connect dialog leaves them out.
+bool vdb_journal(const std::string& directory, const std::string& name) {
+    if (name.size() < 3 || name[0] != 'j' || (name[1] != '0' && name[1] != '1')) return false;
+    return sm_file_exists((directory + "/" + name.substr(2)).c_str()) == 1;
+}
+
 // Connects with the remembered names.
 int connect_remembered() {
     const std::string& engine_name = g_state.engine;
@@ -296,7 +306,10 @@ int connect_remembered() {
         std::string title = engine_name + "  " + conn;
         for (;;) {
             char path[kPathMax + 1] = "";
-            if (sm_filebox(path, sizeof path, nullptr, "*", title.c_str(), 0) <= 0 || path[0] == '\0') {
+            const FbxFileHidden hidden_before = fbx_file_hidden_set(vdb_journal);
+            const int chosen = sm_filebox(path, sizeof path, nullptr, "*", title.c_str(), 0);
+            fbx_file_hidden_set(hidden_before);
+            if (chosen <= 0 || path[0] == '\0') {
                 result = -1;
                 break;
             }
@@ -457,8 +470,11 @@ int dm_scr_dmcheng(const char*, int flags) {
     for (EngineRecord* e = dbi_engine_list(); e != nullptr; e = e->next)
         if (e->short_name != nullptr) names.emplace_back(e->name);
     choices_set("eng_opt", names);
-    EngineRecord* newest = dbi_engine_list();
-    sm_n_putfield("eng_opt", newest != nullptr ? newest->name : "");
+    // The engine offered first is the current one (the one the application
+    // works with), else the first of the list.
+    EngineRecord* offered = dbi_engine_current();
+    if (offered == nullptr || offered->short_name == nullptr) offered = dbi_engine_list();
+    sm_n_putfield("eng_opt", offered != nullptr ? offered->name : "");
     return 0;
 }
 

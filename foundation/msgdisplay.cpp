@@ -91,14 +91,38 @@ bool parse_pair(const char*& p, int* values, bool* relative) {
 int error_label_width(const char* label) { return static_cast<int>(std::strlen(label)); }
 
 // The help window of the first wrong key: SM_SP1 as label, SM_SP2 as text.
-bool help_window_open() {
-    return msg_window_show(sm_msg_get(SM_SP1), sm_msg_get(SM_SP2), screen_lines(), 0, MSGW_PLAIN, "") >= 0;
+// A key's name as the key file labels it; a character without a label is
+// named by itself, the space bar as "Space".
+std::string key_named(int key) {
+    const char* label = sm_keylabel(key);
+    std::string name = label != nullptr ? label : "";
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (!name.empty()) return name;
+    if (key == ' ') return "Space";
+    if (key > ' ' && key < 256) return std::string(1, static_cast<char>(key));
+    return "";
 }
 
-// Waits for the acknowledgement key (or ABORT and the close code; in a window
-// also XMIT, EXIT and CLWIN). Other keys ring the bell, except that the first
-// wrong key on the status line opens the help window when ER_SP_WIND asks for
-// it; the wait then goes on inside that window.
+// The keys that acknowledge a message, by name: "[Space/Enter]".
+std::string ack_keys_named() {
+    const std::string ack = key_named(opt_get(ER_ACK_KEY));
+    const std::string enter = key_named(XMIT);
+    if (ack.empty() && enter.empty()) return "";
+    if (ack.empty() || ack == enter) return "[" + (ack.empty() ? enter : ack) + "]";
+    return "[" + ack + (enter.empty() ? "" : "/" + enter) + "]";
+}
+
+bool help_window_open() {
+    std::string text = sm_msg_get(SM_SP2);
+    if (const std::string keys = ack_keys_named(); !keys.empty()) text += " " + keys;
+    return msg_window_show(sm_msg_get(SM_SP1), text.c_str(), screen_lines(), 0, MSGW_PLAIN, "") >= 0;
+}
+
+// Waits for the acknowledgement key or Enter (or ABORT and the close code; in
+// a window also EXIT and CLWIN). Other keys ring the bell, except that the
+// first wrong key on the status line opens the help window when ER_SP_WIND
+// asks for it; the wait then goes on inside that window.
 void wait_for_acknowledgement(bool in_window) {
     const int ack = opt_get(ER_ACK_KEY);
     const int saved_mouse = sm_keyoption(MOUS, KEY_ROUTING, 3);
@@ -107,8 +131,8 @@ void wait_for_acknowledgement(bool in_window) {
     for (;;) {
         sm_flush();
         const int key = in_window ? sm_input(0) : sm_getkey();
-        if (key == ack || key == ABORT || key == KEY_CLOSE_INTERNAL) break;
-        if (in_window && (key == XMIT || key == EXIT || key == CLWIN)) break;
+        if (key == ack || key == XMIT || key == ABORT || key == KEY_CLOSE_INTERNAL) break;
+        if (in_window && (key == EXIT || key == CLWIN)) break;
         if (key <= 0) break;  // the key source has ended
         if (key == MOUS) continue;
         if (!in_window && !help_offered && opt_get(ER_SP_WIND) == kHelpWindowOn && xi_control_hook() == nullptr) {
@@ -454,6 +478,14 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
             msgl_put_part(d.text, 0, usable, opt_get(EMSGATT), 1);
         }
     }
+    const bool waits_for_key = !in_window && d.timeout <= 0 && d.ack_mode != kAckUse;
+    if (waits_for_key) {
+        // The status line names the keys that acknowledge, at its right end
+        // when there is room after the text.
+        const std::string keys = ack_keys_named();
+        const int at = usable - 1 - static_cast<int>(keys.size());
+        if (!keys.empty() && at >= (reached & 0xFF) + 2) msgl_put_part(keys.c_str(), at, usable, opt_get(EMSGATT), 1);
+    }
     if (!in_window) msgl_flush(0, usable);
     if (!in_window && d.timeout > 0) {
         sm_flush();
@@ -496,7 +528,8 @@ int msg_display(const char* text, int labelled, int number) {
             msg_busy = 0;
             return 0;
         }
-        key_flush_typeahead();
+        // Keys typed ahead are kept: they act once the message is
+        // acknowledged (an acknowledgement typed among them included).
     }
     const int updates = msgl_enable(0);
     const char* label = labelled ? msg_error_label() : "";

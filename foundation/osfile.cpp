@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -293,6 +294,55 @@ char* g_tmpnam = nullptr;
 bool g_tmp_env_checked = false;
 }  // namespace
 
+namespace {
+
+// The names sm_tmpnam reserved, where a signal handler can reach them: fixed
+// slots of plain bytes. A slot is taken again once its file is gone, so the
+// files that live long (the temporary database) keep theirs.
+constexpr int kTempSlots = 64;
+constexpr size_t kTempNameMax = 512;
+constexpr char kJournalPrefixes[] = {'0', '1'};
+char g_temp_names[kTempSlots][kTempNameMax];
+volatile sig_atomic_t g_temp_used[kTempSlots] = {};
+
+void temp_name_register(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length >= kTempNameMax - 2) return;
+    int free_slot = -1;
+    for (int k = 0; k < kTempSlots && free_slot < 0; ++k) {
+        if (g_temp_used[k] == 0 || ::access(g_temp_names[k], F_OK) != 0) free_slot = k;
+    }
+    if (free_slot < 0) return;
+    g_temp_used[free_slot] = 0;
+    std::memcpy(g_temp_names[free_slot], name, length + 1);
+    g_temp_used[free_slot] = 1;
+}
+
+}  // namespace
+
+void os_temp_names_remove() {
+    for (int k = 0; k < kTempSlots; ++k) {
+        if (g_temp_used[k] == 0) continue;
+        const char* name = g_temp_names[k];
+        ::unlink(name);
+        // The journals: "j" and a digit in front of the file's name.
+        size_t length = 0;
+        size_t cut = 0;
+        while (name[length] != '\0') {
+            if (name[length] == '/') cut = length + 1;
+            ++length;
+        }
+        char journal[kTempNameMax + 2];
+        for (const char digit : kJournalPrefixes) {
+            std::memcpy(journal, name, cut);
+            journal[cut] = 'j';
+            journal[cut + 1] = digit;
+            std::memcpy(journal + cut + 2, name + cut, length - cut + 1);
+            ::unlink(journal);
+        }
+    }
+}
+
 // The name is reserved by creating the file exclusively (mkstemp); a name that
 // is only computed could be taken by another process before it is used.
 extern "C" char* sm_tmpnam(void) {
@@ -320,6 +370,7 @@ extern "C" char* sm_tmpnam(void) {
     ::close(fd);
     g_tmpnam = sm_strdup(templ.data());
     if (g_tmpnam == nullptr) ::unlink(templ.data());
+    else temp_name_register(g_tmpnam);
     return g_tmpnam;
 }
 

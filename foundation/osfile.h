@@ -223,3 +223,9 @@ long long sys_time_now();
 // Runs an operating-system command through the device hook (operation 10), with
 // whether start-up has finished; the hook's result, or -1 without a device hook.
 int os_command(const char* command);
+// Removes, at once, every file that sm_tmpnam reserved and that may still
+// exist, with the journals the built-in engine keeps beside a database of
+// that name ("j0" and "j1" before the file name). Safe in a signal handler:
+// the process ends by a signal (SIGTERM, SIGHUP, ...) without the clean-up of
+// a normal end, and its temporary files would stay behind.
+void os_temp_names_remove();

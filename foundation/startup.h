@@ -52,6 +52,10 @@ struct RtProgramSteps {
     int (*dbi_init_2)() = nullptr;
     // The transaction manager's start-up (dm_dbi6_init).
     int (*tm_init)() = nullptr;
+    // The program's usage line: printed in place of the default start
+    // screen's name when no start screen was named and the default one is
+    // not there (null: the name is printed).
+    const char* usage = nullptr;
 };
 
 // Replaces the program's steps (a copy is kept).

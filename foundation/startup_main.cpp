@@ -174,6 +174,9 @@ int rt_main(int argc, char** argv) {
         }
         if (!failure.empty()) {
             rt_shutdown();
+            // Nobody named a start screen: the user is told how to name one,
+            // not the name of a screen the runtime looked for by itself.
+            if (start == RT_DEFAULT_START_SCREEN && g_steps.usage != nullptr) failure = g_steps.usage;
             sm_err_print(failure.c_str(), 1);
             return 2;
         }

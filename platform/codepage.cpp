@@ -15,3 +15,85 @@ int platform_ansi_code_page_set(int code_page) {
     g_code_page = code_page > 0 ? code_page : kWindowsLatin1;
     return previous;
 }
+
+namespace {
+
+// The characters of bytes 0x80 to 0x9F; 0 where the code page has none.
+constexpr uint16_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+}  // namespace
+
+int cp1252_to_unicode(uint8_t byte) {
+    if (byte < 0x80 || byte >= 0xA0) return byte;
+    const uint16_t c = kHighControls[byte - 0x80];
+    return c != 0 ? c : -1;
+}
+
+int cp1252_from_unicode(uint32_t code_point) {
+    if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) return static_cast<int>(code_point);
+    for (int k = 0; k < 32; ++k)
+        if (kHighControls[k] != 0 && kHighControls[k] == code_point) return 0x80 + k;
+    return -1;
+}
+
+void utf8_append(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+int utf8_decode(std::string_view bytes, uint32_t* code_point) {
+    if (bytes.empty()) return 0;
+    const auto lead = static_cast<uint8_t>(bytes[0]);
+    int length = 0;
+    uint32_t c = 0;
+    uint32_t least = 0;  // the smallest code point of the length: shorter forms are no UTF-8
+    if (lead < 0x80) {
+        *code_point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, least = 0x10000;
+    } else {
+        return -1;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<size_t>(k) >= bytes.size()) return 0;
+        const auto next = static_cast<uint8_t>(bytes[static_cast<size_t>(k)]);
+        if ((next & 0xC0) != 0x80) return -1;
+        c = (c << 6) | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+    *code_point = c;
+    return length;
+}
+
+std::string cp1252_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const int c = cp1252_to_unicode(static_cast<uint8_t>(ch));
+        utf8_append(out, c < 0 ? '?' : static_cast<uint32_t>(c));
+    }
+    return out;
+}

@@ -17,7 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <langinfo.h>
+#include <locale.h>
 
+#include "platform/codepage.h"
 #include "platform/mouse_protocol.h"
 #include "platform/tty_protocol.h"
 
@@ -44,6 +47,8 @@ struct Tty {
     size_t input_next = 0;
     size_t input_end = 0;
     TtyStringFormat format = nullptr;
+    bool utf8 = false;     // the terminal's character set is UTF-8
+    int utf8_forced = -1;  // tty_utf8_set: -1 the locale decides
 };
 Tty g_tty;
 
@@ -104,9 +109,12 @@ void restore_terminal_now() {
     }
 }
 
+void (*volatile g_ending_cleanup)() = nullptr;
+
 void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
     restore_terminal_now();
+    if (g_ending_cleanup != nullptr) g_ending_cleanup();
     for (int i = 0; i < kEndingCount; ++i) {
         if (kEndingSignals[i] == signal_number && g_installed[i]) {
             ::sigaction(signal_number, &g_previous[i], nullptr);
@@ -209,6 +217,42 @@ std::string terminal_string(int number, int p1 = 0, int p2 = 0) {
 
 void cursor_move(int row, int column) { put_bytes(terminal_string(TIO_C_CURSOR_MOVE, row + 1, column + 1)); }
 
+// Sends one character of the runtime's code page as the terminal shows it: in
+// a UTF-8 terminal its UTF-8 sequence; elsewhere the byte itself, except the
+// bytes 0x80 to 0x9F, which such a terminal takes for control codes. A
+// character the terminal cannot show is sent as '?'.
+void put_character(uint8_t c) {
+    if (c < 0x80) {
+        put_byte(c);
+        return;
+    }
+    if (!g_tty.utf8) {
+        put_byte(c >= 0xA0 ? c : '?');
+        return;
+    }
+    const int code_point = cp1252_to_unicode(c);
+    std::string bytes;
+    utf8_append(bytes, code_point < 0 ? '?' : static_cast<uint32_t>(code_point));
+    put_bytes(bytes);
+}
+
+void bell() {
+    std::string ring = terminal_string(TIO_C_BELL);
+    put_bytes(ring.empty() ? std::string("\a") : ring);
+}
+
+// Whether the locale's character set is UTF-8 (the locale of the environment,
+// asked without changing the process's own).
+bool locale_is_utf8() {
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return false;
+    const char* codeset = ::nl_langinfo_l(CODESET, locale);
+    std::string name = codeset != nullptr ? codeset : "";
+    ::freelocale(locale);
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    return name == "UTF-8" || name == "UTF8";
+}
+
 // ---- Input -----------------------------------------------------------------------
 
 int64_t now_ms() {
@@ -244,7 +288,7 @@ int input_wait(int tenths) {
 }
 
 // The next input byte, waiting until there is one; -1 when interrupted.
-int input_read() {
+int input_read_byte() {
     if (g_tty.input_next < g_tty.input_end) return g_tty.input[g_tty.input_next++];
     flush_output();
     for (;;) {
@@ -262,6 +306,41 @@ int input_read() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n == 0 || errno == EIO) terminal_gone();
         return -1;
+    }
+}
+
+// The next input character in the runtime's code page, waiting until there is
+// one; -1 when interrupted. In a UTF-8 terminal a typed sequence becomes the
+// one code-page byte it stands for; a character the code page lacks, and bytes
+// that are no UTF-8, ring the bell and are dropped.
+int input_read() {
+    for (;;) {
+        const int first = input_read_byte();
+        if (first < 0x80 || !g_tty.utf8) return first;
+        std::string sequence(1, static_cast<char>(first));
+        for (;;) {
+            uint32_t code_point = 0;
+            const int length = utf8_decode(sequence, &code_point);
+            if (length > 0) {
+                const int byte = cp1252_from_unicode(code_point);
+                if (byte >= 0) return byte;
+                bell();
+                break;
+            }
+            if (length < 0) {
+                // A byte that does not continue the sequence is read again.
+                if (sequence.size() > 1 && g_tty.input_next > 0) --g_tty.input_next;
+                bell();
+                break;
+            }
+            if (input_wait(1) == 0) {
+                bell();
+                break;
+            }
+            const int next = input_read_byte();
+            if (next < 0) return next;
+            sequence += static_cast<char>(next);
+        }
     }
 }
 
@@ -283,6 +362,7 @@ int enter_screen_mode() {
     ::cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    g_tty.utf8 = g_tty.utf8_forced >= 0 ? g_tty.utf8_forced != 0 : locale_is_utf8();
     g_raw = 1;  // from here a signal restores the saved settings
     install_signal_handlers();
     if (!g_exit_registered) g_exit_registered = std::atexit(restore_at_exit) == 0;
@@ -416,7 +496,7 @@ int put_span(const TioSpan* span) {
             span->attribute_put(current);
         }
         uint8_t c = span->chars[i];
-        put_byte(span->glyphs != nullptr ? span->glyphs[c] : c);
+        put_character(span->glyphs != nullptr ? span->glyphs[c] : c);
     }
     return 0;
 }
@@ -576,7 +656,7 @@ int tty_hook(int operation, int value, void* data) {
         case TIO_LEAVE:
             return leave_screen_mode();
         case TIO_PUTC:
-            put_byte(static_cast<uint8_t>(value));
+            put_character(static_cast<uint8_t>(value));
             return 0;
         case TIO_FLUSH:
             return flush_output();
@@ -613,6 +693,12 @@ int tty_attach(int in_fd, int out_fd) {
 
 void tty_strings_set(TtyStringFormat format) { g_tty.format = format; }
 
+void tty_ending_cleanup_set(void (*cleanup)()) { g_ending_cleanup = cleanup; }
+
+void tty_utf8_set(int mode) { g_tty.utf8_forced = mode < 0 ? -1 : (mode != 0 ? 1 : 0); }
+
+bool tty_utf8() { return g_tty.utf8; }
+
 int tty_caps_lock_on() {
     char flags = 0;
     if (::ioctl(g_tty.in_fd, KDGKBLED, &flags) != 0) return 0;
@@ -624,6 +710,34 @@ int tty_window_size(int* lines, int* columns) {
     if (::ioctl(g_tty.out_fd, TIOCGWINSZ, &size) != 0 && ::ioctl(g_tty.in_fd, TIOCGWINSZ, &size) != 0) return -1;
     if (lines != nullptr) *lines = size.ws_row;
     if (columns != nullptr) *columns = size.ws_col;
+    return 0;
+}
+
+namespace {
+
+// A positive whole number from the environment variable, or 0.
+int environment_count(const char* name) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 32767) return 0;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int tty_display_size(int* lines, int* columns) {
+    int l = 0;
+    int c = 0;
+    if (tty_window_size(&l, &c) != 0 || l < 1 || c < 1) {
+        l = environment_count("LINES");
+        c = environment_count("COLUMNS");
+        if (l < 1 || c < 1) return -1;
+    }
+    if (lines != nullptr) *lines = l;
+    if (columns != nullptr) *columns = c;
     return 0;
 }
 

@@ -9,11 +9,18 @@
 // it is ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGABRT (the assertion
 // failures of the runtime end in abort); then, when the start string was sent
 // and the leave string was not, the cursor-on and leave strings go out first.
-// The signal then takes its previous course. A window-size change (SIGWINCH) is
-// only recorded, for tty_resize_pending.
+// The clean-up set with tty_ending_cleanup_set runs next (the temporary
+// files go), and the signal then takes its previous course. A window-size
+// change (SIGWINCH) is only recorded, for tty_resize_pending.
 //
-// Input is read as raw bytes; turning byte sequences into keys is the key
-// sources' work. Output is kept until a flush, a wait for input or a command.
+// Input is read as bytes; turning byte sequences into keys is the key
+// sources' work. Text crosses the terminal in the terminal's character set
+// and is kept by the runtime in its code page (1252): when the locale's
+// character set (LC_CTYPE of the environment) is UTF-8, a typed UTF-8
+// sequence becomes the one code-page byte it stands for (a character the code
+// page lacks rings the bell and is dropped) and every code-page byte above
+// 0x7F drawn on the display goes out as its UTF-8 sequence. In any other
+// terminal the bytes 0x80 to 0x9F, control codes there, go out as '?'. Output is kept until a flush, a wait for input or a command.
 // The terminal strings (cursor movement, clearing, attributes, ...) are those
 // of the loaded video file, handed over by the screen manager with
 // tty_strings_set; this module knows no terminal of its own.
@@ -39,12 +46,29 @@ int tty_hook(int operation, int value, void* data);
 // input and output are dropped. Not while in screen mode: -1 then, else 0.
 int tty_attach(int in_fd, int out_fd);
 
+// A clean-up that the ending signals run after the terminal is given back and
+// before the signal takes its course (null: none). It must be safe in a
+// signal handler.
+void tty_ending_cleanup_set(void (*cleanup)());
+
 // Installs the terminal strings' source (null: no terminal strings are sent).
 void tty_strings_set(TtyStringFormat format);
+
+// Whether the terminal is taken as UTF-8 from the next entry into screen
+// mode on: 1 yes, 0 no, -1 as the locale says (the start).
+void tty_utf8_set(int mode);
+// Whether the terminal is UTF-8 (as decided when screen mode was entered).
+bool tty_utf8();
 
 // The terminal's size from the output descriptor (the input descriptor when
 // that fails): 0 with *lines and *columns set, or -1.
 int tty_window_size(int* lines, int* columns);
+
+// The size the display should take: the terminal's own (tty_window_size)
+// when it tells one that is not zero, else the environment's LINES and
+// COLUMNS when both are whole numbers from 1 on; 0 with *lines and *columns
+// set, or -1 when neither says (the video file's size holds then).
+int tty_display_size(int* lines, int* columns);
 
 // 1 when the keyboard's Caps Lock is toggled on, else 0. Only a Linux virtual
 // console tells its keyboard's state; any other terminal answers 0.

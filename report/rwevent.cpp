@@ -33,6 +33,9 @@ namespace {
 
 // Messages of the library-open failures (-1 .. -4, and any other code).
 constexpr int kMsgFileIo = 32874;
+constexpr int kMsgNoFile = 32850;
+// The system library is in none of the places looked at.
+constexpr int kLibraryMissing = -100;
 constexpr int kMsgCannotOpenLibrary = 33103;
 constexpr int kMsgNotALibrary = 33120;
 constexpr int kMsgMemory = 32769;
@@ -60,6 +63,7 @@ int chained(int event, int value, void* data) { return g_chained != nullptr ? g_
 int library_message(int code) {
     switch (code) {
         case -1: return kMsgFileIo;
+        case kLibraryMissing: return kMsgNoFile;
         case -3: return kMsgNotALibrary;
         case -4: return kMsgMemory;
         default: return kMsgCannotOpenLibrary;
@@ -352,7 +356,7 @@ void rw_functions_install() {
 extern "C" int sm_rw_gui_init(void) { return 0; }
 
 extern "C" int rw_init(void) {
-    const int library = lib_open_system_library(RW_SYSTEM_LIBRARY, -1);
+    const int library = lib_open_system_library(RW_SYSTEM_LIBRARY, kLibraryMissing);
     if (library < 0) {
         const std::string text = std::string(sm_msg_get(library_message(library))) + " (" + RW_SYSTEM_LIBRARY + ")";
         sm_qui_msg(text.c_str());

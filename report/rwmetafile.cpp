@@ -228,7 +228,7 @@ int writer_close(void** slot) {
 std::vector<uint8_t> page_bytes(const PageSettings* g) {
     LeBytes b;
     b.i32(0).i16(g->unit_flags).i16((g->orientation & 3) | (g->duplex + 2) << 2);
-    for (int32_t v : {g->width, g->height, g->left, g->right, g->top, g->bottom}) b.i32(v);
+    b.i32(g->width).i32(g->height).i32(g->left).i32(g->right).i32(g->top).i32(g->bottom);
     b.i16(g->char_width).i16(g->line_height);
     return b.data();
 }

@@ -671,6 +671,12 @@ void recompute(RwOutput* o) {
     const auto pick = [](int a, int b, int fallback) { return a > 0 ? a : (b > 0 ? b : fallback); };
     g.orientation = rp.orientation >= 0 ? rp.orientation : (dp.orientation >= 0 ? dp.orientation : 0);
     g.duplex = rp.duplex > 0 ? rp.duplex : dp.duplex;
+    // A report whose page length is counted in lines prints that many lines
+    // on a page whatever the driver: a top margin that is only the driver's
+    // default does not take lines from it (the bottom margin of such a page
+    // is 0 already).
+    const bool length_in_lines = rp.height > 0 && ((rp.unit_flags >> RW_UNITS_HEIGHT) & 3) == RW_UNIT_CELLS;
+    if (length_in_lines && rp.top < 0 && (dp.defaulted & RW_MARGIN_TOP) != 0) dp.top = 0;
     const int cw = pick(rp.char_width, dp.char_width, RW_DEFAULT_CHAR_WIDTH);
     const int lh = pick(rp.line_height, dp.line_height, RW_DEFAULT_LINE_HEIGHT);
     rp.driver_settings = nullptr;

@@ -150,14 +150,16 @@ void rw_page_default_margins(PageSettings* page, int value, int unit) {
     const struct {
         int32_t PageSettings::*length;
         int shift;
-    } margins[] = {{&PageSettings::left, RW_UNITS_LEFT},
-                   {&PageSettings::right, RW_UNITS_RIGHT},
-                   {&PageSettings::top, RW_UNITS_TOP},
-                   {&PageSettings::bottom, RW_UNITS_BOTTOM}};
+        int bit;
+    } margins[] = {{&PageSettings::left, RW_UNITS_LEFT, RW_MARGIN_LEFT},
+                   {&PageSettings::right, RW_UNITS_RIGHT, RW_MARGIN_RIGHT},
+                   {&PageSettings::top, RW_UNITS_TOP, RW_MARGIN_TOP},
+                   {&PageSettings::bottom, RW_UNITS_BOTTOM, RW_MARGIN_BOTTOM}};
     for (const auto& m : margins) {
         if (page->*m.length != -1) continue;
         page->*m.length = value;
         page->unit_flags = (page->unit_flags & ~(3 << m.shift)) | (unit << m.shift);
+        page->defaulted |= m.bit;
     }
 }
 

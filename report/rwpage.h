@@ -46,7 +46,14 @@ struct PageSettings {
     int32_t line_height;      // twips per line
     void* driver_settings;    // the driver's settings object, owned by the holder
     void* web_data;           // the page's web data, owned by the report run
+    int32_t defaulted;        // RW_MARGIN_ bits: margins a driver gave its default
 };
+
+// Bits of PageSettings::defaulted.
+constexpr int RW_MARGIN_LEFT = 1;
+constexpr int RW_MARGIN_RIGHT = 2;
+constexpr int RW_MARGIN_TOP = 4;
+constexpr int RW_MARGIN_BOTTOM = 8;
 
 // Sets every length, orientation and duplex to -1 and the flags to 0.
 void rw_page_settings_clear(PageSettings* page);
@@ -172,7 +179,7 @@ int rw_length_to_twips(const char* text, int twips_per_cell);
 int rw_page_settings_parse(PageSettings* page, int orientation, int duplex, const char* size, const char* left,
                            const char* right, const char* top, const char* bottom);
 // Sets each margin that is not set (-1) to value in the unit given (its unit
-// bits set to that unit).
+// bits set to that unit) and marks it in the defaulted bits.
 void rw_page_default_margins(PageSettings* page, int value, int unit);
 // Converts every length to twips, clears the unit flags and stores the cell
 // sizes into the record.

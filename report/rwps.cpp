@@ -46,6 +46,21 @@ constexpr const char* kProlog = "rwprolog.ps";
 // right) that jline works off when the band ends; y1, y2 and off record the
 // horizontal offset already used in each vertical range of the band.
 constexpr const char* kProcedures =
+    // The texts are the runtime's code page 1252 (the PDF's WinAnsiEncoding):
+    // every font is used re-encoded with it, made once per font name.
+    "/rwwinansi ISOLatin1Encoding 256 array copy def\n"
+    "rwwinansi 39 /quotesingle put rwwinansi 96 /grave put\n"
+    "rwwinansi 128 [/Euro /.notdef /quotesinglbase /florin /quotedblbase /ellipsis /dagger /daggerdbl\n"
+    "  /circumflex /perthousand /Scaron /guilsinglleft /OE /.notdef /Zcaron /.notdef /.notdef /quoteleft\n"
+    "  /quoteright /quotedblleft /quotedblright /bullet /endash /emdash /tilde /trademark /scaron\n"
+    "  /guilsinglright /oe /.notdef /zcaron /Ydieresis] putinterval\n"
+    "/rwfonts 32 dict def\n"
+    "/rwkey { dup length 4 add string dup 0 (rwW-) putinterval dup 4 4 -1 roll putinterval cvn } bind def\n"
+    "/rwfindfont { dup rwfonts exch known { rwfonts exch get } {\n"
+    "  dup findfont dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+    "  /Encoding rwwinansi def currentdict end\n"
+    "  1 index 64 string cvs rwkey exch definefont\n"
+    "  dup 3 -1 roll exch rwfonts 3 1 roll put } ifelse } bind def\n"
     "/rwfontinfo { currentfont /FontInfo known { currentfont /FontInfo get 2 index known\n"
     "  { pop currentfont /FontInfo get exch get } { exch pop } ifelse } { exch pop } ifelse } bind def\n"
     "/ushow { dup stringwidth pop currentpoint gsave newpath moveto\n"
@@ -69,7 +84,7 @@ constexpr const char* kProcedures =
     "  gbest null eq { 0 } { gbest } ifelse } bind def\n"
     "/rwargs { /a_size exch def /a_font exch def /a_vis exch def /a_ul exch def /a_str exch def\n"
     "  /a_tw exch def /a_tc2 exch def /a_tc1 exch def /a_vpos exch def /a_hpos exch def\n"
-    "  a_font findfont a_size scalefont setfont\n"
+    "  a_font rwfindfont a_size scalefont setfont\n"
     "  /a_rem a_tw a_str stringwidth pop sub def } bind def\n"
     "/rwdefer { a_tc1 a_tc2 3 -1 roll false /rstack rstack 1 add def } bind def\n"
     "/fmvto { rwargs a_hpos a_vpos moveto a_tc1 a_tc2 0 set_st_off 0 rwdefer } bind def\n"

@@ -83,7 +83,9 @@ char* rw_strndup(const char* text, int length) {
     return copy;
 }
 
-int rt_charset_code = 0;
+// Code page 1252 (2252 in the Windows range 2250-2258), the code page the
+// runtime keeps its text in.
+int rt_charset_code = 2252;
 
 int rw_syslib() { return rw_syslib_number(); }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "foundation/standins.h"
+#include "interaction/editmask.h"
+#include "interaction/fieldnav.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -17,6 +19,7 @@
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
+#include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "sm_date.h"
 #include "sm_field.h"
@@ -49,6 +52,26 @@ bool on_read_only_block(const ItemRef* ref) {
     if (!(ref->kind & REF_LDB)) return false;
     const ScreenRecord* screen = fld_ref_screen(ref);
     return screen != nullptr && (screen->flags & SCR_READ_ONLY) != 0;
+}
+
+bool all_blank(const char* text, int length) {
+    for (int k = 0; k < length; ++k)
+        if (text[k] != ' ' && text[k] != '\0') return false;
+    return true;
+}
+
+// A field that had text and is emptied while the cursor is in it (a program's
+// clear, a query that found nothing) gets the cursor at its first position:
+// typing starts there, not after the blanks of the old text, where a field
+// of digits would refuse it. Right-justified and word-wrapped fields keep
+// their own cursor rules.
+void cursor_to_start_when_emptied(ElementRecord* element, bool was_blank, const char* text, int length) {
+    if (element == nullptr || element->field == nullptr || was_blank || !all_blank(text, length)) return;
+    if ((element->protect & PROT_RTJUST) != 0 || (element->input & INPUT_WRAP) != 0) return;
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr || screen->current_element != element) return;
+    fld_cursor_column_set(element->field, fld_first_input_column(element));
+    screen->flags |= SCR_CURSOR_MOVED;
 }
 
 // The store: writes a formatted text of exactly the item length.
@@ -85,8 +108,11 @@ int store_value(ItemRef* ref, const char* text, int valid) {
     }
     int kind = ref_kind(ref->kind);
     if (!ldb_store && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_update(element);
+    const bool was_blank = ref->data == nullptr || all_blank(ref->data, length);
     if (ref->data != nullptr) std::memcpy(ref->data, text, static_cast<size_t>(length));
     fld_ref_store(ref, 1);
+    if (!ldb_store && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC))
+        cursor_to_start_when_emptied(element, was_blank, text, length);
     if (!ldb_store && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) fld_elem_invalidate(element);
     ref->flags = saved_flags;
     return PUT_CHANGED;

@@ -231,6 +231,7 @@ struct Dialog {
     std::string pattern;
 };
 Dialog* g_dialog = nullptr;
+FbxFileHidden g_file_hidden = nullptr;
 
 std::string field_text(const char* name, int occurrence = 0) {
     const char* text = occurrence > 0 ? sm_i_fptr(name, occurrence) : sm_n_fptr(name);
@@ -287,6 +288,7 @@ int fbx_fill_lists() {
         if (!exact) {
             for (char& c : compared) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }
+        if (g_file_hidden != nullptr && g_file_hidden(directory, name)) continue;
         if (d.pattern.empty() || chk_wildcard_match(compared.c_str(), d.pattern.c_str()) == 0) files.push_back(name);
     }
     dir_close(listing);
@@ -703,4 +705,10 @@ extern "C" int sm_xfilebox(const char* item, const char* directory, const char* 
     const int put = *cursor == '\0' ? fld_ref_put(ref, chosen) : -1;
     fld_ref_free(ref, 1);
     return put == 0 ? answer : -1;
+}
+
+FbxFileHidden fbx_file_hidden_set(FbxFileHidden hidden) {
+    const FbxFileHidden previous = g_file_hidden;
+    g_file_hidden = hidden;
+    return previous;
 }

@@ -58,6 +58,12 @@ extern "C" int sm_mode_word;
 // is given, so here it keeps nothing and answers 0.
 extern "C" int sm_filetypes(const char* description, const char* pattern);
 
+// A caller's test for files that the file box leaves out of its list although
+// they match its filter (a directory and a file name in it; true: left out).
+// Null (the start) lists every matching file. Returns the test it replaces.
+using FbxFileHidden = bool (*)(const std::string& directory, const std::string& name);
+FbxFileHidden fbx_file_hidden_set(FbxFileHidden hidden);
+
 // The directory box: like sm_filebox, the chosen directory in result.
 int fbx_dirbox(char* result, int size, const char* directory, const char* filter, const char* title, int options);
 

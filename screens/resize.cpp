@@ -15,18 +15,6 @@ namespace {
 
 constexpr int kStackLimit = 256;
 
-// Sets a window's viewport again with its present position, size and first
-// shown line and column, which clips it to the display as it is now.
-void viewport_refit(ScreenRecord* s) {
-    if (s->view_first_line == VIEWPORT_UNSET) return;
-    const int in = (s->border_flags & SCR_BORDER) != 0 ? 1 : 0;
-    const int first_line = s->view_first_line;
-    const int first_column = s->view_first_column;
-    scr_viewport_set(s, s->line_offset + first_line, s->column_offset + first_column,
-                     s->view_last_line - first_line + 1, s->view_last_column - first_column + 1, first_line + in,
-                     first_column + in);
-}
-
 }  // namespace
 
 int sm_resize_apply(int lines, int columns) {
@@ -37,7 +25,7 @@ int sm_resize_apply(int lines, int columns) {
     for (int line = 0; line < SCR_IMAGE_CELLS; ++line) last[line] = static_cast<uint8_t>(std::min<int>(last[line], columns - 1));
     int guard = 0;
     for (ScreenRecord* s = scr_window_stack().base; s != nullptr && guard < kStackLimit; s = s->above, ++guard)
-        viewport_refit(s);
+        scr_viewport_refit(s);
     return 0;
 }
 

@@ -236,6 +236,14 @@ struct ScreenRecord {
     uint8_t layout_mode;           // 0, 1 (add-in layout) or 3
     void* reserved_pointer;
     int32_t reserved_4;
+    // The viewport's display position and size as last asked for, before they
+    // were clipped to the display: a display that grows again after shrinking
+    // gives the window back what it asked for. view_wanted is 0 until asked.
+    uint8_t view_wanted;
+    int16_t view_want_line;
+    int16_t view_want_column;
+    int16_t view_want_lines;
+    int16_t view_want_columns;
 };
 
 // A field widget (kind 2).

@@ -91,9 +91,11 @@ int scr_menu_bar_lines() {
     return h.menu_bar_shown != nullptr && h.menu_bar_shown() ? std::max(opt_get(MB_LINES_PROT), 0) : 0;
 }
 
-void scr_viewport_set(ScreenRecord* s, int line, int column, int lines, int columns, int first_line,
-                      int first_column) {
-    if (s == nullptr || s->lines == 0 || s->columns == 0) return;
+namespace {
+
+// Sets the viewport from values clipped to the display as it is now.
+void viewport_place(ScreenRecord* s, int line, int column, int lines, int columns, int first_line,
+                    int first_column) {
     const int display_lines = scr_display_lines();
     const int display_columns = scr_display_columns();
     const int bar = std::min(scr_menu_bar_lines(), display_lines - 1);
@@ -133,6 +135,34 @@ void scr_viewport_set(ScreenRecord* s, int line, int column, int lines, int colu
     if (presentation()) control(XI_VIEWPORT_CHANGED, 0, &old);
     else s->flags |= SCR_REDRAW;
     if (s == scr_current()) scr_viewport_cursor_keep(s);
+}
+
+}  // namespace
+
+void scr_viewport_set(ScreenRecord* s, int line, int column, int lines, int columns, int first_line,
+                      int first_column) {
+    if (s == nullptr || s->lines == 0 || s->columns == 0) return;
+    s->view_wanted = 1;
+    s->view_want_line = static_cast<int16_t>(std::clamp(line, -kMaxSize, kMaxSize));
+    s->view_want_column = static_cast<int16_t>(std::clamp(column, -kMaxSize, kMaxSize));
+    s->view_want_lines = static_cast<int16_t>(std::clamp(lines, -kMaxSize, kMaxSize));
+    s->view_want_columns = static_cast<int16_t>(std::clamp(columns, -kMaxSize, kMaxSize));
+    viewport_place(s, line, column, lines, columns, first_line, first_column);
+}
+
+void scr_viewport_refit(ScreenRecord* s) {
+    if (s == nullptr || s->lines == 0 || s->columns == 0 || !viewport_set(s)) return;
+    const int in = bordered(s) ? 1 : 0;
+    const int first_line = s->view_first_line;
+    const int first_column = s->view_first_column;
+    if (s->view_wanted == 0) {
+        viewport_place(s, s->line_offset + first_line, s->column_offset + first_column,
+                       s->view_last_line - first_line + 1, s->view_last_column - first_column + 1, first_line + in,
+                       first_column + in);
+        return;
+    }
+    viewport_place(s, s->view_want_line, s->view_want_column, s->view_want_lines, s->view_want_columns,
+                   first_line + in, first_column + in);
 }
 
 bool scr_viewport_cursor_unplaced(const ScreenRecord* s) {
@@ -208,8 +238,8 @@ void scr_viewport_follow_cursor(ScreenRecord* s) {
     }
     if (first_line == s->view_first_line && first_column == s->view_first_column) return;
     // The border's line and column come before the first line asked for.
-    scr_viewport_set(s, s->view_first_line + s->line_offset, s->view_first_column + s->column_offset, height, width,
-                     first_line + (border ? 1 : 0), first_column + (border ? 1 : 0));
+    viewport_place(s, s->view_first_line + s->line_offset, s->view_first_column + s->column_offset, height, width,
+                   first_line + (border ? 1 : 0), first_column + (border ? 1 : 0));
 }
 
 extern "C" void sm_viewport(int line, int column, int lines, int columns, int first_line, int first_column) {

@@ -62,6 +62,10 @@ struct SizeRequest {
 // screen line and column. Out-of-range values are clamped, never refused.
 void scr_viewport_set(ScreenRecord* screen, int line, int column, int lines, int columns, int first_line,
                       int first_column);
+// Sets a screen's viewport again after the display changed size: the display
+// position and size last asked for (scr_viewport_set) clipped to the display
+// as it is now, with the present first visible line and column.
+void scr_viewport_refit(ScreenRecord* screen);
 // Scrolls the viewport so that the screen's cursor (and, where it fits, the
 // whole current field) is visible. Called before a key is read.
 void scr_viewport_follow_cursor(ScreenRecord* screen);

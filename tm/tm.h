@@ -511,6 +511,10 @@ char* tm_screen_transaction_name(ScreenRecord* screen, char* buffer, int size);
 // started on the current screen, its name goes into the buffer and 1; else
 // the buffer is emptied and 0.
 int tm_screen_transaction_find(char* buffer);
+// The system menu's Transaction menu is offered only where a transaction is
+// open: active when the current screen has one, else inactive. Run when a
+// screen comes to the top.
+void tm_transaction_menu_follow();
 
 // ---- The TM property vocabulary (tmvocab.cpp) -----------------------------------------------
 

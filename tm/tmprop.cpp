@@ -113,11 +113,9 @@ int tm_prop_list_set(ExtRecord** chain, int code, int item, const char* text, in
     // The new item, built at its full size in one go.
     std::vector<uint8_t> entry;
     if (!value.empty()) {
-        entry.assign(value.size() + 4, 0);
-        entry[0] = static_cast<uint8_t>(value.size() + 4);
-        entry[1] = TM_ITEM_MARKER;
-        entry[2] = static_cast<uint8_t>(code);
-        std::memcpy(entry.data() + 3, value.data(), value.size());
+        entry = {static_cast<uint8_t>(value.size() + 4), TM_ITEM_MARKER, static_cast<uint8_t>(code)};
+        entry.insert(entry.end(), value.begin(), value.end());
+        entry.push_back(0);
     }
 
     size_t replace = spans.size();  // the item replaced, or none

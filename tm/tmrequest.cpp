@@ -39,6 +39,7 @@
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "sm_input.h"
 #include "dm_gen.h"
 #include "sm_field.h"
 #include "sm_install.h"
@@ -231,6 +232,7 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
     ScreenRecord* saved = stack.current;
     stack.current = screen;
     if (tv_first(screen) != nullptr) result = dispatch(request, value, field, occurrence, record, result);
+    if (request == 5 && (value & K_ENTRY) != 0) tm_transaction_menu_follow();
     if (g_keep_screen) g_keep_screen = false;
     else stack.current = saved;
     return result;

@@ -19,6 +19,7 @@
 #include "foundation/xcommands.h"
 #include "screens/screenrec.h"
 #include "sm_input.h"
+#include "sm_menu.h"
 #include "sm_tm.h"
 #include "sm_window.h"
 #include "tm/tm.h"
@@ -129,6 +130,12 @@ int tm_screen_transaction_find(char* buffer) {
     }
     buffer[0] = '\0';
     return 0;
+}
+
+void tm_transaction_menu_follow() {
+    char name[TM_SCREEN_NAME_SIZE] = "";
+    const int open = tm_screen_transaction_find(name);
+    sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, open, nullptr);
 }
 
 int sm_tm_scr_func(int context) {

@@ -13,16 +13,19 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/oshooks.h"
 #include "foundation/osfile.h"
 #include "foundation/setup.h"
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
+#include "platform/tty_protocol.h"
 #include "interaction/menumgr.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_file.h"
+#include "sm_msgs.h"
 #include "sm_option.h"
 #include "sm_setup.h"
 #include "zel/colon.h"
@@ -47,10 +50,8 @@ constexpr FioMode kModes[] = {
 constexpr int kWrapChunk = 1799;
 constexpr int kWrapReadSize = kWrapChunk + 1;  // sm_n_ww_read keeps one byte for the NUL
 
-// sm_shell's wait: the message that asks for a key, and the behaviour option
-// cleared while it shows.
+// sm_shell's wait: the message that asks for a key.
 constexpr int kMsgPressKey = 33219;
-constexpr int kOptionDuringWait = 77;
 
 // Temporary files beside a target are tried under this many names.
 constexpr int kTempAttempts = 100;
@@ -215,20 +216,24 @@ bool reserve_beside(const char* target, std::string* name) {
 
 // ---- sm_shell ---------------------------------------------------------------------
 
-// Shows the message that waits for the user, with the window stack, the menu
-// manager and behaviour option 77 set aside while it shows.
+// Waits for the user after a command, while its output is still on the
+// terminal: below it, message 33219 asks for a key; any key ends the wait (a
+// key's further bytes are read with it), and only then does the runtime take
+// the terminal back. The terminal is raw for the wait, so that one key does.
 void wait_for_user() {
-    WindowStack saved_stack = scr_window_stack();
-    WindowStack& stack = scr_window_stack();
-    stack.top = nullptr;
-    stack.base = nullptr;
-    stack.current = nullptr;
-    MenuManagerHook saved_menus = mnu_hook_set(nullptr);
-    int saved_option = sm_option(kOptionDuringWait, 0);
-    sm_femsg(kMsgPressKey, nullptr);
-    sm_option(kOptionDuringWait, saved_option);
-    mnu_hook_set(saved_menus);
-    scr_window_stack() = saved_stack;
+    OsDeviceHook device = os_hooks.device;
+    if (device == nullptr || device(TIO_ENTER, 0, nullptr) != 0) return;
+    const char* prompt = sm_msg_get(kMsgPressKey);
+    std::string text = "\r\n";
+    text += prompt != nullptr ? prompt : "";
+    for (const char c : text) device(TIO_PUTC, static_cast<unsigned char>(c), nullptr);
+    device(TIO_FLUSH, 0, nullptr);
+    if (device(TIO_READ_KEY, 0, nullptr) >= 0) {
+        while (device(TIO_WAIT, 1, nullptr) == 1)
+            if (device(TIO_READ_KEY, 0, nullptr) < 0) break;
+    }
+    for (const char c : std::string_view("\r\n")) device(TIO_PUTC, static_cast<unsigned char>(c), nullptr);
+    device(TIO_FLUSH, 0, nullptr);
 }
 
 }  // namespace
@@ -399,8 +404,8 @@ extern "C" int sm_shell(const char* command, int wait) {
     if (command == nullptr) command = "";
     sm_leave();
     int result = os_command(command);
-    sm_return();
     if (wait != 0 && xi_control_hook() == nullptr) wait_for_user();
+    sm_return();
     sm_rescreen();
     return result;
 }

@@ -56,6 +56,8 @@ const std::string kPageDown = "\x1b[6~";
 const std::string kHome = "\x1bOH";
 const std::string kEsc = "\x1b";
 const std::string kCloseApplication = "\x18";  // Ctrl-X
+const std::string kF7 = "\x1b[18~";
+const std::string kCtrlF10 = "\x1b[21;5~";
 
 constexpr int kLines = 25;
 constexpr int kColumns = 80;
@@ -64,13 +66,13 @@ constexpr int kColumns = 80;
 // terminal emulator of the tests.
 class SampleSession {
 public:
-    // first_path, when given, is searched before the sample's own folder;
-    // extra holds further "NAME=value" settings of the environment.
-    explicit SampleSession(const std::string& work, const std::string& first_path = "",
-                           const std::vector<std::string>& extra = {})
+    // first_path, when given, is searched before the sample's own folder.
+    explicit SampleSession(const std::string& work, const std::string& first_path = "", int lines = kLines,
+                           int columns = kColumns, const std::vector<std::string>& extra = {})
         : examples_(env_dir("OST_BINARY_DIR") + "/examples"),
           program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"},
-                   environment(examples_, first_path, extra), work) {}
+                   environment(examples_, first_path, extra), work, Program::Input::kTerminal, lines, columns),
+          screen_(lines, columns) {}
 
     static bool built() { return std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"); }
 
@@ -83,6 +85,19 @@ public:
         return wait_shows(text);
     }
     bool wait_shows(const std::string& text) { return wait([&] { return screen_.shows(text); }); }
+    // The terminal window takes a new size; the screen is read again when the
+    // program has redrawn it.
+    void resize(int lines, int columns) {
+        update();
+        screen_.resize(lines, columns);
+        program_.resize(lines, columns);
+        settle();
+    }
+    // Something else writes to the terminal over the program's screen.
+    void scribble(const std::string& bytes) {
+        update();
+        screen_.feed(bytes);
+    }
     bool wait_gone(const std::string& text) { return wait([&] { return !screen_.shows(text); }); }
     // Types the keys and reads until the program has been quiet a while.
     void type_and_settle(const std::string& keys) {
@@ -127,10 +142,15 @@ private:
     static std::vector<std::string> environment(const std::string& examples, const std::string& first_path,
                                                 const std::vector<std::string>& extra) {
         std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
-        env.insert(env.end(), extra.begin(), extra.end());
         env.push_back("SMFLIBS=" + examples + "/sample.lib");
         env.push_back("SMPATH=" + (first_path.empty() ? examples : first_path + "|" + examples));
         env.push_back("SMINITZEL=sample.zel");
+        // A variable given again takes the place of the one above.
+        for (const std::string& added : extra) {
+            const std::string name = added.substr(0, added.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(added);
+        }
         return env;
     }
     void update() {
@@ -154,7 +174,7 @@ private:
 
     std::string examples_;
     Program program_;
-    ost_test::VtScreen screen_{kLines, kColumns};
+    ost_test::VtScreen screen_;
     size_t fed_ = 0;
 };
 
@@ -170,16 +190,21 @@ private:
     return ::testing::AssertionSuccess();
 }
 
-// From the orders screen: Esc back to the start screen, Ctrl-X and Enter end
-// the program, which exits with 0.
-::testing::AssertionResult end_from_orders(SampleSession& s) {
-    if (!s.type_until(kEsc, "Stock items")) return ::testing::AssertionFailure() << s.screen().text();
+// From the start screen: Ctrl-X and Enter end the program, which exits with 0.
+::testing::AssertionResult end_from_stock(SampleSession& s) {
     s.program().type(kCloseApplication);
     if (!s.wait_shows("Exit the application?")) return ::testing::AssertionFailure() << s.screen().text();
     s.program().type("\r");
     if (const int status = s.program().wait_exit(); status != 0)
         return ::testing::AssertionFailure() << "exit status " << status << ": " << s.program().errors();
     return ::testing::AssertionSuccess();
+}
+
+// From the orders screen with nothing left to save: Esc back to the start
+// screen, then the program ended from there.
+::testing::AssertionResult end_from_orders(SampleSession& s) {
+    if (!s.type_until(kEsc, "Stock items")) return ::testing::AssertionFailure() << s.screen().text();
+    return end_from_stock(s);
 }
 
 // What the SQL query prints when it is run on the sample's database in the
@@ -259,7 +284,9 @@ TEST(Ostrun32, AClickOnAFieldMovesTheCursorThere) {
             s.program().signal(SIGTERM);
             EXPECT_EQ(s.program().wait_exit(), 128 + SIGTERM);
         } else {
-            s.program().type(kEsc);
+            // The typed values are not saved: Esc asks, Yes leaves.
+            EXPECT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+            s.program().type(kTab + "\r");
             EXPECT_EQ(s.program().wait_exit(), 0);
         }
         const std::string& out = s.program().output();
@@ -281,6 +308,33 @@ TEST(Ostrun32, EscOnTheStartScreenEndsTheApplication) {
     ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
     p.type(kEsc);
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
+    EXPECT_TRUE(p.terminal_restored());
+    // The cursor takes the terminal's default shape again, after the last
+    // shape the runtime chose.
+    const std::string& out = p.output();
+    const size_t reset = out.rfind("\x1b[0 q");
+    ASSERT_NE(reset, std::string::npos);
+    for (const char* shape : {"\x1b[5 q", "\x1b[2 q"}) {
+        const size_t at = out.rfind(shape);
+        if (at != std::string::npos) {
+            EXPECT_GT(reset, at) << shape + 1;
+        }
+    }
+}
+
+// Without a start screen on the command line (nor in the initialisation
+// file) the program prints its usage line, not the name of a screen it
+// looked for by itself.
+TEST(Ostrun32, NoStartScreenPrintsTheUsageLine) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    ost_test::TempDir work;
+    std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+    env.push_back("SMPATH=" + examples);
+    Program p({program_path(), "-ini", examples + "/sample.ini"}, env, work.path());
+    EXPECT_EQ(p.wait_exit(), 2) << p.output();
+    EXPECT_NE(p.errors().find("usage: ostrun32"), std::string::npos) << p.errors();
+    EXPECT_EQ(p.errors().find("rrs_start_screen"), std::string::npos) << p.errors();
     EXPECT_TRUE(p.terminal_restored());
 }
 
@@ -335,7 +389,8 @@ TEST(Ostrun32, AMissingReportLibraryIsShownAndTheProgramRunsOn) {
     env.push_back("SMPATH=" + examples);
     env.push_back("SMINITZEL=sample.zel");
     Program p({program_path(), "-ini", examples + "/sample.ini", "stock"}, env, work.path());
-    ASSERT_TRUE(p.wait_for("(ostrw5.lib)")) << p.output() << p.errors();
+    // Named as missing, not as a failed read.
+    ASSERT_TRUE(p.wait_for("Cannot find file (ostrw5.lib)")) << p.output() << p.errors();
     p.type(" ");  // acknowledges the message
     ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
     p.type(kEsc);
@@ -614,6 +669,29 @@ TEST(Ostrun32, SampleReportKeyWritesTheStockReport) {
     EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
 }
 
+namespace {
+
+// A copy of the sample's module, in the folder "zel" of the work folder, whose
+// report procedure runs the report with other options; the folder's path, or
+// an empty text when the module could not be written.
+std::string sample_zel_with_report(const std::string& work, const std::string& options) {
+    const std::vector<uint8_t> zel = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.zel");
+    std::string text(zel.begin(), zel.end());
+    const std::string from = "driver=text output=stockrep.txt";
+    const size_t at = text.find(from);
+    if (at == std::string::npos) return "";
+    text.replace(at, from.size(), options);
+    const std::string zel_dir = work + "/zel";
+    std::filesystem::create_directory(zel_dir);
+    std::FILE* out = std::fopen((zel_dir + "/sample.zel").c_str(), "wb");
+    if (out == nullptr) return "";
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    return zel_dir;
+}
+
+}  // namespace
+
 // The runtime finds the PDF output library it loads by name beside it: the
 // sample's report procedure, changed to the PDF driver, writes a PDF file.
 TEST(Ostrun32, AReportRunsToThePdfDriver) {
@@ -621,18 +699,8 @@ TEST(Ostrun32, AReportRunsToThePdfDriver) {
     if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
         GTEST_SKIP() << "the PDF output library is not built";
     ost_test::TempDir work;
-    const std::vector<uint8_t> zel = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.zel");
-    std::string text(zel.begin(), zel.end());
-    const std::string from = "driver=text output=stockrep.txt";
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, from.size(), "driver=pdf output=stockrep.pdf");
-    const std::string zel_dir = work.path() + "/zel";
-    std::filesystem::create_directory(zel_dir);
-    std::FILE* out = std::fopen((zel_dir + "/sample.zel").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
+    const std::string zel_dir = sample_zel_with_report(work.path(), "driver=pdf output=stockrep.pdf");
+    ASSERT_FALSE(zel_dir.empty());
 
     SampleSession s(work.path(), zel_dir);
     const auto& screen = s.screen();
@@ -655,8 +723,6 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     ost_test::TempDir work;
     SampleSession s(work.path());
     const auto& screen = s.screen();
-    const std::string kCtrlF10 = "\x1b[21;5~";
-    const std::string kF7 = "\x1b[18~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().output() << s.program().errors();
 
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
@@ -777,7 +843,14 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
             ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
             EXPECT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
         }
-        EXPECT_TRUE(end_from_orders(s));
+        if (c.save) {
+            EXPECT_TRUE(end_from_orders(s));
+        } else {
+            // Esc asks again; OK discards the change and closes the window.
+            ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+            ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
+            EXPECT_TRUE(end_from_stock(s));
+        }
         EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 101"), c.stored);
     }
 }
@@ -808,7 +881,7 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
         std::fprintf(f, "SPOOL_COMMAND %s\nPIPE_OUTPUT 0\n", script.c_str());
         std::fclose(f);
     }
-    SampleSession s(work.path(), settings, {"TMP=" + work.path()});   // the preview file goes there
+    SampleSession s(work.path(), settings, kLines, kColumns, {"TMP=" + work.path()});   // the preview file goes there
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     constexpr int kItems = 25;
@@ -877,4 +950,566 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     if (!argv.empty()) argv.pop_back();
     EXPECT_FALSE(argv.empty());
     EXPECT_FALSE(std::filesystem::exists(argv)) << argv;
+}
+
+// The sample started in terminals of several sizes takes the terminal's size:
+// the form shows from its top (a form taller than the terminal scrolls), and
+// the status line, with the first field's status text, is the last line.
+TEST(Ostrun32, SampleTakesTheTerminalsSizeAtStartUp) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct SizeCase {
+        int lines;
+        int columns;
+        const char* key_line;  // what the key line shows of itself
+    };
+    const SizeCase kCases[] = {
+        {15, 50, "  F2 save  F3 find  F4 list  F5 clear  F6 report"},
+        {24, 80, "  F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu"},
+        {40, 120, "  F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu"},
+    };
+    for (const SizeCase& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " x " + std::to_string(c.columns));
+        ost_test::TempDir work;
+        SampleSession s(work.path(), "", c.lines, c.columns);
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        s.settle();
+        EXPECT_EQ(screen.row(c.lines - 1), "An item number from 1 to 9999") << screen.text();
+        EXPECT_EQ(s.row_with("Stock items"), "  Stock items") << screen.text();
+        EXPECT_EQ(s.row_with("Item number:"), "  Item number:") << screen.text();
+        EXPECT_EQ(s.row_with("F2 save"), c.key_line) << screen.text();
+        for (int r = 0; r < c.lines - 1; ++r) EXPECT_EQ(screen.row(r).find("An item number"), std::string::npos);
+        EXPECT_EQ(s.unreadable("start screen"), "");
+    }
+}
+
+// A terminal made smaller than the form and then as large as before shows
+// every line where it was, with the typed values, and F2 saves them; Ctrl-L
+// draws the whole display again over what something else wrote on it.
+TEST(Ostrun32, SampleFollowsResizesAndRedrawsOnCtrlL) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path(), "", 24, 80);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
+    s.settle();
+    const std::string before = screen.text();
+
+    s.resize(12, 40);
+    EXPECT_TRUE(s.wait_shows("Quantity:     120")) << screen.text();
+    EXPECT_EQ(screen.row(11), "How many are in stock") << screen.text();
+    s.resize(24, 80);
+    EXPECT_TRUE(s.wait_shows("F10 menu")) << screen.text();
+    s.settle();
+    EXPECT_EQ(screen.text(), before);
+
+    EXPECT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    s.settle();
+    const std::string saved = screen.text();
+    s.scribble("\x1b[3;5Hscribbled over\x1b[20;1Hmore\x1b[1;1H\x1b[K");
+    ASSERT_NE(screen.text(), saved);
+    s.type_and_settle("\x0c");  // Ctrl-L
+    EXPECT_EQ(screen.text(), saved);
+}
+
+namespace {
+
+// What the sample's database holds for a query, through the engine's
+// command-line tool run in the session's folder.
+std::string database_answer(const std::string& folder, const std::string& statement) {
+    const std::string query = folder + "/query.sql";
+    std::FILE* out = std::fopen(query.c_str(), "wb");
+    if (out == nullptr) return "(no query file)";
+    std::fputs((statement + "\n").c_str(), out);
+    std::fclose(out);
+    const std::string command = "cd '" + folder + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
+    if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
+    const std::vector<uint8_t> rows = ost_test::read_file(folder + "/result.txt");
+    return std::string(rows.begin(), rows.end());
+}
+
+}  // namespace
+
+// In a UTF-8 terminal, text outside ASCII typed into a field is kept in the
+// runtime's code page (1252), one byte and one cell a character: the screen
+// shows it as typed, the window borders drawn next to it stay straight, the
+// database and the text report hold the code page's bytes. A character the
+// code page lacks rings the bell and is not stored.
+TEST(Ostrun32, SampleKeepsUtf8TextInItsCodePage) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path(), "", kLines, kColumns, {"LC_ALL=C.UTF-8"});
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    const std::string typed = "\xc3\x84pfel Cr\xc3\xa8me \xe2\x82\xac" "5";  // Äpfel Crème €5
+    ASSERT_TRUE(s.type_until("7" + kTab + typed + kTab + "5" + kF2, "Saved item 7.")) << screen.text();
+    const std::string field_row = s.row_with("Description:");
+    EXPECT_EQ(field_row, "  Description:  " + typed);
+    // Fourteen characters in fourteen cells from column 16.
+    int row = 0;
+    while (row < screen.lines() && screen.row(row) != field_row) ++row;
+    ASSERT_LT(row, screen.lines());
+    EXPECT_EQ(screen.cell(row, 16).utf8, "\xc3\x84");
+    EXPECT_EQ(screen.cell(row, 28).utf8, "\xe2\x82\xac");
+    EXPECT_EQ(screen.cell(row, 29).ch, '5');
+    EXPECT_EQ(screen.cell(row, 30).ch, ' ');
+
+    // A Cyrillic letter is no character of the code page.
+    const int bells = screen.bells();
+    s.type_and_settle(kHome + kTab + "\xd0\xb6");
+    EXPECT_EQ(screen.bells(), bells + 1);
+    EXPECT_EQ(s.row_with("Description:"), field_row);
+
+    // The list: its line holds the text, and its right border stands in the
+    // column of the top border's corner.
+    ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+    ASSERT_TRUE(s.wait_shows(typed)) << screen.text();
+    s.settle();
+    int top = 0;
+    while (top < screen.lines() && screen.row(top).find("All stock items") == std::string::npos) ++top;
+    const std::string top_row = screen.row(top);
+    const int left = static_cast<int>(top_row.find('l'));
+    const int right = static_cast<int>(top_row.rfind('k'));
+    ASSERT_GT(right, left) << screen.text();
+    for (int r = top + 1; r < top + 11; ++r) {
+        SCOPED_TRACE(screen.row(r));
+        EXPECT_EQ(screen.cell(r, left).ch, 'x');
+        EXPECT_EQ(screen.cell(r, right).ch, 'x');
+    }
+    EXPECT_TRUE(s.type_until(kEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
+
+    const std::string in_code_page = "\xc4pfel Cr\xe8me \x80" "5";
+    EXPECT_EQ(database_answer(work.path(), "SELECT descr FROM stock WHERE item = 7"), in_code_page + "\n");
+    const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
+    EXPECT_NE(std::string(report.begin(), report.end()).find(in_code_page), std::string::npos);
+}
+
+// Esc never throws typed work away unasked. On the orders screen it closes the
+// transaction as F7 does: with a change not saved it asks "Discard all
+// changes?", Cancel (the default button) keeps the change on the screen and OK
+// discards it and closes the window. On the start screen Esc asks before it
+// leaves when the fields were changed since they were last saved or cleared;
+// No (the default) stays, and the Esc that closes the menu bar does not also
+// reach the screen.
+TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    ASSERT_TRUE(s.type_until("1" + kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + "Zed", "ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+    s.program().type("\r");
+    ASSERT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
+    EXPECT_TRUE(screen.shows("ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("Customer orders")) << screen.text();
+
+    // A typed item number: Esc asks, No stays with the value.
+    ASSERT_TRUE(s.type_until("7", "Item number:  7")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+    s.program().type("\r");
+    ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
+    EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
+    // F10 Esc Esc: the bar closes, then the screen's Esc asks.
+    ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+    s.type_and_settle(kEsc);
+    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+    EXPECT_FALSE(screen.shows("Leave without saving")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+    // Yes leaves.
+    s.program().type(kTab + "\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    EXPECT_TRUE(s.program().terminal_restored());
+    EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+}
+
+// A message that waits for acknowledgement names the keys that acknowledge it
+// (the key file's names) at the end of the status line; Enter acknowledges as
+// the space bar does. Keys typed ahead past the message are kept and act after
+// it: "0", Tab (the range error), Space (acknowledged), "5", Tab, "Pens" typed
+// in one burst leave 5 typed into the item number (in front of the 0, in
+// insert mode) and "Pens" in the description.
+TEST(Ostrun32, SampleMessagesNameTheirKeyAndKeepTypedAheadKeys) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("0" + kTab, "ERROR: Value out of range")) << screen.text();
+    s.settle();
+    const std::string status = screen.row(kLines - 1);
+    EXPECT_EQ(status.substr(0, 25), "ERROR: Value out of range") << status;
+    EXPECT_EQ(status.substr(status.size() - 13), "[Space/Enter]") << status;
+    s.program().type("\r");
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
+    EXPECT_FALSE(screen.shows("acknowledgement key")) << screen.text();  // no help window: Enter was right
+    s.type_and_settle(kF5);
+
+    ASSERT_TRUE(s.type_until(kHome + "0" + kTab + " 5" + kTab + "Pens", "What the item is")) << screen.text();
+    s.settle();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  50") << screen.text();
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  Pens") << screen.text();
+}
+
+// F5 (Clear) empties the fields and puts the cursor at the start of the first
+// one, wherever it was: a digit typed then is the item number.
+TEST(Ostrun32, SampleClearPutsTheCursorAtTheFirstField) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    struct ClearCase {
+        const char* what;
+        std::string typed;
+    };
+    const ClearCase kCases[] = {
+        {"in the item number", "7"},
+        {"in the description", "7" + kTab + "Nuts"},
+        {"in the quantity", "7" + kTab + "Nuts" + kTab + "12"},
+    };
+    for (const ClearCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        s.type_and_settle(kHome + c.typed);
+        ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        s.settle();
+        const int bells = screen.bells();
+        ASSERT_TRUE(s.type_until("3", "Item number:  3")) << screen.text();
+        EXPECT_EQ(s.row_with("Item number:"), "  Item number:  3");
+        EXPECT_EQ(screen.bells(), bells);
+        s.type_and_settle(kF5);
+    }
+}
+
+// Options, System command: the dialog's status line names its key as the key
+// file labels it; the command's output stays on the terminal below it, with
+// "Press any key to continue", until a key is pressed; then the screen is
+// back.
+TEST(Ostrun32, SampleSystemCommandOutputWaitsForAKey) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    s.type_and_settle(kCtrlF10);
+    ASSERT_TRUE(s.type_until(kF10 + kRight + kDown, "System command...")) << screen.text();
+    ASSERT_TRUE(s.type_until(kDown + kDown + kDown + "\r", "Operating system command")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Press Esc to leave")) << screen.text();
+    ASSERT_TRUE(s.type_until("echo hello\r", "Press any key to continue")) << screen.text();
+    s.settle();
+    EXPECT_TRUE(screen.shows("hello")) << screen.text();
+    EXPECT_FALSE(screen.shows("Stock items")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("Press any key to continue")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
+}
+
+namespace {
+
+// The names in a folder that begin with the prefix.
+std::vector<std::string> files_named(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 || name.rfind("j0" + prefix, 0) == 0 || name.rfind("j1" + prefix, 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A signal that ends the running sample (SIGTERM from a user's kill, SIGHUP
+// from a closed terminal window) leaves none of its temporary files (the
+// temporary database and its journals, "Osr..." in the temporary folder).
+TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        ost_test::TempDir work;
+        const std::string temp = work.path() + "/tmp";
+        std::filesystem::create_directory(temp);
+        SampleSession s(work.path(), "", kLines, kColumns, {"TMP=" + temp});
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+        EXPECT_FALSE(files_named(temp, "Osr").empty()) << "no temporary file to remove";
+        s.program().signal(signal_number);
+        EXPECT_EQ(s.program().wait_exit(), 128 + signal_number);
+        EXPECT_TRUE(s.program().terminal_restored());
+        EXPECT_EQ(files_named(temp, "Osr"), std::vector<std::string>{});
+    }
+}
+
+namespace {
+
+// The item numbers at the start of the lines of each page of a report's text
+// (pages separated by form feeds), as "1 2 3|4 5" for two pages.
+std::string items_by_page(const std::string& text) {
+    std::string out;
+    std::string line;
+    bool page_open = false;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : '\n';
+        if (c == '\f') {
+            if (page_open) out += "|";
+            continue;
+        }
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.find("Stock report") != std::string::npos) page_open = true;
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first])) != 0) {
+            const size_t end = line.find(' ', first);
+            if (!out.empty() && out.back() != '|') out += " ";
+            out += line.substr(first, end - first);
+        }
+        line.clear();
+    }
+    while (!out.empty() && out.back() == '|') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+// The same report written by the text driver and by the PDF driver: the PDF
+// has the pages of the text, each with the same rows, and shows the code
+// page's characters as they were typed ("Äpfel Crème €5").
+TEST(Ostrun32, SampleReportPdfHasTheTextReportsPagesAndCharacters) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
+        GTEST_SKIP() << "the PDF output library is not built";
+    if (std::system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+    ost_test::TempDir work;
+    const std::string zel_dir = sample_zel_with_report(
+        work.path(), "driver=text output=stockrep.txt overwrite\n  runreport stockrep driver=pdf output=stockrep.pdf");
+    ASSERT_FALSE(zel_dir.empty());
+    SampleSession s(work.path(), zel_dir);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    // Fifteen items: more rows than one page holds.
+    std::string fill;
+    for (int item = 1; item <= 15; ++item) {
+        const std::string descr = item == 1 ? "\xc4pfel Cr\xe8me \x80" "5" : "Item " + std::to_string(100 + item);
+        fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", '" + descr + "', " + std::to_string(item) + ")\n";
+    }
+    std::string inserted;
+    for (int item = 1; item <= 15; ++item) inserted += "(1 row)\n";
+    EXPECT_EQ(database_answer(work.path(), fill), inserted);
+    ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+    const std::vector<uint8_t> text_report = ost_test::read_file(work.path() + "/stockrep.txt");
+    const std::string text(text_report.begin(), text_report.end());
+    const std::string pdf_text_file = work.path() + "/stockrep.pdf.txt";
+    ASSERT_EQ(std::system(("pdftotext -layout -enc UTF-8 '" + work.path() + "/stockrep.pdf' '" + pdf_text_file + "'")
+                              .c_str()),
+              0);
+    const std::vector<uint8_t> pdf_bytes = ost_test::read_file(pdf_text_file);
+    const std::string pdf(pdf_bytes.begin(), pdf_bytes.end());
+    EXPECT_NE(pdf.find("\xc3\x84pfel Cr\xc3\xa8me \xe2\x82\xac" "5"), std::string::npos) << pdf;
+    const std::string pages = items_by_page(text);
+    EXPECT_NE(pages.find('|'), std::string::npos) << text;  // more than one page
+    EXPECT_EQ(items_by_page(pdf), pages) << text << pdf;
+}
+
+// The orders screen's link is no stop of the cursor: End goes to the last
+// quantity, and Tab from there goes round to the customer number.
+TEST(Ostrun32, SampleOrdersLinkIsNoCursorStop) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kEnd = "\x1b[F";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    s.settle();
+    // The screen's line 0 on the display (the menu bar's line may come first).
+    int top = 0;
+    while (top < screen.lines() && screen.row(top).find("Customer orders") == std::string::npos) ++top;
+    --top;
+    s.type_and_settle(kEnd + "9");
+    EXPECT_EQ(screen.cell(top + 13, 22).ch, '9') << screen.text();  // the eighth order's quantity
+    EXPECT_TRUE(s.wait_shows("How many are ordered")) << screen.text();
+    s.type_and_settle(kTab + "4");
+    EXPECT_EQ(screen.cell(top + 3, 12).ch, '4') << screen.text();  // the customer number
+    EXPECT_TRUE(s.wait_shows("A customer number")) << screen.text();
+}
+
+// The system menu's Transaction menu opens only where a transaction is open:
+// not on the start screen, on the orders screen, and not again once the
+// orders screen is closed.
+TEST(Ostrun32, SampleTransactionMenuOnlyWhereATransactionIsOpen) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string open_menu = kF10 + kRight + kRight + kRight + kDown;
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    s.type_and_settle(kCtrlF10);
+    s.type_and_settle(open_menu);
+    EXPECT_FALSE(screen.shows("Continue")) << screen.text();
+    s.type_and_settle(kEsc);  // the bar closes: no menu was pulled down
+    ASSERT_TRUE(s.wait_gone("Transaction")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    EXPECT_TRUE(s.type_until(open_menu, "Continue")) << screen.text();
+    s.type_and_settle(kEsc + kEsc);
+    s.type_and_settle(kEsc);
+    ASSERT_TRUE(s.wait_gone("Customer orders")) << screen.text();
+    s.type_and_settle(open_menu);
+    EXPECT_FALSE(screen.shows("Continue")) << screen.text();
+}
+
+// The key file binds local print (Ctrl-P) and refresh (Ctrl-L): Ctrl-P
+// writes the screen as it shows into a file and says where.
+TEST(Ostrun32, SampleLocalPrintKeyWritesTheScreen) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string temp = work.path() + "/tmp";
+    std::filesystem::create_directory(temp);
+    SampleSession s(work.path(), "", kLines, kColumns, {"TMP=" + temp});
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("\x10", "Output written to " + temp + "/Osr")) << screen.text();
+    const std::string message = s.row_with("Output written to ");
+    const size_t from = message.find(temp);
+    const std::string path = message.substr(from, message.find(' ', from) - from);
+    const std::vector<uint8_t> image = ost_test::read_file(path);
+    EXPECT_NE(std::string(image.begin(), image.end()).find("  Item number:"), std::string::npos);
+}
+
+// The list: Down on its last item says "No more data", as PgDn does at the
+// end, and the list stays as it was; once the window is closed Down moves
+// between the start screen's fields again. A list that holds only the first
+// 1000 of more items says so.
+TEST(Ostrun32, SampleListSaysWhereItEnds) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct ListCase {
+        const char* what;
+        int items;
+        const char* shown;  // on the status line once the list is open, or ""
+    };
+    const ListCase kCases[] = {
+        {"three items", 3, ""},
+        {"more than the list holds", 1005, "The list shows the first 1000 of 1005 items."},
+    };
+    for (const ListCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        std::string fill = "DELETE FROM stock\n";
+        for (int item = 1; item <= c.items; ++item)
+            fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Part " + std::to_string(item) + "', 1)\n";
+        EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+        ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+        ASSERT_TRUE(s.wait_shows("3  Part 3  1")) << screen.text();
+        s.settle();
+        if (*c.shown != '\0') {
+            EXPECT_TRUE(screen.shows(c.shown)) << screen.text();
+            continue;
+        }
+        s.type_and_settle(kDown + kDown);
+        EXPECT_FALSE(screen.shows("No more data")) << screen.text();
+        ASSERT_TRUE(s.type_until(kDown, "No more data")) << screen.text();
+        const std::string list = s.row_with("1  Part 1  1");
+        s.type_and_settle(" ");
+        EXPECT_FALSE(screen.shows("No more data")) << screen.text();
+        EXPECT_EQ(s.row_with("1  Part 1  1"), list);
+        ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+        ASSERT_TRUE(s.wait_gone("All stock items")) << screen.text();
+        EXPECT_TRUE(s.type_until(kDown, "What the item is")) << screen.text();
+    }
+}
+
+// Options, Database, Connect: the dialog offers the current engine (vdb in
+// the sample); its file box lists the database but not the database's
+// journals ("j0" and "j1" before its name).
+TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    for (const char* name : {"j0stockdb", "j1stockdb", "j2stockdb", "j0other"}) {
+        std::FILE* f = std::fopen((work.path() + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    s.type_and_settle(kCtrlF10);
+    ASSERT_TRUE(s.type_until(kF10 + kRight + kRight + kDown, "Connect to a database")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Connect to Database")) << screen.text();
+    s.settle();
+    EXPECT_NE(s.row_with("Engine:").find("Engine:      vdb"), std::string::npos) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Directories")) << screen.text();
+    s.settle();
+    EXPECT_TRUE(screen.shows("stockdb")) << screen.text();
+    EXPECT_FALSE(screen.shows("j0stockdb")) << screen.text();
+    EXPECT_FALSE(screen.shows("j1stockdb")) << screen.text();
+    EXPECT_TRUE(screen.shows("j2stockdb")) << screen.text();  // no journal's name
+    EXPECT_TRUE(screen.shows("j0other")) << screen.text();    // no database beside it
+}
+
+// A link that asks for an outer join on the built-in engine, which has none:
+// the screen's transaction says so once when the screen opens, naming the
+// link and the reason, and no second message in other terms follows.
+TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string tools = env_dir("OST_BINARY_DIR") + "/tools";
+    const std::string library = work.path() + "/oj.lib";
+    std::filesystem::copy_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
+    const std::vector<uint8_t> source = ost_test::read_file(env_dir("OST_SOURCE_DIR") + "/examples/orders.txt");
+    std::string text(source.begin(), source.end());
+    const std::string from = "  tm type seq\n";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "  tm type srv\n  tm join_type left\n");
+    std::FILE* out = std::fopen((work.path() + "/orders.txt").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    const std::string build = "cd '" + work.path() + "' && '" + tools + "/scrc' -o orders orders.txt && '" + tools +
+                              "/ostlib' remove oj.lib orders && '" + tools + "/ostlib' add oj.lib orders orders";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+
+    SampleSession s(work.path(), "", kLines, kColumns, {"SMFLIBS=" + library});
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "does not support outer joins")) << screen.text();
+    s.settle();
+    EXPECT_TRUE(screen.shows("(the link l1 asks for a")) << screen.text();
+    EXPECT_TRUE(screen.shows("left outer join)")) << screen.text();
+    s.type_and_settle(" ");
+    EXPECT_FALSE(screen.shows("outer join")) << screen.text();
+    EXPECT_FALSE(screen.shows("model")) << screen.text();
+    EXPECT_TRUE(screen.shows("Customer orders")) << screen.text();
+}
+
+// A query that finds nothing empties the orders screen, the customer number
+// included: the cursor is at the number's first position, so that a digit
+// typed then is taken (before, it stood after the blank of the old text and
+// the digit was refused with the bell).
+TEST(Ostrun32, SampleQueryThatEmptiesTheFieldsPutsTheCursorAtTheirStart) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    ASSERT_TRUE(s.type_until("9", "Customer: 9")) << screen.text();
+    s.type_and_settle(kF3);
+    EXPECT_NE(s.row_with("Customer:").find("Customer:           Name:"), std::string::npos) << screen.text();
+    const int bells = screen.bells();
+    ASSERT_TRUE(s.type_until("3", "Customer: 3")) << screen.text();
+    EXPECT_EQ(screen.bells(), bells);
 }

@@ -161,6 +161,25 @@ TEST(SmTmpnam, CreatesDistinctReservedNamesInTmp) {
     EXPECT_TRUE(exists(second));
 }
 
+// The files sm_tmpnam reserved, with a database's journals beside them, go
+// at once when the program is ended by a signal; other files stay.
+TEST(SmTmpnam, ReservedNamesAndTheirJournalsAreRemovedAtOnce) {
+    TempDir dir;
+    ScopedEnv tmp("TMP", dir.path().c_str());
+    const std::string database = sm_tmpnam();
+    const std::string image = sm_tmpnam();
+    const std::string base = database.substr(database.rfind('/') + 1);
+    dir.write("j0" + base, "journal");
+    dir.write("j1" + base, "journal");
+    dir.write("other", "kept");
+    os_temp_names_remove();
+    EXPECT_FALSE(exists(database));
+    EXPECT_FALSE(exists(image));
+    EXPECT_FALSE(exists(dir.file("j0" + base)));
+    EXPECT_FALSE(exists(dir.file("j1" + base)));
+    EXPECT_TRUE(exists(dir.file("other")));
+}
+
 TEST(SmTmpnam, FailsWhenTheDirectoryIsMissing) {
     TempDir dir;
     ScopedEnv tmp("TMP", dir.file("missing").c_str());

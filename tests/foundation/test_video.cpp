@@ -331,8 +331,14 @@ TEST_F(VideoTest, ShippedXtermFile) {
     EXPECT_EQ(d->columns, 80);
     EXPECT_EQ(video_format(VID_CURSOR_MOVE, 1, 1), "\x1b[1;1H");
     EXPECT_GE(video_entry(VID_CHAR_TABLE).size, 512u);
-    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0x80 * 2), 1);      // line drawing in set 1
-    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0x80 * 2 + 1), 'l');
+    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0x01 * 2), 1);      // line drawing in set 1
+    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0x01 * 2 + 1), 'l');
+    // The code page's characters above 0x7F are text, sent as they are: the
+    // euro sign is no line-drawing glyph; an undefined byte has no entry.
+    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0x80 * 2), 0);
+    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0x80 * 2 + 1), 0x80);
+    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0x81 * 2 + 1), 0);
+    EXPECT_EQ(video_entry_byte(VID_CHAR_TABLE, 0xC4 * 2 + 1), 0xC4);
     EXPECT_EQ(entry_bytes(VID_CHARSET_ATTRS, 2), (Bytes{0x20, 0x00}));
     EXPECT_GE(video_entry(VID_BORDER_GLYPHS).size, 100u);
     EXPECT_GE(video_entry(VID_BOX_GLYPHS).size, 150u);

@@ -100,6 +100,7 @@ protected:
     }
     void TearDown() override {
         tty_hook(TIO_LEAVE, 0, nullptr);
+        tty_utf8_set(-1);
         tty_attach(STDIN_FILENO, STDOUT_FILENO);
         tty_strings_set(nullptr);
         ::close(master_);
@@ -231,6 +232,63 @@ TEST_F(PtyVideoTest, SpanSendsGlyphsThroughItsTable) {
     EXPECT_EQ(read_bytes(master_, 8), "\x1b[1;1Hlx");
 }
 
+// Text of the runtime's code page goes out in the terminal's character set:
+// UTF-8 sequences in a UTF-8 terminal; elsewhere the bytes, but never one of
+// 0x80 to 0x9F, which such a terminal takes for control codes.
+TEST_F(PtyVideoTest, CodePageTextGoesOutInTheTerminalsCharacterSet) {
+    struct OutputCase {
+        const char* what;
+        int utf8;
+        std::string want;
+    };
+    const OutputCase kCases[] = {
+        {"UTF-8", 1, "A\xc3\x84\xe2\x82\xac?\xc5\xb8\xc3\xbf"},
+        {"another character set", 0, "A\xc4???\xff"},
+    };
+    const uint8_t chars[] = {'A', 0xC4, 0x80, 0x81, 0x9F, 0xFF};  // A Ä € (undefined) Ÿ ÿ
+    for (const OutputCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        tty_utf8_set(c.utf8);
+        ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+        EXPECT_EQ(tty_utf8(), c.utf8 == 1);
+        TioSpan span{0, 0, 6, chars, nullptr, nullptr, nullptr};
+        ASSERT_EQ(tty_hook(TIO_CONTROL, TIO_C_SPAN, &span), 0);
+        tty_hook(TIO_FLUSH, 0, nullptr);
+        const std::string want = "\x1b[1;1H" + c.want;
+        EXPECT_EQ(read_bytes(master_, want.size()), want);
+        tty_hook(TIO_LEAVE, 0, nullptr);
+    }
+}
+
+// Typed UTF-8 becomes the code page's byte of each character; a character the
+// code page lacks and bytes that are no UTF-8 ring the bell and are dropped.
+// In another character set the bytes come as they are.
+TEST_F(PtyVideoTest, TypedTextBecomesTheCodePagesBytes) {
+    struct InputCase {
+        const char* what;
+        int utf8;
+        std::string typed;
+        std::vector<int> want;
+        int bells;
+    };
+    const InputCase kCases[] = {
+        {"UTF-8 letters and the euro", 1, "a\xc3\x84\xe2\x82\xac" "b", {'a', 0xC4, 0x80, 'b'}, 0},
+        {"a letter outside the code page", 1, "\xd0\xb6" "c", {'c'}, 1},
+        {"no UTF-8", 1, "\xff" "d\xc3" "e", {'d', 'e'}, 2},
+        {"another character set", 0, "\xc3\x84", {0xC3, 0x84}, 0},
+    };
+    for (const InputCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        tty_utf8_set(c.utf8);
+        ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
+        write_bytes(master_, c.typed);
+        for (const int want : c.want) EXPECT_EQ(tty_hook(TIO_READ_KEY, 0, nullptr), want);
+        tty_hook(TIO_FLUSH, 0, nullptr);
+        EXPECT_EQ(read_bytes_for(master_, 50), std::string(static_cast<size_t>(c.bells), '\a'));
+        tty_hook(TIO_LEAVE, 0, nullptr);
+    }
+}
+
 struct ControlCase {
     const char* what;
     int code;
@@ -308,6 +366,53 @@ TEST_F(PtyTest, WindowSizeAndItsChanges) {
     ::raise(SIGWINCH);
     EXPECT_TRUE(tty_resize_pending());
     EXPECT_FALSE(tty_resize_pending());
+}
+
+// The display's size: the terminal's own when it tells one, else LINES and
+// COLUMNS when both are whole numbers, else none (the video file's holds).
+TEST_F(PtyTest, DisplaySizeFromTheTerminalThenTheEnvironment) {
+    struct SizeCase {
+        const char* what;
+        unsigned short rows;
+        unsigned short cols;
+        const char* lines_env;  // null: unset
+        const char* columns_env;
+        int want;  // 0 or -1
+        int want_lines;
+        int want_columns;
+    };
+    const SizeCase kCases[] = {
+        {"the terminal's size wins", 30, 100, "50", "132", 0, 30, 100},
+        {"no size: the environment's", 0, 0, "50", "132", 0, 50, 132},
+        {"no size, no environment", 0, 0, nullptr, nullptr, -1, 0, 0},
+        {"only LINES", 0, 0, "50", nullptr, -1, 0, 0},
+        {"not a number", 0, 0, "fifty", "132", -1, 0, 0},
+        {"zero columns", 0, 0, "50", "0", -1, 0, 0},
+    };
+    const char* saved_lines = std::getenv("LINES");
+    const char* saved_columns = std::getenv("COLUMNS");
+    const std::string keep_lines = saved_lines != nullptr ? saved_lines : "";
+    const std::string keep_columns = saved_columns != nullptr ? saved_columns : "";
+    for (const SizeCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        winsize size{};
+        size.ws_row = c.rows;
+        size.ws_col = c.cols;
+        ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+        if (c.lines_env != nullptr) ::setenv("LINES", c.lines_env, 1);
+        else ::unsetenv("LINES");
+        if (c.columns_env != nullptr) ::setenv("COLUMNS", c.columns_env, 1);
+        else ::unsetenv("COLUMNS");
+        int lines = 0;
+        int columns = 0;
+        EXPECT_EQ(tty_display_size(&lines, &columns), c.want);
+        EXPECT_EQ(lines, c.want_lines);
+        EXPECT_EQ(columns, c.want_columns);
+    }
+    if (saved_lines != nullptr) ::setenv("LINES", keep_lines.c_str(), 1);
+    else ::unsetenv("LINES");
+    if (saved_columns != nullptr) ::setenv("COLUMNS", keep_columns.c_str(), 1);
+    else ::unsetenv("COLUMNS");
 }
 
 // How a child process in screen mode ends.

@@ -18,6 +18,7 @@
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwhtml.h"
+#include "report/rwpdf.h"
 #include "report/rwservice.h"
 #include "support/colourtables.h"
 #include "support/tempdir.h"
@@ -254,6 +255,7 @@ TEST_F(RwPdfTest, TextsAreWrittenInTheEncodingOfTheCharacterSet) {
     const Case cases[] = {
         {5, "\xb1\xe6 \xa9", "\u0105\u0107 \u0160"},   // ISO 8859-2
         {2251, "\xc4\xe0", "\u0414\u0430"},           // Windows 1251
+        {2252, "\xc4pfel Cr\xe8me \x80" "5", "\u00c4pfel Cr\u00e8me \u20ac5"},  // Windows 1252
         {0, "caf\xe9", "caf"},                         // the fonts' own encoding
     };
     const int saved = rt_charset_code;
@@ -271,6 +273,12 @@ TEST_F(RwPdfTest, TextsAreWrittenInTheEncodingOfTheCharacterSet) {
         EXPECT_NE(text.find(c.read), std::string::npos) << c.charset << ": " << text;
     }
     rt_charset_code = saved;
+}
+
+// The character set the runtime starts with is its own code page, 1252.
+TEST(RwPdfEncoding, TheRuntimesCodePageIsTheDefault) {
+    EXPECT_EQ(rt_charset_code, 2252);
+    EXPECT_STREQ(rw_pdf_encoding(rt_charset_code), "CP1252");
 }
 
 TEST_F(RwPdfTest, AReportWithNoPageWritesNoDocument) {

@@ -115,6 +115,28 @@ TEST_F(RwPostScriptTest, FixtureReportGoldenAndGhostscriptRendersEveryPage) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("page3.pgm")));
 }
 
+// Texts are the runtime's code page 1252: the fonts are used re-encoded with
+// it, so that Ghostscript reads the characters as they were typed.
+TEST_F(RwPostScriptTest, TextsAreInTheRuntimesCodePage) {
+    if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+    const std::string file = dir_.file("codepage.ps");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    emit_text(device, "\xc4pfel Cr\xe8me \x80" "5", 0, 0);
+    end_band(device, 240);
+    emit_text(device, "it's \x93quoted\x94", 0, 0, RW_PLACE_AS_IS, "Helvetica");
+    end_band(device, 240);
+    close_and_read(device, file);
+    const std::string text = dir_.file("codepage.txt");
+    const std::string command =
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=" + text + " " + file + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<uint8_t> read = ost_test::read_file(text);
+    const std::string shown(read.begin(), read.end());
+    EXPECT_NE(shown.find("\u00c4pfel Cr\u00e8me \u20ac5"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("it's \u201cquoted\u201d"), std::string::npos) << shown;
+}
+
 // What a one-page document holds for one item, or for none.
 struct PsCase {
     const char* what;

@@ -314,7 +314,9 @@ TEST_F(MsgWindowTest, TheFirstWrongKeyOpensTheHelpWindow) {
     sm_emsg("%Mdread me");
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(g_snap.name, "ixmessage");
-    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"Wrong key", "Press the space bar"}));
+    // The help names the keys that acknowledge (without a key file's labels,
+    // by their names).
+    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"Wrong key", "Press the space bar [Space/XMIT]"}));
     EXPECT_EQ(controls_of(TIO_C_BELL), 0);
     EXPECT_EQ(scr_current(), nullptr);
     EXPECT_EQ(status(), "");

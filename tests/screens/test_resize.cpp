@@ -68,4 +68,41 @@ TEST_F(ResizeTest, TheImageIsRebuiltAndEveryViewportRefitted) {
     EXPECT_EQ(term_.line(3).substr(30, 8), "|Window ");
 }
 
+// A display made smaller than the windows and then as large as before gives
+// every window back the place and size it had: the clipped viewport does not
+// stay clipped.
+TEST_F(ResizeTest, GrowingBackRestoresEveryViewport) {
+    ScreenRecord* base = show(ScreenBuilder("form", 20, 78).label(0, 0, "Form").build(), 0, 0);
+    ScreenRecord* window = show(ScreenBuilder("w", 12, 50).border(WHITE).label(1, 1, "Window").build(), 4, 10);
+    struct View {
+        int line, column, lines, columns;
+    };
+    auto view_of = [](const ScreenRecord* s) {
+        return View{s->line_offset + s->view_first_line, s->column_offset + s->view_first_column,
+                    s->view_last_line - s->view_first_line + 1, s->view_last_column - s->view_first_column + 1};
+    };
+    const View base_before = view_of(base);
+    const View window_before = view_of(window);
+
+    for (const auto& size : {std::pair{12, 40}, std::pair{8, 20}, std::pair{30, 100}, std::pair{24, 80}}) {
+        ASSERT_EQ(sm_resize(size.first, size.second), 0);
+    }
+    const View base_after = view_of(base);
+    const View window_after = view_of(window);
+    EXPECT_EQ(base_after.line, base_before.line);
+    EXPECT_EQ(base_after.column, base_before.column);
+    EXPECT_EQ(base_after.lines, base_before.lines);
+    EXPECT_EQ(base_after.columns, base_before.columns);
+    EXPECT_EQ(window_after.line, window_before.line);
+    EXPECT_EQ(window_after.column, window_before.column);
+    EXPECT_EQ(window_after.lines, window_before.lines);
+    EXPECT_EQ(window_after.columns, window_before.columns);
+    EXPECT_EQ(base->view_first_column, 0);
+
+    term_.clear_record();
+    sm_flush();
+    EXPECT_EQ(term_.line(0).substr(0, 4), "Form");
+    EXPECT_EQ(term_.line(5).substr(10, 8), "|Window ");
+}
+
 }  // namespace

@@ -22,10 +22,10 @@ constexpr auto kPatience = std::chrono::seconds(30);
 }  // namespace
 
 PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                       const std::string& cwd, Input input) {
+                       const std::string& cwd, Input input, int lines, int columns) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(lines);
+    size.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
     tcgetattr(slave_, &before_);
     int err[2];
@@ -102,6 +102,13 @@ int PtyProgram::wait_exit() {
 
 void PtyProgram::signal(int number) {
     if (pid_ > 0 && !exited_) ::kill(pid_, number);
+}
+
+void PtyProgram::resize(int lines, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(lines);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "resize the terminal";
 }
 
 bool PtyProgram::terminal_restored() const {

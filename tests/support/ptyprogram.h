@@ -1,5 +1,5 @@
-// A program run on the slave side of a pseudo-terminal of 25 lines by 80
-// columns, its standard error in a pipe, for tests of the runtime program as a
+// A program run on the slave side of a pseudo-terminal (25 lines by 80
+// columns unless a size is given), its standard error in a pipe, for tests of the runtime program as a
 // user meets it. The test keeps the slave open, so that the terminal's
 // settings can be compared after the program ended with those it had before.
 #pragma once
@@ -20,7 +20,7 @@ public:
     // Starts args[0] with args as its arguments, env as its whole environment
     // and cwd as its directory.
     PtyProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd,
-               Input input = Input::kTerminal);
+               Input input = Input::kTerminal, int lines = 25, int columns = 80);
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
@@ -37,6 +37,9 @@ public:
     int wait_exit();
     // Sends the program a signal.
     void signal(int number);
+    // Gives the terminal a new size, as a user who resizes the window does:
+    // the program gets SIGWINCH.
+    void resize(int lines, int columns);
     // The terminal's settings are those it had before the program ran.
     bool terminal_restored() const;
     const std::string& output() const { return output_; }

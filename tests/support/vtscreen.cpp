@@ -51,6 +51,17 @@ size_t escape_length(std::string_view s) {
     return 2;
 }
 
+// The length of the UTF-8 sequence that the byte begins, 0 for a byte that
+// cannot begin one.
+size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xc2 && lead <= 0xdf) return 2;
+    if (lead >= 0xe0 && lead <= 0xef) return 3;
+    if (lead >= 0xf0 && lead <= 0xf4) return 4;
+    return 0;
+}
+
+constexpr char kReplacement[] = "\xef\xbf\xbd";  // U+FFFD
+
 }  // namespace
 
 VtScreen::VtScreen(int lines, int columns)
@@ -77,7 +88,27 @@ void VtScreen::feed(std::string_view bytes) {
             i += length;
             continue;
         }
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) control(c);
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const size_t length = utf8_length(byte);
+            if (length == 0) {
+                put('?', kReplacement);
+                ++i;
+                continue;
+            }
+            if (i + length > pending_.size()) break;  // the rest comes with the next output
+            size_t k = 1;
+            while (k < length && (static_cast<unsigned char>(pending_[i + k]) & 0xc0) == 0x80) ++k;
+            if (k < length) {
+                put('?', kReplacement);
+                i += k;
+                continue;
+            }
+            put('?', std::string_view(pending_.data() + i, length));
+            i += length;
+            continue;
+        }
+        if (byte < 0x20 || c == 0x7f) control(c);
         else put(c);
         ++i;
     }
@@ -94,7 +125,7 @@ void VtScreen::control(char c) {
     }
 }
 
-void VtScreen::put(char c) {
+void VtScreen::put(char c, std::string_view utf8) {
     if (column_ >= columns_) {  // the line is full: on to the next
         column_ = 0;
         row_ = std::min(row_ + 1, lines_ - 1);
@@ -102,7 +133,20 @@ void VtScreen::put(char c) {
     Cell& cell = at(row_, column_);
     cell = pen_;
     cell.ch = c;  // line-drawing characters keep their letters: visible either way
+    cell.utf8 = std::string(utf8);
     ++column_;
+}
+
+void VtScreen::resize(int lines, int columns) {
+    std::vector<Cell> cells(static_cast<size_t>(lines * columns));
+    for (int r = 0; r < std::min(lines, lines_); ++r)
+        for (int column = 0; column < std::min(columns, columns_); ++column)
+            cells[static_cast<size_t>(r * columns + column)] = cell(r, column);
+    cells_ = std::move(cells);
+    lines_ = lines;
+    columns_ = columns;
+    row_ = std::min(row_, lines_ - 1);
+    column_ = std::min(column_, columns_ - 1);
 }
 
 void VtScreen::erase(int row, int first, int last) {
@@ -180,7 +224,11 @@ void VtScreen::sgr(const std::vector<int>& codes) {
 
 std::string VtScreen::row(int row) const {
     std::string out;
-    for (int column = 0; column < columns_; ++column) out += cell(row, column).ch;
+    for (int column = 0; column < columns_; ++column) {
+        const Cell& c = cell(row, column);
+        if (c.utf8.empty()) out += c.ch;
+        else out += c.utf8;
+    }
     out.erase(out.find_last_not_of(' ') + 1);
     return out;
 }

@@ -7,6 +7,10 @@
 // drawing set (ESC ( 0, ESC ( B, SO, SI: its characters keep their ASCII
 // letters), CR, LF, BS and the bell. Other sequences (modes, cursor shape,
 // keypad) are read and ignored.
+//
+// Text is UTF-8, as in today's terminals: a character outside ASCII takes one
+// cell, which keeps its UTF-8 bytes; a byte that does not begin or continue a
+// sequence shows as U+FFFD.
 #pragma once
 
 #include <string>
@@ -20,7 +24,8 @@ public:
     // A cell: its character (line-drawing characters as their ASCII letters)
     // and its colours; -1 is the terminal's default colour.
     struct Cell {
-        char ch = ' ';
+        char ch = ' ';    // '?' for a character outside ASCII, whose bytes are in utf8
+        std::string utf8;  // the UTF-8 bytes of a character outside ASCII, else empty
         int fg = -1;
         int bg = -1;
         bool bold = false;
@@ -43,10 +48,13 @@ public:
     // for the next call.
     void feed(std::string_view bytes);
 
+    // Takes a new size as a resized terminal window does: what fits stays.
+    void resize(int lines, int columns);
+
     int lines() const { return lines_; }
     int columns() const { return columns_; }
     const Cell& cell(int row, int column) const;
-    // The characters of a row, trailing blanks removed.
+    // The characters of a row (UTF-8), trailing blanks removed.
     std::string row(int row) const;
     // The whole screen, one row a line, for failure messages.
     std::string text() const;
@@ -60,7 +68,7 @@ private:
     void control(char c);
     void csi(char final, const std::string& parameters);
     void sgr(const std::vector<int>& codes);
-    void put(char c);
+    void put(char c, std::string_view utf8 = {});
     void erase(int row, int first, int last);
     Cell& at(int row, int column);
 

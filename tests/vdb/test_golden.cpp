@@ -86,7 +86,10 @@ TEST_P(Golden, OutputMatchesExpected) {
 
     const std::string sql = fixture_dir() + "/" + name + ".sql";
     out = run(prefix + "-e " + quote(db) + " " + quote(sql) + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << out;
+    // A run in which a statement failed ends with status 1.
+    const bool failed = out.rfind("error ", 0) == 0 || out.find("\nerror ") != std::string::npos;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), failed ? 1 : 0) << out;
 
     const std::string expected_path = fixture_dir() + "/" + name + ".out";
     if (!env("VDB_GOLDEN_UPDATE").empty()) {
@@ -129,6 +132,50 @@ TEST(Vdbsql, CommandLine) {
             EXPECT_NE(at, std::string::npos) << text << " in " << out;
             if (at == std::string::npos) break;
         }
+    }
+}
+
+// The statements of a file: a ";" at a line's end ends its statement; one
+// row is "(1 row)"; a failed statement makes the exit status 1 while the
+// others still run; an unfinished transaction with a failed statement is
+// rolled back at the end, and the output says so, while one without a
+// failure is committed.
+TEST(Vdbsql, StatementsEndingsCountsAndFailures) {
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    const std::string db = dir.file("t.db");
+    const std::string prefix =
+        "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " " + quote(tool_path()) + " ";
+    int status = 0;
+    std::string out =
+        run(prefix + "@SYSTEM " + quote(dir.write("create.sql", "CREATE DATABASE '" + db + "'\n")) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    struct Case {
+        const char* what;
+        std::string input;
+        int status;
+        std::string output;
+    } const cases[] = {
+        {"a table and a row, with semicolons", "CREATE TABLE a (x int not null);\nINSERT INTO a VALUES (1);\n", 0,
+         "(1 row)\n"},
+        {"two rows", "INSERT INTO a VALUES (2)\nUPDATE a SET x = x + 10;\n", 0, "(1 row)\n(2 rows)\n"},
+        {"a select ended by a semicolon", "SELECT x FROM a ORDER BY x;\n", 0, "11\n12\n"},
+        {"a failure in an unfinished transaction",
+         "INSERT INTO a VALUES (3)\nINSERT INTO a VALUES (NULL)\nSELECT x FROM a ORDER BY x\n", 1,
+         "(1 row)\nerror 45: Null for a NOT NULL column\n3\n11\n12\n"
+         "rolled back: a statement of the unfinished transaction failed\n"},
+        {"the row of the rolled back transaction is not there", "SELECT x FROM a ORDER BY x\n", 0, "11\n12\n"},
+        {"a failure before a commit", "INSERT INTO a VALUES (NULL)\nINSERT INTO a VALUES (4)\nCOMMIT\n", 1,
+         "error 45: Null for a NOT NULL column\n(1 row)\n"},
+        {"the committed row is there", "SELECT x FROM a WHERE x < 10\n", 0, "4\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sql = dir.write("in.sql", c.input);
+        out = run(prefix + quote(db) + " " + quote(sql) + " 2>&1", &status);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
+        EXPECT_EQ(out, c.output);
     }
 }
 

@@ -4,25 +4,27 @@
 //   vdbsql [-e] DATABASE [FILE]
 //   vdbsql --help
 //
-// Statements come from FILE, or standard input, one statement per line;
-// empty lines and lines that begin with "--" are skipped. COMMIT and ROLLBACK
-// lines (WORK may follow) end the transaction; every other line is compiled,
-// executed and, for a SELECT, fetched to its end. DATABASE is the database
-// file (opened as named), or "@SYSTEM" for CREATE DATABASE and DROP DATABASE.
-// The transaction still open at the end is committed, as closing a
-// connection does.
+// Statements come from FILE, or standard input, one statement per line (a
+// ";" at its end ends it too and is not part of it); empty lines and lines
+// that begin with "--" are skipped. COMMIT and ROLLBACK lines (WORK may
+// follow) end the transaction; every other line is compiled, executed and,
+// for a SELECT, fetched to its end. DATABASE is the database file (opened as
+// named), or "@SYSTEM" for CREATE DATABASE and DROP DATABASE. The transaction
+// still open at the end is committed, as closing a connection does, unless a
+// statement of it failed: then it is rolled back, and a line says so.
 //
 // Output, one line each, in a form that stays the same from run to run:
 //   > the statement                    with -e
 //   a result row                       values separated by tabs, NULL for null
-//   (N rows)                           rows inserted, updated or deleted
+//   (1 row), (N rows)                  rows inserted, updated or deleted
 //   error N: text                      the engine code of a failure and its text
 //   warning N: text                    a warning the statement raised
+//   rolled back: ...                   the unfinished transaction at the end
 // The texts come from the runtime's message file: SMMSGS when set, else
 // msgfile.bin in SMBASE; without it the codes stand alone (a note on standard
 // error says so once).
-// Exit status: 0, or 2 for a wrong command line or a database that cannot be
-// opened.
+// Exit status: 0 when every statement worked, 1 when one failed (the others
+// still ran), 2 for a wrong command line or a database that cannot be opened.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -147,14 +149,32 @@ public:
         std::string text = trim(raw);
         if (text.empty() || text.compare(0, 2, "--") == 0) return;
         if (echo_) std::printf("> %s\n", text.c_str());
+        while (!text.empty() && text.back() == ';') text = trim(text.substr(0, text.size() - 1));
+        if (text.empty()) return;
         if (char command = transaction_command(text)) {
             int rc = command == 'C' ? vdb_commit(db_) : vdb_rollback(db_);
-            if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
+            if (rc != 0) failed(rc);
+            failed_in_transaction_ = false;
         } else {
             statement(text);
         }
         std::fflush(stdout);
     }
+
+    // The end of the input: the open transaction is committed when it
+    // closes, unless one of its statements failed; then it is rolled back.
+    void end() {
+        if (!failed_in_transaction_) return;
+        int rc = vdb_rollback(db_);
+        if (rc != 0) {
+            failed(rc);
+            return;
+        }
+        std::printf("rolled back: a statement of the unfinished transaction failed\n");
+        std::fflush(stdout);
+    }
+
+    bool any_failed() const { return any_failed_; }
 
 private:
     void statement(const std::string& text) {
@@ -166,12 +186,13 @@ private:
             std::vector<std::string> w = words(text);
             std::string kind = w.empty() ? "" : w[0];
             if (kind == "INSERT" || kind == "UPDATE" || kind == "DELETE") {
-                std::printf("(%d rows)\n", vdb_rows_affected);
+                if (vdb_rows_affected == 1) std::printf("(1 row)\n");
+                else std::printf("(%d rows)\n", vdb_rows_affected);
             } else {
                 rc = rows(st);
             }
         }
-        if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
+        if (rc != 0) failed(rc);
         if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
         if (st != nullptr) vdb_statement_free(st);
     }
@@ -219,8 +240,16 @@ private:
         return rc == 6 ? 0 : rc;
     }
 
+    void failed(int rc) {
+        std::printf("%s\n", code_line("error", rc).c_str());
+        any_failed_ = true;
+        failed_in_transaction_ = true;
+    }
+
     VdbDatabase* db_;
     bool echo_;
+    bool any_failed_ = false;
+    bool failed_in_transaction_ = false;
 };
 
 constexpr const char* kUsage =
@@ -230,7 +259,8 @@ constexpr const char* kUsage =
     "DROP DATABASE), and prints result rows, counts and errors.\n"
     "  -e          print each statement before its results\n"
     "  -h, --help  print this text\n"
-    "Error texts come from the message file: SMMSGS, else SMBASE/msgfile.bin.\n";
+    "Error texts come from the message file: SMMSGS, else SMBASE/msgfile.bin.\n"
+    "Exit status 1 when a statement failed, 2 for a wrong command line.\n";
 
 // A wrong command line: why, then the usage text, on standard error.
 int usage(const std::string& why) {
@@ -277,8 +307,9 @@ int main(int argc, char** argv) {
     Session session(db, echo);
     std::string line;
     while (std::getline(in, line)) session.line(line);
+    session.end();
 
     rc = vdb_disconnect(db);
     if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
-    return 0;
+    return rc != 0 || session.any_failed() ? 1 : 0;
 }
