@@ -69,9 +69,13 @@ endfunction()
 
 # ost_test_program(<folder> <libraries>... [OWN_PROCESS <pattern>...]): one
 # GoogleTest program for the sources of tests/<folder> (a new source file needs
-# no CMake edit), registered with CTest by ost_add_gtest.
+# no CMake edit), registered with CTest by ost_add_gtest. Only the folders
+# named in OST_TEST_PROGRAMS are built when it names any.
 function(ost_test_program folder)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OWN_PROCESS")
+  if(OST_TEST_PROGRAMS AND NOT folder IN_LIST OST_TEST_PROGRAMS)
+    return()
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
