@@ -28,28 +28,73 @@ function(ost_library target)
   endif()
 endfunction()
 
-# ost_test_program(<folder> <libraries>...): one GoogleTest program for the
-# sources of tests/<folder>, registered with CTest case by case.
+# ost_add_gtest(<name> <target> [RESOURCE_LOCK <lock>] [OWN_PROCESS <pattern>...]):
+# registers a GoogleTest program with CTest as one run of the whole program, so
+# that its start-up is paid once, not once per test. Suites that must not share
+# a process with the others run apart, one CTest entry per gtest filter pattern
+# (<name>.<pattern>): death tests (suites named *DeathTest*, when a source of
+# the program names one) and the patterns given, which are left out of the
+# program's main run. Each run prints
+# only its failing tests, each with its own output (--gtest_brief), and CTest
+# shows that output for a failing run. RESOURCE_LOCK serialises the runs that
+# share an outside resource.
+function(ost_add_gtest name target)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK" "OWN_PROCESS")
+  set(apart ${arg_OWN_PROCESS})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} deaths REGEX "DeathTest")
+    if(deaths)
+      list(PREPEND apart "*DeathTest*")
+      break()
+    endif()
+  endforeach()
+  set(runs ${name})
+  if(apart)
+    list(JOIN apart ":" excluded)
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 "--gtest_filter=-${excluded}")
+  else()
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+  endif()
+  foreach(pattern IN LISTS apart)
+    string(REGEX REPLACE "[^A-Za-z0-9_]" "" label "${pattern}")
+    add_test(NAME ${name}.${label} COMMAND ${target} --gtest_brief=1 "--gtest_filter=${pattern}")
+    list(APPEND runs ${name}.${label})
+  endforeach()
+  set_tests_properties(${runs} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(arg_RESOURCE_LOCK)
+    set_tests_properties(${runs} PROPERTIES RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
+endfunction()
+
+# ost_test_program(<folder> <libraries>... [OWN_PROCESS <pattern>...]): one
+# GoogleTest program for the sources of tests/<folder> (a new source file needs
+# no CMake edit), registered with CTest by ost_add_gtest. Only the folders
+# named in OST_TEST_PROGRAMS are built when it names any.
 function(ost_test_program folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OWN_PROCESS")
+  if(OST_TEST_PROGRAMS AND NOT folder IN_LIST OST_TEST_PROGRAMS)
+    return()
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
   set(target test_${folder})
   add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
-  target_link_libraries(${target} PRIVATE ost_test_support ${ARGN} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ost_test_support ${arg_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     OST_SOURCE_DIR_DEFAULT="${CMAKE_SOURCE_DIR}"
     OST_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}"
     OST_BASE_DIR_DEFAULT="${CMAKE_BINARY_DIR}/base")
   add_dependencies(${target} ost_data)
+  set(lock)
   if(folder STREQUAL "odbc")
     # The ODBC tests share one PostgreSQL database and its tables by name, so
     # they run one at a time.
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK postgresql)
-  else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+    set(lock RESOURCE_LOCK postgresql)
   endif()
+  ost_add_gtest(${folder} ${target} ${lock} OWN_PROCESS ${arg_OWN_PROCESS})
 endfunction()
 
 # Builds a library file of screens and other members at build time: every

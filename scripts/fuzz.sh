@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) and runs each for a bounded time
-# (OST_FUZZ_SECONDS, 25 seconds by default, so that all targets together stay
-# within about eight minutes) from its seed corpus in tests/fixtures/fuzz/<name>/, with
-# fuzz/<name>.dict when there is one. OST_FUZZ_TARGETS names the targets to run
-# (all by default). A crash, a hang, a leak or a sanitizer report fails the run;
-# the input that caused it is kept under <build-dir>/artifacts/.
+# UndefinedBehaviorSanitizer on) and runs each for a bounded time from its seed
+# corpus in tests/fixtures/fuzz/<name>/, with fuzz/<name>.dict when there is
+# one. The targets share a budget of time (OST_FUZZ_BUDGET, 300 seconds by
+# default), split evenly among them; OST_FUZZ_SECONDS gives each target a time
+# of its own instead. OST_FUZZ_TARGETS names the targets to run (all by
+# default). A crash, a hang, a leak or a sanitizer report fails the run; the
+# input that caused it is kept under <build-dir>/artifacts/. A build directory
+# already configured for fuzzing (scripts/test.sh's Clang build) is used as it
+# is.
 # Usage: bash scripts/fuzz.sh <build-dir>
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: fuzz.sh <build-dir>}
-seconds=${OST_FUZZ_SECONDS:-25}
+budget=${OST_FUZZ_BUDGET:-300}
 only=${OST_FUZZ_TARGETS:-}
 
 # The fuzzer runtime comes with clang's runtime libraries, which a minimal
@@ -23,20 +26,34 @@ if ! ls "$runtime_dir"/libclang_rt.fuzzer*.a >/dev/null 2>&1; then
 fi
 
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DOST_FUZZ=ON -DOST_TESTS=OFF -DOST_SANITIZE=ON >/dev/null
+if ! grep -qx 'OST_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DOST_FUZZ=ON -DOST_TESTS=OFF -DOST_SANITIZE=ON >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)" --target fuzz_targets
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/artifacts"
-status=0
-failed=()
+targets=()
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   name=${name#fuzz_}
   if [ -n "$only" ] && [[ " $only " != *" $name "* ]]; then continue; fi
+  targets+=("$target")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "no fuzz targets in $build/fuzz" >&2
+  exit 1
+fi
+seconds=${OST_FUZZ_SECONDS:-$((budget / ${#targets[@]}))}
+[ "$seconds" -ge 1 ] || seconds=1
+status=0
+failed=()
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  name=${name#fuzz_}
   seeds=$here/tests/fixtures/fuzz/$name
   corpus=$build/corpus/$name
   mkdir -p "$corpus"

@@ -1,39 +1,92 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test; builds the tree once more in Release with GCC and in Debug
-# with Clang (warnings are errors in all three), and runs the ODBC tests of the
-# Release build under valgrind's memcheck, which sees faults in the driver
-# manager's and drivers' handles that the sanitizers cannot.
+# Builds the tree three times, warnings as errors in each, and tests it:
+#  - Debug with GCC, AddressSanitizer and UndefinedBehaviorSanitizer: every
+#    test runs (ctest starts each test program once, apart from the suites
+#    that must run in a process of their own);
+#  - Release with GCC (the libraries, the programs, the tools, the benchmarks
+#    and the ODBC tests, whose run under valgrind's memcheck sees faults in the
+#    driver manager's and drivers' handles that the sanitizers cannot);
+#  - Debug with Clang, the sanitizers and the fuzzer's instrumentation (the
+#    whole tree, tests included), whose fuzz targets then run for a total time
+#    of about five minutes (scripts/fuzz.sh).
+# The builds share one ccache. The time each phase took is printed as it ends
+# and once more at the end.
 # Usage: bash scripts/test.sh [build-dir]   (the other builds go beside it)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-test}
+
+# Phases and their times.
+phase_name=""
+phase_start=0
+phase_times=()
+run_start=$SECONDS
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+end_phase() {
+  if [ -n "$phase_name" ]; then
+    local took=$((SECONDS - phase_start))
+    phase_times+=("$(printf '%-28s %s%s' "$phase_name" "$(duration "$took")" "${1:-}")")
+    echo "== $phase_name: $(duration "$took")${1:-}"
+    phase_name=""
+  fi
+}
+phase() {
+  end_phase
+  phase_name=$1
+  phase_start=$SECONDS
+  echo "== $phase_name"
+}
+pg_data=""
+finish() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then end_phase " (failed)"; else end_phase; fi
+  if [ -n "$pg_data" ]; then bash "$here/scripts/pg_test_server.sh" stop "$pg_data" || true; fi
+  echo "== phases:"
+  printf '   %s\n' "${phase_times[@]}"
+  echo "   $(printf '%-28s %s' total "$(duration $((SECONDS - run_start)))")"
+  exit "$status"
+}
+trap finish EXIT
+
+phase "packages"
 bash "$here/scripts/deps.sh"
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}
 # Hits across clones in other folders: paths are hashed relative to the tree.
 export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
 jobs=$(nproc)
+
+phase "build Debug, GCC, sanitized"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOST_SANITIZE=ON -DOST_BENCH=ON -DOST_WERROR=ON
 cmake --build "$build" -j "$jobs"
-# The other builds: only built, except the ODBC tests below.
-cmake -S "$here" -B "$build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOST_BENCH=ON -DOST_WERROR=ON
-cmake --build "$build-release" -j "$jobs"
-CC=clang CXX=clang++ cmake -S "$here" -B "$build-clang" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOST_BENCH=ON -DOST_WERROR=ON
-cmake --build "$build-clang" -j "$jobs"
+
+phase "tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A PostgreSQL server on loopback for the ODBC engine's tests (skipped without it).
 pg_env=$(bash "$here/scripts/pg_test_server.sh" start) || pg_env=""
 eval "$pg_env"
-trap 'bash "$here/scripts/pg_test_server.sh" stop "${OST_PG_DATA:-}"' EXIT
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
-# Any memcheck error fails the run; the leaks that the driver manager's
-# configuration reader and the PostgreSQL driver keep inside themselves are
-# suppressed by scripts/valgrind-odbc.supp.
-(cd "$build-release" && valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+pg_data=${OST_PG_DATA:-}
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+phase "build Release, GCC"
+# The test programs other than the ODBC tests are left out: the Debug builds
+# compile them.
+cmake -S "$here" -B "$build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOST_BENCH=ON -DOST_WERROR=ON \
+  -DOST_TEST_PROGRAMS=odbc
+cmake --build "$build-release" -j "$jobs"
+
+phase "valgrind of the ODBC tests"
+# Any memcheck error fails the run; what the driver manager and the drivers
+# keep or do inside themselves is suppressed, each with its reason, by
+# scripts/valgrind-odbc.supp.
+(cd "$build-release/tests" && valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
   --errors-for-leak-kinds=definite --suppressions="$here/scripts/valgrind-odbc.supp" \
-  tests/test_odbc --gtest_brief=1)
-if [ -x "$here/scripts/fuzz.sh" ]; then
-  bash "$here/scripts/fuzz.sh" "$build-fuzz"
-fi
+  ./test_odbc --gtest_brief=1)
+
+phase "build Debug, Clang, fuzzer"
+CC=clang CXX=clang++ cmake -S "$here" -B "$build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOST_FUZZ=ON \
+  -DOST_SANITIZE=ON -DOST_BENCH=ON -DOST_WERROR=ON
+cmake --build "$build-fuzz" -j "$jobs"
+
+phase "fuzzing"
+bash "$here/scripts/fuzz.sh" "$build-fuzz"

@@ -114,6 +114,7 @@ protected:
         exec_ctrl_defaults(nullptr);
         exec_pending_key_set(0);
         sm_isabort(ABT_OFF);
+        g_term->clear_input();
         g_term->clear_record();
         g_log.clear();
     }

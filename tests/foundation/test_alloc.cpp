@@ -13,6 +13,7 @@
 #include "foundation/segbuf.h"
 #include "foundation/textscan.h"
 #include "sm_msg.h"
+#include "test_msg_support.h"
 #include "test_os_env.h"
 
 namespace {
@@ -89,7 +90,11 @@ TEST(Alloc, FillWordsStoresEveryWord) {
     EXPECT_EQ(words[4], 7);
 }
 
-TEST(ErrorOutput, QuietMessageWithoutTextShowsClassAndNumber) {
+// No message file loaded and no message overridden: the messages are missing,
+// and so is the error label.
+class ErrorOutput : public ost_test::MsgTableTest {};
+
+TEST_F(ErrorOutput, QuietMessageWithoutTextShowsClassAndNumber) {
     testing::internal::CaptureStderr();
     sm_fqui_msg(SM_MALLOC, nullptr);
     sm_fqui_msg(SM_MALLOC, "no memory");

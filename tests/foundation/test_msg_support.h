@@ -54,6 +54,9 @@ protected:
     static void reset() {
         for (int c = 0; c < 16; ++c) sm_msg_del(c);
         msg_overrides_clear();
+        // The error label a loaded message file gave stays when its class is
+        // removed: back to the label of no message file.
+        msg_error_label_set(nullptr);
         tp_message_hook = nullptr;
     }
 };

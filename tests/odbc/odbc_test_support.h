@@ -56,11 +56,6 @@ struct OdbcConfig {
     bool pg_running = std::getenv("OST_PG_PORT") != nullptr;
 
     OdbcConfig() {
-        // The drivers and the configuration library stay loaded, so that
-        // what they keep for themselves is still theirs when the leak check
-        // runs at exit (driver_leaks.cpp names them).
-        for (const std::string& library : {sqlite_driver, pg_driver, std::string("libodbcinst.so.2")})
-            if (!library.empty()) dlopen(library.c_str(), RTLD_NOW | RTLD_NODELETE);
         std::string drivers = "[OstSQLite]\nDriver=" + sqlite_driver + "\n\n";
         if (!pg_driver.empty()) drivers += "[OstPostgreSQL]\nDriver=" + pg_driver + "\n\n";
         dir.write("odbcinst.ini", drivers);
@@ -73,6 +68,13 @@ struct OdbcConfig {
         dir.write("odbc.ini", sources);
         setenv("ODBCSYSINI", dir.path().c_str(), 1);
         setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        // The drivers and the configuration library stay loaded, so that
+        // what they keep for themselves is still theirs when the leak check
+        // runs at exit (driver_leaks.cpp names them). They are loaded after
+        // the configuration is named: the PostgreSQL driver reads its settings
+        // when it is loaded, and the system's would turn its log file on.
+        for (const std::string& library : {sqlite_driver, pg_driver, std::string("libodbcinst.so.2")})
+            if (!library.empty()) dlopen(library.c_str(), RTLD_NOW | RTLD_NODELETE);
     }
 };
 

@@ -195,8 +195,10 @@ TEST_F(PiEventsTest, WritersPushTheirPacketsHighWordFirst) {
 TEST_F(PiEventsTest, AWriterThatFailsPartWayLeavesTheQueueAsItWas) {
     ScreenRecord* s = push(ScreenBuilder("w", 10, 40).field("a", 1, 1, 5));
     pi_inputq_clear();
-    pi_inputq_limit_capacity(pi_globals().input_queue->capacity > 0 ? pi_globals().input_queue->capacity : 256);
-    while (pi_inputq_count() < 250) ASSERT_EQ(pi_inputq_push('q'), 0);
+    // The queue may have grown in an earlier test: it is filled to its size.
+    const int limit = pi_globals().input_queue->capacity > 0 ? pi_globals().input_queue->capacity : 256;
+    pi_inputq_limit_capacity(limit);
+    while (pi_inputq_count() < limit - 6) ASSERT_EQ(pi_inputq_push('q'), 0);
     pi_inputq_push('z');
     const int before = pi_inputq_count();
     EXPECT_EQ(pi_event_post_putfield(s, 1, 1, "abcdefgh"), -1);  // fails in the text

@@ -43,6 +43,8 @@ protected:
         fake.clear_log();
     }
     ~MouseTest() override {
+        // The mouse is stopped, so that later tests' clicks are not reported.
+        pi_mouse_driver(MDRV_END, nullptr);
         pi_inputq_clear();
         pi_mouse_capture_set(nullptr);
         sm_mouse_divisors(kDefaultLineDivisor, kDefaultColumnDivisor);

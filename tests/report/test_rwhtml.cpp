@@ -39,11 +39,22 @@ std::string read_text(const std::string& file) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The document with this process's id in side file names replaced by "PID".
+// The document with this process's id in side file names replaced by "PID"
+// and their sequence numbers, which count on across the process, numbered from
+// 1 in the order of their first use in this document.
 std::string mask_pid(std::string text) {
     const std::string pid = "rwhTMP" + std::to_string(sys_process_id()) + "-";
-    for (size_t at = text.find(pid); at != std::string::npos; at = text.find(pid, at + 1))
-        text.replace(at, pid.size(), "rwhTMPPID-");
+    std::vector<std::string> seen;
+    for (size_t at = text.find(pid); at != std::string::npos; at = text.find(pid, at + 1)) {
+        const size_t digits = at + pid.size();
+        size_t end = digits;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        const std::string number = text.substr(digits, end - digits);
+        size_t index = 0;
+        while (index < seen.size() && seen[index] != number) ++index;
+        if (index == seen.size()) seen.push_back(number);
+        text.replace(at, end - at, "rwhTMPPID-" + std::to_string(index + 1));
+    }
     return text;
 }
 

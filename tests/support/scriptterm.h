@@ -63,6 +63,8 @@ public:
     void key_at(uint32_t at, int code);
     // Input not read yet.
     size_t pending_input() const { return input_.size(); }
+    // Drops the input not read yet (what an earlier case typed and left).
+    void clear_input() { input_.clear(); }
 
     // ---- Virtual screen ----------------------------------------------------------
     int lines() const { return lines_; }
