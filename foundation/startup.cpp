@@ -26,6 +26,7 @@
 #include "foundation/startup_standins.h"
 #include "foundation/statusbar.h"
 #include "integration/mail.h"
+#include "integration/tpmon.h"
 #include "foundation/video.h"
 #include "foundation/keyfile.h"
 #include "foundation/xcommands.h"
@@ -338,6 +339,7 @@ int rt_initcrt(const char* path) {
     pr_core_register();
     pr_pi_register();
     mail_start();
+    tp_start();
     return 0;
 }
 
