@@ -102,10 +102,14 @@ extern "C" JNIEXPORT void JNICALL Java_com_ostrivans_jnitest_Bridge_start(JNIEnv
     mnu_system_init();
     sm_xinitcrt("");
     if (tm_request_hook == nullptr) tm_request_install(1);
-    // A screen whose field a SELECT fills, and the built-in engine.
+    // A screen whose fields a SELECT fills, with table view "tv" over
+    // table t (n, s) for the transaction manager, and the built-in engine.
+    tm_vocabulary_register();
     static ost_test::StackedScreens stack;
     ost_test::ScreenBuilder b("javascr", 24, 80);
-    b.field("s", 1, 1, 20);
+    b.field("n", 1, 1, 4).tm(DM_COLUMN, "n").tm(DM_INSELECT, "Y").tm(DM_INWHERE, "Y");
+    b.field("s", 2, 1, 20).tm(DM_COLUMN, "s").tm(DM_INSELECT, "Y");
+    b.table_view("tv", {1, 2}).tm(DM_TBLNAME, "t").tm(DM_PKEY, "n");
     stack.push(b.build());
     // The database interface as the runtime's start-up makes it.
     dm_dbi_init();
@@ -125,6 +129,18 @@ extern "C" JNIEXPORT jint JNICALL Java_com_ostrivans_jnitest_Bridge_createDataba
     const int rc = dbi_support_call(DMOP_EXEC_IMMEDIATE);
     dm_dbms("CLOSE CONNECTION sys");
     return rc;
+}
+
+// Writes a field of the current screen.
+extern "C" JNIEXPORT void JNICALL Java_com_ostrivans_jnitest_Bridge_putField(JNIEnv* env, jclass, jstring name,
+                                                                            jstring value) {
+    char* field = nullptr;
+    char* text = nullptr;
+    bridge_callback(JAVA_OP_STRING_TO_TEXT, &field, env, name);
+    bridge_callback(JAVA_OP_STRING_TO_TEXT, &text, env, value);
+    sm_n_putfield(field, text);
+    std::free(field);
+    std::free(text);
 }
 
 // The text of a field of the current screen, in the code set.

@@ -7,4 +7,5 @@ public class Bridge {
     public static native int registerDm(Object lock);
     public static native int createDatabase(String path);
     public static native String field(String name);
+    public static native void putField(String name, String value);
 }

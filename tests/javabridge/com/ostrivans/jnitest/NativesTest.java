@@ -56,6 +56,14 @@ public class NativesTest {
         check(dm.dm_dbms("SQL INSERT INTO t VALUES (1, 'gar\u00e7on')") == 0, "insert");
         check(dm.dm_dbms("SQL SELECT s FROM t WHERE n = 1") == 0, "select");
         check("gar\u00e7on".equals(Bridge.field("s")), "the selected row: " + Bridge.field("s"));
+        // TMFunctions runs START and SELECT: the fields show the engine's rows.
+        check(dm.dm_dbms("SQL INSERT INTO t VALUES (2, 'second')") == 0, "second insert");
+        Bridge.putField("s", "");
+        check(tm.sm_tm_command("START t1") == 0, "START");
+        Bridge.putField("n", "2");
+        check(tm.sm_tm_command("SELECT") == 0, "SELECT");
+        check("second".equals(Bridge.field("s")), "the row SELECT fetched: " + Bridge.field("s"));
+        check(tm.sm_tm_command("FINISH") == 0, "FINISH");
         dm.dm_dbms("CLOSE CONNECTION shop");
         java.nio.file.Files.deleteIfExists(java.nio.file.Paths.get(database));
         try (java.util.stream.Stream<java.nio.file.Path> left = java.nio.file.Files.list(dir)) {
