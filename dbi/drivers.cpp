@@ -23,6 +23,7 @@
 #include "foundation/osfile.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
+#include "integration/tpmon.h"
 #include "platform/dynlib.h"
 #include "platform/profile.h"
 #include "screens/amount.h"
@@ -37,6 +38,7 @@
 #include "sm_msgs.h"
 #include "sm_text.h"
 #include "sm_window.h"
+#include "sm_xa.h"
 #include "zel/dbhook.h"
 #include "zel/ufncall.h"
 
@@ -52,7 +54,6 @@ constexpr unsigned char kFlagPrototyped = 8;
 ModelServiceTable* g_model_table = nullptr;
 
 // Services this runtime does not have: nothing is done, 0 is answered.
-int service_missing() { return 0; }
 
 char* scratch_area() { return dbi_scratch_args(); }
 int scratch_half_size() { return DBI_SCRATCH_HALF; }
@@ -137,7 +138,7 @@ DriverServiceTable g_driver_table = {
     sm_msg_get,                // 40
     txt_strnicmp,              // 41
     dt_format,                 // 42
-    service_missing,           // 43 transaction-processing request
+    tp_service_request,        // 43
     txt_next_word,             // 44
     txt_strtol,                // 45
     sm_strdup,                 // 46
@@ -150,7 +151,7 @@ DriverServiceTable g_driver_table = {
     dbi_blob_current_buffer,   // 53
     dbi_blob_name,             // 54
     dbi_blob_occurrence,       // 55
-    service_missing,           // 56 distributed transaction open
+    sm_xa_in_tran,             // 56
     dbi_using_bind,            // 57
     service_nop,               // 58
     service_nop2,              // 59

@@ -50,10 +50,6 @@ constexpr int SM_DLL_VERSION_ERR = 33070;
 constexpr int SM_DLL_OPTION_ERR = 33071;
 constexpr int DM_INIT_ERROR = 53276;
 
-// A slot whose service is not present in this runtime: called, it does
-// nothing and answers 0.
-using DbiServiceFn = int (*)();
-
 struct DriverServiceTable {
     int32_t size;       // 276
     int32_t version;    // 7
@@ -101,7 +97,7 @@ struct DriverServiceTable {
     const char* (*msg_get)(int number);                                      // 40
     int (*strnicmp)(const char* a, const char* b, int n);                    // 41
     char* (*date_format)(const char* edit);                                  // 42
-    DbiServiceFn tp_request;                                                 // 43
+    int (*tp_request)(void* request);                                        // 43
     int (*next_word)(const char** cursor, char* buffer, int size);           // 44
     long (*strtol)(const char** cursor, int base);                           // 45
     char* (*strdup)(const char* text);                                       // 46
@@ -114,7 +110,7 @@ struct DriverServiceTable {
     BlobBuffer* (*blob_current_buffer)();                                    // 53
     int (*blob_name)(int op, char* text);                                    // 54
     int (*blob_occurrence)(int op, int occurrence);                          // 55
-    DbiServiceFn xa_in_tran;                                                 // 56
+    int (*xa_in_tran)();                                                     // 56
     int (*using_bind)(const char* list);                                     // 57
     void (*nop)();                                                           // 58
     void (*nop2)();                                                          // 59

@@ -26,6 +26,7 @@ constexpr int DBI_REQ_WITH = ZEL_DBI_CHECK;           // pointer: the statement 
 constexpr int DBI_REQ_SHUTDOWN = ZEL_DBI_SHUTDOWN;
 constexpr int DBI_REQ_TM_FIRST = 25;   // 25 and 26 go to the transaction manager
 constexpr int DBI_REQ_TM_LAST = 26;
+constexpr int DBI_REQ_JAVA_NATIVES = 28;   // the Java bridge asks for its natives
 
 // Answers of request 4.
 constexpr int DBI_WITH_CHANGED = 0;     // another engine is current

@@ -31,6 +31,7 @@
 #include "dbi/support.h"
 #include "dm_sql.h"
 #include "foundation/errmsg.h"
+#include "integration/java/javanatives.h"
 #include "foundation/msgtable.h"
 #include "interaction/lclprint.h"
 #include "sm_alloc.h"
@@ -1055,6 +1056,7 @@ int dbi_request_callback(int request, int, void* pointer) {
         case 18:
         case 19:
         case 24: return 0;  // no secondary request function is installed
+        case DBI_REQ_JAVA_NATIVES: return java_dm_natives_register(static_cast<const JavaBridge*>(pointer));
         case DBI_REQ_TM_FIRST:
         case DBI_REQ_TM_LAST: return dbi_tm_request_call(request, pointer);
         default: return -2;

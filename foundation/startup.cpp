@@ -25,6 +25,8 @@
 #include "pi/pihooks.h"
 #include "foundation/startup_standins.h"
 #include "foundation/statusbar.h"
+#include "integration/mail.h"
+#include "integration/tpmon.h"
 #include "foundation/video.h"
 #include "foundation/keyfile.h"
 #include "foundation/xcommands.h"
@@ -369,7 +371,8 @@ int rt_initcrt(const char* path) {
     chart_support_start();
     pr_core_register();
     pr_pi_register();
-    mail_objects_start();
+    mail_start();
+    tp_start();
     return 0;
 }
 
@@ -410,7 +413,7 @@ int rt_resetcrt() {
         return 0;
     }
     s.active = false;
-    mail_objects_free();
+    mail_free();
     while (scr_current() != nullptr) {
         ScrWindowHooks& hooks = scr_window_hooks();
         if (hooks.app_manager != nullptr) {

@@ -5,6 +5,4 @@ void chart_close_at_exit_register() {}
 void chart_support_start() {}
 void chart_support_stop() {}
 ChartHook chart_hook() { return nullptr; }
-void mail_objects_start() {}
-void mail_objects_free() {}
 void com_shutdown() {}

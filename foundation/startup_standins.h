@@ -1,5 +1,5 @@
 // Stand-ins for services that start-up and shut-down call, whose owning
-// modules are not part of the tree yet: charts, mail objects, COM and local
+// modules are not part of the tree yet: charts, COM and local
 // data blocks.
 //
 // Each has the name and arguments its owner will give it and the least
@@ -19,9 +19,6 @@ void chart_support_stop();
 // object points to. Without chart support there is none: null, no call.
 using ChartHook = void (*)(int operation, int value, void* object);
 ChartHook chart_hook();
-// Mail objects: started at start-up, freed at shut-down.
-void mail_objects_start();
-void mail_objects_free();
 // COM: shut down at shut-down (the COM hook's operation 8).
 void com_shutdown();
 // Report writer: its GUI hooks and its start-up (sm_rw_gui_init, rw_init).

@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/standins.h"
+#include "integration/mail.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
@@ -98,7 +99,8 @@ bool named(ExtRecord* chain, const char* name) {
 }
 
 // The screen's named object without the property layer: widgets by the
-// field-name index, then display texts, boxes and table views by name.
+// field-name index, then display texts, boxes and table views by name,
+// then the mail objects.
 int default_find_object(ScreenRecord* screen, const char* name, int* kind, void** object) {
     if (FieldRecord* field = scr_field_by_name(name, screen); field != nullptr) {
         *kind = OBJ_KIND_WIDGET;
@@ -125,6 +127,12 @@ int default_find_object(ScreenRecord* screen, const char* name, int* kind, void*
             *object = v;
             return 0;
         }
+    }
+    // Last the mail objects, which belong to no screen.
+    if (MailObject* mail = mail_object_by_name(name); mail != nullptr) {
+        *kind = OBJ_KIND_MAIL;
+        *object = mail;
+        return 0;
     }
     return -1;
 }

@@ -58,7 +58,7 @@ struct PrIdHooks {
     // The screen's named object (fields, groups, table views, boxes, labels,
     // synchronised groups, the hooks' objects): 0 with *kind and *object set,
     // or -1. Null hook: widgets by the field-name index, then display texts,
-    // boxes and table views by their name attribute.
+    // boxes and table views by their name attribute, then the mail objects.
     int (*find_object)(ScreenRecord* screen, const char* name, int* kind, void** object) = nullptr;
     // The object's name property into buffer (size bytes); its length, 0 when
     // it has none. Null hook: the object's name attribute (a screen's name).

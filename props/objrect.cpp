@@ -5,6 +5,7 @@
 
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
+#include "integration/mail.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
 #include "interaction/syncgroup.h"
@@ -361,9 +362,12 @@ int obj_delete_kind(int kind, void* object) {
     case OBJ_KIND_REPORT:
         if (h.report_event != nullptr) h.report_event(RW_EV_DELETE, 0, object);
         return 0;
+    case OBJ_KIND_MAIL:
+        mail_object_delete(static_cast<MailObject*>(object));
+        return 0;
     default:
-        // Mail objects, splitters, panes and component objects: their
-        // subsystems delete them; none is installed in this runtime.
+        // Splitters, panes and component objects: their subsystems delete
+        // them; none is installed in this runtime.
         return 0;
     }
 }

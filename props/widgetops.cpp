@@ -12,6 +12,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
+#include "integration/mail.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/grid.h"
@@ -444,7 +445,8 @@ ScreenRecord* scr_set_current(ScreenRecord* screen) {
 // ---- Names ------------------------------------------------------------------------------------
 
 void* scr_find_object(const char* name, ScreenRecord* screen) {
-    if (name == nullptr || *name == '\0' || screen == nullptr) return nullptr;
+    if (name == nullptr || *name == '\0') return nullptr;
+    if (screen == nullptr) return mail_object_by_name(name);
     if (FieldRecord* field = scr_field_by_name(name, screen)) return field;
     for (int i = 1; i < screen->group_table_size && screen->groups != nullptr; ++i) {
         void* group = screen->groups[i];
@@ -454,14 +456,14 @@ void* scr_find_object(const char* name, ScreenRecord* screen) {
     if (BoxObject* box = scr_box_by_name(name, screen)) return box;
     if (TextArea* area = scr_text_area_by_name(name, screen)) return area;
     if (SyncGroup* group = sync_group_find(name, screen)) return group;
-    // The report writer's objects. Framesets and mail objects have no names
-    // to offer yet.
+    // The report writer's objects; framesets have no names to offer yet.
     if (rw_event_hook != nullptr) {
         RwFindRequest request{screen, name, nullptr};
         rw_event_hook(RW_EV_FIND, 0, &request);
         if (request.result != nullptr) return request.result;
     }
-    return nullptr;
+    // Last the mail objects, which belong to no screen.
+    return mail_object_by_name(name);
 }
 
 int scr_name_used(const char* name, ScreenRecord* screen) { return scr_find_object(name, screen) != nullptr ? 1 : 0; }

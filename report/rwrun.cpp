@@ -23,6 +23,7 @@
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "report/rwwebdata.h"
+#include "foundation/oshooks.h"
 #include "foundation/startup_standins.h"
 #include "screens/scropen.h"
 #include "sm_field.h"
@@ -577,12 +578,18 @@ int rw_run_local(RwRunRequest* request, int mode, int select_open) {
 }
 
 int rw_run_remote(RwRunRequest* request) {
-    (void)request;
-    // No middleware hook exists in this runtime: a remote run is refused.
     rw_error_reset();
-    rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_REMOTE));
+    if (os_hooks.middleware == nullptr) {
+        // Without middleware there is nobody to run it.
+        rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_REMOTE));
+        rw_error_flush();
+        return 2;
+    }
+    RwRemoteRun run{request->service != nullptr && request->service[0] != '\0' ? request->service : "sm_run_report",
+                    request->command, request->device_options, request->layout_options, request->async};
+    os_hooks.middleware(RW_MIDDLEWARE_RUN, &run);
     rw_error_flush();
-    return 2;
+    return 0;
 }
 
 int rw_run_report_command(int mode, const char* command, int select_open) {

@@ -76,7 +76,20 @@ RwRun* rw_run_get(RwHandle run);
 // Entry of every command run: 0 or -1.
 int rw_run_report_command(int mode, const char* command, int select_open);
 int rw_run_local(RwRunRequest* request, int mode, int select_open);
+// A remote run: the middleware hook's request 121 with an RwRemoteRun; 0
+// whatever the hook answers. Without the hook error 82 is reported and the
+// result is 2.
 int rw_run_remote(RwRunRequest* request);
+
+// The record of middleware request 121.
+struct RwRemoteRun {
+    const char* service;          // the request's service, else "sm_run_report"
+    const char* command;
+    const char* device_options;
+    const char* layout_options;
+    int async;
+};
+constexpr int RW_MIDDLEWARE_RUN = 121;
 
 RwHandle rw_report_open(const char* file, int mode, int select_open, RwHandle parent, RwHandle output);
 RwHandle rw_report_select(RwHandle invocation, const char* name);

@@ -34,6 +34,7 @@
 #include "dbi/dialogs.h"
 #include "foundation/funclist.h"
 #include "foundation/install.h"
+#include "integration/java/javanatives.h"
 #include "interaction/zoom.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
@@ -209,7 +210,7 @@ int tm_request(int request, long value, long field, long occurrence, void* recor
         case 12:
             return dm_tm_listing_sql() != 0 ? 1 : 0;
         case 13:
-            return -1;  // no Java bridge
+            return java_tm_natives_register(static_cast<const JavaBridge*>(record));
         case 15:
             g_tracking = static_cast<int>(value);
             return 0;

@@ -37,10 +37,10 @@
 #include "sm_prop.h"
 #include "sm_tm.h"
 #include "sm_tmmodel.h"
+#include "sm_xa.h"
 #include "sm_zel.h"
 #include "tm/tm.h"
 #include "tm/tmstyles.h"
-#include "tm/tp_standins.h"
 #include "zel/ufncall.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "dbi/dbi_test_support.h"
 #include "dbi/drivers.h"
+#include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "screens/colonref.h"
 #include "screens/options.h"
@@ -116,6 +117,25 @@ TEST_F(DriverLibraries, FailuresAreReportedAndLoadNothing) {
             EXPECT_NE(shown.find(head), std::string::npos) << c.what << ": " << shown;
         }
     }
+}
+
+int g_tp_requests = 0;
+int tp_middleware(int request, void*) {
+    if (request == 123) ++g_tp_requests;
+    return 5;
+}
+
+TEST(DriverServiceSlots, MonitorServicesReachTheMonitorFunctions) {
+    DriverServiceTable* table = dbi_driver_services();
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = nullptr;
+    EXPECT_EQ(table->tp_request(nullptr), 0);
+    os_hooks.middleware = tp_middleware;
+    EXPECT_EQ(table->tp_request(nullptr), 5);
+    EXPECT_EQ(g_tp_requests, 1);
+    os_hooks.middleware = saved;
+    // No monitor: the application's transaction level, 0 until set.
+    EXPECT_EQ(table->xa_in_tran(), 0);
 }
 
 TEST_F(DriverLibraries, RefusedServiceTableIsReportedAndNotRegistered) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/oshooks.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
 #include "report/rwbreak.h"
@@ -941,6 +942,58 @@ TEST_F(RwRunsTest, RunsAndTheirOutcomes) {
             for (const std::string& m : messages.shown()) EXPECT_EQ(m.find("RW "), std::string::npos) << m;
         }
     }
+}
+
+// What the middleware hook received of a remote run.
+struct RemoteSeen {
+    int request = 0;
+    std::string service, command, device, layout;
+    int async = -1;
+};
+RemoteSeen g_remote;
+int record_remote(int request, void* data) {
+    g_remote.request = request;
+    if (request == RW_MIDDLEWARE_RUN) {
+        const auto* r = static_cast<const RwRemoteRun*>(data);
+        g_remote.service = r->service != nullptr ? r->service : "<null>";
+        g_remote.command = r->command != nullptr ? r->command : "<null>";
+        g_remote.device = r->device_options != nullptr ? r->device_options : "<null>";
+        g_remote.layout = r->layout_options != nullptr ? r->layout_options : "<null>";
+        g_remote.async = r->async;
+    }
+    return 7;
+}
+
+TEST_F(RwRunsTest, RemoteRunsGoToTheMiddleware) {
+    struct Case {
+        const char* what;
+        std::string command;
+        const char* service;
+        int async;
+    };
+    const Case cases[] = {
+        {"no service named", "params!two remote", "sm_run_report", -1},
+        {"a service and asynchronous", "params!two service=reports async", "reports", 1},
+    };
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = record_remote;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_remote = RemoteSeen{};
+        rw_test::MessageCapture messages;
+        int result = -9;
+        // Nothing runs here; whatever the hook answers, the run succeeded.
+        EXPECT_EQ(run(c.command, &result), "");
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(messages.shown().empty());
+        EXPECT_EQ(g_remote.request, RW_MIDDLEWARE_RUN);
+        EXPECT_EQ(g_remote.service, c.service);
+        EXPECT_EQ(g_remote.command, "params!two");
+        EXPECT_EQ(g_remote.async, c.async);
+        EXPECT_NE(g_remote.device, "<null>");
+        EXPECT_NE(g_remote.layout, "<null>");
+    }
+    os_hooks.middleware = saved;
 }
 
 // The report writer's debugger notifications: the detail code and the
