@@ -203,6 +203,9 @@ struct CaretState {
 };
 CaretState caret();
 
+// True when both arrows of the window's bar (SB_HORZ or SB_VERT) are disabled.
+bool scroll_bar_disabled(HWND hwnd, int bar);
+
 // The current cursor's name: "arrow", "ibeam", "wait", ..., or "" for none.
 std::string cursor_name();
 

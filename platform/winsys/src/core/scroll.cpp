@@ -146,3 +146,14 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
 }
 
 }  // extern "C"
+
+namespace winsys {
+
+bool scroll_bar_disabled(HWND hwnd, int bar) {
+    ws::Window* w = ws::window_of(hwnd);
+    if (w == nullptr) return false;
+    const ws::ScrollBar* b = ws::bar_of(w, bar);
+    return b != nullptr && b->disabled == ESB_DISABLE_BOTH;
+}
+
+}  // namespace winsys
