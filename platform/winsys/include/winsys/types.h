@@ -56,7 +56,9 @@ using HGLOBAL = HANDLE;
 using HLOCAL = HANDLE;
 using HGDIOBJ = void*;
 using HFILE = int;
-using FARPROC = intptr_t (*)();
+// A procedure address to be cast to its real type; the plain form lets every
+// cast pass the compilers' function-type checks.
+using FARPROC = void (*)();
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
