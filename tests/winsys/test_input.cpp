@@ -15,6 +15,7 @@ struct Seen {
     WPARAM wparam;
     LPARAM lparam;
     bool shift_down;  // GetKeyState(VK_SHIFT) while the message was handled
+    bool ctrl_down;   // GetKeyState(VK_CONTROL) likewise
 };
 std::vector<Seen> g_seen;
 bool g_set_wait_cursor = false;  // answer WM_SETCURSOR with the wait cursor
@@ -26,7 +27,7 @@ bool is_input(UINT m) {
 
 LRESULT CALLBACK input_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (is_input(message) && message != WM_MOUSEMOVE && message != WM_NCMOUSEMOVE)
-        g_seen.push_back({message, wparam, lparam, GetKeyState(VK_SHIFT) < 0});
+        g_seen.push_back({message, wparam, lparam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0});
     if (message == WM_NCHITTEST && GetPropA(hwnd, "transparent") != nullptr) return HTTRANSPARENT;
     if (message == WM_SETCURSOR && g_set_wait_cursor) {
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -139,6 +140,28 @@ TEST_F(Input, ShiftIsDownOnlyWhileItsKeysAreHandled) {
     WaitMessage();
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
     winsys::run_until_idle();
+}
+
+TEST_F(Input, CtrlShiftLettersComeWithBothModifiersDown) {
+    HWND edit = child("In", {10, 10, 100, 40});
+    SetFocus(edit);
+    std::vector<Seen> seen = keys_only(run(winsys::Script().key('A', winsys::kCtrl | winsys::kShift)));
+    int letters = 0;
+    for (const Seen& s : seen) {
+        if (s.message != WM_KEYDOWN || s.wparam != 'A') continue;
+        ++letters;
+        EXPECT_TRUE(s.shift_down);
+        EXPECT_TRUE(s.ctrl_down);
+    }
+    EXPECT_EQ(letters, 1) << names(seen);
+}
+
+TEST_F(Input, WindowFromPointFindsTheChildUnderThePoint) {
+    HWND c = child("In", {10, 10, 110, 110});
+    POINT p{20, 20};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(WindowFromPoint(p), c);
+    EXPECT_EQ(WindowFromPoint(POINT{900, 700}), nullptr);
 }
 
 TEST_F(Input, CapsLockTurnsTheLetterCase) {

@@ -564,6 +564,23 @@ BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
         case SPI_GETWHEELSCROLLLINES:
             *static_cast<UINT*>(data) = 3;
             return TRUE;
+        case SPI_GETNONCLIENTMETRICS: {
+            auto* m = static_cast<NONCLIENTMETRICSA*>(data);
+            if (m->cbSize != sizeof(NONCLIENTMETRICSA)) return FALSE;
+            // Every font is the dialog font, "MS Sans Serif" at 8 points.
+            LOGFONTA font{};
+            font.lfHeight = -MulDiv(8, world().options.dpi, 72);
+            font.lfWeight = 400;
+            std::strcpy(font.lfFaceName, "MS Sans Serif");
+            m->iBorderWidth = kBorder;
+            m->iScrollWidth = m->iScrollHeight = kScrollBar;
+            m->iCaptionWidth = m->iCaptionHeight = kCaption;
+            m->iSmCaptionWidth = m->iSmCaptionHeight = kCaption - 3;
+            m->iMenuWidth = m->iMenuHeight = kMenuBar;
+            m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = font;
+            m->lfCaptionFont.lfWeight = 700;
+            return TRUE;
+        }
         default:
             return FALSE;
     }

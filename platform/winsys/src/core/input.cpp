@@ -686,6 +686,8 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return world().focus; }
 
+HWND WindowFromPoint(POINT point) { return hit_window(point).hwnd; }
+
 HWND SetActiveWindow(HWND hwnd) {
     World& w = world();
     if (window_of(hwnd) == nullptr) return nullptr;
