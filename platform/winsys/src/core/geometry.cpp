@@ -341,7 +341,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             set_window_pos(w, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             if (window_of(hwnd) != nullptr) {
                 if (is_descendant(hwnd, world_state.focus)) SetFocus(nullptr);
-                if (world_state.active == hwnd) forget_window(hwnd);
+                if (world_state.active == hwnd) activate_other(hwnd);
             }
             return was_visible;
         case SW_MAXIMIZE: {

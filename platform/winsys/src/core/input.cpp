@@ -527,25 +527,28 @@ void forget_window(HWND hwnd) {
     if (w.away_focus != nullptr && is_descendant(hwnd, w.away_focus)) w.away_focus = nullptr;
     if (w.away_active != nullptr && is_descendant(hwnd, w.away_active)) w.away_active = nullptr;
     if (w.last_click.hwnd != nullptr && is_descendant(hwnd, w.last_click.hwnd)) w.last_click = {};
-    if (w.active != nullptr && is_descendant(hwnd, w.active)) {
-        w.active = nullptr;
-        // The owner, else the topmost other visible top-level window, takes over.
-        Window* gone = window_of(hwnd);
-        HWND next = nullptr;
-        if (gone != nullptr && gone->owner != nullptr && IsWindowVisible(gone->owner) && IsWindowEnabled(gone->owner))
-            next = gone->owner;
-        if (next == nullptr) {
-            for (HWND t : window_of(w.desktop)->children) {
-                Window* tw = window_of(t);
-                if (t != hwnd && tw != nullptr && !tw->destroying && (tw->style & WS_VISIBLE) &&
-                    !(tw->style & WS_DISABLED) && tw->owner != hwnd) {
-                    next = t;
-                    break;
-                }
+    if (w.active != nullptr && is_descendant(hwnd, w.active)) activate_other(hwnd);
+}
+
+void activate_other(HWND hwnd) {
+    World& w = world();
+    w.active = nullptr;
+    // The owner, else the topmost other visible top-level window, takes over.
+    Window* gone = window_of(hwnd);
+    HWND next = nullptr;
+    if (gone != nullptr && gone->owner != nullptr && IsWindowVisible(gone->owner) && IsWindowEnabled(gone->owner))
+        next = gone->owner;
+    if (next == nullptr) {
+        for (HWND t : window_of(w.desktop)->children) {
+            Window* tw = window_of(t);
+            if (t != hwnd && tw != nullptr && !tw->destroying && (tw->style & WS_VISIBLE) &&
+                !(tw->style & WS_DISABLED) && tw->owner != hwnd) {
+                next = t;
+                break;
             }
         }
-        if (next != nullptr && w.app_active) activate(next, WA_ACTIVE);
     }
+    if (next != nullptr && w.app_active) activate(next, WA_ACTIVE);
 }
 
 HCURSOR standard_cursor(LPCSTR id) {

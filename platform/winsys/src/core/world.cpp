@@ -177,7 +177,6 @@ void reset(const WorldOptions& options) {
     w.app_active = false;
     w.away_focus = w.away_active = nullptr;
     w.last_click = {};
-    w.std_cursors.clear();
     w.current_cursor = nullptr;
     w.caret = {};
     w.clock = 0;

@@ -286,7 +286,6 @@ struct World {
     HWND away_focus = nullptr;
     HWND away_active = nullptr;
     ClickMemory last_click;
-    std::vector<HCURSOR> std_cursors;  // by index of the standard table
     HCURSOR current_cursor = nullptr;
     Caret caret;
 
@@ -361,6 +360,7 @@ void unlink_child(Window* parent, HWND child);
 // Input and focus, as destruction and the queue need them.
 void activate(HWND hwnd, WPARAM how);
 void forget_window(HWND hwnd);  // focus, capture, activation, caret move on
+void activate_other(HWND hwnd);  // activation moves from a window going away
 void kill_window_timers(HWND hwnd);
 bool take_input(MSG* out, HWND filter, UINT first, UINT last, bool remove);
 void update_key_state(const MSG& msg);
