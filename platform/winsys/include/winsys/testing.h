@@ -206,6 +206,10 @@ CaretState caret();
 // True when both arrows of the window's bar (SB_HORZ or SB_VERT) are disabled.
 bool scroll_bar_disabled(HWND hwnd, int bar);
 
+// The live GDI objects of a type (OBJ_BRUSH, OBJ_REGION, ...; 0 for all),
+// stock objects left out.
+int gdi_object_count(DWORD type = 0);
+
 // The current cursor's name: "arrow", "ibeam", "wait", ..., or "" for none.
 std::string cursor_name();
 

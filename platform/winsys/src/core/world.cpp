@@ -151,6 +151,15 @@ void reset(const WorldOptions& options) {
         }
     }
     w.classes = std::move(kept);
+    // GDI objects go too, but for the brushes the kept classes erase with.
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc}) {
+        for (uint32_t v : w.gdi.values(k)) {
+            bool used = false;
+            for (auto& c : w.classes) used = used || value_of(c->brush) == v;
+            if (!used) w.gdi.remove(v);
+        }
+    }
+    w.stock.clear();
 
     remove_temporary_world_dir();
     w.options = options;

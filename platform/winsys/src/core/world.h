@@ -31,7 +31,11 @@ inline constexpr uint32_t kFamilyDde = 4;
 inline constexpr uint32_t kFamilyImageList = 5;
 inline constexpr uint32_t kFamilyKernel = 6;  // modules, processes, monitors
 
-enum class Kind : uint8_t { window, hook, accel, cursor, resource, module, process, global, monitor };
+enum class Kind : uint8_t {
+    window, hook, accel, cursor, resource, module, process, global, monitor,
+    // GDI objects (src/draw/objects.h)
+    region, brush, pen, bitmap, dc,
+};
 
 struct Object {
     explicit Object(Kind k) : kind(k) {}
@@ -249,6 +253,8 @@ struct World {
     HandleTable user{kFamilyUser};
     HandleTable global{kFamilyGlobal};
     HandleTable kernel{kFamilyKernel};
+    HandleTable gdi{kFamilyGdi};
+    std::vector<HGDIOBJ> stock;  // by stock object number, made when first asked for
 
     std::vector<std::unique_ptr<Class>> classes;
     std::vector<std::string> atoms;  // atom 0xC000 + index; empty when deleted

@@ -1,0 +1,145 @@
+// GDI objects: the stock objects, brushes and pens, deletion, object types,
+// and the harness's count of live objects by kind, which catches a font or a
+// brush that is never deleted.
+#include <algorithm>
+
+#include "draw/objects.h"
+
+namespace ws {
+
+namespace {
+
+constexpr int kStockCount = 20;
+
+HGDIOBJ make_stock(int index) {
+    std::unique_ptr<GdiObject> object;
+    auto brush = [](UINT style, COLORREF colour) {
+        auto b = std::make_unique<Brush>();
+        b->style = style;
+        b->colour = colour;
+        return b;
+    };
+    auto pen = [](int style, COLORREF colour) {
+        auto p = std::make_unique<Pen>();
+        p->style = static_cast<UINT>(style);
+        p->colour = colour;
+        return p;
+    };
+    switch (index) {
+        case WHITE_BRUSH: object = brush(BS_SOLID, RGB(255, 255, 255)); break;
+        case LTGRAY_BRUSH: object = brush(BS_SOLID, RGB(192, 192, 192)); break;
+        case GRAY_BRUSH: object = brush(BS_SOLID, RGB(128, 128, 128)); break;
+        case DKGRAY_BRUSH: object = brush(BS_SOLID, RGB(64, 64, 64)); break;
+        case BLACK_BRUSH: object = brush(BS_SOLID, RGB(0, 0, 0)); break;
+        case NULL_BRUSH: object = brush(BS_NULL, 0); break;
+        case WHITE_PEN: object = pen(PS_SOLID, RGB(255, 255, 255)); break;
+        case BLACK_PEN: object = pen(PS_SOLID, RGB(0, 0, 0)); break;
+        case NULL_PEN: object = pen(PS_NULL, 0); break;
+        default: return nullptr;
+    }
+    object->stock = true;
+    return gdi_add<HGDIOBJ>(std::move(object));
+}
+
+GdiObject* any_object(HGDIOBJ h) {
+    World& w = world();
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc})
+        if (Object* o = w.gdi.get(value_of(h), k)) return static_cast<GdiObject*>(o);
+    return nullptr;
+}
+
+}  // namespace
+
+// Frees an object unless it is stock or still selected somewhere; a selected
+// one goes when it is deselected.
+bool gdi_delete(HGDIOBJ h) {
+    GdiObject* o = any_object(h);
+    if (o == nullptr) return false;
+    if (o->stock) return true;
+    if (o->selections > 0) {
+        o->delete_pending = true;
+        return true;
+    }
+    world().gdi.remove(value_of(h));
+    return true;
+}
+
+// An object taken out of a device context: freed when its deletion waited.
+void gdi_deselected(HGDIOBJ h) {
+    GdiObject* o = any_object(h);
+    if (o == nullptr) return;
+    if (o->selections > 0) --o->selections;
+    if (o->selections == 0 && o->delete_pending) world().gdi.remove(value_of(h));
+}
+
+}  // namespace ws
+
+using namespace ws;
+
+extern "C" {
+
+HGDIOBJ GetStockObject(int index) {
+    World& w = world();
+    if (index < 0 || index >= kStockCount) return nullptr;
+    if (w.stock.size() < static_cast<size_t>(kStockCount)) w.stock.resize(kStockCount, nullptr);
+    if (w.stock[static_cast<size_t>(index)] == nullptr) w.stock[static_cast<size_t>(index)] = make_stock(index);
+    return w.stock[static_cast<size_t>(index)];
+}
+
+BOOL DeleteObject(HGDIOBJ object) { return gdi_delete(object) ? TRUE : FALSE; }
+
+DWORD GetObjectType(HGDIOBJ object) {
+    const GdiObject* o = any_object(object);
+    if (o == nullptr) return 0;
+    switch (o->kind) {
+        case Kind::region: return OBJ_REGION;
+        case Kind::brush: return OBJ_BRUSH;
+        case Kind::pen: return OBJ_PEN;
+        case Kind::bitmap: return OBJ_BITMAP;
+        case Kind::dc: return static_cast<const Dc*>(o)->bitmap != nullptr ? OBJ_MEMDC : OBJ_DC;
+        default: return 0;
+    }
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    auto b = std::make_unique<Brush>();
+    b->style = BS_SOLID;
+    b->colour = colour;
+    return gdi_add<HBRUSH>(std::move(b));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+    if (brush == nullptr) return nullptr;
+    auto b = std::make_unique<Brush>();
+    b->style = brush->lbStyle;
+    b->colour = brush->lbColor;
+    b->hatch = static_cast<LONG_PTR>(brush->lbHatch);
+    return gdi_add<HBRUSH>(std::move(b));
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour) {
+    auto p = std::make_unique<Pen>();
+    p->style = static_cast<UINT>(style);
+    p->width = std::max(width, 1);
+    p->colour = colour;
+    return gdi_add<HPEN>(std::move(p));
+}
+
+}  // extern "C"
+
+namespace winsys {
+
+int gdi_object_count(DWORD type) {
+    World& w = world();
+    int n = 0;
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc}) {
+        for (uint32_t v : w.gdi.values(k)) {
+            const auto* o = static_cast<const GdiObject*>(w.gdi.get(v, k));
+            if (o->stock) continue;
+            if (type == 0 || GetObjectType(handle_of<HGDIOBJ>(v)) == type) ++n;
+        }
+    }
+    return n;
+}
+
+}  // namespace winsys

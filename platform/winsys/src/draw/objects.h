@@ -1,0 +1,79 @@
+// GDI objects: regions, brushes, pens, bitmaps and device contexts, held in
+// the GDI handle family. A stock object is never deleted; an object still
+// selected into a device context stays usable there until it is deselected,
+// and goes then if it was deleted meanwhile.
+#pragma once
+
+#include <pixman.h>
+
+#include <vector>
+
+#include "core/world.h"
+
+namespace ws {
+
+struct GdiObject : Object {
+    explicit GdiObject(Kind k) : Object(k) {}
+    bool stock = false;
+    int selections = 0;       // device contexts it is selected into
+    bool delete_pending = false;
+};
+
+struct Region : GdiObject {
+    Region() : GdiObject(Kind::region) { pixman_region32_init(&rgn); }
+    ~Region() override { pixman_region32_fini(&rgn); }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    pixman_region32_t rgn;
+};
+
+struct Brush : GdiObject {
+    Brush() : GdiObject(Kind::brush) {}
+    UINT style = 0;  // BS_SOLID, BS_NULL, BS_HATCHED
+    COLORREF colour = 0;
+    LONG_PTR hatch = 0;
+};
+
+struct Pen : GdiObject {
+    Pen() : GdiObject(Kind::pen) {}
+    UINT style = 0;  // PS_SOLID, PS_NULL, ...
+    int width = 1;
+    COLORREF colour = 0;
+};
+
+// Pixels are XRGB, top row first. A monochrome bitmap keeps only black and
+// white pixels.
+struct Bitmap : GdiObject {
+    Bitmap() : GdiObject(Kind::bitmap) {}
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    std::vector<uint32_t> pixels;
+};
+
+struct Dc : GdiObject {
+    Dc() : GdiObject(Kind::dc) {}
+    HBITMAP bitmap = nullptr;  // the surface of a memory device context
+    HBITMAP default_bitmap = nullptr;
+    HBRUSH brush = nullptr;
+    HPEN pen = nullptr;
+    COLORREF text_colour = 0x000000;
+    COLORREF back_colour = 0xFFFFFF;
+    int back_mode = 2;  // OPAQUE
+    int rop2 = 13;      // R2_COPYPEN
+    POINT position{0, 0};
+    POINT brush_origin{0, 0};
+};
+
+template <class T>
+T* gdi_of(const void* handle, Kind kind) {
+    return world().gdi.get_as<T>(value_of(handle), kind);
+}
+
+// Takes a new object into the GDI family; its handle.
+template <class H>
+H gdi_add(std::unique_ptr<GdiObject> object) {
+    return handle_of<H>(world().gdi.add(std::move(object)));
+}
+
+}  // namespace ws
