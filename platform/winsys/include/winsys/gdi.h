@@ -60,6 +60,7 @@ inline constexpr DWORD OBJ_REGION = 8;
 inline constexpr DWORD OBJ_METAFILE = 9;
 inline constexpr DWORD OBJ_MEMDC = 10;
 
+
 // Stock objects.
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int LTGRAY_BRUSH = 1;
@@ -98,6 +99,91 @@ struct LOGPEN {
     COLORREF lopnColor;
 };
 
+// Background modes, binary raster operations and ternary raster operations.
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+inline constexpr int R2_BLACK = 1;
+inline constexpr int R2_NOTMERGEPEN = 2;
+inline constexpr int R2_MASKNOTPEN = 3;
+inline constexpr int R2_NOTCOPYPEN = 4;
+inline constexpr int R2_MASKPENNOT = 5;
+inline constexpr int R2_NOT = 6;
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_NOTMASKPEN = 8;
+inline constexpr int R2_MASKPEN = 9;
+inline constexpr int R2_NOTXORPEN = 10;
+inline constexpr int R2_NOP = 11;
+inline constexpr int R2_MERGENOTPEN = 12;
+inline constexpr int R2_COPYPEN = 13;
+inline constexpr int R2_MERGEPENNOT = 14;
+inline constexpr int R2_MERGEPEN = 15;
+inline constexpr int R2_WHITE = 16;
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+inline constexpr DWORD SRCPAINT = 0x00EE0086;
+inline constexpr DWORD SRCAND = 0x008800C6;
+inline constexpr DWORD SRCINVERT = 0x00660046;
+inline constexpr DWORD SRCERASE = 0x00440328;
+inline constexpr DWORD NOTSRCCOPY = 0x00330008;
+inline constexpr DWORD NOTSRCERASE = 0x001100A6;
+inline constexpr DWORD MERGECOPY = 0x00C000CA;
+inline constexpr DWORD MERGEPAINT = 0x00BB0226;
+inline constexpr DWORD PATCOPY = 0x00F00021;
+inline constexpr DWORD PATPAINT = 0x00FB0A09;
+inline constexpr DWORD PATINVERT = 0x005A0049;
+inline constexpr DWORD DSTINVERT = 0x00550009;
+inline constexpr DWORD BLACKNESS = 0x00000042;
+inline constexpr DWORD WHITENESS = 0x00FF0062;
+
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+// A colour naming an entry of the selected palette.
+constexpr COLORREF PALETTEINDEX(WORD index) { return 0x01000000u | index; }
+
+// Hatch styles.
+inline constexpr int HS_HORIZONTAL = 0;
+inline constexpr int HS_VERTICAL = 1;
+inline constexpr int HS_FDIAGONAL = 2;
+inline constexpr int HS_BDIAGONAL = 3;
+inline constexpr int HS_CROSS = 4;
+inline constexpr int HS_DIAGCROSS = 5;
+
+// Device capabilities.
+inline constexpr int DRIVERVERSION = 0;
+inline constexpr int TECHNOLOGY = 2;
+inline constexpr int HORZSIZE = 4;
+inline constexpr int VERTSIZE = 6;
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int NUMBRUSHES = 16;
+inline constexpr int NUMPENS = 18;
+inline constexpr int NUMFONTS = 22;
+inline constexpr int NUMCOLORS = 24;
+inline constexpr int RASTERCAPS = 38;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+inline constexpr int SIZEPALETTE = 104;
+inline constexpr int NUMRESERVED = 106;
+inline constexpr int COLORRES = 108;
+inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int RC_BITBLT = 0x0001;
+inline constexpr int RC_BITMAP64 = 0x0008;
+inline constexpr int RC_DI_BITMAP = 0x0080;
+inline constexpr int RC_PALETTE = 0x0100;
+inline constexpr int RC_DIBTODEV = 0x0200;
+inline constexpr int RC_STRETCHBLT = 0x0800;
+inline constexpr int RC_STRETCHDIB = 0x2000;
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -117,6 +203,51 @@ DWORD GetObjectType(HGDIOBJ object);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HPEN CreatePen(int style, int width, COLORREF colour);
+
+int GetObjectA(HGDIOBJ object, int size, LPVOID out);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HBRUSH CreateHatchBrush(int hatch, COLORREF colour);
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, const void* bits);
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+DWORD GetSysColor(int index);
+HBRUSH GetSysColorBrush(int index);
+BOOL UnrealizeObject(HGDIOBJ object);
+
+// Device contexts.
+HDC CreateCompatibleDC(HDC dc);
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* devmode);
+HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* devmode);
+BOOL DeleteDC(HDC dc);
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);
+int GetDeviceCaps(HDC dc, int index);
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF GetBkColor(HDC dc);
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+int SetROP2(HDC dc, int mode);
+int GetROP2(HDC dc);
+BOOL SetBrushOrgEx(HDC dc, int x, int y, LPPOINT old);
+HGDIOBJ GetCurrentObject(HDC dc, UINT type);
+
+// Drawing.
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+COLORREF GetPixel(HDC dc, int x, int y);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL InvertRect(HDC dc, const RECT* rect);
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth, int sheight,
+                DWORD rop);
+BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush);
+BOOL InvertRgn(HDC dc, HRGN rgn);
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old);
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 
 // Regions.
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
@@ -138,3 +269,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL UpdateWindow(HWND hwnd);
 
 }  // extern "C"
+
+inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out); }
+inline HDC CreateDC(LPCSTR a, LPCSTR b, LPCSTR c, const void* d) { return CreateDCA(a, b, c, d); }
+inline HDC CreateIC(LPCSTR a, LPCSTR b, LPCSTR c, const void* d) { return CreateICA(a, b, c, d); }

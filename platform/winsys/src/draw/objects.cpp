@@ -64,6 +64,10 @@ bool gdi_delete(HGDIOBJ h) {
     return true;
 }
 
+void gdi_selected(HGDIOBJ h) {
+    if (GdiObject* o = any_object(h)) ++o->selections;
+}
+
 // An object taken out of a device context: freed when its deletion waited.
 void gdi_deselected(HGDIOBJ h) {
     GdiObject* o = any_object(h);
@@ -96,7 +100,7 @@ DWORD GetObjectType(HGDIOBJ object) {
         case Kind::brush: return OBJ_BRUSH;
         case Kind::pen: return OBJ_PEN;
         case Kind::bitmap: return OBJ_BITMAP;
-        case Kind::dc: return static_cast<const Dc*>(o)->bitmap != nullptr ? OBJ_MEMDC : OBJ_DC;
+        case Kind::dc: return static_cast<const Dc*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
         default: return 0;
     }
 }

@@ -51,10 +51,9 @@ struct Bitmap : GdiObject {
     std::vector<uint32_t> pixels;
 };
 
-struct Dc : GdiObject {
-    Dc() : GdiObject(Kind::dc) {}
+// The attributes of a device context that SaveDC keeps.
+struct DcState {
     HBITMAP bitmap = nullptr;  // the surface of a memory device context
-    HBITMAP default_bitmap = nullptr;
     HBRUSH brush = nullptr;
     HPEN pen = nullptr;
     COLORREF text_colour = 0x000000;
@@ -64,6 +63,28 @@ struct Dc : GdiObject {
     POINT position{0, 0};
     POINT brush_origin{0, 0};
 };
+
+struct Dc : GdiObject {
+    Dc() : GdiObject(Kind::dc) {}
+    bool memory = false;       // draws into its selected bitmap
+    bool information = false;  // answers questions, draws nothing
+    HBITMAP default_bitmap = nullptr;
+    DcState state;
+    std::vector<DcState> saved;
+};
+
+// The colour reference of an XRGB pixel, and back.
+inline uint32_t pixel_of(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF colour_of(uint32_t p) {
+    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+// Frees an object unless it is stock or still selected; see objects.cpp.
+bool gdi_delete(HGDIOBJ h);
+void gdi_deselected(HGDIOBJ h);
+void gdi_selected(HGDIOBJ h);
 
 template <class T>
 T* gdi_of(const void* handle, Kind kind) {

@@ -1,0 +1,368 @@
+// Drawing into a device context's pixels: pixels, fills with solid and hatched
+// brushes, frames, inversions, lines with pens and binary raster operations,
+// and blits with ternary raster operations.
+//
+// A ternary raster operation's middle byte is its truth table over the
+// pattern P (0xF0), the source S (0xCC) and the destination D (0xAA); a binary
+// one's code, less one, is its truth table over the pen and the destination.
+// Monochrome and colour meet as in Win32: a 1-bit source drawn on colour takes
+// the destination's text colour for 0 and its background colour for 1; a
+// colour source drawn on monochrome gives 1 where it has the source context's
+// background colour. A colour drawn straight onto monochrome becomes the
+// nearer of black and white.
+#include <algorithm>
+#include <cstdlib>
+
+#include "draw/objects.h"
+
+namespace ws {
+
+Bitmap* dc_surface(HDC h);
+COLORREF system_colour(int index);
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kHatchSize = 8;
+constexpr int kSystemColourBrushes = 25;
+
+struct Target {
+    Dc* dc = nullptr;
+    Bitmap* bitmap = nullptr;
+};
+
+bool target_of(HDC h, Target* t) {
+    t->dc = gdi_of<Dc>(h, Kind::dc);
+    if (t->dc == nullptr) return false;
+    t->bitmap = dc_surface(h);
+    return t->bitmap != nullptr;
+}
+
+// The pixel of a colour reference; a palette entry is black until palettes
+// hold colours.
+uint32_t colour_pixel(COLORREF c) {
+    if ((c >> 24) == 0x01) return 0;
+    return pixel_of(c & 0xFFFFFF);
+}
+
+uint32_t to_mono(uint32_t p) {
+    const unsigned sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    return sum >= 3 * 128 ? kWhite : 0;
+}
+
+uint32_t rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d) {
+    uint32_t out = 0;
+    for (unsigned i = 0; i < 8; ++i)
+        if ((code >> i) & 1) out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return out & kWhite;
+}
+
+uint32_t rop2(int mode, uint32_t pen, uint32_t d) {
+    const unsigned code = static_cast<unsigned>(mode - 1);
+    uint32_t out = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        if ((code >> i) & 1) out |= ((i & 2) ? pen : ~pen) & ((i & 1) ? d : ~d);
+    return out & kWhite;
+}
+
+uint32_t& at(Bitmap* b, int x, int y) {
+    return b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) + static_cast<size_t>(x)];
+}
+
+bool inside(const Bitmap* b, int x, int y) { return x >= 0 && y >= 0 && x < b->width && y < b->height; }
+
+void put(Bitmap* b, int x, int y, uint32_t p) {
+    if (inside(b, x, y)) at(b, x, y) = b->mono ? to_mono(p) : (p & kWhite);
+}
+
+bool hatch_bit(LONG_PTR hatch, int x, int y) {
+    x = ((x % kHatchSize) + kHatchSize) % kHatchSize;
+    y = ((y % kHatchSize) + kHatchSize) % kHatchSize;
+    const bool horizontal = y == kHatchSize - 1, vertical = x == kHatchSize - 1;
+    const bool forward = x == y, backward = x + y == kHatchSize - 1;
+    switch (hatch) {
+        case HS_HORIZONTAL: return horizontal;
+        case HS_VERTICAL: return vertical;
+        case HS_FDIAGONAL: return forward;
+        case HS_BDIAGONAL: return backward;
+        case HS_CROSS: return horizontal || vertical;
+        case HS_DIAGCROSS: return forward || backward;
+        default: return false;
+    }
+}
+
+// The brush a handle stands for: a brush, or a system colour index plus one.
+const Brush* brush_of(HBRUSH h) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    if (v >= 1 && v <= static_cast<uintptr_t>(kSystemColourBrushes))
+        return gdi_of<Brush>(GetSysColorBrush(static_cast<int>(v - 1)), Kind::brush);
+    return gdi_of<Brush>(h, Kind::brush);
+}
+
+// The pattern pixel of the brush at a device point; false where the brush
+// leaves the destination alone (a null brush, a transparent hatch's gaps).
+bool brush_pixel(const Dc* dc, const Brush* b, int x, int y, bool honour_mode, uint32_t* out) {
+    if (b == nullptr || b->style == BS_NULL) return false;
+    if (b->style == BS_HATCHED) {
+        if (hatch_bit(b->hatch, x - dc->state.brush_origin.x, y - dc->state.brush_origin.y)) {
+            *out = colour_pixel(b->colour);
+            return true;
+        }
+        if (honour_mode && dc->state.back_mode == TRANSPARENT) return false;
+        *out = colour_pixel(dc->state.back_colour);
+        return true;
+    }
+    *out = colour_pixel(b->colour);
+    return true;
+}
+
+void clip_rect(const Bitmap* b, int* left, int* top, int* right, int* bottom) {
+    if (*right < *left) std::swap(*left, *right);
+    if (*bottom < *top) std::swap(*top, *bottom);
+    *left = std::max(*left, 0);
+    *top = std::max(*top, 0);
+    *right = std::min(*right, b->width);
+    *bottom = std::min(*bottom, b->height);
+}
+
+// Applies a pattern raster operation (no source) over a rectangle.
+void pattern_op(Target& t, const Brush* brush, int left, int top, int right, int bottom, unsigned code,
+                bool honour_mode) {
+    clip_rect(t.bitmap, &left, &top, &right, &bottom);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            uint32_t p = 0;
+            const bool uses_pattern = ((code >> 4) & 0x0F) != (code & 0x0F);
+            if (!brush_pixel(t.dc, brush, x, y, honour_mode, &p) && uses_pattern) continue;
+            put(t.bitmap, x, y, rop3(code, t.bitmap->mono ? to_mono(p) : p, 0, at(t.bitmap, x, y)));
+        }
+}
+
+void fill(Target& t, const Brush* brush, int left, int top, int right, int bottom) {
+    pattern_op(t, brush, left, top, right, bottom, 0xF0, true);
+}
+
+void invert(Target& t, int left, int top, int right, int bottom) {
+    pattern_op(t, nullptr, left, top, right, bottom, 0x55, false);
+}
+
+// The source pixel as the destination takes it.
+uint32_t source_pixel(const Target& dst, const Target& src, int x, int y) {
+    const uint32_t s = at(src.bitmap, x, y);
+    if (src.bitmap->mono && !dst.bitmap->mono)
+        return s != 0 ? colour_pixel(dst.dc->state.back_colour) : colour_pixel(dst.dc->state.text_colour);
+    if (!src.bitmap->mono && dst.bitmap->mono) return s == colour_pixel(src.dc->state.back_colour) ? kWhite : 0;
+    return s;
+}
+
+// Pen dashes, on and off, in pixels along the line.
+bool pen_on(UINT style, int n) {
+    auto pattern = [n](std::initializer_list<int> lengths) {
+        int total = 0;
+        for (int l : lengths) total += l;
+        int at_n = n % total;
+        bool on = true;
+        for (int l : lengths) {
+            if (at_n < l) return on;
+            at_n -= l;
+            on = !on;
+        }
+        return on;
+    };
+    switch (style) {
+        case PS_DASH: return pattern({18, 6});
+        case PS_DOT: return pattern({3, 3});
+        case PS_DASHDOT: return pattern({9, 6, 3, 6});
+        case PS_DASHDOTDOT: return pattern({9, 3, 3, 3, 3, 3});
+        case PS_ALTERNATE: return n % 2 == 0;
+        default: return true;
+    }
+}
+
+void plot_pen(Target& t, const Pen* pen, int x, int y) {
+    const uint32_t colour = colour_pixel(pen->colour);
+    const int w = pen->width > 1 ? pen->width : 1;
+    for (int dy = -(w / 2); dy < w - w / 2; ++dy)
+        for (int dx = -(w / 2); dx < w - w / 2; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (!inside(t.bitmap, px, py)) continue;
+            put(t.bitmap, px, py, rop2(t.dc->state.rop2, t.bitmap->mono ? to_mono(colour) : colour, at(t.bitmap, px, py)));
+        }
+}
+
+// A line from (x0, y0) up to, not including, (x1, y1).
+void line(Target& t, const Pen* pen, int x0, int y0, int x1, int y1) {
+    if (pen == nullptr || pen->style == static_cast<UINT>(PS_NULL)) return;
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (int n = 0; !(x0 == x1 && y0 == y1); ++n) {
+        if (pen_on(pen->style, n)) plot_pen(t, pen, x0, y0);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+template <class F>
+bool each_region_rect(HRGN rgn, F f) {
+    Region* r = gdi_of<Region>(rgn, Kind::region);
+    if (r == nullptr) return false;
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&r->rgn, &n);
+    for (int i = 0; i < n; ++i) f(boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2);
+    return true;
+}
+
+}  // namespace
+
+}  // namespace ws
+
+using namespace ws;
+
+extern "C" {
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+    Target t;
+    if (!target_of(dc, &t) || !inside(t.bitmap, x, y)) return CLR_INVALID;
+    put(t.bitmap, x, y, colour_pixel(colour));
+    return colour_of(at(t.bitmap, x, y));
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    Target t;
+    if (!target_of(dc, &t) || !inside(t.bitmap, x, y)) return CLR_INVALID;
+    return colour_of(at(t.bitmap, x, y));
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    Target t;
+    if (rect == nullptr || !target_of(dc, &t)) return 0;
+    const Brush* b = brush_of(brush);
+    if (b == nullptr) return 0;
+    fill(t, b, rect->left, rect->top, rect->right, rect->bottom);
+    return 1;
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    Target t;
+    if (rect == nullptr || !target_of(dc, &t)) return 0;
+    const Brush* b = brush_of(brush);
+    if (b == nullptr || IsRectEmpty(rect)) return 0;
+    const RECT& r = *rect;
+    fill(t, b, r.left, r.top, r.right, r.top + 1);
+    fill(t, b, r.left, r.bottom - 1, r.right, r.bottom);
+    fill(t, b, r.left, r.top + 1, r.left + 1, r.bottom - 1);
+    fill(t, b, r.right - 1, r.top + 1, r.right, r.bottom - 1);
+    return 1;
+}
+
+BOOL InvertRect(HDC dc, const RECT* rect) {
+    Target t;
+    if (rect == nullptr || !target_of(dc, &t)) return FALSE;
+    invert(t, rect->left, rect->top, rect->right, rect->bottom);
+    return TRUE;
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    Target t;
+    if (!target_of(dc, &t)) return FALSE;
+    pattern_op(t, brush_of(t.dc->state.brush), x, y, x + width, y + height, (rop >> 16) & 0xFF, false);
+    return TRUE;
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth, int sheight,
+                DWORD rop) {
+    Target d, s;
+    if (!target_of(dest, &d)) return FALSE;
+    const unsigned code = (rop >> 16) & 0xFF;
+    const bool uses_source = ((code >> 2) & 0x33) != (code & 0x33);
+    if (!uses_source) return PatBlt(dest, x, y, width, height, rop);
+    if (!target_of(source, &s) || width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
+    const Brush* brush = brush_of(d.dc->state.brush);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const int px = x + i, py = y + j;
+            const int qx = sx + static_cast<int>(static_cast<long long>(i) * swidth / width);
+            const int qy = sy + static_cast<int>(static_cast<long long>(j) * sheight / height);
+            if (!inside(d.bitmap, px, py) || !inside(s.bitmap, qx, qy)) continue;
+            uint32_t p = 0;
+            brush_pixel(d.dc, brush, px, py, false, &p);
+            put(d.bitmap, px, py, rop3(code, d.bitmap->mono ? to_mono(p) : p, source_pixel(d, s, qx, qy), at(d.bitmap, px, py)));
+        }
+    return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+    return StretchBlt(dest, x, y, width, height, source, sx, sy, width, height, rop);
+}
+
+BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
+    Target t;
+    const Brush* b = brush_of(brush);
+    if (!target_of(dc, &t) || b == nullptr) return FALSE;
+    return each_region_rect(rgn, [&](int l, int tp, int r, int bm) { fill(t, b, l, tp, r, bm); }) ? TRUE : FALSE;
+}
+
+BOOL InvertRgn(HDC dc, HRGN rgn) {
+    Target t;
+    if (!target_of(dc, &t)) return FALSE;
+    return each_region_rect(rgn, [&](int l, int tp, int r, int bm) { invert(t, l, tp, r, bm); }) ? TRUE : FALSE;
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+    Target t;
+    if (rect == nullptr || !target_of(dc, &t) || IsRectEmpty(rect)) return FALSE;
+    // A dotted frame drawn by inversion, so that drawing it again takes it away.
+    const RECT& r = *rect;
+    auto dot = [&](int x, int y) {
+        if (((x + y) & 1) == 0 && inside(t.bitmap, x, y)) put(t.bitmap, x, y, ~at(t.bitmap, x, y));
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left) dot(r.right - 1, y);
+    }
+    return TRUE;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
+    Dc* d = gdi_of<Dc>(dc, Kind::dc);
+    if (d == nullptr) return FALSE;
+    if (old != nullptr) *old = d->state.position;
+    d->state.position = {x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+    Target t;
+    if (!target_of(dc, &t)) return FALSE;
+    line(t, gdi_of<Pen>(t.dc->state.pen, Kind::pen), t.dc->state.position.x, t.dc->state.position.y, x, y);
+    t.dc->state.position = {x, y};
+    return TRUE;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    Target t;
+    if (!target_of(dc, &t)) return FALSE;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    fill(t, brush_of(t.dc->state.brush), left + 1, top + 1, right - 1, bottom - 1);
+    const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
+    line(t, pen, left, top, right - 1, top);
+    line(t, pen, right - 1, top, right - 1, bottom - 1);
+    line(t, pen, right - 1, bottom - 1, left, bottom - 1);
+    line(t, pen, left, bottom - 1, left, top);
+    return TRUE;
+}
+
+}  // extern "C"
