@@ -23,6 +23,8 @@ protected:
         a = CreateWindowExA(0, "Q", "a", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
         b = CreateWindowExA(0, "Q", "b", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
         SetFocus(a);
+        // The new windows paint first.
+        winsys::run_until_idle();
     }
     HWND a = nullptr, b = nullptr;
 };

@@ -52,7 +52,7 @@ TEST_F(Time, ADueTimerGivesOneMessageUntilItIsTaken) {
     Sleep(100);  // ten periods pass with nobody reading the queue
     MSG m{};
     int timers = 0;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) timers += m.message == WM_TIMER;
+    while (PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) ++timers;
     EXPECT_EQ(timers, 1);
 }
 

@@ -203,6 +203,18 @@ struct CaretState {
 };
 CaretState caret();
 
+// A picture of a window with its children and non-client area, or of the
+// desktop, taken from the surfaces.
+struct Image {
+    int width = 0;
+    int height = 0;
+    POINT origin{0, 0};  // where the window's client (0, 0) lies in the picture
+    std::vector<uint32_t> pixels;  // XRGB, top row first
+    // The colour at a point in client coordinates; CLR_INVALID outside.
+    COLORREF pixel(int x, int y) const;
+};
+Image snapshot(HWND hwnd = nullptr);
+
 // True when both arrows of the window's bar (SB_HORZ or SB_VERT) are disabled.
 bool scroll_bar_disabled(HWND hwnd, int bar);
 

@@ -135,6 +135,20 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
+        case WM_PAINT: {
+            PAINTSTRUCT ps{};
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            HBRUSH brush = w->cls->brush;
+            if (brush == nullptr) return 0;
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            FillRect(reinterpret_cast<HDC>(wparam), &r, brush);
+            return 1;
+        }
         default:
             return 0;
     }

@@ -255,8 +255,11 @@ void set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT fl
         OffsetRect(&w->client, new_rect.left - old_rect.left, new_rect.top - old_rect.top);
     }
     if (!(wp.flags & SWP_NOZORDER)) place_in_z_order(w, wp.hwndInsertAfter);
+    const bool was_visible = IsWindowVisible(hwnd) != FALSE;
     if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+    draw_window_changed(hwnd, old_rect, was_visible);
+    if ((w = window_of(hwnd)) == nullptr) return;
     if (width_of(w->client) == width_of(old_client) && height_of(w->client) == height_of(old_client) && !internal)
         wp.flags |= SWP_NOCLIENTSIZE;
     if (w->client.left == old_client.left && w->client.top == old_client.top) wp.flags |= SWP_NOCLIENTMOVE;

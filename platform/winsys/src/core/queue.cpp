@@ -3,7 +3,7 @@
 //
 // Sent messages are direct calls of the window procedure. The queue gives, in
 // order: posted messages (first in, first out), then input from the script,
-// then WM_PAINT (not generated until the drawing layer lands), then WM_TIMER
+// then WM_PAINT for a window with an update region, then WM_TIMER
 // for timers due on the clock, one at a time per timer; WM_QUIT comes once no
 // posted message is left. When GetMessage finds nothing, the harness's idle
 // step runs (see harness/run.cpp): the next script step, or the clock moved on
@@ -49,6 +49,13 @@ bool peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
         w.message_time = out->time;
         w.message_pos = out->pt;
         if (remove) update_key_state(*out);
+        return true;
+    }
+    if (paint_message(out, filter, first, last)) {
+        out->time = now();
+        out->pt = w.cursor;
+        w.message_time = out->time;
+        w.message_pos = out->pt;
         return true;
     }
     if (due_timer(out, filter, first, last, remove)) {

@@ -57,6 +57,7 @@ void free_window(HWND hwnd) {
     if (w == nullptr) return;
     deliver(hwnd, WM_NCDESTROY, 0, 0);
     kill_window_timers(hwnd);
+    draw_forget(hwnd);
     w = window_of(hwnd);
     if (w == nullptr) return;
     if (Window* parent = window_of(w->parent)) unlink_child(parent, hwnd);

@@ -375,6 +375,13 @@ DWORD next_timer_due(bool* any);
 HCURSOR standard_cursor(LPCSTR id);
 const char* cursor_name_of(HCURSOR cursor);
 
+// Painting (src/draw/paint.cpp): surfaces and update regions follow the
+// windows, and the queue asks for a window to paint.
+void draw_reset();
+void draw_forget(HWND hwnd);
+void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible);
+bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
+
 // Clock.
 DWORD now();
 void set_clock(DWORD ms);

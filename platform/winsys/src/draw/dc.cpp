@@ -49,7 +49,9 @@ void release(const DcState& s) {
     gdi_deselected(s.pen);
 }
 
-HDC make_dc(bool memory, bool information) {
+}  // namespace
+
+HDC dc_create(bool memory, bool information) {
     auto d = std::make_unique<Dc>();
     d->memory = memory;
     d->information = information;
@@ -66,12 +68,21 @@ HDC make_dc(bool memory, bool information) {
     return h;
 }
 
-}  // namespace
 
-Bitmap* dc_surface(HDC h) {
+bool dc_target(HDC h, Target* out) {
     Dc* d = dc_of(h);
-    if (d == nullptr || !d->memory) return nullptr;
-    return gdi_of<Bitmap>(d->state.bitmap, Kind::bitmap);
+    if (d == nullptr) return false;
+    *out = Target{};
+    out->dc = d;
+    if (d->window != nullptr) return window_target(d, out);
+    if (!d->memory) return false;
+    Bitmap* b = gdi_of<Bitmap>(d->state.bitmap, Kind::bitmap);
+    if (b == nullptr || b->pixels.empty()) return false;
+    out->pixels = b->pixels.data();
+    out->width = b->width;
+    out->height = b->height;
+    out->mono = b->mono;
+    return true;
 }
 
 COLORREF system_colour(int index) {
@@ -86,14 +97,14 @@ extern "C" {
 
 HDC CreateCompatibleDC(HDC dc) {
     if (dc != nullptr && dc_of(dc) == nullptr) return nullptr;
-    return make_dc(true, false);
+    return dc_create(true, false);
 }
 
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
     // The display; printers come with printer contexts.
     const char* name = driver != nullptr ? driver : device;
     if (name == nullptr || std::strcmp(name, "DISPLAY") != 0) return nullptr;
-    return make_dc(false, true);
+    return dc_create(false, true);
 }
 
 HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* devmode) {

@@ -65,13 +65,61 @@ struct DcState {
 };
 
 struct Dc : GdiObject {
-    Dc() : GdiObject(Kind::dc) {}
+    Dc() : GdiObject(Kind::dc) { pixman_region32_init(&clip); }
+    ~Dc() override { pixman_region32_fini(&clip); }
+    Dc(const Dc&) = delete;
+    Dc& operator=(const Dc&) = delete;
     bool memory = false;       // draws into its selected bitmap
     bool information = false;  // answers questions, draws nothing
     HBITMAP default_bitmap = nullptr;
+    // A window's context: drawing goes to its top-level window's surface at
+    // the origin, within the clip (surface coordinates).
+    HWND window = nullptr;
+    POINT origin{0, 0};
+    pixman_region32_t clip;
     DcState state;
     std::vector<DcState> saved;
 };
+
+inline constexpr uint32_t kWhitePixel = 0xFFFFFF;
+
+inline uint32_t to_mono(uint32_t p) {
+    const unsigned sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    return sum >= 3 * 128 ? kWhitePixel : 0;
+}
+
+// Where a device context draws: pixels with a logical origin and a clip.
+struct Target {
+    Dc* dc = nullptr;
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    int ox = 0;  // logical (0, 0) lies at surface (ox, oy)
+    int oy = 0;
+    const pixman_region32_t* clip = nullptr;  // surface coordinates; null for the whole surface
+
+    bool in(int x, int y) const {
+        const int sx = x + ox, sy = y + oy;
+        if (sx < 0 || sy < 0 || sx >= width || sy >= height) return false;
+        return clip == nullptr || pixman_region32_contains_point(const_cast<pixman_region32_t*>(clip), sx, sy, nullptr);
+    }
+    uint32_t& at(int x, int y) const {
+        return pixels[static_cast<size_t>(y + oy) * static_cast<size_t>(width) + static_cast<size_t>(x + ox)];
+    }
+    void put(int x, int y, uint32_t p) const {
+        if (in(x, y)) at(x, y) = mono ? to_mono(p) : (p & kWhitePixel);
+    }
+};
+
+// A new device context: a memory one over a 1 x 1 monochrome bitmap, an
+// information one, or (neither) one that a window's painting sets up.
+HDC dc_create(bool memory, bool information);
+
+// The target of a device context; false for one that draws nothing.
+bool dc_target(HDC h, Target* out);
+// A window's surface as a target (paint.cpp).
+bool window_target(Dc* dc, Target* out);
 
 // The colour reference of an XRGB pixel, and back.
 inline uint32_t pixel_of(COLORREF c) {

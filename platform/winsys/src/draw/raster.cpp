@@ -17,37 +17,21 @@
 
 namespace ws {
 
-Bitmap* dc_surface(HDC h);
 COLORREF system_colour(int index);
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kWhite = kWhitePixel;
 constexpr int kHatchSize = 8;
 constexpr int kSystemColourBrushes = 25;
 
-struct Target {
-    Dc* dc = nullptr;
-    Bitmap* bitmap = nullptr;
-};
-
-bool target_of(HDC h, Target* t) {
-    t->dc = gdi_of<Dc>(h, Kind::dc);
-    if (t->dc == nullptr) return false;
-    t->bitmap = dc_surface(h);
-    return t->bitmap != nullptr;
-}
+bool target_of(HDC h, Target* t) { return dc_target(h, t); }
 
 // The pixel of a colour reference; a palette entry is black until palettes
 // hold colours.
 uint32_t colour_pixel(COLORREF c) {
     if ((c >> 24) == 0x01) return 0;
     return pixel_of(c & 0xFFFFFF);
-}
-
-uint32_t to_mono(uint32_t p) {
-    const unsigned sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-    return sum >= 3 * 128 ? kWhite : 0;
 }
 
 uint32_t rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d) {
@@ -63,16 +47,6 @@ uint32_t rop2(int mode, uint32_t pen, uint32_t d) {
     for (unsigned i = 0; i < 4; ++i)
         if ((code >> i) & 1) out |= ((i & 2) ? pen : ~pen) & ((i & 1) ? d : ~d);
     return out & kWhite;
-}
-
-uint32_t& at(Bitmap* b, int x, int y) {
-    return b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) + static_cast<size_t>(x)];
-}
-
-bool inside(const Bitmap* b, int x, int y) { return x >= 0 && y >= 0 && x < b->width && y < b->height; }
-
-void put(Bitmap* b, int x, int y, uint32_t p) {
-    if (inside(b, x, y)) at(b, x, y) = b->mono ? to_mono(p) : (p & kWhite);
 }
 
 bool hatch_bit(LONG_PTR hatch, int x, int y) {
@@ -116,25 +90,25 @@ bool brush_pixel(const Dc* dc, const Brush* b, int x, int y, bool honour_mode, u
     return true;
 }
 
-void clip_rect(const Bitmap* b, int* left, int* top, int* right, int* bottom) {
+void clip_rect(const Target& t, int* left, int* top, int* right, int* bottom) {
     if (*right < *left) std::swap(*left, *right);
     if (*bottom < *top) std::swap(*top, *bottom);
-    *left = std::max(*left, 0);
-    *top = std::max(*top, 0);
-    *right = std::min(*right, b->width);
-    *bottom = std::min(*bottom, b->height);
+    *left = std::max(*left, -t.ox);
+    *top = std::max(*top, -t.oy);
+    *right = std::min(*right, t.width - t.ox);
+    *bottom = std::min(*bottom, t.height - t.oy);
 }
 
 // Applies a pattern raster operation (no source) over a rectangle.
 void pattern_op(Target& t, const Brush* brush, int left, int top, int right, int bottom, unsigned code,
                 bool honour_mode) {
-    clip_rect(t.bitmap, &left, &top, &right, &bottom);
+    clip_rect(t, &left, &top, &right, &bottom);
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
             uint32_t p = 0;
             const bool uses_pattern = ((code >> 4) & 0x0F) != (code & 0x0F);
             if (!brush_pixel(t.dc, brush, x, y, honour_mode, &p) && uses_pattern) continue;
-            put(t.bitmap, x, y, rop3(code, t.bitmap->mono ? to_mono(p) : p, 0, at(t.bitmap, x, y)));
+            if (t.in(x, y)) t.put(x, y, rop3(code, t.mono ? to_mono(p) : p, 0, t.at(x, y)));
         }
 }
 
@@ -148,10 +122,10 @@ void invert(Target& t, int left, int top, int right, int bottom) {
 
 // The source pixel as the destination takes it.
 uint32_t source_pixel(const Target& dst, const Target& src, int x, int y) {
-    const uint32_t s = at(src.bitmap, x, y);
-    if (src.bitmap->mono && !dst.bitmap->mono)
+    const uint32_t s = src.at(x, y);
+    if (src.mono && !dst.mono)
         return s != 0 ? colour_pixel(dst.dc->state.back_colour) : colour_pixel(dst.dc->state.text_colour);
-    if (!src.bitmap->mono && dst.bitmap->mono) return s == colour_pixel(src.dc->state.back_colour) ? kWhite : 0;
+    if (!src.mono && dst.mono) return s == colour_pixel(src.dc->state.back_colour) ? kWhite : 0;
     return s;
 }
 
@@ -185,8 +159,8 @@ void plot_pen(Target& t, const Pen* pen, int x, int y) {
     for (int dy = -(w / 2); dy < w - w / 2; ++dy)
         for (int dx = -(w / 2); dx < w - w / 2; ++dx) {
             const int px = x + dx, py = y + dy;
-            if (!inside(t.bitmap, px, py)) continue;
-            put(t.bitmap, px, py, rop2(t.dc->state.rop2, t.bitmap->mono ? to_mono(colour) : colour, at(t.bitmap, px, py)));
+            if (!t.in(px, py)) continue;
+            t.put(px, py, rop2(t.dc->state.rop2, t.mono ? to_mono(colour) : colour, t.at(px, py)));
         }
 }
 
@@ -230,15 +204,15 @@ extern "C" {
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
     Target t;
-    if (!target_of(dc, &t) || !inside(t.bitmap, x, y)) return CLR_INVALID;
-    put(t.bitmap, x, y, colour_pixel(colour));
-    return colour_of(at(t.bitmap, x, y));
+    if (!target_of(dc, &t) || !t.in(x, y)) return CLR_INVALID;
+    t.put(x, y, colour_pixel(colour));
+    return colour_of(t.at(x, y));
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
     Target t;
-    if (!target_of(dc, &t) || !inside(t.bitmap, x, y)) return CLR_INVALID;
-    return colour_of(at(t.bitmap, x, y));
+    if (!target_of(dc, &t) || !t.in(x, y)) return CLR_INVALID;
+    return colour_of(t.at(x, y));
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
@@ -291,10 +265,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
             const int px = x + i, py = y + j;
             const int qx = sx + static_cast<int>(static_cast<long long>(i) * swidth / width);
             const int qy = sy + static_cast<int>(static_cast<long long>(j) * sheight / height);
-            if (!inside(d.bitmap, px, py) || !inside(s.bitmap, qx, qy)) continue;
+            if (!d.in(px, py) || !s.in(qx, qy)) continue;
             uint32_t p = 0;
             brush_pixel(d.dc, brush, px, py, false, &p);
-            put(d.bitmap, px, py, rop3(code, d.bitmap->mono ? to_mono(p) : p, source_pixel(d, s, qx, qy), at(d.bitmap, px, py)));
+            d.put(px, py, rop3(code, d.mono ? to_mono(p) : p, source_pixel(d, s, qx, qy), d.at(px, py)));
         }
     return TRUE;
 }
@@ -322,7 +296,7 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect) {
     // A dotted frame drawn by inversion, so that drawing it again takes it away.
     const RECT& r = *rect;
     auto dot = [&](int x, int y) {
-        if (((x + y) & 1) == 0 && inside(t.bitmap, x, y)) put(t.bitmap, x, y, ~at(t.bitmap, x, y));
+        if (((x + y) & 1) == 0 && t.in(x, y)) t.put(x, y, ~t.at(x, y));
     };
     for (int x = r.left; x < r.right; ++x) {
         dot(x, r.top);
