@@ -201,6 +201,44 @@ inline constexpr UINT SW_SCROLLCHILDREN = 0x0001;
 inline constexpr UINT SW_INVALIDATE = 0x0002;
 inline constexpr UINT SW_ERASE = 0x0004;
 
+// Device-independent bitmaps.
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_RLE8 = 1;
+inline constexpr DWORD BI_RLE4 = 2;
+inline constexpr DWORD BI_BITFIELDS = 3;
+inline constexpr UINT DIB_RGB_COLORS = 0;
+inline constexpr UINT DIB_PAL_COLORS = 1;
+inline constexpr DWORD CBM_INIT = 4;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+// System bitmaps for LoadBitmap with a null instance.
+inline constexpr int OBM_CHECK = 32760;
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -266,6 +304,19 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old);
 BOOL LineTo(HDC dc, int x, int y);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 
+// Device-independent bitmaps. The header, colour table, masks and bits are
+// read as Win32 lays them out; when they lie in a global memory block (a
+// packed bitmap), every read is checked against the block's size.
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, int sy, UINT start, UINT lines,
+                      const void* bits, const BITMAPINFO* info, UINT usage);
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, int swidth, int sheight,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
 // Regions.
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
@@ -300,5 +351,6 @@ BOOL LockWindowUpdate(HWND hwnd);
 }  // extern "C"
 
 inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out); }
+inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
 inline HDC CreateDC(LPCSTR a, LPCSTR b, LPCSTR c, const void* d) { return CreateDCA(a, b, c, d); }
 inline HDC CreateIC(LPCSTR a, LPCSTR b, LPCSTR c, const void* d) { return CreateICA(a, b, c, d); }

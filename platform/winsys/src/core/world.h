@@ -382,6 +382,10 @@ void draw_forget(HWND hwnd);
 void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible);
 bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
 
+// The bytes from a pointer to the end of the global memory block holding it;
+// false when no block holds it.
+bool global_bounds(const void* pointer, size_t* available);
+
 // Clock.
 DWORD now();
 void set_clock(DWORD ms);

@@ -118,6 +118,11 @@ HDC dc_create(bool memory, bool information);
 
 // The target of a device context; false for one that draws nothing.
 bool dc_target(HDC h, Target* out);
+// Copies a source rectangle onto a destination rectangle with a ternary
+// raster operation, stretching by the nearest pixel.
+void blit_target(const Target& dest, int x, int y, int width, int height, const Target& source, int sx, int sy,
+                 int swidth, int sheight, unsigned code);
+
 // A window's surface as a target (paint.cpp).
 bool window_target(Dc* dc, Target* out);
 

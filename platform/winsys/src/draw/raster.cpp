@@ -123,6 +123,7 @@ void invert(Target& t, int left, int top, int right, int bottom) {
 // The source pixel as the destination takes it.
 uint32_t source_pixel(const Target& dst, const Target& src, int x, int y) {
     const uint32_t s = src.at(x, y);
+    if (src.dc == nullptr) return s;
     if (src.mono && !dst.mono)
         return s != 0 ? colour_pixel(dst.dc->state.back_colour) : colour_pixel(dst.dc->state.text_colour);
     if (!src.mono && dst.mono) return s == colour_pixel(src.dc->state.back_colour) ? kWhite : 0;
@@ -196,6 +197,22 @@ bool each_region_rect(HRGN rgn, F f) {
 
 }  // namespace
 
+void blit_target(const Target& d, int x, int y, int width, int height, const Target& s, int sx, int sy, int swidth,
+                 int sheight, unsigned code) {
+    if (width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return;
+    const Brush* brush = brush_of(d.dc->state.brush);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const int px = x + i, py = y + j;
+            const int qx = sx + static_cast<int>(static_cast<long long>(i) * swidth / width);
+            const int qy = sy + static_cast<int>(static_cast<long long>(j) * sheight / height);
+            if (!d.in(px, py) || !s.in(qx, qy)) continue;
+            uint32_t p = 0;
+            brush_pixel(d.dc, brush, px, py, false, &p);
+            d.put(px, py, rop3(code, d.mono ? to_mono(p) : p, source_pixel(d, s, qx, qy), d.at(px, py)));
+        }
+}
+
 }  // namespace ws
 
 using namespace ws;
@@ -259,17 +276,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const bool uses_source = ((code >> 2) & 0x33) != (code & 0x33);
     if (!uses_source) return PatBlt(dest, x, y, width, height, rop);
     if (!target_of(source, &s) || width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
-    const Brush* brush = brush_of(d.dc->state.brush);
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) {
-            const int px = x + i, py = y + j;
-            const int qx = sx + static_cast<int>(static_cast<long long>(i) * swidth / width);
-            const int qy = sy + static_cast<int>(static_cast<long long>(j) * sheight / height);
-            if (!d.in(px, py) || !s.in(qx, qy)) continue;
-            uint32_t p = 0;
-            brush_pixel(d.dc, brush, px, py, false, &p);
-            d.put(px, py, rop3(code, d.mono ? to_mono(p) : p, source_pixel(d, s, qx, qy), d.at(px, py)));
-        }
+    blit_target(d, x, y, width, height, s, sx, sy, swidth, sheight, code);
     return TRUE;
 }
 

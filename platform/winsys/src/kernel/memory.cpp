@@ -11,6 +11,24 @@ namespace {
 GlobalBlock* block_of(HGLOBAL h) { return world().global.get_as<GlobalBlock>(value_of(h), Kind::global); }
 }  // namespace
 
+namespace ws {
+
+bool global_bounds(const void* pointer, size_t* available) {
+    World& w = world();
+    const auto* p = static_cast<const uint8_t*>(pointer);
+    for (uint32_t v : w.global.values(Kind::global)) {
+        const GlobalBlock* b = w.global.get_as<GlobalBlock>(v, Kind::global);
+        const uint8_t* start = b->bytes.data();
+        // A pointer just past the end belongs to the block too, with nothing left.
+        if (start == nullptr || p < start || p > start + b->bytes.size()) continue;
+        *available = static_cast<size_t>(start + b->bytes.size() - p);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ws
+
 extern "C" {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
