@@ -239,6 +239,23 @@ struct BITMAPINFO {
 // System bitmaps for LoadBitmap with a null instance.
 inline constexpr int OBM_CHECK = 32760;
 
+// Palettes: kept and answered, never changing a pixel of the true-colour
+// display; a PALETTEINDEX colour draws the entry of the selected palette.
+inline constexpr int DEFAULT_PALETTE = 15;
+
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+
+struct LOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -316,6 +333,16 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+
+// Palettes.
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* out);
+UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+BOOL ResizePalette(HPALETTE palette, UINT count);
+UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF colour);
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
+UINT RealizePalette(HDC dc);
+UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* out);
 
 // Regions.
 HRGN CreateRectRgn(int left, int top, int right, int bottom);

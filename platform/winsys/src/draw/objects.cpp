@@ -35,6 +35,19 @@ HGDIOBJ make_stock(int index) {
         case WHITE_PEN: object = pen(PS_SOLID, RGB(255, 255, 255)); break;
         case BLACK_PEN: object = pen(PS_SOLID, RGB(0, 0, 0)); break;
         case NULL_PEN: object = pen(PS_NULL, 0); break;
+        case DEFAULT_PALETTE: {
+            // The twenty static colours.
+            static const BYTE kStatic[20][3] = {
+                {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+                {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+                {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+                {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+            };
+            auto p = std::make_unique<Palette>();
+            for (const auto& c : kStatic) p->entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+            object = std::move(p);
+            break;
+        }
         default: return nullptr;
     }
     object->stock = true;
@@ -43,7 +56,7 @@ HGDIOBJ make_stock(int index) {
 
 GdiObject* any_object(HGDIOBJ h) {
     World& w = world();
-    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc})
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette})
         if (Object* o = w.gdi.get(value_of(h), k)) return static_cast<GdiObject*>(o);
     return nullptr;
 }
@@ -101,6 +114,7 @@ DWORD GetObjectType(HGDIOBJ object) {
         case Kind::pen: return OBJ_PEN;
         case Kind::bitmap: return OBJ_BITMAP;
         case Kind::dc: return static_cast<const Dc*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
+        case Kind::palette: return OBJ_PAL;
         default: return 0;
     }
 }
@@ -136,7 +150,7 @@ namespace winsys {
 int gdi_object_count(DWORD type) {
     World& w = world();
     int n = 0;
-    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc}) {
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette}) {
         for (uint32_t v : w.gdi.values(k)) {
             const auto* o = static_cast<const GdiObject*>(w.gdi.get(v, k));
             if (o->stock) continue;

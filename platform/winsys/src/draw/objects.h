@@ -51,6 +51,11 @@ struct Bitmap : GdiObject {
     std::vector<uint32_t> pixels;
 };
 
+struct Palette : GdiObject {
+    Palette() : GdiObject(Kind::palette) {}
+    std::vector<PALETTEENTRY> entries;
+};
+
 // The attributes of a device context that SaveDC keeps.
 struct DcState {
     HBITMAP bitmap = nullptr;  // the surface of a memory device context
@@ -62,6 +67,7 @@ struct DcState {
     int rop2 = 13;      // R2_COPYPEN
     POINT position{0, 0};
     POINT brush_origin{0, 0};
+    HPALETTE palette = nullptr;
 };
 
 struct Dc : GdiObject {
@@ -125,6 +131,10 @@ void blit_target(const Target& dest, int x, int y, int width, int height, const 
 
 // A window's surface as a target (paint.cpp).
 bool window_target(Dc* dc, Target* out);
+
+// The pixel a colour reference draws in a device context: a palette index
+// takes the selected palette's entry, black without one or beyond it.
+uint32_t colour_pixel(const Dc* dc, COLORREF c);
 
 // The colour reference of an XRGB pixel, and back.
 inline uint32_t pixel_of(COLORREF c) {

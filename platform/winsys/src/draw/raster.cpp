@@ -27,13 +27,6 @@ constexpr int kSystemColourBrushes = 25;
 
 bool target_of(HDC h, Target* t) { return dc_target(h, t); }
 
-// The pixel of a colour reference; a palette entry is black until palettes
-// hold colours.
-uint32_t colour_pixel(COLORREF c) {
-    if ((c >> 24) == 0x01) return 0;
-    return pixel_of(c & 0xFFFFFF);
-}
-
 uint32_t rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d) {
     uint32_t out = 0;
     for (unsigned i = 0; i < 8; ++i)
@@ -79,14 +72,14 @@ bool brush_pixel(const Dc* dc, const Brush* b, int x, int y, bool honour_mode, u
     if (b == nullptr || b->style == BS_NULL) return false;
     if (b->style == BS_HATCHED) {
         if (hatch_bit(b->hatch, x - dc->state.brush_origin.x, y - dc->state.brush_origin.y)) {
-            *out = colour_pixel(b->colour);
+            *out = colour_pixel(dc, b->colour);
             return true;
         }
         if (honour_mode && dc->state.back_mode == TRANSPARENT) return false;
-        *out = colour_pixel(dc->state.back_colour);
+        *out = colour_pixel(dc, dc->state.back_colour);
         return true;
     }
-    *out = colour_pixel(b->colour);
+    *out = colour_pixel(dc, b->colour);
     return true;
 }
 
@@ -125,8 +118,8 @@ uint32_t source_pixel(const Target& dst, const Target& src, int x, int y) {
     const uint32_t s = src.at(x, y);
     if (src.dc == nullptr) return s;
     if (src.mono && !dst.mono)
-        return s != 0 ? colour_pixel(dst.dc->state.back_colour) : colour_pixel(dst.dc->state.text_colour);
-    if (!src.mono && dst.mono) return s == colour_pixel(src.dc->state.back_colour) ? kWhite : 0;
+        return s != 0 ? colour_pixel(dst.dc, dst.dc->state.back_colour) : colour_pixel(dst.dc, dst.dc->state.text_colour);
+    if (!src.mono && dst.mono) return s == colour_pixel(src.dc, src.dc->state.back_colour) ? kWhite : 0;
     return s;
 }
 
@@ -155,7 +148,7 @@ bool pen_on(UINT style, int n) {
 }
 
 void plot_pen(Target& t, const Pen* pen, int x, int y) {
-    const uint32_t colour = colour_pixel(pen->colour);
+    const uint32_t colour = colour_pixel(t.dc, pen->colour);
     const int w = pen->width > 1 ? pen->width : 1;
     for (int dy = -(w / 2); dy < w - w / 2; ++dy)
         for (int dx = -(w / 2); dx < w - w / 2; ++dx) {
@@ -222,7 +215,7 @@ extern "C" {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
     Target t;
     if (!target_of(dc, &t) || !t.in(x, y)) return CLR_INVALID;
-    t.put(x, y, colour_pixel(colour));
+    t.put(x, y, colour_pixel(t.dc, colour));
     return colour_of(t.at(x, y));
 }
 
