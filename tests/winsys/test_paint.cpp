@@ -25,7 +25,8 @@ LRESULT CALLBACK paint_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             RECT r{};
             GetClientRect(hwnd, &r);
             FillRect(dc, &r, b);
-            DeleteObject(b);
+            // A window marked forgetful leaks its brush.
+            if (GetPropA(hwnd, "forgetful") == nullptr) DeleteObject(b);
         }
         EndPaint(hwnd, &ps);
         return 0;
@@ -216,6 +217,37 @@ TEST_F(Paint, ScrollWindowMovesPixelsAndChildrenAndInvalidatesTheStrip) {
     ASSERT_TRUE(GetUpdateRect(frame, &update, FALSE));
     RECT all{0, 0, 200, 150};
     EXPECT_TRUE(EqualRect(&update, &all));
+}
+
+TEST_F(Paint, ThePaintLogKeepsTheFillsSinceTheLastPaint) {
+    set_colour(frame, kRed);
+    winsys::run_until_idle();
+    EXPECT_EQ(winsys::fill_at(frame, POINT{10, 20}), kRed);
+    const auto log = winsys::paint_log(frame);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().what, "fill");
+    RECT all{0, 0, 200, 150};
+    EXPECT_TRUE(EqualRect(&log.back().rect, &all));
+    winsys::mark();
+    EXPECT_TRUE(winsys::paint_log(frame).empty());
+    EXPECT_EQ(winsys::fill_at(frame, POINT{10, 20}), CLR_INVALID);
+}
+
+TEST_F(Paint, TheLiveObjectCountCatchesABrushThatIsNeverDeleted) {
+    set_colour(frame, kRed);
+    winsys::run_until_idle();
+    const int first = winsys::gdi_object_count();
+    for (int i = 0; i < 10; ++i) {
+        InvalidateRect(frame, nullptr, FALSE);
+        winsys::run_until_idle();
+    }
+    EXPECT_EQ(winsys::gdi_object_count(), first);
+    SetPropA(frame, "forgetful", frame);
+    for (int i = 0; i < 10; ++i) {
+        InvalidateRect(frame, nullptr, FALSE);
+        winsys::run_until_idle();
+    }
+    EXPECT_EQ(winsys::gdi_object_count(), first + 10);
 }
 
 }  // namespace

@@ -215,6 +215,23 @@ struct Image {
 };
 Image snapshot(HWND hwnd = nullptr);
 
+// The paint log: the drawing calls a window's device contexts made since its
+// last BeginPaint, or since mark(). Fills, frames, inversions, lines and
+// blits, with their rectangles in the context's coordinates.
+struct PaintCall {
+    std::string what;   // "fill", "frame", "invert", "line", "blit", "pixel"
+    RECT rect{};
+    COLORREF colour = CLR_INVALID;  // of a solid fill, frame, line or pixel
+    DWORD rop = 0;                  // of a blit
+    SIZE source{0, 0};              // of a blit
+};
+std::vector<PaintCall> paint_log(HWND hwnd);
+// Empties every window's paint log.
+void mark();
+// The colour of the last solid fill of the window that covers the point, or
+// CLR_INVALID.
+COLORREF fill_at(HWND hwnd, POINT point);
+
 // True when both arrows of the window's bar (SB_HORZ or SB_VERT) are disabled.
 bool scroll_bar_disabled(HWND hwnd, int bar);
 

@@ -129,6 +129,10 @@ bool dc_target(HDC h, Target* out);
 void blit_target(const Target& dest, int x, int y, int width, int height, const Target& source, int sx, int sy,
                  int swidth, int sheight, unsigned code);
 
+// Records a drawing call in the paint log of the context's window, if any.
+void log_call(const Dc* dc, const char* what, RECT rect, COLORREF colour = CLR_INVALID, DWORD rop = 0,
+              SIZE source = {0, 0});
+
 // A window's surface as a target (paint.cpp).
 bool window_target(Dc* dc, Target* out);
 

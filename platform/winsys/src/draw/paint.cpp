@@ -66,6 +66,7 @@ struct Update {
 };
 
 std::unordered_map<uint32_t, Surface> g_surfaces;
+std::unordered_map<uint32_t, std::vector<winsys::PaintCall>> g_logs;
 std::unordered_map<uint32_t, std::unique_ptr<Update>> g_updates;
 bool g_quiet_moves = false;  // children moved by a scroll keep their pixels
 
@@ -224,11 +225,18 @@ void paint_now(HWND hwnd, bool children) {
 void draw_reset() {
     g_surfaces.clear();
     g_updates.clear();
+    g_logs.clear();
 }
 
 void draw_forget(HWND hwnd) {
     g_surfaces.erase(value_of(hwnd));
     g_updates.erase(value_of(hwnd));
+    g_logs.erase(value_of(hwnd));
+}
+
+void log_call(const Dc* dc, const char* what, RECT rect, COLORREF colour, DWORD rop, SIZE source) {
+    if (dc == nullptr || dc->window == nullptr) return;
+    g_logs[value_of(dc->window)].push_back(winsys::PaintCall{what, rect, colour, rop, source});
 }
 
 void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible) {
@@ -296,6 +304,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         erase = it->second->erase;
         g_updates.erase(it);
     }
+    g_logs.erase(value_of(hwnd));
     HDC dc = window_dc(hwnd, true, &area);
     paint->hdc = dc;
     paint->rcPaint = area.box();
@@ -480,6 +489,20 @@ BOOL LockWindowUpdate(HWND) { return TRUE; }
 }  // extern "C"
 
 namespace winsys {
+
+std::vector<PaintCall> paint_log(HWND hwnd) {
+    auto it = ws::g_logs.find(ws::value_of(hwnd));
+    return it != ws::g_logs.end() ? it->second : std::vector<PaintCall>{};
+}
+
+void mark() { ws::g_logs.clear(); }
+
+COLORREF fill_at(HWND hwnd, POINT point) {
+    const std::vector<PaintCall> log = paint_log(hwnd);
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+        if (it->what == "fill" && it->colour != CLR_INVALID && PtInRect(&it->rect, point)) return it->colour;
+    return CLR_INVALID;
+}
 
 COLORREF Image::pixel(int x, int y) const {
     const int px = x + origin.x, py = y + origin.y;

@@ -27,6 +27,10 @@ constexpr int kSystemColourBrushes = 25;
 
 bool target_of(HDC h, Target* t) { return dc_target(h, t); }
 
+RECT rect_of(int left, int top, int right, int bottom) {
+    return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+}
+
 uint32_t rop3(unsigned code, uint32_t p, uint32_t s, uint32_t d) {
     uint32_t out = 0;
     for (unsigned i = 0; i < 8; ++i)
@@ -231,6 +235,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     const Brush* b = brush_of(brush);
     if (b == nullptr) return 0;
     fill(t, b, rect->left, rect->top, rect->right, rect->bottom);
+    log_call(t.dc, "fill", *rect, b->style == BS_SOLID ? colour_of(colour_pixel(t.dc, b->colour)) : CLR_INVALID);
     return 1;
 }
 
@@ -244,6 +249,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     fill(t, b, r.left, r.bottom - 1, r.right, r.bottom);
     fill(t, b, r.left, r.top + 1, r.left + 1, r.bottom - 1);
     fill(t, b, r.right - 1, r.top + 1, r.right, r.bottom - 1);
+    log_call(t.dc, "frame", r, b->style == BS_SOLID ? colour_of(colour_pixel(t.dc, b->colour)) : CLR_INVALID);
     return 1;
 }
 
@@ -251,6 +257,7 @@ BOOL InvertRect(HDC dc, const RECT* rect) {
     Target t;
     if (rect == nullptr || !target_of(dc, &t)) return FALSE;
     invert(t, rect->left, rect->top, rect->right, rect->bottom);
+    log_call(t.dc, "invert", *rect);
     return TRUE;
 }
 
@@ -258,6 +265,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     Target t;
     if (!target_of(dc, &t)) return FALSE;
     pattern_op(t, brush_of(t.dc->state.brush), x, y, x + width, y + height, (rop >> 16) & 0xFF, false);
+    log_call(t.dc, "blit", rect_of(x, y, x + width, y + height), CLR_INVALID, rop);
     return TRUE;
 }
 
@@ -270,6 +278,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (!uses_source) return PatBlt(dest, x, y, width, height, rop);
     if (!target_of(source, &s) || width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
     blit_target(d, x, y, width, height, s, sx, sy, swidth, sheight, code);
+    log_call(d.dc, "blit", rect_of(x, y, x + width, y + height), CLR_INVALID, rop, SIZE{swidth, sheight});
     return TRUE;
 }
 
@@ -320,7 +329,10 @@ BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
 BOOL LineTo(HDC dc, int x, int y) {
     Target t;
     if (!target_of(dc, &t)) return FALSE;
-    line(t, gdi_of<Pen>(t.dc->state.pen, Kind::pen), t.dc->state.position.x, t.dc->state.position.y, x, y);
+    const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
+    line(t, pen, t.dc->state.position.x, t.dc->state.position.y, x, y);
+    log_call(t.dc, "line", {t.dc->state.position.x, t.dc->state.position.y, x, y},
+             pen != nullptr ? colour_of(colour_pixel(t.dc, pen->colour)) : CLR_INVALID);
     t.dc->state.position = {x, y};
     return TRUE;
 }
