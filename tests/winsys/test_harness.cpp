@@ -89,6 +89,7 @@ TEST_F(Harness, TheTextFormReadsEachStep) {
         {"close ostform\"cust\"", StepKind::close, [](const winsys::Step&) {}},
         {"switch_app away", StepKind::switch_app, [](const winsys::Step& s) { EXPECT_EQ(s.app, winsys::App::away); }},
         {"end_session", StepKind::end_session, [](const winsys::Step&) {}},
+        {"snap after_typing", StepKind::snapshot, [](const winsys::Step& s) { EXPECT_EQ(s.text, "after_typing"); }},
         {"key a ctrl after 250", StepKind::key, [](const winsys::Step& s) { EXPECT_EQ(s.after, 250u); }},
     };
     for (const Case& c : cases) {

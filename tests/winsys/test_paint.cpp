@@ -2,6 +2,8 @@
 // through snapshots.
 #include <gtest/gtest.h>
 
+#include "foundation/pngimage.h"
+#include "support/tempdir.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -248,6 +250,30 @@ TEST_F(Paint, TheLiveObjectCountCatchesABrushThatIsNeverDeleted) {
         winsys::run_until_idle();
     }
     EXPECT_EQ(winsys::gdi_object_count(), first + 10);
+}
+
+TEST_F(Paint, APictureSavedAsPngReadsBackUnchanged) {
+    set_colour(frame, kRed);
+    HWND kid = child({10, 10, 30, 20});
+    set_colour(kid, RGB(1, 2, 3));
+    winsys::run_until_idle();
+    winsys::Image image = winsys::snapshot(frame);
+    ost_test::TempDir dir;
+    const std::string path = dir.path() + "/frame.png";
+    ASSERT_TRUE(winsys::save_png(image, path));
+    PngImage* back = png_image_read(path.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->width, 200u);
+    EXPECT_EQ(back->height, 150u);
+    EXPECT_EQ(back->channels, 3);
+    EXPECT_EQ(back->has_background, 0);
+    const uint8_t* at = back->pixels + (12 * back->width + 15) * 3;
+    EXPECT_EQ(at[0], 1);
+    EXPECT_EQ(at[1], 2);
+    EXPECT_EQ(at[2], 3);
+    EXPECT_EQ(back->pixels[0], 255);
+    png_image_free(back);
+    EXPECT_FALSE(winsys::save_png(winsys::Image{}, path));
 }
 
 }  // namespace

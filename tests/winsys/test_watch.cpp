@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "foundation/pngimage.h"
 #include "support/ptyprogram.h"
 #include "support/tempdir.h"
 
@@ -13,10 +14,11 @@ namespace {
 
 const std::string kWatch = OST_WSWATCH;
 
-std::string run_with_script(const std::string& script, const std::string& world) {
+std::string run_with_script(const std::string& script, const std::string& world, const std::string& shots = "") {
     ost_test::TempDir dir;
     const std::string file = dir.write("steps.txt", script);
-    const std::string command = "WINSYS_SCRIPT='" + file + "' WINSYS_WORLD='" + world + "' " + kWatch + " </dev/null";
+    const std::string command = "WINSYS_SCRIPT='" + file + "' WINSYS_WORLD='" + world + "' " +
+                                (shots.empty() ? "" : "WINSYS_SHOTS='" + shots + "' ") + kWatch + " </dev/null";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buffer[256];
@@ -33,6 +35,19 @@ TEST(Watch, AScriptFileDrivesTheProgramOnTheVirtualClock) {
     EXPECT_NE(out.find("text=hi\n"), std::string::npos) << out;
     EXPECT_NE(out.find("world=" + world.path() + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ticks=1000\n"), std::string::npos) << out;
+}
+
+TEST(Watch, ShotsKeepTheLivePictureAndNumberedCopies) {
+    ost_test::TempDir world, shots;
+    run_with_script("type \"a\"\nsnap first\nsnap second\nclose ostform\n", world.path(), shots.path());
+    for (const char* name : {"screen.png", "shot-0001.png", "shot-0002.png"}) {
+        SCOPED_TRACE(name);
+        PngImage* image = png_image_read((shots.path() + "/" + name).c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 1024u);
+        EXPECT_EQ(image->height, 768u);
+        png_image_free(image);
+    }
 }
 
 TEST(Watch, LinesTypedOnTheTerminalAreTheScript) {

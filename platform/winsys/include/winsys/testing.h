@@ -75,12 +75,12 @@ struct Where {
 
 enum class StepKind {
     type, key, click, double_click, press, release, drag, move_mouse, wheel,
-    resize, move, close, switch_app, end_session, wait, check,
+    resize, move, close, switch_app, end_session, wait, check, snapshot,
 };
 
 struct Step {
     StepKind kind = StepKind::wait;
-    std::string text;          // type: the text
+    std::string text;          // type: the text; snapshot: the name
     int vk = 0;                // key: the virtual key
     unsigned mods = 0;         // key and mouse steps: kShift, kCtrl, kAlt
     Button button = Button::left;
@@ -114,6 +114,8 @@ public:
     Script& end_session();
     Script& wait(DWORD ms);
     Script& check(std::function<void()> fn);
+    // In a watched run (WINSYS_SHOTS), writes the next numbered picture.
+    Script& snapshot(std::string name);
     // Delays the last step by ms after the step before it.
     Script& after(DWORD ms);
 
@@ -126,7 +128,7 @@ public:
 //   double_click, press, release, move_mouse <where> [button] [mods]
 //   drag <where> <where> [steps N]    wheel <where> <notches>
 //   resize <path> <w> <h>   move <path> <x> <y>   close <path>
-//   switch_app away|back    end_session           wait <ms>
+//   switch_app away|back    end_session           wait <ms>     snap <name>
 // Any line may end with "after <ms>"; blank lines and lines starting with ";"
 // are skipped. A path is a top-level window, then descendants, each element a
 // class name, "#id" and/or a quoted text, joined by "/". Returns false with
@@ -214,6 +216,9 @@ struct Image {
     COLORREF pixel(int x, int y) const;
 };
 Image snapshot(HWND hwnd = nullptr);
+// Writes the picture as an 8-bit RGB PNG file without gamma or background
+// chunks, through a temporary file renamed into place. False on failure.
+bool save_png(const Image& image, const std::string& path);
 
 // The paint log: the drawing calls a window's device contexts made since its
 // last BeginPaint, or since mark(). Fills, frames, inversions, lines and

@@ -386,6 +386,12 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
 // false when no block holds it.
 bool global_bounds(const void* pointer, size_t* available);
 
+// Watched runs (src/harness/png.cpp): pictures at idle and on request;
+// whether surfaces were drawn on since the last ask (src/draw/paint.cpp).
+void shots_at_idle();
+void take_shot();
+bool surfaces_changed(bool clear);
+
 // Clock.
 DWORD now();
 void set_clock(DWORD ms);

@@ -69,6 +69,7 @@ std::unordered_map<uint32_t, Surface> g_surfaces;
 std::unordered_map<uint32_t, std::vector<winsys::PaintCall>> g_logs;
 std::unordered_map<uint32_t, std::unique_ptr<Update>> g_updates;
 bool g_quiet_moves = false;  // children moved by a scroll keep their pixels
+bool g_changed = false;      // a window context drew since the last ask
 
 int width_of(const RECT& r) { return r.right - r.left; }
 int height_of(const RECT& r) { return r.bottom - r.top; }
@@ -274,7 +275,14 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last) {
     return false;
 }
 
+bool surfaces_changed(bool clear) {
+    const bool changed = g_changed;
+    if (clear) g_changed = false;
+    return changed;
+}
+
 bool window_target(Dc* dc, Target* out) {
+    g_changed = true;
     HWND top = top_level_of(dc->window);
     Surface* s = top != nullptr ? surface_of_top(top) : nullptr;
     if (s == nullptr || s->pixels.empty()) return false;

@@ -239,7 +239,10 @@ void advance_to(DWORD target) {
 
 void wait_idle() {
     World& w = world();
-    if (!w.tested) prepare_outside_input();
+    if (!w.tested) {
+        prepare_outside_input();
+        shots_at_idle();
+    }
     if (outside_terminal && !w.tested) {
         if (!w.steps.empty() && signed_diff(w.last_step_time + w.steps.front().after, now()) <= 0) {
             run_next_step();
@@ -329,6 +332,9 @@ void run_step(const winsys::Step& s) {
             break;
         case StepKind::check:
             if (s.check) s.check();
+            break;
+        case StepKind::snapshot:
+            take_shot();
             break;
     }
 }

@@ -113,6 +113,11 @@ Script& Script::check(std::function<void()> fn) {
     return *this;
 }
 
+Script& Script::snapshot(std::string name) {
+    add(*this, StepKind::snapshot).text = std::move(name);
+    return *this;
+}
+
 Script& Script::after(DWORD ms) {
     if (!steps.empty()) steps.back().after = ms;
     return *this;
@@ -383,6 +388,12 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
     if (name == "end_session") {
         s->kind = StepKind::end_session;
         return r.done() ? true : fail("too many words");
+    }
+    if (name == "snap") {
+        s->kind = StepKind::snapshot;
+        if (r.left() != 1 || !ws::path_valid(r.peek())) return fail("snap takes a name");
+        s->text = r.take();
+        return true;
     }
     if (name == "wait") {
         int ms = 0;
