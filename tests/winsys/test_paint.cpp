@@ -276,4 +276,46 @@ TEST_F(Paint, APictureSavedAsPngReadsBackUnchanged) {
     EXPECT_FALSE(winsys::save_png(winsys::Image{}, path));
 }
 
+TEST_F(Paint, CaptionsShowTheActiveAndInactiveColours) {
+    HWND first = CreateWindowExA(0, "P", "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 300, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND second = CreateWindowExA(0, "P", "second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 200, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    winsys::run_until_idle();
+    ASSERT_EQ(GetActiveWindow(), second);
+    // The caption lies above the client area.
+    EXPECT_EQ(winsys::snapshot(second).pixel(60, -9), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(winsys::snapshot(first).pixel(60, -9), GetSysColor(COLOR_INACTIVECAPTION));
+    SetActiveWindow(first);
+    winsys::run_until_idle();
+    EXPECT_EQ(winsys::snapshot(first).pixel(60, -9), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(winsys::snapshot(second).pixel(60, -9), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+// The top of the vertical bar's thumb: its first highlight line below the
+// upper arrow.
+int thumb_top(HWND hwnd) {
+    winsys::Image image = winsys::snapshot(hwnd);
+    RECT c{};
+    GetClientRect(hwnd, &c);
+    for (int y = 16; y < c.bottom - 16; ++y)
+        if (image.pixel(c.right + 8, y) == GetSysColor(COLOR_BTNHIGHLIGHT)) return y;
+    return -1;
+}
+
+TEST_F(Paint, TheThumbMovesDownTheBarAsThePositionGrows) {
+    HWND list = child({10, 10, 110, 140}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+    SetScrollInfo(list, SB_VERT, &si, TRUE);
+    winsys::run_until_idle();
+    const int at_top = thumb_top(list);
+    EXPECT_GE(at_top, 16);
+    SetScrollPos(list, SB_VERT, 50, TRUE);
+    const int middle = thumb_top(list);
+    SetScrollPos(list, SB_VERT, 90, TRUE);
+    const int bottom = thumb_top(list);
+    EXPECT_LT(at_top, middle);
+    EXPECT_LT(middle, bottom);
+}
+
 }  // namespace

@@ -101,7 +101,11 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             if (LOWORD(wparam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
             return 0;
         case WM_NCACTIVATE:
+            draw_nonclient(hwnd, wparam ? 1 : 0);
             return TRUE;
+        case WM_NCPAINT:
+            draw_nonclient(hwnd);
+            return 0;
         case WM_CONTEXTMENU:
         case WM_MOUSEWHEEL:
             if (HWND parent = parent_of_child(w)) return deliver(parent, message, wparam, lparam);

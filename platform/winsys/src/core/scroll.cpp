@@ -49,7 +49,7 @@ using namespace ws;
 
 extern "C" {
 
-int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL) {
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
     Window* w = window_of(hwnd);
     if (w == nullptr || info == nullptr || info->cbSize != sizeof(SCROLLINFO)) return 0;
     ScrollBar* b = bar_of(w, bar);
@@ -62,6 +62,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL) {
     if (info->fMask & SIF_POS) b->pos = info->nPos;
     clamp(b);
     const int pos = b->pos;
+    const DWORD style_before = w->style;
     if (info->fMask & (SIF_RANGE | SIF_PAGE)) {
         const bool scrolls = b->max > b->min && static_cast<long long>(b->page) <= static_cast<long long>(b->max) - b->min;
         if (scrolls) {
@@ -74,6 +75,9 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL) {
             set_shown(w, style_bit(bar), false);
         }
     }
+    // A bar that stays as it was shows its new state at once.
+    if ((w = window_of(hwnd)) != nullptr && w->style == style_before && (w->style & style_bit(bar)) && redraw)
+        draw_nonclient(hwnd);
     return pos;
 }
 

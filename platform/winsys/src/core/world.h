@@ -381,6 +381,11 @@ void draw_reset();
 void draw_forget(HWND hwnd);
 void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible);
 bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
+// Draws the frame, caption and scroll bars; active_state 1 or 0 draws the
+// caption so, -1 as the window's activation is.
+void draw_nonclient(HWND hwnd, int active_state = -1);
+// The non-client area needs drawing at the next paint.
+void frame_changed(HWND hwnd);
 
 // The bytes from a pointer to the end of the global memory block holding it;
 // false when no block holds it.

@@ -63,6 +63,7 @@ struct Surface {
 struct Update {
     Rgn region;  // client coordinates
     bool erase = false;
+    bool frame = false;  // the non-client area needs drawing
 };
 
 std::unordered_map<uint32_t, Surface> g_surfaces;
@@ -82,7 +83,7 @@ Update& update_of(HWND hwnd) {
 
 bool has_update(HWND hwnd) {
     auto it = g_updates.find(value_of(hwnd));
-    return it != g_updates.end() && !it->second->region.empty();
+    return it != g_updates.end() && (!it->second->region.empty() || it->second->frame);
 }
 
 Surface* surface_of_top(HWND top) {
@@ -240,12 +241,18 @@ void log_call(const Dc* dc, const char* what, RECT rect, COLORREF colour, DWORD 
     g_logs[value_of(dc->window)].push_back(winsys::PaintCall{what, rect, colour, rop, source});
 }
 
+void frame_changed(HWND hwnd) {
+    if (window_of(hwnd) != nullptr) update_of(hwnd).frame = true;
+}
+
 void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible) {
     Window* w = window_of(hwnd);
     if (w == nullptr || g_quiet_moves) return;
     const bool visible = IsWindowVisible(hwnd) != FALSE;
     const bool moved = w->rect.left != old_rect.left || w->rect.top != old_rect.top;
     const bool resized = width_of(w->rect) != width_of(old_rect) || height_of(w->rect) != height_of(old_rect);
+    // A window whose client area is all of it has no frame to draw.
+    if (visible && !EqualRect(&w->rect, &w->client)) frame_changed(hwnd);
     if (is_top_level(w)) {
         surface_of_top(hwnd);
         if (visible && (!was_visible || resized)) invalidate(hwnd, nullptr, true, true);
@@ -306,12 +313,14 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     if (w == nullptr || paint == nullptr) return nullptr;
     std::memset(paint, 0, sizeof *paint);
     Rgn area;
-    bool erase = false;
+    bool erase = false, frame = false;
     if (auto it = g_updates.find(value_of(hwnd)); it != g_updates.end()) {
         pixman_region32_copy(&area.r, &it->second->region.r);
         erase = it->second->erase;
+        frame = it->second->frame;
         g_updates.erase(it);
     }
+    if (frame) SendMessageA(hwnd, WM_NCPAINT, 1, 0);
     g_logs.erase(value_of(hwnd));
     HDC dc = window_dc(hwnd, true, &area);
     paint->hdc = dc;
