@@ -206,4 +206,38 @@ TEST_F(Raster, SavedStatesObjectsAndCapabilities) {
     DeleteDC(display);
 }
 
+TEST_F(Raster, ClipRegionsLimitDrawingAndAreSavedWithTheContext) {
+    HDC dc = canvas(10, 10, RGB(0, 0, 0));
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RECT all{0, 0, 10, 10}, box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_TRUE(EqualRect(&box, &all));
+    ASSERT_EQ(SaveDC(dc), 1);
+    EXPECT_EQ(IntersectClipRect(dc, 2, 2, 8, 8), SIMPLEREGION);
+    EXPECT_EQ(ExcludeClipRect(dc, 4, 4, 6, 6), COMPLEXREGION);
+    FillRect(dc, &all, white);
+    // A pixel outside the clip reads as none.
+    EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 255, 255));
+    RECT want{2, 2, 8, 8};
+    GetClipBox(dc, &box);
+    EXPECT_TRUE(EqualRect(&box, &want));
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(dc, copy), 1);
+    EXPECT_FALSE(PtInRegion(copy, 5, 5));
+    // Restoring brings back the whole area.
+    ASSERT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetClipRgn(dc, copy), 0);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 7, 7), RGB(255, 255, 255));
+    HRGN corner = CreateRectRgn(0, 0, 2, 2);
+    SelectClipRgn(dc, corner);
+    FillRect(dc, &all, white);
+    SelectClipRgn(dc, nullptr);
+    EXPECT_EQ(GetClipRgn(dc, copy), 0);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 0));
+}
+
 }  // namespace

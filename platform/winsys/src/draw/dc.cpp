@@ -82,7 +82,24 @@ bool dc_target(HDC h, Target* out) {
     out->width = b->width;
     out->height = b->height;
     out->mono = b->mono;
+    if (d->state.has_clip) out->clip = &d->effective;
     return true;
+}
+
+void update_clip(Dc* d) {
+    if (d->window != nullptr)
+        pixman_region32_copy(&d->effective, &d->clip);
+    else
+        pixman_region32_clear(&d->effective);
+    if (!d->state.has_clip) return;
+    pixman_region32_t user;
+    pixman_region32_init_rects(&user, d->state.clip_boxes.data(), static_cast<int>(d->state.clip_boxes.size()));
+    pixman_region32_translate(&user, d->origin.x, d->origin.y);
+    if (d->window != nullptr)
+        pixman_region32_intersect(&d->effective, &d->effective, &user);
+    else
+        pixman_region32_copy(&d->effective, &user);
+    pixman_region32_fini(&user);
 }
 
 COLORREF system_colour(int index) {
@@ -141,6 +158,7 @@ BOOL RestoreDC(HDC h, int saved) {
     // The restored state keeps the hold its save took; the later saves go.
     for (int i = depth - 1; i >= level; --i) release(d->saved[static_cast<size_t>(i)]);
     d->saved.resize(static_cast<size_t>(level - 1));
+    update_clip(d);
     return TRUE;
 }
 

@@ -72,6 +72,7 @@ void draw_nonclient(HWND hwnd, int active_state) {
                                   static_cast<unsigned>(std::max(0L, static_cast<long>(client.bottom - client.top))));
         pixman_region32_subtract(&d->clip, &d->clip, &inner);
         pixman_region32_fini(&inner);
+        update_clip(d);
     }
     const int width = wr.right - wr.left, height = wr.bottom - wr.top;
     const int f = frame_width(w->style, w->ex_style);

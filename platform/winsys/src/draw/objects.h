@@ -68,11 +68,20 @@ struct DcState {
     POINT position{0, 0};
     POINT brush_origin{0, 0};
     HPALETTE palette = nullptr;
+    // The clip region a program selected, in the context's coordinates.
+    bool has_clip = false;
+    std::vector<pixman_box32_t> clip_boxes;
 };
 
 struct Dc : GdiObject {
-    Dc() : GdiObject(Kind::dc) { pixman_region32_init(&clip); }
-    ~Dc() override { pixman_region32_fini(&clip); }
+    Dc() : GdiObject(Kind::dc) {
+        pixman_region32_init(&clip);
+        pixman_region32_init(&effective);
+    }
+    ~Dc() override {
+        pixman_region32_fini(&clip);
+        pixman_region32_fini(&effective);
+    }
     Dc(const Dc&) = delete;
     Dc& operator=(const Dc&) = delete;
     bool memory = false;       // draws into its selected bitmap
@@ -83,6 +92,9 @@ struct Dc : GdiObject {
     HWND window = nullptr;
     POINT origin{0, 0};
     pixman_region32_t clip;
+    // What drawing may touch, in surface coordinates: the window's clip and the
+    // selected clip region together (see update_clip).
+    pixman_region32_t effective;
     DcState state;
     std::vector<DcState> saved;
 };
@@ -121,6 +133,9 @@ struct Target {
 // A new device context: a memory one over a 1 x 1 monochrome bitmap, an
 // information one, or (neither) one that a window's painting sets up.
 HDC dc_create(bool memory, bool information);
+
+// Recomputes the region drawing may touch after a clip or window change.
+void update_clip(Dc* dc);
 
 // The target of a device context; false for one that draws nothing.
 bool dc_target(HDC h, Target* out);

@@ -160,6 +160,7 @@ HDC window_dc(HWND hwnd, bool client, const Rgn* limit) {
         pixman_region32_intersect(&visible.r, &visible.r, &moved.r);
     }
     pixman_region32_copy(&d->clip, &visible.r);
+    update_clip(d);
     return h;
 }
 
@@ -298,7 +299,7 @@ bool window_target(Dc* dc, Target* out) {
     out->height = s->height;
     out->ox = dc->origin.x;
     out->oy = dc->origin.y;
-    out->clip = &dc->clip;
+    out->clip = &dc->effective;
     return true;
 }
 
