@@ -240,4 +240,51 @@ TEST_F(Raster, ClipRegionsLimitDrawingAndAreSavedWithTheContext) {
     EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 0));
 }
 
+TEST_F(Raster, MappingModesAtTheWorldsDotsPerInch) {
+    struct Case {
+        const char* what;
+        int dpi;
+        int mode;
+        SIZE window_ext, viewport_ext;
+        POINT logical, device;
+    };
+    const Case cases[] = {
+        {"lometric", 96, MM_LOMETRIC, {0, 0}, {0, 0}, {254, -254}, {96, 96}},
+        {"twips", 96, MM_TWIPS, {0, 0}, {0, 0}, {1440, -1440}, {96, 96}},
+        {"anisotropic", 96, MM_ANISOTROPIC, {2, 2}, {1, 1}, {10, 10}, {5, 5}},
+        {"lometric at 120", 120, MM_LOMETRIC, {0, 0}, {0, 0}, {254, -254}, {120, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys::WorldOptions options;
+        options.dpi = c.dpi;
+        winsys_test_reset(options);
+        HDC dc = canvas(20, 20, RGB(0, 0, 0));
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi);
+        SetMapMode(dc, c.mode);
+        if (c.window_ext.cx != 0) {
+            SetWindowExtEx(dc, c.window_ext.cx, c.window_ext.cy, nullptr);
+            SetViewportExtEx(dc, c.viewport_ext.cx, c.viewport_ext.cy, nullptr);
+        }
+        POINT p = c.logical;
+        ASSERT_TRUE(LPtoDP(dc, &p, 1));
+        EXPECT_EQ(p.x, c.device.x);
+        EXPECT_EQ(p.y, c.device.y);
+        ASSERT_TRUE(DPtoLP(dc, &p, 1));
+        EXPECT_EQ(p.x, c.logical.x);
+        EXPECT_EQ(p.y, c.logical.y);
+        DeleteDC(dc);
+    }
+    // Drawing follows the mapping: a logical 20 x 20 square fills 10 x 10 pixels.
+    HDC dc = canvas(20, 20, RGB(0, 0, 0));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 2, 2, nullptr);
+    SetViewportExtEx(dc, 1, 1, nullptr);
+    RECT r{0, 0, 20, 20};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetMapMode(dc, MM_TEXT);
+    EXPECT_EQ(GetPixel(dc, 9, 9), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0));
+}
+
 }  // namespace

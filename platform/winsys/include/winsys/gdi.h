@@ -146,6 +146,16 @@ inline constexpr int HS_BDIAGONAL = 3;
 inline constexpr int HS_CROSS = 4;
 inline constexpr int HS_DIAGCROSS = 5;
 
+// Mapping modes.
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_LOMETRIC = 2;
+inline constexpr int MM_HIMETRIC = 3;
+inline constexpr int MM_LOENGLISH = 4;
+inline constexpr int MM_HIENGLISH = 5;
+inline constexpr int MM_TWIPS = 6;
+inline constexpr int MM_ISOTROPIC = 7;
+inline constexpr int MM_ANISOTROPIC = 8;
+
 // Device capabilities.
 inline constexpr int DRIVERVERSION = 0;
 inline constexpr int TECHNOLOGY = 2;
@@ -343,6 +353,22 @@ UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF colour);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 UINT RealizePalette(HDC dc);
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* out);
+
+// Mapping modes.
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old);
+BOOL SetViewportExtEx(HDC dc, int x, int y, LPSIZE old);
+BOOL GetWindowExtEx(HDC dc, LPSIZE out);
+BOOL GetViewportExtEx(HDC dc, LPSIZE out);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
+BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
+BOOL OffsetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
+BOOL OffsetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
+BOOL GetWindowOrgEx(HDC dc, LPPOINT out);
+BOOL GetViewportOrgEx(HDC dc, LPPOINT out);
+BOOL LPtoDP(HDC dc, LPPOINT points, int count);
+BOOL DPtoLP(HDC dc, LPPOINT points, int count);
 
 // Clipping.
 int SelectClipRgn(HDC dc, HRGN rgn);

@@ -230,7 +230,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
     // The source rectangle's corner is its lower left for a bottom-up bitmap.
     const int top = dib.top_down ? sy : dib.height - sy - sheight;
     Target s = pixels_target(pixels, dib.width, dib.height);
-    blit_target(d, x, y, width, height, s, sx, top, swidth, sheight, (rop >> 16) & 0xFF);
+    const RECT to = rect_to_dp(d.dc, {x, y, x + width, y + height});
+    blit_target(d, to.left, to.top, to.right - to.left, to.bottom - to.top, s, sx, top, swidth, sheight,
+                (rop >> 16) & 0xFF);
     return height;
 }
 
@@ -248,7 +250,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, i
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const int top = dib.top_down ? sy : dib.height - sy - h;
     Target s = pixels_target(pixels, dib.width, dib.height);
-    blit_target(d, x, y, w, h, s, sx, top, w, h, 0xCC);
+    const POINT at = lp_to_dp(d.dc, {x, y});
+    blit_target(d, at.x, at.y, w, h, s, sx, top, w, h, 0xCC);
     return static_cast<int>(lines);
 }
 

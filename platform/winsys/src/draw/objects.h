@@ -68,6 +68,12 @@ struct DcState {
     POINT position{0, 0};
     POINT brush_origin{0, 0};
     HPALETTE palette = nullptr;
+    // Mapping of logical to device coordinates.
+    int map_mode = 1;  // MM_TEXT
+    POINT window_org{0, 0};
+    POINT viewport_org{0, 0};
+    SIZE window_ext{1, 1};
+    SIZE viewport_ext{1, 1};
     // The clip region a program selected, in the context's coordinates.
     bool has_clip = false;
     std::vector<pixman_box32_t> clip_boxes;
@@ -133,6 +139,12 @@ struct Target {
 // A new device context: a memory one over a 1 x 1 monochrome bitmap, an
 // information one, or (neither) one that a window's painting sets up.
 HDC dc_create(bool memory, bool information);
+
+// Logical to device coordinates and back (mapping.cpp); a rectangle comes
+// back with its corners in order.
+POINT lp_to_dp(const Dc* dc, POINT p);
+POINT dp_to_lp(const Dc* dc, POINT p);
+RECT rect_to_dp(const Dc* dc, const RECT& r);
 
 // Recomputes the region drawing may touch after a clip or window change.
 void update_clip(Dc* dc);

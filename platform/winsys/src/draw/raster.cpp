@@ -218,15 +218,21 @@ extern "C" {
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
     Target t;
-    if (!target_of(dc, &t) || !t.in(x, y)) return CLR_INVALID;
+    if (!target_of(dc, &t)) return CLR_INVALID;
+    const POINT p = lp_to_dp(t.dc, {x, y});
+    x = p.x;
+    y = p.y;
+    if (!t.in(x, y)) return CLR_INVALID;
     t.put(x, y, colour_pixel(t.dc, colour));
     return colour_of(t.at(x, y));
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
     Target t;
-    if (!target_of(dc, &t) || !t.in(x, y)) return CLR_INVALID;
-    return colour_of(t.at(x, y));
+    if (!target_of(dc, &t)) return CLR_INVALID;
+    const POINT p = lp_to_dp(t.dc, {x, y});
+    if (!t.in(p.x, p.y)) return CLR_INVALID;
+    return colour_of(t.at(p.x, p.y));
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
@@ -234,7 +240,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (rect == nullptr || !target_of(dc, &t)) return 0;
     const Brush* b = brush_of(brush);
     if (b == nullptr) return 0;
-    fill(t, b, rect->left, rect->top, rect->right, rect->bottom);
+    const RECT d = rect_to_dp(t.dc, *rect);
+    fill(t, b, d.left, d.top, d.right, d.bottom);
     log_call(t.dc, "fill", *rect, b->style == BS_SOLID ? colour_of(colour_pixel(t.dc, b->colour)) : CLR_INVALID);
     return 1;
 }
@@ -244,19 +251,20 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (rect == nullptr || !target_of(dc, &t)) return 0;
     const Brush* b = brush_of(brush);
     if (b == nullptr || IsRectEmpty(rect)) return 0;
-    const RECT& r = *rect;
+    const RECT r = rect_to_dp(t.dc, *rect);
     fill(t, b, r.left, r.top, r.right, r.top + 1);
     fill(t, b, r.left, r.bottom - 1, r.right, r.bottom);
     fill(t, b, r.left, r.top + 1, r.left + 1, r.bottom - 1);
     fill(t, b, r.right - 1, r.top + 1, r.right, r.bottom - 1);
-    log_call(t.dc, "frame", r, b->style == BS_SOLID ? colour_of(colour_pixel(t.dc, b->colour)) : CLR_INVALID);
+    log_call(t.dc, "frame", *rect, b->style == BS_SOLID ? colour_of(colour_pixel(t.dc, b->colour)) : CLR_INVALID);
     return 1;
 }
 
 BOOL InvertRect(HDC dc, const RECT* rect) {
     Target t;
     if (rect == nullptr || !target_of(dc, &t)) return FALSE;
-    invert(t, rect->left, rect->top, rect->right, rect->bottom);
+    const RECT d = rect_to_dp(t.dc, *rect);
+    invert(t, d.left, d.top, d.right, d.bottom);
     log_call(t.dc, "invert", *rect);
     return TRUE;
 }
@@ -264,7 +272,8 @@ BOOL InvertRect(HDC dc, const RECT* rect) {
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     Target t;
     if (!target_of(dc, &t)) return FALSE;
-    pattern_op(t, brush_of(t.dc->state.brush), x, y, x + width, y + height, (rop >> 16) & 0xFF, false);
+    const RECT d = rect_to_dp(t.dc, {x, y, x + width, y + height});
+    pattern_op(t, brush_of(t.dc->state.brush), d.left, d.top, d.right, d.bottom, (rop >> 16) & 0xFF, false);
     log_call(t.dc, "blit", rect_of(x, y, x + width, y + height), CLR_INVALID, rop);
     return TRUE;
 }
@@ -277,7 +286,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const bool uses_source = ((code >> 2) & 0x33) != (code & 0x33);
     if (!uses_source) return PatBlt(dest, x, y, width, height, rop);
     if (!target_of(source, &s) || width <= 0 || height <= 0 || swidth <= 0 || sheight <= 0) return FALSE;
-    blit_target(d, x, y, width, height, s, sx, sy, swidth, sheight, code);
+    const RECT to = rect_to_dp(d.dc, {x, y, x + width, y + height});
+    const RECT from = rect_to_dp(s.dc, {sx, sy, sx + swidth, sy + sheight});
+    blit_target(d, to.left, to.top, to.right - to.left, to.bottom - to.top, s, from.left, from.top,
+                from.right - from.left, from.bottom - from.top, code);
     log_call(d.dc, "blit", rect_of(x, y, x + width, y + height), CLR_INVALID, rop, SIZE{swidth, sheight});
     return TRUE;
 }
@@ -290,20 +302,30 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
     Target t;
     const Brush* b = brush_of(brush);
     if (!target_of(dc, &t) || b == nullptr) return FALSE;
-    return each_region_rect(rgn, [&](int l, int tp, int r, int bm) { fill(t, b, l, tp, r, bm); }) ? TRUE : FALSE;
+    return each_region_rect(rgn, [&](int l, int tp, int r, int bm) {
+               const RECT d = rect_to_dp(t.dc, {l, tp, r, bm});
+               fill(t, b, d.left, d.top, d.right, d.bottom);
+           })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL InvertRgn(HDC dc, HRGN rgn) {
     Target t;
     if (!target_of(dc, &t)) return FALSE;
-    return each_region_rect(rgn, [&](int l, int tp, int r, int bm) { invert(t, l, tp, r, bm); }) ? TRUE : FALSE;
+    return each_region_rect(rgn, [&](int l, int tp, int r, int bm) {
+               const RECT d = rect_to_dp(t.dc, {l, tp, r, bm});
+               invert(t, d.left, d.top, d.right, d.bottom);
+           })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL DrawFocusRect(HDC dc, const RECT* rect) {
     Target t;
     if (rect == nullptr || !target_of(dc, &t) || IsRectEmpty(rect)) return FALSE;
     // A dotted frame drawn by inversion, so that drawing it again takes it away.
-    const RECT& r = *rect;
+    const RECT r = rect_to_dp(t.dc, *rect);
     auto dot = [&](int x, int y) {
         if (((x + y) & 1) == 0 && t.in(x, y)) t.put(x, y, ~t.at(x, y));
     };
@@ -330,7 +352,8 @@ BOOL LineTo(HDC dc, int x, int y) {
     Target t;
     if (!target_of(dc, &t)) return FALSE;
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
-    line(t, pen, t.dc->state.position.x, t.dc->state.position.y, x, y);
+    const POINT from = lp_to_dp(t.dc, t.dc->state.position), to = lp_to_dp(t.dc, {x, y});
+    line(t, pen, from.x, from.y, to.x, to.y);
     log_call(t.dc, "line", {t.dc->state.position.x, t.dc->state.position.y, x, y},
              pen != nullptr ? colour_of(colour_pixel(t.dc, pen->colour)) : CLR_INVALID);
     t.dc->state.position = {x, y};
@@ -340,8 +363,11 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     Target t;
     if (!target_of(dc, &t)) return FALSE;
-    if (right < left) std::swap(left, right);
-    if (bottom < top) std::swap(top, bottom);
+    const RECT d = rect_to_dp(t.dc, {left, top, right, bottom});
+    left = d.left;
+    top = d.top;
+    right = d.right;
+    bottom = d.bottom;
     fill(t, brush_of(t.dc->state.brush), left + 1, top + 1, right - 1, bottom - 1);
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
     line(t, pen, left, top, right - 1, top);
