@@ -266,6 +266,71 @@ struct LOGPALETTE {
     PALETTEENTRY palPalEntry[1];
 };
 
+// Printing.
+inline constexpr int DT_RASPRINTER = 2;
+inline constexpr int PHYSICALWIDTH = 110;
+inline constexpr int PHYSICALHEIGHT = 111;
+inline constexpr int PHYSICALOFFSETX = 112;
+inline constexpr int PHYSICALOFFSETY = 113;
+inline constexpr int CCHDEVICENAME = 32;
+inline constexpr int CCHFORMNAME = 32;
+inline constexpr DWORD DM_ORIENTATION = 0x00000001;
+inline constexpr DWORD DM_PAPERSIZE = 0x00000002;
+inline constexpr DWORD DM_PAPERLENGTH = 0x00000004;
+inline constexpr DWORD DM_PAPERWIDTH = 0x00000008;
+inline constexpr DWORD DM_DUPLEX = 0x00001000;
+inline constexpr short DMORIENT_PORTRAIT = 1;
+inline constexpr short DMORIENT_LANDSCAPE = 2;
+inline constexpr short DMPAPER_LETTER = 1;
+inline constexpr short DMPAPER_LEGAL = 5;
+inline constexpr short DMPAPER_A4 = 9;
+inline constexpr short DMPAPER_USER = 256;
+inline constexpr short DMDUP_SIMPLEX = 1;
+inline constexpr short DMDUP_VERTICAL = 2;
+inline constexpr short DMDUP_HORIZONTAL = 3;
+inline constexpr DWORD DM_OUT_BUFFER = 2;
+inline constexpr DWORD DM_IN_PROMPT = 4;
+inline constexpr DWORD DM_IN_BUFFER = 8;
+
+struct DEVMODEA {
+    BYTE dmDeviceName[CCHDEVICENAME];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    short dmOrientation;
+    short dmPaperSize;
+    short dmPaperLength;  // tenths of a millimetre
+    short dmPaperWidth;   // tenths of a millimetre
+    short dmScale;
+    short dmCopies;
+    short dmDefaultSource;
+    short dmPrintQuality;
+    short dmColor;
+    short dmDuplex;
+    short dmYResolution;
+    short dmTTOption;
+    short dmCollate;
+    BYTE dmFormName[CCHFORMNAME];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFlags;
+    DWORD dmDisplayFrequency;
+};
+using DEVMODE = DEVMODEA;
+
+struct DOCINFOA {
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput;
+    LPCSTR lpszDatatype;
+    DWORD fwType;
+};
+using DOCINFO = DOCINFOA;
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -354,6 +419,17 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 UINT RealizePalette(HDC dc);
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* out);
 
+// Printers: virtual ones listed in the system profile's "devices" section.
+BOOL OpenPrinterA(LPSTR name, HANDLE* printer, void* defaults);
+BOOL ClosePrinter(HANDLE printer);
+LONG DocumentPropertiesA(HWND hwnd, HANDLE printer, LPSTR device, DEVMODEA* out, const DEVMODEA* in, DWORD mode);
+HDC ResetDCA(HDC dc, const DEVMODEA* devmode);
+int StartDocA(HDC dc, const DOCINFOA* info);
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+
 // Mapping modes.
 int SetMapMode(HDC dc, int mode);
 int GetMapMode(HDC dc);
@@ -413,5 +489,11 @@ BOOL LockWindowUpdate(HWND hwnd);
 
 inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out); }
 inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
+inline BOOL OpenPrinter(LPSTR n, HANDLE* p, void* d) { return OpenPrinterA(n, p, d); }
+inline LONG DocumentProperties(HWND h, HANDLE p, LPSTR d, DEVMODEA* o, const DEVMODEA* i, DWORD m) {
+    return DocumentPropertiesA(h, p, d, o, i, m);
+}
+inline HDC ResetDC(HDC dc, const DEVMODEA* dm) { return ResetDCA(dc, dm); }
+inline int StartDoc(HDC dc, const DOCINFOA* i) { return StartDocA(dc, i); }
 inline HDC CreateDC(LPCSTR a, LPCSTR b, LPCSTR c, const void* d) { return CreateDCA(a, b, c, d); }
 inline HDC CreateIC(LPCSTR a, LPCSTR b, LPCSTR c, const void* d) { return CreateICA(a, b, c, d); }

@@ -237,6 +237,17 @@ void mark();
 // CLR_INVALID.
 COLORREF fill_at(HWND hwnd, POINT point);
 
+// A document printed on a virtual printer: each ended page's picture and
+// paint log.
+struct PrintedDocument {
+    std::string printer;
+    std::string name;
+    std::string output;
+    std::vector<Image> pages;
+    std::vector<std::vector<PaintCall>> logs;
+};
+const std::vector<PrintedDocument>& printed_documents();
+
 // True when both arrows of the window's bar (SB_HORZ or SB_VERT) are disabled.
 bool scroll_bar_disabled(HWND hwnd, int bar);
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/profile.h"
+
 namespace ws {
 
 void make_desktop(World& w);
@@ -141,7 +143,7 @@ void reset(const WorldOptions& options) {
         if (!is_library_module(r->module)) w.user.remove(v);
     }
     w.global.clear();
-    for (Kind k : {Kind::process, Kind::monitor})
+    for (Kind k : {Kind::process, Kind::monitor, Kind::printer})
         for (uint32_t v : w.kernel.values(k)) w.kernel.remove(v);
     std::vector<std::unique_ptr<Class>> kept;
     for (auto& c : w.classes) {
@@ -235,6 +237,13 @@ std::string world_directory() {
             if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
     }
     w.world_dir = dir;
+    // A new world's system profile names its one printer.
+    const std::string ini = dir + "/win.ini";
+    char probe[8];
+    if (profile_get_string(nullptr, nullptr, "", probe, sizeof probe, ini.c_str(), nullptr) == 0) {
+        profile_write_string("windows", "device", "winsys printer,winspool,WINSYS:", ini.c_str(), nullptr);
+        profile_write_string("devices", "winsys printer", "winspool,WINSYS:", ini.c_str(), nullptr);
+    }
     return dir;
 }
 

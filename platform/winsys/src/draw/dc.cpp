@@ -75,6 +75,7 @@ bool dc_target(HDC h, Target* out) {
     *out = Target{};
     out->dc = d;
     if (d->window != nullptr) return window_target(d, out);
+    if (d->printer) return printer_target(d, out);
     if (!d->memory) return false;
     Bitmap* b = gdi_of<Bitmap>(d->state.bitmap, Kind::bitmap);
     if (b == nullptr || b->pixels.empty()) return false;
@@ -117,11 +118,11 @@ HDC CreateCompatibleDC(HDC dc) {
     return dc_create(true, false);
 }
 
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
-    // The display; printers come with printer contexts.
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void* devmode) {
     const char* name = driver != nullptr ? driver : device;
-    if (name == nullptr || std::strcmp(name, "DISPLAY") != 0) return nullptr;
-    return dc_create(false, true);
+    if (name != nullptr && std::strcmp(name, "DISPLAY") == 0) return dc_create(false, true);
+    // A virtual printer, named as the device.
+    return device != nullptr ? printer_dc(device, static_cast<const DEVMODEA*>(devmode)) : nullptr;
 }
 
 HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* devmode) {
@@ -273,6 +274,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 int GetDeviceCaps(HDC dc, int index) {
     Dc* d = dc_of(dc);
     if (d == nullptr) return 0;
+    if (d->printer) return printer_caps(d, index);
     const World& w = world();
     const Bitmap* b = d->memory ? gdi_of<Bitmap>(d->state.bitmap, Kind::bitmap) : nullptr;
     const int width = b != nullptr ? b->width : w.options.width;

@@ -79,6 +79,18 @@ struct DcState {
     std::vector<pixman_box32_t> clip_boxes;
 };
 
+// A printer context's settings, page and document in progress.
+struct PrinterPage {
+    std::string name;
+    DEVMODEA mode{};
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // XRGB, top row first
+    bool in_document = false;
+    winsys::PrintedDocument document;
+    std::vector<winsys::PaintCall> log;
+};
+
 struct Dc : GdiObject {
     Dc() : GdiObject(Kind::dc) {
         pixman_region32_init(&clip);
@@ -101,6 +113,8 @@ struct Dc : GdiObject {
     // What drawing may touch, in surface coordinates: the window's clip and the
     // selected clip region together (see update_clip).
     pixman_region32_t effective;
+    // A printer's context: its settings, page and document (print.cpp).
+    std::unique_ptr<PrinterPage> printer;
     DcState state;
     std::vector<DcState> saved;
 };
@@ -145,6 +159,13 @@ HDC dc_create(bool memory, bool information);
 POINT lp_to_dp(const Dc* dc, POINT p);
 POINT dp_to_lp(const Dc* dc, POINT p);
 RECT rect_to_dp(const Dc* dc, const RECT& r);
+
+// A printer context's target, capabilities and paint log (print.cpp).
+bool printer_target(Dc* dc, Target* out);
+int printer_caps(const Dc* dc, int index);
+void printer_log(Dc* dc, const winsys::PaintCall& call);
+HDC printer_dc(const char* name, const DEVMODEA* mode);
+void print_reset();
 
 // Recomputes the region drawing may touch after a clip or window change.
 void update_clip(Dc* dc);

@@ -226,6 +226,7 @@ void paint_now(HWND hwnd, bool children) {
 }  // namespace
 
 void draw_reset() {
+    print_reset();
     g_surfaces.clear();
     g_updates.clear();
     g_logs.clear();
@@ -238,6 +239,10 @@ void draw_forget(HWND hwnd) {
 }
 
 void log_call(const Dc* dc, const char* what, RECT rect, COLORREF colour, DWORD rop, SIZE source) {
+    if (dc != nullptr && dc->printer) {
+        printer_log(const_cast<Dc*>(dc), winsys::PaintCall{what, rect, colour, rop, source});
+        return;
+    }
     if (dc == nullptr || dc->window == nullptr) return;
     g_logs[value_of(dc->window)].push_back(winsys::PaintCall{what, rect, colour, rop, source});
 }
