@@ -430,6 +430,21 @@ int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 
+// Polygons.
+BOOL Polyline(HDC dc, const POINT* points, int count);
+BOOL Polygon(HDC dc, const POINT* points, int count);
+
+// Metafiles: a memory metafile records a subset of the Windows metafile
+// format (objects, lines, rectangles, polygons, window origin and extent);
+// GetMetaFileBitsEx and SetMetaFileBitsEx give and take its bytes, and
+// PlayMetaFile skips records it does not know.
+HDC CreateMetaFileA(LPCSTR file);
+HMETAFILE CloseMetaFile(HDC dc);
+BOOL DeleteMetaFile(HMETAFILE metafile);
+UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID out);
+HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bytes);
+BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
+
 // Mapping modes.
 int SetMapMode(HDC dc, int mode);
 int GetMapMode(HDC dc);
@@ -489,6 +504,7 @@ BOOL LockWindowUpdate(HWND hwnd);
 
 inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out); }
 inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
+inline HDC CreateMetaFile(LPCSTR f) { return CreateMetaFileA(f); }
 inline BOOL OpenPrinter(LPSTR n, HANDLE* p, void* d) { return OpenPrinterA(n, p, d); }
 inline LONG DocumentProperties(HWND h, HANDLE p, LPSTR d, DEVMODEA* o, const DEVMODEA* i, DWORD m) {
     return DocumentPropertiesA(h, p, d, o, i, m);

@@ -95,6 +95,8 @@ struct HMONITOR__;
 using HMONITOR = HMONITOR__*;
 struct HRSRC__;
 using HRSRC = HRSRC__*;
+struct HMETAFILE__;
+using HMETAFILE = HMETAFILE__*;
 
 struct POINT {
     LONG x;

@@ -34,7 +34,7 @@ inline constexpr uint32_t kFamilyKernel = 6;  // modules, processes, monitors
 enum class Kind : uint8_t {
     window, hook, accel, cursor, resource, module, process, global, monitor, printer,
     // GDI objects (src/draw/objects.h)
-    region, brush, pen, bitmap, dc, palette,
+    region, brush, pen, bitmap, dc, palette, metafile,
 };
 
 struct Object {

@@ -166,6 +166,7 @@ BOOL RestoreDC(HDC h, int saved) {
 HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
     Dc* d = dc_of(h);
     if (d == nullptr) return nullptr;
+    meta_select(h, object);
     World& w = world();
     HGDIOBJ* slot = nullptr;
     if (Brush* b = gdi_of<Brush>(object, Kind::brush); b != nullptr && !b->delete_pending) {
@@ -301,6 +302,7 @@ int GetDeviceCaps(HDC dc, int index) {
 COLORREF SetTextColor(HDC dc, COLORREF colour) {
     Dc* d = dc_of(dc);
     if (d == nullptr) return CLR_INVALID;
+    meta_record(dc, 0x0209, {static_cast<int>(colour & 0xFFFF), static_cast<int>(colour >> 16)});
     std::swap(d->state.text_colour, colour);
     return colour;
 }
@@ -313,6 +315,7 @@ COLORREF GetTextColor(HDC dc) {
 COLORREF SetBkColor(HDC dc, COLORREF colour) {
     Dc* d = dc_of(dc);
     if (d == nullptr) return CLR_INVALID;
+    meta_record(dc, 0x0201, {static_cast<int>(colour & 0xFFFF), static_cast<int>(colour >> 16)});
     std::swap(d->state.back_colour, colour);
     return colour;
 }
@@ -325,6 +328,7 @@ COLORREF GetBkColor(HDC dc) {
 int SetBkMode(HDC dc, int mode) {
     Dc* d = dc_of(dc);
     if (d == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    meta_record(dc, 0x0102, {mode});
     std::swap(d->state.back_mode, mode);
     return mode;
 }
@@ -337,6 +341,7 @@ int GetBkMode(HDC dc) {
 int SetROP2(HDC dc, int mode) {
     Dc* d = dc_of(dc);
     if (d == nullptr || mode < R2_BLACK || mode > R2_WHITE) return 0;
+    meta_record(dc, 0x0104, {mode});
     std::swap(d->state.rop2, mode);
     return mode;
 }

@@ -72,6 +72,7 @@ extern "C" {
 int SetMapMode(HDC dc, int mode) {
     Dc* d = dc_of(dc);
     if (d == nullptr || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+    if (meta_record(dc, 0x0103, {mode})) return d->state.map_mode;
     const int old = d->state.map_mode;
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     DcState& s = d->state;
@@ -101,6 +102,7 @@ int GetMapMode(HDC dc) {
 BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old) {
     Dc* d = dc_of(dc);
     if (d == nullptr) return FALSE;
+    if (meta_record(dc, 0x020C, {y, x})) return TRUE;
     if (old != nullptr) *old = d->state.window_ext;
     if (!scalable(d)) return TRUE;
     if (x == 0 || y == 0) return FALSE;
@@ -137,6 +139,7 @@ BOOL GetViewportExtEx(HDC dc, LPSIZE out) {
 BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old) {
     Dc* d = dc_of(dc);
     if (d == nullptr) return FALSE;
+    if (meta_record(dc, 0x020B, {y, x})) return TRUE;
     if (old != nullptr) *old = d->state.window_org;
     d->state.window_org = {x, y};
     return TRUE;

@@ -56,7 +56,7 @@ HGDIOBJ make_stock(int index) {
 
 GdiObject* any_object(HGDIOBJ h) {
     World& w = world();
-    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette})
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile})
         if (Object* o = w.gdi.get(value_of(h), k)) return static_cast<GdiObject*>(o);
     return nullptr;
 }
@@ -113,8 +113,11 @@ DWORD GetObjectType(HGDIOBJ object) {
         case Kind::brush: return OBJ_BRUSH;
         case Kind::pen: return OBJ_PEN;
         case Kind::bitmap: return OBJ_BITMAP;
-        case Kind::dc: return static_cast<const Dc*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
+        case Kind::dc:
+            if (static_cast<const Dc*>(o)->recorder) return OBJ_METADC;
+            return static_cast<const Dc*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
         case Kind::palette: return OBJ_PAL;
+        case Kind::metafile: return OBJ_METAFILE;
         default: return 0;
     }
 }
@@ -150,7 +153,7 @@ namespace winsys {
 int gdi_object_count(DWORD type) {
     World& w = world();
     int n = 0;
-    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette}) {
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile}) {
         for (uint32_t v : w.gdi.values(k)) {
             const auto* o = static_cast<const GdiObject*>(w.gdi.get(v, k));
             if (o->stock) continue;

@@ -91,6 +91,13 @@ struct PrinterPage {
     std::vector<winsys::PaintCall> log;
 };
 
+// A metafile context's recording (meta.cpp).
+struct MetaRecorder {
+    std::vector<uint8_t> records;
+    std::vector<HGDIOBJ> objects;  // by object index; null for a free slot
+    uint32_t largest = 3;          // the largest record, in 16-bit words
+};
+
 struct Dc : GdiObject {
     Dc() : GdiObject(Kind::dc) {
         pixman_region32_init(&clip);
@@ -115,6 +122,7 @@ struct Dc : GdiObject {
     pixman_region32_t effective;
     // A printer's context: its settings, page and document (print.cpp).
     std::unique_ptr<PrinterPage> printer;
+    std::unique_ptr<MetaRecorder> recorder;
     DcState state;
     std::vector<DcState> saved;
 };
@@ -166,6 +174,12 @@ int printer_caps(const Dc* dc, int index);
 void printer_log(Dc* dc, const winsys::PaintCall& call);
 HDC printer_dc(const char* name, const DEVMODEA* mode);
 void print_reset();
+
+// Records a call in a metafile context: true when the context is one (the
+// call then draws nothing).
+bool meta_record(HDC dc, uint16_t function, std::initializer_list<int> words);
+bool meta_select(HDC dc, HGDIOBJ object);
+bool meta_points(HDC dc, uint16_t function, const POINT* points, int count);
 
 // Recomputes the region drawing may touch after a clip or window change.
 void update_clip(Dc* dc);

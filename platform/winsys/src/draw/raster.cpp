@@ -11,6 +11,7 @@
 // background colour. A colour drawn straight onto monochrome becomes the
 // nearer of black and white.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "draw/objects.h"
@@ -154,9 +155,12 @@ bool pen_on(UINT style, int n) {
 void plot_pen(Target& t, const Pen* pen, int x, int y) {
     const uint32_t colour = colour_pixel(t.dc, pen->colour);
     const int w = pen->width > 1 ? pen->width : 1;
-    for (int dy = -(w / 2); dy < w - w / 2; ++dy)
-        for (int dx = -(w / 2); dx < w - w / 2; ++dx) {
-            const int px = x + dx, py = y + dy;
+    // The pen's square, cut to the surface first: a wide pen costs no more
+    // than the surface it covers.
+    const int x0 = std::max(x - w / 2, -t.ox), x1 = std::min(x + (w - w / 2), t.width - t.ox);
+    const int y0 = std::max(y - w / 2, -t.oy), y1 = std::min(y + (w - w / 2), t.height - t.oy);
+    for (int py = y0; py < y1; ++py)
+        for (int px = x0; px < x1; ++px) {
             if (!t.in(px, py)) continue;
             t.put(px, py, rop2(t.dc->state.rop2, t.mono ? to_mono(colour) : colour, t.at(px, py)));
         }
@@ -343,12 +347,14 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect) {
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
     Dc* d = gdi_of<Dc>(dc, Kind::dc);
     if (d == nullptr) return FALSE;
+    meta_record(dc, 0x0214, {y, x});
     if (old != nullptr) *old = d->state.position;
     d->state.position = {x, y};
     return TRUE;
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
+    if (meta_record(dc, 0x0213, {y, x})) return TRUE;
     Target t;
     if (!target_of(dc, &t)) return FALSE;
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
@@ -361,6 +367,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    if (meta_record(dc, 0x041B, {bottom, right, top, left})) return TRUE;
     Target t;
     if (!target_of(dc, &t)) return FALSE;
     const RECT d = rect_to_dp(t.dc, {left, top, right, bottom});
@@ -369,11 +376,65 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     right = d.right;
     bottom = d.bottom;
     fill(t, brush_of(t.dc->state.brush), left + 1, top + 1, right - 1, bottom - 1);
+    log_call(t.dc, "rectangle", d);
     const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
     line(t, pen, left, top, right - 1, top);
     line(t, pen, right - 1, top, right - 1, bottom - 1);
     line(t, pen, right - 1, bottom - 1, left, bottom - 1);
     line(t, pen, left, bottom - 1, left, top);
+    return TRUE;
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+    if (points == nullptr || count < 2) return FALSE;
+    if (meta_points(dc, 0x0325, points, count)) return TRUE;
+    Target t;
+    if (!target_of(dc, &t)) return FALSE;
+    const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
+    for (int i = 0; i + 1 < count; ++i) {
+        const POINT a = lp_to_dp(t.dc, points[i]), b = lp_to_dp(t.dc, points[i + 1]);
+        line(t, pen, a.x, a.y, b.x, b.y);
+    }
+    return TRUE;
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+    if (points == nullptr || count < 2) return FALSE;
+    if (meta_points(dc, 0x0324, points, count)) return TRUE;
+    Target t;
+    if (!target_of(dc, &t)) return FALSE;
+    std::vector<POINT> p;
+    for (int i = 0; i < count; ++i) p.push_back(lp_to_dp(t.dc, points[i]));
+    // The inside by the alternate rule: spans between edge crossings at each
+    // row's centre.
+    const Brush* brush = brush_of(t.dc->state.brush);
+    LONG left = p[0].x, right = p[0].x, top = p[0].y, bottom = p[0].y;
+    for (const POINT& q : p) {
+        left = std::min(left, q.x);
+        right = std::max(right, q.x);
+        top = std::min(top, q.y);
+        bottom = std::max(bottom, q.y);
+    }
+    for (LONG y = top; y < bottom; ++y) {
+        const double cy = y + 0.5;
+        std::vector<double> xs;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const POINT a = p[i], b = p[(i + 1) % p.size()];
+            if ((a.y <= cy) == (b.y <= cy)) continue;
+            xs.push_back(a.x + (cy - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const int x0 = static_cast<int>(std::ceil(xs[i] - 0.5)), x1 = static_cast<int>(std::ceil(xs[i + 1] - 0.5));
+            fill(t, brush, x0, static_cast<int>(y), x1, static_cast<int>(y) + 1);
+        }
+    }
+    const Pen* pen = gdi_of<Pen>(t.dc->state.pen, Kind::pen);
+    for (size_t i = 0; i < p.size(); ++i) {
+        const POINT a = p[i], b = p[(i + 1) % p.size()];
+        line(t, pen, a.x, a.y, b.x, b.y);
+    }
+    log_call(t.dc, "polygon", RECT{left, top, right, bottom});
     return TRUE;
 }
 
