@@ -331,6 +331,35 @@ struct DOCINFOA {
 };
 using DOCINFO = DOCINFOA;
 
+// Icons and image lists.
+inline const LPSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
+inline const LPSTR IDI_HAND = MAKEINTRESOURCE(32513);
+inline const LPSTR IDI_QUESTION = MAKEINTRESOURCE(32514);
+inline const LPSTR IDI_EXCLAMATION = MAKEINTRESOURCE(32515);
+inline const LPSTR IDI_ASTERISK = MAKEINTRESOURCE(32516);
+inline const LPSTR IDI_ERROR = IDI_HAND;
+inline const LPSTR IDI_WARNING = IDI_EXCLAMATION;
+inline const LPSTR IDI_INFORMATION = IDI_ASTERISK;
+inline constexpr WPARAM ICON_SMALL = 0;
+inline constexpr WPARAM ICON_BIG = 1;
+inline constexpr UINT DI_MASK = 0x0001;
+inline constexpr UINT DI_IMAGE = 0x0002;
+inline constexpr UINT DI_NORMAL = 0x0003;
+inline constexpr UINT ILC_MASK = 0x0001;
+inline constexpr UINT ILC_COLOR = 0x0000;
+inline constexpr UINT ILC_COLOR24 = 0x0018;
+inline constexpr UINT ILC_COLOR32 = 0x0020;
+inline constexpr UINT ILD_NORMAL = 0x0000;
+inline constexpr UINT ILD_TRANSPARENT = 0x0001;
+
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -430,6 +459,24 @@ int EndPage(HDC dc);
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 
+// Icons: a colour image and a mask (1 where the background shows).
+HICON CreateIconIndirect(const ICONINFO* info);
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+BOOL DestroyIcon(HICON icon);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flicker, UINT flags);
+
+// Image lists: images of one size with masks.
+HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask_colour);
+BOOL ImageList_Replace(HIMAGELIST list, int index, HBITMAP image, HBITMAP mask);
+BOOL ImageList_Remove(HIMAGELIST list, int index);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
+
 // Polygons.
 BOOL Polyline(HDC dc, const POINT* points, int count);
 BOOL Polygon(HDC dc, const POINT* points, int count);
@@ -505,6 +552,7 @@ BOOL LockWindowUpdate(HWND hwnd);
 inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out); }
 inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
 inline HDC CreateMetaFile(LPCSTR f) { return CreateMetaFileA(f); }
+inline HICON LoadIcon(HINSTANCE i, LPCSTR n) { return LoadIconA(i, n); }
 inline BOOL OpenPrinter(LPSTR n, HANDLE* p, void* d) { return OpenPrinterA(n, p, d); }
 inline LONG DocumentProperties(HWND h, HANDLE p, LPSTR d, DEVMODEA* o, const DEVMODEA* i, DWORD m) {
     return DocumentPropertiesA(h, p, d, o, i, m);

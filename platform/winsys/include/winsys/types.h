@@ -97,6 +97,8 @@ struct HRSRC__;
 using HRSRC = HRSRC__*;
 struct HMETAFILE__;
 using HMETAFILE = HMETAFILE__*;
+struct _IMAGELIST;
+using HIMAGELIST = _IMAGELIST*;
 
 struct POINT {
     LONG x;

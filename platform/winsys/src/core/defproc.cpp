@@ -139,6 +139,15 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
+        case WM_SETICON: {
+            // Answers the icon it replaces, which the caller may destroy.
+            HICON& slot = wparam == ICON_SMALL ? w->small_icon : w->big_icon;
+            HICON old = slot;
+            slot = reinterpret_cast<HICON>(lparam);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case WM_GETICON:
+            return reinterpret_cast<LRESULT>(wparam == ICON_SMALL ? w->small_icon : w->big_icon);
         case WM_PAINT: {
             PAINTSTRUCT ps{};
             BeginPaint(hwnd, &ps);

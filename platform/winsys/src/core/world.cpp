@@ -135,7 +135,8 @@ void reset(const WorldOptions& options) {
     // made them belongs to the test before.
     for (uint32_t v : w.user.values(Kind::window))
         if (handle_of<HWND>(v) != w.desktop) w.user.remove(v);
-    for (Kind k : {Kind::hook, Kind::accel, Kind::cursor}) {
+    w.image_lists.clear();
+    for (Kind k : {Kind::hook, Kind::accel, Kind::cursor, Kind::icon}) {
         for (uint32_t v : w.user.values(k)) w.user.remove(v);
     }
     for (uint32_t v : w.user.values(Kind::resource)) {

@@ -32,7 +32,7 @@ inline constexpr uint32_t kFamilyImageList = 5;
 inline constexpr uint32_t kFamilyKernel = 6;  // modules, processes, monitors
 
 enum class Kind : uint8_t {
-    window, hook, accel, cursor, resource, module, process, global, monitor, printer,
+    window, hook, accel, cursor, resource, module, process, global, monitor, printer, icon, imagelist,
     // GDI objects (src/draw/objects.h)
     region, brush, pen, bitmap, dc, palette, metafile,
 };
@@ -150,6 +150,8 @@ struct Window : Object {
     POINT max_pos{-1, -1};
     std::vector<Prop> props;
     ScrollBar hbar, vbar;
+    HICON small_icon = nullptr;
+    HICON big_icon = nullptr;
     bool destroying = false;
 };
 
@@ -254,6 +256,7 @@ struct World {
     HandleTable global{kFamilyGlobal};
     HandleTable kernel{kFamilyKernel};
     HandleTable gdi{kFamilyGdi};
+    HandleTable image_lists{kFamilyImageList};
     std::vector<HGDIOBJ> stock;  // by stock object number, made when first asked for
 
     std::vector<std::unique_ptr<Class>> classes;

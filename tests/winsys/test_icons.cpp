@@ -1,0 +1,115 @@
+// Icons and image lists: masks, the standard icons, window icons.
+#include <gtest/gtest.h>
+
+#include "support/winsys_harness.h"
+
+namespace {
+
+LRESULT CALLBACK plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+constexpr COLORREF kGreen = RGB(0, 160, 0), kRed = RGB(255, 0, 0);
+
+class Icons : public ::testing::Test {
+protected:
+    void SetUp() override { winsys_test_reset(); }
+    static HDC canvas(int width, int height, COLORREF fill) {
+        HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        SelectObject(dc, CreateCompatibleBitmap(screen, width, height));
+        DeleteDC(screen);
+        HBRUSH b = CreateSolidBrush(fill);
+        RECT r{0, 0, width, height};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        return dc;
+    }
+    // A colour bitmap: red, with the left half in the given colour.
+    static HBITMAP picture(int width, int height, COLORREF left) {
+        HDC dc = canvas(width, height, kRed);
+        HBRUSH b = CreateSolidBrush(left);
+        RECT r{0, 0, width / 2, height};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        HBITMAP bm = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+        SelectObject(dc, CreateCompatibleBitmap(dc, 1, 1));
+        DeleteDC(dc);
+        return bm;
+    }
+};
+
+TEST_F(Icons, WindowIconsAreKeptAndTheReplacedOneAnswered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = plain_proc;
+    wc.lpszClassName = "I";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "I", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HICON first = LoadIconA(nullptr, IDI_QUESTION), second = LoadIconA(nullptr, IDI_WARNING);
+    EXPECT_EQ(SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(first)), 0);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(second))), first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(hwnd, WM_GETICON, ICON_SMALL, 0)), second);
+    EXPECT_EQ(SendMessageA(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+}
+
+TEST_F(Icons, TheStandardIconsDrawA32By32Image) {
+    for (LPCSTR id : {IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK}) {
+        SCOPED_TRACE(reinterpret_cast<uintptr_t>(id));
+        HICON icon = LoadIconA(nullptr, id);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(LoadIconA(nullptr, id), icon);
+        HDC dc = canvas(40, 40, kGreen);
+        ASSERT_TRUE(DrawIcon(dc, 0, 0, icon));
+        EXPECT_NE(GetPixel(dc, 16, 20), kGreen);   // inside
+        EXPECT_EQ(GetPixel(dc, 0, 0), kGreen);     // a masked corner
+        EXPECT_EQ(GetPixel(dc, 35, 35), kGreen);   // beyond 32 x 32
+        DeleteDC(dc);
+    }
+}
+
+TEST_F(Icons, AnIconsMaskedPixelsShowTheBackground) {
+    // The mask's left half is 1: the background shows there.
+    const uint8_t mask_bits[] = {0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00,
+                                 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0, 0x00};
+    HBITMAP mask = CreateBitmap(8, 8, 1, 1, mask_bits);
+    HBITMAP colour = picture(8, 8, RGB(0, 0, 0));
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    HDC dc = canvas(16, 16, kGreen);
+    ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(GetPixel(dc, 2, 2), kGreen);
+    EXPECT_EQ(GetPixel(dc, 12, 12), kRed);
+    EXPECT_TRUE(DestroyIcon(icon));
+}
+
+TEST_F(Icons, ImageListsWithMasksReplaceAndRemove) {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    HIMAGELIST list = ImageList_Create(4, 4, ILC_MASK | ILC_COLOR24, 2, 2);
+    ASSERT_NE(list, nullptr);
+    // A strip of two 4 x 4 images: the first all button face, the second red.
+    HBITMAP strip = picture(8, 4, face);
+    EXPECT_EQ(ImageList_AddMasked(list, strip, face), 0);
+    EXPECT_EQ(ImageList_GetImageCount(list), 2);
+    HDC dc = canvas(8, 8, kGreen);
+    ASSERT_TRUE(ImageList_Draw(list, 0, dc, 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(dc, 1, 1), kGreen);  // the button face is transparent
+    EXPECT_EQ(GetPixel(dc, 3, 1), kGreen);
+    ASSERT_TRUE(ImageList_Draw(list, 1, dc, 4, 4, ILD_TRANSPARENT));
+    EXPECT_EQ(GetPixel(dc, 5, 5), kRed);
+    HBITMAP other = picture(4, 4, RGB(0, 0, 255));
+    EXPECT_TRUE(ImageList_Replace(list, 0, other, nullptr));
+    ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 255));
+    EXPECT_TRUE(ImageList_Remove(list, 1));
+    EXPECT_EQ(ImageList_GetImageCount(list), 1);
+    EXPECT_TRUE(ImageList_Remove(list, -1));
+    EXPECT_EQ(ImageList_GetImageCount(list), 0);
+    int w = 0, h = 0;
+    EXPECT_TRUE(ImageList_GetIconSize(list, &w, &h));
+    EXPECT_EQ(w, 4);
+    EXPECT_TRUE(ImageList_Destroy(list));
+    EXPECT_EQ(ImageList_GetImageCount(list), 0);
+}
+
+}  // namespace
