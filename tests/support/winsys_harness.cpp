@@ -29,6 +29,18 @@ int run_app(WinsysMain main, const std::vector<std::string>& argv, const winsys:
     return main(static_cast<int>(words.size()), pointers.data());
 }
 
+HDC winsys_canvas(int width, int height, COLORREF fill) {
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    SelectObject(dc, CreateCompatibleBitmap(screen, width, height));
+    DeleteDC(screen);
+    HBRUSH b = CreateSolidBrush(fill);
+    RECT r{0, 0, width, height};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    return dc;
+}
+
 std::string winsys_spy_text(HWND hwnd) {
     std::string out;
     for (const std::string& name : winsys::spy_names(hwnd)) {

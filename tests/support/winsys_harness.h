@@ -29,6 +29,10 @@ private:
 using WinsysMain = int (*)(int argc, char** argv);
 int run_app(WinsysMain main, const std::vector<std::string>& argv, const winsys::Script& script);
 
+// A memory device context over a new colour bitmap of the size, filled with
+// the colour; the caller deletes it with DeleteDC.
+HDC winsys_canvas(int width, int height, COLORREF fill = RGB(0, 0, 0));
+
 // The spied messages of a window in order, as names.
 std::string winsys_spy_text(HWND hwnd);
 

@@ -84,13 +84,6 @@ std::vector<uint8_t> make_dib(int bits, bool top_down, bool masks565, size_t* he
 class Dibs : public ::testing::Test {
 protected:
     void SetUp() override { winsys_test_reset(); }
-    static HDC canvas(int width, int height) {
-        HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        SelectObject(dc, CreateCompatibleBitmap(screen, width, height));
-        DeleteDC(screen);
-        return dc;
-    }
 };
 
 TEST_F(Dibs, EveryDepthAndRowOrderGivesTheSamePixels) {
@@ -105,7 +98,7 @@ TEST_F(Dibs, EveryDepthAndRowOrderGivesTheSamePixels) {
             size_t header = 0;
             std::vector<uint8_t> dib = make_dib(c.bits, top_down, c.masks565, &header);
             const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-            HDC direct = canvas(3, 2), stretched = canvas(3, 2), doubled = canvas(6, 4);
+            HDC direct = winsys_canvas(3, 2), stretched = winsys_canvas(3, 2), doubled = winsys_canvas(6, 4);
             EXPECT_EQ(SetDIBitsToDevice(direct, 0, 0, 3, 2, 0, 0, 0, 2, dib.data() + header, info, DIB_RGB_COLORS), 2);
             EXPECT_EQ(StretchDIBits(stretched, 0, 0, 3, 2, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY), 2);
             StretchDIBits(doubled, 0, 0, 6, 4, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY);
@@ -141,7 +134,7 @@ TEST_F(Dibs, GetDIBitsGivesBottomUpRowsPaddedToFourBytes) {
     // A bitmap made from the picture blits the same pixels.
     HDC source = CreateCompatibleDC(nullptr);
     SelectObject(source, bitmap);
-    HDC dest = canvas(3, 2);
+    HDC dest = winsys_canvas(3, 2);
     BitBlt(dest, 0, 0, 3, 2, source, 0, 0, SRCCOPY);
     EXPECT_EQ(GetPixel(dest, 1, 0), kB);
     EXPECT_EQ(GetPixel(dest, 1, 1), kA);
@@ -173,7 +166,7 @@ TEST_F(Dibs, DamagedOrUnknownBitmapsAreRefused) {
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
         auto* p = static_cast<uint8_t*>(GlobalLock(block));
         std::memcpy(p, bytes.data(), bytes.size());
-        HDC dc = canvas(3, 2);
+        HDC dc = winsys_canvas(3, 2);
         const size_t at = std::min(header, bytes.size());
         EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 3, 2, 0, 0, 0, 2, p + at, reinterpret_cast<const BITMAPINFO*>(p),
                                     DIB_RGB_COLORS),

@@ -14,20 +14,9 @@ constexpr COLORREF kGreen = RGB(0, 160, 0), kRed = RGB(255, 0, 0);
 class Icons : public ::testing::Test {
 protected:
     void SetUp() override { winsys_test_reset(); }
-    static HDC canvas(int width, int height, COLORREF fill) {
-        HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        SelectObject(dc, CreateCompatibleBitmap(screen, width, height));
-        DeleteDC(screen);
-        HBRUSH b = CreateSolidBrush(fill);
-        RECT r{0, 0, width, height};
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-        return dc;
-    }
     // A colour bitmap: red, with the left half in the given colour.
     static HBITMAP picture(int width, int height, COLORREF left) {
-        HDC dc = canvas(width, height, kRed);
+        HDC dc = winsys_canvas(width, height, kRed);
         HBRUSH b = CreateSolidBrush(left);
         RECT r{0, 0, width / 2, height};
         FillRect(dc, &r, b);
@@ -58,7 +47,7 @@ TEST_F(Icons, TheStandardIconsDrawA32By32Image) {
         HICON icon = LoadIconA(nullptr, id);
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(LoadIconA(nullptr, id), icon);
-        HDC dc = canvas(40, 40, kGreen);
+        HDC dc = winsys_canvas(40, 40, kGreen);
         ASSERT_TRUE(DrawIcon(dc, 0, 0, icon));
         EXPECT_NE(GetPixel(dc, 16, 20), kGreen);   // inside
         EXPECT_EQ(GetPixel(dc, 0, 0), kGreen);     // a masked corner
@@ -76,7 +65,7 @@ TEST_F(Icons, AnIconsMaskedPixelsShowTheBackground) {
     ICONINFO info{TRUE, 0, 0, mask, colour};
     HICON icon = CreateIconIndirect(&info);
     ASSERT_NE(icon, nullptr);
-    HDC dc = canvas(16, 16, kGreen);
+    HDC dc = winsys_canvas(16, 16, kGreen);
     ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL));
     EXPECT_EQ(GetPixel(dc, 2, 2), kGreen);
     EXPECT_EQ(GetPixel(dc, 12, 12), kRed);
@@ -91,7 +80,7 @@ TEST_F(Icons, ImageListsWithMasksReplaceAndRemove) {
     HBITMAP strip = picture(8, 4, face);
     EXPECT_EQ(ImageList_AddMasked(list, strip, face), 0);
     EXPECT_EQ(ImageList_GetImageCount(list), 2);
-    HDC dc = canvas(8, 8, kGreen);
+    HDC dc = winsys_canvas(8, 8, kGreen);
     ASSERT_TRUE(ImageList_Draw(list, 0, dc, 0, 0, ILD_TRANSPARENT));
     EXPECT_EQ(GetPixel(dc, 1, 1), kGreen);  // the button face is transparent
     EXPECT_EQ(GetPixel(dc, 3, 1), kGreen);

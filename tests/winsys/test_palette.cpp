@@ -24,13 +24,6 @@ protected:
         palette = CreatePalette(lp);
         ASSERT_NE(palette, nullptr);
     }
-    static HDC canvas() {
-        HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        SelectObject(dc, CreateCompatibleBitmap(screen, 4, 4));
-        DeleteDC(screen);
-        return dc;
-    }
     HPALETTE palette = nullptr;
 };
 
@@ -54,7 +47,7 @@ TEST_F(Palettes, EntriesAreKeptAndAnswered) {
     PALETTEENTRY got[2] = {};
     EXPECT_EQ(GetPaletteEntries(palette, 5, 2, got), 2u);
     EXPECT_EQ(got[1].peBlue, 6);
-    HDC dc = canvas();
+    HDC dc = winsys_canvas(4, 4);
     EXPECT_NE(SelectPalette(dc, palette, FALSE), nullptr);
     EXPECT_EQ(RealizePalette(dc), 0u);
     EXPECT_EQ(GetSystemPaletteEntries(dc, 0, 2, got), 0u);
@@ -74,7 +67,7 @@ TEST_F(Palettes, PaletteIndexColoursDrawTheSelectedEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HDC dc = canvas();
+        HDC dc = winsys_canvas(4, 4);
         if (c.select) SelectPalette(dc, palette, FALSE);
         LOGBRUSH lb{BS_SOLID, PALETTEINDEX(c.index), 0};
         HBRUSH brush = CreateBrushIndirect(&lb);
@@ -85,7 +78,7 @@ TEST_F(Palettes, PaletteIndexColoursDrawTheSelectedEntry) {
         DeleteDC(dc);
     }
     // Drawing after selecting a palette gives the same pixels as before.
-    HDC plain = canvas(), with = canvas();
+    HDC plain = winsys_canvas(4, 4), with = winsys_canvas(4, 4);
     SelectPalette(with, palette, FALSE);
     RealizePalette(with);
     for (HDC dc : {plain, with}) SetPixel(dc, 2, 2, RGB(12, 34, 56));

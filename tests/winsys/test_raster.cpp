@@ -10,19 +10,6 @@ namespace {
 class Raster : public ::testing::Test {
 protected:
     void SetUp() override { winsys_test_reset(); }
-    // A memory device context over a new colour bitmap filled with a colour.
-    static HDC canvas(int width, int height, COLORREF fill) {
-        HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        HDC dc = CreateCompatibleDC(screen);
-        HBITMAP bm = CreateCompatibleBitmap(screen, width, height);
-        DeleteDC(screen);
-        SelectObject(dc, bm);
-        HBRUSH b = CreateSolidBrush(fill);
-        RECT r{0, 0, width, height};
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-        return dc;
-    }
     static std::vector<COLORREF> pixels(HDC dc, int width, int height) {
         std::vector<COLORREF> out;
         for (int y = 0; y < height; ++y)
@@ -48,7 +35,7 @@ TEST_F(Raster, SystemColoursAndTheirBrushesComeFromTheClassicTable) {
         EXPECT_EQ(lb.lbColor, GetSysColor(i));
     }
     // A class brush given as a colour index plus one fills with that colour.
-    HDC dc = canvas(4, 4, RGB(1, 2, 3));
+    HDC dc = winsys_canvas(4, 4, RGB(1, 2, 3));
     RECT r{0, 0, 4, 4};
     FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_APPWORKSPACE + 1)));
     EXPECT_EQ(GetPixel(dc, 2, 2), GetSysColor(COLOR_APPWORKSPACE));
@@ -66,10 +53,10 @@ TEST_F(Raster, BlitsGiveTheBitwiseResultOfTheirFormula) {
         {"SRCINVERT", SRCINVERT, s ^ d},  {"NOTSRCCOPY", NOTSRCCOPY, ~s & 0xFFFFFF},
         {"DSTINVERT", DSTINVERT, ~d & 0xFFFFFF}, {"PATCOPY", PATCOPY, p},
     };
-    HDC source = canvas(3, 3, s);
+    HDC source = winsys_canvas(3, 3, s);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HDC dest = canvas(3, 3, d);
+        HDC dest = winsys_canvas(3, 3, d);
         HBRUSH brush = CreateSolidBrush(p);
         HGDIOBJ old = SelectObject(dest, brush);
         ASSERT_TRUE(BitBlt(dest, 0, 0, 3, 3, source, 0, 0, c.rop));
@@ -86,7 +73,7 @@ TEST_F(Raster, MonochromeAndColourMeetAsInBlits) {
     HBITMAP mono = CreateBitmap(2, 1, 1, 1, bits);
     HDC mono_dc = CreateCompatibleDC(nullptr);
     SelectObject(mono_dc, mono);
-    HDC dest = canvas(2, 1, RGB(9, 9, 9));
+    HDC dest = winsys_canvas(2, 1, RGB(9, 9, 9));
     SetTextColor(dest, RGB(200, 0, 0));
     SetBkColor(dest, RGB(0, 0, 200));
     BitBlt(dest, 0, 0, 2, 1, mono_dc, 0, 0, SRCCOPY);
@@ -95,7 +82,7 @@ TEST_F(Raster, MonochromeAndColourMeetAsInBlits) {
 
     // A mask from a colour picture: 1 exactly where it has the background colour.
     const COLORREF magenta = RGB(255, 0, 255), red = RGB(255, 0, 0), back = RGB(0, 128, 0);
-    HDC picture = canvas(3, 1, magenta);
+    HDC picture = winsys_canvas(3, 1, magenta);
     SetPixel(picture, 1, 0, red);
     HDC mask = CreateCompatibleDC(nullptr);
     HBITMAP mask_bm = CreateCompatibleBitmap(mask, 3, 1);  // monochrome, like the context's first bitmap
@@ -110,7 +97,7 @@ TEST_F(Raster, MonochromeAndColourMeetAsInBlits) {
     SetTextColor(picture, RGB(255, 255, 255));
     SetBkColor(picture, RGB(0, 0, 0));
     BitBlt(picture, 0, 0, 3, 1, mask, 0, 0, SRCAND);
-    HDC target = canvas(3, 1, back);
+    HDC target = winsys_canvas(3, 1, back);
     SetTextColor(target, RGB(0, 0, 0));
     SetBkColor(target, RGB(255, 255, 255));
     BitBlt(target, 0, 0, 3, 1, mask, 0, 0, SRCAND);
@@ -119,7 +106,7 @@ TEST_F(Raster, MonochromeAndColourMeetAsInBlits) {
 }
 
 TEST_F(Raster, DrawingThatUndoesItself) {
-    HDC dc = canvas(20, 20, RGB(10, 20, 30));
+    HDC dc = winsys_canvas(20, 20, RGB(10, 20, 30));
     SetPixel(dc, 5, 5, RGB(200, 100, 50));
     const std::vector<COLORREF> before = pixels(dc, 20, 20);
     HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), x = CreateRectRgn(0, 0, 0, 0);
@@ -145,7 +132,7 @@ TEST_F(Raster, DrawingThatUndoesItself) {
 }
 
 TEST_F(Raster, AnAlternatePenSetsEveryOtherPixel) {
-    HDC dc = canvas(12, 1, RGB(255, 255, 255));
+    HDC dc = winsys_canvas(12, 1, RGB(255, 255, 255));
     HPEN pen = CreatePen(PS_ALTERNATE, 1, RGB(0, 0, 0));
     SelectObject(dc, pen);
     MoveToEx(dc, 0, 0, nullptr);
@@ -155,8 +142,8 @@ TEST_F(Raster, AnAlternatePenSetsEveryOtherPixel) {
 
 TEST_F(Raster, HatchedBrushesFollowTheBrushOrigin) {
     HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
-    HDC first = canvas(16, 16, RGB(255, 255, 255));
-    HDC second = canvas(16, 16, RGB(255, 255, 255));
+    HDC first = winsys_canvas(16, 16, RGB(255, 255, 255));
+    HDC second = winsys_canvas(16, 16, RGB(255, 255, 255));
     RECT all{0, 0, 16, 16};
     SetBrushOrgEx(first, 0, 0, nullptr);
     FillRect(first, &all, hatch);
@@ -172,7 +159,7 @@ TEST_F(Raster, HatchedBrushesFollowTheBrushOrigin) {
 }
 
 TEST_F(Raster, SavedStatesObjectsAndCapabilities) {
-    HDC dc = canvas(4, 4, RGB(0, 0, 0));
+    HDC dc = winsys_canvas(4, 4, RGB(0, 0, 0));
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     HGDIOBJ first_brush = GetCurrentObject(dc, OBJ_BRUSH);
     ASSERT_EQ(SaveDC(dc), 1);
@@ -207,7 +194,7 @@ TEST_F(Raster, SavedStatesObjectsAndCapabilities) {
 }
 
 TEST_F(Raster, ClipRegionsLimitDrawingAndAreSavedWithTheContext) {
-    HDC dc = canvas(10, 10, RGB(0, 0, 0));
+    HDC dc = winsys_canvas(10, 10, RGB(0, 0, 0));
     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RECT all{0, 0, 10, 10}, box{};
     EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
@@ -259,7 +246,7 @@ TEST_F(Raster, MappingModesAtTheWorldsDotsPerInch) {
         winsys::WorldOptions options;
         options.dpi = c.dpi;
         winsys_test_reset(options);
-        HDC dc = canvas(20, 20, RGB(0, 0, 0));
+        HDC dc = winsys_canvas(20, 20, RGB(0, 0, 0));
         EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), c.dpi);
         SetMapMode(dc, c.mode);
         if (c.window_ext.cx != 0) {
@@ -276,7 +263,7 @@ TEST_F(Raster, MappingModesAtTheWorldsDotsPerInch) {
         DeleteDC(dc);
     }
     // Drawing follows the mapping: a logical 20 x 20 square fills 10 x 10 pixels.
-    HDC dc = canvas(20, 20, RGB(0, 0, 0));
+    HDC dc = winsys_canvas(20, 20, RGB(0, 0, 0));
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowExtEx(dc, 2, 2, nullptr);
     SetViewportExtEx(dc, 1, 1, nullptr);
