@@ -109,11 +109,7 @@ TEST_F(Metafiles, UnknownRecordsAreSkippedAndDamagedBytesRefused) {
     const std::vector<uint8_t> bytes = build({{0x0214, {0, 0}}, {0x0777, {1, 2, 3}}, {0x0213, {0, 10}}, {0, {}}});
     HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(bytes.size()), bytes.data());
     ASSERT_NE(mf, nullptr);
-    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    SelectObject(dc, CreateCompatibleBitmap(screen, 20, 20));
-    RECT all{0, 0, 20, 20};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HDC dc = winsys_canvas(20, 20, RGB(255, 255, 255));
     ASSERT_TRUE(PlayMetaFile(dc, mf));
     EXPECT_EQ(GetPixel(dc, 5, 0), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));
