@@ -3,13 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 void fail_test(const std::string& text) { ADD_FAILURE() << "winsys: " << text; }
 
+// With WINSYS_ARTIFACTS set, a failed test leaves the desktop's picture and
+// the window tree there, named after the test.
+class Artifacts : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& info) override {
+        const char* dir = std::getenv("WINSYS_ARTIFACTS");
+        if (dir == nullptr || *dir == '\0' || !info.result()->Failed()) return;
+        const std::string base = std::string(dir) + "/" + info.test_suite_name() + "." + info.name();
+        winsys::save_png(winsys::snapshot(), base + ".png");
+        std::ofstream(base + ".tree.txt") << winsys::tree();
+    }
+};
+
 }  // namespace
 
 void winsys_test_reset(const winsys::WorldOptions& options) {
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new Artifacts);
+    }
     winsys::reset(options);
     winsys::set_failure_handler(fail_test);
 }
