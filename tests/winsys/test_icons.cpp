@@ -101,4 +101,42 @@ TEST_F(Icons, ImageListsWithMasksReplaceAndRemove) {
     EXPECT_EQ(ImageList_GetImageCount(list), 0);
 }
 
+TEST_F(Icons, EdgesAndDisabledImages) {
+    HDC dc = winsys_canvas(20, 20, kGreen);
+    RECT r{2, 2, 18, 18};
+    ASSERT_TRUE(DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST));
+    RECT inner{4, 4, 16, 16};
+    EXPECT_TRUE(EqualRect(&r, &inner));
+    EXPECT_EQ(GetPixel(dc, 2, 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(dc, 17, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(GetPixel(dc, 3, 10), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(GetPixel(dc, 10, 10), kGreen);
+    DeleteDC(dc);
+
+    // An image with one dark pixel, drawn disabled into a window.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = plain_proc;
+    wc.lpszClassName = "D";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "D", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    winsys::run_until_idle();
+    HDC image_dc = winsys_canvas(4, 4, RGB(255, 255, 255));
+    SetPixel(image_dc, 1, 1, RGB(0, 0, 0));
+    HBITMAP image = static_cast<HBITMAP>(GetCurrentObject(image_dc, OBJ_BITMAP));
+    HDC window = GetDC(hwnd);
+    RECT all{0, 0, 50, 50};
+    FillRect(window, &all, GetSysColorBrush(COLOR_BTNFACE));
+    winsys::mark();
+    ASSERT_TRUE(DrawStateA(window, nullptr, nullptr, reinterpret_cast<LPARAM>(image), 0, 10, 10, 4, 4,
+                           DST_BITMAP | DSS_DISABLED));
+    ReleaseDC(hwnd, window);
+    winsys::Image shot = winsys::snapshot(hwnd);
+    EXPECT_EQ(shot.pixel(11, 11), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(shot.pixel(12, 12), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(shot.pixel(13, 10), GetSysColor(COLOR_BTNFACE));
+    const auto log = winsys::paint_log(hwnd);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().what, "disabled");
+}
+
 }  // namespace

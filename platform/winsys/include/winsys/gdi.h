@@ -360,6 +360,28 @@ struct ICONINFO {
     HBITMAP hbmColor;
 };
 
+// Edges and states.
+inline constexpr UINT BDR_RAISEDOUTER = 0x0001;
+inline constexpr UINT BDR_SUNKENOUTER = 0x0002;
+inline constexpr UINT BDR_RAISEDINNER = 0x0004;
+inline constexpr UINT BDR_SUNKENINNER = 0x0008;
+inline constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+inline constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+inline constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+inline constexpr UINT BF_LEFT = 0x0001;
+inline constexpr UINT BF_TOP = 0x0002;
+inline constexpr UINT BF_RIGHT = 0x0004;
+inline constexpr UINT BF_BOTTOM = 0x0008;
+inline constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+inline constexpr UINT BF_MIDDLE = 0x0800;
+inline constexpr UINT BF_ADJUST = 0x2000;
+inline constexpr UINT DST_ICON = 0x0003;
+inline constexpr UINT DST_BITMAP = 0x0004;
+inline constexpr UINT DSS_NORMAL = 0x0000;
+inline constexpr UINT DSS_DISABLED = 0x0020;
+using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -477,6 +499,11 @@ int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 
+// Edges, and images drawn in a state (DSS_DISABLED: embossed).
+BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+BOOL DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wdata, int x, int y, int width,
+                int height, UINT flags);
+
 // Polygons.
 BOOL Polyline(HDC dc, const POINT* points, int count);
 BOOL Polygon(HDC dc, const POINT* points, int count);
@@ -553,6 +580,9 @@ inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out
 inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
 inline HDC CreateMetaFile(LPCSTR f) { return CreateMetaFileA(f); }
 inline HICON LoadIcon(HINSTANCE i, LPCSTR n) { return LoadIconA(i, n); }
+inline BOOL DrawState(HDC dc, HBRUSH b, DRAWSTATEPROC p, LPARAM l, WPARAM w, int x, int y, int cx, int cy, UINT f) {
+    return DrawStateA(dc, b, p, l, w, x, y, cx, cy, f);
+}
 inline BOOL OpenPrinter(LPSTR n, HANDLE* p, void* d) { return OpenPrinterA(n, p, d); }
 inline LONG DocumentProperties(HWND h, HANDLE p, LPSTR d, DEVMODEA* o, const DEVMODEA* i, DWORD m) {
     return DocumentPropertiesA(h, p, d, o, i, m);
