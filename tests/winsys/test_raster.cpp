@@ -274,4 +274,30 @@ TEST_F(Raster, MappingModesAtTheWorldsDotsPerInch) {
     EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0));
 }
 
+LRESULT CALLBACK default_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST_F(Raster, DefaultControlColoursComeFromTheSystemColours) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = default_proc;
+    wc.lpszClassName = "C";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "C", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HDC dc = winsys_canvas(2, 2);
+    struct Case {
+        UINT message;
+        int back;
+    };
+    const Case cases[] = {{WM_CTLCOLOREDIT, COLOR_WINDOW}, {WM_CTLCOLORLISTBOX, COLOR_WINDOW},
+                          {WM_CTLCOLORSTATIC, COLOR_BTNFACE}, {WM_CTLCOLORBTN, COLOR_BTNFACE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(winsys::message_name(c.message));
+        const LRESULT brush = SendMessageA(hwnd, c.message, reinterpret_cast<WPARAM>(dc), 0);
+        EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(c.back));
+        EXPECT_EQ(GetBkColor(dc), GetSysColor(c.back));
+        EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+    }
+}
+
 }  // namespace

@@ -139,6 +139,21 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC: {
+            // Editable controls on the window colour, the others on the button face.
+            const bool window_colour = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+            const int back = window_colour ? COLOR_WINDOW : message == WM_CTLCOLORSCROLLBAR ? COLOR_SCROLLBAR : COLOR_BTNFACE;
+            HDC dc = reinterpret_cast<HDC>(wparam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(back));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
+        }
         case WM_SETICON: {
             // Answers the icon it replaces, which the caller may destroy.
             HICON& slot = wparam == ICON_SMALL ? w->small_icon : w->big_icon;
