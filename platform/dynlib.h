@@ -1,13 +1,12 @@
 // Shared libraries: the substitute of the Windows library loader.
 //
 // Windows library names are mapped to shared objects: "name.dll" (or an
-// ActiveX control's "name.ocx"), or a name
-// without an extension, is looked up as "libname.so" and then "name.so", in the
-// directory the name gives or else along the dynamic loader's library path; a
-// name with another extension is loaded as it stands. The system library names
-// "KERNEL32" and "USER32" (with or without ".dll", in any case) stand for the
-// running program itself and everything it has loaded globally. Backslashes in
-// names become slashes.
+// ActiveX control's "name.ocx"), or a name without an extension, is looked up
+// as "libname.so" and then "name.so", in the directory the name gives or else
+// along the dynamic loader's library path; a name with another extension is
+// loaded as it stands. The system library names "KERNEL32" and "USER32" (with
+// or without ".dll", in any case) stand for the running program itself and
+// everything it has loaded globally. Backslashes in names become slashes.
 #pragma once
 
 #include <string>
