@@ -155,9 +155,8 @@ std::vector<int> g_hook_calls;
 HHOOK g_first_hook = nullptr, g_second_hook = nullptr;
 LRESULT g_second_answer = 0;
 
-LRESULT CALLBACK first_hook(int code, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK first_hook(int, WPARAM, LPARAM) {
     g_hook_calls.push_back(1);
-    (void)code, (void)wparam, (void)lparam;
     return 0;
 }
 

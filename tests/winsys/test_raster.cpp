@@ -105,6 +105,18 @@ TEST_F(Raster, MonochromeAndColourMeetAsInBlits) {
     EXPECT_EQ(pixels(target, 3, 1), (std::vector<COLORREF>{back, red, back}));
 }
 
+TEST_F(Raster, BitmapBitsComeInTheBitmapsOwnFormat) {
+    const uint8_t bits[] = {0xA0, 0x00, 0x40, 0x00};  // two rows of three pixels, padded to 16 bits
+    HBITMAP mono = CreateBitmap(3, 2, 1, 1, bits);
+    uint8_t out[4] = {};
+    EXPECT_EQ(GetBitmapBits(mono, sizeof out, out), 4);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), std::vector<uint8_t>(bits, bits + 4));
+    HDC dc = winsys_canvas(2, 1, RGB(1, 2, 3));
+    uint8_t colour[8] = {};
+    EXPECT_EQ(GetBitmapBits(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), sizeof colour, colour), 8);
+    EXPECT_EQ(std::vector<uint8_t>(colour, colour + 4), (std::vector<uint8_t>{3, 2, 1, 0}));
+}
+
 TEST_F(Raster, DrawingThatUndoesItself) {
     HDC dc = winsys_canvas(20, 20, RGB(10, 20, 30));
     SetPixel(dc, 5, 5, RGB(200, 100, 50));

@@ -459,6 +459,9 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
+// The bitmap's bits in its own format: 1 bit a pixel in rows padded to 16
+// bits, or 4 bytes (blue, green, red, 0) a pixel; the bytes copied.
+LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID out);
 
 // Palettes.
 HPALETTE CreatePalette(const LOGPALETTE* palette);

@@ -262,6 +262,28 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
     return h;
 }
 
+LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID out) {
+    const Bitmap* b = gdi_of<Bitmap>(bitmap, Kind::bitmap);
+    if (b == nullptr || out == nullptr || size <= 0) return 0;
+    const size_t row = b->mono ? static_cast<size_t>((b->width + 15) / 16) * 2 : static_cast<size_t>(b->width) * 4;
+    std::vector<uint8_t> bytes(row * static_cast<size_t>(b->height), 0);
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x) {
+            const uint32_t p = b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) + static_cast<size_t>(x)];
+            uint8_t* r = bytes.data() + static_cast<size_t>(y) * row;
+            if (b->mono) {
+                if (p != 0) r[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            } else {
+                r[4 * x] = static_cast<uint8_t>(p);
+                r[4 * x + 1] = static_cast<uint8_t>(p >> 8);
+                r[4 * x + 2] = static_cast<uint8_t>(p >> 16);
+            }
+        }
+    const size_t n = std::min(bytes.size(), static_cast<size_t>(size));
+    std::memcpy(out, bytes.data(), n);
+    return static_cast<LONG>(n);
+}
+
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     Dc* d = dc_of(dc);
     bool mono = false;

@@ -187,8 +187,7 @@ BOOL MessageBeep(UINT) {
     return TRUE;
 }
 
-BOOL WinHelpA(HWND hwnd, LPCSTR file, UINT command, ULONG_PTR data) {
-    (void)hwnd;
+BOOL WinHelpA(HWND, LPCSTR file, UINT command, ULONG_PTR data) {
     ws::record_call("WinHelp", arg(file) + ", " + std::to_string(command) + ", " + std::to_string(data));
     return TRUE;
 }
