@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           poppler-utils qpdf ghostscript fonts-dejavu-core
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
           libsqlite3-dev libclang-rt-14-dev valgrind
-          libpixman-1-dev)
+          libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2)
 # The presentation-measure tests need a locale whose decimal point is a comma
 # (kept apart from the package list so that the stamp stays as it is).
 comma_locale() {

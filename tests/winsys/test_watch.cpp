@@ -3,6 +3,8 @@
 // world in WINSYS_WORLD.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <string>
 
@@ -48,6 +50,26 @@ TEST(Watch, ShotsKeepTheLivePictureAndNumberedCopies) {
         EXPECT_EQ(image->height, 768u);
         png_image_free(image);
     }
+}
+
+TEST(Watch, AMissingFontFamilyEndsTheProgramWithOneLine) {
+    ost_test::TempDir dir;
+    const std::string config = dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    const std::string command = "FONTCONFIG_FILE='" + config + "' WINSYS_WORLD='" + dir.path() + "' " + kWatch +
+                                " metrics 2>&1";
+    std::string out;
+    int status = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        status = pclose(p);
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(out.find("Liberation Sans"), std::string::npos) << out;
+    EXPECT_NE(out.find("fonts-liberation2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("height="), std::string::npos) << out;
 }
 
 TEST(Watch, LinesTypedOnTheTerminalAreTheScript) {

@@ -382,6 +382,73 @@ inline constexpr UINT DSS_NORMAL = 0x0000;
 inline constexpr UINT DSS_DISABLED = 0x0020;
 using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
 
+// Fonts.
+inline constexpr int OEM_FIXED_FONT = 10;
+inline constexpr int ANSI_FIXED_FONT = 11;
+inline constexpr int ANSI_VAR_FONT = 12;
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int DEVICE_DEFAULT_FONT = 14;
+inline constexpr int SYSTEM_FIXED_FONT = 16;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE OEM_CHARSET = 255;
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr BYTE FF_DONTCARE = 0x00;
+inline constexpr BYTE FF_ROMAN = 0x10;
+inline constexpr BYTE FF_SWISS = 0x20;
+inline constexpr BYTE FF_MODERN = 0x30;
+inline constexpr DWORD TCI_SRCCODEPAGE = 2;
+inline constexpr int RASTER_FONTTYPE = 0x0001;
+inline constexpr int TRUETYPE_FONTTYPE = 0x0004;
+
+struct TEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+using TEXTMETRIC = TEXTMETRICA;
+
+struct ABC {
+    int abcA;
+    UINT abcB;
+    int abcC;
+};
+
+struct FONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+
+struct CHARSETINFO {
+    UINT ciCharset;
+    UINT ciACP;
+    FONTSIGNATURE fs;
+};
+
+using FONTENUMPROCA = int (*)(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM);
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -502,6 +569,25 @@ int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* width, int* height);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style);
 
+// Fonts and measuring. Faces come from a fixed catalogue drawn from the
+// Liberation fonts through FreeType; the figures are FreeType's at the pixel
+// size.
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision, DWORD clip_precision,
+                  DWORD quality, DWORD pitch_and_family, LPCSTR face);
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* out);
+int GetTextFaceA(HDC dc, int size, LPSTR out);
+BOOL GetCharWidth32A(HDC dc, UINT first, UINT last, int* out);
+BOOL GetCharWidthA(HDC dc, UINT first, UINT last, int* out);
+BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* out);
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE out);
+BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, LPSIZE out);
+BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int length, int max_extent, int* fit, int* dx, LPSIZE out);
+DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int length, int tab_count, const int* tabs);
+BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* out, DWORD flags);
+int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
+
 // Edges, and images drawn in a state (DSS_DISABLED: embossed).
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
 BOOL DrawStateA(HDC dc, HBRUSH brush, DRAWSTATEPROC proc, LPARAM data, WPARAM wdata, int x, int y, int width,
@@ -583,6 +669,12 @@ inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out
 inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
 inline HDC CreateMetaFile(LPCSTR f) { return CreateMetaFileA(f); }
 inline HICON LoadIcon(HINSTANCE i, LPCSTR n) { return LoadIconA(i, n); }
+inline HFONT CreateFontIndirect(const LOGFONTA* f) { return CreateFontIndirectA(f); }
+inline BOOL GetTextMetrics(HDC dc, TEXTMETRICA* t) { return GetTextMetricsA(dc, t); }
+inline int GetTextFace(HDC dc, int n, LPSTR o) { return GetTextFaceA(dc, n, o); }
+inline BOOL GetCharWidth32(HDC dc, UINT f, UINT l, int* o) { return GetCharWidth32A(dc, f, l, o); }
+inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR t, int n, LPSIZE o) { return GetTextExtentPoint32A(dc, t, n, o); }
+inline DWORD GetTabbedTextExtent(HDC dc, LPCSTR t, int n, int c, const int* s) { return GetTabbedTextExtentA(dc, t, n, c, s); }
 inline BOOL DrawState(HDC dc, HBRUSH b, DRAWSTATEPROC p, LPARAM l, WPARAM w, int x, int y, int cx, int cy, UINT f) {
     return DrawStateA(dc, b, p, l, w, x, y, cx, cy, f);
 }

@@ -155,7 +155,7 @@ void reset(const WorldOptions& options) {
     }
     w.classes = std::move(kept);
     // GDI objects go too, but for the brushes the kept classes erase with.
-    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile}) {
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile, Kind::font}) {
         for (uint32_t v : w.gdi.values(k)) {
             bool used = false;
             for (auto& c : w.classes) used = used || value_of(c->brush) == v;

@@ -34,7 +34,7 @@ inline constexpr uint32_t kFamilyKernel = 6;  // modules, processes, monitors
 enum class Kind : uint8_t {
     window, hook, accel, cursor, resource, module, process, global, monitor, printer, icon, imagelist,
     // GDI objects (src/draw/objects.h)
-    region, brush, pen, bitmap, dc, palette, metafile,
+    region, brush, pen, bitmap, dc, palette, metafile, font,
 };
 
 struct Object {

@@ -41,12 +41,14 @@ void hold(const DcState& s) {
     gdi_selected(s.bitmap);
     gdi_selected(s.brush);
     gdi_selected(s.pen);
+    gdi_selected(s.font);
 }
 
 void release(const DcState& s) {
     gdi_deselected(s.bitmap);
     gdi_deselected(s.brush);
     gdi_deselected(s.pen);
+    gdi_deselected(s.font);
 }
 
 }  // namespace
@@ -177,6 +179,8 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ object) {
         // A bitmap is in one memory device context at a time.
         if (bm->selections > 0 && d->state.bitmap != object) return nullptr;
         slot = reinterpret_cast<HGDIOBJ*>(&d->state.bitmap);
+    } else if (Font* f = gdi_of<Font>(object, Kind::font); f != nullptr && !f->delete_pending) {
+        slot = reinterpret_cast<HGDIOBJ*>(&d->state.font);
     } else if (w.gdi.get(value_of(object), Kind::region) != nullptr) {
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SIMPLEREGION));
     }
@@ -196,6 +200,7 @@ HGDIOBJ GetCurrentObject(HDC h, UINT type) {
         case OBJ_BRUSH: return d->state.brush;
         case OBJ_PEN: return d->state.pen;
         case OBJ_BITMAP: return d->state.bitmap;
+        case OBJ_FONT: return d->state.font != nullptr ? d->state.font : GetStockObject(SYSTEM_FONT);
         default: return nullptr;
     }
 }
@@ -219,6 +224,12 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
         LOGBRUSH r{b->style, b->colour, static_cast<ULONG_PTR>(b->hatch)};
         std::memcpy(out, &r, sizeof r);
         return static_cast<int>(sizeof r);
+    }
+    if (Font* f = gdi_of<Font>(object, Kind::font)) {
+        if (out == nullptr) return static_cast<int>(sizeof(LOGFONTA));
+        if (size < static_cast<int>(sizeof(LOGFONTA))) return 0;
+        std::memcpy(out, &f->lf, sizeof f->lf);
+        return static_cast<int>(sizeof f->lf);
     }
     if (Pen* p = gdi_of<Pen>(object, Kind::pen)) {
         if (out == nullptr) return static_cast<int>(sizeof(LOGPEN));

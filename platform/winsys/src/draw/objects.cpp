@@ -35,6 +35,13 @@ HGDIOBJ make_stock(int index) {
         case WHITE_PEN: object = pen(PS_SOLID, RGB(255, 255, 255)); break;
         case BLACK_PEN: object = pen(PS_SOLID, RGB(0, 0, 0)); break;
         case NULL_PEN: object = pen(PS_NULL, 0); break;
+        case OEM_FIXED_FONT: case ANSI_FIXED_FONT: case ANSI_VAR_FONT: case SYSTEM_FONT:
+        case DEVICE_DEFAULT_FONT: case SYSTEM_FIXED_FONT: case DEFAULT_GUI_FONT: {
+            auto f = std::make_unique<Font>();
+            f->lf = stock_font(index);
+            object = std::move(f);
+            break;
+        }
         case DEFAULT_PALETTE: {
             // The twenty static colours.
             static const BYTE kStatic[20][3] = {
@@ -56,7 +63,7 @@ HGDIOBJ make_stock(int index) {
 
 GdiObject* any_object(HGDIOBJ h) {
     World& w = world();
-    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile})
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile, Kind::font})
         if (Object* o = w.gdi.get(value_of(h), k)) return static_cast<GdiObject*>(o);
     return nullptr;
 }
@@ -118,6 +125,7 @@ DWORD GetObjectType(HGDIOBJ object) {
             return static_cast<const Dc*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
         case Kind::palette: return OBJ_PAL;
         case Kind::metafile: return OBJ_METAFILE;
+        case Kind::font: return OBJ_FONT;
         default: return 0;
     }
 }
@@ -153,7 +161,7 @@ namespace winsys {
 int gdi_object_count(DWORD type) {
     World& w = world();
     int n = 0;
-    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile}) {
+    for (Kind k : {Kind::region, Kind::brush, Kind::pen, Kind::bitmap, Kind::dc, Kind::palette, Kind::metafile, Kind::font}) {
         for (uint32_t v : w.gdi.values(k)) {
             const auto* o = static_cast<const GdiObject*>(w.gdi.get(v, k));
             if (o->stock) continue;

@@ -51,6 +51,14 @@ struct Bitmap : GdiObject {
     std::vector<uint32_t> pixels;
 };
 
+struct Font : GdiObject {
+    Font() : GdiObject(Kind::font) {}
+    LOGFONTA lf{};
+};
+
+// The logical font of a stock font (font/catalogue.cpp).
+LOGFONTA stock_font(int index);
+
 struct Palette : GdiObject {
     Palette() : GdiObject(Kind::palette) {}
     std::vector<PALETTEENTRY> entries;
@@ -68,6 +76,7 @@ struct DcState {
     POINT position{0, 0};
     POINT brush_origin{0, 0};
     HPALETTE palette = nullptr;
+    HFONT font = nullptr;  // null: the system font
     // Mapping of logical to device coordinates.
     int map_mode = 1;  // MM_TEXT
     POINT window_org{0, 0};
