@@ -382,6 +382,18 @@ inline constexpr UINT DSS_NORMAL = 0x0000;
 inline constexpr UINT DSS_DISABLED = 0x0020;
 using DRAWSTATEPROC = BOOL (*)(HDC, LPARAM, WPARAM, int, int);
 
+// Text alignment and ExtTextOut options.
+inline constexpr UINT TA_NOUPDATECP = 0;
+inline constexpr UINT TA_UPDATECP = 1;
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+inline constexpr UINT ETO_OPAQUE = 0x0002;
+inline constexpr UINT ETO_CLIPPED = 0x0004;
+
 // Fonts.
 inline constexpr int OEM_FIXED_FONT = 10;
 inline constexpr int ANSI_FIXED_FONT = 11;
@@ -586,6 +598,10 @@ BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, LPSIZE out);
 BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int length, int max_extent, int* fit, int* dx, LPSIZE out);
 DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int length, int tab_count, const int* tabs);
 BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* out, DWORD flags);
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx);
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
 
 // Edges, and images drawn in a state (DSS_DISABLED: embossed).
@@ -671,6 +687,10 @@ inline HDC CreateMetaFile(LPCSTR f) { return CreateMetaFileA(f); }
 inline HICON LoadIcon(HINSTANCE i, LPCSTR n) { return LoadIconA(i, n); }
 inline HFONT CreateFontIndirect(const LOGFONTA* f) { return CreateFontIndirectA(f); }
 inline BOOL GetTextMetrics(HDC dc, TEXTMETRICA* t) { return GetTextMetricsA(dc, t); }
+inline BOOL ExtTextOut(HDC dc, int x, int y, UINT o, const RECT* r, LPCSTR t, UINT n, const int* dx) {
+    return ExtTextOutA(dc, x, y, o, r, t, n, dx);
+}
+inline BOOL TextOut(HDC dc, int x, int y, LPCSTR t, int n) { return TextOutA(dc, x, y, t, n); }
 inline int GetTextFace(HDC dc, int n, LPSTR o) { return GetTextFaceA(dc, n, o); }
 inline BOOL GetCharWidth32(HDC dc, UINT f, UINT l, int* o) { return GetCharWidth32A(dc, f, l, o); }
 inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR t, int n, LPSIZE o) { return GetTextExtentPoint32A(dc, t, n, o); }

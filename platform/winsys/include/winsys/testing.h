@@ -224,15 +224,25 @@ bool save_png(const Image& image, const std::string& path);
 // last BeginPaint, or since mark(). Fills, frames, inversions, lines and
 // blits, with their rectangles in the context's coordinates.
 struct PaintCall {
-    std::string what;   // "fill", "frame", "invert", "line", "blit", "pixel"
+    std::string what;   // "fill", "frame", "invert", "line", "blit", "rectangle", "polygon", "icon", "text", ...
     RECT rect{};
-    COLORREF colour = CLR_INVALID;  // of a solid fill, frame, line or pixel
+    COLORREF colour = CLR_INVALID;  // of a solid fill, frame, line, or a text's colour
     DWORD rop = 0;                  // of a blit
     SIZE source{0, 0};              // of a blit
+    // A text run: the text, its reference point, font and background.
+    std::string text;
+    POINT at{0, 0};
+    std::string face;
+    LONG font_height = 0;
+    LONG weight = 0;
+    COLORREF back_colour = CLR_INVALID;
+    int back_mode = 0;
 };
 std::vector<PaintCall> paint_log(HWND hwnd);
 // Empties every window's paint log.
 void mark();
+// True when the window's paint log holds a text run of exactly this text.
+bool drew_text(HWND hwnd, std::string_view text);
 // The colour of the last solid fill of the window that covers the point, or
 // CLR_INVALID.
 COLORREF fill_at(HWND hwnd, POINT point);

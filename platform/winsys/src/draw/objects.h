@@ -77,6 +77,7 @@ struct DcState {
     POINT brush_origin{0, 0};
     HPALETTE palette = nullptr;
     HFONT font = nullptr;  // null: the system font
+    UINT text_align = 0;   // TA_LEFT | TA_TOP
     // Mapping of logical to device coordinates.
     int map_mode = 1;  // MM_TEXT
     POINT window_org{0, 0};
@@ -203,6 +204,7 @@ void blit_target(const Target& dest, int x, int y, int width, int height, const 
 // Records a drawing call in the paint log of the context's window, if any.
 void log_call(const Dc* dc, const char* what, RECT rect, COLORREF colour = CLR_INVALID, DWORD rop = 0,
               SIZE source = {0, 0});
+void log_entry(const Dc* dc, const winsys::PaintCall& call);
 
 // A window's surface as a target (paint.cpp).
 bool window_target(Dc* dc, Target* out);

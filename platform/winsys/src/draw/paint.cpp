@@ -238,13 +238,23 @@ void draw_forget(HWND hwnd) {
     g_logs.erase(value_of(hwnd));
 }
 
-void log_call(const Dc* dc, const char* what, RECT rect, COLORREF colour, DWORD rop, SIZE source) {
+void log_entry(const Dc* dc, const winsys::PaintCall& call) {
     if (dc != nullptr && dc->printer) {
-        printer_log(const_cast<Dc*>(dc), winsys::PaintCall{what, rect, colour, rop, source});
+        printer_log(const_cast<Dc*>(dc), call);
         return;
     }
     if (dc == nullptr || dc->window == nullptr) return;
-    g_logs[value_of(dc->window)].push_back(winsys::PaintCall{what, rect, colour, rop, source});
+    g_logs[value_of(dc->window)].push_back(call);
+}
+
+void log_call(const Dc* dc, const char* what, RECT rect, COLORREF colour, DWORD rop, SIZE source) {
+    winsys::PaintCall call;
+    call.what = what;
+    call.rect = rect;
+    call.colour = colour;
+    call.rop = rop;
+    call.source = source;
+    log_entry(dc, call);
 }
 
 void frame_changed(HWND hwnd) {
@@ -519,6 +529,12 @@ std::vector<PaintCall> paint_log(HWND hwnd) {
 }
 
 void mark() { ws::g_logs.clear(); }
+
+bool drew_text(HWND hwnd, std::string_view text) {
+    for (const PaintCall& c : paint_log(hwnd))
+        if (c.what == "text" && c.text == text) return true;
+    return false;
+}
 
 COLORREF fill_at(HWND hwnd, POINT point) {
     const std::vector<PaintCall> log = paint_log(hwnd);

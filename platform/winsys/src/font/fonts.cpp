@@ -144,6 +144,32 @@ void metrics(const Realized& r, TEXTMETRICA* tm) {
     tm->tmCharSet = r.entry->charset;
 }
 
+// Draws one glyph's bitmap with its top-left corner at (left, top): gray
+// coverage c blends the text colour t over the destination d as
+// (t * c + d * (255 - c) + 127) / 255; a monochrome bit puts the text colour.
+void put_glyph(const Target& t, const FT_Bitmap& bm, int left, int top, uint32_t colour, const RECT* clip) {
+    for (unsigned row = 0; row < bm.rows; ++row)
+        for (unsigned col = 0; col < bm.width; ++col) {
+            const int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
+            if (clip != nullptr && (x < clip->left || x >= clip->right || y < clip->top || y >= clip->bottom)) continue;
+            if (!t.in(x, y)) continue;
+            const uint8_t* line = bm.buffer + static_cast<long>(row) * bm.pitch;
+            unsigned coverage;
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                coverage = (line[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0;
+            else
+                coverage = line[col];
+            if (coverage == 0) continue;
+            const uint32_t d = t.at(x, y);
+            uint32_t out = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const unsigned tc = (colour >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                out |= ((tc * coverage + dc * (255 - coverage) + 127) / 255) << shift;
+            }
+            t.put(x, y, out);
+        }
+}
+
 }  // namespace
 
 }  // namespace ws
@@ -249,6 +275,98 @@ DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int length, int tab_count, const
         x = spacing > 0 ? (x / spacing + 1) * spacing : x;
     }
     return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(tm.tmHeight));
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+    Dc* d = gdi_of<Dc>(dc, Kind::dc);
+    if (d == nullptr) return 0xFFFFFFFF;
+    std::swap(d->state.text_align, align);
+    return align;
+}
+
+UINT GetTextAlign(HDC dc) {
+    Dc* d = gdi_of<Dc>(dc, Kind::dc);
+    return d != nullptr ? d->state.text_align : 0xFFFFFFFF;
+}
+
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx) {
+    Realized r;
+    Target t;
+    if ((text == nullptr && count > 0) || !realize(dc, &r) || !dc_target(dc, &t)) return FALSE;
+    Dc* d = t.dc;
+    TEXTMETRICA tm;
+    metrics(r, &tm);
+    std::vector<int> advances;
+    int width = 0;
+    for (UINT i = 0; i < count; ++i) {
+        advances.push_back(dx != nullptr ? dx[i] : advance(r, static_cast<unsigned char>(text[i])));
+        width += advances.back();
+    }
+    const UINT align = d->state.text_align;
+    POINT at = (align & TA_UPDATECP) ? d->state.position : POINT{x, y};
+    const POINT p = lp_to_dp(d, at);
+    int left = p.x;
+    if ((align & TA_CENTER) == TA_CENTER) left -= width / 2;
+    else if (align & TA_RIGHT) left -= width;
+    int baseline = p.y + tm.tmAscent;
+    if ((align & TA_BASELINE) == TA_BASELINE) baseline = p.y;
+    else if (align & TA_BOTTOM) baseline = p.y - tm.tmDescent;
+    const RECT device_rect = rect != nullptr ? rect_to_dp(d, *rect) : RECT{0, 0, 0, 0};
+    const uint32_t back = colour_pixel(d, d->state.back_colour);
+    auto fill_back = [&](RECT area) {
+        for (int yy = area.top; yy < area.bottom; ++yy)
+            for (int xx = area.left; xx < area.right; ++xx) t.put(xx, yy, back);
+    };
+    if ((options & ETO_OPAQUE) && rect != nullptr) fill_back(device_rect);
+    if (d->state.back_mode == OPAQUE) {
+        RECT cell{left, baseline - tm.tmAscent, left + width, baseline + tm.tmDescent};
+        if ((options & ETO_CLIPPED) && rect != nullptr) IntersectRect(&cell, &cell, &device_rect);
+        fill_back(cell);
+    }
+    const uint32_t colour = colour_pixel(d, d->state.text_colour);
+    const RECT* clip = (options & ETO_CLIPPED) && rect != nullptr ? &device_rect : nullptr;
+    int pen = left;
+    for (UINT i = 0; i < count; ++i) {
+        if (FT_Load_Char(r.face, cp1252_to_unicode(static_cast<unsigned char>(text[i])), r.load | FT_LOAD_RENDER) == 0) {
+            const FT_GlyphSlot g = r.face->glyph;
+            put_glyph(t, g->bitmap, pen + g->bitmap_left, baseline - g->bitmap_top, colour, clip);
+        }
+        pen += advances[i];
+    }
+    // Underline and strike-out: solid lines of the face's underline thickness.
+    const FT_Fixed scale = r.face->size->metrics.y_scale;
+    const int thickness = std::max(1, static_cast<int>(round26(FT_MulFix(r.face->underline_thickness, scale))));
+    auto bar = [&](int top) {
+        for (int yy = top; yy < top + thickness; ++yy)
+            for (int xx = left; xx < left + width; ++xx)
+                if (clip == nullptr || (xx >= clip->left && xx < clip->right && yy >= clip->top && yy < clip->bottom))
+                    t.put(xx, yy, colour);
+    };
+    if (r.lf.lfUnderline) bar(baseline - static_cast<int>(round26(FT_MulFix(r.face->underline_position, scale))) - thickness / 2);
+    if (r.lf.lfStrikeOut) {
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(r.face, FT_SFNT_OS2));
+        const long position = os2 != nullptr ? round26(FT_MulFix(os2->yStrikeoutPosition, scale)) : tm.tmAscent / 3;
+        bar(baseline - static_cast<int>(position));
+    }
+    if (align & TA_UPDATECP) d->state.position.x = at.x + width;
+    winsys::PaintCall call;
+    call.what = "text";
+    call.rect = {left, baseline - tm.tmAscent, left + width, baseline + tm.tmDescent};
+    call.colour = colour_of(colour);
+    call.text.assign(text != nullptr ? text : "", count);
+    call.at = at;
+    call.face = r.entry->name;
+    call.font_height = tm.tmHeight;
+    call.weight = tm.tmWeight;
+    call.back_colour = colour_of(back);
+    call.back_mode = d->state.back_mode;
+    log_entry(d, call);
+    return TRUE;
+}
+
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
+    if (count < 0) return FALSE;
+    return ExtTextOutA(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
 }
 
 BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* out, DWORD flags) {
