@@ -290,6 +290,8 @@ TEST_F(Paint, CaptionsShowTheActiveAndInactiveColours) {
     winsys::run_until_idle();
     EXPECT_EQ(winsys::snapshot(first).pixel(60, -9), GetSysColor(COLOR_ACTIVECAPTION));
     EXPECT_EQ(winsys::snapshot(second).pixel(60, -9), GetSysColor(COLOR_INACTIVECAPTION));
+    // The window text is drawn in the caption.
+    EXPECT_TRUE(winsys::drew_text(first, "first"));
 }
 
 // The top of the vertical bar's thumb: its first highlight line below the

@@ -159,4 +159,70 @@ TEST_F(Text, AnUnderlineIsALineOfTheTextColour) {
     DeleteDC(dc);
 }
 
+LRESULT CALLBACK plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST_F(Text, DrawTextBreaksWordsAndMeasures) {
+    HDC dc = winsys_canvas(200, 100, kWhite);
+    SelectObject(dc, font("Courier New", -13));
+    int a = 0;
+    GetCharWidth32A(dc, 'a', 'a', &a);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    RECT r{0, 0, 4 * a, 0};
+    EXPECT_EQ(DrawTextA(dc, "aaa bbb", -1, &r, DT_WORDBREAK | DT_CALCRECT), 2 * tm.tmHeight);
+    EXPECT_EQ(r.bottom, 2 * tm.tmHeight);
+    EXPECT_EQ(r.right, 4 * a);
+    RECT one{0, 0, 0, 0};
+    DrawTextA(dc, "abc", -1, &one, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(one.right, 3 * a);
+    DeleteDC(dc);
+}
+
+TEST_F(Text, PrefixesAndPlacesInTheRectangle) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = plain_proc;
+    wc.lpszClassName = "T";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND hwnd = CreateWindowExA(0, "T", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    winsys::run_until_idle();
+    struct Case {
+        const char* text;
+        UINT format;
+        const char* drawn;
+    };
+    const Case cases[] = {{"&File", 0, "File"}, {"a&&b", 0, "a&b"}, {"&File", DT_NOPREFIX, "&File"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        winsys::mark();
+        HDC dc = GetDC(hwnd);
+        RECT r{0, 0, 200, 100};
+        DrawTextA(dc, c.text, -1, &r, c.format);
+        ReleaseDC(hwnd, dc);
+        EXPECT_TRUE(winsys::drew_text(hwnd, c.drawn));
+    }
+    // The marked letter has a line of the text colour under it.
+    HDC dc = winsys_canvas(100, 40, kWhite);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    RECT r{0, 0, 100, 40};
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, "&File", -1, &r, 0);
+    int f = 0;
+    GetCharWidth32A(dc, 'F', 'F', &f);
+    EXPECT_EQ(GetPixel(dc, f / 2, tm.tmAscent + 1), kBlack);
+    EXPECT_EQ(GetPixel(dc, f + 3, tm.tmAscent + 1), kWhite);
+    // Single line, centred vertically; right-aligned.
+    HDC placed = winsys_canvas(100, 60, kWhite);
+    RECT box{0, 0, 100, 60};
+    DrawTextA(placed, "x", -1, &box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    const RECT inked = ink(placed, box, kWhite);
+    EXPECT_GT(inked.top, 10);
+    EXPECT_LT(inked.bottom, 50);
+    EXPECT_GT(inked.left, 80);
+    DeleteDC(placed);
+    DeleteDC(dc);
+}
+
 }  // namespace

@@ -394,6 +394,21 @@ inline constexpr UINT TA_BASELINE = 24;
 inline constexpr UINT ETO_OPAQUE = 0x0002;
 inline constexpr UINT ETO_CLIPPED = 0x0004;
 
+// DrawText.
+inline constexpr UINT DT_TOP = 0x0000;
+inline constexpr UINT DT_LEFT = 0x0000;
+inline constexpr UINT DT_CENTER = 0x0001;
+inline constexpr UINT DT_RIGHT = 0x0002;
+inline constexpr UINT DT_VCENTER = 0x0004;
+inline constexpr UINT DT_BOTTOM = 0x0008;
+inline constexpr UINT DT_WORDBREAK = 0x0010;
+inline constexpr UINT DT_SINGLELINE = 0x0020;
+inline constexpr UINT DT_EXPANDTABS = 0x0040;
+inline constexpr UINT DT_NOCLIP = 0x0100;
+inline constexpr UINT DT_EXTERNALLEADING = 0x0200;
+inline constexpr UINT DT_CALCRECT = 0x0400;
+inline constexpr UINT DT_NOPREFIX = 0x0800;
+
 // Fonts.
 inline constexpr int OEM_FIXED_FONT = 10;
 inline constexpr int ANSI_FIXED_FONT = 11;
@@ -602,6 +617,9 @@ UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx);
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+// Draws text in a rectangle by the DT_ flags ("&" marks the next character,
+// "&&" is "&"); answers the height of the text.
+int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
 
 // Edges, and images drawn in a state (DSS_DISABLED: embossed).
@@ -691,6 +709,7 @@ inline BOOL ExtTextOut(HDC dc, int x, int y, UINT o, const RECT* r, LPCSTR t, UI
     return ExtTextOutA(dc, x, y, o, r, t, n, dx);
 }
 inline BOOL TextOut(HDC dc, int x, int y, LPCSTR t, int n) { return TextOutA(dc, x, y, t, n); }
+inline int DrawText(HDC dc, LPCSTR t, int n, LPRECT r, UINT f) { return DrawTextA(dc, t, n, r, f); }
 inline int GetTextFace(HDC dc, int n, LPSTR o) { return GetTextFaceA(dc, n, o); }
 inline BOOL GetCharWidth32(HDC dc, UINT f, UINT l, int* o) { return GetCharWidth32A(dc, f, l, o); }
 inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR t, int n, LPSIZE o) { return GetTextExtentPoint32A(dc, t, n, o); }

@@ -1,8 +1,7 @@
 // The non-client area, drawn plainly: the frame (an outer line and the band
 // of the frame's width in the button face colour), the caption in the active
-// or inactive caption colour, the client edge, and window scroll bars with
-// arrows and a thumb whose place follows the position. The caption's text and
-// the bar arrows' glyphs are left out until text is drawn.
+// or inactive caption colour with the window text, the client edge, and
+// window scroll bars with arrows and a thumb whose place follows the position.
 #include <algorithm>
 
 #include "draw/objects.h"
@@ -84,7 +83,15 @@ void draw_nonclient(HWND hwnd, int active_state) {
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         const bool active = active_state >= 0 ? active_state != 0
                                               : top_level_of(hwnd) == world().active && world().app_active;
-        fill(dc, {f, f, width - f, f + kCaption}, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        const RECT caption{f, f, width - f, f + kCaption};
+        fill(dc, caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        if (!w->text.empty()) {
+            // The window text in the dialog font, in the caption's text colour.
+            SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+            ExtTextOutA(dc, f + 4, f + 2, ETO_CLIPPED, &caption, w->text.data(), static_cast<UINT>(w->text.size()), nullptr);
+        }
         top += kCaption;
     }
     // The client area in window coordinates.

@@ -63,8 +63,21 @@ std::string font_file(const char* family, bool bold, bool italic) {
     return path;
 }
 
+// Gives FreeType's and fontconfig's memory back at exit, so that a leak check
+// sees none of theirs.
+void release_fonts() {
+    for (auto& [file, face] : g_faces) FT_Done_Face(face);
+    g_faces.clear();
+    if (g_library != nullptr) FT_Done_FreeType(g_library);
+    g_library = nullptr;
+    FcFini();
+}
+
 FT_Face open_face(const std::string& file) {
-    if (g_library == nullptr && FT_Init_FreeType(&g_library) != 0) return nullptr;
+    if (g_library == nullptr) {
+        if (FT_Init_FreeType(&g_library) != 0) return nullptr;
+        std::atexit(release_fonts);
+    }
     if (auto it = g_faces.find(file); it != g_faces.end()) return it->second;
     FT_Face face = nullptr;
     if (FT_New_Face(g_library, file.c_str(), 0, &face) != 0) return nullptr;
