@@ -35,6 +35,67 @@ std::string file_of(const FontRefRequest& r) {
 
 }  // namespace
 
+namespace {
+
+// Opens the request's face at its size; null when it cannot.
+FT_Face open_sized(FT_Library library, const FontRefRequest& request) {
+    const std::string path = file_of(request);
+    FT_Face face = nullptr;
+    if (path.empty() || FT_New_Face(library, path.c_str(), 0, &face) != 0) return nullptr;
+    bool ok;
+    if (request.cell) {
+        FT_Size_RequestRec size{FT_SIZE_REQUEST_TYPE_CELL, 0, static_cast<FT_Long>(request.pixels) << 6, 0, 0};
+        ok = FT_Request_Size(face, &size) == 0;
+    } else {
+        ok = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(request.pixels)) == 0;
+    }
+    if (!ok) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    return face;
+}
+
+}  // namespace
+
+bool fontref_draw(const FontRefRequest& request, const std::u32string& characters, int x, int baseline,
+                  uint32_t text_rgb, std::vector<uint32_t>* pixels, int width, int height) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    FT_Face face = open_sized(library, request);
+    bool ok = face != nullptr;
+    const FT_Int32 load = (request.mono ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL)) |
+                          FT_LOAD_RENDER;
+    int pen = x;
+    for (char32_t c : characters) {
+        if (!ok || FT_Load_Char(face, c, load) != 0) {
+            ok = false;
+            break;
+        }
+        const FT_GlyphSlot g = face->glyph;
+        const FT_Bitmap& bm = g->bitmap;
+        for (unsigned row = 0; row < bm.rows; ++row)
+            for (unsigned col = 0; col < bm.width; ++col) {
+                const int px = pen + g->bitmap_left + static_cast<int>(col), py = baseline - g->bitmap_top + static_cast<int>(row);
+                if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                const uint8_t* line = bm.buffer + static_cast<long>(row) * bm.pitch;
+                const unsigned cov = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (((line[col / 8] >> (7 - col % 8)) & 1) ? 255 : 0)
+                                                                        : line[col];
+                uint32_t& d = (*pixels)[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)];
+                uint32_t out = 0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const unsigned t = (text_rgb >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+                    out |= ((t * cov + b * (255 - cov) + 127) / 255) << shift;
+                }
+                d = out;
+            }
+        pen += static_cast<int>(whole(g->advance.x));
+    }
+    if (face != nullptr) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return ok;
+}
+
 bool fontref_read(const FontRefRequest& request, const std::string& characters, FontRefMetrics* metrics,
                   std::vector<int>* advances) {
     const std::string path = file_of(request);

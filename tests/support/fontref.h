@@ -3,6 +3,7 @@
 // layer: the metrics and hinted advances the layer is meant to answer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,10 @@ struct FontRefRequest {
 // code points) in the same order. False when the family's file is not found.
 bool fontref_read(const FontRefRequest& request, const std::string& characters, FontRefMetrics* metrics,
                   std::vector<int>* advances);
+
+// Draws characters (Unicode code points) with FreeType as the layer's text is
+// meant to look: each glyph rendered at the pen (8-bit coverage c, or
+// monochrome), blended as (t * c + d * (255 - c) + 127) / 255 per channel over
+// the pixels (XRGB, width wide), the pen moving by the hinted advances.
+bool fontref_draw(const FontRefRequest& request, const std::u32string& characters, int x, int baseline,
+                  uint32_t text_rgb, std::vector<uint32_t>* pixels, int width, int height);

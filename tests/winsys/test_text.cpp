@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/fontref.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -223,6 +224,46 @@ TEST_F(Text, PrefixesAndPlacesInTheRectangle) {
     EXPECT_GT(inked.left, 80);
     DeleteDC(placed);
     DeleteDC(dc);
+}
+
+TEST_F(Text, GlyphPixelsAreFreeTypesCoverageBlended) {
+    struct Case {
+        const char* what;
+        const char* face;
+        const char* family;
+        int height;
+        bool mono;
+        std::string text;
+        std::u32string characters;
+    };
+    const Case cases[] = {
+        {"Arial Hi", "Arial", "Liberation Sans", -20, false, "Hi", U"Hi"},
+        {"e acute and the euro sign", "Arial", "Liberation Sans", -20, false, "\xE9\x80", U"\u00E9\u20AC"},
+        {"MS Sans Serif Hi", "MS Sans Serif", "Liberation Sans", -13, true, "Hi", U"Hi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int w = 60, h = 40;
+        HDC dc = winsys_canvas(w, h, kWhite);
+        SelectObject(dc, font(c.face, c.height));
+        SetBkMode(dc, TRANSPARENT);
+        ExtTextOutA(dc, 5, 5, 0, nullptr, c.text.data(), static_cast<UINT>(c.text.size()), nullptr);
+        FontRefMetrics m;
+        std::vector<int> advances;
+        const FontRefRequest request{c.family, false, false, false, -c.height, c.mono};
+        ASSERT_TRUE(fontref_read(request, "", &m, &advances));
+        std::vector<uint32_t> want(static_cast<size_t>(w) * h, 0xFFFFFF);
+        ASSERT_TRUE(fontref_draw(request, c.characters, 5, 5 + static_cast<int>(m.ascent), 0x000000, &want, w, h));
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = want[static_cast<size_t>(y) * w + static_cast<size_t>(x)];
+                const COLORREF expected = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+                differ += GetPixel(dc, x, y) != expected;
+            }
+        EXPECT_EQ(differ, 0);
+        DeleteDC(dc);
+    }
 }
 
 }  // namespace
