@@ -98,18 +98,10 @@ bool fontref_draw(const FontRefRequest& request, const std::u32string& character
 
 bool fontref_read(const FontRefRequest& request, const std::string& characters, FontRefMetrics* metrics,
                   std::vector<int>* advances) {
-    const std::string path = file_of(request);
-    if (path.empty()) return false;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return false;
-    FT_Face face = nullptr;
-    bool ok = FT_New_Face(library, path.c_str(), 0, &face) == 0;
-    if (ok && request.cell) {
-        FT_Size_RequestRec size{FT_SIZE_REQUEST_TYPE_CELL, 0, static_cast<FT_Long>(request.pixels) << 6, 0, 0};
-        ok = FT_Request_Size(face, &size) == 0;
-    } else if (ok) {
-        ok = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(request.pixels)) == 0;
-    }
+    FT_Face face = open_sized(library, request);
+    bool ok = face != nullptr;
     if (ok) {
         const FT_Size_Metrics& m = face->size->metrics;
         metrics->ascent = whole(m.ascender);
