@@ -34,6 +34,7 @@ protected:
         Rectangle(dc, 10, 10, 30, 20);
         const POINT triangle[] = {{40, 40}, {60, 40}, {50, 60}};
         Polygon(dc, triangle, 3);
+        TextOutA(dc, 5, 70, "Sum", 3);
         HMETAFILE mf = CloseMetaFile(dc);
         DeleteObject(pen);
         const UINT size = GetMetaFileBitsEx(mf, 0, nullptr);
@@ -81,6 +82,7 @@ TEST_F(Metafiles, PlaybackFollowsTheTargetsMapping) {
     }
     EXPECT_TRUE(rectangle);
     EXPECT_TRUE(polygon);
+    EXPECT_TRUE(winsys::drew_text(hwnd, "Sum"));
     EXPECT_EQ(winsys::snapshot(hwnd).pixel(50, 0), RGB(255, 0, 0));  // the line, twice as long
     DeleteMetaFile(mf);
 }

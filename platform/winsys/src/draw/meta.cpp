@@ -10,11 +10,13 @@
 //   16      2     0
 // Then records: size in words (4 bytes, the 3-word record head included),
 // function (2 bytes), parameters (16-bit words), up to the end record
-// (size 3, function 0). SetMetaFileBitsEx refuses bytes whose header or any
+// (size 3, function 0). Text records hold a count, the 1252 bytes padded to a
+// word, then y and x. SetMetaFileBitsEx refuses bytes whose header or any
 // record size does not fit what was given; playback skips records whose
 // function it does not know and never reads past a record.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "draw/objects.h"
 #include "platform/littleendian.h"
@@ -46,6 +48,7 @@ constexpr uint16_t kSelectObject = 0x012D;
 constexpr uint16_t kDeleteObject = 0x01F0;
 constexpr uint16_t kCreatePen = 0x02FA;
 constexpr uint16_t kCreateBrush = 0x02FC;
+constexpr uint16_t kTextOut = 0x0521;
 
 struct Metafile : GdiObject {
     Metafile() : GdiObject(Kind::metafile) {}
@@ -107,6 +110,22 @@ bool meta_points(HDC dc, uint16_t function, const POINT* points, int count) {
         words.push_back(points[i].y);
     }
     append(r, function, words);
+    return true;
+}
+
+bool meta_text(HDC dc, int x, int y, const char* text, int count) {
+    MetaRecorder* r = recorder_of(dc);
+    if (r == nullptr) return false;
+    // The count, the bytes padded to a whole word, then y and x.
+    std::vector<int> words{count};
+    for (int i = 0; i < count; i += 2) {
+        const int low = static_cast<unsigned char>(text[i]);
+        const int high = i + 1 < count ? static_cast<unsigned char>(text[i + 1]) : 0;
+        words.push_back(low | (high << 8));
+    }
+    words.push_back(y);
+    words.push_back(x);
+    append(r, kTextOut, words);
     return true;
 }
 
@@ -229,6 +248,14 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
                     Polygon(dc, points.data(), static_cast<int>(count));
                 else
                     Polyline(dc, points.data(), static_cast<int>(count));
+                break;
+            }
+            case kTextOut: {
+                const int count = n >= 1 ? w(0) : -1;
+                const size_t text_words = count > 0 ? (static_cast<size_t>(count) + 1) / 2 : 0;
+                if (count <= 0 || n < 3 + text_words) break;  // the text would run past the record
+                const std::string text(reinterpret_cast<const char*>(p + 2), static_cast<size_t>(count));
+                TextOutA(dc, w(2 + text_words), w(1 + text_words), text.data(), count);
                 break;
             }
             case kCreateBrush:

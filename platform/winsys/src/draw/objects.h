@@ -190,6 +190,7 @@ void print_reset();
 bool meta_record(HDC dc, uint16_t function, std::initializer_list<int> words);
 bool meta_select(HDC dc, HGDIOBJ object);
 bool meta_points(HDC dc, uint16_t function, const POINT* points, int count);
+bool meta_text(HDC dc, int x, int y, const char* text, int count);
 
 // Recomputes the region drawing may touch after a clip or window change.
 void update_clip(Dc* dc);
