@@ -26,6 +26,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -520,35 +521,17 @@ namespace {
 // (all three /dev/null and a session of its own when quiet). 0 with *child
 // set, or the error number.
 int spawn_program(std::vector<char*>& argv, bool quiet, pid_t* child) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    int rc = posix_spawn_file_actions_init(&actions);
-    if (rc != 0) return rc;
-    rc = posix_spawnattr_init(&attributes);
-    if (rc != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return rc;
-    }
-    rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (quiet) {
-        for (int fd = 0; fd <= 2 && rc == 0; ++fd)
-            rc = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-        if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    }
-    if (rc == 0) rc = ::posix_spawnp(child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return rc;
+    SpawnOptions options;
+    options.search_path = true;
+    options.quiet = quiet;
+    options.close_other_files = true;
+    return spawn_start(argv[0], argv.data(), options, child);
 }
 
 // Waits for a child; its exit status, 128 plus the signal that ended it, or -1.
 int wait_for(pid_t child) {
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return spawn_wait(child, &status) == 0 ? spawn_exit_code(status) : -1;
 }
 
 }  // namespace

@@ -6,6 +6,13 @@ namespace {
 constexpr int kWindowsLatin1 = 1252;
 int g_code_page = kWindowsLatin1;
 
+// The characters of bytes 0x80 to 0x9F; every other byte is its own character.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
 }  // namespace
 
 int platform_ansi_code_page() { return g_code_page; }
@@ -16,29 +23,20 @@ int platform_ansi_code_page_set(int code_page) {
     return previous;
 }
 
-namespace {
-
-// The characters of bytes 0x80 to 0x9F; 0 where the code page has none.
-constexpr uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
-
-}  // namespace
-
-int cp1252_to_unicode(uint8_t byte) {
-    if (byte < 0x80 || byte >= 0xA0) return byte;
-    const uint16_t c = kHighControls[byte - 0x80];
-    return c != 0 ? c : -1;
+char16_t cp1252_to_unicode(unsigned char byte) {
+    if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
+    return byte;
 }
 
-int cp1252_from_unicode(uint32_t code_point) {
-    if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) return static_cast<int>(code_point);
-    for (int k = 0; k < 32; ++k)
-        if (kHighControls[k] != 0 && kHighControls[k] == code_point) return 0x80 + k;
+int cp1252_from_unicode(char32_t ch) {
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return static_cast<int>(ch);
+    for (int i = 0; i < 32; ++i)
+        if (kHighControls[i] == ch) return 0x80 + i;
     return -1;
+}
+
+bool cp1252_undefined(unsigned char byte) {
+    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
 }
 
 void utf8_append(std::string& out, uint32_t c) {
@@ -92,8 +90,8 @@ std::string cp1252_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
-        const int c = cp1252_to_unicode(static_cast<uint8_t>(ch));
-        utf8_append(out, c < 0 ? '?' : static_cast<uint32_t>(c));
+        const auto byte = static_cast<unsigned char>(ch);
+        utf8_append(out, cp1252_undefined(byte) ? '?' : cp1252_to_unicode(byte));
     }
     return out;
 }

@@ -50,7 +50,7 @@ std::vector<std::string> dynlib_candidates(const char* name) {
     std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (names_own_process(base)) return {};
-    if (ends_with_nocase(base, ".dll")) {
+    if (ends_with_nocase(base, ".dll") || ends_with_nocase(base, ".ocx")) {
         base.resize(base.size() - 4);
     } else if (base.find('.') != std::string::npos) {
         return {path};
@@ -96,6 +96,22 @@ void* dynlib_open(const char* name, int* error) {
         }
     }
     *error = first_error;
+    return nullptr;
+}
+
+void* dynlib_find_loaded(const char* name) {
+    if (name == nullptr) return nullptr;
+    std::vector<std::string> candidates = dynlib_candidates(name);
+    if (candidates.empty()) return dlopen(nullptr, RTLD_NOW);
+    for (const std::string& candidate : candidates) {
+        void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) {
+            // The lookup took a reference of its own; the library stays loaded
+            // by whoever loaded it.
+            dlclose(handle);
+            return handle;
+        }
+    }
     return nullptr;
 }
 

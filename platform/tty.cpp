@@ -22,6 +22,7 @@
 
 #include "platform/codepage.h"
 #include "platform/mouse_protocol.h"
+#include "platform/spawn.h"
 #include "platform/tty_protocol.h"
 
 extern char** environ;
@@ -230,9 +231,8 @@ void put_character(uint8_t c) {
         put_byte(c >= 0xA0 ? c : '?');
         return;
     }
-    const int code_point = cp1252_to_unicode(c);
     std::string bytes;
-    utf8_append(bytes, code_point < 0 ? '?' : static_cast<uint32_t>(code_point));
+    utf8_append(bytes, cp1252_undefined(c) ? '?' : cp1252_to_unicode(c));
     put_bytes(bytes);
 }
 
@@ -322,8 +322,10 @@ int input_read() {
             uint32_t code_point = 0;
             const int length = utf8_decode(sequence, &code_point);
             if (length > 0) {
+                // The C1 controls stand for the code page's undefined bytes,
+                // which are no text.
                 const int byte = cp1252_from_unicode(code_point);
-                if (byte >= 0) return byte;
+                if (byte >= 0 && !cp1252_undefined(static_cast<unsigned char>(byte))) return byte;
                 bell();
                 break;
             }
@@ -415,31 +417,13 @@ int run_command(const char* command) {
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    char shell[] = "sh";
-    char option[] = "-c";
-    std::string text(command);
-    char* argv[] = {shell, option, text.data(), nullptr};
+    SpawnOptions options;
+    options.default_interrupts = true;
     pid_t child = 0;
     int result = -1;
-    if (::posix_spawn(&child, "/bin/sh", nullptr, &attributes, argv, environ) == 0) {
-        int status = 0;
-        pid_t r;
-        while ((r = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
-        }
-        if (r == child && WIFEXITED(status)) result = WEXITSTATUS(status);
-    }
-    posix_spawnattr_destroy(&attributes);
+    int status = 0;
+    if (spawn_shell(command, options, &child) == 0 && spawn_wait(child, &status) == 0 && WIFEXITED(status))
+        result = WEXITSTATUS(status);
 
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);

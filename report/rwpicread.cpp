@@ -25,7 +25,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/libscreen.h"
-#include "foundation/littleendian.h"
+#include "platform/littleendian.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/pngimage.h"

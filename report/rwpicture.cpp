@@ -18,7 +18,7 @@
 #include <map>
 #include <vector>
 
-#include "foundation/littleendian.h"
+#include "platform/littleendian.h"
 #include "foundation/osfile.h"
 #include "props/objhdr.h"
 #include "report/rwwidgetprops.h"

@@ -7,6 +7,7 @@
 
 #include "foundation/install.h"
 #include "foundation/slib.h"
+#include "platform/dynlib.h"
 #include "sm_install.h"
 #include "sm_option.h"
 
@@ -170,6 +171,23 @@ TEST_F(SharedLibraries, InstallRefusesBadArguments) {
     EXPECT_EQ(sm_slib_install("slib_fix_nothing(i)", 1, 0), -1);
     slib_free_all();
     EXPECT_EQ(sm_slib_install("slib_fix_add(i,i)", 1, 0), -1);
+}
+
+TEST(LibraryNames, ActiveXControlsAreLookedUpAsLibrariesAre) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"hhctrl.ocx", {"libhhctrl.so", "hhctrl.so"}},
+        {"HHCTRL.OCX", {"libHHCTRL.so", "HHCTRL.so"}},
+        {"dir\\name.dll", {"dir/libname.so", "dir/name.so"}},
+        {"other.txt", {"other.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dynlib_candidates(c.name), c.want);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// The help viewer's stand-in: HtmlHelpA is recorded with its arguments and has
+// no other effect.
+#include <string>
+
+#include "winsys/win32.h"
+
+extern "C" __attribute__((visibility("default"))) HWND HtmlHelpA(HWND caller, LPCSTR file, UINT command,
+                                                                 DWORD_PTR data) {
+    (void)caller;
+    std::string arguments = file != nullptr ? std::string("\"") + file + "\"" : std::string("null");
+    arguments += ", " + std::to_string(command) + ", " + std::to_string(data);
+    winsys_record_call("HtmlHelpA", arguments.c_str());
+    return nullptr;
+}

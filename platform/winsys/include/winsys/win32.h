@@ -1,0 +1,8 @@
+// The window layer's programming interface: what the code written against the
+// Win32 interface includes. Each area has its own header.
+#pragma once
+
+#include "winsys/types.h"
+#include "winsys/user.h"
+#include "winsys/gdi.h"
+#include "winsys/kernel.h"

@@ -1,0 +1,427 @@
+// The state of the window layer: one world per process, made at the first call
+// with default options and replaced by winsys::reset. Every area keeps its
+// state here so that reset starts them all afresh in one place.
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winsys/testing.h"
+#include "winsys/win32.h"
+
+namespace ws {
+
+using winsys::Button;
+
+// ---- Handles ---------------------------------------------------------------------------
+//
+// A handle value holds the slot in bits 0-15, the slot's generation in bits
+// 16-27 and the family in bits 28-30; bit 31 is clear and family 0 is never
+// used, so no small integer is ever taken for a handle.
+
+inline constexpr uint32_t kFamilyUser = 1;    // windows, hooks, accelerator tables, cursors, resources
+inline constexpr uint32_t kFamilyGdi = 2;
+inline constexpr uint32_t kFamilyGlobal = 3;  // global memory
+inline constexpr uint32_t kFamilyDde = 4;
+inline constexpr uint32_t kFamilyImageList = 5;
+inline constexpr uint32_t kFamilyKernel = 6;  // modules, processes, monitors
+
+enum class Kind : uint8_t {
+    window, hook, accel, cursor, resource, module, process, global, monitor, printer, icon, imagelist,
+    // GDI objects (src/draw/objects.h)
+    region, brush, pen, bitmap, dc, palette, metafile, font,
+};
+
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    Kind kind;
+};
+
+class HandleTable {
+public:
+    explicit HandleTable(uint32_t family) : family_(family) {}
+    // Takes the object; returns its handle value.
+    uint32_t add(std::unique_ptr<Object> object);
+    // The live object of the kind behind the value, or null.
+    Object* get(uint32_t value, Kind kind) const;
+    template <class T>
+    T* get_as(uint32_t value, Kind kind) const { return static_cast<T*>(get(value, kind)); }
+    // Frees the slot (its generation moves on) and gives the object back.
+    std::unique_ptr<Object> remove(uint32_t value);
+    // The handle values of the live objects of a kind, in slot order.
+    std::vector<uint32_t> values(Kind kind) const;
+    void clear();
+
+private:
+    struct Slot {
+        uint16_t generation = 0;
+        std::unique_ptr<Object> object;
+    };
+    uint32_t family_;
+    std::vector<Slot> slots_;
+    std::vector<uint16_t> free_;
+};
+
+inline uint32_t value_of(const void* handle) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+    return v > 0x7FFFFFFFu ? 0 : static_cast<uint32_t>(v);
+}
+template <class H>
+H handle_of(uint32_t value) {
+    return reinterpret_cast<H>(static_cast<uintptr_t>(value));
+}
+
+// Extra class and window bytes hold words at byte offsets; an offset whose
+// word does not fit reads as nothing and changes nothing.
+template <class T>
+bool extra_read(const std::vector<uint8_t>& bytes, int offset, T* out) {
+    if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > bytes.size()) return false;
+    std::memcpy(out, bytes.data() + offset, sizeof(T));
+    return true;
+}
+template <class T>
+bool extra_write(std::vector<uint8_t>& bytes, int offset, T value) {
+    if (offset < 0 || static_cast<size_t>(offset) + sizeof(T) > bytes.size()) return false;
+    std::memcpy(bytes.data() + offset, &value, sizeof(T));
+    return true;
+}
+
+// ---- Classes and windows ------------------------------------------------------------------
+
+struct Class {
+    std::string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cls_extra = 0;
+    int wnd_extra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HICON icon_small = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH brush = nullptr;
+    std::string menu_name;
+    bool system = false;
+    std::vector<uint8_t> extra;
+    int windows = 0;
+};
+
+struct ScrollBar {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int track = 0;
+    UINT disabled = 0;  // ESB_ flags
+};
+
+struct Prop {
+    std::string name;  // empty for an atom
+    ATOM atom = 0;
+    HANDLE data = nullptr;
+};
+
+struct Window : Object {
+    Window() : Object(Kind::window) {}
+    HWND self = nullptr;
+    Class* cls = nullptr;
+    HWND parent = nullptr;  // the desktop for top-level windows
+    HWND owner = nullptr;
+    std::vector<HWND> children;  // z-order, top first
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    LONG_PTR id = 0;
+    HMENU menu = nullptr;
+    HINSTANCE instance = nullptr;
+    WNDPROC proc = nullptr;
+    std::string text;
+    std::vector<uint8_t> extra;
+    LONG_PTR user_data = 0;
+    RECT rect{};    // window rectangle in the parent's client coordinates
+    RECT client{};  // client rectangle, same coordinates
+    RECT normal{};  // the restored rectangle
+    POINT min_pos{-1, -1};
+    POINT max_pos{-1, -1};
+    std::vector<Prop> props;
+    ScrollBar hbar, vbar;
+    HICON small_icon = nullptr;
+    HICON big_icon = nullptr;
+    bool destroying = false;
+};
+
+// ---- Queue, timers, hooks, input ------------------------------------------------------------
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT period;
+    DWORD due;
+    TIMERPROC proc;
+};
+
+struct Hook : Object {
+    Hook() : Object(Kind::hook) {}
+    HHOOK self = nullptr;
+    int id = 0;
+    HOOKPROC proc = nullptr;
+};
+
+struct AccelTable : Object {
+    AccelTable() : Object(Kind::accel) {}
+    std::vector<ACCEL> entries;
+};
+
+struct Cursor : Object {
+    Cursor() : Object(Kind::cursor) {}
+    std::string name;
+};
+
+// Raw input from a script step, turned into a message when the queue takes it.
+struct InputEvent {
+    enum Type { key_down, key_up, character, mouse_move, button_down, button_up, wheel } type;
+    int vk = 0;
+    int ch = 0;
+    Button button = Button::left;
+    int notches = 0;
+    POINT point{0, 0};
+    DWORD time = 0;
+};
+
+struct Caret {
+    HWND owner = nullptr;
+    int width = 0;
+    int height = 0;
+    POINT pos{0, 0};
+    int hide_count = 1;
+};
+
+struct ClickMemory {
+    HWND hwnd = nullptr;
+    UINT message = 0;  // the button-down message
+    DWORD time = 0;
+    POINT point{0, 0};
+    bool valid = false;
+};
+
+// ---- Kernel objects --------------------------------------------------------------------
+
+struct GlobalBlock : Object {
+    GlobalBlock() : Object(Kind::global) {}
+    std::vector<uint8_t> bytes;
+    UINT flags = 0;
+    int locks = 0;
+};
+
+struct Module : Object {
+    Module() : Object(Kind::module) {}
+    void* library = nullptr;  // dlopen handle; the program's own for the main module
+    std::string name;
+    int loads = 0;
+    bool main = false;
+};
+
+struct Resource : Object {
+    Resource() : Object(Kind::resource) {}
+    HMODULE module = nullptr;
+    std::string type;  // "#n" for a number
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+struct Process : Object {
+    Process() : Object(Kind::process) {}
+    int pid = 0;
+    bool exited = false;
+    int code = 0;
+};
+
+struct Monitor : Object {
+    Monitor() : Object(Kind::monitor) {}
+    RECT rect{};
+    bool primary = false;
+};
+
+// ---- The world ----------------------------------------------------------------------
+
+struct World {
+    winsys::WorldOptions options;
+    bool tested = false;  // reset was called: a test drives this world
+    HandleTable user{kFamilyUser};
+    HandleTable global{kFamilyGlobal};
+    HandleTable kernel{kFamilyKernel};
+    HandleTable gdi{kFamilyGdi};
+    HandleTable image_lists{kFamilyImageList};
+    std::vector<HGDIOBJ> stock;  // by stock object number, made when first asked for
+
+    std::vector<std::unique_ptr<Class>> classes;
+    std::vector<std::string> atoms;  // atom 0xC000 + index; empty when deleted
+    HWND desktop = nullptr;
+    std::vector<HMONITOR> monitors;
+    HMODULE main_module = nullptr;
+
+    // Queue.
+    std::deque<MSG> posted;
+    bool quit = false;
+    int quit_code = 0;
+    std::deque<InputEvent> input;
+    bool has_cooked = false;
+    MSG cooked{};
+    DWORD message_time = 0;
+    POINT message_pos{0, 0};
+    int send_depth = 0;
+
+    std::vector<Timer> timers;
+    UINT_PTR next_thread_timer = 1;
+    std::vector<HHOOK> filters;  // newest first
+
+    // Input state.
+    BYTE keys[256]{};        // as of the last message taken
+    BYTE async_keys[256]{};  // as of now
+    BYTE input_keys[256]{};  // as of the input event being turned into a message
+    int cursor_shown = 0;
+    POINT cursor{0, 0};
+    bool clipped = false;
+    RECT clip{};
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    bool app_active = false;
+    HWND away_focus = nullptr;
+    HWND away_active = nullptr;
+    ClickMemory last_click;
+    HCURSOR current_cursor = nullptr;
+    Caret caret;
+
+    // Clock.
+    DWORD clock = 0;
+    bool real_clock = false;
+    uint64_t real_start = 0;
+
+    // Script.
+    std::deque<winsys::Step> steps;
+    DWORD last_step_time = 0;
+    int idle_failures = 0;
+    bool script_failed = false;
+    bool real_input_checked = false;
+    std::function<void(const std::string&)> failure_handler;
+
+    // Recorded calls.
+    std::vector<winsys::MessageBoxCall> boxes;
+    std::vector<winsys::RecordedCall> calls;
+    int beeps = 0;
+
+    // Spy: every message each window received, by handle value.
+    bool spy_on = false;
+    std::vector<std::pair<uint32_t, winsys::SpyEntry>> spy;
+
+    std::string world_dir;
+    bool world_dir_temporary = false;
+    DWORD last_error = 0;
+};
+
+World& world();
+
+// ---- Shared helpers between the areas -----------------------------------------------------------
+
+Window* window_of(HWND hwnd);
+Window* window_or_desktop(HWND hwnd);  // null means the desktop
+bool is_top_level(const Window* w);
+HWND top_level_of(HWND hwnd);
+bool is_descendant(HWND ancestor, HWND hwnd);
+// Window rectangle and client rectangle in screen coordinates.
+RECT screen_rect(const Window* w);
+RECT screen_client(const Window* w);
+// Where the window's client origin lies on the screen.
+POINT client_origin(const Window* w);
+// Calls the window procedure through the spy.
+LRESULT deliver(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Class lookup: the instance's own, then global, then system classes.
+Class* find_class(std::string_view name, HINSTANCE instance);
+Class* class_by_name(LPCSTR name, HINSTANCE instance);
+void register_system_class(const WNDCLASSEXA& wc);
+bool equal_nocase(std::string_view a, std::string_view b);
+
+// Frame widths and the non-client rule, for a style.
+struct Frame {
+    int left, top, right, bottom;
+};
+Frame frame_of(DWORD style, DWORD ex_style, bool menu);
+// Recomputes the client rectangle through WM_NCCALCSIZE.
+void calc_client(Window* w);
+// Applies the scroll-bar rule; true when a bar was shown or hidden.
+void update_scroll_frame(Window* w);
+int frame_width(DWORD style, DWORD ex_style);
+LRESULT default_hit_test(Window* w, POINT screen_point);
+void default_min_max(Window* w, MINMAXINFO* info);
+RECT default_client(const Window* w, const RECT& rect);
+void default_pos_changed(HWND hwnd, const WINDOWPOS* wp);
+void send_size_and_move(HWND hwnd);
+void set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT flags);
+void unlink_child(Window* parent, HWND child);
+
+// Input and focus, as destruction and the queue need them.
+void activate(HWND hwnd, WPARAM how);
+void forget_window(HWND hwnd);  // focus, capture, activation, caret move on
+void activate_other(HWND hwnd);  // activation moves from a window going away
+void kill_window_timers(HWND hwnd);
+bool take_input(MSG* out, HWND filter, UINT first, UINT last, bool remove);
+void update_key_state(const MSG& msg);
+bool due_timer(MSG* out, HWND filter, UINT first, UINT last, bool remove);
+DWORD next_timer_due(bool* any);
+HCURSOR standard_cursor(LPCSTR id);
+const char* cursor_name_of(HCURSOR cursor);
+
+// Painting (src/draw/paint.cpp): surfaces and update regions follow the
+// windows, and the queue asks for a window to paint.
+void draw_reset();
+void draw_forget(HWND hwnd);
+void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible);
+bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
+// Draws the frame, caption and scroll bars; active_state 1 or 0 draws the
+// caption so, -1 as the window's activation is.
+void draw_nonclient(HWND hwnd, int active_state = -1);
+// The non-client area needs drawing at the next paint.
+void frame_changed(HWND hwnd);
+
+// The bytes from a pointer to the end of the global memory block holding it;
+// false when no block holds it.
+bool global_bounds(const void* pointer, size_t* available);
+
+// Watched runs (src/harness/png.cpp): pictures at idle and on request;
+// whether surfaces were drawn on since the last ask (src/draw/paint.cpp).
+void shots_at_idle();
+void take_shot();
+bool surfaces_changed(bool clear);
+
+// Clock.
+DWORD now();
+void set_clock(DWORD ms);
+void start_real_clock();
+
+// Harness.
+void report_failure(const std::string& text);
+// Called when GetMessage or WaitMessage finds nothing: runs the next step,
+// moves the clock to the next timer, waits on real input, or handles the
+// failure of a wait with nothing left.
+void wait_idle();
+void run_step(const winsys::Step& step);
+// Queues the raw input of a script step.
+void queue_key(int vk, bool down);
+void queue_char(int ch);
+void queue_mouse(InputEvent::Type type, POINT screen_point, Button button, int notches);
+// The virtual key and Shift that type a character on the US layout; false for
+// a character no key types.
+bool key_for_char(unsigned char ch, int* vk, bool* shift);
+void switch_app(winsys::App app);
+
+void record_call(const std::string& what, const std::string& arguments);
+std::string format_text(const char* text);
+
+}  // namespace ws

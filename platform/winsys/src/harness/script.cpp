@@ -1,0 +1,439 @@
+// Scripts: the steps a test builds in code, and the text form that reads the
+// same steps one per line (from WINSYS_SCRIPT, a terminal or a test).
+//
+// The text form reads outside text, so every token is checked: numbers must be
+// whole decimal numbers in range, texts must be closed quotes, a path must be
+// made of well-formed elements, and a line with anything left over is refused
+// with an error naming the line.
+#include <cctype>
+#include <charconv>
+
+#include "core/world.h"
+#include "harness/path.h"
+
+namespace winsys {
+
+namespace {
+
+Step& add(Script& s, StepKind kind) {
+    s.steps.emplace_back();
+    s.steps.back().kind = kind;
+    return s.steps.back();
+}
+
+}  // namespace
+
+Script& Script::type(std::string text) {
+    add(*this, StepKind::type).text = std::move(text);
+    return *this;
+}
+
+Script& Script::key(int vk, unsigned mods) {
+    Step& s = add(*this, StepKind::key);
+    s.vk = vk;
+    s.mods = mods;
+    return *this;
+}
+
+namespace {
+Script& mouse(Script& script, StepKind kind, Where where, Button button, unsigned mods) {
+    Step& s = add(script, kind);
+    s.where = std::move(where);
+    s.button = button;
+    s.mods = mods;
+    return script;
+}
+}  // namespace
+
+Script& Script::click(Where where, Button button, unsigned mods) {
+    return mouse(*this, StepKind::click, std::move(where), button, mods);
+}
+Script& Script::double_click(Where where, Button button, unsigned mods) {
+    return mouse(*this, StepKind::double_click, std::move(where), button, mods);
+}
+Script& Script::press(Where where, Button button, unsigned mods) {
+    return mouse(*this, StepKind::press, std::move(where), button, mods);
+}
+Script& Script::release(Where where, Button button, unsigned mods) {
+    return mouse(*this, StepKind::release, std::move(where), button, mods);
+}
+Script& Script::move_mouse(Where where) { return mouse(*this, StepKind::move_mouse, std::move(where), Button::left, 0); }
+
+Script& Script::drag(Where from, Where to, int steps, Button button, unsigned mods) {
+    mouse(*this, StepKind::drag, std::move(from), button, mods);
+    this->steps.back().to = std::move(to);
+    this->steps.back().steps = steps < 1 ? 1 : steps;
+    return *this;
+}
+
+Script& Script::wheel(Where where, int notches) {
+    mouse(*this, StepKind::wheel, std::move(where), Button::left, 0);
+    this->steps.back().amount = notches;
+    return *this;
+}
+
+Script& Script::resize(Where window, int width, int height) {
+    Step& s = add(*this, StepKind::resize);
+    s.where = std::move(window);
+    s.x = width;
+    s.y = height;
+    return *this;
+}
+
+Script& Script::move(Where window, int x, int y) {
+    Step& s = add(*this, StepKind::move);
+    s.where = std::move(window);
+    s.x = x;
+    s.y = y;
+    return *this;
+}
+
+Script& Script::close(Where window) {
+    add(*this, StepKind::close).where = std::move(window);
+    return *this;
+}
+
+Script& Script::switch_app(App app) {
+    add(*this, StepKind::switch_app).app = app;
+    return *this;
+}
+
+Script& Script::end_session() {
+    add(*this, StepKind::end_session);
+    return *this;
+}
+
+Script& Script::wait(DWORD ms) {
+    add(*this, StepKind::wait).after = ms;
+    return *this;
+}
+
+Script& Script::check(std::function<void()> fn) {
+    add(*this, StepKind::check).check = std::move(fn);
+    return *this;
+}
+
+Script& Script::snapshot(std::string name) {
+    add(*this, StepKind::snapshot).text = std::move(name);
+    return *this;
+}
+
+Script& Script::after(DWORD ms) {
+    if (!steps.empty()) steps.back().after = ms;
+    return *this;
+}
+
+// ---- The text form ---------------------------------------------------------------------
+
+namespace {
+
+struct KeyName {
+    const char* name;
+    int vk;
+};
+constexpr KeyName kKeyNames[] = {
+    {"tab", VK_TAB},          {"enter", VK_RETURN},     {"return", VK_RETURN},   {"escape", VK_ESCAPE},
+    {"esc", VK_ESCAPE},       {"backspace", VK_BACK},   {"back", VK_BACK},       {"delete", VK_DELETE},
+    {"del", VK_DELETE},       {"insert", VK_INSERT},    {"ins", VK_INSERT},      {"home", VK_HOME},
+    {"end", VK_END},          {"pageup", VK_PRIOR},     {"prior", VK_PRIOR},     {"pagedown", VK_NEXT},
+    {"next", VK_NEXT},        {"left", VK_LEFT},        {"right", VK_RIGHT},     {"up", VK_UP},
+    {"down", VK_DOWN},        {"space", VK_SPACE},      {"capslock", VK_CAPITAL}, {"caps", VK_CAPITAL},
+    {"numlock", VK_NUMLOCK},  {"scrolllock", VK_SCROLL}, {"shift", VK_SHIFT},    {"ctrl", VK_CONTROL},
+    {"control", VK_CONTROL},  {"alt", VK_MENU},         {"menu", VK_MENU},       {"apps", VK_APPS},
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool parse_int(std::string_view s, int* out) {
+    if (s.empty()) return false;
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, *out);
+    return ec == std::errc() && p == end;
+}
+
+bool parse_key(std::string_view token, int* vk) {
+    std::string name = lower(token);
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        *vk = std::toupper(static_cast<unsigned char>(name[0]));
+        return true;
+    }
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        int n = 0;
+        if (parse_int(std::string_view(name).substr(1), &n) && n >= 1 && n <= 24) {
+            *vk = VK_F1 + n - 1;
+            return true;
+        }
+    }
+    for (const KeyName& k : kKeyNames)
+        if (name == k.name) {
+            *vk = k.vk;
+            return true;
+        }
+    return false;
+}
+
+bool parse_modifier(std::string_view token, unsigned* mods) {
+    std::string name = lower(token);
+    if (name == "shift") *mods |= kShift;
+    else if (name == "ctrl" || name == "control") *mods |= kCtrl;
+    else if (name == "alt") *mods |= kAlt;
+    else return false;
+    return true;
+}
+
+bool parse_button(std::string_view token, Button* button) {
+    std::string name = lower(token);
+    if (name == "left") *button = Button::left;
+    else if (name == "right") *button = Button::right;
+    else if (name == "middle") *button = Button::middle;
+    else return false;
+    return true;
+}
+
+// Splits a line into tokens at blanks outside double quotes; a quote's
+// backslash escapes the next character. False for an unclosed quote.
+bool tokenize(std::string_view line, std::vector<std::string>* tokens) {
+    std::string token;
+    bool quoted = false, have = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quoted) {
+            token.push_back(c);
+            if (c == '\\' && i + 1 < line.size()) token.push_back(line[++i]);
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (have) tokens->push_back(std::move(token));
+            token.clear();
+            have = false;
+            continue;
+        }
+        if (c == '"') quoted = true;
+        token.push_back(c);
+        have = true;
+    }
+    if (quoted) return false;
+    if (have) tokens->push_back(std::move(token));
+    return true;
+}
+
+// A whole quoted token without its quotes and escapes.
+bool unquote(std::string_view token, std::string* out) {
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
+    out->clear();
+    for (size_t i = 1; i + 1 < token.size(); ++i) {
+        char c = token[i];
+        if (c == '\\') {
+            if (i + 2 >= token.size()) return false;
+            c = token[++i];
+            if (c == 'n') c = '\n';
+            else if (c == 't') c = '\t';
+        }
+        out->push_back(c);
+    }
+    return true;
+}
+
+class LineReader {
+public:
+    explicit LineReader(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
+    bool done() const { return at_ >= tokens_.size(); }
+    const std::string& peek() const { return tokens_[at_]; }
+    std::string take() { return tokens_[at_++]; }
+    bool take_int(int* out) {
+        if (done() || !parse_int(peek(), out)) return false;
+        ++at_;
+        return true;
+    }
+    size_t left() const { return tokens_.size() - at_; }
+
+private:
+    std::vector<std::string> tokens_;
+    size_t at_ = 1;
+};
+
+bool is_int(std::string_view s) {
+    int v = 0;
+    return parse_int(s, &v);
+}
+
+// <x> <y>, or <path> [<x> <y>]; a path is never a bare number.
+bool read_where(LineReader& r, Where* out, bool point_allowed_after_path) {
+    if (r.done()) return false;
+    if (is_int(r.peek())) {
+        int x = 0, y = 0;
+        if (!r.take_int(&x) || !r.take_int(&y)) return false;
+        *out = Where(x, y);
+        return true;
+    }
+    std::string path = r.take();
+    if (!ws::path_valid(path)) return false;
+    *out = Where(path);
+    if (point_allowed_after_path && r.left() >= 2 && is_int(r.peek())) {
+        int x = 0, y = 0;
+        if (!r.take_int(&x) || !r.take_int(&y)) return false;
+        out->point = {x, y};
+        out->has_point = true;
+    }
+    return true;
+}
+
+bool read_button_and_mods(LineReader& r, Step* s) {
+    while (!r.done()) {
+        std::string t = r.take();
+        if (!parse_button(t, &s->button) && !parse_modifier(t, &s->mods)) return false;
+    }
+    return true;
+}
+
+// Reads one line's step; false with *why set when it cannot.
+bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
+    // A trailing "after <ms>" delays any step.
+    if (tokens.size() >= 3 && lower(tokens[tokens.size() - 2]) == "after") {
+        int ms = 0;
+        if (!parse_int(tokens.back(), &ms) || ms < 0) {
+            *why = "bad delay \"" + tokens.back() + "\"";
+            return false;
+        }
+        s->after = static_cast<DWORD>(ms);
+        tokens.resize(tokens.size() - 2);
+    }
+    const std::string name = lower(tokens[0]);
+    LineReader r(tokens);
+    auto fail = [&](const std::string& text) {
+        *why = text;
+        return false;
+    };
+    if (name == "type") {
+        if (r.left() != 1 || !unquote(r.peek(), &s->text)) return fail("type takes one quoted text");
+        s->kind = StepKind::type;
+        return true;
+    }
+    if (name == "key") {
+        s->kind = StepKind::key;
+        if (r.done() || !parse_key(r.peek(), &s->vk)) return fail("unknown key");
+        r.take();
+        while (!r.done())
+            if (!parse_modifier(r.take(), &s->mods)) return fail("unknown modifier");
+        return true;
+    }
+    struct MouseStep {
+        const char* name;
+        StepKind kind;
+    };
+    static const MouseStep kMouse[] = {
+        {"click", StepKind::click},         {"double_click", StepKind::double_click}, {"press", StepKind::press},
+        {"release", StepKind::release},     {"move_mouse", StepKind::move_mouse},
+    };
+    for (const MouseStep& m : kMouse) {
+        if (name != m.name) continue;
+        s->kind = m.kind;
+        if (!read_where(r, &s->where, true)) return fail("bad place");
+        if (!read_button_and_mods(r, s)) return fail("unknown button or modifier");
+        return true;
+    }
+    if (name == "drag") {
+        s->kind = StepKind::drag;
+        if (!read_where(r, &s->where, true) || !read_where(r, &s->to, true)) return fail("bad place");
+        if (!r.done() && lower(r.peek()) == "steps") {
+            r.take();
+            if (!r.take_int(&s->steps) || s->steps < 1 || s->steps > 1000) return fail("bad step count");
+        }
+        if (!read_button_and_mods(r, s)) return fail("unknown button or modifier");
+        return true;
+    }
+    if (name == "wheel") {
+        s->kind = StepKind::wheel;
+        if (r.done()) return fail("wheel takes a place and notches");
+        if (is_int(r.peek())) {
+            if (!read_where(r, &s->where, false)) return fail("bad place");
+        } else {
+            if (!read_where(r, &s->where, false)) return fail("bad place");
+            if (r.left() == 3) {
+                int x = 0, y = 0;
+                r.take_int(&x);
+                r.take_int(&y);
+                s->where.point = {x, y};
+                s->where.has_point = true;
+            }
+        }
+        if (!r.take_int(&s->amount) || !r.done()) return fail("wheel takes a place and notches");
+        return true;
+    }
+    if (name == "resize" || name == "move") {
+        s->kind = name == "resize" ? StepKind::resize : StepKind::move;
+        if (!read_where(r, &s->where, false) || !s->where.path.size()) return fail("a window path is needed");
+        if (!r.take_int(&s->x) || !r.take_int(&s->y) || !r.done()) return fail("two numbers are needed");
+        if (s->kind == StepKind::resize && (s->x < 0 || s->y < 0)) return fail("a size is never negative");
+        return true;
+    }
+    if (name == "close") {
+        s->kind = StepKind::close;
+        if (!read_where(r, &s->where, false) || s->where.path.empty() || !r.done()) return fail("a window path is needed");
+        return true;
+    }
+    if (name == "switch_app") {
+        s->kind = StepKind::switch_app;
+        const std::string to = r.done() ? "" : lower(r.take());
+        if (to == "away") s->app = App::away;
+        else if (to == "back") s->app = App::back;
+        else return fail("switch_app takes away or back");
+        return r.done() ? true : fail("too many words");
+    }
+    if (name == "end_session") {
+        s->kind = StepKind::end_session;
+        return r.done() ? true : fail("too many words");
+    }
+    if (name == "snap") {
+        s->kind = StepKind::snapshot;
+        if (r.left() != 1 || !ws::path_valid(r.peek())) return fail("snap takes a name");
+        s->text = r.take();
+        return true;
+    }
+    if (name == "wait") {
+        int ms = 0;
+        if (!r.take_int(&ms) || ms < 0 || !r.done()) return fail("wait takes milliseconds");
+        s->kind = StepKind::wait;
+        s->after += static_cast<DWORD>(ms);
+        return true;
+    }
+    return fail("unknown step \"" + tokens[0] + "\"");
+}
+
+}  // namespace
+
+bool parse_script(std::string_view text, Script* out, std::string* error) {
+    Script result;
+    int number = 0;
+    while (!text.empty()) {
+        const size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        ++number;
+        std::vector<std::string> tokens;
+        std::string why;
+        if (!tokenize(line, &tokens)) {
+            why = "unclosed quote";
+        } else if (tokens.empty() || tokens[0][0] == ';') {
+            continue;
+        } else {
+            Step step;
+            step.line = number;
+            if (parse_line(std::move(tokens), &step, &why)) {
+                result.steps.push_back(std::move(step));
+                continue;
+            }
+        }
+        if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    }
+    if (out != nullptr) out->steps.insert(out->steps.end(), result.steps.begin(), result.steps.end());
+    return true;
+}
+
+}  // namespace winsys

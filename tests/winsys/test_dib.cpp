@@ -1,0 +1,203 @@
+// Device-independent bitmaps: one two-colour picture stored at every depth and
+// row order gives the same pixels; damaged and unknown ones are refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "support/winsys_harness.h"
+
+namespace {
+
+constexpr COLORREF kA = RGB(255, 0, 0), kB = RGB(0, 0, 255);
+// The picture, top row first: A B A / B A B.
+bool is_b(int x, int y) { return (x + y) % 2 == 1; }
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// A packed bitmap (header, masks, colour table, rows) of the picture.
+std::vector<uint8_t> make_dib(int bits, bool top_down, bool masks565, size_t* header_bytes) {
+    const int width = 3, height = 2;
+    std::vector<uint8_t> out;
+    put32(out, 40);
+    put32(out, width);
+    put32(out, static_cast<uint32_t>(top_down ? -height : height));
+    put16(out, 1);
+    put16(out, static_cast<uint32_t>(bits));
+    put32(out, masks565 ? BI_BITFIELDS : BI_RGB);
+    for (int i = 0; i < 5; ++i) put32(out, 0);
+    if (masks565) {
+        put32(out, 0xF800);
+        put32(out, 0x07E0);
+        put32(out, 0x001F);
+    }
+    if (bits <= 8) {
+        const int colours = 1 << bits;
+        for (int i = 0; i < colours; ++i) {
+            const COLORREF c = i == 1 ? kB : i == 0 ? kA : RGB(9, 9, 9);
+            out.push_back(GetBValue(c));
+            out.push_back(GetGValue(c));
+            out.push_back(GetRValue(c));
+            out.push_back(0);
+        }
+    }
+    *header_bytes = out.size();
+    const size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32) * 4;
+    for (int stored = 0; stored < height; ++stored) {
+        const int y = top_down ? stored : height - 1 - stored;
+        std::vector<uint8_t> row(stride, 0);
+        for (int x = 0; x < width; ++x) {
+            const bool b = is_b(x, y);
+            const COLORREF c = b ? kB : kA;
+            switch (bits) {
+                case 1: case 4: case 8:
+                    row[static_cast<size_t>(x * bits / 8)] |= static_cast<uint8_t>((b ? 1 : 0) << (8 - bits - (x * bits) % 8));
+                    break;
+                case 16: {
+                    const uint32_t r = GetRValue(c) >> 3, g = GetGValue(c), bl = GetBValue(c) >> 3;
+                    const uint32_t v = masks565 ? (r << 11) | ((g >> 2) << 5) | bl : (r << 10) | ((g >> 3) << 5) | bl;
+                    row[static_cast<size_t>(2 * x)] = static_cast<uint8_t>(v);
+                    row[static_cast<size_t>(2 * x + 1)] = static_cast<uint8_t>(v >> 8);
+                    break;
+                }
+                default: {
+                    const size_t at = static_cast<size_t>(x) * static_cast<size_t>(bits / 8);
+                    row[at] = GetBValue(c);
+                    row[at + 1] = GetGValue(c);
+                    row[at + 2] = GetRValue(c);
+                    break;
+                }
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+class Dibs : public ::testing::Test {
+protected:
+    void SetUp() override { winsys_test_reset(); }
+};
+
+TEST_F(Dibs, EveryDepthAndRowOrderGivesTheSamePixels) {
+    struct Case {
+        int bits;
+        bool masks565;
+    };
+    const Case cases[] = {{1, false}, {4, false}, {8, false}, {16, false}, {16, true}, {24, false}, {32, false}};
+    for (const Case& c : cases)
+        for (bool top_down : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.bits) + (c.masks565 ? " 5-6-5" : "") + (top_down ? " top-down" : " bottom-up"));
+            size_t header = 0;
+            std::vector<uint8_t> dib = make_dib(c.bits, top_down, c.masks565, &header);
+            const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+            HDC direct = winsys_canvas(3, 2), stretched = winsys_canvas(3, 2), doubled = winsys_canvas(6, 4);
+            EXPECT_EQ(SetDIBitsToDevice(direct, 0, 0, 3, 2, 0, 0, 0, 2, dib.data() + header, info, DIB_RGB_COLORS), 2);
+            EXPECT_EQ(StretchDIBits(stretched, 0, 0, 3, 2, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY), 2);
+            StretchDIBits(doubled, 0, 0, 6, 4, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x) {
+                    const COLORREF want = is_b(x, y) ? kB : kA;
+                    EXPECT_EQ(GetPixel(direct, x, y), want) << x << "," << y;
+                    EXPECT_EQ(GetPixel(stretched, x, y), want) << x << "," << y;
+                    for (int d = 0; d < 4; ++d) EXPECT_EQ(GetPixel(doubled, 2 * x + d % 2, 2 * y + d / 2), want);
+                }
+            DeleteDC(direct);
+            DeleteDC(stretched);
+            DeleteDC(doubled);
+        }
+}
+
+TEST_F(Dibs, GetDIBitsGivesBottomUpRowsPaddedToFourBytes) {
+    size_t header = 0;
+    std::vector<uint8_t> dib = make_dib(24, false, false, &header);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    HBITMAP bitmap = CreateDIBitmap(nullptr, &info->bmiHeader, CBM_INIT, dib.data() + header, info, DIB_RGB_COLORS);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAPINFO out{};
+    out.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    out.bmiHeader.biWidth = 3;
+    out.bmiHeader.biHeight = 2;
+    out.bmiHeader.biPlanes = 1;
+    out.bmiHeader.biBitCount = 24;
+    std::vector<uint8_t> rows(24, 0xEE);
+    EXPECT_EQ(GetDIBits(nullptr, bitmap, 0, 2, rows.data(), &out, DIB_RGB_COLORS), 2);
+    // The same bytes the picture was stored with, bottom-up with padding.
+    EXPECT_EQ(rows, std::vector<uint8_t>(dib.begin() + static_cast<long>(header), dib.end()));
+    // A bitmap made from the picture blits the same pixels.
+    HDC source = CreateCompatibleDC(nullptr);
+    SelectObject(source, bitmap);
+    HDC dest = winsys_canvas(3, 2);
+    BitBlt(dest, 0, 0, 3, 2, source, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(dest, 1, 0), kB);
+    EXPECT_EQ(GetPixel(dest, 1, 1), kA);
+}
+
+TEST_F(Dibs, DamagedOrUnknownBitmapsAreRefused) {
+    size_t header = 0;
+    const std::vector<uint8_t> good = make_dib(8, false, false, &header);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"bit count 2", [](std::vector<uint8_t>& d) { d[14] = 2; }},
+        {"a core header", [](std::vector<uint8_t>& d) { d[0] = 12; }},
+        {"more colours than the depth has", [](std::vector<uint8_t>& d) { d[32] = 0x01; d[33] = 0x01; }},
+        {"no width", [](std::vector<uint8_t>& d) { std::memset(&d[4], 0, 4); }},
+        {"run-length compression", [](std::vector<uint8_t>& d) { d[16] = BI_RLE8; }},
+        {"bits cut short", [](std::vector<uint8_t>& d) { d.resize(d.size() - 1); }},
+        {"colour table cut short", [](std::vector<uint8_t>& d) { d.resize(100); }},
+        {"a huge height", [](std::vector<uint8_t>& d) { d[11] = 0x7F; }},
+        {"no bits after the header", [header](std::vector<uint8_t>& d) { d.resize(header); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        // A packed bitmap in global memory, as the clipboard holds one.
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        auto* p = static_cast<uint8_t*>(GlobalLock(block));
+        std::memcpy(p, bytes.data(), bytes.size());
+        HDC dc = winsys_canvas(3, 2);
+        const size_t at = std::min(header, bytes.size());
+        EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 3, 2, 0, 0, 0, 2, p + at, reinterpret_cast<const BITMAPINFO*>(p),
+                                    DIB_RGB_COLORS),
+                  0);
+        GlobalUnlock(block);
+        GlobalFree(block);
+        DeleteDC(dc);
+    }
+}
+
+TEST_F(Dibs, BitmapResourcesAndTheCheckBoxes) {
+    size_t header = 0;
+    std::vector<uint8_t> dib = make_dib(24, false, false, &header);
+    HMODULE self = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(winsys_resource_add(self, RT_BITMAP, "logo", dib.data(), dib.size()));
+    HBITMAP logo = LoadBitmapA(self, "logo");
+    ASSERT_NE(logo, nullptr);
+    BITMAP info{};
+    GetObjectA(logo, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    ASSERT_TRUE(winsys_resource_add(self, RT_BITMAP, "cut", dib.data(), dib.size() - 4));
+    EXPECT_EQ(LoadBitmapA(self, "cut"), nullptr);
+    EXPECT_EQ(LoadBitmapA(self, "missing"), nullptr);
+
+    HBITMAP check = LoadBitmapA(nullptr, MAKEINTRESOURCE(OBM_CHECK));
+    ASSERT_NE(check, nullptr);
+    GetObjectA(check, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth % 4, 0);
+    EXPECT_EQ(info.bmWidth / 4, info.bmHeight);
+    EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCE(32754)), nullptr);
+}
+
+}  // namespace
