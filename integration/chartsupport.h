@@ -1,0 +1,23 @@
+// Chart support: the chart library loaded and started on demand, charts drawn
+// through it, charts following the fields they draw from, and the chart
+// library closed at process exit. The presentation layer's view of it is
+// pi/pichart.h.
+//
+// One thread.
+#pragma once
+
+#include "pi/pichart.h"
+
+// Registers the exit routine that ends the chart library and unloads it.
+void chart_close_at_exit_register();
+// The exit routine: while chart support runs, End ("End/Exit"); then the
+// library is unloaded.
+void chart_library_close();
+// The chart hook chart support installs into the presentation layer.
+void chart_hook(int operation, int value, void* object);
+// Reports a negative library result r of an operation:
+// "sm_ChartWarning: chart <name> failed: r" on the error output.
+void chart_warn(int result, const char* name);
+// Gives a chart box a chart file to draw from (null: none): 0, -2 for a box
+// that is not a chart, -14 for a format other than the library's own.
+int chart_set_file(BoxObject* box, const char* file, const char* format);
