@@ -7,9 +7,14 @@
 // the run.
 #include "integration/chartsupport.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "integration/chartrec.h"
 #include "pi/pihooks.h"
@@ -17,7 +22,9 @@
 #include "platform/dynlib.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_msg.h"
+#include "sm_rw.h"
 #include "sm_window.h"
 
 namespace {
@@ -113,6 +120,307 @@ bool chart_uses(const ChartData& data, ObjectId field_id, const char* value) {
     return false;
 }
 
+// ---- Drawing ----------------------------------------------------------------------------
+
+constexpr int kCtlColourTriples = 4615;
+constexpr int kCtlGraphColours = 5120;
+constexpr const char* kEmptyItem = ".000012312";
+
+// A colour as three 16-bit components.
+struct Rgb {
+    unsigned red, green, blue;
+};
+// The default application colours, in the order of the EGA palette.
+constexpr Rgb kDefaultColours[16] = {
+    {0, 0, 0},                {0, 0, 0xA8A8},           {0, 0xA8A8, 0},           {0, 0xA8A8, 0xA8A8},
+    {0xA8A8, 0, 0},           {0xA8A8, 0, 0xA8A8},      {0xA8A8, 0x5454, 0},      {0xA8A8, 0xA8A8, 0xA8A8},
+    {0x5454, 0x5454, 0x5454}, {0x5454, 0x5454, 0xFFFF}, {0x5454, 0xFFFF, 0x5454}, {0x5454, 0xFFFF, 0xFFFF},
+    {0xFFFF, 0x5454, 0x5454}, {0xFFFF, 0x5454, 0xFFFF}, {0xFFFF, 0xFFFF, 0x5454}, {0xFFFF, 0xFFFF, 0xFFFF},
+};
+// The colours of charts drawn for reports: black, fourteen greys, white.
+constexpr unsigned kFixedGreys[16] = {0,      0x2000, 0x2762, 0x2EC5, 0x3627, 0x3D8A, 0x44EC, 0x4C4E,
+                                      0x53B1, 0x5B13, 0x6275, 0x6978, 0x713A, 0x789D, 0x7FFF, 0xFFFF};
+// Application colours of pie segments, and of data sets with fixed colours.
+constexpr int kColourCycle[12] = {4, 11, 14, 13, 1, 3, 12, 2, 9, 5, 10, 7};
+
+// The application colour table, loaded once.
+const std::vector<Rgb>& app_colours() {
+    static std::vector<Rgb> table;
+    if (!table.empty()) return table;
+    table.assign(std::begin(kDefaultColours), std::end(kDefaultColours));
+    if (ControlHook control = xi_control_hook()) {
+        uint16_t triples[48] = {};
+        if (control(kCtlColourTriples, 16, triples) >= 0) {
+            for (size_t i = 0; i < 16; ++i) table[i] = {triples[3 * i], triples[3 * i + 1], triples[3 * i + 2]};
+        }
+    }
+    return table;
+}
+
+int slot_of(int colour) { return STI32_DATA_SLOT_FIRST + (colour & 15); }
+
+// The library's constant of an internal code, -1 without one.
+int mapped(int code) {
+    for (const Sti32CodePair& pair : STI32_CODES) {
+        if (pair.code == code) return pair.constant;
+    }
+    return -1;
+}
+
+// A size given as text, times 10 and truncated.
+int tenths(const std::string& text) { return static_cast<int>(std::strtod(text.c_str(), nullptr) * 10); }
+
+int call_ints(int ordinal, const char* name, std::initializer_list<int> arguments) {
+    int a[9] = {};
+    size_t k = 0;
+    for (const int value : arguments) a[k++] = value;
+    auto* op = reinterpret_cast<Sti32Ints>(entry(ordinal));
+    const int result = op != nullptr ? op(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]) : -1;
+    chart_warn(result, name);
+    return result;
+}
+
+int call_list(int ordinal, const char* name, const std::vector<std::string>& texts) {
+    std::vector<const char*> pointers;
+    for (const std::string& text : texts) pointers.push_back(text.c_str());
+    auto* op = reinterpret_cast<Sti32List>(entry(ordinal));
+    const int result = op != nullptr ? op(static_cast<int>(pointers.size()), pointers.data()) : -1;
+    chart_warn(result, name);
+    return result;
+}
+
+// The items of a source: a literal list ("=" and, when punctuation or a blank
+// follows, that separator) or the occurrences of a field of the current
+// screen. Empty items stay empty.
+std::vector<std::string> source_items(const std::string& source) {
+    std::vector<std::string> items;
+    if (source.empty()) return items;
+    if (source[0] == '=') {
+        char separator = ' ';
+        size_t at = 1;
+        if (source.size() > 1 && (std::ispunct(static_cast<unsigned char>(source[1])) != 0 || source[1] == ' ')) {
+            separator = source[1];
+            at = 2;
+        }
+        std::string item;
+        for (; at <= source.size(); ++at) {
+            if (at == source.size() || source[at] == separator) {
+                if (!item.empty() || separator != ' ') items.push_back(item);
+                item.clear();
+            } else {
+                item += source[at];
+            }
+        }
+        return items;
+    }
+    const int count = sm_n_num_occurs(source.c_str());
+    for (int occurrence = 1; occurrence <= count; ++occurrence) {
+        char buffer[256] = {};
+        sm_i_getfield(buffer, source.c_str(), occurrence);
+        items.emplace_back(buffer);
+    }
+    return items;
+}
+
+// Data items joined by blanks, an empty item as the library's empty value.
+std::string data_text(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) {
+        if (!out.empty()) out += ' ';
+        out += item.empty() ? kEmptyItem : item;
+    }
+    return out;
+}
+
+// The data texts of a chart: one per data set (x then y on an XY chart).
+void draw_data(const ChartData& chart) {
+    const int type = chart.type();
+    const auto& ys = chart.at(CHART_Y_SOURCE).texts;
+    const auto& xs = chart.at(CHART_X_SOURCE).texts;
+    const size_t sets = type == CHART_PIE ? std::min<size_t>(ys.size(), 1) : ys.size();
+    std::vector<std::string> texts;
+    std::string previous_x;
+    for (size_t i = 0; i < sets; ++i) {
+        const std::vector<std::string> y = source_items(ys[i]);
+        if (type == CHART_XY) {
+            std::string x = i < xs.size() && !xs[i].empty() ? data_text(source_items(xs[i])) : previous_x;
+            if (x.empty()) {
+                const size_t count = std::max<size_t>(y.size(), 2);
+                for (size_t n = 1; n <= count; ++n) x += (n > 1 ? " " : "") + std::to_string(n);
+            }
+            previous_x = x;
+            texts.push_back(x);
+        }
+        texts.push_back(data_text(y));
+    }
+    const bool any = std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return !t.empty(); });
+    if (any) call_list(STI32_DATA, "Data", texts);
+}
+
+void draw_titles(const ChartData& chart) {
+    int horizontal = 0, vertical = 0;
+    auto* get_just = reinterpret_cast<Sti32Outs>(entry(STI32_GET_TEXT_JUST));
+    chart_warn(get_just != nullptr ? get_just(&horizontal, &vertical, nullptr) : -1, "GetTextJust");
+    call_ints(STI32_TEXT_JUST, "TextJust/Title", {horizontal, 1});
+    auto* line = reinterpret_cast<Sti32TextLine>(entry(STI32_TEXT_LINE));
+    int position = 1000;
+    if (const std::string& title = chart.at(CHART_TITLE).text; !title.empty()) {
+        const int size = tenths(chart.at(CHART_TITLE_TEXT_SIZE).text);
+        call_ints(STI32_TEXT_SIZE, "TextSize/title", {size});
+        position = 1000 - 2 * size;
+        chart_warn(line != nullptr ? line(1, title.c_str(), 500, position) : -1, "TextLine/title");
+    }
+    if (const std::string& subtitle = chart.at(CHART_SUBTITLE).text; !subtitle.empty()) {
+        const int size = tenths(chart.at(CHART_SUBTITLE_TEXT_SIZE).text);
+        call_ints(STI32_TEXT_SIZE, "TextSize/subtitle", {size});
+        position -= size * 3 / 2;
+        chart_warn(line != nullptr ? line(2, subtitle.c_str(), 500, position) : -1, "TextLine/subtitle");
+    }
+    call_ints(STI32_TEXT_SIZE, "TextSize/reinit", {tenths(chart.at(CHART_TEXT_SIZE).text)});
+    call_ints(STI32_TEXT_JUST, "TextJust/Default", {horizontal, vertical});
+}
+
+void draw_legend(const ChartData& chart, int foreground) {
+    double size = std::strtod(chart.at(CHART_LEGEND_TEXT_SIZE).text.c_str(), nullptr);
+    const bool legend = size >= 0.01;
+    if (size <= 0.3) size = 0.3;
+    call_ints(STI32_TEXT_SIZE, "TextSize/Legend", {static_cast<int>(size * 10)});
+    const int placement = chart.at(CHART_LEGEND_PLACEMENT).number;
+    bool appear = true;
+    if (legend && placement != 89) {
+        const std::string& x_position = chart.at(CHART_LEGEND_X_POSITION).text;
+        const std::string& y_position = chart.at(CHART_LEGEND_Y_POSITION).text;
+        int mode = 0, x = 0, y = 0;
+        if (placement == 87) {
+            mode = mapped(chart.at(CHART_LEGEND_IN_DATA_SPACE).number);
+            x = mapped(chart.at(CHART_LEGEND_X_LOCATION).number);
+            y = mapped(chart.at(CHART_LEGEND_Y_LOCATION).number);
+        } else if (placement == 88 && !x_position.empty() && !y_position.empty()) {
+            mode = 3;
+            x = mapped(chart.at(CHART_LEGEND_X_ANCHOR).number);
+            y = mapped(chart.at(CHART_LEGEND_Y_ANCHOR).number);
+        } else {
+            mode = mapped(90);
+            x = y = mapped(94);
+            appear = false;
+        }
+        call_ints(STI32_LEGEND_STYLE, "LegendStyle", {mode, x, y, tenths(x_position), tenths(y_position)});
+    }
+    if (legend) {
+        auto* labels = reinterpret_cast<Sti32Texts>(entry(STI32_LEGEND_LABELS));
+        chart_warn(labels != nullptr ? labels(chart.at(CHART_LEGEND_TITLE).text.c_str(), "") : -1, "LegendLabels");
+        if (appear) {
+            const int width = std::atoi(chart.at(CHART_LEGEND_BORDER_WIDTH).text.c_str());
+            const int colour = width == 0 ? 0 : foreground != 0 ? foreground : 8;
+            call_ints(STI32_LEGEND_APPEAR, "LegendAppear", {0, colour, width});
+        }
+    }
+    call_ints(STI32_TEXT_SIZE, "TextSize", {tenths(chart.at(CHART_TEXT_SIZE).text)});
+}
+
+// The data sets of a chart other than a pie: appearance, legend texts and
+// data values.
+void draw_data_sets(const ChartData& chart, bool fixed) {
+    const int type = chart.type();
+    const int sets = chart.data_sets();
+    const int style_code = type == CHART_XY ? CHART_XY_STYLE : CHART_BAR_STYLE;
+    for (int i = 0; i < sets; ++i) {
+        const auto at = static_cast<size_t>(i);
+        auto item = [&](int code) {
+            const auto& numbers = chart.at(code).numbers;
+            return at < numbers.size() ? numbers[at] : CHART_UNSET;
+        };
+        const int style = item(style_code);
+        const int data_colour = item(CHART_DATA_COLOR);
+        const int colour = fixed ? kColourCycle[i % 12] : (data_colour & 7) | ((data_colour & 0x80) != 0 ? 8 : 0);
+        int width = 0;
+        if (style == 39 || style == 41 || style == 42) {
+            const auto& widths = chart.at(CHART_LINE_WIDTH).texts;
+            width = at < widths.size() && !widths[at].empty() ? std::atoi(widths[at].c_str()) : 1;
+        }
+        int marker = item(CHART_POINT_MARKER);
+        if (marker == 50 && style == 40) marker = 51;
+        call_ints(STI32_DATA_APPEAR, "DataAppear",
+                  {i + 1, mapped(item(CHART_Y_AXIS)), mapped(style), slot_of(colour), 0, width,
+                   mapped(item(CHART_LINE_STYLE)), 0, mapped(marker)});
+    }
+    double size = std::strtod(chart.at(CHART_LEGEND_TEXT_SIZE).text.c_str(), nullptr);
+    const bool legend = size >= 0.01;
+    if (size <= 0.21) size = 0.3;
+    call_ints(STI32_TEXT_SIZE, "TextSize/Legend", {static_cast<int>(size * 10)});
+    const auto& legends = chart.at(CHART_LEGEND).texts;
+    const bool any = std::any_of(legends.begin(), legends.end(), [](const std::string& t) { return !t.empty(); });
+    if (legend && any) {
+        std::vector<std::string> texts;
+        for (size_t k = 0; k < legends.size(); ++k) {
+            if (type == CHART_XY && k > 0) texts.emplace_back();
+            texts.push_back(legends[k]);
+        }
+        call_list(STI32_LEGEND, type == CHART_XY ? "Legend/XY" : "Legend", texts);
+    }
+    call_ints(STI32_TEXT_SIZE, "TextSize", {tenths(chart.at(CHART_TEXT_SIZE).text)});
+    if (type == CHART_BAR || type == CHART_HIGH_LOW) {
+        for (int i = 0; i < sets; ++i) {
+            const auto& locations = chart.at(CHART_DATA_VALUE_LOCATION).numbers;
+            const int location = static_cast<size_t>(i) < locations.size() ? locations[static_cast<size_t>(i)] : CHART_UNSET;
+            call_ints(STI32_DATA_VALUES, "DataValues", {i + 1, mapped(location)});
+        }
+    }
+}
+
+// A colour of the box's attribute: bits 0-2 and bit 7 (bright) for the
+// foreground, bits 8-10 and bit 15 for the background.
+int attribute_colour(uint32_t attribute, bool background) {
+    const uint32_t bits = background ? attribute >> 8 : attribute;
+    return static_cast<int>((bits & 7) | ((bits & 0x80) != 0 ? 8 : 0));
+}
+
+void draw_settings(BoxObject* box, ChartData& chart) {
+    ScreenRecord* screen = box->header.owner;
+    const bool fixed = rw_event_hook != nullptr && screen != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) > 0;
+    call_void(STI32_NEW, "New");
+    const std::vector<Rgb>& colours = app_colours();
+    auto component = [](unsigned value) { return static_cast<int>((value >> 8) & 0xFF); };
+    auto rgb_of = [&](int i) -> Rgb {
+        if (!fixed) return colours[static_cast<size_t>(i)];
+        const unsigned grey = kFixedGreys[i];
+        return {grey, grey, grey};
+    };
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = rgb_of(i);
+        call_ints(STI32_COLOR_DS, "Color/ds", {slot_of(i), component(c.red), component(c.green), component(c.blue), 0});
+    }
+    int fg = 0, bg = 15;
+    if (!fixed) {
+        ControlHook control = xi_control_hook();
+        if (control == nullptr || control(kCtlGraphColours, 0, box) == 0) {
+            fg = attribute_colour(box->attribute, false);
+            bg = attribute_colour(box->attribute, true);
+        }
+    }
+    const Rgb f = rgb_of(fg), b = rgb_of(bg);
+    const int foreground = call_ints(STI32_COLOR, "Color/fg", {component(f.red), component(f.green), component(f.blue), 0});
+    const int background = call_ints(STI32_COLOR, "Color/bg", {component(b.red), component(b.green), component(b.blue), 0});
+    chart.drawing_foreground = static_cast<int16_t>(foreground);
+    call_ints(STI32_CHART_APPEAR, "ChartAppear", {background, background, 0, 0, 0, 1000, 1000});
+    int font = 0, style = 0, third = 0;
+    auto* query = reinterpret_cast<Sti32Outs>(entry(STI32_TEXT_FONT_QUERY));
+    chart_warn(query != nullptr ? query(&font, &style, &third) : -1, "TextFontQuery");
+    call_ints(STI32_TEXT_FONT, "TextFont/Color", {font, style, foreground});
+    chart.drawing_text_size = static_cast<int16_t>(tenths(chart.at(CHART_TEXT_SIZE).text));
+    call_ints(STI32_TEXT_SIZE, "TextSize/init", {chart.drawing_text_size});
+    draw_data(chart);
+    const int type = chart.type();
+    const bool bars = type == CHART_BAR || type == CHART_HIGH_LOW;
+    call_ints(STI32_CHART_TYPE, "ChartType",
+              {mapped(type), bars ? mapped(chart.at(CHART_BAR_TYPE).number) : 0, mapped(chart.at(CHART_ORIENTATION).number),
+               mapped(chart.at(CHART_3D).number)});
+    call_ints(STI32_ASPECT, "Aspect", {0, 0});
+    draw_titles(chart);
+    draw_legend(chart, foreground);
+    if (type != CHART_PIE) draw_data_sets(chart, fixed);
+}
+
 }  // namespace
 
 void chart_warn(int result, const char* name) {
@@ -171,6 +479,16 @@ int chart_draw(BoxObject* box) {
         call_void(STI32_NEW, "New");
         auto* open = reinterpret_cast<Sti32Open>(entry(STI32_OPEN));
         chart_warn(open != nullptr ? open(record->data->chart_file->c_str(), 0) : -1, "Open");
+        return 0;
+    }
+    try {
+        ChartData chart = *record->data;
+        chart_record_defaults(chart, 1);
+        draw_settings(box, chart);
+        record->data->drawing_foreground = chart.drawing_foreground;
+        record->data->drawing_text_size = chart.drawing_text_size;
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     return 0;
 }

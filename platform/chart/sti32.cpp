@@ -51,6 +51,79 @@ int op_open(const char* file, int mode) {
     return record("Open", quoted(file) + ", " + std::to_string(mode), -1);
 }
 
+// Operations of integers: their names and how many arguments they take.
+struct IntOperation {
+    int ordinal;
+    const char* name;
+    int arity;
+};
+constexpr IntOperation kIntOperations[] = {
+    {STI32_CHART_TYPE, "ChartType", 4},   {STI32_ASPECT, "Aspect", 2},         {STI32_COLOR_DS, "Color/ds", 5},
+    {STI32_COLOR, "Color", 4},            {STI32_CHART_APPEAR, "ChartAppear", 7}, {STI32_TEXT_FONT, "TextFont", 3},
+    {STI32_TEXT_SIZE, "TextSize", 1},     {STI32_TEXT_JUST, "TextJust", 2},    {STI32_LEGEND_STYLE, "LegendStyle", 5},
+    {STI32_LEGEND_APPEAR, "LegendAppear", 3}, {STI32_DATA_APPEAR, "DataAppear", 9},
+    {STI32_DATA_VALUES, "DataValues", 2},
+};
+
+// The colours made so far; Color answers the next index after the data slots.
+int g_next_colour = STI32_DATA_SLOT_FIRST + STI32_DATA_SLOTS;
+int g_just_h = 0, g_just_v = 0;
+
+template <int Ordinal>
+int op_ints(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
+    const int values[] = {a, b, c, d, e, f, g, h, i};
+    for (const IntOperation& op : kIntOperations) {
+        if (op.ordinal != Ordinal) continue;
+        std::string arguments;
+        for (int k = 0; k < op.arity; ++k) arguments += (k > 0 ? ", " : "") + std::to_string(values[k]);
+        int result = g_begun ? 0 : -1;
+        if (g_begun && Ordinal == STI32_COLOR) result = g_next_colour++;
+        if (g_begun && Ordinal == STI32_TEXT_JUST) {
+            g_just_h = a;
+            g_just_v = b;
+        }
+        return record(op.name, arguments, result);
+    }
+    return -1;
+}
+
+int op_get_text_just(int* horizontal, int* vertical, int*) {
+    if (horizontal != nullptr) *horizontal = g_just_h;
+    if (vertical != nullptr) *vertical = g_just_v;
+    return record("GetTextJust", "", g_begun ? 0 : -1);
+}
+
+int op_text_font_query(int* font, int* style, int* third) {
+    if (font != nullptr) *font = 1;
+    if (style != nullptr) *style = 0;
+    if (third != nullptr) *third = 0;
+    return record("TextFontQuery", "", g_begun ? 0 : -1);
+}
+
+int op_text_line(int line, const char* text, int x, int y) {
+    return record("TextLine",
+                  std::to_string(line) + ", " + quoted(text) + ", " + std::to_string(x) + ", " + std::to_string(y),
+                  g_begun ? 0 : -1);
+}
+
+int op_legend_labels(const char* title, const char* second) {
+    return record("LegendLabels", quoted(title) + ", " + quoted(second), g_begun ? 0 : -1);
+}
+
+std::string list_text(int count, const char* const* texts) {
+    std::string out = std::to_string(count);
+    for (int k = 0; k < count && texts != nullptr; ++k) out += ", " + quoted(texts[k]);
+    return out;
+}
+
+int op_legend(int count, const char* const* texts) { return record("Legend", list_text(count, texts), g_begun ? 0 : -1); }
+int op_data(int count, const char* const* texts) { return record("Data", list_text(count, texts), g_begun ? 0 : -1); }
+
+template <int Ordinal>
+void* ints_entry() {
+    return reinterpret_cast<void*>(static_cast<Sti32Ints>(op_ints<Ordinal>));
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal) {
@@ -59,6 +132,24 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_END: return reinterpret_cast<void*>(static_cast<Sti32Void>(op_end));
         case STI32_NEW: return reinterpret_cast<void*>(static_cast<Sti32Void>(op_new));
         case STI32_OPEN: return reinterpret_cast<void*>(static_cast<Sti32Open>(op_open));
+        case STI32_CHART_TYPE: return ints_entry<STI32_CHART_TYPE>();
+        case STI32_ASPECT: return ints_entry<STI32_ASPECT>();
+        case STI32_COLOR_DS: return ints_entry<STI32_COLOR_DS>();
+        case STI32_COLOR: return ints_entry<STI32_COLOR>();
+        case STI32_CHART_APPEAR: return ints_entry<STI32_CHART_APPEAR>();
+        case STI32_TEXT_FONT: return ints_entry<STI32_TEXT_FONT>();
+        case STI32_TEXT_SIZE: return ints_entry<STI32_TEXT_SIZE>();
+        case STI32_TEXT_JUST: return ints_entry<STI32_TEXT_JUST>();
+        case STI32_LEGEND_STYLE: return ints_entry<STI32_LEGEND_STYLE>();
+        case STI32_LEGEND_APPEAR: return ints_entry<STI32_LEGEND_APPEAR>();
+        case STI32_DATA_APPEAR: return ints_entry<STI32_DATA_APPEAR>();
+        case STI32_DATA_VALUES: return ints_entry<STI32_DATA_VALUES>();
+        case STI32_GET_TEXT_JUST: return reinterpret_cast<void*>(static_cast<Sti32Outs>(op_get_text_just));
+        case STI32_TEXT_FONT_QUERY: return reinterpret_cast<void*>(static_cast<Sti32Outs>(op_text_font_query));
+        case STI32_TEXT_LINE: return reinterpret_cast<void*>(static_cast<Sti32TextLine>(op_text_line));
+        case STI32_LEGEND_LABELS: return reinterpret_cast<void*>(static_cast<Sti32Texts>(op_legend_labels));
+        case STI32_LEGEND: return reinterpret_cast<void*>(static_cast<Sti32List>(op_legend));
+        case STI32_DATA: return reinterpret_cast<void*>(static_cast<Sti32List>(op_data));
         default: return nullptr;
     }
 }

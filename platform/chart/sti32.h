@@ -28,10 +28,65 @@ enum Sti32Ordinal : int {
     STI32_END = 21,
     STI32_NEW = 99,
     STI32_OPEN = 31,
+    STI32_CHART_TYPE = 11,
+    STI32_ASPECT = 172,
+    STI32_COLOR_DS = 141,
+    STI32_COLOR = 143,
+    STI32_CHART_APPEAR = 10,
+    STI32_TEXT_FONT_QUERY = 85,
+    STI32_TEXT_FONT = 41,
+    STI32_TEXT_SIZE = 45,
+    STI32_GET_TEXT_JUST = 86,
+    STI32_TEXT_JUST = 42,
+    STI32_TEXT_LINE = 43,
+    STI32_LEGEND_STYLE = 30,
+    STI32_LEGEND_LABELS = 29,
+    STI32_LEGEND_APPEAR = 28,
+    STI32_LEGEND = 27,
+    STI32_DATA = 12,
+    STI32_DATA_APPEAR = 13,
+    STI32_DATA_VALUES = 17,
 };
+
+// The library's data-colour slots: application colour i (0..15) is held by
+// slot STI32_DATA_SLOT_FIRST + i.
+constexpr int STI32_DATA_SLOT_FIRST = 1;
+constexpr int STI32_DATA_SLOTS = 16;
+
+// The library's constants for the chart settings' internal codes: the pairs
+// {internal code, library constant}. The library takes the codes themselves.
+struct Sti32CodePair {
+    short code;
+    short constant;
+};
+constexpr Sti32CodePair STI32_CODES[] = {
+    {1, 1},   {2, 2},   {3, 3},   {4, 4},   {11, 11}, {12, 12}, {14, 14}, {15, 15}, {16, 16}, {17, 17},
+    {18, 18}, {19, 19}, {20, 20}, {22, 22}, {23, 23}, {24, 24}, {25, 25}, {26, 26}, {27, 27}, {28, 28},
+    {29, 29}, {30, 30}, {31, 31}, {32, 32}, {33, 33}, {34, 34}, {35, 35}, {36, 36}, {37, 37}, {38, 38},
+    {39, 39}, {40, 40}, {41, 41}, {42, 42}, {43, 43}, {44, 44}, {45, 45}, {46, 46}, {47, 47}, {48, 48},
+    {49, 49}, {50, 50}, {51, 51}, {52, 52}, {53, 53}, {54, 54}, {55, 55}, {56, 56}, {57, 57}, {58, 58},
+    {59, 59}, {60, 60}, {61, 61}, {62, 62}, {63, 63}, {64, 64}, {65, 65}, {66, 66}, {67, 67}, {68, 68},
+    {69, 69}, {70, 70}, {71, 71}, {72, 72}, {73, 73}, {75, 75}, {76, 76}, {77, 77}, {78, 78}, {79, 79},
+    {80, 80}, {81, 81}, {82, 82}, {83, 83}, {84, 84}, {85, 85}, {86, 86}, {87, 87}, {88, 88}, {89, 89},
+    {90, 90}, {91, 91}, {92, 92}, {93, 93}, {94, 94}, {95, 95}, {96, 96}, {97, 97}, {98, 98}, {99, 99},
+    {100, 100}, {101, 101}, {102, 102}, {103, 103}, {104, 104},
+};
+static_assert(sizeof STI32_CODES / sizeof STI32_CODES[0] == 95);
 
 // Begin: -1 unless the environment variable IPT names a directory that holds
 // the file "grafcap". End, New: 0.
 using Sti32Void = int (*)();
 // Open (chart file, 0).
 using Sti32Open = int (*)(const char* file, int mode);
+// Operations of integers only: TextSize, DataValues, Aspect, TextJust (the
+// arguments in order; unused ones are 0). Color answers the colour index it
+// made for red, green, blue.
+using Sti32Ints = int (*)(int a, int b, int c, int d, int e, int f, int g, int h, int i);
+// GetTextJust and the text font query: out values.
+using Sti32Outs = int (*)(int* a, int* b, int* c);
+// TextLine (line, text, horizontal, vertical).
+using Sti32TextLine = int (*)(int line, const char* text, int x, int y);
+// LegendLabels (title, second text).
+using Sti32Texts = int (*)(const char* a, const char* b);
+// Legend and Data (count, texts).
+using Sti32List = int (*)(int count, const char* const* texts);

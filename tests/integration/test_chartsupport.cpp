@@ -22,6 +22,7 @@
 #include "screens/screenrec.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
+#include "sm_rw.h"
 #include "sm_setup.h"
 #include "support/recordhooks.h"
 #include "support/tempdir.h"
@@ -234,6 +235,177 @@ TEST_F(ChartSupport, FieldChangesRedrawTheChartsThatUseThem) {
         return report;
     });
     EXPECT_EQ(seen(), "first none 0 second second |");
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+// Record bytes of a chart: entries of (code, payload).
+std::vector<uint8_t> chart_bytes(const std::vector<std::pair<int, std::vector<uint8_t>>>& entries) {
+    std::vector<uint8_t> out{0, 0};
+    for (const auto& [code, payload] : entries) {
+        out.push_back(static_cast<uint8_t>((payload.size() + 3) >> 8));
+        out.push_back(static_cast<uint8_t>((payload.size() + 3) & 0xFF));
+        out.push_back(static_cast<uint8_t>(code));
+        out.insert(out.end(), payload.begin(), payload.end());
+    }
+    out[0] = static_cast<uint8_t>(out.size() >> 8);
+    out[1] = static_cast<uint8_t>(out.size() & 0xFF);
+    return out;
+}
+std::vector<uint8_t> texts(std::initializer_list<std::string_view> items) {
+    std::vector<uint8_t> out;
+    for (std::string_view item : items) {
+        out.insert(out.end(), item.begin(), item.end());
+        out.push_back(0);
+    }
+    return out;
+}
+std::vector<uint8_t> num(int n) { return {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n & 0xFF)}; }
+
+// The library calls of one drawing, from New on.
+std::string drawing(const std::string& calls) {
+    const size_t at = calls.find("New()");
+    const size_t end = calls.rfind("End() = 0\n");
+    return at == std::string::npos ? calls : calls.substr(at, end == std::string::npos || end < at ? std::string::npos : end - at);
+}
+
+class ChartDrawing : public ChartSupport {
+protected:
+    // Draws the chart of these record bytes (the screen has a field "qty" of
+    // three occurrences with the values given) and answers the library's calls
+    // from New on.
+    std::string draw(const std::vector<uint8_t>& record, std::vector<std::string> values = {}) {
+        const std::string dir = graph_dir();
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            ost_test::ScreenBuilder b("charts", 24, 80);
+            b.field("qty", 1, 1, 10).widget(2).array(3);
+            for (size_t k = 0; k < values.size(); ++k) b.value(static_cast<int>(k) + 1, values[k]);
+            b.chart(6, 0, 12, 40, record);
+            use(b);
+            chart_support_set(1);
+            return std::to_string(chart_draw(chart(0)));
+        });
+        EXPECT_EQ(seen().substr(0, 2), "0|") << seen();
+        return drawing(calls());
+    }
+    static bool has(const std::string& calls, const std::string& line) {
+        return calls.find(line + "\n") != std::string::npos;
+    }
+};
+
+TEST_F(ChartDrawing, BarChartWithTitles) {
+    const std::string calls = draw(chart_bytes({{10, texts({"Sales"})}, {11, texts({"Q1"})}, {6, num(2)},
+                                                {2, texts({"=1 2 3", "=4 5 6"})}, {12, texts({"one", "two"})}}));
+    const std::string colours =
+        "Color/ds(1, 0, 0, 0, 0) = 0\nColor/ds(2, 0, 0, 168, 0) = 0\nColor/ds(3, 0, 168, 0, 0) = 0\n"
+        "Color/ds(4, 0, 168, 168, 0) = 0\nColor/ds(5, 168, 0, 0, 0) = 0\nColor/ds(6, 168, 0, 168, 0) = 0\n"
+        "Color/ds(7, 168, 84, 0, 0) = 0\nColor/ds(8, 168, 168, 168, 0) = 0\nColor/ds(9, 84, 84, 84, 0) = 0\n"
+        "Color/ds(10, 84, 84, 255, 0) = 0\nColor/ds(11, 84, 255, 84, 0) = 0\nColor/ds(12, 84, 255, 255, 0) = 0\n"
+        "Color/ds(13, 255, 84, 84, 0) = 0\nColor/ds(14, 255, 84, 255, 0) = 0\nColor/ds(15, 255, 255, 84, 0) = 0\n"
+        "Color/ds(16, 255, 255, 255, 0) = 0\n";
+    EXPECT_EQ(calls, "New() = 0\n" + colours +
+                         "Color(0, 0, 0, 0) = 17\n"
+                         "Color(0, 0, 0, 0) = 18\n"
+                         "ChartAppear(18, 18, 0, 0, 0, 1000, 1000) = 0\n"
+                         "TextFontQuery() = 0\n"
+                         "TextFont(1, 0, 17) = 0\n"
+                         "TextSize(20) = 0\n"
+                         "Data(2, \"1 2 3\", \"4 5 6\") = 0\n"
+                         "ChartType(2, 11, 18, 19) = 0\n"
+                         "Aspect(0, 0) = 0\n"
+                         "GetTextJust() = 0\n"
+                         "TextJust(0, 1) = 0\n"
+                         "TextSize(50) = 0\n"
+                         "TextLine(1, \"Sales\", 500, 900) = 0\n"
+                         "TextSize(40) = 0\n"
+                         "TextLine(2, \"Q1\", 500, 840) = 0\n"
+                         "TextSize(20) = 0\n"
+                         "TextJust(0, 0) = 0\n"
+                         "TextSize(20) = 0\n"
+                         "LegendLabels(\"\", \"\") = 0\n"
+                         "LegendAppear(0, 0, 0) = 0\n"
+                         "TextSize(20) = 0\n"
+                         "DataAppear(1, 64, 38, 1, 0, 0, 45, 0, 50) = 0\n"
+                         "DataAppear(2, 64, 38, 2, 0, 0, 45, 0, 50) = 0\n"
+                         "TextSize(20) = 0\n"
+                         "Legend(2, \"one\", \"two\") = 0\n"
+                         "TextSize(20) = 0\n"
+                         "DataValues(1, 66) = 0\n"
+                         "DataValues(2, 66) = 0\n");
+}
+
+struct DrawCase {
+    const char* what;
+    std::vector<std::pair<int, std::vector<uint8_t>>> entries;
+    std::vector<std::string> values;   // of the field qty
+    std::vector<std::string> present;  // lines the drawing holds
+    std::vector<std::string> absent;   // lines it does not
+};
+
+TEST_F(ChartDrawing, DataLegendsAndColoursFollowTheSettings) {
+    const DrawCase cases[] = {
+        {"an XY chart without x source numbers its five items",
+         {{6, num(3)}, {2, texts({"=1 2 3 4 5"})}},
+         {},
+         {"Data(2, \"1 2 3 4 5\", \"1 2 3 4 5\") = 0"},
+         {}},
+        {"an XY chart without x source and one item gets two numbers",
+         {{6, num(3)}, {2, texts({"=7"})}},
+         {},
+         {"Data(2, \"1 2\", \"7\") = 0"},
+         {}},
+        {"an empty occurrence of a source field",
+         {{6, num(2)}, {2, texts({"qty"})}},
+         {"1", "", "3"},
+         {"Data(1, \"1 .000012312 3\") = 0"},
+         {}},
+        {"legend text size 0 draws no legend",
+         {{6, num(2)}, {2, texts({"=1"})}, {58, texts({"0"})}, {43, num(87)}},
+         {},
+         {},
+         {"LegendLabels(\"\", \"\") = 0", "LegendStyle(92, 95, 97, 0, 0) = 0"}},
+        {"legend text size 0.2 is raised",
+         {{6, num(2)}, {2, texts({"=1"})}, {58, texts({"0.2"})}, {43, num(87)}},
+         {},
+         {"TextSize(3) = 0", "LegendStyle(92, 95, 97, 0, 0) = 0", "LegendLabels(\"\", \"\") = 0"},
+         {}},
+        {"data colour 132 is bright red",
+         {{6, num(2)}, {2, texts({"=1"})}, {59, num(132)}},
+         {},
+         {"DataAppear(1, 64, 38, 13, 0, 0, 45, 0, 50) = 0"},
+         {}},
+    };
+    for (const DrawCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(record_.c_str());
+        const std::string calls = draw(chart_bytes(c.entries), c.values);
+        for (const std::string& line : c.present) EXPECT_TRUE(has(calls, line)) << line << "\n" << calls;
+        for (const std::string& line : c.absent) EXPECT_FALSE(has(calls, line)) << line << "\n" << calls;
+    }
+}
+
+int report_screen_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
+
+TEST_F(ChartDrawing, ReportChartsUseFixedColours) {
+    const std::string dir = graph_dir();
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("report", 24, 80);
+        b.chart(6, 0, 12, 40, chart_bytes({{6, num(2)}, {2, texts({"=1", "=2"})}}));
+        use(b);
+        rw_event_hook = report_screen_hook;
+        chart_support_set(1);
+        return std::to_string(chart_draw(chart(0)));
+    });
+    const std::string calls = drawing(this->calls());
+    for (const char* line : {"Color/ds(2, 32, 32, 32, 0) = 0", "Color/ds(16, 255, 255, 255, 0) = 0",
+                             "Color(0, 0, 0, 0) = 17", "Color(255, 255, 255, 0) = 18",
+                             // Data sets take the colour cycle: red, then bright cyan.
+                             "DataAppear(1, 64, 38, 5, 0, 0, 45, 0, 50) = 0",
+                             "DataAppear(2, 64, 38, 12, 0, 0, 45, 0, 50) = 0"}) {
+        EXPECT_TRUE(ChartDrawing::has(calls, line)) << line << "\n" << calls;
+    }
 }
 
 }  // namespace
