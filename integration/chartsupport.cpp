@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/textutil.h"
 #include "integration/chartrec.h"
 #include "pi/pihooks.h"
 #include "platform/chart/sti32.h"
@@ -368,6 +369,109 @@ void draw_data_sets(const ChartData& chart, bool fixed) {
     }
 }
 
+// Items joined by "|".
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t k = 0; k < items.size(); ++k) out += (k > 0 ? "|" : "") + items[k];
+    return out;
+}
+
+// The pie segment styles by name (ignoring case); any other name is Normal.
+int segment_style(const std::string& name) {
+    static const std::pair<const char*, int> kStyles[] = {
+        {"Normal", 34}, {"Explode", 35}, {"Prev", 36}, {"With Prev", 36}, {"Hidden", 37}};
+    for (const auto& [text, code] : kStyles) {
+        if (txt_strnicmp(text, name.c_str(), -1) == 0) return code;
+    }
+    return 34;
+}
+
+void draw_pie(ChartData& chart) {
+    auto* labels = reinterpret_cast<Sti32Text>(entry(STI32_PIE_CHAR_LABELS));
+    const std::string text = joined(source_items(chart.at(CHART_SEG_LABEL_SOURCE).text));
+    chart_warn(labels != nullptr ? labels(text.c_str()) : -1, "PieCharLabels");
+    call_ints(STI32_PIE_LABEL_TYPE, "PieLabelType",
+              {mapped(chart.at(CHART_SEG_LABEL_LOCATION).number), mapped(chart.at(28).number),
+               mapped(chart.at(27).number)});
+    call_ints(STI32_PIE_APPEAR, "PieAppear",
+              {tenths(chart.at(23).text), tenths(chart.at(24).text),
+               static_cast<int>(std::strtod(chart.at(CHART_PIE_DIAMETER).text.c_str(), nullptr) * 5),
+               std::atoi(chart.at(CHART_PIE_START_ANGLE).text.c_str()), mapped(chart.at(22).number), 1, 1});
+    if (chart.at(CHART_3D).number == CHART_3D_YES) {
+        call_ints(STI32_3D_PIE, "3dPie",
+                  {std::atoi(chart.at(CHART_VERT_ROTATION).text.c_str()), tenths(chart.at(CHART_DEPTH).text)});
+    }
+    const auto& ys = chart.at(CHART_Y_SOURCE).texts;
+    const int count = ys.empty() ? 0 : static_cast<int>(source_items(ys[0]).size());
+    chart.drawing_segment_count = static_cast<int16_t>(count);
+    const std::vector<std::string> styles = source_items(chart.at(CHART_SEG_STYLE_SOURCE).text);
+    const bool shifted = count > 12 && count % 12 >= 1 && count % 12 <= 6;
+    for (int i = 0; i < count; ++i) {
+        int entry_number = i % 12;
+        if (shifted && i + 1 > 12 && i >= count - 6) entry_number = (i + 6) % 12;
+        const auto at = static_cast<size_t>(i);
+        const int style = at < styles.size() ? segment_style(styles[at]) : 34;
+        call_ints(STI32_PIE_SEGMENT, "PieSegment", {i + 1, slot_of(kColourCycle[entry_number]), 0, 0, mapped(style)});
+    }
+}
+
+void draw_3d(const ChartData& chart) {
+    const std::string& h_text = chart.at(CHART_HORIZ_ROTATION).text;
+    const std::string& v_text = chart.at(CHART_VERT_ROTATION).text;
+    int horizontal = std::atoi(h_text.c_str());
+    if (horizontal == 0 && !h_text.empty()) horizontal = 1;
+    int vertical = 90 - std::atoi(v_text.c_str());
+    if (vertical == 0 && !v_text.empty()) vertical = 1;
+    if (vertical == 90 && h_text.empty()) vertical = 89;
+    call_ints(STI32_3D_APPEAR, "3dAppear", {horizontal, vertical, std::max(tenths(chart.at(CHART_DEPTH).text), 1)});
+}
+
+void draw_axes(const ChartData& chart, int foreground) {
+    auto text_of = [&](int code, size_t axis) -> std::string {
+        const auto& items = chart.at(code).texts;
+        return axis < items.size() ? items[axis] : std::string();
+    };
+    auto number_of = [&](int code, size_t axis) {
+        const auto& items = chart.at(code).numbers;
+        return axis < items.size() ? items[axis] : CHART_UNSET;
+    };
+    auto* label = reinterpret_cast<Sti32AxisLabel>(entry(STI32_AXIS_LABEL));
+    auto* scale = reinterpret_cast<Sti32AxisScale>(entry(STI32_AXIS_SCALE));
+    auto* tick = reinterpret_cast<Sti32TickMark>(entry(STI32_TICK_MARK));
+    auto* format = reinterpret_cast<Sti32NumericFormat>(entry(STI32_TICK_LABEL_NUMERIC_FORMAT));
+    auto* labels = reinterpret_cast<Sti32TickLabels>(entry(STI32_TICK_LABEL_CHAR));
+    for (int axis = 0; axis < CHART_AXES; ++axis) {
+        const auto at = static_cast<size_t>(axis);
+        chart_warn(label != nullptr ? label(axis, text_of(CHART_AXIS_LABEL, at).c_str(),
+                                            mapped(number_of(CHART_AXIS_LABEL_LOCATION, at)))
+                                    : -1,
+                   "AxisLabel");
+        const int scale_code = number_of(CHART_AXIS_SCALE, at);
+        call_ints(STI32_AXIS_TYPE, "AxisType", {axis, mapped(scale_code)});
+        const std::string minimum = text_of(CHART_AXIS_MINIMUM, at), maximum = text_of(CHART_AXIS_MAXIMUM, at);
+        const double low = std::strtod(minimum.c_str(), nullptr), high = std::strtod(maximum.c_str(), nullptr);
+        const bool linear = scale_code == 72;
+        const int low_mode = !minimum.empty() && (linear || low > 0) ? 2 : 1;
+        const int high_mode = !maximum.empty() && (linear || high > 0) ? 2 : 1;
+        chart_warn(scale != nullptr ? scale(axis, low_mode, high_mode, low, high) : -1, "AxisScale");
+        call_ints(STI32_AXIS_APPEAR, "AxisAppear", {axis, mapped(number_of(CHART_AXIS_LOCATION, at)), foreground, 1});
+        chart_warn(tick != nullptr ? tick(axis, 0, 0, 0, std::strtod(text_of(CHART_TICK_MAJOR, at).c_str(), nullptr),
+                                          std::strtod(text_of(CHART_TICK_MINOR, at).c_str(), nullptr),
+                                          mapped(number_of(CHART_TICK_STYLE, at)),
+                                          mapped(number_of(CHART_TICK_GRID_STYLE, at)), foreground,
+                                          std::atoi(text_of(CHART_TICK_WIDTH, at).c_str()))
+                                   : -1,
+                   "TickMark");
+        chart_warn(format != nullptr ? format(axis, 0, 12312, 0, "", "") : -1, "TickLabelNumericFormat");
+        const std::string source = text_of(CHART_TICK_LABEL_SOURCE, at);
+        if (!source.empty()) {
+            const std::string text = joined(source_items(source));
+            chart_warn(labels != nullptr ? labels(axis, 0, text.c_str()) : -1, "TickLabelChar");
+        }
+        call_ints(STI32_TICK_LABEL_TYPE, "TickLabelType", {axis, 0, source.empty() ? 1 : 2});
+    }
+}
+
 // A colour of the box's attribute: bits 0-2 and bit 7 (bright) for the
 // foreground, bits 8-10 and bit 15 for the background.
 int attribute_colour(uint32_t attribute, bool background) {
@@ -418,7 +522,13 @@ void draw_settings(BoxObject* box, ChartData& chart) {
     call_ints(STI32_ASPECT, "Aspect", {0, 0});
     draw_titles(chart);
     draw_legend(chart, foreground);
-    if (type != CHART_PIE) draw_data_sets(chart, fixed);
+    if (type == CHART_PIE) {
+        draw_pie(chart);
+        return;
+    }
+    draw_data_sets(chart, fixed);
+    if (chart.at(CHART_3D).number == CHART_3D_YES) draw_3d(chart);
+    draw_axes(chart, foreground);
 }
 
 }  // namespace
@@ -487,6 +597,7 @@ int chart_draw(BoxObject* box) {
         draw_settings(box, chart);
         record->data->drawing_foreground = chart.drawing_foreground;
         record->data->drawing_text_size = chart.drawing_text_size;
+        record->data->drawing_segment_count = chart.drawing_segment_count;
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -62,7 +62,10 @@ constexpr IntOperation kIntOperations[] = {
     {STI32_COLOR, "Color", 4},            {STI32_CHART_APPEAR, "ChartAppear", 7}, {STI32_TEXT_FONT, "TextFont", 3},
     {STI32_TEXT_SIZE, "TextSize", 1},     {STI32_TEXT_JUST, "TextJust", 2},    {STI32_LEGEND_STYLE, "LegendStyle", 5},
     {STI32_LEGEND_APPEAR, "LegendAppear", 3}, {STI32_DATA_APPEAR, "DataAppear", 9},
-    {STI32_DATA_VALUES, "DataValues", 2},
+    {STI32_DATA_VALUES, "DataValues", 2},  {STI32_PIE_LABEL_TYPE, "PieLabelType", 3},
+    {STI32_PIE_APPEAR, "PieAppear", 7},    {STI32_3D_PIE, "3dPie", 2},          {STI32_PIE_SEGMENT, "PieSegment", 5},
+    {STI32_3D_APPEAR, "3dAppear", 3},      {STI32_AXIS_TYPE, "AxisType", 2},    {STI32_AXIS_APPEAR, "AxisAppear", 4},
+    {STI32_TICK_LABEL_TYPE, "TickLabelType", 3},
 };
 
 // The colours made so far; Color answers the next index after the data slots.
@@ -119,6 +122,46 @@ std::string list_text(int count, const char* const* texts) {
 int op_legend(int count, const char* const* texts) { return record("Legend", list_text(count, texts), g_begun ? 0 : -1); }
 int op_data(int count, const char* const* texts) { return record("Data", list_text(count, texts), g_begun ? 0 : -1); }
 
+std::string number_text(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+int op_pie_labels(const char* labels) { return record("PieCharLabels", quoted(labels), g_begun ? 0 : -1); }
+
+int op_axis_label(int axis, const char* label, int location) {
+    return record("AxisLabel", std::to_string(axis) + ", " + quoted(label) + ", " + std::to_string(location),
+                  g_begun ? 0 : -1);
+}
+
+int op_axis_scale(int axis, int minimum_mode, int maximum_mode, double minimum, double maximum) {
+    return record("AxisScale",
+                  std::to_string(axis) + ", " + std::to_string(minimum_mode) + ", " + std::to_string(maximum_mode) +
+                      ", " + number_text(minimum) + ", " + number_text(maximum),
+                  g_begun ? 0 : -1);
+}
+
+int op_tick_mark(int axis, int a, int b, int c, double major, double minor, int style, int grid, int colour, int width) {
+    std::string arguments;
+    for (const int v : {axis, a, b, c}) arguments += std::to_string(v) + ", ";
+    arguments += number_text(major) + ", " + number_text(minor);
+    for (const int v : {style, grid, colour, width}) arguments += ", " + std::to_string(v);
+    return record("TickMark", arguments, g_begun ? 0 : -1);
+}
+
+int op_numeric_format(int axis, int a, int empty, int b, const char* prefix, const char* suffix) {
+    return record("TickLabelNumericFormat",
+                  std::to_string(axis) + ", " + std::to_string(a) + ", " + std::to_string(empty) + ", " +
+                      std::to_string(b) + ", " + quoted(prefix) + ", " + quoted(suffix),
+                  g_begun ? 0 : -1);
+}
+
+int op_tick_labels(int axis, int a, const char* labels) {
+    return record("TickLabelChar", std::to_string(axis) + ", " + std::to_string(a) + ", " + quoted(labels),
+                  g_begun ? 0 : -1);
+}
+
 template <int Ordinal>
 void* ints_entry() {
     return reinterpret_cast<void*>(static_cast<Sti32Ints>(op_ints<Ordinal>));
@@ -144,6 +187,21 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_LEGEND_APPEAR: return ints_entry<STI32_LEGEND_APPEAR>();
         case STI32_DATA_APPEAR: return ints_entry<STI32_DATA_APPEAR>();
         case STI32_DATA_VALUES: return ints_entry<STI32_DATA_VALUES>();
+        case STI32_PIE_LABEL_TYPE: return ints_entry<STI32_PIE_LABEL_TYPE>();
+        case STI32_PIE_APPEAR: return ints_entry<STI32_PIE_APPEAR>();
+        case STI32_3D_PIE: return ints_entry<STI32_3D_PIE>();
+        case STI32_PIE_SEGMENT: return ints_entry<STI32_PIE_SEGMENT>();
+        case STI32_3D_APPEAR: return ints_entry<STI32_3D_APPEAR>();
+        case STI32_AXIS_TYPE: return ints_entry<STI32_AXIS_TYPE>();
+        case STI32_AXIS_APPEAR: return ints_entry<STI32_AXIS_APPEAR>();
+        case STI32_TICK_LABEL_TYPE: return ints_entry<STI32_TICK_LABEL_TYPE>();
+        case STI32_PIE_CHAR_LABELS: return reinterpret_cast<void*>(static_cast<Sti32Text>(op_pie_labels));
+        case STI32_AXIS_LABEL: return reinterpret_cast<void*>(static_cast<Sti32AxisLabel>(op_axis_label));
+        case STI32_AXIS_SCALE: return reinterpret_cast<void*>(static_cast<Sti32AxisScale>(op_axis_scale));
+        case STI32_TICK_MARK: return reinterpret_cast<void*>(static_cast<Sti32TickMark>(op_tick_mark));
+        case STI32_TICK_LABEL_NUMERIC_FORMAT:
+            return reinterpret_cast<void*>(static_cast<Sti32NumericFormat>(op_numeric_format));
+        case STI32_TICK_LABEL_CHAR: return reinterpret_cast<void*>(static_cast<Sti32TickLabels>(op_tick_labels));
         case STI32_GET_TEXT_JUST: return reinterpret_cast<void*>(static_cast<Sti32Outs>(op_get_text_just));
         case STI32_TEXT_FONT_QUERY: return reinterpret_cast<void*>(static_cast<Sti32Outs>(op_text_font_query));
         case STI32_TEXT_LINE: return reinterpret_cast<void*>(static_cast<Sti32TextLine>(op_text_line));

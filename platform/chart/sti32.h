@@ -46,6 +46,20 @@ enum Sti32Ordinal : int {
     STI32_DATA = 12,
     STI32_DATA_APPEAR = 13,
     STI32_DATA_VALUES = 17,
+    STI32_PIE_CHAR_LABELS = 160,
+    STI32_PIE_LABEL_TYPE = 162,
+    STI32_PIE_APPEAR = 32,
+    STI32_3D_PIE = 3,
+    STI32_PIE_SEGMENT = 34,
+    STI32_3D_APPEAR = 2,
+    STI32_AXIS_LABEL = 5,
+    STI32_AXIS_TYPE = 7,
+    STI32_AXIS_SCALE = 6,
+    STI32_AXIS_APPEAR = 4,
+    STI32_TICK_MARK = 46,
+    STI32_TICK_LABEL_NUMERIC_FORMAT = 150,
+    STI32_TICK_LABEL_CHAR = 152,
+    STI32_TICK_LABEL_TYPE = 154,
 };
 
 // The library's data-colour slots: application colour i (0..15) is held by
@@ -88,5 +102,18 @@ using Sti32Outs = int (*)(int* a, int* b, int* c);
 using Sti32TextLine = int (*)(int line, const char* text, int x, int y);
 // LegendLabels (title, second text).
 using Sti32Texts = int (*)(const char* a, const char* b);
+// PieCharLabels (the labels joined by "|").
+using Sti32Text = int (*)(const char* text);
+// AxisLabel (axis, label, label location).
+using Sti32AxisLabel = int (*)(int axis, const char* label, int location);
+// AxisScale (axis, minimum mode, maximum mode, minimum, maximum).
+using Sti32AxisScale = int (*)(int axis, int minimum_mode, int maximum_mode, double minimum, double maximum);
+// TickMark (axis, 0, 0, 0, major, minor, tick style, grid style, colour, width).
+using Sti32TickMark = int (*)(int axis, int a, int b, int c, double major, double minor, int style, int grid,
+                              int colour, int width);
+// TickLabelNumericFormat (axis, 0, empty value, 0, prefix, suffix).
+using Sti32NumericFormat = int (*)(int axis, int a, int empty, int b, const char* prefix, const char* suffix);
+// TickLabelChar (axis, 0, labels joined by "|").
+using Sti32TickLabels = int (*)(int axis, int a, const char* labels);
 // Legend and Data (count, texts).
 using Sti32List = int (*)(int count, const char* const* texts);

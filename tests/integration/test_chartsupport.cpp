@@ -304,6 +304,15 @@ TEST_F(ChartDrawing, BarChartWithTitles) {
         "Color/ds(10, 84, 84, 255, 0) = 0\nColor/ds(11, 84, 255, 84, 0) = 0\nColor/ds(12, 84, 255, 255, 0) = 0\n"
         "Color/ds(13, 255, 84, 84, 0) = 0\nColor/ds(14, 255, 84, 255, 0) = 0\nColor/ds(15, 255, 255, 84, 0) = 0\n"
         "Color/ds(16, 255, 255, 255, 0) = 0\n";
+    std::string axes;
+    for (const char* axis : {"0", "1", "2"}) {
+        const std::string a = axis;
+        const std::string location = a == "0" ? "77" : "75";
+        axes += "AxisLabel(" + a + ", \"\", 69) = 0\nAxisType(" + a + ", 72) = 0\nAxisScale(" + a +
+                ", 1, 1, 0, 0) = 0\nAxisAppear(" + a + ", " + location + ", 17, 1) = 0\nTickMark(" + a +
+                ", 0, 0, 0, 0, 0, 81, 83, 17, 1) = 0\nTickLabelNumericFormat(" + a +
+                ", 0, 12312, 0, \"\", \"\") = 0\nTickLabelType(" + a + ", 0, 1) = 0\n";
+    }
     EXPECT_EQ(calls, "New() = 0\n" + colours +
                          "Color(0, 0, 0, 0) = 17\n"
                          "Color(0, 0, 0, 0) = 18\n"
@@ -332,7 +341,8 @@ TEST_F(ChartDrawing, BarChartWithTitles) {
                          "Legend(2, \"one\", \"two\") = 0\n"
                          "TextSize(20) = 0\n"
                          "DataValues(1, 66) = 0\n"
-                         "DataValues(2, 66) = 0\n");
+                         "DataValues(2, 66) = 0\n" +
+                         axes);
 }
 
 struct DrawCase {
@@ -369,6 +379,28 @@ TEST_F(ChartDrawing, DataLegendsAndColoursFollowTheSettings) {
          {{6, num(2)}, {2, texts({"=1"})}, {58, texts({"0.2"})}, {43, num(87)}},
          {},
          {"TextSize(3) = 0", "LegendStyle(92, 95, 97, 0, 0) = 0", "LegendLabels(\"\", \"\") = 0"},
+         {}},
+        {"a pie of fourteen segments: 13 and 14 take entries 6 and 7 of the cycle",
+         {{6, num(1)}, {2, texts({"=1 2 3 4 5 6 7 8 9 10 11 12 13 14"})}, {20, texts({"=|Explode||hidden"})}},
+         {},
+         {"PieCharLabels(\"\") = 0", "PieLabelType(23, 31, 25) = 0", "PieAppear(500, 500, 150, 0, 33, 1, 1) = 0",
+          "PieSegment(1, 5, 0, 0, 35) = 0", "PieSegment(2, 12, 0, 0, 34) = 0", "PieSegment(3, 15, 0, 0, 37) = 0",
+          "PieSegment(12, 8, 0, 0, 34) = 0", "PieSegment(13, 13, 0, 0, 34) = 0", "PieSegment(14, 3, 0, 0, 34) = 0"},
+         {"DataAppear(1, 64, 38, 1, 0, 0, 45, 0, 50) = 0", "AxisType(0, 72) = 0"}},
+        {"axes of a bar chart",
+         {{6, num(2)}, {2, texts({"=1"})}, {33, texts({"Month", "", ""})}, {30, texts({"10", "", ""})},
+          {35, texts({"", "5", ""})}, {40, texts({"=a|b", "", ""})}, {31, {0, 72, 0, 73, 0, 73}}, {29, texts({"", "", "0"})}},
+         {},
+         {"AxisLabel(0, \"Month\", 69) = 0", "AxisType(0, 72) = 0", "AxisScale(0, 1, 2, 0, 10) = 0",
+          "AxisAppear(0, 77, 17, 1) = 0", "TickMark(1, 0, 0, 0, 5, 0, 81, 83, 17, 1) = 0",
+          "TickLabelNumericFormat(2, 0, 12312, 0, \"\", \"\") = 0", "TickLabelChar(0, 0, \"a|b\") = 0",
+          "TickLabelType(0, 0, 2) = 0", "TickLabelType(1, 0, 1) = 0", "AxisType(2, 73) = 0",
+          "AxisScale(2, 1, 1, 0, 0) = 0"},
+         {}},
+        {"3-D rotations",
+         {{6, num(2)}, {2, texts({"=1"})}, {8, num(20)}, {51, texts({"0"})}, {52, texts({"90"})}},
+         {},
+         {"3dAppear(1, 1, 100) = 0"},
          {}},
         {"data colour 132 is bright red",
          {{6, num(2)}, {2, texts({"=1"})}, {59, num(132)}},
