@@ -645,3 +645,58 @@ void chart_close_at_exit_register() {
     if (!registered) std::atexit(chart_library_close);
     registered = true;
 }
+
+namespace {
+
+constexpr int kLibraryFailed = -3;
+constexpr int kCannotStart = -4;
+constexpr int kCtlChartExport = 4616;
+constexpr int kPresentationRendered = -18;
+
+bool is_chart_box(const BoxObject* box) { return box != nullptr && (box->flags & BOX_CHART) != 0; }
+
+// Device (name, output) and Draw (1); the first negative result, or 0.
+int device_draw(const char* device, const char* output, const char* device_name, const char* draw_name) {
+    auto* device_op = reinterpret_cast<Sti32Texts>(entry(STI32_DEVICE));
+    int result = device_op != nullptr ? device_op(device, output) : -1;
+    chart_warn(result, device_name);
+    if (result < 0) return result;
+    result = call_ints(STI32_DRAW, draw_name, {1});
+    return result < 0 ? result : 0;
+}
+
+}  // namespace
+
+int chart_export(BoxObject* box, const char* output, const char* device) {
+    if (!is_chart_box(box)) return kNotChart;
+    chart_support_set(1);
+    if (const int drawn = chart_draw(box); drawn != 0) return drawn;
+    int result = 0;
+    if (device != nullptr && std::strcmp(device, kOwnFormat) == 0) {
+        auto* save = reinterpret_cast<Sti32Text>(entry(STI32_SAVE));
+        result = save != nullptr ? save(output) : -1;
+        chart_warn(result, "Save/Dump");
+    } else {
+        result = device_draw(device, output, "Device/Dump", "Draw/Dump");
+    }
+    return result < 0 ? kLibraryFailed : 0;
+}
+
+int chart_file_render(const char* file, const char* format, const char* output, const char* device) {
+    if (format == nullptr || std::strcmp(format, kOwnFormat) != 0) return kBadFormat;
+    if (chart_support_set(1) != 1) return kCannotStart;
+    auto* open = reinterpret_cast<Sti32Open>(entry(STI32_OPEN));
+    const int opened = open != nullptr ? open(file, 0) : -1;
+    chart_warn(opened, "Open");
+    if (opened < 0) return -opened;
+    if (device == nullptr || std::strcmp(device, "wmf") != 0) {
+        const int result = device_draw(device, output, "Device", "Draw");
+        return result < 0 ? -result : 0;
+    }
+    ControlHook control = xi_control_hook();
+    if (control == nullptr) return kBadFormat;
+    const int answer = control(kCtlChartExport, 0, const_cast<char*>(output));
+    if (answer == kPresentationRendered) return 0;
+    if (answer == 0) return 14;
+    return -answer;
+}

@@ -21,3 +21,15 @@ void chart_warn(int result, const char* name);
 // Gives a chart box a chart file to draw from (null: none): 0, -2 for a box
 // that is not a chart, -14 for a format other than the library's own.
 int chart_set_file(BoxObject* box, const char* file, const char* format);
+
+// Draws a chart box and saves it: with device "zozaroziD" as a chart file of
+// the library (Save), else through the library's device of that name. 0, -2
+// for a box that is not a chart, -3 when the library fails, or chart_draw's
+// error.
+int chart_export(BoxObject* box, const char* output, const char* device);
+// Renders a chart file (format "zozaroziD", else -14) to an output through a
+// device: -4 when chart support cannot start; the negated result of a failed
+// Open, Device or Draw. Device "wmf" is rendered by the presentation layer
+// (notification 4616 with the output): its answer -18 gives 0, 0 gives 14,
+// another answer b gives -b; -14 without a presentation hook.
+int chart_file_render(const char* file, const char* format, const char* output, const char* device);

@@ -1,19 +1,75 @@
 // The chart library: the operations the runtime imports by ordinal; see
 // sti32.h.
+//
+// The current chart is the list of the operations that described it since
+// New, each with its arguments. Save writes that list into a chart file and
+// Open reads one back in its place. The chart file (numbers big-endian):
+//
+//   offset  size  contents
+//   0       8     "STI32CHT"
+//   8       2     format version, 1
+//   10      4     number of operations
+//   then each operation:
+//   2             ordinal
+//   1             number of arguments
+//   then each argument: 1 byte type, then
+//                 1 an integer: 4 bytes (two's complement)
+//                 2 a number: 8 bytes (IEEE double)
+//                 3 a text: 2 bytes length, the bytes (no terminator)
+//
+// A file that is short, longer than its operations, of another version or
+// with an unknown type or ordinal is refused whole.
 #include "platform/chart/sti32.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <variant>
+#include <vector>
 
 namespace {
 
+using Arg = std::variant<int, double, std::string>;
+struct Call {
+    int ordinal;
+    std::vector<Arg> args;
+};
+
+constexpr char kMagic[8] = {'S', 'T', 'I', '3', '2', 'C', 'H', 'T'};
+constexpr unsigned kVersion = 1;
+constexpr int kRefused = -1;
+constexpr int kBadFile = -2;
+
+bool g_begun = false;
+// The current chart. Never destroyed: the runtime may end the library from
+// an exit routine that runs after the library's static objects are gone.
+std::vector<Call>& current_chart() {
+    static auto* chart = new std::vector<Call>();
+    return *chart;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string arg_text(const Arg& arg) {
+    if (const int* i = std::get_if<int>(&arg)) return std::to_string(*i);
+    if (const double* d = std::get_if<double>(&arg)) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%g", *d);
+        return text;
+    }
+    return quoted(std::get<std::string>(arg));
+}
+
 // Appends "<name>(<arguments>) = <result>" to the recording file, when one is
 // named.
-int record(const char* name, const std::string& arguments, int result) {
+int record(const char* name, const std::vector<Arg>& args, int result) {
     const char* path = std::getenv(STI32_RECORD_VARIABLE);
     if (path == nullptr || *path == '\0') return result;
+    std::string arguments;
+    for (size_t k = 0; k < args.size(); ++k) arguments += (k > 0 ? ", " : "") + arg_text(args[k]);
     if (std::FILE* out = std::fopen(path, "a")) {
         std::fprintf(out, "%s(%s) = %d\n", name, arguments.c_str(), result);
         std::fclose(out);
@@ -21,7 +77,15 @@ int record(const char* name, const std::string& arguments, int result) {
     return result;
 }
 
-std::string quoted(const char* text) { return std::string("\"") + (text != nullptr ? text : "") + "\""; }
+// A describing operation: kept in the current chart while the library runs.
+int describe(int ordinal, const char* name, std::vector<Arg> args, int result = 0) {
+    if (!g_begun) return record(name, args, kRefused);
+    record(name, args, result);
+    current_chart().push_back({ordinal, std::move(args)});
+    return result;
+}
+
+std::string text_of(const char* text) { return text != nullptr ? text : ""; }
 
 bool graph_files_present() {
     const char* directory = std::getenv("IPT");
@@ -31,24 +95,154 @@ bool graph_files_present() {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool g_begun = false;
+// ---- Chart files -------------------------------------------------------------------------
+
+void put(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int k = bytes - 1; k >= 0; --k) out.push_back(static_cast<uint8_t>((value >> (8 * k)) & 0xFF));
+}
+
+std::vector<uint8_t> chart_bytes(const std::vector<Call>& chart) {
+    std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));
+    put(out, kVersion, 2);
+    put(out, chart.size(), 4);
+    for (const Call& call : chart) {
+        put(out, static_cast<unsigned>(call.ordinal), 2);
+        put(out, call.args.size(), 1);
+        for (const Arg& arg : call.args) {
+            if (const int* i = std::get_if<int>(&arg)) {
+                out.push_back(1);
+                put(out, static_cast<uint32_t>(*i), 4);
+            } else if (const double* d = std::get_if<double>(&arg)) {
+                uint64_t bits = 0;
+                std::memcpy(&bits, d, sizeof bits);
+                out.push_back(2);
+                put(out, bits, 8);
+            } else {
+                const std::string& text = std::get<std::string>(arg);
+                const size_t length = text.size() < 0xFFFF ? text.size() : 0xFFFF;
+                out.push_back(3);
+                put(out, length, 2);
+                out.insert(out.end(), text.begin(), text.begin() + static_cast<long>(length));
+            }
+        }
+    }
+    return out;
+}
+
+// Reads the bytes at a position, never past the end.
+struct Reader {
+    const std::vector<uint8_t>& bytes;
+    size_t at = 0;
+    bool ok = true;
+
+    uint64_t take(int count) {
+        if (!ok || bytes.size() - at < static_cast<size_t>(count)) {
+            ok = false;
+            return 0;
+        }
+        uint64_t value = 0;
+        for (int k = 0; k < count; ++k) value = (value << 8) | bytes[at++];
+        return value;
+    }
+};
+
+bool known_ordinal(int ordinal) { return ordinal != STI32_BEGIN && ordinal != STI32_END && sti32_entry(ordinal) != nullptr; }
+
+std::vector<uint8_t> file_bytes(const char* path, bool* found) {
+    std::vector<uint8_t> bytes;
+    *found = false;
+    std::FILE* in = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (in == nullptr) return bytes;
+    *found = true;
+    uint8_t buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    return bytes;
+}
+
+bool parse(const std::vector<uint8_t>& bytes, std::vector<Call>* out) {
+    Reader r{bytes};
+    for (const char c : kMagic) {
+        if (r.take(1) != static_cast<uint8_t>(c)) return false;
+    }
+    if (r.take(2) != kVersion) return false;
+    const uint64_t count = r.take(4);
+    std::vector<Call> chart;
+    for (uint64_t n = 0; n < count && r.ok; ++n) {
+        Call call{static_cast<int>(r.take(2)), {}};
+        if (!r.ok || !known_ordinal(call.ordinal)) return false;
+        const uint64_t args = r.take(1);
+        for (uint64_t k = 0; k < args && r.ok; ++k) {
+            switch (r.take(1)) {
+                case 1: call.args.emplace_back(static_cast<int>(static_cast<int32_t>(r.take(4)))); break;
+                case 2: {
+                    const uint64_t bits = r.take(8);
+                    double value = 0;
+                    std::memcpy(&value, &bits, sizeof value);
+                    call.args.emplace_back(value);
+                    break;
+                }
+                case 3: {
+                    const size_t length = r.take(2);
+                    if (!r.ok || bytes.size() - r.at < length) return false;
+                    call.args.emplace_back(std::string(bytes.begin() + static_cast<long>(r.at),
+                                                       bytes.begin() + static_cast<long>(r.at + length)));
+                    r.at += length;
+                    break;
+                }
+                default: return false;
+            }
+        }
+        chart.push_back(std::move(call));
+    }
+    if (!r.ok || r.at != bytes.size()) return false;
+    *out = std::move(chart);
+    return true;
+}
+
+// ---- Operations ---------------------------------------------------------------------------
 
 int op_begin() {
     g_begun = graph_files_present();
-    return record("Begin", "", g_begun ? 0 : -1);
+    return record("Begin", {}, g_begun ? 0 : kRefused);
 }
 
 int op_end() {
     g_begun = false;
-    return record("End", "", 0);
+    current_chart().clear();
+    return record("End", {}, 0);
 }
 
-int op_new() { return record("New", "", g_begun ? 0 : -1); }
+int op_new() {
+    if (g_begun) current_chart().clear();
+    return record("New", {}, g_begun ? 0 : kRefused);
+}
 
 int op_open(const char* file, int mode) {
-    // Reading saved charts comes with the chart file format; until then every
-    // file is refused.
-    return record("Open", quoted(file) + ", " + std::to_string(mode), -1);
+    const std::vector<Arg> args{text_of(file), mode};
+    if (!g_begun) return record("Open", args, kRefused);
+    bool found = false;
+    const std::vector<uint8_t> bytes = file_bytes(file, &found);
+    std::vector<Call> chart;
+    if (!found || !parse(bytes, &chart)) return record("Open", args, kBadFile);
+    current_chart() = std::move(chart);
+    return record("Open", args, 0);
+}
+
+int op_save(const char* file) {
+    const std::vector<Arg> args{text_of(file)};
+    if (!g_begun || file == nullptr) return record("Save", args, kRefused);
+    const std::vector<uint8_t> bytes = chart_bytes(current_chart());
+    // Written beside the target and renamed over it, so that no half-written
+    // chart file is left behind.
+    const std::string temporary = std::string(file) + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), file) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return record("Save", args, ok ? 0 : kBadFile);
 }
 
 // Operations of integers: their names and how many arguments they take.
@@ -58,13 +252,13 @@ struct IntOperation {
     int arity;
 };
 constexpr IntOperation kIntOperations[] = {
-    {STI32_CHART_TYPE, "ChartType", 4},   {STI32_ASPECT, "Aspect", 2},         {STI32_COLOR_DS, "Color/ds", 5},
-    {STI32_COLOR, "Color", 4},            {STI32_CHART_APPEAR, "ChartAppear", 7}, {STI32_TEXT_FONT, "TextFont", 3},
-    {STI32_TEXT_SIZE, "TextSize", 1},     {STI32_TEXT_JUST, "TextJust", 2},    {STI32_LEGEND_STYLE, "LegendStyle", 5},
+    {STI32_CHART_TYPE, "ChartType", 4},    {STI32_ASPECT, "Aspect", 2},          {STI32_COLOR_DS, "Color/ds", 5},
+    {STI32_COLOR, "Color", 4},             {STI32_CHART_APPEAR, "ChartAppear", 7}, {STI32_TEXT_FONT, "TextFont", 3},
+    {STI32_TEXT_SIZE, "TextSize", 1},      {STI32_TEXT_JUST, "TextJust", 2},     {STI32_LEGEND_STYLE, "LegendStyle", 5},
     {STI32_LEGEND_APPEAR, "LegendAppear", 3}, {STI32_DATA_APPEAR, "DataAppear", 9},
     {STI32_DATA_VALUES, "DataValues", 2},  {STI32_PIE_LABEL_TYPE, "PieLabelType", 3},
-    {STI32_PIE_APPEAR, "PieAppear", 7},    {STI32_3D_PIE, "3dPie", 2},          {STI32_PIE_SEGMENT, "PieSegment", 5},
-    {STI32_3D_APPEAR, "3dAppear", 3},      {STI32_AXIS_TYPE, "AxisType", 2},    {STI32_AXIS_APPEAR, "AxisAppear", 4},
+    {STI32_PIE_APPEAR, "PieAppear", 7},    {STI32_3D_PIE, "3dPie", 2},           {STI32_PIE_SEGMENT, "PieSegment", 5},
+    {STI32_3D_APPEAR, "3dAppear", 3},      {STI32_AXIS_TYPE, "AxisType", 2},     {STI32_AXIS_APPEAR, "AxisAppear", 4},
     {STI32_TICK_LABEL_TYPE, "TickLabelType", 3},
 };
 
@@ -77,89 +271,69 @@ int op_ints(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
     const int values[] = {a, b, c, d, e, f, g, h, i};
     for (const IntOperation& op : kIntOperations) {
         if (op.ordinal != Ordinal) continue;
-        std::string arguments;
-        for (int k = 0; k < op.arity; ++k) arguments += (k > 0 ? ", " : "") + std::to_string(values[k]);
-        int result = g_begun ? 0 : -1;
+        std::vector<Arg> args(values, values + op.arity);
+        int result = 0;
         if (g_begun && Ordinal == STI32_COLOR) result = g_next_colour++;
         if (g_begun && Ordinal == STI32_TEXT_JUST) {
             g_just_h = a;
             g_just_v = b;
         }
-        return record(op.name, arguments, result);
+        return describe(Ordinal, op.name, std::move(args), result);
     }
-    return -1;
+    return kRefused;
 }
 
 int op_get_text_just(int* horizontal, int* vertical, int*) {
     if (horizontal != nullptr) *horizontal = g_just_h;
     if (vertical != nullptr) *vertical = g_just_v;
-    return record("GetTextJust", "", g_begun ? 0 : -1);
+    return record("GetTextJust", {}, g_begun ? 0 : kRefused);
 }
 
 int op_text_font_query(int* font, int* style, int* third) {
     if (font != nullptr) *font = 1;
     if (style != nullptr) *style = 0;
     if (third != nullptr) *third = 0;
-    return record("TextFontQuery", "", g_begun ? 0 : -1);
+    return record("TextFontQuery", {}, g_begun ? 0 : kRefused);
 }
 
 int op_text_line(int line, const char* text, int x, int y) {
-    return record("TextLine",
-                  std::to_string(line) + ", " + quoted(text) + ", " + std::to_string(x) + ", " + std::to_string(y),
-                  g_begun ? 0 : -1);
+    return describe(STI32_TEXT_LINE, "TextLine", {line, text_of(text), x, y});
 }
 
 int op_legend_labels(const char* title, const char* second) {
-    return record("LegendLabels", quoted(title) + ", " + quoted(second), g_begun ? 0 : -1);
+    return describe(STI32_LEGEND_LABELS, "LegendLabels", {text_of(title), text_of(second)});
 }
 
-std::string list_text(int count, const char* const* texts) {
-    std::string out = std::to_string(count);
-    for (int k = 0; k < count && texts != nullptr; ++k) out += ", " + quoted(texts[k]);
-    return out;
+std::vector<Arg> list_args(int count, const char* const* texts) {
+    std::vector<Arg> args{count};
+    for (int k = 0; k < count && texts != nullptr; ++k) args.emplace_back(text_of(texts[k]));
+    return args;
 }
 
-int op_legend(int count, const char* const* texts) { return record("Legend", list_text(count, texts), g_begun ? 0 : -1); }
-int op_data(int count, const char* const* texts) { return record("Data", list_text(count, texts), g_begun ? 0 : -1); }
+int op_legend(int count, const char* const* texts) { return describe(STI32_LEGEND, "Legend", list_args(count, texts)); }
+int op_data(int count, const char* const* texts) { return describe(STI32_DATA, "Data", list_args(count, texts)); }
 
-std::string number_text(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-int op_pie_labels(const char* labels) { return record("PieCharLabels", quoted(labels), g_begun ? 0 : -1); }
+int op_pie_labels(const char* labels) { return describe(STI32_PIE_CHAR_LABELS, "PieCharLabels", {text_of(labels)}); }
 
 int op_axis_label(int axis, const char* label, int location) {
-    return record("AxisLabel", std::to_string(axis) + ", " + quoted(label) + ", " + std::to_string(location),
-                  g_begun ? 0 : -1);
+    return describe(STI32_AXIS_LABEL, "AxisLabel", {axis, text_of(label), location});
 }
 
 int op_axis_scale(int axis, int minimum_mode, int maximum_mode, double minimum, double maximum) {
-    return record("AxisScale",
-                  std::to_string(axis) + ", " + std::to_string(minimum_mode) + ", " + std::to_string(maximum_mode) +
-                      ", " + number_text(minimum) + ", " + number_text(maximum),
-                  g_begun ? 0 : -1);
+    return describe(STI32_AXIS_SCALE, "AxisScale", {axis, minimum_mode, maximum_mode, minimum, maximum});
 }
 
 int op_tick_mark(int axis, int a, int b, int c, double major, double minor, int style, int grid, int colour, int width) {
-    std::string arguments;
-    for (const int v : {axis, a, b, c}) arguments += std::to_string(v) + ", ";
-    arguments += number_text(major) + ", " + number_text(minor);
-    for (const int v : {style, grid, colour, width}) arguments += ", " + std::to_string(v);
-    return record("TickMark", arguments, g_begun ? 0 : -1);
+    return describe(STI32_TICK_MARK, "TickMark", {axis, a, b, c, major, minor, style, grid, colour, width});
 }
 
 int op_numeric_format(int axis, int a, int empty, int b, const char* prefix, const char* suffix) {
-    return record("TickLabelNumericFormat",
-                  std::to_string(axis) + ", " + std::to_string(a) + ", " + std::to_string(empty) + ", " +
-                      std::to_string(b) + ", " + quoted(prefix) + ", " + quoted(suffix),
-                  g_begun ? 0 : -1);
+    return describe(STI32_TICK_LABEL_NUMERIC_FORMAT, "TickLabelNumericFormat",
+                    {axis, a, empty, b, text_of(prefix), text_of(suffix)});
 }
 
 int op_tick_labels(int axis, int a, const char* labels) {
-    return record("TickLabelChar", std::to_string(axis) + ", " + std::to_string(a) + ", " + quoted(labels),
-                  g_begun ? 0 : -1);
+    return describe(STI32_TICK_LABEL_CHAR, "TickLabelChar", {axis, a, text_of(labels)});
 }
 
 template <int Ordinal>
@@ -167,14 +341,20 @@ void* ints_entry() {
     return reinterpret_cast<void*>(static_cast<Sti32Ints>(op_ints<Ordinal>));
 }
 
+template <typename Function>
+void* entry_of(Function function) {
+    return reinterpret_cast<void*>(function);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal) {
     switch (ordinal) {
-        case STI32_BEGIN: return reinterpret_cast<void*>(static_cast<Sti32Void>(op_begin));
-        case STI32_END: return reinterpret_cast<void*>(static_cast<Sti32Void>(op_end));
-        case STI32_NEW: return reinterpret_cast<void*>(static_cast<Sti32Void>(op_new));
-        case STI32_OPEN: return reinterpret_cast<void*>(static_cast<Sti32Open>(op_open));
+        case STI32_BEGIN: return entry_of<Sti32Void>(op_begin);
+        case STI32_END: return entry_of<Sti32Void>(op_end);
+        case STI32_NEW: return entry_of<Sti32Void>(op_new);
+        case STI32_OPEN: return entry_of<Sti32Open>(op_open);
+        case STI32_SAVE: return entry_of<Sti32Text>(op_save);
         case STI32_CHART_TYPE: return ints_entry<STI32_CHART_TYPE>();
         case STI32_ASPECT: return ints_entry<STI32_ASPECT>();
         case STI32_COLOR_DS: return ints_entry<STI32_COLOR_DS>();
@@ -195,19 +375,18 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_AXIS_TYPE: return ints_entry<STI32_AXIS_TYPE>();
         case STI32_AXIS_APPEAR: return ints_entry<STI32_AXIS_APPEAR>();
         case STI32_TICK_LABEL_TYPE: return ints_entry<STI32_TICK_LABEL_TYPE>();
-        case STI32_PIE_CHAR_LABELS: return reinterpret_cast<void*>(static_cast<Sti32Text>(op_pie_labels));
-        case STI32_AXIS_LABEL: return reinterpret_cast<void*>(static_cast<Sti32AxisLabel>(op_axis_label));
-        case STI32_AXIS_SCALE: return reinterpret_cast<void*>(static_cast<Sti32AxisScale>(op_axis_scale));
-        case STI32_TICK_MARK: return reinterpret_cast<void*>(static_cast<Sti32TickMark>(op_tick_mark));
-        case STI32_TICK_LABEL_NUMERIC_FORMAT:
-            return reinterpret_cast<void*>(static_cast<Sti32NumericFormat>(op_numeric_format));
-        case STI32_TICK_LABEL_CHAR: return reinterpret_cast<void*>(static_cast<Sti32TickLabels>(op_tick_labels));
-        case STI32_GET_TEXT_JUST: return reinterpret_cast<void*>(static_cast<Sti32Outs>(op_get_text_just));
-        case STI32_TEXT_FONT_QUERY: return reinterpret_cast<void*>(static_cast<Sti32Outs>(op_text_font_query));
-        case STI32_TEXT_LINE: return reinterpret_cast<void*>(static_cast<Sti32TextLine>(op_text_line));
-        case STI32_LEGEND_LABELS: return reinterpret_cast<void*>(static_cast<Sti32Texts>(op_legend_labels));
-        case STI32_LEGEND: return reinterpret_cast<void*>(static_cast<Sti32List>(op_legend));
-        case STI32_DATA: return reinterpret_cast<void*>(static_cast<Sti32List>(op_data));
+        case STI32_PIE_CHAR_LABELS: return entry_of<Sti32Text>(op_pie_labels);
+        case STI32_AXIS_LABEL: return entry_of<Sti32AxisLabel>(op_axis_label);
+        case STI32_AXIS_SCALE: return entry_of<Sti32AxisScale>(op_axis_scale);
+        case STI32_TICK_MARK: return entry_of<Sti32TickMark>(op_tick_mark);
+        case STI32_TICK_LABEL_NUMERIC_FORMAT: return entry_of<Sti32NumericFormat>(op_numeric_format);
+        case STI32_TICK_LABEL_CHAR: return entry_of<Sti32TickLabels>(op_tick_labels);
+        case STI32_GET_TEXT_JUST: return entry_of<Sti32Outs>(op_get_text_just);
+        case STI32_TEXT_FONT_QUERY: return entry_of<Sti32Outs>(op_text_font_query);
+        case STI32_TEXT_LINE: return entry_of<Sti32TextLine>(op_text_line);
+        case STI32_LEGEND_LABELS: return entry_of<Sti32Texts>(op_legend_labels);
+        case STI32_LEGEND: return entry_of<Sti32List>(op_legend);
+        case STI32_DATA: return entry_of<Sti32List>(op_data);
         default: return nullptr;
     }
 }

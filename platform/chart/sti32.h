@@ -28,6 +28,9 @@ enum Sti32Ordinal : int {
     STI32_END = 21,
     STI32_NEW = 99,
     STI32_OPEN = 31,
+    STI32_SAVE = 36,
+    STI32_DEVICE = 18,
+    STI32_DRAW = 20,
     STI32_CHART_TYPE = 11,
     STI32_ASPECT = 172,
     STI32_COLOR_DS = 141,
@@ -90,7 +93,9 @@ static_assert(sizeof STI32_CODES / sizeof STI32_CODES[0] == 95);
 // Begin: -1 unless the environment variable IPT names a directory that holds
 // the file "grafcap". End, New: 0.
 using Sti32Void = int (*)();
-// Open (chart file, 0).
+// Open (chart file, 0): the chart saved in the file becomes the current one;
+// -2 for a file that is missing, damaged or not a chart file. Save (chart
+// file): writes the current chart.
 using Sti32Open = int (*)(const char* file, int mode);
 // Operations of integers only: TextSize, DataValues, Aspect, TextJust (the
 // arguments in order; unused ones are 0). Color answers the colour index it

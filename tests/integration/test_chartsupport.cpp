@@ -172,7 +172,7 @@ TEST_F(ChartSupport, AChartWithAChartFileDrawsNewAndOpenOnly) {
                std::to_string(chart_draw(chart(0)));
     });
     EXPECT_EQ(seen().substr(0, seen().find('|')), "0 -14 -2 0");
-    EXPECT_EQ(calls(), "Begin() = 0\nNew() = 0\nOpen(\"saved.v\", 0) = -1\nEnd() = 0\n");
+    EXPECT_EQ(calls(), "Begin() = 0\nNew() = 0\nOpen(\"saved.v\", 0) = -2\nEnd() = 0\n");
 }
 
 TEST_F(ChartSupport, ShutDownAndExitEndTheLibrary) {
@@ -414,6 +414,79 @@ TEST_F(ChartDrawing, DataLegendsAndColoursFollowTheSettings) {
         const std::string calls = draw(chart_bytes(c.entries), c.values);
         for (const std::string& line : c.present) EXPECT_TRUE(has(calls, line)) << line << "\n" << calls;
         for (const std::string& line : c.absent) EXPECT_FALSE(has(calls, line)) << line << "\n" << calls;
+    }
+}
+
+// ---- Chart files ---------------------------------------------------------------------------
+
+TEST_F(ChartDrawing, ExportedChartsOpenBackEqual) {
+    const std::string dir = graph_dir();
+    const std::string first = dir_.file("first.v"), second = dir_.file("second.v");
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40, chart_bytes({{10, texts({"Sales"})}, {6, num(2)}, {2, texts({"=1 2 3", "=4 5 6"})}}));
+        b.chart(10, 0, 18, 40, chart_bytes({{6, num(1)}, {2, texts({"=9 9"})}}));
+        use(b);
+        std::string report = std::to_string(chart_export(chart(0), first.c_str(), "zozaroziD")) + " ";
+        // The second chart drawn from the first one's file saves the same chart.
+        report += std::to_string(chart_set_file(chart(1), first.c_str(), "zozaroziD")) + " ";
+        report += std::to_string(chart_export(chart(1), second.c_str(), "zozaroziD")) + " ";
+        // Other devices are not served yet, and a box that is no chart is refused.
+        report += std::to_string(chart_export(chart(0), dir_.file("x.eps").c_str(), "eps")) + " ";
+        report += std::to_string(chart_export(nullptr, second.c_str(), "zozaroziD"));
+        return report;
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 0 -3 -2");
+    const std::string saved = read_file(first);
+    EXPECT_EQ(saved.substr(0, 8), "STI32CHT");
+    EXPECT_NE(saved.find("Sales"), std::string::npos);
+    EXPECT_EQ(read_file(second), saved);
+    // Drawn from its file, the second chart is New and Open only.
+    const std::string calls = this->calls();
+    const size_t from = calls.find("Open(");
+    ASSERT_NE(from, std::string::npos);
+    EXPECT_EQ(calls.substr(calls.rfind("New()", from)), "New() = 0\nOpen(\"" + first + "\", 0) = 0\nSave(\"" + second +
+                                                            "\") = 0\n" + calls.substr(calls.find("New()", from)));
+}
+
+struct RenderCase {
+    const char* what;
+    const char* format;
+    const char* device;
+    bool damaged;
+    int hook;         // the presentation layer's answer to 4616; 1: no hook
+    int want;
+};
+
+TEST_F(ChartDrawing, ChartFilesRender) {
+    const std::string dir = graph_dir();
+    const std::string good = dir_.file("good.v"), bad = dir_.file("bad.v");
+    const RenderCase cases[] = {
+        {"another format", "eps", "eps", false, 1, -14},
+        {"wmf rendered by the presentation layer", "zozaroziD", "wmf", false, -18, 0},
+        {"wmf the presentation layer did not render", "zozaroziD", "wmf", false, 0, 14},
+        {"wmf the presentation layer refused", "zozaroziD", "wmf", false, -5, 5},
+        {"wmf without a presentation layer", "zozaroziD", "wmf", false, 1, -14},
+        {"a damaged chart file", "zozaroziD", "wmf", true, -18, 2},
+    };
+    for (const RenderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            ost_test::ScreenBuilder b("charts", 24, 80);
+            b.chart(1, 0, 8, 40, chart_bytes({{6, num(2)}, {2, texts({"=1 2 3"})}}));
+            use(b);
+            chart_export(chart(0), good.c_str(), "zozaroziD");
+            std::string bytes = read_file(good);
+            write_file(bad, bytes.substr(0, bytes.size() - 3));
+            const char* file = c.damaged ? bad.c_str() : good.c_str();
+            if (c.hook == 1) return std::to_string(chart_file_render(file, c.format, "out.wmf", c.device));
+            ost_test::ControlRecorder recorder;
+            recorder.answer(4616, c.hook);
+            return std::to_string(chart_file_render(file, c.format, "out.wmf", c.device));
+        });
+        EXPECT_EQ(seen().substr(0, seen().find('|')), std::to_string(c.want));
     }
 }
 
