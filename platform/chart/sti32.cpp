@@ -21,6 +21,9 @@
 // with an unknown type or ordinal is refused whole.
 #include "platform/chart/sti32.h"
 
+#include "platform/chart/stidraw.h"
+#include "platform/chart/stieps.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,11 +35,8 @@
 
 namespace {
 
-using Arg = std::variant<int, double, std::string>;
-struct Call {
-    int ordinal;
-    std::vector<Arg> args;
-};
+using Arg = StiArg;
+using Call = StiCall;
 
 constexpr char kMagic[8] = {'S', 'T', 'I', '3', '2', 'C', 'H', 'T'};
 constexpr unsigned kVersion = 1;
@@ -203,6 +203,17 @@ bool parse(const std::vector<uint8_t>& bytes, std::vector<Call>* out) {
 
 // ---- Operations ---------------------------------------------------------------------------
 
+// Writes bytes to a file through a temporary beside it; false on failure.
+bool write_whole(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
+}
+
 int op_begin() {
     g_begun = graph_files_present();
     return record("Begin", {}, g_begun ? 0 : kRefused);
@@ -234,15 +245,26 @@ int op_save(const char* file) {
     const std::vector<Arg> args{text_of(file)};
     if (!g_begun || file == nullptr) return record("Save", args, kRefused);
     const std::vector<uint8_t> bytes = chart_bytes(current_chart());
-    // Written beside the target and renamed over it, so that no half-written
-    // chart file is left behind.
-    const std::string temporary = std::string(file) + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (out != nullptr) ok = std::fclose(out) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), file) == 0;
-    if (!ok) std::remove(temporary.c_str());
+    const bool ok = write_whole(file, std::string(bytes.begin(), bytes.end()));
     return record("Save", args, ok ? 0 : kBadFile);
+}
+
+std::string g_device, g_output;
+
+int op_device(const char* device, const char* output) {
+    const std::vector<Arg> args{text_of(device), text_of(output)};
+    if (!g_begun) return record("Device", args, kRefused);
+    const std::string name = text_of(device);
+    if (name != "eps") return record("Device", args, kRefused);
+    g_device = name;
+    g_output = text_of(output);
+    return record("Device", args, 0);
+}
+
+int op_draw(int mode) {
+    if (!g_begun || g_device.empty()) return record("Draw", {mode}, kRefused);
+    const bool ok = write_whole(g_output, sti_eps(current_chart()));
+    return record("Draw", {mode}, ok ? 0 : kBadFile);
 }
 
 // Operations of integers: their names and how many arguments they take.
@@ -274,6 +296,13 @@ int op_ints(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
         std::vector<Arg> args(values, values + op.arity);
         int result = 0;
         if (g_begun && Ordinal == STI32_COLOR) result = g_next_colour++;
+        if (g_begun && Ordinal == STI32_COLOR) {
+            // The chart keeps the index with the colour; the transcript shows it as the result.
+            record(op.name, args, result);
+            args.emplace_back(result);
+            current_chart().push_back({Ordinal, std::move(args)});
+            return result;
+        }
         if (g_begun && Ordinal == STI32_TEXT_JUST) {
             g_just_h = a;
             g_just_v = b;
@@ -336,6 +365,8 @@ int op_tick_labels(int axis, int a, const char* labels) {
     return describe(STI32_TICK_LABEL_CHAR, "TickLabelChar", {axis, a, text_of(labels)});
 }
 
+int op_draw_ints(int mode, int, int, int, int, int, int, int, int) { return op_draw(mode); }
+
 template <int Ordinal>
 void* ints_entry() {
     return reinterpret_cast<void*>(static_cast<Sti32Ints>(op_ints<Ordinal>));
@@ -355,6 +386,8 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_NEW: return entry_of<Sti32Void>(op_new);
         case STI32_OPEN: return entry_of<Sti32Open>(op_open);
         case STI32_SAVE: return entry_of<Sti32Text>(op_save);
+        case STI32_DEVICE: return entry_of<Sti32Texts>(op_device);
+        case STI32_DRAW: return entry_of<Sti32Ints>(op_draw_ints);
         case STI32_CHART_TYPE: return ints_entry<STI32_CHART_TYPE>();
         case STI32_ASPECT: return ints_entry<STI32_ASPECT>();
         case STI32_COLOR_DS: return ints_entry<STI32_COLOR_DS>();

@@ -433,7 +433,7 @@ TEST_F(ChartDrawing, ExportedChartsOpenBackEqual) {
         report += std::to_string(chart_set_file(chart(1), first.c_str(), "zozaroziD")) + " ";
         report += std::to_string(chart_export(chart(1), second.c_str(), "zozaroziD")) + " ";
         // Other devices are not served yet, and a box that is no chart is refused.
-        report += std::to_string(chart_export(chart(0), dir_.file("x.eps").c_str(), "eps")) + " ";
+        report += std::to_string(chart_export(chart(0), dir_.file("x.gif").c_str(), "gif87a")) + " ";
         report += std::to_string(chart_export(nullptr, second.c_str(), "zozaroziD"));
         return report;
     });
@@ -488,6 +488,68 @@ TEST_F(ChartDrawing, ChartFilesRender) {
         });
         EXPECT_EQ(seen().substr(0, seen().find('|')), std::to_string(c.want));
     }
+}
+
+// The output of a command and its exit status.
+std::string run(const std::string& command, int* status) {
+    std::string out;
+    if (std::FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        *status = pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(ChartDrawing, EpsOfAChartFileRendersInsideItsBox) {
+    const std::string dir = graph_dir();
+    const std::string file = dir_.file("chart.v"), eps = dir_.file("chart.eps");
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40,
+                chart_bytes({{10, texts({"Sales (net) \\ gross"})}, {6, num(2)}, {2, texts({"=1 2 3", "=4 -5 6"})},
+                             {12, texts({"one", "two"})}}));
+        use(b);
+        const int exported = chart_export(chart(0), file.c_str(), "zozaroziD");
+        return std::to_string(exported) + " " + std::to_string(chart_file_render(file.c_str(), "zozaroziD", eps.c_str(), "eps"));
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0");
+    const std::string text = read_file(eps);
+    ASSERT_FALSE(text.empty());
+    // Six header lines, then the drawing up to "showpage".
+    size_t at = 0;
+    for (int line = 0; line < 6; ++line) at = text.find('\n', at) + 1;
+    EXPECT_EQ(text.substr(0, 23), "%!PS-Adobe-3.0 EPSF-3.0");
+    EXPECT_EQ(text.find("showpage", 0) > at, true);
+    // The background, six bars and two legend keys are filled; the title is shown.
+    size_t fills = 0;
+    for (size_t f = text.find("closepath fill"); f != std::string::npos; f = text.find("closepath fill", f + 1)) ++fills;
+    EXPECT_EQ(fills, 9u);
+    EXPECT_NE(text.find("(Sales \\(net\\) \\\\ gross) dup stringwidth"), std::string::npos) << text;
+    int status = 0;
+    const std::string bbox = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox " + eps, &status);
+    EXPECT_EQ(status, 0) << bbox;
+    double left = 0, bottom = 0, right = 0, top = 0;
+    const size_t hi = bbox.find("%%HiResBoundingBox:");
+    ASSERT_NE(hi, std::string::npos) << bbox;
+    ASSERT_EQ(std::sscanf(bbox.c_str() + hi, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &left, &bottom, &right, &top), 4);
+    // Within the box, up to the bbox device's rounding to its pixels.
+    constexpr double kPixel = 0.05;
+    EXPECT_GE(left, 150 - kPixel);
+    EXPECT_GE(bottom, 862 - kPixel);
+    EXPECT_LE(right, 2400 + kPixel);
+    EXPECT_LE(top, 2438 + kPixel);
+    EXPECT_GT(right - left, 1000);   // the chart fills its box
+    // The copied lines leave the dictionary stack as they found it.
+    const std::string body = text.substr(at, text.find("showpage") - at);
+    const std::string wrapper = dir_.file("wrap.ps");
+    write_file(wrapper, "countdictstack /before exch def\n" + body +
+                            "\ncountdictstack before eq { (BALANCED) } { (OPEN) } ifelse print flush\n");
+    const std::string checked = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " + wrapper, &status);
+    EXPECT_EQ(status, 0) << checked;
+    EXPECT_NE(checked.find("BALANCED"), std::string::npos) << checked;
 }
 
 int report_screen_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
