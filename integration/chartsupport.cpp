@@ -700,3 +700,24 @@ int chart_file_render(const char* file, const char* format, const char* output, 
     if (answer == 0) return 14;
     return -answer;
 }
+
+int chart_file_to_gif(const char* file, const char* output, int width, int height, int transparent) {
+    if (chart_support_set(1) != 1) return kCannotStart;
+    auto* open = reinterpret_cast<Sti32Open>(entry(STI32_OPEN));
+    int result = open != nullptr ? open(file, 0) : -1;
+    chart_warn(result, "Open");
+    if (result < 0) return -result;
+    result = call_ints(STI32_IMAGE_CONFIGURE_SIZE, "ImageConfigureSize", {width, height});
+    if (result < 0) return -result;
+    if (transparent != 0) {
+        int background = -1, unused[5] = {};
+        auto* query = reinterpret_cast<Sti32ChartAppearQuery>(entry(STI32_R_CHART_APPEAR));
+        result = query != nullptr ? query(&background, &unused[0], &unused[1], &unused[2], &unused[3], &unused[4]) : -1;
+        chart_warn(result, "rChartAppear");
+        if (result < 0) return -result;
+        result = call_ints(STI32_IMAGE_CONFIGURE_TRANSPARENCY, "ImageConfigureTransparency", {background});
+        if (result < 0) return -result;
+    }
+    result = device_draw("gif87a", output, "Device", "Draw");
+    return result < 0 ? -result : 0;
+}

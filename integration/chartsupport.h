@@ -33,3 +33,7 @@ int chart_export(BoxObject* box, const char* output, const char* device);
 // (notification 4616 with the output): its answer -18 gives 0, 0 gives 14,
 // another answer b gives -b; -14 without a presentation hook.
 int chart_file_render(const char* file, const char* format, const char* output, const char* device);
+// Exports a chart file as a GIF of width by height pixels, its background
+// transparent when asked: 0, -4 when chart support cannot start, or the
+// negated result of the library operation that failed.
+int chart_file_to_gif(const char* file, const char* output, int width, int height, int transparent);

@@ -23,6 +23,9 @@
 
 #include "platform/chart/stidraw.h"
 #include "platform/chart/stieps.h"
+#ifdef STI32_RASTER
+#include "platform/chart/stiraster.h"
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -251,20 +254,52 @@ int op_save(const char* file) {
 
 std::string g_device, g_output;
 
+// Devices: "eps", and with the raster back end "gif87a" and "png".
+bool device_served(const std::string& name) {
+#ifdef STI32_RASTER
+    if (name == "gif87a" || name == "png") return true;
+#endif
+    return name == "eps";
+}
+
 int op_device(const char* device, const char* output) {
     const std::vector<Arg> args{text_of(device), text_of(output)};
     if (!g_begun) return record("Device", args, kRefused);
     const std::string name = text_of(device);
-    if (name != "eps") return record("Device", args, kRefused);
+    if (!device_served(name)) return record("Device", args, kRefused);
     g_device = name;
     g_output = text_of(output);
     return record("Device", args, 0);
 }
 
+int g_image_width = 640, g_image_height = 480, g_interlaced = 0, g_transparent = -1;
+
 int op_draw(int mode) {
     if (!g_begun || g_device.empty()) return record("Draw", {mode}, kRefused);
-    const bool ok = write_whole(g_output, sti_eps(current_chart()));
+    bool ok = false;
+    if (g_device == "eps") {
+        ok = write_whole(g_output, sti_eps(current_chart()));
+    } else {
+#ifdef STI32_RASTER
+        StiRasterOptions options{g_image_width, g_image_height, g_interlaced != 0, g_transparent};
+        ok = g_device == "png" ? sti_raster_png(current_chart(), options, g_output)
+                               : sti_raster_gif(current_chart(), options, g_output, nullptr);
+#endif
+    }
     return record("Draw", {mode}, ok ? 0 : kBadFile);
+}
+
+int op_r_chart_appear(int* background, int* b, int* c, int* d, int* e, int* f) {
+    int found = -1;
+    for (const Call& call : current_chart()) {
+        if (call.ordinal == STI32_CHART_APPEAR && !call.args.empty() && std::holds_alternative<int>(call.args[0]))
+            found = std::get<int>(call.args[0]);
+    }
+    for (int* out : {b, c, d, e, f}) {
+        if (out != nullptr) *out = 0;
+    }
+    if (background != nullptr) *background = found;
+    return record("rChartAppear", {}, g_begun && found >= 0 ? 0 : kRefused);
 }
 
 // Operations of integers: their names and how many arguments they take.
@@ -282,6 +317,9 @@ constexpr IntOperation kIntOperations[] = {
     {STI32_PIE_APPEAR, "PieAppear", 7},    {STI32_3D_PIE, "3dPie", 2},           {STI32_PIE_SEGMENT, "PieSegment", 5},
     {STI32_3D_APPEAR, "3dAppear", 3},      {STI32_AXIS_TYPE, "AxisType", 2},     {STI32_AXIS_APPEAR, "AxisAppear", 4},
     {STI32_TICK_LABEL_TYPE, "TickLabelType", 3},
+    {STI32_IMAGE_CONFIGURE_SIZE, "ImageConfigureSize", 2},
+    {STI32_IMAGE_CONFIGURE_INTERLACE, "ImageConfigureInterlace", 1},
+    {STI32_IMAGE_CONFIGURE_TRANSPARENCY, "ImageConfigureTransparency", 1},
 };
 
 // The colours made so far; Color answers the next index after the data slots.
@@ -302,6 +340,15 @@ int op_ints(int a, int b, int c, int d, int e, int f, int g, int h, int i) {
             args.emplace_back(result);
             current_chart().push_back({Ordinal, std::move(args)});
             return result;
+        }
+        if (Ordinal == STI32_IMAGE_CONFIGURE_SIZE || Ordinal == STI32_IMAGE_CONFIGURE_INTERLACE ||
+            Ordinal == STI32_IMAGE_CONFIGURE_TRANSPARENCY) {
+            // Settings of the image devices, not of the chart.
+            if (!g_begun || (Ordinal == STI32_IMAGE_CONFIGURE_SIZE && (a <= 0 || b <= 0))) return record(op.name, args, kRefused);
+            if (Ordinal == STI32_IMAGE_CONFIGURE_SIZE) g_image_width = a, g_image_height = b;
+            if (Ordinal == STI32_IMAGE_CONFIGURE_INTERLACE) g_interlaced = a;
+            if (Ordinal == STI32_IMAGE_CONFIGURE_TRANSPARENCY) g_transparent = a;
+            return record(op.name, args, 0);
         }
         if (g_begun && Ordinal == STI32_TEXT_JUST) {
             g_just_h = a;
@@ -414,6 +461,10 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_TICK_MARK: return entry_of<Sti32TickMark>(op_tick_mark);
         case STI32_TICK_LABEL_NUMERIC_FORMAT: return entry_of<Sti32NumericFormat>(op_numeric_format);
         case STI32_TICK_LABEL_CHAR: return entry_of<Sti32TickLabels>(op_tick_labels);
+        case STI32_IMAGE_CONFIGURE_SIZE: return ints_entry<STI32_IMAGE_CONFIGURE_SIZE>();
+        case STI32_IMAGE_CONFIGURE_INTERLACE: return ints_entry<STI32_IMAGE_CONFIGURE_INTERLACE>();
+        case STI32_IMAGE_CONFIGURE_TRANSPARENCY: return ints_entry<STI32_IMAGE_CONFIGURE_TRANSPARENCY>();
+        case STI32_R_CHART_APPEAR: return entry_of<Sti32ChartAppearQuery>(op_r_chart_appear);
         case STI32_GET_TEXT_JUST: return entry_of<Sti32Outs>(op_get_text_just);
         case STI32_TEXT_FONT_QUERY: return entry_of<Sti32Outs>(op_text_font_query);
         case STI32_TEXT_LINE: return entry_of<Sti32TextLine>(op_text_line);

@@ -31,6 +31,10 @@ enum Sti32Ordinal : int {
     STI32_SAVE = 36,
     STI32_DEVICE = 18,
     STI32_DRAW = 20,
+    STI32_IMAGE_CONFIGURE_SIZE = 179,
+    STI32_IMAGE_CONFIGURE_INTERLACE = 176,
+    STI32_IMAGE_CONFIGURE_TRANSPARENCY = 180,
+    STI32_R_CHART_APPEAR = 62,
     STI32_CHART_TYPE = 11,
     STI32_ASPECT = 172,
     STI32_COLOR_DS = 141,
@@ -101,6 +105,8 @@ using Sti32Open = int (*)(const char* file, int mode);
 // arguments in order; unused ones are 0). Color answers the colour index it
 // made for red, green, blue.
 using Sti32Ints = int (*)(int a, int b, int c, int d, int e, int f, int g, int h, int i);
+// rChartAppear: the background colour index and five further out values.
+using Sti32ChartAppearQuery = int (*)(int* background, int* b, int* c, int* d, int* e, int* f);
 // GetTextJust and the text font query: out values.
 using Sti32Outs = int (*)(int* a, int* b, int* c);
 // TextLine (line, text, horizontal, vertical).

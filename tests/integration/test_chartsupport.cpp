@@ -19,6 +19,8 @@
 #include "platform/chart/sti32.h"
 #include "platform/dynlib.h"
 #include "props/objid.h"
+#include "report/rwpage.h"
+#include "report/rwpicture.h"
 #include "screens/screenrec.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
@@ -433,7 +435,7 @@ TEST_F(ChartDrawing, ExportedChartsOpenBackEqual) {
         report += std::to_string(chart_set_file(chart(1), first.c_str(), "zozaroziD")) + " ";
         report += std::to_string(chart_export(chart(1), second.c_str(), "zozaroziD")) + " ";
         // Other devices are not served yet, and a box that is no chart is refused.
-        report += std::to_string(chart_export(chart(0), dir_.file("x.gif").c_str(), "gif87a")) + " ";
+        report += std::to_string(chart_export(chart(0), dir_.file("x.wmf").c_str(), "wmf")) + " ";
         report += std::to_string(chart_export(nullptr, second.c_str(), "zozaroziD"));
         return report;
     });
@@ -550,6 +552,68 @@ TEST_F(ChartDrawing, EpsOfAChartFileRendersInsideItsBox) {
     const std::string checked = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " + wrapper, &status);
     EXPECT_EQ(status, 0) << checked;
     EXPECT_NE(checked.find("BALANCED"), std::string::npos) << checked;
+}
+
+// The colour of a pixel of a picture the report writer read.
+std::string probe(const RwPicture* picture, int x, int y) {
+    if (picture == nullptr || x >= picture->width || y >= picture->height) return "none";
+    const uint8_t* row = picture->pixels + static_cast<size_t>(y) * static_cast<size_t>(picture->bytes_per_row);
+    char text[32];
+    if (picture->bits == 24) {
+        std::snprintf(text, sizeof text, "%d,%d,%d", row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+        return text;
+    }
+    const int bit = x * picture->bits;
+    const int index = (row[bit / 8] >> (8 - picture->bits - bit % 8)) & ((1 << picture->bits) - 1);
+    const uint8_t* c = picture->palette + 4 * index;
+    std::snprintf(text, sizeof text, "%d,%d,%d", c[0], c[1], c[2]);
+    return text;
+}
+
+TEST_F(ChartDrawing, ChartFilesBecomeGifsAndPngs) {
+    const std::string dir = graph_dir();
+    const std::string file = dir_.file("chart.v"), gif = dir_.file("chart.gif"), clear = dir_.file("clear.gif");
+    const std::string png = dir_.file("chart.png");
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40, chart_bytes({{6, num(2)}, {2, texts({"=10 20", "=30 40"})}, {59, {0, 4, 0, 2}}}));
+        use(b);
+        std::string report = std::to_string(chart_export(chart(0), file.c_str(), "zozaroziD")) + " ";
+        report += std::to_string(chart_file_to_gif(file.c_str(), gif.c_str(), 320, 200, 0)) + " ";
+        report += std::to_string(chart_file_to_gif(file.c_str(), clear.c_str(), 320, 200, 1)) + " ";
+        report += std::to_string(chart_file_render(file.c_str(), "zozaroziD", png.c_str(), "png"));
+        return report;
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 0 0");
+    EXPECT_EQ(read_file(gif).substr(0, 6), "GIF87a");
+    EXPECT_EQ(read_file(clear).substr(0, 6), "GIF89a");
+    // Read back by the report writer's own readers: the size asked, and the
+    // data colours at the bars (red for the first data set, green for the second).
+    struct Probe {
+        int x, y;
+        const char* colour;
+    };
+    const Probe probes[] = {{77, 156, "168,0,0"}, {260, 101, "0,168,0"}, {5, 5, "0,0,0"}};
+    for (const std::string& path : {gif, png}) {
+        SCOPED_TRACE(path);
+        RwPicture* picture = picture_read_file(path.c_str());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, 320);
+        EXPECT_EQ(picture->height, 200);
+        for (const Probe& p : probes) EXPECT_EQ(probe(picture, p.x, p.y), p.colour) << p.x << "," << p.y;
+        rw_picture_free(picture);
+    }
+    // With a transparent background the background's index is the transparent one.
+    const std::string bytes = read_file(clear);
+    const size_t control = bytes.find("\x21\xF9\x04");
+    ASSERT_NE(control, std::string::npos);
+    EXPECT_EQ(bytes[control + 3] & 1, 1);
+    const int transparent = static_cast<uint8_t>(bytes[control + 6]);
+    // The global colour table follows the 13 bytes of header and screen descriptor.
+    const uint8_t* palette = reinterpret_cast<const uint8_t*>(bytes.data()) + 13;
+    EXPECT_EQ(palette[3 * transparent] + palette[3 * transparent + 1] + palette[3 * transparent + 2], 0)
+        << "the chart's background is black";
 }
 
 int report_screen_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
