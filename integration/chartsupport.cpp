@@ -721,3 +721,28 @@ int chart_file_to_gif(const char* file, const char* output, int width, int heigh
     result = device_draw("gif87a", output, "Device", "Draw");
     return result < 0 ? -result : 0;
 }
+
+int chart_export_gif_map(const char* chart_file, const char* image_file, int width, int height, int transparent) {
+    if (chart_support_set(1) != 1) return kCannotStart;
+    auto* open = reinterpret_cast<Sti32Open>(entry(STI32_OPEN));
+    int result = open != nullptr ? open(chart_file, 0) : -1;
+    chart_warn(result, "Open");
+    if (result >= 0 && width > 0 && height > 0) result = call_ints(STI32_IMAGE_CONFIGURE_SIZE, "ImageConfigureSize", {width, height});
+    if (result >= 0) result = call_ints(STI32_IMAGE_CONFIGURE_INTERLACE, "ImageConfigureInterlace", {1});
+    int background = -1, unused[5] = {};
+    if (result >= 0) {
+        auto* query = reinterpret_cast<Sti32ChartAppearQuery>(entry(STI32_R_CHART_APPEAR));
+        result = query != nullptr ? query(&background, &unused[0], &unused[1], &unused[2], &unused[3], &unused[4]) : -1;
+        chart_warn(result, "rChartAppear");
+    }
+    if (result >= 0 && transparent != 0) {
+        result = call_ints(STI32_IMAGE_CONFIGURE_TRANSPARENCY, "ImageConfigureTransparency", {background});
+    }
+    if (result >= 0) {
+        // The library takes the image file's full name; the working directory stays as it is.
+        auto* image_map = reinterpret_cast<Sti32ImageMap>(entry(STI32_EXPORT_GIF_IMAGE_MAP));
+        result = image_map != nullptr ? image_map(1, image_file) : -1;
+        chart_warn(result, "ExportGIFImageMap");
+    }
+    return result < 0 ? kLibraryFailed : 0;
+}

@@ -37,3 +37,8 @@ int chart_file_render(const char* file, const char* format, const char* output, 
 // transparent when asked: 0, -4 when chart support cannot start, or the
 // negated result of the library operation that failed.
 int chart_file_to_gif(const char* file, const char* output, int width, int height, int transparent);
+// Exports a chart file as an interlaced GIF (of width by height pixels when
+// both are above 0) with an HTML image map beside it, its background
+// transparent when asked: 0, -4 when chart support cannot start, -3 when a
+// library operation fails.
+int chart_export_gif_map(const char* chart_file, const char* image_file, int width, int height, int transparent);

@@ -393,7 +393,14 @@ void chart_convert(RwGraphPayload* payload, int kind) {
     payload->name = output;
 }
 
-RwPicture* chart_to_picture(const char* chart_file, int, int, int) {
-    if (chart_file != nullptr) std::remove(chart_file);
-    return nullptr;
+RwPicture* chart_to_picture(const char* chart_file, int height, int width, int transparent) {
+    if (chart_file == nullptr) return nullptr;
+    RwPicture* picture = nullptr;
+    if (char* gif = rw_temp_create(".gif")) {
+        if (chart_file_to_gif(chart_file, gif, width, height, transparent) == 0) picture = picture_read_file(gif);
+        std::remove(gif);
+        rw_free(gif);
+    }
+    std::remove(chart_file);
+    return picture;
 }

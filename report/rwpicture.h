@@ -71,6 +71,6 @@ int chart_save_temp(ScreenObject* chart, RwGraphPayload* payload);
 // metafile ("wmf") for kind 1, else EPS ("eps"); the chart file is removed and
 // the payload takes the new name whether or not rendering succeeded.
 void chart_convert(RwGraphPayload* payload, int kind);
-// A chart file as a picture needs the library's GIF device, which it does not
-// serve yet: the chart file is removed and there is no picture.
+// A chart file as a picture: exported as a temporary GIF of that size (read
+// back and removed); the chart file is removed. Null when there is none.
 RwPicture* chart_to_picture(const char* chart_file, int height, int width, int transparent);

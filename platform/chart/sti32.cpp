@@ -289,6 +289,34 @@ int op_draw(int mode) {
     return record("Draw", {mode}, ok ? 0 : kBadFile);
 }
 
+int op_export_gif_image_map(int mode, const char* file) {
+    const std::vector<Arg> args{mode, text_of(file)};
+    if (!g_begun || file == nullptr) return record("ExportGIFImageMap", args, kRefused);
+    bool ok = false;
+#ifdef STI32_RASTER
+    const std::string image = file;
+    StiRasterOptions options{g_image_width, g_image_height, g_interlaced != 0, g_transparent};
+    std::vector<StiDrawnItem> drawn;
+    ok = sti_raster_gif(current_chart(), options, image, &drawn);
+    if (ok) {
+        const size_t slash = image.find_last_of('/');
+        const size_t dot = image.find_last_of('.');
+        const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? image.substr(0, dot) : image;
+        std::string map = "<MAP NAME=\"chart\">\n";
+        for (const StiDrawnItem& item : drawn) {
+            char area[160];
+            std::snprintf(area, sizeof area, "<AREA SHAPE=\"rect\" COORDS=\"%d,%d,%d,%d\" ALT=\"%s %d %d\">\n",
+                          static_cast<int>(item.left), static_cast<int>(item.top), static_cast<int>(item.right + 0.5),
+                          static_cast<int>(item.bottom + 0.5), item.kind.c_str(), item.data_set, item.item);
+            map += area;
+        }
+        map += "</MAP>\n";
+        ok = write_whole(base + ".map", map);
+    }
+#endif
+    return record("ExportGIFImageMap", args, ok ? 0 : kBadFile);
+}
+
 int op_r_chart_appear(int* background, int* b, int* c, int* d, int* e, int* f) {
     int found = -1;
     for (const Call& call : current_chart()) {
@@ -465,6 +493,7 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_IMAGE_CONFIGURE_INTERLACE: return ints_entry<STI32_IMAGE_CONFIGURE_INTERLACE>();
         case STI32_IMAGE_CONFIGURE_TRANSPARENCY: return ints_entry<STI32_IMAGE_CONFIGURE_TRANSPARENCY>();
         case STI32_R_CHART_APPEAR: return entry_of<Sti32ChartAppearQuery>(op_r_chart_appear);
+        case STI32_EXPORT_GIF_IMAGE_MAP: return entry_of<Sti32ImageMap>(op_export_gif_image_map);
         case STI32_GET_TEXT_JUST: return entry_of<Sti32Outs>(op_get_text_just);
         case STI32_TEXT_FONT_QUERY: return entry_of<Sti32Outs>(op_text_font_query);
         case STI32_TEXT_LINE: return entry_of<Sti32TextLine>(op_text_line);

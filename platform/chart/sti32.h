@@ -35,6 +35,7 @@ enum Sti32Ordinal : int {
     STI32_IMAGE_CONFIGURE_INTERLACE = 176,
     STI32_IMAGE_CONFIGURE_TRANSPARENCY = 180,
     STI32_R_CHART_APPEAR = 62,
+    STI32_EXPORT_GIF_IMAGE_MAP = 175,
     STI32_CHART_TYPE = 11,
     STI32_ASPECT = 172,
     STI32_COLOR_DS = 141,
@@ -105,6 +106,10 @@ using Sti32Open = int (*)(const char* file, int mode);
 // arguments in order; unused ones are 0). Color answers the colour index it
 // made for red, green, blue.
 using Sti32Ints = int (*)(int a, int b, int c, int d, int e, int f, int g, int h, int i);
+// ExportGIFImageMap (1, image file): the chart as a GIF with the image
+// settings, and beside it (the name with ".map" for its extension) an HTML
+// image map with one area per bar, wedge or point drawn.
+using Sti32ImageMap = int (*)(int mode, const char* file);
 // rChartAppear: the background colour index and five further out values.
 using Sti32ChartAppearQuery = int (*)(int* background, int* b, int* c, int* d, int* e, int* f);
 // GetTextJust and the text font query: out values.

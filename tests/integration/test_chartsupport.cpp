@@ -616,6 +616,40 @@ TEST_F(ChartDrawing, ChartFilesBecomeGifsAndPngs) {
         << "the chart's background is black";
 }
 
+TEST_F(ChartDrawing, ImageMapsCoverTheBars) {
+    const std::string dir = graph_dir();
+    const std::string file = dir_.file("chart.v"), gif = dir_.file("mapped.gif");
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40, chart_bytes({{6, num(2)}, {2, texts({"=10 20", "=30 40"})}, {59, {0, 4, 0, 2}}}));
+        use(b);
+        chart_export(chart(0), file.c_str(), "zozaroziD");
+        return std::to_string(chart_export_gif_map(file.c_str(), gif.c_str(), 320, 200, 0)) + " " +
+               std::to_string(chart_export_gif_map(dir_.file("missing.v").c_str(), gif.c_str(), 320, 200, 0));
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0 -3");
+    RwPicture* picture = picture_read_file(gif.c_str());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 320);
+    EXPECT_EQ(picture->height, 200);
+    const std::string map = read_file(dir_.file("mapped.map"));
+    // One area per bar; each area's centre has the bar's colour.
+    int areas = 0;
+    for (size_t at = map.find("<AREA SHAPE=\"rect\" COORDS=\""); at != std::string::npos;
+         at = map.find("<AREA SHAPE=\"rect\" COORDS=\"", at + 1)) {
+        int left = 0, top = 0, right = 0, bottom = 0, set = 0;
+        ASSERT_EQ(std::sscanf(map.c_str() + at, "<AREA SHAPE=\"rect\" COORDS=\"%d,%d,%d,%d\" ALT=\"bar %d", &left, &top,
+                              &right, &bottom, &set),
+                  5)
+            << map;
+        EXPECT_EQ(probe(picture, (left + right) / 2, (top + bottom) / 2), set == 1 ? "168,0,0" : "0,168,0") << map;
+        ++areas;
+    }
+    EXPECT_EQ(areas, 4) << map;
+    rw_picture_free(picture);
+}
+
 int report_screen_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
 
 TEST_F(ChartDrawing, ReportChartsUseFixedColours) {
