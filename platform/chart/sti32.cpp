@@ -23,6 +23,7 @@
 
 #include "platform/chart/stidraw.h"
 #include "platform/chart/stieps.h"
+#include "platform/chart/stiwmf.h"
 #ifdef STI32_RASTER
 #include "platform/chart/stiraster.h"
 #endif
@@ -317,6 +318,15 @@ int op_export_gif_image_map(int mode, const char* file) {
     return record("ExportGIFImageMap", args, ok ? 0 : kBadFile);
 }
 
+int op_export_to_metafile(const char* file, int mode, int width, int height) {
+    const std::vector<Arg> args{text_of(file), mode, width, height};
+    if (!g_begun || file == nullptr) return record("ExportToMetafile", args, kRefused);
+    return record("ExportToMetafile", args, write_whole(file, sti_wmf(current_chart())) ? 0 : kBadFile);
+}
+
+// Drawing into a device context of the window layer is not served: refused.
+int op_device_context(int, int, int, int, int, int, int, int, int) { return record("DeviceContext", {}, kRefused); }
+
 int op_r_chart_appear(int* background, int* b, int* c, int* d, int* e, int* f) {
     int found = -1;
     for (const Call& call : current_chart()) {
@@ -493,6 +503,8 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_IMAGE_CONFIGURE_INTERLACE: return ints_entry<STI32_IMAGE_CONFIGURE_INTERLACE>();
         case STI32_IMAGE_CONFIGURE_TRANSPARENCY: return ints_entry<STI32_IMAGE_CONFIGURE_TRANSPARENCY>();
         case STI32_R_CHART_APPEAR: return entry_of<Sti32ChartAppearQuery>(op_r_chart_appear);
+        case STI32_EXPORT_TO_METAFILE: return entry_of<Sti32Metafile>(op_export_to_metafile);
+        case STI32_DEVICE_CONTEXT: return entry_of<Sti32Ints>(op_device_context);
         case STI32_EXPORT_GIF_IMAGE_MAP: return entry_of<Sti32ImageMap>(op_export_gif_image_map);
         case STI32_GET_TEXT_JUST: return entry_of<Sti32Outs>(op_get_text_just);
         case STI32_TEXT_FONT_QUERY: return entry_of<Sti32Outs>(op_text_font_query);

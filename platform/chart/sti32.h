@@ -36,6 +36,8 @@ enum Sti32Ordinal : int {
     STI32_IMAGE_CONFIGURE_TRANSPARENCY = 180,
     STI32_R_CHART_APPEAR = 62,
     STI32_EXPORT_GIF_IMAGE_MAP = 175,
+    STI32_EXPORT_TO_METAFILE = 166,
+    STI32_DEVICE_CONTEXT = 53,
     STI32_CHART_TYPE = 11,
     STI32_ASPECT = 172,
     STI32_COLOR_DS = 141,
@@ -110,6 +112,9 @@ using Sti32Ints = int (*)(int a, int b, int c, int d, int e, int f, int g, int h
 // settings, and beside it (the name with ".map" for its extension) an HTML
 // image map with one area per bar, wedge or point drawn.
 using Sti32ImageMap = int (*)(int mode, const char* file);
+// ExportToMetafile (output file, 1, 256, 256): the current chart as a
+// placeable Windows metafile.
+using Sti32Metafile = int (*)(const char* file, int mode, int width, int height);
 // rChartAppear: the background colour index and five further out values.
 using Sti32ChartAppearQuery = int (*)(int* background, int* b, int* c, int* d, int* e, int* f);
 // GetTextJust and the text font query: out values.

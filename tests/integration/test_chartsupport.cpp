@@ -650,6 +650,50 @@ TEST_F(ChartDrawing, ImageMapsCoverTheBars) {
     rw_picture_free(picture);
 }
 
+TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {
+    const std::string dir = graph_dir();
+    const std::string file = dir_.file("chart.v"), wmf = dir_.file("chart.wmf");
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40, chart_bytes({{10, texts({"Sales"})}, {6, num(2)}, {2, texts({"=10 20", "=30 40"})},
+                                          {59, {0, 4, 0, 2}}}));
+        use(b);
+        chart_export(chart(0), file.c_str(), "zozaroziD");
+        // As the presentation driver exports the current chart: through the
+        // library's lookup, ordinal 166.
+        int error = 0;
+        void* library = dynlib_open(STI32_LIBRARY, &error);
+        auto lookup = reinterpret_cast<Sti32Lookup>(dynlib_symbol(library, STI32_LOOKUP));
+        const int opened = reinterpret_cast<Sti32Open>(lookup(STI32_OPEN))(file.c_str(), 0);
+        const int exported = reinterpret_cast<Sti32Metafile>(lookup(STI32_EXPORT_TO_METAFILE))(wmf.c_str(), 1, 256, 256);
+        const int context = reinterpret_cast<Sti32Ints>(lookup(STI32_DEVICE_CONTEXT))(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        return std::to_string(opened) + " " + std::to_string(exported) + " " + std::to_string(context);
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 -1");
+    const std::string bytes = read_file(wmf);
+    ASSERT_GE(bytes.size(), 40u);
+    auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8)); };
+    EXPECT_EQ(word(0) | (word(2) << 16), 0x9AC6CDD7u);
+    // The bounding box: left, top, right, bottom.
+    EXPECT_EQ(word(6), 0u);
+    EXPECT_EQ(word(8), 0u);
+    EXPECT_EQ(word(10), 1000u);
+    EXPECT_EQ(word(12), 1000u);
+    unsigned checksum = 0;
+    for (size_t at = 0; at < 20; at += 2) checksum ^= word(at);
+    EXPECT_EQ(word(20), checksum);
+    // An independent reader draws the bars' fill colours and the title.
+    int status = 0;
+    const std::string svg = run("wmf2svg " + wmf, &status);
+    EXPECT_EQ(status, 0) << svg;
+    EXPECT_NE(svg.find("Sales"), std::string::npos) << svg;
+    // The reader names the nearest named colour: red 168,0,0 is "darkred",
+    // green 0,168,0 "forestgreen".
+    EXPECT_NE(svg.find("fill:darkred"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill:forestgreen"), std::string::npos) << svg;
+}
+
 int report_screen_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
 
 TEST_F(ChartDrawing, ReportChartsUseFixedColours) {
