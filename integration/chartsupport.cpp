@@ -24,6 +24,7 @@
 #include "props/objid.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "sm_prop.h"
 #include "sm_msg.h"
 #include "sm_rw.h"
 #include "sm_window.h"
@@ -125,6 +126,10 @@ bool chart_uses(const ChartData& data, ObjectId field_id, const char* value) {
 
 constexpr int kCtlColourTriples = 4615;
 constexpr int kCtlGraphColours = 5120;
+constexpr int kCtlDriverKind = 4613;
+// The texts of sample data sets, in turn.
+constexpr const char* kSampleData[] = {"10 20 40 50 80", "45 45 45 45 45", "90 80 50 40 20", "30 30 20 20 10"};
+constexpr const char* kSampleSource = "fake/chart&+source%";
 constexpr const char* kEmptyItem = ".000012312";
 
 // A colour as three 16-bit components.
@@ -241,6 +246,7 @@ void draw_data(const ChartData& chart) {
     const size_t sets = type == CHART_PIE ? std::min<size_t>(ys.size(), 1) : ys.size();
     std::vector<std::string> texts;
     std::string previous_x;
+    size_t samples = 0;
     for (size_t i = 0; i < sets; ++i) {
         const std::vector<std::string> y = source_items(ys[i]);
         if (type == CHART_XY) {
@@ -252,7 +258,9 @@ void draw_data(const ChartData& chart) {
             previous_x = x;
             texts.push_back(x);
         }
-        texts.push_back(data_text(y));
+        std::string y_text = data_text(y);
+        if (y_text.empty() && scr_sample_data != 0 && samples < std::size(kSampleData)) y_text = kSampleData[samples++];
+        texts.push_back(y_text);
     }
     const bool any = std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return !t.empty(); });
     if (any) call_list(STI32_DATA, "Data", texts);
@@ -479,6 +487,46 @@ int attribute_colour(uint32_t attribute, bool background) {
     return static_cast<int>((bits & 7) | ((bits & 0x80) != 0 ? 8 : 0));
 }
 
+// The library's fonts by name (compared ignoring case).
+int library_font(const std::string& name) {
+    static const std::pair<const char*, int> kFonts[] = {
+        {"Default", 1},         {"GRAPH Stroke", 0},    {"GRAPH Simplex", 1},  {"GRAPH Duplex", 2},
+        {"GRAPH Complex", 3},   {"GRAPH Triplex", 4},   {"GRAPH Greek", 5},    {"GRAPH Script", 6},
+        {"GRAPH Gothic", 7},    {"GRAPH Swiss", 8},     {"GRAPH Swisslt", 9},  {"GRAPH Swissbd", 10},
+        {"GRAPH Optima", 11},   {"GRAPH Palatino", 12}, {"GRAPH Palintinox", 13}, {"GRAPH Century", 14},
+        {"GRAPH OCR", 15},      {"GRAPH Geometric", 16}, {"GRAPH Stencil", 17}};
+    for (const auto& [text, number] : kFonts) {
+        if (txt_strnicmp(text, name.c_str(), -1) == 0) return number;
+    }
+    return -1;
+}
+
+// The box's font: a font of the library's own by its number, else (when the
+// presentation layer answers 3 to 4613) the face name up to its first "-".
+void draw_font(BoxObject* box) {
+    int font = 0, style = 0, third = 0;
+    auto* query = reinterpret_cast<Sti32Outs>(entry(STI32_TEXT_FONT_QUERY));
+    chart_warn(query != nullptr ? query(&font, &style, &third) : -1, "TextFontQuery");
+    const ObjectId id = pr_id_of(0, OBJ_KIND_BOX, box);
+    const char* name_value = sm_prop_get_str(id, sm_prop_name_to_id("font_name"));
+    const std::string name = name_value != nullptr ? name_value : "";
+    // Each is 1 when on (other answers: off, or the default of the font).
+    const bool bold = sm_prop_get_int(id, sm_prop_name_to_id("bold")) == 1;
+    const bool italic = sm_prop_get_int(id, sm_prop_name_to_id("italic")) == 1;
+    const bool underlined = sm_prop_get_int(id, sm_prop_name_to_id("underlined")) == 1;
+    if (const int number = library_font(name); number >= 0) {
+        call_ints(STI32_TEXT_FONT, "TextFont", {number, (italic ? 1 : 0) | (bold ? 2 : 0) | (underlined ? 4 : 0), third});
+        return;
+    }
+    ControlHook control = xi_control_hook();
+    if (name.empty() || control == nullptr || control(kCtlDriverKind, 0, nullptr) != 3) return;
+    const std::string face = name.substr(0, name.find('-'));
+    auto* text_face = reinterpret_cast<Sti32Face>(entry(STI32_TEXT_FACE));
+    chart_warn(text_face != nullptr ? text_face(face.c_str(), (italic ? 1 : 0) | (bold ? 8 : 0) | (underlined ? 16 : 0), third)
+                                    : -1,
+               "TextFace");
+}
+
 void draw_settings(BoxObject* box, ChartData& chart) {
     ScreenRecord* screen = box->header.owner;
     const bool fixed = rw_event_hook != nullptr && screen != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) > 0;
@@ -513,6 +561,7 @@ void draw_settings(BoxObject* box, ChartData& chart) {
     call_ints(STI32_TEXT_FONT, "TextFont/Color", {font, style, foreground});
     chart.drawing_text_size = static_cast<int16_t>(tenths(chart.at(CHART_TEXT_SIZE).text));
     call_ints(STI32_TEXT_SIZE, "TextSize/init", {chart.drawing_text_size});
+    draw_font(box);
     draw_data(chart);
     const int type = chart.type();
     const bool bars = type == CHART_BAR || type == CHART_HIGH_LOW;
@@ -593,6 +642,9 @@ int chart_draw(BoxObject* box) {
     }
     try {
         ChartData chart = *record->data;
+        if (scr_sample_data != 0 && chart.data_sets() == 0) {
+            chart.at(CHART_Y_SOURCE).texts.assign(chart.type() == CHART_HIGH_LOW ? 2 : 1, kSampleSource);
+        }
         chart_record_defaults(chart, 1);
         draw_settings(box, chart);
         record->data->drawing_foreground = chart.drawing_foreground;

@@ -365,6 +365,8 @@ void scr_box_move_after(BoxObject* box, BoxObject* after) {
     *link = box;
 }
 
+int scr_sample_data = 0;
+
 void scr_box_free(BoxObject* box) {
     if (box == nullptr) return;
     // A chart's settings are owned by its record and go with it.

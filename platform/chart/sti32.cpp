@@ -427,6 +427,10 @@ std::vector<Arg> list_args(int count, const char* const* texts) {
 int op_legend(int count, const char* const* texts) { return describe(STI32_LEGEND, "Legend", list_args(count, texts)); }
 int op_data(int count, const char* const* texts) { return describe(STI32_DATA, "Data", list_args(count, texts)); }
 
+int op_text_face(const char* face, int style, int third) {
+    return describe(STI32_TEXT_FACE, "TextFace", {text_of(face), style, third});
+}
+
 int op_pie_labels(const char* labels) { return describe(STI32_PIE_CHAR_LABELS, "PieCharLabels", {text_of(labels)}); }
 
 int op_axis_label(int axis, const char* label, int location) {
@@ -503,6 +507,7 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_IMAGE_CONFIGURE_INTERLACE: return ints_entry<STI32_IMAGE_CONFIGURE_INTERLACE>();
         case STI32_IMAGE_CONFIGURE_TRANSPARENCY: return ints_entry<STI32_IMAGE_CONFIGURE_TRANSPARENCY>();
         case STI32_R_CHART_APPEAR: return entry_of<Sti32ChartAppearQuery>(op_r_chart_appear);
+        case STI32_TEXT_FACE: return entry_of<Sti32Face>(op_text_face);
         case STI32_EXPORT_TO_METAFILE: return entry_of<Sti32Metafile>(op_export_to_metafile);
         case STI32_DEVICE_CONTEXT: return entry_of<Sti32Ints>(op_device_context);
         case STI32_EXPORT_GIF_IMAGE_MAP: return entry_of<Sti32ImageMap>(op_export_gif_image_map);

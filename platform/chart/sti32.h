@@ -38,6 +38,7 @@ enum Sti32Ordinal : int {
     STI32_EXPORT_GIF_IMAGE_MAP = 175,
     STI32_EXPORT_TO_METAFILE = 166,
     STI32_DEVICE_CONTEXT = 53,
+    STI32_TEXT_FACE = 50,
     STI32_CHART_TYPE = 11,
     STI32_ASPECT = 172,
     STI32_COLOR_DS = 141,
@@ -115,6 +116,8 @@ using Sti32ImageMap = int (*)(int mode, const char* file);
 // ExportToMetafile (output file, 1, 256, 256): the current chart as a
 // placeable Windows metafile.
 using Sti32Metafile = int (*)(const char* file, int mode, int width, int height);
+// TextFace (face name, style bits, third value of the font query).
+using Sti32Face = int (*)(const char* face, int style, int third);
 // rChartAppear: the background colour index and five further out values.
 using Sti32ChartAppearQuery = int (*)(int* background, int* b, int* c, int* d, int* e, int* f);
 // GetTextJust and the text font query: out values.

@@ -322,6 +322,7 @@ TEST_F(ChartDrawing, BarChartWithTitles) {
                          "TextFontQuery() = 0\n"
                          "TextFont(1, 0, 17) = 0\n"
                          "TextSize(20) = 0\n"
+                         "TextFontQuery() = 0\n"
                          "Data(2, \"1 2 3\", \"4 5 6\") = 0\n"
                          "ChartType(2, 11, 18, 19) = 0\n"
                          "Aspect(0, 0) = 0\n"
@@ -692,6 +693,28 @@ TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {
     // green 0,168,0 "forestgreen".
     EXPECT_NE(svg.find("fill:darkred"), std::string::npos) << svg;
     EXPECT_NE(svg.find("fill:forestgreen"), std::string::npos) << svg;
+}
+
+TEST_F(ChartDrawing, SampleDataAndLibraryFonts) {
+    const std::string dir = graph_dir();
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40, chart_bytes({{6, num(2)}}));
+        use(b);
+        const ObjectId id = pr_id_of(0, OBJ_KIND_BOX, chart(0));
+        std::string report = std::to_string(sm_prop_set_str(id, sm_prop_name_to_id("font_name"), "graph swiss")) + " ";
+        report += std::to_string(sm_prop_set_int(id, sm_prop_name_to_id("bold"), 1)) + " ";
+        chart_support_set(1);
+        scr_sample_data = 1;
+        report += std::to_string(chart_draw(chart(0)));
+        scr_sample_data = 0;
+        return report;
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 0");
+    const std::string calls = drawing(this->calls());
+    EXPECT_TRUE(has(calls, "Data(1, \"10 20 40 50 80\") = 0")) << calls;
+    EXPECT_TRUE(has(calls, "TextFont(8, 2, 0) = 0")) << calls;
 }
 
 int report_screen_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
