@@ -247,8 +247,16 @@ void draw_data(const ChartData& chart) {
     std::vector<std::string> texts;
     std::string previous_x;
     size_t samples = 0;
+    // Bar and high-low charts draw at most as many items as a positive x-axis maximum says.
+    size_t limit = 0;
+    if (type == CHART_BAR || type == CHART_HIGH_LOW) {
+        const auto& maxima = chart.at(CHART_AXIS_MAXIMUM).texts;
+        const double maximum = maxima.empty() ? 0 : std::strtod(maxima[0].c_str(), nullptr);
+        if (maximum >= 1 && maximum < 1e6) limit = static_cast<size_t>(maximum);
+    }
     for (size_t i = 0; i < sets; ++i) {
-        const std::vector<std::string> y = source_items(ys[i]);
+        std::vector<std::string> y = source_items(ys[i]);
+        if (limit > 0 && y.size() > limit) y.resize(limit);
         if (type == CHART_XY) {
             std::string x = i < xs.size() && !xs[i].empty() ? data_text(source_items(xs[i])) : previous_x;
             if (x.empty()) {
