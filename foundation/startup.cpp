@@ -22,6 +22,7 @@
 #include "foundation/setup.h"
 #include "foundation/slib.h"
 #include "foundation/standins.h"
+#include "pi/pichart.h"
 #include "pi/pihooks.h"
 #include "foundation/startup_standins.h"
 #include "foundation/statusbar.h"
@@ -30,6 +31,8 @@
 #include "foundation/video.h"
 #include "foundation/keyfile.h"
 #include "foundation/xcommands.h"
+#include "integration/chartrec.h"
+#include "integration/chartsupport.h"
 #include "interaction/dispflush.h"
 #include "interaction/grid.h"
 #include "interaction/inputloop.h"
@@ -368,7 +371,7 @@ int rt_initcrt(const char* path) {
     if (xi_control_hook() == nullptr) mnu_bar_lines_reserve();
     slib_load_builtin();
     calc_table_check(1);
-    chart_support_start();
+    chart_props_init();
     pr_core_register();
     pr_pi_register();
     mail_start();
@@ -448,7 +451,7 @@ int rt_resetcrt() {
     call_hook_slot(IK_RESET, 0);
     device(TIO_FLUSH, 0);
 
-    chart_support_stop();
+    if (ChartHook chart = pi_chart_hook()) chart(0, 0, nullptr);
     if (ControlHook control = xi_control_hook()) control(kControlQuit, 0, nullptr);
     scroll_methods_end();
     return 0;

@@ -5,10 +5,17 @@
 
 #include "foundation/kvfile.h"
 #include "fuzz/fuzz_support.h"
+#include "integration/chartrec.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Chart boxes bring their settings record to the reader.
+    static const bool charts = [] {
+        chart_props_init();
+        return true;
+    }();
+    (void)charts;
     KvFile* file = fuzz::image_file(data, size);
     if (file == nullptr) return 0;
     ScreenRecord* screen = nullptr;

@@ -1,23 +1,28 @@
-// The chart layer as the presentation layer sees it: loading the chart
-// library, building a chart box's data and telling charts that a field they
-// draw from changed.
-//
-// The chart library is not part of this build: the layer is never loaded, so
-// starting it does nothing, data cannot be built and field changes reach no
-// chart.
+// Chart support as the presentation layer sees it: starting and stopping the
+// chart library, drawing a chart box, telling charts that a field they draw
+// from changed, and the chart hook that chart support installs here while it
+// runs. The chart support itself is part of the integration services
+// (integration/chartsupport.cpp).
 #pragma once
 
 struct BoxObject;
 struct FieldRecord;
 
-// Loads and starts the chart library on first use (mode 1); 0 when done or
-// when it cannot be loaded.
-int chart_layer_start(int mode);
-// Non-zero while the chart library is loaded.
-int chart_layer_loaded();
-// Builds the chart of a chart box and hands it to the library: -7 when the
-// library is not loaded, 0 for a box without a chart definition.
-int chart_data_build(BoxObject* box);
-// A field changed: marks the charts drawing from it for a redraw (only while
-// the library is loaded).
-void chart_notify_field_change(FieldRecord* field, int flag);
+// The chart hook: operation 0 stops chart support, 1 starts it, 2 tells it of
+// a changed field (the object), 3 writes 1 (running) or 0 into the int the
+// object points to.
+using ChartHook = void (*)(int operation, int value, void* object);
+// The hook chart support installed, or null while it never started.
+ChartHook& pi_chart_hook();
+
+// mode 0 stops, 1 starts, 2 disables chart support for the run; the new
+// state (0 or 1).
+int chart_support_set(int mode);
+// 1 while chart support runs, else 0.
+int chart_support_state();
+// Draws a chart box through the chart library: 0 (also for a box without a
+// chart record), or -7 while chart support is not running.
+int chart_draw(BoxObject* box);
+// A field changed (value: its new text, or null): every chart drawing from
+// it is redrawn.
+void chart_notify_field_change(FieldRecord* field, const char* value);

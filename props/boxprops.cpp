@@ -416,6 +416,16 @@ int pr_grid_frame_get(PropRequest* r) {
     return property == P_ONSCREEN_COLUMNS ? 1 : 0;
 }
 
+int pr_chart_get(PropRequest* r) {
+    const PropServiceHooks& hooks = pr_service_hooks();
+    return hooks.chart_get != nullptr ? hooks.chart_get(r) : PR_E_PROP;
+}
+
+int pr_chart_set(PropRequest* r) {
+    const PropServiceHooks& hooks = pr_service_hooks();
+    return hooks.chart_set != nullptr ? hooks.chart_set(r) : PR_E_NO_SET;
+}
+
 int pr_grid_frame_set(PropRequest* r) {
     BoxObject* box = box_of(r);
     GridRecord* g = gw_record(box);

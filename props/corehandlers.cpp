@@ -12,12 +12,14 @@
 #include <utility>
 
 #include "foundation/standins.h"
+#include "pi/pichart.h"
 #include "pi/pihooks.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/corehandlers.h"
+#include "pi/pichart.h"
 #include "props/corevocab.h"
 #include "props/objcopy.h"
 #include "props/objhdr.h"
@@ -329,7 +331,14 @@ int pr_name_set(PropRequest* r, ScreenRecord* screen, ExtRecord** chain) {
     return 0;
 }
 
-int pr_name_set_object(PropRequest* r) { return pr_name_set(r, obj_header(r->object)->owner, chain_of(r)); }
+int pr_name_set_object(PropRequest* r) {
+    const int result = pr_name_set(r, obj_header(r->object)->owner, chain_of(r));
+    // Charts refer to fields by name: a widget's new name may change what they draw.
+    if (result == 0 && r->kind == OBJ_KIND_WIDGET) {
+        if (ChartHook chart = pi_chart_hook()) chart(2, 1, r->object);
+    }
+    return result;
+}
 
 int pr_sync_name_set(PropRequest* r) {
     const char* name = r->str_value != nullptr ? r->str_value : "";

@@ -501,7 +501,7 @@ const PropHandlerTable kTables[] = {
     {OBJ_KIND_BOX, kBoxEdits.data(), 3, pr_row_get_box_edit, pr_edit_set},
     {OBJ_KIND_BOX, kBoxRows, 5, pr_row_get_masked, pr_row_set_masked},
     {OBJ_KIND_BOX, kBoxGridRows, 1, pr_grid_frame_get, pr_grid_frame_set},
-    {OBJ_KIND_BOX, kBoxChartRows, 1, nullptr, nullptr},
+    {OBJ_KIND_BOX, kBoxChartRows, 1, pr_chart_get, pr_chart_set},
     {OBJ_KIND_SYNC_GROUP, kSyncEdits.data(), 2, pr_edit_get, pr_edit_set},
     {OBJ_KIND_SYNC_GROUP, kSyncRows, 4, pr_row_get, pr_row_set},
     {OBJ_KIND_SPLITTER, kSplitterEdits.data(), 2, pr_edit_get, pr_edit_set},

@@ -60,3 +60,7 @@ int pr_deck_set(PropRequest* request);
 // The grid-frame rows kept in the grid record.
 int pr_grid_frame_get(PropRequest* request);
 int pr_grid_frame_set(PropRequest* request);
+// The chart properties of a chart box, through the chart handlers of the
+// property interface's service hooks; PR_E_PROP without them.
+int pr_chart_get(PropRequest* request);
+int pr_chart_set(PropRequest* request);

@@ -212,6 +212,10 @@ struct PropServiceHooks {
     int (*app_property)(int event, int property, void* data) = nullptr;
     // The number of an object's UTF-8 texts (integration subsystem).
     int (*utf8_count)(int kind, void* object) = nullptr;
+    // The chart properties of a chart box (integration subsystem): get and set
+    // handlers of the request; without them the properties are not served.
+    int (*chart_get)(PropRequest* request) = nullptr;
+    int (*chart_set)(PropRequest* request) = nullptr;
 };
 PropServiceHooks& pr_service_hooks();
 

@@ -22,6 +22,7 @@
 #include "report/rwdevice.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
+#include "integration/chartsupport.h"
 #include "report/rwhtmlesc.h"
 #include "report/rwpicture.h"
 #include "sm_alloc.h"
@@ -544,8 +545,8 @@ int html_picture(HtmlWriter* w, const OutputItem* item) {
     return w->error ? 1 : 0;
 }
 
-// A chart needs the chart library for its GIF export; without one the chart
-// file is removed and nothing is shown.
+// A chart as a GIF of the size its web data asks for (or of its rectangle);
+// the chart file is removed, and without a GIF nothing is shown.
 int html_graph(HtmlWriter* w, OutputItem* item) {
     auto* payload = static_cast<RwGraphPayload*>(item->payload);
     if (payload == nullptr || payload->name == nullptr) return 0;
@@ -558,7 +559,7 @@ int html_graph(HtmlWriter* w, OutputItem* item) {
     const char* background = webdata_find(web, RW_WEB_BG_COLOR_NUM);
     const int transparent = background != nullptr && std::strtol(background, nullptr, 0) == 0x4000 ? 1 : 0;
     const int result =
-        path.empty() ? -1 : chart_export_gif_map(payload->name, path.c_str(), height, width, transparent);
+        path.empty() ? -1 : chart_export_gif_map(payload->name, path.c_str(), width, height, transparent);
     std::remove(payload->name);
     if (result == 0) {
         image_cell(w, item, path.substr(w->directory.size()), width, height);

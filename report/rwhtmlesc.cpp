@@ -8,7 +8,6 @@
 namespace {
 
 int g_temp_counter = 0;
-constexpr int kChartLibraryMissing = -4;
 
 }  // namespace
 
@@ -58,4 +57,3 @@ std::string html_temp_create(const char* extension, const std::string& directory
     return {};
 }
 
-int chart_export_gif_map(const char*, const char*, int, int, int) { return kChartLibraryMissing; }

@@ -26,6 +26,3 @@ std::string html_temp_name(const char* extension);
 // the directory included (the empty file stays, reserving the name; names
 // already taken are passed over); "" when none could be created.
 std::string html_temp_create(const char* extension, const std::string& directory = {});
-// Exports a saved chart as a GIF picture with an HTML image map: -4, the chart
-// library cannot be started.
-int chart_export_gif_map(const char* chart_file, const char* image_file, int width, int height, int transparent);

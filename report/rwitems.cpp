@@ -428,8 +428,6 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
         return nullptr;
     }
     const bool continuation = (item.flags & RW_IF_CONTINUATION) != 0;
-    // Charts print nothing until there is a chart library to draw them.
-    if (item.kind == RW_IK_CHART) return nullptr;
     if (!continuation && item.kind >= RW_IK_RULE && item.kind <= RW_IK_BOTTOM_LEFT_THIN && item.x + item.width < 0) {
         return nullptr;
     }
@@ -500,6 +498,15 @@ OutputItem* rw_item_output(const std::vector<ReportItem>& items, int index, int 
         out->flags = RW_ITEM_PICTURE;
         // A picture that cannot be loaded leaves the item without image.
         picture->picture = picture_load_for_widget(item.source, &picture->name);
+    } else if (item.kind == RW_IK_CHART) {
+        auto* graph = static_cast<RwGraphPayload*>(rw_alloc(sizeof(RwGraphPayload)));
+        if (graph == nullptr) return fail();
+        graph->name = nullptr;
+        graph->bytes = 0;
+        out->payload = graph;
+        out->flags = RW_ITEM_CHART;
+        // The chart as it stands now, saved for the driver to render.
+        chart_save_temp(item.source, graph);
     } else {
         auto* box = static_cast<RwBox*>(rw_alloc(sizeof(RwBox)));
         if (box == nullptr) return fail();

@@ -20,6 +20,7 @@
 
 #include "platform/littleendian.h"
 #include "foundation/osfile.h"
+#include "integration/chartsupport.h"
 #include "props/objhdr.h"
 #include "report/rwwidgetprops.h"
 #include "report/rwfiles.h"
@@ -368,19 +369,38 @@ int picture_list_loads(ScreenRecord* screen) {
     return found == lists.end() ? 0 : found->second.loads;
 }
 
-int chart_save_temp(ScreenObject*, RwGraphPayload* payload) {
-    if (payload != nullptr) payload->name = nullptr;
+int chart_save_temp(ScreenObject* chart, RwGraphPayload* payload) {
+    if (payload == nullptr) return 0;
+    payload->name = nullptr;
+    char* name = rw_temp_create(".v");
+    if (name == nullptr) return 0;
+    if (chart_export(reinterpret_cast<BoxObject*>(chart), name, "zozaroziD") != 0) {
+        std::remove(name);
+        rw_free(name);
+        return 0;
+    }
+    payload->name = name;
     return 0;
 }
 
-void chart_convert(RwGraphPayload* payload, int) {
+void chart_convert(RwGraphPayload* payload, int kind) {
     if (payload == nullptr || payload->name == nullptr) return;
+    const char* device = kind == 1 ? "wmf" : "eps";
+    char* output = rw_temp_create(kind == 1 ? ".wmf" : ".eps");
+    if (output != nullptr) chart_file_render(payload->name, "zozaroziD", output, device);
     std::remove(payload->name);
     rw_free(payload->name);
-    payload->name = nullptr;
+    payload->name = output;
 }
 
-RwPicture* chart_to_picture(const char* chart_file, int, int, int) {
-    if (chart_file != nullptr) std::remove(chart_file);
-    return nullptr;
+RwPicture* chart_to_picture(const char* chart_file, int height, int width, int transparent) {
+    if (chart_file == nullptr) return nullptr;
+    RwPicture* picture = nullptr;
+    if (char* gif = rw_temp_create(".gif")) {
+        if (chart_file_to_gif(chart_file, gif, width, height, transparent) == 0) picture = picture_read_file(gif);
+        std::remove(gif);
+        rw_free(gif);
+    }
+    std::remove(chart_file);
+    return picture;
 }

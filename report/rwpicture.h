@@ -63,10 +63,14 @@ void picture_list_free(ScreenRecord* screen);
 // counts once while it stays loaded).
 int picture_list_loads(ScreenRecord* screen);
 
-// Charts need the chart library, which this program does not have: a chart
-// saves no file (0, payload name stays null), converting leaves no file
-// (the payload's file is removed and the name cleared), and a chart gives no
-// picture.
+// Saves a chart box into a new temporary chart file (extension "v", the chart
+// library's own format) whose name goes into the payload; 0. On failure the
+// payload stays empty.
 int chart_save_temp(ScreenObject* chart, RwGraphPayload* payload);
+// Renders the payload's chart file into a new temporary file, a Windows
+// metafile ("wmf") for kind 1, else EPS ("eps"); the chart file is removed and
+// the payload takes the new name whether or not rendering succeeded.
 void chart_convert(RwGraphPayload* payload, int kind);
+// A chart file as a picture: exported as a temporary GIF of that size (read
+// back and removed); the chart file is removed. Null when there is none.
 RwPicture* chart_to_picture(const char* chart_file, int height, int width, int transparent);

@@ -25,6 +25,7 @@
 #include "report/rwwebdata.h"
 #include "foundation/oshooks.h"
 #include "foundation/startup_standins.h"
+#include "pi/pichart.h"
 #include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_rw.h"
@@ -49,13 +50,13 @@ void stop(int code) { rw_error(rw_code(code, RW_CTX_NONE, 0)); }
 // Whether the chart library runs, as the chart hook tells (0 without one).
 int chart_library_running() {
     int running = 0;
-    if (ChartHook hook = chart_hook()) hook(3, 0, &running);
+    if (ChartHook hook = pi_chart_hook()) hook(3, 0, &running);
     return running;
 }
 
 // Starts (1) or stops (0) the chart library again as it was before a run.
 void chart_library_restore(int running) {
-    if (ChartHook hook = chart_hook()) hook(running != 0 ? 1 : 0, 0, nullptr);
+    if (ChartHook hook = pi_chart_hook()) hook(running != 0 ? 1 : 0, 0, nullptr);
 }
 
 void clear_worst_if(int a, int b) {

@@ -2,6 +2,7 @@
 // constructors and destructors of screens, widgets, display texts, boxes and
 // table views, and sibling marking.
 #include "screens/screenrec.h"
+#include "screens/widgetnew.h"
 
 #include <cstring>
 
@@ -364,8 +365,12 @@ void scr_box_move_after(BoxObject* box, BoxObject* after) {
     *link = box;
 }
 
+int scr_sample_data = 0;
+
 void scr_box_free(BoxObject* box) {
     if (box == nullptr) return;
+    // A chart's settings are owned by its record and go with it.
+    if ((box->flags & BOX_CHART) != 0 && scr_widget_hooks().chart_free != nullptr) scr_widget_hooks().chart_free(box);
     obj_release_refs(box);
     ext_chain_free(box->header.ext);
     sm_ffree(box);

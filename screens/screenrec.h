@@ -371,6 +371,8 @@ struct WindowStack {
 };
 
 WindowStack& scr_window_stack();
+// Sample-data mode: while set, charts without sources draw sample data.
+extern int scr_sample_data;
 // The current screen, or null.
 inline ScreenRecord* scr_current() { return scr_window_stack().current; }
 // Makes a screen current for the life of the object (null: leaves the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/osfile.h"
+#include "integration/chartsupport.h"
 #include "report/rwhtmlesc.h"
 #include "sm_alloc.h"
 #include "sm_file.h"

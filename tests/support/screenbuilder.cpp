@@ -21,6 +21,7 @@
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
 #include "screens/tabdeck.h"
@@ -274,6 +275,12 @@ ScreenBuilder& ScreenBuilder::grid(int top, int left, int bottom, int right, uin
     return *this;
 }
 
+ScreenBuilder& ScreenBuilder::chart(int top, int left, int bottom, int right, std::vector<uint8_t> record) {
+    box(top, left, bottom, right).box_flags(BOX_CHART);
+    boxes_.back().chart_record = std::move(record);
+    return *this;
+}
+
 ScreenBuilder::BoxDesc& ScreenBuilder::last_grid() {
     if (boxes_.empty() || !boxes_.back().grid) throw std::invalid_argument("no grid added last");
     return boxes_.back();
@@ -517,6 +524,11 @@ ScreenPtr ScreenBuilder::build() const {
             items.insert(items.begin(), item.begin(), item.end());
         }
         install_items(&box->header.ext, items);
+        if (!b.chart_record.empty()) {
+            const ScrBoxPart* part = scr_box_part(BOX_CHART);
+            if (part == nullptr || part->tail_read == nullptr) throw std::invalid_argument("no chart module registered");
+            if (part->tail_read(s, box, b.chart_record.data(), static_cast<long>(b.chart_record.size())) < 0) return nullptr;
+        }
         made_boxes.push_back(box);
     }
     for (const ViewDesc& v : views_) {

@@ -140,6 +140,11 @@ public:
     // A link between table views: a widget of type 21 of one element.
     ScreenBuilder& link(std::string_view name, int line, int column);
 
+    // A chart box whose settings are the screen-file bytes of a chart record
+    // (empty: a chart box without a record), handed to the reader the chart
+    // module registered for chart boxes.
+    ScreenBuilder& chart(int top, int left, int bottom, int right, std::vector<uint8_t> record);
+
     // ---- Tab decks ----
     // A tab deck: a box with the deck flag and, when not 0, the deck flags
     // (attribute 103; 0x1 conceals the tabs).
@@ -209,6 +214,7 @@ private:
         bool has_settings = false;
         GridSettings settings;
         std::vector<int> columns;
+        std::vector<uint8_t> chart_record;
     };
     struct MemberDesc {
         int card_field;

@@ -1,0 +1,178 @@
+// Chart boxes of report screens printed through the chart library: a report
+// run to PostScript embeds the chart's EPS, which ghostscript renders; to HTML
+// it shows the chart as a GIF of the size asked; to PDF it holds the chart's
+// image. No temporary chart, EPS or GIF file is left behind.
+//
+// Chart support once started stays so for the process, so each run happens
+// in a child process; the child exits with 1 when a check failed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "integration/chartrec.h"
+#include "platform/dynlib.h"
+#include "props/objid.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwpage.h"
+#include "report/rwpicture.h"
+#include "report/rwservice.h"
+#include "screens/screenrec.h"
+#include "sm_lib.h"
+#include "sm_rw.h"
+#include "support/newlibrary.h"
+#include "support/reportbuilder.h"
+#include "support/tempdir.h"
+#include "test_rw_support.h"
+
+namespace {
+
+using ost_test::TempDir;
+
+// Record bytes of a bar chart with a title and two literal data sets.
+std::vector<uint8_t> bar_chart() {
+    const std::string title = "Sales";
+    const std::string sources = std::string("=1 2 3") + '\0' + "=4 5 6" + '\0';
+    std::vector<uint8_t> out{0, 0};
+    auto entry = [&](int code, const std::string& payload) {
+        out.push_back(static_cast<uint8_t>((payload.size() + 3) >> 8));
+        out.push_back(static_cast<uint8_t>((payload.size() + 3) & 0xFF));
+        out.push_back(static_cast<uint8_t>(code));
+        out.insert(out.end(), payload.begin(), payload.end());
+    };
+    entry(10, title + '\0');
+    entry(6, std::string("\0\2", 2));
+    entry(2, sources);
+    out[1] = static_cast<uint8_t>(out.size());
+    return out;
+}
+
+std::string read_text(const std::string& path) {
+    const std::vector<uint8_t> bytes = ost_test::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The output of a command; its exit status in *status.
+std::string run(const std::string& command, int* status) {
+    std::string said;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+    *status = pclose(pipe);
+    return said;
+}
+
+class RwChartRunTest : public rw_test::RwTest {
+protected:
+    // Runs the report with a chart box to the driver in a child process, then
+    // check (in the child) looks at the output. The temporary directory must
+    // be empty afterwards.
+    void run_report(const std::string& driver, const std::string& extension,
+                    const std::function<void(const std::string& output)>& check) {
+        EXPECT_EXIT(
+            {
+                int error = 0;
+                if (dynlib_open(OST_STI32_LIBRARY, &error) == nullptr) std::exit(2);
+#ifdef OST_VELPDF_LIBRARY
+                dynlib_open(OST_VELPDF_LIBRARY, &error);
+#endif
+                chart_props_init();
+                const std::string graph = dir_.file("graph");
+                std::filesystem::create_directory(graph);
+                if (std::FILE* grafcap = std::fopen((graph + "/grafcap").c_str(), "w")) std::fclose(grafcap);
+                setenv("IPT", graph.c_str(), 1);
+                const std::string temporary = dir_.file("tmp");
+                std::filesystem::create_directory(temporary);
+                setenv("TMP", temporary.c_str(), 1);
+                rw_drivers_init();
+                rw_error_reset();
+                const int library = ost_test::open_new_library(dir_.file("reports.lib"));
+                EXPECT_GT(library, 0);
+                ost_test::ReportBuilder b("chartrun", 12, 40);
+                b.screen().layout_mode(1);
+                b.screen().addin(44, "10");
+                b.screen().addin(45, "20");
+                b.screen().label(0, 0, "body text");
+                b.screen().chart(0, 12, 10, 28, bar_chart());
+                b.screen().label(0, 30, "<<b");
+                b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+                rw_hooks_install();
+                ost_test::ScreenPtr screen = b.build();
+                EXPECT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library, "chartrun"), 0);
+                const std::string out = dir_.file("out/run." + extension);
+                std::filesystem::create_directory(dir_.file("out"));
+                const std::string command = "chartrun!r driver=" + driver + " output=" + out + " overwrite";
+                EXPECT_EQ(sm_rw_runreport(command.c_str()), 0) << sm_rw_error_message();
+                check(out);
+                for (const auto& left : std::filesystem::directory_iterator(temporary)) ADD_FAILURE() << left.path();
+                // The child's failures are on its standard output; the parent shows its error output.
+                if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s output:\n%s\n", driver.c_str(), read_text(out).c_str());
+                std::exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(RwChartRunTest, AReportWithAChartRunsToPostScript) {
+    run_report("postscript", "ps", [](const std::string& out) {
+        const std::string ps = read_text(out);
+        // The chart between gsave and grestore: its title and its bars.
+        const size_t start = ps.find("gsave\n/xs ");
+        ASSERT_NE(start, std::string::npos) << ps;
+        const size_t end = ps.find("\ngrestore\n", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string chart = ps.substr(start, end - start);
+        EXPECT_NE(chart.find("(Sales) dup stringwidth"), std::string::npos) << chart;
+        EXPECT_NE(chart.find("closepath fill"), std::string::npos);
+        EXPECT_EQ(chart.find("showpage"), std::string::npos);
+        int status = 0;
+        const std::string said = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage " + out, &status);
+        EXPECT_EQ(status, 0) << said;
+    });
+}
+
+TEST_F(RwChartRunTest, AReportWithAChartRunsToHtml) {
+    run_report("html", "html", [](const std::string& out) {
+        const std::string html = read_text(out);
+        // The image of the chart: its GIF decodes at the size the page asks for.
+        const size_t tag = html.find("<IMG SRC=\"rwh");
+        ASSERT_NE(tag, std::string::npos) << html;
+        const size_t name_end = html.find('"', tag + 10);
+        const std::string name = html.substr(tag + 10, name_end - tag - 10);
+        int height = 0, width = 0;
+        ASSERT_EQ(std::sscanf(html.c_str() + name_end, "\" HEIGHT=%d WIDTH=%d", &height, &width), 2) << html;
+        const std::string directory = out.substr(0, out.find_last_of('/') + 1);
+        EXPECT_EQ(read_text(directory + name).substr(0, 6), "GIF87a");
+        RwPicture* picture = picture_read_file((directory + name).c_str());
+        ASSERT_NE(picture, nullptr) << html;
+        EXPECT_EQ(picture->width, width);
+        EXPECT_EQ(picture->height, height);
+        EXPECT_GT(width, 0);
+        rw_picture_free(picture);
+    });
+}
+
+TEST_F(RwChartRunTest, AReportWithAChartRunsToPdf) {
+#ifndef OST_VELPDF_LIBRARY
+    GTEST_SKIP() << "the PDF output library is not built";
+#endif
+    run_report("pdf", "pdf", [](const std::string& out) {
+        int status = 0;
+        const std::string listed = run("pdfimages -list " + out, &status);
+        EXPECT_EQ(status, 0) << listed;
+        // A header, a rule and one line per image.
+        size_t lines = 0;
+        for (const char c : listed) lines += c == '\n' ? 1 : 0;
+        EXPECT_EQ(lines, 3u) << listed;
+    });
+}
+
+}  // namespace
