@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           zlib1g-dev libpng-dev libjpeg-dev libxml2-dev libhpdf-dev
           poppler-utils qpdf ghostscript fonts-dejavu-core
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
-          libsqlite3-dev libclang-rt-14-dev valgrind default-jdk-headless)
+          libsqlite3-dev libclang-rt-14-dev valgrind default-jdk-headless
+          libgmime-3.0-dev libcurl4-openssl-dev python3-aiosmtpd)
 # The presentation-measure tests need a locale whose decimal point is a comma
 # (kept apart from the package list so that the stamp stays as it is).
 comma_locale() {
