@@ -1,6 +1,13 @@
 // The fixture of the Simple MAPI library's tests; see mapi_fixture.h.
 #include "mapi_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +54,52 @@ Parsed parse_message(const std::string& path) {
     }
     EXPECT_EQ(pclose(pipe), 0) << command;
     return out;
+}
+
+SmtpSink::SmtpSink(const std::string& folder, const std::string& password) : folder_(folder) {
+    std::filesystem::create_directories(folder_);
+    const std::string script = std::string(std::getenv("OST_SOURCE_DIR")) + "/tests/fixtures/mapi/smtp_sink.py";
+    std::string command = "exec /usr/bin/python3 '" + script + "' '" + folder_ + "'";
+    if (!password.empty()) command += " '" + password + "'";
+    pipe_ = popen(command.c_str(), "r");
+    if (pipe_ == nullptr || std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2) {
+        ADD_FAILURE() << "the SMTP server did not start: " << command;
+    }
+}
+
+SmtpSink::~SmtpSink() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pipe_ != nullptr) pclose(pipe_);
+}
+
+std::vector<std::string> SmtpSink::messages() const {
+    std::vector<std::string> out;
+    for (int n = 1; std::filesystem::exists(folder_ + "/" + std::to_string(n) + ".eml"); ++n) {
+        out.push_back(folder_ + "/" + std::to_string(n) + ".eml");
+    }
+    return out;
+}
+
+std::vector<std::string> SmtpSink::envelope(int n) const {
+    std::ifstream in(folder_ + "/" + std::to_string(n) + ".env");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+int unused_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
 }
 
 void Mapi32Test::SetUp() {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,34 @@ std::string get(const Parsed& parsed, const std::string& key);
 
 // Parses a message file with the email package.
 Parsed parse_message(const std::string& path);
+
+// The loopback SMTP server of tests/fixtures/mapi/smtp_sink.py, started on a
+// free port and stopped with the object. Each message it takes is a file
+// <n>.eml in its folder, with <n>.env holding the envelope.
+class SmtpSink {
+public:
+    // With a password the server asks for the user "clerk" and that password.
+    SmtpSink(const std::string& folder, const std::string& password = "");
+    ~SmtpSink();
+    SmtpSink(const SmtpSink&) = delete;
+    SmtpSink& operator=(const SmtpSink&) = delete;
+
+    int port() const { return port_; }
+    std::string url() const { return "smtp://127.0.0.1:" + std::to_string(port_); }
+    // The messages taken: the files <n>.eml, in order.
+    std::vector<std::string> messages() const;
+    // The envelope of message n (from 1): the sender, then the recipients.
+    std::vector<std::string> envelope(int n) const;
+
+private:
+    std::string folder_;
+    FILE* pipe_ = nullptr;
+    int port_ = 0;
+    int pid_ = 0;
+};
+
+// A loopback port on which nothing listens.
+int unused_port();
 
 class Mapi32Test : public ::testing::Test {
 protected:
