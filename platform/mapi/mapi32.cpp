@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -297,6 +298,8 @@ bool deliver_smtp(const std::string& url, const std::string& user, const std::st
     Upload upload{crlf(text), 0};
     const std::string from = "<" + mail.from.address + ">";
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // The profile names a mail server; no other kind of URL is followed.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, upload_read);
@@ -330,6 +333,8 @@ uint32_t take_address(const MapiRecipDesc& r, Address* out) {
 }
 
 bool read_file(const char* path, std::string* out) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -361,6 +366,7 @@ uint32_t send_mail(const Session& session, const MapiMessage& m) {
     }
     for (uint32_t k = 0; k < m.file_count; ++k) {
         const MapiFileDesc& f = m.files[k];
+        if (has_line_break(f.file_name)) return MAPI_E_FAILURE;
         Attachment a;
         if (f.path_name == nullptr || !read_file(f.path_name, &a.bytes)) return MAPI_E_ATTACHMENT_NOT_FOUND;
         const char* name = f.file_name;
@@ -371,6 +377,7 @@ uint32_t send_mail(const Session& session, const MapiMessage& m) {
         a.file_name = to_utf8(name);
         if (f.file_type != nullptr && f.file_type->tag != nullptr) {
             a.content_type.assign(reinterpret_cast<const char*>(f.file_type->tag), f.file_type->tag_size);
+            if (a.content_type.find_first_of("\r\n") != std::string::npos) return MAPI_E_FAILURE;
         }
         mail.attachments.push_back(std::move(a));
     }

@@ -114,12 +114,14 @@ TEST_F(Outbox, RefusedMessagesWriteNothing) {
         const char* attachment;
         int want;
         int code;
+        const char* tag = nullptr;
     };
     const Case cases[] = {
         {"LF in the subject", "bo@x.org", "a\nBcc: eve@x.org", nullptr, PR_E_ERROR, 2},
         {"CR in the subject", "bo@x.org", "a\rb", nullptr, PR_E_ERROR, 2},
         {"LF in a display name", "'Bo\nBcc: eve@x.org' <bo@x.org>", "s", nullptr, PR_E_ERROR, 2},
         {"attachment removed before the send", "bo@x.org", "s", "gone.txt", PR_E_CONVERT, 11},
+        {"LF in an attachment's type", "bo@x.org", "s", "a.txt", PR_E_ERROR, 2, "text/plain\nBcc: eve@x.org"},
         {"name the book lacks", "'Nobody'", "s", nullptr, PR_E_PROP_VAL, 14},
         {"name the book holds twice", "'Twin'", "s", nullptr, PR_E_PROP_VAL, 21},
     };
@@ -131,7 +133,11 @@ TEST_F(Outbox, RefusedMessagesWriteNothing) {
         if (c.attachment != nullptr) {
             const std::string path = dir_.write(c.attachment, "x");
             ASSERT_EQ(sm_mail_attach(id, path.c_str(), "", 0), 1);
-            std::filesystem::remove(path);
+            if (c.tag != nullptr) {
+                ASSERT_EQ(set(id, "mail_attachment_tag", c.tag, 1), 0);
+            } else {
+                std::filesystem::remove(path);
+            }
         }
         EXPECT_EQ(sm_mail_send(id), c.want);
         EXPECT_EQ(rc(), c.code);
@@ -150,6 +156,7 @@ TEST_F(Outbox, ProfileSettingsDecideLogonAndResult) {
         {"forced5", PR_E_MALLOC, 5},
         {"forced99", PR_E_ERROR, 99},
         {"outbox", 0, -1},
+        {"", 0, -1},   // none named: the first profile of the file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -159,7 +166,7 @@ TEST_F(Outbox, ProfileSettingsDecideLogonAndResult) {
             EXPECT_EQ(rc(), c.code);
         }
     }
-    EXPECT_EQ(outbox_files().size(), 1u);
+    EXPECT_EQ(outbox_files().size(), 2u);
 }
 
 TEST_F(Outbox, PasswordIsWrittenNowhere) {

@@ -98,6 +98,7 @@ TEST_F(Smtp, FailedDeliveriesGiveFailureAndLeaveNothing) {
     const Case cases[] = {
         {"recipient refused", server.url(), "refused@x.org"},
         {"no server listening", "smtp://127.0.0.1:" + std::to_string(unused_port()), "bo@x.org"},
+        {"a URL that names no mail server", "file://" + dir_.file("leaked.eml"), "bo@x.org"},
     };
     const std::vector<std::string> before = all_files();
     for (const Case& c : cases) {
