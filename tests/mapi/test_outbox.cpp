@@ -104,6 +104,7 @@ TEST_F(Outbox, AttachmentsAreBase64PartsNamedByTheirFiles) {
     EXPECT_EQ(get(mail, "part2:type"), "text/csv");
     EXPECT_EQ(get(mail, "part2:filename"), "notes.txt");
     EXPECT_EQ(get(mail, "part2:encoding"), "base64");
+    EXPECT_EQ(get(mail, "part2:content"), "plain text\n");
 }
 
 TEST_F(Outbox, RefusedMessagesWriteNothing) {
