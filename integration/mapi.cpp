@@ -10,6 +10,7 @@
 #include "integration/mail.h"
 #include "pi/picontrol.h"
 #include "pi/pihooks.h"
+#include "props/appprops.h"
 #include "platform/dynlib.h"
 #include "platform/mapi/simplemapi.h"
 #include "props/propapi.h"
@@ -74,6 +75,7 @@ struct MapiLibrary {
     MapiLogoffFn logoff = nullptr;
     MapiResolveNameFn resolve = nullptr;
     MapiSendMailFn send = nullptr;
+    MapiCodeSetFn code_set = nullptr;   // optional
 };
 
 struct MapiState {
@@ -101,6 +103,7 @@ bool library_load(MapiState* s) {
         lib.logoff = reinterpret_cast<MapiLogoffFn>(dynlib_symbol(handle, "MAPILogoff"));
         lib.resolve = reinterpret_cast<MapiResolveNameFn>(dynlib_symbol(handle, "MAPIResolveName"));
         lib.send = reinterpret_cast<MapiSendMailFn>(dynlib_symbol(handle, "MAPISendMail"));
+        lib.code_set = reinterpret_cast<MapiCodeSetFn>(dynlib_symbol(handle, kMapiCodeSetEntry));
         // A library without every entry point is no Simple MAPI library.
         if (lib.free_buffer != nullptr && lib.logon != nullptr && lib.logoff != nullptr && lib.resolve != nullptr &&
             lib.send != nullptr) {
@@ -414,6 +417,7 @@ int mapi_send(MailObject* message) {
     m.recips = descriptors.data() + first;
     m.file_count = static_cast<uint32_t>(files.size());
     m.files = files.empty() ? nullptr : files.data();
+    if (g_library.code_set != nullptr) g_library.code_set(static_cast<uint32_t>(pr_app_codeset()));
     const uint32_t rc = g_library.send(s->logon_handle, s->window, &m, 0, 0);
     if (rc != 0) {
         s->last_rc = static_cast<int>(rc);

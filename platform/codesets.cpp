@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
@@ -56,6 +57,22 @@ const CodeSetTable* codeset_table(int number) {
     if (number == CODESET_UTF8) return nullptr;
     const CodeSetTable* t = codeset_table_exact(number);
     return t != nullptr ? t : codeset_table_exact(CODESET_ISO_8859_1);
+}
+
+const char* codeset_mime_name(int number) {
+    if (number == CODESET_UTF8) return "utf-8";
+    // Lower-case copies of the table names, made once.
+    static const auto names = [] {
+        std::array<std::string, kTableCount> out;
+        for (size_t k = 0; k < kTableCount; ++k) {
+            for (const char* c = kTables[k].name; *c != '\0'; ++c) {
+                out[k] += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+            }
+        }
+        return out;
+    }();
+    const CodeSetTable* t = codeset_table(number);
+    return names[static_cast<size_t>(t - kTables)].c_str();
 }
 
 int codeset_byte_to_utf8(const CodeSetTable* table, unsigned char byte, unsigned char* out) {

@@ -30,6 +30,10 @@ const CodeSetTable* codeset_table(int number);
 // The table of exactly that number, or null.
 const CodeSetTable* codeset_table_exact(int number);
 
+// The name a MIME charset parameter gives a code set: its IANA name in lower
+// case; "utf-8" for 106, and ISO-8859-1's for a number without a table.
+const char* codeset_mime_name(int number);
+
 // The UTF-8 form of one byte of the table's code set (null table: the byte
 // itself) into out (at least 3 bytes). The number of bytes written, 1 to 3.
 int codeset_byte_to_utf8(const CodeSetTable* table, unsigned char byte, unsigned char* out);

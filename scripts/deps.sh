@@ -2,14 +2,16 @@
 # Installs the Debian packages that building, running and testing need.
 # Runs once per machine: a stamp file records the package list installed.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang ccache pkg-config libgd-dev libgif-dev libwmf-bin
+packages=(cmake ninja-build g++ clang ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev libpng-dev libjpeg-dev libxml2-dev libhpdf-dev
           poppler-utils qpdf ghostscript fonts-dejavu-core
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
           libsqlite3-dev libclang-rt-14-dev valgrind
           libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
-          default-jdk-headless)
+          default-jdk-headless
+          libgmime-3.0-dev libcurl4-openssl-dev python3-aiosmtpd
+          libgd-dev libgif-dev libwmf-bin)
 # The presentation-measure tests need a locale whose decimal point is a comma
 # (kept apart from the package list so that the stamp stays as it is).
 comma_locale() {

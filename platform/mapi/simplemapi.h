@@ -78,3 +78,9 @@ using MapiResolveNameFn = uint32_t (*)(MapiHandle session, MapiHandle window, co
 using MapiSendMailFn = uint32_t (*)(MapiHandle session, MapiHandle window, MapiMessage* message, uint32_t flags,
                                     uint32_t reserved);
 using MapiFreeBufferFn = uint32_t (*)(void* buffer);
+
+// Our own library's further entry point: the code set of the texts in the
+// messages that follow (an IANA number), so that the note's charset can be
+// named. The transport calls it before each send when the library has it.
+constexpr const char* kMapiCodeSetEntry = "OstMapiSetCodeSet";
+using MapiCodeSetFn = void (*)(uint32_t code_set);
