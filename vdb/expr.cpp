@@ -1108,6 +1108,7 @@ int vdb_eval_condition(VdbExpr* e, int prefilter) {
 int vdb_agg_reset_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
         a->count = 0;
+        a->exact_sum = 0;
         vdb_value_release(&a->accumulated);
         if (a->function == VDB_FN_COUNT || a->function == VDB_FN_COUNT_STAR) {
             a->accumulated.type = VDB_TYPE_INTEGER;
@@ -1141,9 +1142,22 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
         if (a->function == VDB_FN_COUNT) {
             a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
         } else if (a->function == VDB_FN_AVG || a->function == VDB_FN_SUM) {
-            if (a->accumulated.type == VDB_TYPE_NOVALUE) {
+            if (is_integer(v.type) && (a->accumulated.type == VDB_TYPE_NOVALUE || is_integer(a->accumulated.type))) {
+                // Integer sums are kept in 64 bits (no count of 32-bit values
+                // can leave them) and checked against the result's 32 bits when
+                // the group ends, so a sum never wraps.
+                if (a->accumulated.type == VDB_TYPE_NOVALUE && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+                a->exact_sum += v.u.i;
+            } else if (a->accumulated.type == VDB_TYPE_NOVALUE) {
                 if (vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
             } else {
+                if (is_integer(a->accumulated.type)) {
+                    // A value of another type joins an integer sum: go on from
+                    // the exact sum as a double.
+                    a->accumulated.type = VDB_TYPE_DOUBLE;
+                    a->accumulated.length = 8;
+                    a->accumulated.u.d = static_cast<double>(a->exact_sum);
+                }
                 VdbValue sum;
                 int type = vdb_arith_type(vdb_arith_type(-1, a->accumulated.type), v.type);
                 arith_binary(VDB_OP_ADD, type, &a->accumulated, &v, &sum);
@@ -1165,10 +1179,14 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
 int vdb_agg_finish_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
         VdbValue& v = a->accumulated;
-        if (a->function == VDB_FN_AVG && a->count > 0) {
+        if ((a->function == VDB_FN_SUM || a->function == VDB_FN_AVG) && is_integer(v.type)) {
+            // An average of 32-bit values always fits; a sum may not, and the
+            // result is a 32-bit integer (minus 2^31 is not one either).
+            int64_t result = a->function == VDB_FN_AVG && a->count > 0 ? a->exact_sum / a->count : a->exact_sum;
+            if (result > INT32_MAX || result <= INT32_MIN) return vdb_error = VDB_E_RANGE;
+            v.u.i = static_cast<int32_t>(result);
+        } else if (a->function == VDB_FN_AVG && a->count > 0) {
             switch (v.type) {
-            case VDB_TYPE_SMALLINT:
-            case VDB_TYPE_INTEGER: v.u.i = v.u.i / a->count; break;
             case VDB_TYPE_REAL: v.u.f = v.u.f / static_cast<float>(a->count); break;
             case VDB_TYPE_DOUBLE: v.u.d = v.u.d / a->count; break;
             default: break;

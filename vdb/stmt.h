@@ -173,6 +173,7 @@ struct VdbAggregate {
     int distinct;       // 1 for DISTINCT, always 0 for MAX and MIN
     int32_t count;
     VdbValue accumulated;
+    int64_t exact_sum;  // SUM and AVG of integers: the sum kept wide, checked at the end
     VdbValueSet seen;  // DISTINCT: the values taken in the current group
 };
 
