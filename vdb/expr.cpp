@@ -730,6 +730,78 @@ int eval_in_list(VdbExpr* e) {
     return result;
 }
 
+int value_set_add(VdbValueSet* set, const VdbValue* v);
+VdbValue* value_set_slot(VdbValueSet* set, const VdbValue* v);
+void value_set_clear(VdbValueSet* set);
+
+// The types whose values are equal exactly when their hashes' slots hold
+// them: between two values of one of these types, = compares them as they are.
+bool hashable_type(int t) {
+    return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE ||
+           t == VDB_TYPE_CHAR;
+}
+
+// Hashes the kept values of a subquery that refers to no outer column, for
+// = ANY and <> ALL: reads the rest of its rows first, and gives up (state -1)
+// when they end in an error (replayed one by one, the error comes where a
+// run would meet it), when their types differ, or when memory runs out.
+// Returns the state.
+int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
+    if (q->in_state != 0) return q->in_state;
+    q->in_state = -1;
+    int kept = vdb_error;
+    VdbValue v;
+    while (rows.next(&v) == 0) {
+    }
+    vdb_error = kept;
+    if (q->kept_end != VDB_E_END_OF_DATA) return q->in_state;
+    int type = 0;
+    for (int i = 0; i < q->kept_count; ++i) {
+        const VdbValue& k = q->kept[i];
+        if (vdb_value_is_null(&k)) continue;
+        if (!hashable_type(k.type) || (type != 0 && k.type != type)) return q->in_state;
+        type = k.type;
+    }
+    bool before = true;
+    for (int i = 0; i < q->kept_count; ++i) {
+        const VdbValue& k = q->kept[i];
+        if (vdb_value_is_null(&k)) {
+            before = false;
+            continue;
+        }
+        if (value_set_add(before ? &q->in_before_null : &q->in_after_null, &k) < 0) {
+            vdb_error = kept;
+            value_set_clear(&q->in_before_null);
+            value_set_clear(&q->in_after_null);
+            return q->in_state;
+        }
+    }
+    q->in_type = type;
+    q->in_has_null = before ? 0 : 1;
+    q->in_last_null = q->kept_count > 0 && vdb_value_is_null(&q->kept[q->kept_count - 1]) ? 1 : 0;
+    return q->in_state = 1;
+}
+
+bool set_holds(VdbValueSet* set, const VdbValue* v) {
+    return set->count > 0 && value_set_slot(set, v)->type != 0;
+}
+
+// = ANY and <> ALL answered from the hashed values, as the row-by-row
+// comparison answers them: = ANY is true when a value is equal, else it
+// takes the last comparison's answer (unknown when the last value is null);
+// <> ALL takes the first answer that is not true (false at an equal value,
+// unknown at a null). Null on the left: unknown, unless there are no rows.
+int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
+    if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
+    if (vdb_value_is_null(left)) return VDB_UNKNOWN;
+    if (e->all) {
+        if (set_holds(&q->in_before_null, left)) return VDB_FALSE;
+        return q->in_has_null ? VDB_UNKNOWN : VDB_TRUE;
+    }
+    if (set_holds(&q->in_before_null, left) || set_holds(&q->in_after_null, left)) return VDB_TRUE;
+    return q->in_last_null ? VDB_UNKNOWN : VDB_FALSE;
+}
+
 int eval_quantified(VdbExpr* e, int prefilter) {
     if (prefilter) return VDB_UNKNOWN;
     VdbQuerySpec* q = e->subquery;
@@ -738,6 +810,21 @@ int eval_quantified(VdbExpr* e, int prefilter) {
     VdbValue left;
     if (vdb_eval_value(e->left, &left, 0, nullptr) != 0) return VDB_UNKNOWN;
     int result = e->all ? VDB_TRUE : VDB_FALSE;
+    // IN, NOT IN, = ANY and <> ALL over a subquery that gives the same rows
+    // to every outer row: its values are hashed once.
+    if (q->outer_refs == 0) q->outer_refs = refers_outside(q) ? 1 : 2;
+    if (q->outer_refs == 2 && (e->all ? e->op == VDB_OP_NE : e->op == VDB_OP_EQ) &&
+        (vdb_value_is_null(&left) || hashable_type(left.type))) {
+        int state = q->in_state;
+        if (state == 0) {
+            SubqueryRows reader(q);
+            state = build_in_index(q, reader);
+        }
+        if (state == 1 && (vdb_value_is_null(&left) || q->in_type == 0 || left.type == q->in_type)) {
+            vdb_error = 0;
+            return hashed_quantified(e, q, &left);
+        }
+    }
     SubqueryRows rows(q);
     if (rows.open_code() != 0) return VDB_UNKNOWN;
     for (;;) {
@@ -1344,4 +1431,7 @@ void vdb_subquery_forget(VdbQuerySpec* query) {
     query->kept_count = 0;
     query->kept_capacity = 0;
     query->kept_end = 0;
+    value_set_clear(&query->in_before_null);
+    value_set_clear(&query->in_after_null);
+    query->in_state = 0;
 }
