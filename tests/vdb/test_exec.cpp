@@ -336,6 +336,96 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
     }
 }
 
+// GROUP BY over one table, grouped by hashing where it can be, against the
+// same query joined with a one-row table (grouped by sorting): the same
+// rows in the same order, or the same failure after the same rows; and with
+// the sort memory too small for the groups (hashing gives up) the same again.
+TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
+    const char* kSetup[] = {
+        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)",
+        "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
+        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
+        "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
+        "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+        "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
+        "CREATE TABLE big (g INT, v INT)", "INSERT INTO big VALUES (1, 5)", "INSERT INTO big VALUES (2, 2147483647)",
+        "INSERT INTO big VALUES (2, 1)", "INSERT INTO big VALUES (3, 6)",
+        "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
+        "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
+        "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
+        "CREATE TABLE many (k INT, v INT)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    std::vector<std::vector<int32_t>> many;
+    for (int i = 0; i < 3000; ++i) many.push_back({(i * 7919) % 2000 - 1000, i % 13});
+    insert("many", many);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    // {T} is the table; the sorted form reads {T}, one.
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case kCases[] = {
+        {"nulls and duplicates, every aggregate",
+         "SELECT a, COUNT(*), COUNT(b), SUM(b), AVG(b), MIN(b), MAX(b), MIN(c) FROM {T} GROUP BY a"},
+        {"two grouping columns, -0.0 and 0.0 apart", "SELECT a, d, COUNT(*), SUM(d) FROM {T} GROUP BY a, d"},
+        {"a double grouping column", "SELECT d, COUNT(*), MAX(b) FROM {T} GROUP BY d"},
+        {"the grouping columns named in the other order", "SELECT d, a, COUNT(*) FROM {T} GROUP BY d, a"},
+        {"HAVING", "SELECT a, SUM(b) FROM {T} GROUP BY a HAVING COUNT(*) > 1"},
+        {"HAVING on an aggregate not selected", "SELECT a FROM {T} GROUP BY a HAVING MAX(d) > 0"},
+        {"WHERE", "SELECT a, COUNT(*) FROM {T} WHERE b > 3 GROUP BY a"},
+        {"no row meets WHERE", "SELECT a, COUNT(*) FROM {T} WHERE b > 1000 GROUP BY a"},
+        {"arithmetic on the grouping column and an aggregate", "SELECT a * 2, SUM(b) + a FROM {T} GROUP BY a"},
+        {"a text grouping column", "SELECT c, COUNT(*) FROM {T} GROUP BY c"},
+        {"an empty table", "SELECT a, COUNT(*), SUM(b) FROM e{T_SUFFIX} GROUP BY a"},
+        {"a SUM out of range in the second group", "SELECT g, SUM(v) FROM big{T_SUFFIX} GROUP BY g"},
+        {"a WHERE that fails at the second row", "SELECT a, COUNT(*) FROM w{T_SUFFIX} WHERE d > c GROUP BY a"},
+        {"2,000 groups", "SELECT k, COUNT(*), SUM(v), MIN(v) FROM many{T_SUFFIX} GROUP BY k"},
+        {"2,000 groups, HAVING", "SELECT k, SUM(v) FROM many{T_SUFFIX} GROUP BY k HAVING SUM(v) > 12"},
+    };
+    auto form = [](std::string sql, bool sorted) {
+        auto put = [&sql](const std::string& what, const std::string& with) {
+            for (size_t at = sql.find(what); at != std::string::npos; at = sql.find(what, at + with.size())) {
+                sql.replace(at, what.size(), with);
+            }
+        };
+        put("{T_SUFFIX}", sorted ? ", one" : "");
+        put("{T}", sorted ? "g, one" : "g");
+        return sql;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Rows sorted_rows, hashed_rows, small_rows;
+        VdbStatement* st = statement();
+        int sorted_rc = run_and_fetch(st, form(c.sql, true), &sorted_rows);
+        free_statement(st);
+        st = statement();
+        int hashed_rc = run_and_fetch(st, form(c.sql, false), &hashed_rows);
+        free_statement(st);
+        setenv("VDB_SORT_MEMORY", "4096", 1);
+        st = statement();
+        int small_rc = run_and_fetch(st, form(c.sql, false), &small_rows);
+        free_statement(st);
+        unsetenv("VDB_SORT_MEMORY");
+        EXPECT_EQ(hashed_rc, sorted_rc);
+        EXPECT_EQ(hashed_rows, sorted_rows);
+        EXPECT_EQ(small_rc, sorted_rc);
+        EXPECT_EQ(small_rows, sorted_rows);
+    }
+    // A few answers pinned, so that both paths being wrong alike shows.
+    VdbStatement* st = statement();
+    Rows got;
+    EXPECT_EQ(run_and_fetch(st, "SELECT a, COUNT(*), SUM(b) FROM g GROUP BY a", &got), 0);
+    EXPECT_EQ(got, (Rows{"NULL|2|2", "-7|1|7", "1|2|5", "3|3|13"}));
+    free_statement(st);
+    st = statement();
+    got.clear();
+    EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
+    EXPECT_EQ(got, Rows{"1|5"});
+    free_statement(st);
+}
+
 struct TypeCase {
     int a, b;
     int common, arith;
