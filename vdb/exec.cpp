@@ -583,8 +583,8 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
 // group. The groups are then ordered as the sort orders them (nulls first,
 // then ascending; -0.0 before 0.0, whose bytes differ) and each is finished
 // as the sorted path finishes it, so the rows, their order and a failure's
-// place are the same. When the groups would take more than the sort memory
-// the query is grouped by sorting instead.
+// place are the same. When the groups would take more than the sort memory,
+// or are nearly as many as the rows, the query is grouped by sorting instead.
 
 constexpr int kHashGiveUp = -2;
 
@@ -711,6 +711,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
     for (const VdbColumn* c : columns) key_size += sizeof(int16_t) + key_value_size(c);
     const size_t group_size = key_size * 2 + 64 + sizeof(HashGroup::State) * static_cast<size_t>(b->aggregates.count);
     std::string key;
+    size_t taken = 0;  // rows that met the condition
     vdb_entry_mark(f, 0);
     int rc = 0;
     for (;;) {
@@ -720,6 +721,13 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
             break;
         }
         if (truth != VDB_TRUE) continue;
+        // Nearly as many groups as rows: hashing saves little over the sort
+        // and costs more per group, so the sort takes over early.
+        ++taken;
+        if (taken >= 4096 && (taken & (taken - 1)) == 0 && groups.size() * 2 > taken) {
+            rc = kHashGiveUp;
+            break;
+        }
         key.clear();
         for (const VdbColumn* c : columns) {
             int16_t indicator = c->indicator == -1 || c->value == nullptr ? -1 : 0;

@@ -353,12 +353,17 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
         "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
         "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
-        "CREATE TABLE many (k INT, v INT)",
+        "CREATE TABLE many (k INT, v INT)", "CREATE TABLE spread (k INT, v INT)",
     };
     for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
     std::vector<std::vector<int32_t>> many;
-    for (int i = 0; i < 3000; ++i) many.push_back({(i * 7919) % 2000 - 1000, i % 13});
+    // many: 2,000 groups of four or eight rows, in runs of four; spread:
+    // 5,000 rows, each a group of its own.
+    for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
     insert("many", many);
+    many.clear();
+    for (int i = 0; i < 5000; ++i) many.push_back({i, i % 7});
+    insert("spread", many);
     ASSERT_EQ(vdb_commit(db_), 0);
 
     // {T} is the table; the sorted form reads {T}, one.
@@ -382,6 +387,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         {"a SUM out of range in the second group", "SELECT g, SUM(v) FROM big{T_SUFFIX} GROUP BY g"},
         {"a WHERE that fails at the second row", "SELECT a, COUNT(*) FROM w{T_SUFFIX} WHERE d > c GROUP BY a"},
         {"2,000 groups", "SELECT k, COUNT(*), SUM(v), MIN(v) FROM many{T_SUFFIX} GROUP BY k"},
+        {"5,000 groups among 5,000 rows", "SELECT k, COUNT(*), SUM(v) FROM spread{T_SUFFIX} GROUP BY k"},
         {"2,000 groups, HAVING", "SELECT k, SUM(v) FROM many{T_SUFFIX} GROUP BY k HAVING SUM(v) > 12"},
     };
     auto form = [](std::string sql, bool sorted) {
