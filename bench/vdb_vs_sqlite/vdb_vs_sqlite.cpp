@@ -473,6 +473,20 @@ void run_size(long n, const std::string& dir) {
     measure("ORDER BY, VDB_SORT_MEMORY=16 MiB", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
     unsetenv("VDB_SORT_MEMORY");
 
+    // GROUP BY over 1,000 and over 100,000 groups (fewer when the table is
+    // smaller), each a table of n rows of its own.
+    for (long groups : {1000L, 100000L}) {
+        const std::string name = "GROUP BY over " + std::to_string(groups) + " groups: COUNT, SUM, MAX";
+        if (!selected(name)) continue;
+        const std::string table = "grp" + std::to_string(groups);
+        e.run_all("CREATE TABLE " + table + " (k INT, v INT)");
+        fill(e, table, n, [groups](long i) {
+            return std::vector<Param>{int_param(static_cast<int32_t>((i * 7919) % groups)),
+                                      int_param(static_cast<int32_t>(i % 1000))};
+        });
+        measure(name, e, query_work(e, "SELECT k, COUNT(*), SUM(v), MAX(v) FROM " + table + " GROUP BY k"));
+    }
+
     // A join of a 1,000-row table with the main table.
     e.run_all("CREATE TABLE small (k INT, w INT)");
     fill(e, "small", 1000, [n](long i) {
