@@ -576,8 +576,9 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
 
 // ---- Grouping by hashing ------------------------------------------------------------
 //
-// A grouped query of one table whose grouping columns are numbers and whose
-// aggregates take every value (no DISTINCT) is grouped without sorting the
+// A grouped query of one table whose grouping columns are numbers or texts
+// and whose aggregates take every value (no DISTINCT) is grouped without
+// sorting the
 // table: its rows are read in the table's order, each group found by the
 // bytes of its grouping values in a hash table and its aggregates kept per
 // group. The groups are then ordered as the sort orders them (nulls first,
@@ -589,7 +590,8 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
 constexpr int kHashGiveUp = -2;
 
 bool hash_group_type(int t) {
-    return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE;
+    return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE ||
+           t == VDB_TYPE_CHAR;
 }
 
 // The single FROM entry a query can be grouped by hashing over, or null.
@@ -626,7 +628,12 @@ std::vector<VdbColumn*> grouping_columns(VdbFromEntry* f) {
     return out;
 }
 
-size_t key_value_size(const VdbColumn* c) { return static_cast<size_t>(vdb_type_size(c->type)); }
+// The bytes a grouping value takes in a key: a number's, or a text's buffer
+// (its width and the terminator) with the bytes after the text zero.
+size_t key_value_size(const VdbColumn* c) {
+    if (c->type == VDB_TYPE_CHAR) return static_cast<size_t>(c->length > 0 ? c->length : 0) + 1;
+    return static_cast<size_t>(vdb_type_size(c->type));
+}
 
 // Orders two group keys as the sort orders their rows.
 bool key_before(const std::string& x, const std::string& y, const std::vector<VdbColumn*>& columns) {
@@ -641,7 +648,9 @@ bool key_before(const std::string& x, const std::string& y, const std::vector<Vd
         if (nx != ny) return nx;
         if (!nx) {
             int cmp = 0;
-            if (c->type == VDB_TYPE_DOUBLE || c->type == VDB_TYPE_REAL) {
+            if (c->type == VDB_TYPE_CHAR) {
+                cmp = std::strncmp(x.data() + at, y.data() + at, n);
+            } else if (c->type == VDB_TYPE_DOUBLE || c->type == VDB_TYPE_REAL) {
                 double dx = 0, dy = 0;
                 if (c->type == VDB_TYPE_DOUBLE) {
                     std::memcpy(&dx, x.data() + at, sizeof dx);
@@ -733,8 +742,15 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
             int16_t indicator = c->indicator == -1 || c->value == nullptr ? -1 : 0;
             key.append(reinterpret_cast<const char*>(&indicator), sizeof indicator);
             const size_t n = key_value_size(c);
-            if (indicator == -1) key.append(n, '\0');
-            else key.append(static_cast<const char*>(c->value), n);
+            if (indicator == -1) {
+                key.append(n, '\0');
+            } else if (c->type == VDB_TYPE_CHAR) {
+                const size_t length = strnlen(static_cast<const char*>(c->value), n);
+                key.append(static_cast<const char*>(c->value), length);
+                key.append(n - length, '\0');
+            } else {
+                key.append(static_cast<const char*>(c->value), n);
+            }
         }
         auto found = index.find(key);
         size_t g = 0;

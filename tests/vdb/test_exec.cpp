@@ -354,6 +354,10 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
         "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
         "CREATE TABLE many (k INT, v INT)", "CREATE TABLE spread (k INT, v INT)",
+        "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
+        "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
+        "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
+        "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
     };
     for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
     std::vector<std::vector<int32_t>> many;
@@ -383,6 +387,9 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         {"no row meets WHERE", "SELECT a, COUNT(*) FROM {T} WHERE b > 1000 GROUP BY a"},
         {"arithmetic on the grouping column and an aggregate", "SELECT a * 2, SUM(b) + a FROM {T} GROUP BY a"},
         {"a text grouping column", "SELECT c, COUNT(*) FROM {T} GROUP BY c"},
+        {"texts that are prefixes of each other, empty, and past the ASCII letters",
+         "SELECT t, COUNT(*), SUM(n) FROM texts{T_SUFFIX} GROUP BY t"},
+        {"a text and a number grouping column", "SELECT c, a, MAX(b) FROM {T} GROUP BY c, a"},
         {"WHERE with an IN subquery of the same table",
          "SELECT a, COUNT(*) FROM {T} WHERE b IN (SELECT b FROM g WHERE b > 3) GROUP BY a"},
         {"WHERE with a correlated EXISTS of the same table",
