@@ -11,9 +11,12 @@
 #include "vdb/exec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vdb/dbfile.h"
@@ -430,6 +433,16 @@ bool same_as_previous(const VdbQuerySpec* q, const VdbColumn* target) {
     return true;
 }
 
+// Fetches the next row of a scan into the entry's columns and evaluates the
+// condition on it (in prefilter mode when asked): 1 with *truth set, 0 at the
+// end, -1 with the code.
+int fetch_and_test(VdbScan* scan, VdbFromEntry* f, VdbExpr* where, int prefilter, int* truth) {
+    if (vdb_scan_fetch(scan, f->columns, f->ncols) != 0) return vdb_error == VDB_E_END_OF_DATA ? 0 : -1;
+    vdb_error = 0;
+    *truth = vdb_eval_condition(where, prefilter);
+    return vdb_error != 0 ? -1 : 1;
+}
+
 // Copies the rows of one FROM entry's table that can still qualify into a
 // temporary table, which becomes the entry's scan.
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
@@ -445,14 +458,9 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     const bool same_layout = vdb_same_row_layout(copy, source);
     int rc = 0;
     for (;;) {
-        if (vdb_scan_fetch(source, f->columns, f->ncols) != 0) {
-            rc = vdb_error == VDB_E_END_OF_DATA ? 0 : vdb_error;
-            break;
-        }
-        vdb_error = 0;
-        int truth = vdb_eval_condition(q->where, 1);
-        if (vdb_error != 0) {
-            rc = vdb_error;
+        int truth = 0;
+        if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {
+            rc = got == 0 ? 0 : vdb_error;
             break;
         }
         if (truth == VDB_FALSE) continue;
@@ -524,6 +532,30 @@ size_t value_bytes(const VdbColumn& c) {
 
 constexpr int kTooManyRows = -1;
 
+// Appends the row the select columns hold to sel.made: 0, kTooManyRows when
+// it would pass the budget, or the code.
+int keep_made_row(VdbSelect& sel, size_t budget) {
+    VdbMadeRows* made = sel.made;
+    if (made->bytes.size() + made->row_size > budget) return kTooManyRows;
+    size_t at = made->bytes.size();
+    try {
+        made->bytes.resize(at + made->row_size);
+    } catch (const std::bad_alloc&) {
+        return fail(VDB_E_NOMEM);
+    }
+    for (int i = 0; i < sel.nfirst; ++i) {
+        const VdbColumn& c = sel.first_columns[i];
+        std::memcpy(&made->bytes[at], &c.indicator, sizeof c.indicator);
+        at += sizeof c.indicator;
+        if (size_t n = value_bytes(c); n > 0) {
+            std::memcpy(&made->bytes[at], c.value, n);
+            at += n;
+        }
+    }
+    ++made->count;
+    return 0;
+}
+
 // Makes every row of the query into sel.made. 0 (a failure of the making is
 // kept for the fetch that meets it), kTooManyRows when the rows would take
 // more than the work memory, or the code.
@@ -535,27 +567,275 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
     const size_t budget = vdb_work_memory();
     int rc = 0;
     while ((rc = vdb_query_next(q, sel.first_columns)) == 0) {
-        if (made->bytes.size() + made->row_size > budget) return kTooManyRows;
-        size_t at = made->bytes.size();
-        try {
-            made->bytes.resize(at + made->row_size);
-        } catch (const std::bad_alloc&) {
-            return fail(VDB_E_NOMEM);
-        }
-        for (int i = 0; i < sel.nfirst; ++i) {
-            const VdbColumn& c = sel.first_columns[i];
-            std::memcpy(&made->bytes[at], &c.indicator, sizeof c.indicator);
-            at += sizeof c.indicator;
-            if (size_t n = value_bytes(c); n > 0) {
-                std::memcpy(&made->bytes[at], c.value, n);
-                at += n;
-            }
-        }
-        ++made->count;
+        if (rc = keep_made_row(sel, budget); rc != 0) return rc;
     }
     if (rc != VDB_E_END_OF_DATA) made->failed = rc;
     vdb_error = 0;
     return 0;
+}
+
+// ---- Grouping by hashing ------------------------------------------------------------
+//
+// A grouped query of one table whose grouping columns are numbers or texts
+// and whose aggregates take every value (no DISTINCT) is grouped without
+// sorting the
+// table: its rows are read in the table's order, each group found by the
+// bytes of its grouping values in a hash table and its aggregates kept per
+// group. The groups are then ordered as the sort orders them (nulls first,
+// then ascending; -0.0 before 0.0, whose bytes differ) and each is finished
+// as the sorted path finishes it, so the rows, their order and a failure's
+// place are the same. When the groups would take more than the sort memory,
+// or are nearly as many as the rows, the query is grouped by sorting instead.
+
+constexpr int kHashGiveUp = -2;
+
+bool hash_group_type(int t) {
+    return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE ||
+           t == VDB_TYPE_CHAR;
+}
+
+// The single FROM entry a query can be grouped by hashing over, or null.
+VdbFromEntry* hash_group_entry(VdbQuerySpec* q) {
+    VdbQueryBlock* b = q->block;
+    if (q->distinct || b->from.count != 1 || vdb_has_grouping(b->from.first) == 0) return nullptr;
+    for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) {
+        if (a->distinct) return nullptr;
+    }
+    VdbFromEntry* f = b->from.first;
+    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+        if (u->grouping && !hash_group_type(u->column->type)) return nullptr;
+    }
+    return f;
+}
+
+struct HashGroup {
+    struct State {
+        int32_t count;
+        VdbValue accumulated;
+        int64_t exact_sum;
+    };
+    std::string key;  // per grouping column: indicator, then the value's bytes
+    std::vector<State> states;
+};
+
+// The grouping columns of the entry, in the order of their sort keys.
+std::vector<VdbColumn*> grouping_columns(VdbFromEntry* f) {
+    std::vector<VdbColumn*> out;
+    for (VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+        if (u->grouping) out.push_back(u->column);
+    }
+    std::sort(out.begin(), out.end(), [](const VdbColumn* a, const VdbColumn* b) { return a->sortpos < b->sortpos; });
+    return out;
+}
+
+// The bytes a grouping value takes in a key: a number's, or a text's buffer
+// (its width and the terminator) with the bytes after the text zero.
+size_t key_value_size(const VdbColumn* c) {
+    if (c->type == VDB_TYPE_CHAR) return static_cast<size_t>(c->length > 0 ? c->length : 0) + 1;
+    return static_cast<size_t>(vdb_type_size(c->type));
+}
+
+// Orders two group keys as the sort orders their rows.
+bool key_before(const std::string& x, const std::string& y, const std::vector<VdbColumn*>& columns) {
+    size_t at = 0;
+    for (const VdbColumn* c : columns) {
+        int16_t ix = 0, iy = 0;
+        std::memcpy(&ix, x.data() + at, sizeof ix);
+        std::memcpy(&iy, y.data() + at, sizeof iy);
+        at += sizeof ix;
+        const size_t n = key_value_size(c);
+        const bool nx = ix == -1, ny = iy == -1;
+        if (nx != ny) return nx;
+        if (!nx) {
+            int cmp = 0;
+            if (c->type == VDB_TYPE_CHAR) {
+                cmp = std::strncmp(x.data() + at, y.data() + at, n);
+            } else if (c->type == VDB_TYPE_DOUBLE || c->type == VDB_TYPE_REAL) {
+                double dx = 0, dy = 0;
+                if (c->type == VDB_TYPE_DOUBLE) {
+                    std::memcpy(&dx, x.data() + at, sizeof dx);
+                    std::memcpy(&dy, y.data() + at, sizeof dy);
+                } else {
+                    float fx = 0, fy = 0;
+                    std::memcpy(&fx, x.data() + at, sizeof fx);
+                    std::memcpy(&fy, y.data() + at, sizeof fy);
+                    dx = fx;
+                    dy = fy;
+                }
+                cmp = dx < dy ? -1 : (dx > dy ? 1 : (std::signbit(dx) == std::signbit(dy) ? 0 : (std::signbit(dx) ? -1 : 1)));
+            } else {
+                int32_t vx = 0, vy = 0;
+                std::memcpy(&vx, x.data() + at, sizeof vx);
+                std::memcpy(&vy, y.data() + at, sizeof vy);
+                cmp = vx < vy ? -1 : (vx > vy ? 1 : 0);
+            }
+            if (cmp != 0) return cmp < 0;
+        }
+        at += n;
+    }
+    return false;
+}
+
+// Moves the aggregates' state into a group's, leaving the aggregates empty.
+void take_states(VdbQueryBlock* b, std::vector<HashGroup::State>* states) {
+    states->clear();
+    for (VdbAggregate* a = b->aggregates.first; a; a = a->next) {
+        states->push_back({a->count, a->accumulated, a->exact_sum});
+        vdb_value_set_novalue(&a->accumulated);
+    }
+}
+
+// Moves a group's state into the aggregates.
+void give_states(VdbQueryBlock* b, std::vector<HashGroup::State>* states) {
+    size_t i = 0;
+    for (VdbAggregate* a = b->aggregates.first; a; a = a->next, ++i) {
+        a->count = (*states)[i].count;
+        a->accumulated = (*states)[i].accumulated;
+        a->exact_sum = (*states)[i].exact_sum;
+        vdb_value_set_novalue(&(*states)[i].accumulated);
+    }
+}
+
+void release_groups(std::vector<HashGroup>* groups) {
+    int kept = vdb_error;
+    for (HashGroup& g : *groups) {
+        for (HashGroup::State& st : g.states) vdb_value_release(&st.accumulated);
+    }
+    groups->clear();
+    vdb_error = kept;
+}
+
+// Groups the rows of the query's one entry (its scan opened unsorted) by
+// hashing and makes the groups' rows into sel.made: 0 (a failure of the
+// making kept for the fetch, as make_rows keeps it), kHashGiveUp when the
+// groups or the rows do not fit (sel.made dropped), or the code.
+int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
+    VdbQueryBlock* b = q->block;
+    const std::vector<VdbColumn*> columns = grouping_columns(f);
+    std::vector<HashGroup> groups;
+    std::unordered_map<std::string, size_t> index;
+    const size_t budget = vdb_sort_memory();
+    size_t bytes = 0;
+    size_t key_size = 0;
+    for (const VdbColumn* c : columns) key_size += sizeof(int16_t) + key_value_size(c);
+    const size_t group_size = key_size * 2 + 64 + sizeof(HashGroup::State) * static_cast<size_t>(b->aggregates.count);
+    std::string key;
+    size_t taken = 0;  // rows that met the condition
+    vdb_entry_mark(f, 0);
+    int rc = 0;
+    for (;;) {
+        int truth = 0;
+        if (int got = fetch_and_test(f->scan, f, q->where, 0, &truth); got <= 0) {
+            rc = got == 0 ? 0 : vdb_error;
+            break;
+        }
+        if (truth != VDB_TRUE) continue;
+        // Nearly as many groups as rows: hashing saves little over the sort
+        // and costs more per group, so the sort takes over early.
+        ++taken;
+        if (taken >= 4096 && (taken & (taken - 1)) == 0 && groups.size() * 2 > taken) {
+            rc = kHashGiveUp;
+            break;
+        }
+        key.clear();
+        for (const VdbColumn* c : columns) {
+            int16_t indicator = c->indicator == -1 || c->value == nullptr ? -1 : 0;
+            key.append(reinterpret_cast<const char*>(&indicator), sizeof indicator);
+            const size_t n = key_value_size(c);
+            if (indicator == -1) {
+                key.append(n, '\0');
+            } else if (c->type == VDB_TYPE_CHAR) {
+                const size_t length = strnlen(static_cast<const char*>(c->value), n);
+                key.append(static_cast<const char*>(c->value), length);
+                key.append(n - length, '\0');
+            } else {
+                key.append(static_cast<const char*>(c->value), n);
+            }
+        }
+        auto found = index.find(key);
+        size_t g = 0;
+        if (found == index.end()) {
+            bytes += group_size;
+            if (bytes > budget) {
+                rc = kHashGiveUp;
+                break;
+            }
+            if (vdb_agg_reset_all(b) != 0) {
+                rc = vdb_error;
+                break;
+            }
+            g = groups.size();
+            groups.push_back({key, {}});
+            take_states(b, &groups[g].states);
+            index.emplace(key, g);
+        } else {
+            g = found->second;
+        }
+        give_states(b, &groups[g].states);
+        int accumulated = vdb_agg_accumulate_all(b);
+        take_states(b, &groups[g].states);
+        if (accumulated != 0) {
+            rc = accumulated;
+            break;
+        }
+    }
+    index.clear();
+    if (rc != 0) {
+        // Too many groups, or a failure: the sorted path meets a failure
+        // where its order puts it, after the groups before it.
+        release_groups(&groups);
+        vdb_entry_mark(f, 1);
+        vdb_error = 0;
+        return kHashGiveUp;
+    }
+
+    vdb_error = 0;
+    std::vector<size_t> order(groups.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return key_before(groups[x].key, groups[y].key, columns); });
+
+    auto* made = new (std::nothrow) VdbMadeRows;
+    if (made == nullptr) {
+        release_groups(&groups);
+        return fail(VDB_E_NOMEM);
+    }
+    sel.made = made;
+    for (int i = 0; i < sel.nfirst; ++i) made->row_size += sizeof(int16_t) + value_bytes(sel.first_columns[i]);
+    const size_t work = vdb_work_memory();
+    for (size_t g : order) {
+        // The group's values into the grouping columns' bindings.
+        size_t at = 0;
+        for (VdbColumn* c : columns) {
+            int16_t indicator = 0;
+            std::memcpy(&indicator, groups[g].key.data() + at, sizeof indicator);
+            at += sizeof indicator;
+            const size_t n = key_value_size(c);
+            c->indicator = indicator;
+            if (c->value != nullptr) std::memcpy(c->value, groups[g].key.data() + at, n);
+            at += n;
+        }
+        give_states(b, &groups[g].states);
+        bool row = false;
+        rc = finish_group(q, true, sel.first_columns, &row);
+        int kept = vdb_error;
+        for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
+        vdb_error = kept;
+        if (rc != 0) {
+            made->failed = rc;
+            break;
+        }
+        if (row && (rc = keep_made_row(sel, work)) != 0) break;
+    }
+    release_groups(&groups);
+    vdb_entry_mark(f, 1);
+    if (rc == kTooManyRows) {
+        delete sel.made;
+        sel.made = nullptr;
+        return kHashGiveUp;
+    }
+    if (rc != 0 && made->failed == 0) return rc;
+    return vdb_error = 0;
 }
 
 // The next made row into the select columns: 0, 6 at the end, or the code the
@@ -804,7 +1084,18 @@ int vdb_exec_select(VdbStatement* st) {
     const bool grouped_here = q != nullptr && !ordered_here &&
                               (vdb_has_grouping(q->block->from.first) != 0 || q->block->aggregates.count > 0);
     const VdbFromEntry* direct = ordered_here || grouped_here ? q->block->from.first : nullptr;
-    if (vdb_open_scans(st, direct) != 0) {
+    // A query grouped by hashing reads its table unsorted.
+    VdbFromEntry* hashed = grouped_here ? hash_group_entry(q) : nullptr;
+    std::vector<int> directions;
+    if (hashed != nullptr) {
+        for (int i = 0; i < hashed->ncols; ++i) {
+            directions.push_back(hashed->columns[i].direction);
+            hashed->columns[i].direction = VDB_SORT_NONE;
+        }
+    }
+    int opened = vdb_open_scans(st, direct);
+    for (size_t i = 0; i < directions.size(); ++i) hashed->columns[i].direction = directions[i];
+    if (opened != 0) {
         vdb_close_scans(st);
         return vdb_error;
     }
@@ -830,7 +1121,18 @@ int vdb_exec_select(VdbStatement* st) {
             else close_scan(&ordered);
         }
     } else if (rc == 0 && grouped_here) {
-        rc = make_rows(sel, q);
+        if (hashed != nullptr) {
+            rc = hash_group_rows(sel, q, hashed);
+            if (rc == kHashGiveUp) {
+                // Grouped by sorting after all, from a sorted scan.
+                vdb_close_result(st);
+                vdb_close_scans(st);
+                hashed = nullptr;
+                rc = vdb_open_scans(st, direct);
+                if (rc == 0) rc = vdb_query_open(q);
+            }
+        }
+        if (rc == 0 && hashed == nullptr) rc = make_rows(sel, q);
         if (rc == kTooManyRows) {
             // More groups than the work memory holds: they are made one
             // fetch at a time, from copies of the tables.

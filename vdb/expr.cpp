@@ -730,6 +730,78 @@ int eval_in_list(VdbExpr* e) {
     return result;
 }
 
+int value_set_add(VdbValueSet* set, const VdbValue* v);
+VdbValue* value_set_slot(VdbValueSet* set, const VdbValue* v);
+void value_set_clear(VdbValueSet* set);
+
+// The types whose values are equal exactly when their hashes' slots hold
+// them: between two values of one of these types, = compares them as they are.
+bool hashable_type(int t) {
+    return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE ||
+           t == VDB_TYPE_CHAR;
+}
+
+// Hashes the kept values of a subquery that refers to no outer column, for
+// = ANY and <> ALL: reads the rest of its rows first, and gives up (state -1)
+// when they end in an error (replayed one by one, the error comes where a
+// run would meet it), when their types differ, or when memory runs out.
+// Returns the state.
+int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
+    if (q->in_state != 0) return q->in_state;
+    q->in_state = -1;
+    int kept = vdb_error;
+    VdbValue v;
+    while (rows.next(&v) == 0) {
+    }
+    vdb_error = kept;
+    if (q->kept_end != VDB_E_END_OF_DATA) return q->in_state;
+    int type = 0;
+    for (int i = 0; i < q->kept_count; ++i) {
+        const VdbValue& k = q->kept[i];
+        if (vdb_value_is_null(&k)) continue;
+        if (!hashable_type(k.type) || (type != 0 && k.type != type)) return q->in_state;
+        type = k.type;
+    }
+    bool before = true;
+    for (int i = 0; i < q->kept_count; ++i) {
+        const VdbValue& k = q->kept[i];
+        if (vdb_value_is_null(&k)) {
+            before = false;
+            continue;
+        }
+        if (value_set_add(before ? &q->in_before_null : &q->in_after_null, &k) < 0) {
+            vdb_error = kept;
+            value_set_clear(&q->in_before_null);
+            value_set_clear(&q->in_after_null);
+            return q->in_state;
+        }
+    }
+    q->in_type = type;
+    q->in_has_null = before ? 0 : 1;
+    q->in_last_null = q->kept_count > 0 && vdb_value_is_null(&q->kept[q->kept_count - 1]) ? 1 : 0;
+    return q->in_state = 1;
+}
+
+bool set_holds(VdbValueSet* set, const VdbValue* v) {
+    return set->count > 0 && value_set_slot(set, v)->type != 0;
+}
+
+// = ANY and <> ALL answered from the hashed values, as the row-by-row
+// comparison answers them: = ANY is true when a value is equal, else it
+// takes the last comparison's answer (unknown when the last value is null);
+// <> ALL takes the first answer that is not true (false at an equal value,
+// unknown at a null). Null on the left: unknown, unless there are no rows.
+int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
+    if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
+    if (vdb_value_is_null(left)) return VDB_UNKNOWN;
+    if (e->all) {
+        if (set_holds(&q->in_before_null, left)) return VDB_FALSE;
+        return q->in_has_null ? VDB_UNKNOWN : VDB_TRUE;
+    }
+    if (set_holds(&q->in_before_null, left) || set_holds(&q->in_after_null, left)) return VDB_TRUE;
+    return q->in_last_null ? VDB_UNKNOWN : VDB_FALSE;
+}
+
 int eval_quantified(VdbExpr* e, int prefilter) {
     if (prefilter) return VDB_UNKNOWN;
     VdbQuerySpec* q = e->subquery;
@@ -738,6 +810,21 @@ int eval_quantified(VdbExpr* e, int prefilter) {
     VdbValue left;
     if (vdb_eval_value(e->left, &left, 0, nullptr) != 0) return VDB_UNKNOWN;
     int result = e->all ? VDB_TRUE : VDB_FALSE;
+    // IN, NOT IN, = ANY and <> ALL over a subquery that gives the same rows
+    // to every outer row: its values are hashed once.
+    if (q->outer_refs == 0) q->outer_refs = refers_outside(q) ? 1 : 2;
+    if (q->outer_refs == 2 && (e->all ? e->op == VDB_OP_NE : e->op == VDB_OP_EQ) &&
+        (vdb_value_is_null(&left) || hashable_type(left.type))) {
+        int state = q->in_state;
+        if (state == 0) {
+            SubqueryRows reader(q);
+            state = build_in_index(q, reader);
+        }
+        if (state == 1 && (vdb_value_is_null(&left) || q->in_type == 0 || left.type == q->in_type)) {
+            vdb_error = 0;
+            return hashed_quantified(e, q, &left);
+        }
+    }
     SubqueryRows rows(q);
     if (rows.open_code() != 0) return VDB_UNKNOWN;
     for (;;) {
@@ -1108,6 +1195,7 @@ int vdb_eval_condition(VdbExpr* e, int prefilter) {
 int vdb_agg_reset_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
         a->count = 0;
+        a->exact_sum = 0;
         vdb_value_release(&a->accumulated);
         if (a->function == VDB_FN_COUNT || a->function == VDB_FN_COUNT_STAR) {
             a->accumulated.type = VDB_TYPE_INTEGER;
@@ -1141,9 +1229,22 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
         if (a->function == VDB_FN_COUNT) {
             a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
         } else if (a->function == VDB_FN_AVG || a->function == VDB_FN_SUM) {
-            if (a->accumulated.type == VDB_TYPE_NOVALUE) {
+            if (is_integer(v.type) && (a->accumulated.type == VDB_TYPE_NOVALUE || is_integer(a->accumulated.type))) {
+                // Integer sums are kept in 64 bits (no count of 32-bit values
+                // can leave them) and checked against the result's 32 bits when
+                // the group ends, so a sum never wraps.
+                if (a->accumulated.type == VDB_TYPE_NOVALUE && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+                a->exact_sum += v.u.i;
+            } else if (a->accumulated.type == VDB_TYPE_NOVALUE) {
                 if (vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
             } else {
+                if (is_integer(a->accumulated.type)) {
+                    // A value of another type joins an integer sum: go on from
+                    // the exact sum as a double.
+                    a->accumulated.type = VDB_TYPE_DOUBLE;
+                    a->accumulated.length = 8;
+                    a->accumulated.u.d = static_cast<double>(a->exact_sum);
+                }
                 VdbValue sum;
                 int type = vdb_arith_type(vdb_arith_type(-1, a->accumulated.type), v.type);
                 arith_binary(VDB_OP_ADD, type, &a->accumulated, &v, &sum);
@@ -1165,10 +1266,14 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
 int vdb_agg_finish_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
         VdbValue& v = a->accumulated;
-        if (a->function == VDB_FN_AVG && a->count > 0) {
+        if ((a->function == VDB_FN_SUM || a->function == VDB_FN_AVG) && is_integer(v.type)) {
+            // An average of 32-bit values always fits; a sum may not, and the
+            // result is a 32-bit integer (minus 2^31 is not one either).
+            int64_t result = a->function == VDB_FN_AVG && a->count > 0 ? a->exact_sum / a->count : a->exact_sum;
+            if (result > INT32_MAX || result <= INT32_MIN) return vdb_error = VDB_E_RANGE;
+            v.u.i = static_cast<int32_t>(result);
+        } else if (a->function == VDB_FN_AVG && a->count > 0) {
             switch (v.type) {
-            case VDB_TYPE_SMALLINT:
-            case VDB_TYPE_INTEGER: v.u.i = v.u.i / a->count; break;
             case VDB_TYPE_REAL: v.u.f = v.u.f / static_cast<float>(a->count); break;
             case VDB_TYPE_DOUBLE: v.u.d = v.u.d / a->count; break;
             default: break;
@@ -1326,4 +1431,7 @@ void vdb_subquery_forget(VdbQuerySpec* query) {
     query->kept_count = 0;
     query->kept_capacity = 0;
     query->kept_end = 0;
+    value_set_clear(&query->in_before_null);
+    value_set_clear(&query->in_after_null);
+    query->in_state = 0;
 }

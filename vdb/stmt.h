@@ -173,6 +173,7 @@ struct VdbAggregate {
     int distinct;       // 1 for DISTINCT, always 0 for MAX and MIN
     int32_t count;
     VdbValue accumulated;
+    int64_t exact_sum;  // SUM and AVG of integers: the sum kept wide, checked at the end
     VdbValueSet seen;  // DISTINCT: the values taken in the current group
 };
 
@@ -210,6 +211,16 @@ struct VdbQuerySpec {
     int kept_capacity;
     int kept_end;       // 0 while rows may follow, else the code that ended them
     VdbValue* kept;
+    // The kept values hashed for = ANY and <> ALL (IN and NOT IN), once they
+    // are all read and share one type: in_state 0 until tried, 1 built, -1
+    // not usable. before_null holds the values ahead of the first null,
+    // after_null the rest; last_null says whether the last value is null.
+    int in_state;
+    int in_type;
+    int in_has_null;
+    int in_last_null;
+    VdbValueSet in_before_null;
+    VdbValueSet in_after_null;
     // A subquery that refers to outer columns keeps the rows of each run by
     // the values those columns had, and replays them for the same values.
     VdbSubqueryMemo* memo;

@@ -465,12 +465,27 @@ void run_size(long n, const std::string& dir) {
     measure("GROUP BY grp (100 groups): COUNT, SUM", e,
             query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
     measure("ORDER BY val DESC, all rows", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
-    // The same two with the sorts' memory raised from its 64 KiB default.
+    // The same two with the sort memory named (16 MiB, its default), as
+    // earlier runs measured them.
     setenv("VDB_SORT_MEMORY", "16777216", 1);
     measure("GROUP BY, VDB_SORT_MEMORY=16 MiB", e,
             query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
     measure("ORDER BY, VDB_SORT_MEMORY=16 MiB", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
     unsetenv("VDB_SORT_MEMORY");
+
+    // GROUP BY over 1,000 and over 100,000 groups (fewer when the table is
+    // smaller), each a table of n rows of its own.
+    for (long groups : {1000L, 100000L}) {
+        const std::string name = "GROUP BY over " + std::to_string(groups) + " groups: COUNT, SUM, MAX";
+        if (!selected(name)) continue;
+        const std::string table = "grp" + std::to_string(groups);
+        e.run_all("CREATE TABLE " + table + " (k INT, v INT)");
+        fill(e, table, n, [groups](long i) {
+            return std::vector<Param>{int_param(static_cast<int32_t>((i * 7919) % groups)),
+                                      int_param(static_cast<int32_t>(i % 1000))};
+        });
+        measure(name, e, query_work(e, "SELECT k, COUNT(*), SUM(v), MAX(v) FROM " + table + " GROUP BY k"));
+    }
 
     // A join of a 1,000-row table with the main table.
     e.run_all("CREATE TABLE small (k INT, w INT)");
@@ -550,6 +565,13 @@ void run_size(long n, const std::string& dir) {
                          return digest.lite(lite);
                      }});
     }
+
+    // IN and NOT IN over a subquery of a hundredth of the main table's rows,
+    // tested for each of its rows: both grow with the size.
+    measure("IN (SELECT ...) of 1% of rows, for every row", e,
+            query_work(e, "SELECT COUNT(*), SUM(val) FROM t WHERE id IN (SELECT id FROM t WHERE grp = 7)"));
+    measure("NOT IN (SELECT ...) of 1% of rows, for every row", e,
+            query_work(e, "SELECT COUNT(*), SUM(val) FROM t WHERE id NOT IN (SELECT id FROM t WHERE grp = 7)"));
 
     // IN (SELECT ...) nested nine deep over a table of six rows.
     e.run_all("CREATE TABLE six (v INT)");
@@ -694,6 +716,14 @@ int main(int argc, char** argv) {
     std::vector<long> sizes;
     std::string dir;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: vdb_vs_sqlite [--only TEXT]... [SIZE (100 to 2000000)...] [DIR]\n"
+                        "Runs each workload on the built-in engine and on SQLite over tables of SIZE rows\n"
+                        "(10000 and 100000 when none is given), in DIR or a new directory under /tmp,\n"
+                        "and prints the times and their ratios. --only runs the workloads whose names\n"
+                        "contain TEXT (the bulk insert is then left out unless named).\n");
+            return 0;
+        }
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             g_only.push_back(argv[++i]);
             continue;

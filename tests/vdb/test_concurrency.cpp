@@ -1012,9 +1012,12 @@ TEST_F(ConcurrencyTest, ASortOnAFullDiskFailsWithCode51AndNeverAnswersWrong) {
     constexpr int kRows = 200000;
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b INTEGER)"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (0, 0)"), 0);
+    // b spreads the rows over some thousands of groups: each doubling adds
+    // its own step to the copies' b (a / between integers gives a real, so b
+    // is not computed from a by a remainder).
     for (int n = 1; n < kRows; n *= 2) {
-        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", ((a + " + std::to_string(n) +
-                      ") * 7919) - ((a + " + std::to_string(n) + ") * 7919 / 1000) * 1000 FROM t"), 0);
+        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", b + " + std::to_string(n * 7919 % 1000) +
+                      " FROM t"), 0);
     }
     ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kRows)), 0);
     ASSERT_EQ(vdb_commit(db_), 0);

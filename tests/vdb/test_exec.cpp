@@ -263,6 +263,11 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
         "INSERT INTO m VALUES (1)", "INSERT INTO n VALUES (10)", "INSERT INTO n VALUES (20)",
         "INSERT INTO t3 VALUES (NULL)", "INSERT INTO t3 VALUES (7)", "INSERT INTO t3 VALUES (5)",
         "INSERT INTO t2 VALUES (NULL)", "INSERT INTO t2 VALUES (5)", "INSERT INTO f VALUES (1.5, 2.5)",
+        "CREATE TABLE big (g INT, v INT)", "INSERT INTO big VALUES (1, 2147483647)", "INSERT INTO big VALUES (1, 1)",
+        "INSERT INTO big VALUES (2, 2147483647)", "INSERT INTO big VALUES (2, -10)",
+        "INSERT INTO big VALUES (3, 2147483647)", "INSERT INTO big VALUES (3, 2147483647)",
+        "INSERT INTO big VALUES (3, -2147483647)", "INSERT INTO big VALUES (3, NULL)",
+        "INSERT INTO big VALUES (4, -2147483647)", "INSERT INTO big VALUES (4, -1)",
     };
     for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
 
@@ -283,6 +288,17 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
         {"AVG(DISTINCT) over a join", "SELECT AVG(DISTINCT n.d) FROM t3, n", 0, {"15"}},
         {"DISTINCT aggregate of an outer table's column over a join",
          "SELECT n.d, COUNT(DISTINCT t3.x) FROM t3, n GROUP BY n.d", 0, {"10|2", "20|2"}},
+        {"an integer SUM past 2^31 - 1 is refused, not wrapped", "SELECT SUM(v) FROM big WHERE g = 1", VDB_E_RANGE, {}},
+        {"an integer SUM down to -2^31 is refused", "SELECT SUM(v) FROM big WHERE g = 4", VDB_E_RANGE, {}},
+        {"an integer SUM that passes 2^31 on the way but ends within 32 bits is exact",
+         "SELECT SUM(v) FROM big WHERE g = 3", 0, {"2147483647"}},
+        {"a group whose SUM is out of range stops the query", "SELECT g, SUM(v) FROM big GROUP BY g", VDB_E_RANGE, {}},
+        {"the groups whose SUM fits", "SELECT g, SUM(v) FROM big WHERE g IN (2, 3) GROUP BY g", 0,
+         {"2|2147483637", "3|2147483647"}},
+        {"an integer AVG is the exact sum divided, even past 2^31", "SELECT g, AVG(v) FROM big GROUP BY g", 0,
+         {"1|1073741824", "2|1073741818", "3|715827882", "4|-1073741824"}},
+        {"SUM of integers and a double goes on from the exact sum",
+         "SELECT SUM(v + 0.5) FROM big WHERE g = 1", 0, {"2147483649.000000"}},
         {"1e300 into a FLOAT column is refused", "INSERT INTO f VALUES (1e300, 1)", VDB_E_RANGE, {}},
         {"-1e300 into a FLOAT column is refused", "UPDATE f SET a = b - 1e300", VDB_E_RANGE, {}},
         {"an overflow to infinity is refused", "UPDATE f SET b = b * 1e308 * 10", VDB_E_RANGE, {}},
@@ -318,6 +334,114 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
         EXPECT_EQ(got, c.want_rows);
         free_statement(st);
     }
+}
+
+// GROUP BY over one table, grouped by hashing where it can be, against the
+// same query joined with a one-row table (grouped by sorting): the same
+// rows in the same order, or the same failure after the same rows; and with
+// the sort memory too small for the groups (hashing gives up) the same again.
+TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
+    const char* kSetup[] = {
+        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)",
+        "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
+        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
+        "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
+        "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+        "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
+        "CREATE TABLE big (g INT, v INT)", "INSERT INTO big VALUES (1, 5)", "INSERT INTO big VALUES (2, 2147483647)",
+        "INSERT INTO big VALUES (2, 1)", "INSERT INTO big VALUES (3, 6)",
+        "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
+        "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
+        "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
+        "CREATE TABLE many (k INT, v INT)", "CREATE TABLE spread (k INT, v INT)",
+        "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
+        "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
+        "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
+        "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    std::vector<std::vector<int32_t>> many;
+    // many: 2,000 groups of four or eight rows, in runs of four; spread:
+    // 5,000 rows, each a group of its own.
+    for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
+    insert("many", many);
+    many.clear();
+    for (int i = 0; i < 5000; ++i) many.push_back({i, i % 7});
+    insert("spread", many);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    // {T} is the table; the sorted form reads {T}, one.
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case kCases[] = {
+        {"nulls and duplicates, every aggregate",
+         "SELECT a, COUNT(*), COUNT(b), SUM(b), AVG(b), MIN(b), MAX(b), MIN(c) FROM {T} GROUP BY a"},
+        {"two grouping columns, -0.0 and 0.0 apart", "SELECT a, d, COUNT(*), SUM(d) FROM {T} GROUP BY a, d"},
+        {"a double grouping column", "SELECT d, COUNT(*), MAX(b) FROM {T} GROUP BY d"},
+        {"the grouping columns named in the other order", "SELECT d, a, COUNT(*) FROM {T} GROUP BY d, a"},
+        {"HAVING", "SELECT a, SUM(b) FROM {T} GROUP BY a HAVING COUNT(*) > 1"},
+        {"HAVING on an aggregate not selected", "SELECT a FROM {T} GROUP BY a HAVING MAX(d) > 0"},
+        {"WHERE", "SELECT a, COUNT(*) FROM {T} WHERE b > 3 GROUP BY a"},
+        {"no row meets WHERE", "SELECT a, COUNT(*) FROM {T} WHERE b > 1000 GROUP BY a"},
+        {"arithmetic on the grouping column and an aggregate", "SELECT a * 2, SUM(b) + a FROM {T} GROUP BY a"},
+        {"a text grouping column", "SELECT c, COUNT(*) FROM {T} GROUP BY c"},
+        {"texts that are prefixes of each other, empty, and past the ASCII letters",
+         "SELECT t, COUNT(*), SUM(n) FROM texts{T_SUFFIX} GROUP BY t"},
+        {"a text and a number grouping column", "SELECT c, a, MAX(b) FROM {T} GROUP BY c, a"},
+        {"WHERE with an IN subquery of the same table",
+         "SELECT a, COUNT(*) FROM {T} WHERE b IN (SELECT b FROM g WHERE b > 3) GROUP BY a"},
+        {"WHERE with a correlated EXISTS of the same table",
+         "SELECT a, COUNT(*) FROM {T} WHERE EXISTS (SELECT b FROM g i WHERE i.a = g.a AND i.b > g.b) GROUP BY a"},
+        {"HAVING with a subquery", "SELECT a, SUM(b) FROM {T} GROUP BY a HAVING SUM(b) > (SELECT MIN(b) + 3 FROM g)"},
+        {"an empty table", "SELECT a, COUNT(*), SUM(b) FROM e{T_SUFFIX} GROUP BY a"},
+        {"a SUM out of range in the second group", "SELECT g, SUM(v) FROM big{T_SUFFIX} GROUP BY g"},
+        {"a WHERE that fails at the second row", "SELECT a, COUNT(*) FROM w{T_SUFFIX} WHERE d > c GROUP BY a"},
+        {"2,000 groups", "SELECT k, COUNT(*), SUM(v), MIN(v) FROM many{T_SUFFIX} GROUP BY k"},
+        {"5,000 groups among 5,000 rows", "SELECT k, COUNT(*), SUM(v) FROM spread{T_SUFFIX} GROUP BY k"},
+        {"2,000 groups, HAVING", "SELECT k, SUM(v) FROM many{T_SUFFIX} GROUP BY k HAVING SUM(v) > 12"},
+    };
+    auto form = [](std::string sql, bool sorted) {
+        auto put = [&sql](const std::string& what, const std::string& with) {
+            for (size_t at = sql.find(what); at != std::string::npos; at = sql.find(what, at + with.size())) {
+                sql.replace(at, what.size(), with);
+            }
+        };
+        put("{T_SUFFIX}", sorted ? ", one" : "");
+        put("{T}", sorted ? "g, one" : "g");
+        return sql;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Rows sorted_rows, hashed_rows, small_rows;
+        VdbStatement* st = statement();
+        int sorted_rc = run_and_fetch(st, form(c.sql, true), &sorted_rows);
+        free_statement(st);
+        st = statement();
+        int hashed_rc = run_and_fetch(st, form(c.sql, false), &hashed_rows);
+        free_statement(st);
+        setenv("VDB_SORT_MEMORY", "4096", 1);
+        st = statement();
+        int small_rc = run_and_fetch(st, form(c.sql, false), &small_rows);
+        free_statement(st);
+        unsetenv("VDB_SORT_MEMORY");
+        EXPECT_EQ(hashed_rc, sorted_rc);
+        EXPECT_EQ(hashed_rows, sorted_rows);
+        EXPECT_EQ(small_rc, sorted_rc);
+        EXPECT_EQ(small_rows, sorted_rows);
+    }
+    // A few answers pinned, so that both paths being wrong alike shows.
+    VdbStatement* st = statement();
+    Rows got;
+    EXPECT_EQ(run_and_fetch(st, "SELECT a, COUNT(*), SUM(b) FROM g GROUP BY a", &got), 0);
+    EXPECT_EQ(got, (Rows{"NULL|2|2", "-7|1|7", "1|2|5", "3|3|13"}));
+    free_statement(st);
+    st = statement();
+    got.clear();
+    EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
+    EXPECT_EQ(got, Rows{"1|5"});
+    free_statement(st);
 }
 
 struct TypeCase {

@@ -3,7 +3,9 @@
 // run that stopped early is read on past its kept rows when a later outer
 // row asks for more, a run's error comes back at the same place, and rows
 // beyond the work memory are not kept. Each case must give what running the
-// subquery afresh for every outer row gives.
+// subquery afresh for every outer row gives. IN, NOT IN, = ANY and <> ALL
+// over a subquery that refers to no outer column (whose values are hashed)
+// answer as the same subquery made to refer to one (read row by row).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,6 +104,106 @@ TEST_F(SubqueryMemo, RunsBeyondTheWorkMemoryAreNotKept) {
     unsetenv("VDB_WORK_MEMORY");
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(dropped, want);
+}
+
+// Each value list of s (by g, in the order of its rows) against the left
+// values 1, 2, 3 and null of u, through every quantified form, as the v (INT),
+// c (CHAR) and e (DOUBLE) columns, and with a left column of another type than
+// the list's: the rows for which the condition holds and those for which its
+// negation holds (an unknown answer gives neither) are the same whether the
+// subquery refers to the outer row or not.
+TEST_F(SubqueryMemo, HashedInAndNotInAnswerAsRowByRow) {
+    const char* kSetup[] = {
+        "CREATE TABLE s (g INT, v INT, c CHAR(4), e DOUBLE)", "CREATE TABLE u (k INT, x INT, c CHAR(4), e DOUBLE)",
+        "INSERT INTO u VALUES (1, 1, 'a', 1.5)", "INSERT INTO u VALUES (2, 2, 'b', 2.5)",
+        "INSERT INTO u VALUES (3, 3, 'c', 3.5)", "INSERT INTO u VALUES (4, NULL, NULL, NULL)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    // g 1 has no rows.
+    const std::vector<std::vector<int>> kLists = {
+        {}, {1}, {1, 1, 2}, {0}, {1, 0}, {0, 1}, {0, 1, 0}, {1, 0, 2}, {2, 2, 0, 1}, {3, 2, 1},
+    };
+    const char* kText[] = {"", "a", "b", "c"};
+    const char* kDouble[] = {"", "1.5", "2.5", "3.5"};
+    for (size_t g = 0; g < kLists.size(); ++g) {
+        for (int v : kLists[g]) {
+            std::string values = v == 0 ? "NULL, NULL, NULL" : std::to_string(v) + ", '" + kText[v] + "', " + kDouble[v];
+            ASSERT_EQ(run("INSERT INTO s VALUES (" + std::to_string(g + 1) + ", " + values + ")"), 0);
+        }
+    }
+    const char* kForms[] = {"{L} IN ({Q})", "{L} NOT IN ({Q})", "NOT {L} IN ({Q})", "{L} = ANY ({Q})",
+                            "{L} <> ALL ({Q})", "{L} = ALL ({Q})", "{L} <> ANY ({Q})", "{L} < ANY ({Q})"};
+    const std::pair<const char*, const char*> kColumns[] = {{"u.x", "v"}, {"u.c", "c"}, {"u.e", "e"}, {"u.x", "e"}};
+    auto replace = [](std::string text, const std::string& what, const std::string& with) {
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+            text.replace(at, what.size(), with);
+        }
+        return text;
+    };
+    for (size_t g = 1; g <= kLists.size(); ++g) {
+        for (const char* form : kForms) {
+            for (const auto& [left, right] : kColumns) {
+                std::string sub = std::string("SELECT ") + right + " FROM s WHERE g = " + std::to_string(g);
+                std::string hashed = replace(replace(form, "{L}", left), "{Q}", sub);
+                std::string by_row =
+                    replace(replace(form, "{L}", left), "{Q}", sub + " AND (u.k IS NULL OR u.k IS NOT NULL)");
+                for (const char* outer : {"SELECT k FROM u WHERE ", "SELECT k FROM u WHERE NOT "}) {
+                    std::string a = std::string(outer) + "(" + hashed + ")";
+                    std::string b = std::string(outer) + "(" + by_row + ")";
+                    SCOPED_TRACE(a);
+                    Rows got_a, got_b;
+                    int rc_a = execute_and_fetch(a.c_str(), &got_a);
+                    int rc_b = execute_and_fetch(b.c_str(), &got_b);
+                    EXPECT_EQ(rc_a, rc_b);
+                    EXPECT_EQ(got_a, got_b);
+                }
+            }
+        }
+    }
+    // The answers the dialect gives, pinned: = ANY takes the last comparison's
+    // answer when none is true, <> ALL the first that is not true.
+    const MemoCase kPinned[] = {
+        {"2 IN (1, NULL) is unknown", "SELECT k FROM u WHERE x = 2 AND NOT (x IN (SELECT v FROM s WHERE g = 5))", 0, {}},
+        {"2 IN (NULL, 1) is false", "SELECT k FROM u WHERE x = 2 AND NOT (x IN (SELECT v FROM s WHERE g = 6))", 0,
+         {"2"}},
+        {"2 NOT IN (1, NULL, 2) is unknown", "SELECT k FROM u WHERE x = 2 AND NOT (x <> ALL (SELECT v FROM s WHERE g = 8))",
+         0, {}},
+        {"1 NOT IN (1, NULL, 2) is false", "SELECT k FROM u WHERE x = 1 AND NOT (x <> ALL (SELECT v FROM s WHERE g = 8))",
+         0, {"1"}},
+        {"null NOT IN (no rows) is true", "SELECT k FROM u WHERE x NOT IN (SELECT v FROM s WHERE g = 1)", 0,
+         {"1", "2", "3", "4"}},
+        {"null IN (1) is unknown", "SELECT k FROM u WHERE NOT (x IN (SELECT v FROM s WHERE g = 2))", 0, {"2", "3"}},
+        {"texts", "SELECT k FROM u WHERE c IN (SELECT c FROM s WHERE g = 9)", 0, {"1", "2"}},
+    };
+    for (const MemoCase& c : kPinned) {
+        SCOPED_TRACE(c.what);
+        Rows got;
+        EXPECT_EQ(execute_and_fetch(c.sql, &got), c.want_code);
+        EXPECT_EQ(got, c.want_rows);
+    }
+}
+
+// A subquery whose second row fails (a text that is not a date-time): the
+// hashed form meets the failure where the row-by-row form does, with the
+// same rows before it.
+TEST_F(SubqueryMemo, AnInSubqueryThatFailsPartWayFailsAsRowByRow) {
+    const char* kSetup[] = {
+        "CREATE TABLE s (v INT, d DATETIME, c CHAR(20))", "CREATE TABLE u (k INT)",
+        "INSERT INTO s VALUES (7, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
+        "INSERT INTO s VALUES (8, '2020/01/01 00:00:00', 'not a time')",
+        "INSERT INTO u VALUES (7)", "INSERT INTO u VALUES (8)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    for (const char* form : {"k IN", "k NOT IN", "k = ANY", "k <> ALL"}) {
+        std::string hashed = std::string("SELECT k FROM u WHERE ") + form + " (SELECT v FROM s WHERE d > c)";
+        std::string by_row = std::string("SELECT k FROM u WHERE ") + form + " (SELECT v FROM s WHERE d > c AND u.k = u.k)";
+        SCOPED_TRACE(hashed);
+        Rows got_a, got_b;
+        int rc_a = execute_and_fetch(hashed.c_str(), &got_a);
+        EXPECT_EQ(rc_a, VDB_E_BAD_DATETIME);
+        EXPECT_EQ(rc_a, execute_and_fetch(by_row.c_str(), &got_b));
+        EXPECT_EQ(got_a, got_b);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 // The texts come from the runtime's message file: SMMSGS when set, else
 // msgfile.bin in SMBASE; without it the codes stand alone (a note on standard
 // error says so once).
+// Statements typed at a terminal have their output flushed as each ends;
+// from a file or a pipe it leaves in full buffers.
 // Exit status: 0 when every statement worked, 1 when one failed (the others
 // still ran), 2 for a wrong command line or a database that cannot be opened.
 #include <cctype>
@@ -34,6 +36,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "sm_msgs.h"
 #include "vdb_api.h"
@@ -52,13 +56,17 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The words of a line, in upper case.
-std::vector<std::string> words(const std::string& line) {
+// The first words of a line (up to `most`), in upper case: all a line's
+// kind needs, so a long INSERT is not copied or upper-cased as a whole.
+std::vector<std::string> leading_words(const std::string& line, size_t most) {
     std::vector<std::string> out;
     std::string word;
     for (char c : line) {
         if (std::isspace(static_cast<unsigned char>(c)) || c == ';') {
-            if (!word.empty()) out.push_back(upper(word));
+            if (!word.empty()) {
+                out.push_back(upper(word));
+                if (out.size() == most) return out;
+            }
             word.clear();
         } else {
             word.push_back(c);
@@ -68,9 +76,9 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-// A COMMIT or ROLLBACK line: 'C', 'R', or 0 for any other statement.
-char transaction_command(const std::string& line) {
-    std::vector<std::string> w = words(line);
+// A COMMIT or ROLLBACK line (its first three words given): 'C', 'R', or 0 for
+// any other statement.
+char transaction_command(const std::vector<std::string>& w) {
     if (w.empty() || w.size() > 2 || (w.size() == 2 && w[1] != "WORK")) return 0;
     if (w[0] == "COMMIT") return 'C';
     if (w[0] == "ROLLBACK") return 'R';
@@ -143,7 +151,10 @@ std::string code_line(const char* kind, int code) {
 
 class Session {
 public:
-    Session(VdbDatabase* db, bool echo) : db_(db), echo_(echo) {}
+    // interactive: the statements are typed, so each one's output is
+    // flushed at its end; read from a file or a pipe, output leaves in full
+    // buffers.
+    Session(VdbDatabase* db, bool echo, bool interactive) : db_(db), echo_(echo), interactive_(interactive) {}
 
     void line(const std::string& raw) {
         std::string text = trim(raw);
@@ -151,14 +162,15 @@ public:
         if (echo_) std::printf("> %s\n", text.c_str());
         while (!text.empty() && text.back() == ';') text = trim(text.substr(0, text.size() - 1));
         if (text.empty()) return;
-        if (char command = transaction_command(text)) {
+        std::vector<std::string> w = leading_words(text, 3);
+        if (char command = transaction_command(w)) {
             int rc = command == 'C' ? vdb_commit(db_) : vdb_rollback(db_);
             if (rc != 0) failed(rc);
             failed_in_transaction_ = false;
         } else {
-            statement(text);
+            statement(text, w.empty() ? std::string() : w[0]);
         }
-        std::fflush(stdout);
+        if (interactive_) std::fflush(stdout);
     }
 
     // The end of the input: the open transaction is committed when it
@@ -177,14 +189,13 @@ public:
     bool any_failed() const { return any_failed_; }
 
 private:
-    void statement(const std::string& text) {
+    // kind: the statement's first word in upper case.
+    void statement(const std::string& text, const std::string& kind) {
         VdbStatement* st = nullptr;
         int rc = vdb_statement_new(db_, &st, "");
         if (rc == 0) rc = vdb_prepare(st, text.c_str());
         if (rc == 0) rc = vdb_execute(st, nullptr);
         if (rc == 0) {
-            std::vector<std::string> w = words(text);
-            std::string kind = w.empty() ? "" : w[0];
             if (kind == "INSERT" || kind == "UPDATE" || kind == "DELETE") {
                 if (vdb_rows_affected == 1) std::printf("(1 row)\n");
                 else std::printf("(%d rows)\n", vdb_rows_affected);
@@ -250,6 +261,7 @@ private:
     bool echo_;
     bool any_failed_ = false;
     bool failed_in_transaction_ = false;
+    bool interactive_;
 };
 
 constexpr const char* kUsage =
@@ -304,12 +316,13 @@ int main(int argc, char** argv) {
     }
     if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
 
-    Session session(db, echo);
+    Session session(db, echo, args.size() == 1 && isatty(STDIN_FILENO) == 1);
     std::string line;
     while (std::getline(in, line)) session.line(line);
     session.end();
 
     rc = vdb_disconnect(db);
     if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
+    std::fflush(stdout);
     return rc != 0 || session.any_failed() ? 1 : 0;
 }
