@@ -112,7 +112,9 @@ protected:
                 EXPECT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library, "chartrun"), 0);
                 const std::string out = dir_.file("out/run." + extension);
                 std::filesystem::create_directory(dir_.file("out"));
-                const std::string command = "chartrun!r driver=" + driver + " output=" + out + " overwrite";
+                // A report compiled from a source runs from its screen file.
+                const std::string report = compiled_.empty() ? "chartrun" : compiled_;
+                const std::string command = report + "!r driver=" + driver + " output=" + out + " overwrite";
                 EXPECT_EQ(sm_rw_runreport(command.c_str()), 0) << sm_rw_error_message();
                 check(out);
                 for (const auto& left : std::filesystem::directory_iterator(temporary)) ADD_FAILURE() << left.path();
@@ -124,6 +126,7 @@ protected:
     }
 
     TempDir dir_;
+    std::string compiled_;   // a screen file compiled by scrc, run in place of the built report
 };
 
 TEST_F(RwChartRunTest, AReportWithAChartRunsToPostScript) {
@@ -255,6 +258,39 @@ TEST_F(RwChartRunTest, PicturesAndAChartPrintAndGoWithTheirScreen) {
         SCOPED_TRACE(c.driver);
         run_report(c.driver, c.extension, c.check, pictures);
     }
+}
+
+// A fixture report written as a source and compiled by scrc: its chart box
+// and the chart's settings reach the screen file, and the report prints the
+// chart as the built one does.
+TEST_F(RwChartRunTest, AChartBoxCompiledByScrcPrints) {
+    const std::string source = dir_.write("chartsrc.txt", R"src(screen 12 40
+label 0 0 "body text"
+chart 0 12 10 28
+  setting 10 "Sales"
+  setting 6 2
+  setting 2 "=1 2 3" "=4 5 6"
+label 0 30 "<<b"
+report r
+format
+  instance
+    print b
+)src");
+    compiled_ = dir_.file("chartsrc.scr");
+    const char* binary_dir = std::getenv("OST_BINARY_DIR");
+    const std::string command = "'" + std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/scrc' -o '" +
+                                compiled_ + "' '" + source + "'";
+    int status = 0;
+    const std::string said = run(command, &status);
+    ASSERT_EQ(status, 0) << command << "\n" << said;
+    run_report("postscript", "ps", [](const std::string& out) {
+        const std::string ps = read_text(out);
+        const size_t start = ps.find("gsave\n/xs ");
+        ASSERT_NE(start, std::string::npos) << ps;
+        const std::string chart = ps.substr(start, ps.find("\ngrestore\n", start) - start);
+        EXPECT_NE(chart.find("(Sales) dup stringwidth"), std::string::npos) << chart;
+        EXPECT_NE(chart.find("closepath fill"), std::string::npos);
+    });
 }
 
 }  // namespace
