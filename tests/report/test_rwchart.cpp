@@ -117,7 +117,10 @@ protected:
                 const std::string command = report + "!r driver=" + driver + " output=" + out + " overwrite";
                 EXPECT_EQ(sm_rw_runreport(command.c_str()), 0) << sm_rw_error_message();
                 check(out);
-                for (const auto& left : std::filesystem::directory_iterator(temporary)) ADD_FAILURE() << left.path();
+                for (const auto& left : std::filesystem::directory_iterator(temporary)) {
+                    ADD_FAILURE() << left.path();
+                    std::fprintf(stderr, "left behind: %s\n", left.path().c_str());
+                }
                 // The child's failures are on its standard output; the parent shows its error output.
                 if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s output:\n%s\n", driver.c_str(), read_text(out).c_str());
                 std::exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -293,4 +296,21 @@ format
     });
 }
 
+// The drivers without chart drawing of their own: text prints the chart's
+// cells as a box, the report metafile keeps the chart file's bytes for its
+// playback. Neither leaves the temporary chart file behind.
+TEST_F(RwChartRunTest, TextAndMetafileRunsLeaveNoChartFile) {
+    const struct {
+        const char* driver;
+        const char* extension;
+        const char* holds;
+    } cases[] = {{"text", "txt", "body text"}, {"rwmetafile", "mf", "Sales"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const std::string holds = c.holds;
+        run_report(c.driver, c.extension, [&](const std::string& out) {
+            EXPECT_NE(read_text(out).find(holds), std::string::npos);
+        });
+    }
+}
 }  // namespace
