@@ -22,6 +22,7 @@
 #include "report/rwpage.h"
 #include "report/rwpicture.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
@@ -423,6 +424,33 @@ TEST_F(ChartDrawing, DataLegendsAndColoursFollowTheSettings) {
         for (const std::string& line : c.present) EXPECT_TRUE(has(calls, line)) << line << "\n" << calls;
         for (const std::string& line : c.absent) EXPECT_FALSE(has(calls, line)) << line << "\n" << calls;
     }
+}
+
+// With a display translation table installed, legend texts, the legend
+// title and the labels reach the library translated; titles do not.
+TEST_F(ChartDrawing, LegendsAndLabelsPassTheDisplayTranslationTable) {
+    unsigned char table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+    table['a'] = 'A';
+    table['b'] = 'B';
+    unsigned char* previous = sm_xlate_table(1, table);
+    const std::string bar = draw(chart_bytes({{10, texts({"ab"})},
+                                              {6, num(2)},
+                                              {2, texts({"=1 2"})},
+                                              {43, num(87)},
+                                              {12, texts({"ab"})},
+                                              {41, texts({"ab"})},
+                                              {33, texts({"ab", "", ""})},
+                                              {40, texts({"=a|b", "", ""})}}));
+    const std::string pie = draw(chart_bytes({{6, num(1)}, {2, texts({"=1 2"})}, {19, texts({"=a|b"})}}));
+    sm_xlate_table(1, previous);
+    for (const char* line : {"LegendLabels(\"AB\", \"\") = 0", "AxisLabel(0, \"AB\", 69) = 0",
+                             "TickLabelChar(0, 0, \"A|B\") = 0"}) {
+        EXPECT_TRUE(has(bar, line)) << line << "\n" << bar;
+    }
+    EXPECT_NE(bar.find("Legend(1, \"AB\")"), std::string::npos) << bar;
+    EXPECT_NE(bar.find("\"ab\""), std::string::npos) << bar;   // the title
+    EXPECT_TRUE(has(pie, "PieCharLabels(\"A|B\") = 0")) << pie;
 }
 
 // ---- Chart files ---------------------------------------------------------------------------
