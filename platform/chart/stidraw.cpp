@@ -15,6 +15,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kWedgeStep = 3.0;       // degrees between the points of a wedge's arc
 constexpr const char* kEmptyValue = ".000012312";
 constexpr int kStyleBar = 38, kStyleLine = 39, kStylePoint = 40, kStyleCurve = 42, kStyleArea = 43;
+constexpr int kHorizontal = 17;   // orientation of ChartType
 
 int int_at(const StiCall& call, size_t k) {
     return k < call.args.size() && std::holds_alternative<int>(call.args[k]) ? std::get<int>(call.args[k]) : 0;
@@ -51,6 +52,7 @@ struct Model {
     int background = -1;
     int foreground = -1;
     int type = 2;
+    int orientation = 0;
     std::vector<std::string> data;
     std::map<int, int> set_slot, set_style;   // per data set from 1
     std::map<int, int> segment_slot;          // per pie segment from 1
@@ -83,7 +85,10 @@ Model model_of(const std::vector<StiCall>& chart) {
                 break;
             case STI32_CHART_APPEAR: m.background = int_at(call, 0); break;
             case STI32_TEXT_FONT: m.foreground = int_at(call, 2); break;
-            case STI32_CHART_TYPE: m.type = int_at(call, 0); break;
+            case STI32_CHART_TYPE:
+                m.type = int_at(call, 0);
+                m.orientation = int_at(call, 2);
+                break;
             case STI32_DATA: m.data = texts_from(call, 0); break;
             case STI32_DATA_APPEAR:
                 m.set_slot[int_at(call, 0)] = int_at(call, 3);
@@ -207,6 +212,37 @@ void draw_series(const Model& m, const Plot& plot, StiColour foreground, StiPain
     painter.polyline({{plot.left, plot.bottom}, {plot.left, plot.top}}, foreground);
 }
 
+// Draws through another painter with the plot turned on its side: the items
+// run down from the top of the plot and the values grow to the right.
+class TurnedPainter : public StiPainter {
+public:
+    TurnedPainter(StiPainter& to, const Plot& plot) : to_(to), plot_(plot) {}
+    StiPoint turn(StiPoint p) const {
+        const double width = plot_.right - plot_.left, height = plot_.top - plot_.bottom;
+        return {plot_.left + (p.y - plot_.bottom) / height * width, plot_.top - (p.x - plot_.left) / width * height};
+    }
+    std::vector<StiPoint> turn(const std::vector<StiPoint>& points) const {
+        std::vector<StiPoint> out;
+        for (const StiPoint& p : points) out.push_back(turn(p));
+        return out;
+    }
+    void turn(StiDrawnItem& item) const {
+        const StiPoint a = turn(StiPoint{item.left, item.bottom}), b = turn(StiPoint{item.right, item.top});
+        item.left = std::min(a.x, b.x), item.right = std::max(a.x, b.x);
+        item.bottom = std::min(a.y, b.y), item.top = std::max(a.y, b.y);
+    }
+    void background(StiColour colour) override { to_.background(colour); }
+    void polygon(const std::vector<StiPoint>& points, StiColour fill) override { to_.polygon(turn(points), fill); }
+    void polyline(const std::vector<StiPoint>& points, StiColour colour) override { to_.polyline(turn(points), colour); }
+    void text(StiPoint at, double height, bool centred, const std::string& text, StiColour colour) override {
+        to_.text(turn(at), height, centred, text, colour);
+    }
+
+private:
+    StiPainter& to_;
+    const Plot& plot_;
+};
+
 }  // namespace
 
 std::vector<StiDrawnItem> sti_draw(const std::vector<StiCall>& chart, StiPainter& painter) {
@@ -223,6 +259,11 @@ std::vector<StiDrawnItem> sti_draw(const std::vector<StiCall>& chart, StiPainter
     if (plot.top < plot.bottom + 100) plot.top = plot.bottom + 100;
     if (m.type == 1) {
         draw_pie(m, plot, painter, drawn);
+    } else if (m.orientation == kHorizontal && m.type != 3) {
+        TurnedPainter turned(painter, plot);
+        const size_t first = drawn.size();
+        draw_series(m, plot, foreground, turned, drawn);
+        for (size_t k = first; k < drawn.size(); ++k) turned.turn(drawn[k]);
     } else {
         draw_series(m, plot, foreground, painter, drawn);
     }
