@@ -53,6 +53,8 @@ struct Model {
     int foreground = -1;
     int type = 2;
     int orientation = 0;
+    int depth = 0;          // 3-D depth of bars, tenths of a per cent of a bar's width (0: flat)
+    int rotation = 0;       // 3-D horizontal rotation in degrees
     std::vector<std::string> data;
     std::map<int, int> set_slot, set_style;   // per data set from 1
     std::map<int, int> segment_slot;          // per pie segment from 1
@@ -90,6 +92,10 @@ Model model_of(const std::vector<StiCall>& chart) {
                 m.orientation = int_at(call, 2);
                 break;
             case STI32_DATA: m.data = texts_from(call, 0); break;
+            case STI32_3D_APPEAR:
+                m.rotation = std::clamp(int_at(call, 0), 0, 90);
+                m.depth = std::clamp(int_at(call, 2), 0, 1000);
+                break;
             case STI32_DATA_APPEAR:
                 m.set_slot[int_at(call, 0)] = int_at(call, 3);
                 m.set_style[int_at(call, 0)] = int_at(call, 2);
@@ -109,6 +115,23 @@ Model model_of(const std::vector<StiCall>& chart) {
 
 std::vector<StiPoint> box(double left, double bottom, double right, double top) {
     return {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+}
+
+StiColour shaded(StiColour colour, double factor) {
+    const auto scale = [&](uint8_t c) { return static_cast<uint8_t>(std::lround(c * factor) > 255 ? 255 : std::lround(c * factor)); };
+    return {scale(colour.red), scale(colour.green), scale(colour.blue)};
+}
+
+// The depth of a 3-D bar: its top and its right side, receding at the
+// horizontal rotation, in darker shades of the bar's colour.
+void bar_depth(const Model& m, double left, double bottom, double right, double top, StiColour colour,
+               StiPainter& painter) {
+    if (m.depth <= 0) return;
+    const double length = (right - left) * m.depth / 1000.0;
+    const double angle = (m.rotation > 0 ? m.rotation : 45) * kPi / 180;
+    const double dx = length * std::cos(angle), dy = length * std::sin(angle);
+    painter.polygon({{left, top}, {right, top}, {right + dx, top + dy}, {left + dx, top + dy}}, shaded(colour, 0.85));
+    painter.polygon({{right, bottom}, {right + dx, bottom + dy}, {right + dx, top + dy}, {right, top}}, shaded(colour, 0.7));
 }
 
 struct Plot {
@@ -195,6 +218,7 @@ void draw_series(const Model& m, const Plot& plot, StiColour foreground, StiPain
                 const double left = plot.left + group * static_cast<double>(i) + group * 0.1 + bar * static_cast<double>(s);
                 const double base = y_of(std::max(low, std::min(0.0, high))), end = y_of(v);
                 painter.polygon(box(left, std::min(base, end), left + bar, std::max(base, end)), colour);
+                bar_depth(m, left, std::min(base, end), left + bar, std::max(base, end), colour, painter);
                 drawn.push_back({"bar", number, static_cast<int>(i) + 1, left, std::min(base, end), left + bar,
                                  std::max(base, end)});
             } else {

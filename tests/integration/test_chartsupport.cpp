@@ -732,6 +732,36 @@ TEST_F(ChartDrawing, HorizontalBarsRunAcross) {
     rw_picture_free(picture);
 }
 
+// A 3-D bar chart shows each bar's right side in a darker shade of its
+// colour, beside the front face that the image map gives.
+TEST_F(ChartDrawing, ThreeDimensionalBarsShowTheirSide) {
+    const std::string dir = graph_dir();
+    const std::string file = dir_.file("chart.v"), gif = dir_.file("deep.gif");
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40,
+                chart_bytes({{6, num(2)}, {8, num(20)}, {53, texts({"50"})}, {2, texts({"=10 20"})}, {59, {0, 4}}}));
+        use(b);
+        chart_export(chart(0), file.c_str(), "zozaroziD");
+        return std::to_string(chart_export_gif_map(file.c_str(), gif.c_str(), 320, 200, 0));
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0");
+    RwPicture* picture = picture_read_file(gif.c_str());
+    ASSERT_NE(picture, nullptr);
+    const std::string map = read_file(dir_.file("deep.map"));
+    int bars = 0;
+    for (size_t at = map.find("COORDS=\""); at != std::string::npos; at = map.find("COORDS=\"", at + 1)) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_EQ(std::sscanf(map.c_str() + at, "COORDS=\"%d,%d,%d,%d\"", &left, &top, &right, &bottom), 4) << map;
+        EXPECT_EQ(probe(picture, (left + right) / 2, (top + bottom) / 2), "168,0,0") << map;
+        EXPECT_EQ(probe(picture, right + 2, (top + bottom) / 2), "118,0,0") << map;
+        ++bars;
+    }
+    EXPECT_EQ(bars, 2) << map;
+    rw_picture_free(picture);
+}
+
 TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {
     const std::string dir = graph_dir();
     const std::string file = dir_.file("chart.v"), wmf = dir_.file("chart.wmf");
