@@ -684,81 +684,79 @@ TEST_F(ChartDrawing, ImageMapsCoverTheBars) {
     rw_picture_free(picture);
 }
 
+// One bar of an image map: its rectangle in pixels, data set and item.
+struct MapArea {
+    int left, top, right, bottom, set, item;
+};
+
+// A chart of these record bytes exported with its image map at 320 by 200:
+// the GIF read back (the caller frees it) and the map's bar areas.
+class MappedChart : public ChartDrawing {
+protected:
+    RwPicture* export_mapped(const std::vector<uint8_t>& record, std::vector<MapArea>* areas) {
+        const std::string dir = graph_dir();
+        const std::string file = dir_.file("chart.v"), gif = dir_.file("mapped.gif");
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            ost_test::ScreenBuilder b("charts", 24, 80);
+            b.chart(1, 0, 8, 40, record);
+            use(b);
+            chart_export(chart(0), file.c_str(), "zozaroziD");
+            return std::to_string(chart_export_gif_map(file.c_str(), gif.c_str(), 320, 200, 0));
+        });
+        EXPECT_EQ(seen().substr(0, seen().find('|')), "0");
+        const std::string map = read_file(dir_.file("mapped.map"));
+        for (size_t at = map.find("<AREA SHAPE=\"rect\" COORDS=\""); at != std::string::npos;
+             at = map.find("<AREA SHAPE=\"rect\" COORDS=\"", at + 1)) {
+            MapArea a{};
+            if (std::sscanf(map.c_str() + at, "<AREA SHAPE=\"rect\" COORDS=\"%d,%d,%d,%d\" ALT=\"bar %d %d", &a.left,
+                            &a.top, &a.right, &a.bottom, &a.set, &a.item) == 6) {
+                areas->push_back(a);
+            } else {
+                ADD_FAILURE() << map;
+            }
+        }
+        return picture_read_file(gif.c_str());
+    }
+};
+
 // A horizontal bar chart lays its bars across: each bar's area is wider than
 // tall, a larger value gives a wider bar, and the items run down the chart.
-TEST_F(ChartDrawing, HorizontalBarsRunAcross) {
-    const std::string dir = graph_dir();
-    const std::string file = dir_.file("chart.v"), gif = dir_.file("across.gif");
-    isolated([&] {
-        setenv("IPT", dir.c_str(), 1);
-        ost_test::ScreenBuilder b("charts", 24, 80);
-        b.chart(1, 0, 8, 40,
-                chart_bytes({{6, num(2)}, {9, num(17)}, {2, texts({"=10 20", "=30 40"})}, {59, {0, 4, 0, 2}}}));
-        use(b);
-        chart_export(chart(0), file.c_str(), "zozaroziD");
-        return std::to_string(chart_export_gif_map(file.c_str(), gif.c_str(), 320, 200, 0));
-    });
-    EXPECT_EQ(seen().substr(0, seen().find('|')), "0");
-    RwPicture* picture = picture_read_file(gif.c_str());
+TEST_F(MappedChart, HorizontalBarsRunAcross) {
+    std::vector<MapArea> areas;
+    RwPicture* picture = export_mapped(
+        chart_bytes({{6, num(2)}, {9, num(17)}, {2, texts({"=10 20", "=30 40"})}, {59, {0, 4, 0, 2}}}), &areas);
     ASSERT_NE(picture, nullptr);
-    const std::string map = read_file(dir_.file("across.map"));
-    struct Area {
-        int left, top, right, bottom, set, item;
-    };
-    std::vector<Area> areas;
-    for (size_t at = map.find("<AREA SHAPE=\"rect\" COORDS=\""); at != std::string::npos;
-         at = map.find("<AREA SHAPE=\"rect\" COORDS=\"", at + 1)) {
-        Area a{};
-        ASSERT_EQ(std::sscanf(map.c_str() + at, "<AREA SHAPE=\"rect\" COORDS=\"%d,%d,%d,%d\" ALT=\"bar %d %d", &a.left,
-                              &a.top, &a.right, &a.bottom, &a.set, &a.item),
-                  6)
-            << map;
-        EXPECT_GT(a.right - a.left, a.bottom - a.top) << map;
-        EXPECT_EQ(probe(picture, (a.left + a.right) / 2, (a.top + a.bottom) / 2), a.set == 1 ? "168,0,0" : "0,168,0")
-            << map;
-        areas.push_back(a);
+    ASSERT_EQ(areas.size(), 4u);
+    for (const MapArea& a : areas) {
+        EXPECT_GT(a.right - a.left, a.bottom - a.top);
+        EXPECT_EQ(probe(picture, (a.left + a.right) / 2, (a.top + a.bottom) / 2), a.set == 1 ? "168,0,0" : "0,168,0");
     }
-    ASSERT_EQ(areas.size(), 4u) << map;
-    // Data set 1 item 1 (10) against data set 2 item 2 (40): four times as wide.
     const auto find = [&](int set, int item) {
-        for (const Area& a : areas) {
+        for (const MapArea& a : areas) {
             if (a.set == set && a.item == item) return a;
         }
-        return Area{};
+        return MapArea{};
     };
-    const Area small = find(1, 1), large = find(2, 2);
-    EXPECT_NEAR(static_cast<double>(large.right - large.left) / (small.right - small.left), 4.0, 0.3) << map;
-    EXPECT_LT(find(1, 1).top, find(1, 2).top) << map;   // item 1 above item 2
+    // Data set 1 item 1 (10) against data set 2 item 2 (40): four times as wide.
+    const MapArea small = find(1, 1), large = find(2, 2);
+    EXPECT_NEAR(static_cast<double>(large.right - large.left) / (small.right - small.left), 4.0, 0.3);
+    EXPECT_LT(find(1, 1).top, find(1, 2).top);   // item 1 above item 2
     rw_picture_free(picture);
 }
 
 // A 3-D bar chart shows each bar's right side in a darker shade of its
 // colour, beside the front face that the image map gives.
-TEST_F(ChartDrawing, ThreeDimensionalBarsShowTheirSide) {
-    const std::string dir = graph_dir();
-    const std::string file = dir_.file("chart.v"), gif = dir_.file("deep.gif");
-    isolated([&] {
-        setenv("IPT", dir.c_str(), 1);
-        ost_test::ScreenBuilder b("charts", 24, 80);
-        b.chart(1, 0, 8, 40,
-                chart_bytes({{6, num(2)}, {8, num(20)}, {53, texts({"50"})}, {2, texts({"=10 20"})}, {59, {0, 4}}}));
-        use(b);
-        chart_export(chart(0), file.c_str(), "zozaroziD");
-        return std::to_string(chart_export_gif_map(file.c_str(), gif.c_str(), 320, 200, 0));
-    });
-    EXPECT_EQ(seen().substr(0, seen().find('|')), "0");
-    RwPicture* picture = picture_read_file(gif.c_str());
+TEST_F(MappedChart, ThreeDimensionalBarsShowTheirSide) {
+    std::vector<MapArea> areas;
+    RwPicture* picture = export_mapped(
+        chart_bytes({{6, num(2)}, {8, num(20)}, {53, texts({"50"})}, {2, texts({"=10 20"})}, {59, {0, 4}}}), &areas);
     ASSERT_NE(picture, nullptr);
-    const std::string map = read_file(dir_.file("deep.map"));
-    int bars = 0;
-    for (size_t at = map.find("COORDS=\""); at != std::string::npos; at = map.find("COORDS=\"", at + 1)) {
-        int left = 0, top = 0, right = 0, bottom = 0;
-        ASSERT_EQ(std::sscanf(map.c_str() + at, "COORDS=\"%d,%d,%d,%d\"", &left, &top, &right, &bottom), 4) << map;
-        EXPECT_EQ(probe(picture, (left + right) / 2, (top + bottom) / 2), "168,0,0") << map;
-        EXPECT_EQ(probe(picture, right + 2, (top + bottom) / 2), "118,0,0") << map;
-        ++bars;
+    EXPECT_EQ(areas.size(), 2u);
+    for (const MapArea& a : areas) {
+        EXPECT_EQ(probe(picture, (a.left + a.right) / 2, (a.top + a.bottom) / 2), "168,0,0");
+        EXPECT_EQ(probe(picture, a.right + 2, (a.top + a.bottom) / 2), "118,0,0");
     }
-    EXPECT_EQ(bars, 2) << map;
     rw_picture_free(picture);
 }
 
