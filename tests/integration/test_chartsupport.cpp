@@ -431,8 +431,8 @@ TEST_F(ChartDrawing, DataLegendsAndColoursFollowTheSettings) {
 TEST_F(ChartDrawing, LegendsAndLabelsPassTheDisplayTranslationTable) {
     unsigned char table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
-    table['a'] = 'A';
-    table['b'] = 'B';
+    table[static_cast<unsigned char>('a')] = 'A';
+    table[static_cast<unsigned char>('b')] = 'B';
     unsigned char* previous = sm_xlate_table(1, table);
     const std::string bar = draw(chart_bytes({{10, texts({"ab"})},
                                               {6, num(2)},
