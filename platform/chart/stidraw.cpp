@@ -55,6 +55,8 @@ struct Model {
     int orientation = 0;
     int depth = 0;          // 3-D depth of bars, tenths of a per cent of a bar's width (0: flat)
     int rotation = 0;       // 3-D horizontal rotation in degrees
+    int pie_depth = 0;      // 3-D pie: depth in tenths of a per cent of the radius (0: flat)
+    int pie_rotation = 0;   // 3-D pie: vertical rotation in degrees
     std::vector<std::string> data;
     std::map<int, int> set_slot, set_style;   // per data set from 1
     std::map<int, int> segment_slot;          // per pie segment from 1
@@ -92,6 +94,10 @@ Model model_of(const std::vector<StiCall>& chart) {
                 m.orientation = int_at(call, 2);
                 break;
             case STI32_DATA: m.data = texts_from(call, 0); break;
+            case STI32_3D_PIE:
+                m.pie_rotation = std::clamp(int_at(call, 0), 0, 90);
+                m.pie_depth = std::clamp(int_at(call, 1), 0, 1000);
+                break;
             case STI32_3D_APPEAR:
                 m.rotation = std::clamp(int_at(call, 0), 0, 90);
                 m.depth = std::clamp(int_at(call, 2), 0, 1000);
@@ -146,27 +152,56 @@ void draw_pie(const Model& m, const Plot& plot, StiPainter& painter, std::vector
         if (v > 0) total += v;
     }
     if (total <= 0) return;
-    const StiPoint centre{(plot.left + plot.right) / 2, (plot.bottom + plot.top) / 2};
+    StiPoint centre{(plot.left + plot.right) / 2, (plot.bottom + plot.top) / 2};
     const double radius = std::min(plot.right - plot.left, plot.top - plot.bottom) / 2 * 0.9;
+    // A 3-D pie is seen from above at its vertical rotation: an ellipse on a
+    // rim of its depth, the rim in darker shades of the segments' colours.
+    double squash = 1, depth = 0;
+    if (m.pie_depth > 0) {
+        squash = std::sin(std::max(m.pie_rotation, 10) * kPi / 180);
+        depth = radius * m.pie_depth / 1000.0 * std::cos(m.pie_rotation * kPi / 180);
+        centre.y += depth / 2;
+    }
+    struct Wedge {
+        std::vector<StiPoint> arc;
+        StiColour fill;
+        int item;
+    };
+    std::vector<Wedge> wedges;
     double angle = 90;
     for (size_t i = 0; i < values.size(); ++i) {
         if (!(values[i] > 0)) continue;
         const double sweep = 360 * values[i] / total;
-        std::vector<StiPoint> wedge{centre};
+        Wedge w;
         const int steps = std::max(1, static_cast<int>(std::ceil(sweep / kWedgeStep)));
-        double left = centre.x, right = centre.x, bottom = centre.y, top = centre.y;
         for (int k = 0; k <= steps; ++k) {
             const double a = (angle + sweep * k / steps) * kPi / 180;
-            const StiPoint p{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
-            wedge.push_back(p);
+            w.arc.push_back({centre.x + radius * std::cos(a), centre.y + radius * squash * std::sin(a)});
+        }
+        const auto slot = m.segment_slot.find(static_cast<int>(i) + 1);
+        w.fill = m.slot(slot != m.segment_slot.end() ? slot->second : STI32_DATA_SLOT_FIRST + 1 + static_cast<int>(i % 15));
+        w.item = static_cast<int>(i) + 1;
+        wedges.push_back(std::move(w));
+        angle += sweep;
+    }
+    if (depth > 0) {
+        // The rim first: the top faces cover its far half.
+        for (const Wedge& w : wedges) {
+            std::vector<StiPoint> rim = w.arc;
+            for (auto p = w.arc.rbegin(); p != w.arc.rend(); ++p) rim.push_back({p->x, p->y - depth});
+            painter.polygon(rim, shaded(w.fill, 0.7));
+        }
+    }
+    for (const Wedge& w : wedges) {
+        std::vector<StiPoint> wedge{centre};
+        wedge.insert(wedge.end(), w.arc.begin(), w.arc.end());
+        double left = centre.x, right = centre.x, bottom = centre.y, top = centre.y;
+        for (const StiPoint& p : w.arc) {
             left = std::min(left, p.x), right = std::max(right, p.x);
             bottom = std::min(bottom, p.y), top = std::max(top, p.y);
         }
-        const auto slot = m.segment_slot.find(static_cast<int>(i) + 1);
-        const StiColour fill = m.slot(slot != m.segment_slot.end() ? slot->second : STI32_DATA_SLOT_FIRST + 1 + static_cast<int>(i % 15));
-        painter.polygon(wedge, fill);
-        drawn.push_back({"wedge", 1, static_cast<int>(i) + 1, left, bottom, right, top});
-        angle += sweep;
+        painter.polygon(wedge, w.fill);
+        drawn.push_back({"wedge", 1, w.item, left, bottom, right, top});
     }
 }
 

@@ -684,9 +684,11 @@ TEST_F(ChartDrawing, ImageMapsCoverTheBars) {
     rw_picture_free(picture);
 }
 
-// One bar of an image map: its rectangle in pixels, data set and item.
+// One area of an image map: its rectangle in pixels, kind ("bar",
+// "wedge"), data set and item.
 struct MapArea {
     int left, top, right, bottom, set, item;
+    std::string kind;
 };
 
 // A chart of these record bytes exported with its image map at 320 by 200:
@@ -709,8 +711,10 @@ protected:
         for (size_t at = map.find("<AREA SHAPE=\"rect\" COORDS=\""); at != std::string::npos;
              at = map.find("<AREA SHAPE=\"rect\" COORDS=\"", at + 1)) {
             MapArea a{};
-            if (std::sscanf(map.c_str() + at, "<AREA SHAPE=\"rect\" COORDS=\"%d,%d,%d,%d\" ALT=\"bar %d %d", &a.left,
-                            &a.top, &a.right, &a.bottom, &a.set, &a.item) == 6) {
+            char kind[16] = "";
+            if (std::sscanf(map.c_str() + at, "<AREA SHAPE=\"rect\" COORDS=\"%d,%d,%d,%d\" ALT=\"%15[a-z] %d %d", &a.left,
+                            &a.top, &a.right, &a.bottom, kind, &a.set, &a.item) == 7) {
+                a.kind = kind;
                 areas->push_back(a);
             } else {
                 ADD_FAILURE() << map;
@@ -758,6 +762,31 @@ TEST_F(MappedChart, ThreeDimensionalBarsShowTheirSide) {
         EXPECT_EQ(probe(picture, a.right + 2, (a.top + a.bottom) / 2), "118,0,0");
     }
     rw_picture_free(picture);
+}
+
+// A 3-D pie stands on a rim: below the lowest point of its first segment (the
+// left half), the rim shows that segment's colour darker; a flat pie leaves
+// the background there.
+TEST_F(MappedChart, ThreeDimensionalPiesStandOnARim) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, std::vector<uint8_t>>> three_d;
+        const char* below;
+    } cases[] = {{"3-D", {{8, num(20)}, {53, texts({"50"})}}, "118,0,0"}, {"flat", {}, "0,0,0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, std::vector<uint8_t>>> entries{{6, num(1)}, {2, texts({"=1 1"})}};
+        entries.insert(entries.end(), c.three_d.begin(), c.three_d.end());
+        std::vector<MapArea> areas;
+        RwPicture* picture = export_mapped(chart_bytes(entries), &areas);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(areas.size(), 2u);
+        const MapArea& first = areas[0].item == 1 ? areas[0] : areas[1];
+        EXPECT_EQ(first.kind, "wedge");
+        EXPECT_EQ(probe(picture, first.right - 8, (first.top + first.bottom) / 2), "168,0,0");
+        EXPECT_EQ(probe(picture, first.right - 8, first.bottom + 4), c.below);
+        rw_picture_free(picture);
+    }
 }
 
 TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {
