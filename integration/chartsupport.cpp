@@ -674,8 +674,15 @@ int chart_draw(BoxObject* box) {
 void chart_notify_field_change(FieldRecord* field, const char* value) {
     ControlHook control = xi_control_hook();
     if (field == nullptr || support().state != 1 || control == nullptr) return;
+    // Sample data stands in for the data of screens open for editing: there
+    // only their fields and charts take part.
+    const auto excluded = [](const ScreenRecord* screen) {
+        return scr_sample_data != 0 && (screen == nullptr || (screen->flags & SCR_EDIT_MODE) == 0);
+    };
+    if (excluded(field->header.owner)) return;
     const ObjectId field_id = pr_id_of(0, OBJ_KIND_WIDGET, field);
     for (ScreenRecord* screen = scr_window_stack().top; screen != nullptr; screen = screen->below) {
+        if (excluded(screen)) continue;
         for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
             const ChartRecord* record = chart_record_of(box);
             if (record != nullptr && chart_uses(*record->data, field_id, value)) control(kCtlChartRedraw, 0, box);

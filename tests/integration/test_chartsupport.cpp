@@ -101,6 +101,16 @@ protected:
         b.chart(13, 0, 20, 40, record_bytes("=1 2 3"));
         use(b);
     }
+    // Runs the body isolated with chart support running over the charts screen.
+    void with_charts(const std::function<std::string()>& body) {
+        const std::string dir = graph_dir();
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            charts_screen();
+            chart_support_set(1);
+            return body();
+        });
+    }
     static std::vector<uint8_t> record_bytes(const std::string& source) {
         std::vector<uint8_t> out{0, 0, 0, 5, 6, 0, 2};
         const size_t length = source.size() + 4;
@@ -163,11 +173,7 @@ TEST_F(ChartSupport, IptWithoutGrafcapMakesBeginFail) {
 }
 
 TEST_F(ChartSupport, AChartWithAChartFileDrawsNewAndOpenOnly) {
-    const std::string dir = graph_dir();
-    isolated([&] {
-        setenv("IPT", dir.c_str(), 1);
-        charts_screen();
-        chart_support_set(1);
+    with_charts([&] {
         const int set = chart_set_file(chart(0), "saved.v", "zozaroziD");
         const int wrong = chart_set_file(chart(0), "saved.eps", "eps");
         const int plain = chart_set_file(nullptr, "x", "zozaroziD");
@@ -205,11 +211,7 @@ TEST_F(ChartSupport, ShutDownAndExitEndTheLibrary) {
 }
 
 TEST_F(ChartSupport, FieldChangesRedrawTheChartsThatUseThem) {
-    const std::string dir = graph_dir();
-    isolated([&] {
-        setenv("IPT", dir.c_str(), 1);
-        charts_screen();
-        chart_support_set(1);
+    with_charts([&] {
         std::string report;
         auto redrawn = [&](ost_test::ControlRecorder& recorder) {
             std::string boxes;
@@ -238,6 +240,24 @@ TEST_F(ChartSupport, FieldChangesRedrawTheChartsThatUseThem) {
         return report;
     });
     EXPECT_EQ(seen(), "first none 0 second second |");
+}
+
+// In sample-data mode only screens open for editing follow their fields.
+TEST_F(ChartSupport, SampleDataFollowsOnlyScreensOpenForEditing) {
+    with_charts([&] {
+        std::string report;
+        ost_test::ControlRecorder recorder;
+        for (const bool editing : {false, true}) {
+            scr_sample_data = 1;
+            if (editing) screen_->flags |= SCR_EDIT_MODE;
+            chart_notify_field_change(screen_->elements[0]->field, nullptr);
+            report += std::to_string(recorder.calls_of(3850).size()) + " ";
+            recorder.clear();
+        }
+        scr_sample_data = 0;
+        return report;
+    });
+    EXPECT_EQ(seen(), "0 1 |");
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
