@@ -19,9 +19,11 @@
 #include "foundation/textutil.h"
 #include "integration/chartrec.h"
 #include "pi/pihooks.h"
+#include "pi/xiscreen.h"
 #include "platform/chart/sti32.h"
 #include "platform/dynlib.h"
 #include "props/objid.h"
+#include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_prop.h"
@@ -238,6 +240,10 @@ std::string data_text(const std::vector<std::string>& items) {
     return out;
 }
 
+// A legend or label text as the library gets it: through the display
+// translation table when one is installed.
+std::string library_text(const std::string& text) { return xi_text_translate(XLATE_DISPLAY, text.c_str()); }
+
 // The data texts of a chart: one per data set (x then y on an XY chart).
 void draw_data(const ChartData& chart) {
     const int type = chart.type();
@@ -325,7 +331,8 @@ void draw_legend(const ChartData& chart, int foreground) {
     }
     if (legend) {
         auto* labels = reinterpret_cast<Sti32Texts>(entry(STI32_LEGEND_LABELS));
-        chart_warn(labels != nullptr ? labels(chart.at(CHART_LEGEND_TITLE).text.c_str(), "") : -1, "LegendLabels");
+        const std::string title = library_text(chart.at(CHART_LEGEND_TITLE).text);
+        chart_warn(labels != nullptr ? labels(title.c_str(), "") : -1, "LegendLabels");
         if (appear) {
             const int width = std::atoi(chart.at(CHART_LEGEND_BORDER_WIDTH).text.c_str());
             const int colour = width == 0 ? 0 : foreground != 0 ? foreground : 8;
@@ -371,7 +378,7 @@ void draw_data_sets(const ChartData& chart, bool fixed) {
         std::vector<std::string> texts;
         for (size_t k = 0; k < legends.size(); ++k) {
             if (type == CHART_XY && k > 0) texts.emplace_back();
-            texts.push_back(legends[k]);
+            texts.push_back(library_text(legends[k]));
         }
         call_list(STI32_LEGEND, type == CHART_XY ? "Legend/XY" : "Legend", texts);
     }
@@ -404,7 +411,7 @@ int segment_style(const std::string& name) {
 
 void draw_pie(ChartData& chart) {
     auto* labels = reinterpret_cast<Sti32Text>(entry(STI32_PIE_CHAR_LABELS));
-    const std::string text = joined(source_items(chart.at(CHART_SEG_LABEL_SOURCE).text));
+    const std::string text = library_text(joined(source_items(chart.at(CHART_SEG_LABEL_SOURCE).text)));
     chart_warn(labels != nullptr ? labels(text.c_str()) : -1, "PieCharLabels");
     call_ints(STI32_PIE_LABEL_TYPE, "PieLabelType",
               {mapped(chart.at(CHART_SEG_LABEL_LOCATION).number), mapped(chart.at(28).number),
@@ -458,7 +465,7 @@ void draw_axes(const ChartData& chart, int foreground) {
     auto* labels = reinterpret_cast<Sti32TickLabels>(entry(STI32_TICK_LABEL_CHAR));
     for (int axis = 0; axis < CHART_AXES; ++axis) {
         const auto at = static_cast<size_t>(axis);
-        chart_warn(label != nullptr ? label(axis, text_of(CHART_AXIS_LABEL, at).c_str(),
+        chart_warn(label != nullptr ? label(axis, library_text(text_of(CHART_AXIS_LABEL, at)).c_str(),
                                             mapped(number_of(CHART_AXIS_LABEL_LOCATION, at)))
                                     : -1,
                    "AxisLabel");
@@ -481,7 +488,7 @@ void draw_axes(const ChartData& chart, int foreground) {
         chart_warn(format != nullptr ? format(axis, 0, 12312, 0, "", "") : -1, "TickLabelNumericFormat");
         const std::string source = text_of(CHART_TICK_LABEL_SOURCE, at);
         if (!source.empty()) {
-            const std::string text = joined(source_items(source));
+            const std::string text = library_text(joined(source_items(source)));
             chart_warn(labels != nullptr ? labels(axis, 0, text.c_str()) : -1, "TickLabelChar");
         }
         call_ints(STI32_TICK_LABEL_TYPE, "TickLabelType", {axis, 0, source.empty() ? 1 : 2});
@@ -667,8 +674,15 @@ int chart_draw(BoxObject* box) {
 void chart_notify_field_change(FieldRecord* field, const char* value) {
     ControlHook control = xi_control_hook();
     if (field == nullptr || support().state != 1 || control == nullptr) return;
+    // Sample data stands in for the data of screens open for editing: there
+    // only their fields and charts take part.
+    const auto excluded = [](const ScreenRecord* screen) {
+        return scr_sample_data != 0 && (screen == nullptr || (screen->flags & SCR_EDIT_MODE) == 0);
+    };
+    if (excluded(field->header.owner)) return;
     const ObjectId field_id = pr_id_of(0, OBJ_KIND_WIDGET, field);
     for (ScreenRecord* screen = scr_window_stack().top; screen != nullptr; screen = screen->below) {
+        if (excluded(screen)) continue;
         for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
             const ChartRecord* record = chart_record_of(box);
             if (record != nullptr && chart_uses(*record->data, field_id, value)) control(kCtlChartRedraw, 0, box);

@@ -12,7 +12,6 @@
 #include "report/rwevent.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
-#include "report/rwpicture.h"
 #include "report/rwservice.h"
 #include "screens/fonts.h"
 #include "screens/scropen.h"
@@ -158,7 +157,6 @@ void rw_form_close(RwHandle handle) {
         form->inclusion_slot->next = nullptr;
     }
     if (form->screen != nullptr) {
-        picture_list_free(form->screen);
         if ((form->open_flags & 0xff) == RW_OPEN_SELECT) {
             sm_wdeselect();
         } else {

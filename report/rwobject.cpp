@@ -6,6 +6,7 @@
 #include "foundation/bigendian.h"
 #include "props/attrlist.h"
 #include "report/rwevent.h"
+#include "report/rwpicture.h"
 #include "report/rwservice.h"
 #include "screens/screenrec.h"
 
@@ -263,7 +264,7 @@ RwObject* rw_tree_root(ScreenRecord* screen) {
     return ext != nullptr ? ext->root : nullptr;
 }
 
-void** rw_screen_graph_list(ScreenRecord* screen) {
+RwGraphEntry** rw_screen_graph_list(ScreenRecord* screen) {
     RwScreenExt* ext = rw_screen_ext(screen);
     return ext != nullptr ? &ext->graphs : nullptr;
 }
@@ -1010,9 +1011,7 @@ void rw_screen_release(ScreenRecord* screen) {
         rw_tree_free(ext->root);
         rw_tree_free(ext->inclusions);
         ext->root = ext->inclusions = nullptr;
-        // The graph list belongs to the pictures and graphs; until they exist
-        // nothing is ever put there.
-        ext->graphs = nullptr;
+        picture_list_free(screen);
         ext_detach(&screen->header.ext, EXT_REPORT, 1);
     }
     remove_stored(screen);

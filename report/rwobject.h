@@ -152,6 +152,8 @@ struct RwObject {
     RwObject* first_detail;
 };
 
+struct RwGraphEntry;
+
 // The screen's report extension (record 17 of a screen).
 struct RwScreenExt {
     ExtRecord ext;
@@ -161,7 +163,7 @@ struct RwScreenExt {
     int cell_width;      // twips
     int cell_height;
     int open_flags;      // of the report form being opened
-    void* graphs;        // graph list
+    RwGraphEntry* graphs;  // pictures loaded for the report form (report/rwpicture.h)
     int horizontal_factor;
     int vertical_factor;
     int needs_normalise;  // positions are normalised once when it opens
@@ -208,7 +210,8 @@ RwScreenExt* rw_screen_ext(ScreenRecord* screen);
 // The extension, made when missing; null when memory runs out.
 RwScreenExt* rw_screen_ext_make(ScreenRecord* screen);
 RwObject* rw_tree_root(ScreenRecord* screen);
-void** rw_screen_graph_list(ScreenRecord* screen);
+// The address of the graph list, null without a report extension.
+RwGraphEntry** rw_screen_graph_list(ScreenRecord* screen);
 // Rebuilds the tree from the screen's code-61 records and attaches it. 0, 1
 // when the screen holds no tree (nothing attached), -1 when the stream is
 // damaged (nothing attached, nothing left allocated).

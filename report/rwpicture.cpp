@@ -15,7 +15,6 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "platform/littleendian.h"
@@ -24,6 +23,7 @@
 #include "props/objhdr.h"
 #include "report/rwwidgetprops.h"
 #include "report/rwfiles.h"
+#include "report/rwobject.h"
 #include "report/rwservice.h"
 
 namespace {
@@ -321,52 +321,55 @@ int picture_write_bmp(const RwPicture* picture, const char* file) {
     return sys_write_file_replace(file, out.data(), out.size()) == 0 ? 0 : 1;
 }
 
-namespace {
-
-// A report screen's loaded pictures by name.
-struct LoadedPictures {
-    std::map<std::string, RwPicture*> pictures;
-    int loads = 0;
-};
-
-std::map<ScreenRecord*, LoadedPictures>& loaded_lists() {
-    static std::map<ScreenRecord*, LoadedPictures> lists;
-    return lists;
-}
-
-}  // namespace
-
 RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
     *name = nullptr;
     if (widget == nullptr) return nullptr;
     const char* file = rw_widget_prop_active_pixmap(widget);
     if (*file == '\0') return nullptr;
     *name = rw_strndup(file, -1);
-    LoadedPictures& list = loaded_lists()[widget->owner];
-    auto found = list.pictures.find(file);
-    if (found == list.pictures.end()) {
-        RwPicture* picture = picture_read_file(file);
+    RwGraphEntry** list = rw_screen_graph_list(widget->owner);
+    if (list == nullptr) return picture_read_file(file);
+    RwGraphEntry* entry = *list;
+    while (entry != nullptr && std::strcmp(entry->name, file) != 0) entry = entry->next;
+    if (entry == nullptr) {
         // A picture that cannot be loaded is not kept: the next widget that
         // names it tries again.
+        RwPicture* picture = picture_read_file(file);
         if (picture == nullptr) return nullptr;
-        list.loads += 1;
-        found = list.pictures.emplace(file, picture).first;
+        entry = static_cast<RwGraphEntry*>(rw_alloc(sizeof(RwGraphEntry)));
+        char* kept = entry != nullptr ? rw_strndup(file, -1) : nullptr;
+        if (kept == nullptr) {
+            // Without room to keep it the picture goes to the item alone.
+            rw_free(entry);
+            return picture;
+        }
+        entry->name = kept;
+        entry->picture = picture;
+        entry->next = *list;
+        *list = entry;
     }
-    return picture_copy(found->second);
+    return picture_copy(entry->picture);
 }
 
 void picture_list_free(ScreenRecord* screen) {
-    auto& lists = loaded_lists();
-    const auto found = lists.find(screen);
-    if (found == lists.end()) return;
-    for (auto& entry : found->second.pictures) rw_picture_free(entry.second);
-    lists.erase(found);
+    RwGraphEntry** list = rw_screen_graph_list(screen);
+    if (list == nullptr) return;
+    RwGraphEntry* entry = *list;
+    *list = nullptr;
+    while (entry != nullptr) {
+        RwGraphEntry* next = entry->next;
+        rw_picture_free(entry->picture);
+        rw_free(entry->name);
+        rw_free(entry);
+        entry = next;
+    }
 }
 
 int picture_list_loads(ScreenRecord* screen) {
-    const auto& lists = loaded_lists();
-    const auto found = lists.find(screen);
-    return found == lists.end() ? 0 : found->second.loads;
+    RwGraphEntry** list = rw_screen_graph_list(screen);
+    int loads = 0;
+    for (const RwGraphEntry* entry = list != nullptr ? *list : nullptr; entry != nullptr; entry = entry->next) ++loads;
+    return loads;
 }
 
 int chart_save_temp(ScreenObject* chart, RwGraphPayload* payload) {

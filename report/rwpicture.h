@@ -1,8 +1,8 @@
 // Pictures in reports: loading the picture a widget shows (once per report
 // form for every widget that names it), and converting a loaded picture for
 // the drivers: grey PostScript image data, JPEG, Windows bitmap files and the
-// red-green-blue form of a palette picture. Charts have no chart library
-// behind them yet: a chart saves nothing and prints nothing.
+// red-green-blue form of a palette picture; saving chart boxes as chart files
+// and converting those through the chart library.
 //
 // Pictures are RwPicture records (report/rwpage.h) from the report writer's
 // allocator; pixel rows top row first.
@@ -51,16 +51,24 @@ int picture_write_jpeg(const RwPicture* picture, std::FILE* stream);
 // so the data offset 54 + 4 * palette entries holds. 0, or 1 on failure.
 int picture_write_bmp(const RwPicture* picture, const char* file);
 
-// The picture a widget (or label or box) shows, PR_ACTIVE_PIXMAP: loaded for
-// its report screen once and kept in the screen's list until
-// picture_list_free; a copy the item owns, or null when it has no picture or
-// the picture cannot be loaded (the next request tries again). The name
-// copied into *name (a new block, null when the widget names none).
+// One picture of a report screen's graph list: loaded once for every widget
+// that names it. An entry exists only for a picture that loaded.
+struct RwGraphEntry {
+    RwGraphEntry* next;
+    char* name;           // the picture's file name
+    RwPicture* picture;
+};
+
+// The picture a widget (or label or box) shows, PR_ACTIVE_PIXMAP: loaded once
+// into the graph list of its screen's report extension, which keeps it until
+// the screen is freed; a copy the item owns, or null when it has no picture or
+// the picture cannot be loaded (the next request tries again). A screen
+// without a report extension keeps nothing: each request reads the file. The
+// name copied into *name (a new block, null when the widget names none).
 RwPicture* picture_load_for_widget(ScreenObject* widget, char** name);
-// Frees the pictures loaded for a report screen.
+// Frees the pictures loaded for a report screen (its graph list).
 void picture_list_free(ScreenRecord* screen);
-// How many pictures were read from files for the screen so far (each name
-// counts once while it stays loaded).
+// How many pictures the screen's graph list keeps (each name once).
 int picture_list_loads(ScreenRecord* screen);
 
 // Saves a chart box into a new temporary chart file (extension "v", the chart

@@ -367,7 +367,14 @@ int rw_text_driver(RwHandle device, int op, void* arg) {
         return 0;
     }
     case RW_DRV_ITEM: {
-        const int result = text_item(t, static_cast<const OutputItem*>(arg));
+        const auto* item = static_cast<const OutputItem*>(arg);
+        const int result = text_item(t, item);
+        // A chart prints as the box of its cells: the chart file saved for it
+        // is of no use here and would be left behind.
+        if ((item->flags & RW_ITEM_CHART) != 0 && item->payload != nullptr) {
+            const char* chart = static_cast<const RwGraphPayload*>(item->payload)->name;
+            if (chart != nullptr) std::remove(chart);
+        }
         return result != 0 ? result : rw_device_status(device, "Text");
     }
     default: return 0;

@@ -1,6 +1,9 @@
 // The chart library's drawing: one layout of the current chart (titles, axes,
 // bars, lines, points, pie wedges, legend) handed as primitives to a back
-// end. Pie wedges are polygons, so that no back end needs arcs.
+// end. Pie wedges are polygons, so that no back end needs arcs. A horizontal
+// chart (other than XY) has its items down the side and its values across.
+// Bars of a 3-D chart show their top and right side in darker shades; a 3-D
+// pie is an ellipse on a rim of its depth.
 //
 // Layout coordinates are chart units: x from 0 (left) to 1000 (right), y from
 // 0 (bottom) to 1000 (top).

@@ -22,6 +22,7 @@
 #include "report/rwpage.h"
 #include "report/rwpicture.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
@@ -100,6 +101,16 @@ protected:
         b.chart(13, 0, 20, 40, record_bytes("=1 2 3"));
         use(b);
     }
+    // Runs the body isolated with chart support running over the charts screen.
+    void with_charts(const std::function<std::string()>& body) {
+        const std::string dir = graph_dir();
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            charts_screen();
+            chart_support_set(1);
+            return body();
+        });
+    }
     static std::vector<uint8_t> record_bytes(const std::string& source) {
         std::vector<uint8_t> out{0, 0, 0, 5, 6, 0, 2};
         const size_t length = source.size() + 4;
@@ -162,11 +173,7 @@ TEST_F(ChartSupport, IptWithoutGrafcapMakesBeginFail) {
 }
 
 TEST_F(ChartSupport, AChartWithAChartFileDrawsNewAndOpenOnly) {
-    const std::string dir = graph_dir();
-    isolated([&] {
-        setenv("IPT", dir.c_str(), 1);
-        charts_screen();
-        chart_support_set(1);
+    with_charts([&] {
         const int set = chart_set_file(chart(0), "saved.v", "zozaroziD");
         const int wrong = chart_set_file(chart(0), "saved.eps", "eps");
         const int plain = chart_set_file(nullptr, "x", "zozaroziD");
@@ -204,11 +211,7 @@ TEST_F(ChartSupport, ShutDownAndExitEndTheLibrary) {
 }
 
 TEST_F(ChartSupport, FieldChangesRedrawTheChartsThatUseThem) {
-    const std::string dir = graph_dir();
-    isolated([&] {
-        setenv("IPT", dir.c_str(), 1);
-        charts_screen();
-        chart_support_set(1);
+    with_charts([&] {
         std::string report;
         auto redrawn = [&](ost_test::ControlRecorder& recorder) {
             std::string boxes;
@@ -237,6 +240,24 @@ TEST_F(ChartSupport, FieldChangesRedrawTheChartsThatUseThem) {
         return report;
     });
     EXPECT_EQ(seen(), "first none 0 second second |");
+}
+
+// In sample-data mode only screens open for editing follow their fields.
+TEST_F(ChartSupport, SampleDataFollowsOnlyScreensOpenForEditing) {
+    with_charts([&] {
+        std::string report;
+        ost_test::ControlRecorder recorder;
+        for (const bool editing : {false, true}) {
+            scr_sample_data = 1;
+            if (editing) screen_->flags |= SCR_EDIT_MODE;
+            chart_notify_field_change(screen_->elements[0]->field, nullptr);
+            report += std::to_string(recorder.calls_of(3850).size()) + " ";
+            recorder.clear();
+        }
+        scr_sample_data = 0;
+        return report;
+    });
+    EXPECT_EQ(seen(), "0 1 |");
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
@@ -423,6 +444,33 @@ TEST_F(ChartDrawing, DataLegendsAndColoursFollowTheSettings) {
         for (const std::string& line : c.present) EXPECT_TRUE(has(calls, line)) << line << "\n" << calls;
         for (const std::string& line : c.absent) EXPECT_FALSE(has(calls, line)) << line << "\n" << calls;
     }
+}
+
+// With a display translation table installed, legend texts, the legend
+// title and the labels reach the library translated; titles do not.
+TEST_F(ChartDrawing, LegendsAndLabelsPassTheDisplayTranslationTable) {
+    unsigned char table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+    table[static_cast<unsigned char>('a')] = 'A';
+    table[static_cast<unsigned char>('b')] = 'B';
+    unsigned char* previous = sm_xlate_table(1, table);
+    const std::string bar = draw(chart_bytes({{10, texts({"ab"})},
+                                              {6, num(2)},
+                                              {2, texts({"=1 2"})},
+                                              {43, num(87)},
+                                              {12, texts({"ab"})},
+                                              {41, texts({"ab"})},
+                                              {33, texts({"ab", "", ""})},
+                                              {40, texts({"=a|b", "", ""})}}));
+    const std::string pie = draw(chart_bytes({{6, num(1)}, {2, texts({"=1 2"})}, {19, texts({"=a|b"})}}));
+    sm_xlate_table(1, previous);
+    for (const char* line : {"LegendLabels(\"AB\", \"\") = 0", "AxisLabel(0, \"AB\", 69) = 0",
+                             "TickLabelChar(0, 0, \"A|B\") = 0"}) {
+        EXPECT_TRUE(has(bar, line)) << line << "\n" << bar;
+    }
+    EXPECT_NE(bar.find("Legend(1, \"AB\")"), std::string::npos) << bar;
+    EXPECT_NE(bar.find("\"ab\""), std::string::npos) << bar;   // the title
+    EXPECT_TRUE(has(pie, "PieCharLabels(\"A|B\") = 0")) << pie;
 }
 
 // ---- Chart files ---------------------------------------------------------------------------
@@ -654,6 +702,111 @@ TEST_F(ChartDrawing, ImageMapsCoverTheBars) {
     }
     EXPECT_EQ(areas, 4) << map;
     rw_picture_free(picture);
+}
+
+// One area of an image map: its rectangle in pixels, kind ("bar",
+// "wedge"), data set and item.
+struct MapArea {
+    int left, top, right, bottom, set, item;
+    std::string kind;
+};
+
+// A chart of these record bytes exported with its image map at 320 by 200:
+// the GIF read back (the caller frees it) and the map's bar areas.
+class MappedChart : public ChartDrawing {
+protected:
+    RwPicture* export_mapped(const std::vector<uint8_t>& record, std::vector<MapArea>* areas) {
+        const std::string dir = graph_dir();
+        const std::string file = dir_.file("chart.v"), gif = dir_.file("mapped.gif");
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            ost_test::ScreenBuilder b("charts", 24, 80);
+            b.chart(1, 0, 8, 40, record);
+            use(b);
+            chart_export(chart(0), file.c_str(), "zozaroziD");
+            return std::to_string(chart_export_gif_map(file.c_str(), gif.c_str(), 320, 200, 0));
+        });
+        EXPECT_EQ(seen().substr(0, seen().find('|')), "0");
+        const std::string map = read_file(dir_.file("mapped.map"));
+        for (size_t at = map.find("<AREA SHAPE=\"rect\" COORDS=\""); at != std::string::npos;
+             at = map.find("<AREA SHAPE=\"rect\" COORDS=\"", at + 1)) {
+            MapArea a{};
+            char kind[16] = "";
+            if (std::sscanf(map.c_str() + at, "<AREA SHAPE=\"rect\" COORDS=\"%d,%d,%d,%d\" ALT=\"%15[a-z] %d %d", &a.left,
+                            &a.top, &a.right, &a.bottom, kind, &a.set, &a.item) == 7) {
+                a.kind = kind;
+                areas->push_back(a);
+            } else {
+                ADD_FAILURE() << map;
+            }
+        }
+        return picture_read_file(gif.c_str());
+    }
+};
+
+// A horizontal bar chart lays its bars across: each bar's area is wider than
+// tall, a larger value gives a wider bar, and the items run down the chart.
+TEST_F(MappedChart, HorizontalBarsRunAcross) {
+    std::vector<MapArea> areas;
+    RwPicture* picture = export_mapped(
+        chart_bytes({{6, num(2)}, {9, num(17)}, {2, texts({"=10 20", "=30 40"})}, {59, {0, 4, 0, 2}}}), &areas);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(areas.size(), 4u);
+    for (const MapArea& a : areas) {
+        EXPECT_GT(a.right - a.left, a.bottom - a.top);
+        EXPECT_EQ(probe(picture, (a.left + a.right) / 2, (a.top + a.bottom) / 2), a.set == 1 ? "168,0,0" : "0,168,0");
+    }
+    const auto find = [&](int set, int item) {
+        for (const MapArea& a : areas) {
+            if (a.set == set && a.item == item) return a;
+        }
+        return MapArea{};
+    };
+    // Data set 1 item 1 (10) against data set 2 item 2 (40): four times as wide.
+    const MapArea small = find(1, 1), large = find(2, 2);
+    EXPECT_NEAR(static_cast<double>(large.right - large.left) / (small.right - small.left), 4.0, 0.3);
+    EXPECT_LT(find(1, 1).top, find(1, 2).top);   // item 1 above item 2
+    rw_picture_free(picture);
+}
+
+// A 3-D bar chart shows each bar's right side in a darker shade of its
+// colour, beside the front face that the image map gives.
+TEST_F(MappedChart, ThreeDimensionalBarsShowTheirSide) {
+    std::vector<MapArea> areas;
+    RwPicture* picture = export_mapped(
+        chart_bytes({{6, num(2)}, {8, num(20)}, {53, texts({"50"})}, {2, texts({"=10 20"})}, {59, {0, 4}}}), &areas);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(areas.size(), 2u);
+    for (const MapArea& a : areas) {
+        EXPECT_EQ(probe(picture, (a.left + a.right) / 2, (a.top + a.bottom) / 2), "168,0,0");
+        EXPECT_EQ(probe(picture, a.right + 2, (a.top + a.bottom) / 2), "118,0,0");
+    }
+    rw_picture_free(picture);
+}
+
+// A 3-D pie stands on a rim: below the lowest point of its first segment (the
+// left half), the rim shows that segment's colour darker; a flat pie leaves
+// the background there.
+TEST_F(MappedChart, ThreeDimensionalPiesStandOnARim) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, std::vector<uint8_t>>> three_d;
+        const char* below;
+    } cases[] = {{"3-D", {{8, num(20)}, {53, texts({"50"})}}, "118,0,0"}, {"flat", {}, "0,0,0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, std::vector<uint8_t>>> entries{{6, num(1)}, {2, texts({"=1 1"})}};
+        entries.insert(entries.end(), c.three_d.begin(), c.three_d.end());
+        std::vector<MapArea> areas;
+        RwPicture* picture = export_mapped(chart_bytes(entries), &areas);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(areas.size(), 2u);
+        const MapArea& first = areas[0].item == 1 ? areas[0] : areas[1];
+        EXPECT_EQ(first.kind, "wedge");
+        EXPECT_EQ(probe(picture, first.right - 8, (first.top + first.bottom) / 2), "168,0,0");
+        EXPECT_EQ(probe(picture, first.right - 8, first.bottom + 4), c.below);
+        rw_picture_free(picture);
+    }
 }
 
 TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {

@@ -1,7 +1,9 @@
 // Chart boxes of report screens printed through the chart library: a report
 // run to PostScript embeds the chart's EPS, which ghostscript renders; to HTML
 // it shows the chart as a GIF of the size asked; to PDF it holds the chart's
-// image. No temporary chart, EPS or GIF file is left behind.
+// image. No temporary chart, EPS or GIF file is left behind. Pictures loaded
+// for the run are kept with the report screen and freed with it: each child
+// ends under the leak checker.
 //
 // Chart support once started stays so for the process, so each run happens
 // in a child process; the child exits with 1 when a check failed.
@@ -28,6 +30,7 @@
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
 #include "support/tempdir.h"
+#include "rw_picture_support.h"
 #include "test_rw_support.h"
 
 namespace {
@@ -74,7 +77,8 @@ protected:
     // check (in the child) looks at the output. The temporary directory must
     // be empty afterwards.
     void run_report(const std::string& driver, const std::string& extension,
-                    const std::function<void(const std::string& output)>& check) {
+                    const std::function<void(const std::string& output)>& check,
+                    const std::function<void(ost_test::ReportBuilder& b)>& add = nullptr) {
         EXPECT_EXIT(
             {
                 int error = 0;
@@ -101,16 +105,22 @@ protected:
                 b.screen().label(0, 0, "body text");
                 b.screen().chart(0, 12, 10, 28, bar_chart());
                 b.screen().label(0, 30, "<<b");
+                if (add) add(b);
                 b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
                 rw_hooks_install();
                 ost_test::ScreenPtr screen = b.build();
                 EXPECT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library, "chartrun"), 0);
                 const std::string out = dir_.file("out/run." + extension);
                 std::filesystem::create_directory(dir_.file("out"));
-                const std::string command = "chartrun!r driver=" + driver + " output=" + out + " overwrite";
+                // A report compiled from a source runs from its screen file.
+                const std::string report = compiled_.empty() ? "chartrun" : compiled_;
+                const std::string command = report + "!r driver=" + driver + " output=" + out + " overwrite";
                 EXPECT_EQ(sm_rw_runreport(command.c_str()), 0) << sm_rw_error_message();
                 check(out);
-                for (const auto& left : std::filesystem::directory_iterator(temporary)) ADD_FAILURE() << left.path();
+                for (const auto& left : std::filesystem::directory_iterator(temporary)) {
+                    ADD_FAILURE() << left.path();
+                    std::fprintf(stderr, "left behind: %s\n", left.path().c_str());
+                }
                 // The child's failures are on its standard output; the parent shows its error output.
                 if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s output:\n%s\n", driver.c_str(), read_text(out).c_str());
                 std::exit(::testing::Test::HasFailure() ? 1 : 0);
@@ -119,6 +129,7 @@ protected:
     }
 
     TempDir dir_;
+    std::string compiled_;   // a screen file compiled by scrc, run in place of the built report
 };
 
 TEST_F(RwChartRunTest, AReportWithAChartRunsToPostScript) {
@@ -175,4 +186,131 @@ TEST_F(RwChartRunTest, AReportWithAChartRunsToPdf) {
     });
 }
 
+// Pictures beside the chart: two labels show one picture file (loaded once
+// for the screen), a third names a missing file. The report prints the
+// pictures and the chart as the drivers always did, and freeing the report
+// screen at the end of the run frees the loaded pictures (the child's exit
+// runs the leak checker, which fails the child on a leak).
+TEST_F(RwChartRunTest, PicturesAndAChartPrintAndGoWithTheirScreen) {
+    rw_test::GifShape shape;
+    shape.pixels = {0, 1, 1, 0};
+    const std::string picture = dir_.write("logo.gif", rw_test::gif_bytes(shape));
+    const std::string missing = dir_.file("missing.gif");
+    // Each on a row of its own, marked as a row of the printed area.
+    const auto pictures = [&](ost_test::ReportBuilder& b) {
+        const struct {
+            int row;
+            const char* text;
+            const std::string& file;
+        } labels[] = {{2, "logo", picture}, {4, "again", picture}, {6, "gone", missing}};
+        for (const auto& label : labels) {
+            b.screen().label(label.row, 0, label.text);
+            b.screen().addin(28, label.file);
+            b.screen().label(label.row, 30, "<<b");
+        }
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        std::string driver;
+        std::string extension;
+        std::function<void(const std::string& output)> check;
+    };
+    const std::vector<Case> cases = {
+        {"postscript", "ps",
+         [&](const std::string& out) {
+             const std::string ps = read_text(out);
+             // Both pictures as grey images, the missing one as dummypic,
+             // and the chart.
+             EXPECT_EQ(count(ps, "/rwpixmapbuf 2 string def\n2 2 8 [2 0 0 -2 0 0]\n"), 2) << ps;
+             EXPECT_EQ(count(ps, "\ndummypic\n"), 1) << ps;
+             EXPECT_NE(ps.find("(Sales) dup stringwidth"), std::string::npos);
+         }},
+        {"html", "html",
+         [&](const std::string& out) {
+             const std::string html = read_text(out);
+             // One JPEG side file shown twice; the missing picture under its
+             // own name; the chart's GIF.
+             const size_t tag = html.find("<IMG SRC=\"rwh");
+             ASSERT_NE(tag, std::string::npos) << html;
+             std::vector<std::string> sources;
+             for (size_t at = html.find("<IMG SRC=\""); at != std::string::npos; at = html.find("<IMG SRC=\"", at + 1)) {
+                 const size_t start = at + 10;
+                 sources.push_back(html.substr(start, html.find('"', start) - start));
+             }
+             int jpegs = 0, gifs = 0;
+             std::string jpeg;
+             for (const std::string& source : sources) {
+                 if (source.size() > 4 && source.substr(source.size() - 4) == ".jpg") {
+                     ++jpegs;
+                     if (jpeg.empty()) jpeg = source;
+                     EXPECT_EQ(source, jpeg);
+                 } else if (source.size() > 4 && source.substr(source.size() - 4) == ".gif" && source != missing) {
+                     ++gifs;
+                 }
+             }
+             EXPECT_EQ(jpegs, 2) << html;
+             EXPECT_EQ(gifs, 1) << html;
+             EXPECT_EQ(count(html, "<IMG SRC=\"" + missing + "\""), 1) << html;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        run_report(c.driver, c.extension, c.check, pictures);
+    }
+}
+
+// A fixture report written as a source and compiled by scrc: its chart box
+// and the chart's settings reach the screen file, and the report prints the
+// chart as the built one does.
+TEST_F(RwChartRunTest, AChartBoxCompiledByScrcPrints) {
+    const std::string source = dir_.write("chartsrc.txt", R"src(screen 12 40
+label 0 0 "body text"
+chart 0 12 10 28
+  setting 10 "Sales"
+  setting 6 2
+  setting 2 "=1 2 3" "=4 5 6"
+label 0 30 "<<b"
+report r
+format
+  instance
+    print b
+)src");
+    compiled_ = dir_.file("chartsrc.scr");
+    const char* binary_dir = std::getenv("OST_BINARY_DIR");
+    const std::string command = "'" + std::string(binary_dir != nullptr ? binary_dir : ".") + "/tools/scrc' -o '" +
+                                compiled_ + "' '" + source + "'";
+    int status = 0;
+    const std::string said = run(command, &status);
+    ASSERT_EQ(status, 0) << command << "\n" << said;
+    run_report("postscript", "ps", [](const std::string& out) {
+        const std::string ps = read_text(out);
+        const size_t start = ps.find("gsave\n/xs ");
+        ASSERT_NE(start, std::string::npos) << ps;
+        const std::string chart = ps.substr(start, ps.find("\ngrestore\n", start) - start);
+        EXPECT_NE(chart.find("(Sales) dup stringwidth"), std::string::npos) << chart;
+        EXPECT_NE(chart.find("closepath fill"), std::string::npos);
+    });
+}
+
+// The drivers without chart drawing of their own: text prints the chart's
+// cells as a box, the report metafile keeps the chart file's bytes for its
+// playback. Neither leaves the temporary chart file behind.
+TEST_F(RwChartRunTest, TextAndMetafileRunsLeaveNoChartFile) {
+    const struct {
+        const char* driver;
+        const char* extension;
+        const char* holds;
+    } cases[] = {{"text", "txt", "body text"}, {"rwmetafile", "mf", "Sales"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const std::string holds = c.holds;
+        run_report(c.driver, c.extension, [&](const std::string& out) {
+            EXPECT_NE(read_text(out).find(holds), std::string::npos);
+        });
+    }
+}
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/pngimage.h"
 #include "props/attrlist.h"
 #include "report/rwitems.h"
+#include "report/rwobject.h"
 #include "report/rwpicread.h"
 #include "report/rwpicture.h"
 #include "report/rwservice.h"
@@ -499,6 +500,8 @@ TEST_F(PictureFormTest, TwoWidgetsShowingOneFileLoadItOnce) {
     b.field("two", 3, 0, 10).widget(1);
     b.field("none", 5, 0, 10).widget(1);
     ost_test::ScreenPtr screen = b.build();
+    // A report screen: its report extension keeps the loaded pictures.
+    ASSERT_NE(rw_screen_ext_make(screen.get()), nullptr);
     ScreenObject* one = &scr_field_by_name("one", screen.get())->header;
     ScreenObject* two = &scr_field_by_name("two", screen.get())->header;
     ScreenObject* none = &scr_field_by_name("none", screen.get())->header;
@@ -543,6 +546,7 @@ TEST_F(PictureFormTest, PictureWidgetsOfAGraphicalReportBecomePictureItems) {
     b.addin(28, file);
     b.label(3, 0, "text");
     ost_test::ScreenPtr screen = b.build();
+    ASSERT_NE(rw_screen_ext_make(screen.get()), nullptr);
     const std::vector<ReportItem> items = rw_items_read(screen.get(), nullptr, nullptr, 0);
     ASSERT_EQ(items.size(), 3u);
     int pictures = 0;
@@ -566,6 +570,45 @@ TEST_F(PictureFormTest, PictureWidgetsOfAGraphicalReportBecomePictureItems) {
     EXPECT_EQ(pictures, 2);
     EXPECT_EQ(picture_list_loads(screen.get()), 1);
     picture_list_free(screen.get());
+}
+
+// A screen without a report extension has no graph list: each widget's
+// picture is read from its file and nothing is kept. Pictures kept in a
+// report screen's list go when the screen is freed (the leak checker at the
+// program's end finds them otherwise).
+TEST_F(PictureFormTest, LoadedPicturesLiveInTheReportExtensionOfTheScreen) {
+    ost_test::TempDir dir;
+    GifShape s;
+    s.pixels = {0, 1, 1, 0};
+    const std::string file = dir.write("logo.gif", rw_test::gif_bytes(s));
+    for (const bool report : {false, true}) {
+        SCOPED_TRACE(report ? "report extension" : "no report extension");
+        ost_test::ScreenBuilder b("rep", 10, 40);
+        b.field("one", 1, 0, 10).widget(1);
+        b.field("two", 3, 0, 10).widget(1);
+        ost_test::ScreenPtr screen = b.build();
+        if (report) {
+            ASSERT_NE(rw_screen_ext_make(screen.get()), nullptr);
+        }
+        for (const char* widget : {"one", "two"}) {
+            ScreenObject* object = &scr_field_by_name(widget, screen.get())->header;
+            ASSERT_EQ(addin_attr_set(object, 28, 0, file.c_str()), 0);
+            char* name = nullptr;
+            RwPicture* picture = picture_load_for_widget(object, &name);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->width, 2);
+            rw_free(name);
+            rw_picture_free(picture);
+        }
+        EXPECT_EQ(picture_list_loads(screen.get()), report ? 1 : 0);
+        RwGraphEntry** list = rw_screen_graph_list(screen.get());
+        ASSERT_EQ(list != nullptr, report);
+        if (report) {
+            ASSERT_NE(*list, nullptr);
+            EXPECT_STREQ((*list)->name, file.c_str());
+        }
+        // The screen goes with its pictures, not freed here.
+    }
 }
 
 }  // namespace

@@ -529,6 +529,21 @@ const BadSource kBadSources[] = {
      "source.txt:3: \"row\" is not a report context"},
     {"report property after a report line", "screen 5 20\nfield a 1 1 5\nreport r\n  report_value sum a\n",
      "source.txt:4: \"report_value\" is not a statement here"},
+    {"chart setting after a plain box", "screen 5 20\nbox 0 0 4 19\n  setting 10 T\n",
+     "source.txt:3: \"setting\" is not a statement here"},
+    {"chart with an attribute", "screen 5 20\nchart 0 0 4 19 BLUE\n", "source.txt:2: expected: chart TOP LEFT"},
+    {"chart setting without a row", "screen 5 20\nchart 0 0 4 19\n  setting 4 1\n",
+     "source.txt:3: there is no chart setting 4"},
+    {"chart setting code outside", "screen 5 20\nchart 0 0 4 19\n  setting 60 1\n",
+     "source.txt:3: chart setting 60 is outside 1..59"},
+    {"chart type without a code", "screen 5 20\nchart 0 0 4 19\n  setting 6 9\n",
+     "source.txt:3: \"9\" is not a value of chart setting 6"},
+    {"chart source with a bar", "screen 5 20\nchart 0 0 4 19\n  setting 2 \"=1|2\"\n",
+     "source.txt:3: \"=1|2\" is not a value of chart setting 2"},
+    {"chart data sets past twelve", "screen 5 20\nchart 0 0 4 19\n  setting 2 a b c d e f g h i j k l m\n",
+     "source.txt:3: chart setting 2 takes at most 12 values"},
+    {"chart title of two texts", "screen 5 20\nchart 0 0 4 19\n  setting 10 a b\n",
+     "source.txt:3: chart setting 10 takes one value"},
 };
 
 TEST(ScreenCompiler, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {

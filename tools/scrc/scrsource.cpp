@@ -192,6 +192,8 @@ public:
             label_line(tokens);
         } else if (keyword == "box") {
             box_line(tokens);
+        } else if (keyword == "chart") {
+            chart_line(tokens);
         } else if (keyword == "group") {
             group_line(tokens);
         } else if (keyword == "link") {
@@ -202,6 +204,8 @@ public:
             attr_line(tokens);
         } else if (keyword == "tm") {
             tm_line(tokens);
+        } else if (keyword == "setting" && current_ == Current::kBox && source_->boxes.back().chart) {
+            chart_setting(tokens);
         } else if (current_ == Current::kField) {
             field_property(keyword, tokens);
         } else if (current_ == Current::kGroup) {
@@ -630,6 +634,53 @@ private:
         current_ = Current::kBox;
     }
 
+    void chart_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 4, 4, "chart TOP LEFT BOTTOM RIGHT")) return;
+        box_line(tokens);
+        if (current_ == Current::kBox) source_->boxes.back().chart = true;
+    }
+
+    // One setting of the chart box started last: its code, then its value as
+    // the chart record keeps it (a text, an internal code, or list items).
+    void chart_setting(const std::vector<Token>& tokens) {
+        if (!arity(tokens, 2, static_cast<size_t>(-1), "setting CODE VALUE...")) return;
+        int code = 0;
+        if (!number(tokens[1], 1, CHART_CODE_LIMIT - 1, "chart setting", &code)) return;
+        const ChartRow* row = chart_row(code);
+        if (row == nullptr) {
+            fail("there is no chart setting " + tokens[1].text);
+            return;
+        }
+        const bool list = (row->flags & CHART_F_LIST) != 0;
+        const bool text = (row->flags & CHART_F_TEXT) != 0;
+        const size_t most = !list ? 1 : (row->flags & CHART_F_DATA_SET) != 0 ? CHART_MAX_DATA_SETS : CHART_AXES;
+        if (tokens.size() - 2 > most) {
+            fail("chart setting " + tokens[1].text +
+                 (most == 1 ? std::string(" takes one value") : " takes at most " + std::to_string(most) + " values"));
+            return;
+        }
+        ChartSetting setting;
+        for (size_t i = 2; i < tokens.size(); ++i) {
+            int value = CHART_UNSET;
+            if (!text && !number(tokens[i], INT16_MIN, INT16_MAX, "chart setting value", &value)) return;
+            if (chart_value_check(*row, tokens[i].text, value, 0) != 0) {
+                fail("\"" + tokens[i].text + "\" is not a value of chart setting " + tokens[1].text);
+                return;
+            }
+            if (text && list) {
+                setting.texts.push_back(tokens[i].text);
+            } else if (text) {
+                setting.text = tokens[i].text;
+            } else if (list) {
+                setting.numbers.push_back(value);
+            } else {
+                setting.number = value;
+            }
+        }
+        source_->boxes.back().settings.at(code) = std::move(setting);
+    }
+
     void group_line(const std::vector<Token>& tokens) {
         current_ = Current::kNone;
         if (!arity(tokens, 2, static_cast<size_t>(-1), "group NAME FIELD...")) return;
@@ -1042,13 +1093,32 @@ bool place_fields(const ScrSource& source, ScreenRecord* screen) {
     return true;
 }
 
+// Gives every chart box of the built screen its settings: each source chart
+// takes the first chart box of its rectangle that has none yet.
+bool chart_settings_put(const ScrSource& source, ScreenRecord* screen) {
+    for (const ScrSourceBox& b : source.boxes) {
+        if (!b.chart) continue;
+        BoxObject* box = screen->boxes;
+        while (box != nullptr && ((box->flags & BOX_CHART) == 0 || box->top != b.top || box->left != b.left ||
+                                  box->bottom != b.bottom || box->right != b.right || chart_record_of(box) != nullptr)) {
+            box = box->next;
+        }
+        if (box == nullptr || chart_record_read(box, nullptr, 0, 0) != 0) return false;
+        *chart_record_of(box)->data = b.settings;
+    }
+    return true;
+}
+
 }  // namespace
 
 ScreenRecord* scr_source_build(const ScrSource& source) {
+    // Chart boxes keep their settings in the chart record, which the screen
+    // file's reader and writer reach through the chart module.
+    chart_props_init();
     try {
         ost_test::ReportBuilder rb("", source.lines, source.columns);
         ost_test::ScreenPtr screen = build_screen(source, rb);
-        if (!screen || !place_fields(source, screen.get())) return nullptr;
+        if (!screen || !place_fields(source, screen.get()) || !chart_settings_put(source, screen.get())) return nullptr;
         return screen.release();
     } catch (const std::exception&) {
         return nullptr;
@@ -1090,7 +1160,12 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
         for (const ScrSourceItem& item : l.items) b.attr_bytes(item.code, item.data);
     }
     for (const ScrSourceBox& box : source.boxes) {
-        b.box(box.top, box.left, box.bottom, box.right, box.attribute);
+        if (box.chart) {
+            // The settings are put in once the box exists (chart_settings_put).
+            b.chart(box.top, box.left, box.bottom, box.right, {});
+        } else {
+            b.box(box.top, box.left, box.bottom, box.right, box.attribute);
+        }
         for (const ScrSourceItem& item : box.items) b.attr_bytes(item.code, item.data);
     }
     for (const ScrSourceGroup& g : source.groups) {

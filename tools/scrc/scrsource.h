@@ -21,6 +21,11 @@
 //   label 1 2 "Customer:"     a display text, optional attribute after the text
 //                             (WHITE unless the attribute names a colour)
 //   box 1 1 8 58              a box: top, left, bottom, right, optional attribute
+//   chart 1 1 8 58            a chart box: top, left, bottom, right
+//     setting 10 "Sales"        one of its settings by its code in the chart
+//     setting 6 2               record, with the value as the record keeps it:
+//     setting 2 "=1 2" "=3 4"   a text, an internal code, or the items of a
+//                               list (one per axis or per data set)
 //
 //   field customer 1 12 20    a field: name ("-" for none), row, column, length
 //     required                  it must not be left empty
@@ -127,6 +132,8 @@
 #include <string>
 #include <vector>
 
+#include "integration/chartrec.h"
+
 struct ScreenRecord;
 
 // An attribute record: code and data (a text with its terminator, or bytes).
@@ -170,6 +177,8 @@ struct ScrSourceBox {
     uint32_t attribute;
     std::vector<ScrSourceItem> items;
     int source_line;
+    bool chart = false;
+    ChartData settings;   // a chart box's settings
 };
 
 // A selection group: its name (empty for none), group flags (GP_...) and
