@@ -54,8 +54,9 @@ void draw_masked(HDC dc, int x, int y, int width, int height, int iw, int ih, co
 }
 
 bool read_bitmap(HBITMAP h, int* width, int* height, std::vector<uint32_t>* pixels) {
-    const Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
+    Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
     if (b == nullptr) return false;
+    section_pull(b);
     *width = b->width;
     *height = b->height;
     *pixels = b->pixels;
