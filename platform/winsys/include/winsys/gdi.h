@@ -352,6 +352,15 @@ inline constexpr UINT ILC_COLOR32 = 0x0020;
 inline constexpr UINT ILD_NORMAL = 0x0000;
 inline constexpr UINT ILD_TRANSPARENT = 0x0001;
 
+// LoadImage and CopyImage.
+inline constexpr UINT IMAGE_BITMAP = 0;
+inline constexpr UINT IMAGE_ICON = 1;
+inline constexpr UINT IMAGE_CURSOR = 2;
+inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+inline constexpr UINT LR_COPYDELETEORG = 0x0008;
+inline constexpr UINT LR_LOADFROMFILE = 0x0010;
+inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
+
 struct ICONINFO {
     BOOL fIcon;
     DWORD xHotspot;
@@ -581,7 +590,17 @@ int AbortDoc(HDC dc);
 
 // Icons: a colour image and a mask (1 where the background shows).
 HICON CreateIconIndirect(const ICONINFO* info);
+HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bits_per_pixel, const BYTE* and_bits,
+                 const BYTE* xor_bits);
+// An icon of the standard ones (null instance) or of a module's icon group,
+// at the standard icon size.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// A bitmap resource, or an icon of a module's icon group or an .ico file
+// (LR_LOADFROMFILE): the image nearest the size asked, scaled to it; null for
+// damaged bytes.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
+// A copy of an icon or a bitmap at a size (0 keeps the image's own).
+HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flicker, UINT flags);
@@ -704,6 +723,7 @@ inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out
 inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
 inline HDC CreateMetaFile(LPCSTR f) { return CreateMetaFileA(f); }
 inline HICON LoadIcon(HINSTANCE i, LPCSTR n) { return LoadIconA(i, n); }
+inline HANDLE LoadImage(HINSTANCE i, LPCSTR n, UINT t, int w, int h, UINT f) { return LoadImageA(i, n, t, w, h, f); }
 inline HFONT CreateFontIndirect(const LOGFONTA* f) { return CreateFontIndirectA(f); }
 inline BOOL GetTextMetrics(HDC dc, TEXTMETRICA* t) { return GetTextMetricsA(dc, t); }
 inline BOOL ExtTextOut(HDC dc, int x, int y, UINT o, const RECT* r, LPCSTR t, UINT n, const int* dx) {

@@ -272,6 +272,42 @@ HBITMAP check_boxes() {
 
 }  // namespace
 
+bool read_packed_bitmap(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* pixels) {
+    Dib dib;
+    if (!read_header(bytes, size, DIB_RGB_COLORS, &dib)) return false;
+    if (!decode_rows(dib, bytes + dib.header_bytes, size - dib.header_bytes, 0, dib.height, pixels)) return false;
+    *width = dib.width;
+    *height = dib.height;
+    return true;
+}
+
+bool read_icon_image(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* colour,
+                     std::vector<uint8_t>* mask) {
+    Dib dib;
+    if (!read_header(bytes, size, DIB_RGB_COLORS, &dib)) return false;
+    // The header's height counts the image and the mask.
+    if (dib.height % 2 != 0) return false;
+    dib.height /= 2;
+    const size_t image_bytes = dib.stride * static_cast<size_t>(dib.height);
+    if (size - dib.header_bytes < image_bytes) return false;
+    if (!decode_rows(dib, bytes + dib.header_bytes, image_bytes, 0, dib.height, colour)) return false;
+    Dib and_mask;
+    and_mask.width = dib.width;
+    and_mask.height = dib.height;
+    and_mask.top_down = dib.top_down;
+    and_mask.bits = 1;
+    and_mask.colours = {0, kWhitePixel};
+    and_mask.stride = ((static_cast<size_t>(dib.width) + 31) / 32) * 4;
+    std::vector<uint32_t> mask_pixels;
+    const size_t at = dib.header_bytes + image_bytes;
+    if (!decode_rows(and_mask, bytes + at, size - at, 0, dib.height, &mask_pixels)) return false;
+    mask->resize(mask_pixels.size());
+    for (size_t i = 0; i < mask_pixels.size(); ++i) (*mask)[i] = mask_pixels[i] != 0 ? 1 : 0;
+    *width = dib.width;
+    *height = dib.height;
+    return true;
+}
+
 void section_pull(Bitmap* b) {
     if (b == nullptr || !b->section) return;
     const DibSection& s = *b->section;
@@ -423,15 +459,22 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     if (res == nullptr) return nullptr;
     const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(instance, res)));
     const size_t size = SizeofResource(instance, res);
-    Dib dib;
+    return bitmap_from_packed(bytes, size);
+}
+
+}  // extern "C"
+
+namespace ws {
+
+HBITMAP bitmap_from_packed(const uint8_t* bytes, size_t size) {
+    int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    if (!read_header(bytes, size, DIB_RGB_COLORS, &dib)) return nullptr;
-    if (!decode_rows(dib, bytes + dib.header_bytes, size - dib.header_bytes, 0, dib.height, &pixels)) return nullptr;
-    HBITMAP h = make_colour_bitmap(dib.width, dib.height);
+    if (!read_packed_bitmap(bytes, size, &width, &height, &pixels)) return nullptr;
+    HBITMAP h = make_colour_bitmap(width, height);
     Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
     if (b == nullptr) return nullptr;
     b->pixels = std::move(pixels);
     return h;
 }
 
-}  // extern "C"
+}  // namespace ws

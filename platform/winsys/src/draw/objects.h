@@ -71,6 +71,17 @@ struct Bitmap : GdiObject {
     std::unique_ptr<DibSection> section;
 };
 
+// A packed bitmap (header, colour table, bits) read into pixels, top row
+// first; false for damaged bytes, which are never read beyond size.
+bool read_packed_bitmap(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* pixels);
+// A colour bitmap of a packed bitmap; null for damaged bytes.
+HBITMAP bitmap_from_packed(const uint8_t* bytes, size_t size);
+// An icon image as .ico files and icon resources hold it: a packed bitmap
+// whose header counts twice the rows, then a 1-bit mask that is 1 where the
+// background shows. False for damaged bytes, never read beyond size.
+bool read_icon_image(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* colour,
+                     std::vector<uint8_t>* mask);
+
 // A DIB section's bits into its pixels, and its pixels into its bits; both do
 // nothing for another bitmap (dib.cpp).
 void section_pull(Bitmap* b);
