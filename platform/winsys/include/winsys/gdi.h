@@ -632,6 +632,9 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE out);
 BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, LPSIZE out);
 BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int length, int max_extent, int* fit, int* dx, LPSIZE out);
 DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int length, int tab_count, const int* tabs);
+// Draws text with tabs expanded at stops measured from tab_origin; answers
+// the width (low word) and height (high word) drawn.
+LONG TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tab_count, const int* tabs, int tab_origin);
 BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* out, DWORD flags);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
@@ -735,6 +738,9 @@ inline int GetTextFace(HDC dc, int n, LPSTR o) { return GetTextFaceA(dc, n, o); 
 inline BOOL GetCharWidth32(HDC dc, UINT f, UINT l, int* o) { return GetCharWidth32A(dc, f, l, o); }
 inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR t, int n, LPSIZE o) { return GetTextExtentPoint32A(dc, t, n, o); }
 inline DWORD GetTabbedTextExtent(HDC dc, LPCSTR t, int n, int c, const int* s) { return GetTabbedTextExtentA(dc, t, n, c, s); }
+inline LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR t, int n, int c, const int* s, int o) {
+    return TabbedTextOutA(dc, x, y, t, n, c, s, o);
+}
 inline BOOL DrawState(HDC dc, HBRUSH b, DRAWSTATEPROC p, LPARAM l, WPARAM w, int x, int y, int cx, int cy, UINT f) {
     return DrawStateA(dc, b, p, l, w, x, y, cx, cy, f);
 }

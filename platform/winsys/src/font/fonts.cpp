@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "draw/objects.h"
@@ -157,6 +158,38 @@ void metrics(const Realized& r, TEXTMETRICA* tm) {
     tm->tmCharSet = r.entry->charset;
 }
 
+// Walks text with tabs from position start: without stops a tab goes to the
+// next multiple of eight average widths; one stop gives the spacing; more
+// give the places (after the last, the spacing of eight average widths).
+// Calls run with each stretch between tabs and where it begins; answers the
+// position after the text.
+int walk_tabs(const Realized& r, const TEXTMETRICA& tm, const char* text, int length, int tab_count, const int* tabs,
+              int start, const std::function<void(int first, int count, int at)>& run) {
+    const int spacing = tab_count == 1 && tabs != nullptr && tabs[0] > 0 ? tabs[0] : 8 * tm.tmAveCharWidth;
+    int x = start, next_stop = 0, first = 0, run_x = start;
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && text[i] != '\t') {
+            x += advance(r, static_cast<unsigned char>(text[i]));
+            continue;
+        }
+        if (run && i > first) run(first, i - first, run_x);
+        if (i == length) break;
+        first = i + 1;
+        bool placed = false;
+        if (tab_count > 1 && tabs != nullptr) {
+            while (next_stop < tab_count && tabs[next_stop] <= x) ++next_stop;
+            if (next_stop < tab_count) {
+                x = tabs[next_stop];
+                placed = true;
+            }
+        }
+        if (!placed && spacing > 0) x = (x / spacing + 1) * spacing;
+        run_x = x;
+    }
+    return x;
+}
+
+
 // Draws one glyph's bitmap with its top-left corner at (left, top): gray
 // coverage c blends the text colour t over the destination d as
 // (t * c + d * (255 - c) + 127) / 255; a monochrome bit puts the text colour.
@@ -269,25 +302,22 @@ DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int length, int tab_count, const
     if (text == nullptr || length < 0 || !realize(dc, &r)) return 0;
     TEXTMETRICA tm;
     metrics(r, &tm);
-    // Without stops a tab goes to the next multiple of eight average widths;
-    // one stop gives the spacing; more give the places.
-    const int spacing = tab_count == 1 && tabs != nullptr && tabs[0] > 0 ? tabs[0] : 8 * tm.tmAveCharWidth;
-    int x = 0, next_stop = 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] != '\t') {
-            x += advance(r, static_cast<unsigned char>(text[i]));
-            continue;
-        }
-        if (tab_count > 1 && tabs != nullptr) {
-            while (next_stop < tab_count && tabs[next_stop] <= x) ++next_stop;
-            if (next_stop < tab_count) {
-                x = tabs[next_stop];
-                continue;
-            }
-        }
-        x = spacing > 0 ? (x / spacing + 1) * spacing : x;
-    }
-    return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(tm.tmHeight));
+    const int width = walk_tabs(r, tm, text, length, tab_count, tabs, 0, nullptr);
+    return MAKELONG(static_cast<WORD>(width), static_cast<WORD>(tm.tmHeight));
+}
+
+LONG TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tab_count, const int* tabs, int tab_origin) {
+    Realized r;
+    if (text == nullptr || count < 0 || !realize(dc, &r)) return 0;
+    TEXTMETRICA tm;
+    metrics(r, &tm);
+    // Stops are measured from the tab origin; each run between tabs is drawn
+    // where the walk puts it.
+    const int start = x - tab_origin;
+    const int end = walk_tabs(r, tm, text, count, tab_count, tabs, start, [&](int first, int length, int at) {
+        ExtTextOutA(dc, tab_origin + at, y, 0, nullptr, text + first, static_cast<UINT>(length), nullptr);
+    });
+    return MAKELONG(static_cast<WORD>(end - start), static_cast<WORD>(tm.tmHeight));
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {
