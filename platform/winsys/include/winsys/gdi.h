@@ -485,6 +485,27 @@ struct CHARSETINFO {
 
 using FONTENUMPROCA = int (*)(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM);
 
+// What the enumerations hand their callbacks: the logical font and the metrics
+// come first, so a callback may read them as LOGFONTA and TEXTMETRICA.
+inline constexpr int LF_FULLFACESIZE = 64;
+struct ENUMLOGFONTEXA {
+    LOGFONTA elfLogFont;
+    BYTE elfFullName[LF_FULLFACESIZE];
+    BYTE elfStyle[LF_FACESIZE];
+    BYTE elfScript[LF_FACESIZE];
+};
+struct NEWTEXTMETRICA {
+    TEXTMETRICA tm;  // the TEXTMETRICA fields, in order
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+struct NEWTEXTMETRICEXA {
+    NEWTEXTMETRICA ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -643,7 +664,14 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 // Draws text in a rectangle by the DT_ flags ("&" marks the next character,
 // "&&" is "&"); answers the height of the text.
 int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+// Every face of the catalogue once (family null), or the named one.
 int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
+// Every face once (face null); the named face's fonts: one for each listed
+// size of a raster face, one for a scalable face.
+int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data);
+// The faces of the font's character set (DEFAULT_CHARSET: all) when its face
+// name is empty, else the named face.
+int EnumFontFamiliesExA(HDC dc, const LOGFONTA* font, FONTENUMPROCA proc, LPARAM data, DWORD flags);
 
 // Edges, and images drawn in a state (DSS_DISABLED: embossed).
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);

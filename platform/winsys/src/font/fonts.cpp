@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "draw/objects.h"
 #include "font/catalogue.h"
@@ -214,6 +215,52 @@ void put_glyph(const Target& t, const FT_Bitmap& bm, int left, int top, uint32_t
             }
             t.put(x, y, out);
         }
+}
+
+// Calls proc for each face of the catalogue (or the named one) of the
+// character set (DEFAULT_CHARSET: any), with one call per listed size of a
+// raster face when every_size is set, until proc answers 0; answers proc's
+// last answer, or 1 when it was not called.
+int enumerate_fonts(HDC dc, const char* face, BYTE charset, bool every_size, FONTENUMPROCA proc, LPARAM data) {
+    if (proc == nullptr) return 0;
+    int last = 1;
+    HDC probe = dc != nullptr ? dc : CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    for (const CatalogueFace& f : catalogue()) {
+        if (face != nullptr && std::strcmp(face, f.name) != 0) continue;
+        if (charset != DEFAULT_CHARSET && charset != f.charset) continue;
+        std::vector<int> heights;
+        if (!f.raster) heights.push_back(-13);
+        else if (every_size) heights.assign(f.sizes.begin(), f.sizes.end());
+        else heights.push_back(f.sizes.front());
+        for (int& h : heights) h = f.raster ? -h : h;
+        for (int height : heights) {
+            ENUMLOGFONTEXA elf{};
+            LOGFONTA& lf = elf.elfLogFont;
+            lf.lfHeight = height;
+            lf.lfWeight = FW_NORMAL;
+            lf.lfCharSet = f.charset;
+            lf.lfPitchAndFamily = static_cast<BYTE>((f.fixed ? FIXED_PITCH : VARIABLE_PITCH) | f.family_bits);
+            std::strncpy(lf.lfFaceName, f.name, LF_FACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfFullName), f.name, LF_FULLFACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfStyle), "Regular", LF_FACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfScript), f.charset == OEM_CHARSET ? "OEM/DOS" : "Western",
+                         LF_FACESIZE - 1);
+            NEWTEXTMETRICEXA ntm{};
+            HFONT font = CreateFontIndirectA(&lf);
+            HGDIOBJ old = SelectObject(probe, font);
+            GetTextMetricsA(probe, &ntm.ntmTm.tm);
+            SelectObject(probe, old);
+            DeleteObject(font);
+            ntm.ntmTm.ntmSizeEM = static_cast<UINT>(ntm.ntmTm.tm.tmHeight - ntm.ntmTm.tm.tmInternalLeading);
+            ntm.ntmTm.ntmCellHeight = static_cast<UINT>(ntm.ntmTm.tm.tmHeight);
+            ntm.ntmTm.ntmAvgWidth = static_cast<UINT>(ntm.ntmTm.tm.tmAveCharWidth);
+            last = proc(&elf.elfLogFont, &ntm.ntmTm.tm, f.raster ? RASTER_FONTTYPE : TRUETYPE_FONTTYPE, data);
+            if (last == 0) break;
+        }
+        if (last == 0) break;
+    }
+    if (probe != dc) DeleteDC(probe);
+    return last;
 }
 
 }  // namespace
@@ -424,28 +471,18 @@ BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* out, DWORD flags) {
 }
 
 int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data) {
-    if (proc == nullptr) return 0;
-    int last = 1;
-    for (const CatalogueFace& f : catalogue()) {
-        if (family != nullptr && std::strcmp(family, f.name) != 0) continue;
-        LOGFONTA lf{};
-        lf.lfHeight = f.raster ? -f.sizes.front() : -13;
-        lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = f.charset;
-        lf.lfPitchAndFamily = static_cast<BYTE>((f.fixed ? FIXED_PITCH : VARIABLE_PITCH) | f.family_bits);
-        std::strncpy(lf.lfFaceName, f.name, LF_FACESIZE - 1);
-        TEXTMETRICA tm{};
-        HDC probe = dc != nullptr ? dc : CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        HFONT font = CreateFontIndirectA(&lf);
-        HGDIOBJ old = SelectObject(probe, font);
-        GetTextMetricsA(probe, &tm);
-        SelectObject(probe, old);
-        DeleteObject(font);
-        if (probe != dc) DeleteDC(probe);
-        last = proc(&lf, &tm, f.raster ? RASTER_FONTTYPE : TRUETYPE_FONTTYPE, data);
-        if (last == 0) break;
-    }
-    return last;
+    return enumerate_fonts(dc, family, DEFAULT_CHARSET, false, proc, data);
+}
+
+int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data) {
+    return enumerate_fonts(dc, face, DEFAULT_CHARSET, face != nullptr, proc, data);
+}
+
+int EnumFontFamiliesExA(HDC dc, const LOGFONTA* font, FONTENUMPROCA proc, LPARAM data, DWORD) {
+    if (font == nullptr) return 0;
+    const bool all = font->lfFaceName[0] == '\0';
+    std::string face(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
+    return enumerate_fonts(dc, all ? nullptr : face.c_str(), font->lfCharSet, false, proc, data);
 }
 
 }  // extern "C"
