@@ -85,7 +85,18 @@ inline constexpr int PS_DASHDOT = 3;
 inline constexpr int PS_DASHDOTDOT = 4;
 inline constexpr int PS_NULL = 5;
 inline constexpr int PS_INSIDEFRAME = 6;
+inline constexpr int PS_USERSTYLE = 7;
 inline constexpr int PS_ALTERNATE = 8;
+inline constexpr DWORD PS_STYLE_MASK = 0x0000000F;
+inline constexpr DWORD PS_ENDCAP_ROUND = 0x00000000;
+inline constexpr DWORD PS_ENDCAP_SQUARE = 0x00000100;
+inline constexpr DWORD PS_ENDCAP_FLAT = 0x00000200;
+inline constexpr DWORD PS_JOIN_ROUND = 0x00000000;
+inline constexpr DWORD PS_JOIN_BEVEL = 0x00001000;
+inline constexpr DWORD PS_JOIN_MITER = 0x00002000;
+inline constexpr DWORD PS_COSMETIC = 0x00000000;
+inline constexpr DWORD PS_GEOMETRIC = 0x00010000;
+inline constexpr DWORD PS_TYPE_MASK = 0x000F0000;
 
 struct LOGBRUSH {
     UINT lbStyle;
@@ -525,6 +536,9 @@ DWORD GetObjectType(HGDIOBJ object);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HPEN CreatePen(int style, int width, COLORREF colour);
+// A pen of a style and a solid or hollow brush: a cosmetic pen is 1 pixel
+// wide; PS_ALTERNATE is cosmetic only. User styles are not drawn: null.
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count, const DWORD* styles);
 
 int GetObjectA(HGDIOBJ object, int size, LPVOID out);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
