@@ -18,6 +18,33 @@ protected:
     }
 };
 
+TEST_F(Raster, TheConstantsProgramsPassHaveTheirPublishedValues) {
+    struct Case {
+        const char* name;
+        unsigned value;
+        unsigned want;
+    };
+    const Case cases[] = {
+        {"DT_CENTER", DT_CENTER, 0x1},
+        {"DT_RIGHT", DT_RIGHT, 0x2},
+        {"DT_VCENTER", DT_VCENTER, 0x4},
+        {"DT_BOTTOM", DT_BOTTOM, 0x8},
+        {"DT_SINGLELINE", DT_SINGLELINE, 0x20},
+        {"DT_NOCLIP", DT_NOCLIP, 0x100},
+        {"DT_EXTERNALLEADING", DT_EXTERNALLEADING, 0x200},
+        {"DT_CALCRECT", DT_CALCRECT, 0x400},
+        {"RDW_ the host form's redraw",
+         RDW_INVALIDATE | RDW_ERASE | RDW_VALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW, 0x16D},
+        {"COLOR_WINDOW", COLOR_WINDOW, 5},
+        {"COLOR_APPWORKSPACE", COLOR_APPWORKSPACE, 12},
+        {"COLOR_BTNFACE", COLOR_BTNFACE, 15},
+        {"COLOR_BTNSHADOW", COLOR_BTNSHADOW, 16},
+        {"COLOR_BTNTEXT", COLOR_BTNTEXT, 18},
+        {"COLOR_BTNHIGHLIGHT", COLOR_BTNHIGHLIGHT, 20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value, c.want) << c.name;
+}
+
 TEST_F(Raster, SystemColoursAndTheirBrushesComeFromTheClassicTable) {
     struct Case {
         int index;
