@@ -145,6 +145,11 @@ TEST_F(Images, IconGroupsGiveTheImageNearestTheSizeAsked) {
     }
     expect_icon(LoadIconA(self, "app"), 32, kRed);
     EXPECT_EQ(LoadIconA(self, "none"), nullptr);
+    // Cursors come from the module's cursor resources, as LoadCursor gives them.
+    const uint8_t cursor_group[] = {0, 0, 2, 0, 0, 0};
+    ASSERT_TRUE(winsys_resource_add(self, RT_GROUP_CURSOR, "hand", cursor_group, sizeof cursor_group));
+    EXPECT_NE(LoadImageA(self, "hand", IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE), nullptr);
+    EXPECT_EQ(LoadImageA(self, "app", IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE), nullptr);
 }
 
 TEST_F(Images, IcoFilesLoadAndCopyImageResizes) {

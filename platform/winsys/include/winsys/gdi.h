@@ -630,9 +630,9 @@ HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bi
 // An icon of the standard ones (null instance) or of a module's icon group,
 // at the standard icon size.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-// A bitmap resource, or an icon of a module's icon group or an .ico file
-// (LR_LOADFROMFILE): the image nearest the size asked, scaled to it; null for
-// damaged bytes.
+// A bitmap resource, a cursor resource, or an icon of a module's icon group
+// or an .ico file (LR_LOADFROMFILE): the image nearest the size asked, scaled
+// to it; null for damaged bytes.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 // A copy of an icon or a bitmap at a size (0 keeps the image's own).
 HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags);

@@ -258,6 +258,7 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
     if (name == nullptr) return nullptr;
     if (type == IMAGE_BITMAP) return (flags & LR_LOADFROMFILE) ? nullptr : LoadBitmapA(instance, name);
+    if (type == IMAGE_CURSOR) return (flags & LR_LOADFROMFILE) ? nullptr : LoadCursorA(instance, name);
     if (type != IMAGE_ICON) return nullptr;
     if ((flags & LR_DEFAULTSIZE) != 0) {
         if (width == 0) width = kIconSize;
