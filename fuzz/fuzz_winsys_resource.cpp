@@ -2,16 +2,19 @@
 // loaded with LoadImage, drawn and copied at another size. The first byte
 // chooses what the rest is: 0 a bitmap resource; 1 an icon image (RT_ICON 1)
 // under a good icon group; 2 an icon group whose first two following bytes
-// (little-endian) give its length, the rest being the image (RT_ICON 1).
+// (little-endian) give its length, the rest being the image (RT_ICON 1); 3 an
+// .ico file, loaded with LR_LOADFROMFILE.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "winsys/testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const int mode = data[0] % 3;
+    const int mode = data[0] % 4;
     ++data;
     --size;
     winsys::reset();
@@ -20,7 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     HBITMAP canvas = CreateCompatibleBitmap(screen, 40, 40);
     HGDIOBJ old = SelectObject(dc, canvas);
-    if (mode == 0) {
+    std::vector<HICON> icons;
+    if (mode == 3) {
+        const std::string path = winsys::world_directory() + "/fuzz.ico";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(data, 1, size, f);
+            std::fclose(f);
+            for (int want : {0, 16, 32})
+                icons.push_back(static_cast<HICON>(LoadImageA(nullptr, path.c_str(), IMAGE_ICON, want, want, LR_LOADFROMFILE)));
+        }
+    } else if (mode == 0) {
         winsys_resource_add(self, RT_BITMAP, "fuzz", data, size);
         if (auto b = static_cast<HBITMAP>(LoadImageA(self, "fuzz", IMAGE_BITMAP, 0, 0, 0))) {
             if (auto c = static_cast<HBITMAP>(CopyImage(b, IMAGE_BITMAP, 7, 5, LR_COPYDELETEORG))) DeleteObject(c);
@@ -40,16 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         winsys_resource_add(self, RT_ICON, MAKEINTRESOURCE(1), image, image_size);
         winsys_resource_add(self, RT_GROUP_ICON, "fuzz", group.data(), group.size());
-        for (int want : {0, 16, 32}) {
-            auto icon = static_cast<HICON>(LoadImageA(self, "fuzz", IMAGE_ICON, want, want, 0));
-            if (icon == nullptr) continue;
-            DrawIconEx(dc, 1, 1, icon, 0, 0, 0, nullptr, DI_NORMAL);
-            if (auto copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, 9, 13, 0))) {
-                DrawIconEx(dc, 2, 2, copy, 0, 0, 0, nullptr, DI_NORMAL);
-                DestroyIcon(copy);
-            }
-            DestroyIcon(icon);
+        for (int want : {0, 16, 32}) icons.push_back(static_cast<HICON>(LoadImageA(self, "fuzz", IMAGE_ICON, want, want, 0)));
+    }
+    for (HICON icon : icons) {
+        if (icon == nullptr) continue;
+        DrawIconEx(dc, 1, 1, icon, 0, 0, 0, nullptr, DI_NORMAL);
+        if (auto copy = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, 9, 13, 0))) {
+            DrawIconEx(dc, 2, 2, copy, 0, 0, 0, nullptr, DI_NORMAL);
+            DestroyIcon(copy);
         }
+        DestroyIcon(icon);
     }
     SelectObject(dc, old);
     DeleteObject(canvas);
