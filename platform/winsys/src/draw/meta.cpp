@@ -49,6 +49,13 @@ constexpr uint16_t kDeleteObject = 0x01F0;
 constexpr uint16_t kCreatePen = 0x02FA;
 constexpr uint16_t kCreateBrush = 0x02FC;
 constexpr uint16_t kTextOut = 0x0521;
+constexpr uint16_t kCreateFont = 0x02FB;
+// A font record: height, width, escapement, orientation and weight as words,
+// then italic, underline, strike-out, character set, output precision, clip
+// precision, quality and pitch and family as bytes, then the face name in up
+// to 32 bytes ending with a 0.
+constexpr size_t kFontFixedWords = 9;
+constexpr size_t kFontFaceBytes = 32;
 
 struct Metafile : GdiObject {
     Metafile() : GdiObject(Kind::metafile) {}
@@ -144,6 +151,16 @@ bool meta_select(HDC dc, HGDIOBJ object) {
             function = kCreatePen;
             words = {static_cast<int>(p->style), p->width, 0, static_cast<int>(p->colour & 0xFFFF),
                      static_cast<int>(p->colour >> 16)};
+        } else if (const Font* f = gdi_of<Font>(object, Kind::font)) {
+            function = kCreateFont;
+            const LOGFONTA& lf = f->lf;
+            words = {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight,
+                     lf.lfItalic | (lf.lfUnderline << 8), lf.lfStrikeOut | (lf.lfCharSet << 8),
+                     lf.lfOutPrecision | (lf.lfClipPrecision << 8), lf.lfQuality | (lf.lfPitchAndFamily << 8)};
+            char face[kFontFaceBytes] = {};
+            std::memcpy(face, lf.lfFaceName, std::min(sizeof face - 1, sizeof lf.lfFaceName));
+            for (size_t i = 0; i < kFontFaceBytes; i += 2)
+                words.push_back(static_cast<unsigned char>(face[i]) | (static_cast<unsigned char>(face[i + 1]) << 8));
         } else {
             return true;
         }
@@ -259,7 +276,8 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
                 break;
             }
             case kCreateBrush:
-            case kCreatePen: {
+            case kCreatePen:
+            case kCreateFont: {
                 if (objects.size() >= kMaxObjects) break;
                 HGDIOBJ made = nullptr;
                 if (function == kCreateBrush && n >= 4) {
@@ -267,6 +285,26 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
                     made = CreateBrushIndirect(&lb);
                 } else if (function == kCreatePen && n >= 5) {
                     made = CreatePen(w(0), w(1), colour_at(p + 6));
+                } else if (function == kCreateFont && n >= kFontFixedWords) {
+                    LOGFONTA lf{};
+                    lf.lfHeight = w(0);
+                    lf.lfWidth = w(1);
+                    lf.lfEscapement = w(2);
+                    lf.lfOrientation = w(3);
+                    lf.lfWeight = w(4);
+                    const uint8_t* b = p + 10;
+                    lf.lfItalic = b[0];
+                    lf.lfUnderline = b[1];
+                    lf.lfStrikeOut = b[2];
+                    lf.lfCharSet = b[3];
+                    lf.lfOutPrecision = b[4];
+                    lf.lfClipPrecision = b[5];
+                    lf.lfQuality = b[6];
+                    lf.lfPitchAndFamily = b[7];
+                    // The face name: as many bytes as the record holds, up to its 0.
+                    const size_t room = std::min<size_t>((n - kFontFixedWords) * 2, LF_FACESIZE - 1);
+                    for (size_t i = 0; i < room && b[8 + i] != 0; ++i) lf.lfFaceName[i] = static_cast<char>(b[8 + i]);
+                    made = CreateFontIndirectA(&lf);
                 }
                 if (made == nullptr) break;
                 auto slot = std::find(objects.begin(), objects.end(), nullptr);
