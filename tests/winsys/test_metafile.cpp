@@ -202,4 +202,36 @@ TEST_F(Metafiles, FontsAreRecordedAndPlayedBack) {
     DeleteMetaFile(cut_mf);
 }
 
+TEST_F(Metafiles, ExtTextOutKeepsItsRectangleOptionsAndSpacing) {
+    const COLORREF yellow = RGB(255, 255, 0), blue = RGB(0, 0, 255);
+    HDC recorder = CreateMetaFileA(nullptr);
+    SetBkColor(recorder, yellow);
+    const RECT band{0, 0, 40, 10};
+    ExtTextOutA(recorder, 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr);  // a fill with no text
+    SetBkColor(recorder, blue);
+    const RECT box{60, 0, 150, 30};
+    const int spacing[3] = {20, 20, 20};
+    ExtTextOutA(recorder, 60, 5, ETO_OPAQUE | ETO_CLIPPED, &box, "Sum", 3, spacing);
+    HMETAFILE mf = CloseMetaFile(recorder);
+    ASSERT_NE(mf, nullptr);
+    HWND hwnd = CreateWindowExA(0, "M", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    winsys::run_until_idle();
+    winsys::mark();
+    HDC dc = GetDC(hwnd);
+    ASSERT_TRUE(PlayMetaFile(dc, mf));
+    ReleaseDC(hwnd, dc);
+    const winsys::Image shot = winsys::snapshot(hwnd);
+    EXPECT_EQ(shot.pixel(39, 9), yellow);
+    EXPECT_NE(shot.pixel(40, 9), yellow);
+    EXPECT_EQ(shot.pixel(149, 29), blue);  // the opaque rectangle, not only the text's cell
+    bool found = false;
+    for (const auto& call : winsys::paint_log(hwnd))
+        if (call.what == "text" && call.text == "Sum") {
+            found = true;
+            EXPECT_EQ(call.rect.right - call.rect.left, 60);  // the given advances
+        }
+    EXPECT_TRUE(found);
+    DeleteMetaFile(mf);
+}
+
 }  // namespace

@@ -50,6 +50,10 @@ constexpr uint16_t kCreatePen = 0x02FA;
 constexpr uint16_t kCreateBrush = 0x02FC;
 constexpr uint16_t kTextOut = 0x0521;
 constexpr uint16_t kCreateFont = 0x02FB;
+// y, x, count, options, the rectangle (left, top, right, bottom) when the
+// options clip or fill, the bytes padded to a whole word, then the advances
+// when given.
+constexpr uint16_t kExtTextOut = 0x0A32;
 // A font record: height, width, escapement, orientation and weight as words,
 // then italic, underline, strike-out, character set, output precision, clip
 // precision, quality and pitch and family as bytes, then the face name in up
@@ -120,19 +124,31 @@ bool meta_points(HDC dc, uint16_t function, const POINT* points, int count) {
     return true;
 }
 
-bool meta_text(HDC dc, int x, int y, const char* text, int count) {
+bool meta_text(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count, const int* dx) {
     MetaRecorder* r = recorder_of(dc);
     if (r == nullptr) return false;
-    // The count, the bytes padded to a whole word, then y and x.
-    std::vector<int> words{count};
+    const bool boxed = rect != nullptr && (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+    const bool plain = !boxed && options == 0 && dx == nullptr;
+    std::vector<int> words;
+    if (plain) {
+        words.push_back(count);
+    } else {
+        words = {y, x, count, static_cast<int>(options & (ETO_OPAQUE | ETO_CLIPPED))};
+        if (boxed) words.insert(words.end(), {rect->left, rect->top, rect->right, rect->bottom});
+    }
+    // The bytes padded to a whole word.
     for (int i = 0; i < count; i += 2) {
         const int low = static_cast<unsigned char>(text[i]);
         const int high = i + 1 < count ? static_cast<unsigned char>(text[i + 1]) : 0;
         words.push_back(low | (high << 8));
     }
-    words.push_back(y);
-    words.push_back(x);
-    append(r, kTextOut, words);
+    if (plain) {
+        words.push_back(y);
+        words.push_back(x);
+    } else if (dx != nullptr) {
+        words.insert(words.end(), dx, dx + count);
+    }
+    append(r, plain ? kTextOut : kExtTextOut, words);
     return true;
 }
 
@@ -273,6 +289,22 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
                 if (count <= 0 || n < 3 + text_words) break;  // the text would run past the record
                 const std::string text(reinterpret_cast<const char*>(p + 2), static_cast<size_t>(count));
                 TextOutA(dc, w(2 + text_words), w(1 + text_words), text.data(), count);
+                break;
+            }
+            case kExtTextOut: {
+                if (n < 4) break;
+                const int count = w(2);
+                const UINT options = static_cast<UINT>(w(3)) & (ETO_OPAQUE | ETO_CLIPPED);
+                const size_t first = options != 0 ? 8 : 4;
+                const size_t text_words = count > 0 ? (static_cast<size_t>(count) + 1) / 2 : 0;
+                if (count < 0 || n < first + text_words) break;  // the text would run past the record
+                const RECT box{w(4), w(5), w(6), w(7)};
+                const std::string text(reinterpret_cast<const char*>(p + 2 * first), static_cast<size_t>(count));
+                std::vector<int> dx;
+                if (n >= first + text_words + static_cast<size_t>(count))
+                    for (int i = 0; i < count; ++i) dx.push_back(w(first + text_words + static_cast<size_t>(i)));
+                ExtTextOutA(dc, w(1), w(0), options, options != 0 ? &box : nullptr, text.data(), static_cast<UINT>(count),
+                            dx.empty() ? nullptr : dx.data());
                 break;
             }
             case kCreateBrush:

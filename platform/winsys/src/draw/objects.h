@@ -233,7 +233,8 @@ void print_reset();
 bool meta_record(HDC dc, uint16_t function, std::initializer_list<int> words);
 bool meta_select(HDC dc, HGDIOBJ object);
 bool meta_points(HDC dc, uint16_t function, const POINT* points, int count);
-bool meta_text(HDC dc, int x, int y, const char* text, int count);
+// A text with ExtTextOut's options, rectangle and spacing (each may be absent).
+bool meta_text(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count, const int* dx);
 
 // Recomputes the region drawing may touch after a clip or window change.
 void update_clip(Dc* dc);

@@ -380,7 +380,9 @@ UINT GetTextAlign(HDC dc) {
 }
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx) {
-    if (count <= 0x7FFF && text != nullptr && meta_text(dc, x, y, text, static_cast<int>(count))) return TRUE;
+    if (count <= 0x7FFF && (text != nullptr || count == 0) &&
+        meta_text(dc, x, y, options, rect, text, static_cast<int>(count), dx))
+        return TRUE;
     Realized r;
     Target t;
     if ((text == nullptr && count > 0) || !realize(dc, &r) || !dc_target(dc, &t)) return FALSE;
