@@ -184,7 +184,24 @@ TEST_F(Images, CreateIconTakesTheMaskAndTheBitmapBits) {
     }
     HICON icon = CreateIcon(self, 32, 32, 1, 32, and_bits.data(), xor_bits.data());
     expect_icon(icon, 32, kRed);
+    // GetIconInfo gives the mask and the image back as bitmaps, and an icon
+    // made from them draws the same.
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    EXPECT_TRUE(info.fIcon);
+    BITMAP mask{}, image{};
+    GetObjectA(info.hbmMask, sizeof mask, &mask);
+    GetObjectA(info.hbmColor, sizeof image, &image);
+    EXPECT_EQ(mask.bmBitsPixel, 1);
+    EXPECT_EQ(mask.bmWidth, 32);
+    EXPECT_EQ(image.bmHeight, 32);
+    HICON again = CreateIconIndirect(&info);
+    expect_icon(again, 32, kRed);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    EXPECT_TRUE(DestroyIcon(again));
     EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_FALSE(GetIconInfo(icon, &info));
 }
 
 TEST_F(Images, BitmapsLoadThroughLoadImage) {

@@ -625,6 +625,9 @@ int AbortDoc(HDC dc);
 
 // Icons: a colour image and a mask (1 where the background shows).
 HICON CreateIconIndirect(const ICONINFO* info);
+// New bitmaps of an icon's mask (1 where the background shows) and image;
+// the caller deletes them.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
 HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bits_per_pixel, const BYTE* and_bits,
                  const BYTE* xor_bits);
 // An icon of the standard ones (null instance) or of a module's icon group,

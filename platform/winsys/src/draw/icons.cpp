@@ -248,6 +248,26 @@ HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bits_per_pi
     return icon;
 }
 
+BOOL GetIconInfo(HICON handle, ICONINFO* out) {
+    const Icon* icon = icon_of(handle);
+    if (icon == nullptr || out == nullptr) return FALSE;
+    HBITMAP mask = CreateBitmap(icon->width, icon->height, 1, 1, nullptr);
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HBITMAP colour = CreateCompatibleBitmap(screen, icon->width, icon->height);
+    DeleteDC(screen);
+    Bitmap* m = gdi_of<Bitmap>(mask, Kind::bitmap);
+    Bitmap* c = gdi_of<Bitmap>(colour, Kind::bitmap);
+    if (m == nullptr || c == nullptr) {
+        if (mask != nullptr) DeleteObject(mask);
+        if (colour != nullptr) DeleteObject(colour);
+        return FALSE;
+    }
+    for (size_t i = 0; i < icon->mask.size(); ++i) m->pixels[i] = icon->mask[i] != 0 ? kWhitePixel : 0;
+    c->pixels = icon->colour;
+    *out = ICONINFO{TRUE, static_cast<DWORD>(icon->width / 2), static_cast<DWORD>(icon->height / 2), mask, colour};
+    return TRUE;
+}
+
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     if (name == nullptr) return nullptr;
     if (instance != nullptr) return icon_from_resource(instance, name, kIconSize, kIconSize);
