@@ -81,12 +81,9 @@ std::vector<uint8_t> make_dib(int bits, bool top_down, bool masks565, size_t* he
     return out;
 }
 
-class Dibs : public ::testing::Test {
-protected:
-    void SetUp() override { winsys_test_reset(); }
-};
-
-TEST_F(Dibs, EveryDepthAndRowOrderGivesTheSamePixels) {
+// Calls check with the picture stored at every depth (16 bits with and
+// without 5-6-5 masks) and in both row orders.
+void for_each_stored_picture(const std::function<void(int bits, const std::vector<uint8_t>& dib, size_t header)>& check) {
     struct Case {
         int bits;
         bool masks565;
@@ -96,23 +93,34 @@ TEST_F(Dibs, EveryDepthAndRowOrderGivesTheSamePixels) {
         for (bool top_down : {false, true}) {
             SCOPED_TRACE(std::to_string(c.bits) + (c.masks565 ? " 5-6-5" : "") + (top_down ? " top-down" : " bottom-up"));
             size_t header = 0;
-            std::vector<uint8_t> dib = make_dib(c.bits, top_down, c.masks565, &header);
-            const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
-            HDC direct = winsys_canvas(3, 2), stretched = winsys_canvas(3, 2), doubled = winsys_canvas(6, 4);
-            EXPECT_EQ(SetDIBitsToDevice(direct, 0, 0, 3, 2, 0, 0, 0, 2, dib.data() + header, info, DIB_RGB_COLORS), 2);
-            EXPECT_EQ(StretchDIBits(stretched, 0, 0, 3, 2, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY), 2);
-            StretchDIBits(doubled, 0, 0, 6, 4, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY);
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 3; ++x) {
-                    const COLORREF want = is_b(x, y) ? kB : kA;
-                    EXPECT_EQ(GetPixel(direct, x, y), want) << x << "," << y;
-                    EXPECT_EQ(GetPixel(stretched, x, y), want) << x << "," << y;
-                    for (int d = 0; d < 4; ++d) EXPECT_EQ(GetPixel(doubled, 2 * x + d % 2, 2 * y + d / 2), want);
-                }
-            DeleteDC(direct);
-            DeleteDC(stretched);
-            DeleteDC(doubled);
+            const std::vector<uint8_t> dib = make_dib(c.bits, top_down, c.masks565, &header);
+            check(c.bits, dib, header);
         }
+}
+
+class Dibs : public ::testing::Test {
+protected:
+    void SetUp() override { winsys_test_reset(); }
+};
+
+TEST_F(Dibs, EveryDepthAndRowOrderGivesTheSamePixels) {
+    for_each_stored_picture([](int, const std::vector<uint8_t>& dib, size_t header) {
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+        HDC direct = winsys_canvas(3, 2), stretched = winsys_canvas(3, 2), doubled = winsys_canvas(6, 4);
+        EXPECT_EQ(SetDIBitsToDevice(direct, 0, 0, 3, 2, 0, 0, 0, 2, dib.data() + header, info, DIB_RGB_COLORS), 2);
+        EXPECT_EQ(StretchDIBits(stretched, 0, 0, 3, 2, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY), 2);
+        StretchDIBits(doubled, 0, 0, 6, 4, 0, 0, 3, 2, dib.data() + header, info, DIB_RGB_COLORS, SRCCOPY);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const COLORREF want = is_b(x, y) ? kB : kA;
+                EXPECT_EQ(GetPixel(direct, x, y), want) << x << "," << y;
+                EXPECT_EQ(GetPixel(stretched, x, y), want) << x << "," << y;
+                for (int d = 0; d < 4; ++d) EXPECT_EQ(GetPixel(doubled, 2 * x + d % 2, 2 * y + d / 2), want);
+            }
+        DeleteDC(direct);
+        DeleteDC(stretched);
+        DeleteDC(doubled);
+    });
 }
 
 TEST_F(Dibs, GetDIBitsGivesBottomUpRowsPaddedToFourBytes) {
@@ -138,6 +146,72 @@ TEST_F(Dibs, GetDIBitsGivesBottomUpRowsPaddedToFourBytes) {
     BitBlt(dest, 0, 0, 3, 2, source, 0, 0, SRCCOPY);
     EXPECT_EQ(GetPixel(dest, 1, 0), kB);
     EXPECT_EQ(GetPixel(dest, 1, 1), kA);
+}
+
+TEST_F(Dibs, DibSectionBitsAndDrawingFollowEachOther) {
+    for_each_stored_picture([](int bits_per_pixel, const std::vector<uint8_t>& dib, size_t header) {
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+        const size_t size = dib.size() - header;
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(section, nullptr);
+        ASSERT_NE(bits, nullptr);
+        BITMAP bm{};
+        ASSERT_EQ(GetObjectA(section, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmBits, bits);
+        EXPECT_EQ(bm.bmBitsPixel, bits_per_pixel);
+        EXPECT_EQ(static_cast<size_t>(bm.bmWidthBytes) * 2, size);
+        // The program writes the bits; drawn with BitBlt they agree with
+        // a CreateDIBitmap bitmap of the same bytes.
+        std::memcpy(bits, dib.data() + header, size);
+        HBITMAP plain = CreateDIBitmap(nullptr, &info->bmiHeader, CBM_INIT, dib.data() + header, info, DIB_RGB_COLORS);
+        HDC from_section = CreateCompatibleDC(nullptr), from_plain = CreateCompatibleDC(nullptr);
+        SelectObject(from_section, section);
+        SelectObject(from_plain, plain);
+        HDC a = winsys_canvas(3, 2), b = winsys_canvas(3, 2);
+        BitBlt(a, 0, 0, 3, 2, from_section, 0, 0, SRCCOPY);
+        BitBlt(b, 0, 0, 3, 2, from_plain, 0, 0, SRCCOPY);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(GetPixel(a, x, y), is_b(x, y) ? kB : kA) << x << "," << y;
+                EXPECT_EQ(GetPixel(a, x, y), GetPixel(b, x, y)) << x << "," << y;
+            }
+        // Drawing on the section reaches its bits: a bitmap made from the
+        // bits afterwards shows the drawn pixel.
+        SetPixel(from_section, 0, 0, kB);
+        HBITMAP after = CreateDIBitmap(nullptr, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+        HDC from_after = CreateCompatibleDC(nullptr);
+        SelectObject(from_after, after);
+        EXPECT_EQ(GetPixel(from_after, 0, 0), kB);
+        EXPECT_EQ(GetPixel(from_after, 1, 0), kB);
+        EXPECT_EQ(GetPixel(from_after, 2, 0), kA);
+        for (HDC dc : {from_section, from_plain, from_after, a, b}) DeleteDC(dc);
+        for (HBITMAP h : {section, plain, after}) EXPECT_TRUE(DeleteObject(h));
+    });
+}
+
+TEST_F(Dibs, DibSectionBitsAreThePublishedBytes) {
+    // A 32-bit top-down section: each pixel is blue, green, red, 0.
+    BITMAPINFO info{};
+    info.bmiHeader = {40, 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, section);
+    SetPixel(dc, 1, 0, RGB(0x12, 0x34, 0x56));
+    const auto* bytes = static_cast<const uint8_t*>(bits);
+    EXPECT_EQ(bytes[4], 0x56);
+    EXPECT_EQ(bytes[5], 0x34);
+    EXPECT_EQ(bytes[6], 0x12);
+    EXPECT_EQ(bytes[0] | bytes[1] | bytes[2], 0);
+    // An unknown bit count or a missing header is refused, with no bits.
+    info.bmiHeader.biBitCount = 12;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+    EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    DeleteDC(dc);
+    DeleteObject(section);
 }
 
 TEST_F(Dibs, DamagedOrUnknownBitmapsAreRefused) {

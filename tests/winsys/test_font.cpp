@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/fontref.h"
 #include "support/winsys_harness.h"
@@ -145,6 +147,105 @@ TEST_F(Fonts, MeasuringAddsAdvances) {
                              "Times New Roman"})
         EXPECT_EQ(faces.count(name), 1u) << name;
     EXPECT_EQ(faces.size(), 8u);
+}
+
+// One font an enumeration handed over.
+struct Listed {
+    std::string face;
+    std::string full_name;
+    LOGFONTA lf;
+    TEXTMETRICA tm;
+    DWORD type;
+};
+
+struct Listing {
+    std::vector<Listed> fonts;
+    int stop_after = -1;  // answer 0 after this many
+};
+
+int collect_font(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPARAM data) {
+    auto* listing = reinterpret_cast<Listing*>(data);
+    const auto* elf = reinterpret_cast<const ENUMLOGFONTEXA*>(lf);
+    listing->fonts.push_back({lf->lfFaceName, reinterpret_cast<const char*>(elf->elfFullName), *lf, *tm, type});
+    return static_cast<int>(listing->fonts.size()) == listing->stop_after ? 0 : 1;
+}
+
+TEST_F(Fonts, EnumFontsAndEnumFontFamiliesExListTheCatalogue) {
+    struct Case {
+        const char* what;
+        std::function<int(Listing*)> run;
+        std::multiset<std::string> faces;
+        int answer;
+    };
+    const std::multiset<std::string> all = {"System", "Fixedsys", "Terminal", "Courier", "MS Sans Serif",
+                                            "Courier New", "Arial", "Times New Roman"};
+    std::multiset<std::string> ansi = all;
+    ansi.erase("Terminal");
+    auto ex = [this](const char* face, BYTE charset) {
+        return [this, face, charset](Listing* l) {
+            LOGFONTA lf{};
+            lf.lfCharSet = charset;
+            std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+            return EnumFontFamiliesExA(dc, &lf, collect_font, reinterpret_cast<LPARAM>(l), 0);
+        };
+    };
+    auto fonts = [this](const char* face) {
+        return [this, face](Listing* l) { return EnumFontsA(dc, face, collect_font, reinterpret_cast<LPARAM>(l)); };
+    };
+    const std::vector<Case> cases = {
+        {"EnumFonts of every face", fonts(nullptr), all, 1},
+        {"EnumFonts of a scalable face", fonts("Arial"), {"Arial"}, 1},
+        {"EnumFonts of an unknown face", fonts("Nothing"), {}, 1},
+        {"EnumFontFamiliesEx of every face", ex("", DEFAULT_CHARSET), all, 1},
+        {"EnumFontFamiliesEx of the ANSI set", ex("", ANSI_CHARSET), ansi, 1},
+        {"EnumFontFamiliesEx of the OEM set", ex("", OEM_CHARSET), {"Terminal"}, 1},
+        {"EnumFontFamiliesEx of one face", ex("Courier New", DEFAULT_CHARSET), {"Courier New"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Listing listing;
+        EXPECT_EQ(c.run(&listing), c.answer);
+        std::multiset<std::string> faces;
+        for (const Listed& f : listing.fonts) {
+            faces.insert(f.face);
+            EXPECT_EQ(f.full_name, f.face);
+            EXPECT_EQ(f.type, f.face == "Arial" || f.face == "Courier New" || f.face == "Times New Roman"
+                                  ? static_cast<DWORD>(TRUETYPE_FONTTYPE)
+                                  : static_cast<DWORD>(RASTER_FONTTYPE));
+        }
+        EXPECT_EQ(faces, c.faces);
+    }
+    // A callback answering 0 ends the enumeration, and its answer is given back.
+    Listing first;
+    first.stop_after = 1;
+    EXPECT_EQ(EnumFontsA(dc, nullptr, collect_font, reinterpret_cast<LPARAM>(&first)), 0);
+    EXPECT_EQ(first.fonts.size(), 1u);
+}
+
+TEST_F(Fonts, EnumFontsListsEachSizeOfARasterFace) {
+    // The character set of a face is the first listed font's, as the driver
+    // reads it.
+    Listing terminal;
+    EnumFontsA(dc, "Terminal", collect_font, reinterpret_cast<LPARAM>(&terminal));
+    ASSERT_FALSE(terminal.fonts.empty());
+    EXPECT_EQ(terminal.fonts.front().lf.lfCharSet, OEM_CHARSET);
+    Listing sans;
+    EnumFontsA(dc, "MS Sans Serif", collect_font, reinterpret_cast<LPARAM>(&sans));
+    ASSERT_GE(sans.fonts.size(), 2u);
+    int previous = 0;
+    for (const Listed& f : sans.fonts) {
+        // Each listed font, made again from its logical font, measures as listed.
+        EXPECT_GT(f.tm.tmHeight, previous);
+        previous = f.tm.tmHeight;
+        HFONT font = CreateFontIndirectA(&f.lf);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        EXPECT_EQ(tm.tmHeight, f.tm.tmHeight);
+        EXPECT_EQ(tm.tmAveCharWidth, f.tm.tmAveCharWidth);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "support/winsys_harness.h"
 
@@ -133,6 +134,104 @@ TEST_F(Metafiles, UnknownRecordsAreSkippedAndDamagedBytesRefused) {
         c.damage(damaged);
         EXPECT_EQ(SetMetaFileBitsEx(static_cast<UINT>(damaged.size()), damaged.data()), nullptr);
     }
+}
+
+TEST_F(Metafiles, FontsAreRecordedAndPlayedBack) {
+    LOGFONTA lf{};
+    lf.lfHeight = -20;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = 1;
+    std::strncpy(lf.lfFaceName, "Times New Roman", LF_FACESIZE - 1);
+    HDC recorder = CreateMetaFileA(nullptr);
+    HFONT font = CreateFontIndirectA(&lf);
+    SelectObject(recorder, font);
+    TextOutA(recorder, 5, 5, "Sum", 3);
+    HMETAFILE mf = CloseMetaFile(recorder);
+    DeleteObject(font);
+    // The figures the font has when made directly.
+    HDC probe = winsys_canvas(4, 4);
+    HFONT direct = CreateFontIndirectA(&lf);
+    SelectObject(probe, direct);
+    TEXTMETRICA want{};
+    GetTextMetricsA(probe, &want);
+    DeleteDC(probe);
+    DeleteObject(direct);
+
+    // A font record too short for its fixed fields is skipped: the text then
+    // takes the context's own font.
+    const std::vector<uint8_t> cut = build({{0x02FB, {20, 0, 0}}, {0x012D, {0}}, {0x0521, {3, 'S' | ('u' << 8), 'm', 5, 5}}});
+    HMETAFILE cut_mf = SetMetaFileBitsEx(static_cast<UINT>(cut.size()), cut.data());
+    ASSERT_NE(cut_mf, nullptr);
+
+    struct Case {
+        const char* what;
+        HMETAFILE metafile;
+        std::string face;
+        int height;
+        int weight;
+    };
+    const Case cases[] = {{"recorded font", mf, "Times New Roman", want.tmHeight, FW_BOLD},
+                          {"font record cut short", cut_mf, "System", -1, -1}};
+    const int before = winsys::gdi_object_count(OBJ_FONT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND hwnd = CreateWindowExA(0, "M", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+        winsys::run_until_idle();
+        winsys::mark();
+        HDC dc = GetDC(hwnd);
+        ASSERT_TRUE(PlayMetaFile(dc, c.metafile));
+        ReleaseDC(hwnd, dc);
+        bool found = false;
+        for (const auto& call : winsys::paint_log(hwnd)) {
+            if (call.what != "text" || call.text != "Sum") continue;
+            found = true;
+            EXPECT_EQ(call.face, c.face);
+            if (c.height >= 0) {
+                EXPECT_EQ(call.font_height, c.height);
+            }
+            if (c.weight >= 0) {
+                EXPECT_EQ(call.weight, c.weight);
+            }
+        }
+        EXPECT_TRUE(found);
+        DestroyWindow(hwnd);
+    }
+    // Playback deletes the fonts it made.
+    EXPECT_EQ(winsys::gdi_object_count(OBJ_FONT), before);
+    DeleteMetaFile(mf);
+    DeleteMetaFile(cut_mf);
+}
+
+TEST_F(Metafiles, ExtTextOutKeepsItsRectangleOptionsAndSpacing) {
+    const COLORREF yellow = RGB(255, 255, 0), blue = RGB(0, 0, 255);
+    HDC recorder = CreateMetaFileA(nullptr);
+    SetBkColor(recorder, yellow);
+    const RECT band{0, 0, 40, 10};
+    ExtTextOutA(recorder, 0, 0, ETO_OPAQUE, &band, nullptr, 0, nullptr);  // a fill with no text
+    SetBkColor(recorder, blue);
+    const RECT box{60, 0, 150, 30};
+    const int spacing[3] = {20, 20, 20};
+    ExtTextOutA(recorder, 60, 5, ETO_OPAQUE | ETO_CLIPPED, &box, "Sum", 3, spacing);
+    HMETAFILE mf = CloseMetaFile(recorder);
+    ASSERT_NE(mf, nullptr);
+    HWND hwnd = CreateWindowExA(0, "M", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    winsys::run_until_idle();
+    winsys::mark();
+    HDC dc = GetDC(hwnd);
+    ASSERT_TRUE(PlayMetaFile(dc, mf));
+    ReleaseDC(hwnd, dc);
+    const winsys::Image shot = winsys::snapshot(hwnd);
+    EXPECT_EQ(shot.pixel(39, 9), yellow);
+    EXPECT_NE(shot.pixel(40, 9), yellow);
+    EXPECT_EQ(shot.pixel(149, 29), blue);  // the opaque rectangle, not only the text's cell
+    bool found = false;
+    for (const auto& call : winsys::paint_log(hwnd))
+        if (call.what == "text" && call.text == "Sum") {
+            found = true;
+            EXPECT_EQ(call.rect.right - call.rect.left, 60);  // the given advances
+        }
+    EXPECT_TRUE(found);
+    DeleteMetaFile(mf);
 }
 
 }  // namespace

@@ -18,6 +18,33 @@ protected:
     }
 };
 
+TEST_F(Raster, TheConstantsProgramsPassHaveTheirPublishedValues) {
+    struct Case {
+        const char* name;
+        unsigned value;
+        unsigned want;
+    };
+    const Case cases[] = {
+        {"DT_CENTER", DT_CENTER, 0x1},
+        {"DT_RIGHT", DT_RIGHT, 0x2},
+        {"DT_VCENTER", DT_VCENTER, 0x4},
+        {"DT_BOTTOM", DT_BOTTOM, 0x8},
+        {"DT_SINGLELINE", DT_SINGLELINE, 0x20},
+        {"DT_NOCLIP", DT_NOCLIP, 0x100},
+        {"DT_EXTERNALLEADING", DT_EXTERNALLEADING, 0x200},
+        {"DT_CALCRECT", DT_CALCRECT, 0x400},
+        {"RDW_ the host form's redraw",
+         RDW_INVALIDATE | RDW_ERASE | RDW_VALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW, 0x16D},
+        {"COLOR_WINDOW", COLOR_WINDOW, 5},
+        {"COLOR_APPWORKSPACE", COLOR_APPWORKSPACE, 12},
+        {"COLOR_BTNFACE", COLOR_BTNFACE, 15},
+        {"COLOR_BTNSHADOW", COLOR_BTNSHADOW, 16},
+        {"COLOR_BTNTEXT", COLOR_BTNTEXT, 18},
+        {"COLOR_BTNHIGHLIGHT", COLOR_BTNHIGHLIGHT, 20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.value, c.want) << c.name;
+}
+
 TEST_F(Raster, SystemColoursAndTheirBrushesComeFromTheClassicTable) {
     struct Case {
         int index;
@@ -144,12 +171,61 @@ TEST_F(Raster, DrawingThatUndoesItself) {
 }
 
 TEST_F(Raster, AnAlternatePenSetsEveryOtherPixel) {
-    HDC dc = winsys_canvas(12, 1, RGB(255, 255, 255));
-    HPEN pen = CreatePen(PS_ALTERNATE, 1, RGB(0, 0, 0));
-    SelectObject(dc, pen);
-    MoveToEx(dc, 0, 0, nullptr);
-    LineTo(dc, 12, 0);
-    for (int x = 0; x < 12; ++x) EXPECT_EQ(GetPixel(dc, x, 0), x % 2 == 0 ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x;
+    // The focus pen of the grid: ExtCreatePen, cosmetic, 1 wide, solid black.
+    const LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "ExtCreatePen" : "CreatePen");
+        HDC dc = winsys_canvas(12, 1, RGB(255, 255, 255));
+        HPEN pen = extended ? ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr)
+                            : CreatePen(PS_ALTERNATE, 1, RGB(0, 0, 0));
+        ASSERT_NE(pen, nullptr);
+        SelectObject(dc, pen);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, 12, 0);
+        for (int x = 0; x < 12; ++x) EXPECT_EQ(GetPixel(dc, x, 0), x % 2 == 0 ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x;
+        DeleteDC(dc);
+        EXPECT_TRUE(DeleteObject(pen));
+    }
+}
+
+TEST_F(Raster, ExtCreatePenTakesTheBrushColourAndRefusesWhatItCannotDraw) {
+    const LOGBRUSH red{BS_SOLID, RGB(255, 0, 0), 0}, hollow{BS_NULL, 0, 0}, hatched{BS_HATCHED, 0, HS_CROSS};
+    const DWORD dashes[2] = {3, 1};
+    struct Case {
+        const char* what;
+        DWORD style;
+        DWORD width;
+        const LOGBRUSH* brush;
+        DWORD count;
+        bool made;
+        COLORREF middle;  // the pixel at (5, 5) after a line across row 5, on white
+    };
+    const Case cases[] = {
+        {"geometric solid, 3 wide", PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, 3, &red, 0, true, RGB(255, 0, 0)},
+        {"cosmetic solid", PS_COSMETIC | PS_SOLID, 1, &red, 0, true, RGB(255, 0, 0)},
+        {"hollow brush", PS_GEOMETRIC | PS_SOLID, 2, &hollow, 0, true, RGB(255, 255, 255)},
+        {"cosmetic wider than 1", PS_COSMETIC | PS_SOLID, 2, &red, 0, false, 0},
+        {"geometric alternate", PS_GEOMETRIC | PS_ALTERNATE, 1, &red, 0, false, 0},
+        {"user style", PS_GEOMETRIC | PS_USERSTYLE, 1, &red, 2, false, 0},
+        {"hatched brush", PS_GEOMETRIC | PS_SOLID, 1, &hatched, 0, false, 0},
+        {"no brush", PS_COSMETIC | PS_SOLID, 1, nullptr, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HPEN pen = ExtCreatePen(c.style, c.width, c.brush, c.count, c.count != 0 ? dashes : nullptr);
+        EXPECT_EQ(pen != nullptr, c.made);
+        if (pen == nullptr) continue;
+        HDC dc = winsys_canvas(11, 11, RGB(255, 255, 255));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, 0, 5, nullptr);
+        LineTo(dc, 11, 5);
+        EXPECT_EQ(GetPixel(dc, 5, 5), c.middle);
+        // A 3-wide pen covers the rows beside the line; a 1-wide one does not.
+        EXPECT_EQ(GetPixel(dc, 5, 4), c.width == 3 ? c.middle : RGB(255, 255, 255));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_TRUE(DeleteObject(pen));
+    }
 }
 
 TEST_F(Raster, HatchedBrushesFollowTheBrushOrigin) {

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "support/fontref.h"
 #include "support/winsys_harness.h"
@@ -263,6 +265,52 @@ TEST_F(Text, GlyphPixelsAreFreeTypesCoverageBlended) {
             }
         EXPECT_EQ(differ, 0);
         DeleteDC(dc);
+    }
+}
+
+TEST_F(Text, TabbedTextOutPutsEachRunAtItsStop) {
+    // Each case draws "ab\tc\td" with TabbedTextOut and the same runs with
+    // TextOut at the expected places: the pixels must agree, and the answered
+    // width must be GetTabbedTextExtent's.
+    struct Case {
+        const char* what;
+        std::vector<int> stops;
+        int origin;
+        std::function<std::vector<int>(int ave)> places;  // of "c" and "d", from the origin
+    };
+    const std::vector<Case> cases = {
+        {"no stops", {}, 0, [](int ave) { return std::vector<int>{8 * ave, 16 * ave}; }},
+        {"one spacing", {30}, 0, [](int) { return std::vector<int>{30, 60}; }},
+        {"two places", {25, 70}, 0, [](int) { return std::vector<int>{25, 70}; }},
+        {"places from an origin", {25, 70}, 4, [](int) { return std::vector<int>{25, 70}; }},
+        {"after the last place", {25}, 0, [](int) { return std::vector<int>{25, 50}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDC tabbed = winsys_canvas(200, 30, RGB(255, 255, 255)), runs = winsys_canvas(200, 30, RGB(255, 255, 255));
+        HFONT f1 = font("Courier New", -13), f2 = font("Courier New", -13);
+        SelectObject(tabbed, f1);
+        SelectObject(runs, f2);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(runs, &tm);
+        const int* stops = c.stops.empty() ? nullptr : c.stops.data();
+        const int count = static_cast<int>(c.stops.size());
+        const LONG answer = TabbedTextOutA(tabbed, c.origin, 2, "ab\tc\td", 6, count, stops, c.origin);
+        const std::vector<int> at = c.places(tm.tmAveCharWidth);
+        TextOutA(runs, c.origin, 2, "ab", 2);
+        TextOutA(runs, c.origin + at[0], 2, "c", 1);
+        TextOutA(runs, c.origin + at[1], 2, "d", 1);
+        SIZE d{};
+        GetTextExtentPoint32A(runs, "d", 1, &d);
+        EXPECT_EQ(LOWORD(answer), at[1] + d.cx);
+        EXPECT_EQ(HIWORD(answer), tm.tmHeight);
+        EXPECT_EQ(static_cast<DWORD>(answer), GetTabbedTextExtentA(runs, "ab\tc\td", 6, count, stops));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x) ASSERT_EQ(GetPixel(tabbed, x, y), GetPixel(runs, x, y)) << x << "," << y;
+        DeleteDC(tabbed);
+        DeleteDC(runs);
+        DeleteObject(f1);
+        DeleteObject(f2);
     }
 }
 

@@ -85,7 +85,18 @@ inline constexpr int PS_DASHDOT = 3;
 inline constexpr int PS_DASHDOTDOT = 4;
 inline constexpr int PS_NULL = 5;
 inline constexpr int PS_INSIDEFRAME = 6;
+inline constexpr int PS_USERSTYLE = 7;
 inline constexpr int PS_ALTERNATE = 8;
+inline constexpr DWORD PS_STYLE_MASK = 0x0000000F;
+inline constexpr DWORD PS_ENDCAP_ROUND = 0x00000000;
+inline constexpr DWORD PS_ENDCAP_SQUARE = 0x00000100;
+inline constexpr DWORD PS_ENDCAP_FLAT = 0x00000200;
+inline constexpr DWORD PS_JOIN_ROUND = 0x00000000;
+inline constexpr DWORD PS_JOIN_BEVEL = 0x00001000;
+inline constexpr DWORD PS_JOIN_MITER = 0x00002000;
+inline constexpr DWORD PS_COSMETIC = 0x00000000;
+inline constexpr DWORD PS_GEOMETRIC = 0x00010000;
+inline constexpr DWORD PS_TYPE_MASK = 0x000F0000;
 
 struct LOGBRUSH {
     UINT lbStyle;
@@ -352,6 +363,15 @@ inline constexpr UINT ILC_COLOR32 = 0x0020;
 inline constexpr UINT ILD_NORMAL = 0x0000;
 inline constexpr UINT ILD_TRANSPARENT = 0x0001;
 
+// LoadImage and CopyImage.
+inline constexpr UINT IMAGE_BITMAP = 0;
+inline constexpr UINT IMAGE_ICON = 1;
+inline constexpr UINT IMAGE_CURSOR = 2;
+inline constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+inline constexpr UINT LR_COPYDELETEORG = 0x0008;
+inline constexpr UINT LR_LOADFROMFILE = 0x0010;
+inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
+
 struct ICONINFO {
     BOOL fIcon;
     DWORD xHotspot;
@@ -476,6 +496,27 @@ struct CHARSETINFO {
 
 using FONTENUMPROCA = int (*)(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM);
 
+// What the enumerations hand their callbacks: the logical font and the metrics
+// come first, so a callback may read them as LOGFONTA and TEXTMETRICA.
+inline constexpr int LF_FULLFACESIZE = 64;
+struct ENUMLOGFONTEXA {
+    LOGFONTA elfLogFont;
+    BYTE elfFullName[LF_FULLFACESIZE];
+    BYTE elfStyle[LF_FACESIZE];
+    BYTE elfScript[LF_FACESIZE];
+};
+struct NEWTEXTMETRICA {
+    TEXTMETRICA tm;  // the TEXTMETRICA fields, in order
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+};
+struct NEWTEXTMETRICEXA {
+    NEWTEXTMETRICA ntmTm;
+    FONTSIGNATURE ntmFontSig;
+};
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -495,6 +536,9 @@ DWORD GetObjectType(HGDIOBJ object);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HPEN CreatePen(int style, int width, COLORREF colour);
+// A pen of a style and a solid or hollow brush: a cosmetic pen is 1 pixel
+// wide; PS_ALTERNATE is cosmetic only. User styles are not drawn: null.
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count, const DWORD* styles);
 
 int GetObjectA(HGDIOBJ object, int size, LPVOID out);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
@@ -552,6 +596,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMA
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 // The bitmap's bits in its own format: 1 bit a pixel in rows padded to 16
 // bits, or 4 bytes (blue, green, red, 0) a pixel; the bytes copied.
@@ -580,7 +625,20 @@ int AbortDoc(HDC dc);
 
 // Icons: a colour image and a mask (1 where the background shows).
 HICON CreateIconIndirect(const ICONINFO* info);
+// New bitmaps of an icon's mask (1 where the background shows) and image;
+// the caller deletes them.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bits_per_pixel, const BYTE* and_bits,
+                 const BYTE* xor_bits);
+// An icon of the standard ones (null instance) or of a module's icon group,
+// at the standard icon size.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+// A bitmap resource, a cursor resource, or an icon of a module's icon group
+// or an .ico file (LR_LOADFROMFILE): the image nearest the size asked, scaled
+// to it; null for damaged bytes.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
+// A copy of an icon or a bitmap at a size (0 keeps the image's own).
+HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flicker, UINT flags);
@@ -612,6 +670,9 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE out);
 BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int length, LPSIZE out);
 BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int length, int max_extent, int* fit, int* dx, LPSIZE out);
 DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int length, int tab_count, const int* tabs);
+// Draws text with tabs expanded at stops measured from tab_origin; answers
+// the width (low word) and height (high word) drawn.
+LONG TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tab_count, const int* tabs, int tab_origin);
 BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* out, DWORD flags);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
@@ -620,7 +681,14 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 // Draws text in a rectangle by the DT_ flags ("&" marks the next character,
 // "&&" is "&"); answers the height of the text.
 int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
+// Every face of the catalogue once (family null), or the named one.
 int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
+// Every face once (face null); the named face's fonts: one for each listed
+// size of a raster face, one for a scalable face.
+int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data);
+// The faces of the font's character set (DEFAULT_CHARSET: all) when its face
+// name is empty, else the named face.
+int EnumFontFamiliesExA(HDC dc, const LOGFONTA* font, FONTENUMPROCA proc, LPARAM data, DWORD flags);
 
 // Edges, and images drawn in a state (DSS_DISABLED: embossed).
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
@@ -703,6 +771,7 @@ inline int GetObject(HGDIOBJ o, int s, LPVOID out) { return GetObjectA(o, s, out
 inline HBITMAP LoadBitmap(HINSTANCE i, LPCSTR n) { return LoadBitmapA(i, n); }
 inline HDC CreateMetaFile(LPCSTR f) { return CreateMetaFileA(f); }
 inline HICON LoadIcon(HINSTANCE i, LPCSTR n) { return LoadIconA(i, n); }
+inline HANDLE LoadImage(HINSTANCE i, LPCSTR n, UINT t, int w, int h, UINT f) { return LoadImageA(i, n, t, w, h, f); }
 inline HFONT CreateFontIndirect(const LOGFONTA* f) { return CreateFontIndirectA(f); }
 inline BOOL GetTextMetrics(HDC dc, TEXTMETRICA* t) { return GetTextMetricsA(dc, t); }
 inline BOOL ExtTextOut(HDC dc, int x, int y, UINT o, const RECT* r, LPCSTR t, UINT n, const int* dx) {
@@ -714,6 +783,9 @@ inline int GetTextFace(HDC dc, int n, LPSTR o) { return GetTextFaceA(dc, n, o); 
 inline BOOL GetCharWidth32(HDC dc, UINT f, UINT l, int* o) { return GetCharWidth32A(dc, f, l, o); }
 inline BOOL GetTextExtentPoint32(HDC dc, LPCSTR t, int n, LPSIZE o) { return GetTextExtentPoint32A(dc, t, n, o); }
 inline DWORD GetTabbedTextExtent(HDC dc, LPCSTR t, int n, int c, const int* s) { return GetTabbedTextExtentA(dc, t, n, c, s); }
+inline LONG TabbedTextOut(HDC dc, int x, int y, LPCSTR t, int n, int c, const int* s, int o) {
+    return TabbedTextOutA(dc, x, y, t, n, c, s, o);
+}
 inline BOOL DrawState(HDC dc, HBRUSH b, DRAWSTATEPROC p, LPARAM l, WPARAM w, int x, int y, int cx, int cy, UINT f) {
     return DrawStateA(dc, b, p, l, w, x, y, cx, cy, f);
 }

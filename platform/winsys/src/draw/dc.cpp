@@ -81,6 +81,8 @@ bool dc_target(HDC h, Target* out) {
     if (!d->memory) return false;
     Bitmap* b = gdi_of<Bitmap>(d->state.bitmap, Kind::bitmap);
     if (b == nullptr || b->pixels.empty()) return false;
+    section_pull(b);
+    if (b->section) out->section = d->state.bitmap;
     out->pixels = b->pixels.data();
     out->width = b->width;
     out->height = b->height;
@@ -215,6 +217,11 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
         r.bmPlanes = 1;
         r.bmBitsPixel = b->mono ? 1 : 32;
         r.bmWidthBytes = b->mono ? ((b->width + 15) / 16) * 2 : b->width * 4;
+        if (b->section) {
+            r.bmBitsPixel = static_cast<WORD>(b->section->layout.bits);
+            r.bmWidthBytes = static_cast<LONG>(b->section->layout.stride);
+            r.bmBits = b->section->bits.data();
+        }
         std::memcpy(out, &r, sizeof r);
         return static_cast<int>(sizeof r);
     }
@@ -274,8 +281,9 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, co
 }
 
 LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID out) {
-    const Bitmap* b = gdi_of<Bitmap>(bitmap, Kind::bitmap);
+    Bitmap* b = gdi_of<Bitmap>(bitmap, Kind::bitmap);
     if (b == nullptr || out == nullptr || size <= 0) return 0;
+    section_pull(b);
     const size_t row = b->mono ? static_cast<size_t>((b->width + 15) / 16) * 2 : static_cast<size_t>(b->width) * 4;
     std::vector<uint8_t> bytes(row * static_cast<size_t>(b->height), 0);
     for (int y = 0; y < b->height; ++y)

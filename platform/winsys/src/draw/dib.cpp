@@ -33,16 +33,7 @@ constexpr uint32_t kV5Header = 124;
 constexpr long long kMaxPixels = 1LL << 24;  // 64 MB of pixels at the most
 constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
-struct Dib {
-    int width = 0;
-    int height = 0;  // rows, always positive
-    bool top_down = false;
-    int bits = 0;
-    uint32_t masks[3] = {0, 0, 0};
-    std::vector<uint32_t> colours;  // XRGB
-    size_t header_bytes = 0;        // header, masks and colour table
-    size_t stride = 0;
-};
+using Dib = DibLayout;
 
 uint32_t u32(const uint8_t* p) { return le_get_u32(p, 0); }
 uint16_t u16(const uint8_t* p) { return le_get_u16(p, 0); }
@@ -154,6 +145,75 @@ bool decode_rows(const Dib& dib, const uint8_t* bits, size_t available, int firs
     return true;
 }
 
+// The value of one channel (0 to 255) under a mask.
+uint32_t unchannel(uint32_t value, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    const uint32_t max = mask >> shift;
+    return ((value * max + 127) / 255) << shift;
+}
+
+// The colour-table entry nearest a pixel: least sum of squared channel
+// differences, the lower index on a tie.
+unsigned nearest_colour(const std::vector<uint32_t>& colours, uint32_t p) {
+    unsigned best = 0;
+    long long best_distance = -1;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        long long distance = 0;
+        for (int shift : {16, 8, 0}) {
+            const long long d = static_cast<long long>((p >> shift) & 0xFF) - ((colours[i] >> shift) & 0xFF);
+            distance += d * d;
+        }
+        if (best_distance < 0 || distance < best_distance) {
+            best_distance = distance;
+            best = static_cast<unsigned>(i);
+        }
+    }
+    return best;
+}
+
+void put_le(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Encodes pixels (top row first) as the rows of a bitmap's layout, in its
+// own row order.
+void encode_rows(const Dib& dib, const std::vector<uint32_t>& pixels, uint8_t* bits) {
+    for (int stored = 0; stored < dib.height; ++stored) {
+        const int row = dib.top_down ? stored : dib.height - 1 - stored;
+        uint8_t* out = bits + static_cast<size_t>(stored) * dib.stride;
+        std::memset(out, 0, dib.stride);
+        const uint32_t* in = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(dib.width);
+        for (int x = 0; x < dib.width; ++x) {
+            const uint32_t p = in[x];
+            const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            switch (dib.bits) {
+                case 1: case 4: case 8: {
+                    const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(dib.bits);
+                    const unsigned shift = 8 - dib.bits - static_cast<unsigned>(bit % 8);
+                    out[bit / 8] = static_cast<uint8_t>(out[bit / 8] | (nearest_colour(dib.colours, p) << shift));
+                    break;
+                }
+                case 16: {
+                    const uint32_t v = unchannel(r, dib.masks[0]) | unchannel(g, dib.masks[1]) | unchannel(b, dib.masks[2]);
+                    put_le(out + 2 * x, v, 2);
+                    break;
+                }
+                case 24:
+                    out[3 * x] = static_cast<uint8_t>(b);
+                    out[3 * x + 1] = static_cast<uint8_t>(g);
+                    out[3 * x + 2] = static_cast<uint8_t>(r);
+                    break;
+                default:
+                    put_le(out + 4 * x, unchannel(r, dib.masks[0]) | unchannel(g, dib.masks[1]) | unchannel(b, dib.masks[2]),
+                           4);
+                    break;
+            }
+        }
+    }
+}
+
 size_t bounds_of(const void* p) {
     size_t available = 0;
     return global_bounds(p, &available) ? available : kUnbounded;
@@ -212,6 +272,55 @@ HBITMAP check_boxes() {
 
 }  // namespace
 
+bool read_packed_bitmap(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* pixels) {
+    Dib dib;
+    if (!read_header(bytes, size, DIB_RGB_COLORS, &dib)) return false;
+    if (!decode_rows(dib, bytes + dib.header_bytes, size - dib.header_bytes, 0, dib.height, pixels)) return false;
+    *width = dib.width;
+    *height = dib.height;
+    return true;
+}
+
+bool read_icon_image(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* colour,
+                     std::vector<uint8_t>* mask) {
+    Dib dib;
+    if (!read_header(bytes, size, DIB_RGB_COLORS, &dib)) return false;
+    // The header's height counts the image and the mask.
+    if (dib.height % 2 != 0) return false;
+    dib.height /= 2;
+    const size_t image_bytes = dib.stride * static_cast<size_t>(dib.height);
+    if (size - dib.header_bytes < image_bytes) return false;
+    if (!decode_rows(dib, bytes + dib.header_bytes, image_bytes, 0, dib.height, colour)) return false;
+    Dib and_mask;
+    and_mask.width = dib.width;
+    and_mask.height = dib.height;
+    and_mask.top_down = dib.top_down;
+    and_mask.bits = 1;
+    and_mask.colours = {0, kWhitePixel};
+    and_mask.stride = ((static_cast<size_t>(dib.width) + 31) / 32) * 4;
+    std::vector<uint32_t> mask_pixels;
+    const size_t at = dib.header_bytes + image_bytes;
+    if (!decode_rows(and_mask, bytes + at, size - at, 0, dib.height, &mask_pixels)) return false;
+    mask->resize(mask_pixels.size());
+    for (size_t i = 0; i < mask_pixels.size(); ++i) (*mask)[i] = mask_pixels[i] != 0 ? 1 : 0;
+    *width = dib.width;
+    *height = dib.height;
+    return true;
+}
+
+void section_pull(Bitmap* b) {
+    if (b == nullptr || !b->section) return;
+    const DibSection& s = *b->section;
+    decode_rows(s.layout, s.bits.data(), s.bits.size(), 0, s.layout.height, &b->pixels);
+}
+
+void section_push(HBITMAP h) {
+    if (h == nullptr) return;
+    Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
+    if (b == nullptr || !b->section) return;
+    encode_rows(b->section->layout, b->pixels, b->section->bits.data());
+}
+
 }  // namespace ws
 
 using namespace ws;
@@ -261,17 +370,20 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     std::vector<uint32_t> pixels;
     if (b == nullptr || info == nullptr) return 0;
     if (!read_dib(info, bits, usage, static_cast<int>(start), static_cast<int>(lines), &dib, &pixels)) return 0;
+    section_pull(b);
     for (int y = 0; y < std::min(b->height, dib.height); ++y)
         for (int x = 0; x < std::min(b->width, dib.width); ++x) {
             const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(dib.width) + static_cast<size_t>(x)];
             b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) + static_cast<size_t>(x)] = b->mono ? to_mono(p) : p;
         }
+    section_push(bitmap);
     return static_cast<int>(lines);
 }
 
 int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
     Bitmap* b = gdi_of<Bitmap>(bitmap, Kind::bitmap);
     if (b == nullptr || info == nullptr) return 0;
+    section_pull(b);
     BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < kInfoHeader) return 0;
     if (bits == nullptr || h.biBitCount == 0) {
@@ -320,6 +432,24 @@ HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const vo
     return b;
 }
 
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset) {
+    if (bits != nullptr) *bits = nullptr;
+    // Bits in a file mapping are not kept: the layer has no mapped files.
+    if (info == nullptr || section != nullptr || offset != 0) return nullptr;
+    const auto* header = reinterpret_cast<const uint8_t*>(info);
+    Dib dib;
+    if (!read_header(header, bounds_of(header), usage, &dib)) return nullptr;
+    HBITMAP h = make_colour_bitmap(dib.width, dib.height);
+    Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
+    if (b == nullptr) return nullptr;
+    b->section = std::make_unique<DibSection>();
+    b->section->layout = std::move(dib);
+    b->section->bits.assign(b->section->layout.stride * static_cast<size_t>(b->section->layout.height), 0);
+    section_pull(b);
+    if (bits != nullptr) *bits = b->section->bits.data();
+    return h;
+}
+
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     if (name == nullptr) return nullptr;
     if (instance == nullptr) {
@@ -329,15 +459,22 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
     if (res == nullptr) return nullptr;
     const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(instance, res)));
     const size_t size = SizeofResource(instance, res);
-    Dib dib;
+    return bitmap_from_packed(bytes, size);
+}
+
+}  // extern "C"
+
+namespace ws {
+
+HBITMAP bitmap_from_packed(const uint8_t* bytes, size_t size) {
+    int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    if (!read_header(bytes, size, DIB_RGB_COLORS, &dib)) return nullptr;
-    if (!decode_rows(dib, bytes + dib.header_bytes, size - dib.header_bytes, 0, dib.height, &pixels)) return nullptr;
-    HBITMAP h = make_colour_bitmap(dib.width, dib.height);
+    if (!read_packed_bitmap(bytes, size, &width, &height, &pixels)) return nullptr;
+    HBITMAP h = make_colour_bitmap(width, height);
     Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
     if (b == nullptr) return nullptr;
     b->pixels = std::move(pixels);
     return h;
 }
 
-}  // extern "C"
+}  // namespace ws

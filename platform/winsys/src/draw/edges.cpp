@@ -54,8 +54,9 @@ BOOL DrawStateA(HDC dc, HBRUSH, DRAWSTATEPROC, LPARAM data, WPARAM, int x, int y
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (type == DST_BITMAP) {
-        const Bitmap* b = gdi_of<Bitmap>(reinterpret_cast<HGDIOBJ>(data), Kind::bitmap);
+        Bitmap* b = gdi_of<Bitmap>(reinterpret_cast<HGDIOBJ>(data), Kind::bitmap);
         if (b == nullptr) return FALSE;
+        section_pull(b);
         w = b->width;
         h = b->height;
         pixels = b->pixels;

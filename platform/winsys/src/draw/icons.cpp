@@ -5,8 +5,12 @@
 // mask from a colour (the button face for the driver's strips).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "draw/objects.h"
+#include "platform/littleendian.h"
 
 namespace ws {
 
@@ -54,8 +58,9 @@ void draw_masked(HDC dc, int x, int y, int width, int height, int iw, int ih, co
 }
 
 bool read_bitmap(HBITMAP h, int* width, int* height, std::vector<uint32_t>* pixels) {
-    const Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
+    Bitmap* b = gdi_of<Bitmap>(h, Kind::bitmap);
     if (b == nullptr) return false;
+    section_pull(b);
     *width = b->width;
     *height = b->height;
     *pixels = b->pixels;
@@ -108,6 +113,89 @@ HICON standard_icon(int id) {
     return handle_of<HICON>(w.user.add(std::move(icon)));
 }
 
+HICON add_icon(std::unique_ptr<Icon> icon) { return handle_of<HICON>(world().user.add(std::move(icon))); }
+
+// An image scaled to width x height by the nearest pixel.
+template <class T>
+std::vector<T> scaled(const std::vector<T>& from, int fw, int fh, int width, int height) {
+    std::vector<T> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                from[static_cast<size_t>(y * fh / height) * static_cast<size_t>(fw) + static_cast<size_t>(x * fw / width)];
+    return out;
+}
+
+HICON icon_from_image(const uint8_t* bytes, size_t size, int width, int height) {
+    auto icon = std::make_unique<Icon>();
+    if (!read_icon_image(bytes, size, &icon->width, &icon->height, &icon->colour, &icon->mask)) return nullptr;
+    if (width > 0 && height > 0 && (width != icon->width || height != icon->height)) {
+        icon->colour = scaled(icon->colour, icon->width, icon->height, width, height);
+        icon->mask = scaled(icon->mask, icon->width, icon->height, width, height);
+        icon->width = width;
+        icon->height = height;
+    }
+    return add_icon(std::move(icon));
+}
+
+// The directory of an icon group resource or an .ico file:
+//
+//   offset  size  field
+//   0       2     reserved (0)
+//   2       2     type (1 for icons)
+//   4       2     count of entries
+//   6             the entries: 14 bytes each in a resource, 16 in a file
+//
+//   entry   0 width (0 means 256), 1 height, 2 colours, 3 reserved,
+//           4 planes (2), 6 bits per pixel (2), 8 bytes of the image (4),
+//           12 the image's resource id (2) or, in a file, its offset (4)
+//
+// Answers the index of the entry nearest the size asked (the first with size
+// 0), or -1 when the directory is damaged or empty.
+int pick_entry(const uint8_t* bytes, size_t size, size_t entry_size, int width, int height) {
+    if (bytes == nullptr || size < 6 || le_get_u16(bytes, 0) != 0 || le_get_u16(bytes, 2) != 1) return -1;
+    const size_t count = le_get_u16(bytes, 4);
+    if (count == 0 || (size - 6) / entry_size < count) return -1;
+    int best = 0;
+    long best_distance = -1;
+    for (size_t i = 0; i < count && width > 0; ++i) {
+        const uint8_t* e = bytes + 6 + i * entry_size;
+        const long ew = e[0] == 0 ? 256 : e[0], eh = e[1] == 0 ? 256 : e[1];
+        const long distance = std::labs(ew - width) + std::labs(eh - height);
+        if (best_distance < 0 || distance < best_distance) {
+            best_distance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+HICON icon_from_resource(HINSTANCE instance, LPCSTR name, int width, int height) {
+    HRSRC group = FindResourceA(instance, name, RT_GROUP_ICON);
+    if (group == nullptr) return nullptr;
+    const auto* dir = static_cast<const uint8_t*>(LockResource(LoadResource(instance, group)));
+    const size_t dir_size = SizeofResource(instance, group);
+    const int entry = pick_entry(dir, dir_size, 14, width, height);
+    if (entry < 0) return nullptr;
+    const uint16_t id = le_get_u16(dir, 6 + static_cast<size_t>(entry) * 14 + 12);
+    HRSRC image = FindResourceA(instance, MAKEINTRESOURCE(id), RT_ICON);
+    if (image == nullptr) return nullptr;
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(instance, image)));
+    return icon_from_image(bytes, SizeofResource(instance, image), width, height);
+}
+
+HICON icon_from_file(const char* path, int width, int height) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int entry = pick_entry(file.data(), file.size(), 16, width, height);
+    if (entry < 0) return nullptr;
+    const uint8_t* e = file.data() + 6 + static_cast<size_t>(entry) * 16;
+    const size_t bytes = le_get_u32(e, 8), offset = le_get_u32(e, 12);
+    if (offset > file.size() || bytes > file.size() - offset) return nullptr;
+    return icon_from_image(file.data() + offset, bytes, width, height);
+}
+
 }  // namespace
 
 }  // namespace ws
@@ -133,12 +221,99 @@ HICON CreateIconIndirect(const ICONINFO* info) {
     }
     icon->mask.resize(static_cast<size_t>(icon->width) * static_cast<size_t>(icon->height));
     for (size_t i = 0; i < icon->mask.size(); ++i) icon->mask[i] = mask_pixels[i] != 0 ? 1 : 0;
-    return handle_of<HICON>(world().user.add(std::move(icon)));
+    return add_icon(std::move(icon));
+}
+
+HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bits_per_pixel, const BYTE* and_bits,
+                 const BYTE* xor_bits) {
+    if (and_bits == nullptr || xor_bits == nullptr) return nullptr;
+    ICONINFO info{TRUE, 0, 0, nullptr, nullptr};
+    if (bits_per_pixel == 1 && planes == 1) {
+        // A monochrome icon: the mask and the image are one bitmap, mask on top.
+        const size_t row = static_cast<size_t>((width + 15) / 16) * 2, half = row * static_cast<size_t>(height);
+        std::vector<uint8_t> both(and_bits, and_bits + half);
+        both.insert(both.end(), xor_bits, xor_bits + half);
+        info.hbmMask = CreateBitmap(width, 2 * height, 1, 1, both.data());
+    } else {
+        info.hbmMask = CreateBitmap(width, height, 1, 1, and_bits);
+        info.hbmColor = CreateBitmap(width, height, planes, bits_per_pixel, xor_bits);
+        if (info.hbmColor == nullptr) {
+            DeleteObject(info.hbmMask);
+            return nullptr;
+        }
+    }
+    HICON icon = info.hbmMask != nullptr ? CreateIconIndirect(&info) : nullptr;
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    return icon;
+}
+
+BOOL GetIconInfo(HICON handle, ICONINFO* out) {
+    const Icon* icon = icon_of(handle);
+    if (icon == nullptr || out == nullptr) return FALSE;
+    HBITMAP mask = CreateBitmap(icon->width, icon->height, 1, 1, nullptr);
+    HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HBITMAP colour = CreateCompatibleBitmap(screen, icon->width, icon->height);
+    DeleteDC(screen);
+    Bitmap* m = gdi_of<Bitmap>(mask, Kind::bitmap);
+    Bitmap* c = gdi_of<Bitmap>(colour, Kind::bitmap);
+    if (m == nullptr || c == nullptr) {
+        if (mask != nullptr) DeleteObject(mask);
+        if (colour != nullptr) DeleteObject(colour);
+        return FALSE;
+    }
+    for (size_t i = 0; i < icon->mask.size(); ++i) m->pixels[i] = icon->mask[i] != 0 ? kWhitePixel : 0;
+    c->pixels = icon->colour;
+    *out = ICONINFO{TRUE, static_cast<DWORD>(icon->width / 2), static_cast<DWORD>(icon->height / 2), mask, colour};
+    return TRUE;
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
-    if (instance != nullptr || name == nullptr || !IS_INTRESOURCE(name)) return nullptr;
+    if (name == nullptr) return nullptr;
+    if (instance != nullptr) return icon_from_resource(instance, name, kIconSize, kIconSize);
+    if (!IS_INTRESOURCE(name)) return nullptr;
     return standard_icon(static_cast<int>(reinterpret_cast<uintptr_t>(name)));
+}
+
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags) {
+    if (name == nullptr) return nullptr;
+    if (type == IMAGE_BITMAP) return (flags & LR_LOADFROMFILE) ? nullptr : LoadBitmapA(instance, name);
+    if (type == IMAGE_CURSOR) return (flags & LR_LOADFROMFILE) ? nullptr : LoadCursorA(instance, name);
+    if (type != IMAGE_ICON) return nullptr;
+    if ((flags & LR_DEFAULTSIZE) != 0) {
+        if (width == 0) width = kIconSize;
+        if (height == 0) height = kIconSize;
+    }
+    if ((flags & LR_LOADFROMFILE) != 0) return IS_INTRESOURCE(name) ? nullptr : icon_from_file(name, width, height);
+    if (instance == nullptr) return LoadIconA(nullptr, name);
+    return icon_from_resource(instance, name, width, height);
+}
+
+HANDLE CopyImage(HANDLE image, UINT type, int width, int height, UINT flags) {
+    HANDLE copy = nullptr;
+    if (type == IMAGE_ICON) {
+        const Icon* from = icon_of(static_cast<HICON>(image));
+        if (from == nullptr) return nullptr;
+        auto icon = std::make_unique<Icon>();
+        icon->width = width > 0 ? width : from->width;
+        icon->height = height > 0 ? height : from->height;
+        icon->colour = scaled(from->colour, from->width, from->height, icon->width, icon->height);
+        icon->mask = scaled(from->mask, from->width, from->height, icon->width, icon->height);
+        copy = add_icon(std::move(icon));
+        if ((flags & LR_COPYDELETEORG) != 0) DestroyIcon(static_cast<HICON>(image));
+    } else if (type == IMAGE_BITMAP) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+        if (!read_bitmap(static_cast<HBITMAP>(image), &w, &h, &pixels)) return nullptr;
+        const int cw = width > 0 ? width : w, ch = height > 0 ? height : h;
+        HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        HBITMAP b = CreateCompatibleBitmap(screen, cw, ch);
+        DeleteDC(screen);
+        if (Bitmap* to = gdi_of<Bitmap>(b, Kind::bitmap)) to->pixels = scaled(pixels, w, h, cw, ch);
+        copy = b;
+        if ((flags & LR_COPYDELETEORG) != 0) DeleteObject(image);
+    }
+    return copy;
 }
 
 BOOL DestroyIcon(HICON icon) {

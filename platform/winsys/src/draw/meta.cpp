@@ -49,6 +49,17 @@ constexpr uint16_t kDeleteObject = 0x01F0;
 constexpr uint16_t kCreatePen = 0x02FA;
 constexpr uint16_t kCreateBrush = 0x02FC;
 constexpr uint16_t kTextOut = 0x0521;
+constexpr uint16_t kCreateFont = 0x02FB;
+// y, x, count, options, the rectangle (left, top, right, bottom) when the
+// options clip or fill, the bytes padded to a whole word, then the advances
+// when given.
+constexpr uint16_t kExtTextOut = 0x0A32;
+// A font record: height, width, escapement, orientation and weight as words,
+// then italic, underline, strike-out, character set, output precision, clip
+// precision, quality and pitch and family as bytes, then the face name in up
+// to 32 bytes ending with a 0.
+constexpr size_t kFontFixedWords = 9;
+constexpr size_t kFontFaceBytes = 32;
 
 struct Metafile : GdiObject {
     Metafile() : GdiObject(Kind::metafile) {}
@@ -113,19 +124,31 @@ bool meta_points(HDC dc, uint16_t function, const POINT* points, int count) {
     return true;
 }
 
-bool meta_text(HDC dc, int x, int y, const char* text, int count) {
+bool meta_text(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count, const int* dx) {
     MetaRecorder* r = recorder_of(dc);
     if (r == nullptr) return false;
-    // The count, the bytes padded to a whole word, then y and x.
-    std::vector<int> words{count};
+    const bool boxed = rect != nullptr && (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+    const bool plain = !boxed && options == 0 && dx == nullptr;
+    std::vector<int> words;
+    if (plain) {
+        words.push_back(count);
+    } else {
+        words = {y, x, count, static_cast<int>(options & (ETO_OPAQUE | ETO_CLIPPED))};
+        if (boxed) words.insert(words.end(), {rect->left, rect->top, rect->right, rect->bottom});
+    }
+    // The bytes padded to a whole word.
     for (int i = 0; i < count; i += 2) {
         const int low = static_cast<unsigned char>(text[i]);
         const int high = i + 1 < count ? static_cast<unsigned char>(text[i + 1]) : 0;
         words.push_back(low | (high << 8));
     }
-    words.push_back(y);
-    words.push_back(x);
-    append(r, kTextOut, words);
+    if (plain) {
+        words.push_back(y);
+        words.push_back(x);
+    } else if (dx != nullptr) {
+        words.insert(words.end(), dx, dx + count);
+    }
+    append(r, plain ? kTextOut : kExtTextOut, words);
     return true;
 }
 
@@ -144,6 +167,16 @@ bool meta_select(HDC dc, HGDIOBJ object) {
             function = kCreatePen;
             words = {static_cast<int>(p->style), p->width, 0, static_cast<int>(p->colour & 0xFFFF),
                      static_cast<int>(p->colour >> 16)};
+        } else if (const Font* f = gdi_of<Font>(object, Kind::font)) {
+            function = kCreateFont;
+            const LOGFONTA& lf = f->lf;
+            words = {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation, lf.lfWeight,
+                     lf.lfItalic | (lf.lfUnderline << 8), lf.lfStrikeOut | (lf.lfCharSet << 8),
+                     lf.lfOutPrecision | (lf.lfClipPrecision << 8), lf.lfQuality | (lf.lfPitchAndFamily << 8)};
+            char face[kFontFaceBytes] = {};
+            std::memcpy(face, lf.lfFaceName, std::min(sizeof face - 1, sizeof lf.lfFaceName));
+            for (size_t i = 0; i < kFontFaceBytes; i += 2)
+                words.push_back(static_cast<unsigned char>(face[i]) | (static_cast<unsigned char>(face[i + 1]) << 8));
         } else {
             return true;
         }
@@ -258,8 +291,25 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
                 TextOutA(dc, w(2 + text_words), w(1 + text_words), text.data(), count);
                 break;
             }
+            case kExtTextOut: {
+                if (n < 4) break;
+                const int count = w(2);
+                const UINT options = static_cast<UINT>(w(3)) & (ETO_OPAQUE | ETO_CLIPPED);
+                const size_t first = options != 0 ? 8 : 4;
+                const size_t text_words = count > 0 ? (static_cast<size_t>(count) + 1) / 2 : 0;
+                if (count < 0 || n < first + text_words) break;  // the text would run past the record
+                const RECT box{w(4), w(5), w(6), w(7)};
+                const std::string text(reinterpret_cast<const char*>(p + 2 * first), static_cast<size_t>(count));
+                std::vector<int> dx;
+                if (n >= first + text_words + static_cast<size_t>(count))
+                    for (int i = 0; i < count; ++i) dx.push_back(w(first + text_words + static_cast<size_t>(i)));
+                ExtTextOutA(dc, w(1), w(0), options, options != 0 ? &box : nullptr, text.data(), static_cast<UINT>(count),
+                            dx.empty() ? nullptr : dx.data());
+                break;
+            }
             case kCreateBrush:
-            case kCreatePen: {
+            case kCreatePen:
+            case kCreateFont: {
                 if (objects.size() >= kMaxObjects) break;
                 HGDIOBJ made = nullptr;
                 if (function == kCreateBrush && n >= 4) {
@@ -267,6 +317,26 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
                     made = CreateBrushIndirect(&lb);
                 } else if (function == kCreatePen && n >= 5) {
                     made = CreatePen(w(0), w(1), colour_at(p + 6));
+                } else if (function == kCreateFont && n >= kFontFixedWords) {
+                    LOGFONTA lf{};
+                    lf.lfHeight = w(0);
+                    lf.lfWidth = w(1);
+                    lf.lfEscapement = w(2);
+                    lf.lfOrientation = w(3);
+                    lf.lfWeight = w(4);
+                    const uint8_t* b = p + 10;
+                    lf.lfItalic = b[0];
+                    lf.lfUnderline = b[1];
+                    lf.lfStrikeOut = b[2];
+                    lf.lfCharSet = b[3];
+                    lf.lfOutPrecision = b[4];
+                    lf.lfClipPrecision = b[5];
+                    lf.lfQuality = b[6];
+                    lf.lfPitchAndFamily = b[7];
+                    // The face name: as many bytes as the record holds, up to its 0.
+                    const size_t room = std::min<size_t>((n - kFontFixedWords) * 2, LF_FACESIZE - 1);
+                    for (size_t i = 0; i < room && b[8 + i] != 0; ++i) lf.lfFaceName[i] = static_cast<char>(b[8 + i]);
+                    made = CreateFontIndirectA(&lf);
                 }
                 if (made == nullptr) break;
                 auto slot = std::find(objects.begin(), objects.end(), nullptr);

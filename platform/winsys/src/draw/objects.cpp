@@ -154,6 +154,19 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
     return gdi_add<HPEN>(std::move(p));
 }
 
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count, const DWORD*) {
+    if (brush == nullptr || style_count != 0) return nullptr;
+    const int kind = static_cast<int>(style & PS_STYLE_MASK);
+    const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+    if ((style & PS_TYPE_MASK) != PS_COSMETIC && !geometric) return nullptr;
+    if (kind == PS_USERSTYLE || kind > PS_ALTERNATE || (kind == PS_ALTERNATE && geometric)) return nullptr;
+    if (!geometric && width != 1) return nullptr;
+    if (width > 0x7FFF) return nullptr;
+    if (brush->lbStyle == BS_NULL) return CreatePen(PS_NULL, 1, 0);
+    if (brush->lbStyle != BS_SOLID) return nullptr;
+    return CreatePen(kind, static_cast<int>(width), brush->lbColor);
+}
+
 }  // extern "C"
 
 namespace winsys {

@@ -41,15 +41,51 @@ struct Pen : GdiObject {
     COLORREF colour = 0;
 };
 
+// The layout of a device-independent bitmap's bits (dib.cpp).
+struct DibLayout {
+    int width = 0;
+    int height = 0;  // rows, always positive
+    bool top_down = false;
+    int bits = 0;
+    uint32_t masks[3] = {0, 0, 0};
+    std::vector<uint32_t> colours;  // XRGB
+    size_t header_bytes = 0;        // header, masks and colour table
+    size_t stride = 0;
+};
+
+// The bits of a DIB section, which the program reads and writes directly.
+struct DibSection {
+    DibLayout layout;
+    std::vector<uint8_t> bits;
+};
+
 // Pixels are XRGB, top row first. A monochrome bitmap keeps only black and
-// white pixels.
+// white pixels. A DIB section keeps its own bits as well: they are read into
+// the pixels before the bitmap is used and written back after it is drawn on.
 struct Bitmap : GdiObject {
     Bitmap() : GdiObject(Kind::bitmap) {}
     int width = 0;
     int height = 0;
     bool mono = false;
     std::vector<uint32_t> pixels;
+    std::unique_ptr<DibSection> section;
 };
+
+// A packed bitmap (header, colour table, bits) read into pixels, top row
+// first; false for damaged bytes, which are never read beyond size.
+bool read_packed_bitmap(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* pixels);
+// A colour bitmap of a packed bitmap; null for damaged bytes.
+HBITMAP bitmap_from_packed(const uint8_t* bytes, size_t size);
+// An icon image as .ico files and icon resources hold it: a packed bitmap
+// whose header counts twice the rows, then a 1-bit mask that is 1 where the
+// background shows. False for damaged bytes, never read beyond size.
+bool read_icon_image(const uint8_t* bytes, size_t size, int* width, int* height, std::vector<uint32_t>* colour,
+                     std::vector<uint8_t>* mask);
+
+// A DIB section's bits into its pixels, and its pixels into its bits; both do
+// nothing for another bitmap (dib.cpp).
+void section_pull(Bitmap* b);
+void section_push(HBITMAP h);
 
 struct Font : GdiObject {
     Font() : GdiObject(Kind::font) {}
@@ -144,8 +180,15 @@ inline uint32_t to_mono(uint32_t p) {
     return sum >= 3 * 128 ? kWhitePixel : 0;
 }
 
-// Where a device context draws: pixels with a logical origin and a clip.
+// Where a device context draws: pixels with a logical origin and a clip. A
+// target over a DIB section writes the drawing back into the section's bits
+// when it goes.
 struct Target {
+    Target() = default;
+    Target(const Target&) = default;
+    Target& operator=(const Target&) = default;
+    ~Target() { section_push(section); }
+    HBITMAP section = nullptr;
     Dc* dc = nullptr;
     uint32_t* pixels = nullptr;
     int width = 0;
@@ -190,7 +233,8 @@ void print_reset();
 bool meta_record(HDC dc, uint16_t function, std::initializer_list<int> words);
 bool meta_select(HDC dc, HGDIOBJ object);
 bool meta_points(HDC dc, uint16_t function, const POINT* points, int count);
-bool meta_text(HDC dc, int x, int y, const char* text, int count);
+// A text with ExtTextOut's options, rectangle and spacing (each may be absent).
+bool meta_text(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, int count, const int* dx);
 
 // Recomputes the region drawing may touch after a clip or window change.
 void update_clip(Dc* dc);

@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string>
 
 #include "draw/objects.h"
 #include "font/catalogue.h"
@@ -157,6 +159,38 @@ void metrics(const Realized& r, TEXTMETRICA* tm) {
     tm->tmCharSet = r.entry->charset;
 }
 
+// Walks text with tabs from position start: without stops a tab goes to the
+// next multiple of eight average widths; one stop gives the spacing; more
+// give the places (after the last, the spacing of eight average widths).
+// Calls run with each stretch between tabs and where it begins; answers the
+// position after the text.
+int walk_tabs(const Realized& r, const TEXTMETRICA& tm, const char* text, int length, int tab_count, const int* tabs,
+              int start, const std::function<void(int first, int count, int at)>& run) {
+    const int spacing = tab_count == 1 && tabs != nullptr && tabs[0] > 0 ? tabs[0] : 8 * tm.tmAveCharWidth;
+    int x = start, next_stop = 0, first = 0, run_x = start;
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && text[i] != '\t') {
+            x += advance(r, static_cast<unsigned char>(text[i]));
+            continue;
+        }
+        if (run && i > first) run(first, i - first, run_x);
+        if (i == length) break;
+        first = i + 1;
+        bool placed = false;
+        if (tab_count > 1 && tabs != nullptr) {
+            while (next_stop < tab_count && tabs[next_stop] <= x) ++next_stop;
+            if (next_stop < tab_count) {
+                x = tabs[next_stop];
+                placed = true;
+            }
+        }
+        if (!placed && spacing > 0) x = (x / spacing + 1) * spacing;
+        run_x = x;
+    }
+    return x;
+}
+
+
 // Draws one glyph's bitmap with its top-left corner at (left, top): gray
 // coverage c blends the text colour t over the destination d as
 // (t * c + d * (255 - c) + 127) / 255; a monochrome bit puts the text colour.
@@ -181,6 +215,52 @@ void put_glyph(const Target& t, const FT_Bitmap& bm, int left, int top, uint32_t
             }
             t.put(x, y, out);
         }
+}
+
+// Calls proc for each face of the catalogue (or the named one) of the
+// character set (DEFAULT_CHARSET: any), with one call per listed size of a
+// raster face when every_size is set, until proc answers 0; answers proc's
+// last answer, or 1 when it was not called.
+int enumerate_fonts(HDC dc, const char* face, BYTE charset, bool every_size, FONTENUMPROCA proc, LPARAM data) {
+    if (proc == nullptr) return 0;
+    int last = 1;
+    HDC probe = dc != nullptr ? dc : CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    for (const CatalogueFace& f : catalogue()) {
+        if (face != nullptr && std::strcmp(face, f.name) != 0) continue;
+        if (charset != DEFAULT_CHARSET && charset != f.charset) continue;
+        std::vector<int> heights;
+        if (!f.raster) heights.push_back(-13);
+        else if (every_size) heights.assign(f.sizes.begin(), f.sizes.end());
+        else heights.push_back(f.sizes.front());
+        for (int& h : heights) h = f.raster ? -h : h;
+        for (int height : heights) {
+            ENUMLOGFONTEXA elf{};
+            LOGFONTA& lf = elf.elfLogFont;
+            lf.lfHeight = height;
+            lf.lfWeight = FW_NORMAL;
+            lf.lfCharSet = f.charset;
+            lf.lfPitchAndFamily = static_cast<BYTE>((f.fixed ? FIXED_PITCH : VARIABLE_PITCH) | f.family_bits);
+            std::strncpy(lf.lfFaceName, f.name, LF_FACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfFullName), f.name, LF_FULLFACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfStyle), "Regular", LF_FACESIZE - 1);
+            std::strncpy(reinterpret_cast<char*>(elf.elfScript), f.charset == OEM_CHARSET ? "OEM/DOS" : "Western",
+                         LF_FACESIZE - 1);
+            NEWTEXTMETRICEXA ntm{};
+            HFONT font = CreateFontIndirectA(&lf);
+            HGDIOBJ old = SelectObject(probe, font);
+            GetTextMetricsA(probe, &ntm.ntmTm.tm);
+            SelectObject(probe, old);
+            DeleteObject(font);
+            ntm.ntmTm.ntmSizeEM = static_cast<UINT>(ntm.ntmTm.tm.tmHeight - ntm.ntmTm.tm.tmInternalLeading);
+            ntm.ntmTm.ntmCellHeight = static_cast<UINT>(ntm.ntmTm.tm.tmHeight);
+            ntm.ntmTm.ntmAvgWidth = static_cast<UINT>(ntm.ntmTm.tm.tmAveCharWidth);
+            last = proc(&elf.elfLogFont, &ntm.ntmTm.tm, f.raster ? RASTER_FONTTYPE : TRUETYPE_FONTTYPE, data);
+            if (last == 0) break;
+        }
+        if (last == 0) break;
+    }
+    if (probe != dc) DeleteDC(probe);
+    return last;
 }
 
 }  // namespace
@@ -269,25 +349,22 @@ DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int length, int tab_count, const
     if (text == nullptr || length < 0 || !realize(dc, &r)) return 0;
     TEXTMETRICA tm;
     metrics(r, &tm);
-    // Without stops a tab goes to the next multiple of eight average widths;
-    // one stop gives the spacing; more give the places.
-    const int spacing = tab_count == 1 && tabs != nullptr && tabs[0] > 0 ? tabs[0] : 8 * tm.tmAveCharWidth;
-    int x = 0, next_stop = 0;
-    for (int i = 0; i < length; ++i) {
-        if (text[i] != '\t') {
-            x += advance(r, static_cast<unsigned char>(text[i]));
-            continue;
-        }
-        if (tab_count > 1 && tabs != nullptr) {
-            while (next_stop < tab_count && tabs[next_stop] <= x) ++next_stop;
-            if (next_stop < tab_count) {
-                x = tabs[next_stop];
-                continue;
-            }
-        }
-        x = spacing > 0 ? (x / spacing + 1) * spacing : x;
-    }
-    return MAKELONG(static_cast<WORD>(x), static_cast<WORD>(tm.tmHeight));
+    const int width = walk_tabs(r, tm, text, length, tab_count, tabs, 0, nullptr);
+    return MAKELONG(static_cast<WORD>(width), static_cast<WORD>(tm.tmHeight));
+}
+
+LONG TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tab_count, const int* tabs, int tab_origin) {
+    Realized r;
+    if (text == nullptr || count < 0 || !realize(dc, &r)) return 0;
+    TEXTMETRICA tm;
+    metrics(r, &tm);
+    // Stops are measured from the tab origin; each run between tabs is drawn
+    // where the walk puts it.
+    const int start = x - tab_origin;
+    const int end = walk_tabs(r, tm, text, count, tab_count, tabs, start, [&](int first, int length, int at) {
+        ExtTextOutA(dc, tab_origin + at, y, 0, nullptr, text + first, static_cast<UINT>(length), nullptr);
+    });
+    return MAKELONG(static_cast<WORD>(end - start), static_cast<WORD>(tm.tmHeight));
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {
@@ -303,7 +380,9 @@ UINT GetTextAlign(HDC dc) {
 }
 
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx) {
-    if (count <= 0x7FFF && text != nullptr && meta_text(dc, x, y, text, static_cast<int>(count))) return TRUE;
+    if (count <= 0x7FFF && (text != nullptr || count == 0) &&
+        meta_text(dc, x, y, options, rect, text, static_cast<int>(count), dx))
+        return TRUE;
     Realized r;
     Target t;
     if ((text == nullptr && count > 0) || !realize(dc, &r) || !dc_target(dc, &t)) return FALSE;
@@ -394,28 +473,18 @@ BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* out, DWORD flags) {
 }
 
 int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data) {
-    if (proc == nullptr) return 0;
-    int last = 1;
-    for (const CatalogueFace& f : catalogue()) {
-        if (family != nullptr && std::strcmp(family, f.name) != 0) continue;
-        LOGFONTA lf{};
-        lf.lfHeight = f.raster ? -f.sizes.front() : -13;
-        lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = f.charset;
-        lf.lfPitchAndFamily = static_cast<BYTE>((f.fixed ? FIXED_PITCH : VARIABLE_PITCH) | f.family_bits);
-        std::strncpy(lf.lfFaceName, f.name, LF_FACESIZE - 1);
-        TEXTMETRICA tm{};
-        HDC probe = dc != nullptr ? dc : CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        HFONT font = CreateFontIndirectA(&lf);
-        HGDIOBJ old = SelectObject(probe, font);
-        GetTextMetricsA(probe, &tm);
-        SelectObject(probe, old);
-        DeleteObject(font);
-        if (probe != dc) DeleteDC(probe);
-        last = proc(&lf, &tm, f.raster ? RASTER_FONTTYPE : TRUETYPE_FONTTYPE, data);
-        if (last == 0) break;
-    }
-    return last;
+    return enumerate_fonts(dc, family, DEFAULT_CHARSET, false, proc, data);
+}
+
+int EnumFontsA(HDC dc, LPCSTR face, FONTENUMPROCA proc, LPARAM data) {
+    return enumerate_fonts(dc, face, DEFAULT_CHARSET, face != nullptr, proc, data);
+}
+
+int EnumFontFamiliesExA(HDC dc, const LOGFONTA* font, FONTENUMPROCA proc, LPARAM data, DWORD) {
+    if (font == nullptr) return 0;
+    const bool all = font->lfFaceName[0] == '\0';
+    std::string face(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
+    return enumerate_fonts(dc, all ? nullptr : face.c_str(), font->lfCharSet, false, proc, data);
 }
 
 }  // extern "C"
