@@ -2,9 +2,6 @@
 // properties of the mail system object, against the recording library.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +10,11 @@
 #include <vector>
 
 #include "mail_fixture.h"
+#include "support/childrun.h"
 #include "pi/pihooks.h"
 #include "sm_mail.h"
 #include "sm_prop.h"
 
-extern char** environ;
 
 namespace mail_test {
 namespace {
@@ -246,20 +243,8 @@ TEST(MapiWithoutLibrary, LoadFailureIsReported) {
 
 TEST(MapiWithoutLibrary, InAChild) {
     if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> env_texts = {std::string(kChildMark) + "=1"};
-    for (char** e = environ; *e != nullptr; ++e) env_texts.emplace_back(*e);
-    std::vector<char*> env;
-    for (std::string& t : env_texts) env.push_back(t.data());
-    env.push_back(nullptr);
-    std::string filter = "--gtest_filter=MapiWithoutLibrary.LoadFailureIsReported";
-    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ost_test::run_tests_in_child("MapiWithoutLibrary.LoadFailureIsReported", {std::string(kChildMark) + "=1"}),
+              0);
 }
 
 }  // namespace

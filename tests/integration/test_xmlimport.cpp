@@ -2,9 +2,6 @@
 // libxml2, and the utf8_data texts it leaves.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +20,7 @@
 #include "sm_prop.h"
 #include "sm_wrap.h"
 #include "sm_xml.h"
+#include "support/childrun.h"
 #include "support/tempdir.h"
 #include "xml_fixture.h"
 
@@ -348,25 +346,12 @@ TEST_F(XmlImport, StubLibraryLackingAFunction) {
 
 TEST(XmlStubLibrary, StubLibraryIsRefused) {
     if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const char* old_path = std::getenv("LD_LIBRARY_PATH");
     const std::string path = std::string("LD_LIBRARY_PATH=") + OST_XML2_STUB_DIR +
                              (old_path != nullptr && old_path[0] != '\0' ? std::string(":") + old_path : "");
-    std::vector<std::string> env_texts = {path, std::string(kChildMark) + "=1"};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env_texts.emplace_back(*e);
-    }
-    std::vector<char*> env;
-    for (std::string& t : env_texts) env.push_back(t.data());
-    env.push_back(nullptr);
-    std::string filter = "--gtest_filter=XmlImport.StubLibraryLackingAFunction";
-    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ost_test::run_tests_in_child("XmlImport.StubLibraryLackingAFunction",
+                                           {path, std::string(kChildMark) + "=1"}),
+              0);
 }
 
 }  // namespace
