@@ -855,8 +855,9 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
 // (texts zero-padded), and orders the rows as that table orders them (nulls
 // first, then ascending; -0.0 before 0.0): the rows and order the sorted path
 // delivers, since it drops a row equal in every value to the one before it.
-// When the rows would take more than the sort memory, the rows kept so far
-// and the rest go through the sorted temporary table instead.
+// When the rows would take more than the sort memory, or nearly every row is
+// a new one, the rows kept so far and the rest go through the sorted
+// temporary table instead.
 
 }  // namespace
 
@@ -884,7 +885,7 @@ void drop_distinct_rows(VdbQuerySpec* q) {
 
 // Makes the rows of a DISTINCT query into q->distinct_rows: 0, the code of a
 // failure, or kHashGiveUp with the distinct rows met so far in *kept (the
-// rows do not fit the sort memory).
+// rows do not fit the sort memory, or nearly all are distinct).
 int hash_distinct_rows(VdbQuerySpec* q, std::vector<std::string>* kept) {
     std::vector<VdbColumn*> columns;
     size_t key_size = 0;
@@ -899,14 +900,19 @@ int hash_distinct_rows(VdbQuerySpec* q, std::vector<std::string>* kept) {
     std::unordered_set<std::string_view> seen;
     std::string key;
     size_t bytes = 0;
+    size_t taken = 0;  // rows made
     int rc = 0;
     while ((rc = produce_row(q, q->select_columns)) == 0) {
         key.clear();
         for (const VdbColumn* c : columns) append_key_value(&key, c);
+        ++taken;
         if (seen.count(key) != 0) continue;
         rows.push_back(key);
         bytes += row_size;
-        if (bytes > budget) {
+        // Nearly every row new: the sort costs less per row than the hash
+        // set, so it takes over early.
+        const bool mostly_new = taken >= 4096 && (taken & (taken - 1)) == 0 && rows.size() * 2 > taken;
+        if (bytes > budget || mostly_new) {
             kept->assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
             return kHashGiveUp;
         }
