@@ -206,8 +206,10 @@ int vdb_db_sync(VdbDatabase* db);
 // ---- Page cache ------------------------------------------------------------------
 
 // Blocks the page cache holds at most: VDB_CACHE_PAGES (0 to 1048576; 0 turns
-// the cache off), else the default. Read when the cache is first used.
-constexpr int VDB_CACHE_PAGES_DEFAULT = 8192;  // 8 MiB
+// the cache off), else the default. Read when the cache is first used. Its
+// blocks are taken one at a time as they are read, so a small database never
+// costs the whole cache.
+constexpr int VDB_CACHE_PAGES_DEFAULT = 4096;  // 4 MiB
 int vdb_cache_pages();
 // Caches the blocks of a database file from now on.
 void vdb_cache_add_stream(FILE* stream);

@@ -60,8 +60,9 @@ struct VdbSortState {
 
 // Bytes of records a sort keeps in memory before it writes them to a sort
 // file, and of the runs the sort through files makes: VDB_SORT_MEMORY (at
-// least 4096), else 16 MiB.
-constexpr long long VDB_SORT_MEMORY_DEFAULT = 16LL << 20;
+// least 4096), else 4 MiB. The record memory grows from 4 KiB as records
+// come, so a small sort takes little.
+constexpr long long VDB_SORT_MEMORY_DEFAULT = 4LL << 20;
 size_t vdb_sort_memory();
 
 struct VdbEngineState {

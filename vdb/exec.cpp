@@ -14,9 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "vdb/dbfile.h"
@@ -635,6 +638,34 @@ size_t key_value_size(const VdbColumn* c) {
     return static_cast<size_t>(vdb_type_size(c->type));
 }
 
+// Appends a value to a key: its indicator (-1 null, else 0), then its bytes.
+void append_key_value(std::string* key, const VdbColumn* c) {
+    int16_t indicator = c->indicator == -1 || c->value == nullptr ? -1 : 0;
+    key->append(reinterpret_cast<const char*>(&indicator), sizeof indicator);
+    const size_t n = key_value_size(c);
+    if (indicator == -1) {
+        key->append(n, '\0');
+    } else if (c->type == VDB_TYPE_CHAR) {
+        const size_t length = strnlen(static_cast<const char*>(c->value), n);
+        key->append(static_cast<const char*>(c->value), length);
+        key->append(n - length, '\0');
+    } else {
+        key->append(static_cast<const char*>(c->value), n);
+    }
+}
+
+// Puts the value a key holds at a place back into a column; the place of the
+// next value.
+size_t put_key_value(const std::string& key, size_t at, VdbColumn* c) {
+    int16_t indicator = 0;
+    std::memcpy(&indicator, key.data() + at, sizeof indicator);
+    at += sizeof indicator;
+    const size_t n = key_value_size(c);
+    c->indicator = indicator;
+    if (c->value != nullptr) std::memcpy(c->value, key.data() + at, n);
+    return at + n;
+}
+
 // Orders two group keys as the sort orders their rows.
 bool key_before(const std::string& x, const std::string& y, const std::vector<VdbColumn*>& columns) {
     size_t at = 0;
@@ -738,20 +769,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
             break;
         }
         key.clear();
-        for (const VdbColumn* c : columns) {
-            int16_t indicator = c->indicator == -1 || c->value == nullptr ? -1 : 0;
-            key.append(reinterpret_cast<const char*>(&indicator), sizeof indicator);
-            const size_t n = key_value_size(c);
-            if (indicator == -1) {
-                key.append(n, '\0');
-            } else if (c->type == VDB_TYPE_CHAR) {
-                const size_t length = strnlen(static_cast<const char*>(c->value), n);
-                key.append(static_cast<const char*>(c->value), length);
-                key.append(n - length, '\0');
-            } else {
-                key.append(static_cast<const char*>(c->value), n);
-            }
-        }
+        for (const VdbColumn* c : columns) append_key_value(&key, c);
         auto found = index.find(key);
         size_t g = 0;
         if (found == index.end()) {
@@ -806,15 +824,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
     for (size_t g : order) {
         // The group's values into the grouping columns' bindings.
         size_t at = 0;
-        for (VdbColumn* c : columns) {
-            int16_t indicator = 0;
-            std::memcpy(&indicator, groups[g].key.data() + at, sizeof indicator);
-            at += sizeof indicator;
-            const size_t n = key_value_size(c);
-            c->indicator = indicator;
-            if (c->value != nullptr) std::memcpy(c->value, groups[g].key.data() + at, n);
-            at += n;
-        }
+        for (VdbColumn* c : columns) at = put_key_value(groups[g].key, at, c);
         give_states(b, &groups[g].states);
         bool row = false;
         rc = finish_group(q, true, sel.first_columns, &row);
@@ -835,6 +845,101 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
         return kHashGiveUp;
     }
     if (rc != 0 && made->failed == 0) return rc;
+    return vdb_error = 0;
+}
+
+// ---- DISTINCT by hashing -------------------------------------------------------------
+//
+// A DISTINCT query whose select columns are all numbers or texts keeps each
+// row once in a hash set, by the bytes the sorted temporary table would hold
+// (texts zero-padded), and orders the rows as that table orders them (nulls
+// first, then ascending; -0.0 before 0.0): the rows and order the sorted path
+// delivers, since it drops a row equal in every value to the one before it.
+// When the rows would take more than the sort memory, or nearly every row is
+// a new one, the rows kept so far and the rest go through the sorted
+// temporary table instead.
+
+}  // namespace
+
+struct VdbDistinctRows {
+    std::vector<std::string> rows;  // in the order they are delivered
+    size_t next = 0;
+};
+
+namespace {
+
+bool distinct_by_hashing(const VdbQuerySpec* q) {
+    if (q->nselect < 1) return false;
+    for (int i = 0; i < q->nselect; ++i) {
+        const VdbColumn& c = q->select_columns[i];
+        if (!hash_group_type(c.type) || c.value == nullptr) return false;
+        if (c.type == VDB_TYPE_CHAR && c.length < 1) return false;
+    }
+    return true;
+}
+
+void drop_distinct_rows(VdbQuerySpec* q) {
+    delete q->distinct_rows;
+    q->distinct_rows = nullptr;
+}
+
+// Makes the rows of a DISTINCT query into q->distinct_rows: 0, the code of a
+// failure, or kHashGiveUp with the distinct rows met so far in *kept (the
+// rows do not fit the sort memory, or nearly all are distinct).
+int hash_distinct_rows(VdbQuerySpec* q, std::vector<std::string>* kept) {
+    std::vector<VdbColumn*> columns;
+    size_t key_size = 0;
+    for (int i = 0; i < q->nselect; ++i) {
+        columns.push_back(&q->select_columns[i]);
+        key_size += sizeof(int16_t) + key_value_size(&q->select_columns[i]);
+    }
+    // A row's key, the string holding it and its place in the set.
+    const size_t row_size = key_size * 2 + 80;
+    const size_t budget = vdb_sort_memory();
+    std::deque<std::string> rows;  // never moves a row, so the set can point into it
+    std::unordered_set<std::string_view> seen;
+    std::string key;
+    size_t bytes = 0;
+    size_t taken = 0;  // rows made
+    int rc = 0;
+    while ((rc = produce_row(q, q->select_columns)) == 0) {
+        key.clear();
+        for (const VdbColumn* c : columns) append_key_value(&key, c);
+        ++taken;
+        if (seen.count(key) != 0) continue;
+        rows.push_back(key);
+        bytes += row_size;
+        // Nearly every row new: the sort costs less per row than the hash
+        // set, so it takes over early.
+        const bool mostly_new = taken >= 4096 && (taken & (taken - 1)) == 0 && rows.size() * 2 > taken;
+        if (bytes > budget || mostly_new) {
+            kept->assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+            return kHashGiveUp;
+        }
+        seen.insert(rows.back());
+    }
+    if (rc != VDB_E_END_OF_DATA) return rc;
+    seen.clear();
+    std::vector<std::string*> order;
+    order.reserve(rows.size());
+    for (std::string& row : rows) order.push_back(&row);
+    std::sort(order.begin(), order.end(),
+              [&columns](const std::string* x, const std::string* y) { return key_before(*x, *y, columns); });
+    auto* made = new (std::nothrow) VdbDistinctRows;
+    if (made == nullptr) return fail(VDB_E_NOMEM);
+    made->rows.reserve(order.size());
+    for (std::string* row : order) made->rows.push_back(std::move(*row));
+    q->distinct_rows = made;
+    return vdb_error = 0;
+}
+
+// The next row of a DISTINCT made by hashing into target: 0, or 6 at the end.
+int next_distinct_row(VdbQuerySpec* q, VdbColumn* target) {
+    VdbDistinctRows& made = *q->distinct_rows;
+    if (made.next >= made.rows.size()) return fail(VDB_E_END_OF_DATA);
+    const std::string& row = made.rows[made.next++];
+    size_t at = 0;
+    for (int i = 0; i < q->nselect; ++i) at = put_key_value(row, at, &target[i]);
     return vdb_error = 0;
 }
 
@@ -992,6 +1097,7 @@ void vdb_close_scans(VdbStatement* st) {
         if (VdbQuerySpec* q = b->qblock) {
             close_scan(&q->result);
             free_previous_row(q);
+            drop_distinct_rows(q);
             vdb_subquery_forget(q);
             q->join_position = nullptr;
         }
@@ -1032,12 +1138,26 @@ int vdb_query_open(VdbQuerySpec* q) {
     plan_joins(q);
     free_previous_row(q);
     close_scan(&q->result);
+    drop_distinct_rows(q);
     if (!q->distinct) return 0;
 
+    std::vector<std::string> kept;
+    if (distinct_by_hashing(q)) {
+        if (int rc = hash_distinct_rows(q, &kept); rc != kHashGiveUp) return vdb_error = rc;
+    }
     VdbScan* result = temp_table(q->select_columns, q->nselect);
     if (result == nullptr) return vdb_error;
     int rc = 0;
-    while ((rc = produce_row(q, q->select_columns)) == 0) {
+    for (const std::string& row : kept) {
+        size_t at = 0;
+        for (int i = 0; i < q->nselect; ++i) at = put_key_value(row, at, &q->select_columns[i]);
+        if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
+            rc = vdb_error;
+            break;
+        }
+    }
+    kept = std::vector<std::string>();
+    while (rc == 0 && (rc = produce_row(q, q->select_columns)) == 0) {
         if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
             rc = vdb_error;
             break;
@@ -1056,6 +1176,7 @@ int vdb_query_open(VdbQuerySpec* q) {
 
 int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
     vdb_error = 0;
+    if (q->distinct_rows != nullptr) return next_distinct_row(q, target);
     if (q->result == nullptr || !q->distinct) return produce_row(q, target);
     for (;;) {
         if (vdb_scan_fetch(q->result, target, q->nselect) != 0) {

@@ -38,6 +38,7 @@ struct VdbScan;
 struct VdbSavedPosition;
 struct VdbJoinIndex;
 struct VdbSubqueryMemo;
+struct VdbDistinctRows;
 
 // Node kinds, operator codes, aggregate functions and quantifiers.
 enum : int {
@@ -201,6 +202,7 @@ struct VdbQuerySpec {
     VdbFromEntry* join_position;
     int rows;
     VdbScan* result;
+    VdbDistinctRows* distinct_rows;  // the rows of a DISTINCT made by hashing
     // A subquery that refers to no column outside it delivers the same rows
     // for every outer row: its first run in an execution keeps the values of
     // its column, and later runs replay them. outer_refs is 0 until worked

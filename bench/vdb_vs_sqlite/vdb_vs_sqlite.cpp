@@ -465,8 +465,8 @@ void run_size(long n, const std::string& dir) {
     measure("GROUP BY grp (100 groups): COUNT, SUM", e,
             query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
     measure("ORDER BY val DESC, all rows", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
-    // The same two with the sort memory named (16 MiB, its default), as
-    // earlier runs measured them.
+    // The same two with the sort memory named (16 MiB, the default of the
+    // third and fourth rounds), as those rounds measured them.
     setenv("VDB_SORT_MEMORY", "16777216", 1);
     measure("GROUP BY, VDB_SORT_MEMORY=16 MiB", e,
             query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
@@ -474,10 +474,11 @@ void run_size(long n, const std::string& dir) {
     unsetenv("VDB_SORT_MEMORY");
 
     // GROUP BY over 1,000 and over 100,000 groups (fewer when the table is
-    // smaller), each a table of n rows of its own.
+    // smaller), each a table of n rows of its own, and DISTINCT over the same.
     for (long groups : {1000L, 100000L}) {
         const std::string name = "GROUP BY over " + std::to_string(groups) + " groups: COUNT, SUM, MAX";
-        if (!selected(name)) continue;
+        const std::string distinct = "DISTINCT over " + std::to_string(groups) + " values";
+        if (!selected(name) && !selected(distinct)) continue;
         const std::string table = "grp" + std::to_string(groups);
         e.run_all("CREATE TABLE " + table + " (k INT, v INT)");
         fill(e, table, n, [groups](long i) {
@@ -485,6 +486,7 @@ void run_size(long n, const std::string& dir) {
                                       int_param(static_cast<int32_t>(i % 1000))};
         });
         measure(name, e, query_work(e, "SELECT k, COUNT(*), SUM(v), MAX(v) FROM " + table + " GROUP BY k"));
+        measure(distinct, e, query_work(e, "SELECT DISTINCT k FROM " + table));
     }
 
     // A join of a 1,000-row table with the main table.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +20,70 @@ namespace {
 
 using namespace vdbapitest;
 
+int run_and_fetch(VdbStatement* st, const std::string& sql, Rows* out);
+
+// A statement's code (of the execution or of a fetch) and rows.
+struct ResultCase {
+    const char* what;
+    std::string sql;
+    int want_code;
+    Rows want_rows;
+};
+
+struct QueryCase {
+    const char* what;
+    const char* sql;
+};
+
+// A query's text with each {NAME} replaced by its value.
+std::string filled(std::string sql, const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [what, with] : values) {
+        for (size_t at = sql.find(what); at != std::string::npos; at = sql.find(what, at + with.size())) {
+            sql.replace(at, what.size(), with);
+        }
+    }
+    return sql;
+}
+
 class ExecTest : public ApiTest {
 protected:
+    // Each statement in turn gives its code and rows.
+    void expect_results(std::span<const ResultCase> cases) {
+        for (const ResultCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            VdbStatement* st = statement();
+            Rows got;
+            EXPECT_EQ(run_and_fetch(st, c.sql, &got), c.want_code);
+            EXPECT_EQ(got, c.want_rows);
+            free_statement(st);
+        }
+    }
+
+    // A query made by sorting (sorted_sql) and by hashing (hashed_sql, once
+    // more with the sort memory too small, so that hashing hands over to the
+    // sort): the same code and the same rows in the same order. adjust, when
+    // given, turns the sorted form's rows into what the hashed form gives.
+    void expect_same_as_sorted(const std::string& sorted_sql, const std::string& hashed_sql,
+                               Rows (*adjust)(Rows) = nullptr) {
+        Rows sorted_rows, hashed_rows, small_rows;
+        VdbStatement* st = statement();
+        int sorted_rc = run_and_fetch(st, sorted_sql, &sorted_rows);
+        free_statement(st);
+        if (adjust != nullptr) sorted_rows = adjust(sorted_rows);
+        st = statement();
+        int hashed_rc = run_and_fetch(st, hashed_sql, &hashed_rows);
+        free_statement(st);
+        setenv("VDB_SORT_MEMORY", "4096", 1);
+        st = statement();
+        int small_rc = run_and_fetch(st, hashed_sql, &small_rows);
+        free_statement(st);
+        unsetenv("VDB_SORT_MEMORY");
+        EXPECT_EQ(hashed_rc, sorted_rc);
+        EXPECT_EQ(hashed_rows, sorted_rows);
+        EXPECT_EQ(small_rc, sorted_rc);
+        EXPECT_EQ(small_rows, sorted_rows);
+    }
+
     // Inserts rows of integers (INT_MIN for null) with one prepared statement.
     void insert(const std::string& table, const std::vector<std::vector<int32_t>>& rows) {
         ASSERT_FALSE(rows.empty());
@@ -222,15 +285,6 @@ TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM t", 1).size(), 1u);
 }
 
-// Results the engine once got wrong, and values it cannot hold: each
-// statement runs in turn on one database and gives its code and rows.
-struct ResultCase {
-    const char* what;
-    std::string sql;
-    int want_code;  // of the execution or of a fetch
-    Rows want_rows;
-};
-
 // Runs a statement as a caller would: result buffers as long as describe
 // says, every row fetched. The first failing code, and the rows fetched.
 int run_and_fetch(VdbStatement* st, const std::string& sql, Rows* out) {
@@ -326,14 +380,9 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
         {"the widest row that fits a page", "CREATE TABLE x (a CHAR(1015))", 0, {}},
         {"one byte more is too wide", "CREATE TABLE y (a CHAR(1016))", VDB_E_ROW_TOO_LONG, {}},
     };
-    for (const ResultCase& c : kCases) {
-        SCOPED_TRACE(c.what);
-        VdbStatement* st = statement();
-        Rows got;
-        EXPECT_EQ(run_and_fetch(st, c.sql, &got), c.want_code);
-        EXPECT_EQ(got, c.want_rows);
-        free_statement(st);
-    }
+    // Results the engine once got wrong, and values it cannot hold, in turn
+    // on one database.
+    expect_results(kCases);
 }
 
 // GROUP BY over one table, grouped by hashing where it can be, against the
@@ -371,11 +420,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     ASSERT_EQ(vdb_commit(db_), 0);
 
     // {T} is the table; the sorted form reads {T}, one.
-    struct Case {
-        const char* what;
-        const char* sql;
-    };
-    const Case kCases[] = {
+    const QueryCase kCases[] = {
         {"nulls and duplicates, every aggregate",
          "SELECT a, COUNT(*), COUNT(b), SUM(b), AVG(b), MIN(b), MAX(b), MIN(c) FROM {T} GROUP BY a"},
         {"two grouping columns, -0.0 and 0.0 apart", "SELECT a, d, COUNT(*), SUM(d) FROM {T} GROUP BY a, d"},
@@ -402,34 +447,10 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         {"5,000 groups among 5,000 rows", "SELECT k, COUNT(*), SUM(v) FROM spread{T_SUFFIX} GROUP BY k"},
         {"2,000 groups, HAVING", "SELECT k, SUM(v) FROM many{T_SUFFIX} GROUP BY k HAVING SUM(v) > 12"},
     };
-    auto form = [](std::string sql, bool sorted) {
-        auto put = [&sql](const std::string& what, const std::string& with) {
-            for (size_t at = sql.find(what); at != std::string::npos; at = sql.find(what, at + with.size())) {
-                sql.replace(at, what.size(), with);
-            }
-        };
-        put("{T_SUFFIX}", sorted ? ", one" : "");
-        put("{T}", sorted ? "g, one" : "g");
-        return sql;
-    };
-    for (const Case& c : kCases) {
+    for (const QueryCase& c : kCases) {
         SCOPED_TRACE(c.what);
-        Rows sorted_rows, hashed_rows, small_rows;
-        VdbStatement* st = statement();
-        int sorted_rc = run_and_fetch(st, form(c.sql, true), &sorted_rows);
-        free_statement(st);
-        st = statement();
-        int hashed_rc = run_and_fetch(st, form(c.sql, false), &hashed_rows);
-        free_statement(st);
-        setenv("VDB_SORT_MEMORY", "4096", 1);
-        st = statement();
-        int small_rc = run_and_fetch(st, form(c.sql, false), &small_rows);
-        free_statement(st);
-        unsetenv("VDB_SORT_MEMORY");
-        EXPECT_EQ(hashed_rc, sorted_rc);
-        EXPECT_EQ(hashed_rows, sorted_rows);
-        EXPECT_EQ(small_rc, sorted_rc);
-        EXPECT_EQ(small_rows, sorted_rows);
+        expect_same_as_sorted(filled(c.sql, {{"{T_SUFFIX}", ", one"}, {"{T}", "g, one"}}),
+                              filled(c.sql, {{"{T_SUFFIX}", ""}, {"{T}", "g"}}));
     }
     // A few answers pinned, so that both paths being wrong alike shows.
     VdbStatement* st = statement();
@@ -442,6 +463,86 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
     EXPECT_EQ(got, Rows{"1|5"});
     free_statement(st);
+}
+
+// DISTINCT, made by hashing where the select columns are numbers or texts,
+// against the same query with a NULL constant added to its select list (a
+// column that makes it sort): the same rows in the same order, or the same
+// failure; and with the sort memory too small for the rows (the rows kept so
+// far handed to the sort) the same again.
+TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
+    const char* kSetup[] = {
+        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "INSERT INTO one VALUES (2)",
+        "CREATE TABLE z (dt DATETIME)", "INSERT INTO z VALUES (NULL)",
+        "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
+        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
+        "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
+        "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+        "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
+        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+        "CREATE TABLE sr (s INT, r FLOAT)", "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (-2, -0.0)",
+        "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (NULL, 0.0)", "INSERT INTO sr VALUES (-2, NULL)",
+        "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
+        "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
+        "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
+        "CREATE TABLE many (k INT, v INT)",
+        "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
+        "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
+        "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
+        "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
+        "INSERT INTO texts VALUES ('x ', 11)", "INSERT INTO texts VALUES ('', 12)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    // many: 12,000 rows, 2,000 values of k in runs of four, 13 of v.
+    std::vector<std::vector<int32_t>> many;
+    for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
+    insert("many", many);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    // In the sorted form {X} is ", z.dt" and {J} is ", z".
+    const QueryCase kCases[] = {
+        {"nulls and duplicates", "SELECT DISTINCT a{X} FROM g{J}"},
+        {"two columns", "SELECT DISTINCT a, b{X} FROM g{J}"},
+        {"two columns named in the other order", "SELECT DISTINCT b, a{X} FROM g{J}"},
+        {"-0.0 and 0.0 apart", "SELECT DISTINCT d{X} FROM g{J}"},
+        {"single-precision reals, -0.0 and 0.0", "SELECT DISTINCT s, r{X} FROM sr{J}"},
+        {"a text and a number", "SELECT DISTINCT c, a{X} FROM g{J}"},
+        {"texts that are prefixes of each other, empty, with a blank after, past the ASCII letters",
+         "SELECT DISTINCT t{X} FROM texts{J}"},
+        {"expressions", "SELECT DISTINCT a * 2, b - b{X} FROM g{J}"},
+        {"WHERE", "SELECT DISTINCT a, c{X} FROM g{J} WHERE b > 1"},
+        {"no row meets WHERE", "SELECT DISTINCT a{X} FROM g{J} WHERE b > 1000"},
+        {"an empty table", "SELECT DISTINCT a, b{X} FROM e{J}"},
+        {"a WHERE that fails at the second row", "SELECT DISTINCT a{X} FROM w{J} WHERE d > c"},
+        {"a join", "SELECT DISTINCT g.a, one.x{X} FROM g, one{J}"},
+        {"with ORDER BY", "SELECT DISTINCT a, b{X} FROM g{J} ORDER BY 2 DESC"},
+        {"of groups", "SELECT DISTINCT COUNT(*){X} FROM g{J} GROUP BY a{X}"},
+        {"with a DISTINCT IN subquery", "SELECT DISTINCT a{X} FROM g{J} WHERE b IN (SELECT DISTINCT b FROM g WHERE b > 3)"},
+        {"2,000 values among 12,000 rows", "SELECT DISTINCT k{X} FROM many{J}"},
+        {"pairs, most met once", "SELECT DISTINCT k, v{X} FROM many{J}"},
+        {"13 values among 12,000 rows", "SELECT DISTINCT v{X} FROM many{J}"},
+    };
+    // The sorted form's rows end in z's null date-time.
+    auto without_stamp = [](Rows rows) {
+        for (std::string& row : rows) {
+            EXPECT_EQ(row.substr(row.size() - 5), "|NULL");
+            row.resize(row.size() - 5);
+        }
+        return rows;
+    };
+    for (const QueryCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        expect_same_as_sorted(filled(c.sql, {{"{X}", ", z.dt"}, {"{J}", ", z"}}),
+                              filled(c.sql, {{"{X}", ""}, {"{J}", ""}}), without_stamp);
+    }
+    // A few answers pinned, so that both paths being wrong alike shows.
+    const ResultCase kPinned[] = {
+        {"nulls first, each value once", "SELECT DISTINCT a FROM g", 0, {"NULL", "-7", "1", "3"}},
+        {"texts in byte order, a blank after a text apart", "SELECT DISTINCT t FROM texts WHERE n > 1", 0,
+         {"NULL", "", "X", "x", "x ", "xy", "xyzzy", "~a", "\xc3\xa9"}},
+        {"a failure at the second row", "SELECT DISTINCT a FROM w WHERE d > c", VDB_E_BAD_DATETIME, {}},
+    };
+    expect_results(kPinned);
 }
 
 struct TypeCase {
