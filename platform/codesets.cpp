@@ -1,6 +1,8 @@
 // The code-set tables and their reverse lookups; see codesets.h.
 #include "platform/codesets.h"
 
+#include "platform/codepage.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -80,16 +82,10 @@ int codeset_byte_to_utf8(const CodeSetTable* table, unsigned char byte, unsigned
         out[0] = byte;
         return 1;
     }
-    const unsigned c = table->high[byte - 128];
-    if (c < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-    out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 3;
+    std::string bytes;
+    utf8_append(bytes, table->high[byte - 128]);
+    std::copy(bytes.begin(), bytes.end(), out);
+    return static_cast<int>(bytes.size());
 }
 
 int codeset_char_to_byte(const CodeSetTable* table, uint32_t character) {
