@@ -6,3 +6,5 @@
 #include "winsys/user.h"
 #include "winsys/gdi.h"
 #include "winsys/kernel.h"
+#include "winsys/clipboard.h"
+#include "winsys/controls.h"
