@@ -99,8 +99,6 @@ inline constexpr UINT EM_SETSEL = 0x00B1;
 inline constexpr UINT EM_GETRECT = 0x00B2;
 inline constexpr UINT EM_LINESCROLL = 0x00B6;
 inline constexpr UINT EM_SCROLLCARET = 0x00B7;
-inline constexpr UINT EM_GETMODIFY = 0x00B8;
-inline constexpr UINT EM_SETMODIFY = 0x00B9;
 inline constexpr UINT EM_GETLINECOUNT = 0x00BA;
 inline constexpr UINT EM_LINEINDEX = 0x00BB;
 inline constexpr UINT EM_LINEFROMCHAR = 0x00C9;
@@ -109,7 +107,6 @@ inline constexpr UINT EM_REPLACESEL = 0x00C2;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
-inline constexpr UINT EM_SETREADONLY = 0x00CF;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 
 inline constexpr WORD EN_SETFOCUS = 0x0100;
