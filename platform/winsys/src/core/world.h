@@ -413,6 +413,21 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
 void draw_nonclient(HWND hwnd, int active_state = -1);
 // The non-client area needs drawing at the next paint.
 void frame_changed(HWND hwnd);
+// Where the parts of a window scroll bar lie along [start, end) of its long
+// side: the arrows at both ends, the track between them, and the thumb (none,
+// thumb 0, when the bar is disabled or cannot scroll). span is the number of
+// positions the thumb moves over.
+struct ScrollParts {
+    int arrow = 0;
+    int track = 0;
+    int thumb = 0;
+    int thumb_at = 0;
+    long long span = 0;
+};
+ScrollParts scroll_parts(const ScrollBar& bar, int start, int end);
+// Window scroll bars by mouse (src/controls/scrollbar.cpp): a press on the bar
+// (SB_HORZ or SB_VERT) at a screen point, followed until the button is released.
+void track_scroll_bar(HWND hwnd, int bar, POINT screen_point);
 
 // The bytes from a pointer to the end of the global memory block holding it;
 // false when no block holds it.
