@@ -544,6 +544,12 @@ TEST_F(EditFields, MultiLineWordWrapWithAFixedPitchFont) {
     EXPECT_TRUE(winsys::drew_text(e, "ccc ddd"));
     EXPECT_FALSE(winsys::drew_text(e, "aaa bbb "));
 
+    // A word wider than the line is broken between characters.
+    SetWindowTextA(e, "abcdefghijklmn xy");
+    EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(e, EM_LINEINDEX, 1, 0), 10);
+    EXPECT_EQ(SendMessageA(e, EM_LINELENGTH, 12, 0), 7);
+
     // Line breaks in the text start lines of their own.
     SetWindowTextA(e, "ab\r\ncd");
     EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 2);

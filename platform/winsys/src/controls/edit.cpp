@@ -89,34 +89,33 @@ void measure(HWND hwnd, EditState* s) {
 }
 
 // Lays one paragraph [from, to) out in lines no wider than width, breaking
-// after the blanks that follow a word; a word wider than a line is broken
-// between characters.
+// after the blanks that follow a word (blanks at a line's end may stand out
+// beyond it); a word wider than a line is broken between characters. Widths
+// are summed as the walk goes, so a paragraph costs one pass per line.
 void wrap_paragraph(const EditState* s, const std::string& text, size_t from, size_t to, int width,
                     std::vector<Line>* out) {
+    auto advance = [&](size_t i) { return s->widths[static_cast<unsigned char>(text[i])]; };
     size_t pos = from;
-    while (true) {
-        if (width_of(s, text, pos, to) <= width) {
-            out->push_back({pos, to - pos});
-            return;
-        }
-        size_t best = 0;
+    while (pos < to) {
+        size_t best = pos;  // the end of the last word that fits, with its blanks
         size_t i = pos;
+        int x = 0;
         while (i < to) {
             size_t word_end = i;
-            while (word_end < to && text[word_end] != ' ') ++word_end;
-            size_t next = word_end;
-            while (next < to && text[next] == ' ') ++next;
-            if (width_of(s, text, pos, word_end) > width) break;
-            best = next;
-            i = next;
+            int word_x = x;
+            while (word_end < to && text[word_end] != ' ') word_x += advance(word_end++);
+            if (word_x > width) break;
+            x = word_x;
+            while (word_end < to && text[word_end] == ' ') x += advance(word_end++);
+            best = i = word_end;
         }
-        if (best == 0) {
+        if (best == pos) {
+            int char_x = advance(pos);
             best = pos + 1;
-            while (best < to && width_of(s, text, pos, best + 1) <= width) ++best;
+            while (best < to && char_x + advance(best) <= width) char_x += advance(best++);
         }
         out->push_back({pos, best - pos});
         pos = best;
-        if (pos >= to) return;
     }
 }
 
@@ -145,11 +144,11 @@ void layout(HWND hwnd, EditState* s) {
     s->first_line = std::clamp(s->first_line, 0, static_cast<int>(s->lines.size()) - 1);
 }
 
+// The line holding a character: the last line starting at or before it.
 int line_of(const EditState* s, size_t index) {
-    int line = 0;
-    for (size_t i = 0; i < s->lines.size(); ++i)
-        if (s->lines[i].start <= index) line = static_cast<int>(i);
-    return line;
+    auto after = std::upper_bound(s->lines.begin(), s->lines.end(), index,
+                                  [](size_t i, const Line& l) { return i < l.start; });
+    return std::max(0, static_cast<int>(after - s->lines.begin()) - 1);
 }
 
 int visible_lines(HWND hwnd, const EditState* s) {
