@@ -74,13 +74,11 @@ void draw_radio(HDC dc, const RECT& box, const ButtonState& s) {
     DeleteObject(pen);
 }
 
-UINT draw_flags(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_DISABLED) ? DSS_DISABLED : 0; }
-
 void draw_text(HDC dc, HWND hwnd, RECT r, UINT format) {
     const std::string text = text_of(hwnd);
     if (text.empty()) return;
     SetBkMode(dc, TRANSPARENT);
-    if (draw_flags(hwnd) & DSS_DISABLED) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }
 
