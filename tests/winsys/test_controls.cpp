@@ -582,6 +582,32 @@ TEST_F(EditFields, DrawsInTheParentsColoursAndTellsOfTheFocus) {
     EXPECT_EQ(winsys::caret().owner, nullptr);
 }
 
+TEST_F(EditFields, DialogCodesLeaveTheDialogsKeysToIt) {
+    const struct {
+        DWORD style;
+        int key;  // 0: asked without a message
+        bool wants_all;
+    } cases[] = {
+        {0, 0, false},
+        {ES_MULTILINE, 0, true},
+        {ES_MULTILINE, 'A', true},
+        {ES_MULTILINE, VK_RETURN, false},
+        {ES_MULTILINE | ES_WANTRETURN, VK_RETURN, true},
+        {ES_MULTILINE, VK_ESCAPE, false},
+        {ES_MULTILINE, VK_TAB, false},
+    };
+    int id = 110;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + " key " + std::to_string(c.key));
+        HWND e = make("Edit", "", c.style, ++id);
+        MSG m{e, WM_KEYDOWN, static_cast<WPARAM>(c.key), 0, 0, {0, 0}};
+        const LRESULT code = SendMessageA(e, WM_GETDLGCODE, static_cast<WPARAM>(c.key), c.key != 0 ? reinterpret_cast<LPARAM>(&m) : 0);
+        EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, c.wants_all);
+        EXPECT_EQ(code & (DLGC_WANTCHARS | DLGC_HASSETSEL), DLGC_WANTCHARS | DLGC_HASSETSEL);
+        DestroyWindow(e);
+    }
+}
+
 TEST_F(EditFields, MouseSelectsAndPlacesTheCaret) {
     HWND e = edit();
     SetWindowTextA(e, "abcdef");

@@ -506,8 +506,17 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
             return 1;  // the painting fills the whole control
         case WM_SETCURSOR:
             return control_set_cursor(hwnd, wparam, lparam, IDC_IBEAM);
-        case WM_GETDLGCODE:
-            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multi ? DLGC_WANTALLKEYS : 0);
+        case WM_GETDLGCODE: {
+            // A multi-line field keeps its keys, but leaves Escape, Tab and
+            // (without ES_WANTRETURN) Enter to the dialog asking about them.
+            LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multi ? DLGC_WANTALLKEYS : 0);
+            if (const auto* m = reinterpret_cast<const MSG*>(lparam); m != nullptr && m->message == WM_KEYDOWN) {
+                const bool enter_to_dialog = m->wParam == static_cast<WPARAM>(VK_RETURN) && !(style_of(hwnd) & ES_WANTRETURN);
+                if (enter_to_dialog || m->wParam == static_cast<WPARAM>(VK_ESCAPE) || m->wParam == static_cast<WPARAM>(VK_TAB))
+                    code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+            }
+            return code;
+        }
         case WM_SETFOCUS:
             s->focus = true;
             CreateCaret(hwnd, nullptr, 1, s->line_height);
