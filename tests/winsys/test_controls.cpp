@@ -508,6 +508,40 @@ TEST_F(EditFields, ReadOnlyLimitAndMemoryLimitAsATable) {
     CloseClipboard();
 }
 
+TEST_F(EditFields, AnOutputLogTrimsItsOldestTextOnErrSpace) {
+    // A read-only log that appends at its end and, when the control runs out
+    // of space, drops its oldest fifth and tries again.
+    winsys::WorldOptions options;
+    options.edit_memory_limit = 200;
+    start(options);
+    HWND log = make("Edit", "", ES_READONLY | ES_MULTILINE | WS_VSCROLL | WS_HSCROLL, 120, {10, 10, 210, 80});
+    auto full = [this] { return count(120, EN_ERRSPACE) > 0; };
+    for (int i = 0; i < 40; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\r\n";
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            g_notices.clear();
+            const auto end = static_cast<WPARAM>(GetWindowTextLengthA(log));
+            SendMessageA(log, EM_SETSEL, end, static_cast<LPARAM>(end));
+            SendMessageA(log, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            if (!full()) break;
+            const int drop = std::max(GetWindowTextLengthA(log) / 5, static_cast<int>(line.size()) + 1);
+            SendMessageA(log, EM_SETSEL, 0, drop);
+            SendMessageA(log, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+        }
+        ASSERT_FALSE(full()) << "line " << i;
+        SendMessageA(log, EM_SCROLLCARET, 0, 0);
+    }
+    const std::string text = text_of(log);
+    EXPECT_LE(text.size(), 200u);
+    EXPECT_EQ(text.substr(text.size() - 9), "line 39\r\n");
+    EXPECT_GT(SendMessageA(log, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the caret at the end was scrolled into view";
+    const int lines = static_cast<int>(SendMessageA(log, EM_GETLINECOUNT, 0, 0));
+    EXPECT_EQ(GetScrollPos(log, SB_VERT), SendMessageA(log, EM_GETFIRSTVISIBLELINE, 0, 0));
+    winsys::mark();
+    winsys::run_until_idle();
+    EXPECT_TRUE(winsys::drew_text(log, "line 39")) << lines << " lines";
+}
+
 TEST_F(EditFields, MultiLineWordWrapWithAFixedPitchFont) {
     HFONT mono = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH, "Courier New");
     HWND e = make("Edit", "", ES_MULTILINE | WS_BORDER, 90, {10, 10, 210, 100});
