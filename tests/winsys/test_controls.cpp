@@ -148,10 +148,37 @@ TEST_F(Controls, SystemClassesCanBeSubclassed) {
     g_subclass_seen.clear();
     g_old_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclass_proc)));
     ASSERT_NE(g_old_proc, nullptr);
+    WNDCLASSA info{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, "EDIT", &info));
+    EXPECT_EQ(info.lpfnWndProc, g_old_proc) << "the class procedure, for superclasses";
     SetFocus(edit);
     ASSERT_TRUE(winsys::run_script(winsys::Script().type("axb")));
     EXPECT_EQ(text_of(edit), "ab");
     EXPECT_NE(std::find(g_subclass_seen.begin(), g_subclass_seen.end(), WM_CHAR), g_subclass_seen.end());
+}
+
+// A superclass of "Edit" that answers WM_CREATE itself.
+WNDPROC g_edit_class_proc = nullptr;
+LRESULT CALLBACK superclass_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CREATE) return 0;
+    return CallWindowProcA(g_edit_class_proc, hwnd, message, wparam, lparam);
+}
+
+TEST_F(Controls, SuperclassOfEditWorksWithoutPassingOnCreation) {
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, "Edit", &wc));
+    g_edit_class_proc = wc.lpfnWndProc;
+    wc.lpfnWndProc = superclass_proc;
+    wc.lpszClassName = "MyEdit";
+    wc.hInstance = nullptr;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND e = make("MyEdit", "ab", WS_BORDER, 6);
+    EXPECT_EQ(SendMessageA(e, EM_LINEINDEX, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 1);
+    SetFocus(e);
+    SendMessageA(e, EM_SETSEL, 2, 2);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().type("c")));
+    EXPECT_EQ(text_of(e), "abc");
 }
 
 // ---- Buttons ---------------------------------------------------------------------------

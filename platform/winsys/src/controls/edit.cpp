@@ -482,7 +482,9 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     if (message == WM_NCCREATE) {
         s = make_control_state<EditState>(hwnd);
         measure(hwnd, s);
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        const LRESULT made = DefWindowProcA(hwnd, message, wparam, lparam);
+        layout(hwnd, s);  // there is always a line, even before WM_CREATE
+        return made;
     }
     if (s == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     const bool multi = is_multi(hwnd);
