@@ -461,9 +461,9 @@ bool key_for_char(unsigned char ch, int* vk, bool* shift);
 void switch_app(winsys::App app);
 
 void record_call(const std::string& what, const std::string& arguments);
+std::string format_text(const char* text);
 
 // Standard controls (src/controls): registers their system classes.
 void register_control_classes();
-std::string format_text(const char* text);
 
 }  // namespace ws
