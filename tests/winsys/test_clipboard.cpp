@@ -46,6 +46,8 @@ TEST_F(ClipboardTest, TextSetWhileOpenReadsBackAndListsExactlyWhatWasSet) {
     for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) formats.push_back(f);
     EXPECT_EQ(formats, (std::vector<UINT>{CF_TEXT, CF_DIB}));
     ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(winsys::clipboard_formats(), formats);
+    EXPECT_EQ(winsys::clipboard_text(), "copied");
     EXPECT_FALSE(CloseClipboard());
 }
 

@@ -467,10 +467,7 @@ TEST_F(EditFields, CopyCutAndPasteGoThroughTheClipboard) {
     SetFocus(from);
     SendMessageA(from, EM_SETSEL, 4, 7);
     ASSERT_TRUE(winsys::run_script(winsys::Script().key('C', winsys::kCtrl)));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_STREQ(static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))), "two");
-    GlobalUnlock(GetClipboardData(CF_TEXT));
-    CloseClipboard();
+    EXPECT_EQ(winsys::clipboard_text(), "two");
     EXPECT_EQ(text_of(from), "one two") << "copying keeps the text";
 
     SetFocus(to);
@@ -529,10 +526,7 @@ TEST_F(EditFields, ReadOnlyLimitAndMemoryLimitAsATable) {
     // Read-only still copies.
     SendMessageA(e, EM_SETSEL, 0, 2);
     ASSERT_TRUE(winsys::run_script(winsys::Script().key('C', winsys::kCtrl)));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_STREQ(static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT))), "12");
-    GlobalUnlock(GetClipboardData(CF_TEXT));
-    CloseClipboard();
+    EXPECT_EQ(winsys::clipboard_text(), "12");
 }
 
 TEST_F(EditFields, AnOutputLogTrimsItsOldestTextOnErrSpace) {

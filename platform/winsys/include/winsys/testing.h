@@ -271,4 +271,9 @@ int gdi_object_count(DWORD type = 0);
 // The current cursor's name: "arrow", "ibeam", "wait", ..., or "" for none.
 std::string cursor_name();
 
+// The clipboard's contents, read without opening it: its formats in the order
+// they were set, and its CF_TEXT ("" when it holds none).
+std::vector<UINT> clipboard_formats();
+std::string clipboard_text();
+
 }  // namespace winsys

@@ -5,6 +5,7 @@
 // metafile. Formats registered by name are atoms from 0xC000, shared with
 // registered window messages, so one name (in any case) gives one value.
 #include <algorithm>
+#include <cstring>
 
 #include "core/world.h"
 
@@ -35,6 +36,16 @@ std::vector<ClipboardEntry>::iterator entry_of(UINT format) {
 }
 
 }  // namespace
+
+std::string block_text(HANDLE block) {
+    std::string text;
+    if (const char* p = static_cast<const char*>(GlobalLock(block))) {
+        size_t available = 0;
+        if (global_bounds(p, &available)) text.assign(p, strnlen(p, available));
+        GlobalUnlock(block);
+    }
+    return text;
+}
 
 }  // namespace ws
 
@@ -116,3 +127,18 @@ int GetClipboardFormatNameA(UINT format, LPSTR buffer, int size) {
 }
 
 }  // extern "C"
+
+namespace winsys {
+
+std::vector<UINT> clipboard_formats() {
+    std::vector<UINT> out;
+    for (const ws::ClipboardEntry& e : ws::world().clipboard.entries) out.push_back(e.format);
+    return out;
+}
+
+std::string clipboard_text() {
+    auto it = ws::entry_of(CF_TEXT);
+    return it != ws::world().clipboard.entries.end() ? ws::block_text(it->data) : "";
+}
+
+}  // namespace winsys

@@ -307,13 +307,7 @@ void copy(HWND hwnd, const EditState* s) {
 
 void paste(HWND hwnd, EditState* s) {
     if (read_only(hwnd) || !OpenClipboard(hwnd)) return;
-    std::string text;
-    HANDLE block = GetClipboardData(CF_TEXT);
-    if (const char* p = static_cast<const char*>(GlobalLock(block))) {
-        size_t available = 0;
-        if (global_bounds(p, &available)) text.assign(p, strnlen(p, available));
-        GlobalUnlock(block);
-    }
+    std::string text = block_text(GetClipboardData(CF_TEXT));
     CloseClipboard();
     // A single-line field takes the first line only.
     if (!is_multi(hwnd)) text = text.substr(0, text.find_first_of("\r\n"));

@@ -268,6 +268,10 @@ struct Clipboard {
     std::vector<ClipboardEntry> entries;  // in the order they were set
 };
 
+// The text a global memory block holds, up to its first NUL or its end; ""
+// for no block.
+std::string block_text(HANDLE block);
+
 // ---- The world ----------------------------------------------------------------------
 
 struct World {
