@@ -253,7 +253,8 @@ bool replace_selection(HWND hwnd, EditState* s, std::string text, bool from_user
         const size_t room = s->limit > kept ? s->limit - kept : 0;
         text.resize(std::min(room, text.size()));
         notify_parent(hwnd, EN_MAXTEXT);
-        if (!IsWindow(hwnd)) return false;
+        // The parent may have changed the text meanwhile: the change is dropped.
+        if (!IsWindow(hwnd) || current.size() != kept + (hi - lo) || sel_low(s) != lo || sel_high(s) != hi) return false;
         if (text.empty() && lo == hi) return false;
     }
     if (kept + text.size() > world().options.edit_memory_limit) {
