@@ -74,6 +74,7 @@ struct GridState {
     std::unique_ptr<GridMatrix> matrix;
 
     int xoff = 0, yoff = 0, xmax = 0, ymax = 0, xdiv = 1, ydiv = 1;
+    bool in_ranges = false;  // the scroll ranges are being set (bars come and go)
 
     GridAttrEntry* default_cell = nullptr;
     GridAttrEntry* default_label = nullptr;

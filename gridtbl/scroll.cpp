@@ -137,8 +137,9 @@ void line_right(GridState* g) {
 
 }  // namespace
 
-void grid_update_scroll_ranges(GridState* g, bool redraw) {
-    if (g->row_count == 0 || g->column_count == 0) return;
+namespace {
+
+void set_scroll_ranges(GridState* g, bool redraw) {
     const RECT t = grid_cell_rect(g, g->row_count, g->column_count);
     const RECT client = grid_client(g);
     const int w = client.right - client.left;
@@ -161,8 +162,6 @@ void grid_update_scroll_ranges(GridState* g, bool redraw) {
         g->ymax = std::max(0, static_cast<int>(t.bottom) - h - 1);
     const bool keep_h = (g->flags & GRIDF_HSCROLL_ALWAYS) != 0;
     const bool keep_v = (g->flags & GRIDF_VSCROLL_ALWAYS) != 0;
-    if (!keep_h) SetScrollRange(g->hwnd, SB_HORZ, 0, 0, FALSE);
-    if (!keep_v) SetScrollRange(g->hwnd, SB_VERT, 0, 0, FALSE);
     g->xoff = std::min(g->xoff, g->xmax);
     g->yoff = std::min(g->yoff, g->ymax);
     g->xdiv = g->xmax / 32767 + 1;
@@ -174,6 +173,23 @@ void grid_update_scroll_ranges(GridState* g, bool redraw) {
         EnableScrollBar(g->hwnd, SB_HORZ, g->xmax == 0 ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
     if (keep_v && (g->flags & GRIDF_VBAR_BY_HOST) == 0)
         EnableScrollBar(g->hwnd, SB_VERT, g->ymax == 0 ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
+}
+
+}  // namespace
+
+// A bar that comes or goes changes the client area, and with it the ranges:
+// they are set again until the client area stays (the nested WM_SIZE is left
+// to this loop).
+void grid_update_scroll_ranges(GridState* g, bool redraw) {
+    if (g->row_count == 0 || g->column_count == 0 || g->in_ranges) return;
+    g->in_ranges = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        const RECT before = grid_client(g);
+        set_scroll_ranges(g, redraw);
+        const RECT after = grid_client(g);
+        if (EqualRect(&before, &after)) break;
+    }
+    g->in_ranges = false;
 }
 
 void grid_update_scroll_pos(GridState* g, bool redraw) {
