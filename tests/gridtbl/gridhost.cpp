@@ -82,6 +82,7 @@ void GridHost::clear_logs() {
 
 LRESULT GridHost::callback(void* datum, UINT code, WPARAM wparam, LPARAM lparam) {
     auto* host = static_cast<GridHost*>(datum);
+    if (host->observer) host->observer(code, wparam, lparam);
     GridHostCall call{code, wparam, lparam, RECT{}, -1, -1};
     LRESULT answer = 0;
     auto fixed = host->answers.find(code);

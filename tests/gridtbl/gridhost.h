@@ -7,6 +7,7 @@
 // and to swallow the ones the test names.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -55,6 +56,8 @@ public:
     std::map<UINT, LRESULT> answers;                    // callback codes, and swallowed notifications
     std::set<UINT> swallow;                             // notifications kept from the grid
     bool call_painter = true;                           // 1326 calls the default painter
+    // Called with every callback before it is answered.
+    std::function<void(UINT code, WPARAM wparam, LPARAM lparam)> observer;
 
     std::vector<GridHostCall> calls;
     std::vector<GridHostNote> notes;
