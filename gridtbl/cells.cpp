@@ -14,7 +14,6 @@ namespace gridtbl {
 namespace {
 
 constexpr BYTE kProofQuality = 2;
-constexpr COLORREF kFreshBackground = 0xE0E0E0;
 
 bool same_face(const char* a, const char* b) {
     // A null face is made as "System", so it compares as that name.
