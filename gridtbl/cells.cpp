@@ -36,21 +36,6 @@ bool same_attr(const GridCellAttr& a, const GridCellAttr& b) {
     return true;
 }
 
-HFONT make_font(const GridAttrPool* pool, const GridCellAttr& a) {
-    if (a.font != nullptr) return a.font;
-    LOGFONT lf{};
-    lf.lfHeight = pool->dpi_y * a.size / -720;
-    lf.lfWeight = a.bold != 0 ? FW_BOLD : 400;
-    lf.lfItalic = a.italic != 0 ? 1 : 0;
-    lf.lfUnderline = a.underline != 0 ? 1 : 0;
-    lf.lfStrikeOut = a.strike_out != 0 ? 1 : 0;
-    lf.lfCharSet = ANSI_CHARSET;
-    lf.lfQuality = kProofQuality;
-    lf.lfPitchAndFamily = DEFAULT_PITCH;
-    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", a.face != nullptr ? a.face : "System");
-    return CreateFontIndirect(&lf);
-}
-
 // Releases an entry's objects and its copy of the attribute.
 void entry_release_objects(GridAttrEntry* e) {
     if (!e->live) return;
@@ -78,7 +63,7 @@ void entry_store(const GridAttrPool* pool, GridAttrEntry* e, const GridCellAttr&
     e->attr.face = has_face ? e->face_copy.c_str() : nullptr;
     e->join_copy = join;
     e->attr.join = has_join ? &e->join_copy : nullptr;
-    e->font = make_font(pool, e->attr);
+    e->font = e->attr.font != nullptr ? e->attr.font : grid_make_font(e->attr, pool->dpi_y);
     e->brush = CreateSolidBrush(e->attr.back_colour);
     e->live = true;
 }
@@ -132,6 +117,20 @@ void append_label(char* buffer16, int number, uint32_t style, uint32_t numbers) 
 }
 
 }  // namespace
+
+HFONT grid_make_font(const GridCellAttr& a, int dpi_y) {
+    LOGFONT lf{};
+    lf.lfHeight = dpi_y * a.size / -720;
+    lf.lfWeight = a.bold != 0 ? FW_BOLD : 400;
+    lf.lfItalic = a.italic != 0 ? 1 : 0;
+    lf.lfUnderline = a.underline != 0 ? 1 : 0;
+    lf.lfStrikeOut = a.strike_out != 0 ? 1 : 0;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfQuality = kProofQuality;
+    lf.lfPitchAndFamily = DEFAULT_PITCH;
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", a.face != nullptr ? a.face : "System");
+    return CreateFontIndirect(&lf);
+}
 
 GridAttrPool::~GridAttrPool() {
     for (auto& e : slots)

@@ -115,6 +115,8 @@ GridCellView grid_lookup_cell(GridState* g, int row, int column, char* buffer16)
 void grid_make_store(GridState* g);      // pool and matrix (GRIDTBLClear's core)
 void grid_destroy_store(GridState* g);   // pool, matrix and defaults
 GridAttrEntry* grid_intern(GridAttrPool* pool, const GridCellAttr& attr);
+// A new font for the attribute at dpi_y dots (or units) per inch; the caller deletes it.
+HFONT grid_make_font(const GridCellAttr& attr, int dpi_y);
 void grid_attr_ref(GridAttrEntry* e);
 void grid_attr_release(GridAttrEntry* e);
 void grid_matrix_insert_rows(GridMatrix* m, int at, int count);
@@ -149,6 +151,29 @@ LRESULT grid_on_wheel(GridState* g, WPARAM wparam);
 // ---- Painting (paint.cpp) ----
 // The default painter handed to the host with each paint request.
 int grid_default_painter(void* unused, HDC dc, const RECT* rect, HWND hwnd);
+
+// How a device context without a window (a printer) maps screen pixels to
+// its units: a point maps to point x units / dpi + origin on each axis.
+struct GridScale {
+    int dpi_x = 96, dpi_y = 96;      // of the screen
+    int units_x = 96, units_y = 96;  // of the device, by its mapping mode
+};
+GridScale grid_device_scale(HDC dc);
+
+// A paint pass on a device context without a window: the rectangle to paint
+// in device units relative to the origin, the context flags (0x01 cells filled
+// white, 0x02 text in black, 0x04 raised labels drawn flat, 0x08 labels drawn
+// as data cells, 0x10 no grid lines, 0x80 no outside area) and the scroll
+// offsets in device units. The pens, and a font per attribute entry, are made
+// for the device and deleted at the end.
+struct GridDevicePaint {
+    HDC dc = nullptr;
+    uint32_t flags = 0;
+    RECT rect{};
+    POINT origin{0, 0};
+    int xoff = 0, yoff = 0;
+};
+void grid_paint_device(GridState* g, const GridDevicePaint& pass);
 
 // ---- Text (text.cpp) ----
 int grid_word_break(HDC dc, const char* start, const char* end, int* width, const char** next);

@@ -1,7 +1,8 @@
 // Painting of a grid window.
 //
 // A paint pass sets up a paint context (pens, the units of the drawing
-// context, the scaling a printer needs), paints four panes (the corner of
+// context, and, for a context without a window such as a printer's, the
+// scaling of screen pixels to device units), paints four panes (the corner of
 // fixed rows and columns, the band of fixed rows, the band of fixed columns,
 // the scrolled body), each clipped to its area and visiting only the cells
 // under it, then the area outside the cells. A cell is filled and drawn from
@@ -29,17 +30,44 @@ UINT g_rtl_options = 0;
 
 struct PaintContext {
     GridState* g = nullptr;
-    HWND hwnd = nullptr;  // none when printing
+    HWND hwnd = nullptr;  // none when printing: the context scales
+    bool scaled = false;
     HDC dc = nullptr;
     HDC measure = nullptr;
     uint32_t flags = 0;
-    int dpi_x = 96, dpi_y = 96, units_x = 96, units_y = 96;
+    GridScale scale;
     int line = 1;
-    RECT paint{};
+    RECT paint{};          // the rectangle to paint, moved by the origin
     POINT origin{0, 0};
-    int ox = 0, oy = 0;  // the pane's offsets
+    int xoff = 0, yoff = 0;  // the scroll offsets to apply
+    int ox = 0, oy = 0;      // the pane's offsets
     HPEN black = nullptr, grey = nullptr, hpen = nullptr, vpen = nullptr, focus = nullptr;
+    const GridAttrEntry* font_entry = nullptr;  // whose device font is cached
+    HFONT font = nullptr;
 };
+
+// Screen pixels to device units and back; nothing changes on screen.
+LONG map_x(const PaintContext* c, LONG x) {
+    return c->scaled ? static_cast<LONG>(int64_t{x} * c->scale.units_x / c->scale.dpi_x) + c->origin.x : x;
+}
+LONG map_y(const PaintContext* c, LONG y) {
+    return c->scaled ? static_cast<LONG>(int64_t{y} * c->scale.units_y / c->scale.dpi_y) + c->origin.y : y;
+}
+LONG size_x(const PaintContext* c, LONG v) {
+    return c->scaled ? static_cast<LONG>(int64_t{v} * c->scale.units_x / c->scale.dpi_x) : v;
+}
+LONG size_y(const PaintContext* c, LONG v) {
+    return c->scaled ? static_cast<LONG>(int64_t{v} * c->scale.units_y / c->scale.dpi_y) : v;
+}
+LONG unmap_x(const PaintContext* c, LONG x) {
+    return c->scaled ? static_cast<LONG>(int64_t{x - c->origin.x} * c->scale.dpi_x / c->scale.units_x) : x;
+}
+LONG unmap_y(const PaintContext* c, LONG y) {
+    return c->scaled ? static_cast<LONG>(int64_t{y - c->origin.y} * c->scale.dpi_y / c->scale.units_y) : y;
+}
+RECT map_rect(const PaintContext* c, const RECT& r) {
+    return RECT{map_x(c, r.left), map_y(c, r.top), map_x(c, r.right), map_y(c, r.bottom)};
+}
 
 struct CellDraw {
     int row = 0, column = 0;
@@ -56,25 +84,42 @@ void* host_word(GridState* g, int column) {
     return g->host_words[static_cast<size_t>(column)];
 }
 
-void context_setup(PaintContext* c, GridState* g, HWND hwnd, HDC dc, const RECT* rect) {
+// A context for a pass over rect (relative to the origin) on dc: on screen
+// with the window, else scaled for the device.
+void context_setup(PaintContext* c, GridState* g, HWND hwnd, HDC dc, uint32_t flags, const RECT& rect,
+                   POINT origin, int xoff, int yoff) {
     c->g = g;
     c->hwnd = hwnd;
+    c->scaled = hwnd == nullptr;
     c->dc = dc;
     c->measure = dc;
-    c->dpi_x = GetDeviceCaps(dc, LOGPIXELSX);
-    c->dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
-    c->units_x = c->dpi_x;
-    c->units_y = c->dpi_y;
-    c->line = 1;
-    c->paint = *rect;
+    c->flags = flags;
+    if (c->scaled) {
+        c->scale = grid_device_scale(dc);
+        c->line = std::max(1, c->scale.units_x * 3 / 254);
+        c->origin = origin;
+    } else {
+        c->scale.dpi_x = c->scale.units_x = GetDeviceCaps(dc, LOGPIXELSX);
+        c->scale.dpi_y = c->scale.units_y = GetDeviceCaps(dc, LOGPIXELSY);
+        c->line = 1;
+    }
+    c->paint = rect;
+    OffsetRect(&c->paint, c->origin.x, c->origin.y);
+    c->xoff = xoff;
+    c->yoff = yoff;
+    LOGPEN hpen = g->hpen;
+    LOGPEN vpen = g->vpen;
+    if (c->scaled) {
+        hpen = vpen = LOGPEN{static_cast<UINT>(PS_SOLID), POINT{c->scale.units_x / 254, 0}, 0};
+    }
     c->black = CreatePen(PS_SOLID, c->line, 0);
     c->grey = CreatePen(PS_SOLID, c->line, kLightGrey);
     if (host_word(g, 1) != nullptr) {
         const bool lines = (g->flags & GRIDF_GRID_LINES) != 0;
         if (lines && (g->flags_ex & GRIDFX_HLINES) != 0)
-            c->hpen = CreatePen(static_cast<int>(g->hpen.lopnStyle), g->hpen.lopnWidth.x, g->hpen.lopnColor);
+            c->hpen = CreatePen(static_cast<int>(hpen.lopnStyle), hpen.lopnWidth.x, hpen.lopnColor);
         if (lines && (g->flags_ex & GRIDFX_VLINES) != 0)
-            c->vpen = CreatePen(static_cast<int>(g->vpen.lopnStyle), g->vpen.lopnWidth.x, g->vpen.lopnColor);
+            c->vpen = CreatePen(static_cast<int>(vpen.lopnStyle), vpen.lopnWidth.x, vpen.lopnColor);
         LOGBRUSH lb{BS_SOLID, 0, 0};
         c->focus = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &lb, 0, nullptr);
     }
@@ -83,6 +128,19 @@ void context_setup(PaintContext* c, GridState* g, HWND hwnd, HDC dc, const RECT*
 void context_release(PaintContext* c) {
     for (HPEN p : {c->black, c->grey, c->hpen, c->vpen, c->focus})
         if (p != nullptr) DeleteObject(p);
+    if (c->font != nullptr) DeleteObject(c->font);
+}
+
+// The font a cell is drawn with: the entry's on screen; on a device, one made
+// for the device's units, kept while the same entry is drawn.
+HFONT context_font(PaintContext* c, const GridAttrEntry* entry) {
+    if (!c->scaled || entry->attr.font != nullptr) return entry->font;
+    if (c->font_entry != entry) {
+        if (c->font != nullptr) DeleteObject(c->font);
+        c->font = grid_make_font(entry->attr, c->scale.units_y);
+        c->font_entry = entry;
+    }
+    return c->font;
 }
 
 void line(HDC dc, int x0, int y0, int x1, int y1) {
@@ -118,7 +176,7 @@ void draw_face(PaintContext* c, CellDraw* d) {
     }
     COLORREF text_colour = attr.text_colour;
     COLORREF back_colour = attr.back_colour;
-    HFONT font = entry->font;
+    HFONT font = context_font(c, entry);
     HBRUSH brush = entry->brush;
     HBRUSH made = nullptr;
     if (look != nullptr) {
@@ -146,7 +204,7 @@ void draw_face(PaintContext* c, CellDraw* d) {
     const int length = static_cast<int>(std::strlen(text));
     if (length > 0) {
         RECT tr = d->rect;
-        InflateRect(&tr, -2, -d->inset);
+        InflateRect(&tr, -size_x(c, 2), -size_y(c, d->inset));
         if ((d->flags & GRIDFX_HLINES) != 0 && (d->flags & GRIDFX_THIN_HLINES) == 0) tr.bottom += 1;
         if (!IsRectEmpty(&tr)) {
             HGDIOBJ old_font = SelectObject(dc, font);
@@ -354,6 +412,7 @@ void paint_range(PaintContext* c, int c0, int r0, int c1, int r1) {
             } else {
                 d.rect = grid_cell_rect(g, row, column);
             }
+            d.rect = map_rect(c, d.rect);
             OffsetRect(&d.rect, rtl(g) ? c->ox : -c->ox, -c->oy);
             paint_cell(c, &d);
         }
@@ -370,31 +429,31 @@ void paint_pane(PaintContext* c, RECT pane, int ox, int oy) {
     IntersectClipRect(c->dc, area.left, area.top, area.right, area.bottom);
     const int dx = rtl(g) ? -ox : ox;
     int ca = 0, ra = 0, cb = 0, rb = 0;
-    grid_hit_test(g, area.left + dx, area.top + oy, &ca, &ra);
-    grid_hit_test(g, area.right - 1 + dx, area.bottom - 1 + oy, &cb, &rb);
+    grid_hit_test(g, unmap_x(c, area.left + dx), unmap_y(c, area.top + oy), &ca, &ra);
+    grid_hit_test(g, unmap_x(c, area.right - 1 + dx), unmap_y(c, area.bottom - 1 + oy), &cb, &rb);
     paint_range(c, std::min(ca, cb), std::min(ra, rb), std::max(ca, cb), std::max(ra, rb));
     RestoreDC(c->dc, saved);
 }
 
 void paint_panes(PaintContext* c) {
     GridState* g = c->g;
-    const RECT f = grid_cell_rect(g, g->fixed_rows, g->fixed_columns);
+    const RECT f = map_rect(c, grid_cell_rect(g, g->fixed_rows, g->fixed_columns));
     const int x1 = f.left, y1 = f.top, xr = f.right;
     const RECT& p = c->paint;
     if (!rtl(g)) {
         paint_pane(c, RECT{p.left, p.top, x1, y1}, 0, 0);
         paint_pane(c, RECT{std::max(x1, static_cast<int>(p.left)), p.top, p.right, std::min(y1, static_cast<int>(p.bottom))},
-                   g->xoff, 0);
+                   c->xoff, 0);
         paint_pane(c, RECT{p.left, std::max(y1, static_cast<int>(p.top)), std::min(x1, static_cast<int>(p.right)), p.bottom},
-                   0, g->yoff);
-        paint_pane(c, RECT{x1, y1, p.right, p.bottom}, g->xoff, g->yoff);
+                   0, c->yoff);
+        paint_pane(c, RECT{x1, y1, p.right, p.bottom}, c->xoff, c->yoff);
     } else {
         paint_pane(c, RECT{xr - 1, p.top, p.right, y1}, 0, 0);
         paint_pane(c, RECT{p.left, p.top, std::min(xr, static_cast<int>(p.right)), std::min(y1, static_cast<int>(p.bottom))},
-                   g->xoff, 0);
+                   c->xoff, 0);
         paint_pane(c, RECT{std::max(xr - 1, static_cast<int>(p.left)), std::max(y1, static_cast<int>(p.top)), p.right, p.bottom},
-                   0, g->yoff);
-        paint_pane(c, RECT{p.left, y1, xr, p.bottom}, g->xoff, g->yoff);
+                   0, c->yoff);
+        paint_pane(c, RECT{p.left, y1, xr, p.bottom}, c->xoff, c->yoff);
     }
 }
 
@@ -403,13 +462,13 @@ void paint_outside(PaintContext* c) {
     GridState* g = c->g;
     HDC dc = c->dc;
     const RECT& p = c->paint;
-    const RECT t = grid_cell_rect(g, g->row_count, g->column_count);
-    const RECT l = grid_cell_rect(g, g->label_rows, g->label_columns);
-    const int bottom = t.bottom - g->yoff;
+    const RECT t = map_rect(c, grid_cell_rect(g, g->row_count, g->column_count));
+    const RECT l = map_rect(c, grid_cell_rect(g, g->label_rows, g->label_columns));
+    const int bottom = t.bottom - c->yoff;
     HBRUSH brush = CreateBrushIndirect(&g->outside);
     HGDIOBJ old_pen = SelectObject(dc, c->black);
     if (!rtl(g)) {
-        const int right = t.right - g->xoff;
+        const int right = t.right - c->xoff;
         if (p.bottom > bottom) {
             RECT strip{p.left, bottom, p.right, p.bottom};
             FillRect(dc, &strip, brush);
@@ -421,7 +480,7 @@ void paint_outside(PaintContext* c) {
             if (host_word(g, 1) != nullptr) line(dc, right - 1, bottom - 1, right - 1, l.top - 2);
         }
     } else {
-        const int left = t.left + g->xoff;
+        const int left = t.left + c->xoff;
         if (p.bottom > bottom) {
             RECT strip{p.left, bottom, p.right, p.bottom};
             FillRect(dc, &strip, brush);
@@ -438,6 +497,34 @@ void paint_outside(PaintContext* c) {
 }
 
 }  // namespace
+
+GridScale grid_device_scale(HDC dc) {
+    GridScale s;
+    HDC screen = GetDC(nullptr);
+    s.dpi_x = GetDeviceCaps(screen, LOGPIXELSX);
+    s.dpi_y = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    int units = 0;
+    switch (GetMapMode(dc)) {
+    case MM_LOMETRIC: units = 254; break;
+    case MM_HIMETRIC: units = 2540; break;
+    case MM_LOENGLISH: units = 100; break;
+    case MM_HIENGLISH: units = 1000; break;
+    case MM_TWIPS: units = 1440; break;
+    default: break;
+    }
+    s.units_x = units != 0 ? units : GetDeviceCaps(dc, LOGPIXELSX);
+    s.units_y = units != 0 ? units : GetDeviceCaps(dc, LOGPIXELSY);
+    return s;
+}
+
+void grid_paint_device(GridState* g, const GridDevicePaint& pass) {
+    PaintContext c;
+    context_setup(&c, g, nullptr, pass.dc, pass.flags, pass.rect, pass.origin, pass.xoff, pass.yoff);
+    paint_panes(&c);
+    paint_outside(&c);
+    context_release(&c);
+}
 
 int grid_default_painter(void* unused, HDC dc, const RECT* rect, HWND hwnd) {
     (void)unused;
@@ -457,7 +544,7 @@ int GRIDTBLPaint(HWND hwnd, HDC dc, const RECT* rect) {
         return 0;
     }
     PaintContext c;
-    context_setup(&c, g, hwnd, dc, rect);
+    context_setup(&c, g, hwnd, dc, 0, *rect, POINT{0, 0}, g->xoff, g->yoff);
     paint_panes(&c);
     paint_outside(&c);
     context_release(&c);
