@@ -120,6 +120,54 @@ TEST_F(GridCells, TextLimitsShareAnEntryUnlessLimited) {
     EXPECT_EQ(GRIDTBLGetTextLimit(grid, 3, 3), 12);
 }
 
+TEST_F(GridCells, ModifyingARectangleInternsOncePerAttributeMet) {
+    HWND grid = host.create();
+    GridCellAttr other{};
+    GRIDTBLGetCellAttr(grid, &other);
+    other.flags |= GRIDA_MULTILINE;
+    GRIDTBLSetAttr(grid, 2, 2, &other);
+    GRIDTBLSetAttr(grid, 5, 5, &other);  // keeps that entry alive
+    const int brushes = winsys::gdi_object_count(OBJ_BRUSH);
+    GridCellAttr blue{};
+    blue.back_colour = RGB(0, 0, 250);
+    GridSelectionRect rect{1, 1, 3, 3};
+    GRIDTBLModifyRectAttr(grid, &rect, &blue, GRIDM_BACK_COLOUR, 0);
+    // Two attributes met (the default and the multi-line one): two new entries.
+    EXPECT_EQ(winsys::gdi_object_count(OBJ_BRUSH), brushes + 2);
+    GridCellAttr a{};
+    GRIDTBLGetAttr(grid, 2, 2, &a);
+    EXPECT_EQ(a.back_colour, RGB(0, 0, 250));
+    EXPECT_NE(a.flags & GRIDA_MULTILINE, 0u);
+    GRIDTBLGetAttr(grid, 3, 3, &a);
+    EXPECT_EQ(a.back_colour, RGB(0, 0, 250));
+    EXPECT_EQ(a.flags & GRIDA_MULTILINE, 0u);
+    GRIDTBLGetAttr(grid, 4, 4, &a);
+    EXPECT_EQ(a.back_colour, 0xE0E0E0u);
+    // Label cells are left out of rectangles.
+    GridSelectionRect labels{0, 0, 2, 2};
+    GRIDTBLModifyRectAttr(grid, &labels, &blue, GRIDM_TEXT_COLOUR, 0);
+    GRIDTBLGetAttr(grid, 0, 1, &a);
+    EXPECT_EQ(a.text_colour, GetSysColor(COLOR_BTNTEXT));
+}
+
+TEST_F(GridCells, JoinsGiveEveryCellItsOwnRectangle) {
+    HWND grid = host.create();
+    GridSelectionRect join{1, 2, 3, 4};
+    EXPECT_EQ(GRIDTBLAddJoin(grid, &join), 0);
+    join = GridSelectionRect{};  // the cells keep copies
+    GridCellAttr a{};
+    GRIDTBLGetAttr(grid, 4, 3, &a);
+    ASSERT_NE(a.flags & GRIDA_JOINED, 0u);
+    ASSERT_NE(a.join, nullptr);
+    EXPECT_EQ(a.join->left, 1);
+    EXPECT_EQ(a.join->bottom, 4);
+    GridSelectionRect again{1, 2, 3, 4};
+    EXPECT_EQ(GRIDTBLRemoveJoin(grid, &again), 0);
+    GRIDTBLGetAttr(grid, 4, 3, &a);
+    EXPECT_EQ(a.flags & GRIDA_JOINED, 0u);
+    EXPECT_EQ(a.join, nullptr);
+}
+
 TEST_F(GridCells, GetTextHonoursTheBufferSize) {
     HWND grid = host.create();
     GRIDTBLSetText(grid, 1, 1, "hello");

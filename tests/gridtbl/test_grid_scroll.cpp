@@ -77,6 +77,25 @@ TEST_F(GridScroll, TheLargestHorizontalOffset) {
     }
 }
 
+TEST_F(GridScroll, HorizontalBarCodes) {
+    host.params.rows = 3;
+    host.params.columns = 20;
+    host.create(400, 200);
+    auto hscroll = [&](int code, int position = 0) {
+        SendMessage(host.grid, WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
+        host.pump();
+        return GRIDTBLGetLeftColumn(host.grid);
+    };
+    EXPECT_EQ(hscroll(SB_LINERIGHT), 2);
+    EXPECT_EQ(hscroll(SB_LINERIGHT), 3);
+    EXPECT_EQ(hscroll(SB_LINELEFT), 2);
+    EXPECT_EQ(hscroll(SB_PAGERIGHT), 6);  // the page is 360 pixels: 4.5 columns, to a column start
+    EXPECT_EQ(hscroll(SB_PAGELEFT), 1);   // offset 40: the start of column 1
+    EXPECT_EQ(hscroll(SB_THUMBPOSITION, 400), 6);
+    EXPECT_EQ(GetScrollPos(host.grid, SB_HORZ), 400);
+    EXPECT_TRUE(GRIDTBLHasHScrollBar(host.grid));
+}
+
 TEST_F(GridScroll, SmallMovesScrollThePixelsAndRepaintTheStrip) {
     host.params.flags = GRIDF_VTHUMB_PIXELS;
     host.params.rows = 50;
