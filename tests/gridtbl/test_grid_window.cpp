@@ -1,8 +1,14 @@
 // The grid window class: loading registers it, creation applies the record,
 // destruction gives back every GDI object.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "gridhost.h"
+#include "support/childrun.h"
+#include "support/tempdir.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -41,6 +47,25 @@ TEST_F(GridWindow, AttachingAgainFailsWithAWarningBox) {
     EXPECT_EQ(box.type, MB_ICONWARNING);
     for (DWORD reason : {0u, 2u, 3u}) EXPECT_EQ(DllMain(GetModuleHandle("gridtbl32.dll"), reason, nullptr), 1);
     EXPECT_EQ(winsys::message_boxes().size(), before + 1);
+}
+
+// A second copy of the library cannot register the class again: loading it
+// ends the process with status 1, as a program whose library fails to
+// initialise never starts. Run in a child process.
+TEST(GridLoading, ALibraryThatCannotAttachEndsTheProcess) {
+    const char* copy = std::getenv("GRIDTBL_COPY");
+    if (copy == nullptr) {
+        Dl_info info{};
+        ASSERT_NE(dladdr(reinterpret_cast<void*>(&GRIDTBLWindowProc), &info), 0);
+        ost_test::TempDir dir;
+        const std::string path = dir.file("libgridcopy.so");
+        std::filesystem::copy_file(info.dli_fname, path);
+        EXPECT_EQ(ost_test::run_tests_in_child("GridLoading.*", {"GRIDTBL_COPY=" + path}), 1);
+        return;
+    }
+    winsys_test_reset();
+    dlopen(copy, RTLD_NOW | RTLD_LOCAL);
+    ADD_FAILURE() << "the copy loaded";
 }
 
 struct CreationCase {
