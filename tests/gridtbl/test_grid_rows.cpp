@@ -196,6 +196,21 @@ TEST_F(GridRows, ColumnCountsAbove255AreRefused) {
     EXPECT_EQ(GRIDTBLGetColumnWidth(grid, 255), 80);
 }
 
+TEST_F(GridRows, ACreationRecordAskingTooManyColumnsMakesNone) {
+    host.params.columns = 300;
+    HWND grid = host.create();
+    EXPECT_EQ(GRIDTBLGetColumns(grid), 0);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid, 1), 0);
+    EXPECT_EQ(GRIDTBLGetRows(grid), 10);
+    GRIDTBLSetText(grid, 1, 0, "label");
+    InvalidateRect(grid, nullptr, FALSE);
+    host.pump();
+    GRIDTBLInsertColumnsAfter(grid, 0, 3);
+    EXPECT_EQ(GRIDTBLGetColumns(grid), 3);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid, 0), 39);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid, 3), 80);
+}
+
 TEST_F(GridRows, HostWordsAtTheTopColumns) {
     const struct {
         int column;
