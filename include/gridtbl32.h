@@ -281,6 +281,9 @@ GRIDTBL_API void GRIDTBLModifyRectAttr(HWND hwnd, const GridSelectionRect* rect,
 GRIDTBL_API void GRIDTBLSetAttr(HWND hwnd, int row, int column, const GridCellAttr* attr);
 GRIDTBL_API void GRIDTBLSetRectAttr(HWND hwnd, const GridSelectionRect* rect, const GridCellAttr* attr);
 GRIDTBL_API void GRIDTBLSetRectText(HWND hwnd, const GridSelectionRect* rect, const char* text);
+/* Over every selected rectangle; 0 when nothing is selected. */
+GRIDTBL_API int GRIDTBLSetSelAttr(HWND hwnd, const GridCellAttr* attr);
+GRIDTBL_API int GRIDTBLModifySelAttr(HWND hwnd, const GridCellAttr* attr, uint32_t field_mask, uint32_t value_mask);
 GRIDTBL_API void GRIDTBLSetText(HWND hwnd, int row, int column, const char* text);
 GRIDTBL_API void GRIDTBLSetTextPrim(HWND hwnd, int row, int column, const char* text);
 GRIDTBL_API void GRIDTBLSetTextPrimRedraw(HWND hwnd, int row, int column, const char* text, int redraw);

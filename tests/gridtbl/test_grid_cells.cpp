@@ -150,6 +150,17 @@ TEST_F(GridCells, ModifyingARectangleInternsOncePerAttributeMet) {
     EXPECT_EQ(a.text_colour, GetSysColor(COLOR_BTNTEXT));
 }
 
+TEST_F(GridCells, SelectionAttributesNeedASelection) {
+    HWND grid = host.create();
+    GridCellAttr a{};
+    a.back_colour = RGB(1, 2, 3);
+    EXPECT_EQ(GRIDTBLSetSelAttr(grid, &a), 0);
+    EXPECT_EQ(GRIDTBLModifySelAttr(grid, &a, GRIDM_BACK_COLOUR, 0), 0);
+    GridCellAttr now{};
+    GRIDTBLGetAttr(grid, 1, 1, &now);
+    EXPECT_EQ(now.back_colour, 0xE0E0E0u);
+}
+
 TEST_F(GridCells, JoinsGiveEveryCellItsOwnRectangle) {
     HWND grid = host.create();
     GridSelectionRect join{1, 2, 3, 4};
