@@ -1,0 +1,225 @@
+// Scrolling of a grid: ranges and bars, the largest offsets, the fast path,
+// the notifications around scrolling, showing a cell, the wheel, divisors.
+#include <gtest/gtest.h>
+
+#include "gridhost.h"
+#include "support/winsys_harness.h"
+
+namespace {
+
+class GridScroll : public ::testing::Test {
+protected:
+    void SetUp() override { winsys_test_reset(); }
+    RECT client() {
+        RECT r{};
+        GetClientRect(host.grid, &r);
+        return r;
+    }
+    RECT cell(int row, int column) {
+        RECT r{};
+        GRIDTBLGetCellRect(host.grid, row, column, &r);
+        return r;
+    }
+    void vscroll(int code, int position = 0) {
+        SendMessage(host.grid, WM_VSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
+        host.pump();
+    }
+    GridHost host;
+};
+
+TEST_F(GridScroll, ColumnsThatFitShowADisabledBarOnlyWhenAsked) {
+    const struct {
+        uint32_t flags;
+        bool shown;
+    } cases[] = {{GRIDF_HSCROLL_ALWAYS, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = c.flags;
+        h.params.rows = 3;
+        h.params.columns = 2;
+        HWND grid = h.create(400, 300);
+        EXPECT_EQ((GetWindowLongA(grid, GWL_STYLE) & WS_HSCROLL) != 0, c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(winsys::scroll_bar_disabled(grid, SB_HORZ));
+        }
+    }
+}
+
+TEST_F(GridScroll, TheLargestHorizontalOffset) {
+    for (bool exact : {false, true}) {
+        SCOPED_TRACE(exact);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = exact ? GRIDF_HRANGE_EXACT : 0;
+        h.params.rows = 3;
+        h.params.columns = 20;
+        HWND grid = h.create(400, 300);
+        SendMessage(grid, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30000), 0);
+        h.pump();
+        EXPECT_FALSE(h.notes_of(GRIDN_RIGHTOFEND).empty());
+        RECT c{};
+        GetClientRect(grid, &c);
+        RECT last{};
+        GRIDTBLGetCellRect(grid, 1, 20, &last);
+        if (exact) {
+            EXPECT_NEAR(last.right, c.right, 1);
+        } else {
+            // At least half the client width of cells stays, less than a column more.
+            EXPECT_GT(last.right, c.right / 2);
+            EXPECT_LE(last.right, c.right / 2 + 81);
+            const int left_column = GRIDTBLGetLeftColumn(grid);
+            RECT first{};
+            GRIDTBLGetCellRect(grid, 1, left_column, &first);
+            EXPECT_EQ(first.left, 40);  // a column start
+        }
+    }
+}
+
+TEST_F(GridScroll, HorizontalBarCodes) {
+    host.params.rows = 3;
+    host.params.columns = 20;
+    host.create(400, 200);
+    auto hscroll = [&](int code, int position = 0) {
+        SendMessage(host.grid, WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
+        host.pump();
+        return GRIDTBLGetLeftColumn(host.grid);
+    };
+    EXPECT_EQ(hscroll(SB_LINERIGHT), 2);
+    EXPECT_EQ(hscroll(SB_LINERIGHT), 3);
+    EXPECT_EQ(hscroll(SB_LINELEFT), 2);
+    EXPECT_EQ(hscroll(SB_PAGERIGHT), 6);  // the page is 360 pixels: 4.5 columns, to a column start
+    EXPECT_EQ(hscroll(SB_PAGELEFT), 1);   // offset 40: the start of column 1
+    EXPECT_EQ(hscroll(SB_THUMBPOSITION, 400), 6);
+    EXPECT_EQ(GetScrollPos(host.grid, SB_HORZ), 400);
+    EXPECT_TRUE(GRIDTBLHasHScrollBar(host.grid));
+}
+
+TEST_F(GridScroll, SmallMovesScrollThePixelsAndRepaintTheStrip) {
+    host.params.flags = GRIDF_VTHUMB_PIXELS;
+    host.params.rows = 50;
+    host.params.columns = 2;
+    host.create(400, 200);
+    const RECT c = client();
+    GRIDTBLSetText(host.grid, 2, 1, "moved");
+    host.pump();
+    const COLORREF before = winsys::snapshot(host.grid).pixel(60, 45);
+    host.clear_logs();
+    vscroll(SB_THUMBPOSITION, 5);
+    auto paints = host.calls_of(GRIDCB_PAINT);
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0].paint.top, c.bottom - 5);
+    EXPECT_EQ(paints[0].paint.bottom, c.bottom);
+    EXPECT_EQ(winsys::snapshot(host.grid).pixel(60, 40), before);  // the pixels moved up by 5
+
+    host.clear_logs();
+    vscroll(SB_THUMBPOSITION, 600);
+    paints = host.calls_of(GRIDCB_PAINT);
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0].paint.top, 20);
+    EXPECT_EQ(paints[0].paint.bottom, c.bottom);
+    EXPECT_EQ(paints[0].paint.left, 0);
+}
+
+TEST_F(GridScroll, NotificationsAroundScrolling) {
+    host.params.rows = 5;
+    host.params.columns = 2;
+    host.create(400, 100);
+    host.clear_logs();
+    vscroll(SB_LINEUP);
+    EXPECT_EQ(host.notes_of(GRIDN_ABOVETOP).size(), 1u);
+    EXPECT_EQ(GRIDTBLGetTopRow(host.grid), 1);
+    ASSERT_GE(host.notes.size(), 2u);
+    EXPECT_EQ(host.notes.front().message, static_cast<UINT>(GRIDN_BEFORESCROLL));
+    EXPECT_EQ(host.notes.front().wparam, static_cast<WPARAM>(SB_LINEUP));
+    UINT last_sent = 0;
+    for (const GridHostNote& n : host.notes)
+        if (!n.posted && n.message != GRIDN_PAINTED) last_sent = n.message;
+    EXPECT_EQ(last_sent, static_cast<UINT>(GRIDN_AFTERSCROLL));
+    EXPECT_TRUE(host.notes_of(GRIDN_SCROLLED).empty());  // nothing moved
+
+    host.clear_logs();
+    vscroll(SB_LINEDOWN);
+    ASSERT_EQ(host.notes_of(GRIDN_SCROLLED).size(), 1u);
+    EXPECT_TRUE(host.notes_of(GRIDN_SCROLLED)[0].posted);
+    EXPECT_EQ(GRIDTBLGetTopRow(host.grid), 2);
+    for (int i = 0; i < 6; ++i) vscroll(SB_LINEDOWN);
+    EXPECT_FALSE(host.notes_of(GRIDN_BELOWBOTTOM).empty());
+}
+
+TEST_F(GridScroll, ShowCellBringsItsBottomToThePageBottom) {
+    host.params.rows = 50;
+    host.params.columns = 2;
+    host.create(400, 110);
+    GRIDTBLShowCell(host.grid, 30, 1);
+    host.pump();
+    const RECT r = cell(30, 1);
+    const RECT c = client();
+    EXPECT_LE(r.bottom, c.bottom);
+    EXPECT_GT(r.bottom, c.bottom - 20);
+    // On a row end: with rows of 20 pixels the offset is a multiple of 20.
+    EXPECT_EQ((20 - cell(1, 1).top) % 20, 0);
+    EXPECT_LT(cell(1, 1).top, 0);
+}
+
+TEST_F(GridScroll, TheWheelStepFollowsTheVisibleRows) {
+    const struct {
+        int height;
+        int visible;
+        int step;
+    } cases[] = {{119, 5, 3}, {99, 4, 2}, {79, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        winsys_test_reset();
+        GridHost h;
+        h.params.rows = 50;
+        h.params.columns = 2;
+        HWND grid = h.create(400, c.height);
+        GRIDTBLScrollToRow(grid, 10);
+        h.pump();
+        ASSERT_EQ(GRIDTBLGetTopRow(grid), 10);
+        EXPECT_EQ(GRIDTBLGetVisibleRows(grid), c.visible);
+        SendMessage(grid, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+        h.pump();
+        EXPECT_EQ(GRIDTBLGetTopRow(grid), 10 + c.step);
+        SendMessage(grid, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+        h.pump();
+        EXPECT_EQ(GRIDTBLGetTopRow(grid), 10);
+    }
+}
+
+TEST_F(GridScroll, TallGridsDivideTheScrollRange) {
+    host.params.rows = 2000;
+    host.params.columns = 2;
+    host.create(400, 200);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(host.grid, SB_VERT, &si);
+    EXPECT_LT(si.nMax, 32768);
+    EXPECT_GT(si.nMax, 16000);
+    GRIDTBLScrollToRow(host.grid, 1000);
+    host.pump();
+    // Row 1000 starts 19980 pixels below row 1: the thumb is at half of that.
+    EXPECT_EQ(GetScrollPos(host.grid, SB_VERT), 19980 / 2);
+    EXPECT_EQ(cell(1000, 1).top, 20);
+}
+
+TEST_F(GridScroll, SetLeftTopClampsToTheFirstDataCell) {
+    host.params.rows = 50;
+    host.params.columns = 20;
+    host.create(400, 200);
+    GRIDTBLSetLeftTop(host.grid, 5, 20);
+    host.pump();
+    EXPECT_EQ(GRIDTBLGetTopRow(host.grid), 20);
+    EXPECT_EQ(GRIDTBLGetLeftColumn(host.grid), 5);
+    GRIDTBLSetLeftTop(host.grid, 0, 0);
+    host.pump();
+    EXPECT_EQ(GRIDTBLGetTopRow(host.grid), 1);
+    EXPECT_EQ(GRIDTBLGetLeftColumn(host.grid), 1);
+    EXPECT_EQ(cell(1, 1).left, 40);
+    EXPECT_EQ(cell(1, 1).top, 20);
+}
+
+}  // namespace
