@@ -34,7 +34,7 @@ namespace {
 constexpr int kEdge = 2;          // the sunken edge around the field
 constexpr int kFieldExtra = 8;    // the field is this much higher than a row
 
-struct Combo {
+struct Combo : ControlState {
     HWND self = nullptr;
     HWND list = nullptr;
     HWND edit = nullptr;
@@ -51,9 +51,7 @@ struct Combo {
     bool setting_text = false;  // the box writes its edit part's text
 };
 
-StateTable<Combo> g_combos;
-
-Combo* combo_of(HWND hwnd) { return g_combos.get(hwnd); }
+Combo* combo_of(HWND hwnd) { return control_state<Combo>(hwnd); }
 
 bool is_list_only(const Combo& cb) { return (cb.style & 3) == CBS_DROPDOWNLIST; }
 int field_height(const Combo& cb) { return cb.item_height + kFieldExtra; }
@@ -308,7 +306,7 @@ void paint(Combo& cb) {
     HDC dc = BeginPaint(cb.self, &ps);
     if (dc == nullptr) return;
     const bool enabled = IsWindowEnabled(cb.self) != FALSE;
-    HBRUSH back = parent_brush(cb.self, GetParent(cb.self), enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC, dc);
+    HBRUSH back = parent_brush(cb.self, dc, enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
     RECT c = client_of(cb);
     RECT inner = c;
     InflateRect(&inner, -kEdge, -kEdge);
@@ -319,7 +317,7 @@ void paint(Combo& cb) {
         const std::string text = sel >= 0 ? item_text(cb, sel) : std::string();
         RECT t = text_rect(cb);
         RECT row{t.left + 1, (t.top + t.bottom - cb.item_height) / 2, t.right - 1, (t.top + t.bottom + cb.item_height) / 2};
-        HGDIOBJ old_font = SelectObject(dc, cb.font != nullptr ? static_cast<HGDIOBJ>(cb.font) : GetStockObject(SYSTEM_FONT));
+        HGDIOBJ old_font = SelectObject(dc, control_font(cb.font));
         SetBkMode(dc, TRANSPARENT);
         if (!enabled) {
             SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -467,7 +465,9 @@ void create_parts(Combo& cb, const CREATESTRUCTA& cs) {
 
 LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        Combo* cb = g_combos.make(hwnd);
+        Combo* cb = make_control_state<Combo>(hwnd);
+        if (cb == nullptr) return FALSE;
+        cb->self = hwnd;
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
         cb->style = static_cast<DWORD>(cs->style);
         // The scroll-bar styles are the dropped list's.
@@ -491,9 +491,7 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             cb->dropped = false;
             if (window_of(cb->list) != nullptr) DestroyWindow(cb->list);
             return 0;
-        case WM_NCDESTROY:
-            g_combos.erase(hwnd);
-            return DefWindowProcA(hwnd, message, wparam, lparam);
+        case WM_SETCURSOR: return control_set_cursor(hwnd, wparam, lparam, IDC_ARROW);
         case WM_WINDOWPOSCHANGING: {
             auto* wp = reinterpret_cast<WINDOWPOS*>(lparam);
             if (wp != nullptr && !(wp->flags & SWP_NOSIZE) && !cb->sizing && wp->cy != field_height(*cb)) {

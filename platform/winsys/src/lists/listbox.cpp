@@ -42,7 +42,7 @@ struct Item {
     bool selected = false;
 };
 
-struct ListBox {
+struct ListBox : ControlState {
     HWND self = nullptr;
     HWND combo = nullptr;  // the combo box of a popup list
     DWORD style = 0;
@@ -67,9 +67,7 @@ struct ListBox {
     int asked_height = 0;        // the window height asked for, before fitting
 };
 
-StateTable<ListBox> g_lists;
-
-ListBox* list_of(HWND hwnd) { return g_lists.get(hwnd); }
+ListBox* list_of(HWND hwnd) { return control_state<ListBox>(hwnd); }
 
 bool multiple(const ListBox& lb) { return (lb.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 bool extended(const ListBox& lb) { return (lb.style & LBS_EXTENDEDSEL) != 0; }
@@ -88,11 +86,6 @@ int page_rows(const ListBox& lb) {
 }
 
 int max_top(const ListBox& lb) { return std::max(0, count(lb) - page_rows(lb)); }
-
-HWND notify_target(const ListBox& lb) {
-    if (lb.combo != nullptr) return nullptr;
-    return GetParent(lb.self);
-}
 
 void notify(const ListBox& lb, WORD code) {
     if (lb.combo != nullptr) return;
@@ -509,12 +502,12 @@ void paint(ListBox& lb) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(lb.self, &ps);
     if (dc == nullptr) return;
-    HWND parent = lb.combo != nullptr ? GetParent(lb.combo) : notify_target(lb);
-    HBRUSH back = parent_brush(lb.self, parent, WM_CTLCOLORLISTBOX, dc);
+    // The popup of a combo box takes the combo box's colours.
+    HBRUSH back = parent_brush(lb.combo != nullptr ? lb.combo : lb.self, dc, WM_CTLCOLORLISTBOX);
     const COLORREF text_colour = IsWindowEnabled(lb.self) ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     const RECT c = client_of(lb);
     FillRect(dc, &c, back);
-    HGDIOBJ old_font = SelectObject(dc, lb.font != nullptr ? lb.font : GetStockObject(SYSTEM_FONT));
+    HGDIOBJ old_font = SelectObject(dc, control_font(lb.font));
     SetBkMode(dc, TRANSPARENT);
     const int last = std::min(count(lb), lb.top + page_rows(lb) + 1);
     for (int i = lb.top; i < last; ++i) {
@@ -729,7 +722,9 @@ LRESULT list_message(ListBox& lb, UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        ListBox* lb = g_lists.make(hwnd);
+        ListBox* lb = make_control_state<ListBox>(hwnd);
+        if (lb == nullptr) return FALSE;
+        lb->self = hwnd;
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
         lb->style = static_cast<DWORD>(cs->style);
         lb->vbar = (cs->style & WS_VSCROLL) != 0;
@@ -754,9 +749,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         case WM_CREATE:
             update_bars(*lb);
             return 0;
-        case WM_NCDESTROY:
-            g_lists.erase(hwnd);
-            return DefWindowProcA(hwnd, message, wparam, lparam);
+        case WM_SETCURSOR: return control_set_cursor(hwnd, wparam, lparam, IDC_ARROW);
         case WM_SIZE:
             fit_height(*lb);
             lb->top = std::clamp(lb->top, 0, max_top(*lb));
@@ -857,24 +850,10 @@ void list_track_from_press(HWND list) {
     if (ListBox* lb = list_of(list)) lb->from_press = true;
 }
 
-void notify_parent(HWND control, WORD code) {
-    HWND parent = GetParent(control);
-    if (parent == nullptr) return;
-    SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(control)), code),
-                 reinterpret_cast<LPARAM>(control));
-}
-
-HBRUSH parent_brush(HWND control, HWND parent, UINT message, HDC dc) {
-    LRESULT r = 0;
-    if (parent != nullptr) r = SendMessageA(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
-    if (r == 0) r = DefWindowProcA(control, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
-    return reinterpret_cast<HBRUSH>(r);
-}
-
 int font_row_height(HFONT font) {
     HDC dc = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
     if (dc == nullptr) return 0;
-    SelectObject(dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    SelectObject(dc, control_font(font));
     TEXTMETRICA tm{};
     const BOOL ok = GetTextMetricsA(dc, &tm);
     DeleteDC(dc);
