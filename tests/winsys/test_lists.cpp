@@ -482,4 +482,88 @@ TEST_F(Lists, ComboFindsExactIgnoringCaseAndTakesItsText) {
     EXPECT_EQ(SendMessageA(c, CB_GETCOUNT, 0, 0), 3);
 }
 
+TEST_F(Lists, DropDownBoxHasAnEditPart) {
+    HWND c = combo(CBS_DROPDOWN | CBS_AUTOHSCROLL, kFruit);
+    // The edit part is found as Part 8.119's set-up finds it: the first child
+    // whose class name begins with "Edit".
+    HWND edit = nullptr;
+    EnumChildWindows(
+        c,
+        [](HWND child, LPARAM out) -> BOOL {
+            char name[5] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (std::string(name) != "Edit") return TRUE;
+            *reinterpret_cast<HWND*>(out) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&edit));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(class_name(edit), "Edit");
+    SetFocus(c);
+    EXPECT_EQ(GetFocus(), edit);
+    g_notes.clear();
+    ASSERT_TRUE(winsys::run_script(winsys::Script().type("xy")));
+    EXPECT_EQ(codes(), (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE, CBN_EDITUPDATE, CBN_EDITCHANGE}));
+    char text[16] = {};
+    GetWindowTextA(c, text, sizeof text);
+    EXPECT_STREQ(text, "xy");
+    EXPECT_EQ(SendMessageA(c, CB_SETEDITSEL, 0, MAKELPARAM(0, 1)), TRUE);
+    DWORD start = 9, end = 9;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 1u);
+    EXPECT_EQ(SendMessageA(c, CB_GETEDITSEL, 0, 0), MAKELRESULT(0, 1));
+
+    // Choosing from the list writes the item into the edit part, without edit notes.
+    g_notes.clear();
+    ASSERT_TRUE(winsys::run_script(winsys::Script().key(VK_F4).key(VK_DOWN).key(VK_RETURN)));
+    EXPECT_EQ(codes(), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+    GetWindowTextA(c, text, sizeof text);
+    EXPECT_STREQ(text, "Apple");
+    EXPECT_EQ(GetFocus(), edit);
+    // The button opens the list; a click elsewhere in the frame cancels it.
+    RECT box{};
+    GetClientRect(c, &box);
+    g_notes.clear();
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(c, POINT{box.right - 5, box.bottom / 2}))));
+    EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(frame, POINT{400, 300}))));
+    EXPECT_EQ(codes(), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+}
+
+TEST_F(Lists, ListBoxScrollBarFollowsTheMouse) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
+    std::vector<const char*> items;
+    for (const std::string& n : names) items.push_back(n.c_str());
+    HWND h = list(WS_VSCROLL, 100, items);
+    RECT w{}, c{};
+    GetWindowRect(h, &w);
+    GetClientRect(h, &c);
+    const POINT arrow{w.right - 4, w.bottom - 4};  // the down arrow, in screen coordinates
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(arrow).click(arrow)));
+    EXPECT_EQ(SendMessageA(h, LB_GETTOPINDEX, 0, 0), 2);
+}
+
+TEST_F(Lists, DroppedListScrollsByItsBarAndStaysOpen) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
+    std::vector<const char*> items;
+    for (const std::string& n : names) items.push_back(n.c_str());
+    HWND c = combo(CBS_DROPDOWNLIST, items);
+    SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND l = popup();
+    RECT w{};
+    GetWindowRect(l, &w);
+    const POINT arrow{w.right - 4, w.bottom - 4};
+    g_notes.clear();
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(arrow)));
+    EXPECT_EQ(SendMessageA(l, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(GetCapture(), l);
+    EXPECT_TRUE(g_notes.empty());
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(l, row_centre(l, 1)))));
+    EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 1);
+}
+
 }  // namespace

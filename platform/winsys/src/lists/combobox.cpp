@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kEdge = 2;          // the sunken edge around the field
 constexpr int kFieldExtra = 8;    // the field is this much higher than a row
+constexpr int kEditId = 1001;     // the edit part's identifier
 
 struct Combo : ControlState {
     HWND self = nullptr;
@@ -99,6 +100,7 @@ void show_selection(Combo& cb) {
     if (cb.edit != nullptr) {
         const int sel = list_sel(cb);
         set_edit_text(cb, sel >= 0 ? item_text(cb, sel) : std::string());
+        SendMessageA(cb.edit, EM_SETSEL, 0, -1);
     }
     InvalidateRect(cb.self, nullptr, TRUE);
 }
@@ -266,8 +268,8 @@ void fit_field(Combo& cb) {
 void place_edit(const Combo& cb) {
     if (cb.edit == nullptr) return;
     const RECT t = text_rect(cb);
-    const int top = std::max(static_cast<int>(t.top), static_cast<int>(t.top + t.bottom - cb.item_height) / 2);
-    MoveWindow(cb.edit, t.left + 1, top, std::max(0, static_cast<int>(t.right - t.left) - 2), cb.item_height, TRUE);
+    MoveWindow(cb.edit, t.left + 1, t.top + 1, std::max(0, static_cast<int>(t.right - t.left) - 2),
+               std::max(0, static_cast<int>(t.bottom - t.top) - 2), TRUE);
 }
 
 void set_font(Combo& cb, HFONT font, BOOL redraw) {
@@ -279,6 +281,82 @@ void set_font(Combo& cb, HFONT font, BOOL redraw) {
     fit_field(cb);
     place_edit(cb);
     if (redraw) InvalidateRect(cb.self, nullptr, TRUE);
+}
+
+// While the list is dropped the box wants Enter and Escape from a dialog.
+LRESULT dropped_keys(const Combo& cb, LPARAM lparam) {
+    const MSG* m = reinterpret_cast<const MSG*>(lparam);
+    if (cb.dropped && m != nullptr && m->message == WM_KEYDOWN &&
+        (m->wParam == static_cast<WPARAM>(VK_RETURN) || m->wParam == static_cast<WPARAM>(VK_ESCAPE)))
+        return DLGC_WANTMESSAGE;
+    return 0;
+}
+
+// ---- The edit part --------------------------------------------------------------------
+//
+// The box puts its own procedure in front of its edit part's: the keys that
+// work the list go to the box, focus changes are the box's too, and the rest
+// is the edit's. Home and End stay the edit's caret keys.
+
+LRESULT CALLBACK edit_part_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    HWND box = GetParent(hwnd);
+    Combo* cb = combo_of(box);
+    if (cb == nullptr || cb->edit != hwnd) return DefWindowProcA(hwnd, message, wparam, lparam);
+    const WNDPROC edit = cb->edit_proc;
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            const int vk = static_cast<int>(wparam);
+            if (vk != VK_HOME && vk != VK_END && combo_key(*cb, message, vk)) return 0;
+            break;
+        }
+        case WM_GETDLGCODE: return CallWindowProcA(edit, hwnd, message, wparam, lparam) | dropped_keys(*cb, lparam);
+        case WM_SETFOCUS: {
+            const LRESULT r = CallWindowProcA(edit, hwnd, message, wparam, lparam);
+            if (Combo* c = combo_of(box)) focus_came(*c);
+            return r;
+        }
+        case WM_KILLFOCUS: {
+            const LRESULT r = CallWindowProcA(edit, hwnd, message, wparam, lparam);
+            if (Combo* c = combo_of(box)) focus_left(*c, reinterpret_cast<HWND>(wparam));
+            return r;
+        }
+        default: break;
+    }
+    return CallWindowProcA(edit, hwnd, message, wparam, lparam);
+}
+
+// The edit part's notifications, as the box's.
+void edit_notified(Combo& cb, WORD code) {
+    if (cb.setting_text) return;
+    if (code == EN_UPDATE) notify(cb, CBN_EDITUPDATE);
+    else if (code == EN_CHANGE) notify(cb, CBN_EDITCHANGE);
+}
+
+void create_edit(Combo& cb, const CREATESTRUCTA& cs) {
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    if (cb.style & CBS_AUTOHSCROLL) style |= ES_AUTOHSCROLL;
+    cb.edit = CreateWindowExA(0, "Edit", "", style, 0, 0, 0, 0, cb.self, reinterpret_cast<HMENU>(kEditId),
+                              cs.hInstance, nullptr);
+    if (cb.edit == nullptr) return;
+    cb.edit_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(cb.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_part_proc)));
+}
+
+LRESULT edit_message(Combo& cb, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (cb.edit == nullptr) return CB_ERR;
+    switch (message) {
+        case CB_SETEDITSEL: {
+            const int start = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lparam)));
+            const int end = static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lparam)));
+            SendMessageA(cb.edit, EM_SETSEL, static_cast<WPARAM>(static_cast<intptr_t>(start)), end);
+            return TRUE;
+        }
+        case CB_GETEDITSEL: return SendMessageA(cb.edit, EM_GETSEL, wparam, lparam);
+        default:
+            SendMessageA(cb.edit, EM_LIMITTEXT, wparam, 0);
+            return TRUE;
+    }
 }
 
 // ---- Painting -------------------------------------------------------------------------
@@ -365,6 +443,9 @@ LRESULT combo_message(Combo& cb, UINT message, WPARAM wparam, LPARAM lparam) {
         return r;
     }
     switch (message) {
+        case CB_SETEDITSEL:
+        case CB_GETEDITSEL:
+        case CB_LIMITTEXT: return edit_message(cb, message, wparam, lparam);
         case CB_RESETCONTENT:
             SendMessageA(cb.list, LB_RESETCONTENT, 0, 0);
             set_edit_text(cb, std::string());
@@ -461,6 +542,7 @@ void create_parts(Combo& cb, const CREATESTRUCTA& cs) {
     if (cb.style & CBS_DISABLENOSCROLL) list_style |= LBS_DISABLENOSCROLL;
     cb.list = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ComboLBox", "", list_style, 0, 0, std::max(cs.cx, 0),
                               std::max(cb.list_height, cb.item_height + 2), cb.self, nullptr, cs.hInstance, cb.self);
+    if (!is_list_only(cb)) create_edit(cb, cs);
 }
 
 LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -481,7 +563,7 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         case WM_CREATE: {
             const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
             create_parts(*cb, *cs);
-            if (cb->list == nullptr) return -1;
+            if (cb->list == nullptr || (!is_list_only(*cb) && cb->edit == nullptr)) return -1;
             fit_field(*cb);
             place_edit(*cb);
             return 0;
@@ -521,9 +603,13 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             if (cb->edit != nullptr) EnableWindow(cb->edit, static_cast<BOOL>(wparam));
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
+        case WM_COMMAND:
+            if (cb->edit != nullptr && reinterpret_cast<HWND>(lparam) == cb->edit) edit_notified(*cb, HIWORD(wparam));
+            return 0;
         case WM_SETFOCUS:
             if (cb->edit != nullptr) {
                 SetFocus(cb->edit);
+                SendMessageA(cb->edit, EM_SETSEL, 0, -1);
                 return 0;
             }
             focus_came(*cb);
@@ -534,14 +620,7 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         case WM_CANCELMODE:
             close_list(*cb, false);
             return 0;
-        case WM_GETDLGCODE: {
-            LRESULT code = kDlgWantArrows | kDlgWantChars;
-            const MSG* m = reinterpret_cast<const MSG*>(lparam);
-            if (cb->dropped && m != nullptr && m->message == WM_KEYDOWN &&
-                (m->wParam == static_cast<WPARAM>(VK_RETURN) || m->wParam == static_cast<WPARAM>(VK_ESCAPE)))
-                code |= kDlgWantMessage;
-            return code;
-        }
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | dropped_keys(*cb, lparam);
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             if (combo_key(*cb, message, static_cast<int>(wparam))) return 0;

@@ -64,6 +64,7 @@ struct ListBox : ControlState {
     bool changed = false;        // the selection changed during the gesture
     bool from_press = false;     // popup: opened under a button held on the combo box
     bool fitting = false;        // the height is being made whole rows
+    bool scrolling = false;      // popup: its scroll bar follows the mouse
     int asked_height = 0;        // the window height asked for, before fitting
 };
 
@@ -460,6 +461,23 @@ void end_tracking(ListBox& lb) {
 
 // ---- The popup list of a combo box ----------------------------------------------------
 
+// A press on the popup's own scroll bar (it holds the capture, so the press
+// comes as a client message) scrolls it; false for a press elsewhere.
+bool scroll_bar_press(ListBox& lb, POINT p) {
+    POINT screen = p;
+    ClientToScreen(lb.self, &screen);
+    const LRESULT hit = SendMessageA(lb.self, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+    if (hit != HTVSCROLL && hit != HTHSCROLL) return false;
+    HWND self = lb.self;
+    lb.scrolling = true;
+    track_scroll_bar(self, hit == HTVSCROLL ? SB_VERT : SB_HORZ, screen);
+    ListBox* again = list_of(self);
+    if (again == nullptr) return true;
+    again->scrolling = false;
+    if (IsWindowVisible(self)) SetCapture(self);
+    return true;
+}
+
 void popup_mouse(ListBox& lb, UINT message, POINT p) {
     bool inside = false;
     const int index = item_at(lb, p, &inside);
@@ -483,6 +501,7 @@ void popup_mouse(ListBox& lb, UINT message, POINT p) {
                 lb.tracking = true;
                 return;
             }
+            if (scroll_bar_press(lb, p)) return;
             combo_list_cancelled(combo);
             return;
         case WM_LBUTTONUP: {
@@ -793,7 +812,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
             invalidate_row(*lb, lb->caret);
             notify(*lb, LBN_KILLFOCUS);
             return 0;
-        case WM_GETDLGCODE: return kDlgWantArrows | kDlgWantChars;
+        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_KEYDOWN:
             key_down(*lb, static_cast<int>(wparam));
             return 0;
@@ -834,7 +853,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
             if (lb->combo != nullptr) {
                 // Another window took the pointer: the drop-down closes.
                 lb->tracking = lb->from_press = false;
-                if (reinterpret_cast<HWND>(lparam) != hwnd) combo_list_cancelled(lb->combo);
+                if (reinterpret_cast<HWND>(lparam) != hwnd && !lb->scrolling) combo_list_cancelled(lb->combo);
                 return 0;
             }
             end_tracking(*lb);

@@ -26,10 +26,6 @@ void list_track_from_press(HWND list);
 
 // Parameters shared by both controls.
 inline constexpr int kTextMargin = 2;  // pixels between a row's left edge and its text
-// Answers to WM_GETDLGCODE.
-inline constexpr LRESULT kDlgWantArrows = 0x0001;
-inline constexpr LRESULT kDlgWantMessage = 0x0004;
-inline constexpr LRESULT kDlgWantChars = 0x0080;
 
 // The height of a row of text in the font (its tmHeight).
 int font_row_height(HFONT font);
