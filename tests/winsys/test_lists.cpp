@@ -566,4 +566,41 @@ TEST_F(Lists, DroppedListScrollsByItsBarAndStaysOpen) {
     EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 1);
 }
 
+TEST_F(Lists, ScrollingLessThanAPageRepaintsOnlyTheUncoveredRows) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
+    std::vector<const char*> items;
+    for (const std::string& n : names) items.push_back(n.c_str());
+    HWND h = list(WS_VSCROLL, 100, items);
+    winsys::run_until_idle();
+    const int row = static_cast<int>(SendMessageA(h, LB_GETITEMHEIGHT, 0, 0));
+    RECT c{};
+    GetClientRect(h, &c);
+    SendMessageA(h, LB_SETTOPINDEX, 2, 0);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(h, &update, FALSE));
+    EXPECT_EQ(update.top, c.bottom - 2 * row);
+    EXPECT_EQ(update.bottom, c.bottom);
+    winsys::run_until_idle();
+    EXPECT_TRUE(winsys::drew_text(h, "line " + std::to_string(2 + c.bottom / row - 1)));
+    EXPECT_FALSE(winsys::drew_text(h, "line 2"));  // moved, not drawn again
+    // A page or more repaints the whole list.
+    SendMessageA(h, LB_SETTOPINDEX, 20, 0);
+    ASSERT_TRUE(GetUpdateRect(h, &update, FALSE));
+    EXPECT_EQ(update.top, 0);
+}
+
+TEST_F(Lists, WheelScrollsTheDroppedList) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
+    std::vector<const char*> items;
+    for (const std::string& n : names) items.push_back(n.c_str());
+    HWND c = combo(CBS_DROPDOWNLIST, items);
+    SetFocus(c);
+    SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().wheel(winsys::Where(popup()), -1)));
+    EXPECT_EQ(SendMessageA(popup(), LB_GETTOPINDEX, 0, 0), 3);
+    EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
+}
+
 }  // namespace

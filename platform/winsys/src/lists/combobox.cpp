@@ -617,6 +617,10 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         case WM_KILLFOCUS:
             focus_left(*cb, reinterpret_cast<HWND>(wparam));
             return 0;
+        case WM_MOUSEWHEEL:
+            // The wheel scrolls a dropped list.
+            if (cb->dropped) return SendMessageA(cb->list, message, wparam, lparam);
+            return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_CANCELMODE:
             close_list(*cb, false);
             return 0;

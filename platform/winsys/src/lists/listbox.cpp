@@ -24,6 +24,7 @@
 // not modelled.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -145,8 +146,13 @@ void update_bars(ListBox& lb) {
 void set_top(ListBox& lb, int top) {
     top = std::clamp(top, 0, max_top(lb));
     if (top == lb.top) return;
+    const int rows = top - lb.top;
     lb.top = top;
-    invalidate(lb, nullptr);
+    // Less than a page moves the pixels shown, and only the rows uncovered paint.
+    if (lb.redraw && std::abs(rows) < page_rows(lb))
+        ScrollWindowEx(lb.self, 0, -rows * lb.item_height, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+    else
+        invalidate(lb, nullptr);
     update_bars(lb);
 }
 
@@ -532,6 +538,7 @@ void paint(ListBox& lb) {
     for (int i = lb.top; i < last; ++i) {
         const RECT row = row_rect(lb, i);
         if (row.top >= c.bottom) break;
+        if (row.bottom <= ps.rcPaint.top || row.top >= ps.rcPaint.bottom) continue;
         const Item& item = lb.items[static_cast<size_t>(i)];
         if (is_selected(lb, i)) {
             FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
