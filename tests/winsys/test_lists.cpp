@@ -52,11 +52,18 @@ protected:
         for (const char* item : items) SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         return h;
     }
-    HWND combo(DWORD style, const std::vector<const char*>& items) {
+    HWND combo(DWORD style, const std::vector<const char*>& items = {}) {
         HWND h = CreateWindowExA(0, "combobox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | style, 20, 20, 150, 200,
                                  frame, reinterpret_cast<HMENU>(9), nullptr, nullptr);
         for (const char* item : items) SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         return h;
+    }
+    // Adds items "line 0" to "line n-1" with LB_ADDSTRING or CB_ADDSTRING.
+    static void add_lines(HWND h, UINT message, int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::string text = "line " + std::to_string(i);
+            SendMessageA(h, message, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
     }
     static POINT row_centre(HWND h, int index) {
         RECT r{};
@@ -205,11 +212,8 @@ TEST_F(Lists, ItemsAddInsertDeleteAndSort) {
 }
 
 TEST_F(Lists, TopIndexAndItemRectsAgree) {
-    std::vector<const char*> many;
-    std::vector<std::string> names;
-    for (int i = 0; i < 30; ++i) names.push_back("item " + std::to_string(i));
-    for (const std::string& n : names) many.push_back(n.c_str());
-    HWND h = list(WS_VSCROLL, 100, many);
+    HWND h = list(WS_VSCROLL, 100);
+    add_lines(h, LB_ADDSTRING, 30);
     const int row = static_cast<int>(SendMessageA(h, LB_GETITEMHEIGHT, 0, 0));
     ASSERT_GT(row, 0);
     EXPECT_EQ(SendMessageA(h, LB_SETTOPINDEX, 12, 0), LB_OKAY);
@@ -251,10 +255,7 @@ TEST_F(Lists, RedrawOffPaintsNothingUntilOn) {
     winsys::spy_clear();
     winsys::mark();
     SendMessageA(h, WM_SETREDRAW, FALSE, 0);
-    for (int i = 0; i < 100; ++i) {
-        const std::string text = "row " + std::to_string(i);
-        SendMessageA(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
+    add_lines(h, LB_ADDSTRING, 100);
     winsys::run_until_idle();
     EXPECT_FALSE(winsys_spy_in_order(h, {"WM_PAINT"}));
     EXPECT_TRUE(winsys::paint_log(h).empty());
@@ -262,7 +263,7 @@ TEST_F(Lists, RedrawOffPaintsNothingUntilOn) {
     SendMessageA(h, WM_SETREDRAW, TRUE, 0);
     winsys::run_until_idle();
     EXPECT_TRUE(winsys_spy_in_order(h, {"WM_PAINT"}));
-    EXPECT_TRUE(winsys::drew_text(h, "row 0"));
+    EXPECT_TRUE(winsys::drew_text(h, "line 0"));
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE;
@@ -532,11 +533,8 @@ TEST_F(Lists, DropDownBoxHasAnEditPart) {
 }
 
 TEST_F(Lists, ListBoxScrollBarFollowsTheMouse) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
-    std::vector<const char*> items;
-    for (const std::string& n : names) items.push_back(n.c_str());
-    HWND h = list(WS_VSCROLL, 100, items);
+    HWND h = list(WS_VSCROLL, 100);
+    add_lines(h, LB_ADDSTRING, 40);
     RECT w{}, c{};
     GetWindowRect(h, &w);
     GetClientRect(h, &c);
@@ -546,11 +544,8 @@ TEST_F(Lists, ListBoxScrollBarFollowsTheMouse) {
 }
 
 TEST_F(Lists, DroppedListScrollsByItsBarAndStaysOpen) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
-    std::vector<const char*> items;
-    for (const std::string& n : names) items.push_back(n.c_str());
-    HWND c = combo(CBS_DROPDOWNLIST, items);
+    HWND c = combo(CBS_DROPDOWNLIST);
+    add_lines(c, CB_ADDSTRING, 40);
     SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
     HWND l = popup();
     RECT w{};
@@ -567,11 +562,8 @@ TEST_F(Lists, DroppedListScrollsByItsBarAndStaysOpen) {
 }
 
 TEST_F(Lists, ScrollingLessThanAPageRepaintsOnlyTheUncoveredRows) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
-    std::vector<const char*> items;
-    for (const std::string& n : names) items.push_back(n.c_str());
-    HWND h = list(WS_VSCROLL, 100, items);
+    HWND h = list(WS_VSCROLL, 100);
+    add_lines(h, LB_ADDSTRING, 40);
     winsys::run_until_idle();
     const int row = static_cast<int>(SendMessageA(h, LB_GETITEMHEIGHT, 0, 0));
     RECT c{};
@@ -591,11 +583,8 @@ TEST_F(Lists, ScrollingLessThanAPageRepaintsOnlyTheUncoveredRows) {
 }
 
 TEST_F(Lists, WheelScrollsTheDroppedList) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back("line " + std::to_string(i));
-    std::vector<const char*> items;
-    for (const std::string& n : names) items.push_back(n.c_str());
-    HWND c = combo(CBS_DROPDOWNLIST, items);
+    HWND c = combo(CBS_DROPDOWNLIST);
+    add_lines(c, CB_ADDSTRING, 40);
     SetFocus(c);
     SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
     ASSERT_TRUE(winsys::run_script(winsys::Script().wheel(winsys::Where(popup()), -1)));
