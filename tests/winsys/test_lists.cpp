@@ -592,4 +592,24 @@ TEST_F(Lists, WheelScrollsTheDroppedList) {
     EXPECT_TRUE(SendMessageA(c, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+TEST_F(Lists, AParentClosingTheListOnSelEndOkKeepsTheChoice) {
+    HWND c = combo(CBS_DROPDOWNLIST, kFruit);
+    static HWND closing = nullptr;
+    closing = c;
+    SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_COMMAND && HIWORD(wp) == CBN_SELENDOK) SendMessageA(closing, CB_SHOWDROPDOWN, FALSE, 0);
+        return parent_proc(w, m, wp, lp);
+    }));
+    SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(popup(), row_centre(popup(), 3)))));
+    EXPECT_EQ(codes(), (std::vector<WORD>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+    EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), 3);
+    // Hiding the box closes its list.
+    SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+    g_notes.clear();
+    ShowWindow(c, SW_HIDE);
+    EXPECT_EQ(codes(), (std::vector<WORD>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
+    EXPECT_FALSE(IsWindowVisible(popup()));
+}
+
 }  // namespace

@@ -47,6 +47,7 @@ struct Combo : ControlState {
     int dropped_width = 0;
     int sel_at_drop = -1;
     bool dropped = false;
+    bool closing = false;  // the list is closing: notifications on the way
     bool focused = false;
     bool sizing = false;        // the box sets its own height
     bool setting_text = false;  // the box writes its edit part's text
@@ -141,8 +142,10 @@ void open_list(Combo& cb, bool from_press) {
 }
 
 void close_list(Combo& cb, bool chosen) {
-    if (!cb.dropped) return;
+    // A parent that closes the list again while told of the close changes nothing.
+    if (!cb.dropped || cb.closing) return;
     HWND self = cb.self;
+    cb.closing = true;
     if (chosen) {
         if (list_sel(cb) != cb.sel_at_drop) {
             show_selection(cb);
@@ -156,6 +159,7 @@ void close_list(Combo& cb, bool chosen) {
     Combo* c = combo_of(self);
     if (c == nullptr || !c->dropped) return;
     c->dropped = false;
+    c->closing = false;
     if (GetCapture() == c->list) ReleaseCapture();
     ShowWindow(c->list, SW_HIDE);
     InvalidateRect(c->self, nullptr, TRUE);
@@ -599,7 +603,12 @@ LRESULT CALLBACK combo_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
             paint(*cb);
             return 0;
         case WM_ERASEBKGND: return 1;
+        case WM_SHOWWINDOW:
+            if (!wparam) close_list(*cb, false);
+            return 0;
         case WM_ENABLE:
+            if (!wparam) close_list(*cb, false);
+            if ((cb = combo_of(hwnd)) == nullptr) return 0;
             if (cb->edit != nullptr) EnableWindow(cb->edit, static_cast<BOOL>(wparam));
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
