@@ -612,4 +612,26 @@ TEST_F(Lists, AParentClosingTheListOnSelEndOkKeepsTheChoice) {
     EXPECT_FALSE(IsWindowVisible(popup()));
 }
 
+TEST_F(Lists, HorizontalExtentAndBarsThatStay) {
+    HWND h = list(WS_HSCROLL | WS_VSCROLL | LBS_DISABLENOSCROLL | LBS_NOINTEGRALHEIGHT, 100, {"short"});
+    // Too few items to scroll: the bars stay, disabled.
+    EXPECT_TRUE(GetWindowLongA(h, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_TRUE(winsys::scroll_bar_disabled(h, SB_VERT));
+    EXPECT_TRUE(winsys::scroll_bar_disabled(h, SB_HORZ));
+    SendMessageA(h, LB_SETHORIZONTALEXTENT, 400, 0);
+    EXPECT_EQ(SendMessageA(h, LB_GETHORIZONTALEXTENT, 0, 0), 400);
+    EXPECT_FALSE(winsys::scroll_bar_disabled(h, SB_HORZ));
+    // A thumb position moves the text left by that many pixels.
+    SendMessageA(h, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 50), 0);
+    EXPECT_EQ(GetScrollPos(h, SB_HORZ), 50);
+    winsys::run_until_idle();
+    int text_x = 1000;
+    for (const winsys::PaintCall& call : winsys::paint_log(h))
+        if (call.what == "text" && call.text == "short") text_x = call.at.x;
+    EXPECT_EQ(text_x, 2 - 50);
+
+    HWND plain = list(WS_VSCROLL, 100, {"short"});
+    EXPECT_FALSE(GetWindowLongA(plain, GWL_STYLE) & WS_VSCROLL);  // hidden until the items scroll
+}
+
 }  // namespace
