@@ -135,7 +135,11 @@ void open_list(Combo& cb, bool from_press) {
     c.dropped = true;
     SetWindowPos(c.list, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    if (c.sel_at_drop >= 0) SendMessageA(c.list, LB_SETCARETINDEX, static_cast<WPARAM>(c.sel_at_drop), 0);
+    // The list opens on its selection, or on its first item without one.
+    if (c.sel_at_drop >= 0)
+        SendMessageA(c.list, LB_SETCARETINDEX, static_cast<WPARAM>(c.sel_at_drop), 0);
+    else
+        SendMessageA(c.list, LB_SETTOPINDEX, 0, 0);
     SetCapture(c.list);
     if (from_press) list_track_from_press(c.list);
     InvalidateRect(c.self, nullptr, TRUE);
