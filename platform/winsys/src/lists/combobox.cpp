@@ -9,8 +9,8 @@
 //
 // The list opens on a click on the box (on the button of a box with an edit
 // part), F4, Alt+Down or CB_SHOWDROPDOWN, with CBN_DROPDOWN before it shows.
-// While it is open the arrows move its highlight and a letter moves it to the
-// next item beginning with it. Choosing (a click on an item, Enter, F4 or
+// While it is open the pointer and the arrows move its highlight, a letter
+// moves it to the next item beginning with it, and the wheel scrolls it. Choosing (a click on an item, Enter, F4 or
 // Alt+Up) sends CBN_SELCHANGE when the selection changed and CBN_SELENDOK
 // while the list is still dropped, then the list closes with CBN_CLOSEUP.
 // Cancelling (Escape, a click elsewhere, the focus leaving, CB_SHOWDROPDOWN
