@@ -8,3 +8,4 @@
 #include "winsys/kernel.h"
 #include "winsys/clipboard.h"
 #include "winsys/controls.h"
+#include "winsys/lists.h"

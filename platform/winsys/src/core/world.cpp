@@ -18,6 +18,8 @@ namespace ws {
 void make_desktop(World& w);
 void make_monitors(World& w);
 void make_main_module(World& w);
+// The system classes of the standard controls, registered with the world.
+void register_list_classes();  // src/lists/
 
 namespace {
 
@@ -70,6 +72,7 @@ World& world() {
         make_monitors(*g_world);
         make_desktop(*g_world);
         register_control_classes();
+        register_list_classes();
         std::atexit(remove_temporary_world_dir);
     }
     return *g_world;
