@@ -6,3 +6,4 @@
 #include "winsys/user.h"
 #include "winsys/gdi.h"
 #include "winsys/kernel.h"
+#include "winsys/dialogs.h"

@@ -422,6 +422,11 @@ bool key_for_char(unsigned char ch, int* vk, bool* shift);
 void switch_app(winsys::App app);
 
 void record_call(const std::string& what, const std::string& arguments);
+
+// Dialogs (src/dialogs): answers a script's dialog step, false with *why set
+// when no dialog of its kind is open; forgets every dialog at reset.
+bool dialog_answer_step(const winsys::Step& step, std::string* why);
+void dialogs_reset();
 std::string format_text(const char* text);
 
 }  // namespace ws
