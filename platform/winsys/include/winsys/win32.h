@@ -6,4 +6,6 @@
 #include "winsys/user.h"
 #include "winsys/gdi.h"
 #include "winsys/kernel.h"
+#include "winsys/clipboard.h"
+#include "winsys/controls.h"
 #include "winsys/dialogs.h"
