@@ -36,10 +36,7 @@ namespace ws {
 
 namespace {
 
-constexpr DWORD kBsAutoCheckBox = 0x0003;
-constexpr DWORD kCbsDropDownList = 0x0003;
-constexpr DWORD kEsAutoHScroll = 0x0080;
-constexpr WORD kBnClicked = 0;
+constexpr DWORD kCbsDropDownList = 0x0003;  // the combo box class's CBS_DROPDOWNLIST
 
 DWORD g_error = 0;
 
@@ -157,7 +154,7 @@ INT_PTR file_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                         *why = "the file dialog has no control " + std::to_string(id);
                         return false;
                     }
-                    SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), kBnClicked),
+                    SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                                  reinterpret_cast<LPARAM>(control));
                     if (!IsWindow(hwnd)) return true;
                 }
@@ -200,7 +197,7 @@ BOOL file_dialog(OPENFILENAMEA* ofn, bool save) {
     DlgTemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_3DLOOK, 0, 0, 0, dlu_x(420),
                         dlu_y(130), title);
     t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(14), dlu_x(90), dlu_y(20), stc3, "File &name:");
-    t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | kEsAutoHScroll, dlu_x(100), dlu_y(10), dlu_x(220), dlu_y(22),
+    t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, dlu_x(100), dlu_y(10), dlu_x(220), dlu_y(22),
            edt1, "");
     t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(46), dlu_x(90), dlu_y(20), stc2, "Files of &type:");
     if (class_exists("ComboBox"))
@@ -208,9 +205,9 @@ BOOL file_dialog(OPENFILENAMEA* ofn, bool save) {
                dlu_y(120), cmb1, "");
     else
         t.item(kClassStatic, WS_VISIBLE | WS_BORDER, dlu_x(100), dlu_y(42), dlu_x(220), dlu_y(22), cmb1, "");
-    t.item(kClassButton, ((ofn->Flags & OFN_HIDEREADONLY) ? 0 : WS_VISIBLE) | WS_TABSTOP | kBsAutoCheckBox, dlu_x(100),
+    t.item(kClassButton, ((ofn->Flags & OFN_HIDEREADONLY) ? 0 : WS_VISIBLE) | WS_TABSTOP | BS_AUTOCHECKBOX, dlu_x(100),
            dlu_y(74), dlu_x(220), dlu_y(20), chx1, "Open as &read-only");
-    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | 0x0001 /* BS_DEFPUSHBUTTON */, dlu_x(330), dlu_y(10), dlu_x(80),
+    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, dlu_x(330), dlu_y(10), dlu_x(80),
            dlu_y(24), IDOK, save ? "&Save" : "&Open");
     t.item(kClassButton, WS_VISIBLE | WS_TABSTOP, dlu_x(330), dlu_y(42), dlu_x(80), dlu_y(24), IDCANCEL, "Cancel");
     FileDialog fd;
@@ -437,9 +434,9 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
                         "Browse for Folder");
     t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(10), dlu_x(300), dlu_y(20), stc3,
            info->lpszTitle != nullptr ? info->lpszTitle : "");
-    t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | kEsAutoHScroll, dlu_x(10), dlu_y(36), dlu_x(300),
+    t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, dlu_x(10), dlu_y(36), dlu_x(300),
            dlu_y(22), edt1, "");
-    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | 0x0001 /* BS_DEFPUSHBUTTON */, dlu_x(140), dlu_y(74), dlu_x(80),
+    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, dlu_x(140), dlu_y(74), dlu_x(80),
            dlu_y(24), IDOK, "OK");
     t.item(kClassButton, WS_VISIBLE | WS_TABSTOP, dlu_x(230), dlu_y(74), dlu_x(80), dlu_y(24), IDCANCEL, "Cancel");
     std::string chosen;
@@ -521,9 +518,9 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
     t.item(kClassStatic, WS_VISIBLE | WS_BORDER, dlu_x(80), dlu_y(10), dlu_x(260), dlu_y(22), cmb1, "");
     if (!(pd->Flags & PD_HIDEPRINTTOFILE))
         t.item(kClassButton,
-               WS_VISIBLE | WS_TABSTOP | kBsAutoCheckBox | ((pd->Flags & PD_DISABLEPRINTTOFILE) ? WS_DISABLED : 0),
+               WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | ((pd->Flags & PD_DISABLEPRINTTOFILE) ? WS_DISABLED : 0),
                dlu_x(80), dlu_y(42), dlu_x(200), dlu_y(20), chx1, "Print to fi&le");
-    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | 0x0001 /* BS_DEFPUSHBUTTON */, dlu_x(170), dlu_y(84), dlu_x(80),
+    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, dlu_x(170), dlu_y(84), dlu_x(80),
            dlu_y(24), IDOK, "OK");
     t.item(kClassButton, WS_VISIBLE | WS_TABSTOP, dlu_x(260), dlu_y(84), dlu_x(80), dlu_y(24), IDCANCEL, "Cancel");
     const INT_PTR result = dialog_run_bytes(pd->hInstance, t.bytes(), pd->hwndOwner, print_proc,

@@ -23,14 +23,6 @@ namespace ws {
 
 namespace {
 
-// The messages of the standard controls that the dialog manager sends.
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kBmSetCheck = 0x00F1;
-constexpr UINT kBmSetStyle = 0x00F4;
-constexpr UINT kEmSetSel = 0x00B1;
-constexpr WORD kBnClicked = 0;
-constexpr WPARAM kBsPushButton = 0;
-constexpr WPARAM kBsDefPushButton = 1;
 
 struct DialogState {
     bool modal = false;
@@ -102,14 +94,19 @@ std::vector<HWND> dialog_children(HWND dialog) {
     return out;
 }
 
-bool can_take_focus(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
+// By the control's own style, so that a dialog not shown yet has its first
+// tab stop too.
+bool can_take_focus(HWND hwnd) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
 
 // Gives the control the focus, selecting the whole text of an edit.
 void focus_control(HWND dialog, HWND control) {
     if (control == nullptr) return;
     if (DialogState* s = dialog_of(dialog)) s->focus = control;
     SetFocus(control);
-    if (dlg_code(control) & DLGC_HASSETSEL) SendMessageA(control, kEmSetSel, 0, -1);
+    if (dlg_code(control) & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
 }
 
 void restore_focus(HWND dialog) {
@@ -142,7 +139,7 @@ void press(HWND dialog, int id) {
         MessageBeep(0);
         return;
     }
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), kBnClicked), reinterpret_cast<LPARAM>(control));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
 // Messages whose answer is the dialog procedure's own result, not
@@ -163,7 +160,7 @@ LRESULT dialog_default(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                 MessageBeep(0);
                 return 0;
             }
-            PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDCANCEL), kBnClicked),
+            PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDCANCEL), BN_CLICKED),
                          reinterpret_cast<LPARAM>(cancel));
             return 0;
         }
@@ -178,9 +175,9 @@ LRESULT dialog_default(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             HWND old_button = old_id != 0 ? GetDlgItem(hwnd, old_id) : nullptr;
             HWND new_button = GetDlgItem(hwnd, static_cast<int>(wparam));
             if (old_button != nullptr && old_button != new_button && (dlg_code(old_button) & DLGC_DEFPUSHBUTTON))
-                SendMessageA(old_button, kBmSetStyle, kBsPushButton, TRUE);
+                SendMessageA(old_button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
             if (new_button != nullptr && (dlg_code(new_button) & DLGC_UNDEFPUSHBUTTON))
-                SendMessageA(new_button, kBmSetStyle, kBsDefPushButton, TRUE);
+                SendMessageA(new_button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
             if ((s = dialog_of(hwnd)) != nullptr) s->default_id = static_cast<int>(wparam);
             return TRUE;
         }
@@ -473,7 +470,7 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
                 case VK_RETURN: {
                     HWND focus = GetFocus();
                     if (focus != nullptr && IsChild(dialog, focus) && is_push_button(focus) && IsWindowEnabled(focus)) {
-                        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(focus)), kBnClicked),
+                        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(focus)), BN_CLICKED),
                                      reinterpret_cast<LPARAM>(focus));
                         return TRUE;
                     }
@@ -603,12 +600,12 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL is_signed) {
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
     HWND item = GetDlgItem(dialog, id);
     if (item == nullptr) return FALSE;
-    SendMessageA(item, kBmSetCheck, check, 0);
+    SendMessageA(item, BM_SETCHECK, check, 0);
     return TRUE;
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
-    return static_cast<UINT>(SendDlgItemMessageA(dialog, id, kBmGetCheck, 0, 0));
+    return static_cast<UINT>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0));
 }
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {

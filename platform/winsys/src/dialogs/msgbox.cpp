@@ -13,12 +13,6 @@ namespace ws {
 
 namespace {
 
-constexpr UINT kStmSetIcon = 0x0170;
-constexpr DWORD kSsLeft = 0x0000;
-constexpr DWORD kSsIcon = 0x0003;
-constexpr DWORD kSsNoPrefix = 0x0080;
-constexpr DWORD kBsPushButton = 0x0000;
-constexpr DWORD kBsDefPushButton = 0x0001;
 constexpr WORD kIconId = 20;
 constexpr WORD kTextId = 0xFFFF;
 constexpr UINT kIconMask = 0x00F0;
@@ -72,7 +66,7 @@ INT_PTR box_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_INITDIALOG: {
             auto* box = reinterpret_cast<Box*>(lparam);
             SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
-            if (box->icon != nullptr) SendDlgItemMessageA(hwnd, kIconId, kStmSetIcon, reinterpret_cast<WPARAM>(box->icon), 0);
+            if (box->icon != nullptr) SendDlgItemMessageA(hwnd, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(box->icon), 0);
             answer_register(AnswerKind::box, hwnd, [hwnd, box](const winsys::Step& step, std::string* why) {
                 if (!has_button(*box, step.answer)) {
                     *why = "the message box has no button " + std::to_string(step.answer);
@@ -145,13 +139,13 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                             ((type & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0),
                         0, 0, 0, ux(width), uy(height), title);
     if (box.icon != nullptr)
-        t.item(kClassStatic, WS_VISIBLE | kSsIcon, ux(kMargin), uy(kMargin), ux(kIconSize), uy(kIconSize), kIconId, "");
-    t.item(kClassStatic, WS_VISIBLE | kSsLeft | kSsNoPrefix, ux(kMargin + icon_room),
+        t.item(kClassStatic, WS_VISIBLE | SS_ICON, ux(kMargin), uy(kMargin), ux(kIconSize), uy(kIconSize), kIconId, "");
+    t.item(kClassStatic, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, ux(kMargin + icon_room),
            uy(kMargin + (top_height - text_rect.bottom) / 2), ux(text_rect.right), uy(text_rect.bottom), kTextId, message);
     int x = (width - row) / 2;
     const int y = kMargin + top_height + kMargin;
     for (const BoxButton& b : box.buttons) {
-        const DWORD kind = b.id == box.default_id ? kBsDefPushButton : kBsPushButton;
+        const DWORD kind = b.id == box.default_id ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | kind, ux(x), uy(y), ux(button_width), uy(kButtonHeight),
                static_cast<WORD>(b.id), b.label);
         x += button_width + kButtonGap;
