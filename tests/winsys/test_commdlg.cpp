@@ -166,14 +166,20 @@ TEST_F(CommonDialogs, TheFileDialogIsAWindowOfItsOwnWithTheNameTyped) {
     OPENFILENAMEA ofn = record(buffer, sizeof buffer, false);
     ofn.lpstrTitle = "Open a library";
     std::string tree;
+    char type[64] = "";
     winsys::play(winsys::Script()
-                     .check([&] { tree = winsys::tree(GetActiveWindow()); })
+                     .check([&] {
+                         tree = winsys::tree(GetActiveWindow());
+                         GetDlgItemTextA(GetActiveWindow(), cmb1, type, sizeof type);
+                     })
                      .type("lib.lib")
                      .key(VK_RETURN));
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
     EXPECT_STREQ(buffer, "lib.lib");
     EXPECT_NE(tree.find("Open a library"), std::string::npos);
     EXPECT_NE(tree.find("1152"), std::string::npos);
+    EXPECT_STREQ(type, "Libraries (*.lib)");  // the type list shows the first filter
+    EXPECT_EQ(ofn.nFilterIndex, 1u);
 }
 
 // ---- The folder browser ------------------------------------------------------------------

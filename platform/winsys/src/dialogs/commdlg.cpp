@@ -36,7 +36,12 @@ namespace ws {
 
 namespace {
 
-constexpr DWORD kCbsDropDownList = 0x0003;  // the combo box class's CBS_DROPDOWNLIST
+// The combo box class's style and messages for the type list.
+constexpr DWORD kCbsDropDownList = 0x0003;
+constexpr UINT kCbAddString = 0x0143;
+constexpr UINT kCbGetCurSel = 0x0147;
+constexpr UINT kCbSetCurSel = 0x014E;
+bool g_type_list_is_combo = false;
 
 DWORD g_error = 0;
 
@@ -91,7 +96,34 @@ struct FileDialog {
     HWND hook_dialog = nullptr;
 };
 
-std::unordered_map<uint32_t, OPENFILENAMEA*> g_hooks;  // hook child dialog -> its record
+std::unordered_map<uint32_t, OPENFILENAMEA*> g_hooks;
+
+// The descriptions of the record's filter: pairs of zero-ended texts
+// (description, pattern) up to an empty description.
+std::vector<std::string> filter_descriptions(const char* filter) {
+    std::vector<std::string> out;
+    while (filter != nullptr && *filter != '\0') {
+        out.emplace_back(filter);
+        filter += out.back().size() + 1;
+        filter += std::strlen(filter) + 1;
+    }
+    return out;
+}
+
+// Shows the filter in the type list: the combo box's items, or the chosen
+// type's description in the static that stands for it.
+void show_filter(HWND dialog, const OPENFILENAMEA* ofn) {
+    const std::vector<std::string> types = filter_descriptions(ofn->lpstrFilter);
+    if (types.empty()) return;
+    const size_t chosen = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= types.size() ? ofn->nFilterIndex - 1 : 0;
+    HWND list = GetDlgItem(dialog, cmb1);
+    if (!g_type_list_is_combo) {
+        SetWindowTextA(list, types[chosen].c_str());
+        return;
+    }
+    for (const std::string& t : types) SendMessageA(list, kCbAddString, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    SendMessageA(list, kCbSetCurSel, chosen, 0);
+}  // hook child dialog -> its record
 
 INT_PTR hook_thunk(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     OPENFILENAMEA* ofn = nullptr;
@@ -139,6 +171,7 @@ INT_PTR file_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                 const std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
                 SetDlgItemTextA(hwnd, edt1, initial.c_str());
             }
+            show_filter(hwnd, ofn);
             if (ofn->Flags & OFN_ENABLEHOOK) {
                 DlgTemplateWriter child(WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_3DLOOK, 0, 0, 0, 0, 0, "");
                 const std::vector<uint8_t>& bytes = child.bytes();
@@ -172,6 +205,10 @@ INT_PTR file_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             if (fd == nullptr) return FALSE;
             return ok_or_cancel(hwnd, wparam, [&](const std::string& path) {
                 if (IsDlgButtonChecked(hwnd, chx1) == 1) fd->ofn->Flags |= OFN_READONLY;
+                if (g_type_list_is_combo && !filter_descriptions(fd->ofn->lpstrFilter).empty()) {
+                    const LRESULT type = SendDlgItemMessageA(hwnd, cmb1, kCbGetCurSel, 0, 0);
+                    if (type >= 0) fd->ofn->nFilterIndex = static_cast<DWORD>(type) + 1;
+                }
                 return take_path(fd->ofn, path) ? IDOK : kFailed;
             });
         default:
@@ -200,7 +237,8 @@ BOOL file_dialog(OPENFILENAMEA* ofn, bool save) {
     t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, dlu_x(100), dlu_y(10), dlu_x(220), dlu_y(22),
            edt1, "");
     t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(46), dlu_x(90), dlu_y(20), stc2, "Files of &type:");
-    if (class_exists("ComboBox"))
+    g_type_list_is_combo = class_exists("ComboBox");
+    if (g_type_list_is_combo)
         t.item(kClassComboBox, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | kCbsDropDownList, dlu_x(100), dlu_y(42), dlu_x(220),
                dlu_y(120), cmb1, "");
     else
