@@ -97,6 +97,8 @@ struct DialogLog {
     std::vector<int> commands;
     bool focus_cancel_at_init = false;  // gives Cancel the focus and answers 0
     bool end_on_command = true;
+    HBRUSH dialog_brush = nullptr;      // answered to WM_CTLCOLORDLG when set
+    bool focus_default_on_activate = false;  // as a message dialog does
 };
 DialogLog g_log;
 
@@ -110,6 +112,14 @@ INT_PTR CALLBACK test_dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                 return FALSE;
             }
             return TRUE;
+        case WM_CTLCOLORDLG:
+            return reinterpret_cast<INT_PTR>(g_log.dialog_brush);
+        case WM_ACTIVATE:
+            if (g_log.focus_default_on_activate && LOWORD(wparam) != WA_INACTIVE) {
+                const LRESULT def = SendMessageA(hwnd, DM_GETDEFID, 0, 0);
+                if (HIWORD(def) == DC_HASDEFID) SetFocus(GetDlgItem(hwnd, LOWORD(def)));
+            }
+            return FALSE;
         case WM_COMMAND:
             if (HIWORD(wparam) == BN_CLICKED) g_log.commands.push_back(LOWORD(wparam));
             if (g_log.end_on_command && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
@@ -261,6 +271,25 @@ TEST_F(Dialogs, AProcedureThatSetsTheFocusAndAnswersZeroKeepsIt) {
     int focus = 0;
     run_modal(standard_template(), winsys::Script().check([&] { focus = focus_id(); }).key(VK_ESCAPE));
     EXPECT_EQ(focus, IDCANCEL);
+}
+
+TEST_F(Dialogs, AProcedureThatFocusesTheDefaultButtonOnActivationKeepsThatFocus) {
+    g_log.focus_default_on_activate = true;
+    int focus = 0;
+    run_modal(standard_template(), winsys::Script().check([&] { focus = focus_id(); }).key(VK_ESCAPE));
+    EXPECT_EQ(focus, IDOK);
+}
+
+TEST_F(Dialogs, TheBackgroundIsTheBrushAnsweredToCtlColorDlg) {
+    g_log.dialog_brush = CreateSolidBrush(RGB(200, 10, 10));
+    COLORREF fill = CLR_INVALID;
+    run_modal(standard_template(), winsys::Script().check([&] {
+        RECT r{};
+        GetClientRect(dialog(), &r);
+        fill = winsys::fill_at(dialog(), {r.right - 3, r.bottom - 3});
+    }).key(VK_ESCAPE));
+    EXPECT_EQ(fill, RGB(200, 10, 10));
+    DeleteObject(g_log.dialog_brush);
 }
 
 TEST_F(Dialogs, AControlThatWantsTabKeepsIt) {

@@ -34,6 +34,7 @@ struct DialogState {
     bool own_font = false;
     BaseUnits units;
     HWND disabled_owner = nullptr;
+    bool select_on_show = false;  // the first focus, given when the dialog shows, selects an edit's text
 };
 
 std::unordered_map<uint32_t, DialogState> g_dialogs;
@@ -112,10 +113,21 @@ void focus_control(HWND dialog, HWND control) {
 void restore_focus(HWND dialog) {
     DialogState* s = dialog_of(dialog);
     if (s == nullptr) return;
+    // A control that already has the focus keeps it: the dialog procedure
+    // may have given it on the way.
+    if (HWND current = GetFocus(); current != nullptr && IsChild(dialog, current)) {
+        s->focus = current;
+        return;
+    }
     HWND target = s->focus;
     if (target == nullptr || !IsWindow(target) || !IsChild(dialog, target) || !can_take_focus(target))
         target = GetNextDlgTabItem(dialog, nullptr, FALSE);
     if (target != nullptr && GetFocus() != target) {
+        if (s->select_on_show) {
+            s->select_on_show = false;
+            focus_control(dialog, target);
+            return;
+        }
         s->focus = target;
         SetFocus(target);
     }
@@ -190,6 +202,16 @@ LRESULT dialog_default(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SETFOCUS:
             restore_focus(hwnd);
             return 0;
+        case WM_ERASEBKGND: {
+            // The background is the brush the dialog answers to WM_CTLCOLORDLG.
+            HDC dc = reinterpret_cast<HDC>(wparam);
+            auto brush = reinterpret_cast<HBRUSH>(SendMessageA(hwnd, WM_CTLCOLORDLG, wparam, reinterpret_cast<LPARAM>(hwnd)));
+            if (brush == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            FillRect(dc, &r, brush);
+            return TRUE;
+        }
         case WM_ACTIVATE:
             if (LOWORD(wparam) != WA_INACTIVE) {
                 restore_focus(hwnd);
@@ -307,7 +329,14 @@ HWND dialog_create(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND o
     DialogState* s = dialog_of(hwnd);
     if (s == nullptr) return nullptr;
     if (focus_default != 0 && first != nullptr) {
-        focus_control(hwnd, first);
+        // A dialog not shown yet takes its first focus when it shows, so
+        // that its activation comes after it.
+        if (IsWindowVisible(hwnd)) {
+            focus_control(hwnd, first);
+        } else {
+            s->focus = first;
+            s->select_on_show = true;
+        }
     } else if (HWND focus = GetFocus(); focus != nullptr && IsChild(hwnd, focus)) {
         s->focus = focus;
     }
