@@ -266,6 +266,16 @@ TEST_F(Dialogs, SetDefIdMovesTheDefaultFrameAndEnter) {
     EXPECT_EQ(result, IDCANCEL);
 }
 
+TEST_F(Dialogs, ALabelsMnemonicMovesTheFocusToTheControlAfterIt) {
+    int focus = 0;
+    run_modal(standard_template(), winsys::Script()
+                                       .key(VK_TAB)
+                                       .key('N', winsys::kAlt)
+                                       .check([&] { focus = focus_id(); })
+                                       .key(VK_ESCAPE));
+    EXPECT_EQ(focus, 101);
+}
+
 TEST_F(Dialogs, AProcedureThatSetsTheFocusAndAnswersZeroKeepsIt) {
     g_log.focus_cancel_at_init = true;
     int focus = 0;
@@ -470,6 +480,9 @@ TEST_F(Dialogs, MessageBoxesAreAnsweredByKeysClicksAndTheScript) {
          IDNO},
         {"a click on Retry", MB_RETRYCANCEL, [](winsys::Script& s) { s.click("\"Question\"/#4"); }, IDRETRY},
         {"Tab then Space", MB_YESNOCANCEL, [](winsys::Script& s) { s.key(VK_TAB).key(VK_SPACE); }, IDNO},
+        {"the mnemonic of No", MB_YESNO, [](winsys::Script& s) { s.type("n"); }, IDNO},
+        {"the mnemonic of Retry with Alt", MB_ABORTRETRYIGNORE, [](winsys::Script& s) { s.key('R', winsys::kAlt); },
+         IDRETRY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -154,6 +154,50 @@ void press(HWND dialog, int id) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
+// The mnemonic of a control's text: the character after a single "&", or 0.
+unsigned char mnemonic_of(HWND control) {
+    char text[256] = {};
+    GetWindowTextA(control, text, sizeof text);
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p != '&') continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        return static_cast<unsigned char>(p[1]);
+    }
+    return 0;
+}
+
+bool same_letter(unsigned char a, unsigned char b) {
+    return a != 0 && equal_nocase(std::string_view(reinterpret_cast<const char*>(&a), 1),
+                                  std::string_view(reinterpret_cast<const char*>(&b), 1));
+}
+
+// A typed mnemonic: a button with it is pressed, a label's moves the focus to
+// the control after the label. False when no control has it.
+bool take_mnemonic(HWND dialog, unsigned char ch) {
+    const std::vector<HWND> all = dialog_children(dialog);
+    HWND from = child_of_dialog(dialog, GetFocus());
+    auto at = std::find(all.begin(), all.end(), from);
+    const size_t n = all.size(), start = at == all.end() ? n - 1 : static_cast<size_t>(at - all.begin());
+    for (size_t k = 1; k <= n; ++k) {
+        HWND c = all[(start + k) % n];
+        if (!can_take_focus(c) || !same_letter(mnemonic_of(c), ch)) continue;
+        const UINT code = dlg_code(c);
+        if (code & DLGC_STATIC) {
+            focus_control(dialog, GetNextDlgTabItem(dialog, c, FALSE));
+        } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+            press(dialog, GetDlgCtrlID(c));
+        } else {
+            focus_control(dialog, c);
+            if (code & DLGC_BUTTON) SendMessageA(c, BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    return false;
+}
+
 // Messages whose answer is the dialog procedure's own result, not
 // DWLP_MSGRESULT.
 bool answers_directly(UINT message) {
@@ -514,6 +558,13 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
                     break;
             }
         }
+    }
+    // A character the focus does not take, or one typed with Alt, may be a
+    // control's mnemonic.
+    if ((msg->message == WM_CHAR && !(dlg_code(msg->hwnd, msg) & (DLGC_WANTCHARS | DLGC_WANTALLKEYS))) ||
+        msg->message == WM_SYSCHAR) {
+        const auto ch = static_cast<unsigned char>(msg->wParam);
+        if (ch > ' ' && take_mnemonic(dialog, ch)) return TRUE;
     }
     TranslateMessage(msg);
     DispatchMessageA(msg);
