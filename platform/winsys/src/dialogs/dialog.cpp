@@ -554,6 +554,26 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
                 case VK_ESCAPE:
                     press(dialog, IDCANCEL);
                     return TRUE;
+                case VK_LEFT:
+                case VK_UP:
+                case VK_RIGHT:
+                case VK_DOWN: {
+                    // The arrows move within the focus's group; a radio
+                    // button reached is chosen.
+                    if (code & DLGC_WANTARROWS) break;
+                    const BOOL back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
+                    HWND focus = GetFocus();
+                    HWND next = GetNextDlgGroupItem(dialog, focus, back);
+                    // Labels take no focus: the arrows pass over them.
+                    for (size_t i = 0; next != nullptr && next != focus && (dlg_code(next) & DLGC_STATIC) &&
+                                       i < dialog_children(dialog).size();
+                         ++i)
+                        next = GetNextDlgGroupItem(dialog, next, back);
+                    if (next == nullptr || next == focus || (dlg_code(next) & DLGC_STATIC)) return TRUE;
+                    focus_control(dialog, next);
+                    if (dlg_code(next) & DLGC_RADIOBUTTON) SendMessageA(next, BM_CLICK, 0, 0);
+                    return TRUE;
+                }
                 default:
                     break;
             }
