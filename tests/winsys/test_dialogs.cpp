@@ -16,7 +16,8 @@ namespace {
 
 class TemplateBuilder {
 public:
-    TemplateBuilder(DWORD style, short x, short y, short cx, short cy, std::u16string title) {
+    TemplateBuilder(DWORD style, short x, short y, short cx, short cy, std::u16string title, WORD points = 0,
+                    std::u16string face = u"") {
         dword(style);
         dword(0);
         word(0);
@@ -24,6 +25,10 @@ public:
         word(0);  // menu
         word(0);  // class
         text(title);
+        if (style & DS_SETFONT) {
+            word(points);
+            text(face);
+        }
     }
     // The class as an atom (0x80 button, 0x81 edit, 0x82 static).
     TemplateBuilder& item(WORD atom, DWORD style, short x, short y, short cx, short cy, WORD id, std::u16string title) {
@@ -405,6 +410,33 @@ TEST_F(Dialogs, ItemsSizedFromPixelsWithTheBaseUnitsComeOutAtThosePixels) {
     EXPECT_EQ(r.top, uy);
     EXPECT_EQ(r.right, 10 * ux);
     EXPECT_EQ(r.bottom, 2 * uy);
+    DestroyWindow(d);
+}
+
+TEST_F(Dialogs, ADialogFontSetsTheUnitsAndReachesTheItems) {
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 200, 100, u"font", 20, u"Arial");
+    t.item(0x81, WS_TABSTOP, 4, 8, 40, 16, 101, u"");
+    HGLOBAL block = t.block();
+    HWND d = CreateDialogIndirectParamA(nullptr, static_cast<LPCDLGTEMPLATE>(GlobalLock(block)), owner,
+                                        test_dialog_proc, 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    ASSERT_NE(d, nullptr);
+    auto font = reinterpret_cast<HFONT>(SendDlgItemMessageA(d, 101, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTA lf{};
+    ASSERT_GT(GetObjectA(font, sizeof lf, &lf), 0);
+    EXPECT_STREQ(lf.lfFaceName, "Arial");
+    EXPECT_EQ(lf.lfHeight, -MulDiv(20, 96, 72));
+    // A 20-point font's units are larger than the system font's.
+    RECT units{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(d, &units));
+    EXPECT_GT(units.right, LOWORD(GetDialogBaseUnits()));
+    EXPECT_GT(units.bottom, HIWORD(GetDialogBaseUnits()));
+    RECT item{};
+    GetWindowRect(GetDlgItem(d, 101), &item);
+    EXPECT_EQ(item.right - item.left, 10 * units.right);
+    EXPECT_EQ(item.bottom - item.top, 2 * units.bottom);
     DestroyWindow(d);
 }
 
