@@ -127,25 +127,6 @@ TEST_F(Kernel, TheHelpViewerStandInRecordsItsCalls) {
     EXPECT_EQ(winsys::beeps(), 2);
 }
 
-TEST_F(Kernel, MessageBoxesAreRecordedAndAnswerTheirDefaultButton) {
-    struct Case {
-        UINT type;
-        int want;
-    };
-    const Case cases[] = {
-        {MB_OK, IDOK}, {MB_YESNO, IDYES}, {MB_YESNO | MB_DEFBUTTON2, IDNO}, {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
-        {MB_RETRYCANCEL | MB_ICONWARNING, IDRETRY},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", c.type), c.want);
-    }
-    ASSERT_EQ(winsys::message_boxes().size(), 5u);
-    EXPECT_EQ(winsys::message_boxes()[1].text, "text");
-    EXPECT_EQ(winsys::message_boxes()[1].caption, "caption");
-    EXPECT_EQ(winsys::message_boxes()[1].type, MB_YESNO);
-}
-
 TEST_F(Kernel, ProcessesRunThroughTheShell) {
     struct Case {
         const char* command;

@@ -79,6 +79,8 @@ struct Where {
 enum class StepKind {
     type, key, click, double_click, press, release, drag, move_mouse, wheel,
     resize, move, close, switch_app, end_session, wait, check, snapshot,
+    // Dialog answers.
+    answer_box, answer_file, answer_folder, answer_print,
 };
 
 struct Step {
@@ -96,6 +98,20 @@ struct Step {
     DWORD after = 0;           // delay after the previous step
     std::function<void()> check;
     int line = 0;              // the text form's line, 0 for a step built in code
+    // Dialog answers: the button id (answer_box) or extended error code
+    // (answer_print with an error); a cancel; the controls clicked in a file
+    // dialog before it is answered. The path or printer is in text.
+    int answer = 0;
+    bool cancel = false;
+    std::vector<int> clicks;
+};
+
+// A dialog answer that cancels.
+struct Cancel {};
+inline constexpr Cancel cancel{};
+// A print dialog answer that fails with an extended error (PDERR_...).
+struct DialogError {
+    DWORD code;
 };
 
 class Script {
@@ -122,6 +138,19 @@ public:
     // Delays the last step by ms after the step before it.
     Script& after(DWORD ms);
 
+    // Dialog answers, each taken by the innermost open dialog of its kind:
+    // a message box's button; a file dialog's path or cancel, after clicks on
+    // controls of the dialog (those a hook added included); a folder; a print
+    // dialog's printer, cancel or failure.
+    Script& answer_box(int id);
+    Script& answer_file(std::string path, std::vector<int> clicks = {});
+    Script& answer_file(Cancel, std::vector<int> clicks = {});
+    Script& answer_folder(std::string path);
+    Script& answer_folder(Cancel);
+    Script& answer_print(std::string printer);
+    Script& answer_print(Cancel);
+    Script& answer_print(DialogError error);
+
     std::vector<Step> steps;
 };
 
@@ -132,6 +161,9 @@ public:
 //   drag <where> <where> [steps N]    wheel <where> <notches>
 //   resize <path> <w> <h>   move <path> <x> <y>   close <path>
 //   switch_app away|back    end_session           wait <ms>     snap <name>
+//   answer_box IDYES|IDNO|IDOK|IDCANCEL|IDABORT|IDRETRY|IDIGNORE|<id>
+//   answer_file "<path>"|cancel [click <id>]...       answer_folder "<path>"|cancel
+//   answer_print "<printer>"|cancel|error <PDERR_ name or number>
 // Any line may end with "after <ms>"; blank lines and lines starting with ";"
 // are skipped. A path is a top-level window, then descendants, each element a
 // class name, "#id" and/or a quoted text, joined by "/". Returns false with

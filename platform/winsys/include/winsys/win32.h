@@ -9,3 +9,4 @@
 #include "winsys/clipboard.h"
 #include "winsys/controls.h"
 #include "winsys/lists.h"
+#include "winsys/dialogs.h"

@@ -168,6 +168,7 @@ void reset(const WorldOptions& options) {
     }
     w.stock.clear();
     draw_reset();
+    dialogs_reset();
 
     remove_temporary_world_dir();
     w.options = options;

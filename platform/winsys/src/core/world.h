@@ -470,4 +470,9 @@ std::string format_text(const char* text);
 // Standard controls (src/controls): registers their system classes.
 void register_control_classes();
 
+// Dialogs (src/dialogs): answers a script's dialog step, false with *why set
+// when no dialog of its kind is open; forgets every dialog at reset.
+bool dialog_answer_step(const winsys::Step& step, std::string* why);
+void dialogs_reset();
+
 }  // namespace ws

@@ -336,6 +336,14 @@ void run_step(const winsys::Step& s) {
         case StepKind::snapshot:
             take_shot();
             break;
+        case StepKind::answer_box:
+        case StepKind::answer_file:
+        case StepKind::answer_folder:
+        case StepKind::answer_print: {
+            std::string why;
+            if (!dialog_answer_step(s, &why)) step_failed(s, why);
+            break;
+        }
     }
 }
 

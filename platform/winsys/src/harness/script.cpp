@@ -123,6 +123,52 @@ Script& Script::after(DWORD ms) {
     return *this;
 }
 
+// ---- Dialog answers ------------------------------------------------------------------
+
+Script& Script::answer_box(int id) {
+    add(*this, StepKind::answer_box).answer = id;
+    return *this;
+}
+
+Script& Script::answer_file(std::string path, std::vector<int> clicks) {
+    Step& s = add(*this, StepKind::answer_file);
+    s.text = std::move(path);
+    s.clicks = std::move(clicks);
+    return *this;
+}
+
+Script& Script::answer_file(Cancel, std::vector<int> clicks) {
+    Step& s = add(*this, StepKind::answer_file);
+    s.cancel = true;
+    s.clicks = std::move(clicks);
+    return *this;
+}
+
+Script& Script::answer_folder(std::string path) {
+    add(*this, StepKind::answer_folder).text = std::move(path);
+    return *this;
+}
+
+Script& Script::answer_folder(Cancel) {
+    add(*this, StepKind::answer_folder).cancel = true;
+    return *this;
+}
+
+Script& Script::answer_print(std::string printer) {
+    add(*this, StepKind::answer_print).text = std::move(printer);
+    return *this;
+}
+
+Script& Script::answer_print(Cancel) {
+    add(*this, StepKind::answer_print).cancel = true;
+    return *this;
+}
+
+Script& Script::answer_print(DialogError error) {
+    add(*this, StepKind::answer_print).answer = static_cast<int>(error.code);
+    return *this;
+}
+
 // ---- The text form ---------------------------------------------------------------------
 
 namespace {
@@ -291,6 +337,90 @@ bool read_button_and_mods(LineReader& r, Step* s) {
     return true;
 }
 
+// ---- Dialog answers in the text form ----
+
+struct NamedCode {
+    const char* name;
+    int code;
+};
+constexpr NamedCode kBoxAnswers[] = {
+    {"idok", IDOK}, {"idcancel", IDCANCEL}, {"idabort", IDABORT}, {"idretry", IDRETRY},
+    {"idignore", IDIGNORE}, {"idyes", IDYES}, {"idno", IDNO},
+};
+constexpr NamedCode kPrintErrors[] = {
+    {"pderr_setupfailure", 0x1001}, {"pderr_parsefailure", 0x1002}, {"pderr_retdeffailure", 0x1003},
+    {"pderr_loaddrvfailure", 0x1004}, {"pderr_getdevmodefail", 0x1005}, {"pderr_initfailure", 0x1006},
+    {"pderr_nodevices", 0x1007}, {"pderr_nodefaultprn", 0x1008}, {"pderr_dndmmismatch", 0x1009},
+    {"pderr_createicfailure", 0x100A}, {"pderr_printernotfound", 0x100B}, {"pderr_defaultdifferent", 0x100C},
+};
+
+// A name from the table, or a whole number in 1..0xFFFF.
+bool parse_code(std::string_view token, const NamedCode* table, size_t count, int* out) {
+    const std::string name = lower(token);
+    for (size_t i = 0; i < count; ++i)
+        if (name == table[i].name) {
+            *out = table[i].code;
+            return true;
+        }
+    int v = 0;
+    if (parse_int(token, &v) && v >= 1 && v <= 0xFFFF) {
+        *out = v;
+        return true;
+    }
+    return false;
+}
+
+bool parse_answer(const std::string& name, LineReader& r, Step* s, std::string* why) {
+    auto fail = [&](const std::string& text) {
+        *why = text;
+        return false;
+    };
+    if (name == "answer_box") {
+        s->kind = StepKind::answer_box;
+        if (r.left() != 1 || !parse_code(r.peek(), kBoxAnswers, std::size(kBoxAnswers), &s->answer))
+            return fail("answer_box takes a button id");
+        return true;
+    }
+    // The first word: a quoted path or printer, or cancel.
+    auto path_or_cancel = [&]() {
+        if (r.done()) return false;
+        const std::string word = r.take();
+        if (lower(word) == "cancel") {
+            s->cancel = true;
+            return true;
+        }
+        return unquote(word, &s->text) && !s->text.empty();
+    };
+    if (name == "answer_file") {
+        s->kind = StepKind::answer_file;
+        if (!path_or_cancel()) return fail("answer_file takes a quoted path or cancel");
+        while (!r.done()) {
+            int id = 0;
+            if (lower(r.take()) != "click" || !r.take_int(&id) || id < 0 || id > 0xFFFF)
+                return fail("answer_file takes clicks as click <id>");
+            s->clicks.push_back(id);
+        }
+        return true;
+    }
+    if (name == "answer_folder") {
+        s->kind = StepKind::answer_folder;
+        if (!path_or_cancel() || !r.done()) return fail("answer_folder takes a quoted path or cancel");
+        return true;
+    }
+    if (name == "answer_print") {
+        s->kind = StepKind::answer_print;
+        if (!r.done() && lower(r.peek()) == "error") {
+            r.take();
+            if (r.left() != 1 || !parse_code(r.peek(), kPrintErrors, std::size(kPrintErrors), &s->answer))
+                return fail("answer_print error takes a PDERR_ code");
+            return true;
+        }
+        if (!path_or_cancel() || !r.done()) return fail("answer_print takes a quoted printer, cancel or error");
+        return true;
+    }
+    return fail("unknown step \"" + name + "\"");
+}
+
 // Reads one line's step; false with *why set when it cannot.
 bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
     // A trailing "after <ms>" delays any step.
@@ -402,6 +532,7 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
         s->after += static_cast<DWORD>(ms);
         return true;
     }
+    if (name.rfind("answer_", 0) == 0) return parse_answer(name, r, s, why);
     return fail("unknown step \"" + tokens[0] + "\"");
 }
 

@@ -170,18 +170,6 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
     return static_cast<UINT>(dir.size());
 }
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    static const std::vector<int> kButtons[] = {
-        {IDOK}, {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO}, {IDRETRY, IDCANCEL},
-    };
-    const UINT kind = type & MB_TYPEMASK;
-    const std::vector<int>& buttons = kind < 6 ? kButtons[kind] : kButtons[0];
-    const size_t index = (type & MB_DEFMASK) >> 8;
-    const int answer = index < buttons.size() ? buttons[index] : buttons[0];
-    ws::world().boxes.push_back({owner, text != nullptr ? text : "", caption != nullptr ? caption : "Error", type, answer});
-    return answer;
-}
-
 BOOL MessageBeep(UINT) {
     ++ws::world().beeps;
     return TRUE;
