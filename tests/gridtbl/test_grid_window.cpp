@@ -38,6 +38,7 @@ TEST_F(GridWindow, LoadingRegistersTheGlobalClass) {
 
 TEST_F(GridWindow, AttachingAgainFailsWithAWarningBox) {
     const size_t before = winsys::message_boxes().size();
+    winsys::play(winsys::Script().answer_box(IDOK));
     EXPECT_EQ(DllMain(GetModuleHandle("gridtbl32.dll"), 1, nullptr), 0);
     ASSERT_EQ(winsys::message_boxes().size(), before + 1);
     const winsys::MessageBoxCall& box = winsys::message_boxes().back();
@@ -45,6 +46,7 @@ TEST_F(GridWindow, AttachingAgainFailsWithAWarningBox) {
     EXPECT_EQ(box.text, "DllMain(): RegisterClass() failed");
     EXPECT_EQ(box.caption, "Error - GRIDTBL32.DLL");
     EXPECT_EQ(box.type, MB_ICONWARNING);
+    EXPECT_EQ(box.answer, IDOK);
     for (DWORD reason : {0u, 2u, 3u}) EXPECT_EQ(DllMain(GetModuleHandle("gridtbl32.dll"), reason, nullptr), 1);
     EXPECT_EQ(winsys::message_boxes().size(), before + 1);
 }
@@ -64,6 +66,7 @@ TEST(GridLoading, ALibraryThatCannotAttachEndsTheProcess) {
         return;
     }
     winsys_test_reset();
+    winsys::play(winsys::Script().answer_box(IDOK));
     dlopen(copy, RTLD_NOW | RTLD_LOCAL);
     ADD_FAILURE() << "the copy loaded";
 }

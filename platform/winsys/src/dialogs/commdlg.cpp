@@ -37,11 +37,6 @@ namespace ws {
 namespace {
 
 // The combo box class's style and messages for the type list.
-constexpr DWORD kCbsDropDownList = 0x0003;
-constexpr UINT kCbAddString = 0x0143;
-constexpr UINT kCbGetCurSel = 0x0147;
-constexpr UINT kCbSetCurSel = 0x014E;
-bool g_type_list_is_combo = false;
 
 DWORD g_error = 0;
 
@@ -53,10 +48,6 @@ const BaseUnits& units() {
 short dlu_x(int px) { return static_cast<short>((px * 4 + units().x - 1) / units().x); }
 short dlu_y(int px) { return static_cast<short>((px * 8 + units().y - 1) / units().y); }
 
-bool class_exists(const char* name) {
-    WNDCLASSA wc{};
-    return GetClassInfoA(nullptr, name, &wc) != FALSE;
-}
 
 // Ends a scripted dialog with a failure code (extended error) in place of an
 // answer.
@@ -110,19 +101,14 @@ std::vector<std::string> filter_descriptions(const char* filter) {
     return out;
 }
 
-// Shows the filter in the type list: the combo box's items, or the chosen
-// type's description in the static that stands for it.
+// Shows the filter in the type list, with the chosen type selected.
 void show_filter(HWND dialog, const OPENFILENAMEA* ofn) {
     const std::vector<std::string> types = filter_descriptions(ofn->lpstrFilter);
     if (types.empty()) return;
     const size_t chosen = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= types.size() ? ofn->nFilterIndex - 1 : 0;
     HWND list = GetDlgItem(dialog, cmb1);
-    if (!g_type_list_is_combo) {
-        SetWindowTextA(list, types[chosen].c_str());
-        return;
-    }
-    for (const std::string& t : types) SendMessageA(list, kCbAddString, 0, reinterpret_cast<LPARAM>(t.c_str()));
-    SendMessageA(list, kCbSetCurSel, chosen, 0);
+    for (const std::string& t : types) SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    SendMessageA(list, CB_SETCURSEL, chosen, 0);
 }  // hook child dialog -> its record
 
 INT_PTR hook_thunk(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -205,8 +191,8 @@ INT_PTR file_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             if (fd == nullptr) return FALSE;
             return ok_or_cancel(hwnd, wparam, [&](const std::string& path) {
                 if (IsDlgButtonChecked(hwnd, chx1) == 1) fd->ofn->Flags |= OFN_READONLY;
-                if (g_type_list_is_combo && !filter_descriptions(fd->ofn->lpstrFilter).empty()) {
-                    const LRESULT type = SendDlgItemMessageA(hwnd, cmb1, kCbGetCurSel, 0, 0);
+                if (!filter_descriptions(fd->ofn->lpstrFilter).empty()) {
+                    const LRESULT type = SendDlgItemMessageA(hwnd, cmb1, CB_GETCURSEL, 0, 0);
                     if (type >= 0) fd->ofn->nFilterIndex = static_cast<DWORD>(type) + 1;
                 }
                 return take_path(fd->ofn, path) ? IDOK : kFailed;
@@ -237,12 +223,8 @@ BOOL file_dialog(OPENFILENAMEA* ofn, bool save) {
     t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, dlu_x(100), dlu_y(10), dlu_x(220), dlu_y(22),
            edt1, "");
     t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(46), dlu_x(90), dlu_y(20), stc2, "Files of &type:");
-    g_type_list_is_combo = class_exists("ComboBox");
-    if (g_type_list_is_combo)
-        t.item(kClassComboBox, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | kCbsDropDownList, dlu_x(100), dlu_y(42), dlu_x(220),
-               dlu_y(120), cmb1, "");
-    else
-        t.item(kClassStatic, WS_VISIBLE | WS_BORDER, dlu_x(100), dlu_y(42), dlu_x(220), dlu_y(22), cmb1, "");
+    t.item(kClassComboBox, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, dlu_x(100), dlu_y(42), dlu_x(220),
+           dlu_y(120), cmb1, "");
     t.item(kClassButton, ((ofn->Flags & OFN_HIDEREADONLY) ? 0 : WS_VISIBLE) | WS_TABSTOP | BS_AUTOCHECKBOX, dlu_x(100),
            dlu_y(74), dlu_x(220), dlu_y(20), chx1, "Open as &read-only");
     t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, dlu_x(330), dlu_y(10), dlu_x(80),
