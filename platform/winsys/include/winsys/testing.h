@@ -76,11 +76,12 @@ struct Where {
 enum class StepKind {
     type, key, click, double_click, press, release, drag, move_mouse, wheel,
     resize, move, close, switch_app, end_session, wait, check, snapshot,
+    menu,
 };
 
 struct Step {
     StepKind kind = StepKind::wait;
-    std::string text;          // type: the text; snapshot: the name
+    std::string text;          // type: the text; snapshot: the name; menu: the path
     int vk = 0;                // key: the virtual key
     unsigned mods = 0;         // key and mouse steps: kShift, kCtrl, kAlt
     Button button = Button::left;
@@ -110,6 +111,10 @@ public:
     Script& resize(Where window, int width, int height);
     Script& move(Where window, int x, int y);
     Script& close(Where window);
+    // Chooses a menu entry of the active window's bar by its texts, without
+    // "&" marks, from the bar down ("File/Open"), through the menu loop's
+    // messages.
+    Script& menu(std::string path);
     Script& switch_app(App app);
     Script& end_session();
     Script& wait(DWORD ms);
@@ -129,6 +134,7 @@ public:
 //   drag <where> <where> [steps N]    wheel <where> <notches>
 //   resize <path> <w> <h>   move <path> <x> <y>   close <path>
 //   switch_app away|back    end_session           wait <ms>     snap <name>
+//   menu "File/Open"
 // Any line may end with "after <ms>"; blank lines and lines starting with ";"
 // are skipped. A path is a top-level window, then descendants, each element a
 // class name, "#id" and/or a quoted text, joined by "/". Returns false with

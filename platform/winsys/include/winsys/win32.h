@@ -6,3 +6,5 @@
 #include "winsys/user.h"
 #include "winsys/gdi.h"
 #include "winsys/kernel.h"
+#include "winsys/menus.h"
+#include "winsys/mdi.h"

@@ -69,6 +69,8 @@ World& world() {
         make_main_module(*g_world);
         make_monitors(*g_world);
         make_desktop(*g_world);
+        register_menu_classes();
+        register_mdi_classes();
         std::atexit(remove_temporary_world_dir);
     }
     return *g_world;
@@ -136,7 +138,8 @@ void reset(const WorldOptions& options) {
     for (uint32_t v : w.user.values(Kind::window))
         if (handle_of<HWND>(v) != w.desktop) w.user.remove(v);
     w.image_lists.clear();
-    for (Kind k : {Kind::hook, Kind::accel, Kind::cursor, Kind::icon}) {
+    menus_reset();
+    for (Kind k : {Kind::hook, Kind::accel, Kind::cursor, Kind::icon, Kind::menu}) {
         for (uint32_t v : w.user.values(k)) w.user.remove(v);
     }
     for (uint32_t v : w.user.values(Kind::resource)) {

@@ -35,6 +35,8 @@ enum class Kind : uint8_t {
     window, hook, accel, cursor, resource, module, process, global, monitor, printer, icon, imagelist,
     // GDI objects (src/draw/objects.h)
     region, brush, pen, bitmap, dc, palette, metafile, font,
+    // menus (src/menus/)
+    menu,
 };
 
 struct Object {
@@ -152,6 +154,7 @@ struct Window : Object {
     ScrollBar hbar, vbar;
     HICON small_icon = nullptr;
     HICON big_icon = nullptr;
+    HMENU system_menu = nullptr;  // the window's own copy, made when first asked for
     bool destroying = false;
 };
 
@@ -423,5 +426,20 @@ void switch_app(winsys::App app);
 
 void record_call(const std::string& what, const std::string& arguments);
 std::string format_text(const char* text);
+
+// Menus and MDI (src/menus/, src/mdi/).
+void menus_reset();
+void register_menu_classes();
+void register_mdi_classes();
+// Draws a window's menu bar into its window DC along the band at top, from
+// left to right (window coordinates).
+void draw_menu_bar(HWND hwnd, HDC dc, int left, int top, int right);
+// The system commands that run the menu loop (SC_KEYMENU, SC_MOUSEMENU).
+void menu_system_command(HWND hwnd, WPARAM command, LPARAM lparam);
+// A window goes: its system menu with it, and a menu loop it owns ends.
+void menu_forget_window(HWND hwnd);
+// The script's menu step: chooses the item a path of texts names in the
+// active window's menu bar; false when the path names nothing.
+bool menu_step(const std::string& path, std::string* why);
 
 }  // namespace ws

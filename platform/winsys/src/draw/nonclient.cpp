@@ -94,6 +94,7 @@ void draw_nonclient(HWND hwnd, int active_state) {
         }
         top += kCaption;
     }
+    if (w->menu != nullptr && !(w->style & WS_CHILD)) draw_menu_bar(hwnd, dc, f, top, width - f);
     // The client area in window coordinates.
     RECT c = cr;
     OffsetRect(&c, -wr.left, -wr.top);

@@ -336,6 +336,11 @@ void run_step(const winsys::Step& s) {
         case StepKind::snapshot:
             take_shot();
             break;
+        case StepKind::menu: {
+            std::string why;
+            if (!menu_step(s.text, &why)) step_failed(s, why);
+            break;
+        }
     }
 }
 
