@@ -301,4 +301,29 @@ TEST_F(Mdi, DefFrameProcKeepsTheClientOverTheFramesClientArea) {
     EXPECT_EQ(kid.bottom, covered.bottom);
 }
 
+
+TEST_F(Mdi, TheClientShowsItsBarsOnlyWhileAChildLiesOutsideAndScrollingMovesTheChildren) {
+    EXPECT_FALSE(GetWindowLongPtrA(g_client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+    HWND a = child("Alpha");
+    RECT area{};
+    GetClientRect(g_client, &area);
+    SetWindowPos(a, nullptr, area.right - 50, 0, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(GetWindowLongPtrA(g_client, GWL_STYLE) & WS_HSCROLL);
+    EXPECT_FALSE(GetWindowLongPtrA(g_client, GWL_STYLE) & WS_VSCROLL);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(g_client, SB_HORZ, &info));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, area.right + 150 - 1);
+
+    // Scrolled to the end, the child is inside again and the bar goes.
+    SendMessageA(g_client, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 150), 0);
+    RECT r{};
+    GetWindowRect(a, &r);
+    MapWindowPoints(nullptr, g_client, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, area.right - 200);
+    EXPECT_FALSE(GetWindowLongPtrA(g_client, GWL_STYLE) & WS_HSCROLL);
+}
+
 }  // namespace

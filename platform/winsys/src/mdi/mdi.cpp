@@ -33,6 +33,7 @@ struct ClientState {
     HWND maximized = nullptr;
     int listed = 0;            // entries added to the window menu, separator included
     HMENU bar_with_buttons = nullptr;  // the frame bar that holds the maximised child's entries
+    bool scrolling = false;            // the bars are being set: the sizes they change are not looked at
 };
 
 std::map<uint32_t, ClientState> g_clients;
@@ -124,12 +125,78 @@ void add_buttons(ClientState& s, HWND frame) {
     s.bar_with_buttons = bar;
 }
 
+void update_scroll(HWND client);
+
 void refresh_frame(HWND client, ClientState& s) {
     HWND frame = frame_of_client(client);
     if (s.maximized != nullptr) add_buttons(s, frame);
     else remove_buttons(s);
     list_children(s);
     DrawMenuBar(frame);
+    update_scroll(client);
+}
+
+// ---- Scroll bars ----------------------------------------------------------------------
+//
+// The client's bars show only while a child lies outside its client area; the
+// range covers the client area and every shown child, and the position is
+// where the client area's origin lies in it. Scrolling moves the children.
+
+constexpr int kScrollLine = 8;
+
+void update_scroll(HWND client) {
+    ClientState* s = state_of(client);
+    if (s == nullptr || s->scrolling) return;
+    s->scrolling = true;
+    // Twice: a bar shown or hidden changes the client area the other one covers.
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT area{};
+        GetClientRect(client, &area);
+        RECT all = area;
+        if (s->maximized == nullptr) {
+            for (HWND c : s->children) {
+                if (!IsWindowVisible(c)) continue;
+                RECT r{};
+                GetWindowRect(c, &r);
+                MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+                UnionRect(&all, &all, &r);
+            }
+        }
+        // In client coordinates: the view starts at 0.
+        SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, all.left, all.right - 1,
+                     static_cast<UINT>(area.right), 0, 0};
+        SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, all.top, all.bottom - 1,
+                     static_cast<UINT>(area.bottom), 0, 0};
+        SetScrollInfo(client, SB_HORZ, &h, TRUE);
+        SetScrollInfo(client, SB_VERT, &v, TRUE);
+    }
+    if ((s = state_of(client)) != nullptr) s->scrolling = false;
+}
+
+void scroll(HWND client, int bar, WPARAM code) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    if (!GetScrollInfo(client, bar, &info)) return;
+    int pos = info.nPos;
+    const int page = static_cast<int>(info.nPage);
+    switch (LOWORD(code)) {
+        case SB_LINEUP: pos -= kScrollLine; break;
+        case SB_LINEDOWN: pos += kScrollLine; break;
+        case SB_PAGEUP: pos -= page; break;
+        case SB_PAGEDOWN: pos += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: pos = static_cast<SHORT>(HIWORD(code)); break;
+        case SB_TOP: pos = info.nMin; break;
+        case SB_BOTTOM: pos = info.nMax; break;
+        default: return;
+    }
+    pos = std::clamp(pos, info.nMin, std::max(info.nMin, info.nMax - std::max(page, 1) + 1));
+    const int by = info.nPos - pos;
+    if (by == 0) return;
+    ScrollWindowEx(client, bar == SB_HORZ ? by : 0, bar == SB_VERT ? by : 0, nullptr, nullptr, nullptr, nullptr,
+                   SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    update_scroll(client);
 }
 
 // ---- Activation --------------------------------------------------------------------
@@ -327,6 +394,7 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
                 fresh.first_id = ccs->idFirstChild;
             }
             g_clients[value_of(hwnd)] = fresh;
+            update_scroll(hwnd);
             return 0;
         }
         case WM_NCDESTROY:
@@ -375,12 +443,15 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             return 0;
         case WM_MDITILE:
             tile(hwnd, *s, static_cast<UINT>(wparam));
+            update_scroll(hwnd);
             return TRUE;
         case WM_MDICASCADE:
             cascade(hwnd, *s, static_cast<UINT>(wparam));
+            update_scroll(hwnd);
             return TRUE;
         case WM_MDIICONARRANGE:
             arrange_icons(hwnd, *s);
+            update_scroll(hwnd);
             return 0;
         case WM_MDISETMENU:
             return set_menu(hwnd, *s, reinterpret_cast<HMENU>(wparam), reinterpret_cast<HMENU>(lparam));
@@ -390,7 +461,12 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         case WM_SIZE:
             // A maximised child keeps covering the client.
             if (s->maximized != nullptr) ShowWindow(s->maximized, SW_MAXIMIZE);
+            update_scroll(hwnd);
             return DefWindowProcA(hwnd, message, wparam, lparam);
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            scroll(hwnd, message == WM_HSCROLL ? SB_HORZ : SB_VERT, wparam);
+            return 0;
         case WM_SETFOCUS:
             if (s->active != nullptr && IsWindow(s->active) && !IsIconic(s->active)) SetFocus(s->active);
             return 0;
@@ -493,6 +569,11 @@ LRESULT DefMDIChildProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
         case WM_SETTEXT: {
             const LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
             if ((s = state_of(client)) != nullptr) list_children(*s);
+            return r;
+        }
+        case WM_WINDOWPOSCHANGED: {
+            const LRESULT r = DefWindowProcA(hwnd, message, wparam, lparam);
+            update_scroll(client);
             return r;
         }
         case WM_SYSCOMMAND:
