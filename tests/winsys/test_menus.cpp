@@ -280,7 +280,11 @@ TEST_F(Menus, TheBarTakesItsBandFromTheClientAndAHelpEntryStandsAtTheRightEnd) {
     EXPECT_EQ(help_r.top, wr.top + frame_width + GetSystemMetrics(SM_CYCAPTION));
     EXPECT_EQ(help_r.bottom - help_r.top, GetSystemMetrics(SM_CYMENU));
 
-    // The bar is drawn: the texts in the menu colour, over the bar's band.
+    // The bar is drawn: the texts over the band in the menu colour.
+    winsys::mark();
+    SendMessageA(frame, WM_NCPAINT, 1, 0);
+    EXPECT_TRUE(winsys::drew_text(frame, "Help"));
+    EXPECT_TRUE(winsys::drew_text(frame, "File"));
     const winsys::Image shot = winsys::snapshot(frame);
     POINT inside{(help_r.left + help_r.right) / 2 - wr.left, help_r.top - wr.top + 1};
     EXPECT_EQ(shot.pixel(inside.x - shot.origin.x, inside.y - shot.origin.y), GetSysColor(COLOR_MENU));
@@ -440,7 +444,7 @@ TEST_F(Menus, TheMessageFilterSeesEveryMessageOfTheLoopAndCanDropOne) {
 
 TEST_F(Menus, AnOpenPopupIsAWindowInTheTreeAndTheSnapshot) {
     HWND popup = nullptr;
-    COLORREF at_selection = CLR_INVALID, on_desktop = CLR_INVALID;
+    COLORREF at_selection = CLR_INVALID, on_desktop = CLR_INVALID, bar_lit = CLR_INVALID;
     bool drew_open = false;
     auto look = [&] {
         popup = open_popup_window();
@@ -453,6 +457,10 @@ TEST_F(Menus, AnOpenPopupIsAWindowInTheTreeAndTheSnapshot) {
         ASSERT_TRUE(GetMenuItemRect(frame, file, 1, &save));
         const winsys::Image desktop = winsys::snapshot();
         on_desktop = desktop.pixel(save.left + 2, save.top + 2);
+        // The bar's File entry is highlighted while its popup is open.
+        RECT entry{};
+        ASSERT_TRUE(GetMenuItemRect(frame, bar, 0, &entry));
+        bar_lit = desktop.pixel(entry.left + 2, entry.top + 2);
         POINT p{save.left + 2, save.top + 2};
         ScreenToClient(popup, &p);
         at_selection = winsys::snapshot(popup).pixel(p.x, p.y);
@@ -461,7 +469,12 @@ TEST_F(Menus, AnOpenPopupIsAWindowInTheTreeAndTheSnapshot) {
     EXPECT_TRUE(drew_open);
     EXPECT_EQ(at_selection, GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(on_desktop, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(bar_lit, GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_FALSE(IsWindow(popup));
+    // Closed, the bar is drawn plainly again.
+    RECT entry{};
+    GetMenuItemRect(frame, bar, 0, &entry);
+    EXPECT_EQ(winsys::snapshot().pixel(entry.left + 2, entry.top + 2), GetSysColor(COLOR_MENU));
 }
 
 TEST_F(Menus, TrackPopupMenuAnswersOrSendsTheChoice) {
