@@ -408,6 +408,15 @@ TEST_F(Menus, ALetterNoEntryHasAsksTheOwnerAndItsAnswerCanCloseTheMenu) {
     EXPECT_EQ(count(WM_EXITMENULOOP), 1);
     EXPECT_TRUE(commands().empty());
 
+    // On the bar, a letter no entry has beeps and leaves the loop at once.
+    g_log.clear();
+    g_menuchar_answer = 0;
+    const int beeps = winsys::beeps();
+    ASSERT_TRUE(winsys::run_script(winsys::Script().key('Q', winsys::kAlt)));
+    EXPECT_EQ(count(WM_MENUCHAR), 1);
+    EXPECT_EQ(count(WM_EXITMENULOOP), 1);
+    EXPECT_EQ(winsys::beeps(), beeps + 1);
+
     // Answered with MNC_EXECUTE, the entry it names is chosen.
     g_log.clear();
     g_menuchar_answer = MAKELRESULT(1, MNC_EXECUTE);

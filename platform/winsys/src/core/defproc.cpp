@@ -13,9 +13,6 @@ namespace ws {
 
 namespace {
 
-// Set by an Alt press that no other key followed yet.
-bool alt_alone = false;
-
 HWND parent_of_child(const Window* w) { return (w->style & WS_CHILD) ? w->parent : nullptr; }
 
 LRESULT set_cursor(Window* w, WPARAM wparam, LPARAM lparam) {
@@ -136,14 +133,13 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                 SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | wparam, lparam);
             return 0;
         case WM_SYSKEYDOWN:
-            // Alt pressed and released with no key between opens the bar.
-            alt_alone = wparam == static_cast<WPARAM>(VK_MENU) && !(lparam & (1 << 30));
             if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29)))
                 SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         case WM_SYSKEYUP:
+            // F10, or Alt pressed and released with nothing between, opens the bar.
             if (wparam == static_cast<WPARAM>(VK_F10) ||
-                (wparam == static_cast<WPARAM>(VK_MENU) && std::exchange(alt_alone, false)))
+                (wparam == static_cast<WPARAM>(VK_MENU) && std::exchange(world().alt_alone, false)))
                 SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
             return 0;
         case WM_SYSCHAR:

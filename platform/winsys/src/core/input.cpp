@@ -387,6 +387,13 @@ bool take_input(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 
 void update_key_state(const MSG& msg) {
     World& w = world();
+    // Alt pressed with no key or button after it yet: its release opens the bar.
+    const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (down && (msg.wParam & 0xFF) == static_cast<WPARAM>(VK_MENU)) {
+        if (!(msg.lParam & (1 << 30))) w.alt_alone = true;
+    } else if (down || (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEMOVE)) {
+        w.alt_alone = false;
+    }
     switch (msg.message) {
         case WM_KEYDOWN: case WM_SYSKEYDOWN: press_key(w.keys, static_cast<int>(msg.wParam & 0xFF), true); break;
         case WM_KEYUP: case WM_SYSKEYUP: press_key(w.keys, static_cast<int>(msg.wParam & 0xFF), false); break;

@@ -193,6 +193,7 @@ void reset(const WorldOptions& options) {
     w.app_active = false;
     w.away_focus = w.away_active = nullptr;
     w.last_click = {};
+    w.alt_alone = false;
     w.current_cursor = nullptr;
     w.caret = {};
     w.clock = 0;

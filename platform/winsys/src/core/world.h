@@ -298,6 +298,7 @@ struct World {
     HWND away_focus = nullptr;
     HWND away_active = nullptr;
     ClickMemory last_click;
+    bool alt_alone = false;  // Alt went down and nothing else since (menus)
     HCURSOR current_cursor = nullptr;
     Caret caret;
 

@@ -617,8 +617,13 @@ void menu_system_command(HWND hwnd, WPARAM command, LPARAM lparam) {
                 return;
             }
             if (!enter_bar(loop, hwnd, bar)) return;
-            if (ch == 0) select_bar(loop, 0, false);
-            else take_char(loop, ch);
+            if (ch == 0) {
+                select_bar(loop, 0, false);
+            } else {
+                take_char(loop, ch);
+                // A letter that selected nothing leaves the loop at once.
+                if (loop.bar_selected < 0 && loop.open.empty()) finish(loop, false, 0, nullptr);
+            }
         }
     } else if (which == SC_MOUSEMENU) {
         const bool system = (command & 0xF) == static_cast<WPARAM>(HTSYSMENU);
