@@ -417,6 +417,21 @@ TEST_F(Menus, ALetterNoEntryHasAsksTheOwnerAndItsAnswerCanCloseTheMenu) {
     EXPECT_EQ(count(WM_EXITMENULOOP), 1);
     EXPECT_EQ(winsys::beeps(), beeps + 1);
 
+    // A window without a bar is offered the letter with its system menu.
+    g_log.clear();
+    g_menuchar_answer = MNC_CLOSE << 16;
+    SetMenu(frame, nullptr);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().key('Q', winsys::kAlt)));
+    ASSERT_EQ(count(WM_MENUCHAR), 1);
+    for (const Logged& l : g_log) {
+        if (l.message != WM_MENUCHAR) continue;
+        EXPECT_EQ(l.wparam, MAKEWPARAM('q', MF_SYSMENU));
+        EXPECT_EQ(l.lparam, reinterpret_cast<LPARAM>(GetSystemMenu(frame, FALSE)));
+    }
+    EXPECT_EQ(count(WM_EXITMENULOOP), 1);
+    EXPECT_EQ(open_popup_window(), nullptr);
+    SetMenu(frame, bar);
+
     // Answered with MNC_EXECUTE, the entry it names is chosen.
     g_log.clear();
     g_menuchar_answer = MAKELRESULT(1, MNC_EXECUTE);

@@ -613,7 +613,19 @@ void menu_system_command(HWND hwnd, WPARAM command, LPARAM lparam) {
         } else {
             HMENU bar = GetMenu(hwnd);
             if (GetMenuItemCount(bar) <= 0) {
-                if (ch != 0) MessageBeep(0);
+                // Without a bar a letter is offered to the owner with its
+                // system menu, and the menu never opens.
+                if (ch == 0 || !(w->style & WS_SYSMENU)) {
+                    if (ch != 0) MessageBeep(0);
+                    return;
+                }
+                HMENU system = GetSystemMenu(hwnd, FALSE);
+                if (!enter_bar(loop, hwnd, system)) return;
+                const LRESULT answer = SendMessageA(hwnd, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(ch), MF_SYSMENU),
+                                                    reinterpret_cast<LPARAM>(system));
+                if (HIWORD(static_cast<uintptr_t>(answer)) == MNC_IGNORE) MessageBeep(0);
+                finish(loop, false, 0, nullptr);
+                end_loop(loop);
                 return;
             }
             if (!enter_bar(loop, hwnd, bar)) return;
