@@ -20,6 +20,7 @@ struct Logged {
 };
 std::vector<Logged> g_log;
 LRESULT g_menuchar_answer = 0;
+bool g_grey_on_init = false;  // WM_INITMENUPOPUP greys Open and adds an entry
 
 bool is_menu_message(UINT m) {
     return m == WM_ENTERMENULOOP || m == WM_EXITMENULOOP || m == WM_INITMENU || m == WM_INITMENUPOPUP ||
@@ -30,6 +31,11 @@ LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     const bool loop_command = message == WM_SYSCOMMAND && ((wparam & 0xFFF0) == SC_KEYMENU || (wparam & 0xFFF0) == SC_MOUSEMENU);
     if (is_menu_message(message) && !loop_command) g_log.push_back({message, wparam, lparam});
     if (message == WM_MENUCHAR) return g_menuchar_answer;
+    if (message == WM_INITMENUPOPUP && g_grey_on_init) {
+        HMENU popup = reinterpret_cast<HMENU>(wparam);
+        EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
+        AppendMenuA(popup, MF_STRING, 109, "&Late");
+    }
     if (message == WM_SYSCOMMAND && !loop_command) return 0;  // kept, so Close leaves the frame
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
@@ -62,6 +68,7 @@ protected:
         winsys_test_reset();
         g_log.clear();
         g_menuchar_answer = 0;
+        g_grey_on_init = false;
         WNDCLASSA wc{};
         wc.lpfnWndProc = frame_proc;
         wc.lpszClassName = "MenuFrame";
@@ -368,6 +375,16 @@ TEST_F(Menus, TheLoopByKeysAndClicks) {
         EXPECT_EQ(GetCapture(), nullptr);
         EXPECT_EQ(open_popup_window(), nullptr);
     }
+}
+
+TEST_F(Menus, WhatTheOwnerChangesOnInitMenuPopupIsWhatTheLoopUses) {
+    g_grey_on_init = true;
+    // Open is greyed now: Enter on it sends nothing; the entry added is there.
+    ASSERT_TRUE(winsys::run_script(winsys::Script().key('F', winsys::kAlt).key(VK_RETURN)));
+    EXPECT_TRUE(commands().empty());
+    g_log.clear();
+    ASSERT_TRUE(winsys::run_script(winsys::Script().key('F', winsys::kAlt).key(VK_UP).key(VK_RETURN)));
+    EXPECT_EQ(commands(), std::vector<UINT>{109});
 }
 
 TEST_F(Menus, TheMenuStepGivesTheSameMessagesAsTheKeys) {

@@ -243,8 +243,11 @@ void open_bar_popup(MenuLoop& loop, bool select_first) {
     if (static_cast<size_t>(loop.bar_selected) >= rects.size()) return;
     const RECT wr = screen_of_window(loop.owner);
     const RECT r = rects[static_cast<size_t>(loop.bar_selected)];
-    show_popup(loop, item->submenu, loop.bar_selected, {wr.left + r.left, wr.top + r.bottom}, 0);
-    if (select_first && !loop.open.empty()) select_in_popup(loop, loop.open.size() - 1, first_selectable(item->submenu), false);
+    // The owner may change the menus while it is told: nothing is read from
+    // the item after it.
+    HMENU submenu = item->submenu;
+    show_popup(loop, submenu, loop.bar_selected, {wr.left + r.left, wr.top + r.bottom}, 0);
+    if (select_first && !loop.open.empty()) select_in_popup(loop, loop.open.size() - 1, first_selectable(submenu), false);
 }
 
 // Opens the submenu of the selected entry of the deepest popup beside it.
@@ -257,9 +260,10 @@ void open_sub_popup(MenuLoop& loop, bool select_first) {
     const PopupLayout layout = popup_layout(p.menu);
     const RECT wr = screen_of_window(p.window);
     const RECT r = layout.items[static_cast<size_t>(p.selected)];
-    show_popup(loop, item->submenu, p.selected, {wr.right - 2, wr.top + 1 + r.top}, 0);
+    HMENU submenu = item->submenu;
+    show_popup(loop, submenu, p.selected, {wr.right - 2, wr.top + 1 + r.top}, 0);
     if (select_first && loop.open.size() > level + 1)
-        select_in_popup(loop, loop.open.size() - 1, first_selectable(item->submenu), false);
+        select_in_popup(loop, loop.open.size() - 1, first_selectable(submenu), false);
 }
 
 void open_system_popup(MenuLoop& loop) {
@@ -359,6 +363,12 @@ void take_char(MenuLoop& loop, int ch) {
     const LRESULT answer = SendMessageA(loop.owner, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(ch & 0xFF), static_cast<WORD>(flags)),
                                         reinterpret_cast<LPARAM>(menu));
     const int index = LOWORD(static_cast<uintptr_t>(answer));
+    // The owner may have changed or destroyed the menu meanwhile.
+    m = menu_of(menu);
+    if (m == nullptr) {
+        finish(loop, false, 0, nullptr);
+        return;
+    }
     switch (HIWORD(static_cast<uintptr_t>(answer))) {
         case MNC_CLOSE:
             finish(loop, false, 0, nullptr);
@@ -466,9 +476,12 @@ void take_mouse(MenuLoop& loop, UINT message, POINT pt) {
         close_popups_from(loop, l + 1);
         const MenuItem* item = menu_find(loop.open[l].menu, static_cast<UINT>(index), true);
         if (item == nullptr || !selectable(*item)) return;
+        const bool has_popup = item->submenu != nullptr, can_choose = enabled(*item);
+        HMENU menu = loop.open[l].menu;
         select_in_popup(loop, l, index, true);
-        if (item->submenu != nullptr && press) open_sub_popup(loop, false);
-        else if (release && item->submenu == nullptr && enabled(*item)) choose(loop, loop.open[l].menu, index);
+        if (loop.open.size() <= l || loop.open[l].menu != menu) return;
+        if (has_popup && press) open_sub_popup(loop, false);
+        else if (release && !has_popup && can_choose) choose(loop, menu, index);
         return;
     }
     const int bar = bar_hit(loop, pt);
@@ -686,16 +699,16 @@ bool menu_step(const std::string& path, std::string* why) {
             finish(loop, false, 0, nullptr);
             break;
         }
-        const MenuItem* item = menu_find(menu, static_cast<UINT>(index), true);
+        const bool has_popup = menu_find(menu, static_cast<UINT>(index), true)->submenu != nullptr;
         if (menu == loop.bar) {
             select_bar(loop, index, false);
-            if (item->submenu != nullptr) open_bar_popup(loop, false);
+            if (has_popup) open_bar_popup(loop, false);
         } else {
             select_in_popup(loop, loop.open.size() - 1, index, false);
-            if (item->submenu != nullptr && !last) open_sub_popup(loop, false);
+            if (has_popup && !last) open_sub_popup(loop, false);
         }
         if (last) {
-            if (item->submenu != nullptr) {
+            if (has_popup) {
                 *why = "\"" + parts[i] + "\" opens a menu";
                 found = false;
                 finish(loop, false, 0, nullptr);
