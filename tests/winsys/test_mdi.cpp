@@ -326,4 +326,19 @@ TEST_F(Mdi, TheClientShowsItsBarsOnlyWhileAChildLiesOutsideAndScrollingMovesTheC
     EXPECT_FALSE(GetWindowLongPtrA(g_client, GWL_STYLE) & WS_HSCROLL);
 }
 
+TEST_F(Mdi, OnlyTheActiveChildsCaptionIsDrawnActive) {
+    HWND a = child("Alpha"), b = child("Beta");
+    ASSERT_EQ(active_child(), b);
+    // Every frame drawn again, as a repaint after being covered does.
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    winsys::run_until_idle();
+    auto caption = [](HWND h) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        return winsys::snapshot().pixel(r.left + 10, r.top + GetSystemMetrics(SM_CYFRAME) + 1);
+    };
+    EXPECT_EQ(caption(b), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(caption(a), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
 }  // namespace

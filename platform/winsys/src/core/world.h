@@ -437,6 +437,9 @@ void register_mdi_classes();
 void draw_menu_bar(HWND hwnd, HDC dc, int left, int top, int right);
 // The system commands that run the menu loop (SC_KEYMENU, SC_MOUSEMENU).
 void menu_system_command(HWND hwnd, WPARAM command, LPARAM lparam);
+// For an MDI child, whether it is its client's active child; false for any
+// other window.
+bool mdi_child_active(HWND hwnd);
 // A window goes: its system menu with it, and a menu loop it owns ends.
 void menu_forget_window(HWND hwnd);
 // The script's menu step: chooses the item a path of texts names in the

@@ -479,6 +479,11 @@ LRESULT CALLBACK client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
 void mdi_reset() { g_clients.clear(); }
 
+bool mdi_child_active(HWND hwnd) {
+    const ClientState* s = state_of(client_of_child(hwnd));
+    return s != nullptr && s->active == hwnd;
+}
+
 void register_mdi_classes() {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
