@@ -186,23 +186,33 @@ void pump(const winsys::Script& script) {
     }
 }
 
-TEST_F(Mdi, CtrlF6ActivatesTheNextChildAndCtrlF4ClosesTheActiveOne) {
+TEST_F(Mdi, CtrlF6AndCtrlTabActivateTheNextChildAndCtrlF4ClosesTheActiveOne) {
     HWND a = child("Alpha"), b = child("Beta"), c = child("Gamma");
     ASSERT_EQ(active_child(), c);
-    pump(winsys::Script().key(VK_F6, winsys::kCtrl));
-    EXPECT_EQ(active_child(), b);
-    pump(winsys::Script().key(VK_F6, winsys::kCtrl));
-    EXPECT_EQ(active_child(), a);
-    pump(winsys::Script().key(VK_F6, winsys::kCtrl));
-    EXPECT_EQ(active_child(), c) << "every child comes round";
+    struct Case {
+        const char* what;
+        int vk;
+        unsigned mods;
+        HWND active;
+    };
+    const Case cases[] = {
+        {"Ctrl+F6 to the one behind", VK_F6, winsys::kCtrl, b},
+        {"Ctrl+F6 again", VK_F6, winsys::kCtrl, a},
+        {"Ctrl+Tab: every child comes round", VK_TAB, winsys::kCtrl, c},
+        {"Ctrl+Shift+F6 back to the one left last", VK_F6, winsys::kCtrl | winsys::kShift, a},
+        {"Ctrl+Shift+Tab", VK_TAB, winsys::kCtrl | winsys::kShift, b},
+        {"F6 alone is not the client's", VK_F6, 0, b},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pump(winsys::Script().key(k.vk, k.mods));
+        EXPECT_EQ(active_child(), k.active);
+    }
     pump(winsys::Script().key(VK_F4, winsys::kCtrl));
-    EXPECT_FALSE(IsWindow(c));
-    EXPECT_NE(active_child(), nullptr);
+    EXPECT_FALSE(IsWindow(b));
     EXPECT_TRUE(IsWindow(a));
-    EXPECT_TRUE(IsWindow(b));
-    // F6 alone and Alt+F4-like keys are not the client's.
-    MSG plain{frame, WM_KEYDOWN, VK_F6, 0, 0, {0, 0}};
-    EXPECT_FALSE(TranslateMDISysAccel(g_client, &plain));
+    EXPECT_TRUE(IsWindow(c));
+    EXPECT_NE(active_child(), nullptr);
 }
 
 TEST_F(Mdi, TheWindowMenuListsTheChildrenAndChoosingOneActivatesIt) {

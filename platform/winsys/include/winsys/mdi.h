@@ -49,7 +49,7 @@ extern "C" {
 
 LRESULT DefFrameProcA(HWND hwnd, HWND client, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT DefMDIChildProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-// Ctrl+F6 (Shift for the previous) activates the next child, Ctrl+F4 closes
+// Ctrl+F6 or Ctrl+Tab (Shift for the previous) activates the next child, Ctrl+F4 closes
 // the active one; TRUE when the message was such a key and was handled.
 BOOL TranslateMDISysAccel(HWND client, LPMSG msg);
 HWND CreateMDIWindowA(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,

@@ -613,7 +613,7 @@ BOOL TranslateMDISysAccel(HWND client, LPMSG msg) {
     HWND active = s->active;
     if (active == nullptr || !IsWindowEnabled(active)) return FALSE;
     WPARAM command = 0;
-    if (msg->wParam == static_cast<WPARAM>(VK_F6)) command = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW;
+    if (msg->wParam == static_cast<WPARAM>(VK_F6) || msg->wParam == static_cast<WPARAM>(VK_TAB)) command = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW;
     else if (msg->wParam == static_cast<WPARAM>(VK_F4)) command = SC_CLOSE;
     else return FALSE;
     SendMessageA(active, WM_SYSCOMMAND, command, 0);
