@@ -157,6 +157,29 @@ void bar_band(const Window* w, int* left, int* top, int* right) {
     *right = (w->rect.right - w->rect.left) - f;
 }
 
+// The mark on a bar button: a bar for minimise, a box for restore, a cross
+// for close and a filled box for the system menu.
+void draw_button_mark(HDC dc, HBITMAP picture, const RECT& b) {
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+    const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+    if (picture == HBMMENU_MBAR_MINIMIZE) {
+        RECT line{cx - 3, cy + 2, cx + 3, cy + 4};
+        FillRect(dc, &line, ink);
+    } else if (picture == HBMMENU_MBAR_RESTORE) {
+        RECT box{cx - 4, cy - 3, cx + 3, cy + 4};
+        FrameRect(dc, &box, ink);
+    } else if (picture == HBMMENU_MBAR_CLOSE) {
+        for (int i = -3; i <= 3; ++i) {
+            RECT a{cx + i, cy + i, cx + i + 1, cy + i + 1}, c{cx + i, cy - i, cx + i + 1, cy - i + 1};
+            FillRect(dc, &a, ink);
+            FillRect(dc, &c, ink);
+        }
+    } else if (picture == HBMMENU_SYSTEM) {
+        RECT box{cx - 4, cy - 4, cx + 4, cy + 4};
+        FillRect(dc, &box, GetSysColorBrush(COLOR_ACTIVECAPTION));
+    }
+}
+
 int entry_width(const MenuItem& item) {
     if ((item.type & MFT_BITMAP) || item.bitmap != nullptr) return kMenuButton + 2;
     return menu_text_width(item.text) + 2 * kMenuBarPad;
@@ -282,9 +305,10 @@ void draw_menu_bar(HWND hwnd, HDC dc, int left, int top, int right) {
         const bool lit = static_cast<int>(i) == hilite;
         if (lit) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
         if ((item.type & MFT_BITMAP) || item.bitmap != nullptr) {
-            // A small raised button stands for the picture entries.
+            // A small raised button with a plain mark stands for the picture entries.
             RECT b{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
             DrawEdge(dc, &b, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+            draw_button_mark(dc, item.bitmap, b);
             continue;
         }
         const bool grey = (item.state & MFS_GRAYED) != 0;
