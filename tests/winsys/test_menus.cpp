@@ -235,10 +235,15 @@ TEST_F(Menus, DeleteDestroysAPopupRemoveKeepsItAndModifyChangesTheText) {
     EXPECT_EQ(GetMenuStringA(m, 0, text, 3, MF_BYPOSITION), 2);
     EXPECT_STREQ(text, "&S");
     EXPECT_EQ(GetMenuStringA(m, 5, text, sizeof text, MF_BYCOMMAND), 0);
+    // A menu made to hold itself: a search by command ends, destroying it too.
+    ASSERT_TRUE(AppendMenuA(b, MF_POPUP, reinterpret_cast<UINT_PTR>(b), "&Loop"));
+    EXPECT_EQ(GetMenuState(b, 77, MF_BYCOMMAND), static_cast<UINT>(-1));
+    EXPECT_TRUE(DestroyMenu(b));
+    EXPECT_FALSE(IsMenu(b));
+
     EXPECT_TRUE(DestroyMenu(m));
     EXPECT_FALSE(IsMenu(m));
     EXPECT_FALSE(DestroyMenu(m));
-    DestroyMenu(b);
 }
 
 TEST_F(Menus, GetSystemMenuWithRevertPutsBackAChangedSystemMenu) {

@@ -189,6 +189,31 @@ int entry_width(const MenuItem& item) {
 
 Menu* menu_of(HMENU menu) { return world().user.get_as<Menu>(value_of(menu), Kind::menu); }
 
+namespace {
+
+// Popups nest at most this deep in a search by command, so a menu that was
+// made to hold itself ends the search instead of recursing without end.
+constexpr int kMaxDepth = 32;
+
+MenuItem* find_by_command(HMENU menu, UINT item, HMENU* holder, int* index, int depth) {
+    Menu* m = menu_of(menu);
+    if (m == nullptr || depth > kMaxDepth) return nullptr;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        MenuItem& it = m->items[i];
+        if (it.submenu == nullptr && it.id == item && !(it.type & MFT_SEPARATOR)) {
+            if (holder != nullptr) *holder = menu;
+            if (index != nullptr) *index = static_cast<int>(i);
+            return &it;
+        }
+        if (it.submenu != nullptr) {
+            if (MenuItem* found = find_by_command(it.submenu, item, holder, index, depth + 1)) return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 MenuItem* menu_find(HMENU menu, UINT item, bool by_position, HMENU* holder, int* index) {
     Menu* m = menu_of(menu);
     if (m == nullptr) return nullptr;
@@ -198,18 +223,7 @@ MenuItem* menu_find(HMENU menu, UINT item, bool by_position, HMENU* holder, int*
         if (index != nullptr) *index = static_cast<int>(item);
         return &m->items[item];
     }
-    for (size_t i = 0; i < m->items.size(); ++i) {
-        MenuItem& it = m->items[i];
-        if (it.submenu == nullptr && it.id == item && !(it.type & MFT_SEPARATOR)) {
-            if (holder != nullptr) *holder = menu;
-            if (index != nullptr) *index = static_cast<int>(i);
-            return &it;
-        }
-        if (it.submenu != nullptr) {
-            if (MenuItem* found = menu_find(it.submenu, item, false, holder, index)) return found;
-        }
-    }
-    return nullptr;
+    return find_by_command(menu, item, holder, index, 0);
 }
 
 UINT menu_item_flags(const MenuItem& item) {
