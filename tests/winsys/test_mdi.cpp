@@ -125,6 +125,17 @@ TEST_F(Mdi, ActivatingTellsTheChildLeavingFirstThenTheOneComingThenChildActivate
     BOOL maximized = TRUE;
     EXPECT_EQ(active_child(&maximized), b);
     EXPECT_FALSE(maximized);
+    // A click on the inactive child activates it the same way.
+    g_log.clear();
+    RECT ar{};
+    GetWindowRect(a, &ar);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(ar.left + 10, ar.top + 30))));
+    EXPECT_EQ(active_child(), a);
+    std::vector<HWND> told;
+    for (const Logged& l : g_log)
+        if (l.message == WM_MDIACTIVATE) told.push_back(l.hwnd);
+    EXPECT_EQ(told, (std::vector<HWND>{b, a}));
+    SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b), 0);
     // Activating the active child again sends nothing.
     g_log.clear();
     SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b), 0);

@@ -298,6 +298,11 @@ bool cook_mouse(const InputEvent& e, MSG* out) {
                 if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
                 if (window_of(hit.hwnd) == nullptr) return false;
             }
+            // A press in an inactive MDI child activates it.
+            if (HWND mdi_child = mdi_inactive_child_of(hit.hwnd)) {
+                deliver(mdi_child, WM_CHILDACTIVATE, 0, 0);
+                if (window_of(hit.hwnd) == nullptr) return false;
+            }
         }
         deliver(hit.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hit.hwnd),
                 MAKELPARAM(static_cast<WORD>(hit.code), static_cast<WORD>(message)));

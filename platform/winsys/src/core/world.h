@@ -440,6 +440,9 @@ void menu_system_command(HWND hwnd, WPARAM command, LPARAM lparam);
 // For an MDI child, whether it is its client's active child; false for any
 // other window.
 bool mdi_child_active(HWND hwnd);
+// The MDI child that holds a window (or is it), when that child is not the
+// active one; null otherwise.
+HWND mdi_inactive_child_of(HWND hwnd);
 // A window goes: its system menu with it, and a menu loop it owns ends.
 void menu_forget_window(HWND hwnd);
 // The script's menu step: chooses the item a path of texts names in the

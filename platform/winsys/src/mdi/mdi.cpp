@@ -484,6 +484,15 @@ bool mdi_child_active(HWND hwnd) {
     return s != nullptr && s->active == hwnd;
 }
 
+HWND mdi_inactive_child_of(HWND hwnd) {
+    for (HWND h = hwnd; h != nullptr; h = GetParent(h)) {
+        const Window* w = window_of(h);
+        if (w == nullptr || !(w->style & WS_CHILD)) return nullptr;
+        if (state_of(client_of_child(h)) != nullptr) return mdi_child_active(h) ? nullptr : h;
+    }
+    return nullptr;
+}
+
 void register_mdi_classes() {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
