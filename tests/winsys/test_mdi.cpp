@@ -177,6 +177,13 @@ TEST_F(Mdi, AMaximisedChildCoversTheClientAndShiftsTheBarEntriesByOne) {
     ASSERT_EQ(GetMenuItemCount(bar), 6);
     EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
 
+    // Its system menu put back and trimmed, as form windows do: the bar
+    // carries the new one.
+    EXPECT_EQ(GetSystemMenu(a, TRUE), nullptr);
+    HMENU trimmed = GetSystemMenu(a, FALSE);
+    DeleteMenu(trimmed, SC_MOVE, MF_BYCOMMAND);
+    EXPECT_EQ(GetSubMenu(bar, 0), trimmed);
+
     // The bar's restore button restores the child through the menu loop.
     ASSERT_TRUE(winsys::run_script(winsys::Script().key(VK_F10).key(VK_LEFT).key(VK_LEFT).key(VK_RETURN)));
     EXPECT_FALSE(IsZoomed(a));
@@ -195,6 +202,21 @@ void pump(const winsys::Script& script) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }
+}
+
+TEST_F(Mdi, WhenTheMaximisedChildGoesTheNextOneIsMaximised) {
+    HWND a = child("Alpha"), b = child("Beta");
+    SendMessageA(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+    SendMessageA(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(b), 0);
+    BOOL maximized = FALSE;
+    EXPECT_EQ(active_child(&maximized), a);
+    EXPECT_TRUE(maximized);
+    EXPECT_TRUE(IsZoomed(a));
+    ASSERT_EQ(GetMenuItemCount(bar), 6);
+    EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
+    SendMessageA(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
+    EXPECT_EQ(GetMenuItemCount(bar), 2);
+    EXPECT_EQ(GetSubMenu(bar, 0), file);
 }
 
 TEST_F(Mdi, CtrlF6AndCtrlTabActivateTheNextChildAndCtrlF4ClosesTheActiveOne) {

@@ -355,12 +355,15 @@ void child_gone(HWND client, HWND child) {
     it = s->children.erase(it);
     for (; it != s->children.end(); ++it)
         if (Window* w = window_of(*it)) w->id = static_cast<LONG_PTR>(s->first_id + (it - s->children.begin()));
-    if (s->maximized == child) s->maximized = nullptr;
+    const bool was_maximized = s->maximized == child;
+    if (was_maximized) s->maximized = nullptr;
     if (s->active == child) {
         s->active = nullptr;
         for (HWND c : window_of(client)->children)
             if (c != child && IsWindowVisible(c)) {
                 activate_child(client, c);
+                // The next child takes the maximised one's place.
+                if (was_maximized && IsWindow(c)) ShowWindow(c, SW_MAXIMIZE);
                 break;
             }
     }
@@ -482,6 +485,12 @@ void mdi_reset() { g_clients.clear(); }
 bool mdi_child_active(HWND hwnd) {
     const ClientState* s = state_of(client_of_child(hwnd));
     return s != nullptr && s->active == hwnd;
+}
+
+void mdi_system_menu_changed(HWND hwnd) {
+    HWND client = client_of_child(hwnd);
+    ClientState* s = state_of(client);
+    if (s != nullptr && s->maximized == hwnd) refresh_frame(client, *s);
 }
 
 HWND mdi_inactive_child_of(HWND hwnd) {

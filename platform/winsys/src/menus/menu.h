@@ -54,6 +54,9 @@ int menu_text_width(const std::string& text);
 std::vector<RECT> menu_bar_layout(HWND hwnd);
 // Destroys a window's system menu and menu bar as the window goes.
 void menu_forget_window_objects(HWND hwnd);
+// A window's system menu was put back: a maximised MDI child's entry on the
+// frame's bar takes the new one.
+void mdi_system_menu_changed(HWND hwnd);
 // Forgets the MDI clients of the world before.
 void mdi_reset();
 // The bar entry being shown highlighted while the menu loop runs, or -1.

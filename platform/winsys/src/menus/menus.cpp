@@ -491,6 +491,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     if (revert) {
         if (w->system_menu != nullptr) destroy_menu(w->system_menu);
         w->system_menu = nullptr;
+        mdi_system_menu_changed(hwnd);
         return nullptr;
     }
     if (!(w->style & WS_SYSMENU)) return nullptr;
