@@ -270,10 +270,18 @@ TEST_F(Mdi, TheWindowMenuListsTheChildrenAndChoosingOneActivatesIt) {
         EXPECT_EQ((GetMenuState(window, static_cast<UINT>(e.position), MF_BYPOSITION) & MF_CHECKED) != 0, e.checked);
     }
 
-    // Chosen from the menu, the frame's default procedure activates it.
+    // Chosen from the menu, the frame's default procedure activates it, also
+    // while a child is maximised.
     ASSERT_TRUE(winsys::run_script(winsys::Script().menu("Window/1 Alpha")));
     EXPECT_EQ(active_child(), a);
     EXPECT_TRUE(GetMenuState(window, kFirstChild, MF_BYCOMMAND) & MF_CHECKED);
+    SendMessageA(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().menu("Window/2 Beta")));
+    EXPECT_EQ(active_child(), b);
+    EXPECT_TRUE(IsZoomed(b));
+    EXPECT_TRUE(IsWindow(a));
+    SendMessageA(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(b), 0);
+    SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
 
     // A child gone: the identifiers close up and the list follows.
     DestroyWindow(a);

@@ -24,6 +24,7 @@ namespace {
 
 constexpr char kClientClass[] = "MDIClient";
 constexpr int kMaxListed = 9;
+constexpr UINT kFirstSystemCommand = 0xF000;
 
 struct ClientState {
     HMENU window_menu = nullptr;
@@ -87,7 +88,8 @@ void list_children(ClientState& s) {
 // ---- The maximised child's entries on the frame's bar --------------------------------------
 
 bool is_child_entry(const MenuItem& item) {
-    return item.command_target != nullptr || (item.submenu != nullptr && item.bitmap == HBMMENU_SYSTEM);
+    const HBITMAP b = item.bitmap;
+    return b == HBMMENU_SYSTEM || b == HBMMENU_MBAR_MINIMIZE || b == HBMMENU_MBAR_RESTORE || b == HBMMENU_MBAR_CLOSE;
 }
 
 void remove_buttons(ClientState& s) {
@@ -119,7 +121,6 @@ void add_buttons(ClientState& s, HWND frame) {
         button.type = MFT_BITMAP | MFT_RIGHTJUSTIFY;
         button.bitmap = b.picture;
         button.id = b.command;
-        button.command_target = s.maximized;
         m->items.push_back(button);
     }
     s.bar_with_buttons = bar;
@@ -529,6 +530,11 @@ LRESULT DefFrameProcA(HWND hwnd, HWND client, UINT message, WPARAM wparam, LPARA
                     if (w == nullptr || static_cast<UINT>(w->id) != id) continue;
                     if (IsIconic(c)) ShowWindow(c, SW_RESTORE);
                     activate_child(client, c);
+                    return 0;
+                }
+                // The maximised child's buttons on the bar are its system commands.
+                if (id >= kFirstSystemCommand && s->maximized != nullptr) {
+                    SendMessageA(s->maximized, WM_SYSCOMMAND, id, lparam);
                     return 0;
                 }
             }

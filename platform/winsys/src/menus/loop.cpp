@@ -310,8 +310,8 @@ void choose(MenuLoop& loop, HMENU menu, int index) {
         return;
     }
     const Menu* m = menu_of(menu);
-    HWND target = item->command_target != nullptr ? item->command_target : m->system_of;
-    finish(loop, true, item->id, target);
+    // A system-menu entry is a system command of its window.
+    finish(loop, true, item->id, m->system_of);
 }
 
 // The menu that keys act on: the deepest open popup, else the bar.

@@ -18,9 +18,6 @@ struct MenuItem {
     ULONG_PTR data = 0;
     std::string text;
     HBITMAP bitmap = nullptr;
-    // An entry that sends WM_SYSCOMMAND to a window other than the owner (the
-    // maximised MDI child's buttons on the frame's bar).
-    HWND command_target = nullptr;
 };
 
 struct Menu : Object {

@@ -371,7 +371,6 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id_or_popup, LP
     if (item == nullptr || !item_from_flags(flags, id_or_popup, text, &changed)) return FALSE;
     // A popup the item held and no longer holds is destroyed, as Win32 does.
     if (item->submenu != nullptr && item->submenu != changed.submenu) destroy_menu(item->submenu);
-    changed.command_target = item->command_target;
     *item = std::move(changed);
     return TRUE;
 }
