@@ -412,6 +412,13 @@ TEST_F(Menus, TheMenuStepGivesTheSameMessagesAsTheKeys) {
     EXPECT_FALSE(winsys::run_script(winsys::Script().menu("File/Print")));
     ASSERT_EQ(failures.texts().size(), 1u);
     EXPECT_NE(failures.texts()[0].find("Print"), std::string::npos);
+    // A disabled window's menu cannot be used, as with the mouse and keys.
+    EnableWindow(frame, FALSE);
+    g_log.clear();
+    EXPECT_FALSE(winsys::run_script(winsys::Script().menu("File/Open")));
+    EXPECT_EQ(failures.texts().size(), 2u);
+    EXPECT_TRUE(g_log.empty());
+    EnableWindow(frame, TRUE);
 }
 
 TEST_F(Menus, ALetterNoEntryHasAsksTheOwnerAndItsAnswerCanCloseTheMenu) {

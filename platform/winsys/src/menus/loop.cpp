@@ -685,6 +685,10 @@ bool menu_step(const std::string& path, std::string* why) {
         *why = "a menu is already open";
         return false;
     }
+    if (!IsWindowEnabled(owner)) {
+        *why = "the window with the menu bar is disabled";
+        return false;
+    }
     const std::vector<std::string> parts = split_path(path);
     MenuLoop loop;
     enter_bar(loop, owner, GetMenu(owner));
