@@ -26,7 +26,14 @@ LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     return DefFrameProcA(hwnd, g_client, message, wparam, lparam);
 }
 
+std::string g_created_title;
+
 LRESULT CALLBACK child_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CREATE) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);
+        const auto* mcs = static_cast<const MDICREATESTRUCTA*>(cs->lpCreateParams);
+        g_created_title = mcs != nullptr && mcs->szTitle != nullptr ? mcs->szTitle : "";
+    }
     if (message == WM_MDIACTIVATE || message == WM_CHILDACTIVATE) g_log.push_back({hwnd, message, wparam, lparam});
     return DefMDIChildProcA(hwnd, message, wparam, lparam);
 }
@@ -99,10 +106,8 @@ TEST_F(Mdi, TheClientIsASystemClassSpelledAsWin32DoesAndChildrenGetIdentifiersIn
     EXPECT_TRUE(GetWindowLongPtrA(a, GWL_EXSTYLE) & WS_EX_MDICHILD);
     EXPECT_TRUE(IsWindowVisible(a));
     EXPECT_EQ(active_child(), b);
-    // CreateMDIWindow is WM_MDICREATE.
-    HWND c = CreateMDIWindowA("Kid", "Gamma", 0, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, g_client, nullptr, 0);
-    EXPECT_EQ(GetDlgCtrlID(c), static_cast<int>(kFirstChild + 2));
-    EXPECT_EQ(active_child(), c);
+    // The child's create parameter is the MDICREATESTRUCT.
+    EXPECT_EQ(g_created_title, "Beta");
 }
 
 TEST_F(Mdi, ActivatingTellsTheChildLeavingFirstThenTheOneComingThenChildActivate) {

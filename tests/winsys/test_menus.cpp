@@ -246,6 +246,22 @@ TEST_F(Menus, DeleteDestroysAPopupRemoveKeepsItAndModifyChangesTheText) {
     EXPECT_FALSE(DestroyMenu(m));
 }
 
+TEST_F(Menus, AMenuDumpListsTheEntriesWithTheirStates) {
+    CheckMenuItem(bar, kSave, MF_CHECKED);
+    AppendMenuA(bar, MF_STRING | MF_HELP, kAbout, "&About");
+    InsertMenuA(file, 2, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    EXPECT_EQ(winsys::menu_dump(bar),
+              "\"&File\"\n"
+              "  \"&Open\" #101\n"
+              "  \"&Save\tCtrl+S\" #102 checked\n"
+              "  separator\n"
+              "  \"&Close\" #103 grayed\n"
+              "\"&Edit\"\n"
+              "  \"&Undo\" #201\n"
+              "\"&About\" #301 right\n");
+    EXPECT_EQ(winsys::menu_dump(nullptr), "");
+}
+
 TEST_F(Menus, GetSystemMenuWithRevertPutsBackAChangedSystemMenu) {
     HMENU system = GetSystemMenu(frame, FALSE);
     ASSERT_NE(system, nullptr);

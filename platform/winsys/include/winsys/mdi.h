@@ -52,13 +52,8 @@ LRESULT DefMDIChildProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Ctrl+F6 or Ctrl+Tab (Shift for the previous) activates the next child, Ctrl+F4 closes
 // the active one; TRUE when the message was such a key and was handled.
 BOOL TranslateMDISysAccel(HWND client, LPMSG msg);
-HWND CreateMDIWindowA(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                      HWND parent, HINSTANCE instance, LPARAM param);
 
 }  // extern "C"
 
 inline LRESULT DefFrameProc(HWND h, HWND c, UINT m, WPARAM w, LPARAM l) { return DefFrameProcA(h, c, m, w, l); }
 inline LRESULT DefMDIChildProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefMDIChildProcA(h, m, w, l); }
-inline HWND CreateMDIWindow(LPCSTR c, LPCSTR t, DWORD s, int x, int y, int w, int h, HWND p, HINSTANCE i, LPARAM l) {
-    return CreateMDIWindowA(c, t, s, x, y, w, h, p, i, l);
-}

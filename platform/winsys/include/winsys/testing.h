@@ -274,4 +274,10 @@ int gdi_object_count(DWORD type = 0);
 // The current cursor's name: "arrow", "ibeam", "wait", ..., or "" for none.
 std::string cursor_name();
 
+// A menu's entries with their states, one a line, a popup's entries below it
+// indented by two blanks: the text in quotes (or "separator", "picture"),
+// "#id" for a command, and the words grayed, checked, default, right (right
+// justified) as they apply. "" for no menu.
+std::string menu_dump(HMENU menu);
+
 }  // namespace winsys

@@ -644,10 +644,4 @@ BOOL TranslateMDISysAccel(HWND client, LPMSG msg) {
     return TRUE;
 }
 
-HWND CreateMDIWindowA(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height, HWND parent,
-                      HINSTANCE instance, LPARAM param) {
-    MDICREATESTRUCTA mcs{class_name, title, instance, x, y, width, height, style, param};
-    return reinterpret_cast<HWND>(SendMessageA(parent, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
-}
-
 }  // extern "C"

@@ -513,3 +513,35 @@ void menu_forget_window_objects(HWND hwnd) {
 }
 
 }  // namespace ws
+
+namespace winsys {
+
+namespace {
+
+void dump(HMENU menu, int depth, std::string* out) {
+    const ws::Menu* m = ws::menu_of(menu);
+    if (m == nullptr || depth > 32) return;
+    for (const ws::MenuItem& item : m->items) {
+        std::string line(static_cast<size_t>(depth) * 2, ' ');
+        if (item.type & MFT_SEPARATOR) line += "separator";
+        else if ((item.type & MFT_BITMAP) || item.bitmap != nullptr) line += "picture";
+        else line += "\"" + item.text + "\"";
+        if (item.submenu == nullptr && !(item.type & MFT_SEPARATOR)) line += " #" + std::to_string(item.id);
+        if (item.state & MFS_GRAYED) line += " grayed";
+        if (item.state & MFS_CHECKED) line += " checked";
+        if (item.state & MFS_DEFAULT) line += " default";
+        if (item.type & MFT_RIGHTJUSTIFY) line += " right";
+        *out += line + "\n";
+        if (item.submenu != nullptr) dump(item.submenu, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+std::string menu_dump(HMENU menu) {
+    std::string out;
+    dump(menu, 0, &out);
+    return out;
+}
+
+}  // namespace winsys
