@@ -606,4 +606,25 @@ TEST_F(Menus, CancelModeClosesAnOpenMenu) {
     EXPECT_EQ(open_popup_window(), nullptr);
 }
 
+DWORD g_cancelled_at = 0;
+void CALLBACK menu_timeout(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+    KillTimer(hwnd, id);
+    g_cancelled_at = GetTickCount();
+    SendMessageA(hwnd, WM_CANCELMODE, 0, 0);
+}
+
+TEST_F(Menus, TimersRunWhileTheMenuIsOpenAndCanCloseIt) {
+    // As a menu time-out does: a timer started on entering the loop cancels it.
+    g_cancelled_at = 0;
+    ASSERT_TRUE(winsys::run_script(winsys::Script()
+                                       .check([&] { SetTimer(frame, 1, 500, menu_timeout); })
+                                       .key('F', winsys::kAlt)
+                                       .wait(2000)));
+    EXPECT_EQ(count(WM_ENTERMENULOOP), 1);
+    EXPECT_EQ(count(WM_EXITMENULOOP), 1);
+    EXPECT_EQ(g_cancelled_at, 500u);
+    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(open_popup_window(), nullptr);
+}
+
 }  // namespace
