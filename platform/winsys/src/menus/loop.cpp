@@ -171,7 +171,7 @@ RECT screen_of_window(HWND hwnd) {
 }
 
 // Shows a popup with its top-left corner at a screen point, kept on the screen.
-void show_popup(MenuLoop& loop, HMENU menu, int index_in_parent, POINT at, int select) {
+void show_popup(MenuLoop& loop, HMENU menu, int index_in_parent, POINT at) {
     send(loop, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
          MAKELPARAM(static_cast<WORD>(index_in_parent), is_system(menu) ? 1 : 0));
     if (loop.done || menu_of(menu) == nullptr) return;
@@ -184,7 +184,6 @@ void show_popup(MenuLoop& loop, HMENU menu, int index_in_parent, POINT at, int s
                                   width, height, loop.owner, nullptr, nullptr, nullptr);
     loop.open.push_back({menu, window, -1});
     if (window != nullptr) ShowWindow(window, SW_SHOWNA);
-    (void)select;
 }
 
 void repaint(HWND hwnd) {
@@ -246,7 +245,7 @@ void open_bar_popup(MenuLoop& loop, bool select_first) {
     // The owner may change the menus while it is told: nothing is read from
     // the item after it.
     HMENU submenu = item->submenu;
-    show_popup(loop, submenu, loop.bar_selected, {wr.left + r.left, wr.top + r.bottom}, 0);
+    show_popup(loop, submenu, loop.bar_selected, {wr.left + r.left, wr.top + r.bottom});
     if (select_first && !loop.open.empty()) select_in_popup(loop, loop.open.size() - 1, first_selectable(submenu), false);
 }
 
@@ -261,7 +260,7 @@ void open_sub_popup(MenuLoop& loop, bool select_first) {
     const RECT wr = screen_of_window(p.window);
     const RECT r = layout.items[static_cast<size_t>(p.selected)];
     HMENU submenu = item->submenu;
-    show_popup(loop, submenu, p.selected, {wr.right - 2, wr.top + 1 + r.top}, 0);
+    show_popup(loop, submenu, p.selected, {wr.right - 2, wr.top + 1 + r.top});
     if (select_first && loop.open.size() > level + 1)
         select_in_popup(loop, loop.open.size() - 1, first_selectable(submenu), false);
 }
@@ -280,7 +279,7 @@ void open_system_popup(MenuLoop& loop) {
     const RECT wr = screen_of_window(loop.owner);
     const int f = frame_width(w->style, w->ex_style);
     close_popups_from(loop, 0);
-    show_popup(loop, system, 0, {wr.left + f, wr.top + f + GetSystemMetrics(SM_CYCAPTION)}, 0);
+    show_popup(loop, system, 0, {wr.left + f, wr.top + f + GetSystemMetrics(SM_CYCAPTION)});
     if (!loop.open.empty()) select_in_popup(loop, 0, first_selectable(system), false);
 }
 
@@ -746,7 +745,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     else if (flags & TPM_CENTERALIGN) x -= width / 2;
     if (flags & TPM_BOTTOMALIGN) y -= height;
     else if (flags & TPM_VCENTERALIGN) y -= height / 2;
-    if (!loop.done) show_popup(loop, menu, 0, {x, y}, 0);
+    if (!loop.done) show_popup(loop, menu, 0, {x, y});
     run(loop);
     const UINT command = end_loop(loop);
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(command);
