@@ -382,6 +382,27 @@ TEST_F(Mdi, TheClientShowsItsBarsOnlyWhileAChildLiesOutsideAndScrollingMovesTheC
     EXPECT_FALSE(GetWindowLongPtrA(g_client, GWL_STYLE) & WS_HSCROLL);
 }
 
+LRESULT CALLBACK pane_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefMDIChildProcA(hwnd, message, wparam, lparam);
+}
+
+TEST_F(Mdi, DefMDIChildProcOnAWindowOutsideAClientActsAsDefWindowProc) {
+    // Blank panes and other plain children hand their messages to it too.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = pane_proc;
+    wc.lpszClassName = "Pane";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND pane = CreateWindowExA(0, "Pane", "pane", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, frame, nullptr, nullptr, nullptr);
+    ASSERT_NE(pane, nullptr);
+    SetWindowTextA(pane, "renamed");
+    char text[16] = {};
+    GetWindowTextA(pane, text, sizeof text);
+    EXPECT_STREQ(text, "renamed");
+    EXPECT_EQ(GetMenuItemCount(window), 1);
+    SendMessageA(pane, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(pane));
+}
+
 TEST_F(Mdi, OnlyTheActiveChildsCaptionIsDrawnActive) {
     HWND a = child("Alpha"), b = child("Beta");
     ASSERT_EQ(active_child(), b);
