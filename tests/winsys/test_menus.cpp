@@ -380,6 +380,14 @@ TEST_F(Menus, TheLoopByKeysAndClicks) {
              return winsys::Script().click(edit).click(winsys::Where(er.left + 30, er.bottom + 1 + 9));
          },
          {kUndo}},
+        {"pressed on File, held across to Edit and down, released on Undo",
+         [](Menus& t) {
+             RECT er{};
+             GetMenuItemRect(t.frame, t.bar, 1, &er);
+             const winsys::Where undo(er.left + 30, er.bottom + 1 + 9);
+             return winsys::Script().press(t.bar_point(0)).move_mouse(t.bar_point(1)).move_mouse(undo).release(undo);
+         },
+         {kUndo}},
         {"a click outside leaves it",
          [](Menus& t) { return winsys::Script().click(t.bar_point(0)).click(winsys::Where(300, 250)); }, {}},
         {"a second click on the open entry closes it",
@@ -388,6 +396,8 @@ TEST_F(Menus, TheLoopByKeysAndClicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Apart in time, so that no click makes a double click with the case before.
+        winsys::advance(1000);
         g_log.clear();
         ASSERT_TRUE(winsys::run_script(c.script(*this)));
         EXPECT_EQ(count(WM_ENTERMENULOOP), 1);
