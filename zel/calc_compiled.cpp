@@ -266,8 +266,12 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             } else if (ch >= '1' && ch <= '9') {
                 const char* start = p;
                 long value = 0;
-                while (is_digit(*p)) value = value * 10 + (*p++ - '0');
-                if (p - start > 9 || !number_end(*p)) return false;
+                while (is_digit(*p)) {
+                    // More than nine digits take the decimal reader: not compiled.
+                    if (p - start == 9) return false;
+                    value = value * 10 + (*p++ - '0');
+                }
+                if (!number_end(*p)) return false;
                 if (*p == ',') c->comma_after_number = true;
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, static_cast<double>(value), start});
             } else if (ch == '"') {
