@@ -218,4 +218,25 @@ TEST_F(ZelMended, LoopValuesPastTenToTheFifteenStayWholeNumbers) {
     }
 }
 
+// Recursion through expressions (a call in a return, in an assignment, in a
+// condition, inside nested calls) stops at the call depth with one report,
+// and the stack holds at that depth.
+TEST_F(ZelMended, RecursionThroughExpressionsStopsAtTheCallDepth) {
+    const char* const bodies[] = {
+        "  return down(n + 1)\n",
+        "  vars r\n  r = 1 + down(n + 1)\n  return r\n",
+        "  if down(n + 1) > 0\n    return 1\n  return 2\n",
+        "  return f(f(f(f(f(f(f(f(f(f(f(f(f(f(f(f(f(down(n + 1))))))))))))))))))\n",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        publish(std::string("proc down(n)\n") + body + "proc f(x)\n  return x\n", "deep");
+        std::string shown;
+        call_capturing("down(1)", &shown);
+        EXPECT_EQ(count_of(shown, "Exceeds allowable stack depth."), 1) << shown;
+        EXPECT_EQ(zel_current_frame, nullptr);
+        zel_test::manager_reset();
+    }
+}
+
 }  // namespace
