@@ -39,15 +39,17 @@ constexpr int kDefaultPrograms = 60;
 // after it, so that no program recurses without end (rec counts down).
 struct ProcShape {
     const char* name;
-    const char* parameters;   // the header's list, "" for none
+    const char* parameters;   // the header's list, or a parms statement's
     int arguments;
+    bool parms_statement;     // the parameters come by a parms statement
 };
 constexpr ProcShape kProcs[] = {
-    {"p1", "a, b", 2},
-    {"p2", "a", 1},
-    {"p3", "a, b", 2},
+    {"p1", "a, b", 2, false},
+    {"p2", "a", 1, false},
+    {"p3", "a", 1, true},
+    {"p4", "a, b", 2, false},
 };
-constexpr int kProcCount = 3;
+constexpr int kProcCount = 4;
 
 const char* const kNumbers[] = {"0",          "1",          "2",          "3",
                                 "7",          "10",         "2147483647", "2147483648",
@@ -83,10 +85,17 @@ public:
         lines.push_back("  return gout ## \"|\" ## l1 ## \"|\" ## l2 ## \"|\" ## g1 ## \"|\" ## g2 ## \"|\" ## m1 ## \"|\" ## m2");
         for (int k = 0; k < kProcCount; ++k) {
             const ProcShape& p = kProcs[k];
-            const bool string_kind = pick(3) == 0;
-            lines.push_back(std::string(string_kind ? "string proc " : "proc ") + p.name + "(" + p.parameters + ")");
+            const int kind = pick(4);
+            const char* keyword = kind == 0 ? "string proc " : kind == 1 ? "double proc " : "proc ";
+            if (p.parms_statement) {
+                lines.push_back(std::string(keyword) + p.name);
+                lines.push_back(std::string("  parms ") + p.parameters);
+            } else {
+                lines.push_back(std::string(keyword) + p.name + "(" + p.parameters + ")");
+            }
             procedure_body(k, &lines);
-            lines.push_back("  return " + expression(k, 2));
+            // A string procedure's text comes back into arithmetic as field text.
+            lines.push_back("  return " + (kind == 0 && pick(3) == 0 ? text_expression(k, 2) : number_expression(k, 2)));
         }
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
@@ -120,7 +129,7 @@ private:
         std::string text = std::string(p->name) + "(";
         for (int k = 0; k < p->arguments; ++k) {
             if (k > 0) text += ", ";
-            text += number_expression(from, depth - 1);
+            text += pick(5) == 0 ? text_expression(from, depth - 1) : number_expression(from, depth - 1);
         }
         return text + ")";
     }
@@ -245,6 +254,25 @@ private:
                     lines->push_back(in + "vars " + one_of(kShadowed));
                     return;
                 }
+                if (pick(3) == 0) {
+                    // Digits appended to a number's text where it stands, or
+                    // a local that makes "leaf(" a substring from now on.
+                    static const char* const kAppended[] = {"l1", "m1", "g1"};
+                    if (pick(6) == 0) {
+                        lines->push_back(in + "vars leaf(20)");
+                    } else {
+                        lines->push_back(in + "cat " + one_of(kAppended) + " \"" + std::to_string(pick(10)) + "\"");
+                    }
+                    return;
+                }
+                if (pick(3) == 0) {
+                    if (const ProcShape* p = callee(from); p != nullptr) {
+                        std::string text = in + "call " + p->name;
+                        for (int k = 0; k < p->arguments; ++k) text += " " + number();
+                        lines->push_back(text);
+                        return;
+                    }
+                }
                 lines->push_back(in + "l2 = l2 ## " + expression(from, 1));
                 return;
             case 5:
@@ -297,15 +325,16 @@ private:
 };
 
 // The source with " :e" after every statement text that takes one: every
-// line but headers, braces, else, break and next.
+// line but headers, braces, else, break, next and cat (whose list of values
+// would take the blank that the expansion leaves).
 std::string expanded_source(const std::vector<std::string>& lines, bool expanded) {
     std::string out;
     for (const std::string& line : lines) {
         out += line;
         const size_t first = line.find_first_not_of(' ');
         const std::string word = line.substr(first, line.find(' ', first) - first);
-        const bool takes = word != "global" && word != "proc" && word != "string" && word != "{" && word != "}" && word != "else" &&
-                           word != "break" && word != "next";
+        const bool takes = word != "global" && word != "proc" && word != "string" && word != "double" && word != "{" &&
+                           word != "}" && word != "else" && word != "break" && word != "next" && word != "cat";
         const bool else_if = word == "else" && line.find("else if") != std::string::npos;
         if (expanded && word == "for") {
             // The three parts of a for statement each.
