@@ -293,8 +293,10 @@ private:
                 if (loops >= 2) break;
                 const std::string v = loops == 0 ? "i" : "j";
                 if (pick(4) == 0) {
-                    // Counting over 10^15.
-                    lines->push_back(in + "for " + v + " = 999999999999998 while " + v + " <= 1000000000000001 step 1");
+                    // Counting over 2^31 or over 10^15.
+                    lines->push_back(in + "for " + v +
+                                     (pick(2) == 0 ? " = 2147483646 while " + v + " <= 2147483649 step 1"
+                                                   : " = 999999999999998 while " + v + " <= 1000000000000001 step 1"));
                 } else {
                     const int from_value = pick(3) - 1;
                     lines->push_back(in + "for " + v + " = " + std::to_string(from_value) + " while " + v +
