@@ -107,6 +107,9 @@ namespace {
 
 // Names an expression may bind; one with more is not compiled.
 constexpr size_t kNamesMax = 32;
+// Call brackets open at once in a compiled text; a text that nests deeper is
+// not compiled and takes the general path, which has no such limit.
+constexpr int kBracketsMax = 16;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -238,6 +241,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
     };
     std::vector<Pending> pending;
     int at_calls = 0;              // open brackets after @-names
+    int calls_open = 0;            // open brackets after names and @-names
     bool operand_expected = true;
     auto emit_reduce = [c](const Pending& op) {
         c->steps.push_back(Step{kReduce, kAsText, op.row, 0, 0, op.position});
@@ -262,8 +266,12 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             } else if (ch >= '1' && ch <= '9') {
                 const char* start = p;
                 long value = 0;
-                while (is_digit(*p)) value = value * 10 + (*p++ - '0');
-                if (p - start > 9 || !number_end(*p)) return false;
+                while (is_digit(*p)) {
+                    // More than nine digits take the decimal reader: not compiled.
+                    if (p - start == 9) return false;
+                    value = value * 10 + (*p++ - '0');
+                }
+                if (!number_end(*p)) return false;
                 if (*p == ',') c->comma_after_number = true;
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, static_cast<double>(value), start});
             } else if (ch == '"') {
@@ -317,6 +325,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
                     c->steps.push_back(Step{kPushName, kAsText, 0, name_index(c, text), 0, start});
                 }
                 if (call) {
+                    if (++calls_open > kBracketsMax) return false;
                     c->has_calls = true;
                     c->steps.push_back(Step{kOpen, kAsText, 0, static_cast<int>(c->call_sites.size()), 0, after});
                     c->call_sites.emplace_back();
@@ -341,7 +350,10 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             const int bracket = pending.back().row;
             pending.pop_back();
             ++p;
-            if (bracket != kGroup) c->steps.push_back(Step{kClose, kAsText, 0, 0, 0, p});
+            if (bracket != kGroup) {
+                c->steps.push_back(Step{kClose, kAsText, 0, 0, 0, p});
+                --calls_open;
+            }
             if (bracket == kAtCall) --at_calls;
             continue;
         }
@@ -766,9 +778,9 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
     return true;
 }
 
-// Open brackets of a run, kept on the context's operator stack as the
-// scanner keeps them (the reduce actions look at the one on top).
-constexpr int kBracketsMax = 16;
+// Open brackets of a run are kept on the context's operator stack as the
+// scanner keeps them (the reduce actions look at the one on top), at most
+// kBracketsMax of them (compile_expression takes no deeper text).
 
 // Runs the steps in context cc; the result is its one operand. False when a
 // step failed, with the error recorded in cc when the calculator's code
@@ -808,8 +820,14 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
         if (step.kind == kOpen) {
             // As the scanner meets "(" after an operand.
             cc->cursor = step.position;
+            if (open == kBracketsMax) {
+                // Not compiled so (compile_expression): never left without an error.
+                calc_fail(cc, CALC_E_MEMORY, step.position);
+                ok = false;
+                break;
+            }
             const int row = calc_open_paren_at(cc, &c->call_sites[static_cast<size_t>(step.index)]);
-            if (cc->error != 0 || row < 0 || open == kBracketsMax) {
+            if (cc->error != 0 || row < 0) {
                 ok = false;
                 break;
             }

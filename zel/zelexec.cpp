@@ -263,7 +263,8 @@ int evaluate_double(ZelExecContext* context, const char** cursor, double* out) {
 // The text of a loop value: integral values as whole numbers, others by "%g".
 // True when the text is the value's digits.
 bool loop_value_text(double value, char* out, size_t size) {
-    if (std::fabs(value) < 1e15 && static_cast<double>(static_cast<long long>(value)) == value) {
+    // Every whole double below 2^63 is a long long exactly.
+    if (std::fabs(value) < 0x1p63 && std::trunc(value) == value) {
         // The digits "%lld" writes, without the formatter's cost.
         auto written = std::to_chars(out, out + size - 1, static_cast<long long>(value));
         *written.ptr = '\0';
@@ -281,18 +282,46 @@ bool is_plain_name(const ItemRefParse* p) {
            p->substring_start == 0;
 }
 
-// The frame's variable that a for loop's plain name stands for, bound once
-// per frame and binding generation; null when the name is not plain or stands
-// for no variable of the frame (the general lookup then finds what it names).
+// The Zel variable a plain name stands for now: the frame's local or module
+// variable, else the global one when the general lookup (fields and local
+// data blocks come before the globals) finds that; null for anything else.
+ZelVariable* loop_variable_resolve(const ItemRefParse* p) {
+    const int hash = zel_name_hash(p->name);
+    if (ZelVariable* v = zel_var_frame_find(p->name, hash); v != nullptr) return v;
+    ZelVariable* global = zel_var_global_find(p->name, hash);
+    if (global == nullptr) return nullptr;
+    ItemRefParse copy = *p;
+    copy.result = nullptr;
+    ItemRef ref;
+    fld_ref_init(&ref);
+    const bool found = fld_ref_build_zel(&copy, &ref, 0, REF_READ) != nullptr && ref.kind == REF_VARIABLE &&
+                       ref.object == global;
+    fld_ref_free(&ref, 0);
+    return found ? global : nullptr;
+}
+
+// The Zel variable that a for loop's plain name stands for, resolved once,
+// when the for statement stores the first value: a local of the same name
+// declared later (in the body), or a field of a window opened since, does
+// not take over the counting. The binding is looked at again only when
+// zel_binding_generation moved, and resolved anew only when the variable is
+// no longer declared (declared again in its own table, its table freed).
+// Null when the name is not plain or stood for no variable (a field: the
+// general lookup then finds what it names at each step).
 ZelVariable* loop_variable_bound(ZelBlock* block) {
     const ItemRefParse* p = block->variable;
     const ZelFrame* frame = zel_current_frame;
     if (!block->plain || frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed()) {
         return nullptr;
     }
-    if (block->bound_frame != frame || block->bound_generation != zel_binding_generation) {
-        block->bound = zel_var_frame_find(p->name, zel_name_hash(p->name));
+    if (block->bound_frame != frame) {
+        block->bound = loop_variable_resolve(p);
         block->bound_frame = frame;
+        block->bound_generation = zel_binding_generation;
+    } else if (block->bound_generation != zel_binding_generation) {
+        if (block->bound != nullptr && !zel_var_declared(block->bound, p->name, zel_name_hash(p->name))) {
+            block->bound = loop_variable_resolve(p);
+        }
         block->bound_generation = zel_binding_generation;
     }
     return block->bound;
@@ -823,10 +852,12 @@ const HandlerTable& handler_table() {
 
 // The name a report gives the procedure: its source module, else the name of
 // the module the frame runs in (a module held by name or made public), else
-// the frame's context name; then the procedure's header unless the name
-// already is that header. (A call found in its caller's module carries the
-// caller's context name over, and a public module's is the header of the
-// procedure first called, so the header is what names the procedure.)
+// the frame's context name; then " (proc header) " when the procedure has a
+// header and is not the first of its module, or when the name is not already
+// that header. (A call found in its caller's module carries the caller's
+// context name over, and a screen's or public module's is the header of the
+// procedure first called: a procedure of a screen's module is named by its
+// header twice rather than not at all.)
 std::string report_context(const ZelFrame* frame) {
     const ZelProcedure* procedure = frame->procedure;
     std::string context;
@@ -837,7 +868,8 @@ std::string report_context(const ZelFrame* frame) {
     } else {
         context = frame->context_name;
     }
-    if (procedure != nullptr && procedure->header != nullptr && context != procedure->header) {
+    if (procedure != nullptr && procedure->header != nullptr &&
+        (context != procedure->header || procedure != frame->procedures)) {
         context += " (proc ";
         context += procedure->header;
         context += ") ";

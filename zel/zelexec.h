@@ -96,9 +96,10 @@ struct ZelBlock {
     double step;               // the step of a for loop
     ItemRefParse* variable;    // owned: the variable of a for loop, null for other blocks
     ZelStatement* head;        // the statement the loop returns to (its while)
-    // A for loop's variable when its name is a plain name that stands for a
-    // variable of the frame: bound for bound_frame and bound_generation (see
-    // zel_binding_generation), null when the name stands for nothing there.
+    // A for loop's variable when its name is a plain name that stood for a
+    // Zel variable when the for statement ran (resolved once for bound_frame;
+    // checked again when zel_binding_generation moves past bound_generation),
+    // null when the name stood for no variable.
     ZelVariable* bound;
     const ZelFrame* bound_frame;
     uint64_t bound_generation;

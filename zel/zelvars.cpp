@@ -624,6 +624,30 @@ bool zel_var_name_seen(const char* name, int hash) {
     return frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr;
 }
 
+namespace {
+
+bool chain_holds(ZelVariable* const* chain, const ZelVariable* variable) {
+    for (const ZelVariable* v = chain != nullptr ? *chain : nullptr; v != nullptr; v = v->next) {
+        if (v == variable) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ZelVariable* zel_var_global_find(const char* name, int hash) { return global_find(name, hash); }
+
+bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
+    // The record is read only once a chain is seen to hold it: a removed one
+    // may be freed.
+    bool held = false;
+    if (Table local{}, module{}; frame_tables(&local, &module)) {
+        held = chain_holds(local.chain, variable) || chain_holds(module.chain, variable);
+    }
+    if (!held) held = globals != nullptr && chain_holds(global_slot(hash).chain, variable);
+    return held && std::strcmp(variable->name, name) == 0;
+}
+
 bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_find; }
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }

@@ -74,6 +74,13 @@ ItemRef* zel_var_find(ItemRef* ref, const char* name, int occurrence, int scope)
 // inside Zel. *local (when not null) tells whether it is one of the frame's
 // own locals rather than a module variable.
 ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local = nullptr);
+// The global variable of a plain name (hash: zel_name_hash of it), or null.
+ZelVariable* zel_var_global_find(const char* name, int hash);
+// Whether variable is still declared under name (hash: zel_name_hash of it)
+// in the current frame's local or module table or in the global table: false
+// once it has been removed (a record taken again for another name is told by
+// its name). The record is not read unless a table holds it.
+bool zel_var_declared(const ZelVariable* variable, const char* name, int hash);
 // Whether a reference by the plain name finds a Zel variable: one of the
 // current frame (its locals, its module table) or a global.
 // hash is zel_name_hash(name), which a caller that asks often keeps.

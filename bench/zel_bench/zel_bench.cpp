@@ -1,30 +1,41 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Five workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Six workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
 // million additions into a variable; a loop of one million string appends
 // whose text is emptied every 150 characters, so that it stays within a Zel
-// variable's 255 bytes; and a loop of one million calls of a built-in string
-// function (the length of a text). Every language runs the same program,
-// written the way that language writes a counted loop.
+// variable's 255 bytes; a loop of one million calls of a built-in string
+// function (the length of a text); and typical application code: ten passes
+// over a 10,000-occurrence array of a screen, each occurrence read from one
+// field, built into a text with its number, measured with @length and written
+// into another field (the other languages do the same over a list of
+// strings). Every language runs the same program, written the way that
+// language writes a counted loop.
 //
-// Zel runs in this process through sm_zelcall, after its module has been
-// loaded once. The other languages run as child processes, one process per
-// workload and round; each script times its own work, so start-up is left
-// out of every figure. The rounds alternate the languages (Zel, Lua, Python,
-// Tcl, then the next round), and the best time of each is kept. A language
-// whose interpreter is not installed is left out of the table.
+// Every figure is the CPU time of the work alone, taken the same way in each
+// language: Zel runs in this process through sm_dzelcall, after its module
+// has been loaded once, and is timed by the process's CPU clock
+// (CLOCK_PROCESS_CPUTIME_ID); the other languages run as child processes,
+// one process per workload and round, and each script reads its own
+// process's CPU time before and after the work (Lua's os.clock, Python's
+// time.process_time; Tcl, which has no CPU clock, reads the same kernel
+// counter from /proc/self/sched), so start-up is left out. The rounds
+// alternate the languages (Zel, Lua, Python, Tcl, then the next round), and
+// the best time of each is kept. A language whose interpreter is not
+// installed is left out of the table.
 //
 // Usage: zel_bench [rounds] [--zel-only] [--small] [work...]
 //   rounds: 3 by default; --zel-only leaves the other languages out (for
 //   profiling); --small runs every work with a tenth of its loop count and
 //   fib(20) and fib(22) (for instruction counts under a profiler); works:
-//   procedure names (fib, add_up, append_loop, length_loop) to run only those.
+//   procedure names (fib, add_up, append_loop, length_loop, fields_loop) to
+//   run only those.
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +44,9 @@
 #include <string>
 #include <vector>
 
+#include "sm_field.h"
 #include "sm_zel.h"
+#include "support/screenbuilder.h"
 
 namespace {
 
@@ -52,7 +65,23 @@ const Workload kWorkloads[] = {
     {"one million additions in a loop", "add_up", 1000000, 500000500000.0, 100000, 5000050000.0},
     {"one million string appends", "append_loop", 1000000, 100, 100000, 100},
     {"one million calls of a built-in string function", "length_loop", 1000000, 11000000, 100000, 1100000},
+    {"ten passes over 10,000 occurrences of fields", "fields_loop", 10000, 0, 1000, 0},
 };
+
+// The array-and-fields work: passes over the occurrences.
+constexpr int kFieldPasses = 10;
+
+// The text of occurrence i of the array read (the field "name"; the list the
+// other languages read).
+std::string item_text(long i) { return "item" + std::to_string(i); }
+
+// What fields_loop gives over count occurrences: every pass adds the length
+// of "item<i>-<i>" for each occurrence.
+double fields_expected(long count) {
+    double total = 0;
+    for (long i = 1; i <= count; ++i) total += static_cast<double>(item_text(i).size() + 1 + std::to_string(i).size());
+    return total * kFieldPasses;
+}
 
 const char kZelModule[] =
     "proc fib(n)\n"
@@ -93,6 +122,20 @@ const char kZelModule[] =
     "  {\n"
     "    total = total + @length(s)\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc fields_loop(count)\n"
+    "  vars i, pass, total, s(60)\n"
+    "  total = 0\n"
+    "  for pass = 1 while pass <= 10 step 1\n"
+    "  {\n"
+    "    for i = 1 while i <= count step 1\n"
+    "    {\n"
+    "      s = name[i] ## \"-\" ## i\n"
+    "      total = total + @length(s)\n"
+    "      code[i] = s\n"
+    "    }\n"
+    "  }\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -119,8 +162,25 @@ const char kLuaScript[] =
     "  for i = 1, count do total = total + string.len(s) end\n"
     "  return total\n"
     "end\n"
-    "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop}\n"
+    "local names, codes\n"
+    "local function fields_loop(count)\n"
+    "  local total = 0\n"
+    "  for pass = 1, 10 do\n"
+    "    for i = 1, count do\n"
+    "      local s = names[i] .. '-' .. i\n"
+    "      total = total + string.len(s)\n"
+    "      codes[i] = s\n"
+    "    end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop,\n"
+    "               fields_loop = fields_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
+    "if arg[1] == 'fields_loop' then\n"
+    "  names, codes = {}, {}\n"
+    "  for i = 1, count do names[i] = 'item' .. i; codes[i] = '' end\n"
+    "end\n"
     "local start = os.clock()\n"
     "local result = work(count)\n"
     "print(string.format('%.3f %.0f', (os.clock() - start) * 1000, result))\n";
@@ -149,10 +209,21 @@ const char kPythonScript[] =
     "    for i in range(1, count + 1):\n"
     "        total = total + len(s)\n"
     "    return total\n"
+    "def fields_loop(count):\n"
+    "    total = 0\n"
+    "    for p in range(10):\n"
+    "        for i in range(1, count + 1):\n"
+    "            s = names[i - 1] + '-' + str(i)\n"
+    "            total = total + len(s)\n"
+    "            codes[i - 1] = s\n"
+    "    return total\n"
     "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
-    "start = time.perf_counter()\n"
+    "if sys.argv[1] == 'fields_loop':\n"
+    "    names = ['item' + str(i) for i in range(1, count + 1)]\n"
+    "    codes = [''] * count\n"
+    "start = time.process_time()\n"
     "result = work(count)\n"
-    "print('%.3f %d' % ((time.perf_counter() - start) * 1000, result))\n";
+    "print('%.3f %d' % ((time.process_time() - start) * 1000, result))\n";
 
 const char kTclScript[] =
     "proc fib {n} {\n"
@@ -178,9 +249,32 @@ const char kTclScript[] =
     "  for {set i 1} {$i <= $count} {incr i} {set total [expr {$total + [string length $s]}]}\n"
     "  return $total\n"
     "}\n"
-    "set start [clock microseconds]\n"
+    "proc fields_loop {count} {\n"
+    "  global names codes\n"
+    "  set total 0\n"
+    "  for {set pass 1} {$pass <= 10} {incr pass} {\n"
+    "    for {set i 1} {$i <= $count} {incr i} {\n"
+    "      set s \"[lindex $names [expr {$i - 1}]]-$i\"\n"
+    "      set total [expr {$total + [string length $s]}]\n"
+    "      lset codes [expr {$i - 1}] $s\n"
+    "    }\n"
+    "  }\n"
+    "  return $total\n"
+    "}\n"
+    "proc cpu_ms {} {\n"
+    "  set f [open /proc/self/sched]\n"
+    "  set text [read $f]\n"
+    "  close $f\n"
+    "  regexp {se\\.sum_exec_runtime\\s*:\\s*([0-9.]+)} $text -> ms\n"
+    "  return $ms\n"
+    "}\n"
+    "if {[lindex $argv 0] eq {fields_loop}} {\n"
+    "  set names {}; set codes {}\n"
+    "  for {set i 1} {$i <= [lindex $argv 1]} {incr i} {lappend names item$i; lappend codes {}}\n"
+    "}\n"
+    "set start [cpu_ms]\n"
     "set result [[lindex $argv 0] [lindex $argv 1]]\n"
-    "puts [format {%.3f %s} [expr {([clock microseconds] - $start) / 1000.0}] $result]\n";
+    "puts [format {%.3f %s} [expr {[cpu_ms] - $start}] $result]\n";
 
 struct Language {
     const char* name;
@@ -196,18 +290,33 @@ bool command_exists(const char* program) {
     return std::system(probe.c_str()) == 0;
 }
 
-// Runs one workload in Zel: milliseconds, or a negative number on a wrong result.
+// The CPU time of this process in milliseconds.
+double cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long count_of(const Workload& w, bool small) { return small ? w.small_count : w.count; }
+
+double expected_of(const Workload& w, bool small) {
+    if (std::string(w.name) == "fields_loop") return fields_expected(count_of(w, small));
+    return small ? w.small_expected : w.expected;
+}
+
+// Runs one workload in Zel: milliseconds of CPU time, or a negative number on
+// a wrong result.
 double run_zel(const Workload& w, bool small) {
-    const double expected = small ? w.small_expected : w.expected;
-    std::string call = std::string(w.name) + " " + std::to_string(small ? w.small_count : w.count);
-    auto start = std::chrono::steady_clock::now();
+    const double expected = expected_of(w, small);
+    std::string call = std::string(w.name) + " " + std::to_string(count_of(w, small));
+    const double start = cpu_ms();
     double result = sm_dzelcall(call.c_str());
-    auto end = std::chrono::steady_clock::now();
+    const double end = cpu_ms();
     if (result != expected) {
         std::fprintf(stderr, "Zel: %s gave %.17g, not %.17g\n", call.c_str(), result, expected);
         return -1;
     }
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return end - start;
 }
 
 // Runs one workload in a child interpreter: its own measurement in
@@ -221,7 +330,7 @@ double run_script(const Language& language, const Workload& w) {
     double result = 0;
     int read = std::fscanf(pipe, "%lf %lf", &ms, &result);
     ::pclose(pipe);
-    if (read != 2 || result != w.expected) {
+    if (read != 2 || result != expected_of(w, false)) {
         std::fprintf(stderr, "%s: %s %ld gave a wrong result\n", language.name, w.name, w.count);
         return -1;
     }
@@ -278,6 +387,22 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(dir);
         return 1;
     }
+    // The screen of the array-and-fields work: two scrolling arrays of as
+    // many occurrences as the work reads, "name" filled.
+    long occurrences = 0;
+    for (const Workload& w : kWorkloads) {
+        if (std::string(w.name) == "fields_loop") occurrences = count_of(w, small);
+    }
+    ost_test::StackedScreens screens;
+    screens.push(ost_test::ScreenBuilder("fields", 4, 80)
+                     .field("name", 1, 1, 20)
+                     .array(1)
+                     .scrolling(static_cast<int>(occurrences))
+                     .field("code", 2, 1, 40)
+                     .array(1)
+                     .scrolling(static_cast<int>(occurrences))
+                     .build());
+    for (long i = 1; i <= occurrences; ++i) sm_i_putfield("name", static_cast<int>(i), item_text(i).c_str());
 
     std::vector<Language> languages = {
         {"Zel", nullptr, nullptr, nullptr, {}, true},
@@ -314,7 +439,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(dir);
 
-    std::printf("Best of %d rounds; interpreter time without start-up.\n\n", rounds);
+    std::printf("Best of %d rounds; CPU time of the work, without start-up.\n\n", rounds);
     std::printf("| work | Zel |");
     for (size_t l = 1; l < languages.size(); ++l) {
         if (languages[l].available) std::printf(" %s | Zel / %s |", languages[l].name, languages[l].name);

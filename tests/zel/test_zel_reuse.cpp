@@ -30,36 +30,14 @@ class ZelReuse : public ZelRunScreen {
 public:
     // Opens a screen with the field "amount" holding value.
     void open_amount_screen(const std::string& value) { open_field_screen("amount", value); }
-    // Loads and makes active the local data block "blk" with one empty field
-    // of that name.
-    void load_block_with(const char* name) {
-        ost_test::ScreenBuilder("blk").field(name, 1, 1, 20).write(dir, "blk.scr");
-        char saved[4096];
-        ASSERT_EQ(getcwd(saved, sizeof saved), saved);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ldb_hooks_install();
-        const int handle = sm_ldb_load("blk");
-        ASSERT_EQ(chdir(saved), 0);
-        ASSERT_GT(handle, 0);
-        ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
-        block_loaded_ = true;
-    }
-    void unload_block() {
-        if (block_loaded_) sm_ldb_unload("blk");
-        block_loaded_ = false;
-    }
     std::string write_file(const char* name, const char* text) { return dir.write(name, text); }
     std::string file(const char* name) const { return dir.file(name); }
 
 protected:
     void TearDown() override {
-        close_screen();
-        unload_block();
         sm_dd_able(1);
         ZelRunScreen::TearDown();
     }
-
-    bool block_loaded_ = false;
 };
 
 // One step of a case: an action that changes the world (may be empty), then a

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,13 @@ struct AttrList {
         return *this;
     }
 };
+
+// An object's Zel text: its source lines as attribute records.
+inline AttrList zel_text(std::initializer_list<const char*> lines) {
+    AttrList list;
+    for (const char* line : lines) list.source(line);
+    return list.end();
+}
 
 // ---- A clean module manager ---------------------------------------------------------
 

@@ -17,12 +17,7 @@ namespace {
 
 class ZelTexts : public ZelRun {};
 
-// An object's Zel text: its source lines as attribute records.
-zel_test::AttrList zel_text(std::initializer_list<const char*> lines) {
-    zel_test::AttrList list;
-    for (const char* line : lines) list.source(line);
-    return list.end();
-}
+using zel_test::zel_text;
 
 TEST_F(ZelTexts, FieldTextRunsWithTheFieldFunctionArguments) {
     const zel_test::AttrList text = zel_text({

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "foundation/oshooks.h"
+#include "screens/ldb.h"
 #include "sm_field.h"
+#include "sm_ldb.h"
 #include "sm_msgs.h"
 #include "sm_zel.h"
 #include "sm_window.h"
@@ -147,15 +151,35 @@ public:
         if (screen_open_) sm_close_window();
         screen_open_ = false;
     }
+    // Loads and makes active the local data block "blk" with one empty field
+    // of that name.
+    void load_block_with(const char* name) {
+        ost_test::ScreenBuilder("blk").field(name, 1, 1, 20).write(dir, "blk.scr");
+        char saved[4096];
+        ASSERT_EQ(getcwd(saved, sizeof saved), saved);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ldb_hooks_install();
+        const int handle = sm_ldb_load("blk");
+        ASSERT_EQ(chdir(saved), 0);
+        ASSERT_GT(handle, 0);
+        ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
+        block_loaded_ = true;
+    }
+    void unload_block() {
+        if (block_loaded_) sm_ldb_unload("blk");
+        block_loaded_ = false;
+    }
 
 protected:
     void TearDown() override {
         close_screen();
+        unload_block();
         ZelRun::TearDown();
     }
 
 private:
     bool screen_open_ = false;
+    bool block_loaded_ = false;
 };
 
 }  // namespace zel_run_test

@@ -1,0 +1,444 @@
+// Random Zel programs run two ways: as written, and with every statement
+// that takes text ending in an empty colon expansion (" :e", e a global that
+// holds nothing), which makes the executor expand the statement on every run
+// and so take the general path for it: the calculator scans its text, names
+// are looked up where they stand, calls are searched for. Both ways must give
+// the same values, leave the same texts in fields and globals and show the
+// same reports, while the world changes between the calls (a window with a
+// field opened and closed, a local data block loaded and unloaded, the module
+// loaded again with other procedures of the same names).
+//
+// The programs hold loops of every kind with break and next, calls nested up
+// to beyond the compiled form's bracket depth, recursion, locals declared over
+// globals, module variables and fields of the same name, and the numbers and
+// texts where readings go wrong: 2^31, 2^63, 10^15, "9", "-1", "007", "1e3",
+// " 5" and "".
+//
+// CI runs a fixed seed for a bounded count. A longer run with a seed of its
+// own, from the build directory:
+//
+//     OST_ZEL_DIFF_SEED=7 OST_ZEL_DIFF_PROGRAMS=5000 tests/test_zel --gtest_filter='ZelDifferential.*'
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sm_field.h"
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+constexpr unsigned kDefaultSeed = 20261214;
+constexpr int kDefaultPrograms = 60;
+
+// The procedures besides main, in calling order: a procedure calls only those
+// after it, so that no program recurses without end (rec counts down).
+struct ProcShape {
+    const char* name;
+    const char* parameters;   // the header's list, or a parms statement's
+    int arguments;
+    bool parms_statement;     // the parameters come by a parms statement
+};
+constexpr ProcShape kProcs[] = {
+    {"p1", "a, b", 2, false},
+    {"p2", "a", 1, false},
+    {"p3", "a", 1, true},
+    {"p4", "a, b", 2, false},
+};
+constexpr int kProcCount = 4;
+
+const char* const kNumbers[] = {"0",          "1",          "2",          "3",
+                                "7",          "10",         "2147483647", "2147483648",
+                                "9223372036854775807",      "9223372036854775808",
+                                "1000000000000000",         "999999999999999",
+                                "123456789",  "1234567890", "0x1f"};
+// Texts that read as numbers, and texts of every kind.
+const char* const kNumberTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\" 5\"", "\"1e3\"", "\"2147483648\""};
+const char* const kTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\"1e3\"", "\" 5\"", "\"\"", "\"abc\"", "\"x y\""};
+// Names that hold numbers, names that hold texts, and where each is stored.
+const char* const kNumberNames[] = {"l1", "l1", "m1", "m2", "g1", "i", "j", "fa", "bb"};
+const char* const kTextNames[] = {"l2", "g2", "gout"};
+const char* const kNumberTargets[] = {"l1", "l1", "m1", "m2", "g1", "g1", "fa", "bb"};
+const char* const kTextTargets[] = {"l2", "g2"};
+const char* const kShadowed[] = {"g1", "g2", "m1", "m2", "fa", "bb"};
+const char* const kArithmetic[] = {"+", "-", "*", "+", "-"};
+const char* const kComparisons[] = {"==", "!=", "<", "<=", ">", ">="};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : rng_(seed) {}
+
+    // The module's source: written as it stands, or with " :e" after every
+    // statement text that can take it.
+    std::vector<std::string> module_lines() {
+        std::vector<std::string> lines;
+        lines.push_back("global e, g1, g2, gout(250)");
+        lines.push_back("vars m1, m2");
+        lines.push_back("m1 = " + number());
+        lines.push_back("g2 = " + text());
+        lines.push_back("string proc main");
+        procedure_body(-1, &lines);
+        lines.push_back("  return gout ## \"|\" ## l1 ## \"|\" ## l2 ## \"|\" ## g1 ## \"|\" ## g2 ## \"|\" ## m1 ## \"|\" ## m2");
+        for (int k = 0; k < kProcCount; ++k) {
+            const ProcShape& p = kProcs[k];
+            const int kind = pick(4);
+            const char* keyword = kind == 0 ? "string proc " : kind == 1 ? "double proc " : "proc ";
+            if (p.parms_statement) {
+                lines.push_back(std::string(keyword) + p.name);
+                lines.push_back(std::string("  parms ") + p.parameters);
+            } else {
+                lines.push_back(std::string(keyword) + p.name + "(" + p.parameters + ")");
+            }
+            procedure_body(k, &lines);
+            // A string procedure's text comes back into arithmetic as field text.
+            lines.push_back("  return " + (kind == 0 && pick(3) == 0 ? text_expression(k, 2) : number_expression(k, 2)));
+        }
+        lines.push_back("proc leaf(x)");
+        lines.push_back("  return x + 1");
+        lines.push_back("proc rec(n)");
+        lines.push_back("  if n < 1");
+        lines.push_back("    return 0");
+        lines.push_back("  return rec(n - 1) + 1");
+        return lines;
+    }
+
+    int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+
+private:
+    template <size_t N>
+    const char* one_of(const char* const (&list)[N]) {
+        return list[pick(static_cast<int>(N))];
+    }
+    std::string number() { return one_of(kNumbers); }
+    std::string text() { return one_of(kTexts); }
+
+    // A procedure after `from` (-1: main) that it may call, or null.
+    const ProcShape* callee(int from) {
+        const int first = from + 1;
+        if (first >= kProcCount) return nullptr;
+        return &kProcs[first + pick(kProcCount - first)];
+    }
+
+    std::string call(int from, int depth) {
+        const ProcShape* p = callee(from);
+        if (p == nullptr) return "leaf(" + number_expression(from, depth - 1) + ")";
+        std::string text = std::string(p->name) + "(";
+        for (int k = 0; k < p->arguments; ++k) {
+            if (k > 0) text += ", ";
+            text += pick(5) == 0 ? text_expression(from, depth - 1) : number_expression(from, depth - 1);
+        }
+        return text + ")";
+    }
+
+    std::string number_name(int from) {
+        if (from >= 0 && pick(3) == 0) return kProcs[from].arguments > 1 && pick(2) == 0 ? "b" : "a";
+        const char* name = one_of(kNumberNames);
+        // The field and the block's field are read now and then: most
+        // calls run without them.
+        if ((name[0] == 'f' || name[0] == 'b') && pick(3) != 0) return "l1";
+        return name;
+    }
+
+    std::string number_operand(int from) {
+        switch (pick(9)) {
+            case 0:
+            case 1: return number();
+            case 2: return one_of(kNumberTexts);
+            case 3: return "@length(" + text_operand(from) + ")";
+            default: return number_name(from);
+        }
+    }
+
+    std::string text_operand(int from) {
+        switch (pick(4)) {
+            case 0: return text();
+            case 1: return number_name(from);
+            default: return one_of(kTextNames);
+        }
+    }
+
+    std::string number_expression(int from, int depth) {
+        if (depth <= 0) return number_operand(from);
+        switch (pick(12)) {
+            case 0:
+            case 1:
+            case 2:
+                return number_expression(from, depth - 1) + " " + one_of(kArithmetic) + " " +
+                       number_expression(from, depth - 1);
+            case 3: return "(" + number_expression(from, depth - 1) + ")";
+            case 4:
+            case 5: return call(from, depth);
+            case 6: {
+                // Calls nested around the depth the compiled form takes.
+                const int nest = 14 + pick(6);
+                std::string text;
+                for (int k = 0; k < nest; ++k) text += "leaf(";
+                text += number_operand(from);
+                for (int k = 0; k < nest; ++k) text += ")";
+                return text;
+            }
+            case 7: return "rec(" + std::to_string(pick(6)) + ")";
+            case 8: return number_expression(from, depth - 1) + " / " + (pick(8) == 0 ? "0" : "4");
+            default: return number_operand(from);
+        }
+    }
+
+    std::string text_expression(int from, int depth) {
+        if (depth <= 0 || pick(3) == 0) return text_operand(from);
+        if (pick(3) == 0) return number_expression(from, depth - 1) + " ## " + text_operand(from);
+        return text_operand(from) + " ## " + text_expression(from, depth - 1);
+    }
+
+    std::string expression(int from, int depth) {
+        return pick(3) == 0 ? text_expression(from, depth) : number_expression(from, depth);
+    }
+
+    std::string condition(int from) {
+        if (pick(5) == 0) return text_expression(from, 1) + (pick(2) == 0 ? " == " : " != ") + text_expression(from, 1);
+        std::string one = number_expression(from, 1) + " " + one_of(kComparisons) + " " + number_expression(from, 1);
+        if (pick(6) == 0) {
+            one += std::string(pick(2) == 0 ? " && " : " || ") + number_expression(from, 1) + " " +
+                   one_of(kComparisons) + " " + number_expression(from, 1);
+        }
+        return one;
+    }
+
+    void procedure_body(int from, std::vector<std::string>* lines) {
+        lines->push_back("  vars l1, l2(30), i, j, w0, w1");
+        lines->push_back("  l1 = " + (from >= 0 && pick(2) == 0 ? std::string("a") : number()));
+        if (pick(2) == 0) lines->push_back("  i = " + number());
+        const int count = 2 + pick(4);
+        for (int k = 0; k < count; ++k) statement(from, 1, 0, lines);
+    }
+
+    static std::string indent(int level) { return std::string(static_cast<size_t>(level) * 2, ' '); }
+
+    // A body: one statement or a braced group.
+    void body(int from, int level, int loops, std::vector<std::string>* lines) {
+        if (pick(3) == 0) {
+            statement(from, level + 1, loops, lines, true);
+            return;
+        }
+        lines->push_back(indent(level) + "{");
+        const int count = 1 + pick(3);
+        for (int k = 0; k < count; ++k) statement(from, level + 1, loops, lines);
+        lines->push_back(indent(level) + "}");
+    }
+
+    void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
+        const std::string in = indent(level);
+        const int kind = simple || level > 3 ? pick(4) : pick(11);
+        switch (kind) {
+            case 0:
+            case 1: {
+                const char* target = one_of(kNumberTargets);
+                if ((target[0] == 'f' || target[0] == 'b') && pick(4) != 0) target = "l1";
+                lines->push_back(in + target + " = " + number_expression(from, 2));
+                return;
+            }
+            case 2: lines->push_back(in + "gout = gout ## \",\" ## " + expression(from, 1)); return;
+            case 3:
+                if (loops > 0 && pick(3) == 0) {
+                    lines->push_back(in + "if " + condition(from));
+                    lines->push_back(in + "  " + (pick(2) == 0 ? "break" : "next"));
+                    return;
+                }
+                lines->push_back(in + one_of(kTextTargets) + " = " + text_expression(from, 2));
+                return;
+            case 4:
+                if (pick(2) == 0) {
+                    lines->push_back(in + "vars " + one_of(kShadowed));
+                    return;
+                }
+                if (pick(3) == 0) {
+                    // Digits appended to a number's text where it stands, or
+                    // a local that makes "leaf(" a substring from now on.
+                    static const char* const kAppended[] = {"l1", "m1", "g1"};
+                    if (pick(6) == 0) {
+                        lines->push_back(in + "vars leaf(20)");
+                    } else {
+                        lines->push_back(in + "cat " + one_of(kAppended) + " \"" + std::to_string(pick(10)) + "\"");
+                    }
+                    return;
+                }
+                if (pick(3) == 0) {
+                    if (const ProcShape* p = callee(from); p != nullptr) {
+                        std::string text = in + "call " + p->name;
+                        for (int k = 0; k < p->arguments; ++k) text += " " + number();
+                        lines->push_back(text);
+                        return;
+                    }
+                }
+                lines->push_back(in + "l2 = l2 ## " + expression(from, 1));
+                return;
+            case 5:
+            case 6:
+                lines->push_back(in + "if " + condition(from));
+                body(from, level, loops, lines);
+                if (pick(2) == 0) {
+                    lines->push_back(in + "else if " + condition(from));
+                    body(from, level, loops, lines);
+                }
+                if (pick(2) == 0) {
+                    lines->push_back(in + "else");
+                    body(from, level, loops, lines);
+                }
+                return;
+            case 7:
+            case 8: {
+                if (loops >= 2) break;
+                const std::string v = loops == 0 ? "i" : "j";
+                if (pick(4) == 0) {
+                    // Counting over 2^31 or over 10^15.
+                    lines->push_back(in + "for " + v +
+                                     (pick(2) == 0 ? " = 2147483646 while " + v + " <= 2147483649 step 1"
+                                                   : " = 999999999999998 while " + v + " <= 1000000000000001 step 1"));
+                } else {
+                    const int from_value = pick(3) - 1;
+                    lines->push_back(in + "for " + v + " = " + std::to_string(from_value) + " while " + v +
+                                     " <= " + std::to_string(from_value + 1 + pick(4)) + " step " +
+                                     std::to_string(1 + pick(2)));
+                }
+                body(from, level, loops + 1, lines);
+                return;
+            }
+            case 9: {
+                if (loops >= 2) break;
+                const std::string w = loops == 0 ? "w0" : "w1";
+                lines->push_back(in + w + " = 0");
+                lines->push_back(in + "while " + w + " < " + std::to_string(1 + pick(4)));
+                lines->push_back(in + "{");
+                lines->push_back(in + "  " + w + " = " + w + " + 1");
+                const int count = 1 + pick(2);
+                for (int k = 0; k < count; ++k) statement(from, level + 1, loops + 1, lines);
+                lines->push_back(in + "}");
+                return;
+            }
+            default: break;
+        }
+        lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
+    }
+
+    std::mt19937 rng_;
+};
+
+// The source with " :e" after every statement text that takes one: every
+// line but headers, braces, else, break, next and cat (whose list of values
+// would take the blank that the expansion leaves).
+std::string expanded_source(const std::vector<std::string>& lines, bool expanded) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        const size_t first = line.find_first_not_of(' ');
+        const std::string word = line.substr(first, line.find(' ', first) - first);
+        const bool takes = word != "global" && word != "proc" && word != "string" && word != "double" && word != "{" &&
+                           word != "}" && word != "else" && word != "break" && word != "next" && word != "cat";
+        const bool else_if = word == "else" && line.find("else if") != std::string::npos;
+        if (expanded && word == "for") {
+            // The three parts of a for statement each.
+            std::string part = line;
+            part.insert(part.find(" while "), " :e");
+            part.insert(part.find(" step "), " :e");
+            out.resize(out.size() - line.size());
+            out += part + " :e";
+        } else if (expanded && (takes || else_if)) {
+            out += " :e";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// A report as both ways give it: the colon expansions and the blanks they
+// leave at the end of a statement taken out.
+std::string normal_report(std::string shown) {
+    for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
+    std::string out;
+    size_t start = 0;
+    while (start < shown.size()) {
+        size_t end = shown.find('\n', start);
+        if (end == std::string::npos) end = shown.size();
+        std::string line = shown.substr(start, end - start);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+class ZelDifferential : public ZelRunScreen {
+public:
+    // Runs the two modules through the changes of the world, one way; the
+    // transcript of every value, field and report.
+    std::string transcript(const std::string& first, const std::string& second) {
+        std::string out;
+        const std::string path = dir.write("diff", first);
+        EXPECT_EQ(sm_zelpublic(path.c_str()), 0);
+        auto call = [&](const char* when) {
+            testing::internal::CaptureStderr();
+            const std::string value = szel("main");
+            const std::string shown = testing::internal::GetCapturedStderr();
+            out += std::string(when) + ": " + value + "\n" + normal_report(shown);
+            if (screen_open_) out += "fa=" + field_text("fa") + "\n";
+            if (block_open_) out += "bb=" + field_text("bb") + "\n";
+        };
+        call("alone");
+        call("again");
+        open_field_screen("fa", "41");
+        screen_open_ = true;
+        call("with a field");
+        load_block_with("bb");
+        block_open_ = true;
+        call("with a block");
+        // The module loaded again with other procedures of the same names.
+        EXPECT_EQ(sm_zelunload(path.c_str()), 0);
+        dir.write("diff", second);
+        EXPECT_EQ(sm_zelpublic(path.c_str()), 0);
+        call("reloaded");
+        close_screen();
+        screen_open_ = false;
+        call("field gone");
+        unload_block();
+        block_open_ = false;
+        call("block gone");
+        EXPECT_EQ(sm_zelunload(path.c_str()), 0);
+        zel_globals_clear();
+        zel_globals_init();
+        return out;
+    }
+
+private:
+    static std::string field_text(const char* name) {
+        char text[256] = "";
+        if (sm_n_getfield(text, name) < 0) return "(none)";
+        return text;
+    }
+    bool screen_open_ = false;
+    bool block_open_ = false;
+};
+
+unsigned env_number(const char* name, unsigned fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+TEST_F(ZelDifferential, CompiledRunsAgreeWithTheGeneralPath) {
+    const unsigned seed = env_number("OST_ZEL_DIFF_SEED", kDefaultSeed);
+    const int programs = static_cast<int>(env_number("OST_ZEL_DIFF_PROGRAMS", kDefaultPrograms));
+    Generator generator(seed);
+    for (int n = 0; n < programs; ++n) {
+        const std::vector<std::string> first = generator.module_lines();
+        const std::vector<std::string> second = generator.module_lines();
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", program " + std::to_string(n) + ":\n" +
+                     expanded_source(first, false) + "---- loaded again as:\n" + expanded_source(second, false));
+        const std::string compiled = transcript(expanded_source(first, false), expanded_source(second, false));
+        const std::string general = transcript(expanded_source(first, true), expanded_source(second, true));
+        ASSERT_EQ(compiled, general);
+    }
+}
+
+}  // namespace
