@@ -268,4 +268,7 @@ int gdi_object_count(DWORD type = 0);
 // The current cursor's name: "arrow", "ibeam", "wait", ..., or "" for none.
 std::string cursor_name();
 
+// The text of the tooltip shown now (its lines joined as given), or "".
+std::string tooltip_text();
+
 }  // namespace winsys

@@ -6,3 +6,9 @@
 #include "winsys/user.h"
 #include "winsys/gdi.h"
 #include "winsys/kernel.h"
+// The common controls, COM and OLE, files dropped on windows, DDE.
+#include "winsys/commctrl.h"
+#include "winsys/com.h"
+#include "winsys/ole.h"
+#include "winsys/shellapi.h"
+#include "winsys/dde.h"

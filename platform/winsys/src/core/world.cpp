@@ -69,6 +69,7 @@ World& world() {
         make_main_module(*g_world);
         make_monitors(*g_world);
         make_desktop(*g_world);
+        make_common_controls();
         std::atexit(remove_temporary_world_dir);
     }
     return *g_world;

@@ -424,4 +424,12 @@ void switch_app(winsys::App app);
 void record_call(const std::string& what, const std::string& arguments);
 std::string format_text(const char* text);
 
+// ---- Common controls and OLE (src/commctrl, src/ole, src/dde) -------------------------------
+// Registers the common controls' system classes; the world calls it once.
+void make_common_controls();
+// The input queue tells the common controls where the pointer moved (screen
+// coordinates), before the move's message goes out: a tooltip pops when the
+// pointer leaves its tool.
+void pointer_moved(POINT screen_point);
+
 }  // namespace ws

@@ -1,0 +1,8 @@
+// The OLE clipboard over the plain one.
+#include "ole/ole_internal.h"
+
+namespace ws {
+
+void ole_last_uninitialize() {}
+
+}  // namespace ws
