@@ -76,6 +76,7 @@ struct Where {
 enum class StepKind {
     type, key, click, double_click, press, release, drag, move_mouse, wheel,
     resize, move, close, switch_app, end_session, wait, check, snapshot,
+    drop_files,
 };
 
 struct Step {
@@ -93,6 +94,7 @@ struct Step {
     DWORD after = 0;           // delay after the previous step
     std::function<void()> check;
     int line = 0;              // the text form's line, 0 for a step built in code
+    std::vector<std::string> files;  // drop_files: the names
 };
 
 class Script {
@@ -116,6 +118,9 @@ public:
     Script& check(std::function<void()> fn);
     // In a watched run (WINSYS_SHOTS), writes the next numbered picture.
     Script& snapshot(std::string name);
+    // Drops files at the place, as from a file manager: the window under it,
+    // or its nearest ancestor that called DragAcceptFiles, gets WM_DROPFILES.
+    Script& drop_files(Where where, std::vector<std::string> files);
     // Delays the last step by ms after the step before it.
     Script& after(DWORD ms);
 
@@ -129,6 +134,7 @@ public:
 //   drag <where> <where> [steps N]    wheel <where> <notches>
 //   resize <path> <w> <h>   move <path> <x> <y>   close <path>
 //   switch_app away|back    end_session           wait <ms>     snap <name>
+//   drop_files <where> "<name>" ...
 // Any line may end with "after <ms>"; blank lines and lines starting with ";"
 // are skipped. A path is a top-level window, then descendants, each element a
 // class name, "#id" and/or a quoted text, joined by "/". Returns false with

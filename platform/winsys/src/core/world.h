@@ -431,5 +431,8 @@ void make_common_controls();
 // coordinates), before the move's message goes out: a tooltip pops when the
 // pointer leaves its tool.
 void pointer_moved(POINT screen_point);
+// The script's drop_files step (src/ole/dropfiles.cpp): false when no window
+// under the point, or above it, accepts files.
+bool drop_files_at(POINT screen_point, const std::vector<std::string>& files);
 
 }  // namespace ws

@@ -336,6 +336,10 @@ void run_step(const winsys::Step& s) {
         case StepKind::snapshot:
             take_shot();
             break;
+        case StepKind::drop_files:
+            if (!resolve_point(s, s.where, &p)) return;
+            drop_files_at(p, s.files);
+            break;
     }
 }
 
