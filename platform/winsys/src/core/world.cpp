@@ -165,6 +165,8 @@ void reset(const WorldOptions& options) {
     }
     w.stock.clear();
     draw_reset();
+    dde_reset();
+    ole_reset();
 
     remove_temporary_world_dir();
     w.options = options;

@@ -434,5 +434,9 @@ void pointer_moved(POINT screen_point);
 // The script's drop_files step (src/ole/dropfiles.cpp): false when no window
 // under the point, or above it, accepts files.
 bool drop_files_at(POINT screen_point, const std::vector<std::string>& files);
+// A new world forgets the DDE partners (src/dde) and the OLE clipboard,
+// drop targets and start-up count (src/ole).
+void dde_reset();
+void ole_reset();
 
 }  // namespace ws

@@ -4,5 +4,6 @@
 namespace ws {
 
 void ole_last_uninitialize() {}
+void ole_reset() {}
 
 }  // namespace ws
