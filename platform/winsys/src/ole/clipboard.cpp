@@ -4,6 +4,6 @@
 namespace ws {
 
 void ole_last_uninitialize() {}
-void ole_reset() {}
+void ole_reset() { drag_reset(); }
 
 }  // namespace ws

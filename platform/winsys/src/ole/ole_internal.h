@@ -9,5 +9,7 @@ namespace ws {
 int ole_init_count();
 // The last OleUninitialize: the OLE clipboard is flushed.
 void ole_last_uninitialize();
+// A new world forgets the drop targets.
+void drag_reset();
 
 }  // namespace ws
