@@ -4,8 +4,9 @@
 // world, so subclassing works as for the standard controls.
 #pragma once
 
-#include "winsys/user.h"
+#include "winsys/controls.h"
 #include "winsys/gdi.h"
+#include "winsys/user.h"
 
 inline constexpr const char* WC_TABCONTROLA = "SysTabControl32";
 inline constexpr const char* WC_TABCONTROL = WC_TABCONTROLA;

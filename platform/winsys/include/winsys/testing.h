@@ -26,6 +26,9 @@ struct WorldOptions {
     int dpi = 96;
     // Further monitors beside the primary one (0, 0, width, height).
     std::vector<RECT> monitors;
+    // The memory an edit control's text may take, in characters: a change
+    // that would make it longer fails with EN_ERRSPACE.
+    size_t edit_memory_limit = 1u << 20;
 };
 
 // Starts a fresh world: no windows, timers or hooks, the clock at 0, the

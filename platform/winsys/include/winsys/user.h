@@ -962,36 +962,3 @@ inline BOOL WinHelp(HWND h, LPCSTR f, UINT c, ULONG_PTR d) { return WinHelpA(h, 
 inline HINSTANCE ShellExecute(HWND h, LPCSTR o, LPCSTR f, LPCSTR p, LPCSTR d, int s) {
     return ShellExecuteA(h, o, f, p, d, s);
 }
-
-// ---- Owner-drawn items ---------------------------------------------------------------
-// What WM_DRAWITEM carries to the parent of an owner-drawn control or part.
-
-inline constexpr UINT ODT_MENU = 1;
-inline constexpr UINT ODT_LISTBOX = 2;
-inline constexpr UINT ODT_COMBOBOX = 3;
-inline constexpr UINT ODT_BUTTON = 4;
-inline constexpr UINT ODT_STATIC = 5;
-
-inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
-inline constexpr UINT ODA_SELECT = 0x0002;
-inline constexpr UINT ODA_FOCUS = 0x0004;
-
-inline constexpr UINT ODS_SELECTED = 0x0001;
-inline constexpr UINT ODS_GRAYED = 0x0002;
-inline constexpr UINT ODS_DISABLED = 0x0004;
-inline constexpr UINT ODS_CHECKED = 0x0008;
-inline constexpr UINT ODS_FOCUS = 0x0010;
-inline constexpr UINT ODS_DEFAULT = 0x0020;
-
-struct DRAWITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    UINT itemAction;
-    UINT itemState;
-    HWND hwndItem;
-    HDC hDC;
-    RECT rcItem;
-    ULONG_PTR itemData;
-};
-using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;

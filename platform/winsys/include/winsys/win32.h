@@ -6,6 +6,8 @@
 #include "winsys/user.h"
 #include "winsys/gdi.h"
 #include "winsys/kernel.h"
+#include "winsys/clipboard.h"
+#include "winsys/controls.h"
 // The common controls, COM and OLE, files dropped on windows, DDE.
 #include "winsys/commctrl.h"
 #include "winsys/com.h"

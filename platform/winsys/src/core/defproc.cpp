@@ -3,7 +3,8 @@
 // changes turned into WM_MOVE and WM_SIZE, the cursor (the parent is asked
 // first, then the class cursor is used), mouse activation, context menus and
 // the wheel handed on to the parent, closing, and the system commands that
-// move, size, minimise, maximise, restore and close.
+// move, size, minimise, maximise, restore and close; a press on a window
+// scroll bar.
 #include <cstring>
 
 #include "core/world.h"
@@ -57,6 +58,12 @@ using namespace ws;
 extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Window* w = window_of(hwnd);
     if (w == nullptr) return 0;
+    // A press on a window scroll bar is followed until the button comes up.
+    if ((message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK) && (wparam == HTVSCROLL || wparam == HTHSCROLL)) {
+        track_scroll_bar(hwnd, wparam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                         POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+        return 0;
+    }
     switch (message) {
         case WM_NCCREATE: {
             const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);

@@ -4,7 +4,8 @@
 // it and gives its 16 pixels back to the client area, unless
 // SIF_DISABLENOSCROLL keeps it shown and disabled. Showing or hiding a bar
 // recomputes the client area through WM_NCCALCSIZE and reports the new size
-// with WM_SIZE. The bars are drawn, and used with the mouse, by later areas.
+// with WM_SIZE. The bars are drawn in the non-client area (draw/nonclient.cpp)
+// and used with the mouse through DefWindowProc (controls/scrollbar.cpp).
 #include <algorithm>
 
 #include "core/world.h"

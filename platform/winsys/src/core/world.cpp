@@ -69,6 +69,7 @@ World& world() {
         make_main_module(*g_world);
         make_monitors(*g_world);
         make_desktop(*g_world);
+        register_control_classes();
         make_common_controls();
         std::atexit(remove_temporary_world_dir);
     }
@@ -206,6 +207,7 @@ void reset(const WorldOptions& options) {
     w.calls.clear();
     w.beeps = 0;
     w.last_error = 0;
+    w.clipboard = {};
 
     Window* desktop = window_of(w.desktop);
     desktop->children.clear();

@@ -127,6 +127,12 @@ struct Prop {
     HANDLE data = nullptr;
 };
 
+// The own state of a standard control (src/controls and the other control
+// folders), freed with its window.
+struct ControlState {
+    virtual ~ControlState() = default;
+};
+
 struct Window : Object {
     Window() : Object(Kind::window) {}
     HWND self = nullptr;
@@ -153,6 +159,7 @@ struct Window : Object {
     HICON small_icon = nullptr;
     HICON big_icon = nullptr;
     bool destroying = false;
+    std::unique_ptr<ControlState> control;
 };
 
 // ---- Queue, timers, hooks, input ------------------------------------------------------------
@@ -247,6 +254,20 @@ struct Monitor : Object {
     bool primary = false;
 };
 
+// ---- Clipboard (src/clipboard) ----------------------------------------------------------
+
+struct ClipboardEntry {
+    UINT format = 0;
+    HANDLE data = nullptr;
+};
+
+struct Clipboard {
+    bool open = false;
+    HWND opener = nullptr;
+    HWND owner = nullptr;
+    std::vector<ClipboardEntry> entries;  // in the order they were set
+};
+
 // ---- The world ----------------------------------------------------------------------
 
 struct World {
@@ -323,6 +344,9 @@ struct World {
     std::string world_dir;
     bool world_dir_temporary = false;
     DWORD last_error = 0;
+
+    // Clipboard (src/clipboard).
+    Clipboard clipboard;
 };
 
 World& world();
@@ -389,6 +413,21 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
 void draw_nonclient(HWND hwnd, int active_state = -1);
 // The non-client area needs drawing at the next paint.
 void frame_changed(HWND hwnd);
+// Where the parts of a window scroll bar lie along [start, end) of its long
+// side: the arrows at both ends, the track between them, and the thumb (none,
+// thumb 0, when the bar is disabled or cannot scroll). span is the number of
+// positions the thumb moves over.
+struct ScrollParts {
+    int arrow = 0;
+    int track = 0;
+    int thumb = 0;
+    int thumb_at = 0;
+    long long span = 0;
+};
+ScrollParts scroll_parts(const ScrollBar& bar, int start, int end);
+// Window scroll bars by mouse (src/controls/scrollbar.cpp): a press on the bar
+// (SB_HORZ or SB_VERT) at a screen point, followed until the button is released.
+void track_scroll_bar(HWND hwnd, int bar, POINT screen_point);
 
 // The bytes from a pointer to the end of the global memory block holding it;
 // false when no block holds it.
@@ -422,6 +461,9 @@ bool key_for_char(unsigned char ch, int* vk, bool* shift);
 void switch_app(winsys::App app);
 
 void record_call(const std::string& what, const std::string& arguments);
+
+// Standard controls (src/controls): registers their system classes.
+void register_control_classes();
 std::string format_text(const char* text);
 
 // ---- Common controls and OLE (src/commctrl, src/ole, src/dde) -------------------------------

@@ -243,7 +243,7 @@ HBITMAP make_colour_bitmap(int width, int height) {
 }
 
 // The check-box images: unchecked, checked, pushed, pushed and checked.
-constexpr int kCheckBox = 13;
+constexpr int kCheckBox = kCheckBoxSize;
 
 HBITMAP check_boxes() {
     HBITMAP h = make_colour_bitmap(4 * kCheckBox, kCheckBox);

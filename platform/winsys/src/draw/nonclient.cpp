@@ -39,21 +39,29 @@ void scroll_bar(HDC dc, const ScrollBar& bar, bool vertical, int across0, int ac
         return vertical ? RECT{across0, a, across1, b} : RECT{a, across0, b, across1};
     };
     fill(dc, rect(start, end), COLOR_SCROLLBAR);
-    const int arrow = std::min(kScrollBar, (end - start) / 2);
-    box(dc, rect(start, start + arrow), COLOR_BTNFACE);
-    box(dc, rect(end - arrow, end), COLOR_BTNFACE);
-    const int track = end - start - 2 * arrow;
-    if (bar.disabled == ESB_DISABLE_BOTH || track <= kMinThumb || bar.max <= bar.min) return;
-    const long long units = static_cast<long long>(bar.max) - bar.min + 1;
-    int thumb = bar.page > 0 ? static_cast<int>(track * static_cast<long long>(bar.page) / units) : kScrollBar;
-    thumb = std::clamp(thumb, kMinThumb, track);
-    const long long span = units - std::max<long long>(bar.page, 1);
-    const int offset = span > 0 ? static_cast<int>((track - thumb) * (static_cast<long long>(bar.pos) - bar.min) / span) : 0;
-    const int at = start + arrow + std::clamp(offset, 0, track - thumb);
-    box(dc, rect(at, at + thumb), COLOR_BTNFACE);
+    const ScrollParts parts = scroll_parts(bar, start, end);
+    box(dc, rect(start, start + parts.arrow), COLOR_BTNFACE);
+    box(dc, rect(end - parts.arrow, end), COLOR_BTNFACE);
+    if (parts.thumb > 0) box(dc, rect(parts.thumb_at, parts.thumb_at + parts.thumb), COLOR_BTNFACE);
 }
 
 }  // namespace
+
+ScrollParts scroll_parts(const ScrollBar& bar, int start, int end) {
+    ScrollParts parts;
+    parts.arrow = std::min(kScrollBar, (end - start) / 2);
+    parts.track = end - start - 2 * parts.arrow;
+    const long long units = static_cast<long long>(bar.max) - bar.min + 1;
+    parts.span = units - std::max<long long>(bar.page, 1);
+    if (bar.disabled == ESB_DISABLE_BOTH || parts.track <= kMinThumb || bar.max <= bar.min) return parts;
+    int thumb = bar.page > 0 ? static_cast<int>(parts.track * static_cast<long long>(bar.page) / units) : kScrollBar;
+    parts.thumb = std::clamp(thumb, kMinThumb, parts.track);
+    const int offset = parts.span > 0
+                           ? static_cast<int>((parts.track - parts.thumb) * (static_cast<long long>(bar.pos) - bar.min) / parts.span)
+                           : 0;
+    parts.thumb_at = start + parts.arrow + std::clamp(offset, 0, parts.track - parts.thumb);
+    return parts;
+}
 
 void draw_nonclient(HWND hwnd, int active_state) {
     Window* w = window_of(hwnd);

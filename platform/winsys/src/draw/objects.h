@@ -92,6 +92,10 @@ struct Font : GdiObject {
     LOGFONTA lf{};
 };
 
+// The side of a check box: the OBM_CHECK bitmap holds four of them in a row
+// (dib.cpp), and buttons draw their boxes and circles at this size.
+inline constexpr int kCheckBoxSize = 13;
+
 // The logical font of a stock font (font/catalogue.cpp).
 LOGFONTA stock_font(int index);
 
