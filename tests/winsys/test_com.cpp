@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "support/comtest.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -18,21 +19,9 @@ protected:
     ~ITestThing() = default;
 };
 
-class Thing final : public ITestThing {
+class Thing final : public CountedObject<ITestThing, IID_ITestThing> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_ITestThing) {
-            *out = static_cast<ITestThing*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
     int Answer() override { return 42; }
-    ULONG refs = 1;
 };
 
 TEST(Com, QueryInterfaceAndReferenceCounts) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr UINT kText = 1;  // the text clipboard format
-
 struct Call {
     DWORD instance;
     UINT type;
@@ -162,7 +160,7 @@ TEST_F(Dde, RequestPokeAndExecute) {
     HCONV conv = connect();
     g_calls.clear();
     DWORD result = 0;
-    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item, kText, XTYP_REQUEST, 1000, &result);
+    HDDEDATA data = DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 1000, &result);
     ASSERT_NE(data, nullptr);
     char buffer[16] = {};
     EXPECT_EQ(DdeGetData(data, reinterpret_cast<LPBYTE>(buffer), sizeof buffer, 0), 6u);
@@ -176,7 +174,7 @@ TEST_F(Dde, RequestPokeAndExecute) {
     EXPECT_FALSE(DdeFreeDataHandle(data)) << "a freed handle is refused";
 
     char poke[] = "poked";
-    EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(poke), sizeof poke, conv, item, kText,
+    EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(poke), sizeof poke, conv, item, CF_TEXT,
                                    XTYP_POKE, 1000, &result),
               nullptr);
     EXPECT_EQ(result, DDE_FACK);
@@ -187,7 +185,7 @@ TEST_F(Dde, RequestPokeAndExecute) {
     EXPECT_EQ(result, DDE_FACK);
     ASSERT_EQ(types_of(g_server), (std::vector<UINT>{XTYP_REQUEST, XTYP_POKE, XTYP_EXECUTE}));
     EXPECT_EQ(g_calls[0].hsz2, "item");
-    EXPECT_EQ(g_calls[0].format, kText);
+    EXPECT_EQ(g_calls[0].format, CF_TEXT);
     EXPECT_EQ(g_calls[1].data, "poked");
     EXPECT_EQ(g_calls[2].data, "[run]");
 }
@@ -202,7 +200,7 @@ TEST_F(Dde, AdviseLinksHotWarmAndStopped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HCONV conv = connect();
-        ASSERT_NE(DdeClientTransaction(nullptr, 0, conv, item, kText, c.type, 1000, nullptr), nullptr);
+        ASSERT_NE(DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, c.type, 1000, nullptr), nullptr);
         CONVINFO info{};
         info.cb = sizeof info;
         DdeQueryConvInfo(conv, QID_SYNC, &info);
@@ -216,7 +214,7 @@ TEST_F(Dde, AdviseLinksHotWarmAndStopped) {
         EXPECT_EQ(g_calls[1].hsz2, "item");
         EXPECT_EQ(g_calls[1].conv, conv);
 
-        ASSERT_NE(DdeClientTransaction(nullptr, 0, conv, item, kText, XTYP_ADVSTOP, 1000, nullptr), nullptr);
+        ASSERT_NE(DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_ADVSTOP, 1000, nullptr), nullptr);
         g_calls.clear();
         DdePostAdvise(g_server, server_topic, item);
         EXPECT_TRUE(g_calls.empty()) << "nothing after XTYP_ADVSTOP";
@@ -229,7 +227,7 @@ TEST_F(Dde, AsynchronousTransactionCompletesAtTheNextIdle) {
     HCONV conv = connect();
     g_calls.clear();
     DWORD id = 0;
-    EXPECT_NE(DdeClientTransaction(nullptr, 0, conv, item, kText, XTYP_REQUEST, TIMEOUT_ASYNC, &id), nullptr);
+    EXPECT_NE(DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, TIMEOUT_ASYNC, &id), nullptr);
     EXPECT_NE(id, 0u);
     EXPECT_TRUE(types_of(g_client).empty()) << "the call answers at once";
     winsys::run_until_idle();

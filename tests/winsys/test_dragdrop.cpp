@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/comtest.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -15,16 +16,8 @@ std::vector<std::string> g_log;
 std::string keys_text(DWORD keys) { return (keys & MK_LBUTTON) ? "L" : "-"; }
 
 // Counts its references; answers what it is told.
-class Source final : public IDropSource {
+class Source final : public CountedObject<IDropSource, IID_IDropSource> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        *out = (iid == IID_IUnknown || iid == IID_IDropSource) ? this : nullptr;
-        if (*out == nullptr) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
     HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
         g_log.push_back(std::string("query ") + (escape ? "esc " : "") + keys_text(keys));
         if (escape) return DRAGDROP_S_CANCEL;
@@ -35,19 +28,10 @@ public:
         g_log.push_back("feedback " + std::to_string(effect));
         return DRAGDROP_S_USEDEFAULTCURSORS;
     }
-    ULONG refs = 1;
 };
 
-class Target final : public IDropTarget {
+class Target final : public CountedObject<IDropTarget, IID_IDropTarget> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        *out = (iid == IID_IUnknown || iid == IID_IDropTarget) ? this : nullptr;
-        if (*out == nullptr) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
     HRESULT DragEnter(IDataObject*, DWORD keys, POINTL p, DWORD* effect) override {
         g_log.push_back("enter " + keys_text(keys) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
         *effect = DROPEFFECT_COPY;
@@ -67,20 +51,11 @@ public:
         *effect = DROPEFFECT_COPY;
         return S_OK;
     }
-    ULONG refs = 1;
 };
 
 // A data object with nothing to give: the drag only carries it.
-class Empty final : public IDataObject {
+class Empty final : public CountedObject<IDataObject, IID_IDataObject> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        *out = (iid == IID_IUnknown || iid == IID_IDataObject) ? this : nullptr;
-        if (*out == nullptr) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
     HRESULT GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
     HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
@@ -90,7 +65,6 @@ public:
     HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-    ULONG refs = 1;
 };
 
 Source* g_source = nullptr;

@@ -41,7 +41,7 @@ int g_ole_inits = 0;
 
 }  // namespace
 
-int ole_init_count() { return g_ole_inits; }
+void ole_init_reset() { g_ole_inits = 0; }
 
 }  // namespace ws
 
