@@ -183,6 +183,7 @@ LRESULT CALLBACK tab_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
             return 1;
         case WM_SETFONT:
             t->font = reinterpret_cast<HFONT>(wparam);
+            sync_tools(hwnd, *t, static_cast<size_t>(count));  // the tabs' widths follow the font
             if (lparam) InvalidateRect(hwnd, nullptr, TRUE);
             return 0;
         case WM_GETFONT:
