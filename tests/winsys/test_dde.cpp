@@ -205,6 +205,14 @@ TEST_F(Dde, AdviseLinksHotWarmAndStopped) {
         info.cb = sizeof info;
         DdeQueryConvInfo(conv, QID_SYNC, &info);
         EXPECT_TRUE(info.wStatus & ST_ADVISE);
+        const std::vector<winsys::DdeConversationState> seen = winsys::dde_conversations();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].client, g_client);
+        EXPECT_EQ(seen[0].server, g_server);
+        EXPECT_EQ(seen[0].topic, "topic");
+        ASSERT_EQ(seen[0].links.size(), 1u);
+        EXPECT_EQ(seen[0].links[0].item, "item");
+        EXPECT_EQ(seen[0].links[0].warm, (c.type & XTYPF_NODATA) != 0);
         g_calls.clear();
         HSZ server_topic = DdeCreateStringHandleA(g_server, "TOPIC", CP_WINANSI);
         EXPECT_TRUE(DdePostAdvise(g_server, server_topic, nullptr));

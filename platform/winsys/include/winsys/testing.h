@@ -280,4 +280,20 @@ std::string cursor_name();
 // The text of the tooltip shown now (its lines joined as given), or "".
 std::string tooltip_text();
 
+// The DDE conversations of the broker, one per client and server pair, with
+// the client's advise links.
+struct DdeLinkState {
+    std::string item;
+    UINT format = 0;
+    bool warm = false;  // XTYPF_NODATA: advised without data
+};
+struct DdeConversationState {
+    DWORD client = 0;  // the instances
+    DWORD server = 0;
+    std::string service;
+    std::string topic;
+    std::vector<DdeLinkState> links;
+};
+std::vector<DdeConversationState> dde_conversations();
+
 }  // namespace winsys

@@ -659,3 +659,28 @@ UINT DdeGetLastError(DWORD id) {
 }
 
 }  // extern "C"
+
+namespace winsys {
+
+std::vector<DdeConversationState> dde_conversations() {
+    std::vector<DdeConversationState> out;
+    for (auto& [value, c] : ws::broker().conversations) {
+        if (!c.client) continue;
+        const ws::Conversation* server = ws::conv_of(c.partner);
+        DdeConversationState state;
+        state.client = c.instance;
+        state.server = server != nullptr ? server->instance : 0;
+        const ws::StringAtom* service = ws::string_of(c.service);
+        const ws::StringAtom* topic = ws::string_of(c.topic);
+        state.service = service != nullptr ? service->text : "";
+        state.topic = topic != nullptr ? topic->text : "";
+        for (const ws::Link& l : c.links) {
+            const ws::StringAtom* item = ws::string_of(l.item);
+            state.links.push_back({item != nullptr ? item->text : "", l.format, l.warm});
+        }
+        out.push_back(std::move(state));
+    }
+    return out;
+}
+
+}  // namespace winsys
