@@ -511,9 +511,9 @@ TEST_F(CommonControls, StatusBarPartsRectanglesAndOwnerDraw) {
         EXPECT_EQ(h.item.itemData, 777u);
         EXPECT_EQ(h.item.hwndItem, bar);
         EXPECT_EQ(h.item.CtlID, 7u);
-        EXPECT_EQ(h.item.rcItem.top, part1.top);
-        EXPECT_EQ(h.item.rcItem.bottom, part1.bottom);
-        EXPECT_EQ(h.item.rcItem.right, part1.right);
+        EXPECT_TRUE(EqualRect(&h.item.rcItem, &part1));
+        EXPECT_EQ(part1.left, 100);
+        EXPECT_EQ(part1.right, 200);
     }
     EXPECT_EQ(drawn, 1);
     EXPECT_EQ(SendMessageA(bar, SB_GETTEXTA, 1, 0), 777);

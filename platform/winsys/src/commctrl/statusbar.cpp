@@ -93,8 +93,13 @@ void draw_text(HDC dc, const std::string& text, RECT r) {
     }
 }
 
-void paint_part(HWND hwnd, HDC dc, const Part& part, RECT r, int index) {
-    if (!(part.type & SBT_NOBORDERS)) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+// Draws a part in its rectangle (SB_GETRECT's); an owner-drawn part gets
+// exactly that rectangle. keep: pixels at the right the text leaves free.
+void paint_part(HWND hwnd, HDC dc, const Part& part, RECT r, int index, int keep) {
+    if (!(part.type & SBT_NOBORDERS)) {
+        RECT frame{r.left + (index > 0 && index != kSimple ? kBorderGap : 0), r.top, r.right, r.bottom};
+        DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
+    }
     if (part.type & SBT_OWNERDRAW) {
         DRAWITEMSTRUCT item{};
         item.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
@@ -107,7 +112,7 @@ void paint_part(HWND hwnd, HDC dc, const Part& part, RECT r, int index) {
         SendMessageA(GetParent(hwnd), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
         return;
     }
-    RECT inner{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
+    RECT inner{r.left + kBorderGap + 2, r.top + 1, std::max(r.left, r.right - 2 - keep), r.bottom - 1};
     draw_text(dc, part.text, inner);
 }
 
@@ -122,12 +127,13 @@ void paint(HWND hwnd, const StatusBar& s) {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     const StatusBar copy = s;  // a WM_DRAWITEM answer may change the bar
     if (copy.simple) {
-        paint_part(hwnd, dc, copy.simple_part, part_rect(hwnd, copy, 0), kSimple);
+        paint_part(hwnd, dc, copy.simple_part, part_rect(hwnd, copy, 0), kSimple, 0);
     } else {
+        const bool grip = (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) != 0;
         for (size_t i = 0; i < copy.parts.size(); ++i) {
-            RECT r = part_rect(hwnd, copy, static_cast<int>(i));
-            if (i > 0) r.left += kBorderGap;
-            paint_part(hwnd, dc, copy.parts[i], r, static_cast<int>(i));
+            // The last part's text leaves the size grip's corner free.
+            const int keep = grip && i + 1 == copy.parts.size() ? kGrip : 0;
+            paint_part(hwnd, dc, copy.parts[i], part_rect(hwnd, copy, static_cast<int>(i)), static_cast<int>(i), keep);
         }
     }
     if (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) {
