@@ -26,6 +26,7 @@ std::vector<Call> g_calls;
 DWORD g_server = 0, g_server2 = 0, g_client = 0;
 bool g_refuse_connect = false;
 std::string g_answer = "hello";
+HDDEDATA g_app_owned = nullptr;  // when set, the server answers requests with it
 
 std::string text_of(DWORD instance, HSZ hsz) {
     if (hsz == nullptr) return "";
@@ -55,6 +56,7 @@ HDDEDATA record(DWORD instance, UINT type, UINT format, HCONV conv, HSZ hsz1, HS
             return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));
         case XTYP_REQUEST:
         case XTYP_ADVREQ:
+            if (g_app_owned != nullptr) return g_app_owned;
             return DdeCreateDataHandle(instance, reinterpret_cast<LPBYTE>(g_answer.data()),
                                        static_cast<DWORD>(g_answer.size() + 1), 0, hsz2, format, 0);
         case XTYP_POKE:
@@ -90,6 +92,7 @@ protected:
         g_calls.clear();
         g_refuse_connect = false;
         g_answer = "hello";
+        g_app_owned = nullptr;
         g_server = g_server2 = g_client = 0;
         ASSERT_EQ(DdeInitializeA(&g_server, server_cb, APPCMD_FILTERINITS, 0), DMLERR_NO_ERROR);
         ASSERT_EQ(DdeInitializeA(&g_client, client_cb, APPCMD_CLIENTONLY, 0), DMLERR_NO_ERROR);
@@ -173,6 +176,19 @@ TEST_F(Dde, RequestPokeAndExecute) {
     EXPECT_TRUE(DdeFreeDataHandle(data));
     EXPECT_FALSE(DdeFreeDataHandle(data)) << "a freed handle is refused";
 
+    // A handle the server keeps reaches the client as a copy of its own.
+    char kept_text[] = "kept";
+    g_app_owned = DdeCreateDataHandle(g_server, reinterpret_cast<LPBYTE>(kept_text), sizeof kept_text, 0, nullptr,
+                                      CF_TEXT, HDATA_APPOWNED);
+    data = DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, 1000, &result);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data, g_app_owned);
+    EXPECT_EQ(bytes_of(data), "kept");
+    EXPECT_TRUE(DdeFreeDataHandle(data));
+    EXPECT_EQ(bytes_of(g_app_owned), "kept") << "the server's handle lives on";
+    EXPECT_TRUE(DdeFreeDataHandle(g_app_owned));
+    g_app_owned = nullptr;
+
     char poke[] = "poked";
     EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(poke), sizeof poke, conv, item, CF_TEXT,
                                    XTYP_POKE, 1000, &result),
@@ -183,11 +199,11 @@ TEST_F(Dde, RequestPokeAndExecute) {
                                    1000, &result),
               nullptr);
     EXPECT_EQ(result, DDE_FACK);
-    ASSERT_EQ(types_of(g_server), (std::vector<UINT>{XTYP_REQUEST, XTYP_POKE, XTYP_EXECUTE}));
+    ASSERT_EQ(types_of(g_server), (std::vector<UINT>{XTYP_REQUEST, XTYP_REQUEST, XTYP_POKE, XTYP_EXECUTE}));
     EXPECT_EQ(g_calls[0].hsz2, "item");
     EXPECT_EQ(g_calls[0].format, CF_TEXT);
-    EXPECT_EQ(g_calls[1].data, "poked");
-    EXPECT_EQ(g_calls[2].data, "[run]");
+    EXPECT_EQ(g_calls[2].data, "poked");
+    EXPECT_EQ(g_calls[3].data, "[run]");
 }
 
 TEST_F(Dde, AdviseLinksHotWarmAndStopped) {

@@ -287,8 +287,11 @@ HDDEDATA transact(Conversation& client_side, HCONV client_conv, LPBYTE bytes, DW
         case XTYP_REQUEST: {
             if (filters & CBF_FAIL_REQUESTS) break;
             HDDEDATA answer = call(server, XTYP_REQUEST, format, server_conv, topic, item, nullptr, 0, 0);
-            if (data_of(answer) == nullptr) break;
-            if (DataObject* d = data_of(answer)) d->app_owned = false;  // the client's now
+            DataObject* d = data_of(answer);
+            if (d == nullptr) break;
+            // The client owns what it gets; a handle the server keeps for
+            // itself (HDATA_APPOWNED) is copied.
+            if (d->app_owned) answer = new_data(d->bytes.data(), static_cast<DWORD>(d->bytes.size()), 0, d->item, d->format, false);
             if (result != nullptr) *result = DDE_FACK;
             return answer;
         }
