@@ -372,6 +372,33 @@ TEST_F(Tooltips, RelayedMovesShowAndTtmPopHides) {
     EXPECT_FALSE(IsWindowVisible(tip));
 }
 
+TEST_F(Tooltips, FixedTextsAreShownAndReadBack) {
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = w;
+    ti.uId = 5;
+    ti.rect = {0, 0, 50, 40};
+    ti.lpszText = const_cast<char*>("left half");
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().move_mouse(winsys::Where(w, POINT{70, 10}))));
+    winsys::advance(400);
+    EXPECT_EQ(winsys::tooltip_text(), "") << "outside the tool's rectangle";
+    ASSERT_TRUE(winsys::run_script(winsys::Script().move_mouse(winsys::Where(w, POINT{10, 10}))));
+    winsys::advance(400);
+    EXPECT_EQ(winsys::tooltip_text(), "left half");
+    EXPECT_EQ(requests(), 0) << "a fixed text is not asked for";
+
+    ti.lpszText = const_cast<char*>("changed");
+    SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(winsys::tooltip_text(), "changed");
+    char buffer[80] = {};
+    ti.lpszText = buffer;
+    SendMessageA(tip, TTM_GETTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_STREQ(buffer, "changed");
+}
+
 TEST_F(Tooltips, LineBreaksOnlyUnderAMaximumWidth) {
     add(TTF_IDISHWND | TTF_SUBCLASS);
     g_tip_text = "first\r\nsecond";

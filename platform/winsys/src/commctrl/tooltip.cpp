@@ -397,6 +397,28 @@ LRESULT CALLBACK tooltip_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
             if (tool->callback) out->lpszText = LPSTR_TEXTCALLBACKA;
             return TRUE;
         }
+        case TTM_SETTOOLINFOA:
+            if (tool_info_ok(info)) {
+                if (Tool* tool = find_tool(*t, info->hwnd, info->uId)) {
+                    tool->flags = info->uFlags;
+                    tool->rect = info->rect;
+                    if (info->cbSize >= offsetof(TOOLINFOA, lpReserved)) tool->param = info->lParam;
+                    set_text(*tool, info);
+                }
+            }
+            return 0;
+        case TTM_GETTEXTA: {
+            // The fixed text into the caller's buffer (80 characters, as
+            // Win32 assumes); a callback tool gives an empty text.
+            TOOLINFOA* out = reinterpret_cast<TOOLINFOA*>(lparam);
+            if (!tool_info_ok(out) || out->lpszText == nullptr || out->lpszText == LPSTR_TEXTCALLBACKA) return 0;
+            const Tool* tool = find_tool(*t, out->hwnd, out->uId);
+            const std::string text = tool != nullptr ? tool->text : "";
+            const size_t n = std::min<size_t>(text.size(), 79);
+            text.copy(out->lpszText, n);
+            out->lpszText[n] = '\0';
+            return 0;
+        }
         case TTM_GETTOOLCOUNT:
             return static_cast<LRESULT>(t->tools.size());
         case TTM_RELAYEVENT: {
