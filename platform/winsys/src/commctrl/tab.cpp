@@ -126,7 +126,14 @@ void paint(HWND hwnd, const Tab& t) {
     const std::vector<RECT> rects = layout(hwnd, t);
     for (size_t i = 0; i < rects.size(); ++i) {
         RECT r = rects[i];
-        if (static_cast<int>(i) != t.selected) r.top += 2;
+        if (static_cast<int>(i) != t.selected) {
+            r.top += 2;
+        } else {
+            // The selected tab opens into the display area below it.
+            RECT join{r.left + 1, r.bottom - 1, r.right - 1, r.bottom + 2};
+            FillRect(dc, &join, GetSysColorBrush(COLOR_BTNFACE));
+            r.bottom += 1;
+        }
         DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
         int x = r.left + kPadding;
         const TabItem& item = t.items[i];
