@@ -415,23 +415,6 @@ bool print_result(PRINTDLGA* pd, const std::string& printer) {
 
 // ---- The shell's allocator ---------------------------------------------------------------------
 
-#if WINSYS_SHELL_OWN_COM
-class TaskAllocator final : public IMalloc {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        if (out != nullptr) *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    void* Alloc(SIZE_T size) override { return CoTaskMemAlloc(size); }
-    void* Realloc(void* block, SIZE_T size) override { return std::realloc(block, size); }
-    void Free(void* block) override { CoTaskMemFree(block); }
-    SIZE_T GetSize(void*) override { return static_cast<SIZE_T>(-1); }
-    int DidAlloc(void*) override { return -1; }
-    void HeapMinimize() override {}
-};
-#endif
 
 }  // namespace
 
@@ -495,19 +478,8 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
 
 HRESULT SHGetMalloc(IMalloc** out) {
     if (out == nullptr) return E_FAIL;
-#if WINSYS_SHELL_OWN_COM
-    static TaskAllocator allocator;
-    *out = &allocator;
-    return S_OK;
-#else
     return CoGetMalloc(MEMCTX_TASK, out);
-#endif
 }
-
-#if WINSYS_SHELL_OWN_COM
-void* CoTaskMemAlloc(SIZE_T size) { return std::malloc(size != 0 ? size : 1); }
-void CoTaskMemFree(void* block) { std::free(block); }
-#endif
 
 BOOL PrintDlgA(LPPRINTDLGA pd) {
     g_error = 0;
