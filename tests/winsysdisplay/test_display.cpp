@@ -320,6 +320,21 @@ TEST(ProbeWithoutDisplay, RunsHeadlessFromItsScript) {
     }
 }
 
+// A display that cannot open leaves the lines typed on the terminal to drive
+// the program, as without a display.
+TEST(ProbeWithoutDisplay, TheTerminalDrivesItWhenTheDisplayCannotOpen) {
+    ost_test::TempDir dir;
+    const std::string no_server = ":" + std::to_string(5000 + getpid() % 1000);
+    ost_test::PtyProgram probe({kProbe}, probe_environment({"DISPLAY=" + no_server}), dir.path());
+    ASSERT_TRUE(probe.wait_for("client ")) << probe.output();
+    probe.type("click probeframe/edit#10\n");
+    probe.type("type \"hi\"\n");
+    probe.type("click probeframe/button#11\n");
+    EXPECT_TRUE(probe.wait_for("text 68 69\r\ncommand 11")) << probe.output() << probe.errors();
+    probe.type("close probeframe\n");
+    EXPECT_EQ(probe.wait_exit(), 0) << probe.output() << probe.errors();
+}
+
 // The layer's own tests reset their world: they never open a display, even
 // with one named.
 TEST(ProbeWithoutDisplay, AResetWorldOpensNoWindowOnTheDisplay) {

@@ -166,12 +166,16 @@ void idle_with_nothing() {
     PostQuitMessage(0);
 }
 
-// Reads what WINSYS_SCRIPT names, or turns to the terminal's lines, once.
+// Reads what WINSYS_SCRIPT names, or turns to the terminal's lines, once;
+// the terminal only once no display is to be used (it may fail to open).
 void prepare_outside_input() {
     World& w = world();
     if (w.real_input_checked) return;
+    const char* file = std::getenv("WINSYS_SCRIPT");
+    const bool scripted = file != nullptr && *file != '\0';
+    if (!scripted && display_wanted()) return;
     w.real_input_checked = true;
-    if (const char* file = std::getenv("WINSYS_SCRIPT"); file != nullptr && *file != '\0') {
+    if (scripted) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -186,7 +190,7 @@ void prepare_outside_input() {
         }
         return;
     }
-    if (isatty(0) && !display_wanted()) {
+    if (isatty(0)) {
         outside_terminal = true;
         start_real_clock();
     }
@@ -262,10 +266,10 @@ void wait_display() {
 void wait_idle() {
     World& w = world();
     if (!w.tested) {
-        prepare_outside_input();
         // The display shows what was drawn before any file of it is written.
         const bool drawn = surfaces_changed(true);
         const bool shown = display_at_idle(drawn);
+        prepare_outside_input();
         shots_at_idle(drawn);
         if (shown) {
             wait_display();
