@@ -24,6 +24,7 @@
 // make theirs through TranslateMessage, and their text input is dropped.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
