@@ -48,9 +48,10 @@ std::string xdotool(const std::string& display, const std::string& arguments) {
 }
 
 // The test's environment without the variables that choose a display or
-// drive the layer, with the settings added; the leaks LeakSanitizer finds in
-// SDL, the X libraries and D-Bus at the probe's exit are suppressed.
-std::vector<std::string> probe_environment(const std::vector<std::string>& settings) {
+// drive the layer, with the world kept in the directory and the settings
+// added; the leaks LeakSanitizer finds in SDL, the X libraries and D-Bus at
+// the probe's exit are suppressed.
+std::vector<std::string> probe_environment(const std::string& world, const std::vector<std::string>& settings) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
@@ -62,6 +63,7 @@ std::vector<std::string> probe_environment(const std::vector<std::string>& setti
     const char* source = std::getenv("OST_SOURCE_DIR");
     env.push_back(std::string("LSAN_OPTIONS=suppressions=") + (source != nullptr ? source : ".") +
                   "/tests/fixtures/winsys/display-lsan.supp:print_suppressions=0");
+    env.push_back("WINSYS_WORLD=" + world);
     env.insert(env.end(), settings.begin(), settings.end());
     return env;
 }
@@ -88,8 +90,9 @@ protected:
     void start(const std::vector<std::string>& settings) {
         std::vector<std::string> all = {"DISPLAY=" + server_.display()};
         all.insert(all.end(), settings.begin(), settings.end());
-        probe_ = std::make_unique<ost_test::PtyProgram>(std::vector<std::string>{kProbe}, probe_environment(all),
-                                                         dir_.path(), ost_test::PtyProgram::Input::kDevNull);
+        probe_ = std::make_unique<ost_test::PtyProgram>(std::vector<std::string>{kProbe},
+                                                         probe_environment(dir_.path(), all), dir_.path(),
+                                                         ost_test::PtyProgram::Input::kDevNull);
         ASSERT_TRUE(probe_->wait_for("client ")) << probe_->output() << probe_->errors();
         const std::string id = xdotool(server_.display(), "search --sync --name '^probe$'");
         window_ = std::strtoul(id.c_str(), nullptr, 10);
@@ -103,8 +106,8 @@ protected:
     // Moves the real pointer to a client point of the probe's window: the
     // desktop is shown 1:1 from the SDL window's corner.
     void move_to(long x, long y) {
-        xdotool(display(), "mousemove --sync --window " + std::to_string(window_) + " " + std::to_string(client_x_ + x) +
-                               " " + std::to_string(client_y_ + y));
+        xdotool(display(), "mousemove --sync --window " + std::to_string(window_) + " " +
+                               std::to_string(client_x_ + x) + " " + std::to_string(client_y_ + y));
     }
     void click_at(long x, long y) {
         move_to(x, y);
@@ -303,7 +306,7 @@ TEST(ProbeWithoutDisplay, RunsHeadlessFromItsScript) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> settings = c.settings;
         settings.push_back("WINSYS_SCRIPT=" + script);
-        ost_test::PtyProgram probe({kProbe}, probe_environment(settings), dir.path(),
+        ost_test::PtyProgram probe({kProbe}, probe_environment(dir.path(), settings), dir.path(),
                                    ost_test::PtyProgram::Input::kDevNull);
         EXPECT_EQ(probe.wait_exit(), 0) << probe.output() << probe.errors();
         const std::string out = probe.output();
@@ -325,7 +328,7 @@ TEST(ProbeWithoutDisplay, RunsHeadlessFromItsScript) {
 TEST(ProbeWithoutDisplay, TheTerminalDrivesItWhenTheDisplayCannotOpen) {
     ost_test::TempDir dir;
     const std::string no_server = ":" + std::to_string(5000 + getpid() % 1000);
-    ost_test::PtyProgram probe({kProbe}, probe_environment({"DISPLAY=" + no_server}), dir.path());
+    ost_test::PtyProgram probe({kProbe}, probe_environment(dir.path(), {"DISPLAY=" + no_server}), dir.path());
     ASSERT_TRUE(probe.wait_for("client ")) << probe.output();
     probe.type("click probeframe/edit#10\n");
     probe.type("type \"hi\"\n");

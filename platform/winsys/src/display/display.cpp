@@ -361,7 +361,8 @@ void take_event(const SDL_Event& e) {
         case SDL_MOUSEWHEEL: {
             int notches = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-            if (notches != 0) queue_mouse(InputEvent::wheel, POINT{e.wheel.mouseX, e.wheel.mouseY}, Button::left, notches);
+            if (notches != 0)
+                queue_mouse(InputEvent::wheel, POINT{e.wheel.mouseX, e.wheel.mouseY}, Button::left, notches);
             break;
         }
         case SDL_KEYDOWN:
