@@ -84,12 +84,8 @@ class ProbeOnDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.ok()) << server_.error();
-        start({});
-    }
-
-    void start(const std::vector<std::string>& settings) {
-        std::vector<std::string> all = {"DISPLAY=" + server_.display()};
-        all.insert(all.end(), settings.begin(), settings.end());
+        // The pictures of a watched run go to the test's directory.
+        const std::vector<std::string> all = {"DISPLAY=" + server_.display(), "WINSYS_SHOTS=" + dir_.path()};
         probe_ = std::make_unique<ost_test::PtyProgram>(std::vector<std::string>{kProbe},
                                                          probe_environment(dir_.path(), all), dir_.path(),
                                                          ost_test::PtyProgram::Input::kDevNull);
@@ -177,8 +173,6 @@ TEST_F(ProbeOnDisplay, TypingAndClickingReachTheEditAndTheButton) {
 }
 
 TEST_F(ProbeOnDisplay, TheScreenEqualsTheShotOverTheProbeWindow) {
-    probe_.reset();
-    start({"WINSYS_SHOTS=" + dir_.path()});
     click_at(kEditX, kEditY);
     xdotool(display(), "type hello");
     click_at(kOkX, kOkY);
@@ -277,6 +271,24 @@ TEST_F(ProbeOnDisplay, TheMouseMovesScrollsAndKeepsItsCapture) {
     move_to(6, 8);
     EXPECT_TRUE(wait_after(mark, "mousemove 6 8\r\n")) << since(mark);
     EXPECT_EQ(since(mark).find("command 11"), std::string::npos) << since(mark);
+    close_probe();
+}
+
+TEST_F(ProbeOnDisplay, LosingAndRegainingTheFocusSwitchesTheApplicationAwayAndBack) {
+    click_at(kEditX, kEditY);
+    size_t mark = probe_->output().size();
+    {
+        wsd::FocusedWindow other(display());
+        ASSERT_TRUE(other.ok());
+        EXPECT_TRUE(wait_after(mark, "activateapp 0\r\n")) << since(mark);
+        mark = probe_->output().size();
+        ASSERT_TRUE(wsd::set_input_focus(display(), window_));
+        EXPECT_TRUE(wait_after(mark, "activateapp 1\r\n")) << since(mark);
+    }
+    // The edit has its focus back.
+    mark = probe_->output().size();
+    xdotool(display(), "key x");
+    EXPECT_TRUE(wait_after(mark, "keydown 58 ")) << since(mark);
     close_probe();
 }
 

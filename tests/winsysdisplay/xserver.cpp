@@ -19,6 +19,20 @@ namespace {
 
 constexpr auto kStartPatience = std::chrono::seconds(30);
 
+// An error of a request (a window gone meanwhile) is the test's to see as a
+// failed call, not the end of the test process.
+bool g_x_error = false;
+int note_x_error(Display*, XErrorEvent*) {
+    g_x_error = true;
+    return 0;
+}
+
+Display* open_display(const std::string& name) {
+    XSetErrorHandler(note_x_error);
+    g_x_error = false;
+    return XOpenDisplay(name.c_str());
+}
+
 }  // namespace
 
 XServer::XServer() {
@@ -80,7 +94,7 @@ XServer::~XServer() {
 }
 
 bool send_close_request(const std::string& display, unsigned long window) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (d == nullptr) return false;
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -92,11 +106,39 @@ bool send_close_request(const std::string& display, unsigned long window) {
     XSendEvent(d, window, False, NoEventMask, &e);
     XSync(d, False);
     XCloseDisplay(d);
-    return true;
+    return !g_x_error;
+}
+
+FocusedWindow::FocusedWindow(const std::string& display) {
+    Display* d = open_display(display);
+    if (d == nullptr) return;
+    display_ = d;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 50, 50, 0, 0, 0);
+    XSelectInput(d, w, StructureNotifyMask);
+    XMapWindow(d, w);
+    // Only a viewable window takes the focus.
+    for (XEvent e{}; XNextEvent(d, &e) == 0;)
+        if (e.type == MapNotify && e.xmap.window == w) break;
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    XSync(d, False);
+    window_ = w;
+}
+
+FocusedWindow::~FocusedWindow() {
+    if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool set_input_focus(const std::string& display, unsigned long window) {
+    Display* d = open_display(display);
+    if (d == nullptr) return false;
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return !g_x_error;
 }
 
 bool bind_spare_key(const std::string& display, unsigned long keysym) {
-    Display* d = XOpenDisplay(display.c_str());
+    Display* d = open_display(display);
     if (d == nullptr) return false;
     int first = 0, last = 0;
     XDisplayKeycodes(d, &first, &last);
@@ -115,7 +157,7 @@ bool bind_spare_key(const std::string& display, unsigned long keysym) {
     if (map != nullptr) XFree(map);
     XSync(d, False);
     XCloseDisplay(d);
-    return bound;
+    return bound && !g_x_error;
 }
 
 }  // namespace wsd

@@ -35,6 +35,24 @@ private:
 // carrying WM_DELETE_WINDOW. False when the display cannot be opened.
 bool send_close_request(const std::string& display, unsigned long window);
 
+// A plain window of another client of the display, mapped and given the
+// keyboard focus, for as long as the object lives.
+class FocusedWindow {
+public:
+    explicit FocusedWindow(const std::string& display);
+    ~FocusedWindow();
+    FocusedWindow(const FocusedWindow&) = delete;
+    FocusedWindow& operator=(const FocusedWindow&) = delete;
+    bool ok() const { return window_ != 0; }
+
+private:
+    void* display_ = nullptr;  // the client's connection
+    unsigned long window_ = 0;
+};
+
+// Gives the keyboard focus to a window of the display.
+bool set_input_focus(const std::string& display, unsigned long window);
+
 // Puts the keysym on a key code that has none, as a keyboard with that key
 // would have it, so that xdotool types the character without remapping a key
 // for the moment of one stroke. False when no key code is free.
