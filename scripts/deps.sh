@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           poppler-utils qpdf ghostscript fonts-dejavu-core
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
           libsqlite3-dev libclang-rt-14-dev valgrind
-          libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+          libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev
+          xvfb xdotool imagemagick libx11-dev
           default-jdk-headless
           libgmime-3.0-dev libcurl4-openssl-dev python3-aiosmtpd
           libgd-dev libgif-dev libwmf-bin)

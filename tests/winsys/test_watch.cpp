@@ -19,7 +19,7 @@ const std::string kWatch = OST_WSWATCH;
 std::string run_with_script(const std::string& script, const std::string& world, const std::string& shots = "") {
     ost_test::TempDir dir;
     const std::string file = dir.write("steps.txt", script);
-    const std::string command = "WINSYS_SCRIPT='" + file + "' WINSYS_WORLD='" + world + "' " +
+    const std::string command = "WINSYS_DISPLAY=none WINSYS_SCRIPT='" + file + "' WINSYS_WORLD='" + world + "' " +
                                 (shots.empty() ? "" : "WINSYS_SHOTS='" + shots + "' ") + kWatch + " </dev/null";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {

@@ -247,12 +247,14 @@ bool cook_key(const InputEvent& e, MSG* out) {
     const bool ctrl = down(w.input_keys, VK_CONTROL);
     if ((alt && !ctrl) || e.vk == VK_F10 || e.vk == VK_MENU) system = true;
     UINT message = is_down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM lparam = 1 | (static_cast<LPARAM>(scan_code(e.vk)) << 16);
-    if (extended_key(e.vk)) lparam |= 1 << 24;
+    const int scan = e.scan >= 0 ? e.scan : scan_code(e.vk) | (extended_key(e.vk) ? 0x100 : 0);
+    LPARAM lparam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+    if (scan & 0x100) lparam |= 1 << 24;
     if (alt && !ctrl) lparam |= 1 << 29;
     if (!is_down || was_down) lparam |= 1 << 30;
     if (!is_down) lparam |= static_cast<LPARAM>(1u << 31);
     *out = MSG{target, message, static_cast<WPARAM>(e.vk), static_cast<LPARAM>(static_cast<int32_t>(lparam)), e.time, e.point};
+    w.cooked_by_text = is_down && e.by_text;
     return true;
 }
 
@@ -387,7 +389,14 @@ bool take_input(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     const bool window = filter == nullptr || m.hwnd == filter || is_descendant(filter, m.hwnd);
     if (!range || !window) return false;
     *out = m;
-    if (remove) w.has_cooked = false;
+    if (remove) {
+        w.has_cooked = false;
+        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+            w.last_key = m;
+            w.last_key_by_text = w.cooked_by_text;
+        }
+        w.cooked_by_text = false;
+    }
     return true;
 }
 
@@ -416,13 +425,15 @@ void update_key_state(const MSG& msg) {
     }
 }
 
-void queue_key(int vk, bool is_down) {
+void queue_key(int vk, bool is_down, int scan, bool by_text) {
     World& w = world();
     vk &= 0xFF;
     press_key(w.async_keys, vk, is_down);
     InputEvent e{};
     e.type = is_down ? InputEvent::key_down : InputEvent::key_up;
     e.vk = vk;
+    e.scan = scan;
+    e.by_text = by_text;
     e.point = w.cursor;
     e.time = now();
     w.input.push_back(e);
@@ -661,6 +672,13 @@ UINT MapVirtualKeyA(UINT code, UINT map_type) {
 
 BOOL TranslateMessage(const MSG* msg) {
     if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    // A real key whose character the display's text input brings makes none
+    // here, so that no character comes twice.
+    const World& w = world();
+    const MSG& last = w.last_key;
+    if (w.last_key_by_text && msg->hwnd == last.hwnd && msg->message == last.message &&
+        msg->wParam == last.wParam && msg->lParam == last.lParam && msg->time == last.time)
+        return FALSE;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool alt = GetKeyState(VK_MENU) < 0;

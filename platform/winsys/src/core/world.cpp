@@ -77,6 +77,9 @@ World& world() {
         register_mdi_classes();
         make_common_controls();
         std::atexit(remove_temporary_world_dir);
+        // A run on a display follows the real clock from its start, so the
+        // times before its window opens count too.
+        if (display_wanted()) start_real_clock();
     }
     return *g_world;
 }
@@ -98,6 +101,13 @@ void start_real_clock() {
     if (w.real_clock) return;
     w.real_start = monotonic_ms();
     w.real_clock = true;
+}
+
+void stop_real_clock() {
+    World& w = world();
+    if (!w.real_clock) return;
+    w.clock = now();
+    w.real_clock = false;
 }
 
 void report_failure(const std::string& text) {
@@ -186,6 +196,9 @@ void reset(const WorldOptions& options) {
     w.quit_code = 0;
     w.input.clear();
     w.has_cooked = false;
+    w.cooked_by_text = false;
+    w.last_key = {};
+    w.last_key_by_text = false;
     w.message_time = 0;
     w.message_pos = {0, 0};
     w.timers.clear();

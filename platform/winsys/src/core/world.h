@@ -201,6 +201,8 @@ struct InputEvent {
     int notches = 0;
     POINT point{0, 0};
     DWORD time = 0;
+    int scan = -1;           // a real key's scan code, 0x100 for the extended bit; -1: the layout's
+    bool by_text = false;    // a real key whose character comes as text input, not from TranslateMessage
 };
 
 struct Caret {
@@ -300,6 +302,9 @@ struct World {
     std::deque<InputEvent> input;
     bool has_cooked = false;
     MSG cooked{};
+    bool cooked_by_text = false;
+    MSG last_key{};  // the last key message taken, and whether its character comes as text input
+    bool last_key_by_text = false;
     DWORD message_time = 0;
     POINT message_pos{0, 0};
     int send_depth = 0;
@@ -443,7 +448,7 @@ bool global_bounds(const void* pointer, size_t* available);
 
 // Watched runs (src/harness/png.cpp): pictures at idle and on request;
 // whether surfaces were drawn on since the last ask (src/draw/paint.cpp).
-void shots_at_idle();
+void shots_at_idle(bool drawn);
 void take_shot();
 bool surfaces_changed(bool clear);
 
@@ -451,6 +456,8 @@ bool surfaces_changed(bool clear);
 DWORD now();
 void set_clock(DWORD ms);
 void start_real_clock();
+// Back to the virtual clock, which goes on from the real clock's time.
+void stop_real_clock();
 
 // Harness.
 void report_failure(const std::string& text);
@@ -459,14 +466,27 @@ void report_failure(const std::string& text);
 // failure of a wait with nothing left.
 void wait_idle();
 void run_step(const winsys::Step& step);
-// Queues the raw input of a script step.
-void queue_key(int vk, bool down);
+// Queues the raw input of a script step, or of a real key (its scan code with
+// 0x100 for the extended bit, and whether its character comes as text input).
+void queue_key(int vk, bool down, int scan = -1, bool by_text = false);
 void queue_char(int ch);
 void queue_mouse(InputEvent::Type type, POINT screen_point, Button button, int notches);
 // The virtual key and Shift that type a character on the US layout; false for
 // a character no key types.
 bool key_for_char(unsigned char ch, int* vk, bool* shift);
 void switch_app(winsys::App app);
+
+// The real display (src/display): the desktop in one SDL window, for a
+// process that never called winsys::reset, when DISPLAY or WAYLAND_DISPLAY is
+// set and WINSYS_DISPLAY is not "none".
+bool display_wanted();
+// At idle: opens the window at the first idle with a visible top-level window,
+// presents the desktop when drawn (or the windows changed), and follows the
+// main window's text and the cursor. True while the window is open.
+bool display_at_idle(bool drawn);
+// Sleeps until an SDL event or timeout_ms, then queues every pending event as
+// input.
+void display_wait(int timeout_ms);
 
 void record_call(const std::string& what, const std::string& arguments);
 std::string format_text(const char* text);

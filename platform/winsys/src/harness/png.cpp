@@ -63,7 +63,7 @@ void write_shot(const std::string& name) {
 
 // At idle in a watched run: the live picture when something was drawn, and a
 // numbered one when asked for.
-void shots_at_idle() {
+void shots_at_idle(bool drawn) {
     if (!g_shots_checked) {
         g_shots_checked = true;
         const char* dir = std::getenv("WINSYS_SHOTS");
@@ -76,7 +76,7 @@ void shots_at_idle() {
         }
     }
     if (g_shots_dir.empty()) return;
-    if (surfaces_changed(true)) write_shot("screen.png");
+    if (drawn) write_shot("screen.png");
     if (g_shot_asked) {
         g_shot_asked = 0;
         take_shot();

@@ -9,7 +9,10 @@
 //
 // Outside tests (no winsys::reset), the steps come from the file that
 // WINSYS_SCRIPT names; without it, when standard input is a terminal, the
-// lines typed there are the script and the clock follows real time.
+// lines typed there are the script and the clock follows real time. On a
+// display (src/display) the idle step presents the desktop, then sleeps until
+// an event, a timer, a step or 100 ms; the terminal's lines are not read and
+// a script's steps wait for their times on the real clock.
 #include <poll.h>
 #include <unistd.h>
 
@@ -163,12 +166,16 @@ void idle_with_nothing() {
     PostQuitMessage(0);
 }
 
-// Reads what WINSYS_SCRIPT names, or turns to the terminal's lines, once.
+// Reads what WINSYS_SCRIPT names, or turns to the terminal's lines, once;
+// the terminal only once no display is to be used (it may fail to open).
 void prepare_outside_input() {
     World& w = world();
     if (w.real_input_checked) return;
+    const char* file = std::getenv("WINSYS_SCRIPT");
+    const bool scripted = file != nullptr && *file != '\0';
+    if (!scripted && display_wanted()) return;
     w.real_input_checked = true;
-    if (const char* file = std::getenv("WINSYS_SCRIPT"); file != nullptr && *file != '\0') {
+    if (scripted) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -235,13 +242,39 @@ void advance_to(DWORD target) {
     winsys::run_until_idle();
 }
 
+// Waits on the display until an event, the next timer, the next step or
+// 100 ms; a step that is due runs first.
+void wait_display() {
+    World& w = world();
+    int timeout = kPollLimitMs;
+    bool any = false;
+    const DWORD timer = next_timer_due(&any);
+    if (any) timeout = std::min<int>(timeout, std::max<int>(0, signed_diff(timer, now())));
+    if (!w.steps.empty()) {
+        const int32_t step = signed_diff(w.last_step_time + w.steps.front().after, now());
+        if (step <= 0) {
+            run_next_step();
+            return;
+        }
+        timeout = std::min<int>(timeout, step);
+    }
+    display_wait(timeout);
+}
+
 }  // namespace
 
 void wait_idle() {
     World& w = world();
     if (!w.tested) {
+        // The display shows what was drawn before any file of it is written.
+        const bool drawn = surfaces_changed(true);
+        const bool shown = display_at_idle(drawn);
         prepare_outside_input();
-        shots_at_idle();
+        shots_at_idle(drawn);
+        if (shown) {
+            wait_display();
+            return;
+        }
     }
     if (outside_terminal && !w.tested) {
         if (!w.steps.empty() && signed_diff(w.last_step_time + w.steps.front().after, now()) <= 0) {

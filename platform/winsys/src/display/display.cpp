@@ -1,0 +1,415 @@
+// The real display: the virtual desktop shown in one SDL window, with the
+// real mouse, keyboard, text input and window close as input.
+//
+// Only a process that never called winsys::reset uses it, and only when
+// DISPLAY or WAYLAND_DISPLAY is set and WINSYS_DISPLAY is not "none". The
+// window opens at the first idle at which a visible top-level window exists,
+// so a program that never shows one never opens it; when SDL cannot open it,
+// one line on the error output says so and the run goes on headless, on the
+// virtual clock again.
+//
+// The window has the virtual display's size and is not resizable. At each
+// idle that changed pixels the desktop image is copied 1:1 into the window
+// surface and presented (no renderer, no scaling, no GL); the X11 present
+// returns once the server has the pixels. The window takes the text of the
+// main window (the oldest visible top-level window without an owner) as its
+// title, and the layer's current cursor as the matching system cursor.
+//
+// SDL's events become the layer's raw input at the time they are read: the
+// pointer at the same desktop point, buttons and the wheel (one notch per
+// step), keys with the virtual-key and scan codes of the US layout from one
+// table, and text input as characters of code page 1252. A key whose
+// character comes as text input is marked, so TranslateMessage makes none for
+// it; Enter, Tab, Backspace, Escape and keys held with Ctrl or the left Alt
+// make theirs through TranslateMessage, and their text input is dropped.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/world.h"
+#include "platform/codepage.h"
+
+namespace ws {
+
+namespace {
+
+// ---- Keys ------------------------------------------------------------------------------
+//
+// Each SDL scan code that has a key of the US layout: its virtual key, its
+// set-1 scan code (0x100 marks the extended ones) and, for the keypad's
+// digits and point, the virtual key they give with Num Lock off.
+
+constexpr int kExtended = 0x100;
+
+struct KeyEntry {
+    SDL_Scancode sdl;
+    int vk;
+    int scan;
+    int vk_no_numlock;
+};
+
+constexpr KeyEntry kKeys[] = {
+    {SDL_SCANCODE_A, 'A', 0x1E, 0}, {SDL_SCANCODE_B, 'B', 0x30, 0}, {SDL_SCANCODE_C, 'C', 0x2E, 0},
+    {SDL_SCANCODE_D, 'D', 0x20, 0}, {SDL_SCANCODE_E, 'E', 0x12, 0}, {SDL_SCANCODE_F, 'F', 0x21, 0},
+    {SDL_SCANCODE_G, 'G', 0x22, 0}, {SDL_SCANCODE_H, 'H', 0x23, 0}, {SDL_SCANCODE_I, 'I', 0x17, 0},
+    {SDL_SCANCODE_J, 'J', 0x24, 0}, {SDL_SCANCODE_K, 'K', 0x25, 0}, {SDL_SCANCODE_L, 'L', 0x26, 0},
+    {SDL_SCANCODE_M, 'M', 0x32, 0}, {SDL_SCANCODE_N, 'N', 0x31, 0}, {SDL_SCANCODE_O, 'O', 0x18, 0},
+    {SDL_SCANCODE_P, 'P', 0x19, 0}, {SDL_SCANCODE_Q, 'Q', 0x10, 0}, {SDL_SCANCODE_R, 'R', 0x13, 0},
+    {SDL_SCANCODE_S, 'S', 0x1F, 0}, {SDL_SCANCODE_T, 'T', 0x14, 0}, {SDL_SCANCODE_U, 'U', 0x16, 0},
+    {SDL_SCANCODE_V, 'V', 0x2F, 0}, {SDL_SCANCODE_W, 'W', 0x11, 0}, {SDL_SCANCODE_X, 'X', 0x2D, 0},
+    {SDL_SCANCODE_Y, 'Y', 0x15, 0}, {SDL_SCANCODE_Z, 'Z', 0x2C, 0},
+    {SDL_SCANCODE_1, '1', 0x02, 0}, {SDL_SCANCODE_2, '2', 0x03, 0}, {SDL_SCANCODE_3, '3', 0x04, 0},
+    {SDL_SCANCODE_4, '4', 0x05, 0}, {SDL_SCANCODE_5, '5', 0x06, 0}, {SDL_SCANCODE_6, '6', 0x07, 0},
+    {SDL_SCANCODE_7, '7', 0x08, 0}, {SDL_SCANCODE_8, '8', 0x09, 0}, {SDL_SCANCODE_9, '9', 0x0A, 0},
+    {SDL_SCANCODE_0, '0', 0x0B, 0},
+    {SDL_SCANCODE_RETURN, VK_RETURN, 0x1C, 0}, {SDL_SCANCODE_ESCAPE, VK_ESCAPE, 0x01, 0},
+    {SDL_SCANCODE_BACKSPACE, VK_BACK, 0x0E, 0}, {SDL_SCANCODE_TAB, VK_TAB, 0x0F, 0},
+    {SDL_SCANCODE_SPACE, VK_SPACE, 0x39, 0},
+    {SDL_SCANCODE_MINUS, VK_OEM_MINUS, 0x0C, 0}, {SDL_SCANCODE_EQUALS, VK_OEM_PLUS, 0x0D, 0},
+    {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4, 0x1A, 0}, {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6, 0x1B, 0},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5, 0x2B, 0}, {SDL_SCANCODE_SEMICOLON, VK_OEM_1, 0x27, 0},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7, 0x28, 0}, {SDL_SCANCODE_GRAVE, VK_OEM_3, 0x29, 0},
+    {SDL_SCANCODE_COMMA, VK_OEM_COMMA, 0x33, 0}, {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD, 0x34, 0},
+    {SDL_SCANCODE_SLASH, VK_OEM_2, 0x35, 0},
+    {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, 0x3A, 0}, {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL, 0x46, 0},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0x45 | kExtended, 0},
+    {SDL_SCANCODE_F1, VK_F1, 0x3B, 0}, {SDL_SCANCODE_F2, VK_F2, 0x3C, 0}, {SDL_SCANCODE_F3, VK_F3, 0x3D, 0},
+    {SDL_SCANCODE_F4, VK_F4, 0x3E, 0}, {SDL_SCANCODE_F5, VK_F5, 0x3F, 0}, {SDL_SCANCODE_F6, VK_F6, 0x40, 0},
+    {SDL_SCANCODE_F7, VK_F7, 0x41, 0}, {SDL_SCANCODE_F8, VK_F8, 0x42, 0}, {SDL_SCANCODE_F9, VK_F9, 0x43, 0},
+    {SDL_SCANCODE_F10, VK_F10, 0x44, 0}, {SDL_SCANCODE_F11, VK_F11, 0x57, 0}, {SDL_SCANCODE_F12, VK_F12, 0x58, 0},
+    {SDL_SCANCODE_F13, VK_F12 + 1, 0x64, 0}, {SDL_SCANCODE_F14, VK_F12 + 2, 0x65, 0},
+    {SDL_SCANCODE_F15, VK_F12 + 3, 0x66, 0}, {SDL_SCANCODE_F16, VK_F12 + 4, 0x67, 0},
+    {SDL_SCANCODE_F17, VK_F12 + 5, 0x68, 0}, {SDL_SCANCODE_F18, VK_F12 + 6, 0x69, 0},
+    {SDL_SCANCODE_F19, VK_F12 + 7, 0x6A, 0}, {SDL_SCANCODE_F20, VK_F12 + 8, 0x6B, 0},
+    {SDL_SCANCODE_F21, VK_F12 + 9, 0x6C, 0}, {SDL_SCANCODE_F22, VK_F12 + 10, 0x6D, 0},
+    {SDL_SCANCODE_F23, VK_F12 + 11, 0x6E, 0}, {SDL_SCANCODE_F24, VK_F24, 0x76, 0},
+    {SDL_SCANCODE_INSERT, VK_INSERT, 0x52 | kExtended, 0}, {SDL_SCANCODE_DELETE, VK_DELETE, 0x53 | kExtended, 0},
+    {SDL_SCANCODE_HOME, VK_HOME, 0x47 | kExtended, 0}, {SDL_SCANCODE_END, VK_END, 0x4F | kExtended, 0},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR, 0x49 | kExtended, 0}, {SDL_SCANCODE_PAGEDOWN, VK_NEXT, 0x51 | kExtended, 0},
+    {SDL_SCANCODE_LEFT, VK_LEFT, 0x4B | kExtended, 0}, {SDL_SCANCODE_RIGHT, VK_RIGHT, 0x4D | kExtended, 0},
+    {SDL_SCANCODE_UP, VK_UP, 0x48 | kExtended, 0}, {SDL_SCANCODE_DOWN, VK_DOWN, 0x50 | kExtended, 0},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A, 0}, {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36, 0},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D, 0}, {SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D | kExtended, 0},
+    {SDL_SCANCODE_LALT, VK_MENU, 0x38, 0}, {SDL_SCANCODE_RALT, VK_MENU, 0x38 | kExtended, 0},
+    {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, 0x35 | kExtended, 0}, {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0x37, 0},
+    {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, 0x4A, 0}, {SDL_SCANCODE_KP_PLUS, VK_ADD, 0x4E, 0},
+    {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C | kExtended, 0},
+    {SDL_SCANCODE_KP_1, VK_NUMPAD0 + 1, 0x4F, VK_END}, {SDL_SCANCODE_KP_2, VK_NUMPAD0 + 2, 0x50, VK_DOWN},
+    {SDL_SCANCODE_KP_3, VK_NUMPAD0 + 3, 0x51, VK_NEXT}, {SDL_SCANCODE_KP_4, VK_NUMPAD0 + 4, 0x4B, VK_LEFT},
+    {SDL_SCANCODE_KP_5, VK_NUMPAD0 + 5, 0x4C, VK_CLEAR}, {SDL_SCANCODE_KP_6, VK_NUMPAD0 + 6, 0x4D, VK_RIGHT},
+    {SDL_SCANCODE_KP_7, VK_NUMPAD0 + 7, 0x47, VK_HOME}, {SDL_SCANCODE_KP_8, VK_NUMPAD0 + 8, 0x48, VK_UP},
+    {SDL_SCANCODE_KP_9, VK_NUMPAD9, 0x49, VK_PRIOR}, {SDL_SCANCODE_KP_0, VK_NUMPAD0, 0x52, VK_INSERT},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, 0x53, VK_DELETE},
+};
+
+const KeyEntry* key_entry(SDL_Scancode code) {
+    for (const KeyEntry& k : kKeys)
+        if (k.sdl == code) return &k;
+    return nullptr;
+}
+
+// Keys whose character TranslateMessage makes even on a display.
+bool makes_own_character(int vk, Uint16 mod) {
+    if (vk == VK_RETURN || vk == VK_TAB || vk == VK_BACK || vk == VK_ESCAPE) return true;
+    return (mod & (KMOD_CTRL | KMOD_LALT)) != 0;
+}
+
+// ---- Cursors ---------------------------------------------------------------------------
+
+struct CursorEntry {
+    const char* name;  // the layer's cursor name
+    SDL_SystemCursor sdl;
+};
+
+constexpr CursorEntry kCursors[] = {
+    {"arrow", SDL_SYSTEM_CURSOR_ARROW},      {"ibeam", SDL_SYSTEM_CURSOR_IBEAM},
+    {"wait", SDL_SYSTEM_CURSOR_WAIT},        {"cross", SDL_SYSTEM_CURSOR_CROSSHAIR},
+    {"sizenwse", SDL_SYSTEM_CURSOR_SIZENWSE}, {"sizenesw", SDL_SYSTEM_CURSOR_SIZENESW},
+    {"sizewe", SDL_SYSTEM_CURSOR_SIZEWE},    {"sizens", SDL_SYSTEM_CURSOR_SIZENS},
+    {"sizeall", SDL_SYSTEM_CURSOR_SIZEALL},  {"size", SDL_SYSTEM_CURSOR_SIZEALL},
+    {"no", SDL_SYSTEM_CURSOR_NO},            {"hand", SDL_SYSTEM_CURSOR_HAND},
+};
+
+SDL_SystemCursor system_cursor(const std::string& name) {
+    for (const CursorEntry& c : kCursors)
+        if (name == c.name) return c.sdl;
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// ---- The window ------------------------------------------------------------------------
+
+// Where a top-level window stood when the desktop was last presented.
+struct TopPlace {
+    HWND hwnd;
+    RECT rect;
+    bool visible;
+    bool operator==(const TopPlace& o) const {
+        return hwnd == o.hwnd && EqualRect(&rect, &o.rect) && visible == o.visible;
+    }
+};
+
+struct Display {
+    SDL_Window* window = nullptr;
+    bool failed = false;
+    bool exposed = false;
+    std::string title;
+    SDL_SystemCursor cursor = SDL_SYSTEM_CURSOR_ARROW;
+    SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    bool captured = false;
+    bool drop_text = false;     // the last key made its own character: its text input is dropped
+    std::vector<HWND> seen;     // top-level windows, in the order they were first seen
+    std::vector<TopPlace> places;
+};
+
+Display g_display;
+
+void close_display() {
+    Display& d = g_display;
+    if (d.window == nullptr) return;
+    for (SDL_Cursor*& c : d.cursors) {
+        if (c != nullptr) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    SDL_DestroyWindow(d.window);
+    d.window = nullptr;
+    SDL_Quit();
+}
+
+std::vector<TopPlace> top_places() {
+    std::vector<TopPlace> places;
+    for (HWND t : window_of(world().desktop)->children) {
+        const Window* tw = window_of(t);
+        if (tw != nullptr) places.push_back({t, screen_rect(tw), (tw->style & WS_VISIBLE) != 0});
+    }
+    return places;
+}
+
+bool any_visible_top() {
+    for (const TopPlace& p : top_places())
+        if (p.visible) return true;
+    return false;
+}
+
+// The oldest visible top-level window without an owner, or null.
+HWND main_window() {
+    World& w = world();
+    Display& d = g_display;
+    std::erase_if(d.seen, [](HWND h) { return window_of(h) == nullptr; });
+    for (uint32_t v : w.user.values(Kind::window)) {
+        const HWND h = handle_of<HWND>(v);
+        const Window* win = window_of(h);
+        if (h == w.desktop || !is_top_level(win) || (win->style & WS_CHILD)) continue;
+        if (std::find(d.seen.begin(), d.seen.end(), h) == d.seen.end()) d.seen.push_back(h);
+    }
+    for (HWND h : d.seen) {
+        const Window* win = window_of(h);
+        if ((win->style & WS_VISIBLE) && win->owner == nullptr) return h;
+    }
+    return nullptr;
+}
+
+std::string main_title() {
+    HWND main = main_window();
+    return main != nullptr ? cp1252_to_utf8(window_of(main)->text) : std::string();
+}
+
+bool variable_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+bool open_display() {
+    Display& d = g_display;
+    World& w = world();
+    // Signals stay the program's, the window surface is copied by the
+    // processor, and closing the window is a request the program answers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Only the servers the variables name, never SDL's offscreen stand-in.
+    std::string drivers;
+    if (variable_set("WAYLAND_DISPLAY")) drivers = "wayland";
+    if (variable_set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "winsys: cannot open the display (%s); running without it\n", SDL_GetError());
+        return false;
+    }
+    d.title = main_title();
+    d.window = SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w.options.width,
+                                w.options.height, SDL_WINDOW_SHOWN);
+    if (d.window == nullptr) {
+        std::fprintf(stderr, "winsys: cannot open a window on the display (%s); running without it\n",
+                     SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    SDL_StartTextInput();
+    std::atexit(close_display);
+    return true;
+}
+
+// Copies the desktop image into the window surface and shows it.
+void present() {
+    Display& d = g_display;
+    const winsys::Image image = winsys::snapshot();
+    SDL_Surface* surface = SDL_GetWindowSurface(d.window);
+    if (surface == nullptr) return;
+    const int width = std::min(image.width, surface->w);
+    const int height = std::min(image.height, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, image.pixels.data(),
+                      image.width * static_cast<int>(sizeof(uint32_t)), surface->format->format, surface->pixels,
+                      surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(d.window);
+}
+
+void follow_title() {
+    Display& d = g_display;
+    const std::string title = main_title();
+    if (title == d.title) return;
+    d.title = title;
+    SDL_SetWindowTitle(d.window, title.c_str());
+}
+
+void follow_cursor() {
+    Display& d = g_display;
+    const SDL_SystemCursor want = system_cursor(cursor_name_of(world().current_cursor));
+    if (want == d.cursor && d.cursors[want] != nullptr) return;
+    if (d.cursors[want] == nullptr) d.cursors[want] = SDL_CreateSystemCursor(want);
+    if (d.cursors[want] == nullptr) return;
+    SDL_SetCursor(d.cursors[want]);
+    d.cursor = want;
+}
+
+// The real pointer is captured while the layer holds the capture, so a drag
+// that leaves the window goes on.
+void follow_capture() {
+    Display& d = g_display;
+    const bool want = world().capture != nullptr;
+    if (want == d.captured) return;
+    d.captured = want;
+    SDL_CaptureMouse(want ? SDL_TRUE : SDL_FALSE);
+}
+
+Button button_of(Uint8 sdl) {
+    return sdl == SDL_BUTTON_RIGHT ? Button::right : sdl == SDL_BUTTON_MIDDLE ? Button::middle : Button::left;
+}
+
+void take_key(const SDL_KeyboardEvent& e) {
+    Display& d = g_display;
+    const KeyEntry* k = key_entry(e.keysym.scancode);
+    const bool is_down = e.type == SDL_KEYDOWN;
+    if (is_down) d.drop_text = makes_own_character(k != nullptr ? k->vk : 0, e.keysym.mod);
+    if (k == nullptr) return;
+    int vk = k->vk;
+    if (k->vk_no_numlock != 0 && !(e.keysym.mod & KMOD_NUM)) vk = k->vk_no_numlock;
+    queue_key(vk, is_down, k->scan, is_down && !d.drop_text);
+}
+
+void take_text(const char* text) {
+    if (g_display.drop_text) return;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        uint32_t cp = 0;
+        const int n = utf8_decode(rest, &cp);
+        if (n <= 0) {
+            rest.remove_prefix(1);
+            continue;
+        }
+        rest.remove_prefix(static_cast<size_t>(n));
+        const int byte = cp1252_from_unicode(cp);
+        if (byte < 0x20 || byte == 0x7F || cp1252_undefined(static_cast<unsigned char>(byte))) continue;
+        queue_char(byte);
+    }
+}
+
+void take_window_event(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_CLOSE: {
+            HWND target = main_window();
+            if (target == nullptr) target = world().active;
+            if (target != nullptr) PostMessageA(target, WM_CLOSE, 0, 0);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_LOST: switch_app(winsys::App::away); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: switch_app(winsys::App::back); break;
+        case SDL_WINDOWEVENT_EXPOSED: g_display.exposed = true; break;
+        default: break;
+    }
+}
+
+void take_event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+            queue_mouse(InputEvent::mouse_move, POINT{e.motion.x, e.motion.y}, Button::left, 0);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT &&
+                e.button.button != SDL_BUTTON_MIDDLE)
+                break;
+            queue_mouse(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::button_down : InputEvent::button_up,
+                        POINT{e.button.x, e.button.y}, button_of(e.button.button), 0);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int notches = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches != 0)
+                queue_mouse(InputEvent::wheel, POINT{e.wheel.mouseX, e.wheel.mouseY}, Button::left, notches);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: take_key(e.key); break;
+        case SDL_TEXTINPUT: take_text(e.text.text); break;
+        case SDL_WINDOWEVENT: take_window_event(e.window); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+bool display_wanted() {
+    if (world().tested || g_display.failed) return false;
+    const char* choice = std::getenv("WINSYS_DISPLAY");
+    if (choice != nullptr && std::strcmp(choice, "none") == 0) return false;
+    return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY");
+}
+
+bool display_at_idle(bool drawn) {
+    Display& d = g_display;
+    if (d.window == nullptr) {
+        if (!display_wanted() || !any_visible_top()) return false;
+        if (!open_display()) {
+            d.failed = true;
+            stop_real_clock();
+            return false;
+        }
+        drawn = true;
+    }
+    follow_title();
+    follow_cursor();
+    follow_capture();
+    std::vector<TopPlace> places = top_places();
+    if (drawn || d.exposed || places != d.places) {
+        d.exposed = false;
+        d.places = std::move(places);
+        present();
+    }
+    return true;
+}
+
+void display_wait(int timeout_ms) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, std::max(timeout_ms, 0))) return;
+    take_event(e);
+    while (SDL_PollEvent(&e)) take_event(e);
+}
+
+}  // namespace ws
