@@ -44,8 +44,9 @@ AreaFrame area_frame(GridState* g) {
     AreaFrame f;
     const RECT client = grid_client(g);
     const RECT last = grid_cell_window_rect(g, g->row_count, g->column_count);
-    f.bound = RECT{last.left, 0, std::min(last.right, client.right + 1), std::min(last.bottom, client.bottom + 1)};
-    if (rtl(g)) f.bound.right = client.right + 1;
+    // The grid's own left edge: the last column's in right-to-left layout, else 0.
+    f.bound = RECT{0, 0, std::min(last.right, client.right + 1), std::min(last.bottom, client.bottom + 1)};
+    if (rtl(g)) f.bound = RECT{last.left, 0, client.right + 1, f.bound.bottom};
     const RECT l = grid_cell_rect(g, g->label_rows, g->label_columns);
     f.x0 = rtl(g) ? l.right : l.left;
     f.y0 = l.top;

@@ -95,6 +95,16 @@ LRESULT GridHost::callback(void* datum, UINT code, WPARAM wparam, LPARAM lparam)
             request->painter(nullptr, request->paint.hdc, &request->paint.rcPaint, reinterpret_cast<HWND>(lparam));
         return 0;
     }
+    if (code == GRIDCB_EDITOR) {
+        const auto* request = reinterpret_cast<const GridEditRequest*>(lparam);
+        host->edit_requests.push_back(*request);
+        host->calls.push_back(call);
+        if (!host->make_editor) return 0;
+        HWND editor = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, request->x,
+                                      request->y, request->width, request->height, reinterpret_cast<HWND>(wparam),
+                                      nullptr, nullptr, nullptr);
+        return reinterpret_cast<LRESULT>(editor);
+    }
     if (code == GRIDCB_CELLLOOK) {
         const int row = static_cast<int>(lparam >> 8);
         const int column = static_cast<int>(lparam & 0xFF);

@@ -4,7 +4,9 @@
 // answers per code), paints through the default painter of each paint
 // request, logs every callback with its arguments (and the rcPaint of each
 // paint), and subclasses the grid to log every notification, sent or posted,
-// and to swallow the ones the test names.
+// and to swallow the ones the test names. On 1335 it makes the in-place
+// editor, an "Edit" child of the grid (WS_BORDER, ES_AUTOHSCROLL) at the
+// requested rectangle, and logs the request.
 #pragma once
 
 #include <functional>
@@ -56,6 +58,8 @@ public:
     std::map<UINT, LRESULT> answers;                    // callback codes, and swallowed notifications
     std::set<UINT> swallow;                             // notifications kept from the grid
     bool call_painter = true;                           // 1326 calls the default painter
+    bool make_editor = true;                            // 1335 answers an edit control (else none)
+    std::vector<GridEditRequest> edit_requests;         // every 1335 request
     // Called with every callback before it is answered.
     std::function<void(UINT code, WPARAM wparam, LPARAM lparam)> observer;
 
