@@ -126,6 +126,9 @@ LRESULT CALLBACK edit_proc(HWND editor, UINT message, WPARAM wparam, LPARAM lpar
         SendMessage(editor, EM_SETSEL, 0, 0);
         POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         MapWindowPoints(editor, grid, &centre, 1);
+        // The grid saw no move while the editor held the mouse: the press it
+        // gets is one that selects.
+        g->cursor_kind = 1;
         PostMessage(grid, WM_LBUTTONDOWN, wparam, MAKELPARAM(centre.x, centre.y));
         return result;
     }

@@ -129,7 +129,11 @@ LRESULT CALLBACK GridHost::subclass(HWND hwnd, UINT message, WPARAM wparam, LPAR
     const bool posted = host->depth_ == 0 && host->pumped_ && host->pumped_msg_.hwnd == hwnd &&
                         host->pumped_msg_.message == message;
     if (message >= WM_USER + 100 && message <= WM_USER + 1000) {
-        host->notes.push_back({message, wparam, lparam, posted});
+        host->notes.push_back({message, wparam, lparam, posted, {}});
+        if ((message == GRIDN_STARTEDIT || message == GRIDN_STORETEXT) && lparam != 0) {
+            const auto* cell = reinterpret_cast<const GridCellText*>(lparam);
+            if (cell->text != nullptr) host->notes.back().text = cell->text;
+        }
         if (host->swallow.count(message) != 0) {
             auto fixed = host->answers.find(message);
             return fixed != host->answers.end() ? fixed->second : 0;

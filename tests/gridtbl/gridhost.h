@@ -31,6 +31,7 @@ struct GridHostNote {
     WPARAM wparam;
     LPARAM lparam;
     bool posted;
+    std::string text;  // 1124 and 1125: the record's cell text
 };
 
 class GridHost {
