@@ -131,7 +131,8 @@ TEST_F(GridEdit, TheHostsTextWinsOverTheCells) {
 }
 
 TEST_F(GridEdit, EscapeCancelsAndEnterStores) {
-    make(0);
+    make(GRIDF_FIT_ROWS);
+    GRIDTBLSetRowHeight(grid, 2, 50);
     GRIDTBLSetText(grid, 2, 3, "old");
     GRIDTBLStartEditRequest(grid, 2, 3, nullptr);
     host.clear_logs();
@@ -153,6 +154,7 @@ TEST_F(GridEdit, EscapeCancelsAndEnterStores) {
     EXPECT_EQ(ending[0].wparam, 2u);
     EXPECT_EQ(ending[0].lparam, 3);
     EXPECT_EQ(cell_text(2, 3), "xy");
+    EXPECT_EQ(GRIDTBLGetRowHeight(grid, 2), GRIDTBLGetTextHeight(grid, 2, 3, "xy"));
 }
 
 TEST_F(GridEdit, EditorKeysReachTheGridWithTheirModifiers) {
