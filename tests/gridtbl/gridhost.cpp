@@ -19,6 +19,12 @@ GridCreateParams grid_default_params() {
     return p;
 }
 
+GridSelectionRect grid_selection(HWND grid, int index) {
+    GridSelectionRect r{};
+    GRIDTBLGetSelection(grid, &r, index);
+    return r;
+}
+
 GridHost::GridHost() { params = grid_default_params(); }
 
 GridHost::~GridHost() {

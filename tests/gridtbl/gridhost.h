@@ -82,3 +82,6 @@ private:
 // A creation record with the defaults of the tests: no flags, 10 rows, 10
 // columns, inset 0.
 GridCreateParams grid_default_params();
+
+// Selection rectangle index (from 1) of the grid; all zero when there is none.
+GridSelectionRect grid_selection(HWND grid, int index);

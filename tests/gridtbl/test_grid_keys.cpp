@@ -25,11 +25,6 @@ protected:
         ASSERT_TRUE(winsys::run_script(script));
         host.pump();
     }
-    GridSelectionRect selection(int index) {
-        GridSelectionRect r{};
-        GRIDTBLGetSelection(grid, &r, index);
-        return r;
-    }
     GridHost host;
     HWND grid = nullptr;
 };
@@ -72,7 +67,7 @@ TEST_F(GridKeys, ShiftArrowsStretchTheLastRectangle) {
     make(GRIDF_SHOW_SELECTION | GRIDF_SHIFT_SELECT);
     start_at(2, 2);
     keys(winsys::Script().key(VK_DOWN, winsys::kShift).key(VK_RIGHT, winsys::kShift));
-    const GridSelectionRect r = selection(1);
+    const GridSelectionRect r = grid_selection(grid, 1);
     EXPECT_EQ(r.left, 2);
     EXPECT_EQ(r.top, 2);
     EXPECT_EQ(r.right, 3);
@@ -101,8 +96,7 @@ TEST_F(GridKeys, SpaceWithShiftOrCtrlWidensTheSelection) {
         const GridSelectionRect square{2, 2, 3, 3};
         GRIDTBLSetSelection(g, &square);
         ASSERT_TRUE(winsys::run_script(winsys::Script().key(VK_SPACE, c.mods)));
-        GridSelectionRect r{};
-        GRIDTBLGetSelection(g, &r, 1);
+        const GridSelectionRect r = grid_selection(g, 1);
         EXPECT_EQ(r.left, c.want.left);
         EXPECT_EQ(r.top, c.want.top);
         EXPECT_EQ(r.right, c.want.right);

@@ -34,16 +34,6 @@ protected:
         host.swallow.insert(message);
         host.answers[message] = value;
     }
-    GridSelectionRect selection(int index) {
-        GridSelectionRect r{};
-        GRIDTBLGetSelection(grid, &r, index);
-        return r;
-    }
-    bool drew_line() {
-        for (const winsys::PaintCall& c : winsys::paint_log(grid))
-            if (c.what == "line") return true;
-        return false;
-    }
     GridHost host;
     HWND grid = nullptr;
 };
@@ -137,8 +127,8 @@ TEST_F(GridMouse, ARefusedColumnEdgeSelects) {
     }).click(at(120, 10)));
     EXPECT_TRUE(host.notes_of(GRIDN_COLUMNRESIZED).empty());
     ASSERT_EQ(GRIDTBLGetSelectionSize(grid), 1);
-    EXPECT_EQ(selection(1).top, 0);
-    EXPECT_EQ(selection(1).left, 2);
+    EXPECT_EQ(grid_selection(grid, 1).top, 0);
+    EXPECT_EQ(grid_selection(grid, 1).left, 2);
     EXPECT_FALSE(host.calls_of(GRIDCB_SETCURSOR).empty());
 }
 
@@ -263,7 +253,7 @@ TEST_F(GridMouse, DraggingToTheBottomScrollsAtEachTick) {
     std::vector<int> bottoms;
     auto record = [&] {
         tops.push_back(GetScrollPos(grid, SB_VERT));
-        bottoms.push_back(selection(1).bottom);
+        bottoms.push_back(grid_selection(grid, 1).bottom);
     };
     Script s;
     s.move_mouse(at(80, 30)).press(at(80, 30)).move_mouse(at(80, 299)).check(record);
@@ -279,8 +269,8 @@ TEST_F(GridMouse, DraggingToTheBottomScrollsAtEachTick) {
         EXPECT_GT(bottoms[i], bottoms[i - 1]);
     }
     EXPECT_EQ(tops[6], tops[5]);  // the release killed the timer
-    EXPECT_EQ(selection(1).left, 1);
-    EXPECT_EQ(selection(1).top, 1);
+    EXPECT_EQ(grid_selection(grid, 1).left, 1);
+    EXPECT_EQ(grid_selection(grid, 1).top, 1);
 }
 
 TEST_F(GridMouse, ShiftAndCtrlClicks) {
@@ -289,14 +279,14 @@ TEST_F(GridMouse, ShiftAndCtrlClicks) {
     EXPECT_EQ(GRIDTBLGetSelectionSize(grid), 0);
     run(Script().click(at(60, 30)).click(at(220, 70), winsys::Button::left, winsys::kShift));
     ASSERT_EQ(GRIDTBLGetSelectionSize(grid), 1);
-    EXPECT_EQ(selection(1).left, 1);
-    EXPECT_EQ(selection(1).top, 1);
-    EXPECT_EQ(selection(1).right, 3);
-    EXPECT_EQ(selection(1).bottom, 3);
+    EXPECT_EQ(grid_selection(grid, 1).left, 1);
+    EXPECT_EQ(grid_selection(grid, 1).top, 1);
+    EXPECT_EQ(grid_selection(grid, 1).right, 3);
+    EXPECT_EQ(grid_selection(grid, 1).bottom, 3);
     run(Script().click(at(300, 150), winsys::Button::left, winsys::kCtrl));
     ASSERT_EQ(GRIDTBLGetSelectionSize(grid), 2);
-    EXPECT_EQ(selection(2).left, 4);
-    EXPECT_EQ(selection(2).top, 7);
+    EXPECT_EQ(grid_selection(grid, 2).left, 4);
+    EXPECT_EQ(grid_selection(grid, 2).top, 7);
 }
 
 TEST_F(GridMouse, APressStoresTheOpenEditFirst) {
