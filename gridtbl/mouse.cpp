@@ -421,9 +421,10 @@ void mouse_notify(GridState* g, UINT note, WPARAM wparam, int x, int y) {
                 const int available = x + g->xoff - r.left + 8;
                 for (int k = 0; k <= length && width(s.substr(0, static_cast<size_t>(k))) < available; ++k) position = k;
             } else {
+                // e counts the suffix lengths 0, 1, ... (at most length - 1) that fit.
                 const int available = r.right - x - g->xoff;
                 int e = 0;
-                while (e < length - 1 && width(s.substr(static_cast<size_t>(length - e - 1))) < available) ++e;
+                while (e <= length - 1 && width(s.substr(static_cast<size_t>(length - e))) < available) ++e;
                 position = length - e;
             }
         }

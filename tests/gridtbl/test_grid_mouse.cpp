@@ -224,11 +224,26 @@ TEST_F(GridMouse, ThePressTellsTheCharacterPosition) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dx);
         host.clear_logs();
-        run(Script().click(at(40 + c.dx, 30)));
+        run(Script().wait(1000).click(at(40 + c.dx, 30)));
         const auto down = host.notes_of(GRIDN_BUTTONDOWN);
         ASSERT_EQ(down.size(), 1u);
         EXPECT_EQ(down[0].wparam, (1u << 24) | (c.k << 16) | MK_LBUTTON);
         EXPECT_EQ(down[0].lparam, 1);
+    }
+    // right-aligned: the suffixes that fit left of the press count from the end
+    a.flags = (a.flags & ~0x3u) | 0x2;
+    GRIDTBLSetAttr(grid, 1, 1, &a);
+    const struct {
+        int from_right;
+        WPARAM k;
+    } right_cases[] = {{4, 6}, {4 + 2 * advance, 4}, {5 + 2 * advance, 3}};
+    for (const auto& c : right_cases) {
+        SCOPED_TRACE(c.from_right);
+        host.clear_logs();
+        run(Script().wait(1000).click(at(120 - c.from_right, 30)));
+        const auto down = host.notes_of(GRIDN_BUTTONDOWN);
+        ASSERT_EQ(down.size(), 1u);
+        EXPECT_EQ((down[0].wparam >> 16) & 0xFF, c.k);
     }
     host.clear_logs();
     run(Script().click(at(60, 250)));
