@@ -63,6 +63,22 @@ TEST_F(GridKeys, MovesOfTheCurrentCell) {
     }
 }
 
+TEST_F(GridKeys, PageKeysScrollAPageAndTakeTheCellUnderTheOldPlace) {
+    host.params.rows = 60;
+    make(GRIDF_SHOW_SELECTION);
+    start_at(3, 4);
+    RECT page{};
+    GRIDTBLGetPageRect(grid, &page);
+    const int rows = (page.bottom - page.top) / 20;  // whole rows of a page
+    keys(winsys::Script().key(VK_NEXT));
+    EXPECT_EQ(GetScrollPos(grid, SB_VERT), rows * 20);
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 3 + rows);
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 4);
+    EXPECT_FALSE(host.notes_of(GRIDN_CURRENTCELL).empty());
+    keys(winsys::Script().key(VK_PRIOR));
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 3);
+}
+
 TEST_F(GridKeys, ShiftArrowsStretchTheLastRectangle) {
     make(GRIDF_SHOW_SELECTION | GRIDF_SHIFT_SELECT);
     start_at(2, 2);

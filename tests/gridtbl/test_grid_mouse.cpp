@@ -154,11 +154,16 @@ TEST_F(GridMouse, ColumnMoves) {
         HWND g = h.create();
         int moving = -1;
         bool painted = true;
+        bool box_in_parent = false, box_in_grid = false;
         ASSERT_TRUE(winsys::run_script(Script()
                                            .move_mouse(Where(g, POINT{160, 10}))
                                            .press(Where(g, POINT{160, 10}))
                                            .move_mouse(Where(g, c.release))
                                            .check([&] {
+                                               for (const winsys::PaintCall& p : winsys::paint_log(h.frame))
+                                                   if (p.what == "line") box_in_parent = true;
+                                               for (const winsys::PaintCall& p : winsys::paint_log(g))
+                                                   if (p.what == "line") box_in_grid = true;
                                                moving = GRIDTBLIsMoveResizing(g);
                                                winsys::mark();
                                                InvalidateRect(g, nullptr, FALSE);
@@ -173,6 +178,8 @@ TEST_F(GridMouse, ColumnMoves) {
         h.pump();
         EXPECT_EQ(moving, 1);
         EXPECT_FALSE(painted);
+        EXPECT_EQ(box_in_parent, c.host_moves != 0);
+        EXPECT_EQ(box_in_grid, c.host_moves == 0);
         const auto moved = h.notes_of(GRIDN_COLUMNMOVED);
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(moved[0].wparam, c.want_wparam);
