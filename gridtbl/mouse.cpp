@@ -102,6 +102,10 @@ void set_cursor_kind(GridState* g, int kind) {
 
 bool near(int a, int b) { return std::abs(a - b) <= kEdgeSlop; }
 
+// v kept within low and high; low wins when the range is empty (a window
+// smaller than what must fit in it).
+int keep_within(int v, int low, int high) { return std::max(low, std::min(v, high)); }
+
 void hover_test(GridState* g, int x, int y) {
     POINT cell{};
     GRIDTBLGetCellUnderPoint(g->hwnd, x, y, &cell);
@@ -179,8 +183,8 @@ void extend_to_point(GridState* g, int x, int y) {
         if (y < area.top) dy = grid_autoscroll_offset(g, true, y - area.top) - g->yoff;
         if (y >= area.bottom) dy = grid_autoscroll_offset(g, true, y - area.bottom + 1) - g->yoff;
     }
-    x = std::clamp(x, static_cast<int>(area.left), static_cast<int>(area.right) - 1);
-    y = std::clamp(y, static_cast<int>(area.top), static_cast<int>(area.bottom) - 1);
+    x = keep_within(x, area.left, area.right - 1);
+    y = keep_within(y, area.top, area.bottom - 1);
     POINT corner{};
     GRIDTBLGetCellUnderPoint(g->hwnd, x + dx, y + dy, &corner);
     corner.y = a.top < g->label_rows ? a.bottom : std::max(static_cast<int>(corner.y), g->label_rows);
@@ -322,9 +326,8 @@ void track_mouse(GridState* g, int x, int y) {
             RECT inside{};
             GetClientRect(parent, &inside);
             const int width = r.right - r.left;
-            dx = std::clamp(dx, static_cast<int>(inside.left) + width - at.x, static_cast<int>(inside.right) - at.x);
-            dy = std::clamp(dy, static_cast<int>(inside.top) - at.y,
-                            static_cast<int>(inside.bottom) - g->box_height - at.y);
+            dx = keep_within(dx, inside.left + width - at.x, inside.right - at.x);
+            dy = keep_within(dy, inside.top - at.y, inside.bottom - g->box_height - at.y);
         }
         g->track_x += dx;
         g->track_y += dy;
