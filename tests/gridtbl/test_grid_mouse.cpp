@@ -328,4 +328,20 @@ TEST_F(GridMouse, APressStoresTheOpenEditFirst) {
     EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 4);
 }
 
+TEST_F(GridMouse, HoveringTheEditedCellShowsNoCursorOfTheGrid) {
+    make(GRIDF_EDIT);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    host.clear_logs();
+    run(Script().move_mouse(at(121, 50)));  // the cell's margin left of the editor
+    auto kinds = host.notes_of(GRIDN_CURSORKIND);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.back().wparam, 0u);
+    host.clear_logs();
+    run(Script().move_mouse(at(250, 90)));
+    kinds = host.notes_of(GRIDN_CURSORKIND);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.back().wparam, 1u);
+}
+
 }  // namespace
