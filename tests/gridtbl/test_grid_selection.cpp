@@ -132,6 +132,20 @@ TEST_F(GridSelection, RegionOfOneCellWithAndWithoutTheAnchorFrame) {
     EXPECT_TRUE(in_region(80, 30));
 }
 
+TEST_F(GridSelection, RightToLeftRegionsAreMirrored) {
+    make(GRIDF_SHOW_SELECTION | GRIDF_RIGHT_TO_LEFT);
+    plain_region();
+    RECT client{};
+    GetClientRect(grid, &client);
+    const GridSelectionRect cell{1, 1, 1, 1};
+    GRIDTBLSetSelection(grid, &cell);
+    const RECT box = region_box();
+    EXPECT_EQ(box.left, client.right - 120);
+    EXPECT_EQ(box.right, client.right - 40 - 1);
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.bottom, 39);
+}
+
 TEST_F(GridSelection, ChangingInvertsOnlyTheDifference) {
     make(GRIDF_SHOW_SELECTION);
     plain_region();
