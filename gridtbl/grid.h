@@ -79,13 +79,42 @@ struct GridState {
     GridAttrEntry* default_cell = nullptr;
     GridAttrEntry* default_label = nullptr;
 
-    std::vector<GridSelectionRect> selection;  // stays empty until selecting is built
+    std::vector<GridSelectionRect> selection;  // at most kMaxSelection rectangles
+    int anchor = -1;                           // index of the rectangle added last, or -1
+
+    // Mouse tracking: the kind (0 none, 1 row resize, 2 column resize, 3
+    // selecting, 4 Shift-extended, 5 Ctrl-added, 6 column move), the tracked
+    // row or column, the line's start and end, the tracked position (the
+    // line's x or y; the move box's corner), the last mouse position and the
+    // corner last reached by dragging.
     int tracking = 0;
+    int tracked = 0;
+    int line_start = 0, line_end = 0;
+    int track_x = 0, track_y = 0;
+    int box_height = 0;
+    int last_x = 0, last_y = 0;
+    int drag_column = -1, drag_row = -1;
+    UINT_PTR timer = 0;
+
     int current_column = 0, current_row = 0;
     uint32_t text_inset = 0;
     HCURSOR cursor = nullptr;
     int cursor_kind = 0;
+
+    // The in-place editor: its window and previous procedure, the tallest
+    // text of the row's other cells when editing started, the placement
+    // (cell, inset, extended flags, rectangle), the edited cell's attribute
+    // (a counted reference) and the buffer of a generated label text.
     HWND editor = nullptr;
+    WNDPROC editor_proc = nullptr;
+    int edit_tallest = 0;
+    int place_row = 0, place_column = -1;
+    int place_inset = 0;
+    uint32_t place_flags = 0;
+    RECT place_rect{};
+    GridAttrEntry* edit_attr = nullptr;
+    char edit_label[16] = {};
+    bool ending_edit = false;
 
     HWND hwnd = nullptr;
     GridHostCallback callback = nullptr;
@@ -100,6 +129,8 @@ LRESULT grid_callback(GridState* g, UINT code, WPARAM wparam, LPARAM lparam);
 inline LPARAM grid_pack_cell(int row, int column) {
     return static_cast<LPARAM>(column) | (static_cast<LPARAM>(row) << 8);
 }
+// Records that the mouse moved inside a client area (library-wide).
+void grid_set_moved_inside();
 // The vertical text inset in pixels.
 int grid_text_inset(const GridState* g);
 
@@ -159,6 +190,8 @@ struct GridScale {
     int units_x = 96, units_y = 96;  // of the device, by its mapping mode
 };
 GridScale grid_device_scale(HDC dc);
+// The width of a drawn line on a device: 0.3 mm, at least one unit.
+inline int grid_device_line_width(const GridScale& s) { return s.units_x * 3 / 254 > 1 ? s.units_x * 3 / 254 : 1; }
 
 // A paint pass on a device context without a window: the rectangle to paint
 // in device units relative to the origin, the context flags (0x01 cells filled
@@ -178,12 +211,35 @@ void grid_paint_device(GridState* g, const GridDevicePaint& pass);
 // ---- Text (text.cpp) ----
 int grid_word_break(HDC dc, const char* start, const char* end, int* width, const char** next);
 
-// ---- Parts the next grid issue builds, with their least behaviour ----
-// Ends in-place editing (no editor ever opens yet).
-void grid_end_edit(GridState* g, bool store);
-// Moves the in-place editor to its cell (no editor yet).
-void grid_move_editor(GridState* g);
-// Empties the selection list (the list stays empty yet).
+// The new scroll offset of an autoscroll step for a distance v past the
+// page's edge: at most half a page, to a row (column) boundary.
+int grid_autoscroll_offset(GridState* g, bool vertical, int v);
+
+// ---- Selection (selection.cpp) ----
+inline constexpr int kMaxSelection = 2049;
+// The shown selection as a new region (empty without GRIDF_SHOW_SELECTION).
+HRGN grid_selection_region(GridState* g);
+// Inverts the shown selection on dc within rect (after a paint pass).
+void grid_invert_selection(GridState* g, HDC dc, const RECT& rect);
+// Empties the list, erasing the shown selection, and posts 1175.
 void grid_clear_selection(GridState* g);
+
+// ---- In-place editing (edit.cpp) ----
+// Ends in-place editing; false when no editor was open.
+bool grid_end_edit(GridState* g, bool store);
+// Moves the in-place editor to its cell, or ends the edit when the cell left the page.
+void grid_move_editor(GridState* g);
+LRESULT grid_on_edit_command(GridState* g, WPARAM wparam, LPARAM lparam);
+LRESULT grid_on_ctlcoloredit(GridState* g, WPARAM wparam, LPARAM lparam);
+
+// ---- Keyboard (keys.cpp) ----
+// Moves the current cell for a key (9, -9, 33, 34, 37 to 40).
+void grid_key_move(GridState* g, int key);
+LRESULT grid_on_keydown(GridState* g, WPARAM wparam, LPARAM lparam);
+LRESULT grid_on_char(GridState* g, WPARAM wparam, LPARAM lparam);
+
+// ---- Mouse (mouse.cpp) ----
+LRESULT grid_on_mouse(GridState* g, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT grid_on_timer(GridState* g);
 
 }  // namespace gridtbl

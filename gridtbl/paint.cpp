@@ -96,7 +96,7 @@ void context_setup(PaintContext* c, GridState* g, HWND hwnd, HDC dc, uint32_t fl
     c->flags = flags;
     if (c->scaled) {
         c->scale = grid_device_scale(dc);
-        c->line = std::max(1, c->scale.units_x * 3 / 254);
+        c->line = grid_device_line_width(c->scale);
         c->origin = origin;
     } else {
         c->scale.dpi_x = c->scale.units_x = GetDeviceCaps(dc, LOGPIXELSX);
@@ -548,6 +548,7 @@ int GRIDTBLPaint(HWND hwnd, HDC dc, const RECT* rect) {
     paint_panes(&c);
     paint_outside(&c);
     context_release(&c);
+    grid_invert_selection(g, dc, *rect);
     return 1;
 }
 

@@ -371,3 +371,15 @@ int GRIDTBLHasVScrollBar(HWND hwnd) {
 }
 
 }  // extern "C"
+
+namespace gridtbl {
+
+int grid_autoscroll_offset(GridState* g, bool vertical, int v) {
+    const int half = (vertical ? page_height(g) : page_width(g)) / 2;
+    const int a = std::min(std::abs(v), half);
+    const int offset = vertical ? g->yoff : g->xoff;
+    if (vertical) return v <= 0 ? row_start(g, offset - a) : row_end(g, offset + a);
+    return v <= 0 ? column_start(g, offset - a) : column_end(g, offset + a) + 1;
+}
+
+}  // namespace gridtbl

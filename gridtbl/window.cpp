@@ -7,8 +7,7 @@
 // sending or posting notifications to its own window, which the host sees
 // first by subclassing it; what the host passes on gets the class answers
 // here. Mouse and keyboard handling, the in-place editor and the selection
-// come with their own modules; until then mouse and key messages get the
-// default processing, no editor opens and the selection stays empty.
+// live in their own modules (mouse.cpp, keys.cpp, edit.cpp, selection.cpp).
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +62,7 @@ void create_grid(HWND hwnd, const GridCreateParams& p) {
         g, &g->default_label,
         default_attr(0x1081, GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE), true));
     g->selection.reserve(8);
+    g->anchor = -1;
 }
 
 void destroy_grid(HWND hwnd) {
@@ -93,7 +93,11 @@ HCURSOR cursor_of_kind(GridState* g, int kind) {
 bool notification_answer(GridState* g, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* answer) {
     *answer = 0;
     switch (message) {
-    case GRIDN_STARTEDIT:
+    case GRIDN_STARTEDIT: {
+        const auto* t = reinterpret_cast<const GridCellText*>(lparam);
+        if (t != nullptr) *answer = GRIDTBLStartEdit(hwnd, t->row, t->column, t->text);
+        return true;
+    }
     case GRIDN_ENDINGEDIT:
     case GRIDN_COLUMNMOVED:
     case GRIDN_CURRENTCELL:
@@ -218,11 +222,7 @@ int grid_text_inset(const GridState* g) {
     return static_cast<int>(g->text_inset);
 }
 
-// No editor opens and the selection stays empty until editing and selecting
-// are built: these have nothing to do yet.
-void grid_end_edit(GridState*, bool) {}
-void grid_move_editor(GridState*) {}
-void grid_clear_selection(GridState* g) { g->selection.clear(); }
+void grid_set_moved_inside() { g_moved_inside = true; }
 
 }  // namespace gridtbl
 
@@ -288,9 +288,22 @@ LRESULT GRIDTBLWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_NCMOUSEMOVE:
         g_moved_inside = false;
         return DefWindowProc(hwnd, message, wparam, lparam);
-    case WM_COMMAND:        // the editor's row fitting comes with the editor
+    case WM_KEYDOWN:
+        return grid_on_keydown(g, wparam, lparam);
+    case WM_CHAR:
+        return grid_on_char(g, wparam, lparam);
+    case WM_COMMAND:
+        return grid_on_edit_command(g, wparam, lparam);
     case WM_CTLCOLOREDIT:
-        return 0;
+        return grid_on_ctlcoloredit(g, wparam, lparam);
+    case WM_TIMER:
+        return grid_on_timer(g);
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        return grid_on_mouse(g, message, wparam, lparam);
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:

@@ -120,6 +120,26 @@ typedef struct GridEditRequest {
     int32_t column;
 } GridEditRequest;
 
+/* A print job (owned by the caller): the grid, the device context, the print
+ * flags (0x01 cells filled white, 0x02 text in black, 0x04 raised labels
+ * drawn flat, 0x08 labels drawn as data cells, 0x10 no grid lines, 0x40 no
+ * frame around the printed area, 0x80 no outside area) and the page in
+ * device units; the rest is the current page, laid out by the grid. */
+typedef struct GridPrintJob {
+    HWND window;
+    HDC dc;
+    uint32_t flags;
+    RECT page;
+    RECT printed;                /* the printed rectangle of the current page */
+    int32_t xoff;                /* offsets of the current page in device units */
+    int32_t yoff;
+    int32_t page_number;         /* 0 before the first page */
+    int32_t first_row;
+    int32_t first_column;
+    int32_t last_row;            /* -1 before the first page */
+    int32_t last_column;
+} GridPrintJob;
+
 /* ---- Flags -------------------------------------------------------------------- */
 
 enum {
@@ -130,6 +150,13 @@ enum {
     GRIDF_EDIT = 0x00000010,
     GRIDF_GRID_LINES = 0x00000020,
     GRIDF_SHOW_SELECTION = 0x00000040,
+    GRIDF_SELECT_ALL = 0x00000080,
+    GRIDF_SELECT_CELLS = 0x00000100,
+    GRIDF_SELECT_ROWS = 0x00000200,
+    GRIDF_SELECT_COLUMNS = 0x00000400,
+    GRIDF_DRAG_SELECT = 0x00000800,
+    GRIDF_SHIFT_SELECT = 0x00001000,
+    GRIDF_CTRL_SELECT = 0x00002000,
     GRIDF_HSCROLL_ALWAYS = 0x00004000,
     GRIDF_VSCROLL_ALWAYS = 0x00008000,
     GRIDF_FIT_ROWS = 0x00010000,
@@ -357,6 +384,47 @@ GRIDTBL_API int GRIDTBLGetTextExtent(HWND hwnd, int row, int column, const char*
                                      int* out_height);
 GRIDTBL_API int GRIDTBLGetTextHeight(HWND hwnd, int row, int column, const char* text);
 GRIDTBL_API int GRIDTBLGetTextWidth(HWND hwnd, int row, int column, const char* text);
+
+/* Mouse tracking: 1 while a column is moved or resized. */
+GRIDTBL_API int GRIDTBLIsMoveResizing(HWND hwnd);
+
+/* In-place editing. GRIDTBLStartEdit answers non-zero when the editor opened;
+ * GRIDTBLEndEdit 1 when an edit ended. */
+GRIDTBL_API void GRIDTBLStartEditRequest(HWND hwnd, int row, int column, const char* text);
+GRIDTBL_API int GRIDTBLStartEdit(HWND hwnd, int row, int column, const char* text);
+GRIDTBL_API int GRIDTBLEndEdit(HWND hwnd, int store);
+GRIDTBL_API int GRIDTBLInEdit(HWND hwnd);
+GRIDTBL_API HWND GRIDTBLGetEditHandle(HWND hwnd);
+
+/* Printing. GRIDTBLInitPrintJob returns the job; GRIDTBLPaginateTo answers 1
+ * when the page was reached, else the number of the last page. */
+GRIDTBL_API GridPrintJob* GRIDTBLInitPrintJob(GridPrintJob* job, HWND hwnd, HDC dc, const RECT* page, uint32_t flags);
+GRIDTBL_API void GRIDTBLPaginate(GridPrintJob* job);
+GRIDTBL_API int GRIDTBLPaginateTo(GridPrintJob* job, int page);
+GRIDTBL_API void GRIDTBLPrintPage(GridPrintJob* job);
+
+/* Keyboard: the neighbour of cell (x column, y row) for key 9 (Tab), -9
+ * (Shift+Tab) or 37 to 40 (arrows); 1 when it moved. */
+GRIDTBL_API int GRIDTBLGetRelativeCell(HWND hwnd, int key, POINT* cell);
+
+/* Selection; indexes count from 1. An origin is a cell {x column, y row}.
+ * GRIDTBLGetSelectionRegion returns a new region the caller deletes. */
+GRIDTBL_API void GRIDTBLAddSelection(HWND hwnd, const GridSelectionRect* rect);
+GRIDTBL_API void GRIDTBLAddSelectionOrg(HWND hwnd, const GridSelectionRect* rect, const POINT* origin);
+GRIDTBL_API void GRIDTBLChangeSelection(HWND hwnd, const GridSelectionRect* rect, int index);
+GRIDTBL_API void GRIDTBLClearSelection(HWND hwnd);
+GRIDTBL_API void GRIDTBLDelSelection(HWND hwnd, int index);
+GRIDTBL_API int GRIDTBLGetCurrentColumn(HWND hwnd);
+GRIDTBL_API int GRIDTBLGetCurrentRow(HWND hwnd);
+GRIDTBL_API int GRIDTBLGetSelection(HWND hwnd, GridSelectionRect* out, int index);
+GRIDTBL_API HRGN GRIDTBLGetSelectionRegion(HWND hwnd);
+GRIDTBL_API int GRIDTBLGetSelectionSize(HWND hwnd);
+GRIDTBL_API void GRIDTBLSetCurrentCell(HWND hwnd, int row, int column);
+GRIDTBL_API void GRIDTBLSetFocusToCell(HWND hwnd, int row, int column);
+GRIDTBL_API void GRIDTBLSetSelection(HWND hwnd, const GridSelectionRect* rect);
+GRIDTBL_API void GRIDTBLSetSelectionCorner(HWND hwnd, int column, int row);
+GRIDTBL_API void GRIDTBLSetSelectionCornerPrim(HWND hwnd, int column, int row);
+GRIDTBL_API void GRIDTBLSetSelectionOrg(HWND hwnd, const GridSelectionRect* rect, const POINT* origin);
 
 #ifdef __cplusplus
 }

@@ -19,6 +19,12 @@ GridCreateParams grid_default_params() {
     return p;
 }
 
+GridSelectionRect grid_selection(HWND grid, int index) {
+    GridSelectionRect r{};
+    GRIDTBLGetSelection(grid, &r, index);
+    return r;
+}
+
 GridHost::GridHost() { params = grid_default_params(); }
 
 GridHost::~GridHost() {
@@ -95,6 +101,16 @@ LRESULT GridHost::callback(void* datum, UINT code, WPARAM wparam, LPARAM lparam)
             request->painter(nullptr, request->paint.hdc, &request->paint.rcPaint, reinterpret_cast<HWND>(lparam));
         return 0;
     }
+    if (code == GRIDCB_EDITOR) {
+        const auto* request = reinterpret_cast<const GridEditRequest*>(lparam);
+        host->edit_requests.push_back(*request);
+        host->calls.push_back(call);
+        if (!host->make_editor) return 0;
+        HWND editor = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, request->x,
+                                      request->y, request->width, request->height, reinterpret_cast<HWND>(wparam),
+                                      nullptr, nullptr, nullptr);
+        return reinterpret_cast<LRESULT>(editor);
+    }
     if (code == GRIDCB_CELLLOOK) {
         const int row = static_cast<int>(lparam >> 8);
         const int column = static_cast<int>(lparam & 0xFF);
@@ -119,7 +135,11 @@ LRESULT CALLBACK GridHost::subclass(HWND hwnd, UINT message, WPARAM wparam, LPAR
     const bool posted = host->depth_ == 0 && host->pumped_ && host->pumped_msg_.hwnd == hwnd &&
                         host->pumped_msg_.message == message;
     if (message >= WM_USER + 100 && message <= WM_USER + 1000) {
-        host->notes.push_back({message, wparam, lparam, posted});
+        host->notes.push_back({message, wparam, lparam, posted, {}});
+        if ((message == GRIDN_STARTEDIT || message == GRIDN_STORETEXT) && lparam != 0) {
+            const auto* cell = reinterpret_cast<const GridCellText*>(lparam);
+            if (cell->text != nullptr) host->notes.back().text = cell->text;
+        }
         if (host->swallow.count(message) != 0) {
             auto fixed = host->answers.find(message);
             return fixed != host->answers.end() ? fixed->second : 0;

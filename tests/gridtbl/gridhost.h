@@ -4,7 +4,9 @@
 // answers per code), paints through the default painter of each paint
 // request, logs every callback with its arguments (and the rcPaint of each
 // paint), and subclasses the grid to log every notification, sent or posted,
-// and to swallow the ones the test names.
+// and to swallow the ones the test names. On 1335 it makes the in-place
+// editor, an "Edit" child of the grid (WS_BORDER, ES_AUTOHSCROLL) at the
+// requested rectangle, and logs the request.
 #pragma once
 
 #include <functional>
@@ -29,6 +31,7 @@ struct GridHostNote {
     WPARAM wparam;
     LPARAM lparam;
     bool posted;
+    std::string text;  // 1124 and 1125: the record's cell text
 };
 
 class GridHost {
@@ -56,6 +59,8 @@ public:
     std::map<UINT, LRESULT> answers;                    // callback codes, and swallowed notifications
     std::set<UINT> swallow;                             // notifications kept from the grid
     bool call_painter = true;                           // 1326 calls the default painter
+    bool make_editor = true;                            // 1335 answers an edit control (else none)
+    std::vector<GridEditRequest> edit_requests;         // every 1335 request
     // Called with every callback before it is answered.
     std::function<void(UINT code, WPARAM wparam, LPARAM lparam)> observer;
 
@@ -77,3 +82,6 @@ private:
 // A creation record with the defaults of the tests: no flags, 10 rows, 10
 // columns, inset 0.
 GridCreateParams grid_default_params();
+
+// Selection rectangle index (from 1) of the grid; all zero when there is none.
+GridSelectionRect grid_selection(HWND grid, int index);

@@ -58,6 +58,7 @@ TEST_F(GridNotify, CursorKindsLoadTheirCursors) {
     EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_SIZEWE));
     // Without a move inside since the last non-client move, the held cursor
     // is dropped and none is asked of the host.
+    SendMessage(grid, WM_NCMOUSEMOVE, HTBORDER, 0);
     host.clear_logs();
     SendMessage(grid, WM_SETCURSOR, reinterpret_cast<WPARAM>(grid), 1);
     ASSERT_FALSE(host.notes_of(GRIDN_CURSORKIND).empty());

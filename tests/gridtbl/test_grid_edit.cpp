@@ -1,0 +1,312 @@
+// In-place editing of a grid's cells through the test host's edit control.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gridhost.h"
+#include "support/winsys_harness.h"
+#include "winsys/testing.h"
+
+namespace {
+
+class GridEdit : public ::testing::Test {
+protected:
+    void SetUp() override { winsys_test_reset(); }
+    void make(uint32_t flags, uint32_t flags_ex = 0, uint32_t inset = 0) {
+        host.params.flags = flags | GRIDF_EDIT;
+        host.params.flags_ex = flags_ex;
+        host.params.text_inset = inset;
+        grid = host.create();
+        SetFocus(grid);
+        host.pump();
+    }
+    void run(const winsys::Script& script) {
+        ASSERT_TRUE(winsys::run_script(script));
+        host.pump();
+    }
+    std::string editor_text() {
+        char text[256] = {};
+        GetWindowText(GRIDTBLGetEditHandle(grid), text, sizeof text);
+        return text;
+    }
+    std::string cell_text(int row, int column) {
+        char text[256] = {};
+        GRIDTBLGetText(grid, row, column, text, sizeof text);
+        return text;
+    }
+    void set_flags(int row, int column, uint32_t flags) {
+        GridCellAttr a{};
+        GRIDTBLGetAttr(grid, row, column, &a);
+        a.flags |= flags;
+        GRIDTBLModifyAttr(grid, row, column, &a, GRIDM_FLAGS, flags);
+    }
+    // The order of the editing notifications.
+    std::vector<UINT> edit_notes() {
+        std::vector<UINT> out;
+        for (const GridHostNote& n : host.notes)
+            if (n.message == GRIDN_ENDINGEDIT || n.message == GRIDN_STORETEXT) out.push_back(n.message);
+        return out;
+    }
+    GridHost host;
+    HWND grid = nullptr;
+};
+
+TEST_F(GridEdit, RequestsOnLabelRowCells) {
+    make(GRIDF_COLUMN_LETTERS);
+    GRIDTBLStartEditRequest(grid, 0, 2, nullptr);
+    EXPECT_TRUE(host.notes_of(GRIDN_STARTEDIT).empty());
+    GRIDTBLSetFlags(grid, GRIDF_COLUMN_LETTERS | GRIDF_EDIT | GRIDF_EDIT_LABEL_ROWS);
+    GRIDTBLStartEditRequest(grid, 0, 2, nullptr);
+    const auto notes = host.notes_of(GRIDN_STARTEDIT);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text, "B");
+    EXPECT_EQ(GRIDTBLInEdit(grid), 1);
+}
+
+TEST_F(GridEdit, TheEditorIsPlacedStyledAndSubclassed) {
+    const struct {
+        const char* what;
+        uint32_t flags_ex;
+        uint32_t inset;
+        int want_inset, want_extra;
+    } cases[] = {
+        {"no inset", 0, 0, 0, 0},
+        {"inset 3", 0, 3, 3, 0},
+        {"automatic inset with horizontal lines", GRIDFX_HLINES, 0xFFFF, 2, 1},
+        {"thin horizontal lines", GRIDFX_HLINES | GRIDFX_THIN_HLINES, 0xFFFF, 2, 0},
+    };
+    HWND plain_edit = CreateWindowExA(0, "Edit", "", WS_CHILD, 0, 0, 10, 10, GetDesktopWindow(), nullptr, nullptr, nullptr);
+    const LONG_PTR edit_proc = GetWindowLongPtr(plain_edit, GWLP_WNDPROC);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = GRIDF_EDIT;
+        h.params.flags_ex = c.flags_ex;
+        h.params.text_inset = c.inset;
+        HWND g = h.create();
+        ASSERT_EQ(GRIDTBLStartEdit(g, 2, 3, nullptr), 1);
+        RECT cell{};
+        GRIDTBLGetCellRect(g, 2, 3, &cell);
+        ASSERT_EQ(h.edit_requests.size(), 1u);
+        const GridEditRequest& r = h.edit_requests[0];
+        EXPECT_EQ(r.x, cell.left + 3);
+        EXPECT_EQ(r.y, cell.top + c.want_inset);
+        EXPECT_EQ(r.width, cell.right - cell.left - 6);
+        EXPECT_EQ(r.height, cell.bottom - cell.top - 2 * c.want_inset - c.want_extra);
+        EXPECT_EQ(r.row, 2);
+        EXPECT_EQ(r.column, 3);
+        HWND editor = GRIDTBLGetEditHandle(g);
+        EXPECT_EQ(GetWindowLongPtr(editor, GWL_STYLE) & WS_BORDER, 0);
+        EXPECT_NE(GetWindowLongPtr(editor, GWLP_WNDPROC), edit_proc);
+        auto font = reinterpret_cast<HFONT>(SendMessage(editor, WM_GETFONT, 0, 0));
+        LOGFONTA lf{};
+        ASSERT_NE(font, nullptr);
+        GetObjectA(font, sizeof lf, &lf);
+        EXPECT_STREQ(lf.lfFaceName, "MS Sans Serif");
+        EXPECT_EQ(GetFocus(), editor);
+    }
+    // A cell partly below the page: the request is cut to the page.
+    winsys_test_reset();
+    GridHost h;
+    h.params.flags = GRIDF_EDIT;
+    HWND g = h.create(400, 110);
+    ASSERT_EQ(GRIDTBLStartEdit(g, 5, 1, nullptr), 1);
+    ASSERT_EQ(h.edit_requests.size(), 1u);
+    RECT client{};
+    GetClientRect(g, &client);
+    EXPECT_LE(h.edit_requests[0].y + h.edit_requests[0].height, client.bottom);
+}
+
+TEST_F(GridEdit, TheHostsTextWinsOverTheCells) {
+    make(0);
+    GRIDTBLSetText(grid, 2, 3, "own");
+    host.texts[{2, 3}] = "host";
+    GRIDTBLStartEditRequest(grid, 2, 3, nullptr);
+    EXPECT_EQ(editor_text(), "host");
+    GRIDTBLEndEdit(grid, 0);
+    host.texts.clear();
+    GRIDTBLStartEditRequest(grid, 2, 3, nullptr);
+    EXPECT_EQ(editor_text(), "own");
+}
+
+TEST_F(GridEdit, EscapeCancelsAndEnterStores) {
+    make(GRIDF_FIT_ROWS);
+    GRIDTBLSetRowHeight(grid, 2, 50);
+    GRIDTBLSetText(grid, 2, 3, "old");
+    GRIDTBLStartEditRequest(grid, 2, 3, nullptr);
+    host.clear_logs();
+    run(winsys::Script().type("xy").key(VK_ESCAPE));
+    EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+    EXPECT_EQ(edit_notes(), (std::vector<UINT>{GRIDN_ENDINGEDIT}));
+    EXPECT_EQ(cell_text(2, 3), "old");
+
+    GRIDTBLStartEditRequest(grid, 2, 3, nullptr);
+    SendMessage(GRIDTBLGetEditHandle(grid), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    host.clear_logs();
+    run(winsys::Script().type("xy").key(VK_RETURN));
+    EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+    EXPECT_EQ(edit_notes(), (std::vector<UINT>{GRIDN_ENDINGEDIT, GRIDN_STORETEXT}));
+    const auto stored = host.notes_of(GRIDN_STORETEXT);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text, "xy");
+    const auto ending = host.notes_of(GRIDN_ENDINGEDIT);
+    EXPECT_EQ(ending[0].wparam, 2u);
+    EXPECT_EQ(ending[0].lparam, 3);
+    EXPECT_EQ(cell_text(2, 3), "xy");
+    EXPECT_EQ(GRIDTBLGetRowHeight(grid, 2), GRIDTBLGetTextHeight(grid, 2, 3, "xy"));
+}
+
+TEST_F(GridEdit, EditorKeysReachTheGridWithTheirModifiers) {
+    make(0);
+    GRIDTBLStartEditRequest(grid, 2, 3, nullptr);
+    host.clear_logs();
+    run(winsys::Script().key(VK_F5, winsys::kShift).key(VK_F6, winsys::kCtrl).key(VK_F7, winsys::kAlt).type("k"));
+    const struct {
+        UINT message;
+        WPARAM key;
+        LPARAM modifiers;
+    } want[] = {{GRIDN_EDITKEYDOWN, VK_F5, 1}, {GRIDN_EDITKEYDOWN, VK_F6, 2}, {GRIDN_EDITKEYDOWN, VK_F7, 4},
+                {GRIDN_EDITKEYUP, VK_F5, 1},   {GRIDN_EDITCHAR, 'k', 0}};
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.key);
+        bool found = false;
+        for (const GridHostNote& n : host.notes_of(w.message))
+            if (n.wparam == w.key && n.lparam == w.modifiers) found = true;
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(editor_text(), "k");
+}
+
+TEST_F(GridEdit, AFullLimitMovesToTheNextCell) {
+    make(0);
+    GRIDTBLSetTextLimit(grid, 2, 2, 3);
+    set_flags(2, 2, GRIDA_LIMIT_JUMPS);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    run(winsys::Script().type("abc"));
+    EXPECT_EQ(cell_text(2, 2), "abc");
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 3);
+    ASSERT_EQ(host.edit_requests.size(), 2u);
+    EXPECT_EQ(host.edit_requests[1].column, 3);
+}
+
+TEST_F(GridEdit, UpInAMultiLineCellMovesTheCaretAndCtrlUpTheCell) {
+    make(0);
+    set_flags(3, 2, GRIDA_MULTILINE);
+    GRIDTBLStartEditRequest(grid, 3, 2, nullptr);
+    run(winsys::Script().key(VK_UP));
+    EXPECT_EQ(GRIDTBLInEdit(grid), 1);
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 3);
+    run(winsys::Script().type("z").key(VK_UP, winsys::kCtrl));
+    EXPECT_EQ(cell_text(3, 2), "z");
+    EXPECT_EQ(GRIDTBLInEdit(grid), 1);
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 2);
+    // a single-line cell moves on Up alone
+    run(winsys::Script().key(VK_UP));
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 1);
+}
+
+TEST_F(GridEdit, EditingALabelColumnCellEndsAtTheLeftVisibleColumn) {
+    make(GRIDF_EDIT_LABEL_COLUMNS);
+    GRIDTBLSetLeftTop(grid, 4, 1);
+    host.pump();
+    GRIDTBLStartEditRequest(grid, 3, 0, nullptr);
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 0);
+    GRIDTBLEndEdit(grid, 1);
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), GRIDTBLGetLeftColumn(grid));
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 3);
+}
+
+TEST_F(GridEdit, LeavingTheAppOrScrollingTheCellAwayCancels) {
+    host.params.rows = 60;
+    make(0);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    run(winsys::Script().type("q").switch_app(winsys::App::away));
+    EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+    EXPECT_TRUE(host.notes_of(GRIDN_STORETEXT).empty());
+    EXPECT_EQ(cell_text(2, 2), "");
+    run(winsys::Script().switch_app(winsys::App::back));
+    SetFocus(grid);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    GRIDTBLScrollToRow(grid, 30);
+    host.pump();
+    EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+    EXPECT_TRUE(host.notes_of(GRIDN_STORETEXT).empty());
+}
+
+TEST_F(GridEdit, TypingFitsTheRowAndTheColoursAreTheCells) {
+    make(0);
+    set_flags(2, 2, GRIDA_MULTILINE | GRIDA_WORDBREAK | GRIDA_ROW_GROWS);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    run(winsys::Script().type("aaaa bbbb cccc dddd eeee ffff"));
+    EXPECT_GT(GRIDTBLGetRowHeight(grid, 2), 20);
+    GRIDTBLEndEdit(grid, 0);
+
+    set_flags(4, 2, GRIDA_ROW_SHRINKS);
+    GRIDTBLSetRowHeight(grid, 4, 90);
+    GRIDTBLStartEditRequest(grid, 4, 2, nullptr);
+    run(winsys::Script().type("a"));
+    EXPECT_LT(GRIDTBLGetRowHeight(grid, 4), 90);
+    EXPECT_EQ(GRIDTBLGetRowHeight(grid, 4), GRIDTBLGetTextHeight(grid, 4, 2, "a"));
+
+    GridCellAttr a{};
+    GRIDTBLGetAttr(grid, 4, 2, &a);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const LRESULT brush = SendMessage(grid, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                      reinterpret_cast<LPARAM>(GRIDTBLGetEditHandle(grid)));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(GetTextColor(dc), a.text_colour);
+    EXPECT_EQ(GetBkColor(dc), a.back_colour);
+    EXPECT_EQ(SendMessage(grid, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(grid)), 0);
+    DeleteDC(dc);
+}
+
+TEST_F(GridEdit, OpeningEmptiesTheSelectionAndDraggingOutGoesOnSelecting) {
+    make(GRIDF_SHOW_SELECTION | GRIDF_SELECT_CELLS | GRIDF_DRAG_SELECT);
+    const GridSelectionRect square{1, 1, 2, 2};
+    GRIDTBLSetSelection(grid, &square);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    EXPECT_EQ(GRIDTBLGetSelectionSize(grid), 0);
+    GRIDTBLAddSelection(grid, &square);
+    HRGN shown = GRIDTBLGetSelectionRegion(grid);
+    EXPECT_FALSE(PtInRegion(shown, 80, 30));
+    EXPECT_FALSE(PtInRegion(shown, 160, 50));
+    DeleteObject(shown);
+    GRIDTBLEndEdit(grid, 0);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    HWND editor = GRIDTBLGetEditHandle(grid);
+    run(winsys::Script().type("w").press(winsys::Where(editor, POINT{5, 5})).move_mouse(winsys::Where(grid, POINT{120, 110})).release(winsys::Where(grid, POINT{120, 110})));
+    EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+    EXPECT_EQ(cell_text(2, 2), "w");
+    GridSelectionRect r{};
+    ASSERT_EQ(GRIDTBLGetSelection(grid, &r, 1), 1);
+    EXPECT_EQ(r.left, 2);
+    EXPECT_EQ(r.top, 2);
+    EXPECT_EQ(r.right, 2);
+    EXPECT_EQ(r.bottom, 5);
+}
+
+// Mended: a host that answers no editor leaves editing closed, with the
+// cell's attribute reference given back and nothing sent to a null window.
+TEST_F(GridEdit, NoEditorFromTheHostStartsNoEdit) {
+    make(0);
+    const int fonts = winsys::gdi_object_count(OBJ_FONT);
+    GridCellAttr a{};
+    GRIDTBLGetAttr(grid, 2, 2, &a);
+    a.size = 140;
+    GRIDTBLSetAttr(grid, 2, 2, &a);
+    host.make_editor = false;
+    EXPECT_EQ(GRIDTBLStartEdit(grid, 2, 2, nullptr), 0);
+    EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+    EXPECT_EQ(GRIDTBLEndEdit(grid, 1), 0);
+    EXPECT_TRUE(host.notes_of(GRIDN_ENDINGEDIT).empty());
+    // the cell's own entry is freed with its last reference
+    GRIDTBLGetCellAttr(grid, &a);
+    GRIDTBLSetAttr(grid, 2, 2, &a);
+    EXPECT_EQ(winsys::gdi_object_count(OBJ_FONT), fonts);
+}
+
+}  // namespace
