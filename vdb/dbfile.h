@@ -39,7 +39,7 @@
 // holds the last commit until the transaction commits. Only the commit needs
 // the file to itself: it waits for the statements that read at that moment,
 // writes its pages and lets the readers in again. A transaction whose pages
-// outgrow VDB_WORK_MEMORY takes the file to itself early (as soon as no
+// outgrow VDB_WORK_MEMORY (4 MiB when it is not set) takes the file to itself early (as soon as no
 // statement reads it) and from then on writes its pages straight into the
 // file, until its commit or rollback.
 //
