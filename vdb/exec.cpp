@@ -1192,6 +1192,21 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
 
 // ---- Statements ------------------------------------------------------------------------
 
+namespace {
+
+// Whether an ordered query's rows go straight into the sort as they are made,
+// without being stored in the temporary result table first: the engine has
+// one sort at a time, so only when making the rows sorts nothing (one query
+// block, no subquery, and no grouping or DISTINCT that reads sorted tables).
+bool sorts_as_read(const VdbStatement* st, const VdbQuerySpec* q) {
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        if (b->qblock != nullptr && b != q->block) return false;
+    }
+    return !q->distinct && vdb_has_grouping(q->block->from.first) == 0;
+}
+
+}  // namespace
+
 int vdb_exec_select(VdbStatement* st) {
     VdbSelect& sel = st->tree->u.select;
     vdb_close_scans(st);
@@ -1229,6 +1244,15 @@ int vdb_exec_select(VdbStatement* st) {
         VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
         if (ordered == nullptr) {
             rc = vdb_error;
+        } else if (sorts_as_read(st, q)) {
+            rc = vdb_scan_sort_begin(ordered) != 0 ? vdb_error : 0;
+            while (rc == 0 && (rc = vdb_query_next(q, sel.first_columns)) == 0) {
+                if (vdb_scan_sort_add(ordered, sel.first_columns, sel.nfirst) != 0) rc = vdb_error;
+            }
+            if (rc == VDB_E_END_OF_DATA) rc = vdb_scan_sort_end(ordered) != 0 ? vdb_error : 0;
+            else vdb_scan_sort_abandon(ordered);
+            if (rc == 0) sel.result = ordered;
+            else close_scan(&ordered);
         } else {
             while ((rc = vdb_query_next(q, sel.first_columns)) == 0) {
                 if (vdb_scan_insert(ordered, sel.first_columns, sel.nfirst) != 0) {

@@ -281,6 +281,37 @@ uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
     return row;
 }
 
+// Copies one stored field of a column into its binding.
+static void deliver_field(const VdbColumn& column, const uint8_t* field, VdbColumn* binding) {
+    if (binding->value != nullptr) {
+        switch (column.type) {
+            case VDB_TYPE_SMALLINT:
+                *static_cast<int32_t*>(binding->value) = vdb_get_i16(field);
+                break;
+            case VDB_TYPE_INTEGER:
+                *static_cast<int32_t*>(binding->value) = vdb_get_i32(field);
+                break;
+            case VDB_TYPE_REAL:
+                *static_cast<float*>(binding->value) = vdb_get_real_float(field);
+                break;
+            case VDB_TYPE_DOUBLE:
+                *static_cast<double*>(binding->value) = vdb_get_real(field);
+                break;
+            case VDB_TYPE_DATETIME:
+                vdb_get_datetime(field, static_cast<struct tm*>(binding->value));
+                break;
+            case VDB_TYPE_CHAR: {
+                int n = column.length < binding->length ? column.length : binding->length;
+                if (n > 0) std::memcpy(binding->value, field, static_cast<size_t>(n));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    binding->indicator = vdb_get_i16(field + column.length);
+}
+
 void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, int count) {
     int offset = 1;
     for (int i = 0; i < table->ncols; i++) {
@@ -288,34 +319,23 @@ void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* l
         const uint8_t* field = row + offset;
         offset += column.length + VDB_INDICATOR_WIDTH;
         VdbColumn* binding = vdb_find_binding(column.name, list, count, i);
-        if (binding == nullptr) continue;
-        if (binding->value != nullptr) {
-            switch (column.type) {
-                case VDB_TYPE_SMALLINT:
-                    *static_cast<int32_t*>(binding->value) = vdb_get_i16(field);
-                    break;
-                case VDB_TYPE_INTEGER:
-                    *static_cast<int32_t*>(binding->value) = vdb_get_i32(field);
-                    break;
-                case VDB_TYPE_REAL:
-                    *static_cast<float*>(binding->value) = vdb_get_real_float(field);
-                    break;
-                case VDB_TYPE_DOUBLE:
-                    *static_cast<double*>(binding->value) = vdb_get_real(field);
-                    break;
-                case VDB_TYPE_DATETIME:
-                    vdb_get_datetime(field, static_cast<struct tm*>(binding->value));
-                    break;
-                case VDB_TYPE_CHAR: {
-                    int n = column.length < binding->length ? column.length : binding->length;
-                    if (n > 0) std::memcpy(binding->value, field, static_cast<size_t>(n));
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
-        binding->indicator = vdb_get_i16(field + column.length);
+        if (binding != nullptr) deliver_field(column, field, binding);
+    }
+}
+
+void vdb_delivery_map(const VdbTableDesc* table, VdbColumn* list, int count, int16_t* map) {
+    for (int i = 0; i < table->ncols; i++) {
+        const VdbColumn* binding = vdb_find_binding(table->columns[i].name, list, count, i);
+        map[i] = static_cast<int16_t>(binding != nullptr ? binding - list : -1);
+    }
+}
+
+void vdb_deliver_row_mapped(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, const int16_t* map) {
+    int offset = 1;
+    for (int i = 0; i < table->ncols; i++) {
+        const VdbColumn& column = table->columns[i];
+        if (map[i] >= 0) deliver_field(column, row + offset, &list[map[i]]);
+        offset += column.length + VDB_INDICATOR_WIDTH;
     }
 }
 

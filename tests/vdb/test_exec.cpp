@@ -545,6 +545,67 @@ TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
     expect_results(kPinned);
 }
 
+// ORDER BY of one query block without subqueries sorts its rows as they are
+// made; with a subquery (an EXISTS that always holds) they go through the
+// temporary result table first. Both give the same rows in the same order
+// (rows whose keys are equal in the order they were made), or the same
+// failure; and again with the sort memory too small for the rows.
+TEST_F(ExecTest, OrderByAsRowsAreMadeAnswersAsThroughTheResultTable) {
+    const char* kSetup[] = {
+        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)",
+        "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
+        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
+        "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
+        "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+        "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
+        "INSERT INTO g VALUES (3, 1, 0.0, 'x')",
+        "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
+        "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
+        "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
+        "CREATE TABLE many (k INT, v INT)",
+        "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
+        "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
+        "INSERT INTO texts VALUES ('x ', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('\xc3\xa9', 7)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    // many: 12,000 rows, 2,000 values of k in runs of four, 13 of v.
+    std::vector<std::vector<int32_t>> many;
+    for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
+    insert("many", many);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    // Through the result table, {W} is " WHERE EXISTS (...)" and {A} " AND EXISTS (...)".
+    const QueryCase kCases[] = {
+        {"nulls and duplicates, ascending", "SELECT a, b FROM g{W} ORDER BY a"},
+        {"descending, equal keys in the order made", "SELECT a, b, c FROM g{W} ORDER BY a DESC"},
+        {"two keys, one descending", "SELECT c, b, a FROM g{W} ORDER BY c, b DESC"},
+        {"-0.0 and 0.0, nulls", "SELECT d, b FROM g{W} ORDER BY d"},
+        {"a key not selected first, an expression selected", "SELECT b * 2, a FROM g{W} ORDER BY a DESC, 1"},
+        {"texts: prefixes, empty, a blank after, past the ASCII letters", "SELECT t, n FROM texts{W} ORDER BY t DESC, n"},
+        {"WHERE", "SELECT a, c FROM g WHERE b > 1{A} ORDER BY c"},
+        {"no row meets WHERE", "SELECT a FROM g WHERE b > 1000{A} ORDER BY a"},
+        {"an empty table", "SELECT a, b FROM e{W} ORDER BY b"},
+        {"a WHERE that fails at the second row", "SELECT a FROM w WHERE d > c{A} ORDER BY a"},
+        {"a join", "SELECT g.a, h.b FROM g, g h WHERE g.a = h.a{A} ORDER BY h.b, g.a DESC"},
+        {"aggregates of the whole table", "SELECT COUNT(*), MAX(b) FROM g{W} ORDER BY 1"},
+        {"12,000 rows", "SELECT k, v FROM many{W} ORDER BY v, k DESC"},
+        {"12,000 rows, equal keys in the order made", "SELECT v, k FROM many{W} ORDER BY v"},
+    };
+    const std::string exists = "EXISTS (SELECT x FROM one)";
+    for (const QueryCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        expect_same_as_sorted(filled(c.sql, {{"{W}", " WHERE " + exists}, {"{A}", " AND " + exists}}),
+                              filled(c.sql, {{"{W}", ""}, {"{A}", ""}}));
+    }
+    // A few answers pinned, so that both paths being wrong alike shows.
+    const ResultCase kPinned[] = {
+        {"equal keys in the order made", "SELECT a, b FROM g ORDER BY a DESC", 0,
+         {"3|1", "3|4", "3|8", "3|1", "1|NULL", "1|5", "-7|7", "NULL|2", "NULL|NULL"}},
+        {"a failure at the second row", "SELECT a FROM w WHERE d > c ORDER BY a", VDB_E_BAD_DATETIME, {}},
+    };
+    expect_results(kPinned);
+}
+
 struct TypeCase {
     int a, b;
     int common, arith;
