@@ -100,6 +100,38 @@ protected:
         }
         free_statement(st);
     }
+
+    // Tables of numbers and texts with nulls, duplicates, -0.0 and 0.0, an
+    // empty table, a row whose WHERE fails (w), and 12,000 rows (many).
+    void make_sample_tables() {
+        const char* kSetup[] = {
+            "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "INSERT INTO one VALUES (2)",
+            "CREATE TABLE z (dt DATETIME)", "INSERT INTO z VALUES (NULL)",
+            "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
+            "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
+            "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
+            "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+            "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
+            "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+            "CREATE TABLE sr (s INT, r FLOAT)", "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (-2, -0.0)",
+            "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (NULL, 0.0)", "INSERT INTO sr VALUES (-2, NULL)",
+            "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
+            "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
+            "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
+            "CREATE TABLE many (k INT, v INT)",
+            "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
+            "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
+            "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
+            "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
+            "INSERT INTO texts VALUES ('x ', 11)", "INSERT INTO texts VALUES ('', 12)",
+        };
+        for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+        // many: 12,000 rows, 2,000 values of k in runs of four, 13 of v.
+        std::vector<std::vector<int32_t>> many;
+        for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
+        insert("many", many);
+        ASSERT_EQ(vdb_commit(db_), 0);
+    }
 };
 
 // A small deterministic sequence of numbers.
@@ -471,33 +503,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
 // failure; and with the sort memory too small for the rows (the rows kept so
 // far handed to the sort) the same again.
 TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
-    const char* kSetup[] = {
-        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "INSERT INTO one VALUES (2)",
-        "CREATE TABLE z (dt DATETIME)", "INSERT INTO z VALUES (NULL)",
-        "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
-        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
-        "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
-        "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
-        "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
-        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
-        "CREATE TABLE sr (s INT, r FLOAT)", "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (-2, -0.0)",
-        "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (NULL, 0.0)", "INSERT INTO sr VALUES (-2, NULL)",
-        "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
-        "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
-        "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
-        "CREATE TABLE many (k INT, v INT)",
-        "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
-        "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
-        "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
-        "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
-        "INSERT INTO texts VALUES ('x ', 11)", "INSERT INTO texts VALUES ('', 12)",
-    };
-    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
-    // many: 12,000 rows, 2,000 values of k in runs of four, 13 of v.
-    std::vector<std::vector<int32_t>> many;
-    for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
-    insert("many", many);
-    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_NO_FATAL_FAILURE(make_sample_tables());
 
     // In the sorted form {X} is ", z.dt" and {J} is ", z".
     const QueryCase kCases[] = {
@@ -551,28 +557,7 @@ TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
 // (rows whose keys are equal in the order they were made), or the same
 // failure; and again with the sort memory too small for the rows.
 TEST_F(ExecTest, OrderByAsRowsAreMadeAnswersAsThroughTheResultTable) {
-    const char* kSetup[] = {
-        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)",
-        "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
-        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
-        "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
-        "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
-        "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
-        "INSERT INTO g VALUES (3, 1, 0.0, 'x')",
-        "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
-        "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
-        "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
-        "CREATE TABLE many (k INT, v INT)",
-        "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
-        "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
-        "INSERT INTO texts VALUES ('x ', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('\xc3\xa9', 7)",
-    };
-    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
-    // many: 12,000 rows, 2,000 values of k in runs of four, 13 of v.
-    std::vector<std::vector<int32_t>> many;
-    for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
-    insert("many", many);
-    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_NO_FATAL_FAILURE(make_sample_tables());
 
     // Through the result table, {W} is " WHERE EXISTS (...)" and {A} " AND EXISTS (...)".
     const QueryCase kCases[] = {
@@ -600,7 +585,7 @@ TEST_F(ExecTest, OrderByAsRowsAreMadeAnswersAsThroughTheResultTable) {
     // A few answers pinned, so that both paths being wrong alike shows.
     const ResultCase kPinned[] = {
         {"equal keys in the order made", "SELECT a, b FROM g ORDER BY a DESC", 0,
-         {"3|1", "3|4", "3|8", "3|1", "1|NULL", "1|5", "-7|7", "NULL|2", "NULL|NULL"}},
+         {"3|1", "3|4", "3|8", "3|1", "1|NULL", "1|5", "-7|7", "NULL|2", "NULL|NULL", "NULL|NULL"}},
         {"a failure at the second row", "SELECT a FROM w WHERE d > c ORDER BY a", VDB_E_BAD_DATETIME, {}},
     };
     expect_results(kPinned);
