@@ -446,6 +446,17 @@ int fetch_and_test(VdbScan* scan, VdbFromEntry* f, VdbExpr* where, int prefilter
     return vdb_error != 0 ? -1 : 1;
 }
 
+// A scan of a FROM entry's rows delivers only the columns the statement
+// names: the others are never read.
+int deliver_referenced(VdbFromEntry* f, VdbScan* scan) {
+    std::vector<char> wanted(static_cast<size_t>(f->ncols), 0);
+    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+        const long at = u->column - f->columns;
+        if (u->referenced && at >= 0 && at < f->ncols) wanted[static_cast<size_t>(at)] = 1;
+    }
+    return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
+}
+
 // Copies the rows of one FROM entry's table that can still qualify into a
 // temporary table, which becomes the entry's scan.
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
@@ -459,8 +470,9 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     vdb_entry_mark(f, 0);
     // A copy laid out like its table takes each row's stored bytes as they are.
     const bool same_layout = vdb_same_row_layout(copy, source);
-    int rc = 0;
-    for (;;) {
+    // Only the condition reads the fetched columns then: the rest need not be delivered.
+    int rc = same_layout ? deliver_referenced(f, source) : 0;
+    while (rc == 0) {
         int truth = 0;
         if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {
             rc = got == 0 ? 0 : vdb_error;
@@ -481,7 +493,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     }
     forget_join(f);
     f->scan = copy;
-    return 0;
+    return deliver_referenced(f, copy);
 }
 
 // Opens the scan of a FROM entry on its table itself, sorted as a copy would
@@ -494,7 +506,7 @@ int open_direct(VdbDatabase* db, VdbFromEntry* f) {
     forget_join(f);
     f->scan = scan;
     f->fresh = 1;
-    return 0;
+    return deliver_referenced(f, scan);
 }
 
 // Gives up the scans of a statement's FROM entries and their grouping state.

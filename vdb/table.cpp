@@ -799,6 +799,21 @@ int set_sort_keys(VdbScan* s, VdbColumn* list, int count) {
 }
 
 // Makes a row the scan's current row and delivers it into the list.
+// Makes the scan's delivery map for a list. 0, or -1 with code 1.
+int map_list(VdbScan* s, VdbColumn* list, int count) {
+    if (s->map == nullptr) {
+        s->map = static_cast<int16_t*>(sm_fmalloc(sizeof(int16_t) * static_cast<size_t>(s->table->ncols)));
+        if (s->map == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+    }
+    vdb_delivery_map(s->table, list, count, s->map);
+    s->map_list = list;
+    s->map_count = count;
+    return 0;
+}
+
 int hold_row(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, int count) {
     VdbTableDesc* t = s->table;
     if (s->holder == nullptr) {
@@ -813,19 +828,7 @@ int hold_row(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, 
     s->holder->position = position;
     s->holder->length = length;
     if (list == nullptr) return 0;
-    if (s->map == nullptr) {
-        s->map = static_cast<int16_t*>(sm_fmalloc(sizeof(int16_t) * static_cast<size_t>(t->ncols)));
-        if (s->map == nullptr) {
-            vdb_error = VDB_E_NOMEM;
-            return -1;
-        }
-        s->map_list = nullptr;
-    }
-    if (s->map_list != list || s->map_count != count) {
-        vdb_delivery_map(t, list, count, s->map);
-        s->map_list = list;
-        s->map_count = count;
-    }
+    if ((s->map_list != list || s->map_count != count) && map_list(s, list, count) != 0) return -1;
     vdb_deliver_row_mapped(s->holder->bytes, t, list, s->map);
     return 0;
 }
@@ -1348,6 +1351,15 @@ int vdb_scan_fetch_at(VdbScan* s, int32_t position, VdbColumn* list, int count) 
 
 
 int vdb_scan_insert(VdbScan* s, VdbColumn* list, int count) { return insert_row(s, list, count, false); }
+
+int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& wanted) {
+    if (map_list(s, list, count) != 0) return -1;
+    for (int i = 0; i < s->table->ncols; ++i) {
+        const int at = s->map[i];
+        if (at >= 0 && (static_cast<size_t>(at) >= wanted.size() || wanted[static_cast<size_t>(at)] == 0)) s->map[i] = -1;
+    }
+    return 0;
+}
 
 int vdb_scan_sort_begin(VdbScan* s) {
     if (s == nullptr || s->stream == nullptr || !s->carry_rows || s->key_count == 0 || s->table->first_page != 0) {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "vdb/dbfile.h"
 #include "vdb/values.h"
@@ -190,6 +191,11 @@ int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
 // 17 when source has no current row, 41 for tables laid out differently, or
 // the code of an insert.
 int vdb_scan_copy_row(VdbScan* target, const VdbScan* source);
+
+// From now on, fetches of the scan into list deliver only the columns whose
+// bindings wanted marks (by their index in the list); the others keep what
+// they hold. 0, or -1 with code 1.
+int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& wanted);
 
 // Rows sorted as they come, without being stored: for an empty temporary
 // table's sorted scan that carries its rows. Begin, add each row (built from

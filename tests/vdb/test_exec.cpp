@@ -591,6 +591,44 @@ TEST_F(ExecTest, OrderByAsRowsAreMadeAnswersAsThroughTheResultTable) {
     expect_results(kPinned);
 }
 
+// A table's scans deliver only the columns the statement names. Columns
+// named in every other place a statement can name them still arrive: in a
+// correlated subquery, in GROUP BY only, in a join condition, by
+// *, in SET and in the rows INSERT ... SELECT copies, in a cursor's rows; and
+// a NOT NULL column never named is still stored whole by a copy.
+TEST_F(ExecTest, ColumnsNamedAnywhereArriveWhenScansDeliverOnlyThose) {
+    const char* kSetup[] = {
+        "CREATE TABLE p (a INT NOT NULL, b INT, c CHAR(8) NOT NULL, d DOUBLE, e INT)",
+        "INSERT INTO p VALUES (1, 10, 'one', 1.5, 100)", "INSERT INTO p VALUES (2, NULL, 'two', NULL, 200)",
+        "INSERT INTO p VALUES (3, 30, 'three', 3.5, NULL)", "INSERT INTO p VALUES (2, 20, 'deux', 2.5, 201)",
+        "CREATE TABLE q (a INT, f INT)", "INSERT INTO q VALUES (2, 7)", "INSERT INTO q VALUES (3, 8)",
+        "CREATE TABLE r (a INT NOT NULL, b INT, c CHAR(8) NOT NULL, d DOUBLE, e INT)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    const ResultCase kCases[] = {
+        {"a column only in a correlated subquery",
+         "SELECT f FROM q WHERE EXISTS (SELECT * FROM p WHERE p.e = q.a * 100)", 0, {"7"}},
+        {"a column only in a scalar subquery's aggregate",
+         "SELECT f FROM q WHERE 150 < (SELECT MAX(e) FROM p WHERE p.a = q.a)", 0, {"7"}},
+        {"a column only in GROUP BY", "SELECT COUNT(*) FROM p GROUP BY a", 0, {"1", "2", "1"}},
+        {"a column only in a sort key of DISTINCT", "SELECT DISTINCT c FROM p WHERE a < 3", 0, {"deux", "one", "two"}},
+        {"columns only in a join condition", "SELECT f FROM p, q WHERE p.a = q.a AND p.d > 2 ORDER BY f", 0,
+         {"7", "8"}},
+        {"*, with a condition on one column", "SELECT * FROM p WHERE e > 150", 0,
+         {"2|NULL|two|NULL|200", "2|20|deux|2.500000|201"}},
+        {"a cursor's rows, one column named", "SELECT d FROM p WHERE a = 2", 0, {"NULL", "2.500000"}},
+    };
+    expect_results(kCases);
+    // INSERT ... SELECT copies every column of the rows it reads; the NOT
+    // NULL column c, never named, arrives whole.
+    ASSERT_EQ(run("INSERT INTO r SELECT * FROM p WHERE b > 15"), 0);
+    EXPECT_EQ(query("SELECT a, b, c, d, e FROM r ORDER BY a", 5), (Rows{"2|20|deux|2.500000|201", "3|30|three|3.500000|NULL"}));
+    // SET reads a column that the condition does not name, and the update
+    // keeps the columns it does not set.
+    ASSERT_EQ(run("UPDATE p SET b = e + 1 WHERE c = 'two'"), 0);
+    EXPECT_EQ(query("SELECT a, b, c, d, e FROM p WHERE a = 2", 5), (Rows{"2|201|two|NULL|200", "2|20|deux|2.500000|201"}));
+}
+
 struct TypeCase {
     int a, b;
     int common, arith;
