@@ -457,6 +457,46 @@ int deliver_referenced(VdbFromEntry* f, VdbScan* scan) {
     return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
 }
 
+// Marks in wanted the columns of entry f that a condition names; false when
+// it holds a subquery or anything else whose columns are not followed here.
+bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char>* wanted) {
+    if (e == nullptr) return true;
+    switch (e->kind) {
+    case VDB_NODE_CONSTANT:
+    case VDB_NODE_BIND:
+        return true;
+    case VDB_NODE_COLUMN: {
+        const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
+        if (u == nullptr) return false;
+        const long at = u->column - f->columns;
+        if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+        return true;
+    }
+    case VDB_NODE_OPERATOR:
+        for (int i = 0; i < e->nops && i < 3; ++i) {
+            if (!condition_columns(e->operands[i], f, wanted)) return false;
+        }
+        return true;
+    case VDB_NODE_IN_LIST:
+        if (!condition_columns(e->left, f, wanted)) return false;
+        for (const VdbExpr* item = e->list != nullptr ? e->list->first : nullptr; item; item = item->next) {
+            if (!condition_columns(item, f, wanted)) return false;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The scan a copy of entry f is made from delivers the columns the condition
+// reads (the copy takes each row's stored bytes): only those the condition
+// names when they can be told, else those the statement names.
+int deliver_for_condition(VdbFromEntry* f, const VdbExpr* where, VdbScan* scan) {
+    std::vector<char> wanted(static_cast<size_t>(f->ncols), 0);
+    if (!condition_columns(where, f, &wanted)) return deliver_referenced(f, scan);
+    return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
+}
+
 // Copies the rows of one FROM entry's table that can still qualify into a
 // temporary table, which becomes the entry's scan.
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
@@ -471,7 +511,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     // A copy laid out like its table takes each row's stored bytes as they are.
     const bool same_layout = vdb_same_row_layout(copy, source);
     // Only the condition reads the fetched columns then: the rest need not be delivered.
-    int rc = same_layout ? deliver_referenced(f, source) : 0;
+    int rc = same_layout ? deliver_for_condition(f, q->where, source) : 0;
     while (rc == 0) {
         int truth = 0;
         if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {

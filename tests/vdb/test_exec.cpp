@@ -617,6 +617,8 @@ TEST_F(ExecTest, ColumnsNamedAnywhereArriveWhenScansDeliverOnlyThose) {
         {"*, with a condition on one column", "SELECT * FROM p WHERE e > 150", 0,
          {"2|NULL|two|NULL|200", "2|20|deux|2.500000|201"}},
         {"a cursor's rows, one column named", "SELECT d FROM p WHERE a = 2", 0, {"NULL", "2.500000"}},
+        {"a cursor's rows, the condition an IN list and a bind-free expression",
+         "SELECT c, e FROM p WHERE b IN (10, 30) OR d * 2 = 5", 0, {"one|100", "three|NULL", "deux|201"}},
     };
     expect_results(kCases);
     // INSERT ... SELECT copies every column of the rows it reads; the NOT
