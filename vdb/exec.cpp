@@ -374,6 +374,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
             int truth = vdb_eval_condition(q->where, 0);
             if (vdb_error != 0) return vdb_error;
             if (truth != VDB_TRUE) continue;
+            if (vdb_scan_deliver_later(f->scan) != 0) return vdb_error;
             ++taken;
             if (aggregates) {
                 if (vdb_agg_accumulate_all(b) != 0) return vdb_error;
@@ -486,6 +487,30 @@ bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char
     default:
         return false;
     }
+}
+
+// The rows of a query of one table, neither grouped nor DISTINCT, whose
+// condition has no subquery: its scan delivers the columns the condition
+// reads, and the rest the statement reads only for the rows the condition
+// takes (produce_row asks for them).
+int split_delivery(VdbQuerySpec* q) {
+    VdbFromEntry* f = q->block->from.first;
+    if (f == nullptr || f->next != nullptr || f->scan == nullptr || q->where == nullptr || q->distinct ||
+        vdb_has_grouping(f) != 0) {
+        return 0;
+    }
+    std::vector<char> first(static_cast<size_t>(f->ncols), 0);
+    if (!condition_columns(q->where, f, &first)) return 0;
+    std::vector<char> later(static_cast<size_t>(f->ncols), 0);
+    bool any_later = false;
+    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+        const long at = u->column - f->columns;
+        if (!u->referenced || at < 0 || at >= f->ncols || first[static_cast<size_t>(at)]) continue;
+        later[static_cast<size_t>(at)] = 1;
+        any_later = true;
+    }
+    if (!any_later) return 0;
+    return vdb_scan_deliver_in_two(f->scan, f->columns, f->ncols, first, later) == 0 ? 0 : vdb_error;
 }
 
 // The scan a copy of entry f is made from delivers the columns the condition
@@ -1292,6 +1317,7 @@ int vdb_exec_select(VdbStatement* st) {
         return fail(VDB_E_NOT_SUPPORTED);
     }
     int rc = vdb_query_open(q);
+    if (rc == 0) rc = split_delivery(q);
     if (rc == 0 && sel.sort != nullptr) {
         VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
         if (ordered == nullptr) {

@@ -759,6 +759,7 @@ void free_scan(VdbScan* s) {
     sm_ffree(s->holder);
     sm_ffree(s->keys);
     sm_ffree(s->map);
+    sm_ffree(s->later_map);
     sm_ffree(s);
 }
 
@@ -1358,6 +1359,30 @@ int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vec
         const int at = s->map[i];
         if (at >= 0 && (static_cast<size_t>(at) >= wanted.size() || wanted[static_cast<size_t>(at)] == 0)) s->map[i] = -1;
     }
+    return 0;
+}
+
+int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& first,
+                            const std::vector<char>& later) {
+    if (vdb_scan_deliver_only(s, list, count, later) != 0) return -1;
+    const size_t n = sizeof(int16_t) * static_cast<size_t>(s->table->ncols);
+    if (s->later_map == nullptr) {
+        s->later_map = static_cast<int16_t*>(sm_fmalloc(n));
+        if (s->later_map == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+    }
+    std::memcpy(s->later_map, s->map, n);
+    s->later_list = list;
+    return vdb_scan_deliver_only(s, list, count, first);
+}
+
+int vdb_scan_deliver_later(VdbScan* s) {
+    if (s->later_map == nullptr || s->later_list != s->map_list || s->holder == nullptr || s->holder->length == 0) {
+        return 0;
+    }
+    vdb_deliver_row_mapped(s->holder->bytes, s->table, s->later_list, s->later_map);
     return 0;
 }
 

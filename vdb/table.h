@@ -112,6 +112,10 @@ struct VdbScan {
     int map_count;
     int16_t* map;               // the table's column count of entries, made on first use
     int row_length;             // the table's row length once known, else 0
+    // A delivery split in two (vdb_scan_deliver_in_two): the list and the map
+    // of the columns delivered only when asked for; null when not split.
+    VdbColumn* later_list;
+    int16_t* later_map;
 };
 
 // ---- Catalog and descriptors -----------------------------------------------
@@ -196,6 +200,16 @@ int vdb_scan_copy_row(VdbScan* target, const VdbScan* source);
 // bindings wanted marks (by their index in the list); the others keep what
 // they hold. 0, or -1 with code 1.
 int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& wanted);
+
+// Splits the delivery of the scan's rows into list in two: fetches deliver
+// the columns first marks, and vdb_scan_deliver_later delivers those later
+// marks from the row fetched last (a row a condition takes). 0, or -1 with
+// code 1.
+int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& first,
+                            const std::vector<char>& later);
+// The second part of a split delivery; nothing for a scan not split (or
+// since fetched into another list). 0.
+int vdb_scan_deliver_later(VdbScan* s);
 
 // Rows sorted as they come, without being stored: for an empty temporary
 // table's sorted scan that carries its rows. Begin, add each row (built from

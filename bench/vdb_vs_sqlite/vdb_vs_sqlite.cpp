@@ -916,7 +916,9 @@ private:
         for (int r = 0; r < kCliRuns; ++r) {
             fresh_databases();
             timed(line, vdb, lite, false);
-            untimed("SELECT COUNT(*), SUM(val), SUM(g100k) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(g100k) FROM t;\n");
+            // Sums that stay within 32 bits: the built-in engine refuses a wider integer sum.
+            untimed("SELECT COUNT(*), SUM(val), SUM(g1k), MAX(g100k) FROM t\n",
+                    "SELECT COUNT(*), SUM(val), SUM(g1k), MAX(g100k) FROM t;\n");
             check(line.name, false);
         }
         lines_.push_back(line);

@@ -619,6 +619,10 @@ TEST_F(ExecTest, ColumnsNamedAnywhereArriveWhenScansDeliverOnlyThose) {
         {"a cursor's rows, one column named", "SELECT d FROM p WHERE a = 2", 0, {"NULL", "2.500000"}},
         {"a cursor's rows, the condition an IN list and a bind-free expression",
          "SELECT c, e FROM p WHERE b IN (10, 30) OR d * 2 = 5", 0, {"one|100", "three|NULL", "deux|201"}},
+        {"aggregates of columns the condition does not name", "SELECT COUNT(*), SUM(e), MAX(c) FROM p WHERE a = 2", 0,
+         {"2|401|two"}},
+        {"ORDER BY of columns the condition does not name", "SELECT c, d FROM p WHERE b > 5 ORDER BY c", 0,
+         {"deux|2.500000", "one|1.500000", "three|3.500000"}},
     };
     expect_results(kCases);
     // INSERT ... SELECT copies every column of the rows it reads; the NOT
