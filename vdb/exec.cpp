@@ -458,8 +458,9 @@ int deliver_referenced(VdbFromEntry* f, VdbScan* scan) {
     return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
 }
 
-// Marks in wanted the columns of entry f that a condition names; false when
-// it holds a subquery or anything else whose columns are not followed here.
+// Marks in wanted the columns of entry f that a condition names (in a
+// subquery, those it reads from outside it); false when it holds anything
+// whose columns are not followed here.
 bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char>* wanted) {
     if (e == nullptr) return true;
     switch (e->kind) {
@@ -484,15 +485,26 @@ bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char
             if (!condition_columns(item, f, wanted)) return false;
         }
         return true;
+    case VDB_NODE_QUANTIFIED:
+    case VDB_NODE_SUBQUERY: {
+        // The left value, and the outer columns the subquery reads.
+        if (e->kind == VDB_NODE_QUANTIFIED && !condition_columns(e->left, f, wanted)) return false;
+        std::vector<VdbColumnSpec*> outer;
+        if (e->subquery == nullptr || !vdb_subquery_outer_columns(e->subquery, &outer)) return false;
+        for (const VdbColumnSpec* c : outer) {
+            const long at = c->usage->column - f->columns;
+            if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+        }
+        return true;
+    }
     default:
         return false;
     }
 }
 
-// The rows of a query of one table, neither grouped nor DISTINCT, whose
-// condition has no subquery: its scan delivers the columns the condition
-// reads, and the rest the statement reads only for the rows the condition
-// takes (produce_row asks for them).
+// The rows of a query of one table, neither grouped nor DISTINCT: its scan
+// delivers the columns the condition reads, and the rest the statement reads
+// only for the rows the condition takes (produce_row asks for them).
 int split_delivery(VdbQuerySpec* q) {
     VdbFromEntry* f = q->block->from.first;
     if (f == nullptr || f->next != nullptr || f->scan == nullptr || q->where == nullptr || q->distinct ||

@@ -623,6 +623,10 @@ TEST_F(ExecTest, ColumnsNamedAnywhereArriveWhenScansDeliverOnlyThose) {
          {"2|401|two"}},
         {"ORDER BY of columns the condition does not name", "SELECT c, d FROM p WHERE b > 5 ORDER BY c", 0,
          {"deux|2.500000", "one|1.500000", "three|3.500000"}},
+        {"aggregates, the condition an IN subquery", "SELECT COUNT(*), MAX(c) FROM p WHERE a IN (SELECT a FROM q)", 0,
+         {"3|two"}},
+        {"a cursor's rows, the condition a correlated comparison with a subquery",
+         "SELECT c FROM p WHERE e > (SELECT MIN(f) FROM q WHERE q.a = p.a)", 0, {"two", "deux"}},
     };
     expect_results(kCases);
     // INSERT ... SELECT copies every column of the rows it reads; the NOT
