@@ -760,32 +760,91 @@ struct Usage {
     double max_rss_mb = 0;
 };
 
-// Runs argv with standard input from input (or /dev/null when empty) and
-// standard output into output; its CPU time and peak memory. Dies when it
-// cannot run or fails.
-Usage run_tool(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+// A process's peak memory counts the memory of the process it was forked
+// from (until its exec), so the tools are started by a launcher forked at
+// the start, while this program is still small: it reads a request (the
+// input path, the output path and the arguments, each ended by a zero byte,
+// then an empty string), runs it and answers with the exit status, the CPU
+// time and the peak memory.
+struct Launcher {
+    int to = -1, from = -1;
+};
+Launcher g_launcher;
+
+bool read_string(int fd, std::string* out) {
+    out->clear();
+    char c = 0;
+    for (;;) {
+        if (read(fd, &c, 1) != 1) return false;
+        if (c == '\0') return true;
+        out->push_back(c);
+    }
+}
+
+[[noreturn]] void launcher_loop(int in, int out) {
+    for (;;) {
+        std::vector<std::string> request;
+        std::string part;
+        while (read_string(in, &part) && !part.empty()) request.push_back(part);
+        if (request.size() < 3) _exit(0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int input = open(request[0].c_str(), O_RDONLY);
+            int output = open(request[1].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open((request[1] + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (input < 0 || output < 0 || err < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(err, 2) < 0) {
+                _exit(126);
+            }
+            std::vector<char*> args;
+            for (size_t i = 2; i < request.size(); ++i) args.push_back(const_cast<char*>(request[i].c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        int status = -1;
+        rusage use{};
+        if (pid < 0 || wait4(pid, &status, 0, &use) != pid) status = -1;
+        auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        const double answer[3] = {static_cast<double>(status), ms(use.ru_utime) + ms(use.ru_stime),
+                                  static_cast<double>(use.ru_maxrss)};
+        if (write(out, answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) _exit(1);
+    }
+}
+
+void start_launcher() {
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) die("pipe");
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) die("fork");
     if (pid == 0) {
-        int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((output + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        close(to[1]);
+        close(from[0]);
+        launcher_loop(to[0], from[1]);
     }
-    int status = 0;
-    rusage use{};
-    if (wait4(pid, &status, 0, &use) != pid) die("wait4");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        die(argv[0] + " failed (status " + std::to_string(status) + "), output in " + output + " and " + output + ".err");
+    close(to[0]);
+    close(from[1]);
+    g_launcher = Launcher{to[1], from[0]};
+}
+
+// Runs argv with standard input from input (or /dev/null when empty) and
+// standard output into output; its CPU time and peak memory. Dies when it
+// cannot run or fails.
+Usage run_tool(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+    std::string request = (input.empty() ? std::string("/dev/null") : input) + '\0' + output + '\0';
+    for (const std::string& a : argv) request += a + '\0';
+    request += '\0';
+    double answer[3] = {0, 0, 0};
+    if (write(g_launcher.to, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
+        read(g_launcher.from, answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) {
+        die("the launcher of the tools ended");
     }
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return Usage{ms(use.ru_utime) + ms(use.ru_stime), use.ru_maxrss / 1024.0};
+    const int status = static_cast<int>(answer[0]);
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        die(argv[0] + " failed (status " + std::to_string(status) + "), output in " + output + " and " + output +
+            ".err");
+    }
+    return Usage{answer[1], answer[2] / 1024.0};
 }
 
 // What a tool printed: the rows (vdbsql's "(N rows)" lines of changes left
@@ -1038,6 +1097,8 @@ int main(int argc, char** argv) {
             dir = argv[i];
         }
     }
+    // Before anything large is made here (see Launcher).
+    if (cli) start_launcher();
     if (sizes.empty()) sizes = {10000, 100000};
     bool own_dir = dir.empty();
     if (own_dir) {
