@@ -130,6 +130,7 @@ int resolve_columns(VdbStatement* st) {
             }
             if (found == nullptr) return fail(VDB_E_NO_COLUMN);
             s->usage = found;
+            found->referenced = 1;
             s->same_block = where == b ? 1 : 0;
             if (s->same_block && s->grouping && !found->grouping) {
                 found->grouping = 1;

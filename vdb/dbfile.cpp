@@ -481,8 +481,16 @@ int read_file_block(FILE* stream, long block, uint8_t* out) {
 
 int spill(VdbDatabase* db);
 
-// Blocks the private pages hold before a spill is tried: the work memory.
-size_t spill_limit() { return std::max<size_t>(vdb_work_memory() / VDB_PAGE_SIZE, 16); }
+// Blocks the private pages hold before a spill is tried: VDB_WORK_MEMORY when
+// it is set, else 4 MiB (less than the other work's default: a transaction's
+// pages stay in memory to its end, so a large one would otherwise hold 16
+// MiB for its whole length; past the limit it writes the file directly).
+constexpr long long kPrivatePagesDefault = 4LL << 20;
+size_t spill_limit() {
+    const auto bytes =
+        static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", kPrivatePagesDefault, 65536, 1LL << 40));
+    return std::max<size_t>(bytes / VDB_PAGE_SIZE, 16);
+}
 
 int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
     if (position < 0) {
@@ -1204,7 +1212,13 @@ size_t vdb_work_memory() {
 int vdb_db_lock(VdbDatabase* db, int level) {
     if (db == nullptr || db->stream == nullptr || db == vdb_engine.temp_db || !db->locks) return 0;
     if (level == FLO_READ) {
-        if (db->lock_level == FLO_NONE && reader_enter(db) != 0) return -1;
+        // The holder of the writer lock reads without the shared lock and
+        // without another look at the header words: it looked when it took
+        // the writer lock (or holds the shared lock since an earlier look),
+        // and nothing changes the file while it holds the writer lock. Only
+        // the writer commits or spills, and a write mark that an ended
+        // process left was undone before the lock was had.
+        if (db->lock_level == FLO_NONE && !db->writer && reader_enter(db) != 0) return -1;
         ++db->reads;
         return 0;
     }
@@ -1255,6 +1269,19 @@ void vdb_db_unlock(VdbDatabase* db, int level) {
     if (vdb_journal_flush(db) != 0) vdb_journal_forget_held(db);
     free_private(db);
     exclusive_leave(db);
+    // Statements of this connection that began reading under the writer lock
+    // and go on reading (a cursor open across a rollback) hold the shared
+    // lock from now on, taken before the writer lock goes, so that no commit
+    // of another connection changes the file under them. Nothing but a writer
+    // holds the shared lock exclusively, so the request is granted at once.
+    if (db->reads > 0 && db->lock_level == FLO_NONE) {
+        const int code = vdb_error;
+        if (fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_READ) == 0 ||
+            wait_lock(db, VDB_LOCK_SHARED, FLO_READ) == 0) {
+            db->lock_level = FLO_READ;
+        }
+        vdb_error = code;
+    }
     db->spilled = 0;
     let_go(db, VDB_LOCK_WRITER);
     set_writer(db, 0);

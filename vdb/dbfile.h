@@ -39,7 +39,7 @@
 // holds the last commit until the transaction commits. Only the commit needs
 // the file to itself: it waits for the statements that read at that moment,
 // writes its pages and lets the readers in again. A transaction whose pages
-// outgrow VDB_WORK_MEMORY takes the file to itself early (as soon as no
+// outgrow VDB_WORK_MEMORY (4 MiB when it is not set) takes the file to itself early (as soon as no
 // statement reads it) and from then on writes its pages straight into the
 // file, until its commit or rollback.
 //
@@ -60,8 +60,12 @@
 //                     stream of new readers cannot starve a commit.
 //   VDB_LOCK_SHARED   shared by a connection while one of its statements
 //                     reads the file (from its execution to its last row or
-//                     its close); exclusive while a commit, a spilling
-//                     transaction or a recovery writes the file.
+//                     its close), except while it holds VDB_LOCK_WRITER:
+//                     then nobody else can change the file, and its
+//                     statements read without it (a statement still reading
+//                     when the writer lock goes takes it first);
+//                     exclusive while a commit, a spilling transaction or a
+//                     recovery writes the file.
 //   VDB_LOCK_WAITING  shared by every connection waiting for WRITER. A
 //                     connection that gets WRITER at once for a new
 //                     transaction while others wait lets it go again, pauses
@@ -228,14 +232,16 @@ int vdb_busy_timeout();
 // Begins a read or a write of the connection. FLO_READ: the connection's
 // first read takes the shared lock (a write mark an ended process left is
 // undone first, and a changed counter drops what this process caches of the
-// file); later reads only count. FLO_WRITE: takes the writer lock, then looks
+// file); later reads, and every read while the connection holds the writer
+// lock, only count. FLO_WRITE: takes the writer lock, then looks
 // at the file as a read does; a journal that an ended writer left unfinished
 // is cut back. Does nothing for the temporary database or without locks. 0,
 // or -1 with code 50 (busy), 51 or 52.
 int vdb_db_lock(VdbDatabase* db, int level);
 // Ends what vdb_db_lock began: FLO_READ lets the shared lock go with the
 // connection's last read; FLO_WRITE lets the writer lock go unless a
-// transaction is open (after a commit or rollback: the exclusive lock too).
+// transaction is open (after a commit or rollback: the exclusive lock too; a
+// statement of the connection still reading takes the shared lock first).
 void vdb_db_unlock(VdbDatabase* db, int level);
 
 // 1 while the connection's transaction keeps its changed pages to itself.

@@ -374,6 +374,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
             int truth = vdb_eval_condition(q->where, 0);
             if (vdb_error != 0) return vdb_error;
             if (truth != VDB_TRUE) continue;
+            if (vdb_scan_deliver_later(f->scan) != 0) return vdb_error;
             ++taken;
             if (aggregates) {
                 if (vdb_agg_accumulate_all(b) != 0) return vdb_error;
@@ -446,6 +447,93 @@ int fetch_and_test(VdbScan* scan, VdbFromEntry* f, VdbExpr* where, int prefilter
     return vdb_error != 0 ? -1 : 1;
 }
 
+// A scan of a FROM entry's rows delivers only the columns the statement
+// names: the others are never read.
+int deliver_referenced(VdbFromEntry* f, VdbScan* scan) {
+    std::vector<char> wanted(static_cast<size_t>(f->ncols), 0);
+    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+        const long at = u->column - f->columns;
+        if (u->referenced && at >= 0 && at < f->ncols) wanted[static_cast<size_t>(at)] = 1;
+    }
+    return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
+}
+
+// Marks in wanted the columns of entry f that a condition names (in a
+// subquery, those it reads from outside it); false when it holds anything
+// whose columns are not followed here.
+bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char>* wanted) {
+    if (e == nullptr) return true;
+    switch (e->kind) {
+    case VDB_NODE_CONSTANT:
+    case VDB_NODE_BIND:
+        return true;
+    case VDB_NODE_COLUMN: {
+        const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
+        if (u == nullptr) return false;
+        const long at = u->column - f->columns;
+        if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+        return true;
+    }
+    case VDB_NODE_OPERATOR:
+        for (int i = 0; i < e->nops && i < 3; ++i) {
+            if (!condition_columns(e->operands[i], f, wanted)) return false;
+        }
+        return true;
+    case VDB_NODE_IN_LIST:
+        if (!condition_columns(e->left, f, wanted)) return false;
+        for (const VdbExpr* item = e->list != nullptr ? e->list->first : nullptr; item; item = item->next) {
+            if (!condition_columns(item, f, wanted)) return false;
+        }
+        return true;
+    case VDB_NODE_QUANTIFIED:
+    case VDB_NODE_SUBQUERY: {
+        // The left value, and the outer columns the subquery reads.
+        if (e->kind == VDB_NODE_QUANTIFIED && !condition_columns(e->left, f, wanted)) return false;
+        std::vector<VdbColumnSpec*> outer;
+        if (e->subquery == nullptr || !vdb_subquery_outer_columns(e->subquery, &outer)) return false;
+        for (const VdbColumnSpec* c : outer) {
+            const long at = c->usage->column - f->columns;
+            if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The rows of a query of one table, neither grouped nor DISTINCT: its scan
+// delivers the columns the condition reads, and the rest the statement reads
+// only for the rows the condition takes (produce_row asks for them).
+int split_delivery(VdbQuerySpec* q) {
+    VdbFromEntry* f = q->block->from.first;
+    if (f == nullptr || f->next != nullptr || f->scan == nullptr || q->where == nullptr || q->distinct ||
+        vdb_has_grouping(f) != 0) {
+        return 0;
+    }
+    std::vector<char> first(static_cast<size_t>(f->ncols), 0);
+    if (!condition_columns(q->where, f, &first)) return 0;
+    std::vector<char> later(static_cast<size_t>(f->ncols), 0);
+    bool any_later = false;
+    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+        const long at = u->column - f->columns;
+        if (!u->referenced || at < 0 || at >= f->ncols || first[static_cast<size_t>(at)]) continue;
+        later[static_cast<size_t>(at)] = 1;
+        any_later = true;
+    }
+    if (!any_later) return 0;
+    return vdb_scan_deliver_in_two(f->scan, f->columns, f->ncols, first, later) == 0 ? 0 : vdb_error;
+}
+
+// The scan a copy of entry f is made from delivers the columns the condition
+// reads (the copy takes each row's stored bytes): only those the condition
+// names when they can be told, else those the statement names.
+int deliver_for_condition(VdbFromEntry* f, const VdbExpr* where, VdbScan* scan) {
+    std::vector<char> wanted(static_cast<size_t>(f->ncols), 0);
+    if (!condition_columns(where, f, &wanted)) return deliver_referenced(f, scan);
+    return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
+}
+
 // Copies the rows of one FROM entry's table that can still qualify into a
 // temporary table, which becomes the entry's scan.
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
@@ -459,8 +547,9 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     vdb_entry_mark(f, 0);
     // A copy laid out like its table takes each row's stored bytes as they are.
     const bool same_layout = vdb_same_row_layout(copy, source);
-    int rc = 0;
-    for (;;) {
+    // Only the condition reads the fetched columns then: the rest need not be delivered.
+    int rc = same_layout ? deliver_for_condition(f, q->where, source) : 0;
+    while (rc == 0) {
         int truth = 0;
         if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {
             rc = got == 0 ? 0 : vdb_error;
@@ -481,7 +570,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     }
     forget_join(f);
     f->scan = copy;
-    return 0;
+    return deliver_referenced(f, copy);
 }
 
 // Opens the scan of a FROM entry on its table itself, sorted as a copy would
@@ -494,7 +583,7 @@ int open_direct(VdbDatabase* db, VdbFromEntry* f) {
     forget_join(f);
     f->scan = scan;
     f->fresh = 1;
-    return 0;
+    return deliver_referenced(f, scan);
 }
 
 // Gives up the scans of a statement's FROM entries and their grouping state.
@@ -1192,6 +1281,21 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
 
 // ---- Statements ------------------------------------------------------------------------
 
+namespace {
+
+// Whether an ordered query's rows go straight into the sort as they are made,
+// without being stored in the temporary result table first: the engine has
+// one sort at a time, so only when making the rows sorts nothing (one query
+// block, no subquery, and no grouping or DISTINCT that reads sorted tables).
+bool sorts_as_read(const VdbStatement* st, const VdbQuerySpec* q) {
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        if (b->qblock != nullptr && b != q->block) return false;
+    }
+    return !q->distinct && vdb_has_grouping(q->block->from.first) == 0;
+}
+
+}  // namespace
+
 int vdb_exec_select(VdbStatement* st) {
     VdbSelect& sel = st->tree->u.select;
     vdb_close_scans(st);
@@ -1225,10 +1329,20 @@ int vdb_exec_select(VdbStatement* st) {
         return fail(VDB_E_NOT_SUPPORTED);
     }
     int rc = vdb_query_open(q);
+    if (rc == 0) rc = split_delivery(q);
     if (rc == 0 && sel.sort != nullptr) {
         VdbScan* ordered = temp_table(sel.first_columns, sel.nfirst);
         if (ordered == nullptr) {
             rc = vdb_error;
+        } else if (sorts_as_read(st, q)) {
+            rc = vdb_scan_sort_begin(ordered) != 0 ? vdb_error : 0;
+            while (rc == 0 && (rc = vdb_query_next(q, sel.first_columns)) == 0) {
+                if (vdb_scan_sort_add(ordered, sel.first_columns, sel.nfirst) != 0) rc = vdb_error;
+            }
+            if (rc == VDB_E_END_OF_DATA) rc = vdb_scan_sort_end(ordered) != 0 ? vdb_error : 0;
+            else vdb_scan_sort_abandon(ordered);
+            if (rc == 0) sel.result = ordered;
+            else close_scan(&ordered);
         } else {
             while ((rc = vdb_query_next(q, sel.first_columns)) == 0) {
                 if (vdb_scan_insert(ordered, sel.first_columns, sel.nfirst) != 0) {

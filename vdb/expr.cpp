@@ -354,6 +354,8 @@ bool refers_outside(VdbQuerySpec* q) {
 
 }  // namespace
 
+bool vdb_subquery_outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out) { return outer_columns(q, out); }
+
 // The runs of a subquery that refers to outer columns, by the values of those
 // columns: a run read to its end is replayed for the same values, with the
 // code that ended it. Values are told apart by their exact bytes, which is

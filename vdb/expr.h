@@ -27,6 +27,8 @@
 // with saved scan positions.
 #pragma once
 
+#include <vector>
+
 #include "vdb/convert.h"
 #include "vdb/stmt.h"
 
@@ -138,3 +140,6 @@ void vdb_entry_mark(VdbFromEntry* entry, int novalue);
 // Drops the rows a subquery kept from its first run (see the subquery
 // evaluation), so that the next execution runs it again.
 void vdb_subquery_forget(VdbQuerySpec* query);
+// The column entries of a subquery (and the blocks inside it) that read a
+// column outside it; false when one of them is not resolved.
+bool vdb_subquery_outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out);

@@ -127,6 +127,7 @@ struct VdbColumnUsage {
     VdbColumn saved;    // the value of the current group
     int grouping;       // the column is in GROUP BY
     int novalue;        // the column's table is not positioned
+    int referenced;     // a column reference of the statement names the column
 };
 
 // One table reference of a block (the table entry of a query).

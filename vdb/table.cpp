@@ -707,11 +707,17 @@ const uint8_t* fetch_carried(VdbScan* s, int32_t* position) {
     return row;
 }
 
+// The row length of a scan's table, worked out at the scan's first need.
+int scan_row_length(VdbScan* s) {
+    if (s->row_length == 0) s->row_length = vdb_row_length(s->table);
+    return s->row_length;
+}
+
 // The next live row of an unsorted scan, in the table's buffer.
 const uint8_t* fetch_unsorted(VdbScan* s, int32_t* position) {
     VdbTableDesc* t = s->table;
     VdbPageBuffer* b = t->buffer;
-    int length = vdb_row_length(t);
+    int length = scan_row_length(s);
     if (length == 0) return nullptr;
     if (s->current_page == 0) {
         // The table had no page when the scan was rewound.
@@ -752,6 +758,8 @@ void free_scan(VdbScan* s) {
     free_sorted_rows(s);
     sm_ffree(s->holder);
     sm_ffree(s->keys);
+    sm_ffree(s->map);
+    sm_ffree(s->later_map);
     sm_ffree(s);
 }
 
@@ -792,6 +800,21 @@ int set_sort_keys(VdbScan* s, VdbColumn* list, int count) {
 }
 
 // Makes a row the scan's current row and delivers it into the list.
+// Makes the scan's delivery map for a list. 0, or -1 with code 1.
+int map_list(VdbScan* s, VdbColumn* list, int count) {
+    if (s->map == nullptr) {
+        s->map = static_cast<int16_t*>(sm_fmalloc(sizeof(int16_t) * static_cast<size_t>(s->table->ncols)));
+        if (s->map == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+    }
+    vdb_delivery_map(s->table, list, count, s->map);
+    s->map_list = list;
+    s->map_count = count;
+    return 0;
+}
+
 int hold_row(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, int count) {
     VdbTableDesc* t = s->table;
     if (s->holder == nullptr) {
@@ -801,11 +824,13 @@ int hold_row(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, 
             return -1;
         }
     }
-    int length = vdb_row_length(t);
+    int length = scan_row_length(s);
     std::memcpy(s->holder->bytes, row, static_cast<size_t>(length));
     s->holder->position = position;
     s->holder->length = length;
-    if (list != nullptr) vdb_deliver_row(s->holder->bytes, t, list, count);
+    if (list == nullptr) return 0;
+    if ((s->map_list != list || s->map_count != count) && map_list(s, list, count) != 0) return -1;
+    vdb_deliver_row_mapped(s->holder->bytes, t, list, s->map);
     return 0;
 }
 
@@ -1290,7 +1315,7 @@ int vdb_scan_fetch(VdbScan* s, VdbColumn* list, int count) {
         return -1;
     }
     VdbTableDesc* t = s->table;
-    if (t->first_page == 0) {
+    if (t->first_page == 0 && s->sorted == nullptr) {
         vdb_error = VDB_E_END_OF_DATA;
         return -1;
     }
@@ -1327,6 +1352,78 @@ int vdb_scan_fetch_at(VdbScan* s, int32_t position, VdbColumn* list, int count) 
 
 
 int vdb_scan_insert(VdbScan* s, VdbColumn* list, int count) { return insert_row(s, list, count, false); }
+
+int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& wanted) {
+    if (map_list(s, list, count) != 0) return -1;
+    for (int i = 0; i < s->table->ncols; ++i) {
+        const int at = s->map[i];
+        if (at >= 0 && (static_cast<size_t>(at) >= wanted.size() || wanted[static_cast<size_t>(at)] == 0)) s->map[i] = -1;
+    }
+    return 0;
+}
+
+int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& first,
+                            const std::vector<char>& later) {
+    if (vdb_scan_deliver_only(s, list, count, later) != 0) return -1;
+    const size_t n = sizeof(int16_t) * static_cast<size_t>(s->table->ncols);
+    if (s->later_map == nullptr) {
+        s->later_map = static_cast<int16_t*>(sm_fmalloc(n));
+        if (s->later_map == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+    }
+    std::memcpy(s->later_map, s->map, n);
+    s->later_list = list;
+    return vdb_scan_deliver_only(s, list, count, first);
+}
+
+int vdb_scan_deliver_later(VdbScan* s) {
+    if (s->later_map == nullptr || s->later_list != s->map_list || s->holder == nullptr || s->holder->length == 0) {
+        return 0;
+    }
+    vdb_deliver_row_mapped(s->holder->bytes, s->table, s->later_list, s->later_map);
+    return 0;
+}
+
+int vdb_scan_sort_begin(VdbScan* s) {
+    if (s == nullptr || s->stream == nullptr || !s->carry_rows || s->key_count == 0 || s->table->first_page != 0) {
+        vdb_error = VDB_E_INTERNAL;
+        return -1;
+    }
+    free_sorted_rows(s);
+    return vdb_sortfile_open(true);
+}
+
+int vdb_scan_sort_add(VdbScan* s, VdbColumn* list, int count) {
+    int length = 0;
+    const uint8_t* built = vdb_build_row(list, count, s->table, nullptr, &length);
+    if (built == nullptr) return -1;
+    // The sort's positions count the rows from 1: nothing reads a row at its
+    // position, the rows being carried in the sort.
+    return vdb_sortfile_add(built, length, ++s->slot, s);
+}
+
+int vdb_scan_sort_end(VdbScan* s) {
+    s->slot = 0;
+    if (vdb_sortfile_sort(s) != 0) {
+        vdb_sortfile_close();
+        return -1;
+    }
+    s->sorted = vdb_sortfile_take();
+    if (s->sorted == nullptr) return -1;
+    s->page_count = static_cast<int>(vdb_sorted_count(s->sorted));
+    if (s->holder != nullptr) {
+        s->holder->position = 0;
+        s->holder->length = 0;
+    }
+    return 0;
+}
+
+void vdb_scan_sort_abandon(VdbScan* s) {
+    s->slot = 0;
+    vdb_sortfile_close();
+}
 
 int vdb_scan_copy_row(VdbScan* target, const VdbScan* source) {
     if (row_change_checks(target, false) != 0) return -1;

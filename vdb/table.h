@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "vdb/dbfile.h"
 #include "vdb/values.h"
@@ -104,6 +105,17 @@ struct VdbScan {
     // rows are those the table had at the rewind.
     bool carry_rows;
     VdbSortedRows* sorted;
+    // The list the rows were last delivered into and, per table column, the
+    // index of its binding there (-1: none), made at the first fetch into
+    // that list: later fetches into it deliver without looking names up.
+    const VdbColumn* map_list;
+    int map_count;
+    int16_t* map;               // the table's column count of entries, made on first use
+    int row_length;             // the table's row length once known, else 0
+    // A delivery split in two (vdb_scan_deliver_in_two): the list and the map
+    // of the columns delivered only when asked for; null when not split.
+    VdbColumn* later_list;
+    int16_t* later_map;
 };
 
 // ---- Catalog and descriptors -----------------------------------------------
@@ -183,6 +195,33 @@ int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
 // 17 when source has no current row, 41 for tables laid out differently, or
 // the code of an insert.
 int vdb_scan_copy_row(VdbScan* target, const VdbScan* source);
+
+// From now on, fetches of the scan into list deliver only the columns whose
+// bindings wanted marks (by their index in the list); the others keep what
+// they hold. 0, or -1 with code 1.
+int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& wanted);
+
+// Splits the delivery of the scan's rows into list in two: fetches deliver
+// the columns first marks, and vdb_scan_deliver_later delivers those later
+// marks from the row fetched last (a row a condition takes). 0, or -1 with
+// code 1.
+int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& first,
+                            const std::vector<char>& later);
+// The second part of a split delivery; nothing for a scan not split (or
+// since fetched into another list). 0.
+int vdb_scan_deliver_later(VdbScan* s);
+
+// Rows sorted as they come, without being stored: for an empty temporary
+// table's sorted scan that carries its rows. Begin, add each row (built from
+// the list as an insert builds it), then end: the scan then fetches the rows
+// in order, as after an insert of each and a rewind (rows that sort equal
+// keep the order they came in). A failure of an add or the end leaves the
+// rows to be abandoned. 0, or -1 with the code (1, 18, 20, 29, 45; 41 for a
+// scan that is not such a scan).
+int vdb_scan_sort_begin(VdbScan* s);
+int vdb_scan_sort_add(VdbScan* s, VdbColumn* list, int count);
+int vdb_scan_sort_end(VdbScan* s);
+void vdb_scan_sort_abandon(VdbScan* s);
 // 1 when two tables have the same columns (names, types, stored widths,
 // not-null flags) in the same order, so their rows are laid out alike.
 bool vdb_same_row_layout(const VdbScan* a, const VdbScan* b);

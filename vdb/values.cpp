@@ -118,6 +118,20 @@ int vdb_put_real(uint8_t* out, double value) {
         sign = 0x80;
         value = -value;
     }
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (const int exponent = static_cast<int>(bits >> 52); exponent != 0) {
+        // A normal double: value = m * 2^e with m = 1.fraction / 2, so the
+        // mantissa bytes are the fraction's bits under a leading one, as the
+        // digit loop below finds them one byte at a time.
+        const unsigned biased = static_cast<unsigned>(exponent - 1022 + 32768) & 0xffff;
+        const uint64_t mantissa = (uint64_t{1} << 63) | ((bits & ((uint64_t{1} << 52) - 1)) << 11);
+        out[0] = static_cast<uint8_t>(((biased >> 9) & 0x7f) | sign);
+        out[1] = static_cast<uint8_t>((biased >> 1) & 0xff);
+        out[2] = static_cast<uint8_t>(((biased & 1) << 7) | ((mantissa >> 56) & 0x7f));
+        for (int i = 3; i < VDB_REAL_WIDTH; i++) out[i] = static_cast<uint8_t>(mantissa >> (8 * (VDB_REAL_WIDTH - 1 - i)));
+        return 0;
+    }
     int e = 0;
     double m = std::frexp(value, &e);
     unsigned biased = static_cast<unsigned>(e + 32768) & 0xffff;
@@ -146,6 +160,16 @@ double vdb_get_real(const uint8_t* in) {
     uint64_t mantissa = in[2] | 0x80u;
     for (int i = 3; i < VDB_REAL_WIDTH; i++) mantissa = (mantissa << 8) | in[i];
     if ((mantissa & 0x7ff) == 0) {
+        // value = mantissa * 2^(biased - 32768 - 64); inside a double's
+        // normal range its bits are put together directly.
+        const int exponent = biased - 32768 - 1 + 1023;
+        if (exponent >= 1 && exponent <= 2046) {
+            const uint64_t bits = (static_cast<uint64_t>(in[0] & 0x80) << 56) | (static_cast<uint64_t>(exponent) << 52) |
+                                  ((mantissa >> 11) & ((uint64_t{1} << 52) - 1));
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
         double value = std::ldexp(static_cast<double>(mantissa), biased - 32768 - 64);
         return (in[0] & 0x80) ? -value : value;
     }
@@ -281,6 +305,37 @@ uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
     return row;
 }
 
+// Copies one stored field of a column into its binding.
+static void deliver_field(const VdbColumn& column, const uint8_t* field, VdbColumn* binding) {
+    if (binding->value != nullptr) {
+        switch (column.type) {
+            case VDB_TYPE_SMALLINT:
+                *static_cast<int32_t*>(binding->value) = vdb_get_i16(field);
+                break;
+            case VDB_TYPE_INTEGER:
+                *static_cast<int32_t*>(binding->value) = vdb_get_i32(field);
+                break;
+            case VDB_TYPE_REAL:
+                *static_cast<float*>(binding->value) = vdb_get_real_float(field);
+                break;
+            case VDB_TYPE_DOUBLE:
+                *static_cast<double*>(binding->value) = vdb_get_real(field);
+                break;
+            case VDB_TYPE_DATETIME:
+                vdb_get_datetime(field, static_cast<struct tm*>(binding->value));
+                break;
+            case VDB_TYPE_CHAR: {
+                int n = column.length < binding->length ? column.length : binding->length;
+                if (n > 0) std::memcpy(binding->value, field, static_cast<size_t>(n));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    binding->indicator = vdb_get_i16(field + column.length);
+}
+
 void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, int count) {
     int offset = 1;
     for (int i = 0; i < table->ncols; i++) {
@@ -288,34 +343,23 @@ void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* l
         const uint8_t* field = row + offset;
         offset += column.length + VDB_INDICATOR_WIDTH;
         VdbColumn* binding = vdb_find_binding(column.name, list, count, i);
-        if (binding == nullptr) continue;
-        if (binding->value != nullptr) {
-            switch (column.type) {
-                case VDB_TYPE_SMALLINT:
-                    *static_cast<int32_t*>(binding->value) = vdb_get_i16(field);
-                    break;
-                case VDB_TYPE_INTEGER:
-                    *static_cast<int32_t*>(binding->value) = vdb_get_i32(field);
-                    break;
-                case VDB_TYPE_REAL:
-                    *static_cast<float*>(binding->value) = vdb_get_real_float(field);
-                    break;
-                case VDB_TYPE_DOUBLE:
-                    *static_cast<double*>(binding->value) = vdb_get_real(field);
-                    break;
-                case VDB_TYPE_DATETIME:
-                    vdb_get_datetime(field, static_cast<struct tm*>(binding->value));
-                    break;
-                case VDB_TYPE_CHAR: {
-                    int n = column.length < binding->length ? column.length : binding->length;
-                    if (n > 0) std::memcpy(binding->value, field, static_cast<size_t>(n));
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
-        binding->indicator = vdb_get_i16(field + column.length);
+        if (binding != nullptr) deliver_field(column, field, binding);
+    }
+}
+
+void vdb_delivery_map(const VdbTableDesc* table, VdbColumn* list, int count, int16_t* map) {
+    for (int i = 0; i < table->ncols; i++) {
+        const VdbColumn* binding = vdb_find_binding(table->columns[i].name, list, count, i);
+        map[i] = static_cast<int16_t>(binding != nullptr ? binding - list : -1);
+    }
+}
+
+void vdb_deliver_row_mapped(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, const int16_t* map) {
+    int offset = 1;
+    for (int i = 0; i < table->ncols; i++) {
+        const VdbColumn& column = table->columns[i];
+        if (map[i] >= 0) deliver_field(column, row + offset, &list[map[i]]);
+        offset += column.length + VDB_INDICATOR_WIDTH;
     }
 }
 

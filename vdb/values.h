@@ -126,6 +126,12 @@ uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
 // pointer receives the decoded value (texts: at most the smaller of the stored
 // width and the binding's length), and every matched binding its indicator.
 void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, int count);
+// Where each column of a table goes in a list: map[i] (table->ncols entries)
+// is the index of column i's binding, found as vdb_deliver_row finds it, or
+// -1 when the list has none.
+void vdb_delivery_map(const VdbTableDesc* table, VdbColumn* list, int count, int16_t* map);
+// vdb_deliver_row into the bindings a map made for the list names.
+void vdb_deliver_row_mapped(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, const int16_t* map);
 
 // ---- Comparison -------------------------------------------------------------
 

@@ -3,8 +3,10 @@
 // the times and their ratios (built-in / SQLite). It reports; it gates
 // nothing.
 //
-//   vdb_vs_sqlite [--only TEXT]... [SIZE...] [DIR]
+//   vdb_vs_sqlite [--only TEXT]... [--cli [--vdbsql PATH] [--sqlite3 PATH]] [SIZE...] [DIR]
 //
+// --cli runs the workloads as fresh processes of the command-line tools
+// instead (see "The command-line tools" below).
 // --only runs just the workloads whose names contain one of the TEXTs (the
 // table is still filled, once, when the bulk insert is not among them).
 // SIZE is a row count of the main table (100 to 2000000; default: 10000 and
@@ -19,7 +21,9 @@
 // of the minimums. Each query's rows are fetched to the end, and the engines'
 // results are checked against each other after every workload (for changes,
 // the table's row count and sums).
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +35,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,12 +45,21 @@
 
 namespace {
 
-// What a query delivered: its row count and the sum of its numeric columns.
+bool close_to(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance * (1 + std::fabs(a)); }
+
+// What a query delivered: its row count and the sum of its numeric columns;
+// for a query whose order is asked for, also every numeric value in the
+// order delivered, so that the rows are compared one by one in order.
 struct Digest {
     long rows = 0;
     double sum = 0;
+    std::vector<double> in_order;
     bool same_as(const Digest& o) const {
-        return rows == o.rows && std::fabs(sum - o.sum) <= 1e-6 * (1 + std::fabs(sum));
+        if (rows != o.rows || !close_to(sum, o.sum, 1e-6) || in_order.size() != o.in_order.size()) return false;
+        for (size_t i = 0; i < in_order.size(); ++i) {
+            if (!close_to(in_order[i], o.in_order[i], 1e-9)) return false;
+        }
+        return true;
     }
 };
 
@@ -130,6 +145,8 @@ public:
             execute(params);
             return fetch_all();
         }
+        // Keeps every value in the order fetched (see Digest).
+        void keep_order() { keep_order_ = true; }
 
         // Fetches every row, each column as a double (texts as 0).
         Digest fetch_all() {
@@ -151,7 +168,9 @@ public:
             while ((rc = vdb_fetch(st_, &array)) == 0) {
                 ++d.rows;
                 for (int i = 0; i < n; ++i) {
-                    if (indicators[static_cast<size_t>(i)] != -1) d.sum += values[static_cast<size_t>(i)];
+                    if (indicators[static_cast<size_t>(i)] == -1) continue;
+                    d.sum += values[static_cast<size_t>(i)];
+                    if (keep_order_) d.in_order.push_back(values[static_cast<size_t>(i)]);
                 }
             }
             if (rc != 6) check(rc, "fetch " + sql_);
@@ -161,6 +180,7 @@ public:
     private:
         std::string sql_;
         VdbStatement* st_ = nullptr;
+        bool keep_order_ = false;
     };
 
     Digest query(const std::string& sql, const std::vector<Param>& params = {}) {
@@ -233,6 +253,8 @@ public:
             bind(params);
             return step_all();
         }
+        // Keeps every value in the order stepped through (see Digest).
+        void keep_order() { keep_order_ = true; }
         Digest step_all() {
             Digest d;
             int rc = 0;
@@ -241,7 +263,9 @@ public:
                 int n = sqlite3_column_count(st_);
                 for (int i = 0; i < n; ++i) {
                     int type = sqlite3_column_type(st_, i);
-                    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) d.sum += sqlite3_column_double(st_, i);
+                    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) continue;
+                    d.sum += sqlite3_column_double(st_, i);
+                    if (keep_order_) d.in_order.push_back(sqlite3_column_double(st_, i));
                 }
             }
             if (rc != SQLITE_DONE) die("sqlite: step failed");
@@ -250,6 +274,7 @@ public:
 
     private:
         sqlite3_stmt* st_ = nullptr;
+        bool keep_order_ = false;
     };
 
     Digest query(const std::string& sql, const std::vector<Param>& params = {}) {
@@ -292,8 +317,13 @@ void agree(const std::string& what, const Digest& a, const Digest& b, const char
     if (a.same_as(b)) return;
     g_agree = false;
     char text[320];
-    std::snprintf(text, sizeof text, "%s: built-in %ld rows, sum %.6g; SQLite (%s) %ld rows, sum %.6g",
-                  what.c_str(), a.rows, a.sum, which, b.rows, b.sum);
+    size_t at = 0;
+    while (at < a.in_order.size() && at < b.in_order.size() && close_to(a.in_order[at], b.in_order[at], 1e-9)) ++at;
+    const std::string order = a.in_order.empty() && b.in_order.empty()
+                                  ? std::string()
+                                  : "; the values in order first differ at value " + std::to_string(at);
+    std::snprintf(text, sizeof text, "%s: built-in %ld rows, sum %.6g; SQLite (%s) %ld rows, sum %.6g%s",
+                  what.c_str(), a.rows, a.sum, which, b.rows, b.sum, order.c_str());
     g_disagreements.push_back(text);
 }
 
@@ -344,21 +374,30 @@ void measure(const std::string& name, Engines& e, const Work& w) {
 // A query of an engine run once per parameter list, its rows fetched to the
 // end; what all the runs read.
 template <class Engine>
-Digest run_query(Engine& engine, const std::string& sql, const std::vector<std::vector<Param>>& runs) {
+Digest run_query(Engine& engine, const std::string& sql, const std::vector<std::vector<Param>>& runs,
+                 bool in_order) {
     Digest d;
     typename Engine::Statement st(engine, sql);
+    if (in_order) st.keep_order();
     for (const auto& params : runs) {
         Digest x = st.run(params);
         d.rows += x.rows;
         d.sum += x.sum;
+        d.in_order.insert(d.in_order.end(), x.in_order.begin(), x.in_order.end());
     }
     return d;
 }
 
 // A query run once per parameter list on every engine.
 Work query_work(Engines& e, const std::string& sql, const std::vector<std::vector<Param>>& runs = {{}}) {
-    return Work{[&e, sql, runs] { return run_query(e.vdb, sql, runs); },
-                [sql, runs](Lite& lite) { return run_query(lite, sql, runs); }};
+    return Work{[&e, sql, runs] { return run_query(e.vdb, sql, runs, false); },
+                [sql, runs](Lite& lite) { return run_query(lite, sql, runs, false); }};
+}
+
+// A query with ORDER BY: its rows are compared one by one in order.
+Work ordered_work(Engines& e, const std::string& sql) {
+    return Work{[&e, sql] { return run_query(e.vdb, sql, {{}}, true); },
+                [sql](Lite& lite) { return run_query(lite, sql, {{}}, true); }};
 }
 
 // The text a name column holds.
@@ -464,13 +503,14 @@ void run_size(long n, const std::string& dir) {
             query_work(e, "SELECT id, val FROM t WHERE id BETWEEN :lo AND :hi", ranges));
     measure("GROUP BY grp (100 groups): COUNT, SUM", e,
             query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
-    measure("ORDER BY val DESC, all rows", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
+    // id after val: a total order, so that the rows compare one by one.
+    measure("ORDER BY val DESC, id, all rows", e, ordered_work(e, "SELECT id, val FROM t ORDER BY val DESC, id"));
     // The same two with the sort memory named (16 MiB, the default of the
     // third and fourth rounds), as those rounds measured them.
     setenv("VDB_SORT_MEMORY", "16777216", 1);
     measure("GROUP BY, VDB_SORT_MEMORY=16 MiB", e,
             query_work(e, "SELECT grp, COUNT(*), SUM(val) FROM t GROUP BY grp"));
-    measure("ORDER BY, VDB_SORT_MEMORY=16 MiB", e, query_work(e, "SELECT id, val FROM t ORDER BY val DESC"));
+    measure("ORDER BY, VDB_SORT_MEMORY=16 MiB", e, ordered_work(e, "SELECT id, val FROM t ORDER BY val DESC, id"));
     unsetenv("VDB_SORT_MEMORY");
 
     // GROUP BY over 1,000 and over 100,000 groups (fewer when the table is
@@ -699,6 +739,298 @@ void readers_beside_a_writer(const std::string& dir) {
                 built_in.commits_per_second / lite.commits_per_second);
 }
 
+// ---- The command-line tools, each workload a fresh process --------------------------
+//
+// --cli: every workload is a file of statements run by a new process of
+// vdbsql (the built-in engine's tool) and of sqlite3, as a user runs them,
+// the two taking turns; the table gives the medians of each one's CPU time
+// (user and system) and of its peak memory (max RSS), and their ratios. The
+// tools' outputs are read back and compared: row counts and sums, and for
+// ORDER BY every value in order.
+
+constexpr int kCliRuns = 3;
+
+struct Tools {
+    std::string vdbsql;
+    std::string sqlite3;
+};
+
+struct Usage {
+    double cpu_ms = 0;
+    double max_rss_mb = 0;
+};
+
+// A process's peak memory counts the memory of the process it was forked
+// from (until its exec), so the tools are started by a launcher forked at
+// the start, while this program is still small: it reads a request (the
+// input path, the output path and the arguments, each ended by a zero byte,
+// then an empty string), runs it and answers with the exit status, the CPU
+// time and the peak memory.
+struct Launcher {
+    int to = -1, from = -1;
+};
+Launcher g_launcher;
+
+bool read_string(int fd, std::string* out) {
+    out->clear();
+    char c = 0;
+    for (;;) {
+        if (read(fd, &c, 1) != 1) return false;
+        if (c == '\0') return true;
+        out->push_back(c);
+    }
+}
+
+[[noreturn]] void launcher_loop(int in, int out) {
+    for (;;) {
+        std::vector<std::string> request;
+        std::string part;
+        while (read_string(in, &part) && !part.empty()) request.push_back(part);
+        if (request.size() < 3) _exit(0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int input = open(request[0].c_str(), O_RDONLY);
+            int output = open(request[1].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open((request[1] + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (input < 0 || output < 0 || err < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(err, 2) < 0) {
+                _exit(126);
+            }
+            std::vector<char*> args;
+            for (size_t i = 2; i < request.size(); ++i) args.push_back(const_cast<char*>(request[i].c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        int status = -1;
+        rusage use{};
+        if (pid < 0 || wait4(pid, &status, 0, &use) != pid) status = -1;
+        auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        const double answer[3] = {static_cast<double>(status), ms(use.ru_utime) + ms(use.ru_stime),
+                                  static_cast<double>(use.ru_maxrss)};
+        if (write(out, answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) _exit(1);
+    }
+}
+
+void start_launcher() {
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) die("pipe");
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) die("fork");
+    if (pid == 0) {
+        close(to[1]);
+        close(from[0]);
+        launcher_loop(to[0], from[1]);
+    }
+    close(to[0]);
+    close(from[1]);
+    g_launcher = Launcher{to[1], from[0]};
+}
+
+// Runs argv with standard input from input (or /dev/null when empty) and
+// standard output into output; its CPU time and peak memory. Dies when it
+// cannot run or fails.
+Usage run_tool(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+    std::string request = (input.empty() ? std::string("/dev/null") : input) + '\0' + output + '\0';
+    for (const std::string& a : argv) request += a + '\0';
+    request += '\0';
+    double answer[3] = {0, 0, 0};
+    if (write(g_launcher.to, request.data(), request.size()) != static_cast<ssize_t>(request.size()) ||
+        read(g_launcher.from, answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) {
+        die("the launcher of the tools ended");
+    }
+    const int status = static_cast<int>(answer[0]);
+    if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        die(argv[0] + " failed (status " + std::to_string(status) + "), output in " + output + " and " + output +
+            ".err");
+    }
+    return Usage{answer[1], answer[2] / 1024.0};
+}
+
+// What a tool printed: the rows (vdbsql's "(N rows)" lines of changes left
+// out), each field a number where it reads as one.
+Digest read_output(const std::string& path, bool in_order) {
+    std::ifstream in(path);
+    Digest d;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || (line.front() == '(' && line.back() == ')')) continue;
+        if (line.compare(0, 6, "error ") == 0) die("a tool failed: " + line + " (" + path + ")");
+        ++d.rows;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '\t')) {
+            char* end = nullptr;
+            double v = std::strtod(field.c_str(), &end);
+            if (field.empty() || *end != '\0') continue;
+            d.sum += v;
+            if (in_order) d.in_order.push_back(v);
+        }
+    }
+    return d;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    if (!out) die("cannot write " + path);
+}
+
+// The statements of a workload for each tool: vdbsql takes a statement a
+// line (its run is one transaction, committed at the end); sqlite3 takes
+// them ended by ";", a transaction where BEGIN and COMMIT say.
+struct CliWork {
+    std::string name;
+    std::string vdb;
+    std::string lite;
+    bool in_order = false;
+};
+
+struct CliLine {
+    std::string name;
+    std::vector<double> vdb_cpu, lite_cpu, vdb_rss, lite_rss;
+};
+
+class CliBench {
+public:
+    CliBench(const Tools& tools, const std::string& dir, long n)
+        : tools_(tools), dir_(dir), n_(n), vdb_db_(dir + "/cli" + std::to_string(n) + ".vdb"),
+          lite_db_(dir + "/cli" + std::to_string(n) + ".sqlite") {}
+
+    // Bulk insert, then the queries and changes on what it made.
+    void run() {
+        bulk_insert();
+        std::string small_vdb = "CREATE TABLE small (k INT, w INT)\n", small_lite = "CREATE TABLE small (k INT, w INT);\nBEGIN;\n";
+        for (long i = 0; i < 1000; ++i) {
+            std::string row = "INSERT INTO small VALUES (" + std::to_string((i * 97) % n_) + ", " + std::to_string(i % 7) + ")";
+            small_vdb += row + "\n";
+            small_lite += row + ";\n";
+        }
+        untimed(small_vdb + "COMMIT\n", small_lite + "COMMIT;\n");
+        query("scan with a filter: COUNT, SUM where grp < 50", "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 50");
+        query("GROUP BY over 1000 groups: COUNT, SUM, MAX", "SELECT g1k, COUNT(*), SUM(grp), MAX(grp) FROM t GROUP BY g1k");
+        query("GROUP BY over 100000 groups: COUNT, SUM, MAX",
+              "SELECT g100k, COUNT(*), SUM(grp), MAX(grp) FROM t GROUP BY g100k");
+        query("ORDER BY val DESC, id, all rows", "SELECT id, val FROM t ORDER BY val DESC, id", true);
+        query("IN (SELECT ...) of 1% of rows, for every row",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE id IN (SELECT id FROM t WHERE grp = 7)");
+        query("NOT IN (SELECT ...) of 1% of rows, for every row",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE id NOT IN (SELECT id FROM t WHERE grp = 7)");
+        query("join 1,000 x " + std::to_string(n_) + " on an unindexed key",
+              "SELECT COUNT(*), SUM(t.val + small.w) FROM small, t WHERE small.k = t.id");
+        change("UPDATE 10% of rows, committed", [](int) { return std::string("UPDATE t SET val = val + 1 WHERE grp < 10"); });
+        change("DELETE 10% of rows, committed", [](int r) {
+            return "DELETE FROM t WHERE grp >= " + std::to_string(10 + 10 * r) + " AND grp < " + std::to_string(20 + 10 * r);
+        });
+        print();
+    }
+
+private:
+    std::string file(const std::string& name) const { return dir_ + "/cli-" + name; }
+
+    Usage run_vdb(const std::string& statements, const std::string& output) {
+        write_file(file("vdb.sql"), statements);
+        return run_tool({tools_.vdbsql, vdb_db_, file("vdb.sql")}, "", output);
+    }
+    Usage run_lite(const std::string& statements, const std::string& output) {
+        write_file(file("lite.sql"), statements);
+        return run_tool({tools_.sqlite3, "-batch", "-tabs", lite_db_}, file("lite.sql"), output);
+    }
+    void untimed(const std::string& vdb, const std::string& lite) {
+        run_vdb(vdb, file("vdb.out"));
+        run_lite(lite, file("lite.out"));
+    }
+    void check(const std::string& name, bool in_order) {
+        Digest v = read_output(file("vdb.out"), in_order);
+        Digest l = read_output(file("lite.out"), in_order);
+        agree(name + " (command-line tools)", v, l, "sqlite3");
+    }
+    // One timed run of each tool in turn; rows compared after each pair.
+    void timed(CliLine& line, const std::string& vdb, const std::string& lite, bool in_order) {
+        Usage v = run_vdb(vdb, file("vdb.out"));
+        Usage l = run_lite(lite, file("lite.out"));
+        line.vdb_cpu.push_back(v.cpu_ms);
+        line.lite_cpu.push_back(l.cpu_ms);
+        line.vdb_rss.push_back(v.max_rss_mb);
+        line.lite_rss.push_back(l.max_rss_mb);
+        check(line.name, in_order);
+    }
+
+    // Each run makes both databases afresh and fills t with n rows in one
+    // transaction; the last run's table stays.
+    void bulk_insert() {
+        std::string vdb = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20), g1k INT, g100k INT)\n";
+        std::string lite = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20), g1k INT, g100k INT);\nBEGIN;\n";
+        for (long i = 0; i < n_; ++i) {
+            const long tenths = (i * 7919) % 10007;
+            std::string row = "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 100) + ", " +
+                              std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + ", '" + name_of(i, n_) +
+                              "', " + std::to_string((i * 7919) % 1000) + ", " + std::to_string((i * 7919) % 100000) + ")";
+            vdb += row + "\n";
+            lite += row + ";\n";
+        }
+        vdb += "COMMIT\n";
+        lite += "COMMIT;\n";
+        CliLine line{"bulk insert, one transaction, " + std::to_string(n_) + " lines", {}, {}, {}, {}};
+        for (int r = 0; r < kCliRuns; ++r) {
+            fresh_databases();
+            timed(line, vdb, lite, false);
+            // Sums that stay within 32 bits: the built-in engine refuses a wider integer sum.
+            untimed("SELECT COUNT(*), SUM(val), SUM(g1k), MAX(g100k) FROM t\n",
+                    "SELECT COUNT(*), SUM(val), SUM(g1k), MAX(g100k) FROM t;\n");
+            check(line.name, false);
+        }
+        lines_.push_back(line);
+    }
+    void fresh_databases() {
+        std::error_code ec;
+        if (std::filesystem::exists(vdb_db_)) {
+            write_file(file("system.sql"), "DROP DATABASE '" + vdb_db_ + "'\n");
+            run_tool({tools_.vdbsql, "@SYSTEM", file("system.sql")}, "", file("system.out"));
+        }
+        std::filesystem::remove(lite_db_, ec);
+        write_file(file("system.sql"), "CREATE DATABASE '" + vdb_db_ + "'\n");
+        run_tool({tools_.vdbsql, "@SYSTEM", file("system.sql")}, "", file("system.out"));
+    }
+    void query(const std::string& name, const std::string& sql, bool in_order = false) {
+        if (!selected(name)) return;
+        CliLine line{name, {}, {}, {}, {}};
+        for (int r = 0; r < kCliRuns; ++r) timed(line, sql + "\n", sql + ";\n", in_order);
+        lines_.push_back(line);
+    }
+    // A change per run (statement(r) for run r), committed; the table's
+    // count and sums compared after each.
+    void change(const std::string& name, const std::function<std::string(int)>& statement) {
+        if (!selected(name)) return;
+        CliLine line{name, {}, {}, {}, {}};
+        for (int r = 0; r < kCliRuns; ++r) {
+            timed(line, statement(r) + "\nCOMMIT\n", statement(r) + ";\n", false);
+            untimed("SELECT COUNT(*), SUM(val), SUM(grp) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp) FROM t;\n");
+            check(name, false);
+        }
+        lines_.push_back(line);
+    }
+    void print() const {
+        std::printf("\nN = %ld rows, command-line tools (vdbsql against sqlite3 %s), a fresh process per run; "
+                    "medians of %d runs in turns\n",
+                    n_, sqlite3_libversion(), kCliRuns);
+        std::printf("%-50s %12s %12s %7s %10s %11s %7s\n", "workload", "vdbsql CPU", "sqlite3 CPU", "ratio",
+                    "vdbsql RSS", "sqlite3 RSS", "ratio");
+        for (const CliLine& l : lines_) {
+            double vc = median_of(l.vdb_cpu), lc = median_of(l.lite_cpu);
+            double vr = median_of(l.vdb_rss), lr = median_of(l.lite_rss);
+            std::printf("%-50s %9.1f ms %9.1f ms %7.2f %7.1f MB %8.1f MB %7.2f\n", l.name.c_str(), vc, lc,
+                        lc > 0 ? vc / lc : 0.0, vr, lr, lr > 0 ? vr / lr : 0.0);
+        }
+    }
+
+    Tools tools_;
+    std::string dir_;
+    long n_;
+    std::string vdb_db_, lite_db_;
+    std::vector<CliLine> lines_;
+};
+
 void print_table(long n) {
     std::printf("\nN = %ld rows; SQLite %s, no indexes; medians of %d runs in turns\n", n,
                 sqlite3_libversion(), kRuns);
@@ -714,27 +1046,50 @@ void print_table(long n) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: vdb_vs_sqlite [--only TEXT]... [--cli [--vdbsql PATH] [--sqlite3 PATH]] [SIZE (100 to 2000000)...] "
+    "[DIR]\n";
+
 int main(int argc, char** argv) {
     std::vector<long> sizes;
     std::string dir;
+    bool cli = false;
+    // vdbsql of the same build tree, sqlite3 from the PATH.
+    Tools tools{(std::filesystem::path(argv[0]).parent_path() / ".." / "tools" / "vdbsql").string(), "sqlite3"};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: vdb_vs_sqlite [--only TEXT]... [SIZE (100 to 2000000)...] [DIR]\n"
+            std::printf("%s"
                         "Runs each workload on the built-in engine and on SQLite over tables of SIZE rows\n"
                         "(10000 and 100000 when none is given), in DIR or a new directory under /tmp,\n"
                         "and prints the times and their ratios. --only runs the workloads whose names\n"
-                        "contain TEXT (the bulk insert is then left out unless named).\n");
+                        "contain TEXT (the bulk insert is then left out unless named).\n"
+                        "--cli runs each workload instead as a fresh process of the command-line tools,\n"
+                        "vdbsql (PATH: default ../tools/vdbsql beside this program) and sqlite3 (default\n"
+                        "from the PATH), and prints their CPU times and peak memory (max RSS).\n",
+                        kUsage);
             return 0;
         }
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             g_only.push_back(argv[++i]);
             continue;
         }
+        if (std::strcmp(argv[i], "--cli") == 0) {
+            cli = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--vdbsql") == 0 && i + 1 < argc) {
+            tools.vdbsql = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--sqlite3") == 0 && i + 1 < argc) {
+            tools.sqlite3 = argv[++i];
+            continue;
+        }
         char* end = nullptr;
         long n = std::strtol(argv[i], &end, 10);
         if (end != argv[i] && *end == '\0') {
             if (n < 100 || n > 2000000) {
-                std::fprintf(stderr, "usage: vdb_vs_sqlite [--only TEXT]... [SIZE (100 to 2000000)...] [DIR]\n");
+                std::fprintf(stderr, "%s", kUsage);
                 return 2;
             }
             sizes.push_back(n);
@@ -742,6 +1097,8 @@ int main(int argc, char** argv) {
             dir = argv[i];
         }
     }
+    // Before anything large is made here (see Launcher).
+    if (cli) start_launcher();
     if (sizes.empty()) sizes = {10000, 100000};
     bool own_dir = dir.empty();
     if (own_dir) {
@@ -752,14 +1109,21 @@ int main(int argc, char** argv) {
     // The built-in engine's temporary files go there too.
     setenv("TMP", dir.c_str(), 1);
 
-    std::printf("vdb_vs_sqlite: built-in engine at its defaults (sync at commit); SQLite at its defaults "
-                "(synchronous=FULL) and with synchronous=OFF\n");
-    // Before any database of this process is open: the writer is a child.
-    readers_beside_a_writer(dir);
-    for (long n : sizes) {
-        run_size(n, dir);
-        print_table(n);
-        std::fflush(stdout);
+    if (cli) {
+        for (long n : sizes) {
+            CliBench(tools, dir, n).run();
+            std::fflush(stdout);
+        }
+    } else {
+        std::printf("vdb_vs_sqlite: built-in engine at its defaults (sync at commit); SQLite at its defaults "
+                    "(synchronous=FULL) and with synchronous=OFF\n");
+        // Before any database of this process is open: the writer is a child.
+        readers_beside_a_writer(dir);
+        for (long n : sizes) {
+            run_size(n, dir);
+            print_table(n);
+            std::fflush(stdout);
+        }
     }
     std::printf("\nresults agree: %s\n", g_agree ? "yes" : "no");
     for (const std::string& d : g_disagreements) std::printf("  %s\n", d.c_str());

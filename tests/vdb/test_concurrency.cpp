@@ -376,6 +376,74 @@ TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows + 1);
 }
 
+// The statements of a connection inside its own write transaction read
+// without the shared lock (nothing else can change the file while it holds
+// the writer lock). Another process still reads the last commit at once and
+// cannot write; after the commit it sees every row. A cursor opened inside
+// the transaction and still fetching when the transaction rolls back keeps
+// another process's commit waiting until the cursor ends.
+TEST_F(ConcurrencyTest, StatementsInsideTheWritersTransactionLeaveOthersTheLastCommit) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    for (int a = 0; a < 300; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
+    close_all();
+    Signal written, looked, committed, counted, rolled_back, waited, ended;
+    pid_t pid = spawn([&] {
+        setenv("VDB_BUSY_TIMEOUT", "200", 1);
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        if (!written.wait()) return 3;
+        if (query_int(db, "SELECT COUNT(*) FROM t") != 300) return 4;
+        if (query_int(db, "SELECT SUM(a) FROM t WHERE a >= 1000") != 0) return 5;
+        if (run_text(db, "INSERT INTO t VALUES (-1)") != VDB_E_BUSY) return 6;
+        looked.post();
+        if (!committed.wait()) return 7;
+        if (query_int(db, "SELECT COUNT(*) FROM t") != 350) return 8;
+        if (query_int(db, "SELECT SUM(a) FROM t WHERE a >= 1000") != 50 * 1000 + 49 * 50 / 2) return 9;
+        counted.post();
+        if (!rolled_back.wait()) return 10;
+        // The writer lock is free, the file is not: the parent's cursor reads.
+        if (run_text(db, "INSERT INTO t VALUES (5000)") != 0) return 11;
+        if (vdb_commit(db) != VDB_E_BUSY) return 12;
+        waited.post();
+        if (!ended.wait()) return 13;
+        if (vdb_commit(db) != 0) return 14;
+        return vdb_disconnect(db) == 0 ? 0 : 15;
+    });
+    // The child's exit code when it has ended (else it is stopped).
+    auto stop_child = [pid] {
+        kill(pid, SIGKILL);
+        return wait_exit(pid);
+    };
+    db_ = connect();
+    ASSERT_NE(db_, nullptr);
+    // One transaction of many statements, each compiled and run on its own.
+    for (int a = 1000; a < 1050; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 350);
+    written.post();
+    ASSERT_TRUE(posted_within(looked, 10000)) << "child: " << stop_child();
+    ASSERT_EQ(vdb_commit(db_), 0);
+    committed.post();
+    ASSERT_TRUE(posted_within(counted, 10000)) << "child: " << stop_child();
+
+    // A cursor opened inside the next transaction, then a rollback.
+    ASSERT_EQ(run("DELETE FROM t WHERE a < 100"), 0);
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    IntColumn a;
+    ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    rolled_back.post();
+    ASSERT_TRUE(posted_within(waited, 10000)) << "child: " << stop_child();
+    while (vdb_fetch(st, &a.columns) == 0) {
+    }
+    free_statement(st);
+    ended.post();
+    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 351);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a < 100"), 100);
+}
+
 // ---- A writer killed while another process has the database open -------------
 
 // Kills the process once its commit has written 20 pages into the file: the

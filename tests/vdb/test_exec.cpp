@@ -100,6 +100,38 @@ protected:
         }
         free_statement(st);
     }
+
+    // Tables of numbers and texts with nulls, duplicates, -0.0 and 0.0, an
+    // empty table, a row whose WHERE fails (w), and 12,000 rows (many).
+    void make_sample_tables() {
+        const char* kSetup[] = {
+            "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "INSERT INTO one VALUES (2)",
+            "CREATE TABLE z (dt DATETIME)", "INSERT INTO z VALUES (NULL)",
+            "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
+            "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
+            "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
+            "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+            "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
+            "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
+            "CREATE TABLE sr (s INT, r FLOAT)", "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (-2, -0.0)",
+            "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (NULL, 0.0)", "INSERT INTO sr VALUES (-2, NULL)",
+            "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
+            "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
+            "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
+            "CREATE TABLE many (k INT, v INT)",
+            "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
+            "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
+            "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
+            "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
+            "INSERT INTO texts VALUES ('x ', 11)", "INSERT INTO texts VALUES ('', 12)",
+        };
+        for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+        // many: 12,000 rows, 2,000 values of k in runs of four, 13 of v.
+        std::vector<std::vector<int32_t>> many;
+        for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
+        insert("many", many);
+        ASSERT_EQ(vdb_commit(db_), 0);
+    }
 };
 
 // A small deterministic sequence of numbers.
@@ -471,33 +503,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
 // failure; and with the sort memory too small for the rows (the rows kept so
 // far handed to the sort) the same again.
 TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
-    const char* kSetup[] = {
-        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "INSERT INTO one VALUES (2)",
-        "CREATE TABLE z (dt DATETIME)", "INSERT INTO z VALUES (NULL)",
-        "CREATE TABLE g (a INT, b INT, d DOUBLE, c CHAR(4))", "CREATE TABLE e (a INT, b INT)",
-        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, 2, -0.0, 'y')",
-        "INSERT INTO g VALUES (1, NULL, 2.5, NULL)", "INSERT INTO g VALUES (3, 4, -0.0, 'x')",
-        "INSERT INTO g VALUES (1, 5, NULL, 'y')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
-        "INSERT INTO g VALUES (-7, 7, 2.5, 'x')", "INSERT INTO g VALUES (3, 8, -1.5, NULL)",
-        "INSERT INTO g VALUES (3, 1, 0.0, 'x')", "INSERT INTO g VALUES (NULL, NULL, 0.0, 'z')",
-        "CREATE TABLE sr (s INT, r FLOAT)", "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (-2, -0.0)",
-        "INSERT INTO sr VALUES (2, 1.5)", "INSERT INTO sr VALUES (NULL, 0.0)", "INSERT INTO sr VALUES (-2, NULL)",
-        "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
-        "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
-        "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
-        "CREATE TABLE many (k INT, v INT)",
-        "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
-        "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
-        "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
-        "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
-        "INSERT INTO texts VALUES ('x ', 11)", "INSERT INTO texts VALUES ('', 12)",
-    };
-    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
-    // many: 12,000 rows, 2,000 values of k in runs of four, 13 of v.
-    std::vector<std::vector<int32_t>> many;
-    for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
-    insert("many", many);
-    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_NO_FATAL_FAILURE(make_sample_tables());
 
     // In the sorted form {X} is ", z.dt" and {J} is ", z".
     const QueryCase kCases[] = {
@@ -543,6 +549,94 @@ TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
         {"a failure at the second row", "SELECT DISTINCT a FROM w WHERE d > c", VDB_E_BAD_DATETIME, {}},
     };
     expect_results(kPinned);
+}
+
+// ORDER BY of one query block without subqueries sorts its rows as they are
+// made; with a subquery (an EXISTS that always holds) they go through the
+// temporary result table first. Both give the same rows in the same order
+// (rows whose keys are equal in the order they were made), or the same
+// failure; and again with the sort memory too small for the rows.
+TEST_F(ExecTest, OrderByAsRowsAreMadeAnswersAsThroughTheResultTable) {
+    ASSERT_NO_FATAL_FAILURE(make_sample_tables());
+
+    // Through the result table, {W} is " WHERE EXISTS (...)" and {A} " AND EXISTS (...)".
+    const QueryCase kCases[] = {
+        {"nulls and duplicates, ascending", "SELECT a, b FROM g{W} ORDER BY a"},
+        {"descending, equal keys in the order made", "SELECT a, b, c FROM g{W} ORDER BY a DESC"},
+        {"two keys, one descending", "SELECT c, b, a FROM g{W} ORDER BY c, b DESC"},
+        {"-0.0 and 0.0, nulls", "SELECT d, b FROM g{W} ORDER BY d"},
+        {"a key not selected first, an expression selected", "SELECT b * 2, a FROM g{W} ORDER BY a DESC, 1"},
+        {"texts: prefixes, empty, a blank after, past the ASCII letters", "SELECT t, n FROM texts{W} ORDER BY t DESC, n"},
+        {"WHERE", "SELECT a, c FROM g WHERE b > 1{A} ORDER BY c"},
+        {"no row meets WHERE", "SELECT a FROM g WHERE b > 1000{A} ORDER BY a"},
+        {"an empty table", "SELECT a, b FROM e{W} ORDER BY b"},
+        {"a WHERE that fails at the second row", "SELECT a FROM w WHERE d > c{A} ORDER BY a"},
+        {"a join", "SELECT g.a, h.b FROM g, g h WHERE g.a = h.a{A} ORDER BY h.b, g.a DESC"},
+        {"aggregates of the whole table", "SELECT COUNT(*), MAX(b) FROM g{W} ORDER BY 1"},
+        {"12,000 rows", "SELECT k, v FROM many{W} ORDER BY v, k DESC"},
+        {"12,000 rows, equal keys in the order made", "SELECT v, k FROM many{W} ORDER BY v"},
+    };
+    const std::string exists = "EXISTS (SELECT x FROM one)";
+    for (const QueryCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        expect_same_as_sorted(filled(c.sql, {{"{W}", " WHERE " + exists}, {"{A}", " AND " + exists}}),
+                              filled(c.sql, {{"{W}", ""}, {"{A}", ""}}));
+    }
+    // A few answers pinned, so that both paths being wrong alike shows.
+    const ResultCase kPinned[] = {
+        {"equal keys in the order made", "SELECT a, b FROM g ORDER BY a DESC", 0,
+         {"3|1", "3|4", "3|8", "3|1", "1|NULL", "1|5", "-7|7", "NULL|2", "NULL|NULL", "NULL|NULL"}},
+        {"a failure at the second row", "SELECT a FROM w WHERE d > c ORDER BY a", VDB_E_BAD_DATETIME, {}},
+    };
+    expect_results(kPinned);
+}
+
+// A table's scans deliver only the columns the statement names. Columns
+// named in every other place a statement can name them still arrive: in a
+// correlated subquery, in GROUP BY only, in a join condition, by
+// *, in SET and in the rows INSERT ... SELECT copies, in a cursor's rows; and
+// a NOT NULL column never named is still stored whole by a copy.
+TEST_F(ExecTest, ColumnsNamedAnywhereArriveWhenScansDeliverOnlyThose) {
+    const char* kSetup[] = {
+        "CREATE TABLE p (a INT NOT NULL, b INT, c CHAR(8) NOT NULL, d DOUBLE, e INT)",
+        "INSERT INTO p VALUES (1, 10, 'one', 1.5, 100)", "INSERT INTO p VALUES (2, NULL, 'two', NULL, 200)",
+        "INSERT INTO p VALUES (3, 30, 'three', 3.5, NULL)", "INSERT INTO p VALUES (2, 20, 'deux', 2.5, 201)",
+        "CREATE TABLE q (a INT, f INT)", "INSERT INTO q VALUES (2, 7)", "INSERT INTO q VALUES (3, 8)",
+        "CREATE TABLE r (a INT NOT NULL, b INT, c CHAR(8) NOT NULL, d DOUBLE, e INT)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    const ResultCase kCases[] = {
+        {"a column only in a correlated subquery",
+         "SELECT f FROM q WHERE EXISTS (SELECT * FROM p WHERE p.e = q.a * 100)", 0, {"7"}},
+        {"a column only in a scalar subquery's aggregate",
+         "SELECT f FROM q WHERE 150 < (SELECT MAX(e) FROM p WHERE p.a = q.a)", 0, {"7"}},
+        {"a column only in GROUP BY", "SELECT COUNT(*) FROM p GROUP BY a", 0, {"1", "2", "1"}},
+        {"a column only in a sort key of DISTINCT", "SELECT DISTINCT c FROM p WHERE a < 3", 0, {"deux", "one", "two"}},
+        {"columns only in a join condition", "SELECT f FROM p, q WHERE p.a = q.a AND p.d > 2 ORDER BY f", 0,
+         {"7", "8"}},
+        {"*, with a condition on one column", "SELECT * FROM p WHERE e > 150", 0,
+         {"2|NULL|two|NULL|200", "2|20|deux|2.500000|201"}},
+        {"a cursor's rows, one column named", "SELECT d FROM p WHERE a = 2", 0, {"NULL", "2.500000"}},
+        {"a cursor's rows, the condition an IN list and a bind-free expression",
+         "SELECT c, e FROM p WHERE b IN (10, 30) OR d * 2 = 5", 0, {"one|100", "three|NULL", "deux|201"}},
+        {"aggregates of columns the condition does not name", "SELECT COUNT(*), SUM(e), MAX(c) FROM p WHERE a = 2", 0,
+         {"2|401|two"}},
+        {"ORDER BY of columns the condition does not name", "SELECT c, d FROM p WHERE b > 5 ORDER BY c", 0,
+         {"deux|2.500000", "one|1.500000", "three|3.500000"}},
+        {"aggregates, the condition an IN subquery", "SELECT COUNT(*), MAX(c) FROM p WHERE a IN (SELECT a FROM q)", 0,
+         {"3|two"}},
+        {"a cursor's rows, the condition a correlated comparison with a subquery",
+         "SELECT c FROM p WHERE e > (SELECT MIN(f) FROM q WHERE q.a = p.a)", 0, {"two", "deux"}},
+    };
+    expect_results(kCases);
+    // INSERT ... SELECT copies every column of the rows it reads; the NOT
+    // NULL column c, never named, arrives whole.
+    ASSERT_EQ(run("INSERT INTO r SELECT * FROM p WHERE b > 15"), 0);
+    EXPECT_EQ(query("SELECT a, b, c, d, e FROM r ORDER BY a", 5), (Rows{"2|20|deux|2.500000|201", "3|30|three|3.500000|NULL"}));
+    // SET reads a column that the condition does not name, and the update
+    // keeps the columns it does not set.
+    ASSERT_EQ(run("UPDATE p SET b = e + 1 WHERE c = 'two'"), 0);
+    EXPECT_EQ(query("SELECT a, b, c, d, e FROM p WHERE a = 2", 5), (Rows{"2|201|two|NULL|200", "2|20|deux|2.500000|201"}));
 }
 
 struct TypeCase {

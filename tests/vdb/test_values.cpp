@@ -300,6 +300,36 @@ TEST_F(ValuesTest, StoredDoublesCompareAsTheirValues) {
     }
 }
 
+// Stored doubles keep their bytes (files written before rely on them), and
+// every double reads back as it was: normal, subnormal, the extremes.
+TEST_F(ValuesTest, StoredDoublesKeepTheirBytesAndReadBackExactly) {
+    struct Case {
+        double value;
+        uint8_t bytes[10];
+    };
+    const Case kCases[] = {
+        {1.0, {0x40, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {-2.5, {0xc0, 0x01, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {0.1, {0x3f, 0xfe, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xd0, 0x00}},
+        {1e-310, {0x3d, 0xfd, 0x93, 0x44, 0x5b, 0x87, 0x31, 0x58, 0x00, 0x00}},
+        {DBL_MAX, {0x42, 0x00, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xf8, 0x00}},
+        {DBL_MIN, {0x3e, 0x01, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {-3e200, {0xc1, 0x4d, 0x7a, 0xd5, 0x2a, 0x1e, 0x18, 0x9c, 0x38, 0x00}},
+    };
+    for (const Case& c : kCases) {
+        uint8_t out[10];
+        ASSERT_EQ(vdb_put_real(out, c.value), 0);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 10), std::vector<uint8_t>(c.bytes, c.bytes + 10)) << c.value;
+        EXPECT_EQ(vdb_get_real(out), c.value);
+    }
+    const double kValues[] = {DBL_TRUE_MIN, -DBL_TRUE_MIN, 4e-320, DBL_MIN / 2, -DBL_MAX, 1.0 / 3, 12345.678, -0.5};
+    for (double v : kValues) {
+        uint8_t out[10];
+        ASSERT_EQ(vdb_put_real(out, v), 0);
+        EXPECT_EQ(vdb_get_real(out), v);
+    }
+}
+
 TEST_F(ValuesTest, StreamIntegersReadBackAndCountItems) {
     FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
