@@ -12,3 +12,4 @@
 #include "winsys/dialogs.h"
 #include "winsys/menus.h"
 #include "winsys/mdi.h"
+#include "winsys/frame.h"
