@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 nullptr, nullptr, nullptr);
     CreateWindowExA(0, "ostform", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, form,
                     reinterpret_cast<HMENU>(static_cast<intptr_t>(3)), nullptr, nullptr);
+    DragAcceptFiles(form, TRUE);
     winsys::run_script(script);
     return 0;
 }

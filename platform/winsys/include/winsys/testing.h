@@ -82,6 +82,7 @@ enum class StepKind {
     // Dialog answers.
     answer_box, answer_file, answer_folder, answer_print,
     menu,
+    drop_files,
 };
 
 struct Step {
@@ -105,6 +106,7 @@ struct Step {
     int answer = 0;
     bool cancel = false;
     std::vector<int> clicks;
+    std::vector<std::string> files;  // drop_files: the names
 };
 
 // A dialog answer that cancels.
@@ -140,6 +142,9 @@ public:
     Script& check(std::function<void()> fn);
     // In a watched run (WINSYS_SHOTS), writes the next numbered picture.
     Script& snapshot(std::string name);
+    // Drops files at the place, as from a file manager: the window under it,
+    // or its nearest ancestor that called DragAcceptFiles, gets WM_DROPFILES.
+    Script& drop_files(Where where, std::vector<std::string> files);
     // Delays the last step by ms after the step before it.
     Script& after(DWORD ms);
 
@@ -170,6 +175,7 @@ public:
 //   answer_file "<path>"|cancel [click <id>]...       answer_folder "<path>"|cancel
 //   answer_print "<printer>"|cancel|error <PDERR_ name or number>
 //   menu "File/Open"
+//   drop_files <where> "<name>" ...
 // Any line may end with "after <ms>"; blank lines and lines starting with ";"
 // are skipped. A path is a top-level window, then descendants, each element a
 // class name, "#id" and/or a quoted text, joined by "/". Returns false with
@@ -318,5 +324,23 @@ std::string clipboard_text();
 // "#id" for a command, and the words grayed, checked, default, right (right
 // justified) as they apply. "" for no menu.
 std::string menu_dump(HMENU menu);
+// The text of the tooltip shown now (its lines joined as given), or "".
+std::string tooltip_text();
+
+// The DDE conversations of the broker, one per client and server pair, with
+// the client's advise links.
+struct DdeLinkState {
+    std::string item;
+    UINT format = 0;
+    bool warm = false;  // XTYPF_NODATA: advised without data
+};
+struct DdeConversationState {
+    DWORD client = 0;  // the instances
+    DWORD server = 0;
+    std::string service;
+    std::string topic;
+    std::vector<DdeLinkState> links;
+};
+std::vector<DdeConversationState> dde_conversations();
 
 }  // namespace winsys

@@ -12,4 +12,10 @@
 #include "winsys/dialogs.h"
 #include "winsys/menus.h"
 #include "winsys/mdi.h"
+// The common controls, COM and OLE, files dropped on windows, DDE.
+#include "winsys/commctrl.h"
+#include "winsys/com.h"
+#include "winsys/ole.h"
+#include "winsys/shellapi.h"
+#include "winsys/dde.h"
 #include "winsys/frame.h"

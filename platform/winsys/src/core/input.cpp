@@ -277,6 +277,7 @@ bool cook_mouse(const InputEvent& e, MSG* out) {
                    MAKELPARAM(static_cast<WORD>(e.point.x), static_cast<WORD>(e.point.y)), e.time, e.point};
         return true;
     }
+    if (e.type == InputEvent::mouse_move) pointer_moved(e.point);
     UINT message = e.type == InputEvent::mouse_move ? WM_MOUSEMOVE : button_message(e.button, is_down);
     Hit hit;
     if (w.capture != nullptr) {

@@ -75,6 +75,7 @@ World& world() {
         register_list_classes();
         register_menu_classes();
         register_mdi_classes();
+        make_common_controls();
         std::atexit(remove_temporary_world_dir);
     }
     return *g_world;
@@ -173,6 +174,8 @@ void reset(const WorldOptions& options) {
     w.stock.clear();
     draw_reset();
     dialogs_reset();
+    dde_reset();
+    ole_reset();
 
     remove_temporary_world_dir();
     w.options = options;

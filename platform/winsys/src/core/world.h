@@ -501,4 +501,19 @@ void menu_forget_window(HWND hwnd);
 // active window's menu bar; false when the path names nothing.
 bool menu_step(const std::string& path, std::string* why);
 
+// ---- Common controls and OLE (src/commctrl, src/ole, src/dde) -------------------------------
+// Registers the common controls' system classes; the world calls it once.
+void make_common_controls();
+// The input queue tells the common controls where the pointer moved (screen
+// coordinates), before the move's message goes out: a tooltip pops when the
+// pointer leaves its tool.
+void pointer_moved(POINT screen_point);
+// The script's drop_files step (src/ole/dropfiles.cpp): false when no window
+// under the point, or above it, accepts files.
+bool drop_files_at(POINT screen_point, const std::vector<std::string>& files);
+// A new world forgets the DDE partners (src/dde) and the OLE clipboard,
+// drop targets and start-up count (src/ole).
+void dde_reset();
+void ole_reset();
+
 }  // namespace ws

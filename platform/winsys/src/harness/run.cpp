@@ -349,6 +349,10 @@ void run_step(const winsys::Step& s) {
             if (!menu_step(s.text, &why)) step_failed(s, why);
             break;
         }
+        case StepKind::drop_files:
+            if (!resolve_point(s, s.where, &p)) return;
+            drop_files_at(p, s.files);
+            break;
     }
 }
 

@@ -123,6 +123,13 @@ Script& Script::snapshot(std::string name) {
     return *this;
 }
 
+Script& Script::drop_files(Where where, std::vector<std::string> files) {
+    Step& s = add(*this, StepKind::drop_files);
+    s.where = std::move(where);
+    s.files = std::move(files);
+    return *this;
+}
+
 Script& Script::after(DWORD ms) {
     if (!steps.empty()) steps.back().after = ms;
     return *this;
@@ -534,6 +541,16 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
         if (r.left() != 1 || !ws::path_valid(r.peek())) return fail("snap takes a name");
         s->text = r.take();
         return true;
+    }
+    if (name == "drop_files") {
+        s->kind = StepKind::drop_files;
+        if (!read_where(r, &s->where, true)) return fail("bad place");
+        while (!r.done()) {
+            std::string file;
+            if (!unquote(r.take(), &file) || file.empty()) return fail("drop_files takes quoted names");
+            s->files.push_back(std::move(file));
+        }
+        return s->files.empty() ? fail("drop_files takes quoted names") : true;
     }
     if (name == "wait") {
         int ms = 0;
