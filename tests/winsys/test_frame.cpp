@@ -4,6 +4,7 @@
 // splitter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +15,23 @@
 namespace {
 
 std::vector<WPARAM> g_commands;
+// The frame's WM_NOTIFY codes with their identifiers.
+std::vector<std::pair<int, UINT_PTR>> g_notes;
 
 // The frame window as the program makes it: a plain window of its own class,
 // to which the frame object is attached afterwards.
 LRESULT CALLBACK plain_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_COMMAND) g_commands.push_back(wparam);
+    if (message == WM_NOTIFY) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lparam);
+        g_notes.emplace_back(static_cast<int>(hdr->code), hdr->idFrom);
+        if (hdr->code == TTN_GETDISPINFOA) {
+            auto* info = reinterpret_cast<NMTTDISPINFOA*>(lparam);
+            std::snprintf(info->szText, sizeof info->szText, "%s", "Open a file");
+            info->lpszText = info->szText;
+        }
+        return 1;
+    }
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -85,6 +98,7 @@ protected:
     void SetUp() override {
         winsys_test_reset();
         g_commands.clear();
+        g_notes.clear();
         WNDCLASSA wc{};
         wc.lpfnWndProc = plain_frame_proc;
         wc.lpszClassName = "TestFrame";
@@ -502,6 +516,53 @@ TEST_F(Frame, ADerivedToolbarsNonClientHandlersRun) {
     MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&client), 2);
     EXPECT_EQ(client.left, window.left + 4);
     EXPECT_EQ(client.bottom, window.bottom - 2);  // the bottom border
+}
+
+class NoToolsToolBar : public CToolBar {
+public:
+    INT_PTR OnToolHitTest(POINT, TOOLINFOA* info) const override {
+        if (info != nullptr) info->cbSize = 0;
+        return -1;
+    }
+};
+
+TEST_F(Frame, HoveringAButtonShowsTheTipTheFrameAnswers) {
+    CToolBar& bar = add_toolbar({21, 22, 23});
+    bar.ModifyStyle(0, TBSTYLE_TOOLTIPS);
+    frame().DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    frame().RecalcLayout();
+    RECT r{};
+    bar.GetItemRect(1, &r);
+    const POINT over{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    std::string shown_early, shown;
+    winsys::Script script;
+    script.move_mouse(winsys::Where(bar.m_hWnd, over))
+        .check([&] { shown_early = winsys::tooltip_text(); })
+        .wait(600)
+        .check([&] { shown = winsys::tooltip_text(); })
+        .move_mouse(winsys::Where(500, 400));
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_EQ(shown_early, "");
+    EXPECT_EQ(shown, "Open a file");
+    const std::vector<std::pair<int, UINT_PTR>> want{
+        {static_cast<int>(TTN_GETDISPINFOA), 22}, {static_cast<int>(TTN_SHOW), 22}, {static_cast<int>(TTN_POP), 22}};
+    EXPECT_EQ(g_notes, want);
+    EXPECT_EQ(winsys::tooltip_text(), "");
+    // The framework's one tooltip control lies on the frame.
+    EXPECT_EQ(GetWindow(AfxGetToolTipWindow(FALSE), GW_OWNER), hwnd);
+}
+
+TEST_F(Frame, NoToolUnderThePointerAsksForNoTip) {
+    NoToolsToolBar bar;
+    ASSERT_TRUE(bar.Create(&frame(), WS_CHILD | WS_VISIBLE | 0x2804 | TBSTYLE_TOOLTIPS, AFX_IDW_TOOLBAR));
+    const UINT commands[] = {21, 22};
+    bar.SetButtons(commands, 2);
+    frame().DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    frame().RecalcLayout();
+    winsys::Script script;
+    script.move_mouse(winsys::Where(bar.m_hWnd, POINT{10, 10})).wait(1000);
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_TRUE(g_notes.empty());
 }
 
 // ---- Pre-translation -------------------------------------------------------------------

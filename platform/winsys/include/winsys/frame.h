@@ -97,9 +97,6 @@ struct AFX_SIZEPARENTPARAMS {
     BOOL bQuery;
 };
 
-// The tooltip control's tool record (winsys/commctrl.h).
-struct TOOLINFOA;
-
 class CWnd;
 class CFrameWnd;
 class CControlBar;
@@ -125,6 +122,12 @@ public:
     virtual void Enable(BOOL on = TRUE);
     virtual void SetCheck(int check = 1);
 };
+
+// The framework's tooltip control: one, made on first use as a pop-up of the
+// application's main window (null without one); null when create is FALSE
+// and there is none. The toolbars show their tips through it.
+HWND AfxGetToolTipWindow(BOOL create = TRUE);
+void AfxDeleteToolTipWindow();
 
 // ---- Window objects ---------------------------------------------------------------------
 
@@ -312,8 +315,9 @@ public:
     // The size for a layout request (LM_ bits), with length the width or
     // height asked for (-1: its own).
     virtual SIZE CalcDynamicLayout(int length, DWORD mode);
-    // The tool under a client point: its command and rectangle into *info,
-    // or -1 for none.
+    // The tool under a client point, or -1 for none; with a record, the tool
+    // (the bar's window, the command, its rectangle, a text asked for through
+    // WM_NOTIFY) is put into it.
     virtual INT_PTR OnToolHitTest(POINT point, TOOLINFOA* info) const;
     // Idle update (0x363): enables and checks the bar's items through the frame
     // and the application object.
@@ -456,6 +460,9 @@ protected:
     int ButtonAt(POINT point) const;
     void SetHot(int index);
     void Click(int index);
+    // Tells the tooltip control about the tool under the pointer and relays
+    // the mouse message to it.
+    void RelayToolTip(UINT message, WPARAM wparam, LPARAM lparam);
 
     std::vector<Button> m_buttons;
     SIZE m_sizeButton{23, 22};
@@ -467,6 +474,7 @@ protected:
     int m_nHot = -1;
     int m_nPressed = -1;
     BOOL m_bPressedInside = FALSE;
+    INT_PTR m_nLastTool = -1;
 };
 
 // ---- Splitter ------------------------------------------------------------------------

@@ -118,6 +118,12 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lparam) {
 LRESULT CControlBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SIZEPARENT) return OnSizeParent(wparam, lparam);
     if (message == WM_IDLEUPDATECMDUI) return OnIdleUpdateCmdUI(wparam, lparam);
+    if (message == WM_NOTIFY) {
+        // Notifications (the tooltip's among them) are the frame's to answer.
+        CFrameWnd* frame = GetParentFrame();
+        if (frame != nullptr && frame->m_hWnd != nullptr) return ::SendMessageA(frame->m_hWnd, WM_NOTIFY, wparam, lparam);
+        return 0;
+    }
     return CWnd::WindowProc(message, wparam, lparam);
 }
 

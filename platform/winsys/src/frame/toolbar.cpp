@@ -6,6 +6,11 @@
 // flat toolbar draws a button's frame only while the pointer is over it or it
 // is pressed or checked. A click sends WM_COMMAND with the button's command to
 // the frame the bar belongs to. The pointer leaving is noticed by a timer.
+//
+// With the tooltip style, the button under the pointer is the one tool of
+// the toolbar in the framework's tooltip control, identified by its command;
+// the control asks the toolbar for the text, and the toolbar hands the request
+// (and the show and pop notifications) to its frame.
 #include <algorithm>
 #include <climits>
 
@@ -210,10 +215,44 @@ int CToolBar::ButtonAt(POINT point) const {
     return -1;
 }
 
-INT_PTR CToolBar::OnToolHitTest(POINT point, TOOLINFOA*) const {
+INT_PTR CToolBar::OnToolHitTest(POINT point, TOOLINFOA* info) const {
     const int index = ButtonAt(point);
     if (index < 0) return -1;
-    return static_cast<INT_PTR>(m_buttons[static_cast<size_t>(index)].command);
+    const Button& b = m_buttons[static_cast<size_t>(index)];
+    if (info != nullptr) {
+        info->hwnd = m_hWnd;
+        info->uId = b.command;
+        info->rect = b.rect;
+        info->lpszText = LPSTR_TEXTCALLBACKA;
+    }
+    return static_cast<INT_PTR>(b.command);
+}
+
+void CToolBar::RelayToolTip(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!(GetStyle() & TBSTYLE_TOOLTIPS)) return;
+    HWND tip = AfxGetToolTipWindow(TRUE);
+    if (tip == nullptr) return;
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    const INT_PTR tool = OnToolHitTest(POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)}, &info);
+    if (tool != m_nLastTool) {
+        if (m_nLastTool != -1) {
+            TOOLINFOA old{};
+            old.cbSize = sizeof old;
+            old.hwnd = m_hWnd;
+            old.uId = static_cast<UINT_PTR>(m_nLastTool);
+            ::SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&old));
+        }
+        m_nLastTool = tool;
+        if (tool == -1) return;
+        info.cbSize = sizeof info;
+        if (info.hwnd == nullptr) info.hwnd = m_hWnd;
+        ::SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+        ::SendMessageA(tip, TTM_ACTIVATE, TRUE, 0);
+    }
+    if (tool == -1) return;
+    MSG msg{m_hWnd, message, wparam, lparam, static_cast<DWORD>(GetMessageTime()), {0, 0}};
+    ::SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
@@ -304,6 +343,7 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
+            RelayToolTip(message, wparam, lparam);
             const int index = ButtonAt(point);
             if (index < 0 || !(GetButtonStyle(index) & TBBS_ENABLED)) return 0;
             m_nPressed = index;
@@ -323,6 +363,7 @@ LRESULT CToolBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             const int index = ButtonAt(point);
             SetHot(index >= 0 && (GetButtonStyle(index) & TBBS_ENABLED) ? index : -1);
+            RelayToolTip(message, wparam, lparam);
             return 0;
         }
         case WM_LBUTTONUP: {

@@ -28,7 +28,11 @@ void unmap_window(HWND hwnd) { objects().erase(value_of(hwnd)); }
 
 }  // namespace
 
+// The framework's tooltip control.
+HWND g_tooltip = nullptr;
+
 void frame_reset() {
+    g_tooltip = nullptr;
     for (auto& [value, object] : objects()) object->m_hWnd = nullptr;
     objects().clear();
     g_creating = nullptr;
@@ -62,6 +66,22 @@ void afx_register_classes() {
 }  // namespace ws
 
 using ws::g_creating;
+
+HWND AfxGetToolTipWindow(BOOL create) {
+    if (ws::g_tooltip != nullptr && !IsWindow(ws::g_tooltip)) ws::g_tooltip = nullptr;
+    if (ws::g_tooltip != nullptr || !create) return ws::g_tooltip;
+    CWinApp* app = CWinApp::Get();
+    if (app == nullptr || app->m_pMainWnd == nullptr || app->m_pMainWnd->m_hWnd == nullptr) return nullptr;
+    ws::g_tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, app->m_pMainWnd->m_hWnd, nullptr,
+                                    nullptr, nullptr);
+    return ws::g_tooltip;
+}
+
+void AfxDeleteToolTipWindow() {
+    if (ws::g_tooltip != nullptr && IsWindow(ws::g_tooltip)) DestroyWindow(ws::g_tooltip);
+    ws::g_tooltip = nullptr;
+}
 
 LRESULT CALLBACK afx_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     CWnd* object = CWnd::FromHandle(hwnd);
