@@ -259,6 +259,9 @@ TEST_F(Frame, AFloatingToolbarSitsInItsFrameUntilDocked) {
     HWND floating = GetParent(dock);
     EXPECT_EQ(GetDlgCtrlID(dock), static_cast<int>(AFX_IDW_DOCKBAR_FLOAT));
     EXPECT_TRUE(bar.IsFloating());
+    ASSERT_NE(bar.GetParentFrame(), nullptr);
+    EXPECT_EQ(bar.GetParentFrame()->m_hWnd, floating);
+    EXPECT_EQ(bar.GetDockingFrame(), &frame());
     EXPECT_EQ(window_rect(floating).left, 300);
     EXPECT_EQ(window_rect(floating).top, 200);
     EXPECT_TRUE(IsWindowVisible(floating));

@@ -299,7 +299,9 @@ public:
     CControlBar() = default;
     ~CControlBar() override;
     const CRuntimeClass* GetRuntimeClass() const override;
-    CFrameWnd* GetParentFrame() const override;
+    // The frame the bar docks in and reports to (GetParentFrame is the frame
+    // it lies in: the floating frame while it floats).
+    CFrameWnd* GetDockingFrame() const;
 
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD style) { m_dwStyle = style & CBRS_ALL; }

@@ -57,7 +57,7 @@ const CRuntimeClass* CControlBar::GetRuntimeClass() const { return &classCContro
 CControlBar::~CControlBar() {
     if (m_pDockBar != nullptr) m_pDockBar->Remove(this);
     if (m_pDockSite != nullptr) m_pDockSite->RemoveControlBar(this);
-    CFrameWnd* parent = m_hWnd != nullptr ? CWnd::GetParentFrame() : nullptr;
+    CFrameWnd* parent = m_hWnd != nullptr ? GetParentFrame() : nullptr;
     if (parent != nullptr && parent != m_pDockSite) parent->RemoveControlBar(this);
 }
 
@@ -70,8 +70,8 @@ BOOL CControlBar::CreateBar(CWnd* parent, DWORD style, UINT id) {
     return TRUE;
 }
 
-CFrameWnd* CControlBar::GetParentFrame() const {
-    return m_pDockSite != nullptr ? m_pDockSite : CWnd::GetParentFrame();
+CFrameWnd* CControlBar::GetDockingFrame() const {
+    return m_pDockSite != nullptr ? m_pDockSite : GetParentFrame();
 }
 
 BOOL CControlBar::IsFloating() const { return m_pDockBar != nullptr && m_pDockBar->m_bFloating; }
@@ -92,7 +92,7 @@ INT_PTR CControlBar::OnToolHitTest(POINT, TOOLINFOA*) const { return -1; }
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wparam, LPARAM) {
     if (m_hWnd != nullptr && IsWindowVisible()) {
-        CFrameWnd* target = GetParentFrame();
+        CFrameWnd* target = GetDockingFrame();
         if (target != nullptr) OnUpdateCmdUI(target, static_cast<BOOL>(wparam));
     }
     return 0;
@@ -120,7 +120,7 @@ LRESULT CControlBar::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_IDLEUPDATECMDUI) return OnIdleUpdateCmdUI(wparam, lparam);
     if (message == WM_NOTIFY) {
         // Notifications (the tooltip's among them) are the frame's to answer.
-        CFrameWnd* frame = GetParentFrame();
+        CFrameWnd* frame = GetDockingFrame();
         if (frame != nullptr && frame->m_hWnd != nullptr) return ::SendMessageA(frame->m_hWnd, WM_NOTIFY, wparam, lparam);
         return 0;
     }

@@ -140,6 +140,13 @@ void CFrameWnd::RemoveControlBar(CControlBar* bar) {
 
 namespace {
 
+// The floating frame a dock bar lies in, or null.
+CMiniDockFrameWnd* floating_frame_of(const CDockBar* dock) {
+    CFrameWnd* frame = dock != nullptr ? dock->GetParentFrame() : nullptr;
+    if (frame == nullptr || !frame->IsKindOf(&CMiniDockFrameWnd::classCMiniDockFrameWnd)) return nullptr;
+    return static_cast<CMiniDockFrameWnd*>(frame);
+}
+
 // The bar leaves the dock bar it sits in; a floating frame left empty goes.
 void undock(CControlBar* bar) {
     CDockBar* from = bar->m_pDockBar;
@@ -149,7 +156,7 @@ void undock(CControlBar* bar) {
     if (from->m_bFloating) {
         // Out of the floating frame before that goes.
         if (bar->m_pDockSite != nullptr) SetParent(bar->m_hWnd, bar->m_pDockSite->m_hWnd);
-        auto* floating = static_cast<CMiniDockFrameWnd*>(from->GetParentFrame());
+        CMiniDockFrameWnd* floating = floating_frame_of(from);
         if (floating != nullptr && from->m_rows.empty()) floating->DestroyWindow();
     } else {
         CFrameWnd* site = bar->m_pDockSite;
@@ -188,7 +195,7 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, POINT screen_point, DWORD alig
     if (bar == nullptr || bar->m_hWnd == nullptr) return;
     CMiniDockFrameWnd* floating = nullptr;
     if (bar->m_pDockBar != nullptr && bar->m_pDockBar->m_bFloating)
-        floating = static_cast<CMiniDockFrameWnd*>(bar->m_pDockBar->GetParentFrame());
+        floating = floating_frame_of(bar->m_pDockBar);
     if (floating == nullptr) {
         undock(bar);
         floating = new CMiniDockFrameWnd;
@@ -304,7 +311,6 @@ BOOL CMiniDockFrameWnd::Create(CFrameWnd* site, POINT screen_point) {
                   rect, site, 0))
         return FALSE;
     if (!m_wndDockBar.Create(this, CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_FLOAT)) return FALSE;
-    m_wndDockBar.m_pDockSite = site;
     AddControlBar(&m_wndDockBar);
     return TRUE;
 }

@@ -285,7 +285,7 @@ void CToolBar::SetHot(int index) {
 
 void CToolBar::Click(int index) {
     const UINT command = GetItemID(index);
-    CFrameWnd* frame = GetParentFrame();
+    CFrameWnd* frame = GetDockingFrame();
     if (frame == nullptr || frame->m_hWnd == nullptr) return;
     ::SendMessageA(frame->m_hWnd, WM_COMMAND, MAKEWPARAM(command, 0), reinterpret_cast<LPARAM>(m_hWnd));
 }
