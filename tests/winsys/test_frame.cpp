@@ -86,7 +86,7 @@ public:
         counts.push_back(count);
         return CWinApp::OnIdle(count);
     }
-    BOOL OnUpdateCmdUI(CCmdUI* cmd) override {
+    BOOL OnUpdateCommand(CCmdUI* cmd) override {
         if (cmd->m_nID != 22) return FALSE;
         cmd->Enable(enable22 ? TRUE : FALSE);
         return TRUE;

@@ -143,7 +143,6 @@ public:
     virtual ~CWnd();
 
     operator HWND() const { return m_hWnd; }
-    HWND GetSafeHwnd() const { return this != nullptr ? m_hWnd : nullptr; }
     // The object of a window, or null when the window has none.
     static CWnd* FromHandle(HWND hwnd);
 
@@ -179,7 +178,7 @@ public:
     // A message before it is dispatched: TRUE takes it.
     virtual BOOL PreTranslateMessage(MSG* msg);
     // Asked for the state of a command's button or item: TRUE when handled.
-    virtual BOOL OnUpdateCmdUI(CCmdUI* cmd);
+    virtual BOOL OnUpdateCommand(CCmdUI* cmd);
 
     // Every message of the window: dispatches to the handlers below, and
     // hands the others to DefWindowProc.
@@ -233,7 +232,7 @@ public:
     // Idle rounds with counts 0, 1, 2 ... until one answers FALSE.
     void RunIdle();
     virtual BOOL PreTranslateMessage(MSG* msg);
-    virtual BOOL OnUpdateCmdUI(CCmdUI* cmd);
+    virtual BOOL OnUpdateCommand(CCmdUI* cmd);
 };
 
 // ---- Frames and control bars -----------------------------------------------------------

@@ -79,7 +79,7 @@ BOOL CWinApp::PreTranslateMessage(MSG* msg) {
     return main != nullptr && m_pMainWnd->PreTranslateMessage(msg);
 }
 
-BOOL CWinApp::OnUpdateCmdUI(CCmdUI*) { return FALSE; }
+BOOL CWinApp::OnUpdateCommand(CCmdUI*) { return FALSE; }
 
 // ---- CFrameWnd --------------------------------------------------------------------------
 

@@ -265,8 +265,8 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL) {
         cmd.m_pToolBar = this;
         // The frame first, then the application object; a command neither
         // handles keeps its state.
-        if (target != nullptr && target->OnUpdateCmdUI(&cmd)) continue;
-        if (app != nullptr) app->OnUpdateCmdUI(&cmd);
+        if (target != nullptr && target->OnUpdateCommand(&cmd)) continue;
+        if (app != nullptr) app->OnUpdateCommand(&cmd);
     }
 }
 

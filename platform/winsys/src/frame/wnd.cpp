@@ -231,7 +231,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
-BOOL CWnd::OnUpdateCmdUI(CCmdUI*) { return FALSE; }
+BOOL CWnd::OnUpdateCommand(CCmdUI*) { return FALSE; }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
