@@ -252,6 +252,30 @@ TEST_F(Frame, BarsTakeTheirSidesAndHiddenOnesGiveTheirSpaceBack) {
     status_bar.Detach();
 }
 
+TEST_F(Frame, AWrappedStatusBarControlKeepsTheBottomAsTheFrameResizes) {
+    HWND status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0, 0, 0, 0, hwnd,
+                                  reinterpret_cast<HMENU>(0xE8FE), nullptr, nullptr);
+    ASSERT_NE(status, nullptr);
+    ShowWindow(status, SW_SHOW);
+    CDialogBar status_bar;
+    ASSERT_TRUE(status_bar.Create(&frame(), status, 0));
+    status_bar.SetBarStyle((status_bar.GetBarStyle() | CBRS_ALIGN_BOTTOM) & CBRS_ALL);
+    frame().RecalcLayout();
+    const int height = height_of(window_rect(status));
+    ASSERT_GT(height, 0);
+    for (int frame_height : {400, 300}) {
+        SCOPED_TRACE(frame_height);
+        MoveWindow(hwnd, 100, 100, 500, frame_height, TRUE);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(rect_in_parent(status).bottom, client.bottom);
+        EXPECT_EQ(rect_in_parent(status).right, client.right);
+        EXPECT_EQ(height_of(window_rect(status)), height);
+        EXPECT_EQ(left_over().bottom, client.bottom - height);
+    }
+    status_bar.Detach();
+}
+
 TEST_F(Frame, AFloatingToolbarSitsInItsFrameUntilDocked) {
     CToolBar& bar = add_toolbar();
     frame().FloatControlBar(&bar, POINT{300, 200}, CBRS_ALIGN_TOP);
