@@ -429,13 +429,21 @@ TEST_F(Frame, AWrappedButtonEndsItsRow) {
 }
 
 TEST_F(Frame, ADynamicToolbarLiesInAColumnOnTheLeft) {
-    CToolBar& bar = add_toolbar({21, 22, 23});
+    CToolBar& bar = add_toolbar({21, 0, 22, 23});
     frame().DockControlBar(&bar, AFX_IDW_DOCKBAR_LEFT);
     frame().RecalcLayout();
     RECT client{};
     GetClientRect(bar, &client);
-    EXPECT_EQ(height_of(client), 3 * bar.GetButtonSize().cy);
+    RECT separator{};
+    bar.GetItemRect(1, &separator);
+    EXPECT_EQ(height_of(client), 3 * bar.GetButtonSize().cy + height_of(separator));
+    EXPECT_LT(height_of(separator), bar.GetButtonSize().cy);
     EXPECT_EQ(width_of(client), bar.GetButtonSize().cx);
+    // Docked at the top again, it is one row.
+    frame().DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    frame().RecalcLayout();
+    GetClientRect(bar, &client);
+    EXPECT_EQ(height_of(client), bar.GetButtonSize().cy);
 }
 
 TEST_F(Frame, CheckedAndDisabledButtonsShowTheirState) {

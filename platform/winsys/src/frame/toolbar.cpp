@@ -149,21 +149,28 @@ BOOL CToolBar::SetBitmap(HBITMAP bitmap) {
 }
 
 SIZE CToolBar::LayoutButtons() {
-    int x = 0, y = 0, widest = 0;
-    bool row_open = false;
-    for (Button& b : m_buttons) {
-        const int w = is_separator(b.style) ? kSeparatorWidth : m_sizeButton.cx;
-        b.rect = {x, y, x + w, y + m_sizeButton.cy};
-        x += w;
-        row_open = true;
-        widest = std::max(widest, x);
-        if (b.style & TBBS_WRAPPED) {
-            x = 0;
-            y += m_sizeButton.cy;
-            row_open = false;
+    // Rows end at wrapped buttons; a row of separators only (a toolbar in a
+    // column) is as high as a separator is wide.
+    int y = 0, widest = 0;
+    size_t start = 0;
+    while (start < m_buttons.size()) {
+        size_t end = start;
+        while (end + 1 < m_buttons.size() && !(m_buttons[end].style & TBBS_WRAPPED)) end++;
+        bool only_separators = true;
+        for (size_t i = start; i <= end; i++) only_separators = only_separators && is_separator(m_buttons[i].style);
+        const int height = only_separators ? kSeparatorWidth : m_sizeButton.cy;
+        int x = 0;
+        for (size_t i = start; i <= end; i++) {
+            Button& b = m_buttons[i];
+            const int w = is_separator(b.style) ? kSeparatorWidth : m_sizeButton.cx;
+            b.rect = {x, y, x + w, y + height};
+            x += w;
         }
+        widest = std::max(widest, x);
+        y += height;
+        start = end + 1;
     }
-    return SIZE{widest, y + (row_open ? m_sizeButton.cy : 0)};
+    return SIZE{widest, y};
 }
 
 void CToolBar::WrapToWidth(int width) {
