@@ -307,6 +307,20 @@ TEST_F(Frame, AFloatingToolbarSitsInItsFrameUntilDocked) {
     EXPECT_FALSE(IsWindow(floating));
 }
 
+TEST_F(Frame, AFloatingToolbarWrapsToItsFloatingWidth) {
+    CToolBar& bar = add_toolbar({21, 22, 23, 24});
+    bar.SetFloatingWidth(2 * bar.GetButtonSize().cx);
+    frame().FloatControlBar(&bar, POINT{300, 200});
+    RECT last{};
+    bar.GetItemRect(3, &last);
+    EXPECT_EQ(last.top, bar.GetButtonSize().cy);
+    EXPECT_EQ(last.right, 2 * bar.GetButtonSize().cx);
+    RECT inside{};
+    GetClientRect(GetParent(GetParent(bar.m_hWnd)), &inside);
+    EXPECT_EQ(height_of(inside), height_of(screen_of(bar)));
+    EXPECT_GE(height_of(inside), 2 * bar.GetButtonSize().cy);
+}
+
 TEST_F(Frame, ClosingAFloatingFrameHidesItsBar) {
     CToolBar& bar = add_toolbar();
     frame().FloatControlBar(&bar, POINT{300, 200});
