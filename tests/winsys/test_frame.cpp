@@ -489,6 +489,24 @@ TEST_F(Frame, CheckedAndDisabledButtonsShowTheirState) {
     EXPECT_EQ(LOWORD(g_commands[0]), 23);
 }
 
+TEST_F(Frame, AClickOnAToolbarOfAnInactiveFrameActivatesItAndPressesTheButton) {
+    CToolBar& bar = add_toolbar({21, 22});
+    frame().DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    frame().RecalcLayout();
+    HWND other = CreateWindowExA(0, "TestFrame", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 700, 500, 200, 150,
+                                 nullptr, nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    ASSERT_EQ(GetActiveWindow(), other);
+    RECT r{};
+    bar.GetItemRect(1, &r);
+    winsys::Script script;
+    script.click(winsys::Where(bar.m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_EQ(GetActiveWindow(), hwnd);
+    ASSERT_EQ(g_commands.size(), 1u);
+    EXPECT_EQ(LOWORD(g_commands[0]), 22);
+}
+
 TEST_F(Frame, ImagesComeFromTheListOfTheButtonsState) {
     CToolBar& bar = add_toolbar({21, 22, 23});
     bar.ModifyStyle(0, TBSTYLE_FLAT);
