@@ -18,3 +18,4 @@
 #include "winsys/ole.h"
 #include "winsys/shellapi.h"
 #include "winsys/dde.h"
+#include "winsys/frame.h"

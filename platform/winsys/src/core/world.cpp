@@ -154,6 +154,7 @@ void reset(const WorldOptions& options) {
         if (handle_of<HWND>(v) != w.desktop) w.user.remove(v);
     w.image_lists.clear();
     menus_reset();
+    frame_reset();
     for (Kind k : {Kind::hook, Kind::accel, Kind::cursor, Kind::icon, Kind::menu}) {
         for (uint32_t v : w.user.values(k)) w.user.remove(v);
     }

@@ -498,6 +498,8 @@ void register_control_classes();
 // when no dialog of its kind is open; forgets every dialog at reset.
 bool dialog_answer_step(const winsys::Step& step, std::string* why);
 void dialogs_reset();
+// Framework window objects (src/frame/): each drops its tie to its window.
+void frame_reset();
 // Menus and MDI (src/menus/, src/mdi/).
 void menus_reset();
 void register_menu_classes();
