@@ -515,20 +515,25 @@ void dsp_graphics_reset() {
     if (g_term.current >= 0) g_term.current &= ~static_cast<long>(ATTR_GRAPHICS);
 }
 
+uint32_t dsp_reverse_colours(uint32_t attribute) {
+    if ((attribute & REVERSE) == 0) return attribute;
+    const uint32_t fg = attribute & 0x7;
+    uint32_t mapped = attribute & ~static_cast<uint32_t>(B_COLOR | REVERSE | 0x7);
+    mapped |= fg << 8;
+    if (fg == CYAN || fg == YELLOW || fg == WHITE)
+        mapped ^= HILIGHT;
+    else
+        mapped |= WHITE;
+    return mapped;
+}
+
 void dsp_attr_put(uint32_t attribute) {
     dsp_graphics_reset();
     const uint32_t capabilities = capability_words();
     const uint32_t supported = capabilities | kFixedAttr;
     if (g_term.current >= 0 && ((attribute ^ static_cast<uint32_t>(g_term.current)) & supported) == 0) return;
 
-    uint32_t mapped = attribute;
-    if ((capabilities & B_COLOR) != 0 && (mapped & REVERSE) != 0) {
-        const uint32_t fg = mapped & 0x7;
-        mapped &= ~static_cast<uint32_t>(B_COLOR | REVERSE | 0x7);
-        mapped |= fg << 8;
-        if (fg == CYAN || fg == YELLOW || fg == WHITE) mapped ^= HILIGHT;
-        else mapped |= WHITE;
-    }
+    const uint32_t mapped = (capabilities & B_COLOR) != 0 ? dsp_reverse_colours(attribute) : attribute;
     TioAttribute out{};
     out.attribute = attribute & supported;
     const uint32_t chosen = mapped & capabilities;

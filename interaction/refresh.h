@@ -66,6 +66,11 @@ void scr_border_invalidate();
 // ---- Terminal attributes and character sets ---------------------------------------------
 
 void dsp_attr_put(uint32_t attribute);
+// Reverse video in colours: an attribute with REVERSE shows its foreground
+// colour as the background, and black over cyan, yellow and white (HILIGHT
+// toggled), else white, as the foreground; its background colour and REVERSE
+// are dropped. An attribute without REVERSE comes back unchanged.
+uint32_t dsp_reverse_colours(uint32_t attribute);
 // Forgets the attribute sent last, so that the next one is sent in any case.
 void dsp_attr_forget();
 // Turns an active graphics character set off (terminal control 6).

@@ -17,8 +17,10 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "foundation/textutil.h"
@@ -38,10 +40,13 @@ constexpr int kFlagBlockSubCode = 1;
 constexpr int kLastSubCode = 76;
 constexpr int kFlagBlockSize = 4;
 
-const SymbolEntry kUnitWords[] = {
+// The unit words; the end row holds the unit of a measure written without
+// one (grid cells until control operation 515 names another).
+SymbolEntry g_unit_words[] = {
     {"p", PI_UNIT_PIXELS}, {"c", PI_UNIT_CHARS}, {"g", PI_UNIT_GRID}, {"in", PI_UNIT_INCHES},
     {"mm", PI_UNIT_MM},    {nullptr, PI_UNIT_GRID},
 };
+SymbolEntry& default_unit_row() { return g_unit_words[std::size(g_unit_words) - 1]; }
 
 const SymbolEntry kBorderWords[] = {
     {"default", 11},  {"etched in", 12}, {"etched out", 13},  {"single", 14}, {"dash", 15},
@@ -211,7 +216,15 @@ void parse_item(PiDisplayAttrs* a, const uint8_t* item, int length) {
 // ---- Measures ----------------------------------------------------------------------
 
 int pi_unit_lookup(const char* word, int ignore_case) {
-    return (ignore_case ? sym_find_name_nocase(word, kUnitWords) : sym_find_name(word, kUnitWords))->value;
+    return (ignore_case ? sym_find_name_nocase(word, g_unit_words) : sym_find_name(word, g_unit_words))->value;
+}
+
+void pi_unit_default_set(const char* word) { default_unit_row().value = pi_unit_lookup(word, 1); }
+
+int pi_unit_default() { return default_unit_row().value; }
+
+void pi_measure_cells_text(char* out, size_t size, double cells) {
+    std::snprintf(out, size, pi_unit_default() == PI_UNIT_GRID ? "%.2f" : "%.2fg", cells);
 }
 
 void pi_measure_parse(PiMeasure* measure, const char* text) {

@@ -21,6 +21,7 @@
 // One thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ScreenRecord;
@@ -50,8 +51,9 @@ constexpr int PI_PIXELS_MAX = 32767;
 
 // Parses a measure text: blanks skipped; an empty text or one that starts with
 // '+' or '-' gives unit 0 and leaves the value; otherwise the number, then the
-// rest of the text looked up in the unit table (exact words; anything else is
-// grid cells). A value of exactly 0 followed by ':' gives unit 0.
+// rest of the text looked up in the unit table (exact words; anything else,
+// no word included, is the default unit). A value of exactly 0 followed by
+// ':' gives unit 0.
 void pi_measure_parse(PiMeasure* measure, const char* text);
 
 // Converts a measure to pixels for a form on axis 0 (horizontal) or 1
@@ -66,10 +68,22 @@ int pi_measure_to_pixels(PiForm* form, PiArray* array, PiLabel* label, const PiM
 // then limited like every conversion result.
 int pi_measure_cells_to_pixels(double cells, int cell);
 
-// The unit code of a unit word; unknown words, an empty word and null give 3
-// (grid cells). With ignore_case the comparison ignores case (control
+// The unit code of a unit word; unknown words, an empty word and null give
+// the default unit. With ignore_case the comparison ignores case (control
 // operation 515), else it is exact.
 int pi_unit_lookup(const char* word, int ignore_case);
+
+// Control operation 515, sent by the set-up with the unit that SMUNITS names:
+// that unit (the word's case ignored) becomes the default unit, the unit of
+// a measure written without one. A word that names no unit leaves the
+// default as it is. The default is grid cells until then, for the run.
+void pi_unit_default_set(const char* word);
+// The default unit (PiUnit).
+int pi_unit_default();
+// A count of grid cells as the layer stores it in an add-in attribute: "%.2f",
+// with the unit "g" after it while the default unit is another, so that it
+// reads back as cells.
+void pi_measure_cells_text(char* out, size_t size, double cells);
 
 // The driver's record of operation 3077: it converts `measure` for the form
 // (and the widget named by array or label) and writes the pixel count into

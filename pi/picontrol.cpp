@@ -20,6 +20,7 @@
 
 #include "interaction/grid.h"
 #include "pi/piarray.h"
+#include "pi/piattrs.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -272,9 +273,8 @@ int pi_control_dispatch(int op, int arg, void* data) {
 
         // Services.
         case PI_CTL_DISPLAY_FLUSH: pi_display_flush(); return 0;
-        // The measure unit the set-up names: the unit table stays as it is,
-        // grid cells remaining the default unit.
-        case PI_CTL_UNITS: return 0;
+        // The measure unit the set-up names becomes the default unit.
+        case PI_CTL_UNITS: pi_unit_default_set(static_cast<const char*>(data)); return 0;
         case PI_CTL_KEY_TABLES_LOAD: pi_key_tables_load(); return 0;
 
         // Forms.

@@ -194,11 +194,11 @@ void attr_int(ScreenObject* object, int code, int value) {
 
 void attr_cells(ScreenObject* object, int code, double cells) {
     char text[40];
-    std::snprintf(text, sizeof text, "%.2f", cells);
+    pi_measure_cells_text(text, sizeof text, cells);
     addin_attr_set(object, code, 0, text);
 }
 
-// "%.2f" of pixels in cells as an add-in attribute, followed by the
+// Pixels in cells as an add-in attribute, followed by the
 // property-change notice of its code (the header is the object).
 void attr_cells_notify(int kind, ScreenObject* object, int code, int pixels, int cell_size) {
     attr_cells(object, code, static_cast<double>(pixels) / cell_size);

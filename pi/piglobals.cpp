@@ -7,6 +7,7 @@
 
 #include "foundation/install.h"
 #include "foundation/keyfile.h"
+#include "interaction/refresh.h"
 #include "interaction/winopen.h"
 #include "pi/picontrol.h"
 #include "pi/pigeom.h"
@@ -18,6 +19,7 @@
 #include "pi/piqueue.h"
 #include "sm_install.h"
 #include "sm_msg.h"
+#include "sm_display.h"
 #include "sm_option.h"
 #include "sm_pi.h"
 
@@ -121,7 +123,13 @@ void pi_object_set_driver_data(void* object, void* data) {
 
 void xi_text_event_dispatch(const char* text) { ctl_string_run(text); }
 
-int pi_colour_map_default(int attribute) { return attribute; }
+// A reverse-video attribute over two basic colours is shown in the colours
+// the screen manager's display gives it; REVERSE stays set as the mark of it.
+int pi_colour_map_default(int attribute) {
+    const auto word = static_cast<uint32_t>(attribute);
+    if ((word & REVERSE) == 0) return attribute;
+    return static_cast<int>(dsp_reverse_colours(word) | REVERSE);
+}
 
 int pi_key_tables_load() {
     for (const KeyTableKind& kind : kKeyTables) {

@@ -328,5 +328,8 @@ int pi_key_tables_load();
 // when no such hook is installed.
 void xi_text_event_dispatch(const char* text);
 
-// The default colour mapping, set at start-up.
+// The default colour mapping, set at start-up: the colour accessors pass an
+// attribute over two basic colours through it. An attribute with REVERSE
+// comes back in the colours reverse video shows on the screen manager's
+// display (dsp_reverse_colours), REVERSE kept; others come back unchanged.
 int pi_colour_map_default(int attribute);

@@ -1083,16 +1083,16 @@ void pi_layout_area_bounds(PiForm* form) {
         ScreenObject* attrs = &box->header;
         char text[40];
         attr_int(attrs, kPixelRight, w);
-        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(w) / cell_w(form));
+        pi_measure_cells_text(text, sizeof text, static_cast<double>(w) / cell_w(form));
         addin_attr_set(attrs, 38, 0, text);
         addin_attr_set(attrs, kPixelX, 0, "0");
         addin_attr_set(attrs, 15, 0, "0.0");
         if (graph == nullptr) continue;
         attr_int(attrs, kPixelBottom, graph->end_y);
-        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(graph->end_y) / ch);
+        pi_measure_cells_text(text, sizeof text, static_cast<double>(graph->end_y) / ch);
         addin_attr_set(attrs, 37, 0, text);
         attr_int(attrs, kPixelY, graph->y);
-        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(graph->y) / ch);
+        pi_measure_cells_text(text, sizeof text, static_cast<double>(graph->y) / ch);
         addin_attr_set(attrs, 16, 0, text);
     }
 }

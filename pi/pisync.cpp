@@ -8,6 +8,9 @@
 // application: the menu bar, the toolbars, the frame's status line, a pending
 // message dialog, the active window, the current field's scroll and the caret.
 //
+// After each request the screen manager brings the objects of the form's
+// screen up to date with a font changed on the screen since.
+//
 // A form whose request is being carried out carries PI_FORM_SYNCING, so that
 // a pass entered again from inside (a driver loop that syncs) skips its other
 // requests until it is done. A contents request (kind 1) that meets its form
@@ -32,6 +35,7 @@
 #include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
 #include "props/objhdr.h"
+#include "screens/fonts.h"
 #include "screens/screenrec.h"
 
 namespace {
@@ -143,6 +147,12 @@ int pi_sync_pass() {
             auto* form = static_cast<PiForm*>(request->object);
             if (form != nullptr) form->state |= PI_FORM_SYNCING;
             const Outcome outcome = carry_out(kind, request, form);
+            // A font changed on the form's screen (by a property, or through a
+            // layout area) reaches the objects that take it only now: each one
+            // whose font changed is told to the layer again, which remakes its
+            // widgets in this pass.
+            if (outcome != Outcome::kFormGone && form != nullptr && form->screen != nullptr)
+                font_screen_refresh(form->screen);
             if (outcome == Outcome::kDeferred) {
                 deferred = true;
             } else {

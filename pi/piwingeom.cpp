@@ -16,6 +16,7 @@
 #include "pi/pisync.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "screens/dispoptions.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_msgbox.h"
@@ -138,6 +139,7 @@ void pi_form_window_resized(PiForm* form) {
     pi_driver_call(PI_OP_FORM_CONTENT_SIZE, 0, &old);
 
     const bool edit = xi_screen_in_edit_mode(screen) != 0;
+    bool taken_over = true;
     if (edit && pi_control_call(kCtlSizeQuery, 0, screen) != 0) {
         PiDisplayAttrs* attrs = pi_attrs_new();
         if (attrs != nullptr) {
@@ -147,14 +149,23 @@ void pi_form_window_resized(PiForm* form) {
             pi_attrs_free(attrs);
             if (width == now.width && height == now.height) return;
         }
+        // An inherited size stays unless the user removes the inheritance.
+        if ((scr_display_options & SCR_DISPLAY_SIZE_INHERITED) != 0 &&
+            sm_message_box("Size is inherited. Remove inheritance?", nullptr, SM_MB_YESNO | SM_MB_ICONQUESTION,
+                           nullptr) != SM_IDYES) {
+            taken_over = false;
+            pi_form_request_layout(screen);
+        }
     }
 
     const int columns = xi_screen_inquire(screen, SC_NCOLM);
     const int rows = xi_screen_inquire(screen, SC_NLINE);
     pi_control_call(kCtlResizeBracket, 1, screen);
-    form->requested_height = static_cast<uint16_t>(std::max<int>(now.height, 0));
-    form->requested_width = static_cast<uint16_t>(std::max<int>(now.width, 0));
-    pi_form_spread_resize(form, form->window_height, form->window_width, now.height, now.width);
+    if (taken_over) {
+        form->requested_height = static_cast<uint16_t>(std::max<int>(now.height, 0));
+        form->requested_width = static_cast<uint16_t>(std::max<int>(now.width, 0));
+        pi_form_spread_resize(form, form->window_height, form->window_width, now.height, now.width);
+    }
 
     pi_form_request_layout(screen);
     form->state |= PI_FORM_IN_REDRAW;
@@ -169,7 +180,7 @@ void pi_form_window_resized(PiForm* form) {
     form->state &= ~PI_FORM_IN_REDRAW;
     form->pending |= PI_PENDING_SCROLLBARS;
     pi_update_request_add(form, PI_REQ_GEOMETRY);
-    if (edit) pi_control_call(kCtlSizeTakenOver, 0, screen);
+    if (edit && taken_over) pi_control_call(kCtlSizeTakenOver, 0, screen);
     pi_control_call(kCtlResizeBracket, 0, screen);
 }
 

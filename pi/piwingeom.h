@@ -10,6 +10,11 @@ struct PiForm;
 // 0, or the driver's refusal of op 776 (the cell size is then unchanged).
 int pi_form_fit_font(PiForm* form, int code, int ask);
 // The form window's client area changed size: resizes the screen to match.
+// For a screen being edited whose editor (a control hook in front of the
+// layer) asks for the size (3091) and whose size is inherited
+// (SCR_DISPLAY_SIZE_INHERITED), the user is asked first whether to remove the
+// inheritance; without "Yes" the new size is not taken over as the form's
+// requested size and the editor hears no 3090.
 void pi_form_window_resized(PiForm* form);
 // A pixel range of the window became visible: the screen's visible columns
 // (rows) and its origin follow. The second argument is not read.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pi/piattrs.h"
+#include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
@@ -66,6 +67,43 @@ TEST(PiMeasureParse, UnitWordsWithAndWithoutCase) {
     EXPECT_EQ(pi_unit_lookup("In", 1), PI_UNIT_INCHES);
     EXPECT_EQ(pi_unit_lookup("furlong", 1), PI_UNIT_GRID);
     EXPECT_EQ(pi_unit_lookup(nullptr, 1), PI_UNIT_GRID);
+}
+
+// Control operation 515 with the unit the set-up names: that unit becomes the
+// unit of measures written without one; the layer's own cell texts keep
+// reading as cells.
+TEST(PiMeasureParse, TheSetUpsUnitBecomesTheDefault) {
+    struct Case {
+        const char* what;
+        const char* named;  // sent with operation 515, in this order
+        int want_default;
+    };
+    const Case cases[] = {
+        {"pixels", "p", PI_UNIT_PIXELS},
+        {"a name of no unit keeps the default", "furlong", PI_UNIT_PIXELS},
+        {"no name keeps it too", nullptr, PI_UNIT_PIXELS},
+        {"case is ignored", "MM", PI_UNIT_MM},
+        {"back to grid cells", "g", PI_UNIT_GRID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_UNITS, 0, const_cast<char*>(c.named)), 0);
+        EXPECT_EQ(pi_unit_default(), c.want_default);
+        PiMeasure m{0.0f, 0};
+        pi_measure_parse(&m, "12");
+        EXPECT_EQ(m.unit, c.want_default);
+        pi_measure_parse(&m, "12 px");
+        EXPECT_EQ(m.unit, c.want_default);
+        pi_measure_parse(&m, "12 p");  // a unit written stays that unit
+        EXPECT_EQ(m.unit, PI_UNIT_PIXELS);
+        char text[32];
+        pi_measure_cells_text(text, sizeof text, 2.5);
+        EXPECT_STREQ(text, c.want_default == PI_UNIT_GRID ? "2.50" : "2.50g");
+        pi_measure_parse(&m, text);
+        EXPECT_EQ(m.unit, PI_UNIT_GRID);
+        EXPECT_FLOAT_EQ(m.value, 2.5f);
+    }
+    EXPECT_EQ(pi_unit_default(), PI_UNIT_GRID);
 }
 
 // The fake driver answers operation 3077 with `pixels_` (or refuses with

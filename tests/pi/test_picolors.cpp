@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/refresh.h"
 #include "pi/picolors.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
@@ -104,9 +105,11 @@ TEST_F(PiColorsTest, ReverseAndBlankDecideWhichValueGivesEachText) {
 TEST_F(PiColorsTest, AnAttributeGivesItsBasicColourTexts) {
     const char* fg = nullptr;
     const char* bg = nullptr;
-    EXPECT_EQ(pi_attr_colors(RED | B_BLUE | REVERSE, &fg, &bg), RED | B_BLUE | REVERSE);
-    EXPECT_EQ(text(fg), "basic4");
-    EXPECT_EQ(text(bg), "basic1");
+    // Reverse video over two basic colours: white on the foreground's red,
+    // as the screen manager's display shows it; REVERSE stays as the mark.
+    EXPECT_EQ(pi_attr_colors(RED | B_BLUE | REVERSE, &fg, &bg), WHITE | B_RED | REVERSE);
+    EXPECT_EQ(text(fg), "basic7");
+    EXPECT_EQ(text(bg), "basic4");
     EXPECT_EQ(pi_attr_colors(RED | B_BLUE | BLANK, &fg, &bg), RED | B_BLUE | BLANK);
     EXPECT_EQ(text(fg), "basic1");
     EXPECT_EQ(text(bg), "basic1");
@@ -139,10 +142,13 @@ TEST_F(PiColorsTest, AFormKeepsItsScreensBackgroundAndOnlyTheBackgroundBits) {
     const char* bg = nullptr;
     int flags = -1;
     const int attribute = pi_form_colors(form, &bg, &flags);
-    EXPECT_EQ(static_cast<uint32_t>(attribute), background & PI_FORM_COLOR_MASK);
+    // REVERSE makes the foreground's white the background, B_HILIGHT kept.
+    const uint32_t shown = dsp_reverse_colours(background);
+    EXPECT_EQ(shown & PI_FORM_COLOR_MASK, static_cast<uint32_t>(B_WHITE | B_HILIGHT));
+    EXPECT_EQ(static_cast<uint32_t>(attribute), shown & PI_FORM_COLOR_MASK);
     ASSERT_NE(form->colors, nullptr);
-    EXPECT_EQ(form->colors->attribute, background & PI_FORM_COLOR_MASK);
-    EXPECT_EQ(text(bg), "basic11");  // cyan with B_HILIGHT
+    EXPECT_EQ(form->colors->attribute, shown & PI_FORM_COLOR_MASK);
+    EXPECT_EQ(text(bg), "basic15");  // white with B_HILIGHT
     EXPECT_EQ(form->colors->foreground_length, 0);
     EXPECT_EQ(flags, 0);
     EXPECT_EQ(pi_form_colors(nullptr, &bg, &flags), -1);
@@ -215,7 +221,7 @@ TEST_F(PiColorsTest, ElementsAndLabelsTakeTheirOwnColours) {
     const Case cases[] = {
         {"reverse over two basic colours", &first,
          [&](const char** fg, const char** bg) { return pi_display_colors(&first, s->elements[0], 1, fg, bg, nullptr, nullptr); },
-         "basic4", "basic1"},
+         "basic7", "basic4"},
         {"a colour text", &second,
          [&](const char** fg, const char** bg) { return pi_display_colors(&second, s->elements[1], 1, fg, bg, nullptr, nullptr); },
          "red", "basic0"},
