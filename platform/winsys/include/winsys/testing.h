@@ -81,11 +81,12 @@ enum class StepKind {
     resize, move, close, switch_app, end_session, wait, check, snapshot,
     // Dialog answers.
     answer_box, answer_file, answer_folder, answer_print,
+    menu,
 };
 
 struct Step {
     StepKind kind = StepKind::wait;
-    std::string text;          // type: the text; snapshot: the name
+    std::string text;          // type: the text; snapshot: the name; menu: the path
     int vk = 0;                // key: the virtual key
     unsigned mods = 0;         // key and mouse steps: kShift, kCtrl, kAlt
     Button button = Button::left;
@@ -129,6 +130,10 @@ public:
     Script& resize(Where window, int width, int height);
     Script& move(Where window, int x, int y);
     Script& close(Where window);
+    // Chooses a menu entry of the active window's bar by its texts, without
+    // "&" marks, from the bar down ("File/Open"), through the menu loop's
+    // messages.
+    Script& menu(std::string path);
     Script& switch_app(App app);
     Script& end_session();
     Script& wait(DWORD ms);
@@ -164,6 +169,7 @@ public:
 //   answer_box IDYES|IDNO|IDOK|IDCANCEL|IDABORT|IDRETRY|IDIGNORE|<id>
 //   answer_file "<path>"|cancel [click <id>]...       answer_folder "<path>"|cancel
 //   answer_print "<printer>"|cancel|error <PDERR_ name or number>
+//   menu "File/Open"
 // Any line may end with "after <ms>"; blank lines and lines starting with ";"
 // are skipped. A path is a top-level window, then descendants, each element a
 // class name, "#id" and/or a quoted text, joined by "/". Returns false with
@@ -307,5 +313,10 @@ std::string cursor_name();
 // they were set, and its CF_TEXT ("" when it holds none).
 std::vector<UINT> clipboard_formats();
 std::string clipboard_text();
+// A menu's entries with their states, one a line, a popup's entries below it
+// indented by two blanks: the text in quotes (or "separator", "picture"),
+// "#id" for a command, and the words grayed, checked, default, right (right
+// justified) as they apply. "" for no menu.
+std::string menu_dump(HMENU menu);
 
 }  // namespace winsys

@@ -10,3 +10,5 @@
 #include "winsys/controls.h"
 #include "winsys/lists.h"
 #include "winsys/dialogs.h"
+#include "winsys/menus.h"
+#include "winsys/mdi.h"

@@ -6,6 +6,7 @@
 // move, size, minimise, maximise, restore and close; a press on a window
 // scroll bar.
 #include <cstring>
+#include <utility>
 
 #include "core/world.h"
 
@@ -39,13 +40,17 @@ LRESULT set_cursor(Window* w, WPARAM wparam, LPARAM lparam) {
     return TRUE;
 }
 
-LRESULT system_command(HWND hwnd, WPARAM command) {
+LRESULT system_command(HWND hwnd, WPARAM command, LPARAM lparam) {
     switch (command & 0xFFF0) {
+        case SC_KEYMENU:
+        case SC_MOUSEMENU:
+            menu_system_command(hwnd, command, lparam);
+            return 0;
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-        default: return 0;  // the menu loop and size-move by keys come with menus
+        default: return 0;
     }
 }
 
@@ -128,13 +133,20 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             deliver(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lparam);
             return 0;
         case WM_SYSCOMMAND:
-            return system_command(hwnd, wparam);
+            return system_command(hwnd, wparam, lparam);
+        case WM_NCLBUTTONDOWN:
+            // A press on the bar or the system-menu box runs the menu loop.
+            if (wparam == static_cast<WPARAM>(HTMENU) || wparam == static_cast<WPARAM>(HTSYSMENU))
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | wparam, lparam);
+            return 0;
         case WM_SYSKEYDOWN:
             if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29)))
                 SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         case WM_SYSKEYUP:
-            if (wparam == static_cast<WPARAM>(VK_F10))
+            // F10, or Alt pressed and released with nothing between, opens the bar.
+            if (wparam == static_cast<WPARAM>(VK_F10) ||
+                (wparam == static_cast<WPARAM>(VK_MENU) && std::exchange(world().alt_alone, false)))
                 SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
             return 0;
         case WM_SYSCHAR:
@@ -142,6 +154,7 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
                 SendMessageA(top_level_of(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wparam));
             return 0;
         case WM_CANCELMODE:
+            EndMenu();
             if (world().capture == hwnd) ReleaseCapture();
             return 0;
         case WM_QUERYENDSESSION:

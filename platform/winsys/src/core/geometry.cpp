@@ -359,7 +359,16 @@ BOOL ShowWindow(HWND hwnd, int command) {
                 target = {info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
                           info.ptMaxPosition.y + info.ptMaxSize.y};
             } else if (Window* p = window_of(w->parent)) {
-                target = {0, 0, width_of(p->client), height_of(p->client)};
+                // A child fills its parent's client area unless it asks for
+                // another place (an MDI child covers it with its client area).
+                MINMAXINFO info{};
+                default_min_max(w, &info);
+                info.ptMaxPosition = {0, 0};
+                info.ptMaxSize = {width_of(p->client), height_of(p->client)};
+                deliver(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+                if ((w = window_of(hwnd)) == nullptr) return was_visible;
+                target = {info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+                          info.ptMaxPosition.y + info.ptMaxSize.y};
             }
             break;
         }

@@ -298,6 +298,11 @@ bool cook_mouse(const InputEvent& e, MSG* out) {
                 if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
                 if (window_of(hit.hwnd) == nullptr) return false;
             }
+            // A press in an inactive MDI child activates it.
+            if (HWND mdi_child = mdi_inactive_child_of(hit.hwnd)) {
+                deliver(mdi_child, WM_CHILDACTIVATE, 0, 0);
+                if (window_of(hit.hwnd) == nullptr) return false;
+            }
         }
         deliver(hit.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hit.hwnd),
                 MAKELPARAM(static_cast<WORD>(hit.code), static_cast<WORD>(message)));
@@ -387,6 +392,13 @@ bool take_input(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 
 void update_key_state(const MSG& msg) {
     World& w = world();
+    // Alt pressed with no key or button after it yet: its release opens the bar.
+    const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (down && (msg.wParam & 0xFF) == static_cast<WPARAM>(VK_MENU)) {
+        if (!(msg.lParam & (1 << 30))) w.alt_alone = true;
+    } else if (down || (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEMOVE)) {
+        w.alt_alone = false;
+    }
     switch (msg.message) {
         case WM_KEYDOWN: case WM_SYSKEYDOWN: press_key(w.keys, static_cast<int>(msg.wParam & 0xFF), true); break;
         case WM_KEYUP: case WM_SYSKEYUP: press_key(w.keys, static_cast<int>(msg.wParam & 0xFF), false); break;

@@ -247,6 +247,7 @@ BOOL DestroyWindow(HWND hwnd) {
     mark_destroying(w);
     w->style &= ~WS_VISIBLE;
     forget_window(hwnd);
+    menu_forget_window(hwnd);
     send_destroy(hwnd);
     free_window(hwnd);
     return TRUE;

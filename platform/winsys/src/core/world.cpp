@@ -73,6 +73,8 @@ World& world() {
         make_desktop(*g_world);
         register_control_classes();
         register_list_classes();
+        register_menu_classes();
+        register_mdi_classes();
         std::atexit(remove_temporary_world_dir);
     }
     return *g_world;
@@ -140,7 +142,8 @@ void reset(const WorldOptions& options) {
     for (uint32_t v : w.user.values(Kind::window))
         if (handle_of<HWND>(v) != w.desktop) w.user.remove(v);
     w.image_lists.clear();
-    for (Kind k : {Kind::hook, Kind::accel, Kind::cursor, Kind::icon}) {
+    menus_reset();
+    for (Kind k : {Kind::hook, Kind::accel, Kind::cursor, Kind::icon, Kind::menu}) {
         for (uint32_t v : w.user.values(k)) w.user.remove(v);
     }
     for (uint32_t v : w.user.values(Kind::resource)) {
@@ -195,6 +198,7 @@ void reset(const WorldOptions& options) {
     w.app_active = false;
     w.away_focus = w.away_active = nullptr;
     w.last_click = {};
+    w.alt_alone = false;
     w.current_cursor = nullptr;
     w.caret = {};
     w.clock = 0;

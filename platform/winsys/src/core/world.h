@@ -35,6 +35,8 @@ enum class Kind : uint8_t {
     window, hook, accel, cursor, resource, module, process, global, monitor, printer, icon, imagelist,
     // GDI objects (src/draw/objects.h)
     region, brush, pen, bitmap, dc, palette, metafile, font,
+    // menus (src/menus/)
+    menu,
 };
 
 struct Object {
@@ -158,6 +160,7 @@ struct Window : Object {
     ScrollBar hbar, vbar;
     HICON small_icon = nullptr;
     HICON big_icon = nullptr;
+    HMENU system_menu = nullptr;  // the window's own copy, made when first asked for
     bool destroying = false;
     std::unique_ptr<ControlState> control;
 };
@@ -320,6 +323,7 @@ struct World {
     HWND away_focus = nullptr;
     HWND away_active = nullptr;
     ClickMemory last_click;
+    bool alt_alone = false;  // Alt went down and nothing else since (menus)
     HCURSOR current_cursor = nullptr;
     Caret caret;
 
@@ -474,5 +478,25 @@ void register_control_classes();
 // when no dialog of its kind is open; forgets every dialog at reset.
 bool dialog_answer_step(const winsys::Step& step, std::string* why);
 void dialogs_reset();
+// Menus and MDI (src/menus/, src/mdi/).
+void menus_reset();
+void register_menu_classes();
+void register_mdi_classes();
+// Draws a window's menu bar into its window DC along the band at top, from
+// left to right (window coordinates).
+void draw_menu_bar(HWND hwnd, HDC dc, int left, int top, int right);
+// The system commands that run the menu loop (SC_KEYMENU, SC_MOUSEMENU).
+void menu_system_command(HWND hwnd, WPARAM command, LPARAM lparam);
+// For an MDI child, whether it is its client's active child; false for any
+// other window.
+bool mdi_child_active(HWND hwnd);
+// The MDI child that holds a window (or is it), when that child is not the
+// active one; null otherwise.
+HWND mdi_inactive_child_of(HWND hwnd);
+// A window goes: its system menu with it, and a menu loop it owns ends.
+void menu_forget_window(HWND hwnd);
+// The script's menu step: chooses the item a path of texts names in the
+// active window's menu bar; false when the path names nothing.
+bool menu_step(const std::string& path, std::string* why);
 
 }  // namespace ws

@@ -89,8 +89,11 @@ void draw_nonclient(HWND hwnd, int active_state) {
     }
     int top = f;
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
-        const bool active = active_state >= 0 ? active_state != 0
-                                              : top_level_of(hwnd) == world().active && world().app_active;
+        // An MDI child's caption shows whether it is its client's active child.
+        const bool app_active = top_level_of(hwnd) == world().active && world().app_active;
+        const bool active = active_state >= 0                     ? active_state != 0
+                            : (w->ex_style & WS_EX_MDICHILD) != 0 ? app_active && mdi_child_active(hwnd)
+                                                                  : app_active;
         const RECT caption{f, f, width - f, f + kCaption};
         fill(dc, caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         if (!w->text.empty()) {
@@ -102,6 +105,7 @@ void draw_nonclient(HWND hwnd, int active_state) {
         }
         top += kCaption;
     }
+    if (w->menu != nullptr && !(w->style & WS_CHILD)) draw_menu_bar(hwnd, dc, f, top, width - f);
     // The client area in window coordinates.
     RECT c = cr;
     OffsetRect(&c, -wr.left, -wr.top);

@@ -344,6 +344,11 @@ void run_step(const winsys::Step& s) {
             if (!dialog_answer_step(s, &why)) step_failed(s, why);
             break;
         }
+        case StepKind::menu: {
+            std::string why;
+            if (!menu_step(s.text, &why)) step_failed(s, why);
+            break;
+        }
     }
 }
 

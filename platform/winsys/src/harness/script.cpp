@@ -93,6 +93,11 @@ Script& Script::close(Where window) {
     return *this;
 }
 
+Script& Script::menu(std::string path) {
+    add(*this, StepKind::menu).text = std::move(path);
+    return *this;
+}
+
 Script& Script::switch_app(App app) {
     add(*this, StepKind::switch_app).app = app;
     return *this;
@@ -505,6 +510,11 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
     if (name == "close") {
         s->kind = StepKind::close;
         if (!read_where(r, &s->where, false) || s->where.path.empty() || !r.done()) return fail("a window path is needed");
+        return true;
+    }
+    if (name == "menu") {
+        if (r.left() != 1 || !unquote(r.peek(), &s->text) || s->text.empty()) return fail("menu takes one quoted path");
+        s->kind = StepKind::menu;
         return true;
     }
     if (name == "switch_app") {
