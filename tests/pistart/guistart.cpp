@@ -14,10 +14,7 @@ namespace ost_test {
 
 namespace {
 
-int install_fake() {
-    pi_set_driver_callback(&FakePiDriver::entry);
-    return 0;
-}
+void install_fake(const char*) { pi_set_driver_callback(&FakePiDriver::entry); }
 
 // Set-up of the layer makes its menu tables anew on every start: the tables
 // of an earlier run in this process are freed first.
