@@ -9,6 +9,7 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -94,6 +95,26 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_QUIT:
             mw_driver_quit();
             return 0;
+        case PI_OP_ALIAS_OPEN:
+            return wc_alias_open(arg, static_cast<PiAliasHandle*>(data));
+        case PI_OP_ALIAS_NEXT:
+            return wc_alias_next(arg, static_cast<PiAliasRead*>(data));
+        case PI_OP_ALIAS_FREE:
+            wc_alias_free_entry(static_cast<PiAliasEntry*>(data));
+            return 0;
+        case PI_OP_ALIAS_CLOSE:
+            wc_alias_close(static_cast<PiAliasHandle*>(data));
+            return 0;
+        case PI_OP_COLOUR_TEXTS:
+            wc_ini_palette_colors(arg, static_cast<char**>(data));
+            return 0;
+        case PI_OP_DRIVER_OPTIONS:
+            wc_ini_read_options(static_cast<PiDriverOptions*>(data));
+            return 0;
+        case PI_OP_KEY_TABLE:
+            return wc_default_key_table(static_cast<PiKeyTableRequest*>(data));
+        case PI_OP_KEY_TABLE_WRAP:
+            return wc_wordwrap_key_table(static_cast<PiKeyTableRequest*>(data));
         case PI_OP_FRAME_TITLE:
             wc_frame_title_set(arg, data);
             return 1;

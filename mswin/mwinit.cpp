@@ -13,6 +13,7 @@
 
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -210,15 +211,21 @@ void mw_window_state_save() {
 
 // ---- Start-up and shut-down ----------------------------------------------------------------
 
-int mw_driver_init(void*) {
+int mw_driver_init(void* data) {
     DriverContext& c = mw_context();
     startup_at_end(mw_driver_shutdown);
+    if (c.ini_file.empty()) {
+        auto* args = static_cast<PiSetupArgs*>(data);
+        wc_ini_choose_file(args != nullptr ? args->argc : nullptr,
+                           args != nullptr && args->argv != nullptr ? *args->argv : nullptr);
+    }
     c.instance = GetModuleHandleA(nullptr);
     c.screen_context = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
     c.resource_instance = c.instance;
     c.arrow_cursor = LoadCursorA(nullptr, IDC_ARROW);
     c.wait_cursor = nullptr;
     c.help_cursor = nullptr;
+    wc_ini_frame_options();
     if (register_window_classes() != 0) return -1;
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
     if (frame_create() != 0) return -1;
@@ -255,4 +262,5 @@ void mw_driver_shutdown() {
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);
     if (c.hook != nullptr) c.hook(kHookShutdown, nullptr, nullptr);
     dbi_set_main_window_ref(nullptr);
+    wc_ini_palette_colors_free();
 }

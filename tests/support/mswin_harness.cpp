@@ -6,6 +6,7 @@
 #include "pi/piglobals.h"
 #include "sm_msg.h"
 #include "support/winsys_harness.h"
+#include "zel/dbhook.h"
 
 void mswin_test_fresh(const winsys::WorldOptions& options) {
     winsys_test_reset(options);
@@ -17,6 +18,8 @@ void mswin_test_forget() {
     startup_run_end_functions();
     pi_set_driver_callback(nullptr);
     pi_set_driver_context(nullptr);
+    // The database interface keeps the driver's file name itself, not a copy.
+    if (dbi_ini_name() == mw_context().ini_file.c_str()) dbi_set_ini_name(nullptr);
     mw_context() = DriverContext{};
     err_print_set_hook(nullptr);
 }
