@@ -9,6 +9,7 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "pi/pidriver.h"
@@ -115,6 +116,8 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_default_key_table(static_cast<PiKeyTableRequest*>(data));
         case PI_OP_KEY_TABLE_WRAP:
             return wc_wordwrap_key_table(static_cast<PiKeyTableRequest*>(data));
+        case PI_OP_PUMP:
+            return wc_pump(arg);
         case PI_OP_FRAME_TITLE:
             wc_frame_title_set(arg, data);
             return 1;

@@ -13,6 +13,7 @@
 
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "pi/pidriver.h"
@@ -251,12 +252,7 @@ void mw_driver_shutdown() {
     wc_output_window_destroy();
     c.flags &= ~MW_QUIT;
     // One last pump: what the windows' destruction posted is handled.
-    MSG m{};
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) break;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    wc_pump(0);
     if (c.icon != nullptr) DestroyIcon(c.icon);
     c.icon = nullptr;
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);
