@@ -13,6 +13,7 @@
 
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwframe.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
@@ -33,19 +34,6 @@ constexpr int kScratchRoom = 255;  // characters the first read offers
 constexpr int kHookMdiClientMade = 1000;
 constexpr int kHookShutdown = 1001;
 
-// The frame's procedure: what the frame does not handle itself goes to the
-// MDI frame's default processing. Its destruction ends the run.
-LRESULT CALLBACK frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    DriverContext& c = mw_context();
-    if (message == WM_DESTROY && hwnd == c.frame) {
-        mw_window_state_save();
-        c.frame = nullptr;
-        c.flags |= MW_QUIT;
-        return 0;
-    }
-    return DefFrameProcA(hwnd, c.mdi_client, message, wparam, lparam);
-}
-
 // Form and dialog-form windows: default processing until form windows have
 // procedures of their own.
 LRESULT CALLBACK form_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -57,7 +45,7 @@ int register_window_classes() {
     if (c.previous_instance != nullptr) return 0;
     c.icon = LoadIconA(c.resource_instance, "osticon");
     WNDCLASSA frame{};
-    frame.lpfnWndProc = frame_proc;
+    frame.lpfnWndProc = mw_frame_proc;
     frame.hInstance = c.instance;
     frame.hIcon = c.icon;
     frame.hCursor = c.arrow_cursor;
