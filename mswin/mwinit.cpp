@@ -10,10 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframe.h"
+#include "mswin/mwfuncs.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
@@ -99,6 +101,29 @@ int frame_create() {
     dbi_set_main_window_ref(&c.mdi_client);
     if (c.hook != nullptr) c.hook(kHookMdiClientMade, c.mdi_client, nullptr);
     return 0;
+}
+
+// The driver's accelerator table "ostaccel": the Edit commands that no key
+// table row takes (Ctrl+X cut 21, Ctrl+V paste 23, Ctrl+C copy 25), in the
+// resource layout of 8-byte entries (flags, key, command, padding; the last
+// entry's flags carry 0x80), registered in the window layer's resources.
+void register_accelerators(HINSTANCE instance) {
+    struct Entry {
+        uint16_t key;
+        uint16_t command;
+    };
+    constexpr Entry kEntries[] = {{'X', 21}, {'V', 23}, {'C', 25}};
+    constexpr uint16_t kLastEntry = 0x80;
+    std::vector<uint8_t> bytes;
+    for (size_t k = 0; k < std::size(kEntries); ++k) {
+        uint16_t flags = FVIRTKEY | FCONTROL;
+        if (k + 1 == std::size(kEntries)) flags |= kLastEntry;
+        for (uint16_t word : {flags, kEntries[k].key, kEntries[k].command, uint16_t{0}}) {
+            bytes.push_back(static_cast<uint8_t>(word & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(word >> 8));
+        }
+    }
+    winsys_resource_add(instance, RT_ACCELERATOR, "ostaccel", bytes.data(), bytes.size());
 }
 
 BOOL CALLBACK count_monitor(HMONITOR, HDC, LPRECT, LPARAM count) {
@@ -216,11 +241,13 @@ int mw_driver_init(void* data) {
     c.help_cursor = nullptr;
     wc_ini_frame_options();
     if (register_window_classes() != 0) return -1;
+    register_accelerators(c.resource_instance);
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
     if (frame_create() != 0) return -1;
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
+    mw_windows_functions_install();
     return 0;
 }
 

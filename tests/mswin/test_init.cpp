@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "foundation/install.h"
 #include "foundation/startup.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwinit.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "sm_install.h"
 #include "sm_pi.h"
 #include "support/fakepidriver.h"
 #include "support/mswin_harness.h"
@@ -188,6 +190,47 @@ TEST_F(DriverStart, ShutDownRunsOncePerStart) {
     startup_run_end_functions();
     startup_run_end_functions();
     EXPECT_EQ(fake.ops(std::vector<int>{PI_NOTE_SHUTDOWN}).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+struct ListedCase {
+    const char* name;
+    unsigned char flags;
+};
+const ListedCase kListed[] = {
+    {"sm_com_load_picture", 0x08},     {"sm_dde_client_off", 0x28}, {"sm_dde_client_on", 0x28},
+    {"sm_dde_server_off", 0x28},       {"sm_dde_server_on", 0x28},  {"sm_mw_PrintScreen", 0x28},
+    {"sm_mw_get_frame_wnd", 0x08},     {"sm_mwe_widget", 0x08},     {"sm_dde_poke", 0x08},
+};
+
+TEST_F(DriverStart, InstallsTheWindowsOnlyFunctions) {
+    ASSERT_EQ(start(""), 0);
+    for (const ListedCase& c : kListed) {
+        SCOPED_TRACE(c.name);
+        const InstalledFunction* f = inst_list_search(IK_PROTO_FUNCS, c.name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->flags, c.flags);
+    }
+    const InstalledFunction* frame = inst_list_search(IK_PROTO_FUNCS, "sm_mw_get_frame_wnd");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(ufn_as<int (*)()>(frame->function)(),
+              static_cast<int>(reinterpret_cast<intptr_t>(mw_context().frame)));
+}
+
+TEST_F(DriverStart, EditAcceleratorsReachTheFrameAsCommands) {
+    ASSERT_EQ(start(""), 0);
+    winsys::spy_clear();
+    // With Control down the table translates Ctrl+C into the copy command 25.
+    winsys::play(winsys::Script().key('C', winsys::kCtrl));
+    while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+    wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+    bool copy = false;
+    for (const winsys::SpyEntry& e : winsys::spy(mw_context().frame))
+        copy = copy || (e.message == WM_COMMAND && LOWORD(e.wParam) == 25);
+    EXPECT_TRUE(copy);
 }
 
 }  // namespace
