@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframe.h"
@@ -139,21 +140,19 @@ const char* mw_profile_string(const char* section, const char* key, const char* 
     static std::unique_ptr<char[]> long_buffer;
     const char* file = mw_context().ini_file.c_str();
     char* scratch = fld_tmp_buffer();
-    const int got = static_cast<int>(
-        GetPrivateProfileStringA(section, key, default_value, scratch, kScratchRoom, file));
+    const int got = profile_get_string(section, key, default_value, scratch, kScratchRoom, file, setup_smbase());
     if (got != kScratchRoom - 1) return scratch;
     // The text may have been cut: read again with more room until it fits.
     for (int n = kScratchRoom - 1;; n += 256) {
         long_buffer = std::make_unique<char[]>(static_cast<size_t>(n) + 256);
         const int length =
-            static_cast<int>(GetPrivateProfileStringA(section, key, default_value, long_buffer.get(),
-                                                      static_cast<DWORD>(n) + 256, file));
+            profile_get_string(section, key, default_value, long_buffer.get(), n + 256, file, setup_smbase());
         if (length < n + 255) return long_buffer.get();
     }
 }
 
 int mw_profile_write(const char* section, const char* key, const char* value) {
-    return WritePrivateProfileStringA(section, key, value, mw_context().ini_file.c_str()) ? 1 : 0;
+    return profile_write_string(section, key, value, mw_context().ini_file.c_str(), setup_smbase());
 }
 
 int mw_intro_picture(void* data) {

@@ -6,7 +6,8 @@
 // (startup_at_end), so shut-down runs once per run: at the program's exit or
 // when rt_main returns. Every profile read and write of the driver goes to the
 // context's initialisation file through mw_profile_string and
-// mw_profile_write.
+// mw_profile_write, over the profile reader of platform/ (a bare name is
+// looked for in the current directory, then in SMBASE).
 #pragma once
 
 #include "winsys/win32.h"

@@ -2,13 +2,18 @@
 #include "support/mswin_harness.h"
 
 #include "foundation/startup.h"
+#include "interaction/inputtimer.h"
+#include "sm_pi.h"
 #include "mswin/mwcontext.h"
 #include "pi/piglobals.h"
 #include "sm_msg.h"
+#include "support/scriptterm.h"
 #include "support/winsys_harness.h"
 #include "zel/dbhook.h"
 
 void mswin_test_fresh(const winsys::WorldOptions& options) {
+    // The runtime's files come from the build (SMBASE is fixed at its first use).
+    ost_test::use_build_runtime_files();
     winsys_test_reset(options);
     mswin_test_forget();
 }
@@ -22,4 +27,20 @@ void mswin_test_forget() {
     if (dbi_ini_name() == mw_context().ini_file.c_str()) dbi_set_ini_name(nullptr);
     mw_context() = DriverContext{};
     err_print_set_hook(nullptr);
+}
+
+namespace {
+uint32_t layer_clock() { return GetTickCount(); }
+}  // namespace
+
+ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
+                                        const std::vector<std::string>& arguments, const winsys::Script& script) {
+    const InputClock previous = inp_clock_set(layer_clock);
+    ost_test::GuiStartSetup setup;
+    setup.installer = sm_pi_mw_setup;
+    setup.arguments = arguments;
+    setup.before_main = [&script] { winsys::play(script); };
+    ost_test::GuiStartRun run = ost_test::run_gui_start(start_screen, setup);
+    inp_clock_set(previous);
+    return run;
 }
