@@ -34,10 +34,11 @@ constexpr uint32_t MW_MONITORS = 0x8000;        // more than one display monitor
 using MwDriverHook = int (*)(int code, HWND window, void* data);
 
 struct MwOutputRecord;
+struct MwTimerRecord;
 
 struct DriverContext {
     int32_t size = 300;
-    void* timer = nullptr;            // the timer record; its first word is the running timer's id
+    MwTimerRecord* timer = nullptr;   // the timer of op 257 (its id is 0 when none runs)
     MwOutputRecord* output = nullptr;
     void* text_metrics = nullptr;
     void* palette = nullptr;

@@ -12,6 +12,7 @@
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwtimer.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "sm_alloc.h"
@@ -118,6 +119,10 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_wordwrap_key_table(static_cast<PiKeyTableRequest*>(data));
         case PI_OP_PUMP:
             return wc_pump(arg);
+        case PI_OP_TIMER:
+            return wc_timer_set(arg);
+        case PI_OP_TIMER_RUNNING:
+            return wc_timer_running();
         case PI_OP_FRAME_TITLE:
             wc_frame_title_set(arg, data);
             return 1;

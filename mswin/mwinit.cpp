@@ -20,6 +20,7 @@
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwtimer.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "platform/profile.h"
@@ -253,6 +254,7 @@ int mw_driver_init(void* data) {
 void mw_driver_shutdown() {
     DriverContext& c = mw_context();
     wc_output_buffer_flush();
+    wc_timer_set(0);  // a wait of this run ends with it
     if (c.screen_context != nullptr) DeleteDC(c.screen_context);
     c.screen_context = nullptr;
     if (c.wallpaper != nullptr) DeleteObject(c.wallpaper);
