@@ -17,6 +17,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
+#include "mswin/mwhelp.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
@@ -243,6 +244,7 @@ int mw_driver_init(void* data) {
     if (register_window_classes() != 0) return -1;
     register_accelerators(c.resource_instance);
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
+    wc_ini_help();
     if (frame_create() != 0) return -1;
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
@@ -255,6 +257,7 @@ void mw_driver_shutdown() {
     DriverContext& c = mw_context();
     wc_output_buffer_flush();
     wc_timer_set(0);  // a wait of this run ends with it
+    wc_help_reset();
     if (c.screen_context != nullptr) DeleteDC(c.screen_context);
     c.screen_context = nullptr;
     if (c.wallpaper != nullptr) DeleteObject(c.wallpaper);
