@@ -22,6 +22,7 @@
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwtimer.h"
+#include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "platform/profile.h"
@@ -60,7 +61,7 @@ int register_window_classes() {
     WNDCLASSA form{};
     form.style = CS_DBLCLKS;
     form.lpfnWndProc = form_proc;
-    form.cbWndExtra = 4;
+    form.cbWndExtra = sizeof(LONG_PTR);  // one word: the form's driver record
     form.hInstance = c.instance;
     form.lpszClassName = kFormClass;
     if (RegisterClassA(&form) == 0) return -1;
@@ -249,6 +250,7 @@ int mw_driver_init(void* data) {
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
+    mw_property_atoms_create();
     mw_windows_functions_install();
     return 0;
 }
@@ -277,5 +279,6 @@ void mw_driver_shutdown() {
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);
     if (c.hook != nullptr) c.hook(kHookShutdown, nullptr, nullptr);
     dbi_set_main_window_ref(nullptr);
+    mw_property_atoms_delete();
     wc_ini_palette_colors_free();
 }

@@ -59,13 +59,13 @@ TEST_F(DriverStart, RegistersTheClassesAndMakesTheFrameWithItsClient) {
     form.cbSize = sizeof(WNDCLASSEXA);
     ASSERT_TRUE(GetClassInfoExA(c.instance, "ostform", &form));
     EXPECT_EQ(form.style, static_cast<UINT>(CS_DBLCLKS));
-    EXPECT_EQ(form.cbWndExtra, 4);
+    EXPECT_EQ(form.cbWndExtra, static_cast<int>(sizeof(LONG_PTR)));
     EXPECT_EQ(form.hCursor, nullptr);
     WNDCLASSEXA dialog{};
     dialog.cbSize = sizeof(WNDCLASSEXA);
     ASSERT_TRUE(GetClassInfoExA(c.instance, "ostdlg", &dialog));
     EXPECT_EQ(dialog.style, static_cast<UINT>(CS_DBLCLKS));
-    EXPECT_EQ(dialog.cbWndExtra, 4);
+    EXPECT_EQ(dialog.cbWndExtra, static_cast<int>(sizeof(LONG_PTR)));
     EXPECT_EQ(dialog.hCursor, LoadCursorA(nullptr, IDC_ARROW));
 
     ASSERT_NE(c.frame, nullptr);
