@@ -40,9 +40,7 @@ protected:
 };
 
 TEST_F(DriverEnd, CancelEndsThroughTheExitAfterOneShutDown) {
-    sm_pi_mw_setup("");
-    PiSetupArgs args{nullptr, nullptr};
-    ASSERT_EQ(wc_driver_entry(PI_OP_INIT, 0, &args), 0);
+    ASSERT_EQ(mswin_test_start(), 0);
     ost_test::FakePiDriver fake;
     fake.pass_through(wc_driver_entry);
     // The cancel message is left in the output buffer, which shut-down shows.

@@ -34,9 +34,7 @@ protected:
         mswin_test_fresh();
         // The application's properties (menu_idle_timeout among them).
         ASSERT_EQ(pr_core_register(), 0);
-        sm_pi_mw_setup("");
-        PiSetupArgs args{nullptr, nullptr};
-        ASSERT_EQ(wc_driver_entry(PI_OP_INIT, 0, &args), 0);
+        ASSERT_EQ(mswin_test_start(), 0);
         frame_ = mw_context().frame;
         pi_inputq_clear();
     }

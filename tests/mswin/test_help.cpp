@@ -19,9 +19,7 @@ protected:
     // Starts the driver with the help file; the calls recorded for a topic.
     std::string call_for(const char* help_file, char* topic) {
         const std::string ini = dir_.write("h.ini", std::string("[Ostrivans Help]\nHelpFile=") + help_file + "\n");
-        sm_pi_mw_setup(ini.c_str());
-        PiSetupArgs args{nullptr, nullptr};
-        EXPECT_EQ(wc_driver_entry(PI_OP_INIT, 0, &args), 0);
+        EXPECT_EQ(mswin_test_start(ini.c_str()), 0);
         const size_t before = winsys::recorded_calls().size();
         EXPECT_EQ(sm_mw_winhelp_hook(topic), 0);
         std::string out;
@@ -65,9 +63,7 @@ TEST_F(DriverHelp, TopicsOfWinHelp) {
 }
 
 TEST_F(DriverHelp, WithoutAHelpFileTheHookFails) {
-    sm_pi_mw_setup(dir_.write("n.ini", "[Ostrivans Options]\n").c_str());
-    PiSetupArgs args{nullptr, nullptr};
-    ASSERT_EQ(wc_driver_entry(PI_OP_INIT, 0, &args), 0);
+    ASSERT_EQ(mswin_test_start(dir_.write("n.ini", "[Ostrivans Options]\n").c_str()), 0);
     char topic[] = "x";
     EXPECT_EQ(sm_mw_winhelp_hook(topic), -1);
 }

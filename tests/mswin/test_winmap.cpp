@@ -15,9 +15,7 @@ class DriverWindowMap : public ::testing::Test {
 protected:
     void SetUp() override {
         mswin_test_fresh();
-        sm_pi_mw_setup("");
-        PiSetupArgs args{nullptr, nullptr};
-        ASSERT_EQ(wc_driver_entry(PI_OP_INIT, 0, &args), 0);
+        ASSERT_EQ(mswin_test_start(), 0);
         WNDCLASSA probe{};
         probe.lpfnWndProc = DefWindowProcA;
         probe.cbWndExtra = sizeof(LONG_PTR);

@@ -5,6 +5,7 @@
 #include "interaction/inputtimer.h"
 #include "sm_pi.h"
 #include "mswin/mwcontext.h"
+#include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "sm_msg.h"
 #include "support/scriptterm.h"
@@ -16,6 +17,12 @@ void mswin_test_fresh(const winsys::WorldOptions& options) {
     ost_test::use_build_runtime_files();
     winsys_test_reset(options);
     mswin_test_forget();
+}
+
+int mswin_test_start(const char* ini_name) {
+    sm_pi_mw_setup(ini_name);
+    PiSetupArgs args{nullptr, nullptr};
+    return pi_driver_callback()(PI_OP_INIT, 0, &args);
 }
 
 void mswin_test_forget() {

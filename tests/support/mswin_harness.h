@@ -16,6 +16,9 @@
 #include "winsys/testing.h"
 
 void mswin_test_fresh(const winsys::WorldOptions& options = {});
+// Installs the driver with the initialisation-file name and starts it (op 0
+// without arguments); op 0's answer.
+int mswin_test_start(const char* ini_name = "");
 void mswin_test_forget();
 
 // ostrun32's start-up with "-gui" in this process on the Windows driver
