@@ -14,6 +14,7 @@
 
 #include "foundation/setup.h"
 #include "foundation/startup.h"
+#include "mswin/mw3d.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
@@ -244,6 +245,7 @@ int mw_driver_init(void* data) {
     wc_ini_frame_options();
     if (register_window_classes() != 0) return -1;
     register_accelerators(c.resource_instance);
+    mw3d_init();
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
     wc_ini_help();
     if (frame_create() != 0) return -1;
@@ -279,6 +281,7 @@ void mw_driver_shutdown() {
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);
     if (c.hook != nullptr) c.hook(kHookShutdown, nullptr, nullptr);
     dbi_set_main_window_ref(nullptr);
+    mw3d_free();
     mw_property_atoms_delete();
     wc_ini_palette_colors_free();
 }
