@@ -40,7 +40,7 @@ struct DriverContext {
     int32_t size = 300;
     MwTimerRecord* timer = nullptr;   // the timer of op 257 (its id is 0 when none runs)
     MwOutputRecord* output = nullptr;
-    void* text_metrics = nullptr;
+    struct MwTextMetrics* text_metrics = nullptr;
     void* palette = nullptr;
     void* menus = nullptr;
     PiGlobals* pi = nullptr;
@@ -86,6 +86,7 @@ struct DriverContext {
     HWND drag_source = nullptr;
     HWND tooltip = nullptr;
     bool save_state_on_exit = false;
+    bool help_mode = false;           // context-help mode: a click asks for help on its window
 };
 
 // The driver's record (one per process).

@@ -22,6 +22,7 @@
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwservices.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
@@ -252,6 +253,8 @@ int mw_driver_init(void* data) {
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
+    wc_msgfilter_install(1);
+    wc_metrics_init();
     mw_property_atoms_create();
     mw_windows_functions_install();
     return 0;
@@ -276,6 +279,7 @@ void mw_driver_shutdown() {
     c.flags &= ~MW_QUIT;
     // One last pump: what the windows' destruction posted is handled.
     wc_pump(0);
+    wc_msgfilter_install(0);
     if (c.icon != nullptr) DestroyIcon(c.icon);
     c.icon = nullptr;
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);
