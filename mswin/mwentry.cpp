@@ -8,6 +8,7 @@
 
 #include "foundation/install.h"
 #include "foundation/osfile.h"
+#include "mswin/mwcolors.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
@@ -123,6 +124,14 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_timer_set(arg);
         case PI_OP_TIMER_RUNNING:
             return wc_timer_running();
+        case PI_OP_COLOUR_TRIPLES:
+            wc_color_table_get(static_cast<PiColourTriple*>(data));
+            return 0;
+        case PI_OP_WAIT_CURSOR:
+            return wc_wait_cursor_set(arg);
+        case PI_OP_COLOUR_CHECK:
+            wc_color_name_check(static_cast<const char*>(data));
+            return 0;
         case PI_OP_FRAME_TITLE:
             wc_frame_title_set(arg, data);
             return 1;

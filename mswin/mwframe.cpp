@@ -1,6 +1,7 @@
 // The frame window and the MDI client's subclass (see mwframe.h).
 #include "mswin/mwframe.h"
 
+#include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwinit.h"
 #include "pi/picaret.h"
@@ -70,6 +71,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             return pr_app_end_session(static_cast<int>(wparam), static_cast<int>(lparam));
         case WM_ACTIVATEAPP:
             if (wparam != 0) pi_caret_refresh();
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_SETCURSOR:
+            if (wc_cursor_override() != 0) return 1;
             return default_processing(hwnd, message, wparam, lparam);
         case WM_MENUSELECT:
             g_frame.selected_menu = reinterpret_cast<HMENU>(lparam);
