@@ -9,6 +9,7 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "mswin/mwcolors.h"
+#include "mswin/mwfonts.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
@@ -131,6 +132,12 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_wait_cursor_set(arg);
         case PI_OP_COLOUR_CHECK:
             wc_color_name_check(static_cast<const char*>(data));
+            return 0;
+        case PI_OP_FONTS_LOAD:
+            mw_fonts_init();
+            return 0;
+        case PI_OP_CELL_SIZE:
+            wc_default_font_cell_get(static_cast<PiCellSize*>(data));
             return 0;
         case PI_OP_FRAME_TITLE:
             wc_frame_title_set(arg, data);

@@ -16,6 +16,7 @@
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwfonts.h"
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
@@ -269,6 +270,8 @@ void mw_driver_shutdown() {
     c.screen_context = nullptr;
     if (c.wallpaper != nullptr) DeleteObject(c.wallpaper);
     c.wallpaper = nullptr;
+    mw_gdi_cache_free();
+    c.default_font = nullptr;
     if (c.frame != nullptr && IsWindow(c.frame)) {
         mw_window_state_save();
         DestroyWindow(c.frame);
