@@ -234,3 +234,16 @@ TEST_F(DriverStart, EditAcceleratorsReachTheFrameAsCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverStart, ShutDownGivesBackEveryGdiObject) {
+    const int live = winsys::gdi_object_count();
+    ASSERT_EQ(start("[Ostrivans Fonts]\nApplicationFont=Arial-10\n"), 0);
+    wc_driver_entry(PI_OP_FONTS_LOAD, 0, nullptr);
+    EXPECT_GT(winsys::gdi_object_count(), live);
+    startup_run_end_functions();
+    EXPECT_EQ(winsys::gdi_object_count(), live);
+}
+
+}  // namespace
