@@ -139,6 +139,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_CELL_SIZE:
             wc_default_font_cell_get(static_cast<PiCellSize*>(data));
             return 0;
+        case PI_OP_FONT_NORMALISE:
+            return wc_font_alias_resolve(arg, data != nullptr);
         case PI_OP_FRAME_TITLE:
             wc_frame_title_set(arg, data);
             return 1;

@@ -12,6 +12,8 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwinit.h"
 #include "pi/pidriver.h"
+#include "pi/piindex.h"
+#include "screens/fonts.h"
 
 namespace {
 
@@ -295,5 +297,48 @@ int wc_default_font_cell_get(PiCellSize* out) {
     }
     out->width = static_cast<int16_t>(m.average);
     out->height = static_cast<int16_t>(m.line_height);
+    return 0;
+}
+
+const char* mw_application_font_name() {
+    static std::string name;
+    static bool read = false;
+    if (!read) {
+        read = true;
+        name = mw_profile_string(kFontSection, "ApplicationFont", "");
+        if (name.empty()) name = mw_profile_string(kFontSection, "SystemFont", "SYSTEM_FONT");
+        if (wc_stock_font_find(name.c_str(), nullptr, nullptr) == 0) name = pi_alias_lookup(name.c_str(), pi_alias_table());
+    }
+    return name.c_str();
+}
+
+int wc_font_alias_resolve(int descriptor, bool translate) {
+    const char* face = nullptr;
+    const char* given = nullptr;
+    font_desc_get(descriptor, FONT_NAME, nullptr, &face);
+    font_desc_get(descriptor, FONT_DEVICE, nullptr, &given);
+    std::string name;
+    bool used_default = false;
+    if (given == nullptr || *given == '\0') {
+        name = mw_application_font_name();
+        used_default = true;
+    } else {
+        name = translate ? pi_alias_lookup(given, pi_alias_table()) : given;
+    }
+    const MwFontName parts = mw_font_name_split(name.c_str());
+    if (face == nullptr || *face == '\0') {
+        const auto style = [](bool on) { return on ? FONT_STYLE_ON : FONT_STYLE_INHERIT; };
+        font_desc_set_list(descriptor, {{FONT_NAME, 0, parts.face.c_str()},
+                                        {FONT_SIZE, parts.size, nullptr},
+                                        {FONT_BOLD, style(parts.bold), nullptr},
+                                        {FONT_ITALIC, style(parts.italic), nullptr},
+                                        {FONT_UNDERLINED, style(parts.underline), nullptr}});
+    }
+    const std::string canonical = mw_font_name_make(parts);
+    if (canonical != name) {
+        font_desc_set(descriptor, FONT_DEVICE, 0, canonical.c_str());
+    } else if (used_default) {
+        font_desc_set(descriptor, FONT_DEVICE, 0, nullptr);
+    }
     return 0;
 }

@@ -43,6 +43,16 @@ int mw_font_parse_name(LOGFONTA* font, const char* name);
 // 1 and the stock ids when the name (any case) is a stock font name.
 int wc_stock_font_find(const char* name, int* stock_id, int* fixed_id);
 
+// The application font's name: ApplicationFont, else SystemFont (default
+// "SYSTEM_FONT"), through the font aliases unless a stock font; read once per
+// process.
+const char* mw_application_font_name();
+// Op 3090: normalises the screen manager's font descriptor (a handle of
+// screens/fonts.h): a descriptor without a face takes the parts of its font
+// name, and the name becomes canonical. With translate set the name goes
+// through the font aliases first. 0.
+int wc_font_alias_resolve(int descriptor, bool translate);
+
 // Op 9: the application font from the initialisation file.
 void mw_fonts_init();
 // Op 11: the default font's average width and line height.

@@ -7,6 +7,7 @@
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
 #include "pi/pidriver.h"
+#include "screens/fonts.h"
 #include "support/mswin_harness.h"
 
 namespace {
@@ -122,6 +123,30 @@ TEST_F(DriverFonts, ApplicationFontAndCellSize) {
     EXPECT_EQ(wc_driver_entry(PI_OP_CELL_SIZE, 0, &cell), 0);
     EXPECT_GT(cell.width, 0);
     EXPECT_GT(cell.height, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverFonts, DescriptorWithoutFaceTakesThePartsOfItsName) {
+    const int d = font_desc_new();
+    ASSERT_NE(d, 0);
+    ASSERT_EQ(font_desc_set(d, FONT_DEVICE, 0, "Arial-bold-12"), 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_FONT_NORMALISE, d, nullptr), 0);
+    const char* face = nullptr;
+    const char* name = nullptr;
+    int size = 0, bold = 0;
+    font_desc_get(d, FONT_NAME, nullptr, &face);
+    font_desc_get(d, FONT_DEVICE, nullptr, &name);
+    font_desc_get(d, FONT_SIZE, &size, nullptr);
+    font_desc_get(d, FONT_BOLD, &bold, nullptr);
+    ASSERT_NE(face, nullptr);
+    EXPECT_STREQ(face, "Arial");
+    EXPECT_EQ(size, 120);
+    EXPECT_EQ(bold, FONT_STYLE_ON);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Arial-12-bold");
 }
 
 }  // namespace
