@@ -141,6 +141,9 @@ int wc_driver_entry(int op, int arg, void* data) {
             return 0;
         case PI_OP_FONT_NORMALISE:
             return wc_font_alias_resolve(arg, data != nullptr);
+        case PI_OP_BELL:
+            MessageBeep(static_cast<UINT>(-1));
+            return 0;
         case PI_OP_FRAME_TITLE:
             wc_frame_title_set(arg, data);
             return 1;

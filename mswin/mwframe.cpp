@@ -20,6 +20,7 @@ namespace {
 constexpr int kKeyCloseApplication = 258;
 constexpr int kMenuIdleTimeout = 366;  // the application's menu_idle_timeout property
 constexpr UINT kMenuTimerMs = 100;
+constexpr UINT kHelpQuit = 0x0002;  // WinHelp: close the help file
 
 struct FrameState {
     HMENU selected_menu = nullptr;
@@ -48,6 +49,7 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
     DriverContext& c = mw_context();
     switch (message) {
         case WM_DESTROY:
+            if (!c.help_file.empty()) WinHelpA(hwnd, c.help_file.c_str(), kHelpQuit, 0);
             if (sm_inquire(I_BSNESS) != 0) sm_xresetcrt();
             c.flags |= MW_QUIT;
             c.frame = nullptr;

@@ -73,6 +73,12 @@ TEST_F(DriverEntry, HelpHookRecordIsFilled) {
     EXPECT_EQ(hook.arg_mask, 0);
 }
 
+TEST_F(DriverEntry, BellBeeps) {
+    const int before = winsys::beeps();
+    EXPECT_EQ(wc_driver_entry(PI_OP_BELL, 0, nullptr), 0);
+    EXPECT_EQ(winsys::beeps(), before + 1);
+}
+
 TEST_F(DriverEntry, QuitSetsTheQuitFlag) {
     EXPECT_EQ(wc_driver_entry(PI_OP_QUIT, 0, nullptr), 0);
     EXPECT_NE(mw_context().flags & MW_QUIT, 0u);
