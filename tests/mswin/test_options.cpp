@@ -271,3 +271,19 @@ TEST_F(DriverOptions, KeyTablesHoldTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriverColourTextRuns, TenStartsKeepOneCopyPerSlot) {
+    // The sanitizer's leak check at the program's end sees what would leak.
+    for (int run = 0; run < 10; ++run) {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        char* slots[PI_COLOUR_TEXT_COUNT] = {};
+        EXPECT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, PI_COLOUR_TEXT_COUNT, slots), 0);
+        EXPECT_STREQ(slots[15], "255/255/255");
+        mswin_test_forget();
+    }
+}
+
+}  // namespace
