@@ -36,12 +36,15 @@ constexpr const char* kUsage = "usage: ostrun32 [start-screen] [-ini file] [-gui
 [[noreturn]] void refuse(const std::string& cause, bool usage) {
     sm_err_print(("ostrun32: " + cause).c_str(), 1);
     if (usage) sm_err_print(kUsage, 1);
-    std::exit(2);
+    startup_exit(2);
 }
 
 // What the command line asks of the presentation: the presentation layer
 // ("-gui"), character mode ("-tty"), or what the initialisation file says.
 enum class PresentationAsked { by_file, layer, character };
+
+// The file named with "-ini", handed to the driver's installer ("" when none).
+std::string g_ini_given;
 
 // Removes n arguments from position k on.
 void arguments_remove(int* argc, char** argv, int k, int n) {
@@ -57,12 +60,13 @@ void arguments_remove(int* argc, char** argv, int k, int n) {
 // with "-" is not an option of this program; -h and --help print the usage
 // line.
 PresentationAsked options_take(int* argc, char** argv) {
+    g_ini_given.clear();
     PresentationAsked asked = PresentationAsked::by_file;
     for (int k = 1; k < *argc; ++k) {
         const char* a = argv[k];
         if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
             std::puts(kUsage);
-            std::exit(0);
+            startup_exit(0);
         }
         const bool option = a[0] == '-' || a[0] == '/';
         if (option && (std::strcmp(a + 1, "gui") == 0 || std::strcmp(a + 1, "tty") == 0)) {
@@ -78,6 +82,7 @@ PresentationAsked options_take(int* argc, char** argv) {
         }
         if (k + 1 >= *argc || argv[k + 1][0] == '-') refuse(std::string(a) + " needs the name of a file", true);
         dbi_set_ini_name(argv[k + 1]);
+        g_ini_given = argv[k + 1];
         arguments_remove(argc, argv, k, 2);
         --k;
     }
@@ -147,7 +152,7 @@ int terminal_hook(int operation, int value, void* data) {
 
 // ---- The presentation layer ----------------------------------------------------------
 
-PiDriverInstaller g_driver_installer = sm_pi_mw_setup;
+PiDriverInstaller g_driver_installer = ost_pi_no_driver;
 
 // Without a "-gui" or "-tty", the key "Presentation" of the section
 // "Ostrivans Options" of the initialisation file: "Windows" asks for the
@@ -172,7 +177,7 @@ const char* getenv_without_term(const char* name) {
 // may take the driver's own arguments out. True when the layer installed its
 // hooks.
 bool rt_pi_init(int* argc, char*** argv) {
-    if (g_driver_installer != nullptr) g_driver_installer();
+    if (g_driver_installer != nullptr) g_driver_installer(g_ini_given.c_str());
     sm_pi_setup(argc, argv);
     return xi_control_hook() != nullptr;
 }
@@ -207,11 +212,11 @@ int database_init_2() { return dm_dbi_init_2(); }
 
 }  // namespace
 
-int sm_pi_mw_setup() { return 0; }
+void ost_pi_no_driver(const char*) {}
 
 PiDriverInstaller ost_pi_driver_installer_set(PiDriverInstaller installer) {
     PiDriverInstaller previous = g_driver_installer;
-    g_driver_installer = installer != nullptr ? installer : sm_pi_mw_setup;
+    g_driver_installer = installer != nullptr ? installer : ost_pi_no_driver;
     return previous;
 }
 

@@ -25,12 +25,15 @@ const RtEngineRow* ost_engine_table();
 // The application's function lists, installed once.
 void rt_install_app_lists();
 
-// Installs the presentation driver: the Windows driver's set-up, which
-// installs nothing until that driver is part of the program.
-extern "C" int sm_pi_mw_setup(void);
+// A presentation driver's installer: takes the initialisation file named
+// with "-ini" on the command line, "" when none was.
+using PiDriverInstaller = void (*)(const char* name);
 
-// The installer the presentation set-up calls (sm_pi_mw_setup unless
-// replaced); null puts sm_pi_mw_setup back. Returns the installer replaced.
-// Tests install a fake driver this way.
-using PiDriverInstaller = int (*)();
+// The program's default installer: installs no driver, so "-gui" runs in
+// character mode until screens get form windows of their own.
+void ost_pi_no_driver(const char* name);
+
+// The installer the presentation set-up calls (ost_pi_no_driver unless
+// replaced; the Windows driver's is sm_pi_mw_setup); null puts the default
+// back. Returns the installer replaced. Tests install a driver this way.
 PiDriverInstaller ost_pi_driver_installer_set(PiDriverInstaller installer);

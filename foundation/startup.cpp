@@ -3,11 +3,13 @@
 // sequence (rt_main, rt_init) is in startup_main.cpp.
 #include "foundation/startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/executive.h"
 #include "foundation/funclist.h"
@@ -97,6 +99,7 @@ struct ManagerState {
     StartupFatalHook fatal = nullptr;  // null: startup_error_report
     StartupPrintHook printer = nullptr;
     StartupExitFn exit_fn = nullptr;   // null: std::exit
+    std::vector<void (*)()> end_functions;
     int setup_result = 0;
 };
 
@@ -633,6 +636,26 @@ void startup_fatal(int code, const char* name) {
         device(TIO_FLUSH, 0);
     }
     s.active = false;
-    if (s.exit_fn != nullptr) s.exit_fn(2);
-    std::exit(2);
+    startup_exit(2);
+}
+
+void startup_at_end(void (*fn)()) {
+    std::vector<void (*)()>& ends = st().end_functions;
+    if (fn != nullptr && std::find(ends.begin(), ends.end(), fn) == ends.end()) ends.push_back(fn);
+}
+
+void startup_run_end_functions() {
+    std::vector<void (*)()>& ends = st().end_functions;
+    // An end function may register another; each is taken off before it runs.
+    while (!ends.empty()) {
+        void (*fn)() = ends.back();
+        ends.pop_back();
+        fn();
+    }
+}
+
+void startup_exit(int status) {
+    startup_run_end_functions();
+    if (st().exit_fn != nullptr) st().exit_fn(status);
+    std::exit(status);
 }

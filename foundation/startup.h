@@ -140,7 +140,20 @@ using StartupPrintHook = void (*)(const char* text, const char* name);
 StartupFatalHook startup_set_fatal_hook(StartupFatalHook hook);
 StartupPrintHook startup_set_print_hook(StartupPrintHook hook);
 
-// How startup_fatal ends the process (std::exit unless replaced): tests stop
+// How the runtime ends the process (std::exit unless replaced): tests stop
 // the run another way. The function must not return.
 using StartupExitFn = void (*)(int status);
 StartupExitFn startup_set_exit(StartupExitFn fn);
+
+// The runtime's one exit: runs the end functions (startup_at_end), then the
+// exit function with the status. startup_fatal, sm_cancel and the window
+// driver's message loop end the program here. Never returns.
+[[noreturn]] void startup_exit(int status);
+
+// Registers a function that runs once at the end of the run: at
+// startup_exit, or when rt_main returns, whichever comes first. Registering
+// a function that is already waiting does nothing; after it ran, the next run
+// registers it again.
+void startup_at_end(void (*fn)());
+// Runs and forgets the end functions registered so far, the last first.
+void startup_run_end_functions();

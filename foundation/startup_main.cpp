@@ -178,9 +178,11 @@ int rt_main(int argc, char** argv) {
             // not the name of a screen the runtime looked for by itself.
             if (start == RT_DEFAULT_START_SCREEN && g_steps.usage != nullptr) failure = g_steps.usage;
             sm_err_print(failure.c_str(), 1);
+            startup_run_end_functions();
             return 2;
         }
     }
     rt_shutdown();
+    startup_run_end_functions();
     return result;
 }

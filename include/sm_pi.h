@@ -15,6 +15,12 @@ extern "C" {
  * the menu tables cannot be made. */
 int sm_pi_setup(int* argc, char*** argv);
 
+/* Installs the Windows presentation driver, before sm_pi_setup opens it. The
+ * name is the application's initialisation file ("" lets the driver choose
+ * it from the command line when it starts). Set-up happens once; a second
+ * call only installs the driver's output hook of sm_err_print again. */
+void sm_pi_mw_setup(const char* name);
+
 /* Has the current screen laid out again in the window (the widgets' real
  * sizes); what the layout request answers, 0 without a current screen. */
 int sm_adjust_area(void);

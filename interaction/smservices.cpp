@@ -132,7 +132,7 @@ extern "C" void sm_cancel(int) {
     sm_err_print("", 1);
     const char* text = sm_msg_get(SM_CANCEL_MSG);
     sm_err_print(text != nullptr ? text : "", 1);
-    std::exit(0);
+    startup_exit(0);
 }
 
 // ---- Cursor-position display ------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "guistart.h"
 
 #include <cstdio>
+#include <string>
 
 #include "app/program.h"
 #include "foundation/setup.h"
@@ -14,10 +15,7 @@ namespace ost_test {
 
 namespace {
 
-int install_fake() {
-    pi_set_driver_callback(&FakePiDriver::entry);
-    return 0;
-}
+void install_fake(const char*) { pi_set_driver_callback(&FakePiDriver::entry); }
 
 // Set-up of the layer makes its menu tables anew on every start: the tables
 // of an earlier run in this process are freed first.
@@ -33,7 +31,9 @@ bool g_started = false;  // a run has started the screen manager in this process
 
 }  // namespace
 
-GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen) {
+GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen) { return run_gui_start(start_screen, {}); }
+
+GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen, const GuiStartSetup& setup) {
     GuiStartRun run;
     forget_earlier_menu_tables();
     pi_set_driver_callback(nullptr);  // the installer puts the fake in
@@ -43,14 +43,18 @@ GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen) {
     setup_set_console(console_in, console_out);
 
     rt_program_steps_set(ost_program_steps());
-    ost_pi_driver_installer_set(install_fake);
-    static char program[] = "test_pistart";
-    static char gui[] = "-gui";
-    static char start[] = "start";
-    char* argv[] = {program, gui, start, nullptr};
+    ost_pi_driver_installer_set(setup.installer != nullptr ? setup.installer : install_fake);
+    std::vector<std::string> words = {"test_pistart", "-gui"};
+    if (setup.arguments.empty()) words.emplace_back("start");
+    words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     run.first_start = !g_started;
     g_started = true;
-    run.result = rt_main(3, argv);
+    if (setup.before_main) setup.before_main();
+    run.result = rt_main(static_cast<int>(words.size()), argv.data());
+    ost_pi_driver_installer_set(nullptr);
 
     run.console_written = std::ftell(console_out);
     setup_set_console(stdin, stdout);

@@ -11,7 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "app/program.h"
 
 namespace ost_test {
 
@@ -24,5 +28,16 @@ struct GuiStartRun {
 // The fake driver must be made (and its input scripted) before the call; it
 // is installed as the presentation driver by the program's own installer.
 GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen);
+
+// The same start-up with another driver: its installer in place of the
+// fake's, the arguments after "-gui" (the start screen "start" when empty),
+// and a function run just before rt_main (a window driver's test plays its
+// script there).
+struct GuiStartSetup {
+    PiDriverInstaller installer = nullptr;  // null: the fake driver
+    std::vector<std::string> arguments;
+    std::function<void()> before_main;
+};
+GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen, const GuiStartSetup& setup);
 
 }  // namespace ost_test

@@ -188,6 +188,7 @@ int FakePiDriver::call(int op, int arg, void* data) {
         return handler(arg, data);
     }
     if (auto a = answers_.find(op); a != answers_.end()) return a->second;
+    if (behind_ != nullptr) return behind_(op, arg, data);
     return serve(op, arg, data);
 }
 

@@ -16,6 +16,9 @@
 // operation answers 0, so every operation can be made to fail by scripting an
 // answer. A handler comes first, then a scripted answer, then the test data.
 //
+// In pass-through mode (pass_through) the fake stands in front of a real
+// driver's entry: it records every call and hands the unscripted ones on.
+//
 // Texts the fake hands to the layer (colour texts, alias entries, the editor
 // help path) live until the process ends, since the layer keeps them for the
 // run. One fake is installed at a time; the driver entry it replaced is put
@@ -79,6 +82,10 @@ public:
     // The handler installed for an operation (empty when none), so that a
     // model can wrap another model's handler.
     FakePiHandler handler(int op) const;
+    // Pass-through mode: every call is still recorded, and an operation
+    // without a handler or a scripted answer goes to this entry (a real
+    // driver's) in place of the fake's test data. Null ends the mode.
+    void pass_through(PiDriverCallback behind) { behind_ = behind; }
     // Decodes the records of an operation the fake does not know.
     void decoder(int op, FakePiDecoder decode) { decoders_[op] = std::move(decode); }
 
@@ -110,6 +117,7 @@ private:
     std::map<int, FakePiHandler> handlers_;
     std::map<int, FakePiDecoder> decoders_;
     PiDriverCallback previous_ = nullptr;
+    PiDriverCallback behind_ = nullptr;
     // Alias readers: the handle op 4 gave out points at one of these.
     struct AliasReader {
         int kind;

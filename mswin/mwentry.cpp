@@ -1,0 +1,176 @@
+// The driver's installation and its entry: the routing table from operation
+// codes to the functions that carry them out (see mwdriver.h).
+#include "mswin/mwdriver.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "foundation/install.h"
+#include "foundation/osfile.h"
+#include "mswin/mwcolors.h"
+#include "mswin/mwfonts.h"
+#include "mswin/mwinit.h"
+#include "mswin/mwloop.h"
+#include "mswin/mwoptions.h"
+#include "mswin/mwoutput.h"
+#include "mswin/mwtimer.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "sm_alloc.h"
+#include "sm_install.h"
+#include "sm_msg.h"
+#include "sm_pi.h"
+#include "sm_pihelp.h"
+#include "zel/dbhook.h"
+
+DriverContext& mw_context() {
+    static DriverContext context;
+    return context;
+}
+
+// ---- Set-up ------------------------------------------------------------------------------
+
+void mw_ini_paths_set(const char* name) {
+    DriverContext& c = mw_context();
+    // The application name is the file's own name: no directory, no extension.
+    std::string_view whole(name);
+    const size_t slash = whole.find_last_of("/\\");
+    std::string_view base = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
+    if (const size_t dot = base.rfind('.'); dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+    c.application_name = std::string(base);
+    char* file = fname_make(name, nullptr, ".ini", FNAME_ADD_EXT_IF_NONE);
+    c.ini_file = file != nullptr ? file : name;
+    if (file != nullptr) sm_ffree(file);
+    dbi_set_ini_name(c.ini_file.c_str());
+}
+
+extern "C" void sm_pi_mw_setup(const char* name) {
+    err_print_set_hook(wc_output_text);
+    if (pi_driver_context() != nullptr) return;
+    DriverContext& c = mw_context();
+    pi_set_driver_context(&c);
+    c.pi = &pi_globals();
+    pi_set_driver_callback(wc_driver_entry);
+    if (name != nullptr && *name != '\0') mw_ini_paths_set(name);
+}
+
+int wc_output_text(const char* text, int line_end) {
+    if (text != nullptr && *text != '\0') wc_output_buffer_append(text);
+    if (line_end != 0) wc_output_buffer_append("\n");
+    return 0;
+}
+
+int wc_help_hook_init(void* record) {
+    auto* hook = static_cast<InstalledFunction*>(record);
+    hook->name = nullptr;
+    hook->function = ufn_from(sm_dynatext_help_hook);
+    hook->state = 0;
+    hook->flags = 0;
+    hook->interval = 0;
+    hook->arg_mask = 0;
+    return 1;
+}
+
+void mw_driver_quit() { mw_context().flags |= MW_QUIT; }
+
+int mw_driver_kind_get() { return 3; }
+
+HWND sm_mw_get_frame_wnd() { return mw_context().frame; }
+
+int wc_frame_title_set(int arg, void* data) {
+    DriverContext& c = mw_context();
+    if (arg != 0) {
+        c.frame_title = data != nullptr ? static_cast<const char*>(data) : "";
+        c.frame_title_set = true;
+        if (c.frame != nullptr) SetWindowTextA(c.frame, c.frame_title.c_str());
+    } else {
+        *static_cast<const char**>(data) = c.frame_title_set ? c.frame_title.c_str() : nullptr;
+    }
+    return 1;
+}
+
+// ---- The entry ---------------------------------------------------------------------------
+
+int wc_driver_entry(int op, int arg, void* data) {
+    switch (static_cast<unsigned>(op)) {
+        case PI_OP_INIT:
+            return mw_driver_init(data);
+        case PI_OP_QUIT:
+            mw_driver_quit();
+            return 0;
+        case PI_OP_ALIAS_OPEN:
+            return wc_alias_open(arg, static_cast<PiAliasHandle*>(data));
+        case PI_OP_ALIAS_NEXT:
+            return wc_alias_next(arg, static_cast<PiAliasRead*>(data));
+        case PI_OP_ALIAS_FREE:
+            wc_alias_free_entry(static_cast<PiAliasEntry*>(data));
+            return 0;
+        case PI_OP_ALIAS_CLOSE:
+            wc_alias_close(static_cast<PiAliasHandle*>(data));
+            return 0;
+        case PI_OP_COLOUR_TEXTS:
+            wc_ini_palette_colors(arg, static_cast<char**>(data));
+            return 0;
+        case PI_OP_DRIVER_OPTIONS:
+            wc_ini_read_options(static_cast<PiDriverOptions*>(data));
+            return 0;
+        case PI_OP_KEY_TABLE:
+            return wc_default_key_table(static_cast<PiKeyTableRequest*>(data));
+        case PI_OP_KEY_TABLE_WRAP:
+            return wc_wordwrap_key_table(static_cast<PiKeyTableRequest*>(data));
+        case PI_OP_PUMP:
+            return wc_pump(arg);
+        case PI_OP_TIMER:
+            return wc_timer_set(arg);
+        case PI_OP_TIMER_RUNNING:
+            return wc_timer_running();
+        case PI_OP_COLOUR_TRIPLES:
+            wc_color_table_get(static_cast<PiColourTriple*>(data));
+            return 0;
+        case PI_OP_WAIT_CURSOR:
+            return wc_wait_cursor_set(arg);
+        case PI_OP_COLOUR_CHECK:
+            wc_color_name_check(static_cast<const char*>(data));
+            return 0;
+        case PI_OP_FONTS_LOAD:
+            mw_fonts_init();
+            return 0;
+        case PI_OP_CELL_SIZE:
+            wc_default_font_cell_get(static_cast<PiCellSize*>(data));
+            return 0;
+        case PI_OP_FONT_NORMALISE:
+            return wc_font_alias_resolve(arg, data != nullptr);
+        case PI_OP_BELL:
+            MessageBeep(static_cast<UINT>(-1));
+            return 0;
+        case PI_OP_FRAME_TITLE:
+            wc_frame_title_set(arg, data);
+            return 1;
+        case PI_OP_FORM_ORIGIN_FOLLOWS:
+            return 1;
+        case PI_OP_WIDGET_OPTION_10:
+        case PI_OP_WIDGET_OPTION_11:
+            return -14;
+        case PI_OP_WIDGET_KIND_TEST:
+            return arg == 4 ? 1 : 0;
+        case PI_OP_HELP_HOOK:
+            return wc_help_hook_init(data);
+        case PI_OP_TEXT_EXTENT:
+            // Field and label text extents come with the field and label windows.
+            return 0;
+        case PI_OP_DRIVER_KIND:
+            return mw_driver_kind_get();
+        case PI_OP_FRAME_HANDLE:
+            *static_cast<HWND*>(data) = sm_mw_get_frame_wnd();
+            return 0;
+        case PI_OP_TAB_CARD:
+            // The tab-card sub-operations come with the tab-card windows;
+            // sub-operations above 7 do nothing.
+            return 0;
+        case PI_NOTE_INTRO_PICTURE:
+            return mw_intro_picture(data);
+        default:
+            return 0;
+    }
+}

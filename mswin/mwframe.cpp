@@ -1,0 +1,107 @@
+// The frame window and the MDI client's subclass (see mwframe.h).
+#include "mswin/mwframe.h"
+
+#include "mswin/mwcolors.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwinit.h"
+#include "pi/picaret.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "pi/piqueue.h"
+#include "props/appprops.h"
+#include "sm_display.h"
+#include "sm_exec.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "sm_text.h"
+
+namespace {
+
+constexpr int kKeyCloseApplication = 258;
+constexpr int kMenuIdleTimeout = 366;  // the application's menu_idle_timeout property
+constexpr UINT kMenuTimerMs = 100;
+constexpr UINT kHelpQuit = 0x0002;  // WinHelp: close the help file
+
+struct FrameState {
+    HMENU selected_menu = nullptr;
+    WPARAM selected_item = 0;
+    int menu_timeout = -1;
+    DWORD last_default = 0;  // tick count of the last message of the default processing
+};
+FrameState g_frame;
+
+LRESULT default_processing(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    g_frame.last_default = GetTickCount();
+    return DefFrameProcA(hwnd, mw_context().mdi_client, message, wparam, lparam);
+}
+
+UINT_PTR menu_timer_id(HWND frame) { return static_cast<UINT_PTR>(reinterpret_cast<uintptr_t>(frame)); }
+
+}  // namespace
+
+void CALLBACK mw_menu_timer_proc(HWND hwnd, UINT, UINT_PTR, DWORD time) {
+    if (g_frame.menu_timeout < 0) return;
+    const DWORD limit = static_cast<DWORD>(static_cast<uint16_t>(g_frame.menu_timeout)) * 1000;
+    if (time - g_frame.last_default >= limit) SendMessageA(hwnd, WM_CANCELMODE, 0, 0);
+}
+
+LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    DriverContext& c = mw_context();
+    switch (message) {
+        case WM_DESTROY:
+            if (!c.help_file.empty()) WinHelpA(hwnd, c.help_file.c_str(), kHelpQuit, 0);
+            if (sm_inquire(I_BSNESS) != 0) sm_xresetcrt();
+            c.flags |= MW_QUIT;
+            c.frame = nullptr;
+            c.mdi_client = nullptr;
+            return 0;
+        case WM_SIZE: {
+            // The control bars and the status line come with their own
+            // windows; until then the MDI client takes the whole client area.
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            if (c.mdi_client != nullptr) MoveWindow(c.mdi_client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            return 0;
+        }
+        case WM_CLOSE:
+            pi_inputq_push(kKeyCloseApplication);
+            mw_window_state_save();
+            return 0;
+        case WM_QUERYENDSESSION:
+            return pr_app_query_end_session(static_cast<int>(wparam), static_cast<int>(lparam));
+        case WM_ENDSESSION:
+            return pr_app_end_session(static_cast<int>(wparam), static_cast<int>(lparam));
+        case WM_ACTIVATEAPP:
+            if (wparam != 0) pi_caret_refresh();
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_SETCURSOR:
+            if (wc_cursor_override() != 0) return 1;
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_MENUSELECT:
+            g_frame.selected_menu = reinterpret_cast<HMENU>(lparam);
+            g_frame.selected_item = wparam;
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_MENUCHAR: {
+            const LRESULT answer = default_processing(hwnd, message, wparam, lparam);
+            const int ch = LOWORD(wparam) & 0xFF;
+            if (HIWORD(answer) == 0 && sm_isalpha(ch) != 0) {
+                pi_inputq_push(((ch & 0x5F) << 8) + 3);
+                return 0x10000;
+            }
+            return answer;
+        }
+        case WM_ENTERMENULOOP:
+            g_frame.menu_timeout = sm_prop_get_int(PR_APPLICATION, kMenuIdleTimeout);
+            SetTimer(hwnd, menu_timer_id(hwnd), kMenuTimerMs, mw_menu_timer_proc);
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_EXITMENULOOP:
+            KillTimer(hwnd, menu_timer_id(hwnd));
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_DROPFILES:
+            if (PiDriverCallback entry = pi_driver_callback())
+                entry(PI_NOTE_FILES_DROPPED, 0, reinterpret_cast<void*>(wparam));
+            return default_processing(hwnd, message, wparam, lparam);
+        default:
+            return default_processing(hwnd, message, wparam, lparam);
+    }
+}

@@ -1,0 +1,17 @@
+// The frame window.
+//
+// The frame ("ostframe") holds the MDI client in its client area. Closing it
+// from its system menu does not destroy it: the close becomes key 258 in the
+// layer's input queue, which the application handles. Its destruction sets
+// the quit flag. While a menu of the frame is open, a 100 ms timer closes the
+// menu once the application's menu_idle_timeout (seconds; negative: never) has
+// passed since the last message that reached the frame's default processing.
+#pragma once
+
+#include "winsys/win32.h"
+
+LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+void CALLBACK mw_menu_timer_proc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+
+// The frame's private help request (posted by the message filter).
+inline constexpr UINT MW_HELP_REQUEST = 1124;

@@ -1,0 +1,72 @@
+// The Windows-only function list (see mwfuncs.h).
+#include "mswin/mwfuncs.h"
+
+#include <cstdint>
+#include <iterator>
+
+#include "foundation/install.h"
+#include "mswin/mwcontext.h"
+#include "sm_install.h"
+
+namespace {
+
+constexpr unsigned char kPlain = IF_PROTOTYPED;
+constexpr unsigned char kDiscard = IF_PROTOTYPED | IF_DISCARD_RESULT;
+constexpr int kNotAvailable = -1;
+
+// Handles travel to Zel as integers (they fit in 31 bits).
+int handle_value(const void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
+
+int get_client_wnd() { return handle_value(mw_context().mdi_client); }
+int get_cmd_show() { return mw_context().show_command; }
+int get_frame_wnd() { return handle_value(mw_context().frame); }
+int get_instance() { return handle_value(mw_context().instance); }
+int get_prev_instance() { return handle_value(mw_context().previous_instance); }
+
+// Not available yet: pictures, mail, DDE, widget windows and printing.
+int no_picture(char*, int, int) { return 0; }
+int no_mail(int, char*, char*, int) { return kNotAvailable; }
+int no_named_mail(char*, char*, char*, int) { return kNotAvailable; }
+int no_dde4(char*, char*, char*, char*) { return kNotAvailable; }
+int no_dde3(char*, char*, char*) { return kNotAvailable; }
+int no_dde1(char*) { return kNotAvailable; }
+int no_switch() { return 0; }
+int no_widget(int) { return 0; }
+int no_named_widget(char*) { return 0; }
+int no_element_widget(char*, int) { return 0; }
+int no_print(int, int, int, int) { return kNotAvailable; }
+
+}  // namespace
+
+void mw_windows_functions_install() {
+    const InstalledFunction functions[] = {
+        {"sm_com_load_picture(s,i,i)", ufn_from(no_picture), 0, kPlain, 0, 0},
+        {"sm_mail_widget(i,s,s,i)", ufn_from(no_mail), 0, kPlain, 0, 0},
+        {"sm_n_mail_widget(s,s,s,i)", ufn_from(no_named_mail), 0, kPlain, 0, 0},
+        {"sm_dde_client_connect_cold(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
+        {"sm_dde_client_connect_hot(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
+        {"sm_dde_client_connect_warm(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
+        {"sm_dde_client_disconnect(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
+        {"sm_dde_client_off()", ufn_from(no_switch), 0, kDiscard, 0, 0},
+        {"sm_dde_client_on()", ufn_from(no_switch), 0, kDiscard, 0, 0},
+        {"sm_dde_client_paste_link_cold(s)", ufn_from(no_dde1), 0, kPlain, 0, 0},
+        {"sm_dde_client_paste_link_hot(s)", ufn_from(no_dde1), 0, kPlain, 0, 0},
+        {"sm_dde_client_paste_link_warm(s)", ufn_from(no_dde1), 0, kPlain, 0, 0},
+        {"sm_dde_client_request(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
+        {"sm_dde_execute(s,s,s)", ufn_from(no_dde3), 0, kPlain, 0, 0},
+        {"sm_dde_poke(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
+        {"sm_dde_server_off()", ufn_from(no_switch), 0, kDiscard, 0, 0},
+        {"sm_dde_server_on()", ufn_from(no_switch), 0, kDiscard, 0, 0},
+        {"sm_mw_get_client_wnd()", ufn_from(get_client_wnd), 0, kPlain, 0, 0},
+        {"sm_mw_get_cmd_show()", ufn_from(get_cmd_show), 0, kPlain, 0, 0},
+        {"sm_mw_get_frame_wnd()", ufn_from(get_frame_wnd), 0, kPlain, 0, 0},
+        {"sm_mw_get_instance()", ufn_from(get_instance), 0, kPlain, 0, 0},
+        {"sm_mw_get_prev_instance()", ufn_from(get_prev_instance), 0, kPlain, 0, 0},
+        {"sm_mw_widget(i)", ufn_from(no_widget), 0, kPlain, 0, 0},
+        {"sm_mwn_widget(s)", ufn_from(no_named_widget), 0, kPlain, 0, 0},
+        {"sm_mwe_widget(s,i)", ufn_from(no_element_widget), 0, kPlain, 0, 0},
+        {"sm_mw_PrintScreen(i,i,i,i)", ufn_from(no_print), 0, kDiscard, 0, 0},
+    };
+    int count = static_cast<int>(std::size(functions));
+    sm_install(IK_PROTO_FUNCS, functions, &count);
+}

@@ -1,0 +1,128 @@
+// The frame window: closing, menu characters, the menu timeout and its title.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/startup.h"
+#include "mswin/mwdriver.h"
+#include "pi/pidriver.h"
+#include "props/corevocab.h"
+#include "pi/piqueue.h"
+#include "sm_pi.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "support/mswin_harness.h"
+#include "support/winsys_harness.h"
+
+namespace {
+
+constexpr int kMenuIdleTimeout = 366;
+
+struct Ended {
+    int status;
+};
+int g_exit_count = 0;
+void test_exit(int status) {
+    ++g_exit_count;
+    throw Ended{status};
+}
+
+class DriverFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        // The application's properties (menu_idle_timeout among them).
+        ASSERT_EQ(pr_core_register(), 0);
+        ASSERT_EQ(mswin_test_start(), 0);
+        frame_ = mw_context().frame;
+        pi_inputq_clear();
+    }
+    void TearDown() override {
+        pi_inputq_clear();
+        mswin_test_forget();
+    }
+    std::vector<int> drain() {
+        std::vector<int> codes;
+        while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+        return codes;
+    }
+    HWND frame_ = nullptr;
+};
+
+TEST_F(DriverFrame, CloseQueuesTheCloseKeyAndTheFrameStays) {
+    EXPECT_EQ(SendMessageA(frame_, WM_CLOSE, 0, 0), 0);
+    EXPECT_TRUE(IsWindow(frame_));
+    EXPECT_EQ(drain(), std::vector<int>{258});
+}
+
+TEST_F(DriverFrame, MenuCharacterOfALetterQueuesItsAltKey) {
+    EXPECT_EQ(SendMessageA(frame_, WM_MENUCHAR, 'x', 0), 0x10000);
+    EXPECT_EQ(drain(), std::vector<int>{0x5803});
+    SendMessageA(frame_, WM_MENUCHAR, '5', 0);
+    EXPECT_EQ(drain(), std::vector<int>{});
+}
+
+TEST_F(DriverFrame, TitleIsSetAndReadBack) {
+    char title[] = "Stock";
+    EXPECT_EQ(wc_driver_entry(PI_OP_FRAME_TITLE, 1, title), 1);
+    char shown[32] = {};
+    GetWindowTextA(frame_, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Stock");
+    const char* back = nullptr;
+    wc_driver_entry(PI_OP_FRAME_TITLE, 0, &back);
+    EXPECT_STREQ(back, "Stock");
+}
+
+bool cancelled(HWND frame) {
+    for (const winsys::SpyEntry& e : winsys::spy(frame))
+        if (e.message == WM_CANCELMODE) return true;
+    return false;
+}
+
+TEST_F(DriverFrame, AnOpenMenuClosesAfterTheIdleTimeout) {
+    const int saved = sm_prop_get_int(PR_APPLICATION, kMenuIdleTimeout);
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kMenuIdleTimeout, 5), 0);
+    bool early = true, late = false;
+    winsys::spy_clear();
+    winsys::play(winsys::Script()
+                     .key(VK_SPACE, winsys::kAlt)
+                     .wait(4800)
+                     .check([&] { early = cancelled(frame_); })
+                     .wait(400)
+                     .check([&] { late = cancelled(frame_); })
+                     .key(VK_SHIFT));  // a last message for the pump to take
+    while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+    sm_prop_set_int(PR_APPLICATION, kMenuIdleTimeout, saved);
+    EXPECT_FALSE(early);
+    EXPECT_TRUE(late) << winsys_spy_text(frame_);
+}
+
+TEST_F(DriverFrame, WithoutATimeoutTheMenuStaysOpen) {
+    const int saved = sm_prop_get_int(PR_APPLICATION, kMenuIdleTimeout);
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kMenuIdleTimeout, -1), 0);
+    winsys::spy_clear();
+    winsys::play(winsys::Script().key(VK_SPACE, winsys::kAlt).wait(20000).key(VK_ESCAPE));
+    while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+    sm_prop_set_int(PR_APPLICATION, kMenuIdleTimeout, saved);
+    for (const winsys::SpyEntry& e : winsys::spy(frame_)) EXPECT_NE(e.message, static_cast<UINT>(WM_CANCELMODE));
+}
+
+TEST_F(DriverFrame, AQuitPostedToTheFrameEndsTheRunOnce) {
+    g_exit_count = 0;
+    const StartupExitFn previous = startup_set_exit(test_exit);
+    wc_driver_entry(PI_OP_QUIT, 0, nullptr);
+    PostMessageA(frame_, WM_NULL, 0, 0);
+    int status = -1;
+    try {
+        wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+    } catch (const Ended& e) {
+        status = e.status;
+    }
+    startup_set_exit(previous);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(g_exit_count, 1);
+    EXPECT_EQ(mw_context().frame, nullptr);  // shut-down ran at the exit
+}
+
+}  // namespace

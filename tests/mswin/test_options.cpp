@@ -1,0 +1,289 @@
+// The initialisation file's choice, its options, colour texts, alias
+// sections and key tables.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/setup.h"
+#include "mswin/mwdriver.h"
+#include "mswin/mwinit.h"
+#include "mswin/mwoptions.h"
+#include "pi/pidriver.h"
+#include "sm_msg.h"
+#include "sm_pi.h"
+#include "support/mswin_harness.h"
+#include "support/tempdir.h"
+#include "zel/dbhook.h"
+
+namespace {
+
+std::string g_printed;
+int record_print(const char* text, int line_end) {
+    g_printed += text != nullptr ? text : "";
+    if (line_end != 0) g_printed += "\n";
+    return 0;
+}
+
+class DriverOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        home_ = here;
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override {
+        mswin_test_forget();
+        dbi_set_ini_name(nullptr);
+        ASSERT_EQ(chdir(home_.c_str()), 0);
+    }
+    // The driver installed on a file holding the text (no file for null).
+    void install(const char* ini_text) {
+        if (ini_text != nullptr) dir_.write("opts.ini", ini_text);
+        sm_pi_mw_setup("opts.ini");
+    }
+    PiDriverOptions read_options() {
+        PiDriverOptions o{};
+        EXPECT_EQ(wc_driver_entry(PI_OP_DRIVER_OPTIONS, 0, &o), 0);
+        return o;
+    }
+
+    ost_test::TempDir dir_;
+    std::string home_;
+};
+
+// ---- The file ----
+
+struct ChoiceCase {
+    const char* what;
+    std::vector<std::string> args;  // after the program's name
+    bool present_ostrun32;           // "ostrun32.ini" in the directory
+    const char* want_file;
+    const char* want_application;
+    std::vector<std::string> want_left;
+};
+
+TEST_F(DriverOptions, ChoosesTheFileFromTheCommandLine) {
+    dir_.write("b.ini", "[Ostrivans Options]\n");
+    const ChoiceCase cases[] = {
+        {"no switch, no file", {"start"}, false, "ostr5w32.ini", "ostr5w32", {"start"}},
+        {"no switch, program's file", {"start"}, true, "ostrun32.ini", "ostrun32", {"start"}},
+        {"-ini last", {"start", "-ini"}, true, "ostrun32.ini", "ostrun32", {"start"}},
+        {"-ini -x", {"-ini", "-x"}, true, "ostrun32.ini", "ostrun32", {"-x"}},
+        {"/INI is no switch", {"/INI", "name"}, true, "ostrun32.ini", "ostrun32", {"/INI", "name"}},
+        {"-inifile b.ini", {"-inifile", "b.ini", "s"}, true, "b.ini", "b", {"s"}},
+        {"a file not found", {"-ini", "gone.ini"}, true, "ostr5w32.ini", "ostr5w32", {}},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        mswin_test_forget();
+        dbi_set_ini_name(nullptr);
+        ::unlink("ostrun32.ini");
+        if (c.present_ostrun32) dir_.write("ostrun32.ini", "[Ostrivans Options]\n");
+        std::vector<std::string> store = {"/usr/bin/ostrun32"};
+        store.insert(store.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& s : store) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(store.size());
+        wc_ini_choose_file(&argc, argv.data());
+        EXPECT_EQ(mw_context().ini_file, c.want_file);
+        EXPECT_EQ(mw_context().application_name, c.want_application);
+        EXPECT_STREQ(dbi_ini_name(), c.want_file);
+        std::vector<std::string> left;
+        for (int k = 1; k < argc; ++k) left.emplace_back(argv[static_cast<size_t>(k)]);
+        EXPECT_EQ(left, c.want_left);
+        EXPECT_EQ(argv[static_cast<size_t>(argc)], nullptr);
+    }
+}
+
+TEST_F(DriverOptions, AnAbsoluteNameIsTakenAsItStands) {
+    EXPECT_EQ(wc_ini_file_exists("/nowhere/x.ini"), 1);
+    EXPECT_EQ(wc_ini_file_exists("nowhere"), 0);
+}
+
+// ---- Op 10 ----
+
+TEST_F(DriverOptions, WithoutTheSectionAProblemIsPrintedAndDefaultsFilled) {
+    install(nullptr);
+    err_print_set_hook(record_print);
+    g_printed.clear();
+    const PiDriverOptions o = read_options();
+    EXPECT_EQ(g_printed, "Problem opening or reading initialization file \"opts.ini\"\n");
+    EXPECT_EQ(o.flags, PI_DRVOPT_STACKED_DIALOGS | PI_DRVOPT_KEEP_HIDDEN);
+    EXPECT_EQ(o.move_threshold, 10);
+    ASSERT_NE(o.editor_help_path, nullptr);
+    EXPECT_STREQ(o.editor_help_path, "");
+}
+
+struct OptionCase {
+    const char* what;
+    const char* ini;
+    int32_t want_flags;
+    int32_t want_threshold;
+    const char* want_help_path;
+};
+const OptionCase kOptionCases[] = {
+    {"MDI stacking", "[Ostrivans Options]\nStackedWindowType=MDI\n", PI_DRVOPT_KEEP_HIDDEN, 10, ""},
+    {"threshold abc", "[Ostrivans Options]\nMoveThreshold=abc\n", PI_DRVOPT_STACKED_DIALOGS | PI_DRVOPT_KEEP_HIDDEN, 0, ""},
+    {"hidden shown", "[Ostrivans Options]\nHideHiddenWindows=No\n", PI_DRVOPT_STACKED_DIALOGS, 10, ""},
+    {"help path", "[Ostrivans Options]\nx=1\n[Ostrivans Help]\nEditorHelpPath=a\\b\n",
+     PI_DRVOPT_STACKED_DIALOGS | PI_DRVOPT_KEEP_HIDDEN, 10, "a/b"},
+};
+
+TEST_F(DriverOptions, EachOptionOfTheLayer) {
+    for (const OptionCase& c : kOptionCases) {
+        SCOPED_TRACE(c.what);
+        mswin_test_forget();
+        install(c.ini);
+        const PiDriverOptions o = read_options();
+        EXPECT_EQ(o.flags, c.want_flags);
+        EXPECT_EQ(o.move_threshold, c.want_threshold);
+        EXPECT_STREQ(o.editor_help_path, c.want_help_path);
+        EXPECT_EQ(mw_context().move_threshold, c.want_threshold);
+    }
+}
+
+struct ThreeDCase {
+    const char* value;
+    bool want_on;
+};
+const ThreeDCase kThreeD[] = {{"no", false}, {"No", false}, {"false", true}, {"Yes", true}};
+
+TEST_F(DriverOptions, ThreeDNoClearsBothFlags) {
+    for (const ThreeDCase& c : kThreeD) {
+        SCOPED_TRACE(c.value);
+        mswin_test_forget();
+        install((std::string("[Ostrivans Options]\n3D=") + c.value + "\n").c_str());
+        wc_ini_frame_options();
+        const uint32_t both = MW_3D_CONTROLS | MW_3D_FORMS;
+        EXPECT_EQ(mw_context().flags & both, c.want_on ? both : 0u);
+    }
+}
+
+TEST_F(DriverOptions, FrameTitleAndSetupValues) {
+    const std::string saved = setup_preset_get(2) != nullptr ? setup_preset_get(2) : "";
+    install("[Ostrivans Options]\nFrameTitle=Orders\nSMPATH=/lib/a\n");
+    wc_ini_frame_options();
+    EXPECT_EQ(mw_context().application_name, "Orders");
+    EXPECT_EQ(mw_context().frame_title, "Orders");
+    ASSERT_NE(setup_preset_get(2), nullptr);
+    EXPECT_STREQ(setup_preset_get(2), "/lib/a");
+    setup_preset_set(2, saved.empty() ? nullptr : saved.c_str());
+}
+
+// ---- Op 8 ----
+
+TEST_F(DriverOptions, ColourTextsFillTheSlotsAsked) {
+    install("[Ostrivans NoPaletteColors]\nred=1/2/3\n");
+    std::vector<char*> slots(20, nullptr);
+    char untouched[] = "x";
+    for (char*& s : slots) s = untouched;
+    EXPECT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, 20, slots.data()), 0);
+    EXPECT_STREQ(slots[0], "128/128/128");
+    EXPECT_STREQ(slots[1], "0/0/128");
+    EXPECT_STREQ(slots[4], "1/2/3");
+    EXPECT_STREQ(slots[7], "192/192/192");
+    EXPECT_STREQ(slots[8], "0/0/0");
+    for (size_t k = 16; k < 20; ++k) EXPECT_EQ(slots[k], untouched);
+    // Asked again, the same copies come back.
+    std::vector<char*> again(3, untouched);
+    EXPECT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, 3, again.data()), 0);
+    EXPECT_EQ(again[0], slots[0]);
+    EXPECT_EQ(again[2], slots[2]);
+}
+
+// ---- Ops 4-7 ----
+
+std::vector<std::string> enumerate(int kind) {
+    std::vector<std::string> seen;
+    PiAliasHandle handle = nullptr;
+    if (wc_driver_entry(PI_OP_ALIAS_OPEN, kind, &handle) != 0) return {"refused"};
+    PiAliasRead read{nullptr, nullptr, handle};
+    while (wc_driver_entry(PI_OP_ALIAS_NEXT, kind, &read) == 0) {
+        seen.push_back(std::string(read.name) + "=" + read.value);
+        PiAliasEntry entry{read.name, read.value};
+        wc_driver_entry(PI_OP_ALIAS_FREE, 0, &entry);
+    }
+    wc_driver_entry(PI_OP_ALIAS_CLOSE, kind, &handle);
+    EXPECT_EQ(handle, nullptr);
+    return seen;
+}
+
+TEST_F(DriverOptions, AliasesStopAtAnEmptyValueAndCutLongOnes) {
+    const std::string long_value(70, 'f');
+    install(("[Ostrivans ColorTable]\nA=1\nB=\nC=3\n[Ostrivans FontTable]\nbig=" + long_value + "\n").c_str());
+    EXPECT_EQ(enumerate(0), std::vector<std::string>{"A=1"});
+    EXPECT_EQ(enumerate(1), std::vector<std::string>{"big=" + long_value.substr(0, 63)});
+    EXPECT_EQ(enumerate(2), std::vector<std::string>{});
+    EXPECT_EQ(enumerate(3), std::vector<std::string>{"refused"});
+    PiAliasHandle handle = nullptr;
+    EXPECT_EQ(wc_driver_entry(PI_OP_ALIAS_OPEN, 3, &handle), -1);
+}
+
+// ---- Ops 13 and 14 ----
+
+struct KeyRowCase {
+    const char* label;
+    std::vector<uint8_t> sequence;
+    int key;
+};
+
+const PiKeySequenceEntry* find_label(const PiKeySequenceEntry* rows, int n, const char* label) {
+    for (int k = 0; k < n; ++k)
+        if (rows[k].label != nullptr && std::strcmp(rows[k].label, label) == 0) return &rows[k];
+    return nullptr;
+}
+
+TEST_F(DriverOptions, KeyTablesHoldTheirRows) {
+    PiKeyTableRequest main{};
+    PiKeyTableRequest wrap{};
+    ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE, 0, &main), 77);
+    ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE_WRAP, 0, &wrap), 4);
+    const KeyRowCase main_rows[] = {
+        {"PgDn", {0, 34, 1}, 275},        {"PgUp", {0, 33, 1}, 276}, {"ShAlt RtArrow", {0, 39, 13}, 278},
+        {"Alt F4", {0, 5, 5}, 258},       {"F12", {0, 123, 1}, 27649}, {"ShF9", {0, 120, 3}, 18689},
+        {"Esc", {27}, 259},               {"ShF8", {0, 119, 3}, 309},
+    };
+    for (const KeyRowCase& c : main_rows) {
+        SCOPED_TRACE(c.label);
+        const PiKeySequenceEntry* e = find_label(main.entries, 77, c.label);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(e->sequence, e->sequence + c.sequence.size()), c.sequence);
+        EXPECT_EQ(e->key, c.key);
+    }
+    const KeyRowCase wrap_rows[] = {
+        {"Tab", {9}, 299}, {"Enter", {13}, 300}, {"Shift Tab", {0, 9, 3}, 265}, {"Ctrl Enter", {10}, 266},
+    };
+    for (const KeyRowCase& c : wrap_rows) {
+        SCOPED_TRACE(c.label);
+        const PiKeySequenceEntry* e = find_label(wrap.entries, 4, c.label);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(e->sequence, e->sequence + c.sequence.size()), c.sequence);
+        EXPECT_EQ(e->key, c.key);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DriverColourTextRuns, TenStartsKeepOneCopyPerSlot) {
+    // The sanitizer's leak check at the program's end sees what would leak.
+    for (int run = 0; run < 10; ++run) {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        char* slots[PI_COLOUR_TEXT_COUNT] = {};
+        EXPECT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, PI_COLOUR_TEXT_COUNT, slots), 0);
+        EXPECT_STREQ(slots[15], "255/255/255");
+        mswin_test_forget();
+    }
+}
+
+}  // namespace

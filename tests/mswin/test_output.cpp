@@ -1,0 +1,97 @@
+// The output buffer and the output window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "mswin/mwdriver.h"
+#include "mswin/mwoutput.h"
+#include "pi/pidriver.h"
+#include "support/mswin_harness.h"
+
+namespace {
+
+class DriverOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh(options());
+        ASSERT_EQ(mswin_test_start("out"), 0);
+    }
+    void TearDown() override { mswin_test_forget(); }
+    virtual winsys::WorldOptions options() { return {}; }
+    static HWND output_window() {
+        return winsys::find(nullptr, "Output Messages From ", std::string_view("Output Messages From out"));
+    }
+    static std::string shown() {
+        HWND window = output_window();
+        if (window == nullptr) return "<no window>";
+        HWND edit = GetWindow(window, GW_CHILD);
+        std::string text(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+        text.resize(static_cast<size_t>(GetWindowTextA(edit, text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+    static void pump() { wc_driver_entry(PI_OP_PUMP, 0, nullptr); }
+};
+
+TEST_F(DriverOutput, TextBeforeTheScreenManagerRunsIsOneBoxPerBatch) {
+    wc_output_text("first", 1);
+    wc_output_text("second", 1);
+    winsys::play(winsys::Script().answer_box(IDOK).key(VK_SHIFT));
+    while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+    ASSERT_EQ(winsys::message_boxes().size(), 1u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, "first\nsecond\n");
+    EXPECT_EQ(winsys::message_boxes()[0].caption, "out");
+    EXPECT_EQ(winsys::message_boxes()[0].type, static_cast<UINT>(MB_OK));
+    // Once the driver quits no box is shown.
+    mw_context().flags |= MW_QUIT;
+    wc_output_text("late", 1);
+    wc_output_buffer_flush();
+    mw_context().flags &= ~MW_QUIT;
+    EXPECT_EQ(winsys::message_boxes().size(), 1u);
+}
+
+TEST_F(DriverOutput, TheWindowShowsLineEndsAsCrLf) {
+    wc_output_window_write("a\nb\r\nc\rd %d");
+    pump();
+    ASSERT_NE(output_window(), nullptr);
+    char title[64] = {};
+    GetWindowTextA(output_window(), title, sizeof title);
+    EXPECT_STREQ(title, "Output Messages From out");
+    EXPECT_TRUE(IsWindowVisible(output_window()));
+    EXPECT_EQ(shown(), "a\r\nb\r\nc\r\nd %d");
+    wc_output_window_write("\nmore");
+    pump();
+    EXPECT_EQ(shown(), "a\r\nb\r\nc\r\nd %d\r\nmore");
+}
+
+TEST_F(DriverOutput, SixHundredCharactersGoInTwoPieces) {
+    const std::string text(600, 'x');
+    wc_output_window_write(text);
+    // The line buffer holds at most 510 characters: the first piece is in
+    // already, the rest comes with the show message.
+    EXPECT_EQ(shown(), std::string(510, 'x'));
+    pump();
+    EXPECT_EQ(shown(), text);
+}
+
+class DriverOutputSmall : public DriverOutput {
+protected:
+    winsys::WorldOptions options() override {
+        winsys::WorldOptions small;
+        small.edit_memory_limit = 100;
+        return small;
+    }
+};
+
+TEST_F(DriverOutputSmall, AFullWindowLosesItsOldestText) {
+    wc_output_window_write(std::string(90, 'a'));
+    pump();
+    wc_output_window_write(std::string(20, 'b'));
+    pump();
+    const std::string text = shown();
+    EXPECT_LE(text.size(), 100u);
+    EXPECT_EQ(text.substr(text.size() - 20), std::string(20, 'b'));
+    EXPECT_EQ(text.substr(0, 1), "a");
+}
+
+}  // namespace

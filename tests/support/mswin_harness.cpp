@@ -1,0 +1,53 @@
+// The driver harness; see mswin_harness.h.
+#include "support/mswin_harness.h"
+
+#include "foundation/startup.h"
+#include "interaction/inputtimer.h"
+#include "sm_pi.h"
+#include "mswin/mwcontext.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "sm_msg.h"
+#include "support/scriptterm.h"
+#include "support/winsys_harness.h"
+#include "zel/dbhook.h"
+
+void mswin_test_fresh(const winsys::WorldOptions& options) {
+    // The runtime's files come from the build (SMBASE is fixed at its first use).
+    ost_test::use_build_runtime_files();
+    winsys_test_reset(options);
+    mswin_test_forget();
+}
+
+int mswin_test_start(const char* ini_name) {
+    sm_pi_mw_setup(ini_name);
+    PiSetupArgs args{nullptr, nullptr};
+    return pi_driver_callback()(PI_OP_INIT, 0, &args);
+}
+
+void mswin_test_forget() {
+    // A run the test started ends: the driver's shut-down runs now.
+    startup_run_end_functions();
+    pi_set_driver_callback(nullptr);
+    pi_set_driver_context(nullptr);
+    // The database interface keeps the driver's file name itself, not a copy.
+    if (dbi_ini_name() == mw_context().ini_file.c_str()) dbi_set_ini_name(nullptr);
+    mw_context() = DriverContext{};
+    err_print_set_hook(nullptr);
+}
+
+namespace {
+uint32_t layer_clock() { return GetTickCount(); }
+}  // namespace
+
+ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
+                                        const std::vector<std::string>& arguments, const winsys::Script& script) {
+    const InputClock previous = inp_clock_set(layer_clock);
+    ost_test::GuiStartSetup setup;
+    setup.installer = sm_pi_mw_setup;
+    setup.arguments = arguments;
+    setup.before_main = [&script] { winsys::play(script); };
+    ost_test::GuiStartRun run = ost_test::run_gui_start(start_screen, setup);
+    inp_clock_set(previous);
+    return run;
+}

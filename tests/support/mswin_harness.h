@@ -1,0 +1,31 @@
+// The Windows driver under test, over a fresh window world.
+//
+// mswin_test_fresh takes the runtime's files from the build, starts a fresh
+// world (winsys_test_reset), forgets every
+// installed driver and the driver's state, so the next sm_pi_mw_setup
+// installs the driver anew; mswin_test_forget ends the run a test started
+// (the end functions run, the driver's shut-down among them) and leaves the process as a test
+// without the driver expects it (no driver entry, no output hook).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pistart/guistart.h"
+#include "winsys/testing.h"
+
+void mswin_test_fresh(const winsys::WorldOptions& options = {});
+// Installs the driver with the initialisation-file name and starts it (op 0
+// without arguments); op 0's answer.
+int mswin_test_start(const char* ini_name = "");
+void mswin_test_forget();
+
+// ostrun32's start-up with "-gui" in this process on the Windows driver
+// (installed by sm_pi_mw_setup through the program's installer), over the
+// in-process start-up of tests/pistart (start screen "start" from the image),
+// with the arguments after "-gui" and the script played at each wait for
+// input; the input timers run on the window layer's clock. The run's end
+// shuts the driver down. Needs tests/pistart/guistart.cpp in the program.
+ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
+                                        const std::vector<std::string>& arguments, const winsys::Script& script);
