@@ -513,6 +513,8 @@ bool calc_double_is_digits(const CalcValue* value) {
     return calc_type(value) == CALC_DOUBLE && real_is_digits(value->v.real);
 }
 
+bool calc_real_is_digits(double real) { return real_is_digits(real); }
+
 namespace {
 
 constexpr char kDigitPairs[] =

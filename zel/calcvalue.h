@@ -186,6 +186,8 @@ constexpr size_t kWholeDigitsRoom = 17;
 size_t calc_whole_digits(double real, char* out);
 // Whether calc_double_digits gives the value as digits, without writing them.
 bool calc_double_is_digits(const CalcValue* value);
+// The same for a double itself.
+bool calc_real_is_digits(double real);
 
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);
