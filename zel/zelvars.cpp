@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -781,6 +780,7 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
         if (!no_shorter && whole_length(whole) < whole_length(before)) zel_var_text_make(variable);
     }
     variable->number = whole + 0.0;
+    variable->number_length = 0;   // no kept text while the digits are pending
     variable->text_pending = true;
     return true;
 }
@@ -790,9 +790,9 @@ void zel_var_text_make(const ZelVariable* pending) {
     // The record is never const itself: only the bytes it shows are made.
     auto* variable = const_cast<ZelVariable*>(pending);
     variable->text_pending = false;
-    char digits[24];
-    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(variable->number));
-    zel_var_put_digits(variable, digits, static_cast<size_t>(length), variable->number);
+    char digits[kWholeDigitsRoom];
+    const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
+    zel_var_put_digits(variable, digits, length, variable->number);
 }
 
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length) {

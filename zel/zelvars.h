@@ -105,7 +105,8 @@ size_t zel_var_text(const ZelVariable* variable, const char** text);
 bool zel_var_number(ZelVariable* variable, double* out);
 // The kept number of zel_var_number when the text is still the one it was
 // kept for, found by a comparison of the first 16 bytes; false when that
-// cannot tell (zel_var_number then decides). Inline: every numeric read of
+// cannot tell (zel_var_number then decides). Pending digits (see
+// ZelVariable::text_pending) give their number. Inline: every numeric read of
 // a bound name asks it.
 inline bool zel_var_number_kept(const ZelVariable* variable, double* out) {
     // The kept text and the variable's first 16 bytes are compared as two
