@@ -1055,10 +1055,16 @@ inline int quick_assign(const CalcQuickRun* run) {
         if (!run_quick(c, 0, c->steps.size(), variables, &value) || value.is_truth || c->steps.back().kind == kLength) {
             return 0;
         }
+        // A frame's local keeps the number and writes its digits when they
+        // are read.
+        ZelVariable* target = variables[c->target];
+        if (target->frame_local && calc_real_is_digits(value.number) && zel_var_put_number(target, value.number)) {
+            return 1;
+        }
         char digits[kWholeDigitsRoom];
         const size_t length = calc_whole_digits(value.number, digits);
         if (length == 0) return 0;
-        zel_var_put_digits(variables[c->target], digits, length, value.number);
+        zel_var_put_digits(target, digits, length, value.number);
         return 1;
     }
     // A string, stored as it is (an append written where it goes).

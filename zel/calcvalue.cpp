@@ -513,6 +513,8 @@ bool calc_double_is_digits(const CalcValue* value) {
     return calc_type(value) == CALC_DOUBLE && real_is_digits(value->v.real);
 }
 
+bool calc_real_is_digits(double real) { return real_is_digits(real); }
+
 namespace {
 
 constexpr char kDigitPairs[] =
@@ -553,12 +555,12 @@ inline size_t put_leading(char* out, uint32_t value) {
 
 }  // namespace
 
-size_t calc_whole_digits(double real, char* out) {
-    if (!real_is_digits(real)) return 0;
+namespace {
+
+inline size_t integer_digits(long long whole, char* out) {
     // The digits of a whole number below 1e15, '-' before a negative one, as
     // "%lld" writes them: the part above the last eight digits first, then
     // those eight, in 32-bit steps.
-    const long long whole = static_cast<long long>(real);
     size_t length = 0;
     uint64_t rest = static_cast<uint64_t>(whole);
     if (whole < 0) {
@@ -576,6 +578,15 @@ size_t calc_whole_digits(double real, char* out) {
     out[length] = '\0';
     return length;
 }
+
+}  // namespace
+
+size_t calc_whole_digits(double real, char* out) {
+    if (!real_is_digits(real)) return 0;
+    return integer_digits(static_cast<long long>(real), out);
+}
+
+size_t calc_integer_digits(long long whole, char* out) { return integer_digits(whole, out); }
 
 bool calc_real_digits(double real, char* out, size_t size) {
     return size >= kWholeDigitsRoom && calc_whole_digits(real, out) != 0;

@@ -184,8 +184,13 @@ constexpr size_t kWholeDigitsRoom = 17;
 // The same into out (kWholeDigitsRoom bytes at least), giving the number of
 // digits written (a '-' counted), or 0 for a value that takes the formatter.
 size_t calc_whole_digits(double real, char* out);
+// The digits of a whole number of magnitude below 1e15 as calc_whole_digits
+// writes them, whatever the number settings.
+size_t calc_integer_digits(long long whole, char* out);
 // Whether calc_double_digits gives the value as digits, without writing them.
 bool calc_double_is_digits(const CalcValue* value);
+// The same for a double itself.
+bool calc_real_is_digits(double real);
 
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);

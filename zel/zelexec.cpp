@@ -341,9 +341,15 @@ bool loop_variable_ref(ZelExecContext* context, ZelBlock* block, ItemRef* ref, i
 }
 
 int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) {
+    ZelVariable* bound = loop_variable_bound(block);
+    // A whole number below 1e15 into a frame's local: its digits are written
+    // when they are read.
+    if (bound != nullptr && std::fabs(value) < 1e15 && std::trunc(value) == value && zel_var_put_number(bound, value)) {
+        return 0;
+    }
     char text[64];
     const bool whole = loop_value_text(value, text, sizeof text);
-    if (ZelVariable* bound = loop_variable_bound(block); bound != nullptr) {
+    if (bound != nullptr) {
         if (whole) {
             zel_var_put_whole(bound, text, value);
         } else {

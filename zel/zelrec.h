@@ -168,6 +168,13 @@ struct ZelVariable {
     double number;
     uint8_t number_length;
     char number_text[16];
+    // The first occurrence's text is not written yet: it is the digits of
+    // number (a whole number below 1e15, the digits with a zero byte after
+    // them when they are shorter than the size), written by
+    // zel_var_text_make when a reader or writer of the bytes comes. Set only
+    // for a frame's own locals (see zel_var_put_number).
+    bool text_pending;
+    bool frame_local;       // one of the locals of the frame that declared it
 };
 
 // ---- Modules ------------------------------------------------------------------

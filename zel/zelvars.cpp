@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -153,6 +154,7 @@ ItemRef* fill_ref(ItemRef* ref, ZelVariable* variable, int occurrence) {
     ref->state = 0;
     ref->occurrence = occurrence;
     ref->screen = nullptr;
+    zel_var_text_make(variable);
     ref->data = variable->data + static_cast<size_t>(occurrence - 1) * static_cast<size_t>(variable->size);
     ref->object = variable;
     return ref;
@@ -546,15 +548,15 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelPa
 // would have left it, and stores the next arguments into it.
 int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
     for (const ZelParameterList::Parameter& parameter : list.parameters) {
-        const char* name_end = context->text + parameter.end;
-        context->cursor = name_end;
+        // A plain list has no initialiser to read: the declaration is made
+        // without a cursor, and the cursor is left after the name.
+        context->cursor = nullptr;
         ZelVariable* variable = nullptr;
-        if (const int error = declare(context, parameter.name, parameter.length, parameter.hash, 0, 0, &variable);
-            error != 0) {
-            return error;
-        }
-        // Made zero-filled; no initialiser was read when the cursor did not move.
-        arguments_into_new(context, variable, context->cursor == name_end);
+        const int error = declare(context, parameter.name, parameter.length, parameter.hash, 0, 0, &variable);
+        context->cursor = context->text + parameter.end;
+        if (error != 0) return error;
+        // Made zero-filled and nothing stored into it yet.
+        arguments_into_new(context, variable, true);
     }
     return 0;
 }
@@ -653,6 +655,7 @@ bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_fi
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
 size_t zel_var_text(const ZelVariable* variable, const char** text) {
+    zel_var_text_make(variable);
     const char* data = variable->data;
     size_t n = strnlen(data, static_cast<size_t>(variable->size));
     while (n > 0 && data[n - 1] == ' ') --n;
@@ -705,6 +708,7 @@ bool zel_var_number(ZelVariable* variable, double* out) {
 }
 
 void zel_var_put(ZelVariable* variable, const char* text) {
+    zel_var_text_make(variable);
     const size_t size = static_cast<size_t>(variable->size);
     const size_t length = strnlen(text, size);
     std::memcpy(variable->data, text, length);
@@ -716,6 +720,17 @@ void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole) 
 }
 
 namespace {
+
+// The number of characters of a whole number's digits below 1e15, a '-'
+// counted, as calc_whole_digits writes them.
+size_t whole_length(double whole) {
+    const long long value = static_cast<long long>(whole);
+    size_t length = value < 0 ? 2 : 1;
+    const unsigned long long rest = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                              : static_cast<unsigned long long>(value);
+    for (unsigned long long power = 10; power <= rest && length < 20; power *= 10) ++length;
+    return length;
+}
 
 // Copies length bytes; from 8 to 16 of them as two words that overlap in the
 // middle (those bytes and no others, without a call).
@@ -732,6 +747,7 @@ inline void copy_digits(char* to, const char* from, size_t length) {
 
 void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length, double whole) {
     // As zel_var_put, with the length known.
+    zel_var_text_make(variable);
     const size_t size = static_cast<size_t>(variable->size);
     const size_t stored = length < size ? length : size;
     copy_digits(variable->data, digits, stored);
@@ -744,7 +760,43 @@ void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length
     }
 }
 
+bool zel_var_put_number(ZelVariable* variable, double whole) {
+    // Only a frame's own locals: nothing but the frame's statements reaches
+    // them, and none of those holds a reference to their bytes from before
+    // a store (every reference made reads them through fill_ref, which
+    // writes the digits first).
+    if (!variable->frame_local) return false;
+    // Every whole number below 1e15 has at most 16 characters ('-' and 15
+    // digits): a variable of that size or more takes them all.
+    const size_t size = static_cast<size_t>(variable->size);
+    if (size < sizeof variable->number_text && whole_length(whole) > size) return false;
+    // Longer pending digits are written first: the store of shorter ones
+    // leaves the rest of theirs after its zero byte. A number of the same
+    // sign and no smaller magnitude has no fewer digits.
+    if (variable->text_pending) {
+        const double before = variable->number;
+        const bool no_shorter = (whole < 0) == (before < 0) ? std::fabs(whole) >= std::fabs(before)
+                                                             : whole_length(whole) >= whole_length(before);
+        if (!no_shorter && whole_length(whole) < whole_length(before)) zel_var_text_make(variable);
+    }
+    variable->number = whole + 0.0;
+    variable->number_length = 0;   // no kept text while the digits are pending
+    variable->text_pending = true;
+    return true;
+}
+
+void zel_var_text_make(const ZelVariable* pending) {
+    if (!pending->text_pending) return;
+    // The record is never const itself: only the bytes it shows are made.
+    auto* variable = const_cast<ZelVariable*>(pending);
+    variable->text_pending = false;
+    char digits[kWholeDigitsRoom];
+    const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
+    zel_var_put_digits(variable, digits, length, variable->number);
+}
+
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length) {
+    zel_var_text_make(variable);
     const size_t size = static_cast<size_t>(variable->size);
     if (at >= size) return at;
     const size_t room = size - at;
@@ -761,6 +813,16 @@ size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t
 }
 
 bool zel_var_count_up(ZelVariable* variable) {
+    if (variable->text_pending) {
+        // The pending digits are those of a whole number: one of at least 1
+        // is counted up unless its digits would grow, as below.
+        const double number = variable->number;
+        if (!(number >= 1)) return false;
+        const auto next = static_cast<long long>(number) + 1;
+        if (next % 10 == 0 && whole_length(static_cast<double>(next)) != whole_length(number)) return false;
+        variable->number = number + 1;
+        return true;
+    }
     const size_t length = variable->number_length;
     const size_t size = static_cast<size_t>(variable->size);
     char* kept = variable->number_text;
@@ -814,6 +876,8 @@ int declare(ZelExecContext* context, const char* kept, size_t name_length, int h
     variable->scope_flags = declaration_flags;
     variable->hash = hash;
     variable->number_length = 0;
+    variable->text_pending = false;
+    variable->frame_local = zel_current_frame != nullptr && slot.chain == &zel_current_frame->local_variables;
     std::memcpy(variable->name, kept, name_length + 1);
     slot_insert(slot, variable);
     if (ZelFrame* frame = zel_current_frame; frame != nullptr && slot.chain == &frame->local_variables &&
@@ -829,6 +893,7 @@ int declare(ZelExecContext* context, const char* kept, size_t name_length, int h
 
 int zel_var_last_used(const ZelVariable* variable) {
     if (variable == nullptr) return -1;
+    zel_var_text_make(variable);
     for (int n = variable->occurrences; n > 0; --n) {
         if (variable->data[static_cast<size_t>(n - 1) * static_cast<size_t>(variable->size)] != '\0') return n;
     }
@@ -837,6 +902,7 @@ int zel_var_last_used(const ZelVariable* variable) {
 
 void zel_var_clear(ZelVariable* variable) {
     if (variable == nullptr) return;
+    variable->text_pending = false;
     std::memset(variable->data, 0, static_cast<size_t>(variable->size) * static_cast<size_t>(variable->occurrences));
 }
 
@@ -846,6 +912,7 @@ char* zel_var_slot(ZelVariable* variable, int occurrence) {
     if (variable == nullptr || occurrence < 0) return nullptr;
     if (occurrence == 0) occurrence = 1;
     if (occurrence > variable->occurrences) return nullptr;
+    zel_var_text_make(variable);
     return variable->data + static_cast<size_t>(occurrence - 1) * static_cast<size_t>(variable->size);
 }
 

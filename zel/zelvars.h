@@ -105,13 +105,18 @@ size_t zel_var_text(const ZelVariable* variable, const char** text);
 bool zel_var_number(ZelVariable* variable, double* out);
 // The kept number of zel_var_number when the text is still the one it was
 // kept for, found by a comparison of the first 16 bytes; false when that
-// cannot tell (zel_var_number then decides). Inline: every numeric read of
+// cannot tell (zel_var_number then decides). Pending digits (see
+// ZelVariable::text_pending) give their number. Inline: every numeric read of
 // a bound name asks it.
 inline bool zel_var_number_kept(const ZelVariable* variable, double* out) {
     // The kept text and the variable's first 16 bytes are compared as two
     // little-endian words each, masked to the kept length; the byte after the
     // text must end it. Variables shorter than 16 bytes take the general
     // comparison.
+    if (variable->text_pending) {
+        *out = variable->number;
+        return true;
+    }
     if constexpr (std::endian::native != std::endian::little) return false;
     const size_t kept = variable->number_length;
     if (kept == 0 || kept > 16 || variable->size < 16) return false;
@@ -136,6 +141,16 @@ void zel_var_put(ZelVariable* variable, const char* text);
 void zel_var_put_whole(ZelVariable* variable, const char* digits, double whole);
 // The same with the number of digits known (a '-' counted).
 void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length, double whole);
+// The same for a whole number below 1e15 that a store writes as its digits
+// ("%lld" writes them; the caller has made sure the store does), without
+// writing them yet when the variable is a frame's own local: the number is
+// kept and its digits written when the bytes are first read or written
+// (zel_var_text_make). False when the digits must be written now (the
+// caller then stores them as before).
+bool zel_var_put_number(ZelVariable* variable, double whole);
+// Writes a first occurrence's pending digits (see ZelVariable::text_pending);
+// nothing when none are pending.
+void zel_var_text_make(const ZelVariable* variable);
 // Writes length bytes of text at offset `at` of a variable's first
 // occurrence, cut to its size, with a zero byte after them when there is
 // room: the rest of a store whose first `at` bytes are already in place.

@@ -240,7 +240,16 @@ private:
                 lines->push_back(in + target + " = " + number_expression(from, 2));
                 return;
             }
-            case 2: lines->push_back(in + "gout = gout ## \",\" ## " + expression(from, 1)); return;
+            case 2:
+                if (pick(4) == 0) {
+                    // A substring store into a local that may hold a number's
+                    // digits: at, or past, the end of its text.
+                    lines->push_back(in + "l1(" + std::to_string(1 + pick(5)) + ",1) = \"" +
+                                     (pick(2) == 0 ? "x" : std::to_string(pick(10))) + "\"");
+                    return;
+                }
+                lines->push_back(in + "gout = gout ## \",\" ## " + expression(from, 1));
+                return;
             case 3:
                 if (loops > 0 && pick(3) == 0) {
                     lines->push_back(in + "if " + condition(from));

@@ -1,0 +1,92 @@
+// A whole number stored into a procedure's local is kept as the number and
+// its digits are written only when the bytes are read or written. Every
+// reader and writer must find the text the store of the digits would have
+// left: after numbers that shrink, grow, change sign or are cut to the size,
+// and under substring stores past the digits.
+//
+// Each program runs as written (the compiled stores) and with " :e" after
+// every statement (e a global that holds nothing), which makes every
+// statement take the general path; both must give the value expected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+class ZelNumberText : public ZelRunScreen {};
+
+struct Case {
+    const char* name;
+    std::vector<std::string> body;  // the statements of "string proc run"
+    const char* expected;
+};
+
+// The module: a global e that holds nothing, the procedure run and a
+// procedure that shows its argument.
+std::string module_source(const std::vector<std::string>& body, bool expanded) {
+    std::string source = "global e\nstring proc run\n";
+    for (const std::string& line : body) {
+        const bool brace = line == "{" || line == "}";
+        source += "  " + line + (expanded && !brace ? " :e" : "") + "\n";
+    }
+    source += "string proc shown(x)\n  return \"<\" ## x ## \">\"\n";
+    return source;
+}
+
+TEST_F(ZelNumberText, ReadersSeeTheBytesTheDigitsLeave) {
+    const std::vector<Case> cases = {
+        {"a shorter number after a longer one",
+         {"vars v", "v = 123456", "v = 5", "v(2,1) = \"y\"", "return v"}, "5y"},
+        {"a number counted down leaves the digits it had",
+         {"vars v", "v = 100", "v = v - 95", "v(3,1) = \"y\"", "return v"}, "5 y"},
+        {"a count that gains a digit",
+         {"vars i, s(100)", "i = 7", "s = \"\"", "while i < 12", "{", "i = i + 1", "s = s ## i ## \",\"", "}",
+          "return s ## i"},
+         "8,9,10,11,12,12"},
+        {"a sign that changes",
+         {"vars v", "v = -5", "v = v + 10", "v = v - 20", "return v ## \"|\" ## @length(v)"}, "-15|3"},
+        {"a number passed to a procedure", {"vars v", "v = 41", "v = v + 1", "return shown(v) ## shown(v + 1)"},
+         "<42><43>"},
+        {"a variable shorter than the digits", {"vars w(2)", "w = 12345", "w = w + 1", "return w"}, "13"},
+        {"a number appended to", {"vars v, t(20)", "v = 9", "v = v + 1", "t = v ## \"x\"", "return t"}, "10x"},
+        {"digits overwritten by a text", {"vars v", "v = 777777", "v = 1", "v = \"ab\"", "v(4,1) = \"z\"", "return v"},
+         "ab z"},
+        {"the largest whole number kept", {"vars v", "v = 999999999999998", "v = v + 1", "return v"},
+         "999999999999999"},
+    };
+    for (const Case& c : cases) {
+        for (const bool expanded : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (expanded ? ", by the general path" : ", compiled"));
+            publish(module_source(c.body, expanded), "numtext");
+            testing::internal::CaptureStderr();
+            const std::string got = szel("run");
+            const std::string shown = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(got, c.expected);
+            EXPECT_EQ(shown, "");
+            zel_test::manager_reset();
+        }
+    }
+}
+
+// A for loop's variable counts as a number and shows its digits to a
+// substring store and to a field.
+TEST_F(ZelNumberText, LoopValuesShowTheirDigits) {
+    publish("string proc run\n"
+            "  vars i, s(100)\n"
+            "  s = \"\"\n"
+            "  for i = 95 while i <= 101 step 1\n"
+            "    s = s ## i ## \",\"\n"
+            "  for i = 1000 while i > 990 step -4\n"
+            "    s = s ## i ## \",\"\n"
+            "  i(2,1) = \"x\"\n"
+            "  return s ## i\n",
+            "numloop");
+    EXPECT_EQ(szel("run"), "95,96,97,98,99,100,101,1000,996,992,9x8");
+}
+
+}  // namespace
