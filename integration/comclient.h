@@ -144,17 +144,24 @@ int com_member_operation(int operation, ComDriverRequest* request);
 // ---- Values (conversion between the runtime's values and VARIANTs) ---------------------------
 
 struct CalcValue;
+struct ItemRef;
 // The arguments of one call: the values read, in the order written (an empty
 // slot for a missing argument).
 struct ComArg {
     CalcValue* value = nullptr;   // null for a missing argument
+    ItemRef* item = nullptr;      // the field, array or variable the value names; owned
+    bool single = false;          // the reference names one occurrence
     IUnknown* held = nullptr;     // an interface taken for the call, released with the list
 };
 void com_args_free(std::vector<ComArg>* args);
 
-int com_arg_parse(const char** cursor, CalcValue** out);
+// Reads one argument expression (an item reference first, else any
+// expression); a comma at once is a missing argument. 0 or a message number.
+int com_arg_parse(const char** cursor, ComArg* out);
 int com_arg_eval_convert(const char** cursor, int vt, void* data, std::string* text);
-int com_arg_type_choose(const CalcValue* value, const ComParamDesc* param);
+int com_arg_type_choose(const ComArg* arg, const ComParamDesc* param);
+// Stores VARIANT data (type word, data part) into an item. 0 or a message number.
+int com_variant_to_item(int type, void* data, ItemRef* item, bool single);
 HRESULT com_arg_to_variantarg(ComArg* arg, VARIANT* out, const ComParamDesc* param);
 void com_variants_free(std::vector<VARIANT>* variants);
 HRESULT com_variant_to_text(ComRecord* owner, VARIANT* value, const char** out);

@@ -11,6 +11,9 @@
 #include "integration/comclient.h"
 #include "screens/amount.h"
 #include "screens/bits.h"
+#include "screens/fieldaccess.h"
+#include "screens/itemref.h"
+#include "screens/occur.h"
 #include "sm_amount.h"
 #include "sm_zel.h"
 #include "zel/calc.h"
@@ -212,19 +215,137 @@ CalcValue* string_value(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// The item's current text as the argument's string value.
+int item_text_value(ComArg* arg) {
+    char buffer[REF_VALUE_MAX + 1];
+    if (fld_ref_get_text(buffer, arg->item) < 0) return kMsgFnum;
+    calc_value_free(arg->value);
+    calc_value_set_string(arg->value, buffer);
+    return 0;
+}
+
+// An item into VARIANT data: one text, or the occurrences holding data as
+// array elements.
+int item_to_variant(ComArg* arg, int type, void* data) {
+    if (!(type & VT_ARRAY)) {
+        int r = item_text_value(arg);
+        return r != 0 ? r : value_to_variant(arg->value, type, data, arg);
+    }
+    const int base = type & VT_TYPEMASK;
+    void* where = data;
+    if (type & VT_BYREF) std::memcpy(&where, data, sizeof where);
+    SAFEARRAY* array = nullptr;
+    std::memcpy(&array, where, sizeof array);
+    if (!array) return kMsgMalloc;
+    int count = arg->single ? 1 : fld_ref_num_occurs(arg->item);
+    if (count < 0) count = 0;
+    if (static_cast<ULONG>(count) != array->rgsabound[0].cElements) {
+        SAFEARRAYBOUND bound{static_cast<ULONG>(count), array->rgsabound[0].lLbound};
+        if (FAILED(SafeArrayRedim(array, &bound))) return kMsgMalloc;
+        count = static_cast<int>(array->rgsabound[0].cElements);
+    }
+    char* elements = nullptr;
+    if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&elements)))) return kMsgMalloc;
+    int r = 0;
+    for (int occurrence = 1; occurrence <= count && r == 0; ++occurrence) {
+        if (!arg->single && !fld_ref_seek(arg->item, occurrence, REF_READ)) {
+            r = kMsgFnum;
+            break;
+        }
+        r = item_text_value(arg);
+        if (r != 0) break;
+        char* element = elements + static_cast<size_t>(occurrence - 1) * array->cbElements;
+        r = base == VT_VARIANT ? variant_fill(arg->value, reinterpret_cast<VARIANT*>(element), arg)
+                               : value_store(arg->value, base, element, arg);
+    }
+    SafeArrayUnaccessData(array);
+    return r;
+}
+
+// One VARIANT value (base type, its data) stored into the item's current occurrence.
+int store_one(VARTYPE vt, const void* data, ItemRef* item) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = vt;
+    if (vt == VT_VARIANT) {
+        std::memcpy(&v, data, sizeof v);
+        if (v.vt == VT_VARIANT || (v.vt & VT_ARRAY)) return kMsgMismatch;
+        if (v.vt & VT_BYREF) {
+            VARIANT plain;
+            VariantInit(&plain);
+            if (FAILED(VariantCopyInd(&plain, &v))) return kMsgMismatch;
+            int r = store_one(plain.vt, &plain.llVal, item);
+            VariantClear(&plain);
+            return r;
+        }
+        return store_one(v.vt, &v.llVal, item);
+    }
+    ULONG size = vt == VT_EMPTY ? 0 : com_vartype_size(vt);
+    if (size > 8) return kMsgMismatch;
+    if (size) std::memcpy(&v.llVal, data, size);
+    switch (vt) {
+    case VT_EMPTY: return fld_ref_put(item, "") == 0 ? 0 : kMsgFnum;
+    case VT_I2: return fld_ref_put_long(item, v.iVal);
+    case VT_UI2: return fld_ref_put_long(item, v.uiVal);
+    case VT_I4: case VT_INT: return fld_ref_put_long(item, v.lVal);
+    case VT_UI4: case VT_UINT: return fld_ref_put_long(item, static_cast<long>(v.ulVal));
+    case VT_BOOL: return fld_ref_put_long(item, v.boolVal ? 1 : 0);
+    case VT_R4: return fld_ref_put_double(item, v.fltVal, nullptr) < 0 ? kMsgFnum : 0;
+    case VT_R8: return fld_ref_put_double(item, v.dblVal, nullptr) < 0 ? kMsgFnum : 0;
+    case VT_DISPATCH: case VT_UNKNOWN:
+        // Objects received back come with the event arguments of COM objects.
+        return fld_ref_put_long(item, 0);
+    case VT_BSTR: case VT_USERDEFINED: {
+        UINT length = SysStringLen(v.bstrVal);
+        const char* text = length ? com_to_narrow(v.bstrVal, static_cast<int>(length)) : "";
+        return fld_ref_put(item, text) == 0 ? 0 : kMsgFnum;
+    }
+    default: {
+        VARIANT text;
+        VariantInit(&text);
+        if (FAILED(VariantChangeType(&text, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return kMsgMismatch;
+        UINT length = SysStringLen(text.bstrVal);
+        int r = fld_ref_put(item, length ? com_to_narrow(text.bstrVal, static_cast<int>(length)) : "") == 0 ? 0
+                                                                                                           : kMsgFnum;
+        VariantClear(&text);
+        return r;
+    }
+    }
+}
+
+}  // namespace
+
 void com_args_free(std::vector<ComArg>* args) {
     for (ComArg& a : *args) {
         if (a.value) {
             calc_value_free(a.value);
             delete a.value;
         }
+        if (a.item) fld_ref_free(a.item, 1);
         if (a.held) a.held->Release();
     }
     args->clear();
 }
 
-int com_arg_parse(const char** cursor, CalcValue** out) {
-    *out = nullptr;
+namespace {
+
+// Evaluates the expression at *cursor into value with the type word asked for.
+int eval_into(const char** cursor, CalcValue* value, uint32_t type) {
+    *value = CalcValue{};
+    value->type = type;
+    int saved = sm_set_inzel(1);
+    int error_position = 0;
+    int result = calc_eval_value(value, 0, 0, cursor, 0, &error_position);
+    sm_set_inzel(saved);
+    return result == 1 ? 0 : result;
+}
+
+}  // namespace
+
+int com_arg_parse(const char** cursor, ComArg* out) {
+    *out = ComArg{};
     const char* p = txt_skip_blanks(*cursor);
     if (*p == ',') {
         *cursor = p;
@@ -233,11 +354,30 @@ int com_arg_parse(const char** cursor, CalcValue** out) {
     auto* value = new (std::nothrow) CalcValue{};
     if (!value) return kMsgMalloc;
     const char* start = p;
-    int saved = sm_set_inzel(1);
-    int error_position = 0;
-    int result = calc_eval_value(value, 0, 0, &p, 0, &error_position);
-    sm_set_inzel(saved);
-    if (result != 0 && result != 1) {
+    // An item reference first (a field, an array or a variable), so that the
+    // call can give the item a value back; any other expression is read again.
+    const char* q = p;
+    int result = eval_into(&q, value, CALC_REFERENCE | CALC_OBJECT_REF);
+    if (result == 0 && calc_type(value) == CALC_REFERENCE && value->v.ref) {
+        ItemRefParse* parse = value->v.ref;
+        out->single = (parse->subscript_flags & REF_SUB_PRESENT) != 0;
+        out->item = fld_ref_new(parse, 0, REF_READ);
+        parse->result = nullptr;
+        calc_value_free(value);
+        if (!out->item) {
+            delete value;
+            *cursor = q;
+            return kMsgFnum;
+        }
+        // The value stands for the item; its text is read when converted.
+        calc_value_set_string(value, "");
+        out->value = value;
+        *cursor = q;
+        return 0;
+    }
+    calc_value_free(value);
+    result = eval_into(&p, value, 0);
+    if (result != 0) {
         calc_value_free(value);
         delete value;
         *cursor = p;
@@ -246,34 +386,31 @@ int com_arg_parse(const char** cursor, CalcValue** out) {
     if (calc_type(value) == CALC_DOUBLE && value->v.real == static_cast<double>(static_cast<int32_t>(value->v.real))) {
         bool point = false;
         for (const char* c = start; c < p; ++c) point = point || calc_is_decimal_point(static_cast<unsigned char>(*c));
-        if (!point) {
-            int32_t whole = static_cast<int32_t>(value->v.real);
-            value->v.integer = whole;
-            value->type = CALC_INTEGER;
-        }
+        if (!point) calc_value_set_integer(value, static_cast<int32_t>(value->v.real));
     }
     *cursor = p;
-    *out = value;
+    out->value = value;
     return 0;
 }
 
 int com_arg_eval_convert(const char** cursor, int vt, void* data, std::string* text) {
-    CalcValue* value = nullptr;
-    int r = com_arg_parse(cursor, &value);
-    if (r != 0) return r;
-    if (!value) return kMsgFnum;
-    if (vt == VT_LPSTR) {
-        if (!value_text(value, text)) r = kMsgMismatch;
-    } else {
-        r = value_store(value, vt, data, nullptr);
+    std::vector<ComArg> args(1);
+    int r = com_arg_parse(cursor, &args[0]);
+    if (r == 0 && !args[0].value) r = kMsgFnum;
+    if (r == 0 && args[0].item) r = item_text_value(&args[0]);
+    if (r == 0) {
+        if (vt == VT_LPSTR) {
+            if (!value_text(args[0].value, text)) r = kMsgMismatch;
+        } else {
+            r = value_store(args[0].value, vt, data, nullptr);
+        }
     }
-    calc_value_free(value);
-    delete value;
+    com_args_free(&args);
     return r;
 }
 
-int com_arg_type_choose(const CalcValue* value, const ComParamDesc* param) {
-    if (!value) return 0;
+int com_arg_type_choose(const ComArg* arg, const ComParamDesc* param) {
+    if (!arg || !arg->value) return 0;
     if (param) {
         bool out_param = (param->flags & PARAMFLAG_FOUT) != 0;
         if ((param->type & VT_TYPEMASK) == VT_VARIANT && !(param->type & (VT_BYREF | VT_ARRAY)) && !out_param) {
@@ -282,6 +419,12 @@ int com_arg_type_choose(const CalcValue* value, const ComParamDesc* param) {
             return out_param ? (param->type | VT_BYREF) : param->type;
         }
     }
+    if (arg->item) {
+        int type = VT_BSTR;
+        if (!arg->single && fld_ref_max_occur(arg->item) >= 2) type |= VT_ARRAY;
+        return param ? type : type | VT_BYREF;
+    }
+    const CalcValue* value = arg->value;
     switch (calc_type(value)) {
     case CALC_DOUBLE: return VT_R8;
     case CALC_LOGICAL: return VT_BOOL;
@@ -293,10 +436,10 @@ int com_arg_type_choose(const CalcValue* value, const ComParamDesc* param) {
 
 HRESULT com_arg_to_variantarg(ComArg* arg, VARIANT* out, const ComParamDesc* param) {
     VariantInit(out);
-    int type = com_arg_type_choose(arg->value, param);
+    int type = com_arg_type_choose(arg, param);
     const CalcValue* value = arg->value;
     CalcValue* cast_value = nullptr;
-    if (param && value && is_text(value) && (type & VT_TYPEMASK) == VT_BSTR) {
+    if (param && value && !arg->item && is_text(value) && (type & VT_TYPEMASK) == VT_BSTR) {
         std::string inner;
         VARTYPE cast = typed_form(text_of(value), &inner);
         if (cast != 0) {
@@ -323,7 +466,7 @@ HRESULT com_arg_to_variantarg(ComArg* arg, VARIANT* out, const ComParamDesc* par
         }
         const bool receives = !param || !(param->flags & PARAMFLAG_FOUT) || (param->flags & PARAMFLAG_FIN);
         if (SUCCEEDED(hr) && receives) {
-            int r = value_to_variant(value, type, &out->llVal, arg);
+            int r = arg->item ? item_to_variant(arg, type, &out->llVal) : value_to_variant(value, type, &out->llVal, arg);
             if (r == kMsgMalloc) hr = E_OUTOFMEMORY;
             else if (r != 0) hr = E_INVALIDARG;
         }
@@ -422,7 +565,44 @@ HRESULT com_text_to_variantarg(const char* text, VARIANT* out, const ComParamDes
     return com_arg_to_variantarg(holder, out, param);
 }
 
-void com_byref_write_back(std::vector<ComArg>*, std::vector<VARIANT>*, const ComMember*) {
-    // Arguments are read as values; writing back into fields and variables
-    // comes with item references.
+int com_variant_to_item(int type, void* data, ItemRef* item, bool single) {
+    if (!item) return kMsgFnum;
+    void* where = data;
+    if (type & VT_BYREF) std::memcpy(&where, data, sizeof where);
+    const VARTYPE base = static_cast<VARTYPE>(type & VT_TYPEMASK);
+    if (!(type & VT_ARRAY)) return store_one(base, where, item);
+    SAFEARRAY* array = nullptr;
+    std::memcpy(&array, where, sizeof array);
+    if (!array) return 0;
+    const ULONG count = array->rgsabound[0].cElements;
+    if (single && count > 1) return kMsgFnum;
+    if (!single) {
+        if (!fld_ref_seek(item, 1, REF_WRITE)) return kMsgFnum;
+        fld_ref_clear(item, 1);
+    }
+    char* elements = nullptr;
+    if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&elements)))) return kMsgMalloc;
+    int r = 0;
+    for (ULONG i = 0; i < count && r == 0; ++i) {
+        if (!single && !fld_ref_seek(item, static_cast<int>(i) + 1, REF_WRITE)) {
+            r = kMsgFnum;
+            break;
+        }
+        r = store_one(base, elements + static_cast<size_t>(i) * array->cbElements, item);
+    }
+    SafeArrayUnaccessData(array);
+    return r;
+}
+
+void com_byref_write_back(std::vector<ComArg>* args, std::vector<VARIANT>* variants, const ComMember* member) {
+    const size_t n = args->size();
+    for (size_t at = 0; at < n && at < variants->size(); ++at) {
+        ComArg& arg = (*args)[at];
+        VARIANT& v = (*variants)[n - 1 - at];
+        if (!arg.item || !(v.vt & VT_BYREF)) continue;
+        if (member && member->has_params) {
+            if (at >= member->params.size() || !(member->params[at].flags & PARAMFLAG_FOUT)) continue;
+        }
+        com_variant_to_item(v.vt, &v.llVal, arg.item, arg.single);
+    }
 }

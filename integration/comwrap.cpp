@@ -171,7 +171,7 @@ int args_read(const char** cursor, char close, std::vector<ComArg>* args) {
         }
         if (*p == '\0') break;
         ComArg arg;
-        int error = com_arg_parse(&p, &arg.value);
+        int error = com_arg_parse(&p, &arg);
         args->push_back(arg);
         if (error != 0) {
             zel_error_report(error, p);

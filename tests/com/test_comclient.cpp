@@ -15,6 +15,9 @@
 #include "sm_install.h"
 #include "sm_prop.h"
 #include "screens/filebox.h"
+#include "sm_field.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
 #include "zel/test_zelrun_support.h"
 
 extern "C" int comserver_live();
@@ -453,6 +456,35 @@ TEST_F(ComClient, ComponentErrorHandlerWithoutAComHandler) {
     EXPECT_EQ(g_control_calls[0], "objerr_c 2 -2147467259 `It\\'s \\\"odd\\\": a\\\\b \\`c\\``");
     EXPECT_EQ(text_or_null(sm_obj_onerror(nullptr)), "objerr_c");
     sm_obj_delete_id(id);
+}
+
+TEST_F(ComClient, FieldsAndArraysPassedByReference) {
+    ost_test::ScreenBuilder b("comfields", 10, 80);
+    b.field("x", 1, 1, 20).field("arr", 2, 1, 10).array(5);
+    const std::string path = b.write(dir, "comfields.scr");
+    ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
+    ASSERT_EQ(sm_n_putfield("x", "21"), 0);
+    const char* words[] = {"one", "two", "three", "four", "five"};
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(sm_i_putfield("arr", i + 1, words[i]), 0);
+    const int calc = create("OstTest.Calc");
+    const int bag = create("OstTest.Bag");
+    ASSERT_GT(bag, 0);
+    // A typed by-reference parameter given as a field gets the new value.
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(calc) + ", \"Twice\", x)"), "");
+    EXPECT_STREQ(comserver_record(), "4003:21");
+    EXPECT_STREQ(sm_n_fptr("x"), "42");
+    // An array field passed to an untyped member: a by-reference array of its
+    // occurrences with lower bound 1; the server's changes come back.
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(bag) + ", \"Upper\", arr)"), "");
+    EXPECT_STREQ(comserver_record(), "6008:[1..5] 8:one 8:two 8:three 8:four 8:five");
+    EXPECT_STREQ(sm_i_fptr("arr", 1), "ONE");
+    EXPECT_STREQ(sm_i_fptr("arr", 5), "FIVE");
+    // One occurrence is one text.
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(bag) + ", \"Record\", arr[2])"), "1");
+    EXPECT_STREQ(comserver_record(), "4008:TWO");
+    sm_obj_delete_id(calc);
+    sm_obj_delete_id(bag);
+    sm_close_window();
 }
 
 int server_kind_two(int operation, PropRequest*) { return operation == 24 ? 2 : 0; }

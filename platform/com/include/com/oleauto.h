@@ -476,6 +476,9 @@ using ComDllCanUnloadNow = HRESULT (*)();
 
 // ---- The layer's own helpers (C++) -------------------------------------------------------
 
+// The size of one value of a base type (an array element, a by-reference
+// target); 0 for a type that has none.
+ULONG com_vartype_size(VARTYPE vt);
 // Reads a 38-character braced GUID text; false for anything else.
 bool com_guid_parse(std::string_view text, GUID* out);
 // The braced upper-case text of a GUID.
