@@ -10,8 +10,10 @@
 
 #include "com/comreg.h"
 #include "foundation/funclist.h"
+#include "foundation/setup.h"
 #include "foundation/textutil.h"
 #include "integration/component.h"
+#include "platform/profile.h"
 #include "screens/filebox.h"
 #include "sm_install.h"
 #include "sm_msg.h"
@@ -20,6 +22,7 @@
 #include "winsys/kernel.h"
 #include "winsys/ole.h"
 #include "zel/calcvalue.h"
+#include "zel/dbhook.h"
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
@@ -260,6 +263,18 @@ void call_error_handler(HRESULT hr, const char* text) {
     }
 }
 
+// The class registry file: the initialisation file's name with the extension
+// ".reg", found as the initialisation file is (the current directory, then
+// the base directory). A missing file leaves the registry as it is.
+void com_registry_file_load() {
+    std::string name = dbi_ini_name();
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.resize(dot);
+    name += ".reg";
+    com_registry_load(profile_path(name.c_str(), setup_smbase()).c_str());
+}
+
 }  // namespace
 
 // ---- Start-up, the hook and shut-down -----------------------------------------------------------
@@ -274,6 +289,7 @@ int com_init() {
         com_status_set(hr, nullptr);
         return 2;
     }
+    com_registry_file_load();
     g_hook = com_driver_hook;
     component_com_provider_register();
     return 0;

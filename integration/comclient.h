@@ -59,7 +59,8 @@ using ComDriverHook = int (*)(int operation, ComDriverRequest* request);
 ComDriverHook com_driver_hook_installed();
 int com_driver_hook(int operation, ComDriverRequest* request);
 
-// 0 when COM is ready, 2 when it is not.
+// 0 when COM is ready, 2 when it is not. Loads the class registry file (the
+// initialisation file's name with the extension ".reg", found as that file is).
 int com_init();
 // The COM hook's shut-down (operation 8), called at the application's shut-down.
 void com_shutdown();

@@ -18,6 +18,8 @@
 #include "sm_field.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
+#include "support/scriptterm.h"
+#include "zel/dbhook.h"
 #include "zel/test_zelrun_support.h"
 
 extern "C" int comserver_live();
@@ -52,6 +54,8 @@ int record_control_call(const char* text) {
 class ComClient : public zel_run_test::ZelRun {
 protected:
     void SetUp() override {
+        // The base directory is read once, by the first use; it is the build's.
+        ost_test::use_build_runtime_files();
         ZelRun::SetUp();
         for (int n : {33138, 33141, 33142, 33144, 33145, 33146, 33147, 33153, 32872, 32897, 32892, 33090})
             sm_msg_set(n, nullptr);
@@ -485,6 +489,25 @@ TEST_F(ComClient, FieldsAndArraysPassedByReference) {
     sm_obj_delete_id(calc);
     sm_obj_delete_id(bag);
     sm_close_window();
+}
+
+TEST_F(ComClient, RegistryFileBesideTheInitialisationFile) {
+    com_shutdown();
+    com_registry_clear();
+    std::FILE* in = std::fopen(OST_COM_REGISTRY, "r");
+    ASSERT_NE(in, nullptr);
+    std::string text;
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) text.push_back(static_cast<char>(c));
+    std::fclose(in);
+    dir.write("comapp.reg", text);
+    static std::string ini;
+    ini = dir.path() + "/comapp.ini";
+    dbi_set_ini_name(ini.c_str());
+    ASSERT_EQ(com_init(), 0);
+    dbi_set_ini_name(nullptr);
+    const int id = create("OstTest.Calc");
+    EXPECT_GT(id, 0);
+    sm_obj_delete_id(id);
 }
 
 int server_kind_two(int operation, PropRequest*) { return operation == 24 ? 2 : 0; }
