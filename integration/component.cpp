@@ -9,6 +9,7 @@
 #include "foundation/funclist.h"
 #include "foundation/textutil.h"
 #include "integration/comclient.h"
+#include "props/corehandlers.h"
 #include "props/objid.h"
 #include "screens/bits.h"
 #include "sm_install.h"
@@ -30,6 +31,7 @@ constexpr int kMsgObjType = 33090;           // SM_PR_OBJ_TYPE
 constexpr int kMsgMissObject = 33144;        // SM_MISSOBJECT
 constexpr int kPropInServer = 365;
 constexpr int kObjKindComponent = 16;
+constexpr int kWidgetTypeActiveX = 20;
 constexpr size_t kHandlerTextSize = 512;
 
 std::vector<const ComponentProvider*> g_providers;  // index: number - 1
@@ -51,11 +53,7 @@ int provider_of_object(void* record) {
     if (!record) return 0;
     const int kind = obj_header(record)->kind;
     if (kind == OBJ_KIND_COM_WRAPPER || kind == OBJ_KIND_COM_INSTANCE) return PV_SERVER_COM;
-    if (kind == OBJ_KIND_WIDGET) {
-        // ActiveX widgets are served by COM; the widget type is read through
-        // the property interface.
-        return 0;
-    }
+    if (kind == OBJ_KIND_WIDGET) return pr_widget_type_of(kind, record) == kWidgetTypeActiveX ? PV_SERVER_COM : 0;
     if (kind == kObjKindComponent) return 8;  // Java objects; none exist in this runtime
     return 0;
 }
