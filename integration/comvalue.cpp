@@ -363,17 +363,17 @@ int com_arg_parse(const char** cursor, ComArg* out) {
         out->single = (parse->subscript_flags & REF_SUB_PRESENT) != 0;
         out->item = fld_ref_new(parse, 0, REF_READ);
         parse->result = nullptr;
-        calc_value_free(value);
-        if (!out->item) {
-            delete value;
+        if (out->item) {
+            // The value stands for the item; its text is read when converted.
+            calc_value_free(value);
+            calc_value_set_string(value, "");
+            out->value = value;
             *cursor = q;
-            return kMsgFnum;
+            return 0;
         }
-        // The value stands for the item; its text is read when converted.
-        calc_value_set_string(value, "");
-        out->value = value;
-        *cursor = q;
-        return 0;
+        // A name that is no field or array (a Zel variable, which the item
+        // layer does not reach) is passed by its value.
+        out->single = false;
     }
     calc_value_free(value);
     result = eval_into(&p, value, 0);

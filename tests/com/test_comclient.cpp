@@ -510,6 +510,25 @@ TEST_F(ComClient, RegistryFileBesideTheInitialisationFile) {
     sm_obj_delete_id(id);
 }
 
+TEST_F(ComClient, FromAZelProcedure) {
+    publish(
+        "string proc via_zel\n"
+        "  vars id, r\n"
+        "  id = sm_com_obj_create(\"OstTest.Bag\")\n"
+        "  call sm_com_set_property(id, \"Untyped\", \"set from Zel\")\n"
+        "  r = sm_com_call(id, \"Record\", 3, 3.0, 40000)\n"
+        "  r = r ## \"|\" ## sm_com_get_property(id, \"Untyped\")\n"
+        "  call sm_com_delete_id(id)\n"
+        "  return r\n");
+    std::string shown;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(szel("via_zel"), "3|set from Zel");
+    shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "");
+    EXPECT_STREQ(comserver_record(), "2:3 5:3 3:40000");
+    EXPECT_EQ(com_ids(), 0);
+}
+
 int server_kind_two(int operation, PropRequest*) { return operation == 24 ? 2 : 0; }
 
 TEST_F(ComClient, ServerSideFunctionsFollowInServer) {
