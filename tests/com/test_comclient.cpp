@@ -423,6 +423,17 @@ TEST_F(ComClient, ComponentObjectsThroughTheProvider) {
     EXPECT_EQ(sm_obj_create("OstTest.Calc"), -1);
     std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("No current component provider"), std::string::npos) << shown;
+    // A COM object's calls go to COM whatever provider is current (none yet).
+    const int early = create("OstTest.Bag");
+    ASSERT_GT(early, 0);
+    EXPECT_EQ(text_or_null(sm_obj_call(("sm_obj_call(" + std::to_string(early) + ", \"Record\")").c_str())), "0");
+    sm_obj_delete_id(early);
+    // A call on an object no provider serves.
+    sm_msg_set(33090, "Not for this kind of object");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_obj_call("sm_obj_call(1, \"Record\")"), nullptr);
+    shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("Not for this kind of object"), std::string::npos) << shown;
     EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, 369, 3), PR_E_RANGE);
     EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, 369), 0);
     EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, 369, 2), 0);
