@@ -342,6 +342,17 @@ TEST_F(ComLayer, TypeCompBindsFunctionsAndVariables) {
     ASSERT_EQ(calc->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK);
     ITypeComp* comp = nullptr;
     ASSERT_EQ(info->GetTypeComp(&comp), S_OK);
+    BSTR name = nullptr;
+    UINT names = 0;
+    ASSERT_EQ(info->GetNames(6, &name, 1, &names), S_OK);
+    EXPECT_EQ(names, 1u);
+    EXPECT_EQ(narrow(name), "Twice");
+    SysFreeString(name);
+    EXPECT_EQ(info->GetNames(999, &name, 1, &names), TYPE_E_ELEMENTNOTFOUND);
+    ITypeLib* library = nullptr;
+    UINT index = 0;
+    EXPECT_EQ(info->GetContainingTypeLib(&library, &index), E_NOTIMPL);
+    EXPECT_EQ(library, nullptr);
     info->Release();
 
     struct Case {

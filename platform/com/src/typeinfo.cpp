@@ -2,11 +2,18 @@
 // object that is both the ITypeInfo and its ITypeComp. The descriptions it
 // hands out live as long as the object, so releasing them does nothing.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "com/oleauto.h"
 
 namespace {
+
+BSTR name_bstr(const char* name) {
+    std::u16string wide;
+    for (const char* p = name; p && *p; ++p) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
 
 bool same_name(const char* name, const OLECHAR* wide) {
     if (!name || !wide) return false;
@@ -97,6 +104,55 @@ public:
             }
         }
         return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT GetNames(MEMBERID id, BSTR* names, UINT max_names, UINT* count) override {
+        if (!names || !count) return E_POINTER;
+        *count = 0;
+        for (const ComTypeMember& m : members_) {
+            if (m.id != id) continue;
+            if (max_names == 0) return S_OK;
+            names[0] = name_bstr(m.name);
+            *count = names[0] ? 1 : 0;
+            return names[0] ? S_OK : E_OUTOFMEMORY;
+        }
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetRefTypeOfImplType(UINT, HREFTYPE*) override { return TYPE_E_ELEMENTNOTFOUND; }
+    HRESULT GetImplTypeFlags(UINT, INT*) override { return TYPE_E_ELEMENTNOTFOUND; }
+    HRESULT Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* help_context, BSTR* help_file) override {
+        if (doc) *doc = nullptr;
+        if (help_context) *help_context = 0;
+        if (help_file) *help_file = nullptr;
+        if (name) *name = nullptr;
+        for (const ComTypeMember& m : members_) {
+            if (m.id != id) continue;
+            if (name) *name = name_bstr(m.name);
+            return S_OK;
+        }
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return TYPE_E_ELEMENTNOTFOUND; }
+    HRESULT GetRefTypeInfo(HREFTYPE, ITypeInfo** out) override {
+        if (out) *out = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT AddressOfMember(MEMBERID, INVOKEKIND, PVOID* out) override {
+        if (out) *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT CreateInstance(IUnknown*, REFIID, PVOID* out) override {
+        if (out) *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetMops(MEMBERID, BSTR* out) override {
+        if (out) *out = nullptr;
+        return S_OK;
+    }
+    HRESULT GetContainingTypeLib(ITypeLib** out, UINT* index) override {
+        if (out) *out = nullptr;
+        if (index) *index = 0;
+        return E_NOTIMPL;
     }
     void ReleaseTypeAttr(TYPEATTR*) override {}
     void ReleaseFuncDesc(FUNCDESC*) override {}

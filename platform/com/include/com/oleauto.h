@@ -335,15 +335,28 @@ protected:
     ~ITypeComp() = default;
 };
 
-// The methods a client of type information uses; the rest of Win32's
-// interface (type libraries, documentation, instance creation) has no use
-// here and is left out.
+struct ITypeLib;
+
+// Type information. There are no type libraries in this layer: a type info
+// stands alone (GetContainingTypeLib fails).
 struct ITypeInfo : public IUnknown {
     virtual HRESULT GetTypeAttr(TYPEATTR** out) = 0;
     virtual HRESULT GetTypeComp(ITypeComp** out) = 0;
     virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** out) = 0;
     virtual HRESULT GetVarDesc(UINT index, VARDESC** out) = 0;
+    virtual HRESULT GetNames(MEMBERID id, BSTR* names, UINT max_names, UINT* count) = 0;
+    virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* out) = 0;
+    virtual HRESULT GetImplTypeFlags(UINT index, INT* flags) = 0;
     virtual HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) = 0;
+    virtual HRESULT Invoke(PVOID instance, MEMBERID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* excepinfo, UINT* arg_error) = 0;
+    virtual HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* help_context, BSTR* help_file) = 0;
+    virtual HRESULT GetDllEntry(MEMBERID id, INVOKEKIND kind, BSTR* dll, BSTR* name, WORD* ordinal) = 0;
+    virtual HRESULT GetRefTypeInfo(HREFTYPE type, ITypeInfo** out) = 0;
+    virtual HRESULT AddressOfMember(MEMBERID id, INVOKEKIND kind, PVOID* out) = 0;
+    virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, PVOID* out) = 0;
+    virtual HRESULT GetMops(MEMBERID id, BSTR* out) = 0;
+    virtual HRESULT GetContainingTypeLib(ITypeLib** out, UINT* index) = 0;
     virtual void ReleaseTypeAttr(TYPEATTR* attr) = 0;
     virtual void ReleaseFuncDesc(FUNCDESC* desc) = 0;
     virtual void ReleaseVarDesc(VARDESC* desc) = 0;
