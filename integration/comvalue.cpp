@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/textutil.h"
 #include "integration/comclient.h"
@@ -14,6 +15,8 @@
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
+#include "screens/wwtext.h"
+#include "props/attrlist.h"
 #include "sm_amount.h"
 #include "sm_zel.h"
 #include "zel/calc.h"
@@ -217,13 +220,35 @@ CalcValue* string_value(const std::string& text) {
 
 namespace {
 
-// The item's current text as the argument's string value.
+constexpr int kAttrAmountEdit = 47;
+
+// The item's current text as the argument's string value, with the item's
+// amount edit (a word-wrapped field is read whole).
 int item_text_value(ComArg* arg) {
-    char buffer[REF_VALUE_MAX + 1];
-    if (fld_ref_get_text(buffer, arg->item) < 0) return kMsgFnum;
+    std::string text;
+    const int wrapped = fld_ww_length(arg->item);
+    if (wrapped >= 0) {
+        std::vector<char> buffer(static_cast<size_t>(wrapped) + 1);
+        fld_ww_read(arg->item, buffer.data(), wrapped + 1, 0);
+        text = buffer.data();
+    } else {
+        char buffer[REF_VALUE_MAX + 1];
+        if (fld_ref_get_text(buffer, arg->item) < 0) return kMsgFnum;
+        text = buffer;
+    }
     calc_value_free(arg->value);
-    calc_value_set_string(arg->value, buffer);
+    calc_value_set_string(arg->value, text.c_str());
+    arg->value->amount_edit = edit_get_item(arg->item, kAttrAmountEdit);
     return 0;
+}
+
+// A text put into an item: a word-wrapped field is cleared and written whole.
+int item_put_text(ItemRef* item, const char* text) {
+    if (fld_ww_length(item) >= 0) {
+        fld_ref_pwrap(item, text);
+        return 0;
+    }
+    return fld_ref_put(item, text) == 0 ? 0 : kMsgFnum;
 }
 
 // An item into VARIANT data: one text, or the occurrences holding data as
@@ -286,7 +311,7 @@ int store_one(VARTYPE vt, const void* data, ItemRef* item) {
     if (size > 8) return kMsgMismatch;
     if (size) std::memcpy(&v.llVal, data, size);
     switch (vt) {
-    case VT_EMPTY: return fld_ref_put(item, "") == 0 ? 0 : kMsgFnum;
+    case VT_EMPTY: return item_put_text(item, "");
     case VT_I2: return fld_ref_put_long(item, v.iVal);
     case VT_UI2: return fld_ref_put_long(item, v.uiVal);
     case VT_I4: case VT_INT: return fld_ref_put_long(item, v.lVal);
@@ -300,15 +325,14 @@ int store_one(VARTYPE vt, const void* data, ItemRef* item) {
     case VT_BSTR: case VT_USERDEFINED: {
         UINT length = SysStringLen(v.bstrVal);
         const char* text = length ? com_to_narrow(v.bstrVal, static_cast<int>(length)) : "";
-        return fld_ref_put(item, text) == 0 ? 0 : kMsgFnum;
+        return item_put_text(item, text);
     }
     default: {
         VARIANT text;
         VariantInit(&text);
         if (FAILED(VariantChangeType(&text, &v, VARIANT_NOVALUEPROP, VT_BSTR))) return kMsgMismatch;
         UINT length = SysStringLen(text.bstrVal);
-        int r = fld_ref_put(item, length ? com_to_narrow(text.bstrVal, static_cast<int>(length)) : "") == 0 ? 0
-                                                                                                           : kMsgFnum;
+        int r = item_put_text(item, length ? com_to_narrow(text.bstrVal, static_cast<int>(length)) : "");
         VariantClear(&text);
         return r;
     }
@@ -421,7 +445,8 @@ int com_arg_type_choose(const ComArg* arg, const ComParamDesc* param) {
     }
     if (arg->item) {
         int type = VT_BSTR;
-        if (!arg->single && fld_ref_max_occur(arg->item) >= 2) type |= VT_ARRAY;
+        // A word-wrapped field is one text, whatever its number of lines.
+        if (!arg->single && fld_ref_max_occur(arg->item) >= 2 && fld_ww_length(arg->item) < 0) type |= VT_ARRAY;
         return param ? type : type | VT_BYREF;
     }
     const CalcValue* value = arg->value;

@@ -17,6 +17,7 @@
 #include "screens/filebox.h"
 #include "sm_field.h"
 #include "sm_window.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "zel/dbhook.h"
@@ -476,6 +477,7 @@ TEST_F(ComClient, ComponentErrorHandlerWithoutAComHandler) {
 TEST_F(ComClient, FieldsAndArraysPassedByReference) {
     ost_test::ScreenBuilder b("comfields", 10, 80);
     b.field("x", 1, 1, 20).field("arr", 2, 1, 10).array(5);
+    b.field("memo", 8, 1, 10).array(2).wordwrap();
     const std::string path = b.write(dir, "comfields.scr");
     ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
     ASSERT_EQ(sm_n_putfield("x", "21"), 0);
@@ -494,6 +496,10 @@ TEST_F(ComClient, FieldsAndArraysPassedByReference) {
     EXPECT_STREQ(comserver_record(), "6008:[1..5] 8:one 8:two 8:three 8:four 8:five");
     EXPECT_STREQ(sm_i_fptr("arr", 1), "ONE");
     EXPECT_STREQ(sm_i_fptr("arr", 5), "FIVE");
+    // A word-wrapped field goes whole, and comes back whole.
+    ASSERT_EQ(sm_n_pwrap("memo", "first line text"), 15);
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(bag) + ", \"Record\", memo)"), "1");
+    EXPECT_STREQ(comserver_record(), "4008:first line text");
     // One occurrence is one text.
     EXPECT_EQ(call("sm_com_call(" + std::to_string(bag) + ", \"Record\", arr[2])"), "1");
     EXPECT_STREQ(comserver_record(), "4008:TWO");
