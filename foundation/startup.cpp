@@ -28,6 +28,7 @@
 #include "pi/pihooks.h"
 #include "foundation/startup_standins.h"
 #include "foundation/statusbar.h"
+#include "integration/comclient.h"
 #include "integration/mail.h"
 #include "integration/tpmon.h"
 #include "foundation/video.h"

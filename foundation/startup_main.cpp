@@ -12,6 +12,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "foundation/startup_standins.h"
+#include "integration/comclient.h"
 #include "integration/webprops.h"
 #include "integration/xmlfuncs.h"
 #include "foundation/syslibopen.h"
@@ -153,6 +154,7 @@ int rt_start_up(int* argc, char*** argv) {
     if (g_steps.tm_init != nullptr) g_steps.tm_init();
     xml_functions_install();
     web_prop_hook_install();
+    com_functions_install();
     return 0;
 }
 

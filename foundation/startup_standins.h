@@ -1,6 +1,5 @@
 // Stand-ins for services that start-up and shut-down call, whose owning
-// modules are not part of the tree yet: COM and local
-// data blocks.
+// modules are not part of the tree yet: local data blocks.
 //
 // Each has the name and arguments its owner will give it and the least
 // behaviour start-up needs: nothing of its kind exists yet, so each does
@@ -8,7 +7,5 @@
 // from here) when it is built.
 #pragma once
 
-// COM: shut down at shut-down (the COM hook's operation 8).
-void com_shutdown();
 // Report writer: its GUI hooks and its start-up (sm_rw_gui_init, rw_init).
 #include "sm_rw.h"

@@ -180,8 +180,9 @@ int pr_app_state_get(PropRequest* r) {
         case P_IN_WEB: return pr_value_int(r, PR_T_BOOL, pr_app_web_flag(-1) != 0 ? 1 : 0);
         case P_HAS_RW: return pr_value_int(r, PR_T_BOOL, rw_event_hook != nullptr ? 1 : 0);
         case P_IN_SERVER: {
-            // No server hook exists in this system; the middleware hook's
-            // application property names the server when one is installed.
+            // The server hook answers when one is installed; else the
+            // middleware hook's application property names the server.
+            if (hooks.server != nullptr) return pr_value_int(r, PR_T_INT, hooks.server(24, r));
             if (hooks.middleware == nullptr) return pr_value_int(r, PR_T_INT, kServerNone);
             const int server = pr_app_int_get(kPropMiddlewareServer);
             const int kind = server == 1 ? kServerTuxedo : server == 2 ? kServerJetnet : kServerUnknown;

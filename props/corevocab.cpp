@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "integration/component.h"
 #include "props/appprops.h"
 #include "props/corehandlers.h"
 #include "props/fontprops.h"
@@ -87,7 +88,7 @@ const PropRow kAppRows[] = {
     R4(67, 0, pr_app_tooltip_style_get, pr_app_tooltip_style_set),
     R4(159, 0, pr_app_message_get, pr_app_message_set),
     R4(394, 0, pr_app_xml_error_get, pr_app_xml_error_set),
-    R4(369, 0, nullptr, nullptr),
+    R4(369, 0, pr_app_component_system_get, pr_app_component_system_set),
     R4(370, 0, pr_max_bundles_get, pr_max_bundles_set),
     R4(P_ID, 0, pr_id_get, nullptr),
     R4(P_WIDGET_TYPE, 0, pr_widget_type_get, nullptr),

@@ -5,6 +5,8 @@
 
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
+#include "integration/comclient.h"
+#include "integration/component.h"
 #include "integration/mail.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
@@ -365,9 +367,14 @@ int obj_delete_kind(int kind, void* object) {
     case OBJ_KIND_MAIL:
         mail_object_delete(static_cast<MailObject*>(object));
         return 0;
+    case OBJ_KIND_COM_WRAPPER:
+    case OBJ_KIND_COM_INSTANCE:
+        // Component objects go through their provider's release.
+        component_object_release(object);
+        return 0;
     default:
-        // Splitters, panes and component objects: their subsystems delete
-        // them; none is installed in this runtime.
+        // Splitters and panes: their subsystems delete them; none is
+        // installed in this runtime.
         return 0;
     }
 }

@@ -204,6 +204,10 @@ struct PropServiceHooks {
     // The middleware hook, asked for item counts (queries 106/107) with a
     // PropItemQuery; negative: no answer.
     int (*middleware)(int query, PropItemQuery* query_record) = nullptr;
+    // The server hook, with no installer in this runtime: the application's
+    // in_server asks it with operation 24 and the PropRequest; its answer is
+    // the server kind.
+    int (*server)(int operation, PropRequest* request) = nullptr;
     // The application property hook, (event, property id, pointer): queries
     // 25 (most items) and 31 (items in use) with a PropItemQuery, negative
     // for no answer; event PR_EVENT_GEOMETRY with the PropRequest of a set

@@ -177,8 +177,12 @@ TEST_F(CoreScreen, CommentsByIndex) {
     EXPECT_STREQ(sm_prop_get_m_str(qty, prop("comments"), 0), "first");
 }
 
-TEST_F(CoreScreen, RowsWithoutHandlersDoNotApply) {
-    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("current_component_system")), PR_E_PROP);
+TEST_F(CoreScreen, ComponentSystemWithoutProviders) {
+    // No component system has registered: none is current, and none can be
+    // chosen.
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("current_component_system")), 0);
+    EXPECT_EQ(sm_prop_set_int(PR_APPLICATION, prop("current_component_system"), 2), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("current_component_system")), 0);
 }
 
 // ---- Names --------------------------------------------------------------------------------------------
