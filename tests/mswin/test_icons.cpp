@@ -9,6 +9,7 @@
 #include "platform/littleendian.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
+#include "support/winsys_icons.h"
 
 namespace {
 
@@ -76,27 +77,18 @@ TEST_F(DriverIcons, FilesOfAnySizeBecomeIconsWithTheirMasks) {
         // Found with ".ico" added.
         HICON icon = wc_icon_file_load(dir_.file(name).c_str());
         ASSERT_NE(icon, nullptr);
-        ICONINFO info{};
-        ASSERT_TRUE(GetIconInfo(icon, &info));
-        BITMAP shape{};
-        GetObjectA(info.hbmColor, sizeof shape, &shape);
-        EXPECT_EQ(shape.bmWidth, s.width);
-        EXPECT_EQ(shape.bmHeight, s.height);
-        HDC dc = CreateCompatibleDC(nullptr);
+        ost_test::IconPixels pixels;
+        ASSERT_TRUE(ost_test::icon_pixels(icon, &pixels));
+        EXPECT_EQ(pixels.width, s.width);
+        EXPECT_EQ(pixels.height, s.height);
         int wrong_mask = 0, wrong_colour = 0;
-        SelectObject(dc, info.hbmMask);
         for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x)
-                if ((GetPixel(dc, x, y) != 0) != mask_bit(x, y)) ++wrong_mask;
-        SelectObject(dc, info.hbmColor);
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x)
-                if (GetPixel(dc, x, y) != kPalette[colour_index(x, y)]) ++wrong_colour;
+            for (int x = 0; x < s.width; ++x) {
+                if (pixels.masked(x, y) != mask_bit(x, y)) ++wrong_mask;
+                if (pixels.at(x, y) != kPalette[colour_index(x, y)]) ++wrong_colour;
+            }
         EXPECT_EQ(wrong_mask, 0);
         EXPECT_EQ(wrong_colour, 0);
-        DeleteDC(dc);
-        DeleteObject(info.hbmMask);
-        DeleteObject(info.hbmColor);
         DestroyIcon(icon);
     }
 }
