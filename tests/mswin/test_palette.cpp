@@ -7,6 +7,7 @@
 #include "mswin/mwfonts.h"
 #include "mswin/mwpalette.h"
 #include "support/mswin_harness.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -170,6 +171,30 @@ TEST_F(DriverPalette, BrushPairs) {
     EXPECT_EQ(kept.brushes[0], null_brush);
     EXPECT_EQ(kept.brushes[1], null_brush);
     EXPECT_EQ(kept.descriptions[0].lbColor, 0u);
+}
+
+TEST_F(DriverPalette, StartUpMakesThePaletteWhenTheFileAsksForIt) {
+    const struct {
+        const char* value;  // null: no PaletteUse key
+        bool palette_device;
+        int want;
+    } cases[] = {
+        {nullptr, true, 1}, {"full", true, 1}, {"FRIENDLY", true, 1}, {"Enable", true, 1},
+        {"Disable", true, 0}, {"yes", true, 0},  {"Full", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(none)");
+        mswin_test_fresh();
+        mw_palette_device_set(c.palette_device ? &kPaletteDevice : nullptr);
+        ost_test::TempDir dir;
+        std::string text = "[Ostrivans Options]\nFrameTitle=Palette\n";
+        if (c.value != nullptr) text += std::string("PaletteUse=") + c.value + "\n";
+        const std::string ini = dir.write("app.ini", text);
+        ASSERT_EQ(mswin_test_start(ini.c_str()), 0);
+        EXPECT_EQ(wc_palette_in_use(), c.want);
+        mswin_test_forget();
+        EXPECT_EQ(wc_palette_in_use(), 0);  // freed at shut-down
+    }
 }
 
 TEST(DriverColourResolve, ResolvesEachKind) {
