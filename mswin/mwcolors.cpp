@@ -8,6 +8,8 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwpalette.h"
+#include "pi/piattrs.h"
+#include "pi/piform.h"
 #include "pi/piglobals.h"
 
 namespace {
@@ -168,6 +170,19 @@ int wc_help_cursor_set(int enable) {
     // The widget windows of protected fields are enabled for help with the
     // form windows that carry them; screens have no such windows yet.
     return 0;
+}
+
+HCURSOR wc_cursor_by_name(const char* name) {
+    if (name == nullptr || *name == '\0') return LoadCursorA(nullptr, IDC_ARROW);
+    if (const int id = wc_cursor_id(name); id != 0) return LoadCursorA(nullptr, MAKEINTRESOURCE(id));
+    return wc_cursor_load(name);
+}
+
+HCURSOR wc_form_cursor_load(PiForm* form) {
+    if (form == nullptr) return nullptr;
+    HCURSOR cursor = wc_cursor_by_name(pi_form_attr(form, PI_ATTR_Q_POINTER));
+    form->pending &= ~PI_PENDING_CURSOR;
+    return cursor;
 }
 
 int wc_cursor_id(const char* name) {

@@ -60,5 +60,13 @@ int wc_cursor_override();
 int wc_help_cursor_set(int enable);
 // A cursor of the program's resources by name, or null.
 HCURSOR wc_cursor_load(const char* name);
+// A form's cursor by name: a standard cursor's name ("IDC_CROSS") gives it,
+// another name the program's cursor of that name (null when none), no name
+// the arrow.
+HCURSOR wc_cursor_by_name(const char* name);
+// The cursor of a form's cursor attribute (wc_cursor_by_name); the form's
+// request to reload its cursor is then done.
+struct PiForm;
+HCURSOR wc_form_cursor_load(PiForm* form);
 // The standard cursor id of a name ("IDC_HAND"), or 0.
 int wc_cursor_id(const char* name);

@@ -22,6 +22,8 @@
 #include <iterator>
 
 #include "mswin/mwcontext.h"
+#include "pi/piattrs.h"
+#include "pi/piform.h"
 #include "platform/littleendian.h"
 
 namespace {
@@ -176,6 +178,16 @@ HICON wc_icon_load(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
     if (HICON icon = LoadIconA(mw_context().resource_instance, name)) return icon;
     return wc_icon_file_load(name);
+}
+
+HICON wc_icon_by_name(const char* name) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    if (const int id = wc_icon_id(name); id != 0) return LoadIconA(nullptr, MAKEINTRESOURCE(id));
+    return wc_icon_load(name);
+}
+
+HICON wc_form_icon_load(PiForm* form) {
+    return form != nullptr ? wc_icon_by_name(pi_form_attr(form, PI_ATTR_Q_ICON)) : nullptr;
 }
 
 void wc_window_icon_set(HWND window, HICON icon, bool small) {

@@ -39,6 +39,12 @@ int wc_icon_id(const char* name);
 // An icon by name: the program's resources, else an ".ico" file. Null when
 // none; the caller destroys it.
 HICON wc_icon_load(const char* name);
+// A form's icon by name: a standard icon's name ("IDI_QUESTION") gives it,
+// another name wc_icon_load; null for no name or none found.
+HICON wc_icon_by_name(const char* name);
+// The icon of a form's icon attribute (wc_icon_by_name).
+struct PiForm;
+HICON wc_form_icon_load(PiForm* form);
 // Gives the window a copy of the icon at the system's small or big icon
 // size (WM_SETICON); the icon it replaces is destroyed.
 void wc_window_icon_set(HWND window, HICON icon, bool small);

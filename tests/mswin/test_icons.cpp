@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mwcolors.h"
+#include "mswin/mwcontext.h"
 #include "mswin/mwicons.h"
 #include "platform/littleendian.h"
 #include "support/mswin_harness.h"
@@ -152,6 +154,55 @@ TEST_F(DriverIcons, IconNames) {
     EXPECT_NE(icon, nullptr);
     DestroyIcon(icon);
     EXPECT_EQ(wc_icon_load("no such icon"), nullptr);
+}
+
+TEST_F(DriverIcons, FormIconsAndCursorsByName) {
+    dir_.write("form.ico", ico_file(48, 48));
+    const std::string file = dir_.file("form");
+    EXPECT_EQ(wc_icon_by_name("IDI_QUESTION"), LoadIconA(nullptr, IDI_QUESTION));
+    EXPECT_EQ(wc_icon_by_name("IDI_WARNING"), LoadIconA(nullptr, IDI_EXCLAMATION));
+    HICON from_file = wc_icon_by_name(file.c_str());
+    ost_test::IconPixels pixels;
+    ASSERT_TRUE(ost_test::icon_pixels(from_file, &pixels));
+    EXPECT_EQ(pixels.width, 48);
+    DestroyIcon(from_file);
+    EXPECT_EQ(wc_icon_by_name(nullptr), nullptr);
+    EXPECT_EQ(wc_icon_by_name("nothing"), nullptr);
+
+    const struct {
+        const char* name;
+        LPCSTR standard;  // null: no cursor
+    } cursors[] = {
+        {nullptr, IDC_ARROW}, {"", IDC_ARROW}, {"IDC_CROSS", IDC_CROSS}, {"IDC_WAIT", IDC_WAIT},
+        {"idc_cross", nullptr}, {"no such cursor", nullptr},
+    };
+    for (const auto& c : cursors) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
+        EXPECT_EQ(wc_cursor_by_name(c.name), c.standard != nullptr ? LoadCursorA(nullptr, c.standard) : nullptr);
+    }
+}
+
+TEST_F(DriverIcons, WindowIconsAreCopiesAtTheSystemSizes) {
+    ASSERT_EQ(mswin_test_start(), 0);
+    dir_.write("form.ico", ico_file(48, 48));
+    HICON icon = wc_icon_file_load(dir_.file("form.ico").c_str());
+    HWND frame = mw_context().frame;
+    wc_window_icon_set(frame, icon, true);
+    wc_window_icon_set(frame, icon, false);
+    ost_test::IconPixels small, big;
+    auto* small_icon = reinterpret_cast<HICON>(SendMessageA(frame, WM_GETICON, ICON_SMALL, 0));
+    auto* big_icon = reinterpret_cast<HICON>(SendMessageA(frame, WM_GETICON, ICON_BIG, 0));
+    ASSERT_TRUE(ost_test::icon_pixels(small_icon, &small));
+    ASSERT_TRUE(ost_test::icon_pixels(big_icon, &big));
+    EXPECT_EQ(small.width, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(big.width, GetSystemMetrics(SM_CXICON));
+    EXPECT_NE(big_icon, icon);
+    // A second icon replaces the copy, which goes.
+    wc_window_icon_set(frame, icon, true);
+    ost_test::IconPixels gone;
+    EXPECT_FALSE(ost_test::icon_pixels(small_icon, &gone));
+    DestroyIcon(icon);
+    mswin_test_forget();
 }
 
 }  // namespace
