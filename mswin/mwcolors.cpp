@@ -9,6 +9,7 @@
 #include "mswin/mwfonts.h"
 #include "mswin/mwpalette.h"
 #include "pi/piattrs.h"
+#include "pi/picolors.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 
@@ -128,6 +129,24 @@ int wc_color_table_get(PiColourTriple* table) {
         table[k].blue = static_cast<uint16_t>(b * 256);
     }
     return 0;
+}
+
+int wc_element_colors(ItemRef* item, MwElementColours* out) {
+    const char* texts[2] = {nullptr, nullptr};  // foreground, background
+    if (pi_ref_attr_colors(item, &texts[0], &texts[1]) == 0) return 0;
+    for (int k = 0; k < 2; ++k) {
+        if (texts[k] == nullptr || *texts[k] == '\0') continue;
+        MwBrushPair pair;
+        wc_brush_pair_from_text(texts[k], 0, 0, k == 0 ? 1 : 0, &pair, nullptr);
+        if (pair.brushes[0] == nullptr) continue;
+        (k == 0 ? out->foreground_brush : out->background_brush) = pair.brushes[0];
+        (k == 0 ? out->foreground : out->background) = pair.descriptions[0].lbColor;
+        // Released at once: the brushes stay in the cache until its next
+        // purge, long enough for the drawing under way.
+        wc_brush_pair_release(0, &pair);
+    }
+    out->mode = 2;
+    return 1;
 }
 
 // ---- Cursors -------------------------------------------------------------------------------

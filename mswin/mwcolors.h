@@ -48,6 +48,20 @@ int wc_color_name_check(const char* text);
 // components × 256; other entries stay. 0.
 int wc_color_table_get(PiColourTriple* table);
 
+// The colours of an element with a colour attribute, for drawing it now.
+struct ItemRef;
+struct MwElementColours {
+    HBRUSH foreground_brush = nullptr;  // null when the text gives no colour
+    COLORREF foreground = 0;
+    HBRUSH background_brush = nullptr;
+    COLORREF background = 0;
+    int mode = 0;                       // 2 (opaque) when answered
+};
+// 1 when the element has a colour attribute: each of its colour texts that
+// is a red/green/blue triple gives a brush and colour, valid until the
+// brush cache's next purge. 0 without an attribute.
+int wc_element_colors(ItemRef* item, MwElementColours* out);
+
 // Op 3078: 1 turns the wait cursor on, 0 off; another state or the state in
 // force changes nothing. The previous state.
 int wc_wait_cursor_set(int state);

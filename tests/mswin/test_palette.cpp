@@ -2,10 +2,17 @@
 // and colour resolution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwpalette.h"
+#include "pi/piglobals.h"
+#include "screens/itemref.h"
+#include "screens/screenrec.h"
+#include "sm_display.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
 
@@ -195,6 +202,37 @@ TEST_F(DriverPalette, StartUpMakesThePaletteWhenTheFileAsksForIt) {
         mswin_test_forget();
         EXPECT_EQ(wc_palette_in_use(), 0);  // freed at shut-down
     }
+}
+
+TEST(DriverElementColours, TriplesOfTheElementsAttribute) {
+    mswin_test_fresh();
+    PiGlobals& g = pi_globals();
+    char* saved[PI_COLOUR_TEXT_COUNT];
+    std::copy(std::begin(g.colour_texts), std::end(g.colour_texts), saved);
+    char green[] = "0/128/0";
+    char white[] = "WindowBackground";  // a name: no colour of its own here
+    for (char*& t : g.colour_texts) t = nullptr;
+    g.colour_texts[2] = green;
+    g.colour_texts[7] = white;
+    ElementRecord element{};
+    ItemRef ref{};
+    ref.kind = REF_ELEMENT;
+    ref.object = &element;
+    ref.attribute = GREEN | B_WHITE;
+    MwElementColours got;
+    EXPECT_EQ(wc_element_colors(&ref, &got), 1);
+    EXPECT_EQ(got.mode, 2);
+    EXPECT_EQ(got.foreground, RGB(0, 128, 0));
+    LOGBRUSH brush{};
+    ASSERT_NE(got.foreground_brush, nullptr);
+    GetObjectA(got.foreground_brush, sizeof brush, &brush);
+    EXPECT_EQ(brush.lbColor, RGB(0, 128, 0));
+    EXPECT_EQ(got.background_brush, nullptr);
+    MwElementColours none;
+    ref.kind = REF_VARIABLE;
+    EXPECT_EQ(wc_element_colors(&ref, &none), 0);
+    EXPECT_EQ(none.mode, 0);
+    std::copy(std::begin(saved), std::end(saved), g.colour_texts);
 }
 
 TEST(DriverColourResolve, ResolvesEachKind) {
