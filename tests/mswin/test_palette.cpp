@@ -180,6 +180,17 @@ TEST_F(DriverPalette, BrushPairs) {
     EXPECT_EQ(kept.descriptions[0].lbColor, 0u);
 }
 
+TEST_F(DriverPalette, SelectedIntoDeviceContexts) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(wc_palette_select(dc), nullptr);  // no palette: nothing selected
+    EXPECT_EQ(wc_palette_realize(nullptr), 0);
+    ASSERT_EQ(mw_palette_create(), 0);
+    HPALETTE previous = wc_palette_select(dc);
+    EXPECT_EQ(previous, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)));
+    EXPECT_EQ(SelectPalette(dc, previous, FALSE), wc_palette_handle());
+    DeleteDC(dc);
+}
+
 TEST_F(DriverPalette, StartUpMakesThePaletteWhenTheFileAsksForIt) {
     const struct {
         const char* value;  // null: no PaletteUse key
