@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* kFontSection = "Ostrivans Fonts";
 constexpr int kHookObjectFont = 1011;
+constexpr double kMaxPoints = 100000;  // a size beyond any font's; keeps the tenths in an int
 constexpr DWORD kDeviceFontType = 0x0002;  // a font of the device itself  // the driver hook's code: the font of an object
 constexpr BYTE kProofQuality = 2;
 
@@ -190,9 +192,11 @@ MwFontName mw_font_name_split(const char* name) {
             break;
         }
         if (std::isdigit(static_cast<unsigned char>(suffix[0]))) {
-            char* end = nullptr;
-            const double number = std::strtod(suffix.c_str(), &end);
-            if (end == nullptr || *end != '\0') break;
+            // Names are made with "." whatever the locale: read it so.
+            double number = 0;
+            const char* end = suffix.data() + suffix.size();
+            const auto [stop, error] = std::from_chars(suffix.data(), end, number, std::chars_format::fixed);
+            if (error != std::errc{} || stop != end || number > kMaxPoints) break;
             parts.size = static_cast<int>(number * 10 + 0.5);
         } else if (suffix == "bold") {
             parts.bold = true;

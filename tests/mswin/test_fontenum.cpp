@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,34 @@ TEST_F(DriverFontEnum, ObjectsWithoutFontsTakeTheDefaultFont) {
     EXPECT_EQ(mw_font_metrics_of(104, &object, &a, &h, nullptr), 0);
     EXPECT_EQ(a, cell.width);
     EXPECT_EQ(h, cell.height);
+}
+
+TEST(DriverFontNames, ASizeTooLargeForAnyFontStaysInTheFace) {
+    const MwFontName parts = mw_font_name_split("x-99999999999-bold");
+    EXPECT_EQ(parts.face, "x-99999999999");
+    EXPECT_EQ(parts.size, 0);
+    EXPECT_TRUE(parts.bold);
+    EXPECT_EQ(mw_font_name_split("x-1e3").size, 0);  // digits and a point only
+}
+
+TEST(DriverFontNames, SizesKeepTheirPointUnderACommaLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+        if ((comma = std::setlocale(LC_NUMERIC, name)) != nullptr) break;
+    if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma (de_DE.UTF-8) is installed";
+    MwFontName parts;
+    parts.face = "Arial";
+    parts.size = 105;
+    const std::string tenths = mw_font_name_make(parts);
+    parts.size = 120;
+    const std::string whole = mw_font_name_make(parts);
+    const MwFontName split = mw_font_name_split("Arial-10.5");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(tenths, "Arial-10.5");
+    EXPECT_EQ(whole, "Arial-12");
+    EXPECT_EQ(split.size, 105);
+    EXPECT_EQ(split.face, "Arial");
 }
 
 }  // namespace
