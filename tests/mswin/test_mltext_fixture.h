@@ -45,8 +45,10 @@ protected:
         mswin_test_forget();
     }
 
-    static int serve(void* datum, int line, char* buffer, int width) {
-        auto* self = static_cast<MlTextTest*>(datum);
+    // The datum is the element's display (null here): lines come from the
+    // running test's table.
+    static int serve(void*, int line, char* buffer, int width) {
+        MlTextTest* self = current;
         self->asked.push_back(line);
         if (line < 0 || line >= static_cast<int>(self->table.size())) return 0;
         const std::string& text = self->table[static_cast<size_t>(line)];
@@ -88,7 +90,7 @@ protected:
     HWND make(int last_line, int width_chars, int visible, uint32_t flags = 0, DWORD style = ES_MULTILINE,
               int width = 300, void* datum = nullptr, MwPositionCallback position = nullptr) {
         MultiTextCreate create{static_cast<int32_t>(sizeof(MultiTextCreate)), last_line, serve, position,
-                               datum != nullptr ? datum : this, width_chars, flags};
+                               datum, width_chars, flags};
         const int height = visible * line_height() + 4;
         HWND w = CreateWindowExA(0, "KAVEXmultitext", "", WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, parent,
                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, &create);
