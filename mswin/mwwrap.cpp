@@ -74,7 +74,7 @@ int wc_wrap_line_fill(void* record, int line, char* slot, int width) {
     int length = static_cast<int>(text.size());
     while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\0')) --length;
     length = std::min(length, width);
-    std::memcpy(slot, text.data(), static_cast<size_t>(length));
+    if (length > 0) std::memcpy(slot, text.data(), static_cast<size_t>(length));
     return length;
 }
 
