@@ -576,10 +576,8 @@ void replace_selection(MultiTextRecord* r, const char* text) {
         replace_in_lines(r, text);
     }
     repaint_span(r, sel, false, true);
-    const Span before = selection(r);
     r->caret_line = r->anchor_line;
     r->caret_column = r->anchor_column;
-    (void)before;
     vertical_refit(r);
     vertical_thumb(r);
     if (word_wrap(r)) SendMessageA(r->window, MT_SHOW_CARET, 0, 0);

@@ -5,6 +5,11 @@
 
 #include <cstring>
 
+#include "mswin/mwwinmap.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/piedit.h"
+#include "pi/piglobals.h"
 #include "winsys/testing.h"
 
 MlTextTest* MlTextTest::current = nullptr;
@@ -213,6 +218,48 @@ TEST_F(MlTextTest, ScrollBarModesForATextThatFits) {
     HWND long_text = make(29, 10, 10, 2u << MT_CREATE_VSCROLL_SHIFT);
     EXPECT_NE(GetWindowLongA(long_text, GWL_STYLE) & WS_VSCROLL, 0);
     EXPECT_FALSE(winsys::scroll_bar_disabled(long_text, SB_VERT));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Through the driver ---------------------------------------------------------------------
+
+TEST_F(MlTextTest, TheDriversStartRegistersTheClassAndRoutesTheWrapOperations) {
+    mswin_test_forget();
+    mswin_test_fresh();
+    ASSERT_EQ(mswin_test_start(), 0);
+    WNDCLASSA info{};
+    EXPECT_TRUE(GetClassInfoA(mw_context().instance, "KAVEXmultitext", &info));
+    // No element has a widget window before field windows exist.
+    PiWrapLineBounds bounds{};
+    EXPECT_EQ(pi_driver_callback()(PI_OP_WRAP_LINE_BOUNDS, 1, &bounds), -2);
+    PiWrapLineRequest request{};
+    EXPECT_EQ(pi_driver_callback()(PI_OP_WRAP_LINE_MOVE, 0, &request), -2);
+    PiTextReplace replace{nullptr, "x", 0, 0, 1};
+    EXPECT_EQ(pi_driver_callback()(PI_OP_TEXT_REPLACE, 0, &replace), 0);
+}
+
+// Text ends after column 2: positions beyond move back onto it.
+void snap(void*, int*, int* column) {
+    if (*column > 2) *column = 2;
+}
+
+TEST_F(MlTextTest, CharacterFromPointIsMinusOneWhereThePositionWouldMove) {
+    table = {"abcdefgh"};
+    HWND w = make(0, 8, 1, 0, ES_MULTILINE, 300, nullptr, snap);
+    const int y = 2 + line_height() / 2;
+    EXPECT_EQ(wc_mltext_char_from_point(w, MAKELPARAM(2 + extent("a"), y)), 1);
+    EXPECT_EQ(wc_mltext_char_from_point(w, MAKELPARAM(2 + extent("abcde"), y)), -1);
+    EXPECT_EQ(wc_mltext_char_from_point(parent, MAKELPARAM(1, 1)), -1);
+}
+
+TEST_F(MlTextTest, AHitTestNotesTheHoverWindow) {
+    lines(2);
+    HWND w = make(1, 10, 2);
+    SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(15, 15));
+    EXPECT_EQ(mw_hover_window_get(), w);
 }
 
 }  // namespace

@@ -12,6 +12,23 @@
 #include "mswin/mwmltext.h"
 #include "support/mswin_harness.h"
 
+// The pixel width of a text and the line height in the font a window's
+// device context starts with.
+inline int text_extent_on(HWND window, const std::string& text) {
+    HDC dc = GetDC(window);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ReleaseDC(window, dc);
+    return size.cx;
+}
+inline int line_height_on(HWND window) {
+    HDC dc = GetDC(window);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    ReleaseDC(window, dc);
+    return metrics.tmHeight;
+}
+
 class MlTextTest : public ::testing::Test {
 public:
     static MlTextTest* current;
@@ -71,20 +88,8 @@ protected:
         table.clear();
         for (int k = 0; k < n; ++k) table.push_back("line " + std::to_string(k));
     }
-    int line_height() {
-        HDC dc = GetDC(parent);
-        TEXTMETRICA metrics{};
-        GetTextMetricsA(dc, &metrics);
-        ReleaseDC(parent, dc);
-        return metrics.tmHeight;
-    }
-    int extent(const std::string& text) {
-        HDC dc = GetDC(parent);
-        SIZE size{};
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ReleaseDC(parent, dc);
-        return size.cx;
-    }
+    int line_height() { return line_height_on(parent); }
+    int extent(const std::string& text) { return text_extent_on(parent, text); }
     // A control showing `visible` lines of the table (multi-line), flags of
     // the creation record; width in pixels of the client.
     HWND make(int last_line, int width_chars, int visible, uint32_t flags = 0, DWORD style = ES_MULTILINE,

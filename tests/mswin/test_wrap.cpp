@@ -21,6 +21,7 @@
 #include "sm_option.h"
 #include "support/piarray_fixture.h"
 #include "support/winsys_harness.h"
+#include "test_mltext_fixture.h"
 #include "winsys/testing.h"
 
 namespace {
@@ -68,20 +69,8 @@ protected:
     }
     void erase(int at, int count) { ww_store_call(buffer, WRAP_DELETE, nullptr, count, at); }
 
-    int extent(const std::string& text) {
-        HDC dc = GetDC(parent);
-        SIZE size{};
-        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-        ReleaseDC(parent, dc);
-        return size.cx;
-    }
-    int line_height() {
-        HDC dc = GetDC(parent);
-        TEXTMETRICA metrics{};
-        GetTextMetricsA(dc, &metrics);
-        ReleaseDC(parent, dc);
-        return metrics.tmHeight;
-    }
+    int extent(const std::string& text) { return text_extent_on(parent, text); }
+    int line_height() { return line_height_on(parent); }
     // A word-wrap control whose text rectangle is `width` pixels wide.
     HWND control(int width, int visible = 5) {
         MultiTextCreate create{static_cast<int32_t>(sizeof(MultiTextCreate)), 0, wc_wrap_line_fill, nullptr,
