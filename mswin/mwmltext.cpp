@@ -212,6 +212,7 @@ Span selection(const MultiTextRecord* r) {
 // text) after a replacement.
 void repaint_span(MultiTextRecord* r, Span s, bool change_only, bool to_line_end) {
     if (change_only && s.start_line == s.end_line && s.start_column == s.end_column) return;
+    if (r->visible_lines <= 0 || r->lines.empty()) return;
     const int first = r->first_line, last = r->first_line + r->visible_lines - 1;
     if (s.end_line < first || s.start_line > last) return;
     MtFontDc dc(r);
@@ -377,6 +378,7 @@ struct Hit {
 
 Hit hit_test(MultiTextRecord* r, int x, int y) {
     Hit hit;
+    if (r->visible_lines <= 0 || r->lines.empty()) return hit;  // not laid out yet
     MtFontDc dc(r, true);
     if (dc.get() == nullptr) return hit;
     int index = 0;
@@ -616,7 +618,7 @@ void lines_changed(MultiTextRecord* r, int line, int count) {
 }
 
 void set_text(MultiTextRecord* r, const char* text) {
-    if (word_wrap(r)) return;
+    if (word_wrap(r) || r->visible_lines <= 0 || r->lines.empty()) return;
     if (text == nullptr) text = "";
     const size_t room = static_cast<size_t>(r->line_width) * static_cast<size_t>(r->visible_lines);
     const size_t length = std::min(std::strlen(text), room);

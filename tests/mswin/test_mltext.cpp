@@ -263,3 +263,24 @@ TEST_F(MlTextTest, AHitTestNotesTheHoverWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MlTextTest, AControlNotLaidOutYetAnswersWithoutText) {
+    lines(3);
+    MultiTextCreate create{static_cast<int32_t>(sizeof(MultiTextCreate)), 2, serve, nullptr, nullptr, 10, 0};
+    HWND w = CreateWindowExA(0, "KAVEXmultitext", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 0, 0, parent,
+                             nullptr, nullptr, &create);
+    ASSERT_NE(w, nullptr);
+    SetFocus(w);
+    SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageA(w, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("abc"));
+    SetWindowTextA(w, "abc");
+    SendMessageA(w, 1285, 0, 0);
+    UpdateWindow(w);
+    char buffer[64];
+    EXPECT_EQ(SendMessageA(w, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(buffer)), 31);
+}
+
+}  // namespace
