@@ -589,11 +589,18 @@ void reload(MultiTextRecord* r, int line) {
     const int count = r->first_line + r->visible_lines - line;
     if (count <= 0) return;
     std::string text;
-    std::vector<char> buffer(static_cast<size_t>(r->line_width) + 1);
-    for (int k = 0; k < count; ++k) {
-        std::fill(buffer.begin(), buffer.end(), ' ');
-        call_line(r, line + k, buffer.data());
-        for (int c = 0; c < r->line_width; ++c) text += buffer[static_cast<size_t>(c)] == '\0' ? ' ' : buffer[static_cast<size_t>(c)];
+    try {
+        std::vector<char> buffer(static_cast<size_t>(r->line_width) + 1);
+        for (int k = 0; k < count; ++k) {
+            std::fill(buffer.begin(), buffer.end(), ' ');
+            call_line(r, line + k, buffer.data());
+            for (int c = 0; c < r->line_width; ++c) {
+                const char ch = buffer[static_cast<size_t>(c)];
+                text += ch == '\0' ? ' ' : ch;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return;  // the lines are not reloaded; the line count still changes
     }
     const int last = r->last_line;
     SendMessageA(r->window, MT_SET_ANCHOR, 0, line);

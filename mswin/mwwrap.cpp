@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "mswin/mwmltext.h"
@@ -128,21 +129,24 @@ int wc_wrap_lines(MultiTextRecord* r, int from_line, const char* text) {
     int synced_at = -1;  // the old line whose start met a new one
     size_t walk = static_cast<size_t>(restart) + 1;
     MtFontDc dc(r);
-    for (;;) {
-        const std::vector<char> chunk = read_value(r, running, r->line_width + 1);
-        if (chunk.empty()) break;
-        running += wc_wrap_line_length(r, dc.get(), chunk.data(), static_cast<int>(chunk.size()));
-        fresh.push_back(running);
-        if (!replacing || running <= s + n) continue;
-        while (walk < static_cast<size_t>(old_last) + 1 && old[walk] + delta < running) ++walk;
-        if (walk > 0 && walk - 1 > static_cast<size_t>(restart) && old[walk - 1] + delta > running) --walk;
-        if (walk < static_cast<size_t>(old_last) + 1 && old[walk] + delta == running) {
-            synced_at = static_cast<int>(walk);
-            for (size_t k = walk + 1; k < static_cast<size_t>(old_last) + 2 && k < old.size(); ++k) {
-                fresh.push_back(old[k] + delta);
+    // When the offsets cannot grow, wrapping stops at the lines made so far.
+    try {
+        for (;;) {
+            const std::vector<char> chunk = read_value(r, running, r->line_width + 1);
+            if (chunk.empty()) break;
+            running += wc_wrap_line_length(r, dc.get(), chunk.data(), static_cast<int>(chunk.size()));
+            fresh.push_back(running);
+            if (!replacing || running <= s + n) continue;
+            while (walk < static_cast<size_t>(old_last) + 1 && old[walk] + delta < running) ++walk;
+            if (walk < static_cast<size_t>(old_last) + 1 && old[walk] + delta == running) {
+                synced_at = static_cast<int>(walk);
+                for (size_t k = walk + 1; k < static_cast<size_t>(old_last) + 2 && k < old.size(); ++k) {
+                    fresh.push_back(old[k] + delta);
+                }
+                break;
             }
-            break;
         }
+    } catch (const std::bad_alloc&) {
     }
     const int produced = static_cast<int>(fresh.size()) - 1;
     int last = restart + std::max(produced, 1) - 1;
