@@ -284,3 +284,56 @@ TEST_F(MlTextTest, AControlNotLaidOutYetAnswersWithoutText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MlTextTest, ANewFontLaysTheControlOutAgain) {
+    lines(20);
+    HWND w = make(19, 10, 6);
+    SendMessageA(w, EM_LINESCROLL, 0, 3);
+    HFONT big = CreateFontA(-2 * line_height(), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(big), 0);
+    EXPECT_EQ(SendMessageA(w, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(big));
+    HDC dc = GetDC(w);
+    HGDIOBJ old = SelectObject(dc, big);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(w, dc);
+    EXPECT_EQ(rec(w)->line_height, metrics.tmHeight);
+    RECT client{};
+    GetClientRect(w, &client);
+    EXPECT_EQ(rec(w)->visible_lines, (client.bottom - 4) / metrics.tmHeight);
+    EXPECT_EQ(SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0), 0);  // the view starts again at line 0
+    DestroyWindow(w);
+    DeleteObject(big);
+}
+
+TEST_F(MlTextTest, TheTextRectangleIsInsetExceptInAGridCellEditor) {
+    lines(1);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        DWORD style;
+        RECT want;  // for a client of 100 x one line + 4
+    };
+    const int h = line_height();
+    const Case cases[] = {
+        {"text control", 0, ES_MULTILINE, {2, 2, 98, 2 + h}},
+        {"grid-cell editor", MT_CREATE_GRID_EDITOR, ES_MULTILINE, {0, 0, 100, h}},
+        {"right-justified grid-cell editor", MT_CREATE_GRID_EDITOR, ES_MULTILINE | ES_RIGHT, {0, 0, 98, h}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND w = make(0, 10, 1, c.flags, c.style, 100);
+        RECT text{};
+        SendMessageA(w, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+        EXPECT_EQ(text.left, c.want.left);
+        EXPECT_EQ(text.top, c.want.top);
+        EXPECT_EQ(text.right, c.want.right);
+        EXPECT_EQ(text.bottom, c.want.bottom);
+        DestroyWindow(w);
+    }
+}
+
+}  // namespace

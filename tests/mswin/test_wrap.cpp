@@ -151,6 +151,25 @@ TEST_F(WrapTest, LineOffsetsAnswerLineIndexAndLineFromChar) {
     EXPECT_EQ(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0), 27);
 }
 
+TEST_F(WrapTest, PositionsAreOffsets) {
+    value("aaaa bbbb cccc dddd");
+    HWND w = control(extent("aaaa bb"));
+    SendMessageA(w, EM_SETSEL, 7, 12);
+    int32_t line = -1;
+    EXPECT_EQ(SendMessageA(w, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&line)), 7);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(SendMessageA(w, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), 12);
+    MultiTextRecord* r = wc_mltext_record(w);
+    EXPECT_EQ(r->anchor_line, 1);
+    EXPECT_EQ(r->anchor_column, 2);
+    EXPECT_EQ(r->caret_line, 2);
+    DWORD start = 0, end = 0;
+    SendMessageA(w, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 7u);
+    EXPECT_EQ(end, 12u);
+    EXPECT_EQ(SendMessageA(w, EM_LINELENGTH, 11, 0), 5);
+}
+
 TEST_F(WrapTest, DeletingTheEndRepaintsTheLinesThatDisappeared) {
     value("aaaa bbbb cccc dddd");
     HWND w = control(extent("aaaa bb"));
