@@ -255,17 +255,34 @@ int text_width_less_overhang(HDC dc, const char* text, int tab_width, int overha
     return wc_text_extent_tabbed(dc, text, static_cast<int>(std::strlen(text)), nullptr, tab_width) - overhang;
 }
 
-void layout(MultiTextRecord* r) {
-    RECT client{};
-    GetClientRect(r->window, &client);
-    if (client.right - client.left == 0) return;
+// The client rectangle inset as the text rectangle (a grid-cell editor: not
+// inset, 2 pixels narrower for right-justified text).
+RECT text_rect_of(const MultiTextRecord* r, const RECT& client) {
     RECT text = client;
     if ((r->flags & MT_GRID_EDITOR) != 0) {
         if (right_justified(r)) text.right -= 2;
     } else {
         InflateRect(&text, -kInset, -kInset);
     }
-    r->text = text;
+    return text;
+}
+
+// Whether a client rectangle gives another text rectangle than the one laid
+// out (with ES_MULTILINE the text height is a whole number of lines).
+bool text_rect_changed(const MultiTextRecord* r, const RECT& client) {
+    RECT text = text_rect_of(r, client);
+    if (multi_line(r) && r->line_height > 0) {
+        const int visible = std::max(1, static_cast<int>((text.bottom - text.top) / r->line_height));
+        text.bottom = text.top + visible * r->line_height;
+    }
+    return !EqualRect(&text, &r->text);
+}
+
+void layout(MultiTextRecord* r) {
+    RECT client{};
+    GetClientRect(r->window, &client);
+    if (client.right - client.left == 0) return;
+    r->text = text_rect_of(r, client);
     {
         MtFontDc dc(r);
         TEXTMETRICA metrics{};
@@ -811,9 +828,7 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         case WM_SIZE: {
             RECT client{};
             GetClientRect(hwnd, &client);
-            RECT text = client;
-            if ((r->flags & MT_GRID_EDITOR) == 0) InflateRect(&text, -kInset, -kInset);
-            if (!EqualRect(&text, &r->text) || r->lines.empty()) layout(r);
+            if (text_rect_changed(r, client) || r->lines.empty()) layout(r);
             return 0;
         }
         case WM_SETFONT: {

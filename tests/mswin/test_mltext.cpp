@@ -337,3 +337,20 @@ TEST_F(MlTextTest, TheTextRectangleIsInsetExceptInAGridCellEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MlTextTest, ASizeMessageWithTheSameSizeKeepsTheView) {
+    lines(30);
+    HWND w = make(29, 10, 5);
+    SendMessageA(w, EM_LINESCROLL, 0, 4);
+    RECT client{};
+    GetClientRect(w, &client);
+    SendMessageA(w, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    EXPECT_EQ(SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0), 4);
+    SetWindowPos(w, nullptr, 0, 0, 200, client.bottom + 4 * line_height(), SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(rec(w)->visible_lines, 9);
+    EXPECT_EQ(SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+}  // namespace
