@@ -15,6 +15,7 @@
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwtimer.h"
+#include "mswin/mwwrap.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "sm_alloc.h"
@@ -174,6 +175,13 @@ int wc_driver_entry(int op, int arg, void* data) {
             return 0;
         case PI_NOTE_INTRO_PICTURE:
             return mw_intro_picture(data);
+        case PI_OP_TEXT_REPLACE:
+            wc_field_text_replace(data);
+            return 0;
+        case PI_OP_WRAP_LINE_BOUNDS:
+            return wc_wrap_line_bounds(arg, data);
+        case PI_OP_WRAP_LINE_MOVE:
+            return wc_wrap_offset_lines_away(arg, data);
         default:
             return 0;
     }

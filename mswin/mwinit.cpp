@@ -21,6 +21,7 @@
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwmltext.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwpalette.h"
@@ -74,6 +75,7 @@ int register_window_classes() {
     dialog.hCursor = c.arrow_cursor;
     dialog.lpszClassName = kDialogClass;
     if (RegisterClassA(&dialog) == 0) return -1;
+    if (wc_mltext_register(c.instance) == 0) return -1;
     return 0;
 }
 

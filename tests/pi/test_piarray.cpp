@@ -17,7 +17,7 @@
 #include "pi/xifield.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

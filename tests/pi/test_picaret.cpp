@@ -23,7 +23,7 @@
 #include "sm_display.h"
 #include "sm_option.h"
 #include "support/fakepicaret.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
-#include "test_pidisplay_fixture.h"
+#include "support/pidisplay_fixture.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "support/fakepiedit.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "sm_keys.h"
 #include "support/fakepiedit.h"
 #include "support/fakepiinput.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

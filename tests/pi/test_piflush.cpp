@@ -20,7 +20,7 @@
 #include "screens/fieldquery.h"
 #include "sm_display.h"
 #include "screens/screenrec.h"
-#include "test_pidisplay_fixture.h"
+#include "support/pidisplay_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "support/fakepiforms.h"
 #include "support/fakepigeom.h"
 #include "support/fakepiwidgets.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

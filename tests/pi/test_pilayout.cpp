@@ -20,7 +20,7 @@
 #include "props/attrlist.h"
 #include "sm_rw.h"
 #include "support/fakepiwidgets.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

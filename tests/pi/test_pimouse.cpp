@@ -25,7 +25,7 @@
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_option.h"
-#include "test_pidisplay_fixture.h"
+#include "support/pidisplay_fixture.h"
 
 namespace {
 

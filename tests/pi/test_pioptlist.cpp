@@ -26,7 +26,7 @@
 #include "sm_keys.h"
 #include "sm_updselect.h"
 #include "support/fakepioptlist.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

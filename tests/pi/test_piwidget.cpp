@@ -14,7 +14,7 @@
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
 #include "screens/screenrec.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piflush.h"
-#include "test_piarray_fixture.h"
+#include "support/piarray_fixture.h"
 
 namespace ost_test {
 
