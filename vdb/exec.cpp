@@ -941,9 +941,10 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
 //
 // A DISTINCT query whose select columns are all numbers or texts keeps each
 // row once in a hash set, by the bytes the sorted temporary table would hold
-// (texts zero-padded), and orders the rows as that table orders them (nulls
-// first, then ascending; -0.0 before 0.0): the rows and order the sorted path
-// delivers, since it drops a row equal in every value to the one before it.
+// (texts zero-padded, -0.0 made 0.0 as for that table), and orders the rows
+// as that table orders them (nulls first, then ascending): the rows and order
+// the sorted path delivers, since it drops a row equal in every value to the
+// one before it.
 // When the rows would take more than the sort memory, or nearly every row is
 // a new one, the rows kept so far and the rest go through the sorted
 // temporary table instead.
@@ -965,6 +966,25 @@ bool distinct_by_hashing(const VdbQuerySpec* q) {
         if (c.type == VDB_TYPE_CHAR && c.length < 1) return false;
     }
     return true;
+}
+
+// Makes a zero of a row's real or double values positive: -0.0 and 0.0 are
+// one value, and a DISTINCT keeps one row for them, by the same bytes on the
+// hashed and the sorted path.
+void positive_zeros(VdbQuerySpec* q) {
+    for (int i = 0; i < q->nselect; ++i) {
+        VdbColumn& c = q->select_columns[i];
+        if (c.value == nullptr || c.indicator == -1) continue;
+        if (c.type == VDB_TYPE_DOUBLE) {
+            double d = 0;
+            std::memcpy(&d, c.value, sizeof d);
+            if (d == 0) std::memset(c.value, 0, sizeof d);
+        } else if (c.type == VDB_TYPE_REAL) {
+            float f = 0;
+            std::memcpy(&f, c.value, sizeof f);
+            if (f == 0) std::memset(c.value, 0, sizeof f);
+        }
+    }
 }
 
 void drop_distinct_rows(VdbQuerySpec* q) {
@@ -992,6 +1012,7 @@ int hash_distinct_rows(VdbQuerySpec* q, std::vector<std::string>* kept) {
     size_t taken = 0;  // rows made
     int rc = 0;
     while ((rc = produce_row(q, q->select_columns)) == 0) {
+        positive_zeros(q);
         key.clear();
         for (const VdbColumn* c : columns) append_key_value(&key, c);
         ++taken;
@@ -1247,6 +1268,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     }
     kept = std::vector<std::string>();
     while (rc == 0 && (rc = produce_row(q, q->select_columns)) == 0) {
+        positive_zeros(q);
         if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
             rc = vdb_error;
             break;
