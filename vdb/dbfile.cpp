@@ -1498,13 +1498,19 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         page = static_cast<int32_t>(rounded);
     }
     if (vdb_journal_alloc(db, page) != 0) return -1;
-    // The page is written before anything links to it: a page that could not
-    // be written (a full disk) is cut off again and the allocation fails.
+    // The page has its place in the file before anything links to it: a page
+    // the disk has no room for (a full disk) is cut off again and the
+    // allocation fails. A page past the end of a file written directly has
+    // its space set aside without being written, so that it is written once,
+    // with its rows; a page of the free list, or of a transaction's private
+    // pages, is written as zeros.
+    const bool reserve = length >= 0 && private_of(stream) == nullptr;
     static const uint8_t zero[VDB_PAGE_SIZE] = {};
-    if (vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
-        (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
+    if (reserve ? os_reserve(stream, page, VDB_PAGE_SIZE) != 0 && vdb_io_failed(stream) != 0
+                : vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
+                      (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
         vdb_cache_forget(stream, true);
-        if (length >= 0 && private_of(stream) == nullptr) os_truncate(stream, length);
+        if (reserve) os_truncate(stream, length);
         return -1;
     }
     if (head != 0) {

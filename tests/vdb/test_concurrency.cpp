@@ -695,6 +695,45 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
     }
 }
 
+// The database file (not its journal) on a full disk: a write that would make
+// it longer fails.
+VdbDatabase* g_full_file = nullptr;
+int full_file_hook(OsIoOperation op, FILE* stream, size_t n) {
+    if (op != OsIoOperation::write || g_full_file == nullptr || stream != g_full_file->stream) return 0;
+    long position = std::ftell(stream);
+    long length = os_stream_length(stream);
+    return position >= 0 && length >= 0 && position + static_cast<long>(n) <= length ? 0 : ENOSPC;
+}
+
+// A transaction past the changed pages it keeps in memory writes the file
+// directly. A new page's room is taken when the page is, so the disk being
+// full fails the statement that needs the page (not a later one, nor the
+// commit), and the last commit stands.
+TEST_F(FullDiskTest, ATransactionWritingTheFileDirectlyFailsTheStatementThatNeedsAPage) {
+    committed_state();
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    // 300 rows more, three to a page: 100 pages, past the 64 kept in memory.
+    // The last page then holds one row (310 in all) and has room for two.
+    int a = 200;
+    for (; a < 500; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')"), 0);
+    g_full_file = db_;
+    os_io_fault_hook = full_file_hook;
+    std::vector<int> codes;
+    for (int i = 0; i < 3; ++i, ++a) codes.push_back(run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')"));
+    os_io_fault_hook = nullptr;
+    g_full_file = nullptr;
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_EQ(codes, (std::vector<int>{0, 0, VDB_E_DISK_FULL}));
+    vdb_rollback(db_);
+    EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), committed_rows());
+    ASSERT_EQ(run("INSERT INTO t VALUES (-1, 'z')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 11);
+}
+
 // ---- Opens that fail ------------------------------------------------------------
 
 TEST_F(ConcurrencyTest, AFailedOpenLeavesNothingBehind) {
