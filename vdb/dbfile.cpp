@@ -482,10 +482,10 @@ int read_file_block(FILE* stream, long block, uint8_t* out) {
 int spill(VdbDatabase* db);
 
 // Blocks the private pages hold before a spill is tried: VDB_WORK_MEMORY when
-// it is set, else 4 MiB (less than the other work's default: a transaction's
+// it is set, else 2 MiB (less than the other work's default: a transaction's
 // pages stay in memory to its end, so a large one would otherwise hold 16
 // MiB for its whole length; past the limit it writes the file directly).
-constexpr long long kPrivatePagesDefault = 4LL << 20;
+constexpr long long kPrivatePagesDefault = 2LL << 20;
 size_t spill_limit() {
     const auto bytes =
         static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", kPrivatePagesDefault, 65536, 1LL << 40));

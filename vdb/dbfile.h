@@ -39,7 +39,7 @@
 // holds the last commit until the transaction commits. Only the commit needs
 // the file to itself: it waits for the statements that read at that moment,
 // writes its pages and lets the readers in again. A transaction whose pages
-// outgrow VDB_WORK_MEMORY (4 MiB when it is not set) takes the file to itself early (as soon as no
+// outgrow VDB_WORK_MEMORY (2 MiB when it is not set) takes the file to itself early (as soon as no
 // statement reads it) and from then on writes its pages straight into the
 // file, until its commit or rollback.
 //
@@ -219,7 +219,7 @@ int vdb_db_sync(VdbDatabase* db);
 // the cache off), else the default. Read when the cache is first used. Its
 // blocks are taken one at a time as they are read, so a small database never
 // costs the whole cache.
-constexpr int VDB_CACHE_PAGES_DEFAULT = 4096;  // 4 MiB
+constexpr int VDB_CACHE_PAGES_DEFAULT = 2048;  // 2 MiB
 int vdb_cache_pages();
 // Caches the blocks of a database file from now on.
 void vdb_cache_add_stream(FILE* stream);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -216,8 +217,10 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
     }
     vdb_error = rc;
     if (rc != 0) return rc;
+    // About four rows a bucket: a bucket's rows are told apart by their
+    // hashes, and the bucket starts take a byte a row.
     uint32_t buckets = 1;
-    while (buckets < rows.size() / 2 && buckets < (1u << 30)) buckets <<= 1;
+    while (buckets < rows.size() / 4 && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
     // Sorted by bucket, and within a bucket by position: the scan's order.
@@ -609,7 +612,12 @@ void close_entries(VdbStatement* st) {
 // for the fetches as the select columns held them: for each row and column
 // the indicator and the bytes of the value buffer.
 struct VdbMadeRows {
-    std::vector<uint8_t> bytes;
+    // The rows in blocks of about 16 KiB, so that they grow without being
+    // moved and take little more memory than they fill.
+    static constexpr size_t kBlockBytes = 16384;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    size_t rows_per_block() const { return std::max<size_t>(1, kBlockBytes / std::max<size_t>(row_size, 1)); }
+    uint8_t* row(size_t i) const { return blocks[i / rows_per_block()].get() + (i % rows_per_block()) * row_size; }
     size_t row_size = 0;
     size_t count = 0;
     size_t next = 0;
@@ -628,19 +636,21 @@ constexpr int kTooManyRows = -1;
 // it would pass the budget, or the code.
 int keep_made_row(VdbSelect& sel, size_t budget) {
     VdbMadeRows* made = sel.made;
-    if (made->bytes.size() + made->row_size > budget) return kTooManyRows;
-    size_t at = made->bytes.size();
-    try {
-        made->bytes.resize(at + made->row_size);
-    } catch (const std::bad_alloc&) {
-        return fail(VDB_E_NOMEM);
+    if ((made->count + 1) * made->row_size > budget) return kTooManyRows;
+    if (made->count % made->rows_per_block() == 0) {
+        try {
+            made->blocks.emplace_back(new uint8_t[made->rows_per_block() * made->row_size]);
+        } catch (const std::bad_alloc&) {
+            return fail(VDB_E_NOMEM);
+        }
     }
+    uint8_t* at = made->row(made->count);
     for (int i = 0; i < sel.nfirst; ++i) {
         const VdbColumn& c = sel.first_columns[i];
-        std::memcpy(&made->bytes[at], &c.indicator, sizeof c.indicator);
+        std::memcpy(at, &c.indicator, sizeof c.indicator);
         at += sizeof c.indicator;
         if (size_t n = value_bytes(c); n > 0) {
-            std::memcpy(&made->bytes[at], c.value, n);
+            std::memcpy(at, c.value, n);
             at += n;
         }
     }
@@ -1062,13 +1072,13 @@ int next_made_row(VdbSelect& sel) {
         made.failed = 0;
         return fail(code);
     }
-    size_t at = made.next++ * made.row_size;
+    const uint8_t* at = made.row(made.next++);
     for (int i = 0; i < sel.nfirst; ++i) {
         VdbColumn& c = sel.first_columns[i];
-        std::memcpy(&c.indicator, &made.bytes[at], sizeof c.indicator);
+        std::memcpy(&c.indicator, at, sizeof c.indicator);
         at += sizeof c.indicator;
         if (size_t n = value_bytes(c); n > 0) {
-            std::memcpy(c.value, &made.bytes[at], n);
+            std::memcpy(c.value, at, n);
             at += n;
         }
     }
