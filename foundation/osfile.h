@@ -106,6 +106,12 @@ int os_pwrite(FILE* stream, long position, const void* bytes, size_t n);
 // leaving the stream's position alone: the number of bytes read (fewer at the
 // end of the file), or -1.
 long os_pread(FILE* stream, long position, void* bytes, size_t n);
+// Makes the file of a stream opened without a buffer at least position + n
+// bytes long, the new bytes zeros whose space the disk has set aside, without
+// writing them where the file system can do that (else the zeros are
+// written): a later write there cannot find the disk full. 0, or -1 with
+// errno (ENOSPC for a full disk).
+int os_reserve(FILE* stream, long position, size_t n);
 // Flushes the stream.
 int os_flush(FILE* stream);
 // Flushes the stream and commits its file to disk.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,21 @@ int injected(OsIoOperation op, FILE* stream, size_t n) {
 int fail_with(int err) {
     errno = err;
     return -1;
+}
+
+// Writes n bytes at a position of a descriptor, however many calls it takes.
+int pwrite_all(int fd, long position, const void* bytes, size_t n) {
+    const auto* at = static_cast<const char*>(bytes);
+    off_t offset = static_cast<off_t>(position);
+    while (n > 0) {
+        ssize_t done = pwrite(fd, at, n, offset);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return fail_with(done < 0 ? errno : EIO);
+        at += done;
+        offset += done;
+        n -= static_cast<size_t>(done);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -44,15 +60,26 @@ int os_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
     // put at the write's position first.
     if (os_io_fault_hook != nullptr && std::fseek(stream, position, SEEK_SET) != 0) return -1;
     if (int err = injected(OsIoOperation::write, stream, n); err != 0) return fail_with(err);
-    const auto* at = static_cast<const char*>(bytes);
-    off_t offset = static_cast<off_t>(position);
-    while (n > 0) {
-        ssize_t done = pwrite(fileno(stream), at, n, offset);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return fail_with(done < 0 ? errno : EIO);
-        at += done;
-        offset += done;
-        n -= static_cast<size_t>(done);
+    return pwrite_all(fileno(stream), position, bytes, n);
+}
+
+int os_reserve(FILE* stream, long position, size_t n) {
+    if (stream == nullptr || position < 0) return fail_with(stream == nullptr ? EBADF : EINVAL);
+    if (n == 0) return 0;
+    // Judged as a write of the bytes, as os_pwrite's are.
+    if (os_io_fault_hook != nullptr && std::fseek(stream, position, SEEK_SET) != 0) return -1;
+    if (int err = injected(OsIoOperation::write, stream, n); err != 0) return fail_with(err);
+    int err = 0;
+    do {
+        err = posix_fallocate(fileno(stream), static_cast<off_t>(position), static_cast<off_t>(n));
+    } while (err == EINTR);
+    if (err == 0) return 0;
+    if (err != EOPNOTSUPP && err != EINVAL) return fail_with(err);
+    // A file system that sets no space aside: the zeros are written.
+    static const char kZeros[4096] = {};
+    for (size_t done = 0; done < n; done += sizeof kZeros) {
+        const size_t part = std::min(sizeof kZeros, n - done);
+        if (pwrite_all(fileno(stream), position + static_cast<long>(done), kZeros, part) != 0) return -1;
     }
     return 0;
 }

@@ -424,8 +424,3 @@ int vdb_column_from_value(VdbColumn* column, const VdbValue* value) {
     store_converted(column->value, column->type, column->length, value);
     return vdb_error;
 }
-
-int vdb_value_is_null(const VdbValue* value) {
-    return !value || value->type == VDB_TYPE_NULL || value->type == VDB_TYPE_NOVALUE ||
-           value->type == -1;
-}

@@ -109,4 +109,6 @@ int vdb_column_from_value(VdbColumn* column, const VdbValue* value);
 
 // 1 when a value counts as null for the operators: missing, or of type 107,
 // 108 or -1.
-int vdb_value_is_null(const VdbValue* value);
+inline int vdb_value_is_null(const VdbValue* value) {
+    return !value || value->type == VDB_TYPE_NULL || value->type == VDB_TYPE_NOVALUE || value->type == -1;
+}

@@ -482,10 +482,10 @@ int read_file_block(FILE* stream, long block, uint8_t* out) {
 int spill(VdbDatabase* db);
 
 // Blocks the private pages hold before a spill is tried: VDB_WORK_MEMORY when
-// it is set, else 4 MiB (less than the other work's default: a transaction's
+// it is set, else 2 MiB (less than the other work's default: a transaction's
 // pages stay in memory to its end, so a large one would otherwise hold 16
 // MiB for its whole length; past the limit it writes the file directly).
-constexpr long long kPrivatePagesDefault = 4LL << 20;
+constexpr long long kPrivatePagesDefault = 2LL << 20;
 size_t spill_limit() {
     const auto bytes =
         static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", kPrivatePagesDefault, 65536, 1LL << 40));
@@ -1170,6 +1170,7 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
 
 int vdb_db_sync(VdbDatabase* db) {
     int rc = vdb_write_back_all(db);
+    vdb_page_reserve_end(db);
     if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) rc = -1;
     if (vdb_stream_sync(db->stream) != 0) rc = -1;
     if (db->io_error != 0) {
@@ -1266,6 +1267,7 @@ void vdb_db_unlock(VdbDatabase* db, int level) {
     }
     if (!db->writer || db->tx_open) return;
     const int kept = vdb_error;
+    vdb_page_reserve_end(db);
     if (vdb_journal_flush(db) != 0) vdb_journal_forget_held(db);
     free_private(db);
     exclusive_leave(db);
@@ -1468,6 +1470,9 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length) {
     return count;
 }
 
+// Pages a spilled transaction sets aside at once past the end of the file.
+constexpr long kReserveBatch = 64;
+
 int32_t vdb_page_alloc(VdbDatabase* db) {
     FILE* stream = db->stream;
     uint8_t word[4];
@@ -1487,6 +1492,8 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
             return -1;
         }
         page = head;
+    } else if (db->reserve_next != 0) {
+        page = static_cast<int32_t>(db->reserve_next);
     } else {
         length = vdb_file_length(stream);
         // A partial page at the end (an allocation cut short) is left as it is.
@@ -1498,14 +1505,37 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         page = static_cast<int32_t>(rounded);
     }
     if (vdb_journal_alloc(db, page) != 0) return -1;
-    // The page is written before anything links to it: a page that could not
-    // be written (a full disk) is cut off again and the allocation fails.
-    static const uint8_t zero[VDB_PAGE_SIZE] = {};
-    if (vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
-        (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
-        vdb_cache_forget(stream, true);
-        if (length >= 0 && private_of(stream) == nullptr) os_truncate(stream, length);
-        return -1;
+    // The page has its place in the file before anything links to it: a page
+    // the disk has no room for (a full disk) is cut off again and the
+    // allocation fails. A page past the end of a file written directly has
+    // its space set aside without being written, so that it is written once,
+    // with its rows; a page of the free list, or of a transaction's private
+    // pages, is written as zeros.
+    // A spilled transaction keeps every other process out of the file until
+    // it ends, so it sets room aside for many pages with one call and cuts
+    // off what it did not use when it ends.
+    if (head == 0 && db->reserve_next != 0) {
+        db->reserve_next += VDB_PAGE_SIZE;
+        if (db->reserve_next >= db->reserve_end) db->reserve_next = db->reserve_end = 0;
+    } else if (length >= 0 && private_of(stream) == nullptr) {
+        const bool batch = db->locks && db->writer && db->spilled && db != vdb_engine.temp_db;
+        if (batch && os_reserve(stream, page, kReserveBatch * VDB_PAGE_SIZE) == 0) {
+            db->reserve_next = page + VDB_PAGE_SIZE;
+            db->reserve_end = page + kReserveBatch * VDB_PAGE_SIZE;
+        } else if (os_reserve(stream, page, VDB_PAGE_SIZE) != 0) {
+            // No room for the page (nor for the batch).
+            vdb_io_failed(stream);
+            vdb_cache_forget(stream, true);
+            os_truncate(stream, length);
+            return -1;
+        }
+    } else {
+        static const uint8_t zero[VDB_PAGE_SIZE] = {};
+        if (vdb_pwrite(stream, page, zero, sizeof zero) != 0 ||
+            (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
+            vdb_cache_forget(stream, true);
+            return -1;
+        }
     }
     if (head != 0) {
         vdb_put_i32(word, next);
@@ -1514,6 +1544,16 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         if (next == 0) db->free_tail = VDB_HEADER_FREE_LIST;
     }
     return page;
+}
+
+void vdb_page_reserve_end(VdbDatabase* db) {
+    if (db == nullptr || db->reserve_next == 0) return;
+    const int kept_errno = errno;
+    // What cannot be cut off stays as zero pages nothing links to.
+    os_truncate(db->stream, db->reserve_next);
+    vdb_cache_forget(db->stream, true);
+    db->reserve_next = db->reserve_end = 0;
+    errno = kept_errno;
 }
 
 // The last page of a chain, or 0 with code 18 when the chain is damaged.

@@ -39,7 +39,7 @@
 // holds the last commit until the transaction commits. Only the commit needs
 // the file to itself: it waits for the statements that read at that moment,
 // writes its pages and lets the readers in again. A transaction whose pages
-// outgrow VDB_WORK_MEMORY (4 MiB when it is not set) takes the file to itself early (as soon as no
+// outgrow VDB_WORK_MEMORY (2 MiB when it is not set) takes the file to itself early (as soon as no
 // statement reads it) and from then on writes its pages straight into the
 // file, until its commit or rollback.
 //
@@ -142,6 +142,12 @@ struct VdbDatabase {
     uint8_t* held;        // made on first use
     long held_length;
     int undoing;          // 1 while an undo writes before-images
+    // Pages set aside past the end of the file for the spilled transaction
+    // (which keeps every other process out): the next one to hand out and
+    // the end of the room; both 0 when none are. The room not handed out is
+    // cut off again when the transaction ends.
+    long reserve_next;
+    long reserve_end;
     struct VdbPrivatePages* pages;  // the transaction's changed pages, null when none
     unsigned long long file_id[2];  // device and inode of the file
 };
@@ -213,7 +219,7 @@ int vdb_db_sync(VdbDatabase* db);
 // the cache off), else the default. Read when the cache is first used. Its
 // blocks are taken one at a time as they are read, so a small database never
 // costs the whole cache.
-constexpr int VDB_CACHE_PAGES_DEFAULT = 4096;  // 4 MiB
+constexpr int VDB_CACHE_PAGES_DEFAULT = 2048;  // 2 MiB
 int vdb_cache_pages();
 // Caches the blocks of a database file from now on.
 void vdb_cache_add_stream(FILE* stream);
@@ -301,10 +307,13 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length);
 
 // Takes a page for a chain of the database: the head of the free-page list, else
 // a new page at the end of the file; journals it (record 'A') when the database
-// has a journal, then writes it as 1024 zero bytes. The position, or -1 (18,
-// or 51/52 when the page could not be written: the file is cut back and
-// nothing links to it).
+// has a journal, then makes it 1024 zero bytes (a new page past the end of a
+// file written directly has that room set aside on the disk, for a spilled
+// transaction many pages at once). The position, or -1 (18, or 51/52 when the
+// disk has no room for the page: the file is cut back and nothing links to it).
 int32_t vdb_page_alloc(VdbDatabase* db);
+// Cuts off the pages set aside for a spilled transaction and not handed out.
+void vdb_page_reserve_end(VdbDatabase* db);
 // Appends the chain starting at first to the free-page list by writing first into
 // the last link word of the list; journals that write (record 'F') when the
 // database has a journal. 0, or -1 (18).

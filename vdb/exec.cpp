@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -216,8 +217,10 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
     }
     vdb_error = rc;
     if (rc != 0) return rc;
+    // About four rows a bucket: a bucket's rows are told apart by their
+    // hashes, and the bucket starts take a byte a row.
     uint32_t buckets = 1;
-    while (buckets < rows.size() / 2 && buckets < (1u << 30)) buckets <<= 1;
+    while (buckets < rows.size() / 4 && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
     // Sorted by bucket, and within a bucket by position: the scan's order.
@@ -609,7 +612,12 @@ void close_entries(VdbStatement* st) {
 // for the fetches as the select columns held them: for each row and column
 // the indicator and the bytes of the value buffer.
 struct VdbMadeRows {
-    std::vector<uint8_t> bytes;
+    // The rows in blocks of about 16 KiB, so that they grow without being
+    // moved and take little more memory than they fill.
+    static constexpr size_t kBlockBytes = 16384;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    size_t rows_per_block() const { return std::max<size_t>(1, kBlockBytes / std::max<size_t>(row_size, 1)); }
+    uint8_t* row(size_t i) const { return blocks[i / rows_per_block()].get() + (i % rows_per_block()) * row_size; }
     size_t row_size = 0;
     size_t count = 0;
     size_t next = 0;
@@ -628,19 +636,21 @@ constexpr int kTooManyRows = -1;
 // it would pass the budget, or the code.
 int keep_made_row(VdbSelect& sel, size_t budget) {
     VdbMadeRows* made = sel.made;
-    if (made->bytes.size() + made->row_size > budget) return kTooManyRows;
-    size_t at = made->bytes.size();
-    try {
-        made->bytes.resize(at + made->row_size);
-    } catch (const std::bad_alloc&) {
-        return fail(VDB_E_NOMEM);
+    if ((made->count + 1) * made->row_size > budget) return kTooManyRows;
+    if (made->count % made->rows_per_block() == 0) {
+        try {
+            made->blocks.emplace_back(new uint8_t[made->rows_per_block() * made->row_size]);
+        } catch (const std::bad_alloc&) {
+            return fail(VDB_E_NOMEM);
+        }
     }
+    uint8_t* at = made->row(made->count);
     for (int i = 0; i < sel.nfirst; ++i) {
         const VdbColumn& c = sel.first_columns[i];
-        std::memcpy(&made->bytes[at], &c.indicator, sizeof c.indicator);
+        std::memcpy(at, &c.indicator, sizeof c.indicator);
         at += sizeof c.indicator;
         if (size_t n = value_bytes(c); n > 0) {
-            std::memcpy(&made->bytes[at], c.value, n);
+            std::memcpy(at, c.value, n);
             at += n;
         }
     }
@@ -941,9 +951,10 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
 //
 // A DISTINCT query whose select columns are all numbers or texts keeps each
 // row once in a hash set, by the bytes the sorted temporary table would hold
-// (texts zero-padded), and orders the rows as that table orders them (nulls
-// first, then ascending; -0.0 before 0.0): the rows and order the sorted path
-// delivers, since it drops a row equal in every value to the one before it.
+// (texts zero-padded, -0.0 made 0.0 as for that table), and orders the rows
+// as that table orders them (nulls first, then ascending): the rows and order
+// the sorted path delivers, since it drops a row equal in every value to the
+// one before it.
 // When the rows would take more than the sort memory, or nearly every row is
 // a new one, the rows kept so far and the rest go through the sorted
 // temporary table instead.
@@ -965,6 +976,25 @@ bool distinct_by_hashing(const VdbQuerySpec* q) {
         if (c.type == VDB_TYPE_CHAR && c.length < 1) return false;
     }
     return true;
+}
+
+// Makes a zero of a row's real or double values positive: -0.0 and 0.0 are
+// one value, and a DISTINCT keeps one row for them, by the same bytes on the
+// hashed and the sorted path.
+void positive_zeros(VdbQuerySpec* q) {
+    for (int i = 0; i < q->nselect; ++i) {
+        VdbColumn& c = q->select_columns[i];
+        if (c.value == nullptr || c.indicator == -1) continue;
+        if (c.type == VDB_TYPE_DOUBLE) {
+            double d = 0;
+            std::memcpy(&d, c.value, sizeof d);
+            if (d == 0) std::memset(c.value, 0, sizeof d);
+        } else if (c.type == VDB_TYPE_REAL) {
+            float f = 0;
+            std::memcpy(&f, c.value, sizeof f);
+            if (f == 0) std::memset(c.value, 0, sizeof f);
+        }
+    }
 }
 
 void drop_distinct_rows(VdbQuerySpec* q) {
@@ -992,6 +1022,7 @@ int hash_distinct_rows(VdbQuerySpec* q, std::vector<std::string>* kept) {
     size_t taken = 0;  // rows made
     int rc = 0;
     while ((rc = produce_row(q, q->select_columns)) == 0) {
+        positive_zeros(q);
         key.clear();
         for (const VdbColumn* c : columns) append_key_value(&key, c);
         ++taken;
@@ -1041,13 +1072,13 @@ int next_made_row(VdbSelect& sel) {
         made.failed = 0;
         return fail(code);
     }
-    size_t at = made.next++ * made.row_size;
+    const uint8_t* at = made.row(made.next++);
     for (int i = 0; i < sel.nfirst; ++i) {
         VdbColumn& c = sel.first_columns[i];
-        std::memcpy(&c.indicator, &made.bytes[at], sizeof c.indicator);
+        std::memcpy(&c.indicator, at, sizeof c.indicator);
         at += sizeof c.indicator;
         if (size_t n = value_bytes(c); n > 0) {
-            std::memcpy(c.value, &made.bytes[at], n);
+            std::memcpy(c.value, at, n);
             at += n;
         }
     }
@@ -1247,6 +1278,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     }
     kept = std::vector<std::string>();
     while (rc == 0 && (rc = produce_row(q, q->select_columns)) == 0) {
+        positive_zeros(q);
         if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
             rc = vdb_error;
             break;

@@ -652,7 +652,7 @@ int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
 // ---- Conditions ----------------------------------------------------------------
 
 int eval_comparison(VdbExpr* e, int prefilter) {
-    VdbValue v[3];
+    VdbValue v[3]{};
     for (int i = 0; i < e->nops; ++i) {
         VdbExpr* operand = e->operands[i];
         if (prefilter && operand != nullptr && operand->kind == VDB_NODE_SUBQUERY) return VDB_UNKNOWN;
@@ -661,14 +661,31 @@ int eval_comparison(VdbExpr* e, int prefilter) {
     }
     int type = VDB_TYPE_CHAR;
     if (e->op != VDB_OP_LIKE) {
-        type = -1;
-        for (int i = 0; i < e->nops; ++i) type = vdb_common_type(type, v[i].type);
+        type = e->nops > 0 ? v[0].type : -1;
+        bool one_type = true;
+        for (int i = 1; i < e->nops; ++i) one_type = one_type && v[i].type == type;
+        if (!one_type) {
+            type = -1;
+            for (int i = 0; i < e->nops; ++i) type = vdb_common_type(type, v[i].type);
+        }
     }
     if (type == -1) return VDB_UNKNOWN;
+    // Operands of the type they are compared in (a column against a value of
+    // its own type, the usual condition) are compared as they are: the
+    // conversion would give each back unchanged.
+    bool as_they_are = true;
+    for (int i = 0; i < e->nops; ++i) {
+        const bool by_pointer = type == VDB_TYPE_CHAR || type == VDB_TYPE_DATETIME;
+        if (v[i].type != type || (by_pointer && v[i].u.data == nullptr)) as_they_are = false;
+    }
     ConvertRoom room[3];
-    VdbValue c[3];
-    for (int i = 0; i < e->nops; ++i) convert_into(&c[i], &v[i], type, &room[i]);
-    if (vdb_error != 0) return VDB_UNKNOWN;
+    VdbValue converted[3];
+    const VdbValue* c = v;
+    if (!as_they_are) {
+        for (int i = 0; i < e->nops; ++i) convert_into(&converted[i], &v[i], type, &room[i]);
+        if (vdb_error != 0) return VDB_UNKNOWN;
+        c = converted;
+    }
 
     if (e->op == VDB_OP_LIKE) {
         const char* escape = c[2].u.text;

@@ -695,6 +695,75 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
     }
 }
 
+// The database file (not its journal) on a full disk: a write that would make
+// it longer fails.
+VdbDatabase* g_full_file = nullptr;
+int full_file_hook(OsIoOperation op, FILE* stream, size_t n) {
+    if (op != OsIoOperation::write || g_full_file == nullptr || stream != g_full_file->stream) return 0;
+    long position = std::ftell(stream);
+    long length = os_stream_length(stream);
+    return position >= 0 && length >= 0 && position + static_cast<long>(n) <= length ? 0 : ENOSPC;
+}
+
+// A transaction past the changed pages it keeps in memory writes the file
+// directly. A new page's room is taken when the page is (for many pages at
+// once), so the disk being full fails a statement that needs a page beyond
+// the room taken (not a later one, nor the commit), and the last commit
+// stands.
+TEST_F(FullDiskTest, ATransactionWritingTheFileDirectlyFailsTheStatementThatNeedsAPage) {
+    committed_state();
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    // 300 rows more, three to a page: 100 pages, past the 64 kept in memory.
+    int a = 200;
+    for (; a < 500; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')"), 0);
+    g_full_file = db_;
+    os_io_fault_hook = full_file_hook;
+    // Rows go in while the pages have room, or room was set aside for them.
+    int rows = 310;
+    int rc = 0;
+    for (int i = 0; i < 300 && rc == 0; ++i, ++a) {
+        rc = run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')");
+        if (rc == 0) ++rows;
+    }
+    os_io_fault_hook = nullptr;
+    g_full_file = nullptr;
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_EQ(rc, VDB_E_DISK_FULL);
+    EXPECT_EQ(rows % 3, 0) << rows << " rows went in: the failed one had room in the last page";
+    vdb_rollback(db_);
+    EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), committed_rows());
+    ASSERT_EQ(run("INSERT INTO t VALUES (-1, 'z')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 11);
+}
+
+// The room a spilled transaction set aside and did not use is cut off at its
+// end, at a commit and at a rollback alike.
+TEST_F(FullDiskTest, RoomSetAsideAndNotUsedIsCutOffWhenTheTransactionEnds) {
+    committed_state();
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    auto length = [&] { return static_cast<long>(std::filesystem::file_size(path_)); };
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        for (int a = 200; a < 500; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')"), 0);
+        const long during = length();
+        ASSERT_EQ(commit ? vdb_commit(db_) : vdb_rollback(db_), 0);
+        EXPECT_LT(length(), during);
+        EXPECT_EQ(length() % VDB_PAGE_SIZE, 0);
+    }
+    unsetenv("VDB_WORK_MEMORY");
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 310);
+    ASSERT_EQ(run("INSERT INTO t VALUES (-1, 'z')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 311);
+}
+
 // ---- Opens that fail ------------------------------------------------------------
 
 TEST_F(ConcurrencyTest, AFailedOpenLeavesNothingBehind) {

@@ -510,7 +510,9 @@ TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
         {"nulls and duplicates", "SELECT DISTINCT a{X} FROM g{J}"},
         {"two columns", "SELECT DISTINCT a, b{X} FROM g{J}"},
         {"two columns named in the other order", "SELECT DISTINCT b, a{X} FROM g{J}"},
-        {"-0.0 and 0.0 apart", "SELECT DISTINCT d{X} FROM g{J}"},
+        {"-0.0 and 0.0 one value", "SELECT DISTINCT d{X} FROM g{J}"},
+        {"-0.0 and 0.0 one value, apart in the sort by the column before", "SELECT DISTINCT a, d{X} FROM g{J}"},
+        {"-0.0 made by arithmetic", "SELECT DISTINCT a * 0.0{X} FROM g{J}"},
         {"single-precision reals, -0.0 and 0.0", "SELECT DISTINCT s, r{X} FROM sr{J}"},
         {"a text and a number", "SELECT DISTINCT c, a{X} FROM g{J}"},
         {"texts that are prefixes of each other, empty, with a blank after, past the ASCII letters",
@@ -547,6 +549,10 @@ TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
         {"texts in byte order, a blank after a text apart", "SELECT DISTINCT t FROM texts WHERE n > 1", 0,
          {"NULL", "", "X", "x", "x ", "xy", "xyzzy", "~a", "\xc3\xa9"}},
         {"a failure at the second row", "SELECT DISTINCT a FROM w WHERE d > c", VDB_E_BAD_DATETIME, {}},
+        {"-0.0 and 0.0 one row", "SELECT DISTINCT d FROM g", 0, {"NULL", "-1.500000", "0.000000", "2.500000"}},
+        {"-0.0 and 0.0 one row after the same value", "SELECT DISTINCT a, d FROM g WHERE a = 3", 0, {"3|-1.500000", "3|0.000000"}},
+        {"-0.0 and 0.0 one row, single precision", "SELECT DISTINCT r FROM sr", 0, {"NULL", "0.000000", "1.500000"}},
+        {"-0.0 made by arithmetic", "SELECT DISTINCT a * 0.0 FROM g", 0, {"NULL", "0.000000"}},
     };
     expect_results(kPinned);
 }

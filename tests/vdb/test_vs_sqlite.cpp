@@ -738,6 +738,52 @@ TEST(VdbVsSqlite, RandomSessionsGiveTheSameResults) {
     vdb_engine_end();
 }
 
+// Statements whose answers once differed between the engines, run on both
+// after a small table: each must give the same code and the same rows (in
+// any order).
+TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
+    std::unique_ptr<ost_test::TempDir> directory = session_directory();
+    ScopedEnv engine_tmp("TMP", directory->path());
+    const char* kSetup[] = {
+        "CREATE TABLE z (a INT, d DOUBLE)",
+        "INSERT INTO z VALUES (1, 0.0)",
+        "INSERT INTO z VALUES (2, -0.0)",
+        "INSERT INTO z VALUES (3, -0.5)",
+        "INSERT INTO z VALUES (NULL, 0.0)",
+        "INSERT INTO z VALUES (-4, NULL)",
+    };
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case kCases[] = {
+        {"-0.0 and 0.0 stored, one value", "SELECT DISTINCT d FROM z"},
+        {"-0.0 made by arithmetic, one value", "SELECT DISTINCT a * 0.0 FROM z"},
+        {"-0.0 and 0.0 beside other columns", "SELECT DISTINCT d * 2, a - a FROM z"},
+        {"-0.0 and 0.0 as the sort reads them", "SELECT DISTINCT d, d FROM z ORDER BY 1"},
+    };
+    {
+        VdbSide vdb(directory->file("chosen.db"));
+        SqliteSide sqlite;
+        ASSERT_TRUE(vdb.ok() && sqlite.ok());
+        for (const char* sql : kSetup) {
+            ASSERT_EQ(vdb.run(sql).code, 0) << sql;
+            ASSERT_EQ(sqlite.run(sql).code, 0) << sql;
+        }
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.what);
+            Outcome v = vdb.run(c.sql);
+            Outcome s = sqlite.run(c.sql);
+            std::sort(v.rows.begin(), v.rows.end());
+            std::sort(s.rows.begin(), s.rows.end());
+            EXPECT_EQ(v.code, 0);
+            EXPECT_EQ(s.code, 0) << s.message;
+            EXPECT_EQ(v.rows, s.rows) << c.sql;
+        }
+    }
+    vdb_engine_end();
+}
+
 }  // namespace
 
 #else
