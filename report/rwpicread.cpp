@@ -32,15 +32,8 @@ PictureReaderSlot g_readers[RW_PICTURE_READERS] = {
 
 // The whole file, or none when it cannot be read.
 std::optional<std::vector<uint8_t>> read_whole(const char* file) {
-    std::FILE* f = sys_fopen(file, SYS_FOPEN_RB);
-    if (f == nullptr) return std::nullopt;
     std::vector<uint8_t> bytes;
-    uint8_t chunk[8192];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    if (!sys_read_whole(file, &bytes)) return std::nullopt;
     return bytes;
 }
 

@@ -22,7 +22,7 @@
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "rw_output_support.h"
-#include "rw_picture_support.h"
+#include "support/picture_files.h"
 #include "test_rw_support.h"
 
 namespace {
