@@ -34,3 +34,76 @@ inline constexpr size_t MW_FRAME_DELAY = 24;
 inline constexpr size_t MW_FRAME_BLOCK_SIZE = 28;
 inline constexpr size_t MW_FRAME_HEADER_SIZE = 32;
 inline constexpr uint32_t MW_DIB_HEADER_SIZE = 40;
+
+#include <string>
+
+#include "winsys/win32.h"
+
+// One picture, kept once per name and system-colour key.
+struct PictureRecord {
+    bool from_resource = false;   // memory is a loaded bitmap resource, not a global block
+    HGLOBAL memory = nullptr;
+    size_t bytes = 0;             // the memory's size
+    int frame_count = 1;          // frames of an animated GIF
+    int loop_count = 0;           // repeats after the first run; 0: for ever
+    int width = 0;                // logical size
+    int height = 0;
+    std::string name;
+    int references = 0;
+    bool system_colours = false;  // the button colours were mapped to the system colours
+};
+
+// Reads a picture file into a new movable global block; null when it cannot.
+using MwPictureReader = HGLOBAL (*)(const char* path);
+
+inline constexpr int MW_PICTURE_READERS = 5;
+struct MwPictureReaderSlot {
+    MwPictureReader reader;   // null: a free slot
+    const char* extension;    // "bmp", ...
+};
+// The reader table: "bmp", "gif", "png" built in, then the registered ones.
+const MwPictureReaderSlot* mw_picture_readers();
+// Fills the first free slot (the extension text must outlive the table);
+// false when every slot is taken.
+bool mw_picture_reader_register(MwPictureReader reader, const char* extension);
+// Empties the slots after the built-in ones.
+void mw_picture_readers_reset();
+
+// The built-in readers.
+HGLOBAL mw_bmp_read(const char* path);
+HGLOBAL mw_png_read(const char* path);
+
+// The cached record of that name and key (one more reference), or a newly
+// loaded one; null when nothing by that name can be read. Key 1 maps black,
+// grey 128, light grey 192 and white of the colour tables to the system's
+// button text, shadow, face and highlight colours.
+PictureRecord* mw_picture_load(const char* name, int system_colours);
+// The picture's memory (its first frame), or null; every lock is unlocked.
+uint8_t* mw_picture_lock(PictureRecord* picture, HWND window);
+void mw_picture_unlock(PictureRecord* picture);
+// Drops one reference; the last frees the record and its memory.
+void mw_picture_release(PictureRecord* picture, HWND window);
+void mw_picture_size(const PictureRecord* picture, int* width, int* height);
+// The colour-table entries of a bitmap header (40 bytes at least).
+int mw_picture_colour_count(const uint8_t* header);
+// How many records the cache holds.
+int mw_picture_cache_count();
+
+// Draws the picture over the rectangle (a frame block by its place, scaled).
+void wc_picture_draw(HDC dc, HWND window, const RECT* rect, PictureRecord* picture);
+void wc_picture_draw_client(HDC dc, HWND window, PictureRecord* picture);
+// A bitmap of the named picture drawn at that size (0 width or height: the
+// picture's own); null when the picture cannot be loaded or has no size.
+HBITMAP wc_picture_to_bitmap(const char* name, int width, int height);
+// Draws the bitmap centred in the rectangle (clamped at its top-left), or
+// tiled over it from (0, 0) until the rectangle plus the origin is covered.
+void wc_bitmap_blit(HBITMAP bitmap, const POINT* origin, const RECT* rect, HDC dc, bool centred);
+
+// The path of a file of that name, or of the name with the extension added
+// (at most 4 characters), on the search path; else a library member of either
+// name copied to a temporary file (*temporary 1: the caller removes it). A
+// new text the caller frees with sm_ffree, or null.
+char* mw_file_find(const char* name, const char* extension, int* temporary);
+// A resource of that name and type in the program's module, else in the
+// resource module; null when none. *module the module it was found in.
+HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module);

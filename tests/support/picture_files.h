@@ -184,6 +184,8 @@ inline std::vector<uint8_t> bmp_bytes(const BmpShape& s) {
         }
         out.insert(out.end(), row.begin(), row.end());
     }
+    const size_t size = out.size();
+    for (int b = 0; b < 4; ++b) out[2 + static_cast<size_t>(b)] = static_cast<uint8_t>(size >> (8 * b));
     return out;
 }
 
