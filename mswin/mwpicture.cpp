@@ -175,6 +175,37 @@ void map_system_colours(uint8_t* memory, size_t size) {
     }
 }
 
+// Whether every bitmap of a picture's memory lies within its size: the
+// header, masks, colour table and rows of each frame block, or of the one
+// bitmap, so that drawing never reads past the picture's bits.
+bool bitmaps_fit(const uint8_t* memory, size_t size) {
+    size_t at = 0;
+    for (;;) {
+        if (size - at < MW_DIB_HEADER_SIZE) return false;
+        const bool frame = is_frame(memory + at);
+        const size_t block = frame ? le_get_u32(memory, at + MW_FRAME_BLOCK_SIZE) : size - at;
+        const size_t header = at + (frame ? MW_FRAME_HEADER_SIZE : 0);
+        if (block > size - at || header + MW_DIB_HEADER_SIZE > at + block) return false;
+        const uint8_t* dib = memory + header;
+        const uint32_t header_size = le_get_u32(dib, 0);
+        const int64_t width = static_cast<int32_t>(le_get_u32(dib, 4));
+        const int64_t raw_height = static_cast<int32_t>(le_get_u32(dib, 8));
+        const int64_t height = raw_height < 0 ? -raw_height : raw_height;
+        const int bits = le_get_u16(dib, 14);
+        if (header_size < MW_DIB_HEADER_SIZE || header_size > 124 || width <= 0 || height <= 0 || bits <= 0 ||
+            bits > 32 || width * height > (int64_t{1} << 24)) {
+            return false;
+        }
+        const size_t rows = ((static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32) * 4 *
+                            static_cast<size_t>(height);
+        const size_t bits_at = header + dib_bits_offset(dib);
+        if (bits_at > at + block || rows > at + block - bits_at) return false;
+        if (!frame) return true;
+        at += block;
+        if (at == size || size - at < MW_FRAME_HEADER_SIZE || !is_frame(memory + at)) return at <= size;
+    }
+}
+
 }  // namespace
 
 const MwPictureReaderSlot* mw_picture_readers() { return g_readers; }
@@ -291,7 +322,7 @@ PictureRecord* mw_picture_load(const char* name, int system_colours) {
         record->height = gif.height;
     }
     uint8_t* memory = mw_picture_lock(record.get(), nullptr);
-    if (memory == nullptr || record->bytes < MW_DIB_HEADER_SIZE + (is_frame(memory) ? MW_FRAME_HEADER_SIZE : 0)) {
+    if (memory == nullptr || !bitmaps_fit(memory, record->bytes)) {
         mw_picture_unlock(record.get());
         if (!record->from_resource) GlobalFree(record->memory);
         return nullptr;
@@ -308,19 +339,136 @@ PictureRecord* mw_picture_load(const char* name, int system_colours) {
     return g_cache.front().get();
 }
 
-uint8_t* mw_picture_lock(PictureRecord* picture, HWND) {
+namespace {
+
+PictureAnimation* animation_of(const PictureRecord* picture, HWND window) {
+    if (picture == nullptr || window == nullptr) return nullptr;
+    for (const auto& a : picture->animations) {
+        if (a->window == window) return a.get();
+    }
+    return nullptr;
+}
+
+// The offset of frame index within the memory, or the memory's size when the
+// chain is shorter or a block's size does not fit.
+size_t frame_offset(const uint8_t* memory, size_t size, int index) {
+    size_t at = 0;
+    for (int i = 0; i < index; ++i) {
+        if (size - at < MW_FRAME_HEADER_SIZE + MW_DIB_HEADER_SIZE) return size;
+        const size_t block = le_get_u32(memory, at + MW_FRAME_BLOCK_SIZE);
+        if (block < MW_FRAME_HEADER_SIZE + MW_DIB_HEADER_SIZE || block > size - at) return size;
+        at += block;
+    }
+    return size - at < MW_FRAME_HEADER_SIZE + MW_DIB_HEADER_SIZE ? size : at;
+}
+
+void animation_tick(HWND, UINT, UINT_PTR id, DWORD);
+
+// Shows the node's frame: its place and delay, the timer (re)started when
+// the delay changed or none runs, and the window repainted.
+void show_frame(PictureAnimation* a) {
+    PictureRecord* picture = a->picture;
+    const uint8_t* frame = mw_picture_lock(picture, a->window);
+    if (frame == nullptr) return;
+    a->left = static_cast<int32_t>(le_get_u32(frame, MW_FRAME_LEFT));
+    a->top = static_cast<int32_t>(le_get_u32(frame, MW_FRAME_TOP));
+    a->redraw_parent = le_get_u32(frame, MW_FRAME_TRANSPARENT) != 0;
+    const int delay = static_cast<int>(le_get_u32(frame, MW_FRAME_DELAY));
+    mw_picture_unlock(picture);
+    if (delay != a->delay || !a->timer_running) {
+        a->delay = delay;
+        a->timer_running = SetTimer(a->window, reinterpret_cast<UINT_PTR>(a), static_cast<UINT>(delay), animation_tick) != 0;
+    }
+    InvalidateRect(a->window, nullptr, FALSE);
+    if (a->redraw_parent && a->parent != nullptr) {
+        RECT r{};
+        GetWindowRect(a->window, &r);
+        MapWindowPoints(nullptr, a->parent, reinterpret_cast<POINT*>(&r), 2);
+        InvalidateRect(a->parent, &r, TRUE);
+    }
+}
+
+void animation_tick(HWND window, UINT, UINT_PTR id, DWORD) {
+    // The identifier is a node only while some record holds it.
+    for (const auto& record : g_cache) {
+        for (const auto& node : record->animations) {
+            if (reinterpret_cast<UINT_PTR>(node.get()) != id || node->window != window) continue;
+            PictureAnimation* a = node.get();
+            if (a->frame < record->frame_count - 1) {
+                ++a->frame;
+            } else {
+                if (record->loop_count > 0) {
+                    if (a->loops_done >= record->loop_count) {
+                        KillTimer(window, id);
+                        a->timer_running = false;
+                        return;
+                    }
+                    ++a->loops_done;
+                }
+                a->frame = 0;
+            }
+            show_frame(a);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t* mw_picture_lock(PictureRecord* picture, HWND window) {
     if (picture == nullptr || picture->memory == nullptr) return nullptr;
-    if (picture->from_resource) return static_cast<uint8_t*>(LockResource(picture->memory));
-    return static_cast<uint8_t*>(GlobalLock(picture->memory));
+    auto* memory = static_cast<uint8_t*>(picture->from_resource ? LockResource(picture->memory)
+                                                                : GlobalLock(picture->memory));
+    const PictureAnimation* a = animation_of(picture, window);
+    if (memory == nullptr || a == nullptr || a->frame == 0) return memory;
+    const size_t at = frame_offset(memory, picture->bytes, a->frame);
+    return at < picture->bytes ? memory + at : memory;
+}
+
+void mw_picture_animate(PictureRecord* picture, HWND window) {
+    if (picture == nullptr || window == nullptr || picture->frame_count < 2) return;
+    PictureAnimation* a = animation_of(picture, window);
+    if (a == nullptr) {
+        auto node = std::make_unique<PictureAnimation>();
+        node->window = window;
+        node->picture = picture;
+        node->parent = GetParent(window);
+        a = node.get();
+        picture->animations.push_back(std::move(node));
+    }
+    a->frame = 0;
+    a->loops_done = 0;
+    show_frame(a);
+}
+
+void mw_picture_stop(PictureRecord* picture, HWND window) {
+    PictureAnimation* a = animation_of(picture, window);
+    if (a == nullptr || !a->timer_running) return;
+    KillTimer(window, reinterpret_cast<UINT_PTR>(a));
+    a->timer_running = false;
+}
+
+void mw_picture_forget(PictureRecord* picture, HWND window) {
+    mw_picture_stop(picture, window);
+    if (picture == nullptr) return;
+    std::erase_if(picture->animations, [&](const auto& a) { return a->window == window; });
+}
+
+const PictureAnimation* mw_picture_animation(const PictureRecord* picture, HWND window) {
+    return animation_of(picture, window);
 }
 
 void mw_picture_unlock(PictureRecord* picture) {
     if (picture != nullptr && picture->memory != nullptr && !picture->from_resource) GlobalUnlock(picture->memory);
 }
 
-void mw_picture_release(PictureRecord* picture, HWND) {
+void mw_picture_release(PictureRecord* picture, HWND window) {
     if (picture == nullptr) return;
+    if (window != nullptr) mw_picture_forget(picture, window);
     if (--picture->references > 0) return;
+    for (const auto& a : picture->animations) {
+        if (a->timer_running) KillTimer(a->window, reinterpret_cast<UINT_PTR>(a.get()));
+    }
     const auto it = std::find_if(g_cache.begin(), g_cache.end(), [&](const auto& r) { return r.get() == picture; });
     if (!picture->from_resource && picture->memory != nullptr) GlobalFree(picture->memory);
     if (it != g_cache.end()) g_cache.erase(it);

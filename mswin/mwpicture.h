@@ -35,9 +35,28 @@ inline constexpr size_t MW_FRAME_BLOCK_SIZE = 28;
 inline constexpr size_t MW_FRAME_HEADER_SIZE = 32;
 inline constexpr uint32_t MW_DIB_HEADER_SIZE = 40;
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "winsys/win32.h"
+
+struct PictureRecord;
+
+// One window's run through an animated picture; its timer's identifier is
+// the node's address.
+struct PictureAnimation {
+    int frame = 0;                // the frame shown
+    int loops_done = 0;
+    bool timer_running = false;
+    int delay = 0;                // the running timer's period, milliseconds
+    int left = 0;                 // the frame's place in the logical screen
+    int top = 0;
+    HWND window = nullptr;
+    PictureRecord* picture = nullptr;
+    bool redraw_parent = false;   // the frame is transparent
+    HWND parent = nullptr;        // the window repainted around a transparent frame
+};
 
 // One picture, kept once per name and system-colour key.
 struct PictureRecord {
@@ -51,6 +70,7 @@ struct PictureRecord {
     std::string name;
     int references = 0;
     bool system_colours = false;  // the button colours were mapped to the system colours
+    std::vector<std::unique_ptr<PictureAnimation>> animations;   // one per window showing it
 };
 
 // Reads a picture file into a new movable global block; null when it cannot.
@@ -78,16 +98,29 @@ HGLOBAL mw_png_read(const char* path);
 // grey 128, light grey 192 and white of the colour tables to the system's
 // button text, shadow, face and highlight colours.
 PictureRecord* mw_picture_load(const char* name, int system_colours);
-// The picture's memory (its first frame), or null; every lock is unlocked.
+// The picture's memory, or null; every lock is unlocked. For an animated
+// picture and a window it animates in, the frame block the window shows.
 uint8_t* mw_picture_lock(PictureRecord* picture, HWND window);
 void mw_picture_unlock(PictureRecord* picture);
-// Drops one reference; the last frees the record and its memory.
+// Drops one reference, and the window's animation when a window is given;
+// the last reference frees the record and its memory.
 void mw_picture_release(PictureRecord* picture, HWND window);
 void mw_picture_size(const PictureRecord* picture, int* width, int* height);
 // The colour-table entries of a bitmap header (40 bytes at least).
 int mw_picture_colour_count(const uint8_t* header);
 // How many records the cache holds.
 int mw_picture_cache_count();
+
+// Starts the window's animation of the picture from its first frame (nothing
+// for a still picture); each frame stays for its delay, and after the loop
+// count's repeats (0: for ever) the last frame stays and the timer ends.
+void mw_picture_animate(PictureRecord* picture, HWND window);
+// Stops the window's timer; the frame shown stays.
+void mw_picture_stop(PictureRecord* picture, HWND window);
+// Stops and removes the window's animation.
+void mw_picture_forget(PictureRecord* picture, HWND window);
+// The window's animation of the picture, or null.
+const PictureAnimation* mw_picture_animation(const PictureRecord* picture, HWND window);
 
 // Draws the picture over the rectangle (a frame block by its place, scaled).
 void wc_picture_draw(HDC dc, HWND window, const RECT* rect, PictureRecord* picture);

@@ -148,6 +148,11 @@ TEST_F(DriverPictures, BitmapResourceComesFirst) {
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->from_resource);
     mw_picture_release(p, nullptr);
+    // A resource whose header promises more rows than it holds is no picture.
+    std::vector<uint8_t> short_rows = packed;
+    short_rows[8] = 200;
+    ASSERT_TRUE(winsys_resource_add(nullptr, RT_BITMAP, "tall", short_rows.data(), short_rows.size()));
+    EXPECT_EQ(mw_picture_load("tall", 0), nullptr);
 }
 
 TEST_F(DriverPictures, SystemColourKeyMapsTheButtonColours) {
@@ -327,6 +332,75 @@ TEST(DriverPictureBitmap, OwnSizeWhenAskedForNone) {
     DeleteObject(b);
     EXPECT_EQ(wc_picture_to_bitmap(dir.file("none.bmp").c_str(), 0, 0), nullptr);
     mswin_test_forget();
+}
+
+}  // namespace
+
+namespace {
+
+// The frames a window's animation shows, sampled every 10 ms of the virtual clock.
+std::vector<int> frames_shown(PictureRecord* p, HWND window, DWORD for_ms) {
+    std::vector<int> shown;
+    for (DWORD t = 0; t < for_ms; t += 10) {
+        const PictureAnimation* a = mw_picture_animation(p, window);
+        const int frame = a != nullptr ? a->frame : -1;
+        if (shown.empty() || shown.back() != frame) shown.push_back(frame);
+        winsys::advance(10);
+    }
+    return shown;
+}
+
+TEST_F(DriverPictures, AnimationRunsItsLoopsThenStopsOnTheLastFrame) {
+    const std::string path = dir.write("three.gif", GifFile(2, 1, 4)
+                                                        .loops(2)
+                                                        .control(10)
+                                                        .pixels(0, 0, 2, 1, 2, {0, 0})
+                                                        .control(20)
+                                                        .pixels(0, 0, 2, 1, 2, {1, 1})
+                                                        .control(10)
+                                                        .pixels(0, 0, 2, 1, 2, {2, 2})
+                                                        .end());
+    PictureRecord* p = mw_picture_load(path.c_str(), 0);
+    ASSERT_NE(p, nullptr);
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    mw_picture_animate(p, window);
+    // Frames of 100, 200 and 100 ms, three times; then the last frame stays.
+    const DWORD start = winsys::clock();
+    const std::vector<int> shown = frames_shown(p, window, 1500);
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1, 2, 0, 1, 2}));
+    const PictureAnimation* a = mw_picture_animation(p, window);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->timer_running);
+    EXPECT_EQ(a->loops_done, 2);
+    EXPECT_GE(winsys::clock() - start, 1200u);
+    // The locked memory is the frame the window shows.
+    const uint8_t* frame = mw_picture_lock(p, window);
+    EXPECT_EQ(frame[32 + 40 + 16 * 4], 0x22);   // the last frame's bits (after 16 entries): two pixels of colour 2
+    mw_picture_unlock(p);
+    mw_picture_release(p, window);
+    DestroyWindow(window);
+}
+
+TEST_F(DriverPictures, ReleasedForItsWindowTheTimerStops) {
+    const std::string path = dir.write("two.gif", GifFile(2, 1, 4)
+                                                      .pixels(0, 0, 2, 1, 2, {0, 0})
+                                                      .pixels(0, 0, 2, 1, 2, {1, 1})
+                                                      .end());
+    PictureRecord* p = mw_picture_load(path.c_str(), 0);
+    PictureRecord* again = mw_picture_load(path.c_str(), 0);
+    ASSERT_EQ(p, again);
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    mw_picture_animate(p, window);
+    winsys::advance(150);
+    EXPECT_EQ(mw_picture_animation(p, window)->frame, 1);
+    mw_picture_release(p, window);
+    EXPECT_EQ(mw_picture_animation(p, window), nullptr);
+    // No timer is left to tick for the window: the clock runs on untouched.
+    winsys::advance(1000);
+    EXPECT_EQ(p->references, 1);
+    mw_picture_release(p, nullptr);
+    DestroyWindow(window);
 }
 
 }  // namespace
