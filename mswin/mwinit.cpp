@@ -23,6 +23,7 @@
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwpicture.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwinmap.h"
@@ -258,6 +259,7 @@ int mw_driver_init(void* data) {
     wc_metrics_init();
     mw_property_atoms_create();
     mw_windows_functions_install();
+    mw_jpeg_init();
     return 0;
 }
 
@@ -271,6 +273,7 @@ void mw_driver_shutdown() {
     if (c.wallpaper != nullptr) DeleteObject(c.wallpaper);
     c.wallpaper = nullptr;
     mw_gdi_cache_free();
+    mw_jpeg_done();
     c.default_font = nullptr;
     if (c.frame != nullptr && IsWindow(c.frame)) {
         mw_window_state_save();

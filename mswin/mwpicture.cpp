@@ -21,6 +21,7 @@
 #include "foundation/pngimage.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwgif.h"
+#include "platform/dynlib.h"
 #include "platform/littleendian.h"
 #include "sm_alloc.h"
 
@@ -206,7 +207,59 @@ bool bitmaps_fit(const uint8_t* memory, size_t size) {
     }
 }
 
+// The JPEG library and its two exports: a file into a packed 24-bit DIB in
+// a global block (its pointer, or null), and a DIB reduced to at most that
+// many colours in a new block (or null).
+using JpegReadFile = void* (*)(const char* path);
+using JpegReduce = void* (*)(void* dib, int colours, int flag);
+void* g_jpeg_library = nullptr;
+JpegReadFile g_jpeg_read = nullptr;
+JpegReduce g_jpeg_reduce = nullptr;
+
+// The JPEG reader: the library's bitmap, reduced to 256 colours when it has
+// more; a pointer that is not the start of a global block is no picture.
+HGLOBAL jpeg_read(const char* path) {
+    if (g_jpeg_read == nullptr) return nullptr;
+    void* dib = g_jpeg_read(path);
+    HGLOBAL block = dib != nullptr ? GlobalHandle(dib) : nullptr;
+    if (block == nullptr || GlobalSize(block) < MW_DIB_HEADER_SIZE) return nullptr;
+    const auto* header = static_cast<const uint8_t*>(dib);
+    const uint32_t used = le_get_u32(header, 32);
+    const int bits = le_get_u16(header, 14);
+    if (used > 256 || (used == 0 && bits > 8)) {
+        void* reduced = g_jpeg_reduce(dib, 256, 1);
+        HGLOBAL smaller = reduced != nullptr ? GlobalHandle(reduced) : nullptr;
+        if (smaller != nullptr) {
+            GlobalFree(block);
+            block = smaller;
+        }
+    }
+    return block;
+}
+
 }  // namespace
+
+void mw_jpeg_init() {
+    if (g_jpeg_library != nullptr) return;
+    int error = 0;
+    g_jpeg_library = dynlib_open("ostjpeg", &error);
+    if (g_jpeg_library == nullptr) return;
+    g_jpeg_read = reinterpret_cast<JpegReadFile>(dynlib_symbol(g_jpeg_library, "ReadFileIntoDIB"));
+    g_jpeg_reduce = reinterpret_cast<JpegReduce>(dynlib_symbol(g_jpeg_library, "ReduceDIB"));
+    if (g_jpeg_read == nullptr || g_jpeg_reduce == nullptr || !mw_picture_reader_register(jpeg_read, "jpg")) {
+        mw_jpeg_done();
+    }
+}
+
+void mw_jpeg_done() {
+    for (int i = kBuiltInReaders; i < MW_PICTURE_READERS; ++i) {
+        if (g_readers[i].reader == jpeg_read) g_readers[i] = {nullptr, nullptr};
+    }
+    if (g_jpeg_library != nullptr) dynlib_close(g_jpeg_library);
+    g_jpeg_library = nullptr;
+    g_jpeg_read = nullptr;
+    g_jpeg_reduce = nullptr;
+}
 
 const MwPictureReaderSlot* mw_picture_readers() { return g_readers; }
 

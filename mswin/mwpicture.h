@@ -140,3 +140,10 @@ char* mw_file_find(const char* name, const char* extension, int* temporary);
 // A resource of that name and type in the program's module, else in the
 // resource module; null when none. *module the module it was found in.
 HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module);
+
+// Loads the JPEG library "ostjpeg" and registers its reader ("jpg") when it
+// exports both "ReadFileIntoDIB" and "ReduceDIB"; otherwise the library is
+// released at once and JPEG files stay unread. At driver start-up.
+void mw_jpeg_init();
+// Unregisters the reader and releases the library. At shut-down.
+void mw_jpeg_done();
