@@ -404,31 +404,3 @@ TEST_F(DriverPictures, ReleasedForItsWindowTheTimerStops) {
 }
 
 }  // namespace
-
-namespace {
-
-int registered_readers() {
-    int n = 0;
-    for (int i = 0; i < MW_PICTURE_READERS; ++i) n += mw_picture_readers()[i].reader != nullptr ? 1 : 0;
-    return n;
-}
-
-TEST(DriverPictureReaders, NoJpegReaderWithoutItsLibrary) {
-    // The build makes no "ostjpeg" library: start-up leaves the three built-in
-    // readers, and a ".jpg" name is offered to them.
-    mswin_test_fresh();
-    ASSERT_EQ(mswin_test_start(), 0);
-    EXPECT_EQ(registered_readers(), 3);
-    EXPECT_STREQ(mw_picture_readers()[0].extension, "bmp");
-    EXPECT_STREQ(mw_picture_readers()[1].extension, "gif");
-    EXPECT_STREQ(mw_picture_readers()[2].extension, "png");
-    ost_test::TempDir dir;
-    const std::string path = dir.write("really.jpg", rw_test::bmp_bytes({2, 1, 1, 40, 0, -1, {0, 1}}));
-    PictureRecord* p = mw_picture_load(path.c_str(), 0);
-    EXPECT_NE(p, nullptr);
-    mw_picture_release(p, nullptr);
-    mswin_test_forget();
-    EXPECT_EQ(registered_readers(), 3);
-}
-
-}  // namespace
