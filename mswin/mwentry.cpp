@@ -9,6 +9,7 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "mswin/mwcolors.h"
+#include "mswin/mwdialogs.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
@@ -170,6 +171,10 @@ int wc_driver_entry(int op, int arg, void* data) {
             return 0;
         case PI_NOTE_INTRO_PICTURE:
             return mw_intro_picture(data);
+        case PI_OP_FILE_DIALOG:
+            return wc_file_dialog(arg, data);
+        case PI_OP_FOLDER_DIALOG:
+            return wc_folder_dialog(data);
         default:
             return 0;
     }

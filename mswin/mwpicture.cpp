@@ -20,6 +20,7 @@
 #include "foundation/osfile.h"
 #include "foundation/pngimage.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdialogs.h"
 #include "mswin/mwgif.h"
 #include "platform/dynlib.h"
 #include "platform/littleendian.h"
@@ -130,12 +131,6 @@ size_t dib_bits_offset(const uint8_t* dib) {
     const uint32_t header = le_get_u32(dib, 0);
     const bool masks = header == MW_DIB_HEADER_SIZE && le_get_u32(dib, 16) == 3;
     return header + (masks ? 12 : 0) + static_cast<size_t>(mw_picture_colour_count(dib)) * 4;
-}
-
-char* text_copy(const std::string& text) {
-    auto* copy = static_cast<char*>(sm_fmalloc(text.size() + 1));
-    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
 }
 
 
@@ -632,7 +627,7 @@ char* mw_file_find(const char* name, const char* extension, int* temporary) {
     if (extension != nullptr && *extension != '\0') names.push_back(std::string(name) + "." + std::string(extension).substr(0, 4));
     for (const std::string& n : names) {
         const std::string found = kv_file_find_path(n.c_str());
-        if (!found.empty()) return text_copy(found);
+        if (!found.empty()) return mw_text_copy(found);
     }
     for (const std::string& n : names) {
         if (char* temp = lib_member_extract_binary(n.c_str())) {
