@@ -6,6 +6,11 @@
 #include <iterator>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwfonts.h"
+#include "mswin/mwpalette.h"
+#include "pi/piattrs.h"
+#include "pi/picolors.h"
+#include "pi/piform.h"
 #include "pi/piglobals.h"
 
 namespace {
@@ -29,18 +34,76 @@ constexpr CursorName kCursorNames[] = {
     {"IDC_NO", 32648},      {"IDC_HAND", 32649},     {"IDC_APPSTARTING", 32650}, {"IDC_HELP", 32651},
 };
 
+constexpr const char* kHelpCursor = "osthelp";
+
 bool parse_triple(const char* text, unsigned* r, unsigned* g, unsigned* b) {
     return text != nullptr && std::sscanf(text, " %u / %u / %u", r, g, b) == 3;
 }
 
 }  // namespace
 
-int wc_color_parse(const char* text, COLORREF* out) {
+int wc_color_parse(const char* text, int complement, COLORREF* out) {
     unsigned r = 0, g = 0, b = 0;
     if (!parse_triple(text, &r, &g, &b)) return 0;
-    // Without an application palette the colour is the plain RGB value.
-    *out = RGB(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b));
+    // Without an application palette this is the plain RGB value.
+    *out = wc_palette_rgb(static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b), complement);
     return 1;
+}
+
+int wc_color_resolve(const char* text, int flags, void* object, int complement, int foreground, COLORREF* out) {
+    if (foreground == 0 && (flags & (MW_COLOUR_BG_FORM | MW_COLOUR_BG_INHERITED)) != 0 && object != nullptr) {
+        // Neither enclosing graphic objects nor forms have driver records of
+        // their own yet: the background is the window background.
+        *out = GetSysColor(COLOR_WINDOW);
+        return 1;
+    }
+    if ((foreground == 0 && (flags & MW_COLOUR_BG_SYSTEM) != 0) ||
+        (foreground != 0 && (flags & MW_COLOUR_FG_SYSTEM) != 0)) {
+        const int index = wc_sys_color_index(text);
+        if (index < 0) return 0;
+        *out = GetSysColor(index);
+        return 1;
+    }
+    return wc_color_parse(text, complement, out);
+}
+
+// ---- Brush pairs ---------------------------------------------------------------------------
+
+void wc_brush_pair_make(COLORREF colour, MwBrushPair* pair, int complement) {
+    (void)complement;  // the complement's use was counted with the colour
+    pair->descriptions[0] = LOGBRUSH{BS_SOLID, colour, 0};
+    pair->brushes[0] = mw_brush_acquire(pair->descriptions[0]);
+    COLORREF shown = colour;
+    if (wc_palette_in_use() != 0) {
+        wc_palette_color_use(colour);
+    } else {
+        shown = mw_nearest_color(colour);
+    }
+    pair->descriptions[1] = LOGBRUSH{BS_SOLID, shown, 0};
+    pair->brushes[1] = mw_brush_acquire(pair->descriptions[1]);
+}
+
+void wc_brush_pair_from_text(const char* text, int complement, int flags, int foreground, MwBrushPair* pair,
+                             void* object) {
+    COLORREF colour = 0;
+    if (wc_color_resolve(text, flags, object, complement, foreground, &colour) != 0)
+        wc_brush_pair_make(colour, pair, complement);
+}
+
+void wc_brush_pair_release(int complement, MwBrushPair* pair) {
+    bool queued = false;
+    for (int k = 0; k < 2; ++k) {
+        if (pair->brushes[k] == nullptr) continue;
+        mw_brush_release(pair->descriptions[k]);
+        pair->brushes[k] = nullptr;
+        if (!queued) wc_palette_release_later(pair->descriptions[k].lbColor, complement);
+        queued = true;
+    }
+}
+
+void wc_brush_pair_null(MwBrushPair* pair) {
+    pair->descriptions[0] = pair->descriptions[1] = LOGBRUSH{0, 0, 0};
+    pair->brushes[0] = pair->brushes[1] = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
 int wc_sys_color_index(const char* name) {
@@ -52,8 +115,8 @@ int wc_sys_color_index(const char* name) {
 
 int wc_color_name_check(const char* text) {
     if (text == nullptr) return 0;
-    COLORREF ignored = 0;
-    return wc_color_parse(text, &ignored) != 0 || wc_sys_color_index(text) >= 0 ? 1 : 0;
+    unsigned r = 0, g = 0, b = 0;
+    return parse_triple(text, &r, &g, &b) || wc_sys_color_index(text) >= 0 ? 1 : 0;
 }
 
 int wc_color_table_get(PiColourTriple* table) {
@@ -66,6 +129,24 @@ int wc_color_table_get(PiColourTriple* table) {
         table[k].blue = static_cast<uint16_t>(b * 256);
     }
     return 0;
+}
+
+int wc_element_colors(ItemRef* item, MwElementColours* out) {
+    const char* texts[2] = {nullptr, nullptr};  // foreground, background
+    if (pi_ref_attr_colors(item, &texts[0], &texts[1]) == 0) return 0;
+    for (int k = 0; k < 2; ++k) {
+        if (texts[k] == nullptr || *texts[k] == '\0') continue;
+        MwBrushPair pair;
+        wc_brush_pair_from_text(texts[k], 0, 0, k == 0 ? 1 : 0, &pair, nullptr);
+        if (pair.brushes[0] == nullptr) continue;
+        (k == 0 ? out->foreground_brush : out->background_brush) = pair.brushes[0];
+        (k == 0 ? out->foreground : out->background) = pair.descriptions[0].lbColor;
+        // Released at once: the brushes stay in the cache until its next
+        // purge, long enough for the drawing under way.
+        wc_brush_pair_release(0, &pair);
+    }
+    out->mode = 2;
+    return 1;
 }
 
 // ---- Cursors -------------------------------------------------------------------------------
@@ -94,6 +175,33 @@ int wc_wait_cursor_set(int state) {
         c.flags &= ~MW_WAIT_CURSOR;
     }
     return previous;
+}
+
+HCURSOR wc_cursor_load(const char* name) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    return LoadCursorA(mw_context().resource_instance, name);
+}
+
+int wc_help_cursor_set(int enable) {
+    DriverContext& c = mw_context();
+    c.help_cursor = enable != 0 ? wc_cursor_load(kHelpCursor) : nullptr;
+    wc_cursor_show_top();
+    // The widget windows of protected fields are enabled for help with the
+    // form windows that carry them; screens have no such windows yet.
+    return 0;
+}
+
+HCURSOR wc_cursor_by_name(const char* name) {
+    if (name == nullptr || *name == '\0') return LoadCursorA(nullptr, IDC_ARROW);
+    if (const int id = wc_cursor_id(name); id != 0) return LoadCursorA(nullptr, MAKEINTRESOURCE(id));
+    return wc_cursor_load(name);
+}
+
+HCURSOR wc_form_cursor_load(PiForm* form) {
+    if (form == nullptr) return nullptr;
+    HCURSOR cursor = wc_cursor_by_name(pi_form_attr(form, PI_ATTR_Q_POINTER));
+    form->pending &= ~PI_PENDING_CURSOR;
+    return cursor;
 }
 
 int wc_cursor_id(const char* name) {

@@ -142,6 +142,10 @@ int wc_driver_entry(int op, int arg, void* data) {
             return 0;
         case PI_OP_FONT_NORMALISE:
             return wc_font_alias_resolve(arg, data != nullptr);
+        case PI_OP_FONT_ENUM:
+            return wc_font_enumerate(arg, reinterpret_cast<MwFontEnumProc>(data));
+        case PI_OP_HELP_MODE:
+            return wc_help_cursor_set(arg);
         case PI_OP_BELL:
             MessageBeep(static_cast<UINT>(-1));
             return 0;

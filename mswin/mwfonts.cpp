@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr const char* kFontSection = "Ostrivans Fonts";
+constexpr int kHookObjectFont = 1011;
+constexpr double kMaxPoints = 100000;  // a size beyond any font's; keeps the tenths in an int
+constexpr DWORD kDeviceFontType = 0x0002;  // a font of the device itself  // the driver hook's code: the font of an object
 constexpr BYTE kProofQuality = 2;
 
 // ---- The cache ----
@@ -188,9 +192,11 @@ MwFontName mw_font_name_split(const char* name) {
             break;
         }
         if (std::isdigit(static_cast<unsigned char>(suffix[0]))) {
-            char* end = nullptr;
-            const double number = std::strtod(suffix.c_str(), &end);
-            if (end == nullptr || *end != '\0') break;
+            // Names are made with "." whatever the locale: read it so.
+            double number = 0;
+            const char* end = suffix.data() + suffix.size();
+            const auto [stop, error] = std::from_chars(suffix.data(), end, number, std::chars_format::fixed);
+            if (error != std::errc{} || stop != end || number > kMaxPoints) break;
             parts.size = static_cast<int>(number * 10 + 0.5);
         } else if (suffix == "bold") {
             parts.bold = true;
@@ -287,14 +293,27 @@ void mw_fonts_init() {
     c.default_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-int wc_default_font_cell_get(PiCellSize* out) {
+namespace {
+
+HFONT default_font() {
+    return mw_context().default_font != nullptr ? mw_context().default_font
+                                                : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// The default font's metrics, measured once per process.
+const DefaultMetrics& default_metrics() {
     DefaultMetrics& m = g_default_metrics;
     if (!m.measured) {
-        HFONT font = mw_context().default_font != nullptr ? mw_context().default_font
-                                                          : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-        measure(font, &m.average, &m.line_height, &m.widest);
+        measure(default_font(), &m.average, &m.line_height, &m.widest);
         m.measured = true;
     }
+    return m;
+}
+
+}  // namespace
+
+int wc_default_font_cell_get(PiCellSize* out) {
+    const DefaultMetrics& m = default_metrics();
     out->width = static_cast<int16_t>(m.average);
     out->height = static_cast<int16_t>(m.line_height);
     return 0;
@@ -341,4 +360,122 @@ int wc_font_alias_resolve(int descriptor, bool translate) {
         font_desc_set(descriptor, FONT_DEVICE, 0, nullptr);
     }
     return 0;
+}
+
+// ---- Look-ups by object --------------------------------------------------------------------
+
+HFONT mw_object_font_get(int kind, void* object) {
+    if (kind == MW_OBJECT_FONT && object != nullptr) return static_cast<HFONT>(object);
+    DriverContext& c = mw_context();
+    if (c.hook != nullptr) {
+        struct {
+            int kind;
+            void* object;
+        } request{kind, object};
+        if (const int answer = c.hook(kHookObjectFont, nullptr, &request); answer != 0)
+            return reinterpret_cast<HFONT>(static_cast<intptr_t>(answer));
+    }
+    return default_font();
+}
+
+int mw_font_metrics_of(int kind, void* object, int* average, int* line_height, int* widest) {
+    HFONT font = mw_object_font_get(kind, object);
+    if (font == nullptr) return -2;
+    if (font == default_font() && !(kind == MW_OBJECT_FONT && object != nullptr)) {
+        const DefaultMetrics& m = default_metrics();
+        if (average != nullptr) *average = m.average;
+        if (line_height != nullptr) *line_height = m.line_height;
+        if (widest != nullptr) *widest = m.widest;
+        return 0;
+    }
+    mw_font_metrics(font, average, line_height, widest);
+    return 0;
+}
+
+// ---- Enumeration ---------------------------------------------------------------------------
+
+namespace {
+
+struct FamilyWalk {
+    std::vector<std::string> faces;
+};
+
+int CALLBACK note_family(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM data) {
+    auto* walk = reinterpret_cast<FamilyWalk*>(data);
+    if ((type & kDeviceFontType) != 0) return 1;
+    const std::string face(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
+    if (std::find(walk->faces.begin(), walk->faces.end(), face) == walk->faces.end()) walk->faces.push_back(face);
+    return 1;
+}
+
+struct SizeWalk {
+    bool any = false;       // an entry was listed (the empty one too)
+    bool scalable = false;
+    int pixels_per_inch = 96;
+    std::vector<int> sizes;  // tenths of a point
+};
+
+int CALLBACK note_size(const LOGFONTA*, const TEXTMETRICA* metrics, DWORD type, LPARAM data) {
+    auto* walk = reinterpret_cast<SizeWalk*>(data);
+    walk->any = true;
+    if ((type & TRUETYPE_FONTTYPE) != 0 || (type & RASTER_FONTTYPE) == 0) {
+        // Any size: one empty entry, and no need to look further.
+        walk->scalable = true;
+        return 0;
+    }
+    const int size = MulDiv(metrics->tmHeight - metrics->tmInternalLeading, 72, walk->pixels_per_inch) * 10;
+    if (std::find(walk->sizes.begin(), walk->sizes.end(), size) == walk->sizes.end()) walk->sizes.push_back(size);
+    return 1;
+}
+
+// Calls the callback with a new descriptor per entry until it answers non-zero.
+template <class Fill>
+void offer(MwFontEnumProc callback, size_t count, Fill fill) {
+    for (size_t k = 0; k < count && callback != nullptr; ++k) {
+        const int d = font_desc_new();
+        if (d == 0) continue;
+        fill(d, k);
+        const int stop = callback(d, static_cast<int>(k));
+        font_desc_drop(d);
+        if (stop != 0) break;
+    }
+}
+
+}  // namespace
+
+int wc_font_enumerate(int descriptor, MwFontEnumProc callback) {
+    HDC ic = mw_context().screen_context;
+    HDC own = ic == nullptr ? CreateICA("DISPLAY", nullptr, nullptr, nullptr) : nullptr;
+    if (own != nullptr) ic = own;
+    int answer = 0;
+    if (descriptor == 0) {
+        FamilyWalk walk;
+        EnumFontFamiliesA(ic, nullptr, note_family, reinterpret_cast<LPARAM>(&walk));
+        offer(callback, walk.faces.size(),
+              [&](int d, size_t k) { font_desc_set(d, FONT_NAME, 0, walk.faces[k].c_str()); });
+        answer = static_cast<int>(walk.faces.size());
+    } else {
+        const char* given = nullptr;
+        font_desc_get(descriptor, FONT_DEVICE, nullptr, &given);
+        const MwFontName parts =
+            mw_font_name_split(given != nullptr && *given != '\0' ? given : mw_application_font_name());
+        SizeWalk walk;
+        walk.pixels_per_inch = GetDeviceCaps(ic, LOGPIXELSY);
+        if (walk.pixels_per_inch <= 0) walk.pixels_per_inch = 96;
+        const int mode = SetMapMode(ic, MM_TEXT);
+        EnumFontsA(ic, parts.face.c_str(), note_size, reinterpret_cast<LPARAM>(&walk));
+        if (mode != 0) SetMapMode(ic, mode);
+        if (!walk.any) {
+            answer = -1;
+        } else if (walk.scalable) {
+            answer = 0;
+        } else {
+            offer(callback, walk.sizes.size(), [&](int d, size_t k) {
+                font_desc_set_list(d, {{FONT_NAME, 0, parts.face.c_str()}, {FONT_SIZE, walk.sizes[k], nullptr}});
+            });
+            answer = static_cast<int>(walk.sizes.size());
+        }
+    }
+    if (own != nullptr) DeleteDC(own);
+    return answer;
 }

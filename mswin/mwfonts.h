@@ -53,6 +53,27 @@ const char* mw_application_font_name();
 // through the font aliases first. 0.
 int wc_font_alias_resolve(int descriptor, bool translate);
 
+// Op 3089. The callback gets a new font descriptor (freed after its turn)
+// and its index, and answers non-zero to be called no more.
+using MwFontEnumProc = int (*)(int descriptor, int index);
+// Descriptor 0: the display's font families (device fonts left out), each
+// once, as descriptors with their face; the count of families. Otherwise the
+// sizes of the descriptor's face (its font name, else the application font)
+// as descriptors with face and size: the count, 0 for a scalable face (no
+// call), -1 for a face the display lacks. Counting goes on after the
+// callback asked to stop.
+int wc_font_enumerate(int descriptor, MwFontEnumProc callback);
+
+// Object kinds of the font look-ups.
+constexpr int MW_OBJECT_FONT = 102;  // the object is a font handle
+// The font to draw an object of a kind with: its own font, else the driver
+// hook's answer to code 1011, else the driver's default font. Only font
+// handles have fonts of their own until forms, fields and labels have
+// driver records.
+HFONT mw_object_font_get(int kind, void* object);
+// The metrics of an object's font: 0, or -2 when no font is found.
+int mw_font_metrics_of(int kind, void* object, int* average, int* line_height, int* widest);
+
 // Op 9: the application font from the initialisation file.
 void mw_fonts_init();
 // Op 11: the default font's average width and line height.

@@ -23,7 +23,9 @@
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
+#include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwinmap.h"
@@ -246,6 +248,7 @@ int mw_driver_init(void* data) {
     c.wait_cursor = nullptr;
     c.help_cursor = nullptr;
     wc_ini_frame_options();
+    mw_resources_register(c.resource_instance);
     if (register_window_classes() != 0) return -1;
     register_accelerators(c.resource_instance);
     mw3d_init();
@@ -286,6 +289,7 @@ void mw_driver_shutdown() {
     // One last pump: what the windows' destruction posted is handled.
     wc_pump(0);
     wc_msgfilter_install(0);
+    wc_palette_free();
     if (c.icon != nullptr) DestroyIcon(c.icon);
     c.icon = nullptr;
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);

@@ -2,6 +2,7 @@
 // and key tables (see mwoptions.h).
 #include "mswin/mwoptions.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwpalette.h"
 #include "platform/profile.h"
 #include "sm_msg.h"
 #include "zel/dbhook.h"
@@ -225,8 +227,11 @@ void wc_ini_frame_options() {
     } else {
         c.flags |= MW_3D_CONTROLS | MW_3D_FORMS;
     }
-    // PaletteUse asks for the application palette, which a true-colour
-    // display never has.
+    // PaletteUse: the application palette (nothing on a display without one).
+    const std::string palette = mw_profile_string(MW_OPTIONS_SECTION, "PaletteUse", "Enable");
+    if (strcasecmp(palette.c_str(), "Enable") == 0 || strcasecmp(palette.c_str(), "Friendly") == 0 ||
+        strcasecmp(palette.c_str(), "Full") == 0)
+        mw_palette_create();
     if (is_yes(mw_profile_string(MW_OPTIONS_SECTION, "KeepInMDI", "No"))) c.flags |= MW_KEEP_IN_MDI;
 }
 

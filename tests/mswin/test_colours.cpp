@@ -26,13 +26,13 @@ TEST(DriverColourTexts, ParsesTriples) {
     for (const ParseCase& c : kParses) {
         SCOPED_TRACE(c.text);
         COLORREF got = 0;
-        EXPECT_EQ(wc_color_parse(c.text, &got), c.want);
+        EXPECT_EQ(wc_color_parse(c.text, 0, &got), c.want);
         if (c.want != 0) {
             EXPECT_EQ(got, c.colour);
         }
     }
     COLORREF ignored = 0;
-    EXPECT_EQ(wc_color_parse(nullptr, &ignored), 0);
+    EXPECT_EQ(wc_color_parse(nullptr, 0, &ignored), 0);
 }
 
 TEST(DriverColourTexts, SystemColourNamesAreCaseSensitive) {

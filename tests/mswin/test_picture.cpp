@@ -10,6 +10,7 @@
 #include "mswin/mwgif.h"
 #include "mswin/mwpicture.h"
 #include "platform/littleendian.h"
+#include "foundation/objsearch.h"
 #include "foundation/libscreen.h"
 #include "sm_lib.h"
 #include "support/mswin_harness.h"
@@ -30,14 +31,14 @@ COLORREF gif_colour(int i) {
     return RGB(rw_test::global_colour(i, 0), rw_test::global_colour(i, 1), rw_test::global_colour(i, 2));
 }
 
-class DriverPictures : public ::testing::Test {
+class PictureCache : public ::testing::Test {
 protected:
     void SetUp() override { winsys_test_reset(); }
     void TearDown() override { mw_picture_readers_reset(); }
     ost_test::TempDir dir;
 };
 
-TEST_F(DriverPictures, OneRecordPerNameAndKey) {
+TEST_F(PictureCache, OneRecordPerNameAndKey) {
     dir.write("logo.bmp", rw_test::bmp_bytes({3, 2, 8, 40, 0, -1, {1, 2, 3, 4, 5, 6}}));
     const std::string name = dir.file("logo");
     const int before = mw_picture_cache_count();
@@ -67,7 +68,7 @@ HGLOBAL recording_jpeg_reader(const char* path) {
     return nullptr;
 }
 
-TEST_F(DriverPictures, ExtensionChoosesTheFirstReader) {
+TEST_F(PictureCache, ExtensionChoosesTheFirstReader) {
     ASSERT_TRUE(mw_picture_reader_register(recording_jpeg_reader, "jpg"));
     const std::vector<uint8_t> bmp = rw_test::bmp_bytes({2, 2, 1, 40, 0, -1, {1, 0, 0, 1}});
     const std::vector<uint8_t> gif = GifFile(2, 2, 2).pixels(0, 0, 2, 2, 2, {0, 1, 1, 0}).end();
@@ -98,7 +99,7 @@ TEST_F(DriverPictures, ExtensionChoosesTheFirstReader) {
     }
 }
 
-TEST_F(DriverPictures, NameWithoutExtensionFindsTheGif) {
+TEST_F(PictureCache, NameWithoutExtensionFindsTheGif) {
     dir.write("anim.gif", GifFile(5, 4, 2).loops(2).pixels(0, 0, 2, 2, 2, {0, 1, 1, 0}).pixels(1, 1, 2, 2, 2, {1, 1, 1, 1}).end());
     PictureRecord* p = mw_picture_load(dir.file("anim").c_str(), 0);
     ASSERT_NE(p, nullptr);
@@ -115,7 +116,7 @@ HGLOBAL recording_gif_reader(const char* path) {
     return mw_gif_read(path);
 }
 
-TEST_F(DriverPictures, LibraryMemberIsReadFromATemporaryFile) {
+TEST_F(PictureCache, LibraryMemberIsReadFromATemporaryFile) {
     const int library = ost_test::open_new_library(dir.file("pics.lib"));
     ASSERT_GT(library, 0);
     const std::string source = dir.write("source.bin", GifFile(3, 2, 2).pixels(0, 0, 3, 2, 2, {0, 1, 0, 1, 0, 1}).end());
@@ -134,7 +135,20 @@ TEST_F(DriverPictures, LibraryMemberIsReadFromATemporaryFile) {
     sm_l_close(library);
 }
 
-TEST_F(DriverPictures, BitmapResourceComesFirst) {
+TEST_F(PictureCache, BareNameFindsTheGifOnTheSearchPath) {
+    dir.write("pathpic.gif", GifFile(3, 1, 2).pixels(0, 0, 3, 1, 2, {0, 1, 0}).end());
+    static std::string path;
+    path = dir.file("");
+    const auto saved = kv_search_hooks().init_search_path;
+    kv_search_hooks().init_search_path = [] { return path.c_str(); };
+    PictureRecord* p = mw_picture_load("pathpic", 0);
+    kv_search_hooks().init_search_path = saved;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 3);
+    mw_picture_release(p, nullptr);
+}
+
+TEST_F(PictureCache, BitmapResourceComesFirst) {
     std::vector<uint8_t> file = rw_test::bmp_bytes({4, 1, 1, 40, 0, -1, {0, 1, 0, 1}});
     const std::vector<uint8_t> packed(file.begin() + 14, file.end());
     ASSERT_TRUE(winsys_resource_add(nullptr, RT_BITMAP, "resbmp", packed.data(), packed.size()));
@@ -155,7 +169,7 @@ TEST_F(DriverPictures, BitmapResourceComesFirst) {
     EXPECT_EQ(mw_picture_load("tall", 0), nullptr);
 }
 
-TEST_F(DriverPictures, SystemColourKeyMapsTheButtonColours) {
+TEST_F(PictureCache, SystemColourKeyMapsTheButtonColours) {
     std::vector<uint8_t> bytes = rw_test::bmp_bytes({2, 2, 8, 40, 0, -1, {0, 1, 2, 3}});
     const uint8_t greys[4] = {0, 128, 192, 255};
     for (size_t i = 0; i < 4; ++i) std::memset(&bytes[54 + i * 4], greys[i], 3);
@@ -179,7 +193,7 @@ TEST_F(DriverPictures, SystemColourKeyMapsTheButtonColours) {
     mw_picture_release(mapped, nullptr);
 }
 
-TEST_F(DriverPictures, PngBecomesABottomUpBitmap) {
+TEST_F(PictureCache, PngBecomesABottomUpBitmap) {
     const uint8_t rgba[16] = {10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 128, 100, 110, 120, 255};
     rw_test::write_png(dir.file("p.png"), PNG_FORMAT_RGBA, 2, 2, rgba);
     HGLOBAL block = mw_png_read(dir.file("p.png").c_str());
@@ -195,7 +209,7 @@ TEST_F(DriverPictures, PngBecomesABottomUpBitmap) {
     GlobalFree(block);
 }
 
-TEST_F(DriverPictures, DamagedBitmapsGiveNoPicture) {
+TEST_F(PictureCache, DamagedBitmapsGiveNoPicture) {
     struct Case {
         const char* what;
         size_t at;
@@ -220,7 +234,7 @@ TEST_F(DriverPictures, DamagedBitmapsGiveNoPicture) {
     }
 }
 
-TEST_F(DriverPictures, DrawStretchesOverTheRectangle) {
+TEST_F(PictureCache, DrawStretchesOverTheRectangle) {
     const std::string path = dir.write("two.bmp", rw_test::bmp_bytes({2, 2, 8, 40, 0, -1, {1, 2, 3, 4}}));
     PictureRecord* p = mw_picture_load(path.c_str(), 0);
     ASSERT_NE(p, nullptr);
@@ -234,7 +248,7 @@ TEST_F(DriverPictures, DrawStretchesOverTheRectangle) {
     mw_picture_release(p, nullptr);
 }
 
-TEST_F(DriverPictures, TransparentFrameLeavesTheBackground) {
+TEST_F(PictureCache, TransparentFrameLeavesTheBackground) {
     const COLORREF background = RGB(10, 200, 30);
     const std::string path = dir.write("t.gif", GifFile(2, 1, 4).control(10, 1).pixels(0, 0, 2, 1, 2, {2, 1}).end());
     PictureRecord* p = mw_picture_load(path.c_str(), 0);
@@ -251,7 +265,7 @@ TEST_F(DriverPictures, TransparentFrameLeavesTheBackground) {
     mw_picture_release(p, nullptr);
 }
 
-TEST_F(DriverPictures, FramePlacedByItsLeftAndTopScaled) {
+TEST_F(PictureCache, FramePlacedByItsLeftAndTopScaled) {
     const COLORREF background = RGB(1, 2, 3);
     const std::string path = dir.write("f.gif", GifFile(4, 4, 4).pixels(2, 2, 2, 2, 2, {2, 2, 2, 2}).end());
     PictureRecord* p = mw_picture_load(path.c_str(), 0);
@@ -281,7 +295,7 @@ HBITMAP solid_bitmap(HDC like, int width, int height, COLORREF colour) {
     return b;
 }
 
-TEST_F(DriverPictures, BlitCentredAndTiled) {
+TEST_F(PictureCache, BlitCentredAndTiled) {
     const COLORREF ink = RGB(200, 10, 10), paper = RGB(0, 0, 0);
     struct Case {
         const char* what;
@@ -316,7 +330,7 @@ TEST_F(DriverPictures, BlitCentredAndTiled) {
     }
 }
 
-TEST(DriverPictureBitmap, OwnSizeWhenAskedForNone) {
+TEST(PictureCacheBitmap, OwnSizeWhenAskedForNone) {
     mswin_test_fresh();
     ASSERT_EQ(mswin_test_start(), 0);
     ost_test::TempDir dir;
@@ -350,7 +364,7 @@ std::vector<int> frames_shown(PictureRecord* p, HWND window, DWORD for_ms) {
     return shown;
 }
 
-TEST_F(DriverPictures, AnimationRunsItsLoopsThenStopsOnTheLastFrame) {
+TEST_F(PictureCache, AnimationRunsItsLoopsThenStopsOnTheLastFrame) {
     const std::string path = dir.write("three.gif", GifFile(2, 1, 4)
                                                         .loops(2)
                                                         .control(10)
@@ -382,7 +396,7 @@ TEST_F(DriverPictures, AnimationRunsItsLoopsThenStopsOnTheLastFrame) {
     DestroyWindow(window);
 }
 
-TEST_F(DriverPictures, ReleasedForItsWindowTheTimerStops) {
+TEST_F(PictureCache, ReleasedForItsWindowTheTimerStops) {
     const std::string path = dir.write("two.gif", GifFile(2, 1, 4)
                                                       .pixels(0, 0, 2, 1, 2, {0, 0})
                                                       .pixels(0, 0, 2, 1, 2, {1, 1})
