@@ -22,6 +22,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdialogs.h"
 #include "mswin/mwgif.h"
+#include "mswin/mwpalette.h"
 #include "platform/dynlib.h"
 #include "platform/littleendian.h"
 #include "sm_alloc.h"
@@ -136,6 +137,25 @@ size_t dib_bits_offset(const uint8_t* dib) {
 
 COLORREF entry_colour(const uint8_t* e) { return RGB(e[2], e[1], e[0]); }
 
+// Calls fn with every colour-table entry (blue, green, red, 0) of every
+// bitmap of a picture's memory.
+template <typename Fn>
+void for_each_table_entry(uint8_t* memory, size_t size, Fn fn) {
+    size_t at = 0;
+    while (at < size && size - at >= MW_DIB_HEADER_SIZE) {
+        const bool frame = is_frame(memory + at);
+        const size_t header = at + (frame ? MW_FRAME_HEADER_SIZE : 0);
+        if (header + MW_DIB_HEADER_SIZE > size) return;
+        const size_t entries = static_cast<size_t>(mw_picture_colour_count(memory + header));
+        const size_t table = header + le_get_u32(memory, header);
+        for (size_t i = 0; i < entries && table + i * 4 + 4 <= size; ++i) fn(memory + table + i * 4);
+        if (!frame) return;
+        const size_t next = le_get_u32(memory, at + MW_FRAME_BLOCK_SIZE);
+        if (next == 0) return;
+        at += next;
+    }
+}
+
 // With the key, black, grey 128, light grey 192 and white of every colour
 // table become the button text, shadow, face and highlight colours.
 void map_system_colours(uint8_t* memory, size_t size) {
@@ -146,29 +166,16 @@ void map_system_colours(uint8_t* memory, size_t size) {
                 {RGB(128, 128, 128), COLOR_BTNSHADOW},
                 {RGB(192, 192, 192), COLOR_BTNFACE},
                 {RGB(255, 255, 255), COLOR_BTNHIGHLIGHT}};
-    size_t at = 0;
-    while (at < size && size - at >= MW_DIB_HEADER_SIZE) {
-        const bool frame = is_frame(memory + at);
-        const size_t header = at + (frame ? MW_FRAME_HEADER_SIZE : 0);
-        if (header + MW_DIB_HEADER_SIZE > size) return;
-        const size_t entries = static_cast<size_t>(mw_picture_colour_count(memory + header));
-        const size_t table = header + le_get_u32(memory, header);
-        for (size_t i = 0; i < entries && table + i * 4 + 4 <= size; ++i) {
-            uint8_t* e = memory + table + i * 4;
-            for (const auto& m : kMap) {
-                if (entry_colour(e) != m.from) continue;
-                const COLORREF c = GetSysColor(m.to);
-                e[0] = GetBValue(c);
-                e[1] = GetGValue(c);
-                e[2] = GetRValue(c);
-                break;
-            }
+    for_each_table_entry(memory, size, [&](uint8_t* e) {
+        for (const auto& m : kMap) {
+            if (entry_colour(e) != m.from) continue;
+            const COLORREF c = GetSysColor(m.to);
+            e[0] = GetBValue(c);
+            e[1] = GetGValue(c);
+            e[2] = GetRValue(c);
+            break;
         }
-        if (!frame) return;
-        const size_t next = le_get_u32(memory, at + MW_FRAME_BLOCK_SIZE);
-        if (next == 0) return;
-        at += next;
-    }
+    });
 }
 
 // Whether every bitmap of a picture's memory lies within its size: the
@@ -384,6 +391,7 @@ PictureRecord* mw_picture_load(const char* name, int system_colours) {
     if (key) map_system_colours(memory, record->bytes);
     mw_picture_unlock(record.get());
     g_cache.insert(g_cache.begin(), std::move(record));
+    mw_picture_palette(g_cache.front().get(), 1);
     return g_cache.front().get();
 }
 
@@ -517,6 +525,7 @@ void mw_picture_release(PictureRecord* picture, HWND window) {
     for (const auto& a : picture->animations) {
         if (a->timer_running) KillTimer(a->window, reinterpret_cast<UINT_PTR>(a.get()));
     }
+    mw_picture_palette(picture, 0);
     const auto it = std::find_if(g_cache.begin(), g_cache.end(), [&](const auto& r) { return r.get() == picture; });
     if (!picture->from_resource && picture->memory != nullptr) GlobalFree(picture->memory);
     if (it != g_cache.end()) g_cache.erase(it);
@@ -525,6 +534,20 @@ void mw_picture_release(PictureRecord* picture, HWND window) {
 void mw_picture_size(const PictureRecord* picture, int* width, int* height) {
     *width = picture != nullptr ? picture->width : 0;
     *height = picture != nullptr ? picture->height : 0;
+}
+
+void mw_picture_palette(PictureRecord* picture, int add) {
+    if (picture == nullptr || wc_palette_in_use() == 0) return;
+    uint8_t* memory = mw_picture_lock(picture, nullptr);
+    if (memory == nullptr) return;
+    for_each_table_entry(memory, picture->bytes, [&](const uint8_t* e) {
+        if (add != 0) {
+            wc_palette_rgb(e[2], e[1], e[0], 0);
+        } else if (const COLORREF c = wc_palette_lookup(e[2], e[1], e[0]); c != static_cast<COLORREF>(-1)) {
+            wc_palette_color_release(c, 0);
+        }
+    });
+    mw_picture_unlock(picture);
 }
 
 int mw_picture_cache_count() { return static_cast<int>(g_cache.size()); }

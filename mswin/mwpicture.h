@@ -108,6 +108,9 @@ void mw_picture_release(PictureRecord* picture, HWND window);
 void mw_picture_size(const PictureRecord* picture, int* width, int* height);
 // The colour-table entries of a bitmap header (40 bytes at least).
 int mw_picture_colour_count(const uint8_t* header);
+// On a palette display, adds (1) or removes (0) every colour of every frame
+// to or from the shared palette; nothing on a true-colour display.
+void mw_picture_palette(PictureRecord* picture, int add);
 // How many records the cache holds.
 int mw_picture_cache_count();
 
