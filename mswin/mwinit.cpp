@@ -20,6 +20,7 @@
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
+#include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
@@ -255,6 +256,7 @@ int mw_driver_init(void* data) {
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
     wc_ini_help();
     if (frame_create() != 0) return -1;
+    if (c.show_command != 0) mw_logo_show();
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
@@ -278,6 +280,7 @@ void mw_driver_shutdown() {
     mw_gdi_cache_free();
     mw_jpeg_done();
     c.default_font = nullptr;
+    if (c.logo != nullptr) DestroyWindow(c.logo);
     if (c.frame != nullptr && IsWindow(c.frame)) {
         mw_window_state_save();
         DestroyWindow(c.frame);
