@@ -23,6 +23,7 @@
 #include "mswin/mwdialogs.h"
 #include "mswin/mwgif.h"
 #include "mswin/mwpalette.h"
+#include "pi/piattrs.h"
 #include "platform/dynlib.h"
 #include "platform/littleendian.h"
 #include "sm_alloc.h"
@@ -641,6 +642,11 @@ void wc_bitmap_blit(HBITMAP bitmap, const POINT* origin, const RECT* rect, HDC d
     }
     SelectObject(memory, old);
     DeleteDC(memory);
+}
+
+PictureRecord* wc_widget_picture(const PiDisplayAttrs* attrs) {
+    const char* name = pi_attrs_text(attrs, PI_ATTR_Q_PICTURE);
+    return name != nullptr && *name != '\0' ? mw_picture_load(name, 0) : nullptr;
 }
 
 char* mw_file_find(const char* name, const char* extension, int* temporary) {

@@ -135,6 +135,11 @@ HBITMAP wc_picture_to_bitmap(const char* name, int width, int height);
 // tiled over it from (0, 0) until the rectangle plus the origin is covered.
 void wc_bitmap_blit(HBITMAP bitmap, const POINT* origin, const RECT* rect, HDC dc, bool centred);
 
+// The picture a widget's display attributes name (its picture attribute),
+// loaded without system colours; null when none is named or it cannot be read.
+struct PiDisplayAttrs;
+PictureRecord* wc_widget_picture(const PiDisplayAttrs* attrs);
+
 // The path of a file of that name, or of the name with the extension added
 // (at most 4 characters), on the search path; else a library member of either
 // name copied to a temporary file (*temporary 1: the caller removes it). A

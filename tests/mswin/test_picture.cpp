@@ -9,6 +9,7 @@
 
 #include "mswin/mwgif.h"
 #include "mswin/mwpicture.h"
+#include "pi/piattrs.h"
 #include "platform/littleendian.h"
 #include "foundation/objsearch.h"
 #include "foundation/libscreen.h"
@@ -66,6 +67,20 @@ std::vector<std::string> g_jpeg_asked;
 HGLOBAL recording_jpeg_reader(const char* path) {
     g_jpeg_asked.emplace_back(path);
     return nullptr;
+}
+
+TEST_F(PictureCache, WidgetPictureByItsAttribute) {
+    const std::string path = dir.write("w.bmp", rw_test::bmp_bytes({5, 2, 1, 40, 0, -1, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0}}));
+    PiDisplayAttrs* attrs = pi_attrs_new();
+    ASSERT_NE(attrs, nullptr);
+    EXPECT_EQ(wc_widget_picture(attrs), nullptr);
+    pi_attrs_set_text(&attrs->picture, path.c_str());
+    PictureRecord* p = wc_widget_picture(attrs);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 5);
+    EXPECT_FALSE(p->system_colours);
+    mw_picture_release(p, nullptr);
+    pi_attrs_free(attrs);
 }
 
 TEST_F(PictureCache, ExtensionChoosesTheFirstReader) {
