@@ -1,42 +1,33 @@
 // Fuzz target: any bytes as a GIF picture, through the one GIF decoder under
 // both sets of rules. The report writer's reader must give a picture or none
 // without reading out of bounds, and a picture it gives must parse into a
-// report picture; under the presentation driver's rules every image of the
-// file is decoded, and every row handed on must lie within its image.
+// report picture; the presentation driver's reader decodes every image of
+// the file under its own rules into frame blocks that stay within its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
-#include "foundation/gifdecode.h"
+#include "mswin/mwgif.h"
+#include "mswin/mwpicture.h"
+#include "platform/littleendian.h"
 #include "report/rwpicread.h"
 #include "report/rwpicture.h"
 
 namespace {
 
-void decode_every_image(const uint8_t* data, size_t size) {
-    GifCursor in{data, size};
-    GifScreen screen;
-    if (!gif_screen_read(&in, &screen)) return;
-    for (;;) {
-        int block = 0;
-        if (!in.byte(&block) || block == 0x3b) return;
-        if (block == 0x21) {
-            int label = 0;
-            if (!in.byte(&label) || !in.skip_sub_blocks()) return;
-            continue;
-        }
-        if (block != 0x2c) return;
-        GifImageHeader image;
-        if (!gif_image_header_read(&in, &image) || image.width == 0 || image.height == 0) return;
-        if (static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) > (uint64_t{1} << 22)) return;
-        const int height = image.height;
-        const GifRowSink check = [height](int row, const uint8_t*) {
-            if (row < 0 || row >= height) std::abort();
-        };
-        if (gif_image_decode(&in, GIF_RULES_DRIVER, image.width, image.height, image.interlaced, check) != GIF_DECODED) {
-            return;
-        }
+// The driver's reader: every frame block it gives lies within its bytes, and
+// the blocks' sizes add up to the whole.
+void driver_frames(const uint8_t* data, size_t size) {
+    MwGifResults results;
+    const std::vector<uint8_t> picture = mw_gif_decode(data, size, &results);
+    size_t at = 0;
+    for (int i = 0; i < results.frame_count && !picture.empty(); ++i) {
+        if (picture.size() - at < MW_FRAME_HEADER_SIZE + MW_DIB_HEADER_SIZE) std::abort();
+        at += le_get_u32(picture.data(), at + MW_FRAME_BLOCK_SIZE);
+        if (at > picture.size()) std::abort();
     }
+    if (at != picture.size()) std::abort();
 }
 
 }  // namespace
@@ -47,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RwPicture* picture = nullptr;
         if (pixmap_parse(*pixmap, &picture) == 0) rw_picture_free(picture);
     }
-    decode_every_image(data, size);
+    driver_frames(data, size);
     return 0;
 }
