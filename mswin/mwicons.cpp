@@ -179,7 +179,7 @@ int wc_icon_id(const char* name) {
 
 HICON wc_icon_load(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
-    if (HICON icon = LoadIconA(mw_context().resource_instance, name)) return icon;
+    if (HICON icon = mw_icon_load(name)) return icon;
     return wc_icon_file_load(name);
 }
 

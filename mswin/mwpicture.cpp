@@ -678,3 +678,12 @@ HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module) {
     *module = nullptr;
     return nullptr;
 }
+
+HICON mw_icon_load(const char* name) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    const DriverContext& c = mw_context();
+    for (HINSTANCE m : {c.instance, c.resource_instance}) {
+        if (HICON icon = LoadIconA(m, name)) return icon;
+    }
+    return nullptr;
+}

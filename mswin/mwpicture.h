@@ -148,6 +148,9 @@ char* mw_file_find(const char* name, const char* extension, int* temporary);
 // A resource of that name and type in the program's module, else in the
 // resource module; null when none. *module the module it was found in.
 HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module);
+// An icon resource of that name from the program's module, else from the
+// resource module; null when none. Icon files are read by wc_icon_load.
+HICON mw_icon_load(const char* name);
 
 // Loads the JPEG library "ostjpeg" and registers its reader ("jpg") when it
 // exports both "ReadFileIntoDIB" and "ReduceDIB"; otherwise the library is
