@@ -89,6 +89,9 @@ protected:
 
 TEST_F(DriverDialogs, OpenDialogOffersTheDefaultListAndAnswersThePath) {
     HWND frame = mw_context().frame;
+    ShowWindow(frame, SW_SHOW);
+    SetFocus(mw_context().mdi_client);
+    HWND focus = GetFocus();
     bool frame_enabled = true;
     std::vector<std::string> offered;
     std::string extension;
@@ -118,6 +121,8 @@ TEST_F(DriverDialogs, OpenDialogOffersTheDefaultListAndAnswersThePath) {
     EXPECT_EQ(extension, "lib");
     EXPECT_FALSE(frame_enabled);
     EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_NE(focus, nullptr);
+    EXPECT_EQ(GetFocus(), focus);
     size_t length = 0;
     EXPECT_EQ(fbx_file_types(&length), nullptr);
 }
