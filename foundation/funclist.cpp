@@ -128,6 +128,7 @@ const CapiEntry kCapi[] = {
         {"sm_o_doccur(i,i,i)", ifunc_of(sm_o_doccur), 0x08},
         {"sm_fi_path(s)", ifunc_of(sm_fi_path), 0x0c},
         {"sm_xfilebox(s,s,s,s,i)", ifunc_of(sm_xfilebox), 0x08},
+        {"sm_filetypes(s,s)", ifunc_of(sm_filetypes), 0x08},
         {"sm_finquire(i,i)", ifunc_of(sm_finquire), 0x08},
         {"sm_e_finquire(s,i,i)", ifunc_of(sm_e_finquire), 0x08},
         {"sm_i_finquire(s,i,i)", ifunc_of(sm_i_finquire), 0x08},

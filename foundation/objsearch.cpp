@@ -268,3 +268,13 @@ KvLibrary* kv_library_load_copy(const char* name) {
     if (library == nullptr) kv_file_close(copy, 1);
     return library;
 }
+
+std::string kv_file_find_path(const char* name) {
+    KvFile* file = kv_file_find_open(name, OBJ_ANY, 0);
+    if (file == nullptr) return {};
+    char buffer[KV_NAME_MAX] = "";
+    const char* path = kv_file_name(file, 0, buffer, sizeof buffer);
+    std::string found = path != nullptr ? path : "";
+    kv_file_close(file, 0);
+    return found;
+}

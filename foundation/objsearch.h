@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct KvFile;
 struct KvLibrary;
@@ -84,6 +85,9 @@ KvFile* kv_object_open(const char* name, int type, int mode);
 // Opens an object along the directories only (current directory, the
 // initialisation search path, SMPATH); null when nothing qualifies.
 KvFile* kv_file_find_open(const char* name, int type, int mode);
+// The disk path of a file of any type found along the directories as
+// kv_file_find_open finds it, or "" when none is.
+std::string kv_file_find_path(const char* name);
 
 // Opens the object with kv_object_open(name, type, 0), calls reader(file,
 // context), closes the file and returns the reader's result; -1 when the object

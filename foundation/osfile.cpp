@@ -233,6 +233,19 @@ int sys_create_exclusive(const char* path) {
 
 int sys_close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
 
+bool sys_read_whole(const char* path, std::vector<uint8_t>* out) {
+    out->clear();
+    FILE* f = sys_fopen(path, SYS_FOPEN_RB);
+    if (f == nullptr) return false;
+    uint8_t chunk[8192];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) out->clear();
+    return !failed;
+}
+
 int sys_write_file_replace(const char* path, const void* data, size_t size) {
     if (path == nullptr || *path == '\0') return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sm_file.h"
 
@@ -161,6 +162,9 @@ int sys_rename(const char* old_name, const char* new_name);
 // so that a failure or a crash never leaves it half written. 0, or -1 (the
 // file is unchanged).
 int sys_write_file_replace(const char* path, const void* data, size_t size);
+// Reads the whole file (the path may use "$SMBASE") into *out; false (and *out
+// empty) when it cannot be opened or read.
+bool sys_read_whole(const char* path, std::vector<uint8_t>* out);
 
 // Puts a copy of "name=value" into the environment; -1 for a null or empty text,
 // when memory runs out or when the C library refuses (the copy is then freed).

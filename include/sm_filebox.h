@@ -28,6 +28,11 @@ int sm_filebox(char* result, int size, const char* directory, const char* filter
  * variable, a field or any other item). The result word; -1 when the item
  * does not resolve or the put fails. */
 int sm_xfilebox(const char* item, const char* directory, const char* filter, const char* title, int options);
+/* Appends a (description, pattern) pair to the filter list of the native file
+ * dialogs; both null or empty clear the list (a null one of the two counts as
+ * an empty text). Answers 0, or -1 when memory runs out (the list is then
+ * unchanged). */
+int sm_filetypes(const char* description, const char* pattern);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "mswin/mwcolors.h"
+#include "mswin/mwdialogs.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
@@ -182,6 +183,10 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_wrap_line_bounds(arg, data);
         case PI_OP_WRAP_LINE_MOVE:
             return wc_wrap_offset_lines_away(arg, data);
+        case PI_OP_FILE_DIALOG:
+            return wc_file_dialog(arg, data);
+        case PI_OP_FOLDER_DIALOG:
+            return wc_folder_dialog(data);
         default:
             return 0;
     }

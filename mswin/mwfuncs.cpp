@@ -6,6 +6,7 @@
 
 #include "foundation/install.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwprint.h"
 #include "sm_install.h"
 
 namespace {
@@ -34,7 +35,10 @@ int no_switch() { return 0; }
 int no_widget(int) { return 0; }
 int no_named_widget(char*) { return 0; }
 int no_element_widget(char*, int) { return 0; }
-int no_print(int, int, int, int) { return kNotAvailable; }
+int print_screen(int what, int with_dialog, int, int) {
+    sm_mw_PrintScreen(what, with_dialog);
+    return 0;
+}
 
 }  // namespace
 
@@ -65,7 +69,7 @@ void mw_windows_functions_install() {
         {"sm_mw_widget(i)", ufn_from(no_widget), 0, kPlain, 0, 0},
         {"sm_mwn_widget(s)", ufn_from(no_named_widget), 0, kPlain, 0, 0},
         {"sm_mwe_widget(s,i)", ufn_from(no_element_widget), 0, kPlain, 0, 0},
-        {"sm_mw_PrintScreen(i,i,i,i)", ufn_from(no_print), 0, kDiscard, 0, 0},
+        {"sm_mw_PrintScreen(i,i,i,i)", ufn_from(print_screen), 0, kDiscard, 0, 0},
     };
     int count = static_cast<int>(std::size(functions));
     sm_install(IK_PROTO_FUNCS, functions, &count);

@@ -17,14 +17,17 @@
 // shows.
 #include "mswin/mwicons.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "foundation/osfile.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwpicture.h"
 #include "pi/piattrs.h"
 #include "pi/piform.h"
 #include "platform/littleendian.h"
+#include "sm_alloc.h"
 
 namespace {
 
@@ -53,13 +56,6 @@ bool fail(std::string* error, const char* why) {
 
 size_t padded_row(int64_t width, int bits, int pad_bits) {
     return static_cast<size_t>((width * bits + pad_bits - 1) / pad_bits) * static_cast<size_t>(pad_bits / 8);
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 }  // namespace
@@ -162,9 +158,16 @@ HICON mw_icon_from_ico_bytes(const uint8_t* bytes, size_t size) {
 
 HICON wc_icon_file_load(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
+    // The name, or the name with ".ico", as a file or on the search path,
+    // else as a library member copied to a temporary file.
+    int temporary = 0;
+    char* path = mw_file_find(name, "ico", &temporary);
+    if (path == nullptr) return nullptr;
     std::vector<uint8_t> bytes;
-    if (!read_file(name, &bytes) && !read_file(std::string(name) + ".ico", &bytes)) return nullptr;
-    return mw_icon_from_ico_bytes(bytes.data(), bytes.size());
+    const bool read = sys_read_whole(path, &bytes);
+    if (temporary != 0) std::remove(path);
+    sm_ffree(path);
+    return read ? mw_icon_from_ico_bytes(bytes.data(), bytes.size()) : nullptr;
 }
 
 int wc_icon_id(const char* name) {
@@ -176,7 +179,7 @@ int wc_icon_id(const char* name) {
 
 HICON wc_icon_load(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
-    if (HICON icon = LoadIconA(mw_context().resource_instance, name)) return icon;
+    if (HICON icon = mw_icon_load(name)) return icon;
     return wc_icon_file_load(name);
 }
 

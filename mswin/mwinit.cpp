@@ -20,11 +20,13 @@
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
+#include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwpalette.h"
+#include "mswin/mwpicture.h"
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwtimer.h"
@@ -256,6 +258,7 @@ int mw_driver_init(void* data) {
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
     wc_ini_help();
     if (frame_create() != 0) return -1;
+    if (c.show_command != 0) mw_logo_show();
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
@@ -263,6 +266,7 @@ int mw_driver_init(void* data) {
     wc_metrics_init();
     mw_property_atoms_create();
     mw_windows_functions_install();
+    mw_jpeg_init();
     return 0;
 }
 
@@ -276,7 +280,9 @@ void mw_driver_shutdown() {
     if (c.wallpaper != nullptr) DeleteObject(c.wallpaper);
     c.wallpaper = nullptr;
     mw_gdi_cache_free();
+    mw_jpeg_done();
     c.default_font = nullptr;
+    if (c.logo != nullptr) DestroyWindow(c.logo);
     if (c.frame != nullptr && IsWindow(c.frame)) {
         mw_window_state_save();
         DestroyWindow(c.frame);

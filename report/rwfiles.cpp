@@ -195,12 +195,4 @@ void rw_driver_output_discard(RwDriverOutput* out) {
     }
 }
 
-std::string rw_find_on_path(const char* name) {
-    KvFile* file = kv_file_find_open(name, OBJ_ANY, 0);
-    if (file == nullptr) return {};
-    char buffer[KV_NAME_MAX] = "";
-    const char* path = kv_file_name(file, 0, buffer, sizeof buffer);
-    std::string found = path != nullptr ? path : "";
-    kv_file_close(file, 0);
-    return found;
-}
+std::string rw_find_on_path(const char* name) { return kv_file_find_path(name); }

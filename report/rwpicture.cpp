@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/jpeg/jpegerror.h"
 #include "platform/littleendian.h"
 #include "foundation/osfile.h"
 #include "integration/chartsupport.h"
@@ -221,18 +222,6 @@ std::string picture_ps_data(const RwPicture* picture) {
 
 namespace {
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void jpeg_fail(j_common_ptr info) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    std::longjmp(error->jump, 1);
-}
-
-void jpeg_quiet(j_common_ptr) {}
-
 // The libjpeg calls; false when libjpeg reported an error. The rows come
 // from a red-green-blue copy made before.
 bool jpeg_compress(jpeg_compress_struct* info, const RwPicture* rgb, std::FILE* stream) {
@@ -264,9 +253,7 @@ int picture_write_jpeg(const RwPicture* picture, std::FILE* stream) {
     }
     jpeg_compress_struct info{};
     JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpeg_fail;
-    error.manager.output_message = jpeg_quiet;
+    info.err = jpeg_error_returning(&error);
     bool ok = false;
     if (setjmp(error.jump) == 0) ok = jpeg_compress(&info, rgb, stream);
     jpeg_destroy_compress(&info);

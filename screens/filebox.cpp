@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/install.h"
@@ -74,6 +76,7 @@ struct Remembered {
     bool recent_started = false;
     std::unique_ptr<std::string> label[2];    // null: no check box
     bool exclusive = false;
+    std::string file_types;                   // the native dialogs' filter list; empty: none
 };
 
 Remembered& remembered() {
@@ -683,9 +686,30 @@ void fbx_forget() { remembered() = Remembered{}; }
 
 int sm_mode_word = 0;
 
+const char* fbx_file_types(size_t* length) {
+    const std::string& list = remembered().file_types;
+    *length = list.size();
+    return list.empty() ? nullptr : list.data();
+}
+
 extern "C" int sm_filetypes(const char* description, const char* pattern) {
-    (void)description;
-    (void)pattern;
+    std::string& list = remembered().file_types;
+    const std::string_view d = description != nullptr ? description : "";
+    const std::string_view p = pattern != nullptr ? pattern : "";
+    if (d.empty() && p.empty()) {
+        std::string().swap(list);
+        return 0;
+    }
+    try {
+        // The old list without its closing NUL, the pair, then the closing NUL.
+        std::string grown(list.empty() ? std::string_view() : std::string_view(list).substr(0, list.size() - 1));
+        grown.append(d).push_back('\0');
+        grown.append(p).push_back('\0');
+        grown.push_back('\0');
+        list.swap(grown);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
     return 0;
 }
 

@@ -52,11 +52,12 @@ void fbx_options_exclusive(int* exclusive);
 // report runs; the file box clears it while it runs and restores it.
 extern "C" int sm_mode_word;
 
-// The application's filter list of the native file dialogs: (description,
-// pattern) appends a pair, both empty clears it. The list belongs to the
-// presentation driver's dialogs; the character file box takes the filter it
-// is given, so here it keeps nothing and answers 0.
-extern "C" int sm_filetypes(const char* description, const char* pattern);
+// The application's filter list of the native file dialogs (sm_filetypes):
+// pairs of texts, each with its NUL (description, pattern), and one more NUL
+// after the last pair; null with *length 0 when the list is empty. Valid until
+// the next sm_filetypes. The character file box takes the filter it is given
+// and does not use the list.
+const char* fbx_file_types(size_t* length);
 
 // A caller's test for files that the file box leaves out of its list although
 // they match its filter (a directory and a file name in it; true: left out).

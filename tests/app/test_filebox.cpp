@@ -289,6 +289,29 @@ TEST_F(FileBox, ZelPutsTheNameIntoAField) {
     memform_clear();
 }
 
+// sm_filetypes called from Zel builds the native dialogs' filter list.
+TEST_F(FileBox, ZelBuildsTheFilterList) {
+    const std::string module = dir.write(
+        "types", "proc types\n  result = sm_filetypes(\"Text (*.txt)\", \"*.txt\")\n  result = sm_filetypes(\"Zel\", \"*.zel\")\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    const std::vector<uint8_t> form = ost_test::ScreenBuilder("typesform", 10, 60).field("result", 4, 2, 5).bytes();
+    ASSERT_EQ(memform_add("typesform", form.data(), static_cast<long>(form.size())), 0);
+    ASSERT_EQ(sm_r_form("typesform"), 0);
+    sm_filetypes(nullptr, nullptr);
+    sm_zelcall("types");
+    size_t length = 0;
+    const char* list = fbx_file_types(&length);
+    ASSERT_NE(list, nullptr);
+    static const char kWant[] = "Text (*.txt)\0*.txt\0Zel\0*.zel\0";   // and the literal's NUL
+    EXPECT_EQ(std::string(list, length), std::string(kWant, sizeof kWant));
+    char value[256] = "";
+    sm_n_getfield(value, "result");
+    EXPECT_STREQ(value, "0");
+    sm_filetypes("", "");
+    sm_zelunload(module.c_str());
+    memform_clear();
+}
+
 // With a presentation driver the native dialog gets the request record; the
 // directory it comes back with is remembered for the filter.
 struct DriverCall {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/objsearch.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwicons.h"
@@ -203,6 +204,18 @@ TEST_F(DriverIcons, WindowIconsAreCopiesAtTheSystemSizes) {
     EXPECT_FALSE(ost_test::icon_pixels(small_icon, &gone));
     DestroyIcon(icon);
     mswin_test_forget();
+}
+
+TEST_F(DriverIcons, NameFoundWithItsExtensionOnTheSearchPath) {
+    dir_.write("myicon.ico", ico_file(16, 16));
+    static std::string path;
+    path = dir_.file("");
+    const auto saved = kv_search_hooks().init_search_path;
+    kv_search_hooks().init_search_path = [] { return path.c_str(); };
+    HICON icon = wc_icon_load("myicon");
+    kv_search_hooks().init_search_path = saved;
+    EXPECT_NE(icon, nullptr);
+    DestroyIcon(icon);
 }
 
 }  // namespace

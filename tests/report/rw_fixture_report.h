@@ -15,7 +15,7 @@
 #include "report/rwpicture.h"
 #include "report/rwservice.h"
 #include "rw_output_support.h"
-#include "rw_picture_support.h"
+#include "support/picture_files.h"
 
 namespace rw_test {
 

@@ -30,7 +30,7 @@
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
 #include "support/tempdir.h"
-#include "rw_picture_support.h"
+#include "support/picture_files.h"
 #include "test_rw_support.h"
 
 namespace {

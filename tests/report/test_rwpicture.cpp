@@ -22,13 +22,15 @@
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "rw_output_support.h"
-#include "rw_picture_support.h"
+#include "support/picture_files.h"
+#include "support/png_files.h"
 #include "test_rw_support.h"
 
 namespace {
 
 using rw_test::BmpShape;
 using rw_test::GifShape;
+using rw_test::write_png;
 
 int header_field(const TextPixmap& p, int field) {
     int values[4] = {0, 0, 0, 0};
@@ -243,18 +245,6 @@ TEST(PictureReaders, TruncatedBitmapGivesNoPictureAtEveryLength) {
         const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));
         EXPECT_FALSE(bmp_decode(cut.data(), cut.size()).has_value()) << "cut at " << n;
     }
-}
-
-// Writes a PNG through libpng's simplified interface.
-void write_png(const std::string& path, png_uint_32 format, int width, int height, const void* pixels,
-               const void* colormap = nullptr, int colormap_entries = 0) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.format = format;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.colormap_entries = static_cast<png_uint_32>(colormap_entries);
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, colormap), 0) << image.message;
 }
 
 TEST(PictureReaders, PngThroughLibpng) {

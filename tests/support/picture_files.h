@@ -1,5 +1,8 @@
 // Small picture files for the picture tests: GIF and Windows bitmap images
-// built byte by byte, so that each case can bend one field.
+// built byte by byte, so that each case can bend one field. GifShape makes a
+// one-image GIF of literal codes; GifFile puts together any sequence of
+// blocks, with LZW codes given one by one (gif_lzw_codes packs them at the
+// widths a decoder reads them).
 #pragma once
 
 #include <cstdint>
@@ -28,21 +31,14 @@ inline int table_bits(int colours) {
     return bits;
 }
 
-// Literal codes only, a clear code before the table would widen the codes.
-inline std::vector<uint8_t> gif_lzw_data(int min_size, const std::vector<int>& pixels) {
+// Codes packed least significant bit first at the width a decoder reads each:
+// minimum size + 1 after a clear code, one more each time the next free code
+// reaches the width's limit (at most 12).
+inline std::vector<uint8_t> gif_lzw_codes(int min_size, const std::vector<int>& codes) {
     const int clear = 1 << min_size;
-    const int width = min_size + 1;
-    std::vector<int> codes{clear};
-    int since_clear = 0;
-    for (int p : pixels) {
-        if (since_clear == clear - 2) {
-            codes.push_back(clear);
-            since_clear = 0;
-        }
-        codes.push_back(p);
-        ++since_clear;
-    }
-    codes.push_back(clear + 1);
+    int width = min_size + 1;
+    int next = clear + 2;
+    bool previous = false;
     std::vector<uint8_t> bytes;
     uint32_t bits = 0;
     int count = 0;
@@ -54,9 +50,37 @@ inline std::vector<uint8_t> gif_lzw_data(int min_size, const std::vector<int>& p
             bits >>= 8;
             count -= 8;
         }
+        if (c == clear) {
+            width = min_size + 1;
+            next = clear + 2;
+            previous = false;
+        } else if (c != clear + 1) {
+            if (previous && next < 4096) {
+                ++next;
+                if (next == (1 << width) && width < 12) ++width;
+            }
+            previous = true;
+        }
     }
     if (count > 0) bytes.push_back(static_cast<uint8_t>(bits));
     return bytes;
+}
+
+// Literal codes only, a clear code before the table would widen the codes.
+inline std::vector<uint8_t> gif_lzw_data(int min_size, const std::vector<int>& pixels) {
+    const int clear = 1 << min_size;
+    std::vector<int> codes{clear};
+    int since_clear = 0;
+    for (int p : pixels) {
+        if (since_clear == clear - 2) {
+            codes.push_back(clear);
+            since_clear = 0;
+        }
+        codes.push_back(p);
+        ++since_clear;
+    }
+    codes.push_back(clear + 1);
+    return gif_lzw_codes(min_size, codes);
 }
 
 inline void put_u16(std::vector<uint8_t>& out, int v) {
@@ -160,7 +184,77 @@ inline std::vector<uint8_t> bmp_bytes(const BmpShape& s) {
         }
         out.insert(out.end(), row.begin(), row.end());
     }
+    const size_t size = out.size();
+    for (int b = 0; b < 4; ++b) out[2 + static_cast<size_t>(b)] = static_cast<uint8_t>(size >> (8 * b));
     return out;
 }
+
+// A GIF file put together block by block.
+struct GifFile {
+    std::vector<uint8_t> bytes;
+    // The header with a global table of that many colours (0: none); colour i
+    // is global_colour(i, ...).
+    GifFile(int width, int height, int colours) {
+        bytes = {'G', 'I', 'F', '8', '9', 'a'};
+        put_u16(bytes, width);
+        put_u16(bytes, height);
+        bytes.push_back(static_cast<uint8_t>(colours > 0 ? 0x80 | table_bits(colours) : 0));
+        bytes.push_back(0);
+        bytes.push_back(0);
+        for (int i = 0; i < colours; ++i) {
+            for (int c = 0; c < 3; ++c) bytes.push_back(global_colour(i, c));
+        }
+    }
+    // A graphic control extension: delay in hundredths, a transparent index or -1.
+    GifFile& control(int delay, int transparent = -1) {
+        bytes.insert(bytes.end(), {0x21, 0xf9, 4, static_cast<uint8_t>(transparent >= 0 ? 1 : 0)});
+        put_u16(bytes, delay);
+        bytes.push_back(static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
+        bytes.push_back(0);
+        return *this;
+    }
+    // The looping application extension.
+    GifFile& loops(int count) {
+        bytes.insert(bytes.end(), {0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
+        put_u16(bytes, count);
+        bytes.push_back(0);
+        return *this;
+    }
+    // An image with its codes (the clear code first is the caller's); a local
+    // table of that many colours (local_colour) when above 0.
+    GifFile& image(int left, int top, int width, int height, int min_size, const std::vector<int>& codes,
+                   bool interlaced = false, int local_colours = 0) {
+        descriptor(left, top, width, height, min_size, interlaced, local_colours);
+        put_sub_blocks(bytes, gif_lzw_codes(min_size < 2 ? 2 : (min_size > 11 ? 11 : min_size), codes));
+        return *this;
+    }
+    // An image of literal pixels, in stream order.
+    GifFile& pixels(int left, int top, int width, int height, int min_size, const std::vector<int>& indices,
+                    bool interlaced = false, int local_colours = 0) {
+        descriptor(left, top, width, height, min_size, interlaced, local_colours);
+        put_sub_blocks(bytes, gif_lzw_data(min_size < 2 ? 2 : (min_size > 11 ? 11 : min_size), indices));
+        return *this;
+    }
+    // An image descriptor, its local table and its minimum code size.
+    void descriptor(int left, int top, int width, int height, int min_size, bool interlaced, int local_colours) {
+        bytes.push_back(0x2c);
+        put_u16(bytes, left);
+        put_u16(bytes, top);
+        put_u16(bytes, width);
+        put_u16(bytes, height);
+        int flags = interlaced ? 0x40 : 0;
+        if (local_colours > 0) flags |= 0x80 | table_bits(local_colours);
+        bytes.push_back(static_cast<uint8_t>(flags));
+        for (int i = 0; i < local_colours; ++i) {
+            for (int c = 0; c < 3; ++c) bytes.push_back(local_colour(i, c));
+        }
+        bytes.push_back(static_cast<uint8_t>(min_size));
+    }
+    std::vector<uint8_t> end() const {
+        std::vector<uint8_t> out = bytes;
+        out.push_back(0x3b);
+        return out;
+    }
+};
 
 }  // namespace rw_test

@@ -1,0 +1,167 @@
+// ostjpeg: JPEG files into packed device-independent bitmaps, for the
+// presentation driver's picture reader.
+//
+//   ReadFileIntoDIB(path)          a 24-bit bottom-up bitmap (a 40-byte
+//                                  header, then rows of blue, green, red,
+//                                  each padded to 4 bytes) in a new movable
+//                                  global block; its pointer, or null
+//   ReduceDIB(dib, colours, flag)  an 8-bit bitmap of at most that many
+//                                  colours (at least 8) in a new block; its
+//                                  pointer, or null. The colours are a cube
+//                                  of equal steps per channel (6 x 6 x 6 for
+//                                  256), each pixel taking the nearest; the
+//                                  flag is not used.
+//
+// libjpeg's errors return through setjmp to the call that met them, which
+// answers null: no error ends the process, and nothing is printed.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// The layer's header comes first: libjpeg defines TRUE and FALSE only when
+// they are not macros already, and the layer's are constants.
+#include "winsys/win32.h"
+
+#include <jpeglib.h>
+
+#include "platform/jpeg/jpegerror.h"
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 40;
+constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
+
+void put_u32(uint8_t* at, uint32_t v) {
+    for (int b = 0; b < 4; ++b) at[b] = static_cast<uint8_t>(v >> (8 * b));
+}
+uint32_t get_u32(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+           (static_cast<uint32_t>(at[3]) << 24);
+}
+
+void put_header(uint8_t* h, uint32_t width, uint32_t height, int bits, uint32_t image_size, uint32_t colours) {
+    put_u32(h, kHeaderSize);
+    put_u32(h + 4, width);
+    put_u32(h + 8, height);
+    h[12] = 1;
+    h[14] = static_cast<uint8_t>(bits);
+    put_u32(h + 20, image_size);
+    put_u32(h + 32, colours);
+    put_u32(h + 36, colours);
+}
+
+// The decoding steps; a libjpeg error leaves through jpeg_fail. *block is the
+// bitmap's block once made, so that the caller frees it after an error.
+void decode(jpeg_decompress_struct* info, HGLOBAL* block) {
+    jpeg_read_header(info, TRUE);
+    info->out_color_space = JCS_RGB;
+    jpeg_start_decompress(info);
+    const uint32_t width = info->output_width, height = info->output_height;
+    if (info->output_components != 3 || width == 0 || height == 0 ||
+        static_cast<uint64_t>(width) * height > kMaxPixels) {
+        return;
+    }
+    const size_t row_bytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    *block = GlobalAlloc(GHND, kHeaderSize + row_bytes * height);
+    if (*block == nullptr) return;
+    auto* dib = static_cast<uint8_t*>(GlobalLock(*block));
+    put_header(dib, width, height, 24, static_cast<uint32_t>(row_bytes * height), 0);
+    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, width * 3, 1);
+    while (info->output_scanline < height) {
+        const uint32_t y = info->output_scanline;
+        if (jpeg_read_scanlines(info, row, 1) != 1) break;
+        uint8_t* out = dib + kHeaderSize + static_cast<size_t>(height - 1 - y) * row_bytes;
+        for (uint32_t x = 0; x < width; ++x) {
+            out[x * 3] = row[0][x * 3 + 2];
+            out[x * 3 + 1] = row[0][x * 3 + 1];
+            out[x * 3 + 2] = row[0][x * 3];
+        }
+    }
+    jpeg_finish_decompress(info);
+    GlobalUnlock(*block);
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void* ReadFileIntoDIB(const char* path) {
+    if (path == nullptr) return nullptr;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return nullptr;
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    info.err = jpeg_error_returning(&error);
+    HGLOBAL block = nullptr;
+    HGLOBAL* volatile made = &block;
+    bool ok = false;
+    if (setjmp(error.jump) == 0) {
+        jpeg_create_decompress(&info);
+        jpeg_stdio_src(&info, file);
+        decode(&info, made);
+        ok = *made != nullptr;
+    }
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    if (!ok) {
+        if (*made != nullptr) GlobalFree(*made);
+        return nullptr;
+    }
+    // A truncated file decodes as far as it goes; libjpeg warns, and the
+    // warning counts as a failure: a picture with a grey tail is no picture.
+    if (error.manager.num_warnings > 0) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return GlobalLock(block);
+}
+
+__attribute__((visibility("default"))) void* ReduceDIB(void* dib, int colours, int /*flag*/) {
+    if (dib == nullptr || colours < 8) return nullptr;
+    HGLOBAL source = GlobalHandle(dib);
+    if (source == nullptr || GlobalSize(source) < kHeaderSize) return nullptr;
+    const auto* in = static_cast<const uint8_t*>(dib);
+    const int32_t width = static_cast<int32_t>(get_u32(in + 4));
+    const int32_t height = static_cast<int32_t>(get_u32(in + 8));
+    if (get_u32(in) != kHeaderSize || in[14] != 24 || get_u32(in + 16) != 0 || width <= 0 || height <= 0 ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels) {
+        return nullptr;
+    }
+    const size_t in_row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    const size_t colours_used = get_u32(in + 32);
+    const size_t rows_at = kHeaderSize + colours_used * 4;
+    if ((GlobalSize(source) - kHeaderSize) / 4 < colours_used ||
+        (GlobalSize(source) - rows_at) / in_row < static_cast<size_t>(height)) {
+        return nullptr;
+    }
+    int levels = 2;
+    while ((levels + 1) * (levels + 1) * (levels + 1) <= colours && levels < 6) ++levels;
+    const uint32_t entries = static_cast<uint32_t>(levels * levels * levels);
+    const size_t out_row = (static_cast<size_t>(width) + 3) / 4 * 4;
+    HGLOBAL block = GlobalAlloc(GHND, kHeaderSize + entries * 4 + out_row * static_cast<size_t>(height));
+    if (block == nullptr) return nullptr;
+    auto* out = static_cast<uint8_t*>(GlobalLock(block));
+    put_header(out, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8,
+               static_cast<uint32_t>(out_row * static_cast<size_t>(height)), entries);
+    const int step = 255 / (levels - 1);
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint8_t* e = out + kHeaderSize + i * 4;
+        e[2] = static_cast<uint8_t>(static_cast<int>(i) / (levels * levels) * step);   // red
+        e[1] = static_cast<uint8_t>(static_cast<int>(i) / levels % levels * step);     // green
+        e[0] = static_cast<uint8_t>(static_cast<int>(i) % levels * step);              // blue
+    }
+    const auto nearest = [&](int value) { return (value * (levels - 1) + 127) / 255; };
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = in + rows_at + static_cast<size_t>(y) * in_row;
+        uint8_t* to = out + kHeaderSize + entries * 4 + static_cast<size_t>(y) * out_row;
+        for (int32_t x = 0; x < width; ++x) {
+            const int blue = nearest(from[x * 3]), green = nearest(from[x * 3 + 1]), red = nearest(from[x * 3 + 2]);
+            to[x] = static_cast<uint8_t>((red * levels + green) * levels + blue);
+        }
+    }
+    GlobalUnlock(block);
+    return GlobalLock(block);
+}
+
+}  // extern "C"

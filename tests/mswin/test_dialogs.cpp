@@ -1,0 +1,195 @@
+// The driver's file and folder dialogs through the screen manager's file box,
+// answered by the window layer's scripted dialogs; the default filter lists
+// and the application's list.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwdialogs.h"
+#include "mswin/mwdriver.h"
+#include "sm_alloc.h"
+#include "screens/filebox.h"
+#include "sm_filebox.h"
+#include "support/mswin_harness.h"
+
+namespace {
+
+// A filter list as its texts, in order.
+std::vector<std::string> texts_of(const std::string& list) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < list.size() && list[at] != '\0'; at += out.back().size() + 1) out.emplace_back(list.c_str() + at);
+    return out;
+}
+
+TEST(DriverFileFilters, DefaultListsByPattern) {
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> want;
+    };
+    const std::vector<std::string> all = {"All Files (*.*)", "*.*"};
+    auto with_all = [&](std::vector<std::string> v) {
+        v.insert(v.end(), all.begin(), all.end());
+        return v;
+    };
+    const Case cases[] = {
+        {"*.txt", with_all({"Text Files (*.txt)", "*.txt"})},
+        {"*.ZEL", with_all({"Zel Files (*.zel)", "*.zel"})},
+        {"*.ctl", with_all({"Control String Files (*.ctl)", "*.ctl"})},
+        {"*.lib", with_all({"Libraries (*.lib)", "*.lib"})},
+        {"*.scr", with_all({"Velmora Screens (*.scr)", "*.scr"})},
+        {"*.abc", with_all({"*.abc", "*.abc"})},
+        {"*.*", all},
+        {"x", all},
+        {"", all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::string list = wc_file_filters_default(c.pattern);
+        EXPECT_EQ(texts_of(list), c.want);
+        ASSERT_GE(list.size(), 2u);
+        EXPECT_EQ(list[list.size() - 1], '\0');
+        EXPECT_EQ(list[list.size() - 2], '\0');
+    }
+}
+
+TEST(DriverFileFilters, ApplicationListGrowsByPairsAndClears) {
+    ASSERT_EQ(sm_filetypes(nullptr, ""), 0);
+    size_t length = 0;
+    EXPECT_EQ(fbx_file_types(&length), nullptr);
+    EXPECT_EQ(length, 0u);
+    ASSERT_EQ(sm_filetypes("Text (*.txt)", "*.txt"), 0);
+    ASSERT_EQ(sm_filetypes("Zel (*.zel)", "*.zel"), 0);
+    ASSERT_EQ(sm_filetypes("All", "*.*"), 0);
+    const char* list = fbx_file_types(&length);
+    ASSERT_NE(list, nullptr);
+    static const char kWant[] = "Text (*.txt)\0*.txt\0Zel (*.zel)\0*.zel\0All\0*.*\0";   // and the literal's NUL
+    const std::string want(kWant, sizeof kWant);
+    EXPECT_EQ(std::string(list, length), want);
+    ASSERT_EQ(sm_filetypes("", ""), 0);
+    EXPECT_EQ(fbx_file_types(&length), nullptr);
+}
+
+class DriverDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        sm_filetypes(nullptr, nullptr);
+        fbx_set_option_labels(nullptr, nullptr);
+        fbx_set_options_exclusive(0);
+    }
+    void TearDown() override {
+        fbx_set_option_labels(nullptr, nullptr);
+        fbx_set_options_exclusive(0);
+        mswin_test_forget();
+    }
+};
+
+TEST_F(DriverDialogs, OpenDialogOffersTheDefaultListAndAnswersThePath) {
+    HWND frame = mw_context().frame;
+    ShowWindow(frame, SW_SHOW);
+    SetFocus(mw_context().mdi_client);
+    HWND focus = GetFocus();
+    bool frame_enabled = true;
+    std::vector<std::string> offered;
+    std::string extension;
+    winsys::play(winsys::Script()
+                     .check([&] {
+                         frame_enabled = IsWindowEnabled(frame) != FALSE;
+                         const auto* ofn = static_cast<const OPENFILENAMEA*>(mw_context().file_dialog_record);
+                         if (ofn == nullptr) return;
+                         const char* p = ofn->lpstrFilter;
+                         while (*p != '\0') {
+                             offered.emplace_back(p);
+                             p += offered.back().size() + 1;
+                         }
+                         extension = ofn->lpstrDefExt != nullptr ? ofn->lpstrDefExt : "";
+                     })
+                     .answer_file("/data/apps/cust.lib"));
+    char* path = nullptr;
+    char* directory = nullptr;
+    FileboxRequest request{&path, &directory, "/data", "*.lib", "Open", 0};
+    EXPECT_EQ(wc_driver_entry(3074, SM_FB_CHECK1, &request), 0);
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, "/data/apps/cust.lib");
+    EXPECT_STREQ(directory, "/data/apps/");
+    sm_ffree(path);
+    sm_ffree(directory);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Libraries (*.lib)", "*.lib", "All Files (*.*)", "*.*"}));
+    EXPECT_EQ(extension, "lib");
+    EXPECT_FALSE(frame_enabled);
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_NE(focus, nullptr);
+    EXPECT_EQ(GetFocus(), focus);
+    size_t length = 0;
+    EXPECT_EQ(fbx_file_types(&length), nullptr);
+}
+
+TEST_F(DriverDialogs, OptionBoxesShareTheReadOnlyRowAndExcludeEachOther) {
+    fbx_set_option_labels("Keep &copy", "Read & only");
+    fbx_set_options_exclusive(1);
+    RECT first{}, second{}, row{}, list{};
+    winsys::play(winsys::Script()
+                     .check([&] {
+                         HWND a = mw_context().file_dialog_windows[0];
+                         HWND b = mw_context().file_dialog_windows[1];
+                         ASSERT_NE(a, nullptr);
+                         ASSERT_NE(b, nullptr);
+                         HWND dialog = GetParent(a);
+                         GetWindowRect(a, &first);
+                         GetWindowRect(b, &second);
+                         GetWindowRect(GetDlgItem(dialog, 1040), &row);
+                         GetWindowRect(GetDlgItem(dialog, 1136), &list);
+                     })
+                     .answer_file("/data/x.txt", {16, 32}));
+    char* path = nullptr;
+    char* directory = nullptr;
+    FileboxRequest request{&path, &directory, "/data", "*.txt", "Open", 0};
+    EXPECT_EQ(wc_driver_entry(3074, SM_FB_CHECK1 | SM_FB_CHECK2, &request), 0);
+    EXPECT_EQ(request.flags, SM_FB_CHECK2);
+    sm_ffree(path);
+    sm_ffree(directory);
+    EXPECT_EQ(first.left, row.left);
+    EXPECT_EQ(first.top, row.top);
+    EXPECT_EQ(second.top, row.top);
+    EXPECT_EQ(second.left, list.left + 2 * ((list.right - list.left) / 3));
+}
+
+TEST_F(DriverDialogs, CancelAndFolders) {
+    char* path = nullptr;
+    char* directory = nullptr;
+    FileboxRequest request{&path, &directory, "/data", "*.txt", "Open", 0};
+    winsys::play(winsys::Script().answer_file(winsys::cancel));
+    EXPECT_EQ(wc_driver_entry(3074, 0, &request), -16);
+    EXPECT_EQ(path, nullptr);
+    // The folder dialog.
+    winsys::play(winsys::Script().answer_folder("/data/reports"));
+    EXPECT_EQ(wc_driver_entry(3099, 0, &request), 1);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_STREQ(directory, "/data/reports");
+    sm_ffree(directory);
+    directory = nullptr;
+    winsys::play(winsys::Script().answer_folder(winsys::cancel));
+    EXPECT_EQ(wc_driver_entry(3099, 0, &request), 1);
+    EXPECT_EQ(directory, nullptr);
+}
+
+TEST_F(DriverDialogs, LongInitialNameIsCutToTheBuffer) {
+    const std::string long_name(400, 'n');
+    char* path = nullptr;
+    char* directory = nullptr;
+    std::string seen;
+    FileboxRequest request{&path, &directory, "/data", long_name.c_str(), "Save", 0};
+    winsys::play(winsys::Script().answer_file("/data/out/a.txt"));
+    EXPECT_EQ(wc_driver_entry(3074, 1, &request), 0);
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_STREQ(path, "/data/out/a.txt");
+    EXPECT_STREQ(directory, "/data/out/");
+    sm_ffree(path);
+    sm_ffree(directory);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The driver's GIF reader: frame blocks, their bitmaps and what the reader
+// reports, over small files built byte by byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mswin/mwgif.h"
+#include "mswin/mwpicture.h"
+#include "platform/littleendian.h"
+#include "report/rwpicread.h"
+#include "support/picture_files.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using rw_test::GifFile;
+
+struct Decoded {
+    std::vector<uint8_t> block;
+    MwGifResults results;
+};
+
+Decoded decode(const std::vector<uint8_t>& bytes) {
+    Decoded d;
+    d.block = mw_gif_decode(bytes.data(), bytes.size(), &d.results);
+    return d;
+}
+
+// The offset of frame i, walking the blocks' sizes.
+size_t frame_at(const std::vector<uint8_t>& block, int i) {
+    size_t at = 0;
+    for (int k = 0; k < i; ++k) at += le_get_u32(block.data(), at + MW_FRAME_BLOCK_SIZE);
+    return at;
+}
+
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return le_get_u32(b.data(), at); }
+
+// The colour index of pixel (x, image row y) of frame i.
+int pixel(const std::vector<uint8_t>& block, int i, int x, int y) {
+    const size_t f = frame_at(block, i);
+    const size_t h = f + MW_FRAME_HEADER_SIZE;
+    const int width = static_cast<int>(u32(block, h + 4));
+    const int height = static_cast<int>(u32(block, h + 8));
+    const int bits = le_get_u16(block.data(), h + 14);
+    const size_t entries = u32(block, h + 32);
+    const size_t row_bytes = ((static_cast<size_t>(width) * static_cast<size_t>(bits) + 7) / 8 + 3) / 4 * 4;
+    const size_t row = h + MW_DIB_HEADER_SIZE + entries * 4 + static_cast<size_t>(height - 1 - y) * row_bytes;
+    const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(bits);
+    return (block[row + bit / 8] >> (8 - bits - static_cast<int>(bit % 8))) & ((1 << bits) - 1);
+}
+
+std::vector<int> count_up(int n) {
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i) v.push_back(i);
+    return v;
+}
+
+TEST(GifReader, InterlacedRowsComeInPassOrder) {
+    struct Case {
+        const char* what;
+        int height;
+        std::vector<int> order;   // the image row of each stream row
+    };
+    const Case cases[] = {
+        {"ten rows", 10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}},
+        {"three rows", 3, {0, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(GifFile(1, c.height, 16).pixels(0, 0, 1, c.height, 4, count_up(c.height), true).end());
+        ASSERT_FALSE(d.block.empty());
+        for (int k = 0; k < c.height; ++k) EXPECT_EQ(pixel(d.block, 0, 0, c.order[static_cast<size_t>(k)]), k) << k;
+    }
+}
+
+TEST(GifReader, KwKwKCodeIsThePreviousStringAndItsFirstCharacter) {
+    // Clear, 1, then 6 (the next free code): "1" then "1 1".
+    const Decoded d = decode(GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 1, 6, 5}).end());
+    ASSERT_FALSE(d.block.empty());
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(pixel(d.block, 0, x, 0), 1) << x;
+}
+
+TEST(GifReader, FrameDelaysAndLoopCount) {
+    struct Case {
+        const char* what;
+        int delay;   // -1: no graphic control
+        int loops;   // -1: no looping extension
+        uint32_t want_delay;
+        int want_loops;
+    };
+    const Case cases[] = {
+        {"delay 5", 5, -1, 100, 0},
+        {"delay 20", 20, -1, 200, 0},
+        {"no graphic control", -1, -1, 100, 0},
+        {"looping extension of 2", 20, 2, 200, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GifFile f(2, 2, 2);
+        if (c.loops >= 0) f.loops(c.loops);
+        if (c.delay >= 0) f.control(c.delay);
+        f.pixels(0, 0, 2, 2, 2, {0, 1, 1, 0});
+        const Decoded d = decode(f.end());
+        ASSERT_FALSE(d.block.empty());
+        EXPECT_EQ(u32(d.block, MW_FRAME_DELAY), c.want_delay);
+        EXPECT_EQ(d.results.loop_count, c.want_loops);
+        EXPECT_EQ(d.results.frame_count, 1);
+    }
+}
+
+TEST(GifReader, ColourCountChoosesTheBitmapDepth) {
+    struct Case {
+        int colours;
+        int want_bits;
+        uint32_t want_entries;
+    };
+    const Case cases[] = {{2, 1, 2}, {16, 4, 16}, {32, 8, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colours);
+        const int size = rw_test::table_bits(c.colours) + 1 < 2 ? 2 : rw_test::table_bits(c.colours) + 1;
+        const Decoded d = decode(GifFile(2, 1, c.colours).pixels(0, 0, 2, 1, size, {c.colours - 1, 1}).end());
+        ASSERT_FALSE(d.block.empty());
+        const size_t h = MW_FRAME_HEADER_SIZE;
+        EXPECT_EQ(le_get_u16(d.block.data(), h + 14), c.want_bits);
+        EXPECT_EQ(u32(d.block, h + 32), c.want_entries);
+        EXPECT_EQ(u32(d.block, h + 36), static_cast<uint32_t>(c.colours));
+        EXPECT_EQ(pixel(d.block, 0, 0, 0), c.colours - 1);
+        // The last colour set, in blue, green, red order; the entries after it zero.
+        const size_t last = h + MW_DIB_HEADER_SIZE + static_cast<size_t>(c.colours - 1) * 4;
+        EXPECT_EQ(d.block[last], rw_test::global_colour(c.colours - 1, 2));
+        EXPECT_EQ(d.block[last + 2], rw_test::global_colour(c.colours - 1, 0));
+        for (size_t e = static_cast<size_t>(c.colours); e < c.want_entries; ++e) {
+            EXPECT_EQ(u32(d.block, h + MW_DIB_HEADER_SIZE + e * 4), 0u) << e;
+        }
+    }
+}
+
+TEST(GifReader, LocalTableServesItsImageOnly) {
+    const Decoded d = decode(GifFile(2, 1, 4)
+                                 .pixels(0, 0, 2, 1, 2, {0, 1}, false, 4)
+                                 .pixels(0, 0, 2, 1, 2, {0, 1})
+                                 .end());
+    ASSERT_FALSE(d.block.empty());
+    EXPECT_EQ(d.results.frame_count, 2);
+    const size_t first = MW_FRAME_HEADER_SIZE + MW_DIB_HEADER_SIZE;
+    const size_t second = frame_at(d.block, 1) + MW_FRAME_HEADER_SIZE + MW_DIB_HEADER_SIZE;
+    EXPECT_EQ(d.block[first + 2], rw_test::local_colour(0, 0));
+    EXPECT_EQ(d.block[second + 2], rw_test::global_colour(0, 0));
+}
+
+TEST(GifReader, FrameBlockByteForByte) {
+    const Decoded d = decode(GifFile(8, 8, 4).control(30, 3).pixels(1, 2, 3, 2, 2, {3, 2, 1, 0, 1, 2}).end());
+    ASSERT_FALSE(d.block.empty());
+    // 3 pixels of 4 bits are 2 bytes, padded to 4; two rows.
+    const uint32_t size = 32 + 40 + 16 * 4 + 8;
+    std::vector<uint8_t> want = {'e', 'x', 't', 'r', 'a', 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0,
+                                 1, 0, 0, 0, 2, 0, 0, 0, 44, 1, 0, 0};
+    rw_test::put_u32(want, size);
+    for (uint32_t v : {40u, 3u, 2u}) rw_test::put_u32(want, v);
+    rw_test::put_u16(want, 1);
+    rw_test::put_u16(want, 4);
+    for (uint32_t v : {0u, 8u, 0u, 0u, 16u, 4u}) rw_test::put_u32(want, v);
+    ASSERT_EQ(d.block.size(), size);
+    EXPECT_EQ(std::vector<uint8_t>(d.block.begin(), d.block.begin() + 72), want);
+    // Bottom-up: the image's second row first.
+    const size_t bits = 72 + 64;
+    EXPECT_EQ(std::vector<uint8_t>(d.block.begin() + bits, d.block.end()),
+              (std::vector<uint8_t>{0x01, 0x20, 0, 0, 0x32, 0x10, 0, 0}));
+    EXPECT_EQ(d.results.width, 8);
+    EXPECT_EQ(d.results.height, 8);
+}
+
+TEST(GifReader, DamagedFilesGiveNoPicture) {
+    const std::vector<uint8_t> good = GifFile(2, 2, 2).control(10).pixels(0, 0, 2, 2, 2, {0, 1, 1, 0}).end();
+    ASSERT_FALSE(decode(good).block.empty());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> not_gif = good;
+    not_gif[0] = 'J';
+    const size_t control_at = 13 + 6;   // after the header and a 2-colour table
+    std::vector<Case> cases = {
+        {"minimum code size 1", GifFile(2, 1, 2).pixels(0, 0, 2, 1, 1, {0, 1}).end()},
+        {"minimum code size 10", GifFile(2, 1, 2).pixels(0, 0, 2, 1, 10, {0, 1}).end()},
+        {"not beginning GIF", not_gif},
+        {"no colour table", GifFile(2, 1, 0).pixels(0, 0, 2, 1, 2, {0, 1}).end()},
+        {"a truncated extension", std::vector<uint8_t>(good.begin(), good.begin() + control_at + 4)},
+        {"a truncated colour table", std::vector<uint8_t>(good.begin(), good.begin() + 16)},
+        {"a code above the next free code", GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 1, 7, 5}).end()},
+        {"a first code after a clear that is not a literal", GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 6, 5}).end()},
+        {"an empty file", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(decode(c.bytes).block.empty());
+    }
+}
+
+TEST(GifReader, CutFilesStayInsideTheirBytes) {
+    // Every cut of a two-frame file: null, or the frames and rows read before the cut.
+    const std::vector<uint8_t> whole = GifFile(7, 5, 8)
+                                           .loops(3)
+                                           .control(10, 2)
+                                           .pixels(0, 0, 7, 5, 3, count_up(35))
+                                           .pixels(1, 1, 3, 3, 3, count_up(9), true)
+                                           .end();
+    ASSERT_EQ(decode(whole).results.frame_count, 2);
+    for (size_t n = 0; n < whole.size(); ++n) {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(n));
+        const Decoded d = decode(cut);
+        if (!d.block.empty()) {
+            EXPECT_GE(d.results.frame_count, 1) << n;
+            EXPECT_EQ(frame_at(d.block, d.results.frame_count), d.block.size()) << n;
+        }
+    }
+}
+
+TEST(GifReader, OneDecoderTwoRuleSets) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a code above the next free code", GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 1, 7, 5}).end()},
+        {"minimum code size 11", GifFile(2, 1, 4).pixels(0, 0, 2, 1, 11, {0, 1}).end()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(decode(c.bytes).block.empty());
+        EXPECT_TRUE(gif_decode(c.bytes.data(), c.bytes.size()).has_value());
+    }
+}
+
+TEST(GifReader, ReadsAFileIntoAGlobalBlock) {
+    ost_test::TempDir dir;
+    const std::string file = dir.write("two.gif", GifFile(2, 1, 2).loops(2).pixels(0, 0, 2, 1, 2, {1, 0}).end());
+    mw_gif_results_clear();
+    HGLOBAL block = mw_gif_read(file.c_str());
+    ASSERT_NE(block, nullptr);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
+    EXPECT_EQ(std::memcmp(p, "extra", 6), 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    EXPECT_EQ(mw_gif_results().loop_count, 2);
+    EXPECT_EQ(mw_gif_results().frame_count, 1);
+    EXPECT_EQ(mw_gif_read(dir.file("missing.gif").c_str()), nullptr);
+}
+
+}  // namespace
