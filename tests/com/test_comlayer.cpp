@@ -6,15 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "com/comfixture.h"
 #include "com/comreg.h"
 #include "com/oleauto.h"
 #include "winsys/ole.h"
 
-extern "C" int comserver_live();
-extern "C" const char* comserver_record();
-extern "C" const char* comserver_calls();
-extern "C" void comserver_reset();
-extern "C" HRESULT comserver_events_raise(int which, const char* event);
 
 namespace {
 
