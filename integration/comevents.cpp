@@ -257,20 +257,83 @@ void args_free(ComEventArgs* args) {
     delete args;
 }
 
+// Whether a SAFEARRAY element of that type is put by its value (a pointer
+// the array copies) rather than by the address of its data.
+bool put_by_value(VARTYPE vt) { return vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN; }
+
+// The element at index of an array, as a VARIANT of the array's type.
+HRESULT element_get(SAFEARRAY* array, LONG index, VARIANT* out) {
+    VARTYPE vt = VT_EMPTY;
+    SafeArrayGetVartype(array, &vt);
+    if (vt == VT_VARIANT) return SafeArrayGetElement(array, &index, out);
+    const HRESULT hr = SafeArrayGetElement(array, &index, &out->llVal);
+    if (SUCCEEDED(hr)) out->vt = vt;
+    return hr;
+}
+
+// A VARIANT converted to the array's type and put at index.
+HRESULT element_put(SAFEARRAY* array, LONG index, VARIANT* value) {
+    VARTYPE vt = VT_EMPTY;
+    SafeArrayGetVartype(array, &vt);
+    if (vt == VT_VARIANT) return SafeArrayPutElement(array, &index, value);
+    HRESULT hr = VariantChangeType(value, value, 0, vt);
+    if (FAILED(hr)) return hr;
+    return SafeArrayPutElement(array, &index, put_by_value(vt) ? static_cast<void*>(value->punkVal)
+                                                               : static_cast<void*>(&value->llVal));
+}
+
+// Every element of an array converted into a new one-dimensional array of
+// the wanted element type, with the same bounds.
+HRESULT array_convert(SAFEARRAY* from, VARTYPE want, SAFEARRAY** out) {
+    SAFEARRAYBOUND bound = from->rgsabound[0];
+    SAFEARRAY* to = SafeArrayCreate(want, 1, &bound);
+    if (!to) return E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    for (ULONG i = 0; i < bound.cElements && SUCCEEDED(hr); ++i) {
+        VARIANT element;
+        VariantInit(&element);
+        hr = element_get(from, bound.lLbound + static_cast<LONG>(i), &element);
+        if (SUCCEEDED(hr)) hr = element_put(to, bound.lLbound + static_cast<LONG>(i), &element);
+        VariantClear(&element);
+    }
+    if (FAILED(hr)) {
+        SafeArrayDestroy(to);
+        return hr;
+    }
+    *out = to;
+    return S_OK;
+}
+
 // A caller's value converted to a parameter's declared type into its slot.
-HRESULT slot_fill(const ComEventParam& p, const VARIANT* from, VARIANT* slot) {
+HRESULT slot_fill(ComEventConnection* c, const ComEventParam& p, const VARIANT* from, VARIANT* slot) {
     if (!from) return S_OK;  // a parameter the caller left out stays empty
     HRESULT hr = VariantCopyInd(slot, from);
     if (FAILED(hr)) return hr;
     const VARTYPE declared = static_cast<VARTYPE>(p.type & ~VT_BYREF);
     if (((declared & VT_ARRAY) != 0) != ((slot->vt & VT_ARRAY) != 0)) return DISP_E_TYPEMISMATCH;
     if (declared & VT_ARRAY) {
-        VARTYPE element = VT_EMPTY;
-        SafeArrayGetVartype(slot->parray, &element);
-        return element == (declared & VT_TYPEMASK) || (declared & VT_TYPEMASK) == VT_VARIANT ? S_OK
-                                                                                            : DISP_E_TYPEMISMATCH;
+        const VARTYPE want = declared & VT_TYPEMASK;
+        if (want == VT_VARIANT || (slot->vt & VT_TYPEMASK) == want) return S_OK;
+        SAFEARRAY* converted = nullptr;
+        hr = array_convert(slot->parray, want, &converted);
+        if (FAILED(hr)) return hr;
+        VariantClear(slot);
+        slot->vt = VT_ARRAY | want;
+        slot->parray = converted;
+        return S_OK;
     }
-    if (declared == slot->vt || declared == VT_VARIANT || declared == VT_USERDEFINED) return S_OK;
+    if (declared == slot->vt || declared == VT_VARIANT) return S_OK;
+    if (declared == VT_USERDEFINED) {
+        // Interfaces become the ids of their wrappers, other values text.
+        if (slot->vt != VT_DISPATCH && slot->vt != VT_UNKNOWN)
+            return slot->vt == VT_BSTR ? S_OK : VariantChangeType(slot, slot, 0, VT_BSTR);
+        const int id = c->owner ? com_wrap_dispatch(c->owner, slot) : -1;
+        if (id < 0) return E_NOINTERFACE;
+        VariantClear(slot);
+        slot->vt = VT_INT;
+        slot->intVal = id;
+        return S_OK;
+    }
     if (slot->vt == VT_BSTR && SysStringLen(slot->bstrVal) == 0) {
         VariantClear(slot);
         slot->vt = declared;
@@ -289,7 +352,7 @@ ComEventArgs* current_args(ComEventConnection* c) {
     args->slots.resize(params.size());
     for (VARIANT& v : args->slots) VariantInit(&v);
     for (size_t i = 0; i < params.size(); ++i) {
-        if (FAILED(slot_fill(params[i], caller_arg(c->params, i), &args->slots[i]))) {
+        if (FAILED(slot_fill(c, params[i], caller_arg(c->params, i), &args->slots[i]))) {
             args_free(args);
             return nullptr;
         }
@@ -298,23 +361,17 @@ ComEventArgs* current_args(ComEventConnection* c) {
     return args;
 }
 
-// A caller's by-reference array made to hold the slot's elements.
+// A caller's by-reference array made to hold the slot's elements, each
+// converted to the caller's element type.
 HRESULT array_write_back(SAFEARRAY* slot, SAFEARRAY* caller) {
     if (!slot || !caller) return E_INVALIDARG;
     SAFEARRAYBOUND bound = slot->rgsabound[0];
     HRESULT hr = SafeArrayRedim(caller, &bound);
-    if (FAILED(hr)) return hr;
-    VARTYPE vt = VT_EMPTY;
-    SafeArrayGetVartype(caller, &vt);
     for (ULONG i = 0; i < bound.cElements && SUCCEEDED(hr); ++i) {
-        LONG index = bound.lLbound + static_cast<LONG>(i);
         VARIANT element;
         VariantInit(&element);
-        void* data = vt == VT_VARIANT ? static_cast<void*>(&element) : static_cast<void*>(&element.llVal);
-        hr = SafeArrayGetElement(slot, &index, data);
-        if (FAILED(hr)) break;
-        hr = SafeArrayPutElement(caller, &index, vt == VT_BSTR ? static_cast<void*>(element.bstrVal) : data);
-        if (vt != VT_VARIANT) element.vt = vt;
+        hr = element_get(slot, bound.lLbound + static_cast<LONG>(i), &element);
+        if (SUCCEEDED(hr)) hr = element_put(caller, bound.lLbound + static_cast<LONG>(i), &element);
         VariantClear(&element);
     }
     return hr;

@@ -166,6 +166,30 @@ TEST_F(ComEvents, ZelHandlerReceivesAndReturnsArguments) {
     sm_com_delete_id(id);
 }
 
+TEST_F(ComEvents, ArgumentsConvertedToTheirDeclaredTypes) {
+    open_fields();
+    const int id = events_object();
+    ASSERT_EQ(sm_com_set_handler(id, "Typed", "onevt"), 0);
+    int received = -99;
+    int returned = -99;
+    g_inside = [&] {
+        received = sm_com_receive_args("f1, arr");
+        sm_i_putfield("arr", 1, "7");
+        returned = sm_com_return_args("arr");
+    };
+    EXPECT_EQ(comserver_events_raise(0, "Typed"), S_OK);
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(returned, 1);
+    // The object declared by its own type arrives as its wrapper's id.
+    const int owner = std::stoi(sm_n_fptr("f1"));
+    EXPECT_STREQ(sm_com_get_property(owner, "Number"), "0");
+    // The texts the server sent were numbers for the handler, and go back
+    // as texts.
+    EXPECT_STREQ(sm_i_fptr("arr", 2), "2");
+    EXPECT_STREQ(comserver_record(), "2008:[0..1] 8:7 8:2");
+    sm_com_obj_destroy(id, 1);
+}
+
 TEST_F(ComEvents, ReceivingAndReturningOutcomes) {
     open_fields();
     ASSERT_EQ(sm_n_putfield("f2", "untouched"), 0);

@@ -485,7 +485,7 @@ TEST_F(ComLayer, ClassInformationConnectionPointsAndSinks) {
     info->Release();
     ASSERT_EQ(source->GetTypeAttr(&attr), S_OK);
     EXPECT_TRUE(attr->guid == kEventsIid);
-    EXPECT_EQ(attr->cFuncs, 6);
+    EXPECT_EQ(attr->cFuncs, 7);
     source->ReleaseTypeAttr(attr);
     // GetNames gives the event's name, then its parameters' names.
     BSTR names[4] = {};
