@@ -12,6 +12,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "foundation/startup_standins.h"
+#include "integration/axprops.h"
 #include "integration/comclient.h"
 #include "integration/webprops.h"
 #include "integration/xmlfuncs.h"
@@ -155,6 +156,7 @@ int rt_start_up(int* argc, char*** argv) {
     xml_functions_install();
     web_prop_hook_install();
     com_functions_install();
+    ax_props_install();
     return 0;
 }
 

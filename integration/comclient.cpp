@@ -2,6 +2,7 @@
 // status with its error reporting, class lookup, creation and deletion (see
 // comclient.h). Wrappers and calls are in comwrap.cpp, values in comvalue.cpp.
 #include "integration/comclient.h"
+#include "integration/comevents.h"
 
 #include <cctype>
 #include <cstdio>
@@ -130,7 +131,7 @@ HRESULT com_instance_take(ComInstance* instance, IUnknown* object, int* id) {
     instance->main_id = main_id;
     if (FAILED(object->QueryInterface(IID_IOleControl, reinterpret_cast<void**>(&instance->ole_control))))
         instance->ole_control = nullptr;
-    // Event connections come with the events of COM objects; none is made here.
+    instance->events = com_events_connect(object, instance->ole_control, &instance->record);
     ObjectId own = pr_id_assign(0, OBJ_KIND_COM_INSTANCE, &instance->record);
     if (own < 0) return E_OUTOFMEMORY;
     *id = own;
@@ -144,6 +145,25 @@ ComInstance* instance_new() {
     instance->record.self = instance;
     return instance;
 }
+
+}  // namespace
+
+HRESULT com_instance_from_interface(IUnknown* object, int* id) {
+    ComInstance* instance = instance_new();
+    if (!instance) return E_OUTOFMEMORY;
+    object->AddRef();
+    const HRESULT hr = com_instance_take(instance, object, id);
+    if (FAILED(hr)) com_instance_destroy(instance);
+    return hr;
+}
+
+ComEventConnection* com_connection_of_id(int id) {
+    ObjIdNode* node = pr_id_find(0, id);
+    if (!node || node->kind != OBJ_KIND_COM_INSTANCE) return nullptr;
+    return static_cast<ComInstance*>(static_cast<ComRecord*>(node->object)->self)->events;
+}
+
+namespace {
 
 // Operations 2, 3 and 13.
 int com_create(int operation, ComDriverRequest* request) {
@@ -324,10 +344,14 @@ int com_driver_hook(int operation, ComDriverRequest* request) {
     case COM_OP_RELEASE:
         com_object_release(request->record);
         return 0;
-    case COM_OP_EVENT_HANDLER:
-        // Event handlers come with the events of COM objects; no connection
-        // exists to take one.
-        return pr_id_find(0, request->number) ? 0 : -1;
+    case COM_OP_EVENT_HANDLER: {
+        const HRESULT hr = com_event_handler_set(request->number, request->text, request->arguments);
+        com_status_set(hr, nullptr);
+        return FAILED(hr) ? -1 : 0;
+    }
+    case COM_OP_RECEIVE_ARGS:
+    case COM_OP_RETURN_ARGS:
+        return com_event_args(operation, request->text);
     case COM_OP_SHUTDOWN:
         delete_every_object();
         OleUninitialize();
@@ -573,6 +597,10 @@ const InstalledFunction kComFunctions[] = {
     {"sm_ax_call_method(i,s)", ifunc_of(sm_ax_call_method), 0, kText, 0, 0},
     {"sm_com_call", ifunc_of(sm_com_call), 0, kText, 0, 0},
     {"sm_com_call_method", ifunc_of(sm_com_call_method), 0, kText, 0, 0},
+    {"sm_com_set_handler(i,s,s)", ifunc_of(sm_com_set_handler), 0, kInt, 0, 0},
+    {"sm_ax_set_handler(i,s,s)", ifunc_of(sm_ax_set_handler), 0, kInt, 0, 0},
+    {"sm_com_receive_args(s)", ifunc_of(sm_com_receive_args), 0, kInt, 0, 0},
+    {"sm_com_return_args(s)", ifunc_of(sm_com_return_args), 0, kInt, 0, 0},
 };
 
 }  // namespace

@@ -113,14 +113,23 @@ struct ComObject {
     std::vector<ComMember*> members;  // the cache, newest first
 };
 
+struct ComEventConnection;
 struct ComInstance {
     IUnknown* object = nullptr;
     IUnknown* ole_control = nullptr;
+    ComEventConnection* events = nullptr;
     ComObject* main = nullptr;
     int state = 0;  // 0 live, 1 released by the application, 2 being destroyed
     int main_id = 0;
     ComRecord record;
 };
+
+// Takes an interface (one more reference) into a new instance with its own
+// wrapper and event connection; its id.
+HRESULT com_instance_from_interface(IUnknown* object, int* id);
+// The event connection of the object with that id: an instance's; null for
+// a wrapper or any other object.
+ComEventConnection* com_connection_of_id(int id);
 
 // The first wrapper of an object record (kind 13 or 14), or null.
 ComObject* com_first_wrapper(void* record);
@@ -161,6 +170,10 @@ void com_args_free(std::vector<ComArg>* args);
 int com_arg_parse(const char** cursor, ComArg* out);
 int com_arg_eval_convert(const char** cursor, int vt, void* data, std::string* text);
 int com_arg_type_choose(const ComArg* arg, const ComParamDesc* param);
+// Evaluates the next value expression into a VARIANT by its own type (an
+// array field fills an array slot with its occurrences). 0 or a message
+// number (SM_MISMATCH for a value the type cannot take).
+int com_return_value(const char** cursor, VARIANT* slot);
 // Stores VARIANT data (type word, data part) into an item. 0 or a message number.
 int com_variant_to_item(int type, void* data, ItemRef* item, bool single);
 HRESULT com_arg_to_variantarg(ComArg* arg, VARIANT* out, const ComParamDesc* param);

@@ -19,6 +19,7 @@
 #include "zel/calc.h"
 #include "zel/calcvalue.h"
 #include "zel/ufncall.h"
+#include "integration/comevents.h"
 #include "zel/zel_standins.h"
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"

@@ -631,3 +631,23 @@ void com_byref_write_back(std::vector<ComArg>* args, std::vector<VARIANT>* varia
         com_variant_to_item(v.vt, &v.llVal, arg.item, arg.single);
     }
 }
+
+int com_return_value(const char** cursor, VARIANT* slot) {
+    std::vector<ComArg> args(1);
+    int r = com_arg_parse(cursor, &args[0]);
+    if (r == 0 && !args[0].value) r = kMsgFnum;
+    if (r == 0 && (slot->vt & VT_ARRAY) && args[0].item) {
+        // An array given back whole: the slot's array takes the item's occurrences.
+        r = item_to_variant(&args[0], slot->vt, &slot->parray);
+    } else if (r == 0) {
+        if (args[0].item) r = item_text_value(&args[0]);
+        const VARTYPE base = slot->vt & VT_TYPEMASK;
+        if (r == 0 && !(slot->vt & VT_ARRAY) && (base == VT_DISPATCH || base == VT_UNKNOWN) && slot->punkVal) {
+            slot->punkVal->Release();
+            slot->punkVal = nullptr;
+        }
+        if (r == 0) r = value_to_variant(args[0].value, slot->vt, &slot->llVal, nullptr);
+    }
+    com_args_free(&args);
+    return r;
+}

@@ -6,6 +6,7 @@
 
 #include "foundation/textutil.h"
 #include "integration/comclient.h"
+#include "integration/comevents.h"
 #include "sm_prop.h"
 #include "zel/calcvalue.h"
 #include "zel/zelexec.h"
@@ -480,6 +481,8 @@ void com_instance_destroy(ComInstance* instance) {
     if (!instance || instance->state == 2) return;
     instance->state = 2;
     while (instance->main) com_wrapper_destroy(instance->main);
+    com_connection_release(instance->events);
+    instance->events = nullptr;
     if (instance->ole_control) instance->ole_control->Release();
     if (instance->object) instance->object->Release();
     instance->ole_control = nullptr;

@@ -579,6 +579,15 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
         if (result != 0) return result;
     }
     if (c->header.version < SCR_VERSION_FONTS) font_old_screen_convert_all(s);
+    if (hooks.activex_widget != nullptr) {
+        const FieldRecord* previous = nullptr;
+        for (int number = 1; number <= s->element_count; ++number) {
+            FieldRecord* widget = scr_field_of(s, number);
+            if (widget == nullptr || widget == previous) continue;
+            previous = widget;
+            if (widget->widget_type == WT_ACTIVEX) hooks.activex_widget(widget);
+        }
+    }
     const WindowOpenOptions* pending = scr_window_stack().pending;
     if (pending != nullptr && pending->no_finish != 0) return 0;
     if (c->ops != nullptr && c->ops->finish != nullptr) return c->ops->finish(c);

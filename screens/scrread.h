@@ -31,6 +31,7 @@
 
 struct KvFile;
 struct ScreenRecord;
+struct FieldRecord;
 struct TextArea;
 struct BoxObject;
 struct ScrReadContext;
@@ -123,6 +124,9 @@ struct ScrReadHooks {
     // empty values, time-outs, amount edits, scales and controls, add-in
     // items, old font attributes.
     int (*finish_objects)(ScreenRecord* screen, unsigned version) = nullptr;
+    // At the very end, once for each ActiveX widget (type 20) of the screen:
+    // the per-widget set-up of its control's stored properties.
+    void (*activex_widget)(FieldRecord* widget) = nullptr;
 };
 ScrReadHooks& scr_read_hooks();
 

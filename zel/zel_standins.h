@@ -11,13 +11,6 @@
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
 
-extern "C" {
-
-// COM event arguments (the integration services): 1 when the current COM event
-// took the request. No COM events exist yet: 0.
-int sm_com_receive_args(const char* text);
-int sm_com_return_args(const char* text);
-}
 
 // The application hook: (operation, integer, pointer), operations 1 receive
 // arguments, 2 return arguments or a service's return, 22 raise an exception,

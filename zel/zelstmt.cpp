@@ -30,6 +30,7 @@
 #include "zel/calcvalue.h"
 #include "zel/dbhook.h"
 #include "zel/ufncall.h"
+#include "integration/comevents.h"
 #include "zel/zel_standins.h"
 #include "zel/zelcall.h"
 #include "zel/zelmodule.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "com/comreg.h"
+#include "com/comfixture.h"
 #include "integration/comclient.h"
 #include "foundation/funclist.h"
 #include "integration/component.h"
@@ -23,10 +24,6 @@
 #include "zel/dbhook.h"
 #include "zel/test_zelrun_support.h"
 
-extern "C" int comserver_live();
-extern "C" const char* comserver_record();
-extern "C" const char* comserver_calls();
-extern "C" void comserver_reset();
 
 namespace {
 
@@ -52,12 +49,10 @@ int record_control_call(const char* text) {
     return 0;
 }
 
-class ComClient : public zel_run_test::ZelRun {
+class ComClient : public com_test::ComRuntime {
 protected:
     void SetUp() override {
-        // The base directory is read once, by the first use; it is the build's.
-        ost_test::use_build_runtime_files();
-        ZelRun::SetUp();
+        ComRuntime::SetUp();
         for (int n : {33138, 33141, 33142, 33144, 33145, 33146, 33147, 33153, 32872, 32897, 32892, 33090})
             sm_msg_set(n, nullptr);
         sm_msg_set(33138, "COM failure 0x%x: %s");
@@ -68,25 +63,7 @@ protected:
         sm_msg_set(33145, "Missing method");
         sm_msg_set(33146, "Invalid object");
         sm_msg_set(33147, "Invalid method");
-        static const bool vocabulary = pr_core_register() >= 0;
-        ASSERT_TRUE(vocabulary);
-        com_registry_clear();
-        ASSERT_GT(com_registry_load(OST_COM_REGISTRY), 0);
-        ASSERT_EQ(com_init(), 0);
-        com_functions_install();
-        comserver_reset();
         g_control_calls.clear();
-    }
-    void TearDown() override {
-        com_shutdown();
-        sm_com_onerror(nullptr);
-        sm_obj_onerror(nullptr);
-        com_error_quiet_set(0);
-        component_providers_clear();
-        pr_service_hooks().server = nullptr;
-        com_registry_clear();
-        EXPECT_EQ(comserver_live(), 0);
-        ZelRun::TearDown();
     }
 
     // sm_com_obj_create's id for a class name, with the status.

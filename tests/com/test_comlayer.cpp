@@ -6,14 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "com/comfixture.h"
 #include "com/comreg.h"
 #include "com/oleauto.h"
 #include "winsys/ole.h"
 
-extern "C" int comserver_live();
-extern "C" const char* comserver_record();
-extern "C" const char* comserver_calls();
-extern "C" void comserver_reset();
 
 namespace {
 
@@ -32,6 +29,8 @@ std::string narrow(BSTR text) {
 constexpr CLSID kCalc{0x5A1C0C01, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xDE}};
 constexpr CLSID kOldCalc{0x5A1C0C02, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xDE}};
 constexpr CLSID kRemote{0x5A1C0C03, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xDE}};
+constexpr CLSID kEventsClass{0x5A1C0C05, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xDE}};
+constexpr IID kEventsIid{0x5A1C0C06, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xDE}};
 constexpr CLSID kUnknownClass{0x5A1C0CFF, 0x0000, 0x4000, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xDE}};
 
 class ComLayer : public ::testing::Test {
@@ -272,7 +271,7 @@ TEST_F(ComLayer, RegistryFileGivesKeysAndValues) {
     EXPECT_EQ(value, "{5A1C0C01-0000-4000-8000-00000000C0DE}");
     EXPECT_FALSE(com_registry_get("OstTest.Calc.1\\CLSID", "Other", &value));
     std::vector<std::string> classes = com_registry_subkeys("CLSID");
-    ASSERT_EQ(classes.size(), 4u);
+    ASSERT_EQ(classes.size(), 5u);
     EXPECT_EQ(classes[0], "{5A1C0C01-0000-4000-8000-00000000C0DE}");
     EXPECT_EQ(com_registry_load("/nonexistent/registry.reg"), -1);
 }
@@ -419,3 +418,106 @@ TEST(ComFormatMessage, KnownAndUnknownCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sink that records the dispatch ids and argument counts it is invoked with.
+class RecordingSink final : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kEventsIid) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+        seen += std::to_string(id) + "/" + std::to_string(params->cArgs) + " ";
+        return S_OK;
+    }
+    ULONG refs = 1;
+    std::string seen;
+};
+
+}  // namespace
+
+TEST_F(ComLayer, ClassInformationConnectionPointsAndSinks) {
+    IUnknown* object = nullptr;
+    ASSERT_EQ(CoCreateInstance(kEventsClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object)),
+              S_OK);
+    IProvideClassInfo* provide = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&provide)), S_OK);
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(provide->GetClassInfo(&info), S_OK);
+    provide->Release();
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_TRUE(attr->guid == kEventsClass);
+    ASSERT_EQ(attr->cImplTypes, 3);
+    info->ReleaseTypeAttr(attr);
+    // The flags of each implemented interface; only the third is the
+    // default source.
+    const INT want_flags[] = {IMPLTYPEFLAG_FDEFAULT, IMPLTYPEFLAG_FSOURCE, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE};
+    for (UINT i = 0; i < 3; ++i) {
+        INT flags = -1;
+        ASSERT_EQ(info->GetImplTypeFlags(i, &flags), S_OK);
+        EXPECT_EQ(flags, want_flags[i]);
+    }
+    INT flags = 0;
+    EXPECT_EQ(info->GetImplTypeFlags(3, &flags), TYPE_E_ELEMENTNOTFOUND);
+    HREFTYPE ref = 0;
+    ASSERT_EQ(info->GetRefTypeOfImplType(2, &ref), S_OK);
+    ITypeInfo* source = nullptr;
+    ASSERT_EQ(info->GetRefTypeInfo(ref, &source), S_OK);
+    info->Release();
+    ASSERT_EQ(source->GetTypeAttr(&attr), S_OK);
+    EXPECT_TRUE(attr->guid == kEventsIid);
+    EXPECT_EQ(attr->cFuncs, 7);
+    source->ReleaseTypeAttr(attr);
+    // GetNames gives the event's name, then its parameters' names.
+    BSTR names[4] = {};
+    UINT count = 0;
+    ASSERT_EQ(source->GetNames(1, names, 4, &count), S_OK);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(narrow(names[0]) + " " + narrow(names[1]) + " " + narrow(names[2]), "Greet first second");
+    for (UINT i = 0; i < count; ++i) SysFreeString(names[i]);
+    ASSERT_EQ(source->GetNames(1, names, 1, &count), S_OK);
+    EXPECT_EQ(count, 1u);
+    SysFreeString(names[0]);
+    source->Release();
+
+    IConnectionPointContainer* container = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+    IConnectionPoint* point = nullptr;
+    EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, &point), CONNECT_E_NOCONNECTION);
+    ASSERT_EQ(container->FindConnectionPoint(kEventsIid, &point), S_OK);
+    container->Release();
+    RecordingSink sink;
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+    EXPECT_NE(cookie, 0u);
+    EXPECT_EQ(sink.refs, 2u);
+    EXPECT_EQ(comserver_events_raise(0, "Greet"), S_OK);
+    EXPECT_EQ(comserver_events_raise(0, "Quiet"), S_OK);
+    EXPECT_EQ(sink.seen, "1/2 6/0 ");
+    EXPECT_EQ(point->Unadvise(cookie + 1), CONNECT_E_NOCONNECTION);
+    ASSERT_EQ(point->Unadvise(cookie), S_OK);
+    EXPECT_EQ(sink.refs, 1u);
+    EXPECT_EQ(comserver_events_raise(0, "Greet"), CONNECT_E_NOCONNECTION);
+    point->Release();
+    EXPECT_EQ(object->Release(), 0u);
+    EXPECT_EQ(comserver_live(), 0);
+}

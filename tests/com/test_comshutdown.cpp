@@ -3,6 +3,7 @@
 // process of its own (it starts and stops the screen manager).
 #include <gtest/gtest.h>
 
+#include "com/comfixture.h"
 #include "com/comreg.h"
 #include "integration/comclient.h"
 #include "props/objid.h"
@@ -10,7 +11,6 @@
 #include "sm_prop.h"
 #include "support/scriptterm.h"
 
-extern "C" int comserver_live();
 
 namespace {
 

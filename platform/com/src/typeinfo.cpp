@@ -1,6 +1,9 @@
 // Type information built from a table of members (com_typeinfo_create): one
 // object that is both the ITypeInfo and its ITypeComp. The descriptions it
 // hands out live as long as the object, so releasing them does nothing.
+// A class's type information is the same object without members, holding
+// its implemented interfaces: the reference type of the n-th (from 0) is
+// n + 1.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +33,15 @@ bool same_name(const char* name, const OLECHAR* wide) {
 
 class TableTypeInfo final : public ITypeInfo, public ITypeComp {
 public:
-    TableTypeInfo(const ComTypeMember* members, int count) : members_(members, members + count) {
+    TableTypeInfo(const GUID& guid, const ComTypeMember* members, int count)
+        : guid_(guid), members_(members, members + count) {
         funcs_.resize(members_.size());
         vars_.resize(members_.size());
         for (size_t i = 0; i < members_.size(); ++i) describe(i);
+    }
+    void implement(const ComImplType& impl) {
+        impl.type->AddRef();
+        impls_.push_back(impl);
     }
 
     HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -58,6 +66,8 @@ public:
     HRESULT GetTypeAttr(TYPEATTR** out) override {
         if (!out) return E_POINTER;
         attr_ = TYPEATTR{};
+        attr_.guid = guid_;
+        attr_.cImplTypes = static_cast<WORD>(impls_.size());
         attr_.memidConstructor = DISPID_UNKNOWN;
         attr_.memidDestructor = DISPID_UNKNOWN;
         for (const ComTypeMember& m : members_) (m.variable ? attr_.cVars : attr_.cFuncs)++;
@@ -110,15 +120,30 @@ public:
         *count = 0;
         for (const ComTypeMember& m : members_) {
             if (m.id != id) continue;
-            if (max_names == 0) return S_OK;
-            names[0] = name_bstr(m.name);
-            *count = names[0] ? 1 : 0;
-            return names[0] ? S_OK : E_OUTOFMEMORY;
+            // The member's name, then its parameters' as far as they are named.
+            for (int p = -1; p < m.param_count && *count < max_names; ++p) {
+                const char* name = p < 0 ? m.name : m.params[p].name;
+                if (name == nullptr) break;
+                names[*count] = name_bstr(name);
+                if (!names[*count]) return E_OUTOFMEMORY;
+                ++*count;
+            }
+            return S_OK;
         }
         return TYPE_E_ELEMENTNOTFOUND;
     }
-    HRESULT GetRefTypeOfImplType(UINT, HREFTYPE*) override { return TYPE_E_ELEMENTNOTFOUND; }
-    HRESULT GetImplTypeFlags(UINT, INT*) override { return TYPE_E_ELEMENTNOTFOUND; }
+    HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* out) override {
+        if (!out) return E_POINTER;
+        if (index >= impls_.size()) return TYPE_E_ELEMENTNOTFOUND;
+        *out = static_cast<HREFTYPE>(index + 1);
+        return S_OK;
+    }
+    HRESULT GetImplTypeFlags(UINT index, INT* flags) override {
+        if (!flags) return E_POINTER;
+        if (index >= impls_.size()) return TYPE_E_ELEMENTNOTFOUND;
+        *flags = impls_[index].flags;
+        return S_OK;
+    }
     HRESULT Invoke(PVOID, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
     HRESULT GetDocumentation(MEMBERID id, BSTR* name, BSTR* doc, DWORD* help_context, BSTR* help_file) override {
         if (doc) *doc = nullptr;
@@ -133,9 +158,13 @@ public:
         return TYPE_E_ELEMENTNOTFOUND;
     }
     HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return TYPE_E_ELEMENTNOTFOUND; }
-    HRESULT GetRefTypeInfo(HREFTYPE, ITypeInfo** out) override {
-        if (out) *out = nullptr;
-        return TYPE_E_ELEMENTNOTFOUND;
+    HRESULT GetRefTypeInfo(HREFTYPE type, ITypeInfo** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (type == 0 || type > impls_.size()) return TYPE_E_ELEMENTNOTFOUND;
+        *out = impls_[type - 1].type;
+        (*out)->AddRef();
+        return S_OK;
     }
     HRESULT AddressOfMember(MEMBERID, INVOKEKIND, PVOID* out) override {
         if (out) *out = nullptr;
@@ -194,7 +223,9 @@ private:
         std::vector<ELEMDESC> params;
     };
 
-    ~TableTypeInfo() = default;
+    ~TableTypeInfo() {
+        for (const ComImplType& impl : impls_) impl.type->Release();
+    }
 
     // The declared type of a type word, its inner nodes kept by the object.
     TYPEDESC declared(VARTYPE type) {
@@ -237,7 +268,9 @@ private:
     }
 
     ULONG refs_ = 1;
+    GUID guid_{};
     std::vector<ComTypeMember> members_;
+    std::vector<ComImplType> impls_;
     std::vector<Func> funcs_;
     std::vector<VARDESC> vars_;
     std::vector<std::unique_ptr<TYPEDESC>> nodes_;
@@ -248,6 +281,23 @@ private:
 
 HRESULT com_typeinfo_create(const ComTypeMember* members, int count, ITypeInfo** out) {
     if (!out || (count > 0 && !members) || count < 0) return E_INVALIDARG;
-    *out = new TableTypeInfo(members, count);
+    *out = new TableTypeInfo(GUID{}, members, count);
+    return S_OK;
+}
+
+HRESULT com_interface_typeinfo_create(REFIID iid, const ComTypeMember* members, int count, ITypeInfo** out) {
+    if (!out || (count > 0 && !members) || count < 0) return E_INVALIDARG;
+    *out = new TableTypeInfo(iid, members, count);
+    return S_OK;
+}
+
+HRESULT com_class_typeinfo_create(REFCLSID clsid, const ComImplType* impls, int count, ITypeInfo** out) {
+    if (!out || (count > 0 && !impls) || count < 0) return E_INVALIDARG;
+    for (int i = 0; i < count; ++i) {
+        if (!impls[i].type) return E_INVALIDARG;
+    }
+    auto* info = new TableTypeInfo(clsid, nullptr, 0);
+    for (int i = 0; i < count; ++i) info->implement(impls[i]);
+    *out = info;
     return S_OK;
 }

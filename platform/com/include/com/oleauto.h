@@ -49,6 +49,7 @@ inline constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000B);
 inline constexpr HRESULT DISP_E_ARRAYISLOCKED = static_cast<HRESULT>(0x8002000D);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E);
 inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x8002000F);
+inline constexpr HRESULT TYPE_E_WRONGTYPEKIND = static_cast<HRESULT>(0x8002802A);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = static_cast<HRESULT>(0x8002802B);
 inline constexpr HRESULT STG_E_INVALIDPARAMETER = static_cast<HRESULT>(0x80030057);
 inline constexpr HRESULT REGDB_E_KEYMISSING = static_cast<HRESULT>(0x80040152);
@@ -56,6 +57,8 @@ inline constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8);
 inline constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9);
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
+inline constexpr HRESULT CONNECT_E_NOCONNECTION = static_cast<HRESULT>(0x80040200);
+inline constexpr HRESULT CONNECT_E_CANNOTCONNECT = static_cast<HRESULT>(0x80040202);
 
 // ---- Interface identifiers -------------------------------------------------------------
 
@@ -64,6 +67,9 @@ inline constexpr IID IID_ITypeInfo{0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0
 inline constexpr IID IID_ITypeComp{0x00020403, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IRunnableObject{0x00000126, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IOleControl{0xB196B288, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IProvideClassInfo{0xB196B283, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IConnectionPointContainer{0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IConnectionPoint{0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
 // ---- Class contexts --------------------------------------------------------------------
 
@@ -365,6 +371,62 @@ protected:
     ~ITypeInfo() = default;
 };
 
+// The flags of a class's implemented interfaces.
+inline constexpr INT IMPLTYPEFLAG_FDEFAULT = 0x1;
+inline constexpr INT IMPLTYPEFLAG_FSOURCE = 0x2;
+
+// An object that describes its own class (its implemented and source
+// interfaces).
+struct IProvideClassInfo : public IUnknown {
+    virtual HRESULT GetClassInfo(ITypeInfo** out) = 0;
+
+protected:
+    ~IProvideClassInfo() = default;
+};
+
+// Outgoing interfaces: a container hands out one connection point per
+// source interface, and a sink is advised to it.
+struct IConnectionPoint;
+struct IEnumConnections;
+struct IEnumConnectionPoints;
+struct IConnectionPointContainer : public IUnknown {
+    virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** out) = 0;
+    virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** out) = 0;
+
+protected:
+    ~IConnectionPointContainer() = default;
+};
+
+struct IConnectionPoint : public IUnknown {
+    virtual HRESULT GetConnectionInterface(IID* out) = 0;
+    virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** out) = 0;
+    virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
+    virtual HRESULT Unadvise(DWORD cookie) = 0;
+    virtual HRESULT EnumConnections(IEnumConnections** out) = 0;
+
+protected:
+    ~IConnectionPoint() = default;
+};
+
+struct CONTROLINFO {
+    ULONG cb;
+    HACCEL hAccel;
+    USHORT cAccel;
+    DWORD dwFlags;
+};
+
+// A control's side of its container: FreezeEvents holds its events back
+// while the container cannot take them.
+struct IOleControl : public IUnknown {
+    virtual HRESULT GetControlInfo(CONTROLINFO* info) = 0;
+    virtual HRESULT OnMnemonic(MSG* message) = 0;
+    virtual HRESULT OnAmbientPropertyChange(DISPID id) = 0;
+    virtual HRESULT FreezeEvents(BOOL freeze) = 0;
+
+protected:
+    ~IOleControl() = default;
+};
+
 struct IClassFactory : public IUnknown {
     virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) = 0;
     virtual HRESULT LockServer(BOOL lock) = 0;
@@ -506,7 +568,8 @@ void com_class_register(const CLSID& clsid, IClassFactory* factory);
 // VT_SAFEARRAY of it).
 struct ComTypeParam {
     VARTYPE type;
-    USHORT flags;  // PARAMFLAG_ bits
+    USHORT flags;              // PARAMFLAG_ bits
+    const char* name = nullptr;  // given by GetNames after the member's name
 };
 struct ComTypeMember {
     const char* name;
@@ -521,3 +584,13 @@ struct ComTypeMember {
 // names must outlive the object. Bind matches names without regard to case
 // and answers the member of the asked kind (a variable answers any kind).
 HRESULT com_typeinfo_create(const ComTypeMember* members, int count, ITypeInfo** out);
+// The same for an interface whose IID its type attributes give.
+HRESULT com_interface_typeinfo_create(REFIID iid, const ComTypeMember* members, int count, ITypeInfo** out);
+// Type information of a class: its implemented interfaces, each with its
+// IMPLTYPEFLAG_ bits (GetRefTypeOfImplType, GetImplTypeFlags and
+// GetRefTypeInfo). The object keeps a reference to each interface's type.
+struct ComImplType {
+    ITypeInfo* type;
+    INT flags;
+};
+HRESULT com_class_typeinfo_create(REFCLSID clsid, const ComImplType* impls, int count, ITypeInfo** out);
