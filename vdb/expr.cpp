@@ -1125,6 +1125,26 @@ bool vdb_like_match(const char* text, const char* pattern, int escape) {
     return p == m;
 }
 
+bool vdb_binding_is_zero(const VdbColumn* c) {
+    if (c->value == nullptr || c->indicator == VDB_IND_NULL) return false;
+    if (c->type == VDB_TYPE_DOUBLE) {
+        double d = 0;
+        std::memcpy(&d, c->value, sizeof d);
+        return d == 0;
+    }
+    if (c->type == VDB_TYPE_REAL) {
+        float f = 0;
+        std::memcpy(&f, c->value, sizeof f);
+        return f == 0;
+    }
+    return false;
+}
+
+void vdb_binding_positive_zero(VdbColumn* c) {
+    if (!vdb_binding_is_zero(c)) return;
+    std::memset(c->value, 0, c->type == VDB_TYPE_DOUBLE ? sizeof(double) : sizeof(float));
+}
+
 int vdb_binding_equal(const VdbColumn* a, const VdbColumn* b) {
     if (a->indicator != b->indicator || a->length != b->length) return 0;
     if ((a->value == nullptr) != (b->value == nullptr)) return 0;
@@ -1132,6 +1152,7 @@ int vdb_binding_equal(const VdbColumn* a, const VdbColumn* b) {
     if (a->type == VDB_TYPE_CHAR) {
         return std::strcmp(static_cast<const char*>(a->value), static_cast<const char*>(b->value)) == 0;
     }
+    if (vdb_binding_is_zero(a) && vdb_binding_is_zero(b)) return 1;
     return std::memcmp(a->value, b->value, static_cast<size_t>(a->length) + 1) == 0;
 }
 
@@ -1322,6 +1343,8 @@ int vdb_group_save(VdbFromEntry* entry) {
             vdb_group_forget(entry);
             return vdb_error;
         }
+        // A group of -0.0 and 0.0 shows 0.0, whichever row came first.
+        vdb_binding_positive_zero(&u->saved);
     }
     return vdb_error;
 }

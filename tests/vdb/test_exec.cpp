@@ -5,6 +5,7 @@
 // lists retyped by their bind values, and the type and LIKE rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <set>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "test_api_support.h"
+#include "test_store_support.h"
+#include "vdb/values.h"
 #include "vdb/expr.h"
 
 namespace {
@@ -455,7 +458,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     const QueryCase kCases[] = {
         {"nulls and duplicates, every aggregate",
          "SELECT a, COUNT(*), COUNT(b), SUM(b), AVG(b), MIN(b), MAX(b), MIN(c) FROM {T} GROUP BY a"},
-        {"two grouping columns, -0.0 and 0.0 apart", "SELECT a, d, COUNT(*), SUM(d) FROM {T} GROUP BY a, d"},
+        {"two grouping columns, -0.0 and 0.0 one group", "SELECT a, d, COUNT(*), SUM(d) FROM {T} GROUP BY a, d"},
         {"a double grouping column", "SELECT d, COUNT(*), MAX(b) FROM {T} GROUP BY d"},
         {"the grouping columns named in the other order", "SELECT d, a, COUNT(*) FROM {T} GROUP BY d, a"},
         {"HAVING", "SELECT a, SUM(b) FROM {T} GROUP BY a HAVING COUNT(*) > 1"},
@@ -490,11 +493,61 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     EXPECT_EQ(run_and_fetch(st, "SELECT a, COUNT(*), SUM(b) FROM g GROUP BY a", &got), 0);
     EXPECT_EQ(got, (Rows{"NULL|2|2", "-7|1|7", "1|2|5", "3|3|13"}));
     free_statement(st);
+    // -0.0 and 0.0 one group showing 0.0, on both paths, whichever of them
+    // the group's first row holds.
+    for (const char* from : {"g", "g, one"}) {
+        SCOPED_TRACE(from);
+        st = statement();
+        got.clear();
+        EXPECT_EQ(run_and_fetch(st, filled("SELECT a, d, COUNT(*) FROM {T} GROUP BY a, d", {{"{T}", from}}), &got), 0);
+        EXPECT_EQ(got, (Rows{"NULL|0.000000|2", "-7|2.500000|1", "1|NULL|1", "1|2.500000|1",
+                             "3|-1.500000|1", "3|0.000000|2"}));
+        free_statement(st);
+    }
     st = statement();
     got.clear();
     EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
     EXPECT_EQ(got, Rows{"1|5"});
     free_statement(st);
+}
+
+// A file can hold a zero with its sign set (written elsewhere, or a value
+// too small for a double): read back it is -0.0, and it groups with 0.0 on
+// both paths, the group showing 0.0.
+TEST_F(ExecTest, AStoredNegativeZeroGroupsWithZero) {
+    const char* kSetup[] = {
+        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "CREATE TABLE n (a INT, d DOUBLE)",
+        "INSERT INTO n VALUES (1, 0.0)", "INSERT INTO n VALUES (1, 1234.5)", "INSERT INTO n VALUES (2, 1234.5)",
+        "INSERT INTO n VALUES (2, 0.0)", "INSERT INTO n VALUES (1, 7.0)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = nullptr;
+    std::vector<uint8_t> marker(VDB_REAL_WIDTH), negative_zero(VDB_REAL_WIDTH, 0);
+    ASSERT_EQ(vdb_put_real(marker.data(), 1234.5), 0);
+    negative_zero[0] = 0x80;
+    const std::vector<uint8_t> file = ost_test::read_file(path_);
+    int patched = 0;
+    for (auto at = std::search(file.begin(), file.end(), marker.begin(), marker.end()); at != file.end();
+         at = std::search(at + 1, file.end(), marker.begin(), marker.end())) {
+        vdbtest::patch(path_, at - file.begin(), negative_zero);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+
+    const ResultCase kCases[] = {
+        {"one group, hashed", "SELECT d, COUNT(*) FROM n GROUP BY d", 0, {"0.000000|4", "7.000000|1"}},
+        {"one group, sorted", "SELECT d, COUNT(*) FROM n, one GROUP BY d", 0, {"0.000000|4", "7.000000|1"}},
+        {"one group after another column, hashed", "SELECT a, d, COUNT(*) FROM n GROUP BY a, d", 0,
+         {"1|0.000000|2", "1|7.000000|1", "2|0.000000|2"}},
+        {"one group after another column, sorted", "SELECT a, d, COUNT(*) FROM n, one GROUP BY a, d", 0,
+         {"1|0.000000|2", "1|7.000000|1", "2|0.000000|2"}},
+        {"one group before another column, sorted", "SELECT d, a, COUNT(*) FROM n, one GROUP BY d, a", 0,
+         {"0.000000|1|2", "0.000000|2|2", "7.000000|1|1"}},
+    };
+    expect_results(kCases);
 }
 
 // DISTINCT, made by hashing where the select columns are numbers or texts,
