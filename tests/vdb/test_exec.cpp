@@ -303,6 +303,68 @@ TEST_F(ExecTest, SelectListsTakeTheTypesOfEachExecutionsBindValues) {
     }
 }
 
+// Conditions on numbers of one type, compared as they are, take the rows the
+// same conditions take when each column is an arithmetic operand (made
+// through the evaluator and converted): with nulls, the ends of the integer
+// range, bounds in either order, and bind values of each kind.
+TEST_F(ExecTest, ComparisonsOfPlainNumbersTakeTheRowsTheEvaluatorTakes) {
+    const char* kSetup[] = {
+        "CREATE TABLE n (ia INT, ib INT, ra FLOAT, rb FLOAT, da DOUBLE, db DOUBLE)",
+        "INSERT INTO n VALUES (1, 1, 1.5, 1.5, 1.5, 2.5)",
+        "INSERT INTO n VALUES (-5, 7, -0.25, 0.5, -1e300, -1e300)",
+        "INSERT INTO n VALUES (NULL, 3, NULL, 2.0, NULL, 0.0)",
+        "INSERT INTO n VALUES (2147483647, NULL, 3.0e38, NULL, 1e300, NULL)",
+        "INSERT INTO n VALUES (-2147483647, -2147483647, -3.0e38, -3.0e38, 0.1, 0.1)",
+        "INSERT INTO n VALUES (0, 0, 0.0, -0.0, 0.0, -0.0)",
+        "INSERT INTO n VALUES (5, 4, 2.5, 2.25, 5.5, 5.25)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    // {i} is a column as it is, or as an arithmetic operand.
+    const char* kConditions[] = {
+        "{i} = 1", "{i} <> 1", "{i} < 2", "{i} > -5", "{i} <= 0", "{i} >= 2147483647", "3 > {i}",
+        "{i} BETWEEN -5 AND 5", "{i} BETWEEN 5 AND -5", "{i} BETWEEN {j} AND 5", "NOT {i} BETWEEN 0 AND 2",
+        "{i} = {j}", "{i} < {j}", "{i} >= {j} OR {j} < 0",
+        "{r} = {q}", "{r} > {q}", "{r} BETWEEN {q} AND {r}", "{d} < {e}", "{d} = {e}", "{d} BETWEEN -1e301 AND 1.5",
+        "{d} <> 0.0", "{d} BETWEEN {e} AND 1e300", "{i} = NULL", "{d} > 1", "{i} < 1.5",
+    };
+    const std::vector<std::pair<std::string, std::string>> kPlain = {
+        {"{i}", "ia"}, {"{j}", "ib"}, {"{r}", "ra"}, {"{q}", "rb"}, {"{d}", "da"}, {"{e}", "db"}};
+    std::vector<std::pair<std::string, std::string>> made;
+    for (const auto& [what, column] : kPlain) made.push_back({what, "(" + column + " + 0)"});
+    for (const char* condition : kConditions) {
+        SCOPED_TRACE(condition);
+        const std::string sql = std::string("SELECT ia, da FROM n WHERE ") + condition;
+        Rows plain_rows, made_rows;
+        VdbStatement* st = statement();
+        const int plain_rc = run_and_fetch(st, filled(sql, kPlain), &plain_rows);
+        free_statement(st);
+        st = statement();
+        const int made_rc = run_and_fetch(st, filled(sql, made), &made_rows);
+        free_statement(st);
+        EXPECT_EQ(plain_rc, made_rc);
+        EXPECT_EQ(plain_rows, made_rows);
+    }
+    // Bind values: integers, a null, and a text (which only the evaluator
+    // converts).
+    const Host kBinds[][2] = {{int_value(-5), int_value(5)},
+                              {int_value(5), int_value(-5)},
+                              {int_value(0), null_value()},
+                              {text_value("1"), int_value(2)}};
+    VdbStatement* plain = statement();
+    VdbStatement* evaluated = statement();
+    ASSERT_EQ(vdb_prepare(plain, "SELECT ia FROM n WHERE ia BETWEEN :lo AND :hi OR ib = :lo"), 0);
+    ASSERT_EQ(vdb_prepare(evaluated, "SELECT ia FROM n WHERE (ia + 0) BETWEEN :lo AND :hi OR (ib + 0) = :lo"), 0);
+    for (const auto& b : kBinds) {
+        std::vector<Host> hosts{b[0], b[1]};
+        Array binds(hosts);
+        const int plain_rc = vdb_execute(plain, &binds.array);
+        const Rows plain_rows = plain_rc == 0 ? rows(plain, 1) : Rows{};
+        const int evaluated_rc = vdb_execute(evaluated, &binds.array);
+        EXPECT_EQ(plain_rc, evaluated_rc);
+        EXPECT_EQ(plain_rows, evaluated_rc == 0 ? rows(evaluated, 1) : Rows{});
+    }
+}
+
 TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(2))"), 0);
     VdbStatement* sel = statement();
