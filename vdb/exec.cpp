@@ -742,7 +742,8 @@ void append_key_value(std::string* key, const VdbColumn* c) {
     int16_t indicator = c->indicator == -1 || c->value == nullptr ? -1 : 0;
     key->append(reinterpret_cast<const char*>(&indicator), sizeof indicator);
     const size_t n = key_value_size(c);
-    if (indicator == -1) {
+    if (indicator == -1 || vdb_binding_is_zero(c)) {
+        // A null, or a zero: -0.0 and 0.0 are one value, keyed as 0.0.
         key->append(n, '\0');
     } else if (c->type == VDB_TYPE_CHAR) {
         const size_t length = strnlen(static_cast<const char*>(c->value), n);
@@ -982,19 +983,7 @@ bool distinct_by_hashing(const VdbQuerySpec* q) {
 // one value, and a DISTINCT keeps one row for them, by the same bytes on the
 // hashed and the sorted path.
 void positive_zeros(VdbQuerySpec* q) {
-    for (int i = 0; i < q->nselect; ++i) {
-        VdbColumn& c = q->select_columns[i];
-        if (c.value == nullptr || c.indicator == -1) continue;
-        if (c.type == VDB_TYPE_DOUBLE) {
-            double d = 0;
-            std::memcpy(&d, c.value, sizeof d);
-            if (d == 0) std::memset(c.value, 0, sizeof d);
-        } else if (c.type == VDB_TYPE_REAL) {
-            float f = 0;
-            std::memcpy(&f, c.value, sizeof f);
-            if (f == 0) std::memset(c.value, 0, sizeof f);
-        }
-    }
+    for (int i = 0; i < q->nselect; ++i) vdb_binding_positive_zero(&q->select_columns[i]);
 }
 
 void drop_distinct_rows(VdbQuerySpec* q) {

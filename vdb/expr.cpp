@@ -651,7 +651,66 @@ int eval_scalar_subquery(VdbQuerySpec* q, VdbValue* out, int describe) {
 
 // ---- Conditions ----------------------------------------------------------------
 
+// The truth of a comparison, BETWEEN or LIKE whose operands are non-null
+// values of the type they are compared in.
+int compare_as_they_are(int op, const VdbValue* c) {
+    if (op == VDB_OP_LIKE) {
+        const char* escape = c[2].u.text;
+        int esc = escape != nullptr ? static_cast<unsigned char>(escape[0]) : 0;
+        return vdb_like_match(c[0].u.text ? c[0].u.text : "", c[1].u.text ? c[1].u.text : "", esc)
+                   ? VDB_TRUE
+                   : VDB_FALSE;
+    }
+    if (op == VDB_OP_BETWEEN) {
+        int low = vdb_value_compare(&c[0], &c[1]);
+        if (low == -2) return VDB_UNKNOWN;
+        int high = vdb_value_compare(&c[0], &c[2]);
+        if (high == -2) return VDB_UNKNOWN;
+        return low != -1 && high != 1 ? VDB_TRUE : VDB_FALSE;
+    }
+    int r = vdb_value_compare(&c[0], &c[1]);
+    if (r == -2) return VDB_UNKNOWN;
+    return apply_comparison(op, r);
+}
+
+// An operand that is a column, a bind value or a constant holding a number
+// (not null), as vdb_eval_value would give it; false for anything else.
+inline bool plain_number(const VdbExpr* e, VdbValue* out) {
+    if (e == nullptr) return false;
+    switch (e->kind) {
+    case VDB_NODE_COLUMN: {
+        const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
+        if (u == nullptr || u->grouping || u->novalue) return false;
+        const VdbColumn* c = u->column;
+        if (c == nullptr || !is_number(c->type) || c->indicator == -1 || c->value == nullptr) return false;
+        *out = VdbValue{};
+        out->type = c->type;
+        out->length = c->length;
+        std::memcpy(&out->u, c->value, c->type == VDB_TYPE_DOUBLE ? 8 : 4);
+        return true;
+    }
+    case VDB_NODE_BIND:
+        if (e->bind == nullptr) return false;
+        *out = e->bind->value;
+        return is_number(out->type);
+    case VDB_NODE_CONSTANT:
+        *out = e->value;
+        return is_number(out->type);
+    default:
+        return false;
+    }
+}
+
 int eval_comparison(VdbExpr* e, int prefilter) {
+    // Numbers of one type (a column against bind values or constants of its
+    // own type, the usual condition) are compared as they are, without
+    // making each operand's value through the evaluator.
+    if (e->op != VDB_OP_LIKE && vdb_error == 0) {
+        VdbValue n[3];
+        int i = 0;
+        while (i < e->nops && plain_number(e->operands[i], &n[i]) && n[i].type == n[0].type) ++i;
+        if (i == e->nops) return compare_as_they_are(e->op, n);
+    }
     VdbValue v[3]{};
     for (int i = 0; i < e->nops; ++i) {
         VdbExpr* operand = e->operands[i];
@@ -686,24 +745,7 @@ int eval_comparison(VdbExpr* e, int prefilter) {
         if (vdb_error != 0) return VDB_UNKNOWN;
         c = converted;
     }
-
-    if (e->op == VDB_OP_LIKE) {
-        const char* escape = c[2].u.text;
-        int esc = escape != nullptr ? static_cast<unsigned char>(escape[0]) : 0;
-        return vdb_like_match(c[0].u.text ? c[0].u.text : "", c[1].u.text ? c[1].u.text : "", esc)
-                   ? VDB_TRUE
-                   : VDB_FALSE;
-    }
-    if (e->op == VDB_OP_BETWEEN) {
-        int low = vdb_value_compare(&c[0], &c[1]);
-        if (low == -2) return VDB_UNKNOWN;
-        int high = vdb_value_compare(&c[0], &c[2]);
-        if (high == -2) return VDB_UNKNOWN;
-        return low != -1 && high != 1 ? VDB_TRUE : VDB_FALSE;
-    }
-    int r = vdb_value_compare(&c[0], &c[1]);
-    if (r == -2) return VDB_UNKNOWN;
-    return apply_comparison(e->op, r);
+    return compare_as_they_are(e->op, c);
 }
 
 int eval_exists(VdbExpr* e, int prefilter) {
@@ -1125,6 +1167,26 @@ bool vdb_like_match(const char* text, const char* pattern, int escape) {
     return p == m;
 }
 
+bool vdb_binding_is_zero(const VdbColumn* c) {
+    if (c->value == nullptr || c->indicator == VDB_IND_NULL) return false;
+    if (c->type == VDB_TYPE_DOUBLE) {
+        double d = 0;
+        std::memcpy(&d, c->value, sizeof d);
+        return d == 0;
+    }
+    if (c->type == VDB_TYPE_REAL) {
+        float f = 0;
+        std::memcpy(&f, c->value, sizeof f);
+        return f == 0;
+    }
+    return false;
+}
+
+void vdb_binding_positive_zero(VdbColumn* c) {
+    if (!vdb_binding_is_zero(c)) return;
+    std::memset(c->value, 0, c->type == VDB_TYPE_DOUBLE ? sizeof(double) : sizeof(float));
+}
+
 int vdb_binding_equal(const VdbColumn* a, const VdbColumn* b) {
     if (a->indicator != b->indicator || a->length != b->length) return 0;
     if ((a->value == nullptr) != (b->value == nullptr)) return 0;
@@ -1132,6 +1194,7 @@ int vdb_binding_equal(const VdbColumn* a, const VdbColumn* b) {
     if (a->type == VDB_TYPE_CHAR) {
         return std::strcmp(static_cast<const char*>(a->value), static_cast<const char*>(b->value)) == 0;
     }
+    if (vdb_binding_is_zero(a) && vdb_binding_is_zero(b)) return 1;
     return std::memcmp(a->value, b->value, static_cast<size_t>(a->length) + 1) == 0;
 }
 
@@ -1322,6 +1385,8 @@ int vdb_group_save(VdbFromEntry* entry) {
             vdb_group_forget(entry);
             return vdb_error;
         }
+        // A group of -0.0 and 0.0 shows 0.0, whichever row came first.
+        vdb_binding_positive_zero(&u->saved);
     }
     return vdb_error;
 }

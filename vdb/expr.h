@@ -98,9 +98,17 @@ void vdb_value_release(VdbValue* value);
 bool vdb_like_match(const char* text, const char* pattern, int escape);
 
 // 1 when two column bindings hold the same value: the same indicator, length
-// and presence of a buffer, and equal texts (type 106) or equal bytes over
-// length + 1. Both bindings must have buffers of length + 1 bytes.
+// and presence of a buffer, and equal texts (type 106), real or double zeros
+// of either sign, or equal bytes over length + 1. Both bindings must have
+// buffers of length + 1 bytes.
 int vdb_binding_equal(const VdbColumn* a, const VdbColumn* b);
+
+// Whether a binding holds a real or double zero, of either sign.
+bool vdb_binding_is_zero(const VdbColumn* c);
+
+// Makes a real or double zero the binding holds positive: -0.0 and 0.0 are
+// one value, shown as 0.0.
+void vdb_binding_positive_zero(VdbColumn* c);
 
 // ---- Aggregates -----------------------------------------------------------------
 

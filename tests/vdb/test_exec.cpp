@@ -5,6 +5,7 @@
 // lists retyped by their bind values, and the type and LIKE rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <set>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "test_api_support.h"
+#include "test_store_support.h"
+#include "vdb/values.h"
 #include "vdb/expr.h"
 
 namespace {
@@ -300,6 +303,68 @@ TEST_F(ExecTest, SelectListsTakeTheTypesOfEachExecutionsBindValues) {
     }
 }
 
+// Conditions on numbers of one type, compared as they are, take the rows the
+// same conditions take when each column is an arithmetic operand (made
+// through the evaluator and converted): with nulls, the ends of the integer
+// range, bounds in either order, and bind values of each kind.
+TEST_F(ExecTest, ComparisonsOfPlainNumbersTakeTheRowsTheEvaluatorTakes) {
+    const char* kSetup[] = {
+        "CREATE TABLE n (ia INT, ib INT, ra FLOAT, rb FLOAT, da DOUBLE, db DOUBLE)",
+        "INSERT INTO n VALUES (1, 1, 1.5, 1.5, 1.5, 2.5)",
+        "INSERT INTO n VALUES (-5, 7, -0.25, 0.5, -1e300, -1e300)",
+        "INSERT INTO n VALUES (NULL, 3, NULL, 2.0, NULL, 0.0)",
+        "INSERT INTO n VALUES (2147483647, NULL, 3.0e38, NULL, 1e300, NULL)",
+        "INSERT INTO n VALUES (-2147483647, -2147483647, -3.0e38, -3.0e38, 0.1, 0.1)",
+        "INSERT INTO n VALUES (0, 0, 0.0, -0.0, 0.0, -0.0)",
+        "INSERT INTO n VALUES (5, 4, 2.5, 2.25, 5.5, 5.25)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    // {i} is a column as it is, or as an arithmetic operand.
+    const char* kConditions[] = {
+        "{i} = 1", "{i} <> 1", "{i} < 2", "{i} > -5", "{i} <= 0", "{i} >= 2147483647", "3 > {i}",
+        "{i} BETWEEN -5 AND 5", "{i} BETWEEN 5 AND -5", "{i} BETWEEN {j} AND 5", "NOT {i} BETWEEN 0 AND 2",
+        "{i} = {j}", "{i} < {j}", "{i} >= {j} OR {j} < 0",
+        "{r} = {q}", "{r} > {q}", "{r} BETWEEN {q} AND {r}", "{d} < {e}", "{d} = {e}", "{d} BETWEEN -1e301 AND 1.5",
+        "{d} <> 0.0", "{d} BETWEEN {e} AND 1e300", "{i} = NULL", "{d} > 1", "{i} < 1.5",
+    };
+    const std::vector<std::pair<std::string, std::string>> kPlain = {
+        {"{i}", "ia"}, {"{j}", "ib"}, {"{r}", "ra"}, {"{q}", "rb"}, {"{d}", "da"}, {"{e}", "db"}};
+    std::vector<std::pair<std::string, std::string>> made;
+    for (const auto& [what, column] : kPlain) made.push_back({what, "(" + column + " + 0)"});
+    for (const char* condition : kConditions) {
+        SCOPED_TRACE(condition);
+        const std::string sql = std::string("SELECT ia, da FROM n WHERE ") + condition;
+        Rows plain_rows, made_rows;
+        VdbStatement* st = statement();
+        const int plain_rc = run_and_fetch(st, filled(sql, kPlain), &plain_rows);
+        free_statement(st);
+        st = statement();
+        const int made_rc = run_and_fetch(st, filled(sql, made), &made_rows);
+        free_statement(st);
+        EXPECT_EQ(plain_rc, made_rc);
+        EXPECT_EQ(plain_rows, made_rows);
+    }
+    // Bind values: integers, a null, and a text (which only the evaluator
+    // converts).
+    const Host kBinds[][2] = {{int_value(-5), int_value(5)},
+                              {int_value(5), int_value(-5)},
+                              {int_value(0), null_value()},
+                              {text_value("1"), int_value(2)}};
+    VdbStatement* plain = statement();
+    VdbStatement* evaluated = statement();
+    ASSERT_EQ(vdb_prepare(plain, "SELECT ia FROM n WHERE ia BETWEEN :lo AND :hi OR ib = :lo"), 0);
+    ASSERT_EQ(vdb_prepare(evaluated, "SELECT ia FROM n WHERE (ia + 0) BETWEEN :lo AND :hi OR (ib + 0) = :lo"), 0);
+    for (const auto& b : kBinds) {
+        std::vector<Host> hosts{b[0], b[1]};
+        Array binds(hosts);
+        const int plain_rc = vdb_execute(plain, &binds.array);
+        const Rows plain_rows = plain_rc == 0 ? rows(plain, 1) : Rows{};
+        const int evaluated_rc = vdb_execute(evaluated, &binds.array);
+        EXPECT_EQ(plain_rc, evaluated_rc);
+        EXPECT_EQ(plain_rows, evaluated_rc == 0 ? rows(evaluated, 1) : Rows{});
+    }
+}
+
 TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(2))"), 0);
     VdbStatement* sel = statement();
@@ -455,7 +520,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     const QueryCase kCases[] = {
         {"nulls and duplicates, every aggregate",
          "SELECT a, COUNT(*), COUNT(b), SUM(b), AVG(b), MIN(b), MAX(b), MIN(c) FROM {T} GROUP BY a"},
-        {"two grouping columns, -0.0 and 0.0 apart", "SELECT a, d, COUNT(*), SUM(d) FROM {T} GROUP BY a, d"},
+        {"two grouping columns, -0.0 and 0.0 one group", "SELECT a, d, COUNT(*), SUM(d) FROM {T} GROUP BY a, d"},
         {"a double grouping column", "SELECT d, COUNT(*), MAX(b) FROM {T} GROUP BY d"},
         {"the grouping columns named in the other order", "SELECT d, a, COUNT(*) FROM {T} GROUP BY d, a"},
         {"HAVING", "SELECT a, SUM(b) FROM {T} GROUP BY a HAVING COUNT(*) > 1"},
@@ -490,11 +555,61 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     EXPECT_EQ(run_and_fetch(st, "SELECT a, COUNT(*), SUM(b) FROM g GROUP BY a", &got), 0);
     EXPECT_EQ(got, (Rows{"NULL|2|2", "-7|1|7", "1|2|5", "3|3|13"}));
     free_statement(st);
+    // -0.0 and 0.0 one group showing 0.0, on both paths, whichever of them
+    // the group's first row holds.
+    for (const char* from : {"g", "g, one"}) {
+        SCOPED_TRACE(from);
+        st = statement();
+        got.clear();
+        EXPECT_EQ(run_and_fetch(st, filled("SELECT a, d, COUNT(*) FROM {T} GROUP BY a, d", {{"{T}", from}}), &got), 0);
+        EXPECT_EQ(got, (Rows{"NULL|0.000000|2", "-7|2.500000|1", "1|NULL|1", "1|2.500000|1",
+                             "3|-1.500000|1", "3|0.000000|2"}));
+        free_statement(st);
+    }
     st = statement();
     got.clear();
     EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
     EXPECT_EQ(got, Rows{"1|5"});
     free_statement(st);
+}
+
+// A file can hold a zero with its sign set (written elsewhere, or a value
+// too small for a double): read back it is -0.0, and it groups with 0.0 on
+// both paths, the group showing 0.0.
+TEST_F(ExecTest, AStoredNegativeZeroGroupsWithZero) {
+    const char* kSetup[] = {
+        "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "CREATE TABLE n (a INT, d DOUBLE)",
+        "INSERT INTO n VALUES (1, 0.0)", "INSERT INTO n VALUES (1, 1234.5)", "INSERT INTO n VALUES (2, 1234.5)",
+        "INSERT INTO n VALUES (2, 0.0)", "INSERT INTO n VALUES (1, 7.0)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = nullptr;
+    std::vector<uint8_t> marker(VDB_REAL_WIDTH), negative_zero(VDB_REAL_WIDTH, 0);
+    ASSERT_EQ(vdb_put_real(marker.data(), 1234.5), 0);
+    negative_zero[0] = 0x80;
+    const std::vector<uint8_t> file = ost_test::read_file(path_);
+    int patched = 0;
+    for (auto at = std::search(file.begin(), file.end(), marker.begin(), marker.end()); at != file.end();
+         at = std::search(at + 1, file.end(), marker.begin(), marker.end())) {
+        vdbtest::patch(path_, at - file.begin(), negative_zero);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+
+    const ResultCase kCases[] = {
+        {"one group, hashed", "SELECT d, COUNT(*) FROM n GROUP BY d", 0, {"0.000000|4", "7.000000|1"}},
+        {"one group, sorted", "SELECT d, COUNT(*) FROM n, one GROUP BY d", 0, {"0.000000|4", "7.000000|1"}},
+        {"one group after another column, hashed", "SELECT a, d, COUNT(*) FROM n GROUP BY a, d", 0,
+         {"1|0.000000|2", "1|7.000000|1", "2|0.000000|2"}},
+        {"one group after another column, sorted", "SELECT a, d, COUNT(*) FROM n, one GROUP BY a, d", 0,
+         {"1|0.000000|2", "1|7.000000|1", "2|0.000000|2"}},
+        {"one group before another column, sorted", "SELECT d, a, COUNT(*) FROM n, one GROUP BY d, a", 0,
+         {"0.000000|1|2", "0.000000|2|2", "7.000000|1|1"}},
+    };
+    expect_results(kCases);
 }
 
 // DISTINCT, made by hashing where the select columns are numbers or texts,

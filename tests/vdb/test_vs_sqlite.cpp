@@ -751,6 +751,8 @@ TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
         "INSERT INTO z VALUES (3, -0.5)",
         "INSERT INTO z VALUES (NULL, 0.0)",
         "INSERT INTO z VALUES (-4, NULL)",
+        "CREATE TABLE one (x INT)",
+        "INSERT INTO one VALUES (1)",
     };
     struct Case {
         const char* what;
@@ -761,6 +763,9 @@ TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
         {"-0.0 made by arithmetic, one value", "SELECT DISTINCT a * 0.0 FROM z"},
         {"-0.0 and 0.0 beside other columns", "SELECT DISTINCT d * 2, a - a FROM z"},
         {"-0.0 and 0.0 as the sort reads them", "SELECT DISTINCT d, d FROM z ORDER BY 1"},
+        {"-0.0 and 0.0 one group", "SELECT d, COUNT(*), SUM(a) FROM z GROUP BY d"},
+        {"-0.0 and 0.0 one group, grouped from a join", "SELECT d, COUNT(*) FROM z, one GROUP BY d"},
+        {"-0.0 and 0.0 one group after another column", "SELECT x, d, COUNT(*) FROM z, one GROUP BY x, d"},
     };
     {
         VdbSide vdb(directory->file("chosen.db"));
