@@ -450,6 +450,8 @@ bool global_bounds(const void* pointer, size_t* available);
 // whether surfaces were drawn on since the last ask (src/draw/paint.cpp).
 void shots_at_idle(bool drawn);
 void take_shot();
+// Whether a SIGUSR1 asked for a numbered picture that the next idle takes.
+bool shot_asked();
 bool surfaces_changed(bool clear);
 
 // Clock.

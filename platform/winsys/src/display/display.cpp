@@ -405,9 +405,24 @@ bool display_at_idle(bool drawn) {
     return true;
 }
 
+// Waits for input by polling SDL's queue and sleeping between looks, in
+// steps of at most kWaitStep ms. SDL's own blocking wait is not used: it wakes
+// itself by sending an event to the window over a second X connection, and
+// when the window is destroyed right after a close request that event can
+// reach the server after the window has gone, which ends the process with an
+// X error. A picture asked for by SIGUSR1 ends the wait at the end of the
+// step the signal arrives in.
+constexpr int kWaitStep = 10;
+
 void display_wait(int timeout_ms) {
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, std::max(timeout_ms, 0))) return;
+    const Uint32 start = SDL_GetTicks();
+    const Uint32 wait = static_cast<Uint32>(std::max(timeout_ms, 0));
+    while (!SDL_PollEvent(&e)) {
+        const Uint32 waited = SDL_GetTicks() - start;
+        if (waited >= wait || shot_asked()) return;
+        SDL_Delay(std::min<Uint32>(wait - waited, kWaitStep));
+    }
     take_event(e);
     while (SDL_PollEvent(&e)) take_event(e);
 }

@@ -83,6 +83,8 @@ void shots_at_idle(bool drawn) {
     }
 }
 
+bool shot_asked() { return g_shot_asked != 0; }
+
 void take_shot() {
     if (g_shots_dir.empty()) return;
     char name[32];
