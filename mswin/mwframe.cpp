@@ -3,6 +3,7 @@
 
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
 #include "pi/picaret.h"
 #include "pi/pidriver.h"
@@ -21,6 +22,7 @@ constexpr int kKeyCloseApplication = 258;
 constexpr int kMenuIdleTimeout = 366;  // the application's menu_idle_timeout property
 constexpr UINT kMenuTimerMs = 100;
 constexpr UINT kHelpQuit = 0x0002;  // WinHelp: close the help file
+constexpr WPARAM kHelpOnMenuItem = 2;  // the help request's wParam for the menu entry
 
 struct FrameState {
     HMENU selected_menu = nullptr;
@@ -101,6 +103,14 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             if (PiDriverCallback entry = pi_driver_callback())
                 entry(PI_NOTE_FILES_DROPPED, 0, reinterpret_cast<void*>(wparam));
             return default_processing(hwnd, message, wparam, lparam);
+        case MW_HELP_REQUEST:
+            if (wparam == kHelpOnMenuItem) {
+                // Alt closes the menu; help on menu items comes with the menus.
+                PostMessageA(hwnd, WM_KEYDOWN, VK_MENU, 0);
+            } else {
+                wc_field_help();
+            }
+            return 0;
         default:
             return default_processing(hwnd, message, wparam, lparam);
     }
