@@ -1,6 +1,7 @@
 // The frame window and the MDI client's subclass (see mwframe.h).
 #include "mswin/mwframe.h"
 
+#include "mswin/mw3d.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwhelp.h"
@@ -78,6 +79,14 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             return default_processing(hwnd, message, wparam, lparam);
         case WM_SETCURSOR:
             if (wc_cursor_override() != 0) return 1;
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_SYSCOLORCHANGE:
+            // The 3-D colours follow the system's; the form windows are told.
+            mw3d_syscolor_change();
+            if (c.mdi_client != nullptr)
+                for (HWND child = GetWindow(c.mdi_client, GW_CHILD); child != nullptr;
+                     child = GetWindow(child, GW_HWNDNEXT))
+                    SendMessageA(child, WM_SYSCOLORCHANGE, wparam, lparam);
             return default_processing(hwnd, message, wparam, lparam);
         case WM_MENUSELECT:
             g_frame.selected_menu = reinterpret_cast<HMENU>(lparam);
