@@ -1,8 +1,10 @@
 // The frame window and the MDI client's subclass (see mwframe.h).
 #include "mswin/mwframe.h"
 
+#include "mswin/mw3d.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
 #include "pi/picaret.h"
 #include "pi/pidriver.h"
@@ -21,6 +23,7 @@ constexpr int kKeyCloseApplication = 258;
 constexpr int kMenuIdleTimeout = 366;  // the application's menu_idle_timeout property
 constexpr UINT kMenuTimerMs = 100;
 constexpr UINT kHelpQuit = 0x0002;  // WinHelp: close the help file
+constexpr WPARAM kHelpOnMenuItem = 2;  // the help request's wParam for the menu entry
 
 struct FrameState {
     HMENU selected_menu = nullptr;
@@ -77,6 +80,14 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         case WM_SETCURSOR:
             if (wc_cursor_override() != 0) return 1;
             return default_processing(hwnd, message, wparam, lparam);
+        case WM_SYSCOLORCHANGE:
+            // The 3-D colours follow the system's; the form windows are told.
+            mw3d_syscolor_change();
+            if (c.mdi_client != nullptr)
+                for (HWND child = GetWindow(c.mdi_client, GW_CHILD); child != nullptr;
+                     child = GetWindow(child, GW_HWNDNEXT))
+                    SendMessageA(child, WM_SYSCOLORCHANGE, wparam, lparam);
+            return default_processing(hwnd, message, wparam, lparam);
         case WM_MENUSELECT:
             g_frame.selected_menu = reinterpret_cast<HMENU>(lparam);
             g_frame.selected_item = wparam;
@@ -101,6 +112,14 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             if (PiDriverCallback entry = pi_driver_callback())
                 entry(PI_NOTE_FILES_DROPPED, 0, reinterpret_cast<void*>(wparam));
             return default_processing(hwnd, message, wparam, lparam);
+        case MW_HELP_REQUEST:
+            if (wparam == kHelpOnMenuItem) {
+                // Alt closes the menu; help on menu items comes with the menus.
+                PostMessageA(hwnd, WM_KEYDOWN, VK_MENU, 0);
+            } else {
+                wc_field_help();
+            }
+            return 0;
         default:
             return default_processing(hwnd, message, wparam, lparam);
     }

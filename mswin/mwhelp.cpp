@@ -10,6 +10,9 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwinit.h"
 #include "pi/pimsg.h"
+#include "pi/xifield.h"
+#include "pi/xiscreen.h"
+#include "screens/screenrec.h"
 #include "sm_install.h"
 
 namespace {
@@ -94,4 +97,23 @@ void wc_ini_help() {
 void wc_help_reset() {
     g_engine = Engine::unchosen;
     g_html_help = nullptr;
+}
+
+int wc_help_for_field(ScreenRecord* screen, int field, const char* topic) {
+    if (screen != nullptr) {
+        topic = nullptr;
+        if (field > 0) topic = xi_elem_help_topic(scr_element_of(screen, field));
+        if (topic == nullptr) topic = xi_screen_help_topic(screen);
+    } else if (topic == nullptr) {
+        return 0;
+    }
+    // The hook takes a writable text; the topic may live in a scratch buffer.
+    std::string copy = topic != nullptr ? topic : "";
+    return sm_mw_winhelp_hook(topic != nullptr ? copy.data() : nullptr);
+}
+
+int wc_field_help() {
+    ScreenRecord* screen = xi_screen_current();
+    if (screen == nullptr) return 0;
+    return wc_help_for_field(screen, xi_screen_cur_field_number(screen), nullptr);
 }

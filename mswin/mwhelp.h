@@ -9,6 +9,17 @@
 // viewer cannot be reached.
 extern "C" int sm_mw_winhelp_hook(char* topic);
 
+struct ScreenRecord;
+
+// Help for a field of the screen a form shows: the topic is the help topic of
+// the field's element (field numbers from 1), else the screen's, and the help
+// hook runs with it (the contents when neither has one). Without a screen
+// the topic given is asked for, and nothing happens without one. The hook's
+// answer, or 0 when nothing was asked.
+int wc_help_for_field(ScreenRecord* screen, int field, const char* topic);
+// Help for the current field of the current screen.
+int wc_field_help();
+
 // Installs the help hook and reads HelpFile into the context (start-up).
 void wc_ini_help();
 // Forgets the chosen help engine (shut-down: the next start chooses again).

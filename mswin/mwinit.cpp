@@ -303,4 +303,7 @@ void mw_driver_shutdown() {
     mw3d_free();
     mw_property_atoms_delete();
     wc_ini_palette_colors_free();
+    // The classes go with the driver, so a later start in the process
+    // registers them again.
+    for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
 }

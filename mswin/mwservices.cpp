@@ -1,8 +1,13 @@
-// The driver's metrics and the thread message filter (see mwservices.h).
+// The driver's small services (see mwservices.h).
 #include "mswin/mwservices.h"
+
+#include <string_view>
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwframe.h"
+#include "pi/piarray.h"
+#include "pi/pidisplay.h"
+#include "pi/xifield.h"
 
 namespace {
 
@@ -20,9 +25,10 @@ void wc_metrics_init() {
     g_metrics.margin_x = 2 * kBaseUnit;
     g_metrics.margin_y = 2 * kBaseUnit;
     g_metrics.check_indent = 0;
-    if (HBITMAP check = LoadBitmapA(nullptr, MAKEINTRESOURCE(OBM_CHECK))) {
-        BITMAP info{};
-        if (GetObjectA(check, sizeof info, &info) != 0) g_metrics.check_indent = info.bmWidth / 4;
+    if (HBITMAP check = mw_system_bitmap(OBM_CHECK)) {
+        int width = 0, height = 0;
+        mw_bitmap_size(check, &width, &height);
+        g_metrics.check_indent = width / 4;
         DeleteObject(check);
     }
     c.text_metrics = &g_metrics;
@@ -75,3 +81,59 @@ void wc_msgfilter_install(int on) {
     if (c.message_hook != nullptr) UnhookWindowsHookEx(c.message_hook);
     c.message_hook = nullptr;
 }
+
+int wc_widget_split_text(PiFieldDisplay* display, int* width, int* rows, std::vector<char>* buffer) {
+    ElementRecord* element = display != nullptr ? display->element : nullptr;
+    if (element == nullptr) return -1;
+    int32_t lines = 0;
+    PiArrayAttrQuery query{PI_ARRAY_Q_LINES, &lines, 2, display, 0};
+    if (pi_array_attr(&query) != 0) lines = 0;
+    const int row_count = lines > 1 ? lines : 1;
+    const int row_width = xi_elem_width(element) > 0 ? xi_elem_width(element) : 0;
+    const bool right = xi_elem_is_right_justified(element) != 0;
+    const char* source = pi_elem_text(PI_TEXT_ELEMENT, element, 0);
+    const std::string_view text = source != nullptr ? source : "";
+
+    const size_t slot = static_cast<size_t>(row_width) + 1;
+    buffer->assign(slot * static_cast<size_t>(row_count), '\0');
+    for (int row = 0; row < row_count; ++row) {
+        const size_t from = static_cast<size_t>(row) * static_cast<size_t>(row_width);
+        if (from >= text.size()) break;
+        std::string_view piece = text.substr(from, static_cast<size_t>(row_width));
+        if (right) {
+            const size_t first = piece.find_first_not_of(' ');
+            piece = first == std::string_view::npos ? std::string_view() : piece.substr(first);
+        } else {
+            const size_t last = piece.find_last_not_of(' ');
+            piece = last == std::string_view::npos ? std::string_view() : piece.substr(0, last + 1);
+        }
+        piece.copy(buffer->data() + static_cast<size_t>(row) * slot, piece.size());
+    }
+    *width = row_width;
+    *rows = row_count;
+    return 0;
+}
+
+void mw_drawing_area_setup(MwDrawingArea* area, int first) {
+    if (area != nullptr && first != 0) area->drawing = nullptr;
+}
+
+LRESULT mw_drawing_area_paint(MwDrawingArea* area) {
+    if (area->drawing != nullptr) return area->drawing(area->window, WM_PAINT, 0, 0);
+    PAINTSTRUCT paint{};
+    BeginPaint(area->window, &paint);
+    EndPaint(area->window, &paint);
+    return 0;
+}
+
+void mw_bitmap_size(HBITMAP bitmap, int* width, int* height) {
+    BITMAP info{};
+    if (bitmap == nullptr || GetObjectA(bitmap, sizeof info, &info) == 0) info = BITMAP{};
+    *width = info.bmWidth;
+    *height = info.bmHeight;
+}
+
+HBITMAP mw_system_bitmap(int resource) { return LoadBitmapA(nullptr, MAKEINTRESOURCE(resource)); }
+
+void mw_rect_grow_bottom(RECT* rect, int amount) { rect->bottom += amount; }
+void mw_rect_grow_right(RECT* rect, int amount) { rect->right += amount; }

@@ -15,22 +15,12 @@ extern "C" void sm_cancel(int);
 
 namespace {
 
-struct Ended {
-    int status;
-};
-std::vector<int> g_exits;
-
-void test_exit(int status) {
-    g_exits.push_back(status);
-    throw Ended{status};
-}
-
 class DriverEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         mswin_test_fresh();
-        g_exits.clear();
-        previous_ = startup_set_exit(test_exit);
+        mswin_exit_statuses().clear();
+        previous_ = startup_set_exit(mswin_exit_throwing);
     }
     void TearDown() override {
         startup_set_exit(previous_);
@@ -45,8 +35,8 @@ TEST_F(DriverEnd, CancelEndsThroughTheExitAfterOneShutDown) {
     fake.pass_through(wc_driver_entry);
     // The cancel message is left in the output buffer, which shut-down shows.
     winsys::play(winsys::Script().answer_box(IDOK));
-    EXPECT_THROW(sm_cancel(0), Ended);
-    EXPECT_EQ(g_exits, std::vector<int>{0});
+    EXPECT_THROW(sm_cancel(0), MswinEnded);
+    EXPECT_EQ(mswin_exit_statuses(), std::vector<int>{0});
     EXPECT_EQ(winsys::message_boxes().size(), 1u);
     EXPECT_EQ(fake.ops(std::vector<int>{PI_NOTE_SHUTDOWN}).size(), 1u);
     EXPECT_EQ(mw_context().frame, nullptr);

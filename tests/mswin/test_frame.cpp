@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/startup.h"
+#include "mswin/mw3d.h"
 #include "mswin/mwdriver.h"
 #include "pi/pidriver.h"
 #include "props/corevocab.h"
@@ -61,6 +62,23 @@ TEST_F(DriverFrame, MenuCharacterOfALetterQueuesItsAltKey) {
     EXPECT_EQ(drain(), std::vector<int>{0x5803});
     SendMessageA(frame_, WM_MENUCHAR, '5', 0);
     EXPECT_EQ(drain(), std::vector<int>{});
+}
+
+TEST_F(DriverFrame, ASystemColourChangeRemakesThe3DColoursAndReachesTheFormWindows) {
+    const HWND client = mw_context().mdi_client;
+    HWND first = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, client, nullptr, nullptr, nullptr);
+    HWND second = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 20, 10, 10, client, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    winsys::spy_clear();
+    SendMessageA(frame_, WM_SYSCOLORCHANGE, 0, 0);
+    for (HWND w : {first, second}) {
+        int seen = 0;
+        for (const winsys::SpyEntry& e : winsys::spy(w)) seen += e.message == WM_SYSCOLORCHANGE ? 1 : 0;
+        EXPECT_EQ(seen, 1);
+    }
+    EXPECT_EQ(mw3d_color(MW3D_FACE), GetSysColor(COLOR_BTNFACE));
+    DestroyWindow(first);
+    DestroyWindow(second);
 }
 
 TEST_F(DriverFrame, TitleIsSetAndReadBack) {

@@ -36,7 +36,9 @@ GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen) { return run
 GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen, const GuiStartSetup& setup) {
     GuiStartRun run;
     forget_earlier_menu_tables();
-    pi_set_driver_callback(nullptr);  // the installer puts the fake in
+    // The installer puts the fake in. A real driver is set up once per
+    // process and keeps its entry for a second run.
+    if (setup.installer == nullptr) pi_set_driver_callback(nullptr);
     if (memform_add("start", start_screen.data(), static_cast<long>(start_screen.size())) != 0) return run;
     FILE* console_in = std::tmpfile();
     FILE* console_out = std::tmpfile();
@@ -52,15 +54,26 @@ GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen, const GuiSta
     argv.push_back(nullptr);
     run.first_start = !g_started;
     g_started = true;
-    if (setup.before_main) setup.before_main();
-    run.result = rt_main(static_cast<int>(words.size()), argv.data());
-    ost_pi_driver_installer_set(nullptr);
-
-    run.console_written = std::ftell(console_out);
-    setup_set_console(stdin, stdout);
-    std::fclose(console_in);
-    std::fclose(console_out);
-    memform_clear();
+    // The run's things are put back however it ends: a test's exit function
+    // may leave rt_main by throwing.
+    struct AfterRun {
+        GuiStartRun& run;
+        FILE* console_in;
+        FILE* console_out;
+        ~AfterRun() {
+            ost_pi_driver_installer_set(nullptr);
+            run.console_written = std::ftell(console_out);
+            setup_set_console(stdin, stdout);
+            std::fclose(console_in);
+            std::fclose(console_out);
+            memform_clear();
+        }
+    };
+    {
+        AfterRun after{run, console_in, console_out};
+        if (setup.before_main) setup.before_main();
+        run.result = rt_main(static_cast<int>(words.size()), argv.data());
+    }
     return run;
 }
 

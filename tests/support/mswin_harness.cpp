@@ -30,10 +30,21 @@ void mswin_test_forget() {
     startup_run_end_functions();
     pi_set_driver_callback(nullptr);
     pi_set_driver_context(nullptr);
-    // The database interface keeps the driver's file name itself, not a copy.
-    if (dbi_ini_name() == mw_context().ini_file.c_str()) dbi_set_ini_name(nullptr);
+    // The database interface keeps the name it is given, not a copy: the
+    // driver's file name or an argument of a program run, both gone now.
+    dbi_set_ini_name(nullptr);
     mw_context() = DriverContext{};
     err_print_set_hook(nullptr);
+}
+
+std::vector<int>& mswin_exit_statuses() {
+    static std::vector<int> statuses;
+    return statuses;
+}
+
+void mswin_exit_throwing(int status) {
+    mswin_exit_statuses().push_back(status);
+    throw MswinEnded{status};
 }
 
 namespace {
@@ -42,12 +53,13 @@ uint32_t layer_clock() { return GetTickCount(); }
 
 ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
                                         const std::vector<std::string>& arguments, const winsys::Script& script) {
-    const InputClock previous = inp_clock_set(layer_clock);
+    struct ClockBack {
+        InputClock previous;
+        ~ClockBack() { inp_clock_set(previous); }
+    } clock_back{inp_clock_set(layer_clock)};
     ost_test::GuiStartSetup setup;
     setup.installer = sm_pi_mw_setup;
     setup.arguments = arguments;
     setup.before_main = [&script] { winsys::play(script); };
-    ost_test::GuiStartRun run = ost_test::run_gui_start(start_screen, setup);
-    inp_clock_set(previous);
-    return run;
+    return ost_test::run_gui_start(start_screen, setup);
 }

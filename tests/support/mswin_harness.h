@@ -21,6 +21,15 @@ void mswin_test_fresh(const winsys::WorldOptions& options = {});
 int mswin_test_start(const char* ini_name = "");
 void mswin_test_forget();
 
+// A test's function for the runtime's one exit (startup_set_exit): it notes
+// the status in mswin_exit_statuses and throws MswinEnded, so the run ends
+// where the program would have ended.
+struct MswinEnded {
+    int status;
+};
+std::vector<int>& mswin_exit_statuses();
+void mswin_exit_throwing(int status);
+
 // ostrun32's start-up with "-gui" in this process on the Windows driver
 // (installed by sm_pi_mw_setup through the program's installer), over the
 // in-process start-up of tests/pistart (start screen "start" from the image),

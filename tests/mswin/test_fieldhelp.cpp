@@ -1,0 +1,95 @@
+// Help for the current field: the frame's help request, and the message
+// filter's context help with Shift+F1.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mswin/mwdriver.h"
+#include "mswin/mwframe.h"
+#include "mswin/mwhelp.h"
+#include "mswin/mwservices.h"
+#include "screens/screenrec.h"
+#include "support/mswin_harness.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+constexpr int kHelpTopic = 71;
+
+class FieldHelp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(dir_.write("h.ini", "[Ostrivans Help]\nHelpFile=app.hlp\n").c_str()), 0);
+    }
+    void TearDown() override {
+        while (pushed_-- > 0) stack_.pop();
+        mswin_test_forget();
+    }
+    ScreenRecord* open(const ScreenBuilder& b) {
+        ++pushed_;
+        return stack_.push(b.build());
+    }
+    // The WinHelp calls the frame's help request with this wParam makes.
+    std::string ask(WPARAM wparam) {
+        const size_t before = winsys::recorded_calls().size();
+        EXPECT_EQ(SendMessageA(mw_context().frame, MW_HELP_REQUEST, wparam, 0), 0);
+        std::string out;
+        for (size_t k = before; k < winsys::recorded_calls().size(); ++k)
+            if (winsys::recorded_calls()[k].what == "WinHelp") out += winsys::recorded_calls()[k].arguments + ";";
+        return out;
+    }
+    ost_test::TempDir dir_;
+    ost_test::StackedScreens stack_;
+    int pushed_ = 0;
+};
+
+TEST_F(FieldHelp, TheFieldsTopicThenTheScreensThenTheContents) {
+    ScreenRecord* screen =
+        open(ScreenBuilder("s").attr(kHelpTopic, "55").field("a", 1, 1, 5).attr(kHelpTopic, "77").field("b", 2, 1, 5));
+    screen->current_element = scr_element_of(screen, 1);
+    EXPECT_EQ(ask(0), "\"app.hlp\", 1, 77;");
+    screen->current_element = scr_element_of(screen, 2);
+    EXPECT_EQ(ask(0), "\"app.hlp\", 1, 55;");
+
+    ScreenRecord* bare = open(ScreenBuilder("t").field("c", 1, 1, 5));
+    bare->current_element = scr_element_of(bare, 1);
+    EXPECT_EQ(ask(0), "\"app.hlp\", 3, 0;");
+}
+
+TEST_F(FieldHelp, WithoutAScreenOrAFormNothingIsAsked) {
+    EXPECT_EQ(ask(0), "");
+    EXPECT_EQ(wc_help_for_field(nullptr, 1, nullptr), 0);
+    const size_t before = winsys::recorded_calls().size();
+    EXPECT_EQ(wc_help_for_field(nullptr, 0, "9"), 0);
+    ASSERT_EQ(winsys::recorded_calls().size(), before + 1);
+    EXPECT_EQ(winsys::recorded_calls().back().arguments, "\"app.hlp\", 1, 9");
+}
+
+TEST_F(FieldHelp, HelpOnAMenuEntryClosesTheMenuWithAlt) {
+    open(ScreenBuilder("s").attr(kHelpTopic, "55"));
+    const HWND frame = mw_context().frame;
+    EXPECT_EQ(ask(2), "");
+    MSG posted{};
+    ASSERT_TRUE(PeekMessageA(&posted, frame, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(posted.wParam, static_cast<WPARAM>(VK_MENU));
+}
+
+TEST_F(FieldHelp, ShiftF1IsDiscardedInTheDriversLoops) {
+    MSG f1{mw_context().frame, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
+    BYTE keys[256] = {};
+    keys[VK_SHIFT] = 0x80;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    EXPECT_TRUE(CallMsgFilterA(&f1, MW_MSGF_DRIVER));
+    keys[VK_CONTROL] = 0x80;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    EXPECT_FALSE(CallMsgFilterA(&f1, MW_MSGF_DRIVER));
+    keys[VK_SHIFT] = keys[VK_CONTROL] = 0;
+    ASSERT_TRUE(SetKeyboardState(keys));
+    EXPECT_FALSE(CallMsgFilterA(&f1, MW_MSGF_DRIVER));
+}
+
+}  // namespace
