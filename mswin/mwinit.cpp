@@ -306,4 +306,5 @@ void mw_driver_shutdown() {
     // The classes go with the driver, so a later start in the process
     // registers them again.
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
+    wc_mltext_unregister(c.instance);
 }

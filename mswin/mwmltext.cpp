@@ -958,6 +958,8 @@ int wc_mltext_register(HINSTANCE instance) {
     return RegisterClassA(&text) != 0 ? 1 : 0;
 }
 
+void wc_mltext_unregister(HINSTANCE instance) { UnregisterClassA(kClassName, instance); }
+
 int wc_mltext_margin() { return kMargin; }
 
 MultiTextRecord* wc_mltext_record(HWND window) {

@@ -120,6 +120,8 @@ struct MtAskRepaint {
 
 // Registers the class: 1, or 0 when it could not be registered.
 int wc_mltext_register(HINSTANCE instance);
+// Removes the class again at the driver's shut-down.
+void wc_mltext_unregister(HINSTANCE instance);
 // The control's margin in pixels (4).
 int wc_mltext_margin();
 // The character offset of the text position at a client point (x | y << 16),
