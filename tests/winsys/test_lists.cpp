@@ -485,7 +485,7 @@ TEST_F(Lists, ComboFindsExactIgnoringCaseAndTakesItsText) {
 
 TEST_F(Lists, DropDownBoxHasAnEditPart) {
     HWND c = combo(CBS_DROPDOWN | CBS_AUTOHSCROLL, kFruit);
-    // The edit part is found as Part 8.119's set-up finds it: the first child
+    // The edit part is found as the driver's combo-box set-up finds it: the first child
     // whose class name begins with "Edit".
     HWND edit = nullptr;
     EnumChildWindows(
