@@ -1,11 +1,17 @@
 // The frame window and the MDI client's subclass (see mwframe.h).
 #include "mswin/mwframe.h"
 
+#include <strings.h>
+
+#include <string>
+
 #include "mswin/mw3d.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwpalette.h"
+#include "mswin/mwpicture.h"
 #include "pi/picaret.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -112,6 +118,11 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             if (PiDriverCallback entry = pi_driver_callback())
                 entry(PI_NOTE_FILES_DROPPED, 0, reinterpret_cast<void*>(wparam));
             return default_processing(hwnd, message, wparam, lparam);
+        case WM_QUERYNEWPALETTE:
+            return wc_palette_realize(hwnd);
+        case WM_PALETTECHANGED:
+            wc_palette_changed(reinterpret_cast<HWND>(wparam), hwnd);
+            return 0;
         case MW_HELP_REQUEST:
             if (wparam == kHelpOnMenuItem) {
                 // Alt closes the menu; help on menu items comes with the menus.
@@ -123,4 +134,75 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         default:
             return default_processing(hwnd, message, wparam, lparam);
     }
+}
+
+namespace {
+
+// Draws the wallpaper into one clipping rectangle of the client. A centred
+// wallpaper goes through a memory bitmap filled with the workspace colour
+// first, so the area around it never flickers.
+void paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
+    const DriverContext& c = mw_context();
+    const bool centred = (c.flags & MW_WALLPAPER_CENTRED) != 0;
+    const POINT origin{0, 0};
+    if (!centred) {
+        wc_bitmap_blit(c.wallpaper, &origin, &client, dc, false);
+        return;
+    }
+    const int width = clip.right - clip.left;
+    const int height = clip.bottom - clip.top;
+    if (width <= 0 || height <= 0) return;
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(memory, canvas);
+    SetViewportOrgEx(memory, -clip.left, -clip.top, nullptr);
+    SetBkColor(memory, GetSysColor(COLOR_APPWORKSPACE));
+    ExtTextOutA(memory, 0, 0, ETO_OPAQUE, &clip, nullptr, 0, nullptr);
+    wc_bitmap_blit(c.wallpaper, &origin, &client, memory, true);
+    SetViewportOrgEx(memory, 0, 0, nullptr);
+    BitBlt(dc, clip.left, clip.top, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(canvas);
+    DeleteDC(memory);
+}
+
+}  // namespace
+
+LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    DriverContext& c = mw_context();
+    if (c.wallpaper != nullptr) {
+        switch (message) {
+            case WM_PAINT: {
+                RECT client{};
+                GetClientRect(hwnd, &client);
+                RECT update{};
+                GetUpdateRect(hwnd, &update, FALSE);
+                InvalidateRect(hwnd, &update, FALSE);
+                PAINTSTRUCT ps{};
+                HDC dc = BeginPaint(hwnd, &ps);
+                paint_wallpaper(dc, client, ps.rcPaint);
+                EndPaint(hwnd, &ps);
+                return 0;
+            }
+            case WM_ERASEBKGND:
+                return 0;
+            case WM_WINDOWPOSCHANGED:
+            case WM_HSCROLL:
+            case WM_VSCROLL:
+                InvalidateRect(hwnd, nullptr, (c.flags & MW_WALLPAPER_CENTRED) != 0 ? TRUE : FALSE);
+                break;
+            default:
+                break;
+        }
+    }
+    return CallWindowProcA(c.old_mdi_client_proc, hwnd, message, wparam, lparam);
+}
+
+void mw_wallpaper_load() {
+    DriverContext& c = mw_context();
+    const std::string name = mw_profile_string(MW_OPTIONS_SECTION, "MDIWallpaperPixmap", "");
+    if (name.empty()) return;
+    c.wallpaper = wc_picture_to_bitmap(name.c_str(), 0, 0);
+    const std::string style = mw_profile_string(MW_OPTIONS_SECTION, "MDIWallpaperStyle", "");
+    if (strcasecmp(style.c_str(), "Center") == 0) c.flags |= MW_WALLPAPER_CENTRED;
 }

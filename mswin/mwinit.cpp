@@ -111,6 +111,8 @@ int frame_create() {
                                    c.frame, reinterpret_cast<HMENU>(static_cast<intptr_t>(kMdiClientId)), c.instance,
                                    &create);
     if (c.mdi_client == nullptr) return -1;
+    c.old_mdi_client_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(c.mdi_client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_mdi_client_proc)));
     dbi_set_main_window_ref(&c.mdi_client);
     if (c.hook != nullptr) c.hook(kHookMdiClientMade, c.mdi_client, nullptr);
     return 0;
@@ -259,6 +261,7 @@ int mw_driver_init(void* data) {
     wc_ini_help();
     if (frame_create() != 0) return -1;
     if (c.show_command != 0) mw_logo_show();
+    mw_wallpaper_load();
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
