@@ -13,10 +13,13 @@
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
 #include "pi/picaret.h"
+#include "pi/piform.h"
+#include "pi/pimenu.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/piqueue.h"
 #include "props/appprops.h"
+#include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_prop.h"
@@ -26,6 +29,7 @@
 namespace {
 
 constexpr int kKeyCloseApplication = 258;
+constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 constexpr int kMenuIdleTimeout = 366;  // the application's menu_idle_timeout property
 constexpr UINT kMenuTimerMs = 100;
 constexpr UINT kHelpQuit = 0x0002;  // WinHelp: close the help file
@@ -170,6 +174,13 @@ void paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
 
 LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     DriverContext& c = mw_context();
+    if (message == WM_RBUTTONDOWN) {
+        // A right click on the workspace asks for the current form's pop-up menu.
+        PiMouseReport report{};
+        report.form = pi_form_of(kFormOfScreen, scr_current());
+        pi_mouse_popup_click(&report);
+        return 0;
+    }
     if (c.wallpaper != nullptr) {
         switch (message) {
             case WM_PAINT: {

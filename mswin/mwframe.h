@@ -16,7 +16,8 @@ void CALLBACK mw_menu_timer_proc(HWND hwnd, UINT message, UINT_PTR id, DWORD tim
 // The frame's private help request (posted by the message filter).
 inline constexpr UINT MW_HELP_REQUEST = 1124;
 
-// The MDI client's subclass: with a wallpaper loaded, the client paints it
+// The MDI client's subclass: a right click asks for the current form's pop-up
+// menu; with a wallpaper loaded, the client paints it
 // (centred, or tiled from the client's top-left) in place of its background.
 LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Loads the wallpaper the initialisation file names (MDIWallpaperPixmap; its

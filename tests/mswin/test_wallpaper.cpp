@@ -1,10 +1,14 @@
-// The MDI client's wallpaper: the MDIWallpaperPixmap picture tiled over the
-// client, or centred on the workspace colour with MDIWallpaperStyle "Center".
+// The MDI client: a right click asks for the pop-up menu; the wallpaper, the
+// MDIWallpaperPixmap picture, is tiled over the client, or centred on the
+// workspace colour with MDIWallpaperStyle "Center".
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "interaction/menu_standins.h"
 #include "mswin/mwcontext.h"
+#include "pi/piqueue.h"
+#include "sm_keys.h"
 #include "support/mswin_harness.h"
 #include "support/picture_files.h"
 #include "support/tempdir.h"
@@ -77,6 +81,18 @@ TEST_F(DriverWallpaper, NoneNamedOrUnreadableLeavesTheSystemsBackground) {
         mswin_test_forget();
         mswin_test_fresh();
     }
+}
+
+TEST_F(DriverWallpaper, ARightClickOnTheWorkspaceAsksOnceForThePopUpMenu) {
+    start_and_paint("");
+    pi_inputq_clear();
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    HWND client = mw_context().mdi_client;
+    EXPECT_EQ(SendMessageA(client, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5)), 0);
+    EXPECT_EQ(SendMessageA(client, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5)), 0);
+    ASSERT_EQ(pi_inputq_count(), 1);
+    EXPECT_EQ(pi_inputq_pop(), POPUP_MENU);
+    inp_state_flags() &= ~INP_POPUP_PENDING;
 }
 
 }  // namespace
