@@ -17,6 +17,10 @@
 #include "mswin/mwoutput.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwrap.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwcaret.h"
+#include "pi/picaret.h"
+#include "pi/pilabel.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "sm_alloc.h"
@@ -163,7 +167,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_HELP_HOOK:
             return wc_help_hook_init(data);
         case PI_OP_TEXT_EXTENT:
-            // Field and label text extents come with the field and label windows.
+            // Field text extents (kind 2) come with the field windows.
+            if (arg == 8) return mw_label_natural_size(static_cast<PiSizeRecord*>(data));
             return 0;
         case PI_OP_DRIVER_KIND:
             return mw_driver_kind_get();
@@ -187,6 +192,30 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_LABEL_CREATE:
+            return mw_label_window_create(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_DESTROY:
+            return mw_label_window_destroy(arg, static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_ANNOUNCE:
+            return mw_label_record_new(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_RELEASE:
+            return mw_label_record_free(static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_SIZE:
+            return mw_label_get_size(static_cast<PiSizeRecord*>(data));
+        case PI_OP_LABEL_POSITION:
+            return mw_label_get_pos(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_MOVE:
+            return mw_label_move(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_APPLY:
+            return mw_label_refresh(static_cast<PiLabel*>(data));
+        case PI_OP_CARET_RECT:
+            return mw_caret_rect(arg, static_cast<PiCaretRectRecord*>(data));
+        case PI_OP_CARET_VISIBLE:
+            return mw_caret_destroy(arg);
+        case PI_OP_CARET_SHAPE:
+            return mw_caret_mode_set(arg);
+        case PI_OP_CARET_PLACE:
+            return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
         default:
             return 0;
     }
