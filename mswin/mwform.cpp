@@ -419,10 +419,11 @@ int mw_form_close(PiForm* form) {
         }
         DestroyWindow(window);
     }
-    // A dialog window disabled the frame and the windows below it.
-    if (pi_form_is_dialog(form) != 0) mw_activate_fallback();
     record->window = nullptr;
     record->outer = nullptr;
+    // A dialog window disabled the frame (and the windows below it, which
+    // their own activation enables again).
+    if (pi_form_is_dialog(form) != 0) mw_activate_fallback();
     c.flags &= ~MW_FORM_CLOSING;
     if (record->screen_name != nullptr) sm_ffree(record->screen_name);
     record->screen_name = nullptr;
