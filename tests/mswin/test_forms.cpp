@@ -255,3 +255,283 @@ TEST_F(DriverForms, TheSystemMenuIsTrimmedForTheStyleWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Form operations ------------------------------------------------------------------------
+
+TEST_F(DriverForms, ActivatingAFormWithoutAWindowAnswersMinusSixAndEnablesTheFrame) {
+    ScreenRecord* s = push(ScreenBuilder("windowless", 5, 20));
+    PiForm* form = pi_form_new(s);
+    ASSERT_NE(form, nullptr);
+    forms_.push_back(form);
+    EnableWindow(mw_context().frame, FALSE);
+    EXPECT_EQ(op(PI_OP_FORM_ACTIVATE, 0, form), -6);
+    EXPECT_TRUE(IsWindowEnabled(mw_context().frame));
+    EXPECT_EQ(op(PI_OP_FORM_EXISTS, 0, form), 0);
+    PiSizeRecord size{form, 0, 0};
+    EXPECT_EQ(op(PI_OP_FORM_CLIENT_SIZE, 0, &size), -2);
+}
+
+TEST_F(DriverForms, TheDisplayAreaOfTheMdiClientIsUnknownWhileFormsAreNotKeptInside) {
+    const int saved = sm_inquire(I_INXFORM);
+    sm_iset(I_INXFORM, 0);
+    PiDisplayArea area{1, 2, 3, 4};
+    EXPECT_EQ(op(PI_OP_DISPLAY_AREA, 0, &area), 0);
+    EXPECT_EQ(area.width, -1);
+    EXPECT_EQ(area.height, -1);
+    EXPECT_EQ(area.x, 3);
+    EXPECT_EQ(area.y, 4);
+    sm_iset(I_INXFORM, 1);
+    RECT client{};
+    GetClientRect(mw_context().mdi_client, &client);
+    EXPECT_EQ(op(PI_OP_DISPLAY_AREA, 0, &area), 0);
+    EXPECT_EQ(area.width, client.right);
+    EXPECT_EQ(area.height, client.bottom);
+    // The monitor: the whole display.
+    EXPECT_EQ(op(PI_OP_DISPLAY_AREA, 1, &area), 0);
+    EXPECT_EQ(area.width, 1024);
+    EXPECT_EQ(area.height, 768);
+    EXPECT_EQ(area.x, 0);
+    sm_iset(I_INXFORM, saved);
+}
+
+TEST_F(DriverForms, SizingForAClientSizesTheWindowByItsBordersClippedToTheDisplay) {
+    ScreenRecord* s = push(ScreenBuilder("sized", 10, 40));
+    set_flag(s, kFlagTopLevel);
+    PiForm* form = open(s);
+    HWND window = window_of(form);
+    PiSizeRecord size{form, 300, 200};
+    EXPECT_EQ(op(PI_OP_FORM_CLIENT_SIZE_SET, 0, &size), 0);
+    EXPECT_EQ(size.width, 300);
+    EXPECT_EQ(size.height, 200);
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    mw_client_rect_no_bars(window, &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+    const int border_w = (outer.right - outer.left) - 300;
+    const int border_h = (outer.bottom - outer.top) - 200;
+    PiSizeRecord outer_size{form, 0, 0};
+    EXPECT_EQ(op(PI_OP_FORM_OUTER_SIZE, 0, &outer_size), 0);
+    EXPECT_EQ(outer_size.width, 300 + border_w);
+    // Too large for the display: the window fills it and the caller reads the
+    // client size applied.
+    PiSizeRecord big{form, 2000, 1000};
+    EXPECT_EQ(op(PI_OP_FORM_CLIENT_SIZE_SET, 0, &big), 0);
+    EXPECT_EQ(big.width, 1024 - border_w);
+    EXPECT_EQ(big.height, 768 - border_h);
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 1024);
+    EXPECT_EQ(outer.bottom - outer.top, 768);
+}
+
+TEST_F(DriverForms, KeptInTheMdiClientAFirstPlacementBeyondItLiesInside) {
+    PiForm* form = open("kept");
+    HWND window = window_of(form);
+    PiSizeRecord size{form, 200, 100};
+    op(PI_OP_FORM_CLIENT_SIZE_SET, 0, &size);
+    mw_context().flags |= MW_KEEP_IN_MDI;
+    RECT client{};
+    GetClientRect(mw_context().mdi_client, &client);
+    PiPointRecord place{form, 5000, 5000};
+    EXPECT_EQ(op(PI_OP_FORM_MOVE, 0, &place), 0);
+    RECT r{};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, mw_context().mdi_client, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.right, client.right);
+    EXPECT_EQ(r.bottom, client.bottom);
+    PiPointRecord position{form, 0, 0};
+    EXPECT_EQ(op(PI_OP_FORM_POSITION, 1, &position), 0);
+    EXPECT_EQ(position.x, r.left);
+    EXPECT_EQ(position.y, r.top);
+    // Once placed, the next placement is not clamped.
+    PiPointRecord again{form, 3000, 10};
+    EXPECT_EQ(op(PI_OP_FORM_MOVE, 0, &again), 0);
+    EXPECT_EQ(op(PI_OP_FORM_POSITION, 1, &position), 0);
+    EXPECT_EQ(position.x, 3000);
+    mw_context().flags &= ~MW_KEEP_IN_MDI;
+}
+
+// A form of 200 x 100 client pixels whose contents need 1000 x 800.
+class DriverFormScroll : public DriverForms {
+protected:
+    void SetUp() override {
+        DriverForms::SetUp();
+        form_ = open("scrolled");
+        window_ = window_of(form_);
+        PiSizeRecord size{form_, 200, 100};
+        op(PI_OP_FORM_CLIENT_SIZE_SET, 0, &size);
+        PiSizeRecord content{form_, 1000, 800};
+        op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+    }
+    SCROLLINFO bar(int which) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(window_, which, &info);
+        return info;
+    }
+    PiForm* form_ = nullptr;
+    HWND window_ = nullptr;
+};
+
+TEST_F(DriverFormScroll, AWiderFormKeepsItsBarsUntouchedUntilTheFitIsForced) {
+    EXPECT_EQ(bar(SB_HORZ).nMax, 0);
+    wc_form_set_scroll_bars(window_, 1000, 800, false);
+    EXPECT_EQ(bar(SB_HORZ).nMax, 0);
+    EXPECT_EQ(op(PI_OP_FORM_SCROLLBARS, 0, form_), 0);
+    const SCROLLINFO h = bar(SB_HORZ);
+    const SCROLLINFO v = bar(SB_VERT);
+    // The page is the client area without bars less each other bar's width
+    // less 1 (the bars overlap the client's last row and column).
+    EXPECT_EQ(h.nPage, static_cast<UINT>(200 - (GetSystemMetrics(SM_CXVSCROLL) - 1)));
+    EXPECT_EQ(h.nMax, 1000 - 1);
+    EXPECT_EQ(v.nPage, static_cast<UINT>(100 - (GetSystemMetrics(SM_CYHSCROLL) - 1)));
+    EXPECT_EQ(v.nMax, 800 - 1);
+}
+
+TEST_F(DriverFormScroll, ADragToTheEndStopsAtMaximumLessPageAndALineUpAtZeroDoesNothing) {
+    op(PI_OP_FORM_SCROLLBARS, 0, form_);
+    const SCROLLINFO v = bar(SB_VERT);
+    SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEUP, 0), 0);
+    PiPointRecord offsets{form_, 1, 1};
+    op(PI_OP_FORM_SCROLL_OFFSETS, 0, &offsets);
+    EXPECT_EQ(offsets.y, 0);
+    SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 5000), 0);
+    const int end = v.nMax - static_cast<int>(v.nPage);
+    EXPECT_EQ(bar(SB_VERT).nPos, end);
+    op(PI_OP_FORM_SCROLL_OFFSETS, 0, &offsets);
+    EXPECT_EQ(offsets.y, -end);
+    EXPECT_EQ(offsets.x, 0);
+    int x = 0, y = 0;
+    mw_form_scroll_offsets(mw_form_record(form_), &x, &y);
+    EXPECT_EQ(y, end);
+    // A line down past the end does nothing either.
+    SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(bar(SB_VERT).nPos, end);
+}
+
+TEST_F(DriverFormScroll, EndScrollRefitsTheBarsToTheContent) {
+    op(PI_OP_FORM_SCROLLBARS, 0, form_);
+    SendMessageA(window_, WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_GT(bar(SB_HORZ).nPos, 0);
+    PiSizeRecord content{form_, 1500, 800};
+    op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+    SendMessageA(window_, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    EXPECT_EQ(bar(SB_HORZ).nMax, 1500 - 1);
+}
+
+TEST_F(DriverForms, RefittingTheBarsOfADialogWindowDoesNothing) {
+    open("below");
+    ScreenRecord* s = push(ScreenBuilder("dialog", 5, 20));
+    xi_screen_dialog_set(s, 1);
+    PiForm* dialog = open(s);
+    PiSizeRecord content{dialog, 2000, 2000};
+    op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+    EXPECT_EQ(op(PI_OP_FORM_SCROLLBARS, 0, dialog), 0);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(window_of(dialog), SB_VERT, &info);
+    EXPECT_EQ(info.nMax, 0);
+    close(dialog);
+}
+
+TEST_F(DriverForms, AWindowMinimisedWhenHiddenIsShownMinimisedAgain) {
+    PiForm* form = open("iconic");
+    HWND window = window_of(form);
+    EXPECT_EQ(op(PI_OP_FORM_SHOW, 0, form), 0);
+    EXPECT_TRUE(IsWindowVisible(window));
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+    EXPECT_EQ(op(PI_OP_FORM_HIDE, 0, form), 0);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_NE(mw_form_record(form)->flags & MW_FORM_HIDDEN, 0u);
+    EXPECT_EQ(op(PI_OP_FORM_SHOW, 0, form), 0);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(IsIconic(window));
+    EXPECT_EQ(mw_form_record(form)->flags & MW_FORM_HIDDEN, 0u);
+}
+
+TEST_F(DriverForms, ClosingTheActiveTopLevelWindowFirstActivatesTheCurrentScreensForm) {
+    ScreenRecord* first = push(ScreenBuilder("first", 5, 20));
+    set_flag(first, kFlagTopLevel);
+    PiForm* below = open(first);
+    ScreenRecord* second = push(ScreenBuilder("second", 5, 20));
+    set_flag(second, kFlagTopLevel);
+    PiForm* top = open(second);
+    ASSERT_EQ(xi_screen_current(), second);
+    op(PI_OP_FORM_SHOW, 0, below);
+    op(PI_OP_FORM_SHOW, 0, top);
+    SetActiveWindow(window_of(below));
+    ASSERT_EQ(GetActiveWindow(), window_of(below));
+    close(below);
+    EXPECT_EQ(GetActiveWindow(), window_of(top));
+}
+
+// ---- Form procedures ------------------------------------------------------------------------
+
+TEST_F(DriverForms, ClosingFromTheSystemMenuActsOnlyForTheCurrentForm) {
+    PiForm* other = open("other");
+    PiForm* current = open("current");
+    ASSERT_EQ(xi_screen_current(), pi_form_screen(current));
+    pi_inputq_clear();
+    SendMessageA(window_of(other), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(pi_inputq_count(), 0);
+    EXPECT_TRUE(IsWindow(window_of(other)));
+    SendMessageA(window_of(current), WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::vector<int> codes;
+    while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), 256);
+    EXPECT_TRUE(IsWindow(window_of(current)));
+}
+
+TEST_F(DriverForms, ADialogFormIgnoresSizingAndMenuCommandsAndTakesAltLetters) {
+    open("below");
+    ScreenRecord* s = push(ScreenBuilder("dialog", 5, 20));
+    xi_screen_dialog_set(s, 1);
+    PiForm* dialog = open(s);
+    HWND window = window_of(dialog);
+    ShowWindow(window, SW_SHOW);
+    RECT before{};
+    GetWindowRect(window, &before);
+    for (WPARAM command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_MOUSEMENU, SC_KEYMENU, SC_MAXIMIZE + 2}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, command, 0), 0);
+        EXPECT_FALSE(IsIconic(window));
+        EXPECT_FALSE(IsZoomed(window));
+    }
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(window, WM_MENUCHAR, 'x', 0), 0x10000);
+    EXPECT_EQ(pi_inputq_count(), 1);
+    EXPECT_EQ(pi_inputq_pop(), 0x5803);
+    SendMessageA(window, WM_MENUCHAR, '5', 0);
+    EXPECT_EQ(pi_inputq_count(), 0);
+    close(dialog);
+}
+
+TEST_F(DriverForms, ASizeDuringAnInteractiveResizeIsAppliedOnceAtItsEnd) {
+    PiForm* form = open("dragged");
+    HWND window = window_of(form);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    PiSizeRecord content{form, 50, 50};
+    op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+    SendMessageA(window, WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 250));
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(320, 260));
+    PiSizeRecord seen{form, 0, 0};
+    op(PI_OP_FORM_CONTENT_SIZE, 0, &seen);
+    EXPECT_EQ(seen.width, 50);  // nothing applied yet
+    SetWindowPos(window, nullptr, 0, 0, 330, 270, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(window, WM_EXITSIZEMOVE, 0, 0);
+    op(PI_OP_FORM_CONTENT_SIZE, 0, &seen);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(seen.width, client.right);
+    EXPECT_EQ(seen.height, client.bottom);
+}
+
+}  // namespace
