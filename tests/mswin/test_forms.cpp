@@ -11,16 +11,21 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwform.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/piqueue.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "pi/piattrs.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "support/mswin_harness.h"
+#include "support/picture_files.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -532,6 +537,144 @@ TEST_F(DriverForms, ASizeDuringAnInteractiveResizeIsAppliedOnceAtItsEnd) {
     GetClientRect(window, &client);
     EXPECT_EQ(seen.width, client.right);
     EXPECT_EQ(seen.height, client.bottom);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Wallpapers and erasing ------------------------------------------------------------------
+
+constexpr int kWallpaperAttr = 59;   // display attribute: the wallpaper picture
+constexpr int kFlagTiled = 156;      // display-attribute flag: the wallpaper is tiled
+
+COLORREF bmp_colour(int i) { return RGB((i * 10) & 0xff, (i * 20) & 0xff, (i * 40) & 0xff); }
+
+class DriverFormWallpaper : public DriverForms {
+protected:
+    PiForm* open_with_wallpaper(bool tiled) {
+        const std::string path =
+            dir_.write("wall.bmp", rw_test::bmp_bytes({4, 2, 8, 40, 0, -1, {3, 5, 5, 5, 5, 5, 5, 5}}));
+        ScreenRecord* s = push(ScreenBuilder(tiled ? "tiled" : "centred", 10, 40));
+        addin_attr_set(&s->header, kWallpaperAttr, 0, path.c_str());
+        if (tiled) set_flag(s, kFlagTiled);
+        PiForm* form = open(s);
+        PiSizeRecord size{form, 60, 40};
+        op(PI_OP_FORM_CLIENT_SIZE_SET, 0, &size);
+        op(PI_OP_FORM_SHOW, 0, form);
+        UpdateWindow(window_of(form));
+        return form;
+    }
+    // What erasing leaves on a canvas painted white.
+    COLORREF erased(HWND window) {
+        HDC canvas = winsys_canvas(60, 40, RGB(255, 255, 255));
+        SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas), 0);
+        const COLORREF pixel = GetPixel(canvas, 30, 20);
+        DeleteDC(canvas);
+        return pixel;
+    }
+    // Whether the window asks to be repainted whole when it is about to move.
+    bool wholly_invalid_after_move(HWND window) {
+        ValidateRect(window, nullptr);
+        WINDOWPOS pos{};
+        pos.hwnd = window;
+        pos.x = 40;
+        pos.y = 30;
+        pos.flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+        SendMessageA(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+        RECT update{}, client{};
+        GetClientRect(window, &client);
+        return GetUpdateRect(window, &update, FALSE) && EqualRect(&update, &client);
+    }
+    ost_test::TempDir dir_;
+};
+
+TEST_F(DriverFormWallpaper, ATiledWallpaperCoversTheFormWhichIsNotErased) {
+    PiForm* form = open_with_wallpaper(true);
+    HWND window = window_of(form);
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record->wallpaper, nullptr);
+    EXPECT_EQ(record->flags & MW_FORM_WALLPAPER_CENTRED, 0u);
+    EXPECT_EQ(erased(window), RGB(255, 255, 255));
+    const winsys::Image image = winsys::snapshot(window);
+    EXPECT_EQ(image.pixel(0, 0), bmp_colour(3));
+    EXPECT_EQ(image.pixel(1, 0), bmp_colour(5));
+    EXPECT_EQ(image.pixel(4, 2), bmp_colour(3));
+    EXPECT_EQ(image.pixel(44, 38), bmp_colour(3));
+    EXPECT_FALSE(wholly_invalid_after_move(window));
+}
+
+TEST_F(DriverFormWallpaper, ACentredWallpaperIsErasedAroundAndRepaintedWhollyWhenTheFormMoves) {
+    PiForm* form = open_with_wallpaper(false);
+    HWND window = window_of(form);
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record->wallpaper, nullptr);
+    EXPECT_NE(record->flags & MW_FORM_WALLPAPER_CENTRED, 0u);
+    const COLORREF background = record->background.descriptions[0].lbColor;
+    EXPECT_EQ(erased(window), background);
+    RECT client{};
+    GetClientRect(window, &client);
+    const winsys::Image image = winsys::snapshot(window);
+    const int left = (client.right - 4) / 2, top = (client.bottom - 2) / 2;
+    EXPECT_EQ(image.pixel(left, top), bmp_colour(3));
+    EXPECT_EQ(image.pixel(left + 1, top), bmp_colour(5));
+    EXPECT_EQ(image.pixel(0, 0), background);
+    EXPECT_TRUE(wholly_invalid_after_move(window));
+}
+
+TEST_F(DriverForms, TheBackgroundIsTheButtonFaceWithThe3DLookAndTheWindowColourWithout) {
+    struct Case {
+        bool three_d;
+        int colour_index;
+    };
+    for (const Case c : {Case{true, COLOR_BTNFACE}, Case{false, COLOR_WINDOW}}) {
+        SCOPED_TRACE(c.three_d);
+        if (c.three_d) {
+            mw_context().flags |= MW_3D_CONTROLS;
+        } else {
+            mw_context().flags &= ~MW_3D_CONTROLS;
+        }
+        PiForm* form = open(c.three_d ? "raised" : "flat");
+        MwFormRecord* record = mw_form_record(form);
+        EXPECT_EQ(mw_form_is_3d(record), c.three_d);
+        EXPECT_EQ(record->background.descriptions[0].lbColor, GetSysColor(c.colour_index));
+        HDC canvas = winsys_canvas(20, 20, RGB(1, 2, 3));
+        SendMessageA(window_of(form), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas), 0);
+        EXPECT_EQ(GetPixel(canvas, 5, 5), GetSysColor(c.colour_index));
+        DeleteDC(canvas);
+        close(form);
+    }
+}
+
+// ---- Control colours ----------------------------------------------------------------------------
+
+TEST_F(DriverForms, ALabelGetsItsOwnColoursWithATransparentBackground) {
+    PiForm* form = open("labelled");
+    HWND window = window_of(form);
+    HWND label = CreateWindowExA(0, "static", "Name", WS_CHILD | WS_VISIBLE, 0, 0, 40, 12, window, nullptr, nullptr,
+                                 nullptr);
+    MwLabelRecord record;
+    wc_brush_pair_make(RGB(200, 0, 0), &record.text, 0);
+    wc_brush_pair_make(RGB(0, 0, 200), &record.background, 0);
+    mw_window_prop_set(label, 0, &record);
+    HDC canvas = winsys_canvas(4, 4);
+    const LRESULT brush = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(canvas),
+                                       reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(record.background.brushes[0]));
+    EXPECT_EQ(GetTextColor(canvas), RGB(200, 0, 0));
+    EXPECT_EQ(GetBkColor(canvas), RGB(0, 0, 200));
+    EXPECT_EQ(GetBkMode(canvas), TRANSPARENT);
+    DeleteDC(canvas);
+    // Without a record the default answer stands.
+    mw_window_prop_remove(label, 0);
+    HDC other = winsys_canvas(4, 4);
+    const LRESULT fallback = SendMessageA(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(other),
+                                          reinterpret_cast<LPARAM>(label));
+    EXPECT_NE(fallback, reinterpret_cast<LRESULT>(record.background.brushes[0]));
+    DeleteDC(other);
+    DestroyWindow(label);
+    wc_brush_pair_release(0, &record.text);
+    wc_brush_pair_release(0, &record.background);
 }
 
 }  // namespace
