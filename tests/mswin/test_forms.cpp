@@ -16,6 +16,7 @@
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
+#include "pi/pievents.h"
 #include "pi/piqueue.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
@@ -489,8 +490,9 @@ TEST_F(DriverForms, ClosingFromTheSystemMenuActsOnlyForTheCurrentForm) {
     SendMessageA(window_of(current), WM_SYSCOMMAND, SC_CLOSE, 0);
     std::vector<int> codes;
     while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
-    ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.back(), 256);
+    const int32_t id = xi_screen_window_id(pi_form_screen(current));
+    const std::vector<int> want = {PI_EV_WSELECT, (id >> 16) & 0xFFFF, id & 0xFFFF, 256};
+    EXPECT_EQ(codes, want);
     EXPECT_TRUE(IsWindow(window_of(current)));
 }
 
