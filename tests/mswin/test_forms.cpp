@@ -680,3 +680,46 @@ TEST_F(DriverForms, ALabelGetsItsOwnColoursWithATransparentBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Attribute changes --------------------------------------------------------------------------
+
+TEST_F(DriverForms, AChangeOfTheDriversLookRemakesTheBackgroundOnce) {
+    mw_context().flags |= MW_3D_CONTROLS;
+    PiForm* form = open("look");
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_TRUE(mw_form_is_3d(record));
+    mw_context().flags &= ~MW_3D_CONTROLS;
+    EXPECT_EQ(op(PI_OP_FORM_3D, 0, form), 0);
+    EXPECT_FALSE(mw_form_is_3d(record));
+    EXPECT_EQ(record->background.descriptions[0].lbColor, GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(op(PI_OP_FORM_3D, 0, form), 0);
+    EXPECT_FALSE(mw_form_is_3d(record));
+}
+
+TEST_F(DriverForms, TheClientOriginIsTheMdiClientsOriginOnTheScreen) {
+    PiPoint16 origin{-1, -1};
+    EXPECT_EQ(op(PI_OP_CLIENT_ORIGIN, 0, &origin), 0);
+    POINT p{0, 0};
+    ClientToScreen(mw_context().mdi_client, &p);
+    EXPECT_EQ(origin.x, p.x);
+    EXPECT_EQ(origin.y, p.y);
+    PiForm* form = open("placed");
+    PiPointRecord place{form, 30, 20};
+    op(PI_OP_FORM_MOVE, 0, &place);
+    // Arg 1: the window's corner; arg 0: its client area's origin, both in
+    // the MDI client's coordinates.
+    PiPointRecord outer{form, 0, 0}, inner{form, 0, 0};
+    EXPECT_EQ(op(PI_OP_FORM_POSITION, 1, &outer), 0);
+    EXPECT_EQ(op(PI_OP_FORM_POSITION, 0, &inner), 0);
+    EXPECT_EQ(outer.x, 30);
+    EXPECT_EQ(outer.y, 20);
+    POINT client{0, 0};
+    MapWindowPoints(window_of(form), mw_context().mdi_client, &client, 1);
+    EXPECT_EQ(inner.x, client.x);
+    EXPECT_EQ(inner.y, client.y);
+    EXPECT_GT(inner.y, outer.y);
+}
+
+}  // namespace
