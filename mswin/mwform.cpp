@@ -696,6 +696,9 @@ int mw_form_activate(PiForm* form) {
         frame_enable();
         return -6;
     }
+    // The activation messages that follow are ignored by the form windows
+    // meanwhile (a modal state already in force stays).
+    const uint32_t modal_before = c.flags & MW_MODAL;
     c.flags |= MW_MODAL;
     if (mw_is_mdi_child(window)) {
         activate_mdi(window);
@@ -705,7 +708,7 @@ int mw_form_activate(PiForm* form) {
         activate_popup(top, record != nullptr ? record->form : form);
     }
     if (pi_form_is_dialog(form) == 0) windows_below_enable(screen_of(form), TRUE);
-    c.flags &= ~MW_MODAL;
+    c.flags = (c.flags & ~MW_MODAL) | modal_before;
     return 0;
 }
 

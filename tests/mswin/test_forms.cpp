@@ -4,6 +4,7 @@
 // and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,6 @@ namespace {
 using ost_test::ScreenBuilder;
 using ost_test::StackedScreens;
 
-constexpr int kFormOfScreen = 10;
 constexpr int kFlagTopLevel = 143;  // display-attribute flag: a window of its own
 
 void set_flag(ScreenRecord* screen, int flag) { addin_attr_set(&screen->header, flag, 1, nullptr); }
