@@ -568,11 +568,14 @@ namespace {
 struct MonitorPaint {
     MwMonitorPaint callback;
     LPARAM data;
+    HDC dc;  // the paint structure's
 };
 
+// The enumeration may hand no device context of its own: the paint
+// structure's is used then.
 BOOL CALLBACK each_monitor(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data) {
     const auto* paint = reinterpret_cast<const MonitorPaint*>(data);
-    return paint->callback(monitor, dc, rect, paint->data);
+    return paint->callback(monitor, dc != nullptr ? dc : paint->dc, rect, paint->data);
 }
 
 struct FormPaint {
@@ -613,7 +616,7 @@ BOOL paint_monitor(HMONITOR, HDC dc, RECT*, LPARAM data) {
 void wc_paint_per_monitor(PAINTSTRUCT* paint, MwMonitorPaint callback, LPARAM data) {
     if ((mw_context().flags & MW_MONITORS) != 0) {
         HDC dc = paint->hdc;
-        MonitorPaint each{callback, data};
+        MonitorPaint each{callback, data, dc};
         EnumDisplayMonitors(dc, &paint->rcPaint, each_monitor, reinterpret_cast<LPARAM>(&each));
         paint->hdc = dc;
         return;

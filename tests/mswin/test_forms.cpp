@@ -55,7 +55,7 @@ std::string text_of(HWND window) {
 class DriverForms : public ::testing::Test {
 protected:
     void SetUp() override {
-        mswin_test_fresh();
+        mswin_test_fresh(world());
         ASSERT_EQ(mswin_test_start(), 0);
         previous_no_display_ = msg_no_display;
         msg_no_display = 1;
@@ -72,6 +72,7 @@ protected:
         mswin_test_forget();
     }
 
+    virtual winsys::WorldOptions world() const { return {}; }
     ScreenRecord* push(ScreenBuilder b) {
         ++pushed_;
         return stack_.push(b.build());
@@ -762,6 +763,70 @@ TEST(DriverFormProgram, TheStartScreenOpensAsAnMdiChildOfTheFramesClientSizedFor
     EXPECT_EQ(client.right, content_width);
     EXPECT_EQ(client.bottom, content_height);
     mswin_test_forget();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Monitors ---------------------------------------------------------------------------------
+
+// A second monitor to the right of the first.
+class DriverFormMonitors : public DriverForms {
+protected:
+    winsys::WorldOptions world() const override {
+        winsys::WorldOptions options;
+        options.monitors.push_back(RECT{1024, 0, 2048, 768});
+        return options;
+    }
+};
+
+struct MonitorCalls {
+    int count = 0;
+    int without_dc = 0;
+};
+
+BOOL count_monitor(HMONITOR monitor, HDC dc, RECT*, LPARAM data) {
+    auto* calls = reinterpret_cast<MonitorCalls*>(data);
+    ++calls->count;
+    if (dc == nullptr || monitor == nullptr) ++calls->without_dc;
+    return TRUE;
+}
+
+TEST_F(DriverFormMonitors, AWindowsMonitorIsTheOneNearestItAndPaintingGoesThroughTheMonitors) {
+    ASSERT_NE(mw_context().flags & MW_MONITORS, 0u);
+    ScreenRecord* s = push(ScreenBuilder("right", 5, 20));
+    set_flag(s, kFlagTopLevel);
+    PiForm* form = open(s);
+    HWND window = window_of(form);
+    SetWindowPos(window, nullptr, 1100, 50, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT monitor{};
+    wc_monitor_rect(window, &monitor);
+    EXPECT_EQ(monitor.left, 1024);
+    EXPECT_EQ(monitor.right, 2048);
+    // Op 781 with arg 1: the monitor of the topmost form window.
+    PiDisplayArea area{};
+    EXPECT_EQ(op(PI_OP_DISPLAY_AREA, 1, &area), 0);
+    EXPECT_EQ(area.x, 1024);
+    EXPECT_EQ(area.width, 1024);
+    EXPECT_EQ(area.height, 768);
+    // Each monitor's part is painted with a device context, and the paint
+    // structure keeps its own.
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    InvalidateRect(window, nullptr, FALSE);
+    PAINTSTRUCT paint{};
+    BeginPaint(window, &paint);
+    MonitorCalls calls;
+    const HDC dc = paint.hdc;
+    wc_paint_per_monitor(&paint, count_monitor, reinterpret_cast<LPARAM>(&calls));
+    EXPECT_EQ(paint.hdc, dc);
+    EndPaint(window, &paint);
+    EXPECT_GE(calls.count, 1);
+    EXPECT_EQ(calls.without_dc, 0);
+    // The form paints its background there.
+    const winsys::Image image = winsys::snapshot(window);
+    EXPECT_EQ(image.pixel(5, 5), mw_form_record(form)->background.descriptions[0].lbColor);
 }
 
 }  // namespace
