@@ -16,10 +16,6 @@
 struct MessageLineStyle;
 struct PiStatusWriteRecord;
 
-// The status bar's control id (the frame's WM_DRAWITEM for it goes to
-// wc_statusbar_draw_item).
-inline constexpr int MW_STATUS_BAR_ID = 59646;  // 0xE8FE
-
 // Makes the status line as a child of parent. colours: background,
 // highlight, shadow, text (null: the settings of the status window that
 // exists); height -1 leaves it to the font. Flags as MessageLineStyle's.
@@ -40,7 +36,8 @@ void wc_statusbar_layout(int full);
 void wc_statusbar_frame_size(const RECT* rest);
 // Caps Lock (20), Num Lock (144), Scroll Lock (145): the indicator texts.
 void wc_statusbar_key_state(int virtual_key);
-// The frame's WM_DRAWITEM for the status bar: 1 when it drew.
+// The frame's WM_DRAWITEM for the status bar (control id 0xE8FE): 1 when it
+// drew.
 int wc_statusbar_draw_item(const DRAWITEMSTRUCT* item);
 
 // The pixel width of a section of the current status bar (for tests and the
