@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwinit.h"
 #include "pi/pidriver.h"
 #include "pi/piindex.h"
@@ -375,6 +376,8 @@ HFONT mw_object_font_get(int kind, void* object) {
         if (const int answer = c.hook(kHookObjectFont, nullptr, &request); answer != 0)
             return reinterpret_cast<HFONT>(static_cast<intptr_t>(answer));
     }
+    if (kind == MW_OBJECT_ELEMENT || kind == MW_OBJECT_ARRAY)
+        if (HFONT own = mw_field_own_font(kind, object)) return own;
     return default_font();
 }
 
