@@ -145,6 +145,9 @@ int wc_window_text_fit(HWND window, int width, HFONT font);
 // The metrics of the font as drawn in the record's form window (the screen
 // context without one).
 void wc_font_text_metrics(FieldDriverRecord* record, HFONT font, TEXTMETRICA* metrics);
+// The same for a form record (its window's context; the screen context
+// without one).
+void mw_form_text_metrics(const MwFormRecord* form, HFONT font, TEXTMETRICA* metrics);
 // Kinds 5 and 14 under PR_VEL420_WIDGET_SIZE: the height 2 higher when read
 // back (direction 1), 2 lower when a window is made (direction 0).
 void wc_field_size_adjust(const FieldDriverRecord* record, int* width, int* height, int direction);
