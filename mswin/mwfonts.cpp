@@ -81,6 +81,7 @@ int CALLBACK note_charset(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARA
 
 struct DefaultMetrics {
     bool measured = false;
+    LOGFONTA font{};  // the default font they were measured for
     int average = 0, line_height = 0, widest = 0;
 };
 DefaultMetrics g_default_metrics;
@@ -301,11 +302,15 @@ HFONT default_font() {
                                                 : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// The default font's metrics, measured once per process.
+// The default font's metrics, measured again when a start chose another
+// default font.
 const DefaultMetrics& default_metrics() {
     DefaultMetrics& m = g_default_metrics;
-    if (!m.measured) {
+    LOGFONTA font{};
+    GetObjectA(default_font(), sizeof font, &font);
+    if (!m.measured || std::memcmp(&font, &m.font, sizeof font) != 0) {
         measure(default_font(), &m.average, &m.line_height, &m.widest);
+        m.font = font;
         m.measured = true;
     }
     return m;
