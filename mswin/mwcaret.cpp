@@ -258,7 +258,7 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         // A new caret starts at the origin: it keeps the place the control gave its caret.
         POINT at{};
         GetCaretPos(&at);
-        mw_caret_create(record->background.brushes[1], record->background.descriptions[0].lbColor, target, width,
+        mw_caret_create(record->background.brushes[0], record->background.descriptions[0].lbColor, target, width,
                         metrics.tmHeight);
         SetCaretPos(at.x, at.y);
         ShowCaret(target);
