@@ -13,6 +13,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwlabel.h"
 #include "pi/pidriver.h"
 #include "pi/piindex.h"
 #include "screens/fonts.h"
@@ -383,6 +384,9 @@ HFONT mw_object_font_get(int kind, void* object) {
     }
     if (kind == MW_OBJECT_ELEMENT || kind == MW_OBJECT_ARRAY)
         if (HFONT own = mw_field_own_font(kind, object)) return own;
+    if (kind == MW_OBJECT_LABEL && object != nullptr) {
+        if (HFONT own = static_cast<const MwLabelRecord*>(object)->font) return own;
+    }
     return default_font();
 }
 
