@@ -42,6 +42,7 @@
 namespace {
 
 constexpr int kNoRecord = -2;
+constexpr int32_t kFieldRecordSize = FieldDriverRecord{}.size;
 constexpr int kNotThisKind = -14;
 
 FieldDriverRecord* record_of(void* display) { return mw_field_record(static_cast<PiFieldDisplay*>(display)); }
@@ -221,7 +222,9 @@ void text_select_visible(HWND window, int column, int line) {
 // ---- Accessors -------------------------------------------------------------------------------
 
 FieldDriverRecord* mw_field_record(PiFieldDisplay* display) {
-    return display != nullptr ? static_cast<FieldDriverRecord*>(pi_display_driver_data(2, display, 0)) : nullptr;
+    auto* record = display != nullptr ? static_cast<FieldDriverRecord*>(pi_display_driver_data(2, display, 0)) : nullptr;
+    // The size word tells this driver's records from another driver's data.
+    return record != nullptr && record->size == kFieldRecordSize ? record : nullptr;
 }
 
 FieldDriverRecord* mw_field_record_of_window(HWND window) {
@@ -432,7 +435,8 @@ int wc_field_size_get(void* block) {
     auto* r = static_cast<PiSizeRecord*>(block);
     if (r == nullptr) return kNoRecord;
     FieldDriverRecord* record = record_of(r->object);
-    if (record == nullptr || record->window == nullptr) return wc_tab_card_size(r);
+    // Without a window the element may be a tab card.
+    if (record == nullptr || record->window == nullptr) return wc_tab_card_size(r) == 0 ? 0 : kNoRecord;
     mw_widget_get_size(record->window, &r->width, &r->height);
     int width = r->width, height = r->height;
     wc_field_size_adjust(record, &width, &height, 1);
@@ -445,7 +449,7 @@ int wc_field_position_get(int arg, void* block) {
     auto* r = static_cast<PiPointRecord*>(block);
     if (r == nullptr) return kNoRecord;
     FieldDriverRecord* record = record_of(r->object);
-    if (record == nullptr || record->window == nullptr) return wc_tab_card_position(r);
+    if (record == nullptr || record->window == nullptr) return wc_tab_card_position(r) == 0 ? 0 : kNoRecord;
     mw_widget_get_pos(record->window, &r->x, &r->y);
     if (arg == 1 && record->form != nullptr && record->form->window != nullptr) {
         int x = r->x, y = r->y;

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mwbutton.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwservices.h"
 #include "mswin/mwwidget.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwwinmap.h"
@@ -68,7 +70,9 @@ TEST(WidgetTable, HoldsEighteenRowsInTheirOrderWithClassesAndStyles) {
         EXPECT_EQ(std::string(table[k].class_name != nullptr ? table[k].class_name : "-"),
                   std::string(rows[k].class_name != nullptr ? rows[k].class_name : "-"));
         EXPECT_EQ(table[k].style, rows[k].style);
-        if (k > 0) EXPECT_EQ(mw_widget_type_find(static_cast<int>(rows[k].kind)), &table[k]);
+        if (k > 0) {
+            EXPECT_EQ(mw_widget_type_find(static_cast<int>(rows[k].kind)), &table[k]);
+        }
     }
     EXPECT_EQ(mw_widget_type_find(0), nullptr);
     EXPECT_EQ(mw_widget_type_find(17), nullptr);
@@ -112,6 +116,8 @@ int recording_entry(int op, int arg, void* data) {
 class Widgets : public OpenFormTest {
 protected:
     void TearDown() override {
+        // Widgets, labels and graphic objects go before their forms.
+        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) pi_form_teardown(*it);
         app_options_set(APP_OPTION_WORD_1, 0xFFFFFFFF, false);
         app_options_set(APP_OPTION_WORD_2, 0xFFFFFFFF, false);
         OpenFormTest::TearDown();
@@ -222,7 +228,7 @@ TEST_F(Widgets, ThreeDFormsGiveClientEdgesInsteadOfBorders) {
     ASSERT_TRUE(mw_form_is_3d(mw_form_record(form)));
     HWND list = widget_of(form, 1);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(class_of(list), "listbox");
+    EXPECT_EQ(lowercase(class_of(list)), "listbox");
     EXPECT_EQ(style_of(list) & WS_BORDER, 0u);
     EXPECT_EQ(ex_style_of(list) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
     int16_t width = 0, height = 0;
@@ -400,6 +406,8 @@ TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
     PiWidgetText change{text->display, "abXYefgh", 2, 3, 1};
     EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 9, &change), 0);
     EXPECT_EQ(text_of(text->window), "abXYefgh");
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(text->window, SW_SHOW);
     winsys::mark();
     InvalidateRect(text->window, nullptr, TRUE);
     winsys::run_until_idle();
@@ -410,7 +418,11 @@ TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
     ASSERT_NE(check->window, nullptr);
     PiWidgetCheck on{check->display, 1};
     EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_CHECK, 1, &on), 0);
-    EXPECT_EQ(SendMessageA(check->window, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // Drawn by the driver, the button keeps the state in its record.
+    if (const auto* state = static_cast<const ButtonDrawState*>(check->control_data))
+        EXPECT_EQ(state->flags & MW_BUTTON_CHECKED, MW_BUTTON_CHECKED);
+    else
+        EXPECT_EQ(SendMessageA(check->window, BM_GETCHECK, 0, 0), BST_CHECKED);
 
     // Positions in form coordinates: the client position plus the scroll offsets.
     MwFormRecord* record = mw_form_record(form);
@@ -539,6 +551,7 @@ TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
 TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
     PiForm* form = open(push(ScreenBuilder("one", 10, 40)
                                  .field("notes", 2, 10, 8)
+                                 .widget(3)
                                  .scrolling(20, 0, false, 0x01)
                                  .array(3)
                                  .value(1, "one")
@@ -554,6 +567,12 @@ TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
     SendMessageA(field->window, WM_VSCROLL, SB_ENDSCROLL, 0);
     ASSERT_EQ(pi_pop_words({&code}), 0);
     EXPECT_EQ(code, PI_EV_SCROLL);
+    int id_high = 0, id_low = 0, field_number = 0, first_high = 0, first_low = 0, offset = 0;
+    ASSERT_EQ(pi_pop_words({&id_high, &id_low, &field_number, &first_high, &first_low, &offset}), 0);
+    EXPECT_EQ(field_number, 1);
+    EXPECT_EQ((first_high << 16) | first_low, 3);  // two lines down: occurrence 3 on top
+    EXPECT_EQ(static_cast<int16_t>(offset), -1);
+    EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
 }
 
 }  // namespace
