@@ -12,18 +12,23 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwform.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwwinmap.h"
+#include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pievents.h"
+#include "pi/pioptlist.h"
 #include "pi/piqueue.h"
+#include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
 #include "pi/piattrs.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "support/mswin_harness.h"
 #include "support/picture_files.h"
 #include "support/screenbuilder.h"
@@ -63,7 +68,10 @@ protected:
         pi_inputq_clear();
     }
     void TearDown() override {
-        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) pi_form_destroy(*it, 0);
+        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+            pi_form_teardown(*it);
+            pi_form_destroy(*it, 0);
+        }
         forms_.clear();
         while (pushed_-- > 0) stack_.pop();
         pi_inputq_clear();
@@ -89,6 +97,7 @@ protected:
         return open(push(ScreenBuilder(name, lines, columns)));
     }
     void close(PiForm* form) {
+        pi_form_teardown(form);
         pi_form_destroy(form, 0);
         std::erase(forms_, form);
     }
@@ -785,6 +794,84 @@ TEST_F(DriverFormMonitors, AWindowsMonitorIsTheOneNearestItAndPaintingGoesThroug
     // The form paints its background there.
     const winsys::Image image = winsys::snapshot(window);
     EXPECT_EQ(image.pixel(5, 5), mw_form_record(form)->background.descriptions[0].lbColor);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Field widgets on the form ------------------------------------------------------------------
+
+// A screen with one text field of ten characters; its widget and record.
+class DriverFormField : public DriverForms {
+protected:
+    void SetUp() override {
+        DriverForms::SetUp();
+        screen_ = push(ScreenBuilder("fielded", 5, 30).field("f", 1, 1, 10));
+        form_ = open(screen_);
+        winsys::run_until_idle();
+        display_ = pi_elem_display(xi_screen_elem(screen_, 1));
+        record_ = mw_field_record(display_);
+    }
+    ScreenRecord* screen_ = nullptr;
+    PiForm* form_ = nullptr;
+    PiFieldDisplay* display_ = nullptr;
+    FieldDriverRecord* record_ = nullptr;
+};
+
+TEST_F(DriverFormField, AListTextLongerThanTheRememberedRoomIsReadByItsLengthAndCut) {
+    ASSERT_NE(record_, nullptr);
+    HWND window = window_of(form_);
+    // An option menu's list whose chosen item is far longer than the 255
+    // characters the remembered selection keeps.
+    const int kind = display_->kind;
+    display_->kind = PI_WK_OPTION_MENU;
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 200, window,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    mw_window_prop_set(combo, 0, record_);
+    const std::string long_text = std::string(300, 'x') + "tail";
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(long_text.c_str()));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    pi_optmnu_selection_done(display_);
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, MAKEWPARAM(1, CBN_SELENDCANCEL), reinterpret_cast<LPARAM>(combo)), 0);
+    // The choice went into the field at once (as much as the field holds).
+    char text[64] = {};
+    sm_getfield(text, 1);
+    EXPECT_STREQ(text, std::string(10, 'x').c_str());
+    mw_window_prop_remove(combo, 0);
+    DestroyWindow(combo);
+    display_->kind = kind;
+}
+
+TEST_F(DriverFormField, ATextWidgetGetsItsSecondColourPairOpaque) {
+    ASSERT_NE(record_, nullptr);
+    ASSERT_NE(record_->window, nullptr);
+    const int kind = mw_field_kind(record_);
+    ASSERT_TRUE(kind == PI_WK_SINGLE_LINE_TEXT || kind == PI_WK_MULTILINE_TEXT) << kind;
+    const MwBrushPair foreground = record_->foreground;
+    const MwBrushPair background = record_->background;
+    wc_brush_pair_make(RGB(10, 20, 30), &record_->foreground, 0);
+    wc_brush_pair_make(RGB(40, 50, 60), &record_->background, 0);
+    // The second member: the colour as the display shows it.
+    record_->foreground.descriptions[1].lbColor = RGB(11, 21, 31);
+    record_->background.descriptions[1].lbColor = RGB(41, 51, 61);
+    HDC canvas = winsys_canvas(4, 4);
+    const LRESULT brush = SendMessageA(window_of(form_), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(canvas),
+                                       reinterpret_cast<LPARAM>(record_->window));
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(record_->background.brushes[1]));
+    EXPECT_EQ(GetTextColor(canvas), RGB(11, 21, 31));
+    EXPECT_EQ(GetBkColor(canvas), RGB(41, 51, 61));
+    EXPECT_EQ(GetBkMode(canvas), OPAQUE);
+    DeleteDC(canvas);
+    record_->foreground.descriptions[1].lbColor = RGB(10, 20, 30);
+    record_->background.descriptions[1].lbColor = RGB(40, 50, 60);
+    wc_brush_pair_release(0, &record_->foreground);
+    wc_brush_pair_release(0, &record_->background);
+    record_->foreground = foreground;
+    record_->background = background;
 }
 
 }  // namespace
