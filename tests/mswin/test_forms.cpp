@@ -875,3 +875,23 @@ TEST_F(DriverFormField, ATextWidgetGetsItsSecondColourPairOpaque) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverFormWallpaper, AFormThatClosesGivesBackEveryGdiObjectItTook) {
+    const int before = winsys::gdi_object_count();
+    PiForm* form = open_with_wallpaper(true);
+    PiSizeRecord content{form, 500, 500};
+    op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+    op(PI_OP_FORM_SCROLLBARS, 0, form);
+    InvalidateRect(window_of(form), nullptr, TRUE);
+    UpdateWindow(window_of(form));
+    op(PI_OP_FORM_COLOURS, 0, form);
+    op(PI_OP_FORM_WALLPAPER, 0, form);
+    UpdateWindow(window_of(form));
+    EXPECT_GT(winsys::gdi_object_count(), before);
+    close(form);
+    EXPECT_EQ(winsys::gdi_object_count(), before);
+}
+
+}  // namespace
