@@ -895,3 +895,25 @@ TEST_F(DriverFormWallpaper, AFormThatClosesGivesBackEveryGdiObjectItTook) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_hook_codes;
+
+int narrowing_hook(int code, int, void* data) {
+    g_hook_codes.push_back(code);
+    if (code == 4) *static_cast<DWORD*>(data) &= ~WS_THICKFRAME;
+    return 0;
+}
+
+TEST_F(DriverForms, AnInstalledWindowHookMayChangeTheStyleAndHearsTheShow) {
+    g_hook_codes.clear();
+    mw_window_hook = narrowing_hook;
+    PiForm* form = open("hooked");
+    op(PI_OP_FORM_SHOW, 0, form);
+    mw_window_hook = nullptr;
+    EXPECT_EQ(GetWindowLongA(window_of(form), GWL_STYLE) & WS_THICKFRAME, 0);
+    EXPECT_EQ(g_hook_codes, (std::vector<int>{4, 7}));
+}
+
+}  // namespace
