@@ -11,11 +11,28 @@
 
 #include "winsys/win32.h"
 
-#include "mswin/mwwidget.h"
-
 struct FieldDriverRecord;
 struct PictureRecord;
 struct PiFieldDisplay;
+
+// The drawing function of a customer-drawn button: (form window, 43, the
+// element's number, the DRAWITEMSTRUCT).
+using ButtonDrawFunction = int (*)(HWND form, int code, int element, const DRAWITEMSTRUCT* item);
+
+// ButtonDrawState::flags.
+constexpr uint32_t MW_BUTTON_FOCUS_DRAWN = 0x1;
+constexpr uint32_t MW_BUTTON_DEFAULT = 0x2;
+constexpr uint32_t MW_BUTTON_CHECKED = 0x4;
+
+// The control data of a button or dynamic label (zeroed at creation).
+struct ButtonDrawState {
+    PictureRecord* pictures[3];  // 0 normal, 1 pressed, 2 inactive
+    PictureRecord* shown;        // whose animation runs in the window
+    RECT text_rect;              // the text as drawn, widened to its focus rectangle
+    uint32_t flags;
+    ButtonDrawFunction draw;     // customer-drawn buttons; may be null
+    HWND window;
+};
 
 // Indexes of wc_button_colors.
 constexpr int MW_BUTTON_FACE = 0;
@@ -23,10 +40,14 @@ constexpr int MW_BUTTON_FRAME = 1;
 constexpr int MW_BUTTON_SHADOW = 2;
 constexpr int MW_BUTTON_HIGHLIGHT = 3;
 
-// The state record (ButtonDrawState), its set-up (wc_button_setup) and
-// clean-up (wc_button_cleanup) and the picture set-up of dynamic labels
-// (wc_button_picture_setup) are declared with the widget table (mwwidget.h).
-
+// Set-up of push and customer-drawn buttons; the set-up of check boxes,
+// radio and toggle buttons calls it first. 0.
+int wc_button_setup(FieldDriverRecord* field, int first);
+// Clean-up of every button kind and of dynamic labels.
+void wc_button_cleanup(FieldDriverRecord* field);
+// The picture set-up of a dynamic label with a picture: the state keeps the
+// window and the pictures are loaded. 0.
+int wc_button_picture_setup(FieldDriverRecord* field, int first);
 // The pixel size of a button: width in characters in, pixels out.
 void wc_button_size(PiFieldDisplay* display, int cell_width, int cell_height, int* width, int* height);
 // Op 3079: the element is (arg 1) or is no longer the default button. 0, or

@@ -8,18 +8,25 @@
 
 #include <cstdint>
 
-#include "mswin/mwwidget.h"
 #include "winsys/win32.h"
 
 struct FieldDriverRecord;
 struct PiFieldDisplay;
 
-// ComboState::flags (the record is declared with the widget table): the
-// extra first item is in the control.
+// ComboState::flags: the extra first item is in the control.
 constexpr uint32_t MW_COMBO_EXTRA_ITEM = 0x1;
 
-// The set-up of option menus and combo boxes (wc_combo_setup) is declared
-// with the widget table (mwwidget.h).
+// The control data of an option menu or combo box.
+struct ComboState {
+    HWND edit;              // the combo box's edit child; null for an option menu
+    WNDPROC edit_proc;      // the edit child's own procedure, replaced by the subclass
+    int32_t item_count;     // items put in from the option list
+    int32_t rows;           // the option list's drop-down rows; 0 = as many as items
+    uint32_t flags;
+};
+
+// Set-up of option menus and combo boxes. 0.
+int wc_combo_setup(FieldDriverRecord* field, int first);
 // Op 1050: opens (1) or closes (0) the drop-down. 1.
 int wc_combo_dropdown_show(int show, PiFieldDisplay* display);
 // Op 1051: selects item index (from 0). 0.

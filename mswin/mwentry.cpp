@@ -23,6 +23,10 @@
 #include "mswin/mwtimer.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwwrap.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwcaret.h"
+#include "pi/picaret.h"
+#include "pi/pilabel.h"
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
 #include "pi/piglobals.h"
@@ -171,7 +175,7 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_help_hook_init(data);
         case PI_OP_TEXT_EXTENT:
             if (arg == 2) return wc_field_text_extent(data);
-            // Label text extents come with the label windows.
+            if (arg == 8) return mw_label_natural_size(static_cast<PiSizeRecord*>(data));
             return 0;
         case PI_OP_DRIVER_KIND:
             return mw_driver_kind_get();
@@ -268,6 +272,30 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_frame_move(arg, static_cast<PiRectRecord*>(data));
         case PI_OP_GRAPH_COLOURS:
             return mw_graph_colors_get(static_cast<MwGraphColoursRequest*>(data));
+        case PI_OP_LABEL_CREATE:
+            return mw_label_window_create(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_DESTROY:
+            return mw_label_window_destroy(arg, static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_ANNOUNCE:
+            return mw_label_record_new(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_RELEASE:
+            return mw_label_record_free(static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_SIZE:
+            return mw_label_get_size(static_cast<PiSizeRecord*>(data));
+        case PI_OP_LABEL_POSITION:
+            return mw_label_get_pos(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_MOVE:
+            return mw_label_move(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_APPLY:
+            return mw_label_refresh(static_cast<PiLabel*>(data));
+        case PI_OP_CARET_RECT:
+            return mw_caret_rect(arg, static_cast<PiCaretRectRecord*>(data));
+        case PI_OP_CARET_VISIBLE:
+            return mw_caret_destroy(arg);
+        case PI_OP_CARET_SHAPE:
+            return mw_caret_mode_set(arg);
+        case PI_OP_CARET_PLACE:
+            return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
         default:
             return 0;
     }

@@ -1,7 +1,7 @@
 // List box widgets (see mwlistbox.h).
 #include "mswin/mwlistbox.h"
 
-int mw_list_style(WidgetCreateRequest*, void**, DWORD*, MwPixelSize*) { return 0; }
+int mw_list_style(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return 0; }
 int mw_list_fill(FieldDriverRecord*, int) { return 0; }
 int mw_list_lines_changed(FieldDriverRecord*, int, int, const char*) { return 0; }
 int mw_list_item_set(FieldDriverRecord*, int, const char*) { return 0; }

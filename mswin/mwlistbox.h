@@ -7,16 +7,29 @@
 
 #include <cstdint>
 
-#include "mswin/mwwidget.h"
 #include "winsys/win32.h"
 
 struct FieldDriverRecord;
 struct PiFieldDisplay;
 struct WidgetCreateRequest;
 
-// The private record (MwListBoxExt) and the create and set-up handlers
-// (mw_list_style, mw_list_fill) are declared with the widget table
-// (mwwidget.h).
+// The list box's private record.
+struct MwListBoxExt {
+    int32_t item_count;
+    int32_t visible_count;    // client height / item height
+    int32_t saved_top;        // taken when redraw is suspended; shown on resume
+    int32_t saved_caret;      // -1 when the list box did not have the focus
+    int32_t selection_change; // set by the notification handling, handed over by op 1059
+    int32_t item_width;
+    int32_t item_height;
+    HRGN pending;             // collected rows while redraw is suspended
+    int32_t iDisable;         // the suspension counter (0 = redraw on)
+};
+
+// Create handler: the selection style and scroll bars (size: width, height). 0.
+int mw_list_style(WidgetCreateRequest* request, void** creation, DWORD* style, int16_t* size);
+// Set-up handler: fills the list from the field's occurrences. 0.
+int mw_list_fill(FieldDriverRecord* field, int first);
 
 // count > 0 inserts count items with the text before position (from 1),
 // count < 0 deletes -count there. 0.

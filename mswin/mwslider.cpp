@@ -355,6 +355,8 @@ LRESULT forward_to_edit(const SliderRecord* r, UINT message, WPARAM wparam, LPAR
 
 }  // namespace
 
+const char* mw_slider_class_name() { return "SLIDER"; }
+
 int mw_slider_register(HINSTANCE instance) {
     WNDCLASSA slider{};
     slider.lpfnWndProc = mw_slider_proc;
@@ -444,3 +446,6 @@ LRESULT CALLBACK mw_slider_proc(HWND window, UINT message, WPARAM wparam, LPARAM
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }
+
+int mw_slider_create(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return 0; }
+int mw_slider_setup(FieldDriverRecord*, int) { return 0; }

@@ -8,11 +8,19 @@
 
 #include <cstdint>
 
-#include "mswin/mwwidget.h"
 #include "winsys/win32.h"
 
-// The creation data (SliderCreateParams), the class name and the widget
-// handlers of the scale kind are the widget table's (mwwidget.h).
+struct FieldDriverRecord;
+struct WidgetCreateRequest;
+
+// The creation data of a slider window.
+struct SliderCreateParams {
+    float minimum;
+    float maximum;
+    int32_t digits;
+    int32_t text_height;   // the edit field's height in pixels
+    uint32_t flags;        // bit 0 horizontal
+};
 
 // Private messages of the slider window.
 constexpr UINT MW_SLIDER_LAYOUT = WM_USER;           // wParam edit height; the height used
@@ -27,6 +35,8 @@ constexpr int MW_SLIDER_CONTROL_ID = 101;
 constexpr int MW_SLIDER_SCROLL_DONE = 1;
 constexpr int MW_SLIDER_FOCUS_TAKEN = 2;
 
+// "SLIDER".
+const char* mw_slider_class_name();
 // Registers and unregisters the class (driver start-up and shut-down). 1
 // when registered.
 int mw_slider_register(HINSTANCE instance);
@@ -37,3 +47,6 @@ void mw_slider_locale_init();
 // The window procedure of the class.
 LRESULT CALLBACK mw_slider_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// Widget-table handlers of the scale kind.
+int mw_slider_create(WidgetCreateRequest* request, void** creation, DWORD* style, int16_t* size);
+int mw_slider_setup(FieldDriverRecord* field, int first);
