@@ -17,6 +17,7 @@
 #include "mswin/mwwinmap.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piwidget.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pievents.h"
@@ -841,6 +842,31 @@ TEST_F(DriverFormField, AListTextLongerThanTheRememberedRoomIsReadByItsLengthAnd
     char text[64] = {};
     sm_getfield(text, 1);
     EXPECT_STREQ(text, std::string(10, 'x').c_str());
+    mw_window_prop_remove(combo, 0);
+    DestroyWindow(combo);
+    display_->kind = kind;
+}
+
+TEST_F(DriverFormField, ChoosingFromAListOfTheFieldsOccurrencesScrollsToTheOneChosen) {
+    ASSERT_NE(record_, nullptr);
+    ASSERT_EQ(pi_display_items_are_occurrences(display_), 1);
+    HWND window = window_of(form_);
+    const int kind = display_->kind;
+    display_->kind = PI_WK_OPTION_MENU;
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 200, window,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
+    mw_window_prop_set(combo, 0, record_);
+    for (const char* item : {"one", "two", "three"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, MAKEWPARAM(1, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo)), 0);
+    std::vector<int> codes;
+    while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+    const int32_t id = xi_screen_window_id(screen_);
+    ASSERT_GE(codes.size(), 7u);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 7),
+              (std::vector<int>{PI_EV_SCROLL, (id >> 16) & 0xFFFF, id & 0xFFFF, 1, 0, 3, 0}));
+    EXPECT_EQ(pi_optmnu_is_selection_done(display_), 1);
     mw_window_prop_remove(combo, 0);
     DestroyWindow(combo);
     display_->kind = kind;
