@@ -943,3 +943,23 @@ TEST_F(DriverForms, AnInstalledWindowHookMayChangeTheStyleAndHearsTheShow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverForms, DetachingHidesAParentlessFormWindowUnderTheFrameAndLeavesAnMdiChild) {
+    ScreenRecord* s = push(ScreenBuilder("free", 5, 20));
+    set_flag(s, kFlagTopLevel);
+    PiForm* free_form = open(s);
+    PiForm* child = open("child");
+    op(PI_OP_FORM_SHOW, 0, free_form);
+    op(PI_OP_FORM_SHOW, 0, child);
+    ASSERT_EQ(GetParent(window_of(free_form)), nullptr);
+    EXPECT_EQ(op(PI_OP_FORM_DETACH, 0, free_form), 0);
+    EXPECT_FALSE(IsWindowVisible(window_of(free_form)));
+    EXPECT_EQ(GetAncestor(window_of(free_form), GA_PARENT), mw_context().frame);
+    EXPECT_EQ(op(PI_OP_FORM_DETACH, 0, child), 0);
+    EXPECT_TRUE(IsWindowVisible(window_of(child)));
+    EXPECT_EQ(GetParent(window_of(child)), mw_context().mdi_client);
+}
+
+}  // namespace
