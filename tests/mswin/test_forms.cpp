@@ -963,3 +963,19 @@ TEST_F(DriverForms, DetachingHidesAParentlessFormWindowUnderTheFrameAndLeavesAnM
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverForms, TheGraphicObjectsOfAFormGoWithItsRecord) {
+    ScreenRecord* s = push(ScreenBuilder("boxed", 10, 40).box(1, 1, 5, 20));
+    PiForm* form = open(s);
+    winsys::run_until_idle();
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record->graphics, nullptr);
+    // The driver frees its record while a node is still on it.
+    op(PI_OP_FORM_DESTROY, 0, form);
+    EXPECT_EQ(mw_form_record(form), nullptr);
+    form->state &= ~PI_FORM_WINDOW;
+}
+
+}  // namespace
