@@ -979,3 +979,22 @@ TEST_F(DriverForms, TheGraphicObjectsOfAFormGoWithItsRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverForms, OverItsOwnSurfaceAFormShowsItsCursorAndTheWaitCursorWhileItIsOn) {
+    PiForm* form = open("pointer");
+    HWND window = window_of(form);
+    mw_form_record(form)->cursor = LoadCursorA(nullptr, IDC_CROSS);
+    SetCursor(nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(winsys::cursor_name(), "cross");
+    op(PI_OP_WAIT_CURSOR, 1, nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(winsys::cursor_name(), "wait");
+    op(PI_OP_WAIT_CURSOR, 0, nullptr);
+}
+
+}  // namespace
