@@ -14,6 +14,7 @@
 #include "pi/pidriver.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
+#include "support/tempdir.h"
 #include "test_openform.h"
 
 namespace {
@@ -152,6 +153,69 @@ TEST_F(DriverCaret, TheCaretRectangleIsInFormCoordinates) {
     PiFieldDisplay bare{scr_element_of(screen_, 1), nullptr, nullptr, 9, nullptr, nullptr};
     PiCaretRectRecord none{&bare, 0, 0, 0, 0};
     EXPECT_EQ(op(PI_OP_CARET_RECT, 0, &none), -2);
+}
+
+}  // namespace
+
+namespace {
+
+// The widget window showing field n of the current screen, null when none.
+HWND field_widget(int field_number) {
+    FieldDriverRecord* record = mw_field_record(pi_elem_display(scr_element_of(xi_screen_current(), field_number)));
+    return record != nullptr ? record->window : nullptr;
+}
+
+struct FocusProbe {
+    std::string shown;  // the widget's line as the control holds it
+    HWND focus = nullptr;
+    HWND widget = nullptr;
+    HWND caret_owner = nullptr;
+    bool caret_shown = false;
+};
+
+void probe(FocusProbe* out, int field_number) {
+    out->focus = GetFocus();
+    out->widget = field_widget(field_number);
+    if (MultiTextRecord* r = wc_mltext_record(out->widget))
+        out->shown.assign(r->lines.data(), static_cast<size_t>(r->line_width));
+    const winsys::CaretState caret = winsys::caret();
+    out->caret_owner = caret.owner;
+    out->caret_shown = caret.shown;
+}
+
+TEST(DriverCaretProgram, TheFocusAndTheCaretFollowTheCurrentFieldWithTab) {
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
+    const std::vector<uint8_t> image = ScreenBuilder("start", 10, 40)
+                                           .label(1, 2, "Item")
+                                           .field("item", 1, 10, 8)
+                                           .label(3, 2, "Description")
+                                           .field("descr", 3, 16, 20)
+                                           .bytes();
+    FocusProbe first, after_tab, after_back;
+    const ost_test::GuiStartRun run = mswin_run_program(image, {"-ini", ini, "start"},
+                                                        winsys::Script()
+                                                            .key(VK_ESCAPE)  // the notice about the initialisation file
+                                                            .type("12")
+                                                            .check([&] { probe(&first, 1); })
+                                                            .key(VK_TAB)
+                                                            .check([&] { probe(&after_tab, 2); })
+                                                            .key(VK_TAB, winsys::kShift)
+                                                            .check([&] { probe(&after_back, 1); })
+                                                            .key(VK_ESCAPE));
+    EXPECT_EQ(run.result, 0);
+    for (const FocusProbe* p : {&first, &after_tab, &after_back}) {
+        ASSERT_NE(p->widget, nullptr);
+        EXPECT_EQ(p->focus, p->widget);
+        EXPECT_EQ(p->caret_owner, p->widget);
+        EXPECT_TRUE(p->caret_shown);
+    }
+    EXPECT_EQ(first.shown, "12      ");
+    EXPECT_EQ(after_back.shown, "12      ");
+    EXPECT_NE(first.widget, after_tab.widget);
+    EXPECT_EQ(first.widget, after_back.widget);
+    mswin_test_forget();
 }
 
 }  // namespace
