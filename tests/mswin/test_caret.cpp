@@ -8,6 +8,7 @@
 
 #include "mswin/mwcaret.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwloop.h"
 #include "mswin/mwmltext.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
@@ -121,6 +122,25 @@ TEST_F(DriverCaret, PlacingWithoutAWidgetAnswersMinus1) {
     placement.display = &bare;
     EXPECT_EQ(op(PI_OP_CARET_PLACE, 9, &placement), -1);
     EXPECT_EQ(op(PI_OP_CARET_PLACE, 11, &placement), -1);
+}
+
+int g_filtered = 0;
+int counting_filter(MSG*, long) {
+    ++g_filtered;
+    return 0;
+}
+
+TEST_F(DriverCaret, PlacingTheCaretRemovesTheActiveXContainersMessageFilter) {
+    open_item();
+    g_filtered = 0;
+    sm_mw_install_msg_callback(counting_filter, 0);
+    PostMessageA(widget_, WM_NULL, 0, 0);
+    wc_pump(0);
+    ASSERT_EQ(g_filtered, 1);
+    EXPECT_EQ(place(PI_PLACE_SHOWN, 0), 0);
+    PostMessageA(widget_, WM_NULL, 0, 0);
+    wc_pump(0);
+    EXPECT_EQ(g_filtered, 1);
 }
 
 TEST_F(DriverCaret, Op2817KeepsTheCaretWithANonZeroInteger) {
