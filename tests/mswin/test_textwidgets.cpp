@@ -11,6 +11,7 @@
 #include "mswin/mwmltext.h"
 #include "mswin/mwtextwidget.h"
 #include "mswin/mwwrap.h"
+#include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piedit.h"
@@ -178,6 +179,21 @@ TEST_F(DriverWrappedText, LineBoundsAndLinesAwayAnswerForTheFieldsWidget) {
     PiWrapLineRequest request{element, 1, second, 0};
     EXPECT_EQ(op(PI_OP_WRAP_LINE_MOVE, 0, &request), 0);
     EXPECT_EQ(request.result, third);
+}
+
+TEST_F(DriverWrappedText, TheCaretOfAWordWrappedTextGoesToTheTextOffset) {
+    open_memo("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda");
+    PiCaretPlacement placement;
+    placement.flags = PI_PLACE_WHOLE_ARRAY | PI_PLACE_SHOWN | PI_PLACE_INSERT;
+    placement.display = display_of(screen_, 1);
+    placement.occurrence = 2;
+    placement.position = 3;
+    placement.wrap_offset = 25;
+    EXPECT_EQ(op(PI_OP_CARET_PLACE, 4, &placement), 0);
+    EXPECT_EQ(GetFocus(), widget_);
+    int32_t line = -1;
+    EXPECT_EQ(SendMessageA(widget_, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), 25);
+    EXPECT_EQ(SendMessageA(widget_, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&line)), 25);
 }
 
 TEST_F(DriverWrappedText, WithoutAWidgetTheOperationsAnswerMinus2AndTheReplaceSendsNothing) {
