@@ -155,6 +155,8 @@ void mw_caret_create(HBRUSH brush, COLORREF colour, HWND window, int width, int 
     CreateCaret(window, bitmap, width, height);
 }
 
+HBITMAP mw_caret_bitmap() { return g_caret_bitmap; }
+
 void mw_caret_bitmap_free() {
     if (g_caret_bitmap == nullptr) return;
     DestroyCaret();

@@ -10,6 +10,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwpalette.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -122,6 +123,69 @@ TEST_F(DriverCaret, PlacingWithoutAWidgetAnswersMinus1) {
     placement.display = &bare;
     EXPECT_EQ(op(PI_OP_CARET_PLACE, 9, &placement), -1);
     EXPECT_EQ(op(PI_OP_CARET_PLACE, 11, &placement), -1);
+}
+
+// A display with a palette of 256 entries, 20 of them reserved.
+int palette_caps(int index) {
+    switch (index) {
+        case RASTERCAPS: return RC_PALETTE;
+        case SIZEPALETTE: return 256;
+        case NUMRESERVED: return 20;
+        case COLORRES: return 24;
+        default: return 0;
+    }
+}
+UINT palette_entries(UINT, UINT count, PALETTEENTRY* out) {
+    for (UINT k = 0; k < count; ++k) out[k] = PALETTEENTRY{};
+    return count;
+}
+COLORREF palette_nearest(COLORREF c) { return c; }
+constexpr MwPaletteDevice kPaletteDisplay = {palette_caps, palette_entries, palette_nearest};
+
+struct CaretColourCase {
+    const char* what;
+    COLORREF colour;
+    bool inverted;
+};
+
+TEST(DriverCaretColour, WithAPaletteTheCaretIsABitmapOfTheBackgroundInvertedWhenDark) {
+    mswin_test_fresh();
+    ASSERT_EQ(mswin_test_start(), 0);
+    mw_palette_device_set(&kPaletteDisplay);
+    ASSERT_EQ(mw_palette_create(), 0);
+    ASSERT_NE(wc_palette_in_use(), 0);
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 30, mw_context().mdi_client,
+                                  nullptr, nullptr, nullptr);
+    const CaretColourCase cases[] = {
+        {"dark grey", RGB(20, 20, 20), true},
+        {"light grey", RGB(230, 230, 230), false},
+        {"a red of middle lightness", RGB(230, 10, 10), true},
+        {"a blue of the same lightness", RGB(10, 10, 230), true},
+        {"a green of the same lightness", RGB(10, 230, 10), false},
+    };
+    for (const CaretColourCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        HBRUSH brush = CreateSolidBrush(c.colour);
+        mw_caret_create(brush, c.colour, window, 3, 12);
+        HBITMAP bitmap = mw_caret_bitmap();
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(winsys::caret().owner, window);
+        EXPECT_EQ(winsys::caret().size.cx, 3);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        EXPECT_EQ(GetPixel(dc, 1, 5), c.inverted ? (~c.colour & 0xFFFFFF) : c.colour);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(brush);
+    }
+    // Without a brush the caret is a plain one and the bitmap goes.
+    mw_caret_create(nullptr, 0, window, 2, 12);
+    EXPECT_EQ(mw_caret_bitmap(), nullptr);
+    EXPECT_EQ(winsys::caret().owner, window);
+    DestroyWindow(window);
+    wc_palette_free();
+    mw_palette_device_set(nullptr);
+    mswin_test_forget();
 }
 
 int g_filtered = 0;
