@@ -77,21 +77,6 @@ std::string_view trimmed_element_text(ElementRecord* element) {
     return view;
 }
 
-int check_mark_width() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->check_indent : 0;
-}
-
-int text_margin_total() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_x : 8;
-}
-
-int text_margin_second() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_y : 8;
-}
-
 // Cell width, line height and widest character of the element's font.
 void element_font_cells(const FieldDriverRecord* record, int* cw, int* ch, int* widest) {
     *cw = *ch = *widest = 0;
@@ -145,7 +130,7 @@ void chars_for_pixels(int kind, FieldDriverRecord* record, PiSizeConvert* reques
     switch (kind) {
         case 1:
         case 7: {
-            const int mark = check_mark_width();
+            const int mark = mw_check_mark_width();
             int width = 0;
             if (W <= mark) {
                 width = 1;
@@ -175,10 +160,10 @@ void chars_for_pixels(int kind, FieldDriverRecord* record, PiSizeConvert* reques
             break;
         case 4:
         case 9: {
-            characters = W - text_margin_total() - (three_d ? 2 : 0);
+            characters = W - mw_text_extra_width() - (three_d ? 2 : 0);
             if (pi_display_has_scrollbar(record->display, 2) != 0) characters -= GetSystemMetrics(SM_CXVSCROLL);
             if (kind == 4) {
-                int height = H - text_margin_second() - (three_d ? 2 : 0);
+                int height = H - mw_text_extra_height() - (three_d ? 2 : 0);
                 if (pi_display_has_scrollbar(record->display, 1) != 0) height -= GetSystemMetrics(SM_CYHSCROLL);
                 request->lines = rows_of(height);
             }
@@ -186,7 +171,7 @@ void chars_for_pixels(int kind, FieldDriverRecord* record, PiSizeConvert* reques
         }
         case 5:
         case 14:
-            characters = W - text_margin_total() - GetSystemMetrics(SM_CXVSCROLL) - (kind == 14 ? cw : 0);
+            characters = W - mw_text_extra_width() - GetSystemMetrics(SM_CXVSCROLL) - (kind == 14 ? cw : 0);
             break;
         case 12:
             characters = W - 2 * cw;
@@ -220,6 +205,21 @@ void text_select_visible(HWND window, int column, int line) {
 }  // namespace
 
 // ---- Accessors -------------------------------------------------------------------------------
+
+int mw_text_extra_width() {
+    const MwTextMetrics* m = mw_context().text_metrics;
+    return m != nullptr ? m->margin_x : 8;
+}
+
+int mw_text_extra_height() {
+    const MwTextMetrics* m = mw_context().text_metrics;
+    return m != nullptr ? m->margin_y : 8;
+}
+
+int mw_check_mark_width() {
+    const MwTextMetrics* m = mw_context().text_metrics;
+    return m != nullptr ? m->check_indent : 0;
+}
 
 FieldDriverRecord* mw_field_record(PiFieldDisplay* display) {
     auto* record = display != nullptr ? static_cast<FieldDriverRecord*>(pi_display_driver_data(2, display, 0)) : nullptr;
@@ -738,10 +738,10 @@ int wc_field_text_extent(void* block) {
         case 1:
         case 7:
             if (mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE)) {
-                w = static_cast<int>((w + check_mark_width()) * 1.1);
+                w = static_cast<int>((w + mw_check_mark_width()) * 1.1);
                 h = static_cast<int>(hc * 1.1);
             } else {
-                w = w + check_mark_width() + cw / 2 + 5;
+                w = w + mw_check_mark_width() + cw / 2 + 5;
                 h = hc + 4;
             }
             break;
@@ -752,7 +752,7 @@ int wc_field_text_extent(void* block) {
             w += 2 * cw;
             h += hc / 2;
             break;
-        case 14: w += text_margin_total() + GetSystemMetrics(SM_CXVSCROLL); break;
+        case 14: w += mw_text_extra_width() + GetSystemMetrics(SM_CXVSCROLL); break;
         default: break;
     }
     if (r->width == 0) r->width = static_cast<int16_t>(w);

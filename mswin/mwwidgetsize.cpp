@@ -33,21 +33,6 @@
 
 namespace {
 
-int text_extra_width() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_x : 8;
-}
-
-int text_extra_height() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_y : 8;
-}
-
-int check_box_width() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->check_indent : 0;
-}
-
 MwFormRecord* form_of_display(PiFieldDisplay* display) { return mw_form_record(pi_form_of(2, display)); }
 
 // The element's picture: the one its record took, else none.
@@ -167,10 +152,10 @@ int mw_field_widget_size(int kind, void* block) {
                 width = std::max(width, text_width);
                 if (kind == 2) break;
                 if (vel420 || vel426) {
-                    width = static_cast<int>((width + check_box_width()) * 1.1);
+                    width = static_cast<int>((width + mw_check_mark_width()) * 1.1);
                     height = static_cast<int>(height * 1.1);
                 } else {
-                    width += check_box_width() + cw / 2 + 5;
+                    width += mw_check_mark_width() + cw / 2 + 5;
                     height += 4;
                 }
                 break;
@@ -214,12 +199,12 @@ int mw_field_widget_size(int kind, void* block) {
                 vertical_scale = !horizontal_scale;
             }
             const bool look_3d = three_d && !vel420;
-            width = W + text_extra_width() + (look_3d ? 2 : 0);
+            width = W + mw_text_extra_width() + (look_3d ? 2 : 0);
             if (pi_display_has_scrollbar(display, PI_SCROLLBAR_VERTICAL) != 0 || vertical_scale) {
                 width += cx_vscroll;
                 width += vertical_scale ? cx_vscroll / 2 : -2;
             }
-            height = text_lines * tm.tmHeight + text_extra_height();
+            height = text_lines * tm.tmHeight + mw_text_extra_height();
             if (look_3d) {
                 if (vel426) width += 2;
                 else height += 2;
@@ -234,7 +219,7 @@ int mw_field_widget_size(int kind, void* block) {
         }
         case 5:
         case 14:
-            width = W + cx_vscroll + text_extra_width() + (kind == 14 ? cw : 0);
+            width = W + cx_vscroll + mw_text_extra_width() + (kind == 14 ? cw : 0);
             height = lines;
             break;
         case 20:

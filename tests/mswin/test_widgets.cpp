@@ -12,6 +12,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwmltext.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwwidget.h"
 #include "mswin/mwwidgetsize.h"
@@ -248,7 +249,8 @@ class WidgetSizes : public Widgets {
 protected:
     void SetUp() override {
         mswin_test_fresh();
-        ini_ = dir_.write("sizes.ini", "[Ostrivans Fonts]\nApplicationFont=Courier New-10\n");
+        ini_ = dir_.write("sizes.ini",
+                          "[Ostrivans Fonts]\nApplicationFont=Courier New-10\n[Ostrivans Help]\nHelpFile=app.hlp\n");
         ASSERT_EQ(mswin_test_start(ini_.c_str()), 0);
         ASSERT_EQ(wc_driver_entry(PI_OP_FONTS_LOAD, 0, nullptr), 0);
         pi_colors_fetch();
@@ -340,6 +342,32 @@ TEST_F(WidgetSizes, TheSizeConversionTurnsPixelsBackIntoCharactersAndRows) {
     PiSizeConvert narrow{&ref, static_cast<int16_t>(8 + 2 + mw_ - 1), 10, 0, 0};
     EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &narrow), 0);
     EXPECT_EQ(narrow.characters, 1);
+}
+
+TEST_F(WidgetSizes, AMultiLineTextGivesItsRowsBack) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("notes", 2, 10, 10).widget(3).array(3)));
+    mw_form_record(form)->flags |= MW_FORM_3D;
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    const SIZE size = pixels(4, field->display, 3, 10);
+    EXPECT_EQ(size.cy, 3 * h_ + 10);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, scr_element_of(pi_form_screen(form), 1)->field};
+    PiSizeConvert request{&ref, static_cast<int16_t>(size.cx), static_cast<int16_t>(size.cy), 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+    EXPECT_EQ(request.lines, 3);
+    EXPECT_EQ(request.characters, 10);
+}
+
+TEST_F(WidgetSizes, TheHelpMessageAsksHelpForTheWidgetsField) {
+    constexpr int kHelpTopic = 71;
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("a", 2, 10, 5).field("b", 3, 10, 5).attr(kHelpTopic, "77")));
+    HWND widget = widget_of(form, 2);
+    ASSERT_NE(widget, nullptr);
+    const size_t before = winsys::recorded_calls().size();
+    EXPECT_EQ(SendMessageA(widget, MW_HELP_CLICK, 0, 0), 0);
+    ASSERT_EQ(winsys::recorded_calls().size(), before + 1);
+    EXPECT_EQ(winsys::recorded_calls().back().what, "WinHelp");
+    EXPECT_EQ(winsys::recorded_calls().back().arguments, "\"app.hlp\", 1, 77");
 }
 
 TEST_F(WidgetSizes, ACheckBoxUnderTheCompatibilitySizeIsATenthLarger) {
@@ -456,6 +484,54 @@ TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
     EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &zero), 0);
     EXPECT_EQ(zero.x, 0);
     EXPECT_EQ(zero.y, 0);
+}
+
+TEST_F(Widgets, RevealingAColumnWhileTheLeftButtonIsHeldDoesNothing) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 4).shift(20, 1).value(1, "abcdefghijklmnopqrst")));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(text->window, SW_SHOW);
+    auto caret = [&] {
+        int32_t line = 0;
+        return static_cast<int>(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
+    };
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    int held = -1;
+    winsys::Script script;
+    int caret_held = -1;
+    script.press(text->window).check([&] {
+        EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+        SendMessageA(text->window, EM_SETSEL, 0, 0);
+        held = wc_driver_entry(PI_OP_WIDGET_HSCROLL, 12, text->display);
+        caret_held = caret();
+    });
+    script.release(text->window);
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    winsys::run_script(script);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(caret_held, 0);
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HSCROLL, 12, text->display), 0);
+    EXPECT_EQ(caret(), 12);  // without the button the offset is brought into view
+}
+
+TEST_F(Widgets, InsertedOccurrencesReachAMultiLineText) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("notes", 2, 10, 8).widget(3).array(3).scrolling(20)));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    const MultiTextRecord* text = wc_mltext_record(field->window);
+    ASSERT_NE(text, nullptr);
+    const int last = text->last_line;
+    winsys::spy_clear();
+    PiOccurrenceRecord insert{field->display, 2, nullptr};
+    EXPECT_EQ(wc_driver_entry(PI_OP_OCCURRENCES_MOVE, 3, &insert), 0);
+    bool sent = false;
+    for (const winsys::SpyEntry& e : winsys::spy(field->window))
+        if (e.message == MT_LINES_CHANGED && e.wParam == 1 && e.lParam == 3) sent = true;
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(text->last_line, last + 3);
 }
 
 TEST_F(Widgets, OperationsOnAnElementWithoutRecordAnswerMinusTwo) {
