@@ -9,6 +9,7 @@
 
 #include "mswin/mwbutton.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
@@ -88,7 +89,7 @@ WidgetCreateRequest* mw_widget_request_new(PiFieldDisplay* display) {
 void mw_widget_request_free(WidgetCreateRequest* request) {
     if (request == nullptr) return;
     if (request->item != nullptr) xi_ref_free(request->item);
-    // The element's DDE link is released here once DDE links exist.
+    mw_dde_link_remove(request->record, request->field_number, request->screen);
     delete request;
 }
 
@@ -115,7 +116,15 @@ int mw_field_widget_create(int kind, PiFieldDisplay* display) {
             ShowWindow(window, SW_SHOW);
         if (screen != nullptr) screen->background |= held;
     }
-    // A field's DDE link is connected here once the DDE client exists.
+    // Occurrence 1 of a field with a complete DDE link connects it as a hot link.
+    const MwDdeLink& link = record->dde;
+    if (link.application != nullptr && link.topic != nullptr && link.item != nullptr) {
+        ElementRecord* element = pi_display_elem(display);
+        if (element != nullptr && xi_elem_index(element) == 1) {
+            record->dde.kind = 2;
+            record->dde.conversations = mw_dde_link_make(record, link.item, request->screen);
+        }
+    }
     mw_widget_request_free(request);
     return 0;
 }
@@ -327,8 +336,9 @@ int mw_measure_to_pixels(int vertical, void* block) {
     switch (request->measure->unit) {
         case 2: {
             int width = 0, height = 0;
-            MwArrayRecord* array =
-                request->array != nullptr ? static_cast<MwArrayRecord*>(pi_object_driver_data(request->array)) : nullptr;
+            auto* array = request->array != nullptr
+                              ? static_cast<MwArrayRecord*>(pi_object_driver_data(request->array))
+                              : nullptr;
             if (array != nullptr) {
                 if (mw_font_metrics_of(MW_OBJECT_ARRAY, array, &width, &height, nullptr) != 0) return -2;
             } else if (const MwLabelRecord* label = mw_label_record(request->label); label != nullptr) {
@@ -358,7 +368,9 @@ int mw_measure_to_pixels(int vertical, void* block) {
 
 bool mw_widget_size_op(int op, int arg, void* data, int* answer) {
     switch (op) {
-        case PI_OP_WIDGET_CREATE: *answer = mw_field_widget_create(arg, static_cast<PiFieldDisplay*>(data)); return true;
+        case PI_OP_WIDGET_CREATE:
+            *answer = mw_field_widget_create(arg, static_cast<PiFieldDisplay*>(data));
+            return true;
         case PI_OP_ARRAY_ANNOUNCE: *answer = mw_array_record_new(static_cast<PiArray*>(data)); return true;
         case PI_OP_ARRAY_RELEASE:
             mw_array_record_free(static_cast<PiArray*>(data));

@@ -360,7 +360,8 @@ TEST_F(WidgetSizes, AMultiLineTextGivesItsRowsBack) {
 
 TEST_F(WidgetSizes, TheHelpMessageAsksHelpForTheWidgetsField) {
     constexpr int kHelpTopic = 71;
-    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("a", 2, 10, 5).field("b", 3, 10, 5).attr(kHelpTopic, "77")));
+    PiForm* form =
+        open(push(ScreenBuilder("one", 12, 60).field("a", 2, 10, 5).field("b", 3, 10, 5).attr(kHelpTopic, "77")));
     HWND widget = widget_of(form, 2);
     ASSERT_NE(widget, nullptr);
     const size_t before = winsys::recorded_calls().size();
@@ -405,7 +406,8 @@ TEST_F(WidgetSizes, MeasuresConvertToPixelsRoundedAwayFromZero) {
 }
 
 TEST_F(WidgetSizes, TheTextExtentKeepsASizeTheCallerSet) {
-    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name  ")));
+    PiForm* form =
+        open(push(ScreenBuilder("one", 12, 60).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name  ")));
     FieldDriverRecord* field = record_of(form, 1);
     ASSERT_NE(field, nullptr);
     ASSERT_EQ(mw_field_kind(field), 2);
@@ -487,7 +489,8 @@ TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
 }
 
 TEST_F(Widgets, RevealingAColumnWhileTheLeftButtonIsHeldDoesNothing) {
-    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 4).shift(20, 1).value(1, "abcdefghijklmnopqrst")));
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 4).shift(20, 1).value(1, "abcdefghijklmnopqrst")));
     FieldDriverRecord* text = record_of(form, 1);
     ASSERT_NE(text, nullptr);
     ShowWindow(mw_form_window(form), SW_SHOW);
@@ -548,7 +551,8 @@ TEST_F(Widgets, OperationsOnAnElementWithoutRecordAnswerMinusTwo) {
 
 TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
     app_options_set(APP_OPTION_WORD_2, 0x40000000, true);  // PR_TRANSPARENT_LABELS
-    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name")));
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name")));
     FieldDriverRecord* field = record_of(form, 1);
     ASSERT_NE(field, nullptr);
     // A display text with a picture is drawn transparent.
