@@ -541,6 +541,9 @@ void wc_menu_shutdown() {
     s.window_list_popup = nullptr;
     s.default_installed = false;
     s.depth = 0;
+    // The next start reads the texts again.
+    s.texts_read = false;
+    s.texts.clear();
     c.menus = nullptr;
 }
 
