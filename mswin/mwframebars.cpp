@@ -403,6 +403,9 @@ bool mw_toolbar_window_create(SMPiMwToolBar* t) {
     if (t->m_hWnd != nullptr) return true;
     SMPiMwCFrameWnd& frame = mw_frame_object();
     if (frame.m_hWnd == nullptr) return false;
+    // The status line's wrapping enables docking on every side; a toolbar
+    // made before it (or without one) finds the dock bars all the same.
+    frame.EnableDocking(CBRS_ALIGN_ANY);
     if (!t->Create(&frame, WS_CHILD | kToolbarBarStyles, AFX_IDW_TOOLBAR)) return false;
     if (app_hook != nullptr) app_hook(kHookToolbarMade, 0, t);
     SetWindowTextA(t->m_hWnd, t->name.empty() ? "Toolbar" : t->name.c_str());
