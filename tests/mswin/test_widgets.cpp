@@ -537,6 +537,43 @@ TEST_F(Widgets, InsertedOccurrencesReachAMultiLineText) {
     EXPECT_EQ(text->last_line, last + 3);
 }
 
+TEST_F(Widgets, DisplayTextsShowTheirTextWithItsMnemonicMarked) {
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "R&D")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window, nullptr);
+    EXPECT_EQ(lowercase(class_of(field->window)), "static");
+    EXPECT_EQ(text_of(field->window).substr(0, 4), "R&&D");
+    EXPECT_EQ(field->control_data, nullptr);  // no picture: no drawing record
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_MNEMONIC, 2, field->display), 0);
+    EXPECT_EQ(text_of(field->window).substr(0, 5), "R&&&D");
+    ElementRecord* element = pi_display_elem(field->display);
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "a&b", 0)), "&a&&b");
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "ab", 5)), "ab");
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "ab", -1)), "ab");
+}
+
+TEST_F(Widgets, TextOfOneLineOfAMultiLineTextReplacesThatLine) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40)
+                                 .field("notes", 2, 10, 8)
+                                 .widget(3)
+                                 .array(3)
+                                 .value(1, "first")
+                                 .value(2, "second")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    MultiTextRecord* text = wc_mltext_record(field->window);
+    ASSERT_NE(text, nullptr);
+    PiWidgetText change{field->display, "seCONd  ", 2, 4, 2};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 4, &change), 0);
+    std::vector<char> scratch;
+    const char* line = mw_mltext_line_text(text, 1, scratch);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line).substr(0, 6), "seCONd");
+}
+
 TEST_F(Widgets, OperationsOnAnElementWithoutRecordAnswerMinusTwo) {
     PiFieldDisplay none{nullptr, nullptr, nullptr, 9, nullptr, nullptr};
     PiSizeRecord size{&none, 0, 0};
