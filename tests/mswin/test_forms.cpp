@@ -66,6 +66,10 @@ protected:
         msg_no_display = 1;
         pi_globals().next_form_plain = 0;
         pi_globals().next_form_centred = 0;
+        // Options a program run of an earlier test may have left (screens
+        // stacked over others becoming dialogs) are not this test's.
+        options_ = pi_globals().driver_options->flags;
+        pi_globals().driver_options->flags = 0;
         pi_inputq_clear();
     }
     void TearDown() override {
@@ -77,6 +81,7 @@ protected:
         while (pushed_-- > 0) stack_.pop();
         pi_inputq_clear();
         msg_no_display = previous_no_display_;
+        pi_globals().driver_options->flags = options_;
         mswin_test_forget();
     }
 
@@ -109,6 +114,7 @@ protected:
     int pushed_ = 0;
     std::vector<PiForm*> forms_;
     int previous_no_display_ = 0;
+    int32_t options_ = 0;
 };
 
 // ---- Form kinds ----------------------------------------------------------------------------

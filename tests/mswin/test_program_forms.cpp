@@ -8,6 +8,7 @@
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwform.h"
+#include "pi/pihooks.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
@@ -60,6 +61,9 @@ TEST(DriverFormProgram, TheStartScreenOpensAsAnMdiChildOfTheFramesClientSizedFor
     EXPECT_EQ(client.right, content_width);
     EXPECT_EQ(client.bottom, content_height);
     mswin_test_forget();
+    // The run's presentation layer stays the screen manager's control hook;
+    // the tests after this one in the process run without one.
+    xi_set_control_hook(nullptr);
 }
 
 }  // namespace
