@@ -28,6 +28,8 @@
 #include "pi/piwidget.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
+#include "support/scriptterm.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -690,6 +692,56 @@ TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
     EXPECT_EQ((first_high << 16) | first_low, 3);  // two lines down: occurrence 3 on top
     EXPECT_EQ(static_cast<int16_t>(offset), -1);
     EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
+    ost_test::use_build_runtime_files();
+    mswin_test_fresh();
+    std::string tree;
+    HWND item = nullptr, descr = nullptr;
+    bool item_visible = false;
+    POINT placed{-1, -1}, laid_out{-2, -2};
+    char typed[64] = {};
+    HWND focus_after_tab = nullptr;
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
+    const std::vector<uint8_t> image =
+        ScreenBuilder("start", 10, 40).field("item", 2, 12, 6).field("descr", 4, 12, 20).label(2, 2, "Item").bytes();
+    const ost_test::GuiStartRun run = mswin_run_program(
+        image, {"-ini", ini, "start"},
+        winsys::Script()
+            .key(VK_ESCAPE)  // the notice about the initialisation file
+            .check([&] {
+                tree = winsys::tree();
+                HWND form = GetWindow(mw_context().mdi_client, GW_CHILD);
+                item = winsys::find(form, "KAVEXmultitext", 1);
+                descr = winsys::find(form, "KAVEXmultitext", 2);
+                item_visible = item != nullptr && IsWindowVisible(item) != 0;
+                FieldDriverRecord* record = mw_field_record_of_window(item);
+                if (record == nullptr) return;
+                PiPointRecord at{record->display, 0, 0};
+                wc_driver_entry(PI_OP_WIDGET_POSITION, 0, &at);
+                placed = {at.x, at.y};
+                laid_out = {record->display->array->x, record->display->array->y};
+            })
+            .type("12")
+            .check([&] { sm_n_getfield(typed, "item"); })
+            .key(VK_TAB)
+            .check([&] { focus_after_tab = GetFocus(); })
+            .key(VK_ESCAPE));
+    EXPECT_EQ(run.result, 0);
+    ASSERT_NE(item, nullptr) << tree;
+    ASSERT_NE(descr, nullptr) << tree;
+    EXPECT_TRUE(item_visible) << tree;
+    EXPECT_EQ(placed.x, laid_out.x);
+    EXPECT_EQ(placed.y, laid_out.y);
+    EXPECT_EQ(std::string(typed), "12") << tree;
+    EXPECT_EQ(focus_after_tab, descr) << tree;
+    mswin_test_forget();
 }
 
 }  // namespace
