@@ -605,15 +605,26 @@ TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
     EXPECT_EQ(field->background.brushes[1], null_brush);
     ASSERT_NE(field->window, nullptr);
     EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
-    const int objects = winsys::gdi_object_count();
+    // A black solid brush held elsewhere: its description is what a stock
+    // brush handed back to the cache would release.
+    const LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    HBRUSH held = mw_brush_acquire(black);
+    ASSERT_NE(held, nullptr);
     // Remaking and releasing hand nothing of the null brushes to the cache.
     wc_field_brushes(field, 1);
     EXPECT_EQ(field->transparent, 0);
     EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, 0u);
     EXPECT_NE(field->background.brushes[0], null_brush);
+    field->picture = reinterpret_cast<PictureRecord*>(&fake_picture);
     wc_field_brushes(field, 1);
-    EXPECT_GE(winsys::gdi_object_count(), objects - 2);
-    EXPECT_NE(GetObjectA(null_brush, 0, nullptr), 0);
+    wc_field_brushes(field, 1);
+    field->picture = nullptr;
+    wc_field_brushes(field, 2);
+    wc_field_brushes(field, 0);
+    mw_gdi_cache_purge();
+    LOGBRUSH still{};
+    EXPECT_EQ(GetObjectA(held, sizeof still, &still), static_cast<int>(sizeof still));
+    mw_brush_release(black);
 }
 
 // ---- Control procedures --------------------------------------------------------------------
@@ -658,9 +669,10 @@ TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
     HWND second = widget_of(form, 2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
     SetFocus(first);
     SendMessageA(first, EM_SETSEL, 1, 4);
-    SetFocus(second);
+    SetFocus(second);  // where a click into it puts the focus
     EXPECT_EQ(mw_selection_window(), nullptr);
     DWORD start = 9, end = 9;
     SendMessageA(first, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
