@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwframe.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwtoolbar.h"
 #include "pi/xiscreen.h"
@@ -179,13 +180,12 @@ void image_list_fill(HIMAGELIST* list, HBITMAP strip, SIZE image) {
 
 void SMPiMwCFrameWnd::RecalcLayout(BOOL notify) {
     if (app_hook != nullptr && app_hook(kHookLayout, notify, nullptr) != 0) return;
-    CFrameWnd::RecalcLayout(notify);
-    // The MDI client takes what the bars left.
-    HWND client = mw_context().mdi_client;
-    if (client != nullptr && m_hWnd != nullptr) {
-        const RECT& r = m_rectLeftOver;
-        MoveWindow(client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    }
+    if (m_hWnd == nullptr || m_bInRecalcLayout) return;
+    // The frame window's own layout: the bars, then what they leave.
+    m_bInRecalcLayout = TRUE;
+    m_nIdleFlags &= ~(idleLayout | idleNotify);
+    mw_frame_layout(m_hWnd);
+    m_bInRecalcLayout = FALSE;
 }
 
 BOOL SMPiMwCWinApp::OnUpdateCommand(CCmdUI* cmd) {

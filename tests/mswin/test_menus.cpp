@@ -12,6 +12,7 @@
 #include "pi/xifield.h"
 #include "screens/msgline.h"
 #include "sm_field.h"
+#include "sm_keys.h"
 #include "test_menu_fixture.h"
 
 namespace {
@@ -298,6 +299,30 @@ TEST_F(DriverMenus, AMaximisedChildMovesEveryPositionOfTheBarAndDestroyingTheBar
     sync();
     EXPECT_FALSE(IsMenu(old_bar));
     EXPECT_TRUE(IsMenu(system));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverMenus, HelpOnAHighlightedEntryAsksTheLayerForThatItemsHelp) {
+    start();
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "A");
+    install("bar");
+    pi_inputq_clear();
+    const auto id = static_cast<WORD>(command_of("bar", "a"));
+    // The message filter's request: the frame closes the menu and asks for help.
+    SendMessageA(frame_, WM_MENUSELECT, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(bar()));
+    SendMessageA(frame_, 1124, 2, 0);
+    std::vector<int> codes;
+    while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+    ASSERT_EQ(codes.size(), 3U);
+    EXPECT_EQ(codes[1], HELP);
+    EXPECT_EQ(pi_globals().menu_state->selected, pi_item("bar", "a")->item);
+    // A system entry asks for nothing.
+    wc_menu_help_key(MAKEWPARAM(SC_CLOSE, MF_SYSMENU), bar());
+    EXPECT_EQ(pi_inputq_count(), 0);
 }
 
 }  // namespace

@@ -33,6 +33,14 @@ protected:
         change_i("bar", name, MNI_DISPLAY_ON, DISPLAY_BOTH);
         if (pixmap != nullptr) change_s("bar", name, MNI_ACT_PIXMAP, pixmap);
     }
+    // A user's click on the centre of a button.
+    static bool click_button(SMPiMwToolBar* t, int index) {
+        RECT r{};
+        t->GetItemRect(index, &r);
+        winsys::Script script;
+        script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+        return winsys::run_script(script);
+    }
     static int refresh() { return wc_driver_entry(PI_OP_TOOLBARS_REFRESH, 0, nullptr); }
     static SMPiMwToolBar* toolbar() { return mw_toolbars_installed(); }
     // Whether the frame has a WM_MENUSELECT posted for it (taken off the queue).
@@ -91,11 +99,7 @@ TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) 
     // A click on the button runs the item's control string.
     change_s("bar", "find", MNI_CONTROL, "^find");
     pi_inputq_clear();
-    RECT r{};
-    t->GetItemRect(0, &r);
-    winsys::Script script;
-    script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
-    ASSERT_TRUE(winsys::run_script(script));
+    ASSERT_TRUE(click_button(t, 0));
     EXPECT_GT(pi_inputq_count(), 0);
 }
 
@@ -190,11 +194,7 @@ TEST_F(DriverToolbars, AClickOnAToolbarOfAnInactiveFrameActivatesItAndPressesThe
     SetActiveWindow(other);
     ASSERT_EQ(GetActiveWindow(), other);
     pi_inputq_clear();
-    RECT r{};
-    t->GetItemRect(0, &r);
-    winsys::Script script;
-    script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
-    ASSERT_TRUE(winsys::run_script(script));
+    ASSERT_TRUE(click_button(t, 0));
     EXPECT_EQ(GetActiveWindow(), frame_);
     EXPECT_GT(pi_inputq_count(), 0);
     DestroyWindow(other);
