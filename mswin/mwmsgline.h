@@ -79,6 +79,10 @@ MessageLineRecord* wc_msgline_record(HWND window);
 // Draws part `index` (its section of the current status bar) into dc within
 // the part rectangle; used by the owner drawing of the frame's status line.
 void wc_msgline_draw_section(HDC dc, const RECT& part, const MessageLineRecord* record, int index);
+// A colour to draw with: with MW_ML_SYSTEM_COLOURS in flags the system colour
+// of that index instead; with MW_ML_NEAREST_COLOURS the nearest solid colour
+// of the device context.
+COLORREF wc_msgline_color(HDC dc, COLORREF colour, unsigned flags, int system_colour);
 // What the record holds, for the status line's own use and for tests.
 const MessageLineStyle* wc_msgline_style(const MessageLineRecord* record);
 int wc_msgline_run_count(HWND window);
