@@ -15,10 +15,12 @@
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwrap.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/pisync.h"
 #include "sm_alloc.h"
 #include "sm_install.h"
 #include "sm_msg.h"
@@ -187,6 +189,14 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_STATUS_WRITE:
+            return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
+        case PI_OP_STATUS_REPAINT:
+            if (data == nullptr && mw_context().status_bar != nullptr) UpdateWindow(mw_context().status_bar);
+            return 0;
+        case PI_OP_STATUS_LAYOUT:
+            wc_statusbar_layout(1);
+            return 0;
         default:
             return 0;
     }
