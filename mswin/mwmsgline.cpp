@@ -5,6 +5,8 @@
 // with a run at position 0; a run applies from its position to the next's.
 #include "mswin/mwmsgline.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <new>
 #include <string>
@@ -49,10 +51,20 @@ MessageLineRecord* record_of(HWND hwnd) {
 // the bar height; 1 when it took the message.
 int offer_to_frame_bar(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
-bool own_mode() { return g_module.previous_proc == nullptr; }
+// The procedure a window's messages go on to: the status bar's own in
+// status-bar mode, DefWindowProc in own mode.
+WNDPROC previous_of(HWND hwnd) {
+    if (const MessageLineRecord* r = record_of(hwnd)) return r->style.previous_proc;
+    // Before message 1136: a window of the own class has no other procedure.
+    char name[32] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return strcasecmp(name, MW_MSGLINE_CLASS) == 0 ? nullptr : g_module.previous_proc;
+}
+
+bool own_mode(HWND hwnd) { return previous_of(hwnd) == nullptr; }
 
 LRESULT pass_on(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (g_module.previous_proc != nullptr) return CallWindowProcA(g_module.previous_proc, hwnd, message, wparam, lparam);
+    if (WNDPROC previous = previous_of(hwnd)) return CallWindowProcA(previous, hwnd, message, wparam, lparam);
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -317,7 +329,7 @@ LRESULT initialise(HWND hwnd, const MessageLineInit* init) {
         delete r;
         return -1;
     }
-    g_module.previous_proc = r->style.previous_proc;
+    if (r->style.previous_proc != nullptr) g_module.previous_proc = r->style.previous_proc;
     delete record_of(hwnd);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
     return 0;
@@ -433,7 +445,7 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             if (text == nullptr || r->text == text) return 1;
             const LRESULT stored = store_text(hwnd, r, text);
             if (stored != 0) return stored;
-            if (own_mode()) return DefWindowProcA(hwnd, message, wparam, lparam);
+            if (own_mode(hwnd)) return DefWindowProcA(hwnd, message, wparam, lparam);
             parts_owner_drawn(hwnd, r);
             return 1;
         }
@@ -463,7 +475,7 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             GetTextMetricsA(dc, &tm);
             SelectObject(dc, old);
             ReleaseDC(hwnd, dc);
-            const int extra = own_mode() ? 2 * r->style.shadow_width : 0;
+            const int extra = own_mode(hwnd) ? 2 * r->style.shadow_width : 0;
             const int height = r->style.height != -1 ? r->style.height : tm.tmHeight + extra;
             const int width = static_cast<int>(wparam) * tm.tmMaxCharWidth + extra;
             return MAKELONG(static_cast<WORD>(width), static_cast<WORD>(height));
@@ -493,19 +505,19 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             const auto* edges = reinterpret_cast<const int*>(lparam);
             const int n = static_cast<int>(wparam);
             if (edges != nullptr && n > 0 && n <= 256) g_module.part_edges.assign(edges, edges + n);
-            if (!own_mode()) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
             InvalidateRect(hwnd, nullptr, TRUE);
             return TRUE;
         }
         case SB_GETPARTS: {
-            if (!own_mode()) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
             auto* out = reinterpret_cast<int*>(lparam);
             const size_t n = std::min(static_cast<size_t>(wparam), g_module.part_edges.size());
             if (out != nullptr) std::copy(g_module.part_edges.begin(), g_module.part_edges.begin() + static_cast<long>(n), out);
             return static_cast<LRESULT>(g_module.part_edges.size());
         }
         case SB_GETBORDERS: {
-            if (!own_mode()) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
             auto* out = reinterpret_cast<int*>(lparam);
             if (out == nullptr) return 0;
             out[0] = r->style.shadow_width;
@@ -518,7 +530,7 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             offer_to_frame_bar(hwnd, message, wparam, lparam);
             return 0;
         case SB_GETRECT: {
-            if (!own_mode()) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
             auto* out = reinterpret_cast<RECT*>(lparam);
             if (out == nullptr) return 0;
             return part_rect_own(hwnd, r, static_cast<int>(wparam), out) ? 1 : 0;
@@ -565,16 +577,16 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             return pass_on(hwnd, message, wparam, lparam);
         }
         case WM_ERASEBKGND:
-            if (!own_mode()) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
             erase_own(hwnd, reinterpret_cast<HDC>(wparam), r);
             return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_PAINT:
-            if (!own_mode()) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
             paint_own(hwnd, r);
             return 0;
         case WM_SIZE: {
             LRESULT answer = 0;
-            if (!own_mode()) {
+            if (!own_mode(hwnd)) {
                 if (r->style.height == -1) answer = pass_on(hwnd, message, wparam, lparam);
             } else {
                 answer = DefWindowProcA(hwnd, message, wparam, lparam);
@@ -586,7 +598,7 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         }
         case WM_MOVE:
         case WM_ENABLE: {
-            if (!own_mode()) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
             const LRESULT answer = DefWindowProcA(hwnd, message, wparam, lparam);
             fit_shadow(hwnd, r);
             InvalidateRect(hwnd, nullptr, TRUE);
@@ -594,12 +606,14 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         }
         case WM_DESTROY: {
             const LRESULT answer = pass_on(hwnd, message, wparam, lparam);
+            WNDPROC previous = r->style.previous_proc;
             SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
             delete r;
             // The control's own procedure takes the rest of its destruction.
-            if (g_module.previous_proc != nullptr)
-                SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_module.previous_proc));
-            g_module.previous_proc = nullptr;
+            if (previous != nullptr) {
+                SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+                if (previous == g_module.previous_proc) g_module.previous_proc = nullptr;
+            }
             return answer;
         }
         default:
