@@ -40,6 +40,7 @@ struct MessageLineModule {
     std::vector<int> part_edges;
     std::vector<int32_t> part_types;
     WNDPROC previous_proc = nullptr;
+    bool parts_owner_drawn = false;  // the status bar's parts are marked since its last SB_SETPARTS
 };
 MessageLineModule g_module;
 
@@ -167,6 +168,7 @@ LRESULT store_text(HWND hwnd, MessageLineRecord* r, const char* text) {
 
 // In status-bar mode every part is drawn by the frame's WM_DRAWITEM.
 void parts_owner_drawn(HWND hwnd, const MessageLineRecord* r) {
+    g_module.parts_owner_drawn = true;
     for (size_t i = 0; i < g_module.part_edges.size(); ++i) {
         WPARAM type = SBT_OWNERDRAW | static_cast<WPARAM>(i);
         const bool separator = i < g_module.part_types.size() && g_module.part_types[i] == kSeparatorType;
@@ -442,7 +444,12 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     switch (message) {
         case WM_SETTEXT: {
             const char* text = reinterpret_cast<const char*>(lparam);
-            if (text == nullptr || r->text == text) return 1;
+            if (text == nullptr) return 1;
+            if (r->text == text) {
+                // Parts the status bar was given since they were marked are marked now.
+                if (!own_mode(hwnd) && !g_module.parts_owner_drawn) parts_owner_drawn(hwnd, r);
+                return 1;
+            }
             const LRESULT stored = store_text(hwnd, r, text);
             if (stored != 0) return stored;
             if (own_mode(hwnd)) return DefWindowProcA(hwnd, message, wparam, lparam);
@@ -505,7 +512,10 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             const auto* edges = reinterpret_cast<const int*>(lparam);
             const int n = static_cast<int>(wparam);
             if (edges != nullptr && n > 0 && n <= 256) g_module.part_edges.assign(edges, edges + n);
-            if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
+            if (!own_mode(hwnd)) {
+                g_module.parts_owner_drawn = false;
+                return pass_on(hwnd, message, wparam, lparam);
+            }
             InvalidateRect(hwnd, nullptr, TRUE);
             return TRUE;
         }

@@ -5,15 +5,21 @@
 // part layout, the lock-key indicators and the status text's colour runs).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/statusbar.h"
+#include "mswin/mw3d.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdriver.h"
 #include "mswin/mwmsgline.h"
+#include "mswin/mwstatusbar.h"
+#include "pi/pidriver.h"
 #include "pi/pihooks.h"
 #include "sm_msg.h"
 #include "support/mswin_harness.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -180,6 +186,140 @@ TEST_F(MessageLine, AClickRightOfTheLastCharacterGivesTheSectionsLastColumn) {
     SendMessageA(line_, WM_LBUTTONUP, 0, MAKELPARAM(112, 10));
     EXPECT_EQ(LOWORD(g_click_answer), first);
     EXPECT_EQ(SendMessageA(line_, MW_ML_CLICK_COLUMN, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The frame's status line ------------------------------------------------------------
+
+class FrameStatusLine : public ::testing::Test {
+protected:
+    void SetUp() override { mswin_test_fresh(); }
+    void TearDown() override {
+        bar_.reset();
+        mswin_test_forget();
+    }
+    void start(const std::string& settings = "") {
+        const std::string ini = dir_.write("app.ini", "[Ostrivans StatusLine]\n" + settings);
+        ASSERT_EQ(mswin_test_start(ini.c_str()), 0);
+        window_ = mw_context().status_bar;
+        ASSERT_NE(window_, nullptr);
+    }
+    const MessageLineStyle& style() { return *wc_msgline_style(wc_msgline_record(window_)); }
+    // A presented status bar with sections of these types (text sections 10
+    // columns wide) after its message area.
+    void sections(std::initializer_list<int> types) {
+        bar_ = std::make_unique<PresentedStatusBar>();
+        for (int type : types) ASSERT_GE(sm_sb_insert(sb_current()->count, type, 10), 0);
+    }
+    std::vector<int> edges() {
+        std::vector<int> out(static_cast<size_t>(SendMessageA(window_, SB_GETPARTS, 0, 0)));
+        SendMessageA(window_, SB_GETPARTS, out.size(), reinterpret_cast<LPARAM>(out.data()));
+        return out;
+    }
+    void layout() { wc_driver_entry(PI_OP_STATUS_LAYOUT, 1, nullptr); }
+    // Plays the keys through the driver's pump.
+    void keys(const winsys::Script& script) {
+        winsys::play(script);
+        while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+        wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+    }
+    ost_test::TempDir dir_;
+    std::unique_ptr<PresentedStatusBar> bar_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(FrameStatusLine, TheStatusLineSettings) {
+    struct Case {
+        const char* settings;
+        COLORREF background;
+        int height;
+        int shadow;
+        unsigned flags;
+    };
+    const COLORREF grey = RGB(128, 128, 128);
+    const Case cases[] = {
+        {"", grey, -1, 2, 0x1},
+        {"BackColor=0/0/128\nHeight=DEFAULT\n", RGB(0, 0, 128), -1, 2, 0x1},
+        {"ShadowWidth=-3\n", grey, -1, 3, 0x1},
+        {"Flags=statusbarcolors\n", grey, -1, 2, 0x0},
+        {"Flags=ETCHEDIN   PureColors\n", grey, -1, 2, 0x103},
+        {"Height=20 p\n", grey, 20, 2, 0x1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        mswin_test_fresh();
+        start(c.settings);
+        EXPECT_EQ(style().background, c.background);
+        // Empty highlight, shadow and text colours come from the background.
+        EXPECT_EQ(style().highlight, mw_color_derive(c.background, 2));
+        EXPECT_EQ(style().shadow, mw_color_derive(c.background, 1));
+        EXPECT_EQ(style().text, mw_color_derive(c.background, 0));
+        EXPECT_EQ(style().height, c.height);
+        EXPECT_EQ(style().shadow_width, c.shadow);
+        EXPECT_EQ(style().flags, c.flags);
+        mswin_test_forget();
+    }
+    mswin_test_fresh();
+    start("TextColor=1/2/3\n");
+    EXPECT_EQ(style().text, RGB(1, 2, 3));
+}
+
+TEST_F(FrameStatusLine, SectionsAfterTheMessageAreaSitAtTheRightEnd) {
+    start();
+    sections({SBS_TEXT1, SBS_NUM, SBS_CAPS});
+    // [text of 10 columns, message area, NUM, CAP]: the text goes first.
+    StatusBar* bar = sb_current();
+    std::swap(bar->sections[0], bar->sections[1]);
+    layout();
+    const std::vector<int> got = edges();
+    ASSERT_EQ(got.size(), 4u);
+    int borders[3] = {};
+    SendMessageA(window_, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int gap = borders[2];
+    const int right = client.right - borders[1] - GetSystemMetrics(SM_CXVSCROLL);  // the size grip's room
+    EXPECT_EQ(got[0], borders[1] + wc_statusbar_section_width(window_, 0) - 1);
+    EXPECT_EQ(got[3], right);
+    EXPECT_EQ(got[2], right - wc_statusbar_section_width(window_, 3) - gap);
+    EXPECT_EQ(got[1], got[2] - wc_statusbar_section_width(window_, 2) - gap);
+    EXPECT_GT(got[1], got[0]);
+    // A frame narrower than the sections: the text's edge stops at the usable width.
+    MoveWindow(mw_context().frame, 0, 0, 60, 300, TRUE);
+    layout();
+    GetClientRect(window_, &client);
+    for (int edge : edges()) EXPECT_LE(edge, client.right - borders[1]);
+}
+
+TEST_F(FrameStatusLine, LockKeysSetTheirIndicatorTextsAndTheLabelStaysInGrey) {
+    start();
+    sections({SBS_CAPS, SBS_NUM, SBS_SCROLL});
+    struct Case {
+        int vk;
+        int type;
+        const char* label;
+    };
+    for (const Case& c : {Case{VK_CAPITAL, SBS_CAPS, "CAP"}, Case{VK_NUMLOCK, SBS_NUM, "NUM"},
+                          Case{VK_SCROLL, SBS_SCROLL, "SCR"}}) {
+        SCOPED_TRACE(c.label);
+        const int section = sb_section_of_type(c.type);
+        keys(winsys::Script().key(c.vk));
+        EXPECT_STREQ(sm_sb_gettext(section), c.label);
+        keys(winsys::Script().key(c.vk));
+        EXPECT_STREQ(sm_sb_gettext(section), "");
+    }
+    // Off, the label is drawn in grey text.
+    layout();
+    InvalidateRect(window_, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(window_);
+    bool grey_cap = false;
+    for (const winsys::PaintCall& call : winsys::paint_log(window_))
+        if (call.text == "CAP" && call.colour == GetSysColor(COLOR_GRAYTEXT)) grey_cap = true;
+    EXPECT_TRUE(grey_cap);
 }
 
 }  // namespace
