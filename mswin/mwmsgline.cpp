@@ -364,6 +364,11 @@ const MessageLineStyle* wc_msgline_style(const MessageLineRecord* record) {
     return record != nullptr ? &record->style : nullptr;
 }
 
+const std::string& wc_msgline_text(const MessageLineRecord* record) {
+    static const std::string none;
+    return record != nullptr ? record->text : none;
+}
+
 int wc_msgline_run_count(HWND window) {
     const MessageLineRecord* r = wc_msgline_record(window);
     return r != nullptr ? static_cast<int>(r->runs.size()) : 0;

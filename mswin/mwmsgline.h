@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "winsys/win32.h"
 
@@ -85,6 +86,7 @@ void wc_msgline_draw_section(HDC dc, const RECT& part, const MessageLineRecord* 
 COLORREF wc_msgline_color(HDC dc, COLORREF colour, unsigned flags, int system_colour);
 // What the record holds, for the status line's own use and for tests.
 const MessageLineStyle* wc_msgline_style(const MessageLineRecord* record);
+const std::string& wc_msgline_text(const MessageLineRecord* record);
 int wc_msgline_run_count(HWND window);
 // Run `index` of the window into out; false for a bad index.
 bool wc_msgline_run_get(HWND window, int index, ColorRun* out);

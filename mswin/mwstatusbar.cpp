@@ -290,10 +290,7 @@ void wc_statusbar_layout(int full) {
     SendMessageA(window, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     SendMessageA(window, MW_ML_PART_TYPES, types.size(), reinterpret_cast<LPARAM>(types.data()));
     if (full != 0 && g_previous_proc != nullptr) {
-        const int length = GetWindowTextLengthA(window);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        GetWindowTextA(window, text.data(), length + 1);
-        text.resize(static_cast<size_t>(length));
+        const std::string text = wc_msgline_text(wc_msgline_record(window));
         SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         SendMessageA(window, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
         for (int key : {VK_NUMLOCK, VK_CAPITAL, VK_SCROLL}) wc_statusbar_key_state(key);

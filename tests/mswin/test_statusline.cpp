@@ -5,6 +5,7 @@
 // part layout, the lock-key indicators and the status text's colour runs).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,13 @@
 #include "mswin/mwdriver.h"
 #include "mswin/mwmsgline.h"
 #include "mswin/mwstatusbar.h"
+#include "pi/picolors.h"
 #include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "pi/pimsg.h"
+#include "pi/pisync.h"
 #include "pi/pihooks.h"
+#include "sm_display.h"
 #include "sm_msg.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
@@ -320,6 +326,43 @@ TEST_F(FrameStatusLine, LockKeysSetTheirIndicatorTextsAndTheLabelStaysInGrey) {
     for (const winsys::PaintCall& call : winsys::paint_log(window_))
         if (call.text == "CAP" && call.colour == GetSysColor(COLOR_GRAYTEXT)) grey_cap = true;
     EXPECT_TRUE(grey_cap);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameStatusLine, StatusTextRunsAreOpaqueWithABackgroundBitAndAttributeSevenPutsTheDefaultBack) {
+    start();
+    pi_colors_fetch();  // the colour texts, as the layer's start-up takes them
+    // Bright blue ("0/0/255"): on the screen's background, then on bright yellow ("255/255/0").
+    const uint32_t blue = BLUE | HILIGHT;
+    const uint32_t blue_on_yellow = blue | B_YELLOW | B_HILIGHT;
+    const int32_t attributes[] = {blue, blue, blue, blue, blue_on_yellow, blue_on_yellow, blue_on_yellow, 7, 7, 7};
+    PiStatusChange change{0, 0, nullptr};
+    change.buffer = static_cast<StatusLineBuffer*>(std::calloc(1, sizeof(StatusLineBuffer)));
+    int count = 0;
+    ASSERT_EQ(pi_statline_store(change.buffer, "abcdefghij", attributes, 10, &count), 0);
+    change.count = count;
+    PiStatusWriteRecord request{nullptr, &change};
+    EXPECT_EQ(wc_driver_entry(PI_OP_STATUS_WRITE, 0, &request), 0);
+    EXPECT_EQ(wc_msgline_text(wc_msgline_record(window_)), "abcdefghij");
+    ASSERT_EQ(wc_msgline_run_count(window_), 3);
+    ColorRun run;
+    ASSERT_TRUE(wc_msgline_run_get(window_, 0, &run));
+    EXPECT_EQ(run.position, 0);
+    EXPECT_EQ(run.mode, MW_RUN_TRANSPARENT);
+    EXPECT_EQ(run.text, RGB(0, 0, 255));
+    ASSERT_TRUE(wc_msgline_run_get(window_, 1, &run));
+    EXPECT_EQ(run.position, 4);
+    EXPECT_EQ(run.mode, MW_RUN_OPAQUE);
+    EXPECT_EQ(run.text, RGB(0, 0, 255));
+    EXPECT_EQ(run.background, RGB(255, 255, 0));
+    ASSERT_TRUE(wc_msgline_run_get(window_, 2, &run));
+    EXPECT_EQ(run.position, 7);
+    EXPECT_EQ(run.text, style().text);
+    EXPECT_EQ(run.background, style().background);
+    pi_status_change_clear(&change);
 }
 
 }  // namespace
