@@ -337,3 +337,34 @@ TEST_F(DriverToolbars, ALongToolbarNameFindsItsDescriptorAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverToolbars, HoveringOverAButtonShowsItsTooltipAfterTheDelayAndItsStatusText) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    change_s("bar", "a", MNI_TOOL_TIP, "Find a part");
+    change_s("bar", "a", MNI_STAT_TEXT, "Shows the part of the number typed");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    RECT r{};
+    t->GetItemRect(0, &r);
+    winsys::Script script;
+    script.move_mouse(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}))
+        .move_mouse(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2}));
+    winsys::spy_clear();
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_EQ(winsys::tooltip_text(), "");
+    winsys::advance(1000);
+    EXPECT_EQ(winsys::tooltip_text(), "Find a part");
+    // The shown tip selects the item's menu entry for the status line.
+    bool selected = false;
+    for (const winsys::SpyEntry& e : winsys::spy(frame_))
+        selected = selected || (e.message == WM_MENUSELECT && LOWORD(e.wParam) == command_of("bar", "a"));
+    EXPECT_TRUE(selected);
+}
+
+}  // namespace
