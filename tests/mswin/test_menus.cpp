@@ -326,3 +326,24 @@ TEST_F(DriverMenus, HelpOnAHighlightedEntryAsksTheLayerForThatItemsHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverMenus, AnAcceleratorShowsAfterATabInAPopUpAndNotInTheBar) {
+    start();
+    menu("bar");
+    menu("stock");
+    submenu("bar", "stock", "Stock", "stock");
+    for (const char* m : {"bar", "stock"}) {
+        item(m, "clear", MI_ACTION_BTTN, "Clear");
+        change_i(m, "clear", MNI_ACCEL, PF5);
+        change_i(m, "clear", MNI_SHOW_ACCEL, 1);
+    }
+    install("bar");
+    const std::string key = sm_keylabel(PF5);
+    ASSERT_FALSE(key.empty());
+    EXPECT_EQ(texts(GetSubMenu(bar(), 0)), std::vector<std::string>{"Clear\t" + key});
+    EXPECT_EQ(texts(bar())[1], "Clear");
+}
+
+}  // namespace
