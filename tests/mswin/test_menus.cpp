@@ -14,6 +14,7 @@
 #include "sm_field.h"
 #include "sm_keys.h"
 #include "test_menu_fixture.h"
+#include "winsys/testing.h"
 
 namespace {
 
@@ -344,6 +345,31 @@ TEST_F(DriverMenus, AnAcceleratorShowsAfterATabInAPopUpAndNotInTheBar) {
     ASSERT_FALSE(key.empty());
     EXPECT_EQ(texts(GetSubMenu(bar(), 0)), std::vector<std::string>{"Clear\t" + key});
     EXPECT_EQ(texts(bar())[1], "Clear");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverMenus, ThePopUpIsBuiltFromTheCurrentBarAndTrackedAtThePointer) {
+    start();
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "Alpha");
+    item("bar", "b", MI_ACTION_BTTN, "Beta");
+    change_s("bar", "b", MNI_CONTROL, "^beta");
+    install("bar");
+    pi_inputq_clear();
+    // The user picks the second entry of the pop-up.
+    std::vector<std::string> shown;
+    winsys::play(winsys::Script()
+                     .check([&] { shown = texts(mw_context().popup_menu); })
+                     .key(VK_DOWN)
+                     .key(VK_DOWN)
+                     .key(VK_RETURN));
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_MENU_POPUP, 0, nullptr), 0);
+    winsys::run_until_idle();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_GT(pi_inputq_count(), 0) << "the chosen entry's control string";
 }
 
 }  // namespace
