@@ -215,7 +215,11 @@ LRESULT SMPiMwStatusBar::OnSizeParent(WPARAM wparam, LPARAM lparam) { return CDi
 
 // ---- The toolbar object -----------------------------------------------------------------------
 
-SMPiMwToolBar::~SMPiMwToolBar() { strips_free(); }
+SMPiMwToolBar::~SMPiMwToolBar() {
+    strips_free();
+    for (HIMAGELIST list : {GetImageList(), GetHotImageList(), GetDisabledImageList()})
+        if (list != nullptr) ImageList_Destroy(list);
+}
 
 bool SMPiMwToolBar::flat() const { return m_hWnd != nullptr && (GetStyle() & TBSTYLE_FLAT) != 0; }
 

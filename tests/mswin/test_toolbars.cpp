@@ -61,6 +61,7 @@ TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) 
     start();
     // The old menu style: toolbars that are not flat.
     ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kDisableNewMenuStyle, 1), 0);
+    const int gdi_before = winsys::gdi_object_count();
     menu("bar");
     tool("find", MI_ACTION_BTTN, "Find", "find.bmp");
     tool("sep", MI_SEPARATOR, nullptr);
@@ -101,6 +102,13 @@ TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) 
     pi_inputq_clear();
     ASSERT_TRUE(click_button(t, 0));
     EXPECT_GT(pi_inputq_count(), 0);
+
+    // The menu goes, its toolbar with it: the strips go too.
+    ASSERT_EQ(sm_menu_remove(MNS_APPLIC), MNERR_OK);
+    ASSERT_EQ(sm_menu_delete(MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    EXPECT_EQ(toolbar(), nullptr);
+    EXPECT_EQ(winsys::gdi_object_count(), gdi_before);
 }
 
 TEST_F(DriverToolbars, WithLabelsShownTheUnlabelledButtonsGetABlank) {
