@@ -376,3 +376,79 @@ TEST_F(DriverToolbars, HoveringOverAButtonShowsItsTooltipAfterTheDelayAndItsStat
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverToolbars, AButtonWithoutANormalPictureShowsItsOwnSlot) {
+    picture("find.bmp");
+    picture("quit.bmp");
+    start();
+    menu("bar");
+    tool("find", MI_ACTION_BTTN, "Find", "find.bmp");
+    tool("plain", MI_ACTION_BTTN, "Plain");
+    tool("quit", MI_ACTION_BTTN, "Quit", "quit.bmp");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    std::vector<int> images;
+    for (int i = 0; i < t->GetCount(); ++i) {
+        int image = -1;
+        t->GetButtonInfo(i, nullptr, nullptr, &image);
+        images.push_back(image);
+    }
+    EXPECT_EQ(images, (std::vector<int>{0, 1, 2}));
+    BITMAP strip{};
+    ASSERT_NE(GetObjectA(t->strips[0], sizeof strip, &strip), 0);
+    EXPECT_EQ(strip.bmWidth, 3 * t->image_size.cx) << "every button keeps its slot";
+}
+
+TEST_F(DriverToolbars, ItemsNamingAToolbarMakeItInTheChainAndChangesReachTheirButtons) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_TOGGLE_BTTN, "B");
+    change_s("bar", "b", MNI_TOOLBAR_NAME, "Reports");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* head = toolbar();
+    ASSERT_NE(head, nullptr);
+    SMPiMwToolBar* reports = mw_toolbar_find("Reports");
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(head->next, reports);
+    char text[32] = {};
+    GetWindowTextA(reports->m_hWnd, text, sizeof text);
+    EXPECT_STREQ(text, "Reports");
+    ASSERT_EQ(reports->GetCount(), 1);
+    EXPECT_EQ(reports->GetItemID(0), static_cast<UINT>(command_of("bar", "b")));
+
+    // Op 2054: the toggle greyed and checked.
+    change_i("bar", "b", MNI_ACTIVE, 0);
+    change_i("bar", "b", MNI_INDICATOR, 1);
+    sync();
+    EXPECT_EQ(reports->GetButtonStyle(0) & TBBS_ENABLED, 0U);
+    EXPECT_NE(reports->GetButtonStyle(0) & TBBS_CHECKED, 0U);
+}
+
+TEST_F(DriverToolbars, HidingAWholeChainFloatsOnlyTheToolbarGiven) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_ACTION_BTTN, "B");
+    change_s("bar", "b", MNI_TOOLBAR_NAME, "Reports");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* head = toolbar();
+    SMPiMwToolBar* reports = mw_toolbar_find("Reports");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_FALSE(head->IsFloating());
+    ASSERT_FALSE(reports->IsFloating());
+    mw_toolbars_show(head, true, true);
+    EXPECT_FALSE(IsWindowVisible(head->m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(reports->m_hWnd));
+    EXPECT_TRUE(head->IsFloating());
+    EXPECT_FALSE(reports->IsFloating());
+    EXPECT_EQ(mw_toolbar_dock_id(reports), AFX_IDW_DOCKBAR_TOP);
+}
+
+}  // namespace
