@@ -18,6 +18,7 @@
 #include "mswin/mwmenu.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwtoolbar.h"
@@ -29,6 +30,7 @@
 #include "pi/pidriver.h"
 #include "pi/pimenu.h"
 #include "pi/piglobals.h"
+#include "pi/pisync.h"
 #include "sm_alloc.h"
 #include "sm_install.h"
 #include "sm_msg.h"
@@ -327,6 +329,14 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_toolbar_prop_get("", arg, static_cast<int32_t*>(data));
         case PI_OP_TOOLBAR_PROP_SET:
             return mw_toolbar_prop_set("", arg, static_cast<const int32_t*>(data));
+        case PI_OP_STATUS_WRITE:
+            return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
+        case PI_OP_STATUS_REPAINT:
+            if (data == nullptr && mw_context().status_bar != nullptr) UpdateWindow(mw_context().status_bar);
+            return 0;
+        case PI_OP_STATUS_LAYOUT:
+            wc_statusbar_layout(1);
+            return 0;
         default:
             return 0;
     }
