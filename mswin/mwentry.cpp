@@ -10,6 +10,7 @@
 #include "foundation/osfile.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwdialogs.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
@@ -17,7 +18,12 @@
 #include "mswin/mwoutput.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
+#include "mswin/mwwidgetsize.h"
 #include "mswin/mwwrap.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwcaret.h"
+#include "pi/picaret.h"
+#include "pi/pilabel.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/pisync.h"
@@ -165,7 +171,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_HELP_HOOK:
             return wc_help_hook_init(data);
         case PI_OP_TEXT_EXTENT:
-            // Field and label text extents come with the field and label windows.
+            if (arg == 2) return wc_field_text_extent(data);
+            if (arg == 8) return mw_label_natural_size(static_cast<PiSizeRecord*>(data));
             return 0;
         case PI_OP_DRIVER_KIND:
             return mw_driver_kind_get();
@@ -189,6 +196,69 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_WIDGET_CREATE:
+        case PI_OP_ARRAY_ANNOUNCE:
+        case PI_OP_ARRAY_RELEASE:
+        case PI_OP_WIDGET_PIXEL_SIZE:
+        case PI_OP_MEASURE_CONVERT: {
+            int answer = 0;
+            mw_widget_size_op(op, arg, data, &answer);
+            return answer;
+        }
+        case PI_OP_WIDGET_DESTROY:
+        case PI_OP_ELEM_ANNOUNCE:
+        case PI_OP_ELEM_RELEASE:
+        case PI_OP_OCCURRENCES_MOVE:
+        case PI_OP_WIDGET_SIZE:
+        case PI_OP_WIDGET_POSITION:
+        case PI_OP_WIDGET_FIRST_VISIBLE:
+        case PI_OP_WIDGET_ROW_HEIGHT:
+        case PI_OP_WIDGET_MOVE:
+        case PI_OP_WIDGET_TEXT:
+        case PI_OP_WIDGET_CHECK:
+        case PI_OP_WIDGET_ITEMS_BRACKET:
+        case PI_OP_WIDGET_SCROLL_TO:
+        case PI_OP_WIDGET_HSCROLL:
+        case PI_OP_WIDGET_COLOURS:
+        case PI_OP_WIDGET_RESIZE:
+        case PI_OP_WIDGET_MAX_LENGTH:
+        case PI_OP_WIDGET_HIDE:
+        case PI_OP_WIDGET_SHOW_UNLESS_HIDDEN:
+        case PI_OP_WIDGET_MNEMONIC:
+        case PI_OP_WIDGET_JUSTIFY:
+        case PI_OP_WIDGET_SETUP:
+        case PI_OP_WIDGET_REFILL_BRACKET:
+        case PI_OP_WIDGET_VISIBLE_RANGE:
+        case PI_OP_FRAMEBOX_OFFSET:
+        case PI_OP_SIZE_CONVERT: {
+            int answer = 0;
+            mw_field_op(op, arg, data, &answer);
+            return answer;
+        }
+        case PI_OP_LABEL_CREATE:
+            return mw_label_window_create(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_DESTROY:
+            return mw_label_window_destroy(arg, static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_ANNOUNCE:
+            return mw_label_record_new(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_RELEASE:
+            return mw_label_record_free(static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_SIZE:
+            return mw_label_get_size(static_cast<PiSizeRecord*>(data));
+        case PI_OP_LABEL_POSITION:
+            return mw_label_get_pos(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_MOVE:
+            return mw_label_move(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_APPLY:
+            return mw_label_refresh(static_cast<PiLabel*>(data));
+        case PI_OP_CARET_RECT:
+            return mw_caret_rect(arg, static_cast<PiCaretRectRecord*>(data));
+        case PI_OP_CARET_VISIBLE:
+            return mw_caret_destroy(arg);
+        case PI_OP_CARET_SHAPE:
+            return mw_caret_mode_set(arg);
+        case PI_OP_CARET_PLACE:
+            return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
         case PI_OP_STATUS_WRITE:
             return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
         case PI_OP_STATUS_REPAINT:
