@@ -12,6 +12,7 @@
 #include "mswin/mwdialogs.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwoptions.h"
@@ -196,6 +197,39 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_FORM_CREATE:
+        case PI_OP_FORM_DESTROY:
+        case PI_OP_FORM_ACTIVATE:
+        case PI_OP_FORM_SHOW:
+        case PI_OP_FORM_HIDE:
+        case PI_OP_FORM_EXISTS:
+        case PI_OP_FORM_POSITION:
+        case PI_OP_FORM_CELL_SIZE:
+        case PI_OP_FORM_OUTER_SIZE:
+        case PI_OP_FORM_CONTENT_SIZE:
+        case PI_OP_FORM_CLIENT_SIZE:
+        case PI_OP_FORM_SCROLL_OFFSETS:
+        case PI_OP_DISPLAY_AREA:
+        case PI_OP_DISPLAY_ORIGIN:
+        case PI_OP_FORM_MOVE:
+        case PI_OP_FORM_SCROLL:
+        case PI_OP_FORM_COLOURS:
+        case PI_OP_FORM_TITLE:
+        case PI_OP_FORM_STYLE:
+        case PI_OP_FORM_CURSOR:
+        case PI_OP_FORM_FONT:
+        case PI_OP_FORM_CONTENT_SIZE_SET:
+        case PI_OP_FORM_CLIENT_SIZE_SET:
+        case PI_OP_FORM_SCROLLBARS:
+        case PI_OP_FORM_ICON:
+        case PI_OP_FORM_3D:
+        case PI_OP_FORM_WALLPAPER:
+        case PI_OP_FORM_DETACH:
+        case PI_OP_CLIENT_ORIGIN: {
+            int answer = 0;
+            mw_form_op(op, arg, data, &answer);
+            return answer;
+        }
         case PI_OP_WIDGET_CREATE:
         case PI_OP_ARRAY_ANNOUNCE:
         case PI_OP_ARRAY_RELEASE:
@@ -259,6 +293,7 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_caret_mode_set(arg);
         case PI_OP_CARET_PLACE:
             return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
+<<<<<<< HEAD
         case PI_OP_STATUS_WRITE:
             return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
         case PI_OP_STATUS_REPAINT:
@@ -267,6 +302,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_STATUS_LAYOUT:
             wc_statusbar_layout(1);
             return 0;
+=======
+>>>>>>> 642265a01b0fc0a72ee649aae76205c7498c63f6
         default:
             return 0;
     }
