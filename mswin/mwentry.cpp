@@ -293,7 +293,6 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_caret_mode_set(arg);
         case PI_OP_CARET_PLACE:
             return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
-<<<<<<< HEAD
         case PI_OP_STATUS_WRITE:
             return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
         case PI_OP_STATUS_REPAINT:
@@ -302,8 +301,6 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_STATUS_LAYOUT:
             wc_statusbar_layout(1);
             return 0;
-=======
->>>>>>> 642265a01b0fc0a72ee649aae76205c7498c63f6
         default:
             return 0;
     }
