@@ -18,6 +18,7 @@
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwstatusbar.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwwrap.h"
@@ -301,6 +302,14 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_STATUS_LAYOUT:
             wc_statusbar_layout(1);
             return 0;
+        case PI_OP_TOOLTIP_STYLE_GET:
+            return wc_tooltip_style_get(static_cast<int32_t*>(data));
+        case PI_OP_TOOLTIP_STYLE_SET:
+            return wc_tooltip_style_set(arg);
+        case PI_OP_TOOLTIP_DELAY:
+            return wc_tooltip_delay(arg, data);
+        case PI_OP_TOOLTIPS_REGISTER:
+            return wc_tooltip_register(data);
         default:
             return 0;
     }
