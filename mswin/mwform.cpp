@@ -15,6 +15,7 @@
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwgraph.h"
 #include "mswin/mwicons.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
@@ -596,8 +597,8 @@ BOOL paint_monitor(HMONITOR, HDC dc, RECT*, LPARAM data) {
     HPALETTE old = wc_palette_select(dc);
     notify(kNoteFormPaint, paint->paint, record);
     paint_wallpaper(record, dc);
-    // The form's graphic objects (boxes, lines) are drawn by their own module
-    // once it is in; until then the form shows none.
+    // The form's graphic objects not on a tab card (boxes, lines, frames).
+    mw_graph_paint_card(record, nullptr, dc);
     if (old != nullptr) SelectPalette(dc, old, TRUE);
     return TRUE;
 }

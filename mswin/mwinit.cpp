@@ -31,6 +31,7 @@
 #include "mswin/mwpicture.h"
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
+#include "mswin/mwslider.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwtooltip.h"
@@ -78,6 +79,8 @@ int register_window_classes() {
     if (RegisterClassA(&dialog) == 0) return -1;
     if (wc_mltext_register(c.instance) == 0) return -1;
     wc_msgline_register(c.instance);
+    mw_slider_locale_init();
+    if (mw_slider_register(c.instance) == 0) return -1;
     return 0;
 }
 
@@ -315,4 +318,5 @@ void mw_driver_shutdown() {
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
     wc_mltext_unregister(c.instance);
     wc_msgline_unregister(c.instance);
+    mw_slider_unregister(c.instance);
 }
