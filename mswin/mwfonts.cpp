@@ -12,6 +12,7 @@
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwlabel.h"
 #include "pi/pidriver.h"
 #include "pi/piindex.h"
 #include "screens/fonts.h"
@@ -374,6 +375,9 @@ HFONT mw_object_font_get(int kind, void* object) {
         } request{kind, object};
         if (const int answer = c.hook(kHookObjectFont, nullptr, &request); answer != 0)
             return reinterpret_cast<HFONT>(static_cast<intptr_t>(answer));
+    }
+    if (kind == MW_OBJECT_LABEL && object != nullptr) {
+        if (HFONT own = static_cast<const MwLabelRecord*>(object)->font) return own;
     }
     return default_font();
 }

@@ -15,6 +15,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
+#include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
@@ -319,4 +320,5 @@ void mw_driver_shutdown() {
     wc_mltext_unregister(c.instance);
     wc_msgline_unregister(c.instance);
     mw_slider_unregister(c.instance);
+    mw_caret_bitmap_free();
 }
