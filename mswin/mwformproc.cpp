@@ -17,6 +17,7 @@
 #include "mswin/mwform.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwlabel.h"
+#include "mswin/mwmenu.h"
 #include "mswin/mwmouse.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwwinmap.h"
@@ -189,10 +190,7 @@ int mw_form_syscommand(HWND window, WPARAM command) {
 
 int mw_form_command(HWND window, WPARAM wparam, LPARAM lparam) {
     (void)window;
-    if (lparam == 0) {
-        // Menu commands and accelerators go to the menu module when it is in.
-        return 0;
-    }
+    if (lparam == 0) return wc_menu_command(LOWORD(wparam), HIWORD(wparam));
     const int id = static_cast<int16_t>(LOWORD(wparam));
     if (id <= 0) return 0;
     HWND control = reinterpret_cast<HWND>(lparam);
@@ -421,7 +419,7 @@ LRESULT mw_form_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                 return 0;
             break;
         case WM_INITMENU:
-            // The edit items of the menu are enabled by the menu module.
+            wc_menu_enable_edit_items(reinterpret_cast<HMENU>(wparam));
             return 0;
         case WM_MDIACTIVATE:
             if (reinterpret_cast<HWND>(lparam) == window && !modal()) mw_form_on_activate(window);
