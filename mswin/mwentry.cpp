@@ -22,6 +22,7 @@
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwstatusbar.h"
+#include "mswin/mwtab.h"
 #include "mswin/mwtooltip.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwidgetsize.h"
@@ -186,10 +187,6 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_FRAME_HANDLE:
             *static_cast<HWND*>(data) = sm_mw_get_frame_wnd();
             return 0;
-        case PI_OP_TAB_CARD:
-            // The tab-card sub-operations come with the tab-card windows;
-            // sub-operations above 7 do nothing.
-            return 0;
         case PI_NOTE_INTRO_PICTURE:
             return mw_intro_picture(data);
         case PI_OP_TEXT_REPLACE:
@@ -349,6 +346,10 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_tooltip_delay(arg, data);
         case PI_OP_TOOLTIPS_REGISTER:
             return wc_tooltip_register(data);
+        case PI_OP_TAB_CARD:
+            return wc_tab_op(arg, data);
+        case PI_OP_FORM_ORDER_WIDGETS:
+            return wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
         default:
             return 0;
     }
