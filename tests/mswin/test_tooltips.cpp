@@ -34,6 +34,8 @@ protected:
     }
     void TearDown() override {
         sm_option(TOOLTIP_DISPLAY, previous_option_);
+        // The forms' labels go before the forms.
+        for (PiForm* form : forms_) pi_form_teardown(form);
         OpenFormTest::TearDown();
     }
     HWND tip() const { return mw_context().tooltip; }
