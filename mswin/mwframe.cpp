@@ -37,7 +37,6 @@ constexpr int kMenuIdleTimeout = 366;  // the application's menu_idle_timeout pr
 constexpr UINT kMenuTimerMs = 100;
 constexpr UINT kHelpQuit = 0x0002;  // WinHelp: close the help file
 constexpr WPARAM kHelpOnMenuItem = 2;  // the help request's wParam for the menu entry
-constexpr WPARAM kStatusBarId = 0xE8FE;
 
 struct FrameState {
     HMENU selected_menu = nullptr;
@@ -150,7 +149,7 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
                 entry(PI_NOTE_FILES_DROPPED, 0, reinterpret_cast<void*>(wparam));
             return default_processing(hwnd, message, wparam, lparam);
         case WM_DRAWITEM:
-            if (wparam == kStatusBarId) return wc_statusbar_draw_item(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+            if (wparam == MW_STATUS_BAR_ID) return wc_statusbar_draw_item(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
             return default_processing(hwnd, message, wparam, lparam);
         case WM_QUERYNEWPALETTE:
             return wc_palette_realize(hwnd);

@@ -14,6 +14,7 @@
 
 #include "foundation/statusbar.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtext.h"
 #include "sm_msg.h"
@@ -47,10 +48,6 @@ MessageLineModule g_module;
 MessageLineRecord* record_of(HWND hwnd) {
     return reinterpret_cast<MessageLineRecord*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
-
-// The frame's status-bar object answers the frame's layout query and keeps
-// the bar height; 1 when it took the message.
-int offer_to_frame_bar(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 // The procedure a window's messages go on to: the status bar's own in
 // status-bar mode, DefWindowProc in own mode.
@@ -542,7 +539,7 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         }
         case SB_SETMINHEIGHT:
             if (r->style.height == -1) return pass_on(hwnd, message, wparam, lparam);
-            offer_to_frame_bar(hwnd, message, wparam, lparam);
+            mw_status_bar_message(hwnd, message, wparam, lparam);
             return 0;
         case SB_GETRECT: {
             if (!own_mode(hwnd)) return pass_on(hwnd, message, wparam, lparam);
@@ -632,7 +629,7 @@ LRESULT CALLBACK wc_msgline_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             return answer;
         }
         default:
-            if (offer_to_frame_bar(hwnd, message, wparam, lparam) != 0) return 0;
+            if (mw_status_bar_message(hwnd, message, wparam, lparam) != 0) return 0;
             return pass_on(hwnd, message, wparam, lparam);
     }
 }

@@ -19,6 +19,7 @@
 #include "mswin/mw3d.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwform.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwmsgline.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int kStatusBarId = 0xE8FE;
 constexpr int kHookStatusBarMade = 1004;
 constexpr int kSectionPadding = 6;
 constexpr const char* kSection = "Ostrivans StatusLine";
@@ -110,7 +110,7 @@ HWND wc_statusbar_create(HWND parent, const COLORREF* colours, int height, int s
     GetClientRect(parent, &client);
     HWND window = CreateWindowExA(0, STATUSCLASSNAMEA, nullptr, WS_CHILD | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0,
                                   client.bottom, 0, 0, parent,
-                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(kStatusBarId)), c.instance, nullptr);
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(MW_STATUS_BAR_ID)), c.instance, nullptr);
     if (window == nullptr) return nullptr;
     g_previous_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_msgline_proc)));
@@ -125,6 +125,8 @@ HWND wc_statusbar_create(HWND parent, const COLORREF* colours, int height, int s
     }
     if (c.hook != nullptr) c.hook(kHookStatusBarMade, window, nullptr);
     ShowWindow(window, SW_SHOW);
+    // The frame's layout accounts for the status line as one of its control bars.
+    mw_status_bar_wrap(window);
     return window;
 }
 

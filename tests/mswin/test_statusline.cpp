@@ -34,7 +34,10 @@ namespace {
 int quiet_control_hook(int, int, void*) { return 0; }
 class PresentedStatusBar {
 public:
-    PresentedStatusBar() : old_(xi_set_control_hook(quiet_control_hook)) { sb_create(); }
+    PresentedStatusBar() : old_(xi_set_control_hook(quiet_control_hook)) {
+        sb_destroy();  // a bar an earlier run left
+        sb_create();
+    }
     ~PresentedStatusBar() {
         sb_destroy();
         xi_set_control_hook(old_);
