@@ -8,16 +8,23 @@
 
 #include "foundation/install.h"
 #include "foundation/osfile.h"
+#include "mswin/mwbutton.h"
 #include "mswin/mwcolors.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwdialogs.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwgraph.h"
 #include "mswin/mwform.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwlistbox.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmenu.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwstatusbar.h"
+#include "mswin/mwtab.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwtoolbar.h"
@@ -28,7 +35,9 @@
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
 #include "pi/pimenu.h"
+#include "pi/pigraph.h"
 #include "pi/piglobals.h"
+#include "pi/pisync.h"
 #include "sm_alloc.h"
 #include "sm_install.h"
 #include "sm_msg.h"
@@ -181,10 +190,6 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_FRAME_HANDLE:
             *static_cast<HWND*>(data) = sm_mw_get_frame_wnd();
             return 0;
-        case PI_OP_TAB_CARD:
-            // The tab-card sub-operations come with the tab-card windows;
-            // sub-operations above 7 do nothing.
-            return 0;
         case PI_NOTE_INTRO_PICTURE:
             return mw_intro_picture(data);
         case PI_OP_TEXT_REPLACE:
@@ -270,6 +275,40 @@ int wc_driver_entry(int op, int arg, void* data) {
             mw_field_op(op, arg, data, &answer);
             return answer;
         }
+        case PI_OP_COMBO_DROP:
+            return wc_combo_dropdown_show(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_COMBO_SELECT:
+            return wc_combo_select(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_LIST_SELECTION:
+            return mw_list_selection_get(arg, data);
+        case PI_OP_DEFAULT_BUTTON:
+            return wc_button_update(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_WIDGET_ENABLE:
+            return wc_button_enable(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_GRAPH_CREATE:
+            return mw_graph_create(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_SHOW:
+            return mw_graph_show(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_DESTROY:
+            return mw_graph_destroy(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_BORDER:
+            return mw_graph_border_width(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_RECT_SET:
+            return mw_graph_move(arg, static_cast<PiRectRecord*>(data));
+        case PI_OP_GRAPH_APPLY:
+            return mw_graph_update(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_RECT:
+            return mw_graph_geometry(arg, static_cast<PiGraphExtents*>(data));
+        case PI_OP_GRAPH_WALK:
+            return mw_graph_charts_mark(data);
+        case PI_OP_FRAMEBOX_CREATE:
+            return mw_frame_create(arg, static_cast<PiFrameBox*>(data));
+        case PI_OP_FRAMEBOX_DESTROY:
+            return mw_frame_destroy(arg, static_cast<PiFrameBox*>(data));
+        case PI_OP_FRAMEBOX_RECT_SET:
+            return mw_frame_move(arg, static_cast<PiRectRecord*>(data));
+        case PI_OP_GRAPH_COLOURS:
+            return mw_graph_colors_get(static_cast<MwGraphColoursRequest*>(data));
         case PI_OP_LABEL_CREATE:
             return mw_label_window_create(static_cast<PiLabelRequest*>(data));
         case PI_OP_LABEL_DESTROY:
@@ -327,6 +366,26 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_toolbar_prop_get("", arg, static_cast<int32_t*>(data));
         case PI_OP_TOOLBAR_PROP_SET:
             return mw_toolbar_prop_set("", arg, static_cast<const int32_t*>(data));
+        case PI_OP_STATUS_WRITE:
+            return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
+        case PI_OP_STATUS_REPAINT:
+            if (data == nullptr && mw_context().status_bar != nullptr) UpdateWindow(mw_context().status_bar);
+            return 0;
+        case PI_OP_STATUS_LAYOUT:
+            wc_statusbar_layout(1);
+            return 0;
+        case PI_OP_TOOLTIP_STYLE_GET:
+            return wc_tooltip_style_get(static_cast<int32_t*>(data));
+        case PI_OP_TOOLTIP_STYLE_SET:
+            return wc_tooltip_style_set(arg);
+        case PI_OP_TOOLTIP_DELAY:
+            return wc_tooltip_delay(arg, data);
+        case PI_OP_TOOLTIPS_REGISTER:
+            return wc_tooltip_register(data);
+        case PI_OP_TAB_CARD:
+            return wc_tab_op(arg, data);
+        case PI_OP_FORM_ORDER_WIDGETS:
+            return wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
         default:
             return 0;
     }

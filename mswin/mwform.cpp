@@ -609,6 +609,7 @@ BOOL paint_monitor(HMONITOR, HDC dc, RECT*, LPARAM data) {
     // The paint structure's device context stands for it in the notice.
     notify(PI_NOTE_FORM_PAINT, dc, record);
     paint_wallpaper(record, dc);
+    // The form's graphic objects not on a tab card (boxes, lines, frames).
     mw_graph_paint_card(record, nullptr, dc);
     if (old != nullptr) SelectPalette(dc, old, TRUE);
     return TRUE;
