@@ -27,7 +27,8 @@ class DriverCaret : public OpenFormTest {
 protected:
     // A screen with a single-line text "WiW" in field 1 and another field.
     void open_item() {
-        screen_ = push(ScreenBuilder("caret", 10, 40).field("item", 1, 10, 8).value(1, "WiW").field("descr", 3, 10, 20));
+        screen_ = push(
+            ScreenBuilder("caret", 10, 40).field("item", 1, 10, 8).value(1, "WiW").field("descr", 3, 10, 20));
         form_ = open(screen_);
         record_ = mw_field_record(display(1));
         ASSERT_NE(record_, nullptr);
