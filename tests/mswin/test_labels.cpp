@@ -69,6 +69,16 @@ TEST_F(DriverLabels, ALabelIsAStaticChildOfItsFormWithIdentifierZeroAndItsText) 
     EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & WS_BORDER, 0);
 }
 
+TEST_F(DriverLabels, OnAScreenOpenForEditingALabelHasABorder) {
+    ScreenRecord* s = push(ScreenBuilder("editing", 10, 40).label(1, 2, "Edited"));
+    s->flags |= SCR_EDIT_MODE;
+    open(s);
+    HWND window = window_of(label_of(s));
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & WS_BORDER, 0);
+    s->flags &= ~SCR_EDIT_MODE;
+}
+
 struct LabelSizeCase {
     const char* what;
     const char* text;
