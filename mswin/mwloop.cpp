@@ -8,6 +8,7 @@
 #include "interaction/menuinst.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
+#include "mswin/mwstatusbar.h"
 #include "mswin/mwoutput.h"
 #include "pi/piedit.h"
 #include "pi/piqueue.h"
@@ -195,7 +196,8 @@ int mw_key_down(LPARAM lparam, int v) {
     if (v == VK_SHIFT || v == VK_CONTROL || v == VK_MENU) {
         queue = false;
     } else if (v == VK_CAPITAL || v == VK_NUMLOCK || v == VK_SCROLL) {
-        queue = false;  // the status line's lock indicators come with the status line
+        queue = false;
+        wc_statusbar_key_state(v);
     } else if (v == VK_TAB || v == VK_ESCAPE) {
         queue = m != 0;
     } else if (v == VK_SPACE) {
