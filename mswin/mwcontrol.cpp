@@ -31,6 +31,7 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_screen.h"
 
 namespace {
@@ -255,6 +256,10 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
             return 0;
         }
         case WM_NCHITTEST: {
+            // A widget on a card that is not shown lets the mouse through.
+            ElementRecord* element = mw_field_element(record);
+            if (element != nullptr && element->field != nullptr && tab_widget_is_hidden(&element->field->header) != 0)
+                return HTTRANSPARENT;
             mw_hover_window_set(window);
             const LRESULT hit = call_saved(saved, window, message, wparam, lparam);
             return hit == HTTRANSPARENT ? HTCLIENT : hit;

@@ -38,6 +38,7 @@
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
+#include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 
@@ -337,12 +338,14 @@ const char* wc_elem_display_text(ElementRecord* element, const char* text, int m
 }
 
 void wc_elem_window_text_set(ElementRecord* element, const char* text) {
-    PiFieldDisplay* display = element != nullptr ? pi_elem_display(element) : nullptr;
-    if (display == nullptr) return;
-    if (pi_display_kind(display) == 16) {
-        wc_tab_card_label_set(xi_elem_field(element), text);
+    if (element == nullptr) return;
+    FieldRecord* field = xi_elem_field(element);
+    if (field != nullptr && field->widget_type == WT_TAB_CARD) {
+        wc_tab_card_label_set(field, text);
         return;
     }
+    PiFieldDisplay* display = pi_elem_display(element);
+    if (display == nullptr) return;
     FieldDriverRecord* record = mw_field_record(display);
     if (record != nullptr && record->window != nullptr) SetWindowTextA(record->window, text != nullptr ? text : "");
 }
