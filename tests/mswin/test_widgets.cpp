@@ -373,6 +373,25 @@ TEST_F(WidgetSizes, TheHelpMessageAsksHelpForTheWidgetsField) {
     EXPECT_EQ(winsys::recorded_calls().back().arguments, "\"app.hlp\", 1, 77");
 }
 
+TEST_F(WidgetSizes, AOneCharacterFieldTakesTheWidestCharacterOfItsOwnFont) {
+    constexpr int kFontAttribute = 4;  // add-in attribute: the object's font name
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("c", 2, 10, 1).addin(kFontAttribute, "Arial-10")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->array_record, nullptr);
+    ASSERT_NE(field->array_record->font, nullptr);
+    EXPECT_EQ(mw_field_font(field), field->array_record->font);
+    int cw = 0, ch = 0, widest = 0;
+    mw_font_metrics(field->array_record->font, &cw, &ch, &widest);
+    ASSERT_GT(widest, cw);
+    const SIZE one = pixels(11, field->display, 1, 1);
+    EXPECT_EQ(one.cx, widest);
+    EXPECT_EQ(one.cy, ch);
+    const SIZE three = pixels(11, field->display, 2, 3);
+    EXPECT_EQ(three.cx, 3 * cw);
+    EXPECT_EQ(three.cy, 2 * ch);
+}
+
 TEST_F(WidgetSizes, ACheckBoxUnderTheCompatibilitySizeIsATenthLarger) {
     PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("chk", 2, 10, 4).value(1, "Yes")));
     PiFieldDisplay* display = record_of(form, 1)->display;
