@@ -725,6 +725,32 @@ TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
     EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
 }
 
+TEST_F(Widgets, ScrollingAMultiLineTextScrollsTheArraysSynchronisedWithIt) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 50)
+                                 .field("left", 2, 2, 8)
+                                 .widget(3)
+                                 .array(3)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .value(9, "nine")
+                                 .field("right", 2, 20, 8)
+                                 .widget(3)
+                                 .array(3)
+                                 .scrolling(20)
+                                 .value(9, "neun")
+                                 .sync_group("", {1, 4})));
+    FieldDriverRecord* left = record_of(form, 1);
+    FieldDriverRecord* right = record_of(form, 4);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_EQ(mw_field_kind(left), 4);
+    ASSERT_EQ(mw_field_kind(right), 4);
+    SendMessageA(left->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(left->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessageA(left->window, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(right->window, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+    pi_inputq_clear();
+}
+
 }  // namespace
 
 namespace {
