@@ -17,6 +17,7 @@
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
+#include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwtextwidget.h"
@@ -154,12 +155,28 @@ LRESULT mouse_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* reco
     return 0;
 }
 
+struct PicturePaint {
+    HWND window;
+    PictureRecord* picture;
+};
+
+BOOL CALLBACK paint_picture_on(HMONITOR, HDC dc, RECT*, LPARAM data) {
+    const auto* p = reinterpret_cast<const PicturePaint*>(data);
+    RECT client{};
+    GetClientRect(p->window, &client);
+    HPALETTE old = wc_palette_select(dc);
+    wc_picture_draw(dc, p->window, &client, p->picture);
+    if (old != nullptr) SelectPalette(dc, old, TRUE);
+    return TRUE;
+}
+
+// The picture stretched over the client area, monitor by monitor when the
+// driver paints per monitor, in the application palette.
 void paint_picture(HWND window, PictureRecord* picture) {
     PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    wc_picture_draw(dc, window, &client, picture);
+    BeginPaint(window, &paint);
+    PicturePaint data{window, picture};
+    wc_paint_per_monitor(&paint, paint_picture_on, reinterpret_cast<LPARAM>(&data));
     EndPaint(window, &paint);
 }
 

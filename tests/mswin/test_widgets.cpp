@@ -30,6 +30,7 @@
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "support/scriptterm.h"
+#include "support/picture_files.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -644,6 +645,43 @@ TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
     LOGBRUSH still{};
     EXPECT_EQ(GetObjectA(held, sizeof still, &still), static_cast<int>(sizeof still));
     mw_brush_release(black);
+}
+
+TEST_F(Widgets, ADisplayTextWithAPictureIsTransparentAndPaintsThePicture) {
+    constexpr int kPictureAttribute = 28;
+    ost_test::TempDir dir;
+    rw_test::BmpShape shape;
+    shape.width = 4;
+    shape.height = 2;
+    shape.pixels = {0, 1, 0, 1, 1, 0, 1, 0};
+    const std::string path = dir.write("dot.bmp", rw_test::bmp_bytes(shape));
+    PiForm* form = open(push(
+        ScreenBuilder("one", 10, 40).field("pic", 2, 10, 6).widget(WT_DYNAMIC_LABEL).addin(kPictureAttribute, path)));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->picture, nullptr);
+    ASSERT_NE(field->window, nullptr);
+    EXPECT_EQ(field->transparent, 1);
+    EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
+    EXPECT_EQ(field->background.brushes[0], static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    EXPECT_EQ(style_of(field->window) & SS_TYPEMASK, 0u);
+    const auto* state = static_cast<const ButtonDrawState*>(field->control_data);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->window, field->window);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(field->window, SW_SHOW);
+    winsys::run_until_idle();
+    winsys::mark();
+    InvalidateRect(field->window, nullptr, TRUE);
+    UpdateWindow(field->window);
+    winsys::run_until_idle();
+    // Palette entry 1 of the picture is red 10, green 20, blue 40.
+    const winsys::Image image = winsys::snapshot(field->window);
+    const SIZE size = window_size(field->window);
+    int picture_pixels = 0;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) picture_pixels += image.pixel(x, y) == RGB(10, 20, 40) ? 1 : 0;
+    EXPECT_GT(picture_pixels, 0);
 }
 
 // ---- Control procedures --------------------------------------------------------------------
