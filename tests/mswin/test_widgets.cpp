@@ -801,6 +801,7 @@ TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
     bool item_visible = false;
     POINT placed{-1, -1}, laid_out{-2, -2};
     char typed[64] = {};
+    bool drawn = false;
     HWND focus_after_tab = nullptr;
     ost_test::TempDir dir;
     const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
@@ -824,7 +825,12 @@ TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
                 laid_out = {record->display->array->x, record->display->array->y};
             })
             .type("12")
-            .check([&] { sm_n_getfield(typed, "item"); })
+            .check([&] {
+                sm_n_getfield(typed, "item");
+                // The widget draws the field's value (padded with blanks to its length).
+                for (const winsys::PaintCall& call : winsys::paint_log(item))
+                    if (call.what == "text" && call.text.rfind("12", 0) == 0) drawn = true;
+            })
             .key(VK_TAB)
             .check([&] { focus_after_tab = GetFocus(); })
             .key(VK_ESCAPE));
@@ -835,6 +841,7 @@ TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
     EXPECT_EQ(placed.x, laid_out.x);
     EXPECT_EQ(placed.y, laid_out.y);
     EXPECT_EQ(std::string(typed), "12") << tree;
+    EXPECT_TRUE(drawn);
     EXPECT_EQ(focus_after_tab, descr) << tree;
     mswin_test_forget();
 }
