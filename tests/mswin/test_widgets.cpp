@@ -716,6 +716,27 @@ TEST_F(Widgets, ARightReleaseNeverReachesTheControlAndTransparentHitsBecomeClien
     field->native_proc = g_native;
 }
 
+TEST_F(Widgets, TheFormsCursorReplacesTheStandardCursorUnlessABusyCursorShows) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record, nullptr);
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    record->cursor = cross;
+    SetCursor(mw_context().arrow_cursor);
+    EXPECT_EQ(mw_form_cursor_apply(0, WM_MOUSEMOVE, record), 0);
+    EXPECT_EQ(GetCursor(), mw_context().arrow_cursor);
+    EXPECT_EQ(mw_form_cursor_apply(0, WM_SETCURSOR, record), 1);
+    EXPECT_EQ(GetCursor(), cross);
+    EXPECT_EQ(mw_form_cursor_apply(7, WM_SETCURSOR, record), 7);  // already the form's
+    SetCursor(mw_context().arrow_cursor);
+    ASSERT_EQ(wc_driver_entry(PI_OP_WAIT_CURSOR, 1, nullptr), 0);
+    const HCURSOR busy = GetCursor();
+    EXPECT_EQ(mw_form_cursor_apply(0, WM_SETCURSOR, record), 0);
+    EXPECT_EQ(GetCursor(), busy);
+    wc_driver_entry(PI_OP_WAIT_CURSOR, 0, nullptr);
+    record->cursor = nullptr;
+}
+
 TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
     PiForm* form = open(push(ScreenBuilder("one", 10, 40)
                                  .field("item", 2, 10, 8)
