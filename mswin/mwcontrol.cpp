@@ -315,6 +315,8 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
             row->cleanup(record);
         mw_window_prop_remove(window, 0);
         if (g_selection_window == window) g_selection_window = nullptr;
+        // Gone with its form window: the record no longer names it.
+        if (record->window == window) record->window = nullptr;
     }
     return result;
 }

@@ -157,6 +157,20 @@ TEST_F(Widgets, ATextFieldBecomesASubclassedWidgetHoldingItsRecord) {
     EXPECT_EQ(notes(), (std::vector<int>{1, 1}));
 }
 
+TEST_F(Widgets, AWidgetWindowDestroyedOutsideTheDriverIsNoLongerNamedByItsRecord) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
+    FieldDriverRecord* record = record_of(form, 1);
+    ASSERT_NE(record, nullptr);
+    HWND widget = record->window;
+    ASSERT_NE(widget, nullptr);
+    DestroyWindow(widget);
+    EXPECT_EQ(record->window, nullptr);
+    EXPECT_EQ(mw_window_prop_get(widget, 0), nullptr);
+    PiSizeRecord size{record->display, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), -2);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_DESTROY, 0, record->display), 0);
+}
+
 TEST_F(Widgets, KindsWithoutAWindowAndWithoutARowMakeNothing) {
     PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
     FieldDriverRecord* record = record_of(form, 1);
