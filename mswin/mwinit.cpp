@@ -23,6 +23,7 @@
 #include "mswin/mwhelp.h"
 #include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
@@ -265,6 +266,7 @@ int mw_driver_init(void* data) {
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
     wc_msgfilter_install(1);
+    wc_mouse_reset();
     wc_metrics_init();
     mw_property_atoms_create();
     mw_windows_functions_install();

@@ -7,6 +7,7 @@
 #include "interaction/keycodes.h"
 #include "interaction/menuinst.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwoutput.h"
 #include "pi/piedit.h"
 #include "pi/piqueue.h"
@@ -80,6 +81,8 @@ int wc_pump(int wait) {
     MSG m{};
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
+        // Idle: a press whose button went up unseen ends.
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) wc_mouse_release_check();
         wc_message_step(wait);
         answer = 1;
     }
