@@ -165,6 +165,11 @@ int wc_combo_items_fill(FieldDriverRecord* field, int drop_extra) {
     OptionListIter* iter = array != nullptr ? pi_optmnu_items_begin(array, 0) : nullptr;
     if (iter != nullptr) {
         state->rows = xi_optlist_rows(iter);
+        // Emptying the control empties its edit part or selection too: what
+        // it showed is put back after the refill.
+        char shown[kEditTextMax + 1] = {};
+        if (state->edit != nullptr) GetWindowTextA(state->edit, shown, sizeof shown);
+        const bool had_selection = SendMessageA(window, CB_GETCURSEL, 0, 0) >= 0;
         SendMessageA(window, CB_RESETCONTENT, 0, 0);
         int count = 0;
         for (const char* text = xi_optlist_next(iter); text != nullptr; text = xi_optlist_next(iter)) {
@@ -174,6 +179,11 @@ int wc_combo_items_fill(FieldDriverRecord* field, int drop_extra) {
         state->item_count = count;
         state->flags &= ~MW_COMBO_EXTRA_ITEM;
         fit_height(field, state->rows != 0 ? state->rows : state->item_count);
+        if (state->edit != nullptr) {
+            SetWindowTextA(state->edit, shown);
+        } else if (had_selection && pi_display_items_are_occurrences(field->display) == 0) {
+            optmenu_show(field, state, element_text(field).c_str());
+        }
     } else {
         if (drop_extra != 0) extra_item_remove(field, state);
         ElementRecord* element = mw_field_element(field);
