@@ -15,6 +15,7 @@
 #include <string>
 
 #include "mswin/mw3d.h"
+#include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwpalette.h"
@@ -22,11 +23,11 @@
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwwinmap.h"
 #include "pi/piarray.h"
+#include "pi/picolors.h"
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
-#include "screens/datetime.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 
@@ -46,7 +47,7 @@ constexpr int kStateNormal = 0;
 constexpr int kStatePressed = 1;
 constexpr int kStateInactive = 2;
 
-bool vel420() { return app_compat_flag(APP_COMPAT_VEL420_WIDGET_SIZE); }
+bool vel420() { return mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE); }
 
 ButtonDrawState* state_of(FieldDriverRecord* field) {
     return field != nullptr ? static_cast<ButtonDrawState*>(field->control_data) : nullptr;
@@ -317,6 +318,21 @@ void default_look(FieldDriverRecord* field, ButtonDrawState* state, int is_defau
     if (window != nullptr) InvalidateRect(window, nullptr, TRUE);
 }
 
+// A background colour of the button's own: not a system colour and not the
+// form's or an enclosing object's.
+bool own_background(FieldDriverRecord* field) {
+    if (field == nullptr || field->background.brushes[1] == nullptr || field->transparent != 0) return false;
+    ElementRecord* element = element_of(field);
+    if (element == nullptr || field->display == nullptr) return false;
+    const char* foreground = nullptr;
+    const char* background = nullptr;
+    int flags = 0;
+    void* source = nullptr;
+    pi_display_colors(&field->display->colors, element, pi_display_is_whole_array(field->display), &foreground,
+                      &background, &flags, &source);
+    return background != nullptr && (flags & (MW_COLOUR_BG_SYSTEM | MW_COLOUR_BG_FORM | MW_COLOUR_BG_INHERITED)) == 0;
+}
+
 }  // namespace
 
 int wc_button_setup(FieldDriverRecord* field, int first) {
@@ -462,7 +478,7 @@ void wc_button_draw_item(HWND form, const DRAWITEMSTRUCT* item) {
 
 void wc_button_colors(FieldDriverRecord* field, COLORREF colours[4]) {
     colours[MW_BUTTON_FRAME] = GetSysColor(COLOR_WINDOWFRAME);
-    if (field != nullptr && field->background.brushes[1] != nullptr) {
+    if (own_background(field)) {
         COLORREF background = field->background.descriptions[1].lbColor;
         if (mw_is_palette_index(background)) background = wc_palette_color(background);
         colours[MW_BUTTON_FACE] = background;

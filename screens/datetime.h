@@ -151,7 +151,6 @@ void app_flag_set(AppFlag flag, bool on);
 // The bit of the same word that the local-data-block ring trim reads.
 enum AppCompatFlag : unsigned {
     APP_COMPAT_SCROLLING_MERGE = 0x1,  // a block fetch sizes a scrolling ring by every array of it
-    APP_COMPAT_VEL420_WIDGET_SIZE = 0x800000,  // widget sizes and button frames of the 4.2 look
 };
 bool app_compat_flag(AppCompatFlag flag);
 void app_compat_flag_set(AppCompatFlag flag, bool on);
