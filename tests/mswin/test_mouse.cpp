@@ -8,18 +8,23 @@
 
 #include "foundation/msgdisplay.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwform.h"
+#include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
+#include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/pigeom.h"
 #include "pi/piglobals.h"
 #include "pi/pimouse.h"
 #include "pi/piqueue.h"
+#include "screens/screenrec.h"
 #include "sm_keys.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/winsys_harness.h"
+#include "test_openform.h"
 
 namespace {
 
@@ -47,6 +52,8 @@ std::vector<Packet> packets() {
     }
     return out;
 }
+
+void run(const winsys::Script& script) { ASSERT_TRUE(winsys::run_script(script)); }
 
 class DriverMouse : public ::testing::Test {
 protected:
@@ -77,7 +84,6 @@ protected:
         pi_inputq_clear();
         return mw_form_window(form_);
     }
-    static void play(const winsys::Script& script) { ASSERT_TRUE(winsys::run_script(script)); }
 
     StackedScreens stack_;
     bool pushed_ = false;
@@ -93,7 +99,7 @@ TEST_F(DriverMouse, AClickOnTheBareSurfaceReportsTheCellUnderIt) {
     const POINT at{record->cell_width * 7 + 1, record->cell_height * 3 + 1};
     winsys::Script s;
     s.click(winsys::Where(w, at));
-    play(s);
+    run(s);
     const std::vector<Packet> got = packets();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].code, 294);
@@ -109,7 +115,7 @@ TEST_F(DriverMouse, ADoubleClickIsOnePressWithTheFlagAndItsReleaseIsSwallowed) {
     ASSERT_NE(w, nullptr);
     winsys::Script d;
     d.double_click(winsys::Where(w, POINT{20, 20}));
-    play(d);
+    run(d);
     const std::vector<Packet> got = packets();
     // The first click of the pair as a press and release, then the double
     // click as one press; its release is not reported.
@@ -125,11 +131,11 @@ TEST_F(DriverMouse, MovesWithoutAButtonAreNotReportedAndARightClickIsOnlyThePopu
     winsys::Script s;
     s.move_mouse(winsys::Where(w, POINT{10, 10}));
     s.move_mouse(winsys::Where(w, POINT{30, 12}));
-    play(s);
+    run(s);
     EXPECT_EQ(pi_inputq_count(), 0);
     winsys::Script r;
     r.click(winsys::Where(w, POINT{30, 12}), winsys::Button::right);
-    play(r);
+    run(r);
     // The pop-up request: its own right press and release, then the pop-up
     // key, once (the release's context-menu message asks again).
     std::vector<int> codes;
@@ -154,13 +160,13 @@ TEST_F(DriverMouse, AReleaseUnseenDuringADialogReportsOnlyTheForm) {
     ASSERT_NE(w, nullptr);
     winsys::Script s;
     s.press(winsys::Where(w, POINT{20, 20}));
-    play(s);
+    run(s);
     ASSERT_NE(mw_context().flags & MW_TRACKING, 0u);
     packets();
     // The button comes up where the driver does not see it.
     winsys::Script r;
     r.release(winsys::Where(mw_context().frame, POINT{3, 3}));
-    play(r);
+    run(r);
     wc_mouse_release_check();
     EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
     const PiMouseReport& last = pi_globals().mouse_state->last_report;
@@ -168,6 +174,100 @@ TEST_F(DriverMouse, AReleaseUnseenDuringADialogReportsOnlyTheForm) {
     EXPECT_EQ(last.display, nullptr);
     EXPECT_EQ(last.left, 0);
     EXPECT_EQ(last.row, 0);
+}
+
+// ---- Widgets --------------------------------------------------------------------------------
+
+class WidgetMouse : public OpenFormTest {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    }
+    void TearDown() override {
+        for (PiForm* form : forms_) pi_form_teardown(form);
+        OpenFormTest::TearDown();
+    }
+    static FieldDriverRecord* record_of(PiForm* form, int field_number) {
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+    }
+    PiForm* shown(ScreenBuilder b) {
+        PiForm* form = open(push(std::move(b)));
+        // The layer places and shows the widgets with its first flush; here
+        // at once.
+        pi_form_apply_geometry(form);
+        HWND window = mw_form_window(form);
+        ShowWindow(window, SW_SHOW);
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            ShowWindow(child, SW_SHOW);
+        winsys::run_until_idle();
+        pi_inputq_clear();
+        return form;
+    }
+    static POINT centre_in_form(PiForm* form, HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(mw_form_window(form), &p);
+        return p;
+    }
+};
+
+TEST_F(WidgetMouse, AReleaseOutsideDropsAListBoxButKeepsATextWidget) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("items", 1, 2, 10)
+                             .array(2)
+                             .widget(WT_LIST_BOX)
+                             .value(1, "one")
+                             .value(2, "two")
+                             .field("name", 4, 2, 10)
+                             .value(1, "abcdef"));
+    FieldDriverRecord* list = record_of(form, 1);
+    FieldDriverRecord* text = record_of(form, 3);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    HWND w = mw_form_window(form);
+    const POINT outside{400, 300};
+    struct Case {
+        const char* what;
+        HWND widget;
+        int field;  // the field number the release reports
+    };
+    const Case cases[] = {{"list box", list->window, 0}, {"text", text->window, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys::Script s;
+        s.press(winsys::Where(c.widget, POINT{4, 4}));
+        s.move_mouse(winsys::Where(w, outside));
+        s.release(winsys::Where(w, outside));
+        run(s);
+        const std::vector<Packet> got = packets();
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_NE(got.front().flags & PI_MOUSE_LEFT, 0);
+        EXPECT_NE(got.front().field, 0);
+        EXPECT_EQ(got.back().flags & PI_MOUSE_LEFT, 0);
+        EXPECT_EQ(got.back().field, c.field);
+        EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+    }
+}
+
+TEST_F(WidgetMouse, AClickOnASingleLineTextReportsTheCaretColumnPlusOne) {
+    PiForm* form = shown(ScreenBuilder("w", 10, 60).field("name", 2, 10, 12).value(1, "abcdefgh"));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    winsys::Script s;
+    s.click(winsys::Where(text->window, POINT{2, 4}));
+    run(s);
+    const std::vector<Packet> got = packets();
+    ASSERT_FALSE(got.empty());
+    int32_t line = 0;
+    const int caret = static_cast<int>(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
+    EXPECT_EQ(got.front().field, 1);
+    EXPECT_EQ(got.front().column, caret + 1);
+    EXPECT_EQ(got.front().occurrence, line + 1);
 }
 
 }  // namespace
