@@ -14,6 +14,8 @@
 #include "mswin/mwmouse.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/pievents.h"
+#include "pi/pioptlist.h"
 #include "pi/piform.h"
 #include "pi/pigeom.h"
 #include "pi/piglobals.h"
@@ -21,6 +23,7 @@
 #include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
+#include "sm_option.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/winsys_harness.h"
@@ -251,6 +254,41 @@ TEST_F(WidgetMouse, AReleaseOutsideDropsAListBoxButKeepsATextWidget) {
         EXPECT_EQ(got.back().field, c.field);
         EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
     }
+}
+
+TEST_F(WidgetMouse, AClickOnACheckListOccurrencePostsTheSelectEventAndOp1059ReadsItFromOne) {
+    const uint32_t saved = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+    sm_option(LISTBOX_SELECTION, 1);
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("items", 1, 2, 10)
+                             .array(3)
+                             .widget(WT_LIST_BOX)
+                             .value(1, "one")
+                             .value(2, "two")
+                             .value(3, "three")
+                             .group("g", 0, {1}));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(GetWindowLongA(list->window, GWL_STYLE) & LBS_EXTENDEDSEL, 0);
+    RECT second{};
+    SendMessageA(list->window, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    winsys::Script s;
+    s.click(winsys::Where(list->window, POINT{second.left + 3, (second.top + second.bottom) / 2}));
+    run(s);
+    bool select_event = false;
+    while (pi_inputq_count() > 0) {
+        if (pi_inputq_pop() == PI_EV_SELECT) {
+            select_event = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(select_event);
+    PiListSelection selection{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &selection), 0);
+    ASSERT_EQ(selection.count, 1);
+    EXPECT_EQ(selection.occurrences[0], 2);
+    op(PI_OP_LIST_SELECTION, 1, &selection);
+    sm_option(LISTBOX_SELECTION, saved);
 }
 
 TEST_F(WidgetMouse, AClickOnASingleLineTextReportsTheCaretColumnPlusOne) {
