@@ -8,10 +8,13 @@
 #include "mswin/mw3d.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwmenu.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
+#include "mswin/mwstatusbar.h"
 #include "pi/picaret.h"
 #include "pi/piform.h"
 #include "pi/pimenu.h"
@@ -52,6 +55,20 @@ UINT_PTR menu_timer_id(HWND frame) { return static_cast<UINT_PTR>(reinterpret_ca
 
 }  // namespace
 
+void mw_frame_layout(HWND frame) {
+    // The class library places the control bars; the MDI client takes what
+    // they leave.
+    DriverContext& c = mw_context();
+    RECT r{};
+    GetClientRect(frame, &r);
+    mw_frame_reposition_bars(&r);
+    if (c.status_bar != nullptr) {
+        wc_statusbar_frame_size(&r);
+    } else if (c.mdi_client != nullptr) {
+        MoveWindow(c.mdi_client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
 void CALLBACK mw_menu_timer_proc(HWND hwnd, UINT, UINT_PTR, DWORD time) {
     if (g_frame.menu_timeout < 0) return;
     const DWORD limit = static_cast<DWORD>(static_cast<uint16_t>(g_frame.menu_timeout)) * 1000;
@@ -68,14 +85,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             c.frame = nullptr;
             c.mdi_client = nullptr;
             return 0;
-        case WM_SIZE: {
-            // The control bars and the status line come with their own
-            // windows; until then the MDI client takes the whole client area.
-            RECT r{};
-            GetClientRect(hwnd, &r);
-            if (c.mdi_client != nullptr) MoveWindow(c.mdi_client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        case WM_SIZE:
+            mw_frame_layout(hwnd);
             return 0;
-        }
         case WM_CLOSE:
             pi_inputq_push(kKeyCloseApplication);
             mw_window_state_save();
@@ -85,7 +97,10 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         case WM_ENDSESSION:
             return pr_app_end_session(static_cast<int>(wparam), static_cast<int>(lparam));
         case WM_ACTIVATEAPP:
-            if (wparam != 0) pi_caret_refresh();
+            if (wparam != 0) {
+                pi_caret_refresh();
+                for (int key : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) wc_statusbar_key_state(key);
+            }
             return default_processing(hwnd, message, wparam, lparam);
         case WM_SETCURSOR:
             if (wc_cursor_override() != 0) return 1;
@@ -93,14 +108,25 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         case WM_SYSCOLORCHANGE:
             // The 3-D colours follow the system's; the form windows are told.
             mw3d_syscolor_change();
+            mw_toolbars_syscolor();
             if (c.mdi_client != nullptr)
                 for (HWND child = GetWindow(c.mdi_client, GW_CHILD); child != nullptr;
                      child = GetWindow(child, GW_HWNDNEXT))
                     SendMessageA(child, WM_SYSCOLORCHANGE, wparam, lparam);
             return default_processing(hwnd, message, wparam, lparam);
+        case WM_NOTIFY:
+            if (mw_frame_notify(static_cast<int>(wparam), reinterpret_cast<NMHDR*>(lparam)) != 0) return 1;
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_COMMAND:
+            if (wc_menu_command(LOWORD(wparam), HIWORD(wparam)) != 0) return 0;
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_INITMENU:
+            wc_menu_enable_edit_items(reinterpret_cast<HMENU>(wparam));
+            return 0;
         case WM_MENUSELECT:
             g_frame.selected_menu = reinterpret_cast<HMENU>(lparam);
             g_frame.selected_item = wparam;
+            if (wc_menu_select(wparam, reinterpret_cast<HMENU>(lparam)) != 0) return 0;
             return default_processing(hwnd, message, wparam, lparam);
         case WM_MENUCHAR: {
             const LRESULT answer = default_processing(hwnd, message, wparam, lparam);
@@ -122,6 +148,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             if (PiDriverCallback entry = pi_driver_callback())
                 entry(PI_NOTE_FILES_DROPPED, 0, reinterpret_cast<void*>(wparam));
             return default_processing(hwnd, message, wparam, lparam);
+        case WM_DRAWITEM:
+            if (wparam == MW_STATUS_BAR_ID) return wc_statusbar_draw_item(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+            return default_processing(hwnd, message, wparam, lparam);
         case WM_QUERYNEWPALETTE:
             return wc_palette_realize(hwnd);
         case WM_PALETTECHANGED:
@@ -129,8 +158,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         case MW_HELP_REQUEST:
             if (wparam == kHelpOnMenuItem) {
-                // Alt closes the menu; help on menu items comes with the menus.
+                // Alt closes the menu; the help is for the entry highlighted last.
                 PostMessageA(hwnd, WM_KEYDOWN, VK_MENU, 0);
+                wc_menu_help_key(g_frame.selected_item, g_frame.selected_menu);
             } else {
                 wc_field_help();
             }

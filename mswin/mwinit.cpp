@@ -19,13 +19,16 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwmenu.h"
 #include "mswin/mwmouse.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwmsgline.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwpalette.h"
@@ -33,7 +36,9 @@
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwslider.h"
+#include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -77,6 +82,7 @@ int register_window_classes() {
     dialog.lpszClassName = kDialogClass;
     if (RegisterClassA(&dialog) == 0) return -1;
     if (wc_mltext_register(c.instance) == 0) return -1;
+    wc_msgline_register(c.instance);
     mw_slider_locale_init();
     if (mw_slider_register(c.instance) == 0) return -1;
     return 0;
@@ -94,6 +100,7 @@ int frame_create() {
     c.frame = CreateWindowExA(0, kFrameClass, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, c.instance, nullptr);
     if (c.frame == nullptr) return -1;
+    mw_frame_attach(c.instance, c.show_command, c.frame, c.application_name.c_str());
     if (c.show_command != 0) {
         WINDOWPLACEMENT placement{};
         if (mw_window_placement_read(c.frame, &placement, c.show_command)) {
@@ -116,6 +123,7 @@ int frame_create() {
         SetWindowLongPtrA(c.mdi_client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_mdi_client_proc)));
     dbi_set_main_window_ref(&c.mdi_client);
     if (c.hook != nullptr) c.hook(kHookMdiClientMade, c.mdi_client, nullptr);
+    wc_menu_frame_init();
     return 0;
 }
 
@@ -261,6 +269,9 @@ int mw_driver_init(void* data) {
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
     wc_ini_help();
     if (frame_create() != 0) return -1;
+    mw_status_bar_create();
+    mw_status_bar_wrap(mw_context().status_bar);
+    wc_tooltip_create();
     if (c.show_command != 0) mw_logo_show();
     mw_wallpaper_load();
     int monitors = 0;
@@ -278,6 +289,7 @@ int mw_driver_init(void* data) {
 void mw_driver_shutdown() {
     DriverContext& c = mw_context();
     wc_output_buffer_flush();
+    mw_frame_detach();
     wc_timer_set(0);  // a wait of this run ends with it
     wc_help_reset();
     if (c.screen_context != nullptr) DeleteDC(c.screen_context);
@@ -285,15 +297,18 @@ void mw_driver_shutdown() {
     if (c.wallpaper != nullptr) DeleteObject(c.wallpaper);
     c.wallpaper = nullptr;
     mw_gdi_cache_free();
+    wc_menu_shutdown();
     mw_jpeg_done();
     c.default_font = nullptr;
     if (c.logo != nullptr) DestroyWindow(c.logo);
+    wc_tooltip_destroy();
     if (c.frame != nullptr && IsWindow(c.frame)) {
         mw_window_state_save();
         DestroyWindow(c.frame);
     }
     c.frame = nullptr;
     c.mdi_client = nullptr;
+    c.status_bar = nullptr;
     wc_output_window_destroy();
     c.flags &= ~MW_QUIT;
     // One last pump: what the windows' destruction posted is handled.
@@ -315,6 +330,7 @@ void mw_driver_shutdown() {
     // registers them again.
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
     wc_mltext_unregister(c.instance);
-    mw_slider_unregister(c.instance);
     mw_caret_bitmap_free();
+    wc_msgline_unregister(c.instance);
+    mw_slider_unregister(c.instance);
 }

@@ -7,7 +7,9 @@
 #include "interaction/keycodes.h"
 #include "interaction/menuinst.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwmouse.h"
+#include "mswin/mwstatusbar.h"
 #include "mswin/mwoutput.h"
 #include "pi/piedit.h"
 #include "pi/piqueue.h"
@@ -81,8 +83,12 @@ int wc_pump(int wait) {
     MSG m{};
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
-        // Idle: a press whose button went up unseen ends.
-        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) wc_mouse_release_check();
+        // Idle: a press whose button went up unseen ends; the toolbars
+        // are brought up to date.
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            wc_mouse_release_check();
+            mw_frame_idle();
+        }
         wc_message_step(wait);
         answer = 1;
     }
@@ -117,6 +123,7 @@ void wc_message_step(int wait) {
         }
         if (wc_ctrl_tab_blocked(&m) == 0 && TranslateMDISysAccel(c.mdi_client, &m)) return;
     }
+    if (mw_frame_pretranslate(&m) != 0) return;
     if (wc_key_translate(&m) == 0) DispatchMessageA(&m);
     if ((c.flags & MW_QUIT) != 0) startup_exit(0);
 }
@@ -195,7 +202,8 @@ int mw_key_down(LPARAM lparam, int v) {
     if (v == VK_SHIFT || v == VK_CONTROL || v == VK_MENU) {
         queue = false;
     } else if (v == VK_CAPITAL || v == VK_NUMLOCK || v == VK_SCROLL) {
-        queue = false;  // the status line's lock indicators come with the status line
+        queue = false;
+        wc_statusbar_key_state(v);
     } else if (v == VK_TAB || v == VK_ESCAPE) {
         queue = m != 0;
     } else if (v == VK_SPACE) {

@@ -1,0 +1,136 @@
+// Tooltips: the shared tooltip control shows an object's text when the
+// pointer rests on its window, with "%N" as line breaks; tools are added once
+// per object; the TOOLTIP_DISPLAY option hides the tips; the style and delay
+// operations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwtooltip.h"
+#include "pi/pilabel.h"
+#include "pi/xifield.h"
+#include "pi/xiscreen.h"
+#include "props/propapi.h"
+#include "screens/screenrec.h"
+#include "sm_option.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+constexpr int kTooltipCode = 119;
+constexpr int kPropTooltipDelay = 3330;
+constexpr int kPropTooltipDuration = 3331;
+
+class DriverTooltips : public OpenFormTest {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        previous_option_ = sm_option(TOOLTIP_DISPLAY, 1);
+    }
+    void TearDown() override {
+        sm_option(TOOLTIP_DISPLAY, previous_option_);
+        // The forms' labels go before the forms.
+        for (PiForm* form : forms_) pi_form_teardown(form);
+        OpenFormTest::TearDown();
+    }
+    HWND tip() const { return mw_context().tooltip; }
+    int tool_count() const { return static_cast<int>(SendMessageA(tip(), TTM_GETTOOLCOUNT, 0, 0)); }
+    // The window of the screen's first label.
+    static HWND label_window(ScreenRecord* screen) {
+        MwLabelRecord* record = mw_label_record(pi_label_of(xi_screen_first_label(screen)));
+        return record != nullptr ? record->window : nullptr;
+    }
+    // Rests the pointer on the window for longer than the initial delay.
+    static void hover(HWND window) {
+        winsys::play(winsys::Script().move_mouse(winsys::Where(window, POINT{3, 3})));
+        winsys::run_script(winsys::Script());
+        winsys::run_until_idle();
+        winsys::advance(2000);
+    }
+    int previous_option_ = 0;
+};
+
+TEST_F(DriverTooltips, WithTooltipDisplayOffNoTipShowsAndTheToolStays) {
+    ScreenRecord* s = push(ScreenBuilder("tips", 10, 40).label(1, 2, "Code").attr(kTooltipCode, "The item code"));
+    open(s);
+    HWND window = label_window(s);
+    ASSERT_NE(window, nullptr);
+    sm_option(TOOLTIP_DISPLAY, 0);
+    hover(window);
+    EXPECT_EQ(winsys::tooltip_text(), "");
+    EXPECT_EQ(tool_count(), 1);
+}
+
+TEST_F(DriverTooltips, RegisteringAnObjectTwiceAddsItsToolOnce) {
+    ScreenRecord* s = push(ScreenBuilder("tips", 10, 40).label(1, 2, "Code").attr(kTooltipCode, "The item code"));
+    open(s);
+    TextArea* label = xi_screen_first_label(s);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, label), 0);
+    EXPECT_EQ(tool_count(), 1);
+    // Removed with the window, and registered again afterwards.
+    wc_tooltip_window_unregister(label_window(s));
+    EXPECT_EQ(tool_count(), 0);
+    EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, label), 0);
+    EXPECT_EQ(tool_count(), 1);
+}
+
+TEST_F(DriverTooltips, DelaysRefuseZeroAndValuesBelowMinusOne) {
+    struct Case {
+        int property;
+        int value;
+        int answer;
+    };
+    for (const Case& c : {Case{kPropTooltipDelay, 0, -8}, Case{kPropTooltipDelay, -2, -8},
+                          Case{kPropTooltipDuration, 0, -8}, Case{kPropTooltipDelay, 700, 0},
+                          Case{kPropTooltipDuration, 3000, 0}}) {
+        PropRequest request{};
+        request.property = c.property;
+        request.int_value = c.value;
+        EXPECT_EQ(op(PI_OP_TOOLTIP_DELAY, 1, &request), c.answer) << c.property << " " << c.value;
+    }
+    PropRequest read{};
+    read.property = kPropTooltipDelay;
+    EXPECT_EQ(op(PI_OP_TOOLTIP_DELAY, 0, &read), 0);
+    EXPECT_EQ(read.int_value, 700);
+    read.property = kPropTooltipDuration;
+    op(PI_OP_TOOLTIP_DELAY, 0, &read);
+    EXPECT_EQ(read.int_value, 3000);
+    // -1 is accepted: the default delay again.
+    PropRequest reset{};
+    reset.property = kPropTooltipDelay;
+    reset.int_value = -1;
+    EXPECT_EQ(op(PI_OP_TOOLTIP_DELAY, 1, &reset), 0);
+    op(PI_OP_TOOLTIP_DELAY, 0, &read);
+    read.property = kPropTooltipDelay;
+    op(PI_OP_TOOLTIP_DELAY, 0, &read);
+    EXPECT_EQ(read.int_value, static_cast<int>(GetDoubleClickTime()));
+}
+
+TEST_F(DriverTooltips, TheStyleOperationsReplaceTheLowSixteenBits) {
+    const LONG high = GetWindowLongA(tip(), GWL_STYLE) & static_cast<LONG>(0xFFFF0000);
+    EXPECT_EQ(op(PI_OP_TOOLTIP_STYLE_SET, TTS_NOPREFIX, nullptr), 1);
+    EXPECT_EQ(GetWindowLongA(tip(), GWL_STYLE), high | TTS_NOPREFIX);
+    int32_t style = -1;
+    EXPECT_EQ(op(PI_OP_TOOLTIP_STYLE_GET, 0, &style), 1);
+    EXPECT_EQ(style, TTS_NOPREFIX);
+}
+
+TEST(TooltipLineBreaks, ATextLongerThanTheBufferIsCutInsideIt) {
+    std::string text;
+    for (int k = 0; k < 100; ++k) text += "ab%N";
+    std::vector<char> out(256, 'x');
+    const int lines = mw_tooltip_break_lines(text.c_str(), out.data(), static_cast<int>(out.size()));
+    const std::string broken(out.data());
+    EXPECT_EQ(out.back(), 'x');  // nothing written past the text's terminator
+    // 63 units of "ab" and a break fit, then the last "ab" without its break.
+    EXPECT_EQ(broken.size(), 63u * 4 + 2);
+    EXPECT_EQ(broken.substr(0, 8), "ab\r\nab\r\n");
+    EXPECT_EQ(lines, 64);
+}
+
+}  // namespace
