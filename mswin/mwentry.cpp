@@ -13,6 +13,7 @@
 #include "mswin/mwfonts.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwmsgdlg.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwtimer.h"
@@ -187,6 +188,8 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_MESSAGE_SHOW:
+            return wc_msgdlg_show(arg, data);
         default:
             return 0;
     }
