@@ -7,6 +7,8 @@
 #include "mswin/mwcontext.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/xiscreen.h"
+#include "sm_display.h"
 #include "sm_msg.h"
 #include "support/scriptterm.h"
 #include "support/winsys_harness.h"
@@ -62,4 +64,18 @@ ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen
     setup.arguments = arguments;
     setup.before_main = [&script] { winsys::play(script); };
     return ost_test::run_gui_start(start_screen, setup);
+}
+
+namespace {
+void play_when_ready(const winsys::Script& then, int tries) {
+    if ((sm_inquire(I_BSNESS) == 0 || xi_screen_current() == nullptr) && tries < 1000) {
+        winsys::play(winsys::Script().check([then, tries] { play_when_ready(then, tries + 1); }));
+        return;
+    }
+    winsys::play(then);
+}
+}  // namespace
+
+winsys::Script mswin_when_ready(winsys::Script then) {
+    return winsys::Script().check([then = std::move(then)] { play_when_ready(then, 0); });
 }
