@@ -18,6 +18,11 @@ constexpr int SBS_TEXT2 = 2;
 constexpr int SBS_CLOCK = 3;
 constexpr int SBS_ELAPSED = 4;
 constexpr int SBS_INSERT = 5;     // "OVR" in overtype mode, nothing in insert mode
+// Key-state indicators: the window driver sets their texts ("CAP", "NUM",
+// "SCR" while the key is toggled on, empty while it is off).
+constexpr int SBS_CAPS = 6;
+constexpr int SBS_NUM = 7;
+constexpr int SBS_SCROLL = 8;
 constexpr int SBS_TYPE_COUNT = 9;
 constexpr int SB_MAX_SECTIONS = 255;
 

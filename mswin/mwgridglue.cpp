@@ -2,7 +2,7 @@
 // answered (the member column's create handler declines its window).
 #include "mswin/mwgridglue.h"
 
-int wc_grid_column_create(WidgetCreateRequest*, void**, DWORD*, MwPixelSize*) { return -14; }
+int wc_grid_column_create(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return -14; }
 void wc_grid_column_remove(FieldDriverRecord*) {}
 int wc_grid_cell_changed(FieldDriverRecord*, void*) { return 0; }
 int wc_grid_cell_repaint(FieldDriverRecord*, int) { return 0; }

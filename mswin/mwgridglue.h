@@ -12,11 +12,10 @@ struct FieldDriverRecord;
 struct PiFieldDisplay;
 struct PiSizeConvert;
 struct WidgetCreateRequest;
-struct MwPixelSize;
 
 // The widget table's create handler of kind 15: a member column has no
 // window of its own (non-zero: none is made).
-int wc_grid_column_create(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
+int wc_grid_column_create(WidgetCreateRequest* request, void** create_param, DWORD* style, int16_t* size);
 // The member column leaves its grid (widget destruction).
 void wc_grid_column_remove(FieldDriverRecord* record);
 // Op 1038 for kind 15: a cell's text changed.

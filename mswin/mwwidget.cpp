@@ -19,14 +19,10 @@ int mw_widget_get_pos(HWND, int16_t*, int16_t*) { return 0; }
 int mw_widget_move(HWND, int, int) { return 0; }
 BOOL CALLBACK mw_find_edit_child(HWND, LPARAM) { return TRUE; }
 void mw_widget_set_font(PiFieldDisplay*, HWND) {}
-const char* mw_slider_class_name() { return "SLIDER"; }
-int mw_button_style(WidgetCreateRequest*, void**, DWORD*, MwPixelSize*) { return 0; }
-int mw_static_style(WidgetCreateRequest*, void**, DWORD*, MwPixelSize*) { return 0; }
-int mw_slider_create(WidgetCreateRequest*, void**, DWORD*, MwPixelSize*) { return 0; }
-int mw_tab_create(WidgetCreateRequest*, void**, DWORD*, MwPixelSize*) { return 1; }
+int mw_button_style(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return 0; }
+int mw_static_style(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return 0; }
+int mw_tab_create(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return 1; }
 int mw_static_set_text(FieldDriverRecord*, int) { return 0; }
 int mw_static_setup(FieldDriverRecord*, int) { return 0; }
 int mw_button_state_setup(FieldDriverRecord*, int) { return 0; }
-int mw_slider_setup(FieldDriverRecord*, int) { return 0; }
 int mw_tab_setup(FieldDriverRecord*, int) { return 0; }
-int mw_drawing_area_setup(FieldDriverRecord*, int) { return 0; }

@@ -10,11 +10,8 @@
 // subclassed window.
 //
 // The handlers of list boxes, text widgets, option menus and combo boxes,
-// push buttons, grids and ActiveX controls belong to the modules of those
-// kinds; their declarations are here with the handler signatures, and the
-// ones whose module has not come yet keep their least behaviour in
-// mwwidgetlater.cpp until it does (a module that defines one removes its
-// least body there).
+// push buttons, the scale, grids and ActiveX controls belong to the modules
+// of those kinds.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +21,6 @@
 
 struct FieldDriverRecord;
 struct ItemRef;
-struct PictureRecord;
 struct PiFieldDisplay;
 struct ScreenRecord;
 
@@ -37,16 +33,11 @@ struct WidgetCreateRequest {
     ItemRef* item = nullptr;  // occurrence 1 of the field
 };
 
-// The pixel size a create handler may change.
-struct MwPixelSize {
-    int16_t width = 0;
-    int16_t height = 0;
-};
-
 // Create handler: (request, creation parameter (starts null; what the handler
 // stores there is the window's creation data, freed with sm_ffree after the
-// window is made), style bits, pixel size) -> 0 to make the window.
-using MwWidgetCreateFn = int (*)(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
+// window is made), style bits, pixel size: size[0] the width, size[1] the
+// height) -> 0 to make the window.
+using MwWidgetCreateFn = int (*)(WidgetCreateRequest* request, void** create_param, DWORD* style, int16_t* size);
 // Set-up handler: (record, first time) -> 0.
 using MwWidgetSetupFn = int (*)(FieldDriverRecord* record, int first);
 // Clean-up handler: (record), at WM_NCDESTROY.
@@ -62,69 +53,15 @@ struct WidgetTypeEntry {
     MwWidgetCleanupFn cleanup;
 };
 
-// ---- Private records of the kinds (the widget record's control data) -----------------------
+// The private records of the kinds live with their modules: ButtonDrawState
+// (mwbutton.h), MwListBoxExt (mwlistbox.h), MwMultiExt (mwtextwidget.h),
+// ComboState (mwcombo.h), the slider's two words (MwSliderExt below) and the
+// drawing area's MwDrawingArea (mwservices.h).
 
-// Buttons and display texts drawn by the driver (kinds 1, 2, 6, 7, 10, 12).
-struct ButtonDrawState {
-    PictureRecord* pictures[3] = {nullptr, nullptr, nullptr};  // normal, pressed, inactive
-    PictureRecord* shown = nullptr;  // the picture whose animation runs
-    RECT text_rect{};                // where the text was drawn, with its focus rectangle
-    uint32_t flags = 0;              // MW_BUTTON_ bits
-    void (*draw)(HWND window, void* item) = nullptr;  // kind 12: draws its contents; may be null
-    HWND window = nullptr;
-};
-constexpr uint32_t MW_BUTTON_FOCUS_DRAWN = 0x1;
-constexpr uint32_t MW_BUTTON_DEFAULT = 0x2;
-constexpr uint32_t MW_BUTTON_CHECKED = 0x4;
-
-// List box (kind 3).
-struct MwListBoxExt {
-    int32_t item_count = 0;
-    int32_t visible_count = 0;
-    int32_t saved_top = 0;
-    int32_t saved_caret = 0;
-    int32_t selection_change = 0;
-    int32_t item_width = 0;
-    int32_t item_height = 0;
-    HRGN pending = nullptr;
-    int32_t redraw_hold = 0;  // 0: redraw on
-};
-
-// Multi-line text (kind 4).
-struct MwMultiExt {
-    int32_t last_line = 0;
-    int32_t visible_lines = 0;
-    int32_t line_height = 0;
-};
-
-// Option menu and combo box (kinds 5 and 14).
-struct ComboState {
-    HWND edit = nullptr;          // the edit part; null for an option menu
-    WNDPROC edit_proc = nullptr;  // the edit part's own procedure
-    int32_t item_count = 0;
-    int32_t rows = 0;
-    uint32_t flags = 0;           // 0x1 an extra first item holds the value that is no choice
-};
-
-// Scale (kind 8): the slider's edit field, subclassed.
+// Scale (kind 8): the slider's edit field, subclassed by its set-up.
 struct MwSliderExt {
     WNDPROC edit_proc = nullptr;
     HWND edit = nullptr;
-};
-
-// Drawing area (kind 13): the attached drawing function.
-using MwDrawingFunc = LRESULT (*)(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-struct MwDrawingExt {
-    MwDrawingFunc draw = nullptr;
-};
-
-// The creation data of a scale window (read by the slider window).
-struct SliderCreateParams {
-    float minimum = 0;
-    float maximum = 0;
-    int32_t digits = 0;
-    int32_t text_height = 0;
-    uint32_t flags = 0;  // bit 0: horizontal
 };
 
 // ---- The table -----------------------------------------------------------------------------
@@ -158,44 +95,23 @@ int mw_widget_move(HWND window, int x, int y);
 BOOL CALLBACK mw_find_edit_child(HWND child, LPARAM lparam);
 // WM_SETFONT (no redraw) with the element's font unless it is SYSTEM_FONT.
 void mw_widget_set_font(PiFieldDisplay* display, HWND window);
-// "SLIDER".
-const char* mw_slider_class_name();
 
 // ---- Handlers of this module ---------------------------------------------------------------
 
-int mw_button_style(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
-int mw_static_style(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
-int mw_slider_create(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
-int mw_tab_create(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
+int mw_button_style(WidgetCreateRequest* request, void** create_param, DWORD* style, int16_t* size);
+int mw_static_style(WidgetCreateRequest* request, void** create_param, DWORD* style, int16_t* size);
+int mw_tab_create(WidgetCreateRequest* request, void** create_param, DWORD* style, int16_t* size);
 int mw_static_set_text(FieldDriverRecord* record, int first);
 int mw_static_setup(FieldDriverRecord* record, int first);
 int mw_button_state_setup(FieldDriverRecord* record, int first);
-int mw_slider_setup(FieldDriverRecord* record, int first);
 int mw_tab_setup(FieldDriverRecord* record, int first);
 
-// ---- Handlers of the kinds' own modules ----------------------------------------------------
-// (least bodies in mwwidgetlater.cpp until the module defines them)
+// ---- Handlers of the kinds' own modules --------------------------------------------------
+// Declared with their modules (mwbutton.h, mwlistbox.h, mwtextwidget.h,
+// mwcombo.h, mwslider.h, mwgridglue.h); the ActiveX ones, whose container
+// comes later, keep their least bodies in mwwidgetlater.cpp.
 
-// Push, toggle and owner-drawn buttons; the state set-up of check boxes,
-// radio buttons and toggles runs it first.
-int wc_button_setup(FieldDriverRecord* record, int first);
-void wc_button_cleanup(FieldDriverRecord* record);
-// The owner-drawn picture set-up of a display text with a picture.
-int wc_button_picture_setup(FieldDriverRecord* record, int first);
-// List box.
-int mw_list_style(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
-int mw_list_fill(FieldDriverRecord* record, int first);
-// Multi-line and single-line text.
-int mw_multi_create(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
-int mw_multi_setup(FieldDriverRecord* record, int first);
-int mw_single_create(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
-int mw_single_setup(FieldDriverRecord* record, int first);
-// Option menu and combo box.
-int wc_combo_setup(FieldDriverRecord* record, int first);
-// Drawing area: clears the attached function on first set-up.
-int mw_drawing_area_setup(FieldDriverRecord* record, int first);
-// ActiveX control.
-int ax_widget_create(WidgetCreateRequest* request, void** create_param, DWORD* style, MwPixelSize* size);
+int ax_widget_create(WidgetCreateRequest* request, void** create_param, DWORD* style, int16_t* size);
 int ax_widget_setup(FieldDriverRecord* record, int first);
 // Destroys the control site of an ActiveX widget.
 void ax_site_destroy(FieldDriverRecord* record);
