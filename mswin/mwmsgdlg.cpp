@@ -11,10 +11,14 @@
 #include "mswin/mw3d.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdialogs.h"
+#include "mswin/mwform.h"
 #include "mswin/mwpicture.h"
+#include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pimsg.h"
 #include "pi/piqueue.h"
+#include "pi/xiscreen.h"
+#include "screens/screenrec.h"
 #include "screens/options.h"
 #include "props/appprops.h"
 #include "sm_option.h"
@@ -36,6 +40,7 @@ constexpr WORD kTextId = 0xFFFF;
 constexpr WORD kStaticClass = 0x82;
 constexpr WORD kButtonClass = 0x80;
 constexpr int kIdBits = 0xF;
+constexpr int kScreenSelector = 10;  // pi_form_of: the object is a screen
 constexpr int kMessageBoxWidth = 3328;  // the application's message_box_width property
 
 // The dialog font and icon: made for one dialog, read by its procedure.
@@ -327,6 +332,11 @@ int wc_msgdlg_show(int kind, void* data) {
 
     if (c.logo != nullptr) DestroyWindow(c.logo);
     HWND owner = mw_modal_state_set(1);
+    // The zoom forms of the window stack take no input while the dialog is up.
+    for (ScreenRecord* s = xi_screen_current(); s != nullptr; s = s->below) {
+        if (xi_screen_is_zoom_form(s) == 0) continue;
+        if (HWND window = mw_form_window(pi_form_of(kScreenSelector, s)); window != nullptr) EnableWindow(window, FALSE);
+    }
     int key = 0;
     if (request.kind != 0) {
         key = '0' + wc_msgdlg_run(owner, request, caption.c_str(), request.options);
@@ -336,6 +346,10 @@ int wc_msgdlg_show(int kind, void* data) {
         key = standard_answer_key(answer);
     }
     mw_modal_state_set(0);
+    // The current form becomes active again, which also enables the windows
+    // stacked below it.
+    if (ScreenRecord* current = xi_screen_current(); current != nullptr)
+        mw_form_activate(pi_form_of(kScreenSelector, current));
     pi_inputq_push(key);
     return 0;
 }

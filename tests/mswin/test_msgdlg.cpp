@@ -9,8 +9,11 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
 #include "mswin/mwmsgdlg.h"
 #include "pi/pidriver.h"
+#include "pi/piform.h"
+#include "pi/xiscreen.h"
 #include "pi/piglobals.h"
 #include "pi/pimouse.h"
 #include "pi/pimsg.h"
@@ -137,6 +140,12 @@ TEST_F(MessageDialog, AMessageBoxWithItsButtonsIsTheCustomDialogCaptionedWithThe
         frame_enabled = IsWindowEnabled(mw_context().frame) != FALSE;
     });
     steps.key(VK_RETURN);
+    HWND form = nullptr;
+    HWND active_child = nullptr;
+    steps.check([&] {
+        form = mw_form_window(pi_form_of(10, xi_screen_current()));
+        active_child = reinterpret_cast<HWND>(SendMessageA(mw_context().mdi_client, WM_MDIGETACTIVE, 0, 0));
+    });
     // Escape on a box without Cancel still answers Cancel's code.
     steps.check([&] { escape = sm_message_box("Really?", "Asking", SM_MB_YESNO, nullptr); }).key(VK_ESCAPE);
     EXPECT_EQ(run(steps), 0);
@@ -144,6 +153,9 @@ TEST_F(MessageDialog, AMessageBoxWithItsButtonsIsTheCustomDialogCaptionedWithThe
     EXPECT_EQ(escape, SM_IDCANCEL);
     EXPECT_EQ(caption, "The frame");
     EXPECT_FALSE(frame_enabled);
+    // The start screen's form is the active window again.
+    EXPECT_NE(form, nullptr);
+    EXPECT_EQ(active_child, form);
     EXPECT_TRUE(winsys::message_boxes().empty());
 }
 
