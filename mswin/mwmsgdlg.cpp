@@ -42,6 +42,8 @@ constexpr WORD kButtonClass = 0x80;
 constexpr int kIdBits = 0xF;
 constexpr int kScreenSelector = 10;  // pi_form_of: the object is a screen
 constexpr int kMessageBoxWidth = 3328;  // the application's message_box_width property
+constexpr int kMessageBoxWidthMin = 70;
+constexpr int kMessageBoxWidthDefault = 240;
 
 // The dialog font and icon: made for one dialog, read by its procedure.
 HFONT g_font = nullptr;
@@ -203,7 +205,10 @@ int wc_msgdlg_run(HWND owner, const PiMessageDialog& request, const char* title,
     }
     const int row_width = buttons > 0 ? (button_width + kButtonGap) * buttons - kButtonGap : 0;
 
-    RECT measured{0, 0, sm_prop_get_int(PR_APPLICATION, kMessageBoxWidth) - kTextInset, 0};
+    int box_width = sm_prop_get_int(PR_APPLICATION, kMessageBoxWidth);
+    // A property that cannot be read (an error code) counts as its default.
+    if (box_width < kMessageBoxWidthMin) box_width = kMessageBoxWidthDefault;
+    RECT measured{0, 0, box_width - kTextInset, 0};
     DrawTextA(dc, text, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     const int text_width = measured.right - measured.left;
     const int text_height = measured.bottom - measured.top;

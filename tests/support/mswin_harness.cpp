@@ -67,6 +67,21 @@ ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen
 }
 
 namespace {
+int ostrun32_main(int argc, char** argv) { return rt_main(argc, argv); }
+}  // namespace
+
+int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Script& script) {
+    struct ClockBack {
+        InputClock previous;
+        ~ClockBack() { inp_clock_set(previous); }
+    } clock_back{inp_clock_set(layer_clock)};
+    ost_test::ProgramRunScope scope(nullptr);
+    std::vector<std::string> argv = {"ostrun32"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_app(ostrun32_main, argv, script);
+}
+
+namespace {
 void play_when_ready(const winsys::Script& then, int tries) {
     if ((sm_inquire(I_BSNESS) == 0 || xi_screen_current() == nullptr) && tries < 1000) {
         winsys::play(winsys::Script().check([then, tries] { play_when_ready(then, tries + 1); }));
