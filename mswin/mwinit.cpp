@@ -15,6 +15,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
+#include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
@@ -306,4 +307,5 @@ void mw_driver_shutdown() {
     // registers them again.
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
     wc_mltext_unregister(c.instance);
+    mw_caret_bitmap_free();
 }

@@ -21,6 +21,9 @@ struct PiLabelRequest;
 struct PiSizeRecord;
 struct PiPointRecord;
 
+// The object kind of a label record in the font look-ups (mw_object_font_get).
+inline constexpr int MW_OBJECT_LABEL = 104;
+
 // The driver data of a PiLabel (ops 1282 and 1283).
 struct MwLabelRecord {
     HWND window = nullptr;           // null while there is none
