@@ -37,6 +37,8 @@ void mswin_test_forget() {
     dbi_set_ini_name(nullptr);
     mw_context() = DriverContext{};
     err_print_set_hook(nullptr);
+    // The layer's basic colour texts are the driver's copies, gone with it.
+    for (char*& text : pi_globals().colour_texts) text = nullptr;
 }
 
 std::vector<int>& mswin_exit_statuses() {
