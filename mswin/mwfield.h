@@ -126,6 +126,13 @@ int wc_field_text_extent(void* record);
 
 // ---- Helpers used by other modules ---------------------------------------------------------
 
+// From the driver's widget metrics: the extra width and height of text
+// widgets (twice the text control's margin, 8 before start-up measured them)
+// and the width of a check box's mark.
+int mw_text_extra_width();
+int mw_text_extra_height();
+int mw_check_mark_width();
+
 // Brushes: mode 0 makes, 1 remakes, 2 releases.
 void wc_field_brushes(FieldDriverRecord* record, int mode);
 // The element's text (or the given one) with every "&" doubled and one "&"
