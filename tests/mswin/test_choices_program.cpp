@@ -1,0 +1,164 @@
+// A program in windows whose start screen holds every kind of choice: text
+// fields, a check box, a radio group, an option menu, a combo box, a check
+// list, a scale, push buttons, a titled box and a line; clicks and drags
+// reach the screen manager's fields through the driver's mouse translation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interaction/selgroup.h"
+#include "mswin/mwbutton.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwform.h"
+#include "mswin/mwgraph.h"
+#include "mswin/mwslider.h"
+#include "pi/pidisplay.h"
+#include "pi/piform.h"
+#include "pi/pimouse.h"
+#include "screens/screenrec.h"
+#include "screens/bits.h"
+#include "sm_field.h"
+#include "sm_option.h"
+#include "sm_screen.h"
+#include "support/mswin_harness.h"
+#include "support/picture_files.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// Field numbers of the start screen.
+constexpr int kFirst = 1;
+constexpr int kSecond = 2;
+constexpr int kCheck = 3;
+constexpr int kRadioA = 4;
+constexpr int kRadioB = 5;
+constexpr int kMenu = 6;
+constexpr int kCombo = 7;
+constexpr int kList = 8;  // three elements: 8, 9, 10
+constexpr int kScale = 11;
+constexpr int kDefault = 12;
+constexpr int kPictured = 13;
+
+class ChoicesProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+        mswin_test_fresh();
+        ini_ = dir_.write("app.ini", "[Ostrivans Options]\nFrameTitle=Choices\n");
+        picture_ = dir_.write("face.bmp", rw_test::bmp_bytes({16, 12, 8, 40, 0, -1, std::vector<int>(16 * 12, 2)}));
+        saved_option_ = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+        sm_option(LISTBOX_SELECTION, 1);
+    }
+    void TearDown() override {
+        sm_option(LISTBOX_SELECTION, saved_option_);
+        mswin_test_forget();
+    }
+
+    std::vector<uint8_t> image() const {
+        ScreenBuilder b("start", 20, 70);
+        b.field("first", 1, 2, 10).value(1, "one");
+        b.field("second", 1, 20, 10).value(1, "two");
+        b.field("check", 3, 2, 8).widget(WT_CHECK_BOX).value(1, "Check");
+        b.field("radio_a", 4, 2, 8).widget(WT_RADIO_BUTTON).value(1, "A");
+        b.field("radio_b", 4, 20, 8).widget(WT_RADIO_BUTTON).value(1, "B");
+        b.field("colour", 6, 2, 10).option_menu(2).option_item("Red").option_item("Green").option_item("Blue").value(1, "Pink");
+        b.field("name", 6, 20, 10).combo_box(2).option_item("alpha").option_item("beta").value(1, "alpha");
+        b.field("items", 8, 2, 10).array(3).widget(WT_LIST_BOX).value(1, "x").value(2, "y").value(3, "z");
+        b.field("level", 8, 20, 20).widget(WT_HSCALE).attr(2, "0").attr(3, "100").value(1, "0");
+        b.field("ok", 12, 2, 8).widget(WT_PUSH_BUTTON).value(1, "OK");
+        b.field("pic", 12, 20, 8).widget(WT_PUSH_BUTTON).value(1, "Pic").addin(28, picture_);
+        b.box(14, 1, 17, 30).box_flags(BOX_BOX).attr(70, "Title").attr_bytes(56, {1});
+        b.box(18, 1, 18, 30);
+        b.group("radios", GP_SINGLE, {kRadioA, kRadioB});
+        b.group("items", 0, {kList});
+        return b.bytes();
+    }
+    int run(winsys::Script steps) {
+        steps.key(VK_ESCAPE);
+        return mswin_run_program(image(), {"-ini", ini_, "start"}, mswin_when_ready(steps)).result;
+    }
+    static HWND form() { return GetWindow(mw_context().mdi_client, GW_CHILD); }
+    static FieldDriverRecord* record(int field_number) {
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, pi_form_of(10, scr_current()), field_number));
+    }
+    static HWND widget(int field_number) {
+        FieldDriverRecord* r = record(field_number);
+        return r != nullptr ? r->window : nullptr;
+    }
+    static std::string value(int field_number) {
+        char text[256] = {};
+        sm_getfield(text, field_number);
+        std::string v = text;
+        v.erase(v.find_last_not_of(' ') + 1);
+        return v;
+    }
+
+    ost_test::TempDir dir_;
+    std::string ini_;
+    std::string picture_;
+    uint32_t saved_option_ = 0;
+};
+
+TEST_F(ChoicesProgram, TheStartScreenShowsEveryWidget) {
+    std::string tree;
+    std::vector<std::string> classes;
+    winsys::Script s;
+    s.check([&] {
+        tree = winsys::tree();
+        for (int n : {kFirst, kSecond, kCheck, kRadioA, kMenu, kCombo, kList, kScale, kDefault, kPictured}) {
+            HWND w = widget(n);
+            char name[64] = "-";
+            if (w != nullptr) GetClassNameA(w, name, sizeof name);
+            classes.emplace_back(name);
+        }
+    });
+    EXPECT_EQ(run(s), 0);
+    EXPECT_EQ(classes, (std::vector<std::string>{"KAVEXmultitext", "KAVEXmultitext", "Button", "Button", "ComboBox",
+                                                 "ComboBox", "ListBox", "SLIDER", "Button", "Button"}))
+        << tree;
+}
+
+TEST_F(ChoicesProgram, ClicksMoveTheCursorToggleTheCheckBoxAndSelectARadioButton) {
+    int current = 0;
+    HWND focus = nullptr, second = nullptr;
+    winsys::CaretState caret{};
+    int check_before = -1, check_after = -1, checked = -1;
+    int radio_a = -1, radio_b = -1;
+    winsys::Script s;
+    s.check([&] { second = widget(kSecond); });
+    s.click(winsys::Where(std::string("ostframe/MDIClient/ostform/KAVEXmultitext#2"), POINT{4, 4}));
+    s.check([&] {
+        ScreenRecord* screen = scr_current();
+        current = screen != nullptr && screen->current_element != nullptr ? screen->current_element->field_number : 0;
+        focus = GetFocus();
+        caret = winsys::caret();
+        check_before = sm_bitop(kCheck, BIT_TST, N_SELECTED);
+    });
+    s.click(winsys::Where(std::string("ostframe/MDIClient/ostform/Button#3")));
+    s.check([&] {
+        check_after = sm_bitop(kCheck, BIT_TST, N_SELECTED);
+        checked = static_cast<int>(SendMessageA(widget(kCheck), BM_GETCHECK, 0, 0));
+    });
+    s.click(winsys::Where(std::string("ostframe/MDIClient/ostform/Button#5")));
+    s.check([&] {
+        radio_a = sm_bitop(kRadioA, BIT_TST, N_SELECTED);
+        radio_b = sm_bitop(kRadioB, BIT_TST, N_SELECTED);
+    });
+    EXPECT_EQ(run(s), 0);
+    EXPECT_EQ(current, kSecond);
+    EXPECT_EQ(focus, second);
+    EXPECT_EQ(caret.owner, second);
+    EXPECT_TRUE(caret.shown);
+    EXPECT_EQ(check_before, 0);
+    EXPECT_EQ(check_after, 1);
+    EXPECT_EQ(checked, BST_CHECKED);
+    EXPECT_EQ(radio_a, 0);
+    EXPECT_EQ(radio_b, 1);
+}
+
+}  // namespace
