@@ -4,6 +4,8 @@
 // reach the screen manager's fields through the driver's mouse translation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
 #include "pi/pimouse.h"
+#include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "screens/bits.h"
 #include "sm_field.h"
@@ -68,19 +71,30 @@ protected:
         b.field("radio_b", 4, 20, 8).widget(WT_RADIO_BUTTON).value(1, "B");
         b.field("colour", 6, 2, 10).option_menu(2).option_item("Red").option_item("Green").option_item("Blue").value(1, "Pink");
         b.field("name", 6, 20, 10).combo_box(2).option_item("alpha").option_item("beta").value(1, "alpha");
-        b.field("items", 8, 2, 10).array(3).widget(WT_LIST_BOX).value(1, "x").value(2, "y").value(3, "z");
+        b.field("items", 8, 2, 10).array(3).widget(WT_LIST_BOX).listbox_mode(1).value(1, "x").value(2, "y").value(3, "z");
         b.field("level", 8, 20, 20).widget(WT_HSCALE).attr(2, "0").attr(3, "100").value(1, "0");
         b.field("ok", 12, 2, 8).widget(WT_PUSH_BUTTON).value(1, "OK");
         b.field("pic", 12, 20, 8).widget(WT_PUSH_BUTTON).value(1, "Pic").addin(28, picture_);
         b.box(14, 1, 17, 30).box_flags(BOX_BOX).attr(70, "Title").attr_bytes(56, {1});
         b.box(18, 1, 18, 30);
         b.group("radios", GP_SINGLE, {kRadioA, kRadioB});
-        b.group("items", 0, {kList});
         return b.bytes();
     }
     int run(winsys::Script steps) {
         steps.key(VK_ESCAPE);
         return mswin_run_program(image(), {"-ini", ini_, "start"}, mswin_when_ready(steps)).result;
+    }
+    // The steps are made once the start screen waits for input (so they may
+    // use its windows), then Escape ends the run.
+    int run_built(std::function<void(winsys::Script&)> build) {
+        winsys::Script outer;
+        outer.check([build] {
+            winsys::Script inner;
+            build(inner);
+            inner.key(VK_ESCAPE);
+            winsys::play(inner);
+        });
+        return mswin_run_program(image(), {"-ini", ini_, "start"}, mswin_when_ready(outer)).result;
     }
     static HWND form() { return GetWindow(mw_context().mdi_client, GW_CHILD); }
     static FieldDriverRecord* record(int field_number) {
@@ -159,6 +173,87 @@ TEST_F(ChoicesProgram, ClicksMoveTheCursorToggleTheCheckBoxAndSelectARadioButton
     EXPECT_EQ(checked, BST_CHECKED);
     EXPECT_EQ(radio_a, 0);
     EXPECT_EQ(radio_b, 1);
+}
+
+std::vector<std::string> items_of(HWND combo) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char text[300] = {};
+        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+TEST_F(ChoicesProgram, AnOptionMenuShowsItsValueFirstAndAChoiceReachesTheField) {
+    std::vector<std::string> at_start, after_choice, after_change;
+    int selected_at_start = -2, selected_after_change = -2;
+    std::string chosen;
+    winsys::Script s;
+    s.check([&] {
+        at_start = items_of(widget(kMenu));
+        selected_at_start = static_cast<int>(SendMessageA(widget(kMenu), CB_GETCURSEL, 0, 0));
+    });
+    s.click(winsys::Where(std::string("ostframe/MDIClient/ostform/ComboBox#6")));
+    s.key(VK_DOWN);
+    s.key(VK_RETURN);
+    s.check([&] {
+        chosen = value(kMenu);
+        after_choice = items_of(widget(kMenu));
+        sm_putfield(kMenu, "Teal");
+        pi_display_flush();
+    });
+    s.wait(10);
+    s.check([&] {
+        after_change = items_of(widget(kMenu));
+        selected_after_change = static_cast<int>(SendMessageA(widget(kMenu), CB_GETCURSEL, 0, 0));
+    });
+    EXPECT_EQ(run(s), 0);
+    EXPECT_EQ(at_start, (std::vector<std::string>{"Pink", "Red", "Green", "Blue"}));
+    EXPECT_EQ(selected_at_start, 0);
+    EXPECT_EQ(chosen, "Red");
+    EXPECT_EQ(after_change, (std::vector<std::string>{"Teal", "Red", "Green", "Blue"}));
+    EXPECT_EQ(selected_after_change, 0);
+}
+
+TEST_F(ChoicesProgram, AClickOnTheCheckListSelectsTheOccurrence) {
+    int selected = -1, others = -1;
+    const int result = run_built([&](winsys::Script& s) {
+        RECT second{};
+        SendMessageA(widget(kList), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+        s.click(winsys::Where(widget(kList), POINT{second.left + 3, second.top + 2}));
+        s.check([&] {
+            selected = sm_o_bitop(kList, 2, BIT_TST, N_SELECTED);
+            others = sm_o_bitop(kList, 1, BIT_TST, N_SELECTED) + sm_o_bitop(kList, 3, BIT_TST, N_SELECTED);
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(others, 0);
+}
+
+TEST_F(ChoicesProgram, DraggingTheScaleGivesTheFieldItsValueWhenTheDragEnds) {
+    std::string before, during, after;
+    const int result = run_built([&](winsys::Script& s) {
+        before = value(kScale);
+        HWND bar = GetDlgItem(widget(kScale), MW_SLIDER_CONTROL_ID);
+        RECT thumb{}, client{};
+        SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+        GetClientRect(bar, &client);
+        const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+        const POINT to{client.right * 3 / 4, from.y};
+        s.press(winsys::Where(bar, from));
+        s.move_mouse(winsys::Where(bar, POINT{(from.x + to.x) / 2, from.y}));
+        s.check([&] { during = value(kScale); });
+        s.move_mouse(winsys::Where(bar, to));
+        s.release(winsys::Where(bar, to));
+        s.check([&] { after = value(kScale); });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(before, "0");
+    EXPECT_EQ(during, "0");
+    EXPECT_GT(std::atoi(after.c_str()), 50);
 }
 
 }  // namespace
