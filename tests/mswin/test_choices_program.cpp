@@ -64,6 +64,8 @@ protected:
 
     std::vector<uint8_t> image() const {
         ScreenBuilder b("start", 20, 70);
+        // The default button: field "ok", occurrence 1.
+        b.attr_bytes(13, {0, kDefault, 0, 1});
         b.field("first", 1, 2, 10).value(1, "one");
         b.field("second", 1, 20, 10).value(1, "two");
         b.field("check", 3, 2, 8).widget(WT_CHECK_BOX).value(1, "Check");
@@ -254,6 +256,54 @@ TEST_F(ChoicesProgram, DraggingTheScaleGivesTheFieldItsValueWhenTheDragEnds) {
     EXPECT_EQ(before, "0");
     EXPECT_EQ(during, "0");
     EXPECT_GT(std::atoi(after.c_str()), 50);
+}
+
+TEST_F(ChoicesProgram, TheDefaultButtonThePictureButtonTheTitledBoxAndTheLineAsDrawn) {
+    bool default_flag = false, default_frame = false;
+    bool picture_text = true, picture_shown = false;
+    bool title = false, underline = false, line = false;
+    std::string tree;
+    winsys::Script s;
+    s.snapshot("choices");
+    s.check([&] {
+        tree = winsys::tree();
+        HWND form_window = form();
+        // Everything painted afresh.
+        RedrawWindow(form_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        auto* state = static_cast<ButtonDrawState*>(record(kDefault)->control_data);
+        default_flag = state != nullptr && (state->flags & MW_BUTTON_DEFAULT) != 0;
+        HWND ok = widget(kDefault);
+        RECT client{};
+        GetClientRect(ok, &client);
+        default_frame = winsys::snapshot(ok).pixel(0, client.bottom / 2) == RGB(0, 0, 0);
+        HWND pic = widget(kPictured);
+        picture_text = winsys::drew_text(pic, "Pic");
+        // The picture's pixels (palette entry 2 of the test bitmap) fill
+        // the face inside the bevel.
+        RECT face{};
+        GetClientRect(pic, &face);
+        picture_shown = winsys::snapshot(pic).pixel(face.right / 2, face.bottom / 2) == RGB(20, 40, 80);
+        title = winsys::drew_text(form_window, "Title");
+        for (const winsys::PaintCall& call : winsys::paint_log(form_window))
+            if (call.what == "fill" && call.rect.bottom - call.rect.top == 1 && call.rect.right - call.rect.left < 20)
+                underline = true;
+        MwFormRecord* fr = mw_form_record_of_window(form_window);
+        for (auto* node = static_cast<MwGraphNode*>(fr->graphics); node != nullptr; node = node->next) {
+            if (node->height != 0) continue;  // the horizontal line
+            const winsys::Image image = winsys::snapshot(form_window);
+            const COLORREF background = image.pixel(node->x + node->width / 2, node->y - 3);
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.pixel(node->x + node->width / 2, node->y + dy) != background) line = true;
+        }
+    });
+    EXPECT_EQ(run(s), 0);
+    EXPECT_TRUE(default_flag) << tree;
+    EXPECT_TRUE(default_frame);
+    EXPECT_FALSE(picture_text);
+    EXPECT_TRUE(picture_shown);
+    EXPECT_TRUE(title);
+    EXPECT_TRUE(underline);
+    EXPECT_TRUE(line);
 }
 
 }  // namespace
