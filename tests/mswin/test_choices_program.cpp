@@ -23,6 +23,8 @@
 #include "screens/screenrec.h"
 #include "screens/bits.h"
 #include "sm_field.h"
+#include "sm_install.h"
+#include "sm_prop.h"
 #include "sm_option.h"
 #include "sm_screen.h"
 #include "support/mswin_harness.h"
@@ -304,6 +306,36 @@ TEST_F(ChoicesProgram, TheDefaultButtonThePictureButtonTheTitledBoxAndTheLineAsD
     EXPECT_TRUE(title);
     EXPECT_TRUE(underline);
     EXPECT_TRUE(line);
+}
+
+std::vector<std::string>& presses() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+int record_press(const char* text) {
+    presses().emplace_back(text != nullptr ? text : "");
+    return 0;
+}
+
+TEST_F(ChoicesProgram, APressAndReleaseOnAPushButtonRunsItsControlString) {
+    presses().clear();
+    InstalledFunction f{"record_press", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_press)), 0, 0,
+                        0, 0};
+    int one = 1;
+    sm_install(IK_CONTROL_FUNCS, &f, &one);
+    int set = -1;
+    size_t before = 99;
+    const int result = run_built([&](winsys::Script& s) {
+        set = sm_prop_set_x_str(sm_prop_id("ok"), 1, sm_prop_name_to_id("control_string"), "^record_press");
+        before = presses().size();
+        s.click(winsys::Where(widget(kDefault)));
+    });
+    int none = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(before, 0u);
+    EXPECT_EQ(presses().size(), 1u);
 }
 
 }  // namespace
