@@ -376,6 +376,8 @@ void mw_form_wallpaper_make(MwFormRecord* record) {
 void mw_form_record_free(PiForm* form) {
     MwFormRecord* record = mw_form_record(form);
     if (record == nullptr) return;
+    // Graphic objects the layer did not destroy go with their form.
+    mw_graph_destroy_all(record);
     font_release(record);
     if (record->icon != nullptr) DestroyIcon(record->icon);
     if (record->wallpaper != nullptr) DeleteObject(record->wallpaper);

@@ -66,6 +66,10 @@ protected:
         msg_no_display = 1;
         pi_globals().next_form_plain = 0;
         pi_globals().next_form_centred = 0;
+        // Options a program run of an earlier test may have left (screens
+        // stacked over others becoming dialogs) are not this test's.
+        options_ = pi_globals().driver_options->flags;
+        pi_globals().driver_options->flags = 0;
         pi_inputq_clear();
     }
     void TearDown() override {
@@ -77,6 +81,7 @@ protected:
         while (pushed_-- > 0) stack_.pop();
         pi_inputq_clear();
         msg_no_display = previous_no_display_;
+        pi_globals().driver_options->flags = options_;
         mswin_test_forget();
     }
 
@@ -109,6 +114,7 @@ protected:
     int pushed_ = 0;
     std::vector<PiForm*> forms_;
     int previous_no_display_ = 0;
+    int32_t options_ = 0;
 };
 
 // ---- Form kinds ----------------------------------------------------------------------------
@@ -960,6 +966,41 @@ TEST_F(DriverForms, DetachingHidesAParentlessFormWindowUnderTheFrameAndLeavesAnM
     EXPECT_EQ(op(PI_OP_FORM_DETACH, 0, child), 0);
     EXPECT_TRUE(IsWindowVisible(window_of(child)));
     EXPECT_EQ(GetParent(window_of(child)), mw_context().mdi_client);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverForms, TheGraphicObjectsOfAFormGoWithItsRecord) {
+    ScreenRecord* s = push(ScreenBuilder("boxed", 10, 40).box(1, 1, 5, 20));
+    PiForm* form = open(s);
+    winsys::run_until_idle();
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record->graphics, nullptr);
+    // The driver frees its record while a node is still on it.
+    op(PI_OP_FORM_DESTROY, 0, form);
+    EXPECT_EQ(mw_form_record(form), nullptr);
+    form->state &= ~PI_FORM_WINDOW;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverForms, OverItsOwnSurfaceAFormShowsItsCursorAndTheWaitCursorWhileItIsOn) {
+    PiForm* form = open("pointer");
+    HWND window = window_of(form);
+    mw_form_record(form)->cursor = LoadCursorA(nullptr, IDC_CROSS);
+    SetCursor(nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(winsys::cursor_name(), "cross");
+    op(PI_OP_WAIT_CURSOR, 1, nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(winsys::cursor_name(), "wait");
+    op(PI_OP_WAIT_CURSOR, 0, nullptr);
 }
 
 }  // namespace
