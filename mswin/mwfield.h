@@ -145,8 +145,15 @@ int wc_window_text_fit(HWND window, int width, HFONT font);
 // The metrics of the font as drawn in the record's form window (the screen
 // context without one).
 void wc_font_text_metrics(FieldDriverRecord* record, HFONT font, TEXTMETRICA* metrics);
+// The same for a form record (its window's context; the screen context
+// without one).
+void mw_form_text_metrics(const MwFormRecord* form, HFONT font, TEXTMETRICA* metrics);
 // Kinds 5 and 14 under PR_VEL420_WIDGET_SIZE: the height 2 higher when read
 // back (direction 1), 2 lower when a window is made (direction 0).
 void wc_field_size_adjust(const FieldDriverRecord* record, int* width, int* height, int direction);
-// The font the driver draws the element with.
+// The font the driver draws the element with (mw_object_font_get of its display).
 HFONT mw_field_font(const FieldDriverRecord* record);
+// The font of its own of an element (object kind 2, a PiFieldDisplay: its
+// array's font, else its form's) or of an array record (kind 103); null when
+// none, so the driver's default font is taken.
+HFONT mw_field_own_font(int kind, void* object);

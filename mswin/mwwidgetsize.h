@@ -21,6 +21,28 @@ struct MwArrayRecord {
     void* frame_box = nullptr;             // the graphic node of the array's frame box, null when none
 };
 
+// The application's compatibility bits that change widget sizes and looks
+// (bits of its option words, screens/appoptions.h): the word in the high
+// byte of the key, the bit below.
+struct MwCompatBit {
+    int word;
+    uint32_t bit;
+};
+inline constexpr MwCompatBit MW_COMPAT_VEL420_WIDGET_SIZE{1, 0x800000};
+inline constexpr MwCompatBit MW_COMPAT_VEL426_WIDGET_SIZE{0, 0x200};
+inline constexpr MwCompatBit MW_COMPAT_VEL450_WIDGET_SIZE{1, 0x2};
+inline constexpr MwCompatBit MW_COMPAT_IXO6_ADJ_LB_WIDTH{1, 0x40};
+inline constexpr MwCompatBit MW_COMPAT_IXO70_ADJ_LB_WIDTH{1, 0x80};
+inline constexpr MwCompatBit MW_COMPAT_W16_LB_HEIGHT{1, 0x20000};
+inline constexpr MwCompatBit MW_COMPAT_W32_LB_HEIGHT{1, 0x40000};
+inline constexpr MwCompatBit MW_COMPAT_OST4_BIG_LISTBOX{1, 0x100000};
+inline constexpr MwCompatBit MW_COMPAT_TRANSPARENT_LABELS{1, 0x40000000};
+// True when the application switched the behaviour on.
+bool mw_compat(MwCompatBit bit);
+// The list-box group of the 3-D look: any of VEL420, OST4_BIG_LISTBOX, the
+// two LB_HEIGHT and the two ADJ_LB_WIDTH bits.
+bool mw_compat_list_group();
+
 // Routes ops 1024, 1028, 1029, 1031 and 3077; false for another op.
 bool mw_widget_size_op(int op, int arg, void* data, int* answer);
 
