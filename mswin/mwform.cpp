@@ -44,9 +44,6 @@ constexpr int kFormOfScreen = 10;         // pi_form_of selector of a screen
 constexpr int kHookFormCreated = 1005;    // driver hook: a form window was made
 constexpr int kHookFormClosing = 1006;    // driver hook: a form window goes
 constexpr int kHookFontChanged = 1014;    // driver hook: a form's font changed
-constexpr int kNoteWindowMade = 49155;    // through the installed entry: (window, screen)
-constexpr int kNoteFormPaint = 49153;     // through the installed entry: (paint data, record)
-constexpr int kNoteFormIcon = 49163;      // through the installed entry: (answer, record)
 constexpr int kWindowSize = 100;          // a new form window's size until the layer sizes it
 constexpr DWORD kDialogBaseStyle = WS_POPUP | 0x80;
 
@@ -55,12 +52,12 @@ int hook(int code, HWND window, void* data) {
     return c.hook != nullptr ? c.hook(code, window, data) : 0;
 }
 
-// A hook operation through the entry the layer keeps, with two pointers.
-int notify(int op, void* first, void* second) {
+// A notification through the entry the layer keeps (whatever is installed
+// there sees it): a handle travels in the integer (handles fit in 31 bits).
+int notify(int op, HANDLE handle, void* data) {
     PiDriverCallback entry = pi_driver_callback();
     if (entry == nullptr) return 0;
-    void* pair[2] = {first, second};
-    return entry(op, 0, pair);
+    return entry(op, static_cast<int>(reinterpret_cast<intptr_t>(handle)), data);
 }
 
 ScreenRecord* screen_of(PiForm* form) { return form != nullptr ? pi_form_screen(form) : nullptr; }
@@ -313,6 +310,11 @@ ScreenRecord* wc_screen_of(int selector, void* value) { return screen_of(wc_form
 
 bool mw_form_is_3d(const MwFormRecord* record) { return record != nullptr && (record->flags & MW_FORM_3D) != 0; }
 
+bool mw_form_wallpaper_tiled(MwFormRecord* record) {
+    return record != nullptr && record->wallpaper != nullptr && (record->flags & MW_FORM_WALLPAPER_CENTRED) == 0 &&
+           !wallpaper_suppressed(screen_of(record->form));
+}
+
 void mw_form_scroll_offsets(const MwFormRecord* record, int* x, int* y) {
     *x = record != nullptr ? record->scroll_x : 0;
     *y = record != nullptr ? record->scroll_y : 0;
@@ -394,7 +396,7 @@ int wc_form_create(MwFormRecord* record) {
         wc_window_icon_set(window, record->icon, true);
         wc_window_icon_set(window, record->icon, false);
     }
-    notify(kNoteWindowMade, window, screen_of(form));
+    notify(PI_NOTE_FORM_CREATED, window, screen_of(form));
     hook(kHookFormCreated, window, record);
     return 0;
 }
@@ -514,8 +516,11 @@ int mw_form_restyle(PiForm* form) {
 
 HICON wc_form_icon(HWND window) {
     MwFormRecord* record = mw_form_record_of_window(window);
-    HICON answer = nullptr;
-    if (record != nullptr && notify(kNoteFormIcon, &answer, record) != 0 && answer != nullptr) return answer;
+    // The installed entry may answer an icon handle of its own.
+    if (record != nullptr) {
+        if (const int answer = notify(PI_NOTE_FORM_ICON, nullptr, record); answer > 0)
+            return reinterpret_cast<HICON>(static_cast<intptr_t>(answer));
+    }
     if (record != nullptr && record->icon != nullptr) return record->icon;
     return LoadIconA(nullptr, IDI_APPLICATION);
 }
@@ -595,7 +600,8 @@ BOOL paint_monitor(HMONITOR, HDC dc, RECT*, LPARAM data) {
     }
     paint->paint->hdc = dc;
     HPALETTE old = wc_palette_select(dc);
-    notify(kNoteFormPaint, paint->paint, record);
+    // The paint structure's device context stands for it in the notice.
+    notify(PI_NOTE_FORM_PAINT, dc, record);
     paint_wallpaper(record, dc);
     // The form's graphic objects not on a tab card (boxes, lines, frames).
     mw_graph_paint_card(record, nullptr, dc);

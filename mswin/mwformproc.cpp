@@ -20,6 +20,7 @@
 #include "mswin/mwmenu.h"
 #include "mswin/mwmouse.h"
 #include "mswin/mwpalette.h"
+#include "mswin/mwservices.h"
 #include "mswin/mwwinmap.h"
 #include "pi/picaret.h"
 #include "pi/picolors.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-constexpr UINT kHelpMessage = 1126;          // the driver's help request
 constexpr int kCloseWindowKey = 256;         // the close-window key of the input queue
 constexpr int kNotifyTextScrolled = 0x602;   // the multi-line text control scrolled
 constexpr int kTabSelChanging = -552;
@@ -218,7 +218,7 @@ int mw_form_erase(HWND window, HDC dc) {
         return 1;
     }
     if ((record->flags & MW_FORM_NO_PAINT) != 0) return 1;
-    if (record->wallpaper != nullptr && (record->flags & MW_FORM_WALLPAPER_CENTRED) == 0) return 1;
+    if (mw_form_wallpaper_tiled(record)) return 1;
     HBRUSH brush = nullptr;
     bool temporary = false;
     if (IsIconic(window)) {
@@ -395,7 +395,7 @@ LRESULT mw_form_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
             break;
         case WM_NCLBUTTONDOWN:
         case WM_LBUTTONDOWN:
-            wc_combo_dropdown_close_focused(nullptr);
+            wc_combo_dropdown_close_focused(window);
             if (message == WM_NCLBUTTONDOWN) break;
             [[fallthrough]];
         case WM_MOUSEMOVE:
@@ -433,7 +433,7 @@ LRESULT mw_form_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
             if (loop.window == window && loop.pending) wc_form_resized(window, loop.width, loop.height);
             return 0;
         }
-        case kHelpMessage:
+        case MW_HELP_CLICK:
             if (c.help_mode) {
                 ScreenRecord* screen = xi_screen_current();
                 if (screen != nullptr) wc_help_for_field(screen, xi_screen_cur_field_number(screen), nullptr);
