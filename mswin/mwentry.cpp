@@ -19,12 +19,14 @@
 #include "mswin/mwinit.h"
 #include "mswin/mwlistbox.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwmenu.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtab.h"
 #include "mswin/mwtooltip.h"
 #include "mswin/mwtimer.h"
+#include "mswin/mwtoolbar.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwwrap.h"
 #include "mswin/mwlabel.h"
@@ -33,6 +35,7 @@
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
+#include "pi/pimenu.h"
 #include "pi/piglobals.h"
 #include "pi/pisync.h"
 #include "sm_alloc.h"
@@ -350,6 +353,39 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_tab_op(arg, data);
         case PI_OP_FORM_ORDER_WIDGETS:
             return wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
+        case PI_OP_MENU_POPUP:
+            return wc_menu_popup(arg, data);
+        case PI_OP_TOOLBAR_BUILD:
+            return wc_toolbar_build(static_cast<PiMenuBlock*>(data));
+        case PI_OP_TOOLBAR_DESTROY:
+            return wc_toolbar_destroy(data != nullptr ? static_cast<PiMenuBlock*>(data)->handle : nullptr);
+        case PI_OP_TOOLBAR_INSTALL:
+            return wc_toolbar_show_set(static_cast<PiMenuBarBlock*>(data));
+        case PI_OP_TOOLBAR_ADD:
+            return wc_toolbar_add_item(static_cast<PiMenuBlock*>(data));
+        case PI_OP_TOOLBAR_REMOVE:
+            return wc_toolbar_remove_item(static_cast<PiMenuBlock*>(data));
+        case PI_OP_TOOLBAR_UPDATE:
+            return wc_toolbar_item_changed(static_cast<PiMenuBlock*>(data));
+        case PI_OP_TOOLBARS_REFRESH:
+            return mw_toolbars_refresh();
+        case PI_OP_MENU_REMOVE_ITEM:
+            return wc_menu_delete_item(static_cast<PiMenuBlock*>(data));
+        case PI_OP_MENU_DESTROY:
+            return wc_menu_destroy(arg, data != nullptr ? static_cast<HMENU>(static_cast<PiMenuBlock*>(data)->handle)
+                                                        : nullptr);
+        case PI_OP_MENU_BUILD:
+            return wc_menu_insert_item(static_cast<PiMenuBlock*>(data));
+        case PI_OP_MENUBAR_INSTALL:
+            return wc_menu_set_bar(static_cast<PiMenuBarBlock*>(data));
+        case PI_OP_MENU_UPDATE:
+            return wc_menu_item_changed(static_cast<PiMenuBlock*>(data));
+        case PI_OP_TOOLBAR_TOOLTIPS:
+            return wc_toolbar_tooltip_option(arg);
+        case PI_OP_TOOLBAR_PROP_GET:
+            return mw_toolbar_prop_get("", arg, static_cast<int32_t*>(data));
+        case PI_OP_TOOLBAR_PROP_SET:
+            return mw_toolbar_prop_set("", arg, static_cast<const int32_t*>(data));
         default:
             return 0;
     }

@@ -11,6 +11,8 @@
 #include "mswin/mwframebars.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwmenu.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwstatusbar.h"
@@ -71,10 +73,11 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             c.mdi_client = nullptr;
             return 0;
         case WM_SIZE: {
-            // The control bars and the status line come with their own
-            // windows; until then the MDI client takes the whole client area.
+            // The class library places the toolbars and the status line; the
+            // MDI client takes what they leave.
             RECT r{};
             GetClientRect(hwnd, &r);
+            mw_frame_reposition_bars(&r);
             if (c.status_bar != nullptr) {
                 wc_statusbar_frame_size(&r);
             } else if (c.mdi_client != nullptr) {
@@ -102,14 +105,29 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         case WM_SYSCOLORCHANGE:
             // The 3-D colours follow the system's; the form windows are told.
             mw3d_syscolor_change();
+            mw_toolbars_syscolor();
             if (c.mdi_client != nullptr)
                 for (HWND child = GetWindow(c.mdi_client, GW_CHILD); child != nullptr;
                      child = GetWindow(child, GW_HWNDNEXT))
                     SendMessageA(child, WM_SYSCOLORCHANGE, wparam, lparam);
             return default_processing(hwnd, message, wparam, lparam);
+        case WM_NOTIFY:
+            if (mw_frame_notify(static_cast<int>(wparam), reinterpret_cast<NMHDR*>(lparam)) != 0) return 1;
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_COMMAND:
+            // A click on the status line goes through the mouse translation.
+            if (LOWORD(wparam) == MW_STATUS_BAR_ID && HIWORD(wparam) == 1 &&
+                wc_status_mouse(reinterpret_cast<HWND>(lparam)) != 0)
+                return 0;
+            if (wc_menu_command(LOWORD(wparam), HIWORD(wparam)) != 0) return 0;
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_INITMENU:
+            wc_menu_enable_edit_items(reinterpret_cast<HMENU>(wparam));
+            return 0;
         case WM_MENUSELECT:
             g_frame.selected_menu = reinterpret_cast<HMENU>(lparam);
             g_frame.selected_item = wparam;
+            if (wc_menu_select(wparam, reinterpret_cast<HMENU>(lparam)) != 0) return 0;
             return default_processing(hwnd, message, wparam, lparam);
         case WM_MENUCHAR: {
             const LRESULT answer = default_processing(hwnd, message, wparam, lparam);
@@ -141,8 +159,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         case MW_HELP_REQUEST:
             if (wparam == kHelpOnMenuItem) {
-                // Alt closes the menu; help on menu items comes with the menus.
+                // Alt closes the menu; the help is for the entry highlighted last.
                 PostMessageA(hwnd, WM_KEYDOWN, VK_MENU, 0);
+                wc_menu_help_key(g_frame.selected_item, g_frame.selected_menu);
             } else {
                 wc_field_help();
             }

@@ -19,11 +19,13 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmsgline.h"
 #include "mswin/mwoptions.h"
@@ -97,6 +99,7 @@ int frame_create() {
     c.frame = CreateWindowExA(0, kFrameClass, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, c.instance, nullptr);
     if (c.frame == nullptr) return -1;
+    mw_frame_attach(c.instance, c.show_command, c.frame, c.application_name.c_str());
     if (c.show_command != 0) {
         WINDOWPLACEMENT placement{};
         if (mw_window_placement_read(c.frame, &placement, c.show_command)) {
@@ -119,6 +122,7 @@ int frame_create() {
         SetWindowLongPtrA(c.mdi_client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_mdi_client_proc)));
     dbi_set_main_window_ref(&c.mdi_client);
     if (c.hook != nullptr) c.hook(kHookMdiClientMade, c.mdi_client, nullptr);
+    wc_menu_frame_init();
     return 0;
 }
 
@@ -282,6 +286,7 @@ int mw_driver_init(void* data) {
 void mw_driver_shutdown() {
     DriverContext& c = mw_context();
     wc_output_buffer_flush();
+    mw_frame_detach();
     wc_timer_set(0);  // a wait of this run ends with it
     wc_help_reset();
     if (c.screen_context != nullptr) DeleteDC(c.screen_context);
@@ -289,6 +294,7 @@ void mw_driver_shutdown() {
     if (c.wallpaper != nullptr) DeleteObject(c.wallpaper);
     c.wallpaper = nullptr;
     mw_gdi_cache_free();
+    wc_menu_shutdown();
     mw_jpeg_done();
     c.default_font = nullptr;
     if (c.logo != nullptr) DestroyWindow(c.logo);

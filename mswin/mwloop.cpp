@@ -7,6 +7,7 @@
 #include "interaction/keycodes.h"
 #include "interaction/menuinst.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwoutput.h"
 #include "pi/piedit.h"
@@ -81,6 +82,7 @@ int wc_pump(int wait) {
     MSG m{};
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) mw_frame_idle();
         wc_message_step(wait);
         answer = 1;
     }
@@ -115,6 +117,7 @@ void wc_message_step(int wait) {
         }
         if (wc_ctrl_tab_blocked(&m) == 0 && TranslateMDISysAccel(c.mdi_client, &m)) return;
     }
+    if (mw_frame_pretranslate(&m) != 0) return;
     if (wc_key_translate(&m) == 0) DispatchMessageA(&m);
     if ((c.flags & MW_QUIT) != 0) startup_exit(0);
 }

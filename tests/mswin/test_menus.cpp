@@ -1,0 +1,303 @@
+// The driver's menus: menu bars and pop-ups built item by item from the
+// presentation layer's menus, positions around the Window options and a
+// maximised child, the built-in entries' texts, commands, the Edit entries'
+// states, menu selection and help on a highlighted entry.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mswin/mwmenu.h"
+#include "mswin/mwdriver.h"
+#include "pi/pidriver.h"
+#include "pi/xifield.h"
+#include "screens/msgline.h"
+#include "sm_field.h"
+#include "test_menu_fixture.h"
+
+namespace {
+
+using DriverMenus = DriverMenuTest;
+
+TEST_F(DriverMenus, TheApplicationBarIsTheFramesBarAndItsItemsHaveTheirCommandIds) {
+    start();
+    menu("bar");
+    menu("file");
+    submenu("bar", "file", "File", "file");
+    item("bar", "leave", MI_ACTION_BTTN, "Leave");
+    item("file", "open", MI_ACTION_BTTN, "Open");
+    change_s("file", "open", MNI_CONTROL, "^open");
+    install("bar");
+
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(bar(), mw_menu_state().shown_bar);
+    EXPECT_EQ(texts(bar()), (std::vector<std::string>{"File", "Leave"}));
+    EXPECT_EQ(GetMenuItemID(bar(), 1), static_cast<UINT>(command_of("bar", "leave")));
+    HMENU file = GetSubMenu(bar(), 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(texts(file), std::vector<std::string>{"Open"});
+    EXPECT_EQ(GetMenuItemID(file, 0), static_cast<UINT>(command_of("file", "open")));
+
+    // Choosing the item posts its control string.
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, static_cast<WPARAM>(command_of("file", "open")), 0), 0);
+    EXPECT_GT(pi_inputq_count(), 0);
+}
+
+TEST_F(DriverMenus, TheWindowOptionsCountAsOneItemForInsertingChangingAndDeleting) {
+    start();
+    menu("bar");
+    item("bar", "windows", MT_WINDOWS_OPT);
+    item("bar", "a", MI_ACTION_BTTN, "A");
+    install("bar");
+    EXPECT_EQ(ids(bar()), (std::vector<UINT>{100, 101, 102, static_cast<UINT>(command_of("bar", "a"))}));
+    EXPECT_EQ(texts(bar())[1], "&Tile\t");
+
+    // Inserted after "a": the entry after it.
+    item("bar", "b", MI_ACTION_BTTN, "B");
+    sync();
+    EXPECT_EQ(texts(bar()).back(), "B");
+    change_s("bar", "b", MNI_LABEL, "Bee");
+    sync();
+    EXPECT_EQ(texts(bar())[4], "Bee");
+    EXPECT_EQ(texts(bar())[3], "A");
+    ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "s", "bar", "b"), MNERR_OK);
+    EXPECT_EQ(texts(bar()), (std::vector<std::string>{"Arrange &Icons\t", "&Tile\t", "&Cascade\t", "A"}));
+}
+
+// The Edit entries' texts: in a pop-up with the default accelerators, in the
+// bar without; the file's keys replace them.
+struct EditTextCase {
+    const char* what;
+    const char* ini;
+    std::vector<std::string> popup;
+    std::string in_bar;
+    std::string paste_special;  // made only from scripts: its text as the driver keeps it
+};
+
+TEST_F(DriverMenus, EditEntriesShowTheirAcceleratorsOnlyInPopUps) {
+    const EditTextCase cases[] = {
+        {"defaults", "[Ostrivans Options]\n",
+         {"Cu&t\tCtrl+X", "Delete\tDel", "&Paste\tCtrl+V", "&Select All\tCtrl+A", "&Copy\tCtrl+C", "Clear\t"},
+         "Cu&t\t", "Paste &Special\t"},
+        {"the file's keys, the misspelt one of Paste Special included",
+         "[Ostrivans EditMenu]\nCutLabelAndMnemonic=C&ut\nCutAccelerator=Shift+Del\n"
+         "PasetSpecialAccelerator=Ctrl+Q\nPasteSpecialAccelerator=Ctrl+W\n",
+         {"C&ut\tShift+Del", "Delete\tDel", "&Paste\tCtrl+V", "&Select All\tCtrl+A", "&Copy\tCtrl+C", "Clear\t"},
+         "C&ut\tShift+Del", "Paste &Special\tCtrl+Q"},
+    };
+    for (const EditTextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        start(c.ini);
+        menu("bar");
+        menu("edit");
+        submenu("bar", "edit", "Edit", "edit");
+        item("bar", "cut", MT_EDIT_CUT);
+        int n = 0;
+        for (int type : {MT_EDIT_CUT, MT_EDIT_DELETE, MT_EDIT_PASTE, MT_EDIT_SELECT, MT_EDIT_COPY, MT_EDIT_CLEAR})
+            item("edit", ("e" + std::to_string(n++)).c_str(), type);
+        install("bar");
+        EXPECT_EQ(texts(GetSubMenu(bar(), 0)), c.popup);
+        EXPECT_EQ(texts(bar())[1], c.in_bar);
+        EXPECT_EQ(GetMenuItemID(bar(), 1), 21U);
+        ASSERT_EQ(mw_menu_state().texts.size(), 15U);
+        EXPECT_EQ(mw_menu_state().texts[14], c.paste_special);
+    }
+}
+
+struct MnemonicCase {
+    const char* label;
+    int mnemonic;
+    const char* want;
+};
+
+TEST_F(DriverMenus, LabelsDoubleTheirAmpersandsAndMarkTheMnemonic) {
+    const MnemonicCase cases[] = {
+        {"Save", 0, "&Save"}, {"A&B", 2, "A&&&B"}, {"Save", -1, "Save"}, {"Save", 9, "Save"}, {"a&&b", -1, "a&&&&b"},
+    };
+    for (const MnemonicCase& c : cases) EXPECT_EQ(mw_label_with_mnemonic(c.label, c.mnemonic), c.want) << c.label;
+
+    // Through the layer: "Stock & Co" with the mnemonic on its third character.
+    start();
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "S&ock");
+    change_i("bar", "a", MNI_MNEMONIC, 2);
+    install("bar");
+    EXPECT_EQ(texts(bar())[0], "S&&&ock");
+}
+
+TEST_F(DriverMenus, AnInactiveSubmenuIsGreyedAndStillBuiltAndTheThirteenthLevelIsLeftDisabled) {
+    start();
+    menu("bar");
+    menu("m1");
+    submenu("bar", "s", "Sub", "m1");
+    change_i("bar", "s", MNI_ACTIVE, 0);
+    // Twelve levels below the bar, and a thirteenth.
+    for (int level = 1; level <= 13; ++level) {
+        const std::string here = "m" + std::to_string(level);
+        const std::string next = "m" + std::to_string(level + 1);
+        menu(next.c_str());
+        submenu(here.c_str(), "down", ("L" + std::to_string(level)).c_str(), next.c_str());
+        item(here.c_str(), "x", MI_ACTION_BTTN, "X");
+    }
+    item("m14", "x", MI_ACTION_BTTN, "X");
+    install("bar");
+    EXPECT_NE(GetMenuState(bar(), 0, MF_BYPOSITION) & MF_GRAYED, 0U);
+    HMENU menu_at = GetSubMenu(bar(), 0);
+    int depth = 1;
+    // Each of levels 1 to 12 is filled; level 12's entry to level 13 is disabled.
+    while (menu_at != nullptr && GetMenuItemCount(menu_at) > 0) {
+        HMENU down = GetSubMenu(menu_at, 0);
+        if (down == nullptr || GetMenuItemCount(down) == 0) {
+            EXPECT_EQ(depth, 12);
+            EXPECT_NE(GetMenuState(menu_at, 0, MF_BYPOSITION) & MF_GRAYED, 0U);
+            break;
+        }
+        menu_at = down;
+        ++depth;
+    }
+    EXPECT_EQ(depth, 12);
+}
+
+TEST_F(DriverMenus, AWindowListInAPopUpRemovesTheSeparatorEndingIt) {
+    start();
+    menu("bar");
+    menu("win");
+    submenu("bar", "w", "Window", "win");
+    item("win", "cascade", MI_ACTION_BTTN, "Cascade");
+    item("win", "sep", MI_SEPARATOR);
+    item("win", "list", MT_WINDOWS_LIST);
+    install("bar");
+    HMENU win = GetSubMenu(bar(), 0);
+    EXPECT_EQ(texts(win), std::vector<std::string>{"Cascade"});
+    EXPECT_EQ(mw_menu_state().window_list_popup, win);
+}
+
+TEST_F(DriverMenus, APopUpShownUnchangedBeforeAnyWasMadeShowsNothing) {
+    start();
+    EXPECT_EQ(wc_driver_entry(PI_OP_MENU_POPUP, 0, nullptr), 0);
+    EXPECT_EQ(mw_context().popup_menu, nullptr);
+}
+
+TEST_F(DriverMenus, EditCommandsOnAnEntryProtectedFieldDoNothingAndAreHandledAndPasteSpecialIsNot) {
+    start();
+    EXPECT_EQ(wc_menu_command(27, 0), 0);
+    sm_n_putfield("first", "text");
+    ASSERT_EQ(sm_1protect(1, 1), 0) << "entry protection";
+    for (int id : {21, 22, 23}) {
+        EXPECT_EQ(wc_menu_command(id, 0), 1) << id;
+    }
+    char value[16] = {};
+    sm_getfield(value, 1);
+    EXPECT_STREQ(value, "text");
+}
+
+// The Edit entries' states on WM_INITMENU, by field state.
+struct EditStateCase {
+    const char* what;
+    bool protect_entry;
+    bool protect_clear;
+    bool clipboard;
+    const char* text;
+    // Enabled: cut, delete, paste, select all, copy, clear.
+    std::vector<bool> enabled;
+};
+
+TEST_F(DriverMenus, WmInitMenuEnablesTheEditEntriesForTheCurrentField) {
+    const EditStateCase cases[] = {
+        {"empty field, empty clipboard", false, false, false, "", {false, false, false, false, false, true}},
+        {"text in field and on the clipboard", false, false, true, "abc", {false, false, true, true, false, true}},
+        {"entry-protected with clipboard text", true, false, true, "abc", {false, false, false, true, false, true}},
+        {"clear-protected", false, true, false, "abc", {false, false, false, true, false, false}},
+    };
+    start();
+    // A single-line text widget: its data length is what Select All selects.
+    xi_elem_field(screen_ptr_->elements[0])->widget_type = 2;
+    menu("bar");
+    int n = 0;
+    for (int type : {MT_EDIT_CUT, MT_EDIT_DELETE, MT_EDIT_PASTE, MT_EDIT_SELECT, MT_EDIT_COPY, MT_EDIT_CLEAR})
+        item("bar", ("e" + std::to_string(n++)).c_str(), type);
+    install("bar");
+    for (const EditStateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_1unprotect(1, 1 | 4);
+        sm_n_putfield("first", c.text);
+        if (c.protect_entry) sm_1protect(1, 1);
+        if (c.protect_clear) sm_1protect(1, 4);
+        OpenClipboard(frame_);
+        EmptyClipboard();
+        if (c.clipboard) {
+            HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 4);
+            std::memcpy(GlobalLock(memory), "xyz", 4);
+            GlobalUnlock(memory);
+            SetClipboardData(CF_TEXT, memory);
+        }
+        CloseClipboard();
+        SendMessageA(frame_, WM_INITMENU, reinterpret_cast<WPARAM>(bar()), 0);
+        std::vector<bool> enabled;
+        for (UINT id = 21; id <= 26; ++id) enabled.push_back((GetMenuState(bar(), id, MF_BYCOMMAND) & MF_GRAYED) == 0);
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
+TEST_F(DriverMenus, SelectingAnEntryPostsItsMenusExitFunctionAndClosingTheMenuIsHandled) {
+    start();
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "A");
+    change_s("bar", "a", MNI_STAT_TEXT, "Finds a part");
+    ASSERT_EQ(sm_menu_change(MNL_APPLIC, "s", "bar", MN_EXIT_FNC, 0, "^leaving"), MNERR_OK);
+    install("bar");
+    pi_inputq_clear();
+    const auto id = static_cast<WORD>(command_of("bar", "a"));
+    EXPECT_EQ(wc_menu_select(MAKEWPARAM(id, 0), bar()), 1);
+    EXPECT_GT(pi_inputq_count(), 0) << "the exit function is posted";
+    pi_inputq_clear();
+    // A system-menu entry goes on to the default processing, and posts nothing.
+    EXPECT_EQ(wc_menu_select(MAKEWPARAM(SC_CLOSE, MF_SYSMENU), bar()), 0);
+    EXPECT_EQ(pi_inputq_count(), 0);
+    // An item that no longer exists is not handled.
+    EXPECT_EQ(wc_menu_select(MAKEWPARAM(0xEF00, 0), bar()), 0);
+    // The menu closing.
+    EXPECT_EQ(wc_menu_select(MAKEWPARAM(0xFFFF, 0xFFFF), nullptr), 1);
+}
+
+TEST_F(DriverMenus, AMaximisedChildMovesEveryPositionOfTheBarAndDestroyingTheBarKeepsItsSystemMenu) {
+    start();
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "A");
+    item("bar", "c", MI_ACTION_BTTN, "C");
+    install("bar");
+    WNDCLASSA child_class{};
+    child_class.lpfnWndProc = DefMDIChildProcA;
+    child_class.lpszClassName = "testmdichild";
+    RegisterClassA(&child_class);
+    MDICREATESTRUCTA create{};
+    create.szClass = "testmdichild";
+    create.szTitle = "child";
+    create.style = WS_OVERLAPPEDWINDOW | WS_MAXIMIZE;
+    auto child = reinterpret_cast<HWND>(
+        SendMessageA(mw_context().mdi_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+    ASSERT_NE(child, nullptr);
+    SendMessageA(mw_context().mdi_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
+    HMENU system = GetSystemMenu(child, FALSE);
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(GetSubMenu(bar(), 0), system);
+
+    // "b" comes after "c": position 2 of the layer is entry 3.
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "bar", 99, MI_ACTION_BTTN, "b"), MNERR_OK);
+    const std::vector<UINT> shown = ids(bar());
+    ASSERT_GE(shown.size(), 4U);
+    EXPECT_EQ(shown[1], static_cast<UINT>(command_of("bar", "a")));
+    EXPECT_EQ(shown[2], static_cast<UINT>(command_of("bar", "c")));
+    EXPECT_EQ(shown[3], static_cast<UINT>(command_of("bar", "b")));
+
+    HMENU old_bar = bar();
+    ASSERT_EQ(sm_menu_remove(MNS_APPLIC), MNERR_OK);
+    ASSERT_EQ(sm_menu_delete(MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    EXPECT_FALSE(IsMenu(old_bar));
+    EXPECT_TRUE(IsMenu(system));
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The toolbars built from menu items: one button per item with its picture,
+// separators, labels, tooltips and status texts, positions, clicks and the
+// Edit command buttons; and the toolbar descriptors: placement from the
+// toolbar properties, read-back, hiding while minimised, order and names.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mswin/mwdriver.h"
+#include "mswin/mwframebars.h"
+#include "mswin/mwtoolbar.h"
+#include "pi/pidriver.h"
+#include "sm_prop.h"
+#include "support/picture_files.h"
+#include "test_menu_fixture.h"
+#include "winsys/testing.h"
+
+namespace {
+
+constexpr int kDisableNewMenuStyle = 522;
+
+class DriverToolbars : public DriverMenuTest {
+protected:
+    void TearDown() override {
+        sm_prop_set_int(PR_APPLICATION, kDisableNewMenuStyle, 0);
+        DriverMenuTest::TearDown();
+    }
+    // A 3 x 2 picture file in the directory.
+    void picture(const char* name) { dir_.write(name, rw_test::bmp_bytes({3, 2, 8, 40, 0, -1, {1, 2, 3, 4, 5, 6}})); }
+    // An item of the bar shown on the toolbar too.
+    static void tool(const char* name, int type, const char* label, const char* pixmap = nullptr) {
+        item("bar", name, type, label);
+        change_i("bar", name, MNI_DISPLAY_ON, DISPLAY_BOTH);
+        if (pixmap != nullptr) change_s("bar", name, MNI_ACT_PIXMAP, pixmap);
+    }
+    static int refresh() { return wc_driver_entry(PI_OP_TOOLBARS_REFRESH, 0, nullptr); }
+    static SMPiMwToolBar* toolbar() { return mw_toolbars_installed(); }
+    // Whether the frame has a WM_MENUSELECT posted for it (taken off the queue).
+    bool menuselect_posted(WPARAM* item) {
+        MSG m{};
+        bool found = false;
+        while (PeekMessageA(&m, frame_, WM_MENUSELECT, WM_MENUSELECT, PM_REMOVE)) {
+            found = true;
+            *item = m.wParam;
+        }
+        return found;
+    }
+};
+
+TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) {
+    picture("find.bmp");
+    picture("quit.bmp");
+    start();
+    // The old menu style: toolbars that are not flat.
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kDisableNewMenuStyle, 1), 0);
+    menu("bar");
+    tool("find", MI_ACTION_BTTN, "Find", "find.bmp");
+    tool("sep", MI_SEPARATOR, nullptr);
+    tool("quit", MI_ACTION_BTTN, "Quit", "quit.bmp");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->m_hWnd, nullptr);
+    EXPECT_TRUE(IsWindowVisible(t->m_hWnd));
+    char text[32] = {};
+    GetWindowTextA(t->m_hWnd, text, sizeof text);
+    EXPECT_STREQ(text, "Toolbar");
+    EXPECT_FALSE(t->flat());
+    ASSERT_EQ(t->GetCount(), 3);
+    UINT command = 0, style = 0;
+    int image = 0;
+    t->GetButtonInfo(0, &command, &style, &image);
+    EXPECT_EQ(command, static_cast<UINT>(command_of("bar", "find")));
+    EXPECT_EQ(image, 0);
+    t->GetButtonInfo(1, &command, &style, &image);
+    EXPECT_EQ(command, 0U);
+    EXPECT_NE(style & TBBS_SEPARATOR, 0U);
+    t->GetButtonInfo(2, &command, &style, &image);
+    EXPECT_EQ(command, static_cast<UINT>(command_of("bar", "quit")));
+    EXPECT_EQ(image, 1) << "the separator takes no slot";
+    // Two slots of 16 x 15, and buttons 7 larger.
+    BITMAP strip{};
+    ASSERT_NE(GetObjectA(t->strips[0], sizeof strip, &strip), 0);
+    EXPECT_EQ(strip.bmWidth, 32);
+    EXPECT_EQ(strip.bmHeight, 15);
+    EXPECT_EQ(t->GetButtonSize().cx, 23);
+    EXPECT_EQ(t->GetButtonSize().cy, 22);
+    EXPECT_EQ(ImageList_GetImageCount(t->GetImageList()), 2);
+
+    // A click on the button runs the item's control string.
+    change_s("bar", "find", MNI_CONTROL, "^find");
+    pi_inputq_clear();
+    RECT r{};
+    t->GetItemRect(0, &r);
+    winsys::Script script;
+    script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_GT(pi_inputq_count(), 0);
+}
+
+TEST_F(DriverToolbars, WithLabelsShownTheUnlabelledButtonsGetABlank) {
+    start();
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kDisableNewMenuStyle, 1), 0);
+    int32_t on = 1;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_SHOW_LABELS, &on), -18);
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_ACTION_BTTN, "B");
+    change_s("bar", "a", MNI_BUTTON_LABEL, "Find");
+    install("bar");
+    refresh();
+    ASSERT_NE(toolbar(), nullptr);
+    EXPECT_EQ(toolbar()->GetButtonText(0), "Find");
+    EXPECT_EQ(toolbar()->GetButtonText(1), " ");
+}
+
+TEST_F(DriverToolbars, WithTooltipsOffTheTextRequestHasNoTextAndTheStatusTextStillShows) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    change_s("bar", "a", MNI_TOOL_TIP, "Find a part");
+    install("bar");
+    refresh();
+    const auto id = static_cast<UINT>(command_of("bar", "a"));
+
+    NMTTDISPINFOA info{};
+    info.hdr.idFrom = id;
+    info.hdr.code = TTN_GETDISPINFOA;
+    EXPECT_EQ(SendMessageA(frame_, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info)), 1);
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_STREQ(info.lpszText, "Find a part");
+
+    wc_driver_entry(PI_OP_TOOLBAR_TOOLTIPS, 0, nullptr);
+    NMTTDISPINFOA off{};
+    off.hdr.idFrom = id;
+    off.hdr.code = TTN_GETDISPINFOA;
+    off.lpszText = off.szText;
+    EXPECT_EQ(SendMessageA(frame_, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&off)), 1);
+    EXPECT_EQ(off.lpszText, nullptr);
+
+    NMHDR show{nullptr, id, TTN_SHOW};
+    EXPECT_EQ(SendMessageA(frame_, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&show)), 1);
+    WPARAM item = 0;
+    ASSERT_TRUE(menuselect_posted(&item));
+    EXPECT_EQ(LOWORD(item), id);
+    NMHDR pop{nullptr, id, TTN_POP};
+    SendMessageA(frame_, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&pop));
+    ASSERT_TRUE(menuselect_posted(&item));
+    EXPECT_EQ(item, MAKEWPARAM(0xFFFF, 0xFFFF));
+    wc_driver_entry(PI_OP_TOOLBAR_TOOLTIPS, 1, nullptr);
+}
+
+TEST_F(DriverToolbars, AnItemAddedAtPositionZeroIsFirstAndOneBeyondTheEndIsLast) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_ACTION_BTTN, "B");
+    install("bar");
+    // Before the first item (numbers count from 0): position 0; appended: the end.
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "bar", 0, MI_ACTION_BTTN, "first"), MNERR_OK);
+    change_i("bar", "first", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "bar", 99, MI_ACTION_BTTN, "last"), MNERR_OK);
+    change_i("bar", "last", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    sync();
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    std::vector<UINT> commands;
+    for (int i = 0; i < t->GetCount(); ++i) commands.push_back(t->GetItemID(i));
+    std::vector<UINT> menu_order;
+    for (const ToolbarItem* i : t->menu_order) menu_order.push_back(i->command);
+    const std::vector<UINT> want{static_cast<UINT>(command_of("bar", "first")), static_cast<UINT>(command_of("bar", "a")),
+                                 static_cast<UINT>(command_of("bar", "b")), static_cast<UINT>(command_of("bar", "last"))};
+    EXPECT_EQ(commands, want);
+    EXPECT_EQ(menu_order, want);
+}
+
+TEST_F(DriverToolbars, AClickOnAToolbarOfAnInactiveFrameActivatesItAndPressesTheButton) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    change_s("bar", "a", MNI_CONTROL, "^a");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_OVERLAPPED | WS_VISIBLE, 600, 500, 100, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    SetActiveWindow(other);
+    ASSERT_EQ(GetActiveWindow(), other);
+    pi_inputq_clear();
+    RECT r{};
+    t->GetItemRect(0, &r);
+    winsys::Script script;
+    script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_EQ(GetActiveWindow(), frame_);
+    EXPECT_GT(pi_inputq_count(), 0);
+    DestroyWindow(other);
+}
+
+TEST_F(DriverToolbars, EditCommandButtonsAreEnabledExactlyWhenTheFrameMenusEntryIs) {
+    start();
+    menu("bar");
+    tool("copy", MT_EDIT_COPY, nullptr);
+    tool("paste", MT_EDIT_PASTE, nullptr);
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetItemID(0), 25U);
+    for (bool grey : {true, false}) {
+        EnableMenuItem(bar(), 25, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
+        // The idle update asks the application object; WM_INITMENU is not sent here.
+        SendMessageA(t->m_hWnd, WM_IDLEUPDATECMDUI, TRUE, 0);
+        EXPECT_EQ((t->GetButtonStyle(0) & TBBS_ENABLED) != 0, !grey);
+    }
+}
+
+// ---- Descriptors ----------------------------------------------------------------------------------
+
+TEST_F(DriverToolbars, TheCurrentSitePropertyFloatsOrDocksTheDefaultToolbarAtTheNextRefresh) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(mw_toolbar_dock_id(t), AFX_IDW_DOCKBAR_TOP);
+
+    int32_t site = MW_SITE_FLOAT, x = 300, y = 200;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_CURRENT_SITE, &site), -18);
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_X_POSITION, &x), -18);
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_Y_POSITION, &y), -18);
+    refresh();
+    EXPECT_TRUE(t->IsFloating());
+    EXPECT_EQ(mw_toolbar_dock_id(t), AFX_IDW_DOCKBAR_FLOAT);
+    HWND floating = GetParent(GetParent(t->m_hWnd));
+    RECT r{};
+    GetWindowRect(floating, &r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, 200);
+    int32_t read = 0;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_GET, MW_PR_TOOLBAR_CURRENT_SITE, &read), -18);
+    EXPECT_EQ(read, MW_SITE_FLOAT);
+
+    // The user closes the floating toolbar: hidden once op 2055 has run.
+    SendMessageA(floating, WM_CLOSE, 0, 0);
+    refresh();
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_GET, MW_PR_TOOLBAR_HIDDEN, &read), -18);
+    EXPECT_EQ(read, 1);
+
+    // Docked left.
+    int32_t shown = 0;
+    site = MW_SITE_LEFT;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_HIDDEN, &shown), -18);
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_CURRENT_SITE, &site), -18);
+    refresh();
+    EXPECT_TRUE(IsWindowVisible(t->m_hWnd));
+    EXPECT_EQ(mw_toolbar_dock_id(t), AFX_IDW_DOCKBAR_LEFT);
+}
+
+TEST_F(DriverToolbars, APropertyOutsideTheToolbarsAnswersMinusTwoAndChangesNothing) {
+    start();
+    ToolbarDescriptor* d = mw_toolbar_desc_get("");
+    ASSERT_NE(d, nullptr);
+    d->changed = 0;
+    const ToolbarDescriptor before = *d;
+    int32_t value = 77;
+    for (int property : {3231, 3238}) {
+        EXPECT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, property, &value), -2);
+        EXPECT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_GET, property, &value), -2);
+    }
+    EXPECT_EQ(d->changed, 0);
+    EXPECT_EQ(d->current_site, before.current_site);
+    EXPECT_EQ(d->options, before.options);
+    EXPECT_EQ(value, 77);
+}
+
+TEST_F(DriverToolbars, WhileTheFrameIsMinimisedARefreshHidesTheToolbarsAndAfterRestoringPlacesThemAgain) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(IsWindowVisible(t->m_hWnd));
+    ShowWindow(frame_, SW_MINIMIZE);
+    refresh();
+    EXPECT_FALSE(IsWindowVisible(t->m_hWnd));
+    EXPECT_EQ(t->descriptor->changed, 1);
+    ShowWindow(frame_, SW_RESTORE);
+    refresh();
+    EXPECT_TRUE(IsWindowVisible(t->m_hWnd));
+    EXPECT_EQ(mw_toolbar_dock_id(t), AFX_IDW_DOCKBAR_TOP);
+}
+
+TEST_F(DriverToolbars, ToolbarsOrderBySiteAndTwoTopsAtOneTopEdgeByTheirLeftEdges) {
+    start();
+    SMPiMwToolBar head, left_top, right_top, floating, bottom;
+    ToolbarDescriptor d_left, d_right, d_float, d_bottom;
+    d_left.current_site = d_right.current_site = MW_SITE_TOP;
+    d_left.rect = RECT{10, 0, 50, 20};
+    d_right.rect = RECT{60, 0, 90, 20};
+    d_float.current_site = MW_SITE_FLOAT;
+    d_bottom.current_site = MW_SITE_BOTTOM;
+    left_top.descriptor = &d_left;
+    right_top.descriptor = &d_right;
+    floating.descriptor = &d_float;
+    bottom.descriptor = &d_bottom;
+    EXPECT_EQ(mw_toolbar_order(&left_top, &right_top), -1);
+    EXPECT_EQ(mw_toolbar_order(&right_top, &left_top), 1);
+    EXPECT_EQ(mw_toolbar_order(&left_top, &bottom), -1);
+    EXPECT_EQ(mw_toolbar_order(&left_top, &floating), 1);
+    EXPECT_EQ(mw_toolbar_order(&floating, &left_top), -1);
+    // A chain sorted behind its head: floating, tops by left edge, bottom.
+    head.next = &bottom;
+    bottom.next = &right_top;
+    right_top.next = &floating;
+    floating.next = &left_top;
+    mw_toolbars_sort(&head);
+    std::vector<SMPiMwToolBar*> order;
+    for (SMPiMwToolBar* t = head.next; t != nullptr; t = t->next) order.push_back(t);
+    EXPECT_EQ(order, (std::vector<SMPiMwToolBar*>{&floating, &left_top, &right_top, &bottom}));
+}
+
+TEST_F(DriverToolbars, ALongToolbarNameFindsItsDescriptorAgain) {
+    start();
+    const std::string long_name(40, 'x');
+    ToolbarDescriptor* first = mw_toolbar_desc_get(long_name.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, std::string(29, 'x'));
+    EXPECT_EQ(mw_toolbar_desc_get(long_name.c_str()), first);
+}
+
+}  // namespace
