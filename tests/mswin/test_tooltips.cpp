@@ -45,15 +45,32 @@ protected:
         MwLabelRecord* record = mw_label_record(pi_label_of(xi_screen_first_label(screen)));
         return record != nullptr ? record->window : nullptr;
     }
-    // Rests the pointer on the window for longer than the initial delay.
+    // Rests the pointer on the (shown) window for longer than the initial delay.
     static void hover(HWND window) {
-        winsys::play(winsys::Script().move_mouse(winsys::Where(window, POINT{3, 3})));
-        winsys::run_script(winsys::Script());
-        winsys::run_until_idle();
+        ShowWindow(window, SW_SHOWNA);
+        winsys::run_script(winsys::Script().move_mouse(winsys::Where(window, POINT{3, 3})));
         winsys::advance(2000);
     }
     int previous_option_ = 0;
 };
+
+TEST_F(DriverTooltips, TwoLineBreaksShowThreeLinesAndTheWidestLineIsTheMaximumWidth) {
+    ScreenRecord* s =
+        push(ScreenBuilder("tips", 10, 40).label(1, 2, "Code").attr(kTooltipCode, "One%NA longer line%NThree"));
+    open(s);
+    HWND window = label_window(s);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(tool_count(), 1);
+    hover(window);
+    EXPECT_EQ(winsys::tooltip_text(), "One\r\nA longer line\r\nThree");
+    HDC dc = GetDC(tip());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(tip(), WM_GETFONT, 0, 0)));
+    SIZE widest{};
+    GetTextExtentPoint32A(dc, "A longer line", 13, &widest);
+    SelectObject(dc, old);
+    ReleaseDC(tip(), dc);
+    EXPECT_EQ(SendMessageA(tip(), TTM_GETMAXTIPWIDTH, 0, 0), widest.cx);
+}
 
 TEST_F(DriverTooltips, WithTooltipDisplayOffNoTipShowsAndTheToolStays) {
     ScreenRecord* s = push(ScreenBuilder("tips", 10, 40).label(1, 2, "Code").attr(kTooltipCode, "The item code"));
