@@ -42,8 +42,9 @@ constexpr int kPropTooltipDelay = 3330;
 constexpr int kTabControlId = -4;
 constexpr int kGridControlId = -3;
 constexpr int kWidgetTabCard = 15;
-constexpr int kWidgetListBox = 3;
-constexpr int kWidgetSingleLine = 9;
+constexpr int kKindListBox = 3;      // driver widget kinds
+constexpr int kKindSingleLine = 9;
+constexpr int kKindMultiLine = 4;
 constexpr int kWidgetActiveX = 20;
 constexpr int kCtlTabDeckRequeue = 3841;
 constexpr int kLineBreakRoom = 256;     // characters of the line-break buffer, terminator included
@@ -264,8 +265,12 @@ void wc_tooltip_window_register(HWND window) {
         auto* field = reinterpret_cast<FieldRecord*>(object);
         if ((field->widget_flags & kWidgetRegistered) != 0) return;
         field->widget_flags = static_cast<uint16_t>(field->widget_flags | kWidgetRegistered);
+        // The widget's procedure relays list rows' mouse messages while this is set.
+        if (w.field != nullptr) w.field->flags |= MW_FIELD_TOOLTIP;
         if ((field->widget_flags & WIDGET_GRID_COLUMN) == 0) {
-            if (field->widget_type == kWidgetListBox || field->widget_type == kWidgetSingleLine) flags = TTF_IDISHWND;
+            // List boxes and single-line texts relay their own mouse messages.
+            const int kind = mw_field_kind(w.field);
+            if (kind == kKindListBox || kind == kKindSingleLine) flags = TTF_IDISHWND;
             if (field->widget_type == kWidgetActiveX) {
                 // The control's own windows are its tools.
                 EnumChildWindows(window, add_child_tool, static_cast<LPARAM>(TTF_IDISHWND));
@@ -299,6 +304,7 @@ void wc_tooltip_window_unregister(HWND window) {
         auto* field = reinterpret_cast<FieldRecord*>(object);
         if ((field->widget_flags & kWidgetRegistered) == 0) return;
         field->widget_flags = static_cast<uint16_t>(field->widget_flags & ~kWidgetRegistered);
+        if (w.field != nullptr) w.field->flags &= ~MW_FIELD_TOOLTIP;
     } else if (object->kind == OBJ_KIND_BOX) {
         auto* box = reinterpret_cast<BoxObject*>(object);
         if ((box->flags & kBoxRegistered) == 0) return;
@@ -385,7 +391,7 @@ const char* text_for(HWND window, UINT_PTR id, ScreenObject** object_out, bool f
         if (!for_display) return wc_tooltip_object_text(w.object, -1);
         const int kind = mw_field_kind(w.field);
         int occurrence = xi_elem_occurrence(element);
-        if (kind == 3 || kind == 4) {
+        if (kind == kKindListBox || kind == kKindMultiLine) {
             g_pointer.list_row = true;
             const int height = std::max(1, wc_field_row_height_get(kind, w.field->display));
             const int elements = std::max(1, static_cast<int>(element->field->element_count));

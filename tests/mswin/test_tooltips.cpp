@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwtooltip.h"
+#include "pi/pidisplay.h"
 #include "pi/pilabel.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
+#include "props/occprops.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"
 #include "sm_option.h"
@@ -148,6 +151,44 @@ TEST(TooltipLineBreaks, ATextLongerThanTheBufferIsCutInsideIt) {
     EXPECT_EQ(broken.size(), 63u * 4 + 2);
     EXPECT_EQ(broken.substr(0, 8), "ab\r\nab\r\n");
     EXPECT_EQ(lines, 64);
+}
+
+}  // namespace
+
+namespace {
+
+class DriverTooltipRows : public DriverTooltips {
+protected:
+    static HWND widget_of(PiForm* form, int field_number) {
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+        return r != nullptr ? r->window : nullptr;
+    }
+};
+
+TEST_F(DriverTooltipRows, AListRowShowsItsOccurrencesOwnText) {
+    ScreenRecord* s = push(ScreenBuilder("rows", 12, 40).field("items", 2, 10, 12).array(4).widget(WT_LIST_BOX));
+    FieldRecord* field = xi_screen_elem(s, 1)->field;
+    OccPropStore* store = pr_occ_create(field, OCC_KEY_TOOLTIP);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(pr_occ_put(store, 1, "First row"), 0);
+    ASSERT_EQ(pr_occ_put(store, 2, "Second row"), 0);
+    PiForm* form = open(s);
+    HWND list = widget_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(lowercase(class_of(list)), "listbox");
+    EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, field), 0);
+    EXPECT_EQ(tool_count(), 1);
+    const int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ShowWindow(list, SW_SHOWNA);
+    winsys::run_script(winsys::Script().move_mouse(winsys::Where(list, POINT{4, row + row / 2})));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "Second row");
+    // Leaving the row's rectangle pops the tip; moving on in the row above asks anew.
+    winsys::run_script(winsys::Script()
+                           .move_mouse(winsys::Where(list, POINT{4, row / 2}))
+                           .move_mouse(winsys::Where(list, POINT{5, row / 2})));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "First row");
 }
 
 }  // namespace
