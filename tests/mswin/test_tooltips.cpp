@@ -9,6 +9,7 @@
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwtooltip.h"
 #include "pi/pidisplay.h"
@@ -131,10 +132,15 @@ TEST_F(DriverTooltips, DelaysRefuseZeroAndValuesBelowMinusOne) {
     EXPECT_EQ(read.int_value, static_cast<int>(GetDoubleClickTime()));
 }
 
-TEST_F(DriverTooltips, TheStyleOperationsReplaceTheLowSixteenBits) {
-    const LONG high = GetWindowLongA(tip(), GWL_STYLE) & static_cast<LONG>(0xFFFF0000);
+TEST_F(DriverTooltips, TheStyleOperationsReplaceTheLowSixteenBitsOfBothTooltipWindows) {
+    HWND toolbar_tip = mw_tooltip_ctrl();  // the frame's class-library tooltip
+    ASSERT_NE(toolbar_tip, nullptr);
+    for (HWND w : {tip(), toolbar_tip}) SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | 0x7);
     EXPECT_EQ(op(PI_OP_TOOLTIP_STYLE_SET, TTS_NOPREFIX, nullptr), 1);
-    EXPECT_EQ(GetWindowLongA(tip(), GWL_STYLE), high | TTS_NOPREFIX);
+    for (HWND w : {tip(), toolbar_tip}) {
+        EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & 0xFFFF, TTS_NOPREFIX);
+        EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & WS_POPUP, WS_POPUP);  // the high bits stay
+    }
     int32_t style = -1;
     EXPECT_EQ(op(PI_OP_TOOLTIP_STYLE_GET, 0, &style), 1);
     EXPECT_EQ(style, TTS_NOPREFIX);
