@@ -11,6 +11,7 @@
 #include "mswin/mwbutton.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgridglue.h"
@@ -38,6 +39,7 @@
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
 #include "sm_alloc.h"
+#include "sm_display.h"
 
 namespace {
 
@@ -77,21 +79,6 @@ std::string_view trimmed_element_text(ElementRecord* element) {
     return view;
 }
 
-int check_mark_width() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->check_indent : 0;
-}
-
-int text_margin_total() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_x : 8;
-}
-
-int text_margin_second() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_y : 8;
-}
-
 // Cell width, line height and widest character of the element's font.
 void element_font_cells(const FieldDriverRecord* record, int* cw, int* ch, int* widest) {
     *cw = *ch = *widest = 0;
@@ -109,7 +96,8 @@ void text_widget_replace(FieldDriverRecord* record, int kind, const PiWidgetText
     const int last = std::max(block->last, first - 1);
     const int length = static_cast<int>(std::strlen(block->text));
     const int end = std::min(first + (last - first + 1), length);
-    const std::string range(block->text + std::min(first, length), block->text + std::max(end, std::min(first, length)));
+    const int from = std::min(first, length);
+    const std::string range(block->text + from, block->text + std::max(end, from));
     const bool hidden = HideCaret(window) != 0;
     if (kind == 4) {
         const int line = std::max(block->occurrence - 1, 0);
@@ -145,7 +133,7 @@ void chars_for_pixels(int kind, FieldDriverRecord* record, PiSizeConvert* reques
     switch (kind) {
         case 1:
         case 7: {
-            const int mark = check_mark_width();
+            const int mark = mw_check_mark_width();
             int width = 0;
             if (W <= mark) {
                 width = 1;
@@ -175,10 +163,10 @@ void chars_for_pixels(int kind, FieldDriverRecord* record, PiSizeConvert* reques
             break;
         case 4:
         case 9: {
-            characters = W - text_margin_total() - (three_d ? 2 : 0);
+            characters = W - mw_text_extra_width() - (three_d ? 2 : 0);
             if (pi_display_has_scrollbar(record->display, 2) != 0) characters -= GetSystemMetrics(SM_CXVSCROLL);
             if (kind == 4) {
-                int height = H - text_margin_second() - (three_d ? 2 : 0);
+                int height = H - mw_text_extra_height() - (three_d ? 2 : 0);
                 if (pi_display_has_scrollbar(record->display, 1) != 0) height -= GetSystemMetrics(SM_CYHSCROLL);
                 request->lines = rows_of(height);
             }
@@ -186,7 +174,7 @@ void chars_for_pixels(int kind, FieldDriverRecord* record, PiSizeConvert* reques
         }
         case 5:
         case 14:
-            characters = W - text_margin_total() - GetSystemMetrics(SM_CXVSCROLL) - (kind == 14 ? cw : 0);
+            characters = W - mw_text_extra_width() - GetSystemMetrics(SM_CXVSCROLL) - (kind == 14 ? cw : 0);
             break;
         case 12:
             characters = W - 2 * cw;
@@ -221,8 +209,24 @@ void text_select_visible(HWND window, int column, int line) {
 
 // ---- Accessors -------------------------------------------------------------------------------
 
+int mw_text_extra_width() {
+    const MwTextMetrics* m = mw_context().text_metrics;
+    return m != nullptr ? m->margin_x : 8;
+}
+
+int mw_text_extra_height() {
+    const MwTextMetrics* m = mw_context().text_metrics;
+    return m != nullptr ? m->margin_y : 8;
+}
+
+int mw_check_mark_width() {
+    const MwTextMetrics* m = mw_context().text_metrics;
+    return m != nullptr ? m->check_indent : 0;
+}
+
 FieldDriverRecord* mw_field_record(PiFieldDisplay* display) {
-    auto* record = display != nullptr ? static_cast<FieldDriverRecord*>(pi_display_driver_data(2, display, 0)) : nullptr;
+    if (display == nullptr) return nullptr;
+    auto* record = static_cast<FieldDriverRecord*>(pi_display_driver_data(2, display, 0));
     // The size word tells this driver's records from another driver's data.
     return record != nullptr && record->size == kFieldRecordSize ? record : nullptr;
 }
@@ -266,7 +270,8 @@ int wc_field_data_create(PiFieldDisplay* display) {
     pi_display_set_driver_data(display, record);
     const char* picture = nullptr;
     PiArrayAttrQuery query{PI_ARRAY_Q_PICTURE, &picture, 2, display, 0};
-    if (pi_array_attr(&query) == 0 && picture != nullptr && *picture != '\0') record->picture = mw_picture_load(picture, 0);
+    if (pi_array_attr(&query) == 0 && picture != nullptr && *picture != '\0')
+        record->picture = mw_picture_load(picture, 0);
     wc_field_brushes(record, 0);
     return 0;
 }
@@ -348,7 +353,10 @@ void wc_text_extent(FieldDriverRecord* object, HFONT font, const char* text, int
     const bool screen = mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE) || mw_compat(MW_COMPAT_VEL450_WIDGET_SIZE) ||
                         mw_compat(MW_COMPAT_VEL426_WIDGET_SIZE) || object == nullptr;
     HWND window = nullptr;
-    if (!screen) window = object->form != nullptr && object->form->window != nullptr ? object->form->window : object->window;
+    if (!screen) {
+        const bool in_form = object->form != nullptr && object->form->window != nullptr;
+        window = in_form ? object->form->window : object->window;
+    }
     HDC dc = window != nullptr ? GetDC(window) : mw_context().screen_context;
     bool release = window != nullptr;
     if (dc == nullptr) {
@@ -522,7 +530,8 @@ int wc_field_text_set(int kind, void* block) {
         case 15: wc_grid_cell_changed(record, r); break;
         default: wc_elem_window_text_set(element, wc_elem_display_text(element, nullptr, -2)); break;
     }
-    // The DDE server's advise of the changed field comes with the DDE server.
+    if (sm_inquire(I_INXFORM) == 0)
+        mw_dde_post_advise(pi_form_screen(pi_form_of(2, r->display)), pi_display_field_number(r->display));
     return 0;
 }
 
@@ -582,8 +591,10 @@ int wc_field_column_show(int offset, PiFieldDisplay* display) {
     if (word_wrapped(record)) return kNotThisKind;
     int line = 0;
     if (kind == 4) {
-        if (GetFocus() == record->window) SendMessageA(record->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line));
-        else line = static_cast<int>(SendMessageA(record->window, EM_GETFIRSTVISIBLELINE, 0, 0));
+        if (GetFocus() == record->window)
+            SendMessageA(record->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line));
+        else
+            line = static_cast<int>(SendMessageA(record->window, EM_GETFIRSTVISIBLELINE, 0, 0));
     }
     ElementRecord* element = mw_field_element(record);
     int width = xi_elem_width(element);
@@ -661,7 +672,8 @@ int wc_field_justify_set(int right, PiFieldDisplay* display) {
     const auto style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
     if (kind == 2) {
         const DWORD alignment = right != 0 ? SS_RIGHT : SS_LEFTNOWORDWRAP;
-        SetWindowLongPtrA(window, GWL_STYLE, static_cast<LONG_PTR>((style & ~static_cast<DWORD>(SS_TYPEMASK)) | alignment));
+        const DWORD wanted = (style & ~static_cast<DWORD>(SS_TYPEMASK)) | alignment;
+        SetWindowLongPtrA(window, GWL_STYLE, static_cast<LONG_PTR>(wanted));
         InvalidateRect(window, nullptr, TRUE);
     } else if (kind == 4 || kind == 9) {
         const DWORD wanted = right != 0 ? (style | ES_RIGHT) : (style & ~static_cast<DWORD>(ES_RIGHT));
@@ -738,10 +750,10 @@ int wc_field_text_extent(void* block) {
         case 1:
         case 7:
             if (mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE)) {
-                w = static_cast<int>((w + check_mark_width()) * 1.1);
+                w = static_cast<int>((w + mw_check_mark_width()) * 1.1);
                 h = static_cast<int>(hc * 1.1);
             } else {
-                w = w + check_mark_width() + cw / 2 + 5;
+                w = w + mw_check_mark_width() + cw / 2 + 5;
                 h = hc + 4;
             }
             break;
@@ -752,7 +764,7 @@ int wc_field_text_extent(void* block) {
             w += 2 * cw;
             h += hc / 2;
             break;
-        case 14: w += text_margin_total() + GetSystemMetrics(SM_CXVSCROLL); break;
+        case 14: w += mw_text_extra_width() + GetSystemMetrics(SM_CXVSCROLL); break;
         default: break;
     }
     if (r->width == 0) r->width = static_cast<int16_t>(w);

@@ -33,9 +33,6 @@ struct MwDdeLink {
     void* conversations = nullptr;  // the conversation list of the connected link, null when none
 };
 
-// Bits of FieldDriverRecord::flags.
-constexpr uint32_t MW_FIELD_TOOLTIP = 0x1;  // the widget is registered with the tooltip control
-
 // One per element shown through a widget.
 struct FieldDriverRecord {
     int32_t size = 120;
@@ -50,7 +47,6 @@ struct FieldDriverRecord {
     MwBrushPair background;                 // likewise; two null brushes when transparent
     MwDdeLink dde;
     int32_t transparent = 0;                // 1: drawn without a background of its own
-    uint32_t flags = 0;                     // MW_FIELD_ bits
 };
 // The name the widget modules use for the same record.
 using MwFieldRecord = FieldDriverRecord;
@@ -125,6 +121,13 @@ int wc_widget_size_in_chars(void* record);
 int wc_field_text_extent(void* record);
 
 // ---- Helpers used by other modules ---------------------------------------------------------
+
+// From the driver's widget metrics: the extra width and height of text
+// widgets (twice the text control's margin, 8 before start-up measured them)
+// and the width of a check box's mark.
+int mw_text_extra_width();
+int mw_text_extra_height();
+int mw_check_mark_width();
 
 // Brushes: mode 0 makes, 1 remakes, 2 releases.
 void wc_field_brushes(FieldDriverRecord* record, int mode);

@@ -14,6 +14,7 @@
 
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwgraph.h"
 #include "mswin/mwicons.h"
@@ -23,6 +24,7 @@
 #include "pi/piattrs.h"
 #include "pi/picaret.h"
 #include "pi/picolors.h"
+#include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
@@ -31,6 +33,7 @@
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
 #include "pi/xiobjects.h"
+#include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "props/objhdr.h"
 #include "screens/dispoptions.h"
@@ -568,11 +571,14 @@ namespace {
 struct MonitorPaint {
     MwMonitorPaint callback;
     LPARAM data;
+    HDC dc;  // the paint structure's
 };
 
+// The enumeration may hand no device context of its own: the paint
+// structure's is used then.
 BOOL CALLBACK each_monitor(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data) {
     const auto* paint = reinterpret_cast<const MonitorPaint*>(data);
-    return paint->callback(monitor, dc, rect, paint->data);
+    return paint->callback(monitor, dc != nullptr ? dc : paint->dc, rect, paint->data);
 }
 
 struct FormPaint {
@@ -614,7 +620,7 @@ BOOL paint_monitor(HMONITOR, HDC dc, RECT*, LPARAM data) {
 void wc_paint_per_monitor(PAINTSTRUCT* paint, MwMonitorPaint callback, LPARAM data) {
     if ((mw_context().flags & MW_MONITORS) != 0) {
         HDC dc = paint->hdc;
-        MonitorPaint each{callback, data};
+        MonitorPaint each{callback, data, dc};
         EnumDisplayMonitors(dc, &paint->rcPaint, each_monitor, reinterpret_cast<LPARAM>(&each));
         paint->hdc = dc;
         return;
@@ -697,6 +703,9 @@ int mw_form_activate(PiForm* form) {
         frame_enable();
         return -6;
     }
+    // The activation messages that follow are ignored by the form windows
+    // meanwhile (a modal state already in force stays).
+    const uint32_t modal_before = c.flags & MW_MODAL;
     c.flags |= MW_MODAL;
     if (mw_is_mdi_child(window)) {
         activate_mdi(window);
@@ -706,7 +715,7 @@ int mw_form_activate(PiForm* form) {
         activate_popup(top, record != nullptr ? record->form : form);
     }
     if (pi_form_is_dialog(form) == 0) windows_below_enable(screen_of(form), TRUE);
-    c.flags &= ~MW_MODAL;
+    c.flags = (c.flags & ~MW_MODAL) | modal_before;
     return 0;
 }
 
@@ -771,6 +780,27 @@ int mw_form_show(PiForm* form, int command) {
 
 // ---- Placing and sizing ---------------------------------------------------------------------
 
+namespace {
+
+// With the system's snap-to-default-button setting on, the pointer goes to
+// the current field of a dialog-flagged screen on top of the stack when it
+// is first placed: that field's widget window, or null.
+HWND snap_target(PiForm* form) {
+    BOOL snap = FALSE;
+    if (!SystemParametersInfoA(SPI_GETSNAPTODEFBUTTON, 0, &snap, 0) || !snap) return nullptr;
+    ScreenRecord* screen = screen_of(form);
+    if (screen == nullptr || xi_screen_is_zoom_form(screen) == 0 || screen != xi_window_top()) return nullptr;
+    ElementRecord* element = xi_screen_elem(screen, xi_screen_cur_field_number(screen));
+    PiFieldDisplay* display = element != nullptr ? pi_elem_display(element) : nullptr;
+    if (display == nullptr || display->kind == PI_WK_NOT_SHOWN || pi_display_is_hidden(display) != 0 ||
+        xi_elem_is_active(element) == 0)
+        return nullptr;
+    const FieldDriverRecord* field = mw_field_record(display);
+    return field != nullptr ? field->window : nullptr;
+}
+
+}  // namespace
+
 int mw_form_move(PiForm* form, int x, int y) {
     MwFormRecord* record = mw_form_record(form);
     if (record == nullptr || record->window == nullptr || is_pane(form)) return -2;
@@ -804,10 +834,16 @@ int mw_form_move(PiForm* form, int x, int y) {
         x = (monitor.left + monitor.right) / 2 - (r.right - r.left) / 2;
         y = (monitor.top + monitor.bottom) / 2 - (r.bottom - r.top) / 2;
     }
-    // Snap-to-default-button moves the pointer to a dialog's current field;
-    // the window layer's setting is always off, so the pointer stays.
+    HWND pointer_to = (record->flags & MW_FORM_POSITION_APPLIED) == 0 ? snap_target(form) : nullptr;
     record->flags |= MW_FORM_POSITION_APPLIED;
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (pointer_to != nullptr) {
+        RECT widget{}, frame{};
+        GetWindowRect(pointer_to, &widget);
+        GetWindowRect(window, &frame);
+        const POINT centre{(widget.left + widget.right) / 2, (widget.top + widget.bottom) / 2};
+        if (PtInRect(&frame, centre)) SetCursorPos(centre.x, centre.y);
+    }
     return 0;
 }
 

@@ -56,6 +56,20 @@ UINT_PTR menu_timer_id(HWND frame) { return static_cast<UINT_PTR>(reinterpret_ca
 
 }  // namespace
 
+void mw_frame_layout(HWND frame) {
+    // The class library places the control bars; the MDI client takes what
+    // they leave.
+    DriverContext& c = mw_context();
+    RECT r{};
+    GetClientRect(frame, &r);
+    mw_frame_reposition_bars(&r);
+    if (c.status_bar != nullptr) {
+        wc_statusbar_frame_size(&r);
+    } else if (c.mdi_client != nullptr) {
+        MoveWindow(c.mdi_client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
 void CALLBACK mw_menu_timer_proc(HWND hwnd, UINT, UINT_PTR, DWORD time) {
     if (g_frame.menu_timeout < 0) return;
     const DWORD limit = static_cast<DWORD>(static_cast<uint16_t>(g_frame.menu_timeout)) * 1000;
@@ -72,19 +86,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             c.frame = nullptr;
             c.mdi_client = nullptr;
             return 0;
-        case WM_SIZE: {
-            // The class library places the toolbars and the status line; the
-            // MDI client takes what they leave.
-            RECT r{};
-            GetClientRect(hwnd, &r);
-            mw_frame_reposition_bars(&r);
-            if (c.status_bar != nullptr) {
-                wc_statusbar_frame_size(&r);
-            } else if (c.mdi_client != nullptr) {
-                MoveWindow(c.mdi_client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-            }
+        case WM_SIZE:
+            mw_frame_layout(hwnd);
             return 0;
-        }
         case WM_CLOSE:
             pi_inputq_push(kKeyCloseApplication);
             mw_window_state_save();

@@ -269,6 +269,7 @@ int mw_driver_init(void* data) {
     wc_ini_help();
     if (frame_create() != 0) return -1;
     mw_status_bar_create();
+    mw_status_bar_wrap(mw_context().status_bar);
     wc_tooltip_create();
     if (c.show_command != 0) mw_logo_show();
     mw_wallpaper_load();
@@ -324,7 +325,7 @@ void mw_driver_shutdown() {
     // registers them again.
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
     wc_mltext_unregister(c.instance);
+    mw_caret_bitmap_free();
     wc_msgline_unregister(c.instance);
     mw_slider_unregister(c.instance);
-    mw_caret_bitmap_free();
 }

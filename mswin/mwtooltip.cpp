@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr uint16_t kWidgetRegistered = 0x400;
+constexpr uint16_t kWidgetRegistered = WIDGET_TOOLTIP_REGISTERED;
 constexpr uint32_t kBoxRegistered = 0x2000;
 constexpr int kTooltipCode = 119;       // the object's tooltip text attribute
 constexpr int kPropTooltipDelay = 3330;
@@ -265,8 +265,6 @@ void wc_tooltip_window_register(HWND window) {
         auto* field = reinterpret_cast<FieldRecord*>(object);
         if ((field->widget_flags & kWidgetRegistered) != 0) return;
         field->widget_flags = static_cast<uint16_t>(field->widget_flags | kWidgetRegistered);
-        // The widget's procedure relays list rows' mouse messages while this is set.
-        if (w.field != nullptr) w.field->flags |= MW_FIELD_TOOLTIP;
         if ((field->widget_flags & WIDGET_GRID_COLUMN) == 0) {
             // List boxes and single-line texts relay their own mouse messages.
             const int kind = mw_field_kind(w.field);
@@ -304,7 +302,6 @@ void wc_tooltip_window_unregister(HWND window) {
         auto* field = reinterpret_cast<FieldRecord*>(object);
         if ((field->widget_flags & kWidgetRegistered) == 0) return;
         field->widget_flags = static_cast<uint16_t>(field->widget_flags & ~kWidgetRegistered);
-        if (w.field != nullptr) w.field->flags &= ~MW_FIELD_TOOLTIP;
     } else if (object->kind == OBJ_KIND_BOX) {
         auto* box = reinterpret_cast<BoxObject*>(object);
         if ((box->flags & kBoxRegistered) == 0) return;

@@ -9,6 +9,7 @@
 
 #include "mswin/mwbutton.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
@@ -32,21 +33,6 @@
 #include "sm_display.h"
 
 namespace {
-
-int text_extra_width() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_x : 8;
-}
-
-int text_extra_height() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->margin_y : 8;
-}
-
-int check_box_width() {
-    const MwTextMetrics* m = mw_context().text_metrics;
-    return m != nullptr ? m->check_indent : 0;
-}
 
 MwFormRecord* form_of_display(PiFieldDisplay* display) { return mw_form_record(pi_form_of(2, display)); }
 
@@ -103,7 +89,7 @@ WidgetCreateRequest* mw_widget_request_new(PiFieldDisplay* display) {
 void mw_widget_request_free(WidgetCreateRequest* request) {
     if (request == nullptr) return;
     if (request->item != nullptr) xi_ref_free(request->item);
-    // The element's DDE link is released here once DDE links exist.
+    mw_dde_link_remove(request->record, request->field_number, request->screen);
     delete request;
 }
 
@@ -120,8 +106,10 @@ int mw_field_widget_create(int kind, PiFieldDisplay* display) {
     if (window != nullptr) {
         record->window = window;
         ScreenRecord* screen = request->screen;
-        if (xi_screen_in_edit_mode(screen) == 0) {
-            record->flags &= ~MW_FIELD_TOOLTIP;
+        ElementRecord* element = pi_display_elem(display);
+        if (xi_screen_in_edit_mode(screen) == 0 && element != nullptr && element->field != nullptr) {
+            uint16_t& flags = element->field->widget_flags;
+            flags = static_cast<uint16_t>(flags & ~WIDGET_TOOLTIP_REGISTERED);
             wc_tooltip_window_register(window);
         }
         const int32_t held = screen != nullptr ? (screen->background & BLANK) : 0;
@@ -130,7 +118,15 @@ int mw_field_widget_create(int kind, PiFieldDisplay* display) {
             ShowWindow(window, SW_SHOW);
         if (screen != nullptr) screen->background |= held;
     }
-    // A field's DDE link is connected here once the DDE client exists.
+    // Occurrence 1 of a field with a complete DDE link connects it as a hot link.
+    const MwDdeLink& link = record->dde;
+    if (link.application != nullptr && link.topic != nullptr && link.item != nullptr) {
+        ElementRecord* element = pi_display_elem(display);
+        if (element != nullptr && xi_elem_index(element) == 1) {
+            record->dde.kind = 2;
+            record->dde.conversations = mw_dde_link_make(record, link.item, request->screen);
+        }
+    }
     mw_widget_request_free(request);
     return 0;
 }
@@ -167,10 +163,10 @@ int mw_field_widget_size(int kind, void* block) {
                 width = std::max(width, text_width);
                 if (kind == 2) break;
                 if (vel420 || vel426) {
-                    width = static_cast<int>((width + check_box_width()) * 1.1);
+                    width = static_cast<int>((width + mw_check_mark_width()) * 1.1);
                     height = static_cast<int>(height * 1.1);
                 } else {
-                    width += check_box_width() + cw / 2 + 5;
+                    width += mw_check_mark_width() + cw / 2 + 5;
                     height += 4;
                 }
                 break;
@@ -214,12 +210,12 @@ int mw_field_widget_size(int kind, void* block) {
                 vertical_scale = !horizontal_scale;
             }
             const bool look_3d = three_d && !vel420;
-            width = W + text_extra_width() + (look_3d ? 2 : 0);
+            width = W + mw_text_extra_width() + (look_3d ? 2 : 0);
             if (pi_display_has_scrollbar(display, PI_SCROLLBAR_VERTICAL) != 0 || vertical_scale) {
                 width += cx_vscroll;
                 width += vertical_scale ? cx_vscroll / 2 : -2;
             }
-            height = text_lines * tm.tmHeight + text_extra_height();
+            height = text_lines * tm.tmHeight + mw_text_extra_height();
             if (look_3d) {
                 if (vel426) width += 2;
                 else height += 2;
@@ -234,7 +230,7 @@ int mw_field_widget_size(int kind, void* block) {
         }
         case 5:
         case 14:
-            width = W + cx_vscroll + text_extra_width() + (kind == 14 ? cw : 0);
+            width = W + cx_vscroll + mw_text_extra_width() + (kind == 14 ? cw : 0);
             height = lines;
             break;
         case 20:
@@ -342,8 +338,9 @@ int mw_measure_to_pixels(int vertical, void* block) {
     switch (request->measure->unit) {
         case 2: {
             int width = 0, height = 0;
-            MwArrayRecord* array =
-                request->array != nullptr ? static_cast<MwArrayRecord*>(pi_object_driver_data(request->array)) : nullptr;
+            auto* array = request->array != nullptr
+                              ? static_cast<MwArrayRecord*>(pi_object_driver_data(request->array))
+                              : nullptr;
             if (array != nullptr) {
                 if (mw_font_metrics_of(MW_OBJECT_ARRAY, array, &width, &height, nullptr) != 0) return -2;
             } else if (const MwLabelRecord* label = mw_label_record(request->label); label != nullptr) {
@@ -373,7 +370,9 @@ int mw_measure_to_pixels(int vertical, void* block) {
 
 bool mw_widget_size_op(int op, int arg, void* data, int* answer) {
     switch (op) {
-        case PI_OP_WIDGET_CREATE: *answer = mw_field_widget_create(arg, static_cast<PiFieldDisplay*>(data)); return true;
+        case PI_OP_WIDGET_CREATE:
+            *answer = mw_field_widget_create(arg, static_cast<PiFieldDisplay*>(data));
+            return true;
         case PI_OP_ARRAY_ANNOUNCE: *answer = mw_array_record_new(static_cast<PiArray*>(data)); return true;
         case PI_OP_ARRAY_RELEASE:
             mw_array_record_free(static_cast<PiArray*>(data));

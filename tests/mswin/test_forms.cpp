@@ -4,6 +4,7 @@
 // and closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,22 +12,26 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwform.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwwinmap.h"
+#include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pievents.h"
+#include "pi/pioptlist.h"
 #include "pi/piqueue.h"
+#include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
 #include "pi/piattrs.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "support/mswin_harness.h"
 #include "support/picture_files.h"
 #include "support/screenbuilder.h"
-#include "support/scriptterm.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
 
@@ -35,7 +40,6 @@ namespace {
 using ost_test::ScreenBuilder;
 using ost_test::StackedScreens;
 
-constexpr int kFormOfScreen = 10;
 constexpr int kFlagTopLevel = 143;  // display-attribute flag: a window of its own
 
 void set_flag(ScreenRecord* screen, int flag) { addin_attr_set(&screen->header, flag, 1, nullptr); }
@@ -55,7 +59,7 @@ std::string text_of(HWND window) {
 class DriverForms : public ::testing::Test {
 protected:
     void SetUp() override {
-        mswin_test_fresh();
+        mswin_test_fresh(world());
         ASSERT_EQ(mswin_test_start(), 0);
         previous_no_display_ = msg_no_display;
         msg_no_display = 1;
@@ -64,7 +68,10 @@ protected:
         pi_inputq_clear();
     }
     void TearDown() override {
-        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) pi_form_destroy(*it, 0);
+        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+            pi_form_teardown(*it);
+            pi_form_destroy(*it, 0);
+        }
         forms_.clear();
         while (pushed_-- > 0) stack_.pop();
         pi_inputq_clear();
@@ -72,6 +79,7 @@ protected:
         mswin_test_forget();
     }
 
+    virtual winsys::WorldOptions world() const { return {}; }
     ScreenRecord* push(ScreenBuilder b) {
         ++pushed_;
         return stack_.push(b.build());
@@ -89,6 +97,7 @@ protected:
         return open(push(ScreenBuilder(name, lines, columns)));
     }
     void close(PiForm* form) {
+        pi_form_teardown(form);
         pi_form_destroy(form, 0);
         std::erase(forms_, form);
     }
@@ -727,41 +736,162 @@ TEST_F(DriverForms, TheClientOriginIsTheMdiClientsOriginOnTheScreen) {
 
 namespace {
 
-// ---- Through the program ------------------------------------------------------------------------
+// ---- Monitors ---------------------------------------------------------------------------------
 
-TEST(DriverFormProgram, TheStartScreenOpensAsAnMdiChildOfTheFramesClientSizedForItsContent) {
-    ost_test::use_build_runtime_files();
-    mswin_test_fresh();
-    HWND form = nullptr;
-    RECT client{};
-    int content_width = 0, content_height = 0;
-    std::string tree, form_class;
-    ost_test::TempDir dir;
-    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
-    const std::vector<uint8_t> image = ScreenBuilder("start", 10, 40).field("name", 2, 2, 10).bytes();
-    const ost_test::GuiStartRun run = mswin_run_program(
-        image, {"-ini", ini, "start"},
-        winsys::Script()
-            .key(VK_ESCAPE)  // the notice about the initialisation file
-            .check([&] {
-                tree = winsys::tree();
-                form = GetWindow(mw_context().mdi_client, GW_CHILD);
-                form_class = class_of(form);
-                const MwFormRecord* record = mw_form_record_of_window(form);
-                if (record == nullptr) return;
-                mw_client_rect_no_bars(form, &client);
-                content_width = record->content_width;
-                content_height = record->content_height;
-            })
-            .key(VK_ESCAPE));
-    EXPECT_EQ(run.result, 0);
-    ASSERT_GT(content_width, 100) << tree;
-    ASSERT_GT(content_height, 100) << tree;
-    EXPECT_EQ(form_class, "ostform");
-    // The layout's extent of the screen, not cut by the MDI client.
-    EXPECT_EQ(client.right, content_width);
-    EXPECT_EQ(client.bottom, content_height);
-    mswin_test_forget();
+// A second monitor to the right of the first.
+class DriverFormMonitors : public DriverForms {
+protected:
+    winsys::WorldOptions world() const override {
+        winsys::WorldOptions options;
+        options.monitors.push_back(RECT{1024, 0, 2048, 768});
+        return options;
+    }
+};
+
+struct MonitorCalls {
+    int count = 0;
+    int without_dc = 0;
+};
+
+BOOL count_monitor(HMONITOR monitor, HDC dc, RECT*, LPARAM data) {
+    auto* calls = reinterpret_cast<MonitorCalls*>(data);
+    ++calls->count;
+    if (dc == nullptr || monitor == nullptr) ++calls->without_dc;
+    return TRUE;
+}
+
+TEST_F(DriverFormMonitors, AWindowsMonitorIsTheOneNearestItAndPaintingGoesThroughTheMonitors) {
+    ASSERT_NE(mw_context().flags & MW_MONITORS, 0u);
+    ScreenRecord* s = push(ScreenBuilder("right", 5, 20));
+    set_flag(s, kFlagTopLevel);
+    PiForm* form = open(s);
+    HWND window = window_of(form);
+    SetWindowPos(window, nullptr, 1100, 50, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT monitor{};
+    wc_monitor_rect(window, &monitor);
+    EXPECT_EQ(monitor.left, 1024);
+    EXPECT_EQ(monitor.right, 2048);
+    // Op 781 with arg 1: the monitor of the topmost form window.
+    PiDisplayArea area{};
+    EXPECT_EQ(op(PI_OP_DISPLAY_AREA, 1, &area), 0);
+    EXPECT_EQ(area.x, 1024);
+    EXPECT_EQ(area.width, 1024);
+    EXPECT_EQ(area.height, 768);
+    // Each monitor's part is painted with a device context, and the paint
+    // structure keeps its own.
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
+    InvalidateRect(window, nullptr, FALSE);
+    PAINTSTRUCT paint{};
+    BeginPaint(window, &paint);
+    MonitorCalls calls;
+    const HDC dc = paint.hdc;
+    wc_paint_per_monitor(&paint, count_monitor, reinterpret_cast<LPARAM>(&calls));
+    EXPECT_EQ(paint.hdc, dc);
+    EndPaint(window, &paint);
+    EXPECT_GE(calls.count, 1);
+    EXPECT_EQ(calls.without_dc, 0);
+    // The form paints its background there.
+    const winsys::Image image = winsys::snapshot(window);
+    EXPECT_EQ(image.pixel(5, 5), mw_form_record(form)->background.descriptions[0].lbColor);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Field widgets on the form ------------------------------------------------------------------
+
+// A screen with one text field of ten characters; its widget and record.
+class DriverFormField : public DriverForms {
+protected:
+    void SetUp() override {
+        DriverForms::SetUp();
+        screen_ = push(ScreenBuilder("fielded", 5, 30).field("f", 1, 1, 10));
+        form_ = open(screen_);
+        winsys::run_until_idle();
+        display_ = pi_elem_display(xi_screen_elem(screen_, 1));
+        record_ = mw_field_record(display_);
+    }
+    ScreenRecord* screen_ = nullptr;
+    PiForm* form_ = nullptr;
+    PiFieldDisplay* display_ = nullptr;
+    FieldDriverRecord* record_ = nullptr;
+};
+
+TEST_F(DriverFormField, AListTextLongerThanTheRememberedRoomIsReadByItsLengthAndCut) {
+    ASSERT_NE(record_, nullptr);
+    HWND window = window_of(form_);
+    // An option menu's list whose chosen item is far longer than the 255
+    // characters the remembered selection keeps.
+    const int kind = display_->kind;
+    display_->kind = PI_WK_OPTION_MENU;
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 200, window,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+    mw_window_prop_set(combo, 0, record_);
+    const std::string long_text = std::string(300, 'x') + "tail";
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(long_text.c_str()));
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    pi_optmnu_selection_done(display_);
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, MAKEWPARAM(1, CBN_SELENDCANCEL), reinterpret_cast<LPARAM>(combo)), 0);
+    // The choice went into the field at once (as much as the field holds).
+    char text[64] = {};
+    sm_getfield(text, 1);
+    EXPECT_STREQ(text, std::string(10, 'x').c_str());
+    mw_window_prop_remove(combo, 0);
+    DestroyWindow(combo);
+    display_->kind = kind;
+}
+
+TEST_F(DriverFormField, ATextWidgetGetsItsSecondColourPairOpaque) {
+    ASSERT_NE(record_, nullptr);
+    ASSERT_NE(record_->window, nullptr);
+    const int kind = mw_field_kind(record_);
+    ASSERT_TRUE(kind == PI_WK_SINGLE_LINE_TEXT || kind == PI_WK_MULTILINE_TEXT) << kind;
+    const MwBrushPair foreground = record_->foreground;
+    const MwBrushPair background = record_->background;
+    wc_brush_pair_make(RGB(10, 20, 30), &record_->foreground, 0);
+    wc_brush_pair_make(RGB(40, 50, 60), &record_->background, 0);
+    // The second member: the colour as the display shows it.
+    record_->foreground.descriptions[1].lbColor = RGB(11, 21, 31);
+    record_->background.descriptions[1].lbColor = RGB(41, 51, 61);
+    HDC canvas = winsys_canvas(4, 4);
+    const LRESULT brush = SendMessageA(window_of(form_), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(canvas),
+                                       reinterpret_cast<LPARAM>(record_->window));
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(record_->background.brushes[1]));
+    EXPECT_EQ(GetTextColor(canvas), RGB(11, 21, 31));
+    EXPECT_EQ(GetBkColor(canvas), RGB(41, 51, 61));
+    EXPECT_EQ(GetBkMode(canvas), OPAQUE);
+    DeleteDC(canvas);
+    record_->foreground.descriptions[1].lbColor = RGB(10, 20, 30);
+    record_->background.descriptions[1].lbColor = RGB(40, 50, 60);
+    wc_brush_pair_release(0, &record_->foreground);
+    wc_brush_pair_release(0, &record_->background);
+    record_->foreground = foreground;
+    record_->background = background;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverFormWallpaper, AFormThatClosesGivesBackEveryGdiObjectItTook) {
+    const int before = winsys::gdi_object_count();
+    PiForm* form = open_with_wallpaper(true);
+    PiSizeRecord content{form, 500, 500};
+    op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+    op(PI_OP_FORM_SCROLLBARS, 0, form);
+    InvalidateRect(window_of(form), nullptr, TRUE);
+    UpdateWindow(window_of(form));
+    op(PI_OP_FORM_COLOURS, 0, form);
+    op(PI_OP_FORM_WALLPAPER, 0, form);
+    UpdateWindow(window_of(form));
+    EXPECT_GT(winsys::gdi_object_count(), before);
+    close(form);
+    EXPECT_EQ(winsys::gdi_object_count(), before);
 }
 
 }  // namespace

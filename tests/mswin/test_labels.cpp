@@ -96,7 +96,11 @@ TEST_F(DriverLabels, ALabelWithoutSizeTakesItsTextsExtent) {
         const SIZE got = window_size(window);
         EXPECT_EQ(got.cx, want.cx);
         EXPECT_EQ(got.cy, want.cy + c.extra_height);
-        pi_form_destroy(form, 0);
+        PiSizeRecord size{label_of(s), 0, 0};
+        EXPECT_EQ(op(PI_OP_LABEL_SIZE, 0, &size), 0);
+        EXPECT_EQ(size.width, got.cx);
+        EXPECT_EQ(size.height, got.cy);
+        close(form);
         forms_.pop_back();
     }
 }
@@ -132,7 +136,7 @@ TEST_F(DriverLabels, OperationsOnALabelWithoutRecordOrWindowAnswerMinus2) {
     EXPECT_EQ(op(PI_OP_LABEL_RELEASE, 0, &bare), 0);
 }
 
-TEST_F(DriverLabels, ReadingAHiddenLabelsPositionShowsItUnlessTheFormHoldsPainting) {
+TEST_F(DriverLabels, ReadingAHiddenLabelsPositionShowsItUnlessTheFormHoldsPaintingAndMovingShowsIt) {
     ScreenRecord* s = push(ScreenBuilder("shown", 10, 40).label(2, 3, "Name"));
     PiForm* form = open(s);
     PiLabel* label = label_of(s);
@@ -149,6 +153,14 @@ TEST_F(DriverLabels, ReadingAHiddenLabelsPositionShowsItUnlessTheFormHoldsPainti
     record->flags &= ~MW_FORM_HIDDEN;
     EXPECT_EQ(op(PI_OP_LABEL_POSITION, 0, &where), 0);
     EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE, 0);
+
+    ShowWindow(window, SW_HIDE);
+    PiPointRecord to{label, 30, 40};
+    EXPECT_EQ(op(PI_OP_LABEL_MOVE, 0, &to), 0);
+    EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_EQ(op(PI_OP_LABEL_POSITION, 0, &where), 0);
+    EXPECT_EQ(where.x, 30);
+    EXPECT_EQ(where.y, 40);
 }
 
 TEST_F(DriverLabels, DestroyingWithANonZeroIntegerKeepsTheWindow) {
@@ -172,6 +184,8 @@ TEST_F(DriverLabels, PendingTextAndSizeAreApplied) {
     TextArea* area = xi_screen_first_label(s);
     PiLabel* label = pi_label_of(area);
     HWND window = window_of(label);
+    char* own_text = area->text;
+    const uint8_t own_length = area->length;
     std::string text = "Longer text";
     area->text = text.data();
     area->length = static_cast<uint8_t>(text.size());
@@ -179,8 +193,8 @@ TEST_F(DriverLabels, PendingTextAndSizeAreApplied) {
     EXPECT_EQ(op(PI_OP_LABEL_APPLY, 0, label), 0);
     EXPECT_EQ(text_of(window), "Longer text");
     EXPECT_EQ(window_size(window).cx, extent_in(mw_form_window(form), font_of(window), "Longer text").cx);
-    area->text = nullptr;  // the screen frees its own text, not this one
-    area->length = 0;
+    area->text = own_text;  // the screen frees its own text, not this one
+    area->length = own_length;
 }
 
 // A label whose background is inherited from its form.
@@ -204,7 +218,7 @@ TEST_F(DriverLabels, WithTransparentLabelsALabelOverAnInheritedBackgroundIsTrans
         EXPECT_EQ(record->background.brushes[0] == null_brush, on);
         EXPECT_EQ(record->background.brushes[1] == null_brush, on);
         EXPECT_NE(record->text.brushes[0], nullptr);
-        pi_form_destroy(form, 0);
+        close(form);
         forms_.pop_back();
     }
 }

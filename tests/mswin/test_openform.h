@@ -32,12 +32,14 @@ protected:
         pi_inputq_clear();
     }
     void TearDown() override {
-        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) pi_form_destroy(*it, 0);
+        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) close(*it);
         forms_.clear();
         while (pushed_-- > 0) stack_.pop();
         pi_inputq_clear();
         msg_no_display = previous_no_display_;
         mswin_test_forget();
+        // The colour texts were the driver's, gone with its shut-down.
+        for (auto& text : pi_globals().colour_texts) text = nullptr;
     }
 
     ScreenRecord* push(ost_test::ScreenBuilder b) {
@@ -53,6 +55,11 @@ protected:
         EXPECT_EQ(pi_form_open_window(form), 0);
         winsys::run_until_idle();
         return form;
+    }
+    // Closes the form's window with its labels and widgets and frees the form.
+    static void close(PiForm* form) {
+        pi_form_teardown(form);
+        pi_form_destroy(form, 0);
     }
     static int op(int code, int arg, void* data) { return wc_driver_entry(code, arg, data); }
     static std::string class_of(HWND window) {

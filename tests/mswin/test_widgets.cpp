@@ -12,6 +12,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwmltext.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwwidget.h"
 #include "mswin/mwwidgetsize.h"
@@ -27,6 +28,8 @@
 #include "pi/piwidget.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
+#include "support/scriptterm.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -248,7 +251,8 @@ class WidgetSizes : public Widgets {
 protected:
     void SetUp() override {
         mswin_test_fresh();
-        ini_ = dir_.write("sizes.ini", "[Ostrivans Fonts]\nApplicationFont=Courier New-10\n");
+        ini_ = dir_.write("sizes.ini",
+                          "[Ostrivans Fonts]\nApplicationFont=Courier New-10\n[Ostrivans Help]\nHelpFile=app.hlp\n");
         ASSERT_EQ(mswin_test_start(ini_.c_str()), 0);
         ASSERT_EQ(wc_driver_entry(PI_OP_FONTS_LOAD, 0, nullptr), 0);
         pi_colors_fetch();
@@ -342,6 +346,33 @@ TEST_F(WidgetSizes, TheSizeConversionTurnsPixelsBackIntoCharactersAndRows) {
     EXPECT_EQ(narrow.characters, 1);
 }
 
+TEST_F(WidgetSizes, AMultiLineTextGivesItsRowsBack) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("notes", 2, 10, 10).widget(3).array(3)));
+    mw_form_record(form)->flags |= MW_FORM_3D;
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    const SIZE size = pixels(4, field->display, 3, 10);
+    EXPECT_EQ(size.cy, 3 * h_ + 10);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, scr_element_of(pi_form_screen(form), 1)->field};
+    PiSizeConvert request{&ref, static_cast<int16_t>(size.cx), static_cast<int16_t>(size.cy), 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+    EXPECT_EQ(request.lines, 3);
+    EXPECT_EQ(request.characters, 10);
+}
+
+TEST_F(WidgetSizes, TheHelpMessageAsksHelpForTheWidgetsField) {
+    constexpr int kHelpTopic = 71;
+    PiForm* form =
+        open(push(ScreenBuilder("one", 12, 60).field("a", 2, 10, 5).field("b", 3, 10, 5).attr(kHelpTopic, "77")));
+    HWND widget = widget_of(form, 2);
+    ASSERT_NE(widget, nullptr);
+    const size_t before = winsys::recorded_calls().size();
+    EXPECT_EQ(SendMessageA(widget, MW_HELP_CLICK, 0, 0), 0);
+    ASSERT_EQ(winsys::recorded_calls().size(), before + 1);
+    EXPECT_EQ(winsys::recorded_calls().back().what, "WinHelp");
+    EXPECT_EQ(winsys::recorded_calls().back().arguments, "\"app.hlp\", 1, 77");
+}
+
 TEST_F(WidgetSizes, ACheckBoxUnderTheCompatibilitySizeIsATenthLarger) {
     PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("chk", 2, 10, 4).value(1, "Yes")));
     PiFieldDisplay* display = record_of(form, 1)->display;
@@ -377,7 +408,8 @@ TEST_F(WidgetSizes, MeasuresConvertToPixelsRoundedAwayFromZero) {
 }
 
 TEST_F(WidgetSizes, TheTextExtentKeepsASizeTheCallerSet) {
-    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name  ")));
+    PiForm* form =
+        open(push(ScreenBuilder("one", 12, 60).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name  ")));
     FieldDriverRecord* field = record_of(form, 1);
     ASSERT_NE(field, nullptr);
     ASSERT_EQ(mw_field_kind(field), 2);
@@ -458,6 +490,92 @@ TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
     EXPECT_EQ(zero.y, 0);
 }
 
+TEST_F(Widgets, RevealingAColumnWhileTheLeftButtonIsHeldDoesNothing) {
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 4).shift(20, 1).value(1, "abcdefghijklmnopqrst")));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(text->window, SW_SHOW);
+    auto caret = [&] {
+        int32_t line = 0;
+        return static_cast<int>(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
+    };
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    int held = -1;
+    winsys::Script script;
+    int caret_held = -1;
+    script.press(text->window).check([&] {
+        EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+        SendMessageA(text->window, EM_SETSEL, 0, 0);
+        held = wc_driver_entry(PI_OP_WIDGET_HSCROLL, 12, text->display);
+        caret_held = caret();
+    });
+    script.release(text->window);
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    winsys::run_script(script);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(caret_held, 0);
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HSCROLL, 12, text->display), 0);
+    EXPECT_EQ(caret(), 12);  // without the button the offset is brought into view
+}
+
+TEST_F(Widgets, InsertedOccurrencesReachAMultiLineText) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("notes", 2, 10, 8).widget(3).array(3).scrolling(20)));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    const MultiTextRecord* text = wc_mltext_record(field->window);
+    ASSERT_NE(text, nullptr);
+    const int last = text->last_line;
+    winsys::spy_clear();
+    PiOccurrenceRecord insert{field->display, 2, nullptr};
+    EXPECT_EQ(wc_driver_entry(PI_OP_OCCURRENCES_MOVE, 3, &insert), 0);
+    bool sent = false;
+    for (const winsys::SpyEntry& e : winsys::spy(field->window))
+        if (e.message == MT_LINES_CHANGED && e.wParam == 1 && e.lParam == 3) sent = true;
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(text->last_line, last + 3);
+}
+
+TEST_F(Widgets, DisplayTextsShowTheirTextWithItsMnemonicMarked) {
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "R&D")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window, nullptr);
+    EXPECT_EQ(lowercase(class_of(field->window)), "static");
+    EXPECT_EQ(text_of(field->window).substr(0, 4), "R&&D");
+    EXPECT_EQ(field->control_data, nullptr);  // no picture: no drawing record
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_MNEMONIC, 2, field->display), 0);
+    EXPECT_EQ(text_of(field->window).substr(0, 5), "R&&&D");
+    ElementRecord* element = pi_display_elem(field->display);
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "a&b", 0)), "&a&&b");
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "ab", 5)), "ab");
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "ab", -1)), "ab");
+}
+
+TEST_F(Widgets, TextOfOneLineOfAMultiLineTextReplacesThatLine) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40)
+                                 .field("notes", 2, 10, 8)
+                                 .widget(3)
+                                 .array(3)
+                                 .value(1, "first")
+                                 .value(2, "second")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    MultiTextRecord* text = wc_mltext_record(field->window);
+    ASSERT_NE(text, nullptr);
+    PiWidgetText change{field->display, "seCONd  ", 2, 4, 2};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 4, &change), 0);
+    std::vector<char> scratch;
+    const char* line = mw_mltext_line_text(text, 1, scratch);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line).substr(0, 6), "seCONd");
+}
+
 TEST_F(Widgets, OperationsOnAnElementWithoutRecordAnswerMinusTwo) {
     PiFieldDisplay none{nullptr, nullptr, nullptr, 9, nullptr, nullptr};
     PiSizeRecord size{&none, 0, 0};
@@ -472,7 +590,8 @@ TEST_F(Widgets, OperationsOnAnElementWithoutRecordAnswerMinusTwo) {
 
 TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
     app_options_set(APP_OPTION_WORD_2, 0x40000000, true);  // PR_TRANSPARENT_LABELS
-    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name")));
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name")));
     FieldDriverRecord* field = record_of(form, 1);
     ASSERT_NE(field, nullptr);
     // A display text with a picture is drawn transparent.
@@ -486,15 +605,26 @@ TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
     EXPECT_EQ(field->background.brushes[1], null_brush);
     ASSERT_NE(field->window, nullptr);
     EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
-    const int objects = winsys::gdi_object_count();
+    // A black solid brush held elsewhere: its description is what a stock
+    // brush handed back to the cache would release.
+    const LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    HBRUSH held = mw_brush_acquire(black);
+    ASSERT_NE(held, nullptr);
     // Remaking and releasing hand nothing of the null brushes to the cache.
     wc_field_brushes(field, 1);
     EXPECT_EQ(field->transparent, 0);
     EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, 0u);
     EXPECT_NE(field->background.brushes[0], null_brush);
+    field->picture = reinterpret_cast<PictureRecord*>(&fake_picture);
     wc_field_brushes(field, 1);
-    EXPECT_GE(winsys::gdi_object_count(), objects - 2);
-    EXPECT_NE(GetObjectA(null_brush, 0, nullptr), 0);
+    wc_field_brushes(field, 1);
+    field->picture = nullptr;
+    wc_field_brushes(field, 2);
+    wc_field_brushes(field, 0);
+    mw_gdi_cache_purge();
+    LOGBRUSH still{};
+    EXPECT_EQ(GetObjectA(held, sizeof still, &still), static_cast<int>(sizeof still));
+    mw_brush_release(black);
 }
 
 // ---- Control procedures --------------------------------------------------------------------
@@ -539,9 +669,10 @@ TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
     HWND second = widget_of(form, 2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
     SetFocus(first);
     SendMessageA(first, EM_SETSEL, 1, 4);
-    SetFocus(second);
+    SetFocus(second);  // where a click into it puts the focus
     EXPECT_EQ(mw_selection_window(), nullptr);
     DWORD start = 9, end = 9;
     SendMessageA(first, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -573,6 +704,56 @@ TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
     EXPECT_EQ((first_high << 16) | first_low, 3);  // two lines down: occurrence 3 on top
     EXPECT_EQ(static_cast<int16_t>(offset), -1);
     EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
+    ost_test::use_build_runtime_files();
+    mswin_test_fresh();
+    std::string tree;
+    HWND item = nullptr, descr = nullptr;
+    bool item_visible = false;
+    POINT placed{-1, -1}, laid_out{-2, -2};
+    char typed[64] = {};
+    HWND focus_after_tab = nullptr;
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
+    const std::vector<uint8_t> image =
+        ScreenBuilder("start", 10, 40).field("item", 2, 12, 6).field("descr", 4, 12, 20).label(2, 2, "Item").bytes();
+    const ost_test::GuiStartRun run = mswin_run_program(
+        image, {"-ini", ini, "start"},
+        winsys::Script()
+            .key(VK_ESCAPE)  // the notice about the initialisation file
+            .check([&] {
+                tree = winsys::tree();
+                HWND form = GetWindow(mw_context().mdi_client, GW_CHILD);
+                item = winsys::find(form, "KAVEXmultitext", 1);
+                descr = winsys::find(form, "KAVEXmultitext", 2);
+                item_visible = item != nullptr && IsWindowVisible(item) != 0;
+                FieldDriverRecord* record = mw_field_record_of_window(item);
+                if (record == nullptr) return;
+                PiPointRecord at{record->display, 0, 0};
+                wc_driver_entry(PI_OP_WIDGET_POSITION, 0, &at);
+                placed = {at.x, at.y};
+                laid_out = {record->display->array->x, record->display->array->y};
+            })
+            .type("12")
+            .check([&] { sm_n_getfield(typed, "item"); })
+            .key(VK_TAB)
+            .check([&] { focus_after_tab = GetFocus(); })
+            .key(VK_ESCAPE));
+    EXPECT_EQ(run.result, 0);
+    ASSERT_NE(item, nullptr) << tree;
+    ASSERT_NE(descr, nullptr) << tree;
+    EXPECT_TRUE(item_visible) << tree;
+    EXPECT_EQ(placed.x, laid_out.x);
+    EXPECT_EQ(placed.y, laid_out.y);
+    EXPECT_EQ(std::string(typed), "12") << tree;
+    EXPECT_EQ(focus_after_tab, descr) << tree;
+    mswin_test_forget();
 }
 
 }  // namespace

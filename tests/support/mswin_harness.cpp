@@ -35,8 +35,7 @@ void mswin_test_forget() {
     dbi_set_ini_name(nullptr);
     mw_context() = DriverContext{};
     err_print_set_hook(nullptr);
-    // The layer's colour texts pointed into the driver's storage, which its
-    // shut-down freed.
+    // The layer's basic colour texts are the driver's copies, gone with it.
     for (char*& text : pi_globals().colour_texts) text = nullptr;
 }
 
