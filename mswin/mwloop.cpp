@@ -9,8 +9,8 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwmouse.h"
-#include "mswin/mwstatusbar.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwstatusbar.h"
 #include "pi/piedit.h"
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
@@ -83,11 +83,10 @@ int wc_pump(int wait) {
     MSG m{};
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
-        // Idle: a press whose button went up unseen ends; the toolbars
-        // are brought up to date.
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
-            wc_mouse_release_check();
             mw_frame_idle();
+            // Idle: a press whose button went up unseen ends.
+            wc_mouse_release_check();
         }
         wc_message_step(wait);
         answer = 1;
