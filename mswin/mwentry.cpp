@@ -10,16 +10,24 @@
 #include "foundation/osfile.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwdialogs.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmenu.h"
+#include "mswin/mwmsgdlg.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
+#include "mswin/mwwidgetsize.h"
 #include "mswin/mwtoolbar.h"
 #include "mswin/mwwrap.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwcaret.h"
+#include "pi/picaret.h"
+#include "pi/pilabel.h"
 #include "pi/pidriver.h"
 #include "pi/pimenu.h"
 #include "pi/piglobals.h"
@@ -168,7 +176,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_HELP_HOOK:
             return wc_help_hook_init(data);
         case PI_OP_TEXT_EXTENT:
-            // Field and label text extents come with the field and label windows.
+            if (arg == 2) return wc_field_text_extent(data);
+            if (arg == 8) return mw_label_natural_size(static_cast<PiSizeRecord*>(data));
             return 0;
         case PI_OP_DRIVER_KIND:
             return mw_driver_kind_get();
@@ -192,6 +201,104 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_MESSAGE_SHOW:
+            return wc_msgdlg_show(arg, data);
+        case PI_OP_FORM_CREATE:
+        case PI_OP_FORM_DESTROY:
+        case PI_OP_FORM_ACTIVATE:
+        case PI_OP_FORM_SHOW:
+        case PI_OP_FORM_HIDE:
+        case PI_OP_FORM_EXISTS:
+        case PI_OP_FORM_POSITION:
+        case PI_OP_FORM_CELL_SIZE:
+        case PI_OP_FORM_OUTER_SIZE:
+        case PI_OP_FORM_CONTENT_SIZE:
+        case PI_OP_FORM_CLIENT_SIZE:
+        case PI_OP_FORM_SCROLL_OFFSETS:
+        case PI_OP_DISPLAY_AREA:
+        case PI_OP_DISPLAY_ORIGIN:
+        case PI_OP_FORM_MOVE:
+        case PI_OP_FORM_SCROLL:
+        case PI_OP_FORM_COLOURS:
+        case PI_OP_FORM_TITLE:
+        case PI_OP_FORM_STYLE:
+        case PI_OP_FORM_CURSOR:
+        case PI_OP_FORM_FONT:
+        case PI_OP_FORM_CONTENT_SIZE_SET:
+        case PI_OP_FORM_CLIENT_SIZE_SET:
+        case PI_OP_FORM_SCROLLBARS:
+        case PI_OP_FORM_ICON:
+        case PI_OP_FORM_3D:
+        case PI_OP_FORM_WALLPAPER:
+        case PI_OP_FORM_DETACH:
+        case PI_OP_CLIENT_ORIGIN: {
+            int answer = 0;
+            mw_form_op(op, arg, data, &answer);
+            return answer;
+        }
+        case PI_OP_WIDGET_CREATE:
+        case PI_OP_ARRAY_ANNOUNCE:
+        case PI_OP_ARRAY_RELEASE:
+        case PI_OP_WIDGET_PIXEL_SIZE:
+        case PI_OP_MEASURE_CONVERT: {
+            int answer = 0;
+            mw_widget_size_op(op, arg, data, &answer);
+            return answer;
+        }
+        case PI_OP_WIDGET_DESTROY:
+        case PI_OP_ELEM_ANNOUNCE:
+        case PI_OP_ELEM_RELEASE:
+        case PI_OP_OCCURRENCES_MOVE:
+        case PI_OP_WIDGET_SIZE:
+        case PI_OP_WIDGET_POSITION:
+        case PI_OP_WIDGET_FIRST_VISIBLE:
+        case PI_OP_WIDGET_ROW_HEIGHT:
+        case PI_OP_WIDGET_MOVE:
+        case PI_OP_WIDGET_TEXT:
+        case PI_OP_WIDGET_CHECK:
+        case PI_OP_WIDGET_ITEMS_BRACKET:
+        case PI_OP_WIDGET_SCROLL_TO:
+        case PI_OP_WIDGET_HSCROLL:
+        case PI_OP_WIDGET_COLOURS:
+        case PI_OP_WIDGET_RESIZE:
+        case PI_OP_WIDGET_MAX_LENGTH:
+        case PI_OP_WIDGET_HIDE:
+        case PI_OP_WIDGET_SHOW_UNLESS_HIDDEN:
+        case PI_OP_WIDGET_MNEMONIC:
+        case PI_OP_WIDGET_JUSTIFY:
+        case PI_OP_WIDGET_SETUP:
+        case PI_OP_WIDGET_REFILL_BRACKET:
+        case PI_OP_WIDGET_VISIBLE_RANGE:
+        case PI_OP_FRAMEBOX_OFFSET:
+        case PI_OP_SIZE_CONVERT: {
+            int answer = 0;
+            mw_field_op(op, arg, data, &answer);
+            return answer;
+        }
+        case PI_OP_LABEL_CREATE:
+            return mw_label_window_create(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_DESTROY:
+            return mw_label_window_destroy(arg, static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_ANNOUNCE:
+            return mw_label_record_new(static_cast<PiLabelRequest*>(data));
+        case PI_OP_LABEL_RELEASE:
+            return mw_label_record_free(static_cast<PiLabel*>(data));
+        case PI_OP_LABEL_SIZE:
+            return mw_label_get_size(static_cast<PiSizeRecord*>(data));
+        case PI_OP_LABEL_POSITION:
+            return mw_label_get_pos(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_MOVE:
+            return mw_label_move(static_cast<PiPointRecord*>(data));
+        case PI_OP_LABEL_APPLY:
+            return mw_label_refresh(static_cast<PiLabel*>(data));
+        case PI_OP_CARET_RECT:
+            return mw_caret_rect(arg, static_cast<PiCaretRectRecord*>(data));
+        case PI_OP_CARET_VISIBLE:
+            return mw_caret_destroy(arg);
+        case PI_OP_CARET_SHAPE:
+            return mw_caret_mode_set(arg);
+        case PI_OP_CARET_PLACE:
+            return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
         case PI_OP_MENU_POPUP:
             return wc_menu_popup(arg, data);
         case PI_OP_TOOLBAR_BUILD:

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwlabel.h"
 #include "pi/pidriver.h"
 #include "pi/piindex.h"
 #include "screens/fonts.h"
@@ -80,6 +82,7 @@ int CALLBACK note_charset(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARA
 
 struct DefaultMetrics {
     bool measured = false;
+    LOGFONTA font{};  // the default font they were measured for
     int average = 0, line_height = 0, widest = 0;
 };
 DefaultMetrics g_default_metrics;
@@ -300,11 +303,15 @@ HFONT default_font() {
                                                 : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// The default font's metrics, measured once per process.
+// The default font's metrics, measured again when a start chose another
+// default font.
 const DefaultMetrics& default_metrics() {
     DefaultMetrics& m = g_default_metrics;
-    if (!m.measured) {
+    LOGFONTA font{};
+    GetObjectA(default_font(), sizeof font, &font);
+    if (!m.measured || std::memcmp(&font, &m.font, sizeof font) != 0) {
         measure(default_font(), &m.average, &m.line_height, &m.widest);
+        m.font = font;
         m.measured = true;
     }
     return m;
@@ -374,6 +381,11 @@ HFONT mw_object_font_get(int kind, void* object) {
         } request{kind, object};
         if (const int answer = c.hook(kHookObjectFont, nullptr, &request); answer != 0)
             return reinterpret_cast<HFONT>(static_cast<intptr_t>(answer));
+    }
+    if (kind == MW_OBJECT_ELEMENT || kind == MW_OBJECT_ARRAY)
+        if (HFONT own = mw_field_own_font(kind, object)) return own;
+    if (kind == MW_OBJECT_LABEL && object != nullptr) {
+        if (HFONT own = static_cast<const MwLabelRecord*>(object)->font) return own;
     }
     return default_font();
 }

@@ -66,6 +66,8 @@ int wc_font_enumerate(int descriptor, MwFontEnumProc callback);
 
 // Object kinds of the font look-ups.
 constexpr int MW_OBJECT_FONT = 102;  // the object is a font handle
+constexpr int MW_OBJECT_ELEMENT = 2;  // the object is an element's PiFieldDisplay
+constexpr int MW_OBJECT_ARRAY = 103;  // the object is an MwArrayRecord
 // The font to draw an object of a kind with: its own font, else the driver
 // hook's answer to code 1011, else the driver's default font. Only font
 // handles have fonts of their own until forms, fields and labels have

@@ -70,6 +70,9 @@ PiForm* wc_form_of(int selector, void* value);
 ScreenRecord* wc_screen_of(int selector, void* value);
 // True when the record's form has the 3-D look.
 bool mw_form_is_3d(const MwFormRecord* record);
+// True when a tiled wallpaper covers the form's client area (no erasing
+// needed): the form has a wallpaper, not centred, that is drawn.
+bool mw_form_wallpaper_tiled(MwFormRecord* record);
 // The form-coordinate origin of the client area: children's form positions
 // are their client positions plus these (0, 0 without a record).
 void mw_form_scroll_offsets(const MwFormRecord* record, int* x, int* y);

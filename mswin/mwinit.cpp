@@ -15,8 +15,10 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
+#include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwframe.h"
 #include "mswin/mwfuncs.h"
@@ -53,12 +55,6 @@ constexpr int kScratchRoom = 255;  // characters the first read offers
 constexpr int kHookMdiClientMade = 1000;
 constexpr int kHookShutdown = 1001;
 
-// Form and dialog-form windows: default processing until form windows have
-// procedures of their own.
-LRESULT CALLBACK form_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(hwnd, message, wparam, lparam);
-}
-
 int register_window_classes() {
     DriverContext& c = mw_context();
     if (c.previous_instance != nullptr) return 0;
@@ -73,12 +69,13 @@ int register_window_classes() {
     if (RegisterClassA(&frame) == 0) return -1;
     WNDCLASSA form{};
     form.style = CS_DBLCLKS;
-    form.lpfnWndProc = form_proc;
+    form.lpfnWndProc = mw_form_mdi_proc;
     form.cbWndExtra = sizeof(LONG_PTR);  // one word: the form's driver record
     form.hInstance = c.instance;
     form.lpszClassName = kFormClass;
     if (RegisterClassA(&form) == 0) return -1;
     WNDCLASSA dialog = form;
+    dialog.lpfnWndProc = mw_form_dialog_proc;
     dialog.hCursor = c.arrow_cursor;
     dialog.lpszClassName = kDialogClass;
     if (RegisterClassA(&dialog) == 0) return -1;
@@ -326,4 +323,5 @@ void mw_driver_shutdown() {
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
     wc_mltext_unregister(c.instance);
     wc_msgline_unregister(c.instance);
+    mw_caret_bitmap_free();
 }

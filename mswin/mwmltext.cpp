@@ -13,7 +13,9 @@
 #include <string>
 
 #include "sm_option.h"
+#include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwtext.h"
 #include "mswin/mwwinmap.h"
@@ -761,7 +763,11 @@ void wheel(MultiTextRecord* r, WPARAM wparam) {
 // ---- Focus ----------------------------------------------------------------------------------
 
 void focus_gained(MultiTextRecord* r) {
-    CreateCaret(r->window, nullptr, 2 * GetSystemMetrics(SM_CXBORDER), r->line_height);
+    // The caret takes the colours of the element the control shows.
+    const FieldDriverRecord* field = mw_field_record_of_window(r->window);
+    mw_caret_create(field != nullptr ? field->background.brushes[0] : nullptr,
+                    field != nullptr ? field->background.descriptions[0].lbColor : 0, r->window,
+                    2 * GetSystemMetrics(SM_CXBORDER), r->line_height);
     r->flags |= MT_FOCUS;
     if (r->caret_x <= 0) {
         r->flags |= MT_CARET_HIDDEN;

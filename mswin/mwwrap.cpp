@@ -6,7 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "mswin/mwfield.h"
 #include "mswin/mwmltext.h"
+#include "pi/piarray.h"
 #include "pi/pidisplay.h"
 #include "pi/piedit.h"
 #include "pi/xifield.h"
@@ -32,11 +34,19 @@ std::vector<char> read_value(const MultiTextRecord* r, int offset, int count) {
 }
 
 
-// The control whose widget shows an element: found through the element's
-// field window record, which field windows keep. Until they exist no element
-// has a widget window.
-HWND widget_of_element(ElementRecord*) { return nullptr; }
-HWND widget_of_display(PiFieldDisplay*) { return nullptr; }
+// The control whose widget shows an element: found through the field
+// window record of its display. A widget that shows the whole array belongs
+// to the array's first display.
+HWND widget_of_display(PiFieldDisplay* display) {
+    if (display != nullptr && display->array != nullptr && pi_display_is_whole_array(display) != 0 &&
+        display->array->displays != nullptr)
+        display = &display->array->displays[0];
+    const FieldDriverRecord* record = display != nullptr ? mw_field_record(display) : nullptr;
+    return record != nullptr ? record->window : nullptr;
+}
+HWND widget_of_element(ElementRecord* element) {
+    return element != nullptr ? widget_of_display(pi_elem_display(element)) : nullptr;
+}
 
 MultiTextRecord* wrapped(HWND control) {
     MultiTextRecord* r = wc_mltext_record(control);

@@ -104,7 +104,7 @@ constexpr uint32_t PI_ATTR_NOT_146 = 0x2;        // flag 146 clear
 constexpr uint32_t PI_ATTR_147 = 0x4;
 constexpr uint32_t PI_ATTR_144 = 0x8;
 constexpr uint32_t PI_ATTR_POSITION_REGION = 0x10;   // flag 153
-constexpr uint32_t PI_ATTR_WALLPAPER_STYLE = 0x20;   // flag 156
+constexpr uint32_t PI_ATTR_WALLPAPER_STYLE = 0x20;   // flag 156: the wallpaper is tiled
 
 // Border-style value of a word that is not in the table.
 constexpr int PI_BORDER_UNKNOWN = 10;
@@ -184,6 +184,9 @@ constexpr int PI_ATTR_Q_POINTER = 5;
 constexpr int PI_ATTR_Q_PICTURE = 6;
 constexpr int PI_ATTR_Q_POPUP = 10;
 constexpr int PI_ATTR_Q_WALLPAPER = 17;
+// Query 18 is 1 when the wallpaper is to be tiled over the form. The Windows
+// driver keeps the opposite in its form record: flag 0x40 set means a centred
+// wallpaper, clear (with a wallpaper) a tiled one.
 constexpr int PI_ATTR_Q_WALLPAPER_STYLE = 18;
 
 // The text of a query (owned by the record, or by the alias table for a
@@ -191,5 +194,6 @@ constexpr int PI_ATTR_Q_WALLPAPER_STYLE = 18;
 // the picture, 5 the pointer, 10 the pop-up menu, 17 the wallpaper; null for
 // other codes or a null record.
 const char* pi_attrs_text(const PiDisplayAttrs* attrs, int query);
-// Query 18: the wallpaper-style bit as 0 or 1; 0 for other queries or null.
+// Query 18: the wallpaper-style bit as 0 or 1 (1: tiled); 0 for other queries
+// or null.
 int pi_attrs_flag(const PiDisplayAttrs* attrs, int query);

@@ -293,8 +293,11 @@ int pi_form_geometry_apply(PiForm* form, PiGeometryRequest* record) {
     const Size outer = driver_size(PI_OP_FORM_OUTER_SIZE, form);
     Size client = driver_size(PI_OP_FORM_CLIENT_SIZE, form);
     const Size content = driver_size(PI_OP_FORM_CONTENT_SIZE, form);
-    PiDisplayArea area{0, 0, 0, 0};
-    pi_driver_call(PI_OP_DISPLAY_AREA, pi_form_is_mdi_child(form) != 0 ? 0 : 1, &area);
+    PiDisplayArea answer{0, 0, 0, 0};
+    pi_driver_call(PI_OP_DISPLAY_AREA, pi_form_is_mdi_child(form) != 0 ? 0 : 1, &answer);
+    // A size with all bits set is an area without a bound (an MDI client that
+    // forms may outgrow): the 16-bit sizes are read unsigned.
+    const Size area{static_cast<uint16_t>(answer.width), static_cast<uint16_t>(answer.height)};
     const Size frame{outer.width - client.width, outer.height - client.height};
     const bool fixed_dialog = unscrolled_dialog(form);
 

@@ -15,6 +15,8 @@ constexpr int APP_OPTION_WORD_2 = 1;
 
 // Bits of the first word read here by their owners.
 constexpr uint32_t APP_OPT1_ZEL_NO_DBMS_SEMICOLONS = 0x1000;  // sql and dbms statements lose their semicolons
+// Bits of the second word read here by their owners.
+constexpr uint32_t APP_OPT2_TRANSPARENT_LABELS = 0x40000000;  // labels over an inherited background are transparent
 
 // The bits of a word (APP_OPTION_WORD_1 or _2; any other word reads 0).
 uint32_t app_options(int word);

@@ -10,6 +10,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwlabel.h"
 #include "pi/pidriver.h"
 #include "screens/fonts.h"
 #include "support/mswin_harness.h"
@@ -135,7 +136,8 @@ TEST_F(DriverFontEnum, ObjectsWithoutFontsTakeTheDefaultFont) {
     PiCellSize cell{};
     wc_driver_entry(PI_OP_CELL_SIZE, 0, &cell);
     int a = 0, h = 0;
-    EXPECT_EQ(mw_font_metrics_of(104, &object, &a, &h, nullptr), 0);
+    MwLabelRecord label{};  // a label without a font of its own
+    EXPECT_EQ(mw_font_metrics_of(MW_OBJECT_LABEL, &label, &a, &h, nullptr), 0);
     EXPECT_EQ(a, cell.width);
     EXPECT_EQ(h, cell.height);
 }

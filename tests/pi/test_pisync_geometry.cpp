@@ -204,6 +204,20 @@ TEST_F(GeometryTest, PlacesTheWindow) {
     }
 }
 
+TEST_F(GeometryTest, ANewWindowOverADisplayAreaWithoutBoundsIsNotCut) {
+    // A driver answers sizes with all bits set for an MDI client that forms
+    // may outgrow.
+    w_.area_width = -1;
+    w_.area_height = -1;
+    w_.client_width = 10;
+    w_.client_height = 10;
+    PiForm* a = make_form(a_, 0);
+    request_geometry(a_);
+    a->state |= PI_FORM_WINDOW;
+    pi_sync_pass();
+    EXPECT_EQ(values_of(PI_OP_FORM_CLIENT_SIZE_SET), (std::vector<int64_t>{40 * kCellWidth, 10 * kCellHeight}));
+}
+
 TEST_F(GeometryTest, ScrollsToTheFirstVisibleCellOnAWholeCell) {
     make_form(a_);
     w_.content_width = 640;

@@ -1,0 +1,157 @@
+// Focus and caret: op 2819 gives a text widget of a screen opened through the
+// presentation layer the focus and puts its caret at the cursor, as wide as
+// the insert or overtype shape asks; op 2817 destroys or keeps the caret, and
+// op 2816 answers its rectangle in form coordinates.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mswin/mwcaret.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwmltext.h"
+#include "pi/picaret.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/xiscreen.h"
+#include "screens/screenrec.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+class DriverCaret : public OpenFormTest {
+protected:
+    // A screen with a single-line text "WiW" in field 1 and another field.
+    void open_item() {
+        screen_ = push(ScreenBuilder("caret", 10, 40).field("item", 1, 10, 8).value(1, "WiW").field("descr", 3, 10, 20));
+        form_ = open(screen_);
+        record_ = mw_field_record(display(1));
+        ASSERT_NE(record_, nullptr);
+        widget_ = record_->window;
+        ASSERT_NE(widget_, nullptr);
+    }
+    PiFieldDisplay* display(int field_number) const { return pi_elem_display(scr_element_of(screen_, field_number)); }
+    int place(int flags, int position, int field_number = 1) {
+        PiCaretPlacement placement;
+        placement.flags = flags;
+        placement.display = display(field_number);
+        placement.position = position;
+        return op(PI_OP_CARET_PLACE, 9, &placement);
+    }
+    int char_width(char c) const {
+        HWND form_window = mw_form_window(form_);
+        HDC dc = GetDC(form_window);
+        HGDIOBJ old = SelectObject(dc, mw_field_font(record_));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, &c, 1, &size);
+        SelectObject(dc, old);
+        ReleaseDC(form_window, dc);
+        return size.cx;
+    }
+    int line_height() const {
+        TEXTMETRICA metrics{};
+        wc_font_text_metrics(record_, mw_field_font(record_), &metrics);
+        return metrics.tmHeight;
+    }
+
+    ScreenRecord* screen_ = nullptr;
+    PiForm* form_ = nullptr;
+    FieldDriverRecord* record_ = nullptr;
+    HWND widget_ = nullptr;
+};
+
+struct ShapeCase {
+    const char* what;
+    int flags;
+    int position;
+    char under;  // the character whose width the caret takes; 0: a border wide
+};
+
+TEST_F(DriverCaret, PlacingGivesTheFocusAndACaretAtTheColumnOfTheShapesWidth) {
+    open_item();
+    const ShapeCase cases[] = {
+        {"insert mode", PI_PLACE_SHOWN | PI_PLACE_INSERT | PI_PLACE_SHAPE_PENDING, 1, 0},
+        {"overtype on a wide character", PI_PLACE_SHOWN, 0, 'W'},
+        {"overtype on a narrow character", PI_PLACE_SHOWN, 1, 'i'},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFocus(nullptr);
+        EXPECT_EQ(place(c.flags, c.position), 0);
+        EXPECT_EQ(GetFocus(), widget_);
+        int32_t line = -1;
+        EXPECT_EQ(SendMessageA(widget_, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), c.position);
+        EXPECT_EQ(line, 0);
+        EXPECT_EQ(SendMessageA(widget_, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&line)), c.position);
+        const winsys::CaretState caret = winsys::caret();
+        EXPECT_EQ(caret.owner, widget_);
+        EXPECT_TRUE(caret.shown);
+        EXPECT_EQ(caret.size.cx, c.under == 0 ? GetSystemMetrics(SM_CXBORDER) : char_width(c.under));
+        EXPECT_EQ(caret.size.cy, line_height());
+        EXPECT_EQ(caret.pos.x, wc_mltext_record(widget_)->caret_x);
+    }
+}
+
+TEST_F(DriverCaret, TheFocusMovesFromAnotherWidget) {
+    open_item();
+    HWND other = mw_field_record(display(2))->window;
+    ASSERT_NE(other, nullptr);
+    SetFocus(other);
+    EXPECT_EQ(place(PI_PLACE_SHOWN, 2), 0);
+    EXPECT_EQ(GetFocus(), widget_);
+}
+
+TEST_F(DriverCaret, OnAScreenOpenForEditingTheCaretIsDestroyedAndPlacingAnswersMinus1) {
+    open_item();
+    ASSERT_EQ(place(PI_PLACE_SHOWN, 0), 0);
+    ASSERT_NE(winsys::caret().owner, nullptr);
+    screen_->flags |= SCR_EDIT_MODE;
+    ASSERT_NE(xi_screen_in_edit_mode(screen_), 0);
+    EXPECT_EQ(place(PI_PLACE_SHOWN, 0), -1);
+    EXPECT_EQ(winsys::caret().owner, nullptr);
+    screen_->flags &= ~SCR_EDIT_MODE;
+}
+
+TEST_F(DriverCaret, PlacingWithoutAWidgetAnswersMinus1) {
+    open_item();
+    PiFieldDisplay bare{scr_element_of(screen_, 1), nullptr, nullptr, 9, nullptr, nullptr};
+    PiCaretPlacement placement;
+    placement.display = &bare;
+    EXPECT_EQ(op(PI_OP_CARET_PLACE, 9, &placement), -1);
+    EXPECT_EQ(op(PI_OP_CARET_PLACE, 11, &placement), -1);
+}
+
+TEST_F(DriverCaret, Op2817KeepsTheCaretWithANonZeroInteger) {
+    open_item();
+    ASSERT_EQ(place(PI_PLACE_SHOWN, 0), 0);
+    EXPECT_EQ(op(PI_OP_CARET_VISIBLE, 1, nullptr), 0);
+    EXPECT_EQ(winsys::caret().owner, widget_);
+    EXPECT_EQ(op(PI_OP_CARET_SHAPE, 1, nullptr), 0);
+    EXPECT_EQ(winsys::caret().owner, widget_);
+    EXPECT_EQ(op(PI_OP_CARET_VISIBLE, 0, nullptr), 0);
+    EXPECT_EQ(winsys::caret().owner, nullptr);
+}
+
+TEST_F(DriverCaret, TheCaretRectangleIsInFormCoordinates) {
+    open_item();
+    ASSERT_EQ(place(PI_PLACE_SHOWN | PI_PLACE_INSERT, 2), 0);
+    PiCaretRectRecord rect{display(1), 0, 0, 0, 0};
+    EXPECT_EQ(op(PI_OP_CARET_RECT, 0, &rect), 0);
+    POINT caret{};
+    GetCaretPos(&caret);
+    ClientToScreen(widget_, &caret);
+    POINT corner{rect.left, rect.top};
+    ClientToScreen(mw_form_window(form_), &corner);
+    EXPECT_EQ(corner.x, caret.x);
+    EXPECT_EQ(corner.y, caret.y);
+    TEXTMETRICA metrics{};
+    wc_font_text_metrics(record_, mw_field_font(record_), &metrics);
+    EXPECT_EQ(rect.right - rect.left, metrics.tmMaxCharWidth);
+    EXPECT_EQ(rect.bottom - rect.top, metrics.tmHeight);
+    PiFieldDisplay bare{scr_element_of(screen_, 1), nullptr, nullptr, 9, nullptr, nullptr};
+    PiCaretRectRecord none{&bare, 0, 0, 0, 0};
+    EXPECT_EQ(op(PI_OP_CARET_RECT, 0, &none), -2);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// Text widgets: text fields of screens opened through the presentation layer
+// become the driver's text controls, with the style their settings ask for,
+// the right-justified caret, the occurrences the control shows, and the
+// word-wrapped field's operations (1060, 3091, 3092) reaching the widget.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interaction/wordwrap.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwmltext.h"
+#include "mswin/mwtextwidget.h"
+#include "mswin/mwwrap.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/piedit.h"
+#include "screens/screenrec.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+class DriverTextWidgets : public OpenFormTest {
+protected:
+    static PiFieldDisplay* display_of(ScreenRecord* screen, int field_number) {
+        return pi_elem_display(scr_element_of(screen, field_number));
+    }
+    static FieldDriverRecord* record_of(ScreenRecord* screen, int field_number) {
+        return mw_field_record(display_of(screen, field_number));
+    }
+    static HWND widget_of(ScreenRecord* screen, int field_number) {
+        FieldDriverRecord* record = record_of(screen, field_number);
+        return record != nullptr ? record->window : nullptr;
+    }
+    static LONG style_of(HWND window) { return GetWindowLongA(window, GWL_STYLE); }
+    static int caret_column(HWND window) {
+        int32_t line = 0;
+        return static_cast<int>(SendMessageA(window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
+    }
+};
+
+struct StyleCase {
+    const char* what;
+    ScreenBuilder screen;
+    LONG set;    // style bits the widget has
+    LONG clear;  // style bits it has not
+};
+
+TEST_F(DriverTextWidgets, TheStyleFollowsTheFieldsSettings) {
+    const StyleCase cases[] = {
+        {"single-line text", ScreenBuilder("t").field("item", 1, 10, 10), ES_AUTOHSCROLL, ES_MULTILINE | ES_RIGHT},
+        {"right-justified single-line text", ScreenBuilder("t").field("item", 1, 10, 10).protect(PROT_RTJUST),
+         ES_RIGHT | ES_AUTOHSCROLL, ES_MULTILINE},
+        {"word-wrapped multi-line text", ScreenBuilder("t").field("memo", 1, 2, 20).array(3).wordwrap(),
+         ES_MULTILINE, WS_HSCROLL | ES_AUTOHSCROLL},
+        {"word-wrapped multi-line text that shifts",
+         ScreenBuilder("t").field("memo", 1, 2, 20).array(3).shift(60, 1, 1).wordwrap(), ES_MULTILINE,
+         WS_HSCROLL | ES_AUTOHSCROLL},
+        {"multi-line text", ScreenBuilder("t").field("list", 1, 2, 20).array(3).widget(3),
+         ES_MULTILINE | ES_AUTOHSCROLL, WS_HSCROLL},
+    };
+    for (const StyleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(c.screen);
+        PiForm* form = open(s);
+        HWND widget = widget_of(s, 1);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(lowercase(class_of(widget)), "kavexmultitext");
+        EXPECT_EQ(GetDlgCtrlID(widget), 1);
+        EXPECT_EQ(style_of(widget) & c.set, c.set);
+        EXPECT_EQ(style_of(widget) & c.clear, 0);
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+TEST_F(DriverTextWidgets, ARightJustifiedSingleLineTextHasItsCaretAtTheEndAfterEachSetUp) {
+    ScreenRecord* s = push(ScreenBuilder("right").field("amount", 1, 10, 8).protect(PROT_RTJUST).value(1, "12"));
+    open(s);
+    HWND widget = widget_of(s, 1);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(caret_column(widget), 8);
+    SendMessageA(widget, MT_SET_ANCHOR, 0, 0);
+    SendMessageA(widget, MT_SET_CARET, 0, 0);
+    EXPECT_EQ(caret_column(widget), 0);
+    EXPECT_EQ(op(PI_OP_WIDGET_SETUP, 0, display_of(s, 1)), 0);
+    EXPECT_EQ(caret_column(widget), 8);
+}
+
+TEST_F(DriverTextWidgets, TheControlShowsTheFieldsOccurrences) {
+    ScreenRecord* s = push(
+        ScreenBuilder("lines").field("list", 1, 2, 10).array(3).widget(3).value(1, "one").value(2, "two").value(3, "three"));
+    open(s);
+    HWND widget = widget_of(s, 1);
+    ASSERT_NE(widget, nullptr);
+    MultiTextRecord* control = wc_mltext_record(widget);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->last_line, 2);
+    EXPECT_EQ(control->line_width, 10);
+    ASSERT_GE(control->visible_lines, 3);
+    for (int k = 0; k < 3; ++k) {
+        const std::string row(control->lines.data() + k * 10, 10);
+        EXPECT_EQ(row, std::string(k == 0 ? "one" : k == 1 ? "two" : "three").append(k == 2 ? 5 : 7, ' '));
+    }
+    auto* ext = static_cast<MwMultiExt*>(record_of(s, 1)->control_data);
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->last_line, 2);
+    EXPECT_GE(ext->visible_lines, 3);
+    EXPECT_GT(ext->line_height, 0);
+}
+
+TEST_F(DriverTextWidgets, InsertingOccurrencesRaisesTheLastLine) {
+    ScreenRecord* s = push(ScreenBuilder("grow").field("list", 1, 2, 10).array(3).widget(3).scrolling(20));
+    open(s);
+    FieldDriverRecord* record = record_of(s, 1);
+    ASSERT_NE(record, nullptr);
+    MultiTextRecord* control = wc_mltext_record(record->window);
+    auto* ext = static_cast<MwMultiExt*>(record->control_data);
+    const int before = control->last_line;
+    const int ext_before = ext->last_line;
+    PiOccurrenceRecord insert{display_of(s, 1), 2, "new"};
+    EXPECT_EQ(op(PI_OP_OCCURRENCES_MOVE, 3, &insert), 0);
+    EXPECT_EQ(control->last_line, before + 3);
+    EXPECT_EQ(ext->last_line, ext_before + 3);
+}
+
+class DriverWrappedText : public DriverTextWidgets {
+protected:
+    // A word-wrapped field of 20 characters in three lines of 40, its widget
+    // made.
+    void open_memo(const std::string& text) {
+        screen_ = push(ScreenBuilder("memo").field("memo", 1, 2, 20).array(3).wordwrap(40));
+        open(screen_);
+        buffer_ = ww_buffer_of(scr_element_of(screen_, 1)->field);
+        ASSERT_NE(buffer_, nullptr);
+        widget_ = widget_of(screen_, 1);
+        ASSERT_NE(widget_, nullptr);
+        if (text.empty()) return;
+        ww_store_call(buffer_, WRAP_INSERT, const_cast<char*>(text.data()), static_cast<int>(text.size()), 0);
+        ww_reflow_all(buffer_);
+        PiTextReplace replace{display_of(screen_, 1), text.c_str(), 0, 0, static_cast<int32_t>(text.size())};
+        EXPECT_EQ(op(PI_OP_TEXT_REPLACE, 0, &replace), 0);
+    }
+    std::string row(int index) const {
+        MultiTextRecord* r = wc_mltext_record(widget_);
+        return std::string(r->lines.data() + index * r->line_width, static_cast<size_t>(r->line_width));
+    }
+    int line_start(int line) const {
+        return static_cast<int>(SendMessageA(widget_, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+    }
+    ScreenRecord* screen_ = nullptr;
+    WrapBuffer* buffer_ = nullptr;
+    HWND widget_ = nullptr;
+};
+
+TEST_F(DriverWrappedText, ReplacingARangeReachesTheWidget) {
+    open_memo("hello world");
+    EXPECT_EQ(row(0).substr(0, 11), "hello world");
+    ww_store_call(buffer_, WRAP_DELETE, nullptr, 5, 0);
+    ww_store_call(buffer_, WRAP_INSERT, const_cast<char*>("HOWDY"), 5, 0);
+    PiTextReplace replace{display_of(screen_, 1), "HOWDY", 0, 5, 5};
+    EXPECT_EQ(op(PI_OP_TEXT_REPLACE, 0, &replace), 0);
+    EXPECT_EQ(row(0).substr(0, 11), "HOWDY world");
+}
+
+TEST_F(DriverWrappedText, LineBoundsAndLinesAwayAnswerForTheFieldsWidget) {
+    open_memo("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda");
+    ASSERT_GT(SendMessageA(widget_, EM_GETLINECOUNT, 0, 0), 2);
+    ElementRecord* element = scr_element_of(screen_, 1);
+    const int second = line_start(1), third = line_start(2);
+    PiWrapLineBounds bounds{element, second + 1, 0, 0};
+    EXPECT_EQ(op(PI_OP_WRAP_LINE_BOUNDS, 0, &bounds), 0);
+    EXPECT_EQ(bounds.line_start, second);
+    EXPECT_EQ(bounds.line_end, third);
+    EXPECT_EQ(op(PI_OP_WRAP_LINE_BOUNDS, 1, &bounds), 0);
+    EXPECT_EQ(bounds.line_end, third - 1);  // the line ends in a blank
+    PiWrapLineRequest request{element, 1, second, 0};
+    EXPECT_EQ(op(PI_OP_WRAP_LINE_MOVE, 0, &request), 0);
+    EXPECT_EQ(request.result, third);
+}
+
+TEST_F(DriverWrappedText, WithoutAWidgetTheOperationsAnswerMinus2AndTheReplaceSendsNothing) {
+    ScreenRecord* s = push(ScreenBuilder("bare").field("memo", 1, 2, 20).array(3).wordwrap());
+    PiFieldDisplay bare{scr_element_of(s, 1), nullptr, nullptr, 4, nullptr, nullptr};
+    PiWrapLineBounds bounds{scr_element_of(s, 1), 0, 0, 0};
+    EXPECT_EQ(op(PI_OP_WRAP_LINE_BOUNDS, 0, &bounds), -2);
+    PiWrapLineRequest request{scr_element_of(s, 1), 1, 0, 0};
+    EXPECT_EQ(op(PI_OP_WRAP_LINE_MOVE, 0, &request), -2);
+    PiTextReplace replace{&bare, "x", 0, 0, 1};
+    EXPECT_EQ(op(PI_OP_TEXT_REPLACE, 0, &replace), 0);
+}
+
+TEST_F(DriverWrappedText, TheFirstOccurrenceIsTheFirstThatStartsWithinView) {
+    std::string text;
+    for (const char* word : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa"})
+        text += std::string(word) + " " + word + "s and more " + word + "s ";
+    open_memo(text);
+    FieldDriverRecord* record = record_of(screen_, 1);
+    const int lines = static_cast<int>(SendMessageA(widget_, EM_GETLINECOUNT, 0, 0));
+    const int visible = wc_mltext_record(widget_)->visible_lines;
+    ASSERT_GT(lines, visible + 2);
+    for (int first = 0; first <= lines - visible; ++first) {
+        SCOPED_TRACE(first);
+        SendMessageA(widget_, EM_LINESCROLL, 0, first - SendMessageA(widget_, EM_GETFIRSTVISIBLELINE, 0, 0));
+        winsys::run_until_idle();
+        ASSERT_EQ(SendMessageA(widget_, EM_GETFIRSTVISIBLELINE, 0, 0), first);
+        const int answer = mw_multi_first_occurrence(record);
+        // The occurrence answered (from 0; ww_line_offset counts from 1)
+        // starts at or after the first shown character; the one before it
+        // starts before that character.
+        const int shown = line_start(first);
+        EXPECT_GE(ww_line_offset(buffer_, answer + 1), shown);
+        if (answer > 0) {
+            EXPECT_LT(ww_line_offset(buffer_, answer), shown);
+        }
+        if (first > 0) {
+            EXPECT_GT(answer, 0);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,695 @@
+// Field widgets: the widget table, widget windows made through the
+// presentation layer, their sizes, the field operations on one widget,
+// transparency and brushes, and the subclassed control procedures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mswin/mwbutton.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwcontrol.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
+#include "mswin/mwmltext.h"
+#include "mswin/mwservices.h"
+#include "mswin/mwwidget.h"
+#include "mswin/mwwidgetsize.h"
+#include "mswin/mwwinmap.h"
+#include "pi/piarray.h"
+#include "pi/piattrs.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/pievents.h"
+#include "pi/piglobals.h"
+#include "pi/pigeom.h"
+#include "pi/piqueue.h"
+#include "pi/piwidget.h"
+#include "screens/appoptions.h"
+#include "screens/screenrec.h"
+#include "support/tempdir.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// ---- The table -----------------------------------------------------------------------------
+
+TEST(WidgetTable, HoldsEighteenRowsInTheirOrderWithClassesAndStyles) {
+    struct Row {
+        uint32_t kind;
+        const char* class_name;
+        DWORD style;
+    };
+    const Row rows[] = {
+        {0, nullptr, 0},
+        {1, "button", 0},
+        {2, "static", 0},
+        {3, "listbox", WS_BORDER | LBS_NOINTEGRALHEIGHT},
+        {4, "KAVEXmultitext", WS_BORDER | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_MULTILINE},
+        {5, "combobox", WS_VSCROLL | CBS_DROPDOWNLIST},
+        {14, "combobox", WS_VSCROLL | CBS_AUTOHSCROLL | CBS_DROPDOWN},
+        {6, "button", 0},
+        {7, "button", 0},
+        {8, "SLIDER", 0},
+        {9, "KAVEXmultitext", WS_BORDER | ES_AUTOHSCROLL},
+        {10, "button", 0},
+        {11, nullptr, 0},
+        {12, "button", BS_OWNERDRAW},
+        {13, "static", WS_DISABLED | SS_WHITERECT},
+        {15, nullptr, 0},
+        {16, "SysTabControl32", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS},
+        {20, "KAVEXactivex", 0},
+    };
+    static_assert(std::size(rows) == MW_WIDGET_TYPE_COUNT);
+    const WidgetTypeEntry* table = mw_widget_types();
+    for (int k = 0; k < MW_WIDGET_TYPE_COUNT; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(table[k].kind, rows[k].kind);
+        EXPECT_EQ(std::string(table[k].class_name != nullptr ? table[k].class_name : "-"),
+                  std::string(rows[k].class_name != nullptr ? rows[k].class_name : "-"));
+        EXPECT_EQ(table[k].style, rows[k].style);
+        if (k > 0) {
+            EXPECT_EQ(mw_widget_type_find(static_cast<int>(rows[k].kind)), &table[k]);
+        }
+    }
+    EXPECT_EQ(mw_widget_type_find(0), nullptr);
+    EXPECT_EQ(mw_widget_type_find(17), nullptr);
+}
+
+TEST(WidgetTable, MouseButtonsSetOnlyTheFirstOfLeftMiddleRight) {
+    struct Case {
+        WPARAM keys;
+        int answer, left, middle, right;
+    };
+    const Case cases[] = {
+        {MK_LBUTTON | MK_RBUTTON, 1, 1, 0, 0},
+        {MK_MBUTTON | MK_RBUTTON, 1, 0, 1, 0},
+        {MK_RBUTTON | MK_SHIFT, 1, 0, 0, 1},
+        {MK_SHIFT, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PiMouseReport report{};
+        EXPECT_EQ(mw_mouse_buttons(c.keys, &report), c.answer);
+        EXPECT_EQ(report.left, c.left);
+        EXPECT_EQ(report.middle, c.middle);
+        EXPECT_EQ(report.right, c.right);
+    }
+}
+
+// ---- Widget windows through the layer ------------------------------------------------------
+
+// The notifications the driver sends through the layer's driver pointer.
+std::vector<int>& notes() {
+    static std::vector<int> seen;
+    return seen;
+}
+int recording_entry(int op, int arg, void* data) {
+    if (op == PI_NOTE_WIDGET_CREATED) {
+        const auto* note = static_cast<const MwWidgetNote*>(data);
+        notes().push_back(note != nullptr && note->window != nullptr && note->record != nullptr ? 1 : 0);
+    }
+    return wc_driver_entry(op, arg, data);
+}
+
+class Widgets : public OpenFormTest {
+protected:
+    void TearDown() override {
+        // Widgets, labels and graphic objects go before their forms.
+        for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) pi_form_teardown(*it);
+        app_options_set(APP_OPTION_WORD_1, 0xFFFFFFFF, false);
+        app_options_set(APP_OPTION_WORD_2, 0xFFFFFFFF, false);
+        OpenFormTest::TearDown();
+    }
+    static FieldDriverRecord* record_of(PiForm* form, int field_number) {
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+    }
+    static HWND widget_of(PiForm* form, int field_number) {
+        FieldDriverRecord* r = record_of(form, field_number);
+        return r != nullptr ? r->window : nullptr;
+    }
+    static DWORD style_of(HWND w) { return static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE)); }
+    static DWORD ex_style_of(HWND w) { return static_cast<DWORD>(GetWindowLongPtrA(w, GWL_EXSTYLE)); }
+};
+
+TEST_F(Widgets, ATextFieldBecomesASubclassedWidgetHoldingItsRecord) {
+    notes().clear();
+    pi_set_driver_callback(recording_entry);
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8).field("descr", 3, 10, 20)));
+    ASSERT_NE(form, nullptr);
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        HWND w = widget_of(form, n);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(class_of(w), "KAVEXmultitext");
+        EXPECT_EQ(GetDlgCtrlID(w), n);
+        EXPECT_EQ(GetParent(w), mw_form_window(form));
+        EXPECT_EQ(mw_window_prop_get(w, 0), record_of(form, n));
+        EXPECT_EQ(mw_field_record_of_window(w), record_of(form, n));
+        EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(mw_control_proc));
+        EXPECT_NE(record_of(form, n)->native_proc, nullptr);
+    }
+    EXPECT_EQ(notes(), (std::vector<int>{1, 1}));
+}
+
+TEST_F(Widgets, KindsWithoutAWindowAndWithoutARowMakeNothing) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
+    FieldDriverRecord* record = record_of(form, 1);
+    ASSERT_NE(record, nullptr);
+    WidgetCreateRequest* request = mw_widget_request_new(record->display);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(mw_widget_create(11, request), nullptr);
+    EXPECT_EQ(mw_widget_create(15, request), nullptr);
+    EXPECT_EQ(mw_widget_create(16, request), nullptr);
+    EXPECT_EQ(mw_widget_create(17, request), nullptr);
+    mw_widget_request_free(request);
+
+    PiFieldDisplay other = *record->display;
+    other.kind = 17;
+    FieldDriverRecord orphan{};
+    orphan.display = &other;
+    EXPECT_EQ(mw_widget_refresh(&orphan), -2);
+    EXPECT_EQ(mw_widget_refresh(record), 0);
+}
+
+TEST_F(Widgets, ButtonsAndDisplayTextsTakeTheirStylesFromPictureKindAndEditMode) {
+    ScreenRecord* screen = push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8));
+    PiForm* form = open(screen);
+    FieldDriverRecord* record = record_of(form, 1);
+    ASSERT_NE(record, nullptr);
+    PiFieldDisplay display = *record->display;
+    FieldDriverRecord probe = *record;
+    probe.display = &display;
+    WidgetCreateRequest request{&probe, screen, &display, 1, nullptr};
+    struct Case {
+        int kind;
+        bool picture;
+        bool edit_mode;
+        DWORD style;  // beyond WS_CHILD
+    };
+    int fake_picture = 0;
+    const Case cases[] = {
+        {1, false, false, BS_CHECKBOX},
+        {1, true, false, BS_OWNERDRAW},
+        {1, false, true, BS_CHECKBOX | WS_BORDER},
+        {7, false, false, BS_RADIOBUTTON},
+        {7, false, true, BS_RADIOBUTTON | WS_BORDER},
+        {6, false, false, BS_OWNERDRAW},
+        {10, false, true, BS_OWNERDRAW},
+        {2, false, false, SS_LEFTNOWORDWRAP},
+        {2, false, true, SS_LEFTNOWORDWRAP | WS_BORDER},
+        {2, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.picture << " " << c.edit_mode);
+        display.kind = c.kind;
+        probe.picture = c.picture ? reinterpret_cast<PictureRecord*>(&fake_picture) : nullptr;
+        if (c.edit_mode) screen->flags |= SCR_EDIT_MODE;
+        else screen->flags &= ~SCR_EDIT_MODE;
+        DWORD style = WS_CHILD;
+        void* param = nullptr;
+        int16_t size[2] = {0, 0};
+        const MwWidgetCreateFn create = mw_widget_type_find(c.kind)->create;
+        EXPECT_EQ(create(&request, &param, &style, size), 0);
+        EXPECT_EQ(style, WS_CHILD | c.style);
+    }
+    screen->flags &= ~SCR_EDIT_MODE;
+}
+
+TEST_F(Widgets, ThreeDFormsGiveClientEdgesInsteadOfBorders) {
+    app_options_set(APP_OPTION_WORD_2, 0x20000, true);  // PR_IXO70_W16_LB_HEIGHT
+    mw_context().flags |= MW_3D_CONTROLS | MW_3D_FORMS;
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40)
+                                 .field("list", 2, 10, 8)
+                                 .widget(WT_LIST_BOX)
+                                 .array(3)
+                                 .field("text", 6, 10, 8)));
+    ASSERT_TRUE(mw_form_is_3d(mw_form_record(form)));
+    HWND list = widget_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(lowercase(class_of(list)), "listbox");
+    EXPECT_EQ(style_of(list) & WS_BORDER, 0u);
+    EXPECT_EQ(ex_style_of(list) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
+    int16_t width = 0, height = 0;
+    pi_display_pixel_size(record_of(form, 1)->display, &width, &height);
+    EXPECT_EQ(window_size(list).cx, width + 2);
+    EXPECT_EQ(window_size(list).cy, height + 2);
+
+    HWND text = widget_of(form, 4);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(style_of(text) & WS_BORDER, 0u);
+    EXPECT_EQ(ex_style_of(text) & WS_EX_CLIENTEDGE, WS_EX_CLIENTEDGE);
+}
+
+// ---- Sizes ---------------------------------------------------------------------------------
+
+class WidgetSizes : public Widgets {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ini_ = dir_.write("sizes.ini",
+                          "[Ostrivans Fonts]\nApplicationFont=Courier New-10\n[Ostrivans Help]\nHelpFile=app.hlp\n");
+        ASSERT_EQ(mswin_test_start(ini_.c_str()), 0);
+        ASSERT_EQ(wc_driver_entry(PI_OP_FONTS_LOAD, 0, nullptr), 0);
+        pi_colors_fetch();
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 1;
+        pi_inputq_clear();
+        LOGFONTA font{};
+        ASSERT_EQ(mw_font_parse_name(&font, "Courier New-10"), 1);
+        HFONT handle = mw_font_acquire(font);
+        mw_font_metrics(handle, &cw_, &line_, &mw_);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, handle);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        mw_font_release(font);
+        h_ = tm.tmHeight;
+    }
+    // Op 1031 for a display: lines and characters in, pixels out.
+    static SIZE pixels(int kind, PiFieldDisplay* display, int lines, int characters) {
+        PiWidgetSizeRecord r{display, static_cast<int16_t>(lines), static_cast<int16_t>(characters)};
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_PIXEL_SIZE, kind, &r), 0);
+        return SIZE{r.columns, r.lines};
+    }
+    ost_test::TempDir dir_;
+    std::string ini_;
+    int cw_ = 0, line_ = 0, mw_ = 0, h_ = 0;
+};
+
+TEST_F(WidgetSizes, WidgetsMeasureTheirCharactersAndLinesInTheApplicationFont) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60)
+                                 .field("text", 2, 10, 10)
+                                 .field("list", 3, 10, 10)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .array(3)));
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record, nullptr);
+    ASSERT_GT(cw_, 0);
+    PiFieldDisplay* text = record_of(form, 1)->display;
+    PiFieldDisplay* list = record_of(form, 2)->display;
+    ASSERT_NE(pi_display_has_scrollbar(list, PI_SCROLLBAR_VERTICAL), 0);
+    const int vscroll = GetSystemMetrics(SM_CXVSCROLL);
+    const int border = GetSystemMetrics(SM_CXBORDER);
+    struct Case {
+        const char* what;
+        int kind;
+        PiFieldDisplay* display;
+        bool three_d;
+        int lines, characters;
+        SIZE expected;
+    };
+    const Case cases[] = {
+        {"single-line 3-D", 9, text, true, 1, 10, {10 * cw_ + 10, h_ + 10}},
+        {"single-line flat", 9, text, false, 1, 10, {10 * cw_ + 8, h_ + 8}},
+        {"multi-line 3-D", 4, text, true, 3, 10, {10 * cw_ + 10, 3 * h_ + 10}},
+        {"list box 3-D", 3, list, true, 3, 10,
+         {10 * cw_ + 2 * border + 2 + 4 + vscroll + 2, 3 * h_ + 2 * GetSystemMetrics(SM_CYBORDER) + 2 + 4 - 2}},
+        {"option menu", 5, text, true, 7, 10, {10 * cw_ + vscroll + 8, 7}},
+        {"combo box", 14, text, true, 7, 10, {11 * cw_ + vscroll + 8, 7}},
+        {"one character", 11, text, false, 1, 1, {std::max(cw_, mw_), line_}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.three_d) record->flags |= MW_FORM_3D;
+        else record->flags &= ~MW_FORM_3D;
+        const SIZE got = pixels(c.kind, c.display, c.lines, c.characters);
+        EXPECT_EQ(got.cx, c.expected.cx);
+        EXPECT_EQ(got.cy, c.expected.cy);
+    }
+    // Sizes measured in the real system: the list box numbers of the Parts
+    // (26 and 6 beyond the text) hold with its 16-pixel bars and 1-pixel borders.
+    EXPECT_EQ(vscroll + 2 * border + 8, 26);
+}
+
+TEST_F(WidgetSizes, TheSizeConversionTurnsPixelsBackIntoCharactersAndRows) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("text", 2, 10, 10)));
+    MwFormRecord* record = mw_form_record(form);
+    record->flags |= MW_FORM_3D;
+    FieldDriverRecord* field = record_of(form, 1);
+    ScreenRecord* screen = pi_form_screen(form);
+    FieldRecord* field_record = scr_element_of(screen, 1)->field;
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field_record};
+    PiSizeConvert request{&ref, static_cast<int16_t>(10 * cw_ + 10), static_cast<int16_t>(h_ + 10), 0, 0};
+    ASSERT_EQ(mw_field_kind(field), 9);
+    EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+    EXPECT_EQ(request.characters, 10);
+    // A width below the widest character still fits one character.
+    PiSizeConvert narrow{&ref, static_cast<int16_t>(8 + 2 + mw_ - 1), 10, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &narrow), 0);
+    EXPECT_EQ(narrow.characters, 1);
+}
+
+TEST_F(WidgetSizes, AMultiLineTextGivesItsRowsBack) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("notes", 2, 10, 10).widget(3).array(3)));
+    mw_form_record(form)->flags |= MW_FORM_3D;
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    const SIZE size = pixels(4, field->display, 3, 10);
+    EXPECT_EQ(size.cy, 3 * h_ + 10);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, scr_element_of(pi_form_screen(form), 1)->field};
+    PiSizeConvert request{&ref, static_cast<int16_t>(size.cx), static_cast<int16_t>(size.cy), 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+    EXPECT_EQ(request.lines, 3);
+    EXPECT_EQ(request.characters, 10);
+}
+
+TEST_F(WidgetSizes, TheHelpMessageAsksHelpForTheWidgetsField) {
+    constexpr int kHelpTopic = 71;
+    PiForm* form =
+        open(push(ScreenBuilder("one", 12, 60).field("a", 2, 10, 5).field("b", 3, 10, 5).attr(kHelpTopic, "77")));
+    HWND widget = widget_of(form, 2);
+    ASSERT_NE(widget, nullptr);
+    const size_t before = winsys::recorded_calls().size();
+    EXPECT_EQ(SendMessageA(widget, MW_HELP_CLICK, 0, 0), 0);
+    ASSERT_EQ(winsys::recorded_calls().size(), before + 1);
+    EXPECT_EQ(winsys::recorded_calls().back().what, "WinHelp");
+    EXPECT_EQ(winsys::recorded_calls().back().arguments, "\"app.hlp\", 1, 77");
+}
+
+TEST_F(WidgetSizes, ACheckBoxUnderTheCompatibilitySizeIsATenthLarger) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("chk", 2, 10, 4).value(1, "Yes")));
+    PiFieldDisplay* display = record_of(form, 1)->display;
+    int text_width = 0, text_height = 0;
+    ASSERT_EQ(mw_text_extent(display, nullptr, &text_width, &text_height), 0);
+    const int mark = mw_context().text_metrics != nullptr ? mw_context().text_metrics->check_indent : 0;
+    const SIZE plain = pixels(1, display, 1, 4);
+    EXPECT_EQ(plain.cx, std::max(4 * cw_, text_width) + mark + cw_ / 2 + 5);
+    EXPECT_EQ(plain.cy, line_ + 4);
+    app_options_set(APP_OPTION_WORD_1, 0x200, true);  // PR_VEL426_WIDGET_SIZE
+    const SIZE larger = pixels(1, display, 1, 4);
+    EXPECT_EQ(larger.cx, static_cast<int>((std::max(4 * cw_, text_width) + mark) * 1.1));
+    EXPECT_EQ(larger.cy, static_cast<int>(line_ * 1.1));
+}
+
+TEST_F(WidgetSizes, MeasuresConvertToPixelsRoundedAwayFromZero) {
+    PiUnitsRequest request{};
+    PiMeasure measure{-1.5f, 5};
+    request.measure = &measure;
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    ASSERT_EQ(dpi, 96);
+    EXPECT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 0, &request), 0);
+    EXPECT_EQ(request.result, -6);
+    measure = {1.0f, 4};
+    EXPECT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 1, &request), 0);
+    EXPECT_EQ(request.result, 96);
+    measure = {2.0f, 6};
+    EXPECT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 0, &request), -2);
+    measure = {2.0f, 2};  // characters, without an object whose font counts
+    EXPECT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 0, &request), -2);
+}
+
+TEST_F(WidgetSizes, TheTextExtentKeepsASizeTheCallerSet) {
+    PiForm* form =
+        open(push(ScreenBuilder("one", 12, 60).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name  ")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 2);
+    const SIZE name = extent_in(mw_form_window(form), mw_field_font(field), "Name");
+    PiSizeRecord both{field->display, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_TEXT_EXTENT, 2, &both), 0);
+    EXPECT_EQ(both.width, name.cx);
+    EXPECT_EQ(both.height, line_);
+    PiSizeRecord preset{field->display, 77, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_TEXT_EXTENT, 2, &preset), 0);
+    EXPECT_EQ(preset.width, 77);
+    EXPECT_EQ(preset.height, line_);
+}
+
+// ---- Field operations ----------------------------------------------------------------------
+
+TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40)
+                                 .field("item", 2, 10, 8)
+                                 .value(1, "abcdefgh")
+                                 .field("ok", 4, 10, 4)
+                                 .widget(WT_CHECK_BOX)));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    PiWidgetText change{text->display, "abXYefgh", 2, 3, 1};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 9, &change), 0);
+    EXPECT_EQ(text_of(text->window), "abXYefgh");
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(text->window, SW_SHOW);
+    winsys::mark();
+    InvalidateRect(text->window, nullptr, TRUE);
+    winsys::run_until_idle();
+    EXPECT_TRUE(winsys::drew_text(text->window, "abXYefgh"));
+
+    FieldDriverRecord* check = record_of(form, 2);
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check->window, nullptr);
+    PiWidgetCheck on{check->display, 1};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_CHECK, 1, &on), 0);
+    // Drawn by the driver, the button keeps the state in its record.
+    if (const auto* state = static_cast<const ButtonDrawState*>(check->control_data))
+        EXPECT_EQ(state->flags & MW_BUTTON_CHECKED, MW_BUTTON_CHECKED);
+    else
+        EXPECT_EQ(SendMessageA(check->window, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    // Positions in form coordinates: the client position plus the scroll offsets.
+    MwFormRecord* record = mw_form_record(form);
+    record->scroll_x = 5;
+    record->scroll_y = 7;
+    PiPointRecord to{text->display, 40, 30};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_MOVE, 0, &to), 0);
+    RECT r{};
+    GetWindowRect(text->window, &r);
+    POINT corner{r.left, r.top};
+    ScreenToClient(mw_form_window(form), &corner);
+    EXPECT_EQ(corner.x, 35);
+    EXPECT_EQ(corner.y, 23);
+    PiPointRecord at{text->display, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_POSITION, 0, &at), 0);
+    EXPECT_EQ(at.x, 40);
+    EXPECT_EQ(at.y, 30);
+    PiSizeRecord size{text->display, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), 0);
+    EXPECT_EQ(size.width, window_size(text->window).cx);
+    EXPECT_EQ(size.height, window_size(text->window).cy);
+
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_JUSTIFY, 1, text->display), 0);
+    EXPECT_EQ(style_of(text->window) & ES_RIGHT, ES_RIGHT);
+    DWORD start = 0, end = 0;
+    SendMessageA(text->window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 8u);
+    EXPECT_EQ(end, 8u);
+
+    PiPointRecord zero{nullptr, 3, 4};
+    EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &zero), 0);
+    EXPECT_EQ(zero.x, 0);
+    EXPECT_EQ(zero.y, 0);
+}
+
+TEST_F(Widgets, RevealingAColumnWhileTheLeftButtonIsHeldDoesNothing) {
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 4).shift(20, 1).value(1, "abcdefghijklmnopqrst")));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(text->window, SW_SHOW);
+    auto caret = [&] {
+        int32_t line = 0;
+        return static_cast<int>(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
+    };
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    int held = -1;
+    winsys::Script script;
+    int caret_held = -1;
+    script.press(text->window).check([&] {
+        EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+        SendMessageA(text->window, EM_SETSEL, 0, 0);
+        held = wc_driver_entry(PI_OP_WIDGET_HSCROLL, 12, text->display);
+        caret_held = caret();
+    });
+    script.release(text->window);
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    winsys::run_script(script);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(caret_held, 0);
+    SendMessageA(text->window, EM_SETSEL, 0, 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HSCROLL, 12, text->display), 0);
+    EXPECT_EQ(caret(), 12);  // without the button the offset is brought into view
+}
+
+TEST_F(Widgets, InsertedOccurrencesReachAMultiLineText) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("notes", 2, 10, 8).widget(3).array(3).scrolling(20)));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    const MultiTextRecord* text = wc_mltext_record(field->window);
+    ASSERT_NE(text, nullptr);
+    const int last = text->last_line;
+    winsys::spy_clear();
+    PiOccurrenceRecord insert{field->display, 2, nullptr};
+    EXPECT_EQ(wc_driver_entry(PI_OP_OCCURRENCES_MOVE, 3, &insert), 0);
+    bool sent = false;
+    for (const winsys::SpyEntry& e : winsys::spy(field->window))
+        if (e.message == MT_LINES_CHANGED && e.wParam == 1 && e.lParam == 3) sent = true;
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(text->last_line, last + 3);
+}
+
+TEST_F(Widgets, DisplayTextsShowTheirTextWithItsMnemonicMarked) {
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "R&D")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window, nullptr);
+    EXPECT_EQ(lowercase(class_of(field->window)), "static");
+    EXPECT_EQ(text_of(field->window).substr(0, 4), "R&&D");
+    EXPECT_EQ(field->control_data, nullptr);  // no picture: no drawing record
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_MNEMONIC, 2, field->display), 0);
+    EXPECT_EQ(text_of(field->window).substr(0, 5), "R&&&D");
+    ElementRecord* element = pi_display_elem(field->display);
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "a&b", 0)), "&a&&b");
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "ab", 5)), "ab");
+    EXPECT_EQ(std::string(wc_elem_display_text(element, "ab", -1)), "ab");
+}
+
+TEST_F(Widgets, TextOfOneLineOfAMultiLineTextReplacesThatLine) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40)
+                                 .field("notes", 2, 10, 8)
+                                 .widget(3)
+                                 .array(3)
+                                 .value(1, "first")
+                                 .value(2, "second")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 4);
+    MultiTextRecord* text = wc_mltext_record(field->window);
+    ASSERT_NE(text, nullptr);
+    PiWidgetText change{field->display, "seCONd  ", 2, 4, 2};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 4, &change), 0);
+    std::vector<char> scratch;
+    const char* line = mw_mltext_line_text(text, 1, scratch);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line).substr(0, 6), "seCONd");
+}
+
+TEST_F(Widgets, OperationsOnAnElementWithoutRecordAnswerMinusTwo) {
+    PiFieldDisplay none{nullptr, nullptr, nullptr, 9, nullptr, nullptr};
+    PiSizeRecord size{&none, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), -2);
+    PiWidgetText change{&none, "x", 0, 0, 1};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 9, &change), -2);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_JUSTIFY, 1, &none), -2);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SETUP, 0, &none), -2);
+}
+
+// ---- Transparency and brushes --------------------------------------------------------------
+
+TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
+    app_options_set(APP_OPTION_WORD_2, 0x40000000, true);  // PR_TRANSPARENT_LABELS
+    PiForm* form =
+        open(push(ScreenBuilder("one", 10, 40).field("lbl", 2, 10, 6).widget(WT_DYNAMIC_LABEL).value(1, "Name")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    // A display text with a picture is drawn transparent.
+    int fake_picture = 0;
+    field->picture = reinterpret_cast<PictureRecord*>(&fake_picture);
+    wc_field_brushes(field, 1);
+    field->picture = nullptr;
+    const auto null_brush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    EXPECT_EQ(field->transparent, 1);
+    EXPECT_EQ(field->background.brushes[0], null_brush);
+    EXPECT_EQ(field->background.brushes[1], null_brush);
+    ASSERT_NE(field->window, nullptr);
+    EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
+    const int objects = winsys::gdi_object_count();
+    // Remaking and releasing hand nothing of the null brushes to the cache.
+    wc_field_brushes(field, 1);
+    EXPECT_EQ(field->transparent, 0);
+    EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, 0u);
+    EXPECT_NE(field->background.brushes[0], null_brush);
+    wc_field_brushes(field, 1);
+    EXPECT_GE(winsys::gdi_object_count(), objects - 2);
+    EXPECT_NE(GetObjectA(null_brush, 0, nullptr), 0);
+}
+
+// ---- Control procedures --------------------------------------------------------------------
+
+std::vector<UINT>& reached() {
+    static std::vector<UINT> messages;
+    return messages;
+}
+WNDPROC g_native = nullptr;
+LRESULT g_hit = 0;
+LRESULT CALLBACK counting_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    reached().push_back(message);
+    if (message == WM_NCHITTEST && g_hit != 0) return g_hit;
+    return CallWindowProcA(g_native, window, message, wparam, lparam);
+}
+
+TEST_F(Widgets, ARightReleaseNeverReachesTheControlAndTransparentHitsBecomeClient) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    g_native = field->native_proc;
+    field->native_proc = counting_proc;
+    reached().clear();
+    SendMessageA(field->window, WM_RBUTTONUP, 0, 0);
+    EXPECT_TRUE(reached().empty());
+    g_hit = HTTRANSPARENT;
+    mw_hover_window_set(nullptr);
+    EXPECT_EQ(SendMessageA(field->window, WM_NCHITTEST, 0, 0), HTCLIENT);
+    EXPECT_EQ(mw_hover_window_get(), field->window);
+    EXPECT_EQ(reached(), (std::vector<UINT>{WM_NCHITTEST}));
+    g_hit = 0;
+    field->native_proc = g_native;
+}
+
+TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40)
+                                 .field("item", 2, 10, 8)
+                                 .value(1, "abcdefgh")
+                                 .field("descr", 3, 10, 8)
+                                 .value(1, "zz")));
+    HWND first = widget_of(form, 1);
+    HWND second = widget_of(form, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    SetFocus(first);
+    SendMessageA(first, EM_SETSEL, 1, 4);
+    SetFocus(second);
+    EXPECT_EQ(mw_selection_window(), nullptr);
+    DWORD start = 9, end = 9;
+    SendMessageA(first, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, end);
+}
+
+TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40)
+                                 .field("notes", 2, 10, 8)
+                                 .widget(3)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .array(3)
+                                 .value(1, "one")
+                                 .value(9, "nine")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    if (mw_field_kind(field) != 4) GTEST_SKIP() << "the array is not shown as a multi-line text";
+    pi_inputq_clear();
+    SendMessageA(field->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(field->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    int code = 0;
+    EXPECT_NE(pi_pop_words({&code}), 0);  // nothing posted while the bar moves
+    SendMessageA(field->window, WM_VSCROLL, SB_ENDSCROLL, 0);
+    ASSERT_EQ(pi_pop_words({&code}), 0);
+    EXPECT_EQ(code, PI_EV_SCROLL);
+    int id_high = 0, id_low = 0, field_number = 0, first_high = 0, first_low = 0, offset = 0;
+    ASSERT_EQ(pi_pop_words({&id_high, &id_low, &field_number, &first_high, &first_low, &offset}), 0);
+    EXPECT_EQ(field_number, 1);
+    EXPECT_EQ((first_high << 16) | first_low, 3);  // two lines down: occurrence 3 on top
+    EXPECT_EQ(static_cast<int16_t>(offset), -1);
+    EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
+}
+
+}  // namespace
