@@ -3,12 +3,14 @@
 // this process, answered through the window layer's script.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/msgdisplay.h"
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdriver.h"
 #include "mswin/mwform.h"
 #include "mswin/mwmsgdlg.h"
 #include "pi/pidriver.h"
@@ -18,14 +20,52 @@
 #include "pi/pimouse.h"
 #include "pi/pimsg.h"
 #include "pi/piqueue.h"
+#include "pi/pisync.h"
 #include "sm_msgbox.h"
+#include "sm_display.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
+#include "support/fakepidriver.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 
 namespace {
+
+// The texts of the frame's status line that the layer sends to the driver
+// (op 2304), seen by a recording fake in front of the driver's entry.
+class StatusLineSeen {
+public:
+    void start() {
+        fake_.emplace();
+        fake_->pass_through(wc_driver_entry);
+        fake_->handle(PI_OP_STATUS_WRITE, [this](int arg, void* data) {
+            const auto* record = static_cast<const PiStatusWriteRecord*>(data);
+            if (record->change != nullptr && record->change->buffer != nullptr) {
+                char text[PI_STATUS_CELLS + 1] = {};
+                xi_statline_get_text(record->change->buffer, text, PI_STATUS_CELLS);
+                texts_.emplace_back(text);
+            }
+            return wc_driver_entry(PI_OP_STATUS_WRITE, arg, data);
+        });
+    }
+    void stop() { fake_.reset(); }
+    // True when a text sent began with the words.
+    bool sent(const std::string& words) const {
+        for (const std::string& t : texts_)
+            if (t.rfind(words, 0) == 0) return true;
+        return false;
+    }
+    std::string all() const {
+        std::string out;
+        for (const std::string& t : texts_) out += "[" + t + "]";
+        return out;
+    }
+
+private:
+    std::optional<ost_test::FakePiDriver> fake_;
+    std::vector<std::string> texts_;
+};
 
 class MessageDialog : public ::testing::Test {
 protected:
@@ -161,16 +201,35 @@ TEST_F(MessageDialog, AMessageBoxWithItsButtonsIsTheCustomDialogCaptionedWithThe
 
 TEST_F(MessageDialog, ATimedMessageStaysOnTheStatusLine) {
     bool returned = false;
+    StatusLineSeen status;
     winsys::Script steps;
     steps.check([&] {
+        status.start();
         sm_emsg("%Mt1Brief");
         returned = true;
     });
     // The tenth of a second passes on the layer's clock.
     steps.wait(200);
+    steps.check([&] { status.stop(); });
     EXPECT_EQ(run(steps), 0);
     EXPECT_TRUE(returned);
+    // The message went to the driver on the frame's status line.
+    EXPECT_TRUE(status.sent("Brief")) << status.all();
     EXPECT_TRUE(winsys::message_boxes().empty());
+}
+
+TEST_F(MessageDialog, TheMessageLineReachesTheLayersStatusLine) {
+    StatusLineSeen status;
+    winsys::Script steps;
+    steps.check([&] {
+        status.start();
+        sm_d_msg_line("Working on it", 0);
+        // As before the runtime's next wait for a key.
+        sm_flush();
+    });
+    steps.check([&] { status.stop(); });
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(status.sent("Working on it")) << status.all();
 }
 
 std::string g_printed;
