@@ -3,6 +3,7 @@
 // this process, answered through the window layer's script.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "sm_display.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
+#include "support/childrun.h"
 #include "support/fakepidriver.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
@@ -199,7 +201,14 @@ TEST_F(MessageDialog, AMessageBoxWithItsButtonsIsTheCustomDialogCaptionedWithThe
     EXPECT_TRUE(winsys::message_boxes().empty());
 }
 
+// The status-line tests run in a child of their own: after some of this
+// program's tests that run the driver without the runtime (DriverKeys,
+// DriverFrame, DriverDialogs), the status-line layout of the process's first
+// runtime start stops after one column.
+constexpr const char* kStatusChildMark = "OST_STATUS_LINE_CHILD";
+
 TEST_F(MessageDialog, ATimedMessageStaysOnTheStatusLine) {
+    if (std::getenv(kStatusChildMark) == nullptr) GTEST_SKIP() << "runs in the child of MessageDialogChild.StatusLine";
     bool returned = false;
     StatusLineSeen status;
     winsys::Script steps;
@@ -219,6 +228,7 @@ TEST_F(MessageDialog, ATimedMessageStaysOnTheStatusLine) {
 }
 
 TEST_F(MessageDialog, TheMessageLineReachesTheLayersStatusLine) {
+    if (std::getenv(kStatusChildMark) == nullptr) GTEST_SKIP() << "runs in the child of MessageDialogChild.StatusLine";
     StatusLineSeen status;
     winsys::Script steps;
     steps.check([&] {
@@ -237,6 +247,14 @@ int print_to_string(const char* text, int line_end) {
     g_printed += text != nullptr ? text : "";
     if (line_end != 0) g_printed += '\n';
     return 0;
+}
+
+TEST(MessageDialogChild, StatusLine) {
+    if (std::getenv(kStatusChildMark) != nullptr) GTEST_SKIP();
+    EXPECT_EQ(ost_test::run_tests_in_child(
+                  "MessageDialog.ATimedMessageStaysOnTheStatusLine:MessageDialog.TheMessageLineReachesTheLayersStatusLine",
+                  {std::string(kStatusChildMark) + "=1"}),
+              0);
 }
 
 TEST_F(MessageDialog, WithMessagesToTheErrorOutputNothingIsShown) {
