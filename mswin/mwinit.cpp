@@ -33,6 +33,7 @@
 #include "mswin/mwpicture.h"
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
+#include "mswin/mwslider.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
@@ -77,6 +78,8 @@ int register_window_classes() {
     dialog.lpszClassName = kDialogClass;
     if (RegisterClassA(&dialog) == 0) return -1;
     if (wc_mltext_register(c.instance) == 0) return -1;
+    mw_slider_locale_init();
+    if (mw_slider_register(c.instance) == 0) return -1;
     return 0;
 }
 
@@ -314,4 +317,5 @@ void mw_driver_shutdown() {
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
     wc_mltext_unregister(c.instance);
     mw_caret_bitmap_free();
+    mw_slider_unregister(c.instance);
 }
