@@ -27,6 +27,7 @@
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "support/childrun.h"
+#include "support/errprint.h"
 #include "support/fakepidriver.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
@@ -242,13 +243,6 @@ TEST_F(MessageDialog, TheMessageLineReachesTheLayersStatusLine) {
     EXPECT_TRUE(status.sent("Working on it")) << status.all();
 }
 
-std::string g_printed;
-int print_to_string(const char* text, int line_end) {
-    g_printed += text != nullptr ? text : "";
-    if (line_end != 0) g_printed += '\n';
-    return 0;
-}
-
 TEST(MessageDialogChild, StatusLine) {
     if (std::getenv(kStatusChildMark) != nullptr) GTEST_SKIP();
     EXPECT_EQ(ost_test::run_tests_in_child(
@@ -259,20 +253,20 @@ TEST(MessageDialogChild, StatusLine) {
 
 TEST_F(MessageDialog, WithMessagesToTheErrorOutputNothingIsShown) {
     int answer = 0;
-    g_printed.clear();
+    std::string printed;
     winsys::Script steps;
     steps.check([&] {
-        sm_err_print_hook before = err_print_set_hook(print_to_string);
+        ost_test::ErrPrintCapture capture;
         msg_no_display = 1;
         sm_emsg("Printed");
         answer = sm_query_msg("Go on?");
         msg_no_display = 0;
-        err_print_set_hook(before);
+        printed = capture.text();
     });
     EXPECT_EQ(run(steps), 0);
     EXPECT_EQ(answer, 'y');
-    EXPECT_NE(g_printed.find("Printed\n"), std::string::npos) << g_printed;
-    EXPECT_NE(g_printed.find("Go on?\n\n        -> YES\n"), std::string::npos) << g_printed;
+    EXPECT_NE(printed.find("Printed\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Go on?\n\n        -> YES\n"), std::string::npos) << printed;
     EXPECT_TRUE(winsys::message_boxes().empty());
 }
 

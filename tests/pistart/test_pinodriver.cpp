@@ -9,21 +9,14 @@
 #include "foundation/startup.h"
 #include "pi/pidriver.h"
 #include "pi/pimouse.h"
-#include "sm_msg.h"
 #include "support/childrun.h"
+#include "support/errprint.h"
 #include "support/fakepidriver.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "guistart.h"
 
 namespace {
-
-std::string g_printed;
-int keep_printed(const char* text, int line_end) {
-    g_printed += text != nullptr ? text : "";
-    if (line_end != 0) g_printed += '\n';
-    return 0;
-}
 
 struct Ended {
     int status;
@@ -41,8 +34,7 @@ TEST(PresentationNoDriver, ADriverWhoseStartFailsLeavesCharacterModeWithANotice)
     ost_test::use_build_runtime_files();
     ost_test::FakePiDriver fake;
     fake.answer(PI_OP_INIT, -1);
-    g_printed.clear();
-    const sm_err_print_hook previous_print = err_print_set_hook(keep_printed);
+    ost_test::ErrPrintCapture printed;
     const StartupExitFn previous_exit = startup_set_exit(exit_throwing);
     int status = -1;
     try {
@@ -51,12 +43,11 @@ TEST(PresentationNoDriver, ADriverWhoseStartFailsLeavesCharacterModeWithANotice)
         status = ended.status;
     }
     startup_set_exit(previous_exit);
-    err_print_set_hook(previous_print);
     // The console of the test run is no terminal: character mode refuses it.
     EXPECT_EQ(status, 2);
-    EXPECT_NE(g_printed.find("ostrun32: no presentation driver could be started; running in character mode\n"),
+    EXPECT_NE(printed.text().find("ostrun32: no presentation driver could be started; running in character mode\n"),
               std::string::npos)
-        << g_printed;
+        << printed.text();
 }
 
 TEST(PresentationNoDriverChild, InAChild) {
