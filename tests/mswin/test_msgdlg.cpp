@@ -453,6 +453,9 @@ TEST_F(CustomDialog, ShortTextWithoutButtonsOrTitleAndALongTextThatWraps) {
     const int unit_x = (LOWORD(GetDialogBaseUnits()) + 3) / 4;
     EXPECT_LE(wrapped.text_rect.right - wrapped.text_rect.left, 240 - 10 + unit_x);
     EXPECT_GT(wrapped.text_rect.bottom - wrapped.text_rect.top, 3 * HIWORD(GetDialogBaseUnits()));
+    // A short label still makes a button 70 pixels wide.
+    ASSERT_EQ(wrapped.buttons.size(), 1u);
+    EXPECT_NEAR(wrapped.buttons[0].right - wrapped.buttons[0].left, 70, unit_x);
     mw_context().frame_title.clear();
 }
 
