@@ -3,6 +3,7 @@
 
 int wc_button_setup(FieldDriverRecord*, int) { return 0; }
 void wc_button_cleanup(FieldDriverRecord*) {}
+int wc_button_picture_setup(FieldDriverRecord*, int) { return 0; }
 void wc_button_size(PiFieldDisplay*, int, int, int*, int*) {}
 int wc_button_update(int, PiFieldDisplay*) { return -2; }
 int wc_button_enable(int, PiFieldDisplay*) { return -2; }

@@ -45,6 +45,9 @@ constexpr int MW_BUTTON_HIGHLIGHT = 3;
 int wc_button_setup(FieldDriverRecord* field, int first);
 // Clean-up of every button kind and of dynamic labels.
 void wc_button_cleanup(FieldDriverRecord* field);
+// The picture set-up of a dynamic label with a picture: the state keeps the
+// window and the pictures are loaded. 0.
+int wc_button_picture_setup(FieldDriverRecord* field, int first);
 // The pixel size of a button: width in characters in, pixels out.
 void wc_button_size(PiFieldDisplay* display, int cell_width, int cell_height, int* width, int* height);
 // Op 3079: the element is (arg 1) or is no longer the default button. 0, or

@@ -11,6 +11,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
+#include "mswin/mwloop.h"
 #include "mswin/mwlistbox.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwpalette.h"
@@ -154,6 +155,8 @@ void mw_caret_create(HBRUSH brush, COLORREF colour, HWND window, int width, int 
     CreateCaret(window, bitmap, width, height);
 }
 
+HBITMAP mw_caret_bitmap() { return g_caret_bitmap; }
+
 void mw_caret_bitmap_free() {
     if (g_caret_bitmap == nullptr) return;
     DestroyCaret();
@@ -190,6 +193,8 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         DestroyCaret();
         return -1;
     }
+    // The ActiveX container's message filter serves only its own controls.
+    if (kind != kActiveX) sm_mw_install_msg_callback(nullptr, 0);
     if (!focus_move(target, kind)) return -1;
 
     const bool keep = (request->flags & PI_PLACE_MOUSE_ACTIVE) != 0;

@@ -30,6 +30,8 @@ int mw_caret_place(int kind, PiCaretPlacement* request);
 // brush, else one from a bitmap filled with the brush (inverted for a dark
 // colour). A previous caret bitmap goes with the caret.
 void mw_caret_create(HBRUSH brush, COLORREF colour, HWND window, int width, int height);
+// The bitmap of the coloured caret, null while the caret is a plain one.
+HBITMAP mw_caret_bitmap();
 // Deletes the caret bitmap with the caret (shut-down).
 void mw_caret_bitmap_free();
 // True when the window or one of its ancestors belongs to the calling thread.

@@ -8,12 +8,16 @@
 
 #include "foundation/install.h"
 #include "foundation/osfile.h"
+#include "mswin/mwbutton.h"
 #include "mswin/mwcolors.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwdialogs.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwgraph.h"
 #include "mswin/mwform.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwlistbox.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmenu.h"
 #include "mswin/mwmsgdlg.h"
@@ -29,6 +33,7 @@
 #include "pi/picaret.h"
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
+#include "pi/pigraph.h"
 #include "pi/pimenu.h"
 #include "pi/piglobals.h"
 #include "pi/pisync.h"
@@ -275,6 +280,40 @@ int wc_driver_entry(int op, int arg, void* data) {
             mw_field_op(op, arg, data, &answer);
             return answer;
         }
+        case PI_OP_COMBO_DROP:
+            return wc_combo_dropdown_show(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_COMBO_SELECT:
+            return wc_combo_select(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_LIST_SELECTION:
+            return mw_list_selection_get(arg, data);
+        case PI_OP_DEFAULT_BUTTON:
+            return wc_button_update(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_WIDGET_ENABLE:
+            return wc_button_enable(arg, static_cast<PiFieldDisplay*>(data));
+        case PI_OP_GRAPH_CREATE:
+            return mw_graph_create(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_SHOW:
+            return mw_graph_show(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_DESTROY:
+            return mw_graph_destroy(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_BORDER:
+            return mw_graph_border_width(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_RECT_SET:
+            return mw_graph_move(arg, static_cast<PiRectRecord*>(data));
+        case PI_OP_GRAPH_APPLY:
+            return mw_graph_update(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRAPH_RECT:
+            return mw_graph_geometry(arg, static_cast<PiGraphExtents*>(data));
+        case PI_OP_GRAPH_WALK:
+            return mw_graph_charts_mark(data);
+        case PI_OP_FRAMEBOX_CREATE:
+            return mw_frame_create(arg, static_cast<PiFrameBox*>(data));
+        case PI_OP_FRAMEBOX_DESTROY:
+            return mw_frame_destroy(arg, static_cast<PiFrameBox*>(data));
+        case PI_OP_FRAMEBOX_RECT_SET:
+            return mw_frame_move(arg, static_cast<PiRectRecord*>(data));
+        case PI_OP_GRAPH_COLOURS:
+            return mw_graph_colors_get(static_cast<MwGraphColoursRequest*>(data));
         case PI_OP_LABEL_CREATE:
             return mw_label_window_create(static_cast<PiLabelRequest*>(data));
         case PI_OP_LABEL_DESTROY:

@@ -47,6 +47,9 @@ constexpr int kFormOfScreen = 10;         // pi_form_of selector of a screen
 constexpr int kHookFormCreated = 1005;    // driver hook: a form window was made
 constexpr int kHookFormClosing = 1006;    // driver hook: a form window goes
 constexpr int kHookFontChanged = 1014;    // driver hook: a form's font changed
+constexpr int kWindowHookStyle = 4;
+constexpr int kWindowHookShown = 7;
+constexpr int kWindowHookOwner = 11;
 constexpr int kWindowSize = 100;          // a new form window's size until the layer sizes it
 constexpr DWORD kDialogBaseStyle = WS_POPUP | 0x80;
 
@@ -195,7 +198,7 @@ HWND create_dialog(MwFormRecord* record) {
     pi_form_title(form, title);
     uint32_t word = style_word(form);
     HWND owner = c.frame;
-    if (c.hook != nullptr) hook(11, nullptr, &owner);
+    if (mw_window_hook != nullptr) mw_window_hook(kWindowHookOwner, 0, &owner);
     RECT monitor{};
     wc_monitor_rect(c.frame, &monitor);
     const DWORD style = wc_form_window_style(kDialogBaseStyle, &word, 1);
@@ -285,6 +288,8 @@ bool wallpaper_suppressed(ScreenRecord* screen) {
 
 }  // namespace
 
+MwWindowHook mw_window_hook = nullptr;
+
 // ---- Reaching the record ------------------------------------------------------------------
 
 MwFormRecord* mw_form_record(PiForm* form) {
@@ -371,6 +376,8 @@ void mw_form_wallpaper_make(MwFormRecord* record) {
 void mw_form_record_free(PiForm* form) {
     MwFormRecord* record = mw_form_record(form);
     if (record == nullptr) return;
+    // Graphic objects the layer did not destroy go with their form.
+    mw_graph_destroy_all(record);
     font_release(record);
     if (record->icon != nullptr) DestroyIcon(record->icon);
     if (record->wallpaper != nullptr) DeleteObject(record->wallpaper);
@@ -471,7 +478,7 @@ DWORD wc_form_window_style(DWORD base, uint32_t* word, int dialog) {
             style |= b.style;
         }
     }
-    if (mw_context().hook != nullptr) hook(4, nullptr, &style);
+    if (mw_window_hook != nullptr) mw_window_hook(kWindowHookStyle, dialog, &style);
     return style;
 }
 
@@ -609,6 +616,7 @@ BOOL paint_monitor(HMONITOR, HDC dc, RECT*, LPARAM data) {
     // The paint structure's device context stands for it in the notice.
     notify(PI_NOTE_FORM_PAINT, dc, record);
     paint_wallpaper(record, dc);
+    // The form's graphic objects not on a tab card (boxes, lines, frames).
     mw_graph_paint_card(record, nullptr, dc);
     if (old != nullptr) SelectPalette(dc, old, TRUE);
     return TRUE;
@@ -687,7 +695,7 @@ void activate_popup(HWND window, PiForm* form) {
     if (!IsWindowEnabled(window)) EnableWindow(window, TRUE);
     if (c.frame != nullptr) {
         HWND frame = c.frame;
-        if (c.hook != nullptr) hook(11, nullptr, &frame);
+        if (mw_window_hook != nullptr) mw_window_hook(kWindowHookOwner, 0, &frame);
         EnableWindow(frame, pi_form_is_dialog(form) != 0 ? FALSE : TRUE);
     }
     if (GetActiveWindow() != window) SetActiveWindow(window);
@@ -773,7 +781,7 @@ int mw_form_show(PiForm* form, int command) {
         SendMessageA(mw_context().mdi_client, WM_MDIREFRESHMENU, 0, 0);
         if (mw_context().frame != nullptr) DrawMenuBar(mw_context().frame);
     }
-    if (mw_context().hook != nullptr) hook(7, window, record);
+    if (mw_window_hook != nullptr) mw_window_hook(kWindowHookShown, show, record);
     return 0;
 }
 

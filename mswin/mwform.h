@@ -53,6 +53,14 @@ struct MwFormRecord {
     char* screen_name = nullptr;  // copy of the screen's name (runtime allocator)
 };
 
+// A window hook a program may install to adjust form windows: code 4 (the
+// dialog flag, the window style computed, which it may change), code 11 (0,
+// the owner window about to be used or enabled, which it may replace), code
+// 7 (the show command, the record) after a form was shown. Null: nothing is
+// called.
+using MwWindowHook = int (*)(int code, int value, void* data);
+extern MwWindowHook mw_window_hook;
+
 // ---- Reaching the record ------------------------------------------------------------------
 
 // The record of a form (its driver data), null when none.

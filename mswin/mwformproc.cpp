@@ -377,12 +377,13 @@ LRESULT mw_form_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                 InvalidateRect(window, nullptr, TRUE);
             break;
         case WM_NOTIFY: {
+            // A tab deck's change of card is the tab module's (handled here
+            // until it takes it); other notifications go on.
             const auto* header = reinterpret_cast<const NMHDR*>(lparam);
             if (header != nullptr && (static_cast<int>(header->code) == kTabSelChanging ||
-                                      static_cast<int>(header->code) == kTabSelChange)) {
-                // The tab deck's own module takes the change when it is in.
-            }
-            return 0;
+                                      static_cast<int>(header->code) == kTabSelChange))
+                return 0;
+            break;
         }
         case WM_CONTEXTMENU: {
             POINT p = message_point(lparam);

@@ -13,6 +13,8 @@ struct MwFormRecord;
 struct MwArrayRecord;
 struct PiGraph;
 struct PiFrameBox;
+struct PiGraphExtents;
+struct PiRectRecord;
 
 // The type code of a frame box where a graph type is passed.
 constexpr int MW_FRAME_BOX_TYPE = 255;
@@ -37,30 +39,45 @@ struct MwGraphNode {
     bool frame_box;             // the object is a PiFrameBox
 };
 
-// Op 1536: makes the graph's node. 0, -1 out of memory.
+// The request of op 3840: the box object, then the pen's and the fill's red,
+// green and blue, each 8-bit channel shifted left by 8 (out).
+struct MwGraphColoursRequest {
+    void* box;  // BoxObject
+    uint16_t pen[3];
+    uint16_t fill[3];
+};
+
+// Op 1536: makes the graph's node. 0, -1 out of memory or without a form
+// record.
 int mw_graph_create(int arg, PiGraph* graph);
-// Op 1537.
+// Op 1537: plain objects invalidate their area; grids, charts and tab decks
+// are shown by their own modules. -2 without a node.
 int mw_graph_show(int type, PiGraph* graph);
-// Op 1538: all set destroys every node of the graph's form.
+// Op 1538: all set destroys every node of the graph's form (frame boxes
+// included) without repainting, else the graph's node.
 int mw_graph_destroy(int all, PiGraph* graph);
-// Op 1540.
-int mw_graph_border_width(int arg, void* request);
-// Op 1541.
-int mw_graph_move(int type, void* request);
-// Op 1542.
+// Op 1540: the border width the object is drawn with (1 for a line, 2 for a
+// line in 3-D, 0 for other types); -2 without a node.
+int mw_graph_border_width(int arg, PiGraph* graph);
+// Op 1541 (arg the graph's type): places the node. 0, -2 without a node.
+int mw_graph_move(int type, PiRectRecord* request);
+// Op 1542: applies the graph's pending changes. 0, -2 without a node.
 int mw_graph_update(int arg, PiGraph* graph);
-// Op 1543.
-int mw_graph_geometry(int arg, void* request);
-// Op 1544.
+// Op 1543: the node's rectangle and insets. 0, -2 without a node.
+int mw_graph_geometry(int arg, PiGraphExtents* request);
+// Op 1544 (data the screen): every chart of the screen is marked for redraw.
 int mw_graph_charts_mark(void* screen);
-// Ops 1792, 1793, 1796.
+// Ops 1792, 1793, 1796: the node of an array's frame box.
 int mw_frame_create(int arg, PiFrameBox* frame);
 int mw_frame_destroy(int arg, PiFrameBox* frame);
-int mw_frame_move(int arg, void* request);
-// The colours of a box for op 3840: the request is the box object followed
-// by six 16-bit channels (pen, then fill), each 8-bit channel shifted left by 8.
-int mw_graph_colors_get(void* request);
+int mw_frame_move(int arg, PiRectRecord* request);
+// Op 3840: the colours of a box's node. 0, -2 without one.
+int mw_graph_colors_get(MwGraphColoursRequest* request);
 // Draws every node of the form on the given tab card (null: on none).
 void mw_graph_paint_card(MwFormRecord* form, void* card, HDC dc);
 // Destroys every node of the form (the form's window goes).
 void mw_graph_destroy_all(MwFormRecord* form);
+// The node of a graph, null when none.
+MwGraphNode* mw_graph_node(const PiGraph* graph);
+// The pen style of a border style (three_d: the object is drawn with edges).
+int mw_pen_style_for(int border_style, int three_d);

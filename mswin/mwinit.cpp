@@ -35,6 +35,7 @@
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwstatusbar.h"
+#include "mswin/mwslider.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwtooltip.h"
 #include "mswin/mwwinmap.h"
@@ -81,6 +82,8 @@ int register_window_classes() {
     if (RegisterClassA(&dialog) == 0) return -1;
     if (wc_mltext_register(c.instance) == 0) return -1;
     wc_msgline_register(c.instance);
+    mw_slider_locale_init();
+    if (mw_slider_register(c.instance) == 0) return -1;
     return 0;
 }
 
@@ -324,4 +327,5 @@ void mw_driver_shutdown() {
     wc_mltext_unregister(c.instance);
     wc_msgline_unregister(c.instance);
     mw_caret_bitmap_free();
+    mw_slider_unregister(c.instance);
 }

@@ -182,7 +182,7 @@ int mw_label_window_create(PiLabelRequest* request) {
         if (width == 0 || height == 0) {
             label_measure(record, text, &width, &height);
             if (underlined_courier(record)) ++height;
-        }
+                }
     }
     if (record->picture == nullptr && xi_screen_in_edit_mode(label_screen(label)) != 0) style |= WS_BORDER;
     const HWND parent = record->form != nullptr ? record->form->window : nullptr;
@@ -191,8 +191,7 @@ int mw_label_window_create(PiLabelRequest* request) {
     if (window == nullptr) return -7;
     record->window = window;
     mw_window_prop_set(window, 0, record);
-    wc_tooltip_window_register(window);
-    record->tooltip_registered = true;
+    wc_tooltip_window_register(window);  // marks the record's registration when it adds a tool
     hook_call(kHookLabelCreated, window, record);
     record->old_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_label_proc)));
@@ -212,10 +211,7 @@ int mw_label_window_destroy(int keep, PiLabel* label) {
     if (record == nullptr) return 0;
     hook_call(kHookLabelDestroyed, record->window, record);
     if (record->window == nullptr) return 0;
-    if (record->tooltip_registered) {
-        wc_tooltip_window_unregister(record->window);
-        record->tooltip_registered = false;
-    }
+    if (record->tooltip_registered) wc_tooltip_window_unregister(record->window);
     mw_window_prop_remove(record->window, 0);
     if (keep == 0) {
         if (record->picture != nullptr) mw_picture_forget(record->picture, record->window);

@@ -35,7 +35,7 @@ struct MwLabelRecord {
     MwBrushPair text;                // the text colour: as resolved and as the screen shows it
     MwBrushPair background;          // the background colour; twice the null brush while transparent
     PiLabel* label = nullptr;
-    bool tooltip_registered = false;
+    bool tooltip_registered = false;  // set and cleared by the tooltip module
     bool transparent = false;
 };
 

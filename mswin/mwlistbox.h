@@ -26,10 +26,11 @@ struct MwListBoxExt {
     int32_t iDisable;         // the suspension counter (0 = redraw on)
 };
 
-// Create handler: the selection style and scroll bars. 0.
+// Create handler: the selection style and scroll bars (size: width, height). 0.
 int mw_list_style(WidgetCreateRequest* request, void** creation, DWORD* style, int16_t* size);
 // Set-up handler: fills the list from the field's occurrences. 0.
 int mw_list_fill(FieldDriverRecord* field, int first);
+
 // count > 0 inserts count items with the text before position (from 1),
 // count < 0 deletes -count there. 0.
 int mw_list_lines_changed(FieldDriverRecord* field, int position, int count, const char* text);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kMultiLine = 4;
 constexpr int kSingleLine = 9;
 constexpr int kGridMember = 15;
 // Creation-record flags: a control that scrolls horizontally or vertically

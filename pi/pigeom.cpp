@@ -120,7 +120,7 @@ bool label_rect(PiLabel* label, Rect* out) {
 }
 
 bool graph_extents(PiGraph* graph, PiGraphExtents* out) {
-    *out = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0};
+    *out = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0, 0, 0};
     return pi_driver_call(PI_OP_GRAPH_RECT, 0, out) == 0;
 }
 

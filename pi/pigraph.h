@@ -94,16 +94,18 @@ struct PiGraph {
     int16_t row_margin;       // grids: sub-code 76 in pixels, else the default row margin
 };
 
-// The record of driver op 1543: the graph's rectangle and the margins the
-// driver draws round it (out).
+// The record of driver op 1543: the graph's rectangle and the insets the
+// driver draws inside it on each side (out).
 struct PiGraphExtents {
     PiGraph* graph;
     int16_t x;
     int16_t y;
     int16_t width;
     int16_t height;
-    int16_t horiz_margin;
-    int16_t vert_margin;
+    int16_t inset_top;
+    int16_t inset_bottom;
+    int16_t inset_left;
+    int16_t inset_right;
 };
 
 // The record of driver op 3328: rows inserted (count > 0) or deleted at the

@@ -315,7 +315,7 @@ bool graph_record(BoxObject* box, PiGrowRecord* r) {
     PiGraph* graph = pi_graph_of(box);
     if (graph == nullptr || !growing_graph_type(graph->type)) return false;
     if (graph->grows_horiz == 0 && graph->grows_vert == 0) return false;
-    PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0};
+    PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
     if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) return false;
     int width = e.width, height = e.height;
     if (graph->type == PI_GRAPH_HLINE || graph->type == PI_GRAPH_VLINE) {

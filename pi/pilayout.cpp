@@ -229,8 +229,8 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     }
     int new_w = w, new_h = h;
     if (run_mode != 0) {
-        PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0};
-        if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) e = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0};
+        PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
+        if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) e = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0, 0, 0};
         new_w = e.width;
         new_h = e.height;
     }
@@ -353,20 +353,23 @@ void area_margins(PiLayout* layout, int run_mode) {
     PiForm* form = layout->form;
     BoxObject* box = area_box(layout);
     PiGraph* graph = pi_graph_of(box);
-    int pixel[2] = {cell_w(form), cell_h(form)};
-    int result[2] = {1, 1};
+    // Per axis, start then end.
+    int pixel[2][2] = {{cell_w(form), cell_w(form)}, {cell_h(form), cell_h(form)}};
+    int result[2][2] = {{1, 1}, {1, 1}};
     if (run_mode != 0) {
-        PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0};
-        if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) e = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0};
-        pixel[PI_AXIS_X] = result[PI_AXIS_X] = e.horiz_margin;
-        pixel[PI_AXIS_Y] = result[PI_AXIS_Y] = e.vert_margin;
+        PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
+        if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) e = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0, 0, 0};
+        pixel[PI_AXIS_X][0] = result[PI_AXIS_X][0] = e.inset_left;
+        pixel[PI_AXIS_X][1] = result[PI_AXIS_X][1] = e.inset_right;
+        pixel[PI_AXIS_Y][0] = result[PI_AXIS_Y][0] = e.inset_top;
+        pixel[PI_AXIS_Y][1] = result[PI_AXIS_Y][1] = e.inset_bottom;
     } else if (scr_box_hidden_set(box, -1) == 2) {
-        result[PI_AXIS_X] = result[PI_AXIS_Y] = 0;
+        result[PI_AXIS_X][0] = result[PI_AXIS_X][1] = result[PI_AXIS_Y][0] = result[PI_AXIS_Y][1] = 0;
     }
     for (int axis = 0; axis < 2; ++axis)
         for (int side = 0; side < 2; ++side) {
-            layout->pixel_margins[margin_slot(axis, side)] = to16(pixel[axis]);
-            layout->result_margins[margin_slot(axis, side)] = to16(result[axis]);
+            layout->pixel_margins[margin_slot(axis, side)] = to16(pixel[axis][side]);
+            layout->result_margins[margin_slot(axis, side)] = to16(result[axis][side]);
         }
 }
 
@@ -1068,7 +1071,7 @@ void pi_layout_area_bounds(PiForm* form) {
         PiGraph* graph = pi_graph_of(box);
         bool changed = graph == nullptr;
         if (graph != nullptr) {
-            PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0};
+            PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
             if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) == 0 && (e.x != 0 || e.height != ch || e.width != w)) {
                 PiRectRecord r{graph, 0, e.y, to16(w), to16(ch)};
                 graph->x = 0;

@@ -8,12 +8,16 @@
 
 #include "mswin/mwcaret.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwloop.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwpalette.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/pihooks.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
+#include "support/tempdir.h"
 #include "test_openform.h"
 
 namespace {
@@ -122,6 +126,88 @@ TEST_F(DriverCaret, PlacingWithoutAWidgetAnswersMinus1) {
     EXPECT_EQ(op(PI_OP_CARET_PLACE, 11, &placement), -1);
 }
 
+// A display with a palette of 256 entries, 20 of them reserved.
+int palette_caps(int index) {
+    switch (index) {
+        case RASTERCAPS: return RC_PALETTE;
+        case SIZEPALETTE: return 256;
+        case NUMRESERVED: return 20;
+        case COLORRES: return 24;
+        default: return 0;
+    }
+}
+UINT palette_entries(UINT, UINT count, PALETTEENTRY* out) {
+    for (UINT k = 0; k < count; ++k) out[k] = PALETTEENTRY{};
+    return count;
+}
+COLORREF palette_nearest(COLORREF c) { return c; }
+constexpr MwPaletteDevice kPaletteDisplay = {palette_caps, palette_entries, palette_nearest};
+
+struct CaretColourCase {
+    const char* what;
+    COLORREF colour;
+    bool inverted;
+};
+
+TEST(DriverCaretColour, WithAPaletteTheCaretIsABitmapOfTheBackgroundInvertedWhenDark) {
+    mswin_test_fresh();
+    ASSERT_EQ(mswin_test_start(), 0);
+    mw_palette_device_set(&kPaletteDisplay);
+    ASSERT_EQ(mw_palette_create(), 0);
+    ASSERT_NE(wc_palette_in_use(), 0);
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 30, mw_context().mdi_client,
+                                  nullptr, nullptr, nullptr);
+    const CaretColourCase cases[] = {
+        {"dark grey", RGB(20, 20, 20), true},
+        {"light grey", RGB(230, 230, 230), false},
+        {"a red of middle lightness", RGB(230, 10, 10), true},
+        {"a blue of the same lightness", RGB(10, 10, 230), true},
+        {"a green of the same lightness", RGB(10, 230, 10), false},
+    };
+    for (const CaretColourCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        HBRUSH brush = CreateSolidBrush(c.colour);
+        mw_caret_create(brush, c.colour, window, 3, 12);
+        HBITMAP bitmap = mw_caret_bitmap();
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(winsys::caret().owner, window);
+        EXPECT_EQ(winsys::caret().size.cx, 3);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        EXPECT_EQ(GetPixel(dc, 1, 5), c.inverted ? (~c.colour & 0xFFFFFF) : c.colour);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(brush);
+    }
+    // Without a brush the caret is a plain one and the bitmap goes.
+    mw_caret_create(nullptr, 0, window, 2, 12);
+    EXPECT_EQ(mw_caret_bitmap(), nullptr);
+    EXPECT_EQ(winsys::caret().owner, window);
+    DestroyWindow(window);
+    wc_palette_free();
+    mw_palette_device_set(nullptr);
+    mswin_test_forget();
+}
+
+int g_filtered = 0;
+int counting_filter(MSG*, long) {
+    ++g_filtered;
+    return 0;
+}
+
+TEST_F(DriverCaret, PlacingTheCaretRemovesTheActiveXContainersMessageFilter) {
+    open_item();
+    g_filtered = 0;
+    sm_mw_install_msg_callback(counting_filter, 0);
+    PostMessageA(widget_, WM_NULL, 0, 0);
+    wc_pump(0);
+    ASSERT_EQ(g_filtered, 1);
+    EXPECT_EQ(place(PI_PLACE_SHOWN, 0), 0);
+    PostMessageA(widget_, WM_NULL, 0, 0);
+    wc_pump(0);
+    EXPECT_EQ(g_filtered, 1);
+}
+
 TEST_F(DriverCaret, Op2817KeepsTheCaretWithANonZeroInteger) {
     open_item();
     ASSERT_EQ(place(PI_PLACE_SHOWN, 0), 0);
@@ -152,6 +238,72 @@ TEST_F(DriverCaret, TheCaretRectangleIsInFormCoordinates) {
     PiFieldDisplay bare{scr_element_of(screen_, 1), nullptr, nullptr, 9, nullptr, nullptr};
     PiCaretRectRecord none{&bare, 0, 0, 0, 0};
     EXPECT_EQ(op(PI_OP_CARET_RECT, 0, &none), -2);
+}
+
+}  // namespace
+
+namespace {
+
+// The widget window showing field n of the current screen, null when none.
+HWND field_widget(int field_number) {
+    FieldDriverRecord* record = mw_field_record(pi_elem_display(scr_element_of(xi_screen_current(), field_number)));
+    return record != nullptr ? record->window : nullptr;
+}
+
+struct FocusProbe {
+    std::string shown;  // the widget's line as the control holds it
+    HWND focus = nullptr;
+    HWND widget = nullptr;
+    HWND caret_owner = nullptr;
+    bool caret_shown = false;
+};
+
+void probe(FocusProbe* out, int field_number) {
+    out->focus = GetFocus();
+    out->widget = field_widget(field_number);
+    if (MultiTextRecord* r = wc_mltext_record(out->widget))
+        out->shown.assign(r->lines.data(), static_cast<size_t>(r->line_width));
+    const winsys::CaretState caret = winsys::caret();
+    out->caret_owner = caret.owner;
+    out->caret_shown = caret.shown;
+}
+
+TEST(DriverCaretProgram, TheFocusAndTheCaretFollowTheCurrentFieldWithTab) {
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
+    const std::vector<uint8_t> image = ScreenBuilder("start", 10, 40)
+                                           .label(1, 2, "Item")
+                                           .field("item", 1, 10, 8)
+                                           .label(3, 2, "Description")
+                                           .field("descr", 3, 16, 20)
+                                           .bytes();
+    FocusProbe first, after_tab, after_back;
+    const ost_test::GuiStartRun run = mswin_run_program(image, {"-ini", ini, "start"},
+                                                        winsys::Script()
+                                                            .key(VK_ESCAPE)  // the notice about the initialisation file
+                                                            .type("12")
+                                                            .check([&] { probe(&first, 1); })
+                                                            .key(VK_TAB)
+                                                            .check([&] { probe(&after_tab, 2); })
+                                                            .key(VK_TAB, winsys::kShift)
+                                                            .check([&] { probe(&after_back, 1); })
+                                                            .key(VK_ESCAPE));
+    EXPECT_EQ(run.result, 0);
+    for (const FocusProbe* p : {&first, &after_tab, &after_back}) {
+        ASSERT_NE(p->widget, nullptr);
+        EXPECT_EQ(p->focus, p->widget);
+        EXPECT_EQ(p->caret_owner, p->widget);
+        EXPECT_TRUE(p->caret_shown);
+    }
+    EXPECT_EQ(first.shown, "12      ");
+    EXPECT_EQ(after_back.shown, "12      ");
+    EXPECT_NE(first.widget, after_tab.widget);
+    EXPECT_EQ(first.widget, after_back.widget);
+    mswin_test_forget();
+    // The run's presentation layer stays the screen manager's control hook;
+    // the tests after this one in the process run without one.
+    xi_set_control_hook(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "mswin/mwwinmap.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piwidget.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pievents.h"
@@ -65,6 +66,10 @@ protected:
         msg_no_display = 1;
         pi_globals().next_form_plain = 0;
         pi_globals().next_form_centred = 0;
+        // Options a program run of an earlier test may have left (screens
+        // stacked over others becoming dialogs) are not this test's.
+        options_ = pi_globals().driver_options->flags;
+        pi_globals().driver_options->flags = 0;
         pi_inputq_clear();
     }
     void TearDown() override {
@@ -76,6 +81,7 @@ protected:
         while (pushed_-- > 0) stack_.pop();
         pi_inputq_clear();
         msg_no_display = previous_no_display_;
+        pi_globals().driver_options->flags = options_;
         mswin_test_forget();
     }
 
@@ -108,6 +114,7 @@ protected:
     int pushed_ = 0;
     std::vector<PiForm*> forms_;
     int previous_no_display_ = 0;
+    int32_t options_ = 0;
 };
 
 // ---- Form kinds ----------------------------------------------------------------------------
@@ -846,6 +853,31 @@ TEST_F(DriverFormField, AListTextLongerThanTheRememberedRoomIsReadByItsLengthAnd
     display_->kind = kind;
 }
 
+TEST_F(DriverFormField, ChoosingFromAListOfTheFieldsOccurrencesScrollsToTheOneChosen) {
+    ASSERT_NE(record_, nullptr);
+    ASSERT_EQ(pi_display_items_are_occurrences(display_), 1);
+    HWND window = window_of(form_);
+    const int kind = display_->kind;
+    display_->kind = PI_WK_OPTION_MENU;
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 200, window,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(1)), nullptr, nullptr);
+    mw_window_prop_set(combo, 0, record_);
+    for (const char* item : {"one", "two", "three"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageA(combo, CB_SETCURSEL, 2, 0);
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(window, WM_COMMAND, MAKEWPARAM(1, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo)), 0);
+    std::vector<int> codes;
+    while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+    const int32_t id = xi_screen_window_id(screen_);
+    ASSERT_GE(codes.size(), 7u);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 7),
+              (std::vector<int>{PI_EV_SCROLL, (id >> 16) & 0xFFFF, id & 0xFFFF, 1, 0, 3, 0}));
+    EXPECT_EQ(pi_optmnu_is_selection_done(display_), 1);
+    mw_window_prop_remove(combo, 0);
+    DestroyWindow(combo);
+    display_->kind = kind;
+}
+
 TEST_F(DriverFormField, ATextWidgetGetsItsSecondColourPairOpaque) {
     ASSERT_NE(record_, nullptr);
     ASSERT_NE(record_->window, nullptr);
@@ -892,6 +924,83 @@ TEST_F(DriverFormWallpaper, AFormThatClosesGivesBackEveryGdiObjectItTook) {
     EXPECT_GT(winsys::gdi_object_count(), before);
     close(form);
     EXPECT_EQ(winsys::gdi_object_count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> g_hook_codes;
+
+int narrowing_hook(int code, int, void* data) {
+    g_hook_codes.push_back(code);
+    if (code == 4) *static_cast<DWORD*>(data) &= ~WS_THICKFRAME;
+    return 0;
+}
+
+TEST_F(DriverForms, AnInstalledWindowHookMayChangeTheStyleAndHearsTheShow) {
+    g_hook_codes.clear();
+    mw_window_hook = narrowing_hook;
+    PiForm* form = open("hooked");
+    op(PI_OP_FORM_SHOW, 0, form);
+    mw_window_hook = nullptr;
+    EXPECT_EQ(GetWindowLongA(window_of(form), GWL_STYLE) & WS_THICKFRAME, 0);
+    EXPECT_EQ(g_hook_codes, (std::vector<int>{4, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverForms, DetachingHidesAParentlessFormWindowUnderTheFrameAndLeavesAnMdiChild) {
+    ScreenRecord* s = push(ScreenBuilder("free", 5, 20));
+    set_flag(s, kFlagTopLevel);
+    PiForm* free_form = open(s);
+    PiForm* child = open("child");
+    op(PI_OP_FORM_SHOW, 0, free_form);
+    op(PI_OP_FORM_SHOW, 0, child);
+    ASSERT_EQ(GetParent(window_of(free_form)), nullptr);
+    EXPECT_EQ(op(PI_OP_FORM_DETACH, 0, free_form), 0);
+    EXPECT_FALSE(IsWindowVisible(window_of(free_form)));
+    EXPECT_EQ(GetAncestor(window_of(free_form), GA_PARENT), mw_context().frame);
+    EXPECT_EQ(op(PI_OP_FORM_DETACH, 0, child), 0);
+    EXPECT_TRUE(IsWindowVisible(window_of(child)));
+    EXPECT_EQ(GetParent(window_of(child)), mw_context().mdi_client);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverForms, TheGraphicObjectsOfAFormGoWithItsRecord) {
+    ScreenRecord* s = push(ScreenBuilder("boxed", 10, 40).box(1, 1, 5, 20));
+    PiForm* form = open(s);
+    winsys::run_until_idle();
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record->graphics, nullptr);
+    // The driver frees its record while a node is still on it.
+    op(PI_OP_FORM_DESTROY, 0, form);
+    EXPECT_EQ(mw_form_record(form), nullptr);
+    form->state &= ~PI_FORM_WINDOW;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverForms, OverItsOwnSurfaceAFormShowsItsCursorAndTheWaitCursorWhileItIsOn) {
+    PiForm* form = open("pointer");
+    HWND window = window_of(form);
+    mw_form_record(form)->cursor = LoadCursorA(nullptr, IDC_CROSS);
+    SetCursor(nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(winsys::cursor_name(), "cross");
+    op(PI_OP_WAIT_CURSOR, 1, nullptr);
+    EXPECT_EQ(SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(winsys::cursor_name(), "wait");
+    op(PI_OP_WAIT_CURSOR, 0, nullptr);
 }
 
 }  // namespace

@@ -38,8 +38,6 @@ protected:
         pi_inputq_clear();
         msg_no_display = previous_no_display_;
         mswin_test_forget();
-        // The colour texts were the driver's, gone with its shut-down.
-        for (auto& text : pi_globals().colour_texts) text = nullptr;
     }
 
     ScreenRecord* push(ost_test::ScreenBuilder b) {

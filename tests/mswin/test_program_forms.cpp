@@ -8,6 +8,7 @@
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwform.h"
+#include "pi/pihooks.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
@@ -33,6 +34,7 @@ TEST(DriverFormProgram, TheStartScreenOpensAsAnMdiChildOfTheFramesClientSizedFor
     ost_test::TempDir dir;
     const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
     const std::vector<uint8_t> image = ScreenBuilder("start", 10, 40).field("name", 2, 2, 10).bytes();
+    const int gdi_before = winsys::gdi_object_count();
     const ost_test::GuiStartRun run = mswin_run_program(
         image, {"-ini", ini, "start"},
         winsys::Script()
@@ -52,10 +54,16 @@ TEST(DriverFormProgram, TheStartScreenOpensAsAnMdiChildOfTheFramesClientSizedFor
     ASSERT_GT(content_width, 100) << tree;
     ASSERT_GT(content_height, 100) << tree;
     EXPECT_EQ(form_class, "ostform");
+    // The run's end (its forms closed, the driver shut down) gave back every
+    // GDI object.
+    EXPECT_EQ(winsys::gdi_object_count(), gdi_before);
     // The layout's extent of the screen, not cut by the MDI client.
     EXPECT_EQ(client.right, content_width);
     EXPECT_EQ(client.bottom, content_height);
     mswin_test_forget();
+    // The run's presentation layer stays the screen manager's control hook;
+    // the tests after this one in the process run without one.
+    xi_set_control_hook(nullptr);
 }
 
 }  // namespace

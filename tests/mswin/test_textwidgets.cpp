@@ -11,6 +11,7 @@
 #include "mswin/mwmltext.h"
 #include "mswin/mwtextwidget.h"
 #include "mswin/mwwrap.h"
+#include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piedit.h"
@@ -110,6 +111,39 @@ TEST_F(DriverTextWidgets, TheControlShowsTheFieldsOccurrences) {
     EXPECT_GT(ext->line_height, 0);
 }
 
+struct LineTextCase {
+    const char* what;
+    int element;  // the display of this element of the field
+    int line;     // the line the control asks for
+    int room;     // characters the control has room for
+    const char* want;
+};
+
+TEST_F(DriverTextWidgets, TheLineCallbackServesOccurrencesOrTheSingleLinesOwnText) {
+    ScreenRecord* lines = push(ScreenBuilder("lines").field("list", 1, 2, 6).array(3).widget(3).value(1, "one").value(
+        2, "two").value(3, "three"));
+    ScreenRecord* singles =
+        push(ScreenBuilder("singles").field("item", 1, 2, 6).array(3).value(1, "one").value(2, "two").value(3, "three"));
+    open(lines);
+    open(singles);
+    const LineTextCase cases[] = {
+        {"multi-line: the occurrence of the line", 1, 2, 20, "three "},
+        {"multi-line: no more than the room", 1, 0, 2, "on"},
+        {"single-line: its own text whatever the line", 2, 7, 20, "two   "},
+        {"single-line: line 0", 3, 0, 20, "three "},
+    };
+    for (const LineTextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = c.element == 1 ? lines : singles;
+        PiFieldDisplay* display = pi_elem_display(scr_element_of(s, c.element));
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(pi_display_kind(display), c.element == 1 ? 4 : 9);
+        char buffer[32] = {};
+        const int n = mw_multi_line_text(display, c.line, buffer, c.room);
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), c.want);
+    }
+}
+
 TEST_F(DriverTextWidgets, InsertingOccurrencesRaisesTheLastLine) {
     ScreenRecord* s = push(ScreenBuilder("grow").field("list", 1, 2, 10).array(3).widget(3).scrolling(20));
     open(s);
@@ -178,6 +212,21 @@ TEST_F(DriverWrappedText, LineBoundsAndLinesAwayAnswerForTheFieldsWidget) {
     PiWrapLineRequest request{element, 1, second, 0};
     EXPECT_EQ(op(PI_OP_WRAP_LINE_MOVE, 0, &request), 0);
     EXPECT_EQ(request.result, third);
+}
+
+TEST_F(DriverWrappedText, TheCaretOfAWordWrappedTextGoesToTheTextOffset) {
+    open_memo("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda");
+    PiCaretPlacement placement;
+    placement.flags = PI_PLACE_WHOLE_ARRAY | PI_PLACE_SHOWN | PI_PLACE_INSERT;
+    placement.display = display_of(screen_, 1);
+    placement.occurrence = 2;
+    placement.position = 3;
+    placement.wrap_offset = 25;
+    EXPECT_EQ(op(PI_OP_CARET_PLACE, 4, &placement), 0);
+    EXPECT_EQ(GetFocus(), widget_);
+    int32_t line = -1;
+    EXPECT_EQ(SendMessageA(widget_, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), 25);
+    EXPECT_EQ(SendMessageA(widget_, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&line)), 25);
 }
 
 TEST_F(DriverWrappedText, WithoutAWidgetTheOperationsAnswerMinus2AndTheReplaceSendsNothing) {

@@ -401,8 +401,8 @@ void FakePiWidgets::install() {
         r->y = px(w->y);
         r->width = px(w->width);
         r->height = px(w->height);
-        r->horiz_margin = r->graph->horiz_margin;
-        r->vert_margin = r->graph->vert_margin;
+        r->inset_left = r->inset_right = r->graph->horiz_margin;
+        r->inset_top = r->inset_bottom = r->graph->vert_margin;
         return 0;
     });
 

@@ -349,6 +349,20 @@ TEST_F(Input, TheCursorComesFromTheClassUnlessTheParentSetsOne) {
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
 }
 
+TEST_F(Input, AParentWithACursorOfItsOwnLeavesAChildItsClassCursor) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = input_proc;
+    wc.lpszClassName = "InArrow";
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND parent = child("InArrow", {0, 0, 200, 200});
+    HWND text = child("InDbl", {10, 10, 110, 110}, parent);
+    run(winsys::Script().move_mouse(text));
+    EXPECT_EQ(winsys::cursor_name(), "ibeam");
+    run(winsys::Script().move_mouse(winsys::Where(parent, POINT{150, 150})));
+    EXPECT_EQ(winsys::cursor_name(), "arrow");
+}
+
 TEST_F(Input, FocusMovesWithKillThenSet) {
     HWND a = child("In", {0, 0, 50, 50});
     HWND b = child("In", {60, 0, 110, 50});

@@ -23,10 +23,15 @@ LRESULT set_cursor(Window* w, WPARAM wparam, LPARAM lparam) {
     const LRESULT hit = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lparam)));
     LPCSTR cursor = nullptr;
     switch (hit) {
-        case HTCLIENT:
-            if (w->cls->cursor == nullptr) return FALSE;
-            SetCursor(w->cls->cursor);
+        case HTCLIENT: {
+            // The class cursor of the window under the pointer (the one the
+            // message names), also when a parent answers for its child.
+            const Window* under = window_of(reinterpret_cast<HWND>(wparam));
+            if (under == nullptr) under = w;
+            if (under->cls->cursor == nullptr) return FALSE;
+            SetCursor(under->cls->cursor);
             return TRUE;
+        }
         case HTLEFT: case HTRIGHT: cursor = IDC_SIZEWE; break;
         case HTTOP: case HTBOTTOM: cursor = IDC_SIZENS; break;
         case HTTOPLEFT: case HTBOTTOMRIGHT: cursor = IDC_SIZENWSE; break;

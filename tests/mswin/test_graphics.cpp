@@ -1,0 +1,267 @@
+// Graphic objects of a form: nodes, pens by border style, fills, placing,
+// geometry, 3-D edges, titles, destruction and the colour query.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "mswin/mw3d.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwdriver.h"
+#include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
+#include "mswin/mwgraph.h"
+#include "pi/piarray.h"
+#include "pi/picolors.h"
+#include "pi/pidriver.h"
+#include "pi/pigeom.h"
+#include "pi/piform.h"
+#include "pi/piglobals.h"
+#include "pi/pigraph.h"
+#include "pi/piqueue.h"
+#include "pi/xiobjects.h"
+#include "screens/screenrec.h"
+#include "support/mswin_harness.h"
+#include "support/screenbuilder.h"
+#include "support/winsys_harness.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+using ost_test::StackedScreens;
+
+class DriverGraphics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 1;
+        pi_inputq_clear();
+    }
+    void TearDown() override {
+        if (form_ != nullptr) {
+            pi_form_teardown(form_);
+            pi_form_destroy(form_, 0);
+        }
+        if (pushed_) stack_.pop();
+        pi_inputq_clear();
+        msg_no_display = previous_no_display_;
+        mswin_test_forget();
+    }
+
+    PiForm* open(const ScreenBuilder& b) {
+        screen_ = stack_.push(b.build());
+        pushed_ = true;
+        form_ = pi_form_new(screen_);
+        EXPECT_NE(form_, nullptr);
+        if (form_ == nullptr) return nullptr;
+        EXPECT_EQ(pi_form_open_window(form_), 0);
+        // The geometry pass places the graphs (op 1541).
+        pi_form_apply_geometry(form_);
+        winsys::run_until_idle();
+        return form_;
+    }
+    // The graph of the n-th box (from 0).
+    PiGraph* graph(int n) {
+        BoxObject* box = xi_screen_first_box(screen_);
+        for (int i = 0; i < n && box != nullptr; ++i) box = xi_box_next(box);
+        return box != nullptr ? pi_graph_of(box) : nullptr;
+    }
+    BoxObject* box(int n) { return pi_graph_object(graph(n)); }
+    static int op(int code, int arg, void* data) { return wc_driver_entry(code, arg, data); }
+    static MwGraphNode* node(PiGraph* g) { return mw_graph_node(g); }
+    HWND window() const { return mw_form_window(form_); }
+    MwFormRecord* record() const { return mw_form_record(form_); }
+    void restyle(PiGraph* g, int style) {
+        g->border_style = static_cast<uint8_t>(style);
+        g->pending = PI_GRAPH_CHANGE_BORDER;
+        EXPECT_EQ(op(PI_OP_GRAPH_APPLY, 0, g), 0);
+        g->pending = 0;
+    }
+    // Replaces the colour texts the layer keeps for the graph and applies
+    // them (op 1542 with the colour bit).
+    void colours(PiGraph* g, const char* pen, const char* fill) {
+        PiColors* c = g->colors;
+        ASSERT_NE(c, nullptr);
+        std::free(c->foreground);
+        std::free(c->background);
+        c->foreground = pen != nullptr ? strdup(pen) : nullptr;
+        c->foreground_length = pen != nullptr ? static_cast<int32_t>(std::strlen(pen)) : 0;
+        c->background = fill != nullptr ? strdup(fill) : nullptr;
+        c->background_length = fill != nullptr ? static_cast<int32_t>(std::strlen(fill)) : 0;
+        g->pending = PI_GRAPH_CHANGE_COLOURS;
+        EXPECT_EQ(op(PI_OP_GRAPH_APPLY, 0, g), 0);
+        g->pending = 0;
+    }
+    void set_3d(bool on) {
+        if (mw_form_is_3d(record()) != on) record()->flags ^= MW_FORM_3D;
+    }
+
+    StackedScreens stack_;
+    bool pushed_ = false;
+    ScreenRecord* screen_ = nullptr;
+    PiForm* form_ = nullptr;
+    int previous_no_display_ = 0;
+};
+
+TEST_F(DriverGraphics, EveryBoxGetsANodeOnItsFormInOrder) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX).box(7, 2, 7, 30)), nullptr);
+    MwGraphNode* first = node(graph(0));
+    MwGraphNode* second = node(graph(1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(record()->graphics, first);
+    EXPECT_EQ(first->next, second);
+    EXPECT_EQ(first->form, record());
+    EXPECT_EQ(pi_graph_type(graph(0)), PI_GRAPH_BOX);
+    EXPECT_EQ(pi_graph_type(graph(1)), PI_GRAPH_HLINE);
+}
+
+TEST_F(DriverGraphics, PenStylesByBorderStyle) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX)), nullptr);
+    set_3d(false);
+    const struct {
+        int style, pen;
+    } cases[] = {{11, PS_SOLID}, {15, PS_DASH}, {16, PS_DOT}, {17, PS_DASHDOT}, {18, PS_DASHDOTDOT}, {40, PS_SOLID}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        restyle(graph(0), c.style);
+        EXPECT_EQ(static_cast<int>(node(graph(0))->pen.lopnStyle), c.pen);
+    }
+    // Drawn with 3-D edges the solid styles draw no pen line.
+    set_3d(true);
+    restyle(graph(0), 11);
+    EXPECT_EQ(static_cast<int>(node(graph(0))->pen.lopnStyle), PS_NULL);
+}
+
+TEST_F(DriverGraphics, UnresolvedFillIsHollowOverTheFormAndUnresolvedPenDrawsNotMerge) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX).box(8, 2, 8, 30)), nullptr);
+    set_3d(false);
+    restyle(graph(0), 11);
+    restyle(graph(1), 11);
+    colours(graph(0), "0/0/255", "no such colour");
+    colours(graph(1), "no such colour", nullptr);
+    MwGraphNode* box_node = node(graph(0));
+    MwGraphNode* line = node(graph(1));
+    EXPECT_EQ(box_node->fill.lbStyle, static_cast<UINT>(BS_HOLLOW));
+    EXPECT_EQ(box_node->rop, R2_COPYPEN);
+    EXPECT_EQ(line->rop, R2_NOTMERGEPEN);
+    EXPECT_EQ(static_cast<int>(line->pen.lopnStyle), PS_SOLID);
+    InvalidateRect(window(), nullptr, TRUE);
+    winsys::run_until_idle();
+    const winsys::Image image = winsys::snapshot(window());
+    const int x = box_node->x + box_node->width / 2;
+    const int y = box_node->y + box_node->height / 2;
+    // The inside shows the form's background; the border is the pen's blue.
+    EXPECT_EQ(image.pixel(x, y), image.pixel(2, 2));
+    EXPECT_EQ(image.pixel(x, box_node->y), RGB(0, 0, 255));
+    // A solid fill covers the inside.
+    colours(graph(0), "0/0/255", "255/0/0");
+    EXPECT_EQ(box_node->fill.lbStyle, static_cast<UINT>(BS_SOLID));
+    winsys::run_until_idle();
+    EXPECT_EQ(winsys::snapshot(window()).pixel(x, y), RGB(255, 0, 0));
+}
+
+TEST_F(DriverGraphics, ALineOnA3dFormIsATwoPixelEtchedEdge) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(6, 2, 6, 30)), nullptr);
+    set_3d(true);
+    restyle(graph(0), 11);
+    PiRectRecord r{graph(0), 5, 20, 60, 0};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_HLINE, &r), 0);
+    MwGraphNode* line = node(graph(0));
+    EXPECT_EQ(op(PI_OP_GRAPH_BORDER, 0, graph(0)), 2);
+    InvalidateRect(window(), nullptr, TRUE);
+    winsys::run_until_idle();
+    const winsys::Image image = winsys::snapshot(window());
+    const int x = line->x + line->width / 2;
+    EXPECT_EQ(image.pixel(x, line->y - 1), mw3d_color(MW3D_SHADOW));
+    EXPECT_EQ(image.pixel(x, line->y), mw3d_color(MW3D_HIGHLIGHT));
+}
+
+TEST_F(DriverGraphics, BorderWidthsAndMovingALine) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX).box(8, 2, 8, 30)), nullptr);
+    set_3d(false);
+    restyle(graph(1), 11);
+    EXPECT_EQ(op(PI_OP_GRAPH_BORDER, 0, graph(0)), 0);
+    EXPECT_EQ(op(PI_OP_GRAPH_BORDER, 0, graph(1)), 1);
+    PiRectRecord r{graph(1), 10, 50, 100, 7};
+    EXPECT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_HLINE, &r), 0);
+    MwGraphNode* line = node(graph(1));
+    EXPECT_EQ(line->x, 10);
+    EXPECT_EQ(line->y, 50);
+    EXPECT_EQ(line->width, 100);
+    EXPECT_EQ(line->height, 0);
+    PiRectRecord none{nullptr, 0, 0, 0, 0};
+    EXPECT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_HLINE, &none), -2);
+}
+
+TEST_F(DriverGraphics, ATitledBoxHasATopInsetOfTheFormsLineHeightAndAnUnderlinedMnemonic) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40)
+                       .box(2, 1, 6, 20)
+                       .box_flags(BOX_BOX)
+                       .attr(70, "Title")
+                       .attr_bytes(56, {2})
+                       .box(8, 1, 10, 20)
+                       .box_flags(BOX_BOX)),
+              nullptr);
+    set_3d(false);
+    PiGraphExtents titled{graph(0), 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT, 0, &titled), 0);
+    int average = 0, line_height = 0, widest = 0;
+    mw_font_metrics(record()->font != nullptr ? record()->font : mw_context().default_font, &average, &line_height,
+                    &widest);
+    EXPECT_GT(line_height, 1);
+    EXPECT_EQ(titled.inset_top, line_height);
+    EXPECT_EQ(titled.inset_bottom, 1);
+    EXPECT_EQ(titled.inset_left, 1);
+    PiGraphExtents plain{graph(1), 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT, 0, &plain), 0);
+    EXPECT_EQ(plain.inset_top, 1);
+    // The title is drawn with its mnemonic (the second character) underlined.
+    winsys::mark();
+    InvalidateRect(window(), nullptr, TRUE);
+    winsys::run_until_idle();
+    EXPECT_TRUE(winsys::drew_text(window(), "Title"));
+    bool underline = false;
+    for (const winsys::PaintCall& call : winsys::paint_log(window())) {
+        if (call.what == "fill" && call.rect.bottom - call.rect.top == 1 && call.rect.top > node(graph(0))->y - 20 &&
+            call.rect.top < node(graph(0))->y + 20)
+            underline = true;
+    }
+    EXPECT_TRUE(underline);
+}
+
+TEST_F(DriverGraphics, DestroyingAllAlsoDestroysFrameBoxNodes) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).field("a", 3, 3, 10).box(1, 1, 5, 20).box_flags(BOX_BOX)), nullptr);
+    PiArray* array = pi_field_array(screen_->elements[0]->field);
+    ASSERT_NE(array, nullptr);
+    PiFrameBox frame{nullptr, array, 11, nullptr, {1, 1, 0, 0}};
+    ASSERT_EQ(op(PI_OP_FRAMEBOX_CREATE, 0, &frame), 0);
+    ASSERT_NE(frame.node, nullptr);
+    EXPECT_EQ(static_cast<MwGraphNode*>(frame.node)->form, record());
+    PiGraph* g = graph(0);
+    ASSERT_NE(node(g), nullptr);
+    EXPECT_EQ(op(PI_OP_GRAPH_DESTROY, 1, g), 0);
+    EXPECT_EQ(frame.node, nullptr);
+    EXPECT_EQ(node(g), nullptr);
+    EXPECT_EQ(record()->graphics, nullptr);
+}
+
+TEST_F(DriverGraphics, ColoursOfABoxAtTheDriverEntry) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX)), nullptr);
+    colours(graph(0), "255/0/16", "1/128/255");
+    MwGraphColoursRequest request{box(0), {}, {}};
+    ASSERT_EQ(op(PI_OP_GRAPH_COLOURS, 0, &request), 0);
+    EXPECT_EQ(request.pen[0], 65280);
+    EXPECT_EQ(request.pen[1], 0);
+    EXPECT_EQ(request.pen[2], 16 << 8);
+    EXPECT_EQ(request.fill[0], 1 << 8);
+    EXPECT_EQ(request.fill[1], 128 << 8);
+    EXPECT_EQ(request.fill[2], 65280);
+}
+
+}  // namespace

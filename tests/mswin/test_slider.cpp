@@ -1,0 +1,213 @@
+// The slider window: range, value texts, scrolling, typed text and settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwslider.h"
+#include "support/mswin_harness.h"
+#include "support/winsys_harness.h"
+
+namespace {
+
+struct ParentMessage {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+std::vector<ParentMessage> g_parent_messages;
+
+LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_HSCROLL || message == WM_VSCROLL || message == WM_COMMAND) {
+        g_parent_messages.push_back({message, wparam, lparam});
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+class Slider : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        g_parent_messages.clear();
+        WNDCLASSA cls{};
+        cls.lpfnWndProc = parent_proc;
+        cls.hInstance = mw_context().instance;
+        cls.lpszClassName = "slider_parent";
+        RegisterClassA(&cls);
+        parent_ = CreateWindowExA(0, "slider_parent", "p", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                                  nullptr, nullptr, mw_context().instance, nullptr);
+        ASSERT_NE(parent_, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(parent_);
+        UnregisterClassA("slider_parent", mw_context().instance);
+        mswin_test_forget();
+    }
+
+    HWND make(float minimum, float maximum, int digits, bool horizontal, int id = 7) {
+        SliderCreateParams params{minimum, maximum, digits, 16, horizontal ? 1u : 0u};
+        HWND w = CreateWindowExA(0, "SLIDER", "", WS_CHILD | WS_VISIBLE, 10, 10, horizontal ? 200 : 60,
+                                 horizontal ? 60 : 200, parent_, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
+                                 mw_context().instance, &params);
+        winsys::run_until_idle();
+        return w;
+    }
+    static HWND edit(HWND slider) { return reinterpret_cast<HWND>(SendMessageA(slider, MW_SLIDER_EDIT_WINDOW, 0, 0)); }
+    static HWND control(HWND slider) { return GetDlgItem(slider, MW_SLIDER_CONTROL_ID); }
+    static std::string text(HWND slider) {
+        char buffer[64] = {};
+        GetWindowTextA(edit(slider), buffer, sizeof buffer);
+        return buffer;
+    }
+    static void scroll(HWND slider, int code, int thumb = 0) {
+        HWND c = control(slider);
+        const bool vertical = (GetWindowLongA(c, GWL_STYLE) & TBS_VERT) != 0;
+        SendMessageA(slider, vertical ? WM_VSCROLL : WM_HSCROLL,
+                     MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(static_cast<int16_t>(thumb))),
+                     reinterpret_cast<LPARAM>(c));
+    }
+    static int position(HWND slider) { return static_cast<int>(SendMessageA(control(slider), TBM_GETPOS, 0, 0)); }
+    static int range_min(HWND slider) {
+        return static_cast<int>(SendMessageA(control(slider), TBM_GETRANGEMIN, 0, 0));
+    }
+    static int range_max(HWND slider) {
+        return static_cast<int>(SendMessageA(control(slider), TBM_GETRANGEMAX, 0, 0));
+    }
+
+    HWND parent_ = nullptr;
+};
+
+TEST_F(Slider, HundredPositionsStepOnePageTen) {
+    HWND s = make(0, 100, 0, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(range_min(s), 0);
+    EXPECT_EQ(range_max(s), 100);
+    EXPECT_EQ(text(s), "0");
+    scroll(s, SB_LINEDOWN);
+    EXPECT_EQ(text(s), "1");
+    scroll(s, SB_PAGEDOWN);
+    EXPECT_EQ(text(s), "11");
+    EXPECT_EQ(position(s), 11);
+    scroll(s, SB_THUMBTRACK, 37);
+    EXPECT_EQ(text(s), "37");
+}
+
+TEST_F(Slider, MillionUsesStepThirtyOneAndKeepsExactEnds) {
+    HWND s = make(0, 1000000, 0, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(range_max(s) - range_min(s) + 1, 32259);
+    scroll(s, SB_THUMBTRACK, 1);
+    EXPECT_EQ(text(s), "31");
+    scroll(s, SB_THUMBTRACK, range_max(s));
+    EXPECT_EQ(text(s), "1000000");
+    scroll(s, SB_THUMBTRACK, 0);
+    EXPECT_EQ(text(s), "0");
+}
+
+TEST_F(Slider, DecimalTexts) {
+    struct Case {
+        float minimum, maximum;
+        int digits;
+        int thumb;
+        const char* want;
+    };
+    const Case cases[] = {
+        {-1.5f, 1.5f, 1, -15, "-1.5"}, {-1.5f, 1.5f, 1, 15, "1.5"}, {-1.5f, 1.5f, 1, 5, ".5"},
+        {-1.5f, 1.5f, 1, -5, "-.5"},   {0, 1, 3, 5, ".005"},         {0, 200, 2, 12345, "123.45"},
+        {0, 1, 2, 12, ".12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        HWND s = make(c.minimum, c.maximum, c.digits, true);
+        ASSERT_NE(s, nullptr);
+        scroll(s, SB_THUMBTRACK, c.thumb);
+        EXPECT_EQ(text(s), c.want);
+        DestroyWindow(s);
+    }
+}
+
+TEST_F(Slider, VerticalShowsMaximumAtTopAndPageUpRaises) {
+    HWND s = make(0, 100, 0, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text(s), "0");
+    EXPECT_EQ(position(s), range_max(s));  // the bottom is the minimum
+    scroll(s, SB_PAGEUP);
+    EXPECT_EQ(text(s), "10");
+    scroll(s, SB_THUMBTRACK, range_min(s));  // the top
+    EXPECT_EQ(text(s), "100");
+}
+
+TEST_F(Slider, ParentHearsHorizontalScrollAndTheEnd) {
+    HWND s = make(0, 100, 0, false, 9);
+    ASSERT_NE(s, nullptr);
+    g_parent_messages.clear();
+    scroll(s, SB_LINEUP);
+    scroll(s, SB_ENDSCROLL);
+    std::vector<UINT> hscrolls;
+    std::vector<int> notes;
+    for (const ParentMessage& m : g_parent_messages) {
+        if (m.message == WM_HSCROLL) hscrolls.push_back(LOWORD(m.wparam));
+        if (m.message == WM_VSCROLL) ADD_FAILURE() << "a vertical slider tells its parent WM_HSCROLL";
+        if (m.message == WM_COMMAND && LOWORD(m.wparam) == 9) {
+            notes.push_back(HIWORD(m.wparam));
+            EXPECT_EQ(reinterpret_cast<HWND>(m.lparam), s);
+        }
+    }
+    EXPECT_EQ(hscrolls, (std::vector<UINT>{SB_LINEUP, SB_ENDSCROLL}));
+    // The slider took the focus at the first move (2); the end of the scroll (1).
+    EXPECT_EQ(notes, (std::vector<int>{MW_SLIDER_FOCUS_TAKEN, MW_SLIDER_SCROLL_DONE}));
+    EXPECT_EQ(GetFocus(), edit(s));
+}
+
+TEST_F(Slider, TypedTexts) {
+    HWND s = make(10, 100, 0, true);
+    ASSERT_NE(s, nullptr);
+    SetWindowTextA(edit(s), "50");
+    EXPECT_EQ(position(s), 50);
+    // Not a number: the minimum, and the text is rewritten.
+    SetWindowTextA(edit(s), "abc");
+    EXPECT_EQ(position(s), 10);
+    EXPECT_EQ(text(s), "10");
+    // Above the maximum: the control goes to its end, the text stays.
+    SetWindowTextA(edit(s), "500");
+    EXPECT_EQ(position(s), 100);
+    EXPECT_EQ(text(s), "500");
+}
+
+TEST_F(Slider, TypingIntoTheEditField) {
+    HWND s = make(0, 100, 0, true);
+    ASSERT_NE(s, nullptr);
+    SetFocus(edit(s));
+    SendMessageA(edit(s), EM_SETSEL, 0, -1);
+    winsys::Script script;
+    script.type("42");
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_EQ(position(s), 42);
+}
+
+TEST_F(Slider, SettingsAndFailures) {
+    HWND s = make(0, 100, 0, true);
+    ASSERT_NE(s, nullptr);
+    scroll(s, SB_THUMBTRACK, 50);
+    scroll(s, SB_ENDSCROLL);
+    SendMessageA(s, MW_SLIDER_SETTING, 1, 1);  // one digit
+    EXPECT_EQ(range_max(s), 1000);
+    float maximum = 10;
+    SendMessageA(s, MW_SLIDER_SETTING, 3, reinterpret_cast<LPARAM>(&maximum));
+    EXPECT_EQ(range_max(s), 100);
+    // A maximum that cannot be scaled into 32 bits keeps the old range.
+    float huge = 1e12f;
+    SendMessageA(s, MW_SLIDER_SETTING, 3, reinterpret_cast<LPARAM>(&huge));
+    EXPECT_EQ(range_max(s), 100);
+    // Messages for the edit field go to it.
+    SendMessageA(s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("3.5"));
+    EXPECT_EQ(text(s), "3.5");
+    EXPECT_EQ(position(s), 35);
+    // A minimum above the maximum fails the creation.
+    EXPECT_EQ(make(5, 1, 0, true), nullptr);
+}
+
+}  // namespace
