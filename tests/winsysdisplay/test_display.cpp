@@ -31,21 +31,8 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 constexpr auto kPatience = std::chrono::seconds(30);
 
-// Runs a command through the shell; its standard output.
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string xdotool(const std::string& display, const std::string& arguments) {
-    return output_of("DISPLAY=" + display + " LC_ALL=C.UTF-8 timeout 30 xdotool " + arguments + " 2>/dev/null");
-}
+using wsd::output_of;
+using wsd::xdotool;
 
 // The test's environment without the variables that choose a display or
 // drive the layer, with the world kept in the directory and the settings

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 
 namespace wsd {
@@ -34,6 +35,21 @@ Display* open_display(const std::string& name) {
 }
 
 }  // namespace
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string xdotool(const std::string& display, const std::string& arguments) {
+    return output_of("DISPLAY=" + display + " LC_ALL=C.UTF-8 timeout 30 xdotool " + arguments + " 2>/dev/null");
+}
 
 XServer::XServer() {
     int fds[2];

@@ -31,6 +31,12 @@ private:
     std::string error_;
 };
 
+// Runs a command through the shell; its standard output.
+std::string output_of(const std::string& command);
+// Runs xdotool with the arguments on the display (30 seconds at the most);
+// its standard output.
+std::string xdotool(const std::string& display, const std::string& arguments);
+
 // Asks the window to close the standard way: a WM_PROTOCOLS client message
 // carrying WM_DELETE_WINDOW. False when the display cannot be opened.
 bool send_close_request(const std::string& display, unsigned long window);
