@@ -19,7 +19,9 @@
 #include "pi/picolors.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/pimouse.h"
 #include "pi/pimsg.h"
+#include "pi/piqueue.h"
 #include "pi/pisync.h"
 #include "pi/pihooks.h"
 #include "sm_display.h"
@@ -366,6 +368,39 @@ TEST_F(FrameStatusLine, StatusTextRunsAreOpaqueWithABackgroundBitAndAttributeSev
     EXPECT_EQ(run.text, style().text);
     EXPECT_EQ(run.background, style().background);
     pi_status_change_clear(&change);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameStatusLine, AClickReportsRow255AndTheStatusLineColumnUnderThePointer) {
+    start();
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);  // the mouse is on
+    pi_inputq_clear();
+    sections({SBS_TEXT1});
+    ASSERT_EQ(sm_sb_settext(1, "abcdefghij"), 0);
+    int first = 0, last = 0;
+    ASSERT_EQ(sb_section_columns(1, &first, &last), 0);
+    layout();
+    RECT part{};
+    ASSERT_EQ(SendMessageA(window_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part)), 1);
+    // Just right of "abc", in the status line's font.
+    const int x = part.left + 3 + LOWORD(SendMessageA(window_, MW_ML_TEXT_EXTENT, 3, reinterpret_cast<LPARAM>("abc"))) + 1;
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(window_, POINT{x, (part.top + part.bottom) / 2}))));
+    // The press's mouse packet: code 294, then its words (row and column in the fourth).
+    bool found = false;
+    while (pi_inputq_count() > 0 && !found) {
+        if (pi_inputq_pop() != 294) continue;
+        int words[PI_MOUSE_PACKET_WORDS] = {};
+        for (int& word : words) word = pi_inputq_pop();
+        EXPECT_EQ((words[3] >> 8) & 0xFF, 255);
+        EXPECT_EQ(words[3] & 0xFF, first + 3);
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    pi_mouse_driver(1, nullptr);
+    pi_inputq_clear();
 }
 
 }  // namespace
