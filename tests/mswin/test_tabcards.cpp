@@ -174,3 +174,23 @@ TEST_F(DriverTabCards, ALabelRefreshWithoutATextAddsAnImageEachTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, AOneTabDeckShowsOnlyItsCurrentCard) {
+    ScreenRecord* s = deck_screen(TAB_DECK_CONCEAL_TABS);
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 0);  // no tab of its own
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    EXPECT_EQ(tab_card_select(card_widget(s, 1)), 0);
+    xi_set_control_hook(previous);
+    EXPECT_TRUE(above(label_window(s, 1), tabs));
+    EXPECT_TRUE(above(tabs, label_window(s, 0)));
+    // The card is shown as tab 0 only while it is stacked.
+    EXPECT_EQ(tab_card_ext(card_widget(s, 1))->visible_index, -1);
+    EXPECT_EQ(wc_tab_current_card(tabs), tab_card_ext(card_widget(s, 1)));
+}
+
+}  // namespace
