@@ -258,6 +258,7 @@ TEST_F(FrameStatusLine, TheStatusLineSettings) {
         {"Flags=statusbarcolors\n", grey, -1, 2, 0x0},
         {"Flags=ETCHEDIN   PureColors\n", grey, -1, 2, 0x103},
         {"Height=20 p\n", grey, 20, 2, 0x1},
+        {"Height=1 in\n", grey, 96, 2, 0x1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
