@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/menu_standins.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwgraph.h"
@@ -20,6 +21,7 @@
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "sm_keys.h"
 #include "support/picture_files.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
@@ -191,6 +193,25 @@ TEST_F(DriverTabCards, AOneTabDeckShowsOnlyItsCurrentCard) {
     // The card is shown as tab 0 only while it is stacked.
     EXPECT_EQ(tab_card_ext(card_widget(s, 1))->visible_index, -1);
     EXPECT_EQ(wc_tab_current_card(tabs), tab_card_ext(card_widget(s, 1)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, ARightClickOnTheTabsAsksForThePopUpMenu) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    ShowWindow(tabs, SW_SHOWNA);
+    pi_inputq_clear();
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(tabs, POINT{5, 5}), winsys::Button::right)));
+    bool asked = false;
+    while (pi_inputq_count() > 0) asked = asked || pi_inputq_pop() == POPUP_MENU;
+    EXPECT_TRUE(asked);
+    inp_state_flags() &= ~INP_POPUP_PENDING;
 }
 
 }  // namespace
