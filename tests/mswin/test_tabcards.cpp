@@ -22,6 +22,7 @@
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "sm_keys.h"
+#include "sm_option.h"
 #include "support/picture_files.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
@@ -212,6 +213,29 @@ TEST_F(DriverTabCards, ARightClickOnTheTabsAsksForThePopUpMenu) {
     while (pi_inputq_count() > 0) asked = asked || pi_inputq_pop() == POPUP_MENU;
     EXPECT_TRUE(asked);
     inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, EachTabShowsItsCardsTooltip) {
+    ScreenBuilder b("deck", 20, 60);
+    b.deck(2, 2, 14, 50).card("c1", "First").attr(119, "The first card").card("c2", "Second").attr(119, "The second card");
+    ScreenRecord* s = push(b);
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    const int previous_option = sm_option(TOOLTIP_DISPLAY, 1);
+    EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, first_deck(s)), 0);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(tabs, TCM_GETTOOLTIPS, 0, 0)), mw_context().tooltip);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    ShowWindow(tabs, SW_SHOWNA);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().move_mouse(winsys::Where(tabs, POINT{second.left + 3, second.top + 3}))));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "The second card");
+    sm_option(TOOLTIP_DISPLAY, previous_option);
 }
 
 }  // namespace
