@@ -48,6 +48,9 @@ bool g_tooltips_on = true;
 // Every toolbar set made and not yet deleted (their heads), so that detach
 // frees what the presentation layer left.
 std::vector<SMPiMwToolBar*> g_chains;
+// True while the frame places its bars: the bars' own moves then ask for no
+// further layout.
+bool g_placing_bars = false;
 
 HWND frame_window() { return mw_context().frame; }
 
@@ -353,7 +356,7 @@ void SMPiMwToolBar::OnWindowPosChanged(WINDOWPOS* pos) {
         HWND floating = dock != nullptr ? ::GetParent(dock) : nullptr;
         if (floating != nullptr) ::ShowWindow(floating, (pos->flags & SWP_SHOWWINDOW) != 0 ? SW_SHOWNOACTIVATE : SW_HIDE);
     }
-    mw_frame_object().DelayRecalcLayout(TRUE);
+    if (!g_placing_bars) mw_frame_object().DelayRecalcLayout(TRUE);
 }
 
 int SMPiMwToolBar::OnMouseActivate(CWnd* top, UINT hit_test, UINT message) {
@@ -690,10 +693,13 @@ void mw_frame_reposition_bars(RECT* rect) {
     SMPiMwCFrameWnd& frame = mw_frame_object();
     if (rect == nullptr || frame.m_hWnd == nullptr) return;
     const RECT client = *rect;
+    const bool outer = !g_placing_bars;
+    g_placing_bars = true;
     frame.RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST,
                          CFrameWnd::reposDefault, nullptr, &client);
     frame.RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST,
                          CFrameWnd::reposQuery, rect, &client);
+    if (outer) g_placing_bars = false;
 }
 
 int mw_frame_pretranslate(MSG* msg) {
