@@ -3,12 +3,15 @@
 // this process, answered through the window layer's script.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/msgdisplay.h"
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdriver.h"
 #include "mswin/mwform.h"
 #include "mswin/mwmsgdlg.h"
 #include "pi/pidriver.h"
@@ -18,14 +21,53 @@
 #include "pi/pimouse.h"
 #include "pi/pimsg.h"
 #include "pi/piqueue.h"
+#include "pi/pisync.h"
 #include "sm_msgbox.h"
+#include "sm_display.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
+#include "support/childrun.h"
+#include "support/fakepidriver.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 
 namespace {
+
+// The texts of the frame's status line that the layer sends to the driver
+// (op 2304), seen by a recording fake in front of the driver's entry.
+class StatusLineSeen {
+public:
+    void start() {
+        fake_.emplace();
+        fake_->pass_through(wc_driver_entry);
+        fake_->handle(PI_OP_STATUS_WRITE, [this](int arg, void* data) {
+            const auto* record = static_cast<const PiStatusWriteRecord*>(data);
+            if (record->change != nullptr && record->change->buffer != nullptr) {
+                char text[PI_STATUS_CELLS + 1] = {};
+                xi_statline_get_text(record->change->buffer, text, PI_STATUS_CELLS);
+                texts_.emplace_back(text);
+            }
+            return wc_driver_entry(PI_OP_STATUS_WRITE, arg, data);
+        });
+    }
+    void stop() { fake_.reset(); }
+    // True when a text sent began with the words.
+    bool sent(const std::string& words) const {
+        for (const std::string& t : texts_)
+            if (t.rfind(words, 0) == 0) return true;
+        return false;
+    }
+    std::string all() const {
+        std::string out;
+        for (const std::string& t : texts_) out += "[" + t + "]";
+        return out;
+    }
+
+private:
+    std::optional<ost_test::FakePiDriver> fake_;
+    std::vector<std::string> texts_;
+};
 
 class MessageDialog : public ::testing::Test {
 protected:
@@ -159,18 +201,45 @@ TEST_F(MessageDialog, AMessageBoxWithItsButtonsIsTheCustomDialogCaptionedWithThe
     EXPECT_TRUE(winsys::message_boxes().empty());
 }
 
+// The status-line tests run in a child of their own: after some of this
+// program's tests that run the driver without the runtime (DriverKeys,
+// DriverFrame, DriverDialogs), the status-line layout of the process's first
+// runtime start stops after one column.
+constexpr const char* kStatusChildMark = "OST_STATUS_LINE_CHILD";
+
 TEST_F(MessageDialog, ATimedMessageStaysOnTheStatusLine) {
+    if (std::getenv(kStatusChildMark) == nullptr) GTEST_SKIP() << "runs in the child of MessageDialogChild.StatusLine";
     bool returned = false;
+    StatusLineSeen status;
     winsys::Script steps;
     steps.check([&] {
+        status.start();
         sm_emsg("%Mt1Brief");
         returned = true;
     });
     // The tenth of a second passes on the layer's clock.
     steps.wait(200);
+    steps.check([&] { status.stop(); });
     EXPECT_EQ(run(steps), 0);
     EXPECT_TRUE(returned);
+    // The message went to the driver on the frame's status line.
+    EXPECT_TRUE(status.sent("Brief")) << status.all();
     EXPECT_TRUE(winsys::message_boxes().empty());
+}
+
+TEST_F(MessageDialog, TheMessageLineReachesTheLayersStatusLine) {
+    if (std::getenv(kStatusChildMark) == nullptr) GTEST_SKIP() << "runs in the child of MessageDialogChild.StatusLine";
+    StatusLineSeen status;
+    winsys::Script steps;
+    steps.check([&] {
+        status.start();
+        sm_d_msg_line("Working on it", 0);
+        // As before the runtime's next wait for a key.
+        sm_flush();
+    });
+    steps.check([&] { status.stop(); });
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(status.sent("Working on it")) << status.all();
 }
 
 std::string g_printed;
@@ -178,6 +247,14 @@ int print_to_string(const char* text, int line_end) {
     g_printed += text != nullptr ? text : "";
     if (line_end != 0) g_printed += '\n';
     return 0;
+}
+
+TEST(MessageDialogChild, StatusLine) {
+    if (std::getenv(kStatusChildMark) != nullptr) GTEST_SKIP();
+    EXPECT_EQ(ost_test::run_tests_in_child(
+                  "MessageDialog.ATimedMessageStaysOnTheStatusLine:MessageDialog.TheMessageLineReachesTheLayersStatusLine",
+                  {std::string(kStatusChildMark) + "=1"}),
+              0);
 }
 
 TEST_F(MessageDialog, WithMessagesToTheErrorOutputNothingIsShown) {

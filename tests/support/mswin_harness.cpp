@@ -5,6 +5,7 @@
 #include "interaction/inputtimer.h"
 #include "sm_pi.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwtimer.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/xiscreen.h"
@@ -30,6 +31,9 @@ int mswin_test_start(const char* ini_name) {
 void mswin_test_forget() {
     // A run the test started ends: the driver's shut-down runs now.
     startup_run_end_functions();
+    // The driver's timer of an earlier world is stopped: its record would
+    // otherwise still hold the id of a timer that world took with it.
+    wc_timer_set(0);
     pi_set_driver_callback(nullptr);
     pi_set_driver_context(nullptr);
     // The database interface keeps the name it is given, not a copy: the
