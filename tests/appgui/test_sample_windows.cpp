@@ -171,13 +171,22 @@ StartScreen look_at_start_screen() {
     s.screen_title = pi_form_title(pi, title);
     int16_t cell_height = 0;
     pi_form_cell_size(pi, &s.cell_width, &cell_height);
+    // The labels in screen order: by their places, not by z-order (the first
+    // object of a screen lies lowest).
+    std::vector<std::pair<RECT, std::string>> labels;
     for (HWND c = GetWindow(s.form, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         char name[64] = {};
         GetClassNameA(c, name, sizeof name);
         if (std::string(name) != "Static" || GetDlgCtrlID(c) != 0) continue;
         GetWindowTextA(c, text, sizeof text);
-        s.labels.emplace_back(text);
-        s.label_rects.push_back(rect_in_parent(c));
+        labels.emplace_back(rect_in_parent(c), text);
+    }
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
+        return a.first.top != b.first.top ? a.first.top < b.first.top : a.first.left < b.first.left;
+    });
+    for (const auto& [rect, label] : labels) {
+        s.labels.push_back(label);
+        s.label_rects.push_back(rect);
     }
     for (const char* field : {"item", "descr", "qty"}) {
         HWND widget = field_widget(field);
