@@ -555,6 +555,11 @@ int wc_tab_card_size(PiSizeRecord* request) {
     return 0;
 }
 
+void wc_tab_selection_notify(HWND tab_window, int phase) {
+    if (deck_of_window(tab_window) == nullptr) return;
+    deck_stack(tab_window, phase == 1 ? 1 : 2);
+}
+
 TabCardExt* wc_tab_current_card(HWND tab_window) { return current_card(tab_deck_ext(deck_of_window(tab_window))); }
 
 void wc_widget_stack_after(ScreenObject* object, HWND window, HWND after) {

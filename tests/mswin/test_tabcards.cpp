@@ -239,3 +239,23 @@ TEST_F(DriverTabCards, EachTabShowsItsCardsTooltip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, ClickingTheSecondTabLiftsTheSecondCardsMembers) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    ShowWindow(tabs, SW_SHOWNA);
+    for (int n : {0, 1}) ShowWindow(label_window(s, n), SW_SHOWNA);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(tabs, POINT{second.left + 3, second.top + 3}))));
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(above(label_window(s, 1), tabs));
+    EXPECT_TRUE(above(tabs, label_window(s, 0)));
+    EXPECT_EQ(wc_tab_current_card(tabs), tab_card_ext(card_widget(s, 1)));
+}
+
+}  // namespace
