@@ -13,6 +13,7 @@
 
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgraph.h"
@@ -621,6 +622,8 @@ LRESULT CALLBACK wc_tab_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         case WM_PAINT:
             paint_card_graphics(hwnd);
             break;
+        case WM_SETCURSOR:
+            return mw_form_cursor_apply(answer, message, form);
         case WM_CONTEXTMENU: {
             POINT p{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
             ScreenToClient(hwnd, &p);
