@@ -259,3 +259,18 @@ TEST_F(DriverTabCards, ClickingTheSecondTabLiftsTheSecondCardsMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, TheFormsWindowsLieInScreenOrderWithTheFirstLowest) {
+    ScreenRecord* s = push(ScreenBuilder("order", 10, 40).label(1, 2, "One").label(2, 2, "Two").label(3, 2, "Three"));
+    open(s);
+    // Upside down first: "One" on top.
+    for (int n : {2, 1, 0}) SetWindowPos(label_window(s, n), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(above(label_window(s, 0), label_window(s, 2)));
+    EXPECT_EQ(op(PI_OP_FORM_ORDER_WIDGETS, 0, s), 0);
+    EXPECT_TRUE(above(label_window(s, 2), label_window(s, 1)));
+    EXPECT_TRUE(above(label_window(s, 1), label_window(s, 0)));
+}
+
+}  // namespace
