@@ -89,7 +89,6 @@ public:
     bool labels_present = false;
     bool resort = false;
     bool last_floating = false;
-    bool rebuild_on_show = false;  // system colours changed while hidden
     int separator_count = 0;
     int button_count = 0;
     bool buttons_built = false;

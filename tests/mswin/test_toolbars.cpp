@@ -452,3 +452,29 @@ TEST_F(DriverToolbars, HidingAWholeChainFloatsOnlyTheToolbarGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverToolbars, ADockedToolbarThatMayFloatDrawsItsGripperBeforeItsButtons) {
+    start();
+    ShowWindow(frame_, SW_SHOWNORMAL);
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    install("bar");
+    refresh();
+    winsys::run_until_idle();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->floating_allowed);
+    const winsys::Image shot = winsys::snapshot(t->m_hWnd);
+    // Window coordinates: the client lies further right, by the gripper's room.
+    EXPECT_GE(shot.origin.x, 6);
+    auto at = [&](int x, int y) { return shot.pixels[static_cast<size_t>(y * shot.width + x)] & 0xFFFFFF; };
+    auto rgb = [](COLORREF c) { return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+    const int middle = shot.height / 2;
+    EXPECT_EQ(at(3, middle), rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    EXPECT_EQ(at(5, middle), rgb(GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_EQ(at(4, middle), rgb(GetSysColor(COLOR_BTNFACE)));
+}
+
+}  // namespace
