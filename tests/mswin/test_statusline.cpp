@@ -180,6 +180,29 @@ TEST_F(MessageLine, PartRectanglesStartAtTheBorderAndAfterTheGap) {
     EXPECT_EQ(got[1], 200);
 }
 
+TEST_F(MessageLine, OwnModePaintsBevelsAndEachPartsSectionOfTheText) {
+    PresentedStatusBar bar;
+    ASSERT_EQ(sm_sb_insert(1, SBS_TEXT1, 4), 1);
+    int first = 0, last = 0;
+    ASSERT_EQ(sb_section_columns(1, &first, &last), 0);
+    // The whole line: the message area's text, then the text section's.
+    std::string line = "Ready";
+    line.resize(static_cast<size_t>(first), ' ');
+    line += "abcd";
+    SetWindowTextA(line_, line.c_str());
+    const int edges[] = {200, -1};
+    const int32_t types[] = {SBS_MSGLINE, SBS_TEXT1};
+    SendMessageA(line_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+    SendMessageA(line_, MW_ML_PART_TYPES, 2, reinterpret_cast<LPARAM>(types));
+    InvalidateRect(line_, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(line_);
+    EXPECT_TRUE(winsys::drew_text(line_, "abcd"));
+    bool polygons = false;  // bevels of 3 pixels are trapezoids
+    for (const winsys::PaintCall& call : winsys::paint_log(line_)) polygons = polygons || call.what == "polygon";
+    EXPECT_TRUE(polygons);
+}
+
 TEST_F(MessageLine, AClickRightOfTheLastCharacterGivesTheSectionsLastColumn) {
     PresentedStatusBar bar;
     // [message area, text of 4 columns]: part 1 shows the text section.
