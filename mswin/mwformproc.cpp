@@ -21,6 +21,7 @@
 #include "mswin/mwmouse.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwservices.h"
+#include "mswin/mwtab.h"
 #include "mswin/mwwinmap.h"
 #include "pi/picaret.h"
 #include "pi/picolors.h"
@@ -377,12 +378,14 @@ LRESULT mw_form_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                 InvalidateRect(window, nullptr, TRUE);
             break;
         case WM_NOTIFY: {
-            // A tab deck's change of card is the tab module's (handled here
-            // until it takes it); other notifications go on.
+            // A tab deck's change of card goes to the tab module; other
+            // notifications go on.
             const auto* header = reinterpret_cast<const NMHDR*>(lparam);
             if (header != nullptr && (static_cast<int>(header->code) == kTabSelChanging ||
-                                      static_cast<int>(header->code) == kTabSelChange))
+                                      static_cast<int>(header->code) == kTabSelChange)) {
+                wc_tab_selection_notify(header->hwndFrom, static_cast<int>(header->code) == kTabSelChanging ? 1 : 2);
                 return 0;
+            }
             break;
         }
         case WM_CONTEXTMENU: {

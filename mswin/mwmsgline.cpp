@@ -14,6 +14,7 @@
 
 #include "foundation/statusbar.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtext.h"
@@ -241,36 +242,51 @@ void draw_bevel(HDC dc, RECT rect, const MessageLineRecord* r) {
     SelectObject(dc, old_pen);
 }
 
+struct OwnPaint {
+    HWND hwnd;
+    MessageLineRecord* record;
+};
+
+// The parts of the own-mode line into one monitor's part of the update area.
+BOOL paint_parts(HMONITOR, HDC dc, RECT*, LPARAM data) {
+    const auto* p = reinterpret_cast<const OwnPaint*>(data);
+    HWND hwnd = p->hwnd;
+    MessageLineRecord* r = p->record;
+    HPALETTE old_palette = nullptr;
+    if (r->style.palette != nullptr) old_palette = SelectPalette(dc, r->style.palette, FALSE);
+    const int s = r->style.shadow_width;
+    const COLORREF background = wc_msgline_color(dc, r->style.background, r->style.flags, COLOR_BTNFACE);
+    const int parts = static_cast<int>(g_module.part_edges.size());
+    for (int i = 0; i < parts; ++i) {
+        RECT inner{};
+        part_rect_own(hwnd, r, i, &inner);
+        const RECT outer{inner.left - s, inner.top - s, inner.right + s, inner.bottom + s};
+        const bool separator =
+            i < static_cast<int>(g_module.part_types.size()) && g_module.part_types[static_cast<size_t>(i)] == kSeparatorType;
+        if (separator) {
+            fill(dc, outer, background);
+        } else {
+            draw_bevel(dc, outer, r);
+        }
+        if (i + 1 < parts) {
+            const RECT gap{outer.right, outer.top, outer.right + 2, outer.bottom};
+            InvalidateRect(hwnd, &gap, FALSE);
+            fill(dc, gap, background);
+        }
+        if (!separator && rect_visible(dc, inner)) wc_msgline_draw_section(dc, inner, r, i);
+    }
+    if (old_palette != nullptr) SelectPalette(dc, old_palette, FALSE);
+    return TRUE;
+}
+
 void paint_own(HWND hwnd, MessageLineRecord* r) {
     PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(hwnd, &ps);
+    BeginPaint(hwnd, &ps);
     RECT client{};
     GetClientRect(hwnd, &client);
     if (!IsRectEmpty(&client)) {
-        HPALETTE old_palette = nullptr;
-        if (r->style.palette != nullptr) old_palette = SelectPalette(dc, r->style.palette, FALSE);
-        const int s = r->style.shadow_width;
-        const COLORREF background = wc_msgline_color(dc, r->style.background, r->style.flags, COLOR_BTNFACE);
-        const int parts = static_cast<int>(g_module.part_edges.size());
-        for (int i = 0; i < parts; ++i) {
-            RECT inner{};
-            part_rect_own(hwnd, r, i, &inner);
-            const RECT outer{inner.left - s, inner.top - s, inner.right + s, inner.bottom + s};
-            const bool separator =
-                i < static_cast<int>(g_module.part_types.size()) && g_module.part_types[static_cast<size_t>(i)] == kSeparatorType;
-            if (separator) {
-                fill(dc, outer, background);
-            } else {
-                draw_bevel(dc, outer, r);
-            }
-            if (i + 1 < parts) {
-                const RECT gap{outer.right, outer.top, outer.right + 2, outer.bottom};
-                InvalidateRect(hwnd, &gap, FALSE);
-                fill(dc, gap, background);
-            }
-            if (!separator && rect_visible(dc, inner)) wc_msgline_draw_section(dc, inner, r, i);
-        }
-        if (old_palette != nullptr) SelectPalette(dc, old_palette, FALSE);
+        OwnPaint data{hwnd, r};
+        wc_paint_per_monitor(&ps, paint_parts, reinterpret_cast<LPARAM>(&data));
     }
     EndPaint(hwnd, &ps);
 }

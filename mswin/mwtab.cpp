@@ -13,6 +13,7 @@
 
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgraph.h"
@@ -555,6 +556,11 @@ int wc_tab_card_size(PiSizeRecord* request) {
     return 0;
 }
 
+void wc_tab_selection_notify(HWND tab_window, int phase) {
+    if (deck_of_window(tab_window) == nullptr) return;
+    deck_stack(tab_window, phase == 1 ? 1 : 2);
+}
+
 TabCardExt* wc_tab_current_card(HWND tab_window) { return current_card(tab_deck_ext(deck_of_window(tab_window))); }
 
 void wc_widget_stack_after(ScreenObject* object, HWND window, HWND after) {
@@ -616,6 +622,8 @@ LRESULT CALLBACK wc_tab_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         case WM_PAINT:
             paint_card_graphics(hwnd);
             break;
+        case WM_SETCURSOR:
+            return mw_form_cursor_apply(answer, message, form);
         case WM_CONTEXTMENU: {
             POINT p{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
             ScreenToClient(hwnd, &p);

@@ -43,4 +43,10 @@ TabCardExt* wc_tab_current_card(HWND tab_window);
 // a grid box its item window.
 void wc_widget_stack_after(ScreenObject* object, HWND window, HWND after);
 
+// The form's WM_NOTIFY for a tab control's change of card: phase 1 (the
+// selection changes) puts the selected card's members below the control,
+// phase 2 (it changed) lifts the new card's members above it and makes that
+// card the deck's current one.
+void wc_tab_selection_notify(HWND tab_window, int phase);
+
 LRESULT CALLBACK wc_tab_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -22,6 +22,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/pngimage.h"
 #include "foundation/startup.h"
+#include "foundation/statusbar.h"
 #include "pi/piform.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -29,6 +30,7 @@
 #include "sm_msgs.h"
 #include "sm_screen.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwmsgline.h"
 #include "winsys/frame.h"
 #include "pi/pimouse.h"
 #include "support/childrun.h"
@@ -171,13 +173,22 @@ StartScreen look_at_start_screen() {
     s.screen_title = pi_form_title(pi, title);
     int16_t cell_height = 0;
     pi_form_cell_size(pi, &s.cell_width, &cell_height);
+    // The labels in screen order: by their places, not by z-order (the first
+    // object of a screen lies lowest).
+    std::vector<std::pair<RECT, std::string>> labels;
     for (HWND c = GetWindow(s.form, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         char name[64] = {};
         GetClassNameA(c, name, sizeof name);
         if (std::string(name) != "Static" || GetDlgCtrlID(c) != 0) continue;
         GetWindowTextA(c, text, sizeof text);
-        s.labels.emplace_back(text);
-        s.label_rects.push_back(rect_in_parent(c));
+        labels.emplace_back(rect_in_parent(c), text);
+    }
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
+        return a.first.top != b.first.top ? a.first.top < b.first.top : a.first.left < b.first.left;
+    });
+    for (const auto& [rect, label] : labels) {
+        s.labels.push_back(label);
+        s.label_rects.push_back(rect);
     }
     for (const char* field : {"item", "descr", "qty"}) {
         HWND widget = field_widget(field);
@@ -609,6 +620,64 @@ TEST_F(SampleInWindows, TheMenuBarAndTheToolbarRunTheItemsAndShowTheirTexts) {
     for (const winsys::RecordedCall& call : help_calls)
         if (call.what == "WinHelp") help.push_back(call.arguments.substr(0, call.arguments.rfind(',')));
     EXPECT_EQ(help, std::vector<std::string>{"\"sample.hlp\", 261"});
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The status line ----------------------------------------------------------------------
+
+// The CAP label's colour in the status line's last paint, CLR_INVALID when not drawn.
+COLORREF caps_label_colour(HWND status) {
+    InvalidateRect(status, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(status);
+    COLORREF colour = CLR_INVALID;
+    for (const winsys::PaintCall& call : winsys::paint_log(status))
+        if (call.what == "text" && call.text == "CAP") colour = call.colour;
+    return colour;
+}
+
+TEST_F(SampleInWindows, TheStatusLineShowsTheStatusBarAtTheFramesBottom) {
+    RECT bar{}, client{};
+    std::string shown;
+    std::string caps_off, caps_on;
+    COLORREF grey = CLR_INVALID, lit = CLR_INVALID;
+    int caps = -1;
+    winsys::Script steps;
+    steps.check([&] {
+        caps = sm_sb_insert(sb_current()->count, SBS_CAPS, 0);
+    });
+    // Typing wakes the runtime, whose next pass sends the status line.
+    steps.type("1").check([&] {
+        HWND status = mw_context().status_bar;
+        GetWindowRect(status, &bar);
+        MapWindowPoints(nullptr, mw_context().frame, reinterpret_cast<POINT*>(&bar), 2);
+        GetClientRect(mw_context().frame, &client);
+        shown = wc_msgline_text(wc_msgline_record(status));
+        caps_off = sm_sb_gettext(caps);
+        grey = caps_label_colour(status);
+    });
+    steps.key(VK_CAPITAL).check([&] {
+        caps_on = sm_sb_gettext(caps);
+        lit = caps_label_colour(mw_context().status_bar);
+    });
+    steps.key(VK_CAPITAL);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    // At the frame's bottom, across its client area.
+    EXPECT_EQ(bar.bottom, client.bottom);
+    EXPECT_EQ(bar.left, client.left);
+    EXPECT_EQ(bar.right, client.right);
+    // The message area shows the current status text, the item field's.
+    EXPECT_EQ(shown.rfind("An item number from 1 to 9999", 0), 0u) << shown;
+    // The Caps Lock indicator: grey while off, lit while on.
+    ASSERT_GE(caps, 0);
+    EXPECT_EQ(caps_off, "");
+    EXPECT_EQ(grey, GetSysColor(COLOR_GRAYTEXT));
+    EXPECT_EQ(caps_on, "CAP");
+    EXPECT_EQ(lit, GetSysColor(COLOR_BTNTEXT));
 }
 
 }  // namespace

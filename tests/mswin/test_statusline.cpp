@@ -19,7 +19,9 @@
 #include "pi/picolors.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/pimouse.h"
 #include "pi/pimsg.h"
+#include "pi/piqueue.h"
 #include "pi/pisync.h"
 #include "pi/pihooks.h"
 #include "sm_display.h"
@@ -178,6 +180,29 @@ TEST_F(MessageLine, PartRectanglesStartAtTheBorderAndAfterTheGap) {
     EXPECT_EQ(got[1], 200);
 }
 
+TEST_F(MessageLine, OwnModePaintsBevelsAndEachPartsSectionOfTheText) {
+    PresentedStatusBar bar;
+    ASSERT_EQ(sm_sb_insert(1, SBS_TEXT1, 4), 1);
+    int first = 0, last = 0;
+    ASSERT_EQ(sb_section_columns(1, &first, &last), 0);
+    // The whole line: the message area's text, then the text section's.
+    std::string line = "Ready";
+    line.resize(static_cast<size_t>(first), ' ');
+    line += "abcd";
+    SetWindowTextA(line_, line.c_str());
+    const int edges[] = {200, -1};
+    const int32_t types[] = {SBS_MSGLINE, SBS_TEXT1};
+    SendMessageA(line_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+    SendMessageA(line_, MW_ML_PART_TYPES, 2, reinterpret_cast<LPARAM>(types));
+    InvalidateRect(line_, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(line_);
+    EXPECT_TRUE(winsys::drew_text(line_, "abcd"));
+    bool polygons = false;  // bevels of 3 pixels are trapezoids
+    for (const winsys::PaintCall& call : winsys::paint_log(line_)) polygons = polygons || call.what == "polygon";
+    EXPECT_TRUE(polygons);
+}
+
 TEST_F(MessageLine, AClickRightOfTheLastCharacterGivesTheSectionsLastColumn) {
     PresentedStatusBar bar;
     // [message area, text of 4 columns]: part 1 shows the text section.
@@ -256,6 +281,7 @@ TEST_F(FrameStatusLine, TheStatusLineSettings) {
         {"Flags=statusbarcolors\n", grey, -1, 2, 0x0},
         {"Flags=ETCHEDIN   PureColors\n", grey, -1, 2, 0x103},
         {"Height=20 p\n", grey, 20, 2, 0x1},
+        {"Height=1 in\n", grey, 96, 2, 0x1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -366,6 +392,39 @@ TEST_F(FrameStatusLine, StatusTextRunsAreOpaqueWithABackgroundBitAndAttributeSev
     EXPECT_EQ(run.text, style().text);
     EXPECT_EQ(run.background, style().background);
     pi_status_change_clear(&change);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameStatusLine, AClickReportsRow255AndTheStatusLineColumnUnderThePointer) {
+    start();
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);  // the mouse is on
+    pi_inputq_clear();
+    sections({SBS_TEXT1});
+    ASSERT_EQ(sm_sb_settext(1, "abcdefghij"), 0);
+    int first = 0, last = 0;
+    ASSERT_EQ(sb_section_columns(1, &first, &last), 0);
+    layout();
+    RECT part{};
+    ASSERT_EQ(SendMessageA(window_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&part)), 1);
+    // Just right of "abc", in the status line's font.
+    const int x = part.left + 3 + LOWORD(SendMessageA(window_, MW_ML_TEXT_EXTENT, 3, reinterpret_cast<LPARAM>("abc"))) + 1;
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(window_, POINT{x, (part.top + part.bottom) / 2}))));
+    // The press's mouse packet: code 294, then its words (row and column in the fourth).
+    bool found = false;
+    while (pi_inputq_count() > 0 && !found) {
+        if (pi_inputq_pop() != 294) continue;
+        int words[PI_MOUSE_PACKET_WORDS] = {};
+        for (int& word : words) word = pi_inputq_pop();
+        EXPECT_EQ((words[3] >> 8) & 0xFF, 255);
+        EXPECT_EQ(words[3] & 0xFF, first + 3);
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    pi_mouse_driver(1, nullptr);
+    pi_inputq_clear();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/menu_standins.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwgraph.h"
@@ -20,6 +21,8 @@
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "sm_keys.h"
+#include "sm_option.h"
 #include "support/picture_files.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
@@ -171,6 +174,103 @@ TEST_F(DriverTabCards, ALabelRefreshWithoutATextAddsAnImageEachTime) {
     EXPECT_EQ(ImageList_GetImageCount(images), before + 2);
     wc_tab_card_label_set(card_widget(s, 0), "Renamed");
     EXPECT_EQ(tab_text(tabs, 0), "Renamed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, AOneTabDeckShowsOnlyItsCurrentCard) {
+    ScreenRecord* s = deck_screen(TAB_DECK_CONCEAL_TABS);
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 0);  // no tab of its own
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    EXPECT_EQ(tab_card_select(card_widget(s, 1)), 0);
+    xi_set_control_hook(previous);
+    EXPECT_TRUE(above(label_window(s, 1), tabs));
+    EXPECT_TRUE(above(tabs, label_window(s, 0)));
+    // The card is shown as tab 0 only while it is stacked.
+    EXPECT_EQ(tab_card_ext(card_widget(s, 1))->visible_index, -1);
+    EXPECT_EQ(wc_tab_current_card(tabs), tab_card_ext(card_widget(s, 1)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, ARightClickOnTheTabsAsksForThePopUpMenu) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    ShowWindow(tabs, SW_SHOWNA);
+    pi_inputq_clear();
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(tabs, POINT{5, 5}), winsys::Button::right)));
+    bool asked = false;
+    while (pi_inputq_count() > 0) asked = asked || pi_inputq_pop() == POPUP_MENU;
+    EXPECT_TRUE(asked);
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, EachTabShowsItsCardsTooltip) {
+    ScreenBuilder b("deck", 20, 60);
+    b.deck(2, 2, 14, 50).card("c1", "First").attr(119, "The first card").card("c2", "Second").attr(119, "The second card");
+    ScreenRecord* s = push(b);
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    const int previous_option = sm_option(TOOLTIP_DISPLAY, 1);
+    EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, first_deck(s)), 0);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(tabs, TCM_GETTOOLTIPS, 0, 0)), mw_context().tooltip);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    ShowWindow(tabs, SW_SHOWNA);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().move_mouse(winsys::Where(tabs, POINT{second.left + 3, second.top + 3}))));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "The second card");
+    sm_option(TOOLTIP_DISPLAY, previous_option);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, ClickingTheSecondTabLiftsTheSecondCardsMembers) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    ShowWindow(tabs, SW_SHOWNA);
+    for (int n : {0, 1}) ShowWindow(label_window(s, n), SW_SHOWNA);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(tabs, POINT{second.left + 3, second.top + 3}))));
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(above(label_window(s, 1), tabs));
+    EXPECT_TRUE(above(tabs, label_window(s, 0)));
+    EXPECT_EQ(wc_tab_current_card(tabs), tab_card_ext(card_widget(s, 1)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTabCards, TheFormsWindowsLieInScreenOrderWithTheFirstLowest) {
+    ScreenRecord* s = push(ScreenBuilder("order", 10, 40).label(1, 2, "One").label(2, 2, "Two").label(3, 2, "Three"));
+    open(s);
+    // Upside down first: "One" on top.
+    for (int n : {2, 1, 0}) SetWindowPos(label_window(s, n), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(above(label_window(s, 0), label_window(s, 2)));
+    EXPECT_EQ(op(PI_OP_FORM_ORDER_WIDGETS, 0, s), 0);
+    EXPECT_TRUE(above(label_window(s, 2), label_window(s, 1)));
+    EXPECT_TRUE(above(label_window(s, 1), label_window(s, 0)));
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// A program in windows whose start screen holds a tab deck of three cards,
+// each with a text field: clicking the second tab makes card 2 current, its
+// widget lies above the tab control and the first card's below it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwgraph.h"
+#include "mswin/mwtab.h"
+#include "pi/pidisplay.h"
+#include "pi/piform.h"
+#include "pi/pigraph.h"
+#include "pi/pimouse.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
+#include "sm_screen.h"
+#include "support/mswin_harness.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
+#include "winsys/testing.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// Field numbers: the cards 1-3, then a field on each card.
+constexpr int kOnFirst = 4;
+constexpr int kOnSecond = 5;
+
+class TabsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+        mswin_test_fresh();
+        ini_ = dir_.write("app.ini", "[Ostrivans Options]\nFrameTitle=Tabs\n");
+    }
+    void TearDown() override { mswin_test_forget(); }
+
+    static std::vector<uint8_t> image() {
+        ScreenBuilder b("start", 20, 60);
+        b.deck(1, 1, 14, 50).card("c1", "First").card("c2", "Second").card("c3", "Third");
+        b.field("one", 4, 4, 10).on_card(1).field("two", 4, 4, 10).on_card(2).field("three", 5, 4, 10).on_card(3);
+        return b.bytes();
+    }
+    // The steps are made once the start screen waits for input (so they may
+    // use its windows), then Escape ends the run.
+    int run_built(std::function<void(winsys::Script&)> build) {
+        winsys::Script outer;
+        outer.check([build] {
+            winsys::Script inner;
+            build(inner);
+            inner.key(VK_ESCAPE);
+            winsys::play(inner);
+        });
+        return mswin_run_program(image(), {"-ini", ini_, "start"}, mswin_when_ready(outer)).result;
+    }
+    static BoxObject* deck() {
+        for (BoxObject* b = scr_current()->boxes; b != nullptr; b = b->next)
+            if ((b->flags & BOX_TAB_DECK) != 0) return b;
+        return nullptr;
+    }
+    static HWND tabs() {
+        MwGraphNode* node = mw_graph_node(pi_graph_of(deck()));
+        return node != nullptr ? node->tab_window : nullptr;
+    }
+    static HWND widget(int field_number) {
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, pi_form_of(10, scr_current()), field_number));
+        return r != nullptr ? r->window : nullptr;
+    }
+    // True when a lies above b among their siblings.
+    static bool above(HWND a, HWND b) {
+        for (HWND w = GetWindow(a, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+            if (w == b) return true;
+        return false;
+    }
+
+    ost_test::TempDir dir_;
+    std::string ini_;
+};
+
+TEST_F(TabsProgram, ClickingTheSecondTabShowsTheSecondCard) {
+    int tab_count = -1, current_before = -1, current_after = -1, selected = -1;
+    bool first_above = false, second_above = false, first_below = false;
+    const std::string snap = dir_.file("tabs.png");
+    bool snapped = false;
+    const int result = run_built([&](winsys::Script& s) {
+        HWND t = tabs();
+        tab_count = t != nullptr ? static_cast<int>(SendMessageA(t, TCM_GETITEMCOUNT, 0, 0)) : -1;
+        current_before = tab_deck_ext(deck())->current;
+        first_above = t != nullptr && widget(kOnFirst) != nullptr && above(widget(kOnFirst), t);
+        RECT second{};
+        if (t != nullptr) SendMessageA(t, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+        s.click(winsys::Where(t, POINT{second.left + 4, (second.top + second.bottom) / 2}));
+        s.check([&] {
+            HWND now = tabs();
+            current_after = tab_deck_ext(deck())->current;
+            selected = static_cast<int>(SendMessageA(now, TCM_GETCURSEL, 0, 0));
+            second_above = widget(kOnSecond) != nullptr && above(widget(kOnSecond), now);
+            first_below = widget(kOnFirst) != nullptr && above(now, widget(kOnFirst));
+            snapped = winsys::save_png(winsys::snapshot(), snap);
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(tab_count, 3);
+    EXPECT_EQ(current_before, 0);
+    EXPECT_TRUE(first_above);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(current_after, 1);
+    EXPECT_TRUE(second_above);
+    EXPECT_TRUE(first_below);
+    EXPECT_TRUE(snapped);
+}
+
+}  // namespace
