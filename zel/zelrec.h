@@ -23,6 +23,7 @@
 #include "screens/itemref.h"
 
 struct ZelBlock;   // an open control block of the executor
+struct ZelCode;    // a procedure's statements as the executor's code array
 struct CalcCompiled;  // a statement's expression compiled by the calculator
 struct ZelParameterList;  // a procedure header's parameter names, read once (zel/zelvars.h)
 
@@ -147,6 +148,11 @@ struct ZelProcedure {
     char* header;              // owned: "name" or "name(params)"; null for the unnamed procedure
     char* source_module;       // owned: the module an include brought it from, else null
     int flags;                 // result kind | ZEL_PROC_...
+    // The statements as one code array (zel/zelexec.cpp), made on the
+    // procedure's first run: code_state 0 before, 1 with code, -1 when the
+    // statements' blocks do not fit together and they run one by one.
+    ZelCode* code;
+    int code_state;
 };
 
 // ---- Variables ----------------------------------------------------------------
@@ -299,6 +305,8 @@ ZelProcedure* zel_procedure_new(char* header, int flags);
 void zel_statements_free(ZelStatement* statements);
 // Frees a list of procedures with their statements and texts; null is accepted.
 void zel_procedures_free(ZelProcedure* procedures);
+// Frees a procedure's code array (zel/zelexec.cpp); null is accepted.
+void zel_code_free(ZelCode* code);
 // Room for a variable's name (at most 31 characters and its zero byte) in
 // every variable record.
 constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
