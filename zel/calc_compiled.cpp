@@ -8,6 +8,7 @@
 #include "zel/calc_compiled.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -591,6 +592,19 @@ bool plain_number(const char* text, size_t length, CalcValue* out) {
     }
 }
 
+// The number a variable whose digits are not written yet reads as, as
+// plain_number reads its digits: an integer up to nine digits, else a double.
+bool pending_number(const ZelVariable* variable, CalcValue* out) {
+    if (!variable->text_pending) return false;
+    const double number = variable->number;
+    if (std::fabs(number) < 1e9) {
+        calc_value_set_integer(out, static_cast<int32_t>(number));
+    } else {
+        calc_value_set_double(out, number);
+    }
+    return true;
+}
+
 // A value of a numeric run: a number, or a truth value.
 struct Quick {
     double number;
@@ -977,7 +991,8 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         const char* name_text = nullptr;
         size_t length = 0;
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value)) &&
+            (pending_number(variables[0], &value) ||
+             (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value))) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
             calc_value_free(&value);

@@ -1142,14 +1142,7 @@ bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* lo
     const ZelOp& op = ops[pc];
     if (op.loop < 0) return true;
     ZelFrame* frame = context->frame;
-    // A for loop's step of one on a variable bound in this generation counts
-    // its digits up where they stand.
-    ZelBlock* loop = &loops[op.loop];
-    if (loop->step == 1.0 && loop->bound != nullptr && loop->bound_frame == frame &&
-        loop->bound_generation == zel_binding_generation && zel_var_hooks_installed() && zel_var_count_up(loop->bound)) {
-        return true;
-    }
-    const int error = loop_step(context, loop);
+    const int error = loop_step(context, &loops[op.loop]);
     if (error == 0) return true;
     if (op.body_end != nullptr) {
         frame->statement = op.body_end;
@@ -1165,7 +1158,8 @@ bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* lo
 }
 
 // Runs the code array of the frame's procedure (see zel_exec_statements).
-void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
+// Kept out of line: the statement loop beside it would crowd its registers.
+[[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     // The state of each for loop, and per instruction its quick run.
@@ -1217,7 +1211,14 @@ void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHa
                 }
             }
         } else if (op.kind == kOpLoopEnd) {
-            if (!loop_end(context, ops, pc, loops, last)) break;
+            // A for loop's step of one on the variable it bound in this
+            // binding generation counts its digits up where they stand (as
+            // loop_step does once it has the binding).
+            const ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
+            const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
+                                 loop->bound_generation == zel_binding_generation && loop->bound_frame == context->frame &&
+                                 zel_var_count_up(loop->bound);
+            if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
             continue;
         } else if (op.kind == kOpJump) {

@@ -253,6 +253,10 @@ struct ZelFrame {
     // argument_numbers[k], so that storing it keeps the number without
     // reading the digits again. Cleared whenever the arguments are set.
     uint8_t argument_numbered;
+    // The arguments are numbers alone (every one numbered) whose texts are
+    // not written yet: zel_frame_argument_texts writes them into the block
+    // of arguments when a reader of the texts comes.
+    bool arguments_pending;
     double argument_numbers[ZEL_FRAME_NUMBERED_MAX];
     int16_t block_level;          // open braces of the running procedure
     ZelBlock* open_blocks;        // newest first
@@ -341,6 +345,11 @@ int zel_frame_push();
 // variables freed, the module it held released (and freed when nothing holds it
 // any more). Nothing without a current frame.
 void zel_frame_pop();
+
+// Writes the texts of a frame's pending arguments (see arguments_pending):
+// the digits of each number. False when memory runs out (the arguments are
+// then none).
+bool zel_frame_argument_texts(ZelFrame* frame);
 
 // Arguments gathered for the next frame (the call interface fills them).
 extern int zel_pending_argument_count;
