@@ -802,6 +802,10 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
 bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) {
     CalcOperator brackets[kBracketsMax];
     CalcCallSite* sites[kBracketsMax];
+    // Per open bracket: the name of a call taken by its site's notes (see
+    // calc_call_site_takes), whose operand is no reference; else null.
+    const std::string* taken[kBracketsMax];
+    const std::string* taking = nullptr;   // the name just pushed so
     int open = 0;
     bool ok = true;
     bool pair_numeric = false;   // the pair being pushed is read as numbers
@@ -840,13 +844,16 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
                 ok = false;
                 break;
             }
-            const int row = calc_open_paren_at(cc, &c->call_sites[static_cast<size_t>(step.index)]);
+            const int row = taking != nullptr ? ROW_CALL
+                                              : calc_open_paren_at(cc, &c->call_sites[static_cast<size_t>(step.index)]);
             if (cc->error != 0 || row < 0) {
                 ok = false;
                 break;
             }
             brackets[open] = CalcOperator{cc->operators, row, calc_token_table[row].stack_precedence, step.position};
             sites[open] = &c->call_sites[static_cast<size_t>(step.index)];
+            taken[open] = taking;
+            taking = nullptr;
             cc->operators = &brackets[open++];
             continue;
         }
@@ -858,7 +865,9 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             cc->cursor = step.position;
             cc->call_result_as_double = step.use == kAsDouble;
             cc->call_site = sites[open];
-            const int error = calc_token_table[entry->row].reduce(cc, entry);
+            const int error = taken[open] != nullptr
+                                  ? calc_reduce_site_call(cc, entry, taken[open]->c_str(), taken[open]->size())
+                                  : calc_token_table[entry->row].reduce(cc, entry);
             cc->call_result_as_double = false;
             cc->call_site = nullptr;
             if (error != 0) calc_fail(cc, error, nullptr);
@@ -886,6 +895,16 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             }
             case kPushRef: {
                 const std::string& name = c->refs[static_cast<size_t>(step.index)];
+                // A call its site's notes take: the operand stands for the
+                // name until the call (calc_reduce_site_call).
+                if (const Step* next = &step + 1; i + 1 < c->steps.size() && next->kind == kOpen && name[0] != '@' &&
+                                                  (cc->flags & (CF_CHECK_ONLY | CF_TARGET | CF_REFERENCE)) == 0 &&
+                                                  calc_call_site_takes(&c->call_sites[static_cast<size_t>(next->index)],
+                                                                       name.c_str())) {
+                    calc_value_set_integer(&node->value, 0);
+                    taking = &name;
+                    break;
+                }
                 calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size());
                 break;
             }

@@ -1086,7 +1086,15 @@ long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loop
     frame->statement = statement;
     char* copy = nullptr;
     int status = 0;
-    if (const int error = statement_prepare(context, statement, &copy, &status); error != 0) {
+    if (statement->colons == 0 && statement->type != ZS_SQL && statement->type != ZS_DBMS) {
+        // Nothing to expand: the statement's own text.
+        context->text = statement->text;
+        context->error_position = nullptr;
+        context->expanded = 0;
+        context->db_expanded = 0;
+        context->reported = 0;
+        context->cursor = statement_cursor(statement->text);
+    } else if (const int error = statement_prepare(context, statement, &copy, &status); error != 0) {
         fail(context, error);
         return -1;
     }
