@@ -802,6 +802,9 @@ struct ZelOp {
     ZelStatement* after;
     const char* skip_text;
     ZelStatement* body_end;   // kOpLoopEnd: the "}" that ends a braced body, else null
+    // kOpWhile whose condition and body are quick runs alone (assignments
+    // and ifs without else): its kOpLoopEnd, else -1 (see rounds_run).
+    int tight_end;
 };
 
 }  // namespace
@@ -830,7 +833,7 @@ struct CodeCompiler {
     bool ok = true;
 
     int emit(ZelOpKind kind, ZelStatement* statement, int loop = -1) {
-        code->ops.push_back(ZelOp{kind, false, -1, loop, statement, nullptr, nullptr, nullptr});
+        code->ops.push_back(ZelOp{kind, false, -1, loop, statement, nullptr, nullptr, nullptr, -1});
         return static_cast<int>(code->ops.size()) - 1;
     }
     int here() const { return static_cast<int>(code->ops.size()); }
@@ -989,6 +992,20 @@ ZelCode* code_compile(ZelStatement* statements) {
             op.quick = op.statement != nullptr && op.statement->colons == 0 &&
                        ((op.kind == kOpStatement && op.statement->type == ZS_MATH) || op.kind == kOpIf ||
                         op.kind == kOpWhile);
+        }
+        // Loops whose condition and body are quick runs alone.
+        const size_t count = code->ops.size();
+        for (size_t head = 0; head < count; ++head) {
+            ZelOp& op = code->ops[head];
+            if (op.kind != kOpWhile || !op.quick || op.target <= 0) continue;
+            const size_t end = static_cast<size_t>(op.target) - 1;
+            bool tight = code->ops[end].kind == kOpLoopEnd;
+            for (size_t p = head + 1; tight && p < end; ++p) {
+                const ZelOp& body = code->ops[p];
+                tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf) &&
+                        (body.kind != kOpIf || (body.target > static_cast<int>(p) && body.target <= static_cast<int>(end)));
+            }
+            if (tight) op.tight_end = static_cast<int>(end);
         }
     }
     return code;
@@ -1165,6 +1182,68 @@ bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* lo
     return false;
 }
 
+// Runs the rounds of the loop whose head (a quick while, ops[head]) is tight:
+// its condition, its body's quick runs and its step, round after round, for
+// as long as each quick run can be done and the binding generation stands.
+// The instruction to go on with: past the loop when its condition fails, or
+// a body's instruction that a quick run could not do (the generic loop runs
+// it then); kRoundsHead when the head is to run by its statement (its
+// condition could not be done so, or the binding generation moved);
+// kRoundsNone when nothing ran because a body's instruction has no quick run
+// (the head's quick run is ready for the generic loop); -1 when a step failed
+// (reported).
+constexpr long kRoundsHead = -2;
+constexpr long kRoundsNone = -3;
+
+long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops, ReadyRun* ready,
+                LastRun* last) {
+    const ZelOp& top = ops[head];
+    const size_t end = static_cast<size_t>(top.tight_end);
+    const uint64_t generation = zel_binding_generation;
+    for (size_t p = head; p < end; ++p) {
+        ReadyRun& r = ready[p];
+        if (r.generation != generation) {
+            ZelStatement* statement = ops[p].statement;
+            calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), ops[p].kind == kOpStatement,
+                               &r.run);
+            r.generation = generation;
+        }
+        if (r.run.compiled == nullptr) return kRoundsNone;
+    }
+    ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
+    for (;;) {
+        bool truth = false;
+        if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
+        if (!truth) {
+            *last = ~static_cast<LastRun>(head);
+            return top.target;
+        }
+        *last = static_cast<LastRun>(head);
+        for (size_t p = head + 1; p < end;) {
+            const ZelOp& op = ops[p];
+            if (op.kind == kOpStatement) {
+                if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
+                *last = static_cast<LastRun>(p);
+                ++p;
+                continue;
+            }
+            if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);
+            if (truth) {
+                *last = static_cast<LastRun>(p);
+                ++p;
+            } else {
+                *last = ~static_cast<LastRun>(p);
+                p = static_cast<size_t>(op.target);
+            }
+        }
+        const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
+                             loop->bound_generation == generation && loop->bound_frame == context->frame &&
+                             zel_var_count_up(loop->bound);
+        if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
+        if (zel_binding_generation != generation) return kRoundsHead;
+    }
+}
+
 // Runs the code array of the frame's procedure (see zel_exec_statements).
 // Kept out of line: the statement loop beside it would crowd its registers.
 [[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
@@ -1207,15 +1286,25 @@ bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* lo
                         ++pc;
                         continue;
                     }
-                } else if (bool truth = false; calc_quick_truth(&r.run, &truth) != 0) {
-                    if (truth) {
-                        last = static_cast<LastRun>(pc);
-                        ++pc;
-                    } else {
-                        last = ~static_cast<LastRun>(pc);
-                        pc = static_cast<size_t>(op.target);
+                } else {
+                    // A tight loop's rounds in one go; its head by its
+                    // statement when they cannot go on so.
+                    const long rounds = op.tight_end >= 0 ? rounds_run(context, ops, pc, loops, ready, &last) : kRoundsNone;
+                    if (rounds == -1) break;
+                    if (rounds >= 0) {
+                        pc = static_cast<size_t>(rounds);
+                        continue;
                     }
-                    continue;
+                    if (bool truth = false; rounds == kRoundsNone && calc_quick_truth(&r.run, &truth) != 0) {
+                        if (truth) {
+                            last = static_cast<LastRun>(pc);
+                            ++pc;
+                        } else {
+                            last = ~static_cast<LastRun>(pc);
+                            pc = static_cast<size_t>(op.target);
+                        }
+                        continue;
+                    }
                 }
             }
         } else if (op.kind == kOpLoopEnd) {
