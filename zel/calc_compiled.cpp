@@ -532,8 +532,11 @@ bool bind_declared(CalcCompiled* c, const ZelFrame* frame) {
         const Name& name = c->names[k];
         if (name.declared < 0 || name.declared >= frame->declared_count) return false;
         const ZelVariable* variable = frame->declared[name.declared];
-        if (variable == nullptr || variable->hash != name.hash ||
-            std::memcmp(variable->name, name.name.c_str(), name.name.size() + 1) != 0) {
+        if (variable == nullptr) return false;
+        // Where every frame of the procedure holds the same local at each
+        // place (ZelFrame::declared_fixed), the place is the name's.
+        if (!frame->declared_fixed && (variable->hash != name.hash ||
+                                       std::memcmp(variable->name, name.name.c_str(), name.name.size() + 1) != 0)) {
             return false;
         }
     }

@@ -813,6 +813,10 @@ struct ZelCode {
     std::vector<ZelOp> ops;
     int loops = 0;          // for loops, each with a state in a run
     bool repeats = false;   // a loop: instructions may run more than once in a run
+    // The first instruction is the procedure's header and no other statement
+    // declares (vars, parms, deref, global): once a header of plain names has
+    // run, the frame's locals stand at the same places in every call.
+    bool header_only = false;
 };
 
 namespace {
@@ -986,6 +990,13 @@ ZelCode* code_compile(ZelStatement* statements) {
     if (!compiler.ok) {
         delete code;
         return nullptr;
+    }
+    code->header_only = !code->ops.empty() && code->ops[0].kind == kOpStatement &&
+                        code->ops[0].statement->type == ZS_PARMS_DEREF;
+    for (size_t k = 1; k < code->ops.size() && code->header_only; ++k) {
+        const ZelStatement* s = code->ops[k].statement;
+        code->header_only = s == nullptr || (s->type != ZS_VARS && s->type != ZS_PARMS && s->type != ZS_PARMS_DEREF &&
+                                             s->type != ZS_GLOBAL);
     }
     if (code->repeats) {
         for (ZelOp& op : code->ops) {
@@ -1325,6 +1336,7 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;
+        if (pc == 0 && code->header_only && zel_header_plain(op.statement)) context->frame->declared_fixed = true;
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);

@@ -269,6 +269,11 @@ struct ZelFrame {
     // same procedure's next call finds the name's variable without a lookup.
     ZelVariable* declared[ZEL_FRAME_DECLARED_MAX];
     uint8_t declared_count;
+    // No statement of the running procedure declares a local but its header
+    // of plain parameters, which has run: every frame of the procedure holds
+    // the same local at each place of declared, so a name bound to a place
+    // needs no comparison of its name there (set by the code array's run).
+    bool declared_fixed;
     uint8_t* module_bitmap;       // the module variable table in effect
     ZelVariable** module_variables;
     ZelModule* module;            // the entry whose use count this frame holds, or null

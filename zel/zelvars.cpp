@@ -938,6 +938,10 @@ int zel_stmt_global(ZelExecContext* context) {
 
 int zel_stmt_parms(ZelExecContext* context) { return arguments_into_variables(context, false); }
 
+bool zel_header_plain(const ZelStatement* header) {
+    return header->parameters != nullptr && header->parameters->plain;
+}
+
 int zel_stmt_deref(ZelExecContext* context) {
     // A header's own text reads the same on every call: its plain parameter
     // names are noted on the first run and declared from the note after that.

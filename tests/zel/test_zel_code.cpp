@@ -4,8 +4,9 @@
 // where the two keep their place differently: a loop's step that fails after
 // a body that ended by a skip (an if whose condition failed, an else of a
 // chain already taken, an inner loop that ended, a break out of an inner
-// loop), next and break over several loops, else if chains inside loops, and
-// a loop that reaches the end of its procedure.
+// loop), next and break over several loops, else if chains inside loops, a
+// loop that reaches the end of its procedure, and locals declared in another
+// order by the next call of the same procedure.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -181,6 +182,24 @@ const CodeCase kCases[] = {
      "string proc other\n"
      "  return 1\n",
      "23"},
+    {"locals declared in another order in the next call of the same procedure",
+     "string proc main\n"
+     "  return order(1) ## \"|\" ## order(2) ## \"|\" ## order(1) ## \"|\" ## plain(3, 4) ## plain(5, 6)\n"
+     "string proc order(a)\n"
+     "  if a == 1\n"
+     "    vars x\n"
+     "  vars y\n"
+     "  if a != 1\n"
+     "    vars x\n"
+     "  x = \"X\"\n"
+     "  y = \"Y\" ## a\n"
+     // The substring reads y by its name.
+     "  return y(1, 2) ## x\n"
+     "string proc plain(a, b)\n"
+     "  if a > b\n"
+     "    return b\n"
+     "  return b ## a\n",
+     "Y1X|Y2X|Y1X|4365"},
     {"a division by zero in a condition inside a loop",
      "string proc main\n"
      "  vars i, t\n"
