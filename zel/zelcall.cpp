@@ -620,12 +620,12 @@ bool zel_frame_argument_texts(ZelFrame* frame) {
     if (!frame->arguments_pending) return true;
     const int count = frame->argument_count;
     const uint8_t numbered = frame->argument_numbered;
-    char digits[kFewArguments][24];
+    // The digits the call would have written: plain digits of a whole
+    // number below 1e15, whatever the number settings are by now.
+    char digits[kFewArguments][kWholeDigitsRoom];
     const char* texts[kFewArguments];
     for (int k = 0; k < count; ++k) {
-        CalcValue number{};
-        calc_value_set_double(&number, frame->argument_numbers[k]);
-        calc_double_digits(&number, digits[k], sizeof digits[k]);
+        calc_integer_digits(static_cast<long long>(frame->argument_numbers[k]), digits[k]);
         texts[k] = digits[k];
     }
     if (!frame_arguments_set(frame, std::span<const char* const>(texts, static_cast<size_t>(count)))) {

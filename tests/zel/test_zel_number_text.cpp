@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
+#include "screens/options.h"
+#include "sm_install.h"
 #include "test_zelrun_support.h"
 
 namespace {
@@ -139,6 +142,34 @@ TEST_F(ZelNumberText, NumbersPassedShowTheirDigitsToEveryReader) {
                        c.expected);
         }
     }
+}
+
+// The texts of numbers passed are the digits the call would have written,
+// also when decimal places are set after the call and before a reader of
+// the texts comes (the second call: the first one reads the header's text).
+int set_places(int places) {
+    opt_set_direct(DECIMAL_PLACES, places);
+    return 0;
+}
+
+TEST_F(ZelNumberText, NumbersPassedKeepTheirDigitsUnderLaterSettings) {
+    InstalledFunction entry{"places(i)", ufn_from(set_places), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, &entry, &count);
+    expect_run("string proc run\n"
+               "  vars x, y\n"
+               "  x = later(1, 22, 333)\n"
+               "  y = places(0)\n"
+               "  return x ## \"/\" ## later(4, 55, 666)\n"
+               "string proc later(a)\n"
+               "  vars z\n"
+               "  z = places(2)\n"
+               "  parms b, c\n"
+               "  return a ## \"|\" ## b ## \"|\" ## c\n",
+               "1|22|333/4|55|666");
+    opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
+    count = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &count);
 }
 
 }  // namespace
