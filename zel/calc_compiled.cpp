@@ -34,6 +34,8 @@ enum StepKind : uint8_t {
     kReduce,       // a binary operator (or a comma between arguments)
     kOpen,         // "(" after a reference: a call, a substring or an @-function call, decided then
     kClose,        // ")" of such a bracket: its reduce action
+    kOpenSubscript,   // "[" after a reference
+    kCloseSubscript,  // its "]": the subscript's reduce action
 };
 
 // How a name's text is pushed. The calculator converts field text that an
@@ -146,13 +148,13 @@ int operator_at(const char* p, int* length) {
 // a comma (a decimal character, a name character or a base letter would make
 // it another token; a comma is checked for being the decimal character when
 // the program runs).
-bool number_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
+bool number_end(char c) { return c == '\0' || c == ')' || c == ']' || c == ',' || is_blank(c); }
 // What may follow a string directly.
 bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
 
 // What may follow a name directly: the calculator's name characters include
 // '$', '.' and bytes above 127, which the compiler does not take.
-bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("(),+-*/<>=!#&|", c) != nullptr); }
+bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("()[],+-*/<>=!#&|", c) != nullptr); }
 
 bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
@@ -165,8 +167,8 @@ bool mark_numeric_names(CalcCompiled* c) {
     std::vector<size_t> stack;
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
-        if (step.kind == kOpen) continue;
-        if (step.kind != kReduce && step.kind != kClose) {
+        if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind != kReduce && step.kind != kClose && step.kind != kCloseSubscript) {
             stack.push_back(i);
             continue;
         }
@@ -175,7 +177,7 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.pop_back();
         Step& left = c->steps[stack.back()];
         stack.back() = i;
-        if (step.kind == kClose) continue;
+        if (step.kind == kClose || step.kind == kCloseSubscript) continue;
         if (is_arithmetic(step.row)) {
             // A name's text, or a call's value, that the operator reads as a double.
             if (left.kind == kPushName || left.kind == kClose) left.use = kAsDouble;
@@ -236,6 +238,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
     constexpr int kGroup = -1;     // an open "(" of a group
     constexpr int kCall = -2;      // an open "(" after a name
     constexpr int kAtCall = -3;    // an open "(" after an @-name
+    constexpr int kSubscript = -4; // an open "[" after a name
     struct Pending {
         int row;               // an operator's row, or kGroup, kCall, kAtCall
         const char* position;
@@ -294,12 +297,26 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
                 std::string text(start, length);
                 // '@date(' begins a date literal.
                 if (text == "@date") return false;
-                // A name followed by "[", "@", ":", "!" or "->" has a subscript,
-                // a scope or a qualifier: not compiled.
+                // A name followed by "@", ":", "!" or "->" has a scope or a
+                // qualifier, by "[[" an element subscript: not compiled.
                 const char* after = skip(p);
-                if (*after == '[' || *after == '@' || *after == ':' || (after[0] == '!' && after[1] != '=') ||
-                    (after[0] == '-' && after[1] == '>')) {
+                if (*after == '@' || *after == ':' || (after[0] == '!' && after[1] != '=') ||
+                    (after[0] == '-' && after[1] == '>') || (after[0] == '[' && after[1] == '[')) {
                     return false;
+                }
+                if (*after == '[') {
+                    // A subscript: the calculator's own reference, subscript
+                    // and reduce, as the scanner makes them; the item is
+                    // resolved where an operator takes it.
+                    if (ch == '@' || at_calls > 0 || *skip(after + 1) == ']') return false;
+                    if (++calls_open > kBracketsMax) return false;
+                    c->has_calls = true;
+                    c->refs.push_back(std::move(text));
+                    c->steps.push_back(Step{kPushRef, kAsText, 0, static_cast<int>(c->refs.size() - 1), 0, start});
+                    c->steps.push_back(Step{kOpenSubscript, kAsText, 0, 0, 0, after});
+                    pending.push_back(Pending{kSubscript, after});
+                    p = after + 1;
+                    continue;   // an operand is expected inside
                 }
                 const bool call = *after == '(';
                 if (call && *skip(after + 1) == ')') return false;   // no empty argument lists
@@ -342,12 +359,31 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             continue;
         }
         if (ch == '\0') break;
+        if (ch == ']') {
+            while (!pending.empty() && !is_bracket(pending.back())) {
+                emit_reduce(pending.back());
+                pending.pop_back();
+            }
+            if (pending.empty() || pending.back().row != kSubscript) return false;
+            pending.pop_back();
+            ++p;
+            c->steps.push_back(Step{kCloseSubscript, kAsText, 0, 0, 0, p});
+            --calls_open;
+            // A subscripted item taken further (a substring, another
+            // subscript, a scope or a property): not compiled.
+            const char* next = skip(p);
+            if (*next == '(' || *next == '[' || *next == '@' || *next == ':' || *next == '.' ||
+                (next[0] == '!' && next[1] != '=') || (next[0] == '-' && next[1] == '>')) {
+                return false;
+            }
+            continue;
+        }
         if (ch == ')') {
             while (!pending.empty() && !is_bracket(pending.back())) {
                 emit_reduce(pending.back());
                 pending.pop_back();
             }
-            if (pending.empty()) return false;
+            if (pending.empty() || pending.back().row == kSubscript) return false;
             const int bracket = pending.back().row;
             pending.pop_back();
             ++p;
@@ -364,7 +400,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             // Only between the arguments of a call.
             size_t k = pending.size();
             while (k > 0 && !is_bracket(pending[k - 1])) --k;
-            if (k == 0 || pending[k - 1].row == kGroup) return false;
+            if (k == 0 || pending[k - 1].row == kGroup || pending[k - 1].row == kSubscript) return false;
             row = ROW_COMMA;
             length = 1;
         } else {
@@ -425,8 +461,8 @@ void mark_numeric_parts(CalcCompiled* c) {
     c->numeric_end.assign(c->steps.size(), 0);
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
-        if (step.kind == kOpen) continue;
-        if (step.kind != kReduce && step.kind != kClose) {
+        if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind != kReduce && step.kind != kClose && step.kind != kCloseSubscript) {
             stack.push_back(Value{i, numeric_step(step)});
             continue;
         }
@@ -838,8 +874,8 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             }
             continue;
         }
-        if (step.kind == kOpen) {
-            // As the scanner meets "(" after an operand.
+        if (step.kind == kOpen || step.kind == kOpenSubscript) {
+            // As the scanner meets "(" after an operand, or "[" after a reference.
             cc->cursor = step.position;
             if (open == kBracketsMax) {
                 // Not compiled so (compile_expression): never left without an error.
@@ -847,21 +883,26 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
                 ok = false;
                 break;
             }
-            const int row = taking != nullptr ? ROW_CALL
-                                              : calc_open_paren_at(cc, &c->call_sites[static_cast<size_t>(step.index)]);
+            const bool subscript = step.kind == kOpenSubscript;
+            CalcCallSite* site = subscript ? nullptr : &c->call_sites[static_cast<size_t>(step.index)];
+            const int row = subscript          ? calc_scan_subscript(cc, ROW_SUBSCRIPT)
+                            : taking != nullptr ? ROW_CALL
+                                                : calc_open_paren_at(cc, site);
+            // A fresh reference always takes its subscript.
+            if (cc->error == 0 && subscript && (row < 0 || cc->stopped)) calc_fail(cc, CALC_E_MISMATCH, step.position);
             if (cc->error != 0 || row < 0) {
                 ok = false;
                 break;
             }
             brackets[open] = CalcOperator{cc->operators, row, calc_token_table[row].stack_precedence, step.position};
-            sites[open] = &c->call_sites[static_cast<size_t>(step.index)];
+            sites[open] = site;
             taken[open] = taking;
             taking = nullptr;
             cc->operators = &brackets[open++];
             continue;
         }
-        if (step.kind == kClose) {
-            // As the scanner meets the ")" that closes it.
+        if (step.kind == kClose || step.kind == kCloseSubscript) {
+            // As the scanner meets the ")" or "]" that closes it.
             CalcOperator* entry = cc->operators;
             cc->operators = entry->next;
             --open;
