@@ -20,6 +20,7 @@
 #include "zel/calc_engine.h"
 #include "zel/calcref.h"
 #include "zel/calcvalue.h"
+#include "zel/zelcompile.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
@@ -74,6 +75,9 @@ struct CalcCompiled {
     const char* text = nullptr; // the text compiled (a statement's text does not move)
     int target = -1;            // an assignment's target: index into names
     std::vector<Step> steps;
+    // An assignment's target that is a subscripted name ("name[i] = ..."):
+    // its reference and subscript steps, run before the value's (target is -1).
+    std::vector<Step> target_steps;
     // Per step, in a program with calls: one past the last step of the
     // largest subexpression that begins there and runs on numbers alone (an
     // operator with operands that numeric_steps takes), or 0.
@@ -234,7 +238,7 @@ const char* length_argument(const char* p, std::string* name) {
 // Compiles the expression from p to the end of the text into c's steps; with
 // builtins, "@length(name)" of the built-in becomes one step (kLength).
 // False when the text is outside the subset.
-bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
+bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const char* stop = nullptr) {
     constexpr int kGroup = -1;     // an open "(" of a group
     constexpr int kCall = -2;      // an open "(" after a name
     constexpr int kAtCall = -3;    // an open "(" after an @-name
@@ -253,7 +257,8 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
     auto is_bracket = [](const Pending& op) { return op.row < 0; };
     for (;;) {
         p = skip(p);
-        const char ch = *p;
+        // A target's text ends where its "=" stands.
+        const char ch = stop != nullptr && p >= stop ? '\0' : *p;
         if (operand_expected) {
             if (ch == '(') {
                 pending.push_back(Pending{kGroup, p});
@@ -281,7 +286,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             } else if (ch == '"') {
                 const char* start = p;
                 const char* close = std::strchr(p + 1, '"');
-                if (close == nullptr) return false;
+                if (close == nullptr || (stop != nullptr && close >= stop)) return false;
                 std::string text(p + 1, static_cast<size_t>(close - p - 1));
                 if (text.find('\\') != std::string::npos) return false;
                 p = close + 1;
@@ -490,6 +495,7 @@ bool concatenation_steps(const CalcCompiled* c) {
 // Empties c's program for another compilation of its text.
 void clear_program(CalcCompiled* c) {
     c->steps.clear();
+    c->target_steps.clear();
     c->names.clear();
     c->strings.clear();
     c->refs.clear();
@@ -515,7 +521,19 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
                 while (is_letter(*p) || is_digit(*p)) ++p;
                 const size_t length = static_cast<size_t>(p - start);
                 const char* q = skip(p);
-                if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' && q[1] != '=') {
+                const char* close = length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && q[0] == '[' && q[1] != '['
+                                        ? txt_find_end(q, '[', ']')
+                                        : nullptr;
+                if (const char* equals = close != nullptr ? skip(close) : nullptr;
+                    equals != nullptr && equals[0] == '=' && equals[1] != '=') {
+                    // "name[subscript] = expression": the target's steps, then
+                    // the value's (without the built-in's steps, which a
+                    // call in between could make wrong).
+                    c->usable = compile_expression(c, start, false, equals);
+                    c->target_steps.swap(c->steps);
+                    c->usable = c->usable && compile_expression(c, equals + 1, false);
+                } else if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' &&
+                           q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1, true);
                     if (c->usable && c->has_calls && c->builtin_length) {
@@ -535,7 +553,8 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         }
         c->numeric = c->usable && numeric_steps(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
-        c->concatenation = c->usable && concatenation_steps(c);
+        // The quick runs store into a variable target only.
+        c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
@@ -838,7 +857,10 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
 // Runs the steps in context cc; the result is its one operand. False when a
 // step failed, with the error recorded in cc when the calculator's code
 // failed (a run without calls has changed nothing then).
-bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) {
+// target: the steps of a subscripted assignment target, else the value's.
+bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, bool target = false) {
+    const std::vector<Step>& program = target ? c->target_steps : c->steps;
+    const bool numeric_parts = !target && !c->numeric_end.empty();
     CalcOperator brackets[kBracketsMax];
     CalcCallSite* sites[kBracketsMax];
     // Per open bracket: the name of a call taken by its site's notes (see
@@ -848,9 +870,9 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
     int open = 0;
     bool ok = true;
     bool pair_numeric = false;   // the pair being pushed is read as numbers
-    for (size_t i = 0; i < c->steps.size(); ++i) {
-        const Step& step = c->steps[i];
-        if (!c->numeric_end.empty() && c->numeric_end[i] != 0) {
+    for (size_t i = 0; i < program.size(); ++i) {
+        const Step& step = program[i];
+        if (numeric_parts && c->numeric_end[i] != 0) {
             // A subexpression on numbers alone: its value as its operator
             // leaves it, at the position of its first operand.
             CalcValue value{};
@@ -941,7 +963,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
                 const std::string& name = c->refs[static_cast<size_t>(step.index)];
                 // A call its site's notes take: the operand stands for the
                 // name until the call (calc_reduce_site_call).
-                if (const Step* next = &step + 1; i + 1 < c->steps.size() && next->kind == kOpen && name[0] != '@' &&
+                if (const Step* next = &step + 1; i + 1 < program.size() && next->kind == kOpen && name[0] != '@' &&
                                                   (cc->flags & (CF_CHECK_ONLY | CF_TARGET | CF_REFERENCE)) == 0 &&
                                                   calc_call_site_takes(&c->call_sites[static_cast<size_t>(next->index)],
                                                                        name.c_str())) {
@@ -1175,11 +1197,49 @@ int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     return quick_prepare(slot, text, true, &run) != 0 && quick_assign(&run) != 0 ? 1 : 0;
 }
 
+namespace {
+
+// An assignment to a subscripted target, as calc_math_edit runs it: the
+// target's reference in a context of its own, then the value, then the store
+// through the reference (calc_store_value). 1 when done, with *error set; 0
+// when a name is no variable of the frame (the caller runs it the general
+// way; nothing has run then).
+int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
+    ZelVariable* variables[kNamesMax];
+    if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    ++calc_nesting();
+    const int context = calc_context_occurrence(field, occurrence);
+    CalcContext target;
+    calc_context_init(&target, text, field, context, CF_TARGET | CF_REFERENCE, CT_OPERATOR, error_position);
+    bool ok = run(c, variables, &target, true);
+    if (ok && ((calc_type(&target.operands->value) & CALC_REFERENCE_TYPES) == 0 ||
+               target.operands->value.v.ref == nullptr)) {
+        calc_fail(&target, CALC_E_TARGET, target.operands->position);
+        ok = false;
+    }
+    *error = target.error;
+    if (ok) {
+        CalcContext value;
+        calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+        if (run(c, variables, &value)) calc_store_value(&value, target.operands->value.v.ref, value.operands, nullptr);
+        *error = value.error;
+        calc_context_release(&value);
+    }
+    calc_context_release(&target);
+    --calc_nesting();
+    return 1;
+}
+
+}  // namespace
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
     if (calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;
+    }
+    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && !c->target_steps.empty()) {
+        return assign_subscripted(c, text, field, occurrence, error, error_position);
     }
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;

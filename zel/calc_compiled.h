@@ -72,8 +72,10 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 // general way (nothing has been changed then).
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth);
 
-// Runs the assignment text ("name = expression") as calc_math_edit would in
-// the context of field and occurrence,
+// Runs the assignment text ("name = expression", or "name[subscript] =
+// expression", whose target is stored through the calculator's reference as
+// calc_math_edit stores it) as calc_math_edit would in the context of field
+// and occurrence,
 // using and filling the cache *slot. 1 when done, with *error set to 0 or the
 // message number (*error_position its offset in text); 0 when the caller must
 // run it the general way.
