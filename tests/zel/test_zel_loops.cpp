@@ -2,11 +2,11 @@
 // statement by statement: each case is written once as it stands, run from
 // the code array, and once with an empty colon expansion at the end of its
 // while condition, run through the statement loop (the condition is then
-// read by the general path on every round). Both must give the same value, the same report
-// and leave the same texts behind, also where the body hands a statement
-// back to the statement loop halfway (a value that is no whole number, a
-// text that is no number, a call, an error) and where the loop variable
-// stops being a number.
+// read by the general path on every round). Both must give the same value,
+// the same report and leave the same texts behind, also where a loop's
+// quick rounds hand an instruction back halfway (a value that is no whole
+// number, a text that is no number, a call, an error) and where the loop
+// variable stops being a number.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -312,7 +312,7 @@ TEST_F(ZelLoops, AnAppendLeavesWhatTheWholeStoreLeaves) {
 // Procedures that end with a loop or an if: an if whose condition fails at
 // the end skips its body up to the end of the procedure, and the blocks it
 // belongs to still complete (the loop steps and goes on); the same whether
-// the executor's plan or the statement loop runs the loop's body.
+// the code array or the statement loop runs the loop's body.
 TEST_F(ZelLoops, ALoopThatEndsItsProcedure) {
     struct EndCase {
         const char* loop;
