@@ -177,6 +177,35 @@ int call_installed(CalcContext* c, const InstalledFunction* entry, CalcOperand* 
 
 }  // namespace
 
+int calc_reduce_site_call(CalcContext* c, CalcOperator* entry, const char* name, size_t length) {
+    ZelCallSite* site = c->call_site != nullptr ? &c->call_site->call : nullptr;
+    if (inst_unknown_name_hook != nullptr || site == nullptr || site->installed != inst_lists_generation ||
+        c->operands == nullptr || c->operands->next == nullptr) {
+        // The lists changed while the arguments ran: the general way.
+        if (c->operands != nullptr && c->operands->next != nullptr &&
+            calc_make_reference(c, c->operands->next, REF_PARSE_NAME, name, length) != 0) {
+            return c->error;
+        }
+        return calc_reduce_call(c, entry);
+    }
+    CalcOperand* args = calc_pop_operand(c);
+    CalcOperand* node = calc_pop_operand(c);
+    const int count = (args->flags & OPND_EMPTY) != 0 ? 0 : args->arg_count;
+    CalcValue result{};
+    const int error = call_procedure(c, name, count > 0 ? args : nullptr, count, &result, site);
+    calc_free_operand(args);
+    if (error != 0) {
+        calc_value_free(&result);
+        calc_free_operand(node);
+        return calc_fail(c, error, entry->position);
+    }
+    calc_value_move(&node->value, &result);
+    node->flags = 0;
+    node->arg_count = 1;
+    calc_repush_operand(c, node);
+    return 0;
+}
+
 int calc_reduce_call(CalcContext* c, CalcOperator* entry) {
     CalcOperand* args = calc_pop_operand(c);
     CalcOperand* name = calc_pop_operand(c);

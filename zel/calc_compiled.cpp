@@ -8,6 +8,7 @@
 #include "zel/calc_compiled.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "zel/calc_engine.h"
 #include "zel/calcref.h"
 #include "zel/calcvalue.h"
+#include "zel/zelcompile.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
@@ -33,6 +35,8 @@ enum StepKind : uint8_t {
     kReduce,       // a binary operator (or a comma between arguments)
     kOpen,         // "(" after a reference: a call, a substring or an @-function call, decided then
     kClose,        // ")" of such a bracket: its reduce action
+    kOpenSubscript,   // "[" after a reference
+    kCloseSubscript,  // its "]": the subscript's reduce action
 };
 
 // How a name's text is pushed. The calculator converts field text that an
@@ -71,6 +75,9 @@ struct CalcCompiled {
     const char* text = nullptr; // the text compiled (a statement's text does not move)
     int target = -1;            // an assignment's target: index into names
     std::vector<Step> steps;
+    // An assignment's target that is a subscripted name ("name[i] = ..."):
+    // its reference and subscript steps, run before the value's (target is -1).
+    std::vector<Step> target_steps;
     // Per step, in a program with calls: one past the last step of the
     // largest subexpression that begins there and runs on numbers alone (an
     // operator with operands that numeric_steps takes), or 0.
@@ -145,13 +152,13 @@ int operator_at(const char* p, int* length) {
 // a comma (a decimal character, a name character or a base letter would make
 // it another token; a comma is checked for being the decimal character when
 // the program runs).
-bool number_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
+bool number_end(char c) { return c == '\0' || c == ')' || c == ']' || c == ',' || is_blank(c); }
 // What may follow a string directly.
 bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
 
 // What may follow a name directly: the calculator's name characters include
 // '$', '.' and bytes above 127, which the compiler does not take.
-bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("(),+-*/<>=!#&|", c) != nullptr); }
+bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("()[],+-*/<>=!#&|", c) != nullptr); }
 
 bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
@@ -164,8 +171,8 @@ bool mark_numeric_names(CalcCompiled* c) {
     std::vector<size_t> stack;
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
-        if (step.kind == kOpen) continue;
-        if (step.kind != kReduce && step.kind != kClose) {
+        if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind != kReduce && step.kind != kClose && step.kind != kCloseSubscript) {
             stack.push_back(i);
             continue;
         }
@@ -174,7 +181,7 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.pop_back();
         Step& left = c->steps[stack.back()];
         stack.back() = i;
-        if (step.kind == kClose) continue;
+        if (step.kind == kClose || step.kind == kCloseSubscript) continue;
         if (is_arithmetic(step.row)) {
             // A name's text, or a call's value, that the operator reads as a double.
             if (left.kind == kPushName || left.kind == kClose) left.use = kAsDouble;
@@ -231,10 +238,11 @@ const char* length_argument(const char* p, std::string* name) {
 // Compiles the expression from p to the end of the text into c's steps; with
 // builtins, "@length(name)" of the built-in becomes one step (kLength).
 // False when the text is outside the subset.
-bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
+bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const char* stop = nullptr) {
     constexpr int kGroup = -1;     // an open "(" of a group
     constexpr int kCall = -2;      // an open "(" after a name
     constexpr int kAtCall = -3;    // an open "(" after an @-name
+    constexpr int kSubscript = -4; // an open "[" after a name
     struct Pending {
         int row;               // an operator's row, or kGroup, kCall, kAtCall
         const char* position;
@@ -249,7 +257,8 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
     auto is_bracket = [](const Pending& op) { return op.row < 0; };
     for (;;) {
         p = skip(p);
-        const char ch = *p;
+        // A target's text ends where its "=" stands.
+        const char ch = stop != nullptr && p >= stop ? '\0' : *p;
         if (operand_expected) {
             if (ch == '(') {
                 pending.push_back(Pending{kGroup, p});
@@ -277,7 +286,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             } else if (ch == '"') {
                 const char* start = p;
                 const char* close = std::strchr(p + 1, '"');
-                if (close == nullptr) return false;
+                if (close == nullptr || (stop != nullptr && close >= stop)) return false;
                 std::string text(p + 1, static_cast<size_t>(close - p - 1));
                 if (text.find('\\') != std::string::npos) return false;
                 p = close + 1;
@@ -293,12 +302,26 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
                 std::string text(start, length);
                 // '@date(' begins a date literal.
                 if (text == "@date") return false;
-                // A name followed by "[", "@", ":", "!" or "->" has a subscript,
-                // a scope or a qualifier: not compiled.
+                // A name followed by "@", ":", "!" or "->" has a scope or a
+                // qualifier, by "[[" an element subscript: not compiled.
                 const char* after = skip(p);
-                if (*after == '[' || *after == '@' || *after == ':' || (after[0] == '!' && after[1] != '=') ||
-                    (after[0] == '-' && after[1] == '>')) {
+                if (*after == '@' || *after == ':' || (after[0] == '!' && after[1] != '=') ||
+                    (after[0] == '-' && after[1] == '>') || (after[0] == '[' && after[1] == '[')) {
                     return false;
+                }
+                if (*after == '[') {
+                    // A subscript: the calculator's own reference, subscript
+                    // and reduce, as the scanner makes them; the item is
+                    // resolved where an operator takes it.
+                    if (ch == '@' || at_calls > 0 || *skip(after + 1) == ']') return false;
+                    if (++calls_open > kBracketsMax) return false;
+                    c->has_calls = true;
+                    c->refs.push_back(std::move(text));
+                    c->steps.push_back(Step{kPushRef, kAsText, 0, static_cast<int>(c->refs.size() - 1), 0, start});
+                    c->steps.push_back(Step{kOpenSubscript, kAsText, 0, 0, 0, after});
+                    pending.push_back(Pending{kSubscript, after});
+                    p = after + 1;
+                    continue;   // an operand is expected inside
                 }
                 const bool call = *after == '(';
                 if (call && *skip(after + 1) == ')') return false;   // no empty argument lists
@@ -341,12 +364,31 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             continue;
         }
         if (ch == '\0') break;
+        if (ch == ']') {
+            while (!pending.empty() && !is_bracket(pending.back())) {
+                emit_reduce(pending.back());
+                pending.pop_back();
+            }
+            if (pending.empty() || pending.back().row != kSubscript) return false;
+            pending.pop_back();
+            ++p;
+            c->steps.push_back(Step{kCloseSubscript, kAsText, 0, 0, 0, p});
+            --calls_open;
+            // A subscripted item taken further (a substring, another
+            // subscript, a scope or a property): not compiled.
+            const char* next = skip(p);
+            if (*next == '(' || *next == '[' || *next == '@' || *next == ':' || *next == '.' ||
+                (next[0] == '!' && next[1] != '=') || (next[0] == '-' && next[1] == '>')) {
+                return false;
+            }
+            continue;
+        }
         if (ch == ')') {
             while (!pending.empty() && !is_bracket(pending.back())) {
                 emit_reduce(pending.back());
                 pending.pop_back();
             }
-            if (pending.empty()) return false;
+            if (pending.empty() || pending.back().row == kSubscript) return false;
             const int bracket = pending.back().row;
             pending.pop_back();
             ++p;
@@ -363,7 +405,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins) {
             // Only between the arguments of a call.
             size_t k = pending.size();
             while (k > 0 && !is_bracket(pending[k - 1])) --k;
-            if (k == 0 || pending[k - 1].row == kGroup) return false;
+            if (k == 0 || pending[k - 1].row == kGroup || pending[k - 1].row == kSubscript) return false;
             row = ROW_COMMA;
             length = 1;
         } else {
@@ -424,8 +466,8 @@ void mark_numeric_parts(CalcCompiled* c) {
     c->numeric_end.assign(c->steps.size(), 0);
     for (size_t i = 0; i < c->steps.size(); ++i) {
         const Step& step = c->steps[i];
-        if (step.kind == kOpen) continue;
-        if (step.kind != kReduce && step.kind != kClose) {
+        if (step.kind == kOpen || step.kind == kOpenSubscript) continue;
+        if (step.kind != kReduce && step.kind != kClose && step.kind != kCloseSubscript) {
             stack.push_back(Value{i, numeric_step(step)});
             continue;
         }
@@ -453,6 +495,7 @@ bool concatenation_steps(const CalcCompiled* c) {
 // Empties c's program for another compilation of its text.
 void clear_program(CalcCompiled* c) {
     c->steps.clear();
+    c->target_steps.clear();
     c->names.clear();
     c->strings.clear();
     c->refs.clear();
@@ -478,7 +521,19 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
                 while (is_letter(*p) || is_digit(*p)) ++p;
                 const size_t length = static_cast<size_t>(p - start);
                 const char* q = skip(p);
-                if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' && q[1] != '=') {
+                const char* close = length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && q[0] == '[' && q[1] != '['
+                                        ? txt_find_end(q, '[', ']')
+                                        : nullptr;
+                if (const char* equals = close != nullptr ? skip(close) : nullptr;
+                    equals != nullptr && equals[0] == '=' && equals[1] != '=') {
+                    // "name[subscript] = expression": the target's steps, then
+                    // the value's (without the built-in's steps, which a
+                    // call in between could make wrong).
+                    c->usable = compile_expression(c, start, false, equals);
+                    c->target_steps.swap(c->steps);
+                    c->usable = c->usable && compile_expression(c, equals + 1, false);
+                } else if (length <= static_cast<size_t>(ZEL_VAR_NAME_MAX) && name_end(*p) && q[0] == '=' &&
+                           q[1] != '=') {
                     c->target = name_index(c, std::string(start, length));
                     c->usable = compile_expression(c, q + 1, true);
                     if (c->usable && c->has_calls && c->builtin_length) {
@@ -498,7 +553,8 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         }
         c->numeric = c->usable && numeric_steps(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
-        c->concatenation = c->usable && concatenation_steps(c);
+        // The quick runs store into a variable target only.
+        c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
@@ -531,8 +587,11 @@ bool bind_declared(CalcCompiled* c, const ZelFrame* frame) {
         const Name& name = c->names[k];
         if (name.declared < 0 || name.declared >= frame->declared_count) return false;
         const ZelVariable* variable = frame->declared[name.declared];
-        if (variable == nullptr || variable->hash != name.hash ||
-            std::memcmp(variable->name, name.name.c_str(), name.name.size() + 1) != 0) {
+        if (variable == nullptr) return false;
+        // Where every frame of the procedure holds the same local at each
+        // place (ZelFrame::declared_fixed), the place is the name's.
+        if (!frame->declared_fixed && (variable->hash != name.hash ||
+                                       std::memcmp(variable->name, name.name.c_str(), name.name.size() + 1) != 0)) {
             return false;
         }
     }
@@ -589,6 +648,19 @@ bool plain_number(const char* text, size_t length, CalcValue* out) {
         case CALC_DOUBLE: calc_value_set_double(out, real); return true;
         default: return false;
     }
+}
+
+// The number a variable whose digits are not written yet reads as, as
+// plain_number reads its digits: an integer up to nine digits, else a double.
+bool pending_number(const ZelVariable* variable, CalcValue* out) {
+    if (!variable->text_pending) return false;
+    const double number = variable->number;
+    if (std::fabs(number) < 1e9) {
+        calc_value_set_integer(out, static_cast<int32_t>(number));
+    } else {
+        calc_value_set_double(out, number);
+    }
+    return true;
 }
 
 // A value of a numeric run: a number, or a truth value.
@@ -785,15 +857,22 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
 // Runs the steps in context cc; the result is its one operand. False when a
 // step failed, with the error recorded in cc when the calculator's code
 // failed (a run without calls has changed nothing then).
-bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) {
+// target: the steps of a subscripted assignment target, else the value's.
+bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, bool target = false) {
+    const std::vector<Step>& program = target ? c->target_steps : c->steps;
+    const bool numeric_parts = !target && !c->numeric_end.empty();
     CalcOperator brackets[kBracketsMax];
     CalcCallSite* sites[kBracketsMax];
+    // Per open bracket: the name of a call taken by its site's notes (see
+    // calc_call_site_takes), whose operand is no reference; else null.
+    const std::string* taken[kBracketsMax];
+    const std::string* taking = nullptr;   // the name just pushed so
     int open = 0;
     bool ok = true;
     bool pair_numeric = false;   // the pair being pushed is read as numbers
-    for (size_t i = 0; i < c->steps.size(); ++i) {
-        const Step& step = c->steps[i];
-        if (!c->numeric_end.empty() && c->numeric_end[i] != 0) {
+    for (size_t i = 0; i < program.size(); ++i) {
+        const Step& step = program[i];
+        if (numeric_parts && c->numeric_end[i] != 0) {
             // A subexpression on numbers alone: its value as its operator
             // leaves it, at the position of its first operand.
             CalcValue value{};
@@ -817,8 +896,8 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             }
             continue;
         }
-        if (step.kind == kOpen) {
-            // As the scanner meets "(" after an operand.
+        if (step.kind == kOpen || step.kind == kOpenSubscript) {
+            // As the scanner meets "(" after an operand, or "[" after a reference.
             cc->cursor = step.position;
             if (open == kBracketsMax) {
                 // Not compiled so (compile_expression): never left without an error.
@@ -826,25 +905,35 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
                 ok = false;
                 break;
             }
-            const int row = calc_open_paren_at(cc, &c->call_sites[static_cast<size_t>(step.index)]);
+            const bool subscript = step.kind == kOpenSubscript;
+            CalcCallSite* site = subscript ? nullptr : &c->call_sites[static_cast<size_t>(step.index)];
+            const int row = subscript          ? calc_scan_subscript(cc, ROW_SUBSCRIPT)
+                            : taking != nullptr ? ROW_CALL
+                                                : calc_open_paren_at(cc, site);
+            // A fresh reference always takes its subscript.
+            if (cc->error == 0 && subscript && (row < 0 || cc->stopped)) calc_fail(cc, CALC_E_MISMATCH, step.position);
             if (cc->error != 0 || row < 0) {
                 ok = false;
                 break;
             }
             brackets[open] = CalcOperator{cc->operators, row, calc_token_table[row].stack_precedence, step.position};
-            sites[open] = &c->call_sites[static_cast<size_t>(step.index)];
+            sites[open] = site;
+            taken[open] = taking;
+            taking = nullptr;
             cc->operators = &brackets[open++];
             continue;
         }
-        if (step.kind == kClose) {
-            // As the scanner meets the ")" that closes it.
+        if (step.kind == kClose || step.kind == kCloseSubscript) {
+            // As the scanner meets the ")" or "]" that closes it.
             CalcOperator* entry = cc->operators;
             cc->operators = entry->next;
             --open;
             cc->cursor = step.position;
             cc->call_result_as_double = step.use == kAsDouble;
             cc->call_site = sites[open];
-            const int error = calc_token_table[entry->row].reduce(cc, entry);
+            const int error = taken[open] != nullptr
+                                  ? calc_reduce_site_call(cc, entry, taken[open]->c_str(), taken[open]->size())
+                                  : calc_token_table[entry->row].reduce(cc, entry);
             cc->call_result_as_double = false;
             cc->call_site = nullptr;
             if (error != 0) calc_fail(cc, error, nullptr);
@@ -872,6 +961,16 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc) 
             }
             case kPushRef: {
                 const std::string& name = c->refs[static_cast<size_t>(step.index)];
+                // A call its site's notes take: the operand stands for the
+                // name until the call (calc_reduce_site_call).
+                if (const Step* next = &step + 1; i + 1 < program.size() && next->kind == kOpen && name[0] != '@' &&
+                                                  (cc->flags & (CF_CHECK_ONLY | CF_TARGET | CF_REFERENCE)) == 0 &&
+                                                  calc_call_site_takes(&c->call_sites[static_cast<size_t>(next->index)],
+                                                                       name.c_str())) {
+                    calc_value_set_integer(&node->value, 0);
+                    taking = &name;
+                    break;
+                }
                 calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size());
                 break;
             }
@@ -977,7 +1076,8 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         const char* name_text = nullptr;
         size_t length = 0;
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value)) &&
+            (pending_number(variables[0], &value) ||
+             (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value))) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
             *result = calc_value_deliver(target, &value);
             calc_value_free(&value);
@@ -1097,11 +1197,49 @@ int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     return quick_prepare(slot, text, true, &run) != 0 && quick_assign(&run) != 0 ? 1 : 0;
 }
 
+namespace {
+
+// An assignment to a subscripted target, as calc_math_edit runs it: the
+// target's reference in a context of its own, then the value, then the store
+// through the reference (calc_store_value). 1 when done, with *error set; 0
+// when a name is no variable of the frame (the caller runs it the general
+// way; nothing has run then).
+int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
+    ZelVariable* variables[kNamesMax];
+    if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    ++calc_nesting();
+    const int context = calc_context_occurrence(field, occurrence);
+    CalcContext target;
+    calc_context_init(&target, text, field, context, CF_TARGET | CF_REFERENCE, CT_OPERATOR, error_position);
+    bool ok = run(c, variables, &target, true);
+    if (ok && ((calc_type(&target.operands->value) & CALC_REFERENCE_TYPES) == 0 ||
+               target.operands->value.v.ref == nullptr)) {
+        calc_fail(&target, CALC_E_TARGET, target.operands->position);
+        ok = false;
+    }
+    *error = target.error;
+    if (ok) {
+        CalcContext value;
+        calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+        if (run(c, variables, &value)) calc_store_value(&value, target.operands->value.v.ref, value.operands, nullptr);
+        *error = value.error;
+        calc_context_release(&value);
+    }
+    calc_context_release(&target);
+    --calc_nesting();
+    return 1;
+}
+
+}  // namespace
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
     if (calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;
+    }
+    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && !c->target_steps.empty()) {
+        return assign_subscripted(c, text, field, occurrence, error, error_position);
     }
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;

@@ -5,17 +5,18 @@
 // Only expressions whose every step is free of side effects and whose
 // meaning does not depend on the moment are compiled: decimal literals of up
 // to nine digits, quoted strings without backslashes, plain names, round
-// brackets, calls "name(a, b)" and "@name(a)", and the binary operators
-// || && == = != <= < >= > + - * / ##. A
+// brackets, calls "name(a, b)" and "@name(a)", subscripts "name[a]", and the
+// binary operators || && == = != <= < >= > + - * / ##. A
 // name is bound to a variable of the current frame (its locals or its module
 // table), which a reference by name finds before fields, local data blocks,
 // globals and constants; the binding is checked against the frame and
 // zel_binding_generation on every run and made again when either changed.
 //
-// Names followed by "(" and @-names stay references as the scanner makes
-// them: whether "name(" is a call, a substring or an @-function call is
-// decided by the calculator's own code at the moment the run reaches it, and
-// the reduce actions of those brackets run as in the general path. One
+// Names followed by "(" or "[" and @-names stay references as the scanner
+// makes them: whether "name(" is a call, a substring or an @-function call is
+// decided by the calculator's own code at the moment the run reaches it, the
+// reduce actions of those brackets run as in the general path, and a
+// subscripted item is resolved where an operator takes it, as there. One
 // exception, in expressions without calls: "@length(name)" of the built-in
 // reads the bound name's text and gives its length, while the registered
 // @-functions have not changed (calc_function_generation) or "@length" is
@@ -71,8 +72,10 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 // general way (nothing has been changed then).
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth);
 
-// Runs the assignment text ("name = expression") as calc_math_edit would in
-// the context of field and occurrence,
+// Runs the assignment text ("name = expression", or "name[subscript] =
+// expression", whose target is stored through the calculator's reference as
+// calc_math_edit stores it) as calc_math_edit would in the context of field
+// and occurrence,
 // using and filling the cache *slot. 1 when done, with *error set to 0 or the
 // message number (*error_position its offset in text); 0 when the caller must
 // run it the general way.

@@ -285,6 +285,17 @@ struct CalcCallSite {
 // the last time is taken as a call again, without the item lookup, while
 // the site's notes still hold and no Zel variable of the name can be seen.
 int calc_open_paren_at(CalcContext* context, CalcCallSite* site);
+// Whether "(" after `name` at a compiled call site is a call by the site's
+// notes alone, as calc_open_paren_at decides it for a plain name (no
+// @-name) in a value expression: the notes hold and no Zel variable of the
+// name can be seen. The compiled run then pushes no reference for the name.
+bool calc_call_site_takes(const CalcCallSite* site, const char* name);
+// calc_reduce_call for such a site: the operand below the arguments stands
+// for `name` without being its reference. The procedure is called straight
+// from the site's notes while the installed-function lists hold no function
+// of the name (as calc_reduce_call finds); otherwise the operand is made the
+// name's reference and calc_reduce_call runs.
+int calc_reduce_site_call(CalcContext* context, CalcOperator* entry, const char* name, size_t length);
 int calc_scan_subscript(CalcContext* context, int row);
 int calc_scan_scope(CalcContext* context, int row);
 int calc_reduce_call(CalcContext* context, CalcOperator* entry);

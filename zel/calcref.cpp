@@ -286,6 +286,10 @@ bool call_site_holds(const CalcCallSite* site) {
 
 }  // namespace
 
+bool calc_call_site_takes(const CalcCallSite* site, const char* name) {
+    return call_site_holds(site) && !zel_var_name_seen(name, site->name_hash);
+}
+
 // "(" after an operand: an @-function call, a substring or a call.
 int calc_scan_open_paren(CalcContext* c, int) { return calc_open_paren_at(c, nullptr); }
 

@@ -87,6 +87,7 @@ bool frame_arguments_set(ZelFrame* frame, std::span<const char* const> texts) {
         size += length;
     }
     frame->argument_numbered = 0;
+    frame->arguments_pending = false;
     if (texts.empty()) return true;
     // A block the frame kept from an earlier call is reused when it is large
     // enough; the texts never come from the frame's own block.
@@ -401,6 +402,22 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
         calc_value_set_integer(result, ZEL_E_MEMORY);
         return -1;
     }
+    ZelFrame* frame = zel_current_frame;
+    // Arguments that are all whole numbers are passed as the numbers: their
+    // digits are written only when a reader of the texts comes.
+    if (count > 0 && count <= kFewArguments) {
+        bool numbers = true;
+        for (int k = 0; k < count && numbers; ++k) numbers = calc_double_is_digits(&arguments[k]);
+        if (numbers) {
+            for (int k = 0; k < count; ++k) frame->argument_numbers[k] = arguments[k].v.real + 0.0;
+            frame->argument_count = static_cast<uint16_t>(count);
+            frame->argument_numbered = static_cast<uint8_t>((1u << count) - 1u);
+            frame->arguments_pending = true;
+            release();
+            frame_context_set(frame, field, occurrence, reason);
+            return zel_proc_run(result) != 0 ? -1 : 0;
+        }
+    }
     // The texts are copied once, into the frame's block of arguments.
     const char* few[kFewArguments];
     std::vector<const char*> many;
@@ -430,7 +447,6 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
         }
         texts[k] = (calc_type(&v) & CALC_TEXT_TYPES) != 0 && v.v.text != nullptr ? v.v.text : "";
     }
-    ZelFrame* frame = zel_current_frame;
     const bool stored = frame_arguments_set(frame, std::span<const char* const>(texts, static_cast<size_t>(count)));
     if (stored) {
         for (int k = 0; k < count && k < kFewArguments; ++k) {
@@ -598,6 +614,26 @@ int zel_arg_push(const char* text, int integer) {
     zel_frame_pop();
     call_error_show(ZEL_E_TOO_LONG);
     return -1;
+}
+
+bool zel_frame_argument_texts(ZelFrame* frame) {
+    if (!frame->arguments_pending) return true;
+    const int count = frame->argument_count;
+    const uint8_t numbered = frame->argument_numbered;
+    // The digits the call would have written: plain digits of a whole
+    // number below 1e15, whatever the number settings are by now.
+    char digits[kFewArguments][kWholeDigitsRoom];
+    const char* texts[kFewArguments];
+    for (int k = 0; k < count; ++k) {
+        calc_integer_digits(static_cast<long long>(frame->argument_numbers[k]), digits[k]);
+        texts[k] = digits[k];
+    }
+    if (!frame_arguments_set(frame, std::span<const char* const>(texts, static_cast<size_t>(count)))) {
+        frame->argument_count = 0;
+        return false;
+    }
+    frame->argument_numbered = numbered;
+    return true;
 }
 
 int zel_proc_run(CalcValue* result) {

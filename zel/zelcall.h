@@ -61,9 +61,11 @@ int zel_call_value_flags(const char* text, CalcValue* result, int load_flags);
 
 // Calls procedure `name` with arguments already evaluated (texts of type
 // CALC_STRING or CALC_FIELD_TEXT, doubles that calc_double_digits writes as
-// digits, which pass as those digits; others count as empty), in the context of the
-// calling frame. The argument values are released. 0, or -1 with the error code
-// in result. A call site (when not null) keeps what the module search found
+// digits, which pass as those digits; others count as empty), in the context
+// of the calling frame. Up to eight arguments that are all such numbers pass
+// as the numbers: a parameter takes the number, and their digits are written
+// when a reader of the argument texts comes (zel_frame_argument_texts). The
+// argument values are released. 0, or -1 with the error code in result. A call site (when not null) keeps what the module search found
 // for the name, for the next call from there (see zel/callsite.h).
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
                          ZelCallSite* site = nullptr);

@@ -10,9 +10,11 @@
 #include "zel/zelexec.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,34 +35,6 @@
 #include "zel/zelstmt.h"
 #include "zel/zelvars.h"
 
-// A loop's body as the executor runs it without its statement loop: the
-// body's assignments and ifs (without else or else if) in order, in braces
-// or not. A run takes an assignment only when it can be done without failing
-// (calc_quick_assign) and a condition only when its truth value comes without
-// the calculator's context (calc_quick_truth); anything else hands the
-// statement to the statement loop, with the blocks and braces as the loop
-// would have them there.
-struct ZelLoopOp {
-    ZelStatement* statement;
-    const char* cursor;   // where the statement's handler would start reading
-    bool is_if;           // an if, else an assignment
-    int depth;            // braces open in the body before the statement runs
-    int enclosing;        // the if whose body holds the statement, or -1
-    size_t skip;          // an if: the op after its body
-    ZelStatement* after;  // an if: the statement after its body
-};
-
-struct ZelLoopPlan {
-    std::vector<ZelLoopOp> ops;
-    ZelStatement* last = nullptr;    // the body's last statement
-    ZelStatement* after = nullptr;   // the statement after the body
-    int depth_max = 0;               // braces open at the most inside the body
-    int misses = 0;                  // runs in a row that handed over before a round ended
-    // Per op, its assignment or condition made ready for one run of the
-    // loop's rounds (see loop_run).
-    std::vector<CalcQuickRun> ready;
-};
-
 namespace {
 
 // A statement type with no keyword that ends an if chain like an else.
@@ -79,6 +53,7 @@ constexpr char kReportAtFormat[] = "%s%NLine %d of %s:%N%s <<< %s";
 
 int run_state = -1;
 ZelExecContext* current_context = nullptr;
+bool use_code_arrays = true;
 
 ZelBlock* block_pool = nullptr;
 int block_pool_count = 0;
@@ -97,8 +72,7 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false,
-                      nullptr, false, false};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
     frame->open_blocks = block;
     return block;
 }
@@ -108,7 +82,6 @@ void block_pop(ZelFrame* frame) {
     if (block == nullptr) return;
     frame->open_blocks = block->next;
     sm_ffree(block->variable);
-    delete block->plan;
     if (block_pool_count < kBlockPoolMax) {
         block->next = block_pool;
         block_pool = block;
@@ -389,203 +362,6 @@ int loop_step(ZelExecContext* context, ZelBlock* block) {
     return loop_variable_store(context, block, value + block->step);
 }
 
-// ---- Loops run without the statement loop ----------------------------------------------------
-
-// Nesting of ifs and braces in a body that a plan takes; a deeper body runs
-// through the statement loop.
-constexpr int kLoopPlanDepthMax = 16;
-// Runs in a row that hand a statement over before a round ends, after which
-// the loop stops trying its plan (a body whose first statement always needs
-// the statement loop gains nothing from it).
-constexpr int kLoopPlanMissesMax = 4;
-
-bool ends_if_chain(const ZelStatement* s) {
-    return s != nullptr && (s->type == ZS_ELSE_IF || s->type == ZS_ELSE || s->type == kTypeChainEnd);
-}
-
-// Adds the ops of the unit that begins at s (see unit_end) to plan: the
-// statement after the unit, or null (with *ok false) when the unit has a
-// statement a plan does not take.
-ZelStatement* plan_unit(ZelLoopPlan* plan, ZelStatement* s, int depth, int enclosing, int nesting, bool* ok) {
-    if (s == nullptr || s->colons != 0 || nesting > kLoopPlanDepthMax) {
-        *ok = false;
-        return nullptr;
-    }
-    if (s->type == ZS_MATH) {
-        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), false, depth, enclosing, 0, nullptr});
-        plan->last = s;
-        return s->next;
-    }
-    if (s->type == ZS_IF) {
-        const size_t at = plan->ops.size();
-        plan->ops.push_back(ZelLoopOp{s, statement_cursor(s->text), true, depth, enclosing, 0, nullptr});
-        ZelStatement* after = plan_unit(plan, s->next, depth, static_cast<int>(at), nesting + 1, ok);
-        if (!*ok || ends_if_chain(after)) {
-            *ok = false;
-            return nullptr;
-        }
-        plan->ops[at].skip = plan->ops.size();
-        plan->ops[at].after = after;
-        return after;
-    }
-    if (s->type == ZS_BLOCK_OPEN) {
-        if (depth + 1 > plan->depth_max) plan->depth_max = depth + 1;
-        ZelStatement* p = s->next;
-        while (p != nullptr && p->type != ZS_BLOCK_CLOSE) {
-            p = plan_unit(plan, p, depth + 1, enclosing, nesting + 1, ok);
-            if (!*ok) return nullptr;
-        }
-        if (p == nullptr || p->colons != 0) {
-            *ok = false;
-            return nullptr;
-        }
-        plan->last = p;
-        return p->next;
-    }
-    *ok = false;
-    return nullptr;
-}
-
-// The plan of the body after the loop's while statement, or null when the
-// body has a statement a plan does not take.
-ZelLoopPlan* plan_make(ZelStatement* self) {
-    auto* plan = new ZelLoopPlan();
-    bool ok = true;
-    plan->after = plan_unit(plan, self->next, 0, -1, 0, &ok);
-    if (!ok || plan->ops.empty()) {
-        delete plan;
-        return nullptr;
-    }
-    plan->ready.assign(plan->ops.size(), CalcQuickRun{nullptr, nullptr});
-    return plan;
-}
-
-// Hands the plan's op `at` to the statement loop: the braces of the body
-// before it open, an if block (its branch taken) for each if whose body
-// holds it, and the op's statement the next to run.
-int plan_leave(ZelExecContext* context, const ZelLoopPlan* plan, size_t at, int level) {
-    ZelFrame* frame = context->frame;
-    const ZelLoopOp& op = plan->ops[at];
-    int chain[kLoopPlanDepthMax + 1];
-    int count = 0;
-    for (int k = op.enclosing; k >= 0; k = plan->ops[static_cast<size_t>(k)].enclosing) chain[count++] = k;
-    while (count > 0) {
-        const ZelLoopOp& outer = plan->ops[static_cast<size_t>(chain[--count])];
-        frame->block_level = static_cast<int16_t>(level + outer.depth);
-        if (block_push(frame, ZEL_BLOCK_IF_TAKEN) == nullptr) {
-            frame->statement = outer.statement;
-            context->text = outer.statement->text;
-            return ZEL_E_MEMORY;
-        }
-    }
-    frame->block_level = static_cast<int16_t>(level + op.depth);
-    frame->statement = op.statement;
-    context->stay = 1;
-    context->no_block_end = 1;
-    return 0;
-}
-
-// Hands the plan's op `at` to the statement loop (plan_leave) in a run that
-// has ended rounds or not; a plan whose runs end none is given up.
-int loop_hand_over(ZelExecContext* context, ZelBlock* loop, size_t at, int level, bool round_ended) {
-    ZelLoopPlan* plan = loop->plan;
-    const int result = plan_leave(context, plan, at, level);
-    plan->misses = round_ended ? 0 : plan->misses + 1;
-    if (plan->misses >= kLoopPlanMissesMax) {
-        delete plan;
-        loop->plan = nullptr;
-    }
-    return result;
-}
-
-// Makes the plan's assignments and conditions, and the loop's condition,
-// ready for quick runs in the current frame.
-void plan_ready(ZelLoopPlan* plan, ZelStatement* self, CalcQuickRun* condition) {
-    for (size_t i = 0; i < plan->ops.size(); ++i) {
-        const ZelLoopOp& op = plan->ops[i];
-        calc_quick_prepare(&op.statement->compiled, op.cursor, !op.is_if, &plan->ready[i]);
-    }
-    calc_quick_prepare(&self->compiled, statement_cursor(self->text), false, condition);
-}
-
-// Runs the loop whose while statement self is running and whose condition
-// has just held: its body, its step and its condition again, for as long as
-// each can be done here; then hands the statement to go on with to the
-// statement loop, or ends the loop when its condition fails, as h_while does.
-int loop_run(ZelExecContext* context, ZelBlock* loop, ZelStatement* self) {
-    ZelFrame* frame = context->frame;
-    ZelLoopPlan* plan = loop->plan;
-    const int level = frame->block_level;
-    if (level + plan->depth_max - 1 >= INT16_MAX) {
-        // A brace of the body fails: the statement loop reports it.
-        context->no_block_end = 1;
-        return 0;
-    }
-    const ZelLoopOp* ops = plan->ops.data();
-    const CalcQuickRun* ready = plan->ready.data();
-    const size_t count = plan->ops.size();
-    // The quick runs hold while the bindings do: only the quick runs and the
-    // loop's step run here, but a step through an item reference may reach
-    // code that runs Zel, so they are made ready again when the binding
-    // generation moved.
-    CalcQuickRun condition{};
-    uint64_t generation = zel_binding_generation;
-    plan_ready(plan, self, &condition);
-    // A for loop's variable counted up by one where it stands (as loop_step
-    // does first).
-    const bool counted = loop->type == ZEL_BLOCK_FOR && loop->variable != nullptr && loop->step == 1.0;
-    ZelVariable* counter = counted ? loop_variable_bound(loop) : nullptr;
-    for (bool round_ended = false;; round_ended = true) {
-        // An if whose condition failed and whose body ended the loop's body:
-        // block-end processing then runs after the if, with the statement
-        // after the loop's body the next.
-        const ZelStatement* ended_by_if = nullptr;
-        for (size_t i = 0; i < count;) {
-            const ZelLoopOp& op = ops[i];
-            if (!op.is_if) {
-                if (calc_quick_assign(&ready[i]) == 0) return loop_hand_over(context, loop, i, level, round_ended);
-                ++i;
-                continue;
-            }
-            bool truth = false;
-            if (calc_quick_truth(&ready[i], &truth) == 0) return loop_hand_over(context, loop, i, level, round_ended);
-            if (truth) {
-                ++i;
-                continue;
-            }
-            i = op.skip;
-            if (op.after == plan->after) ended_by_if = op.statement;
-        }
-        const bool counted_up = counter != nullptr && zel_var_count_up(counter);
-        if (const int error = counted_up ? 0 : loop_step(context, loop); error != 0) {
-            // Reported for the statement that ended the body, as block-end
-            // processing after it reports it.
-            frame->block_level = static_cast<int16_t>(level);
-            frame->statement = ended_by_if != nullptr ? plan->after : plan->last;
-            context->text = ended_by_if != nullptr ? ended_by_if->text : plan->last->text;
-            context->error_position = nullptr;
-            return error;
-        }
-        if (generation != zel_binding_generation) {
-            generation = zel_binding_generation;
-            plan_ready(plan, self, &condition);
-            counter = counted ? loop_variable_bound(loop) : nullptr;
-        }
-        bool truth = false;
-        if (calc_quick_truth(&condition, &truth) == 0) {
-            frame->statement = self;
-            context->stay = 1;
-            context->no_block_end = 1;
-            return 0;
-        }
-        if (!truth) {
-            if (const int error = skip_body(context, self); error != 0) return error;
-            block_pop(frame);
-            return 0;
-        }
-    }
-}
-
 // ---- Block-end processing --------------------------------------------------------------------
 
 int block_end(ZelExecContext* context) {
@@ -612,7 +388,10 @@ int block_end(ZelExecContext* context) {
 
 // ---- Control statements ----------------------------------------------------------------------
 
-int h_for(ZelExecContext* context) {
+// Starts a for loop: its variable and first value. The loop's state is
+// `block` (the code array's own record for the loop, made empty first), or a
+// block pushed on the frame when null.
+int for_start(ZelExecContext* context, ZelBlock* block) {
     ZelFrame* frame = context->frame;
     const char* start = context->cursor;
     ItemRefParse parse{};
@@ -631,8 +410,13 @@ int h_for(ZelExecContext* context) {
         context->error_position = p;
         return ZEL_E_FOR;
     }
-    ZelBlock* block = block_push(frame, ZEL_BLOCK_FOR);
-    if (block == nullptr) return ZEL_E_MEMORY;
+    if (block == nullptr) {
+        block = block_push(frame, ZEL_BLOCK_FOR);
+        if (block == nullptr) return ZEL_E_MEMORY;
+    } else {
+        sm_ffree(block->variable);
+        *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
+    }
     block->variable = static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
     if (block->variable == nullptr) return ZEL_E_MEMORY;
     *block->variable = parse;
@@ -655,19 +439,25 @@ int h_for(ZelExecContext* context) {
     return 0;
 }
 
-int h_step(ZelExecContext* context) {
-    ZelFrame* frame = context->frame;
-    ZelBlock* top = frame->open_blocks;
-    if (top == nullptr || top->type != ZEL_BLOCK_FOR) return ZEL_E_FOR;
+int h_for(ZelExecContext* context) { return for_start(context, nullptr); }
+
+// The step of the for loop whose state is block.
+int step_start(ZelExecContext* context, ZelBlock* block) {
     double step = 1;
     if (*context->cursor != '\0') {
         if (const int error = evaluate_double(context, &context->cursor, &step); error != 0) return error;
         if (const int error = zel_text_rest_check(context); error != 0) return error;
     }
-    top->step = step;
-    top->head = frame->statement->next;
+    block->step = step;
+    block->head = context->frame->statement->next;
     context->no_block_end = 1;
     return 0;
+}
+
+int h_step(ZelExecContext* context) {
+    ZelBlock* top = context->frame->open_blocks;
+    if (top == nullptr || top->type != ZEL_BLOCK_FOR) return ZEL_E_FOR;
+    return step_start(context, top);
 }
 
 int h_while(ZelExecContext* context) {
@@ -682,16 +472,6 @@ int h_while(ZelExecContext* context) {
     bool truth = false;
     if (const int error = condition(context, &truth); error != 0) return error;
     if (truth) {
-        // From the second round on, a body the plan takes runs here.
-        const bool again = top->held;
-        top->held = true;
-        if (again && self->colons == 0 && top->level == frame->block_level) {
-            if (!top->plan_tried) {
-                top->plan_tried = true;
-                top->plan = plan_make(self);
-            }
-            if (top->plan != nullptr) return loop_run(context, top, self);
-        }
         context->no_block_end = 1;
         return 0;
     }
@@ -981,6 +761,587 @@ void database_comment_escapes(ZelStatement* statement) {
     zel_statement_count_colons(statement);
 }
 
+
+// ---- The code array ----------------------------------------------------------------------------
+//
+// A procedure whose blocks fit together (every body present, braces
+// matched, else and else if after an if's body, break and next inside
+// loops, each for with its step and while) is compiled on its first run into
+// one array of instructions: its control statements become conditions and
+// jumps, every other statement one instruction that runs its handler. The
+// instructions go through the statement loop's own pieces (colon expansion,
+// conditions, a for loop's variable, handlers, reports), so what a program
+// sees is what the statement loop shows; what is left out is the block
+// records, the search for the end of a skipped body and the dispatch of the
+// braces. A procedure whose blocks do not fit together runs by the
+// statement loop, which reports the fault where it meets it.
+
+enum ZelOpKind : uint8_t {
+    kOpStatement,  // runs the statement's handler
+    kOpIf,         // if or else if: a false condition goes to target
+    kOpJump,       // the end of a branch taken: goes to target, past the chain
+    kOpFor,        // a for loop's variable and first value (its state: loop)
+    kOpStep,       // a for loop's step
+    kOpWhile,      // a loop's head: a false condition goes to target, past the loop
+    kOpLoopEnd,    // the end of a loop's body: a for loop steps, then back to target (the head)
+    kOpBreak,      // leaves loops: goes to target
+    kOpNext,       // the next round: a for loop steps, then back to target (the head)
+};
+
+struct ZelOp {
+    ZelOpKind kind;
+    // An assignment or a condition without colons in a procedure with a
+    // loop: run by a quick run made ready once per binding generation.
+    bool quick;
+    int target;               // where control goes (see the kinds)
+    int loop;                 // a for loop's state, -1 for none
+    ZelStatement* statement;  // the statement run; null for kOpJump and kOpLoopEnd
+    // Where the statement loop stands after a skip or a jump (the statement
+    // after the unit skipped), and the text of the statement that made it,
+    // for the report of a loop step that fails at the end of a body.
+    ZelStatement* after;
+    const char* skip_text;
+    ZelStatement* body_end;   // kOpLoopEnd: the "}" that ends a braced body, else null
+    // kOpWhile whose condition and body are quick runs alone (assignments
+    // and ifs without else): its kOpLoopEnd, else -1 (see rounds_run).
+    int tight_end;
+};
+
+}  // namespace
+
+struct ZelCode {
+    std::vector<ZelOp> ops;
+    int loops = 0;          // for loops, each with a state in a run
+    bool repeats = false;   // a loop: instructions may run more than once in a run
+    // The first instruction is the procedure's header and no other statement
+    // declares (vars, parms, deref, global): once a header of plain names has
+    // run, the frame's locals stand at the same places in every call.
+    bool header_only = false;
+};
+
+namespace {
+
+// Nesting of bodies a code array takes; a deeper procedure runs by the
+// statement loop (which needs no recursion).
+constexpr int kCodeNestingMax = 200;
+
+struct CodeCompiler {
+    ZelCode* code;
+    struct Loop {
+        int head;                  // the kOpWhile
+        std::vector<int> breaks;   // kOpBreak instructions to be pointed past the loop
+    };
+    std::vector<Loop> loops;       // the loops around the unit being compiled, innermost last
+    ZelStatement* last_close = nullptr;  // the "}" of the braced group compiled last
+    int nesting = 0;
+    bool ok = true;
+
+    int emit(ZelOpKind kind, ZelStatement* statement, int loop = -1) {
+        code->ops.push_back(ZelOp{kind, false, -1, loop, statement, nullptr, nullptr, nullptr, -1});
+        return static_cast<int>(code->ops.size()) - 1;
+    }
+    int here() const { return static_cast<int>(code->ops.size()); }
+
+    // Compiles the unit that begins at s (a statement, a braced group, a
+    // loop or an if chain with their bodies) and returns the statement after
+    // it; ok turns false when the unit does not fit together.
+    ZelStatement* unit(ZelStatement* s) {
+        if (!ok || s == nullptr || ++nesting > kCodeNestingMax) {
+            ok = false;
+            return nullptr;
+        }
+        ZelStatement* after = nullptr;
+        switch (s->type) {
+            case ZS_BLOCK_OPEN: {
+                ZelStatement* p = s->next;
+                while (ok && p != nullptr && p->type != ZS_BLOCK_CLOSE) p = unit(p);
+                if (!ok || p == nullptr) {
+                    ok = false;
+                    break;
+                }
+                last_close = p;
+                after = p->next;
+                break;
+            }
+            case ZS_IF:
+                after = if_chain(s);
+                break;
+            case ZS_WHILE:
+                after = loop(s, -1);
+                break;
+            case ZS_FOR: {
+                ZelStatement* step = s->next;
+                if (step == nullptr || step->type != ZS_STEP || step->next == nullptr || step->next->type != ZS_WHILE) {
+                    ok = false;
+                    break;
+                }
+                const int state = code->loops++;
+                emit(kOpFor, s, state);
+                emit(kOpStep, step, state);
+                after = loop(step->next, state);
+                break;
+            }
+            case ZS_BREAK: {
+                long count = 1;
+                if (s->text[0] != '\0') {
+                    const char* p = s->text;
+                    count = txt_strtol(&p, 10);
+                    if (count < 1) count = 1;
+                }
+                if (count > static_cast<long>(loops.size())) {
+                    ok = false;
+                    break;
+                }
+                loops[loops.size() - static_cast<size_t>(count)].breaks.push_back(emit(kOpBreak, s));
+                after = s->next;
+                break;
+            }
+            case ZS_NEXT: {
+                if (loops.empty()) {
+                    ok = false;
+                    break;
+                }
+                const int head = loops.back().head;
+                const int at = emit(kOpNext, s, code->ops[static_cast<size_t>(head)].loop);
+                code->ops[static_cast<size_t>(at)].target = head;
+                after = s->next;
+                break;
+            }
+            case ZS_BLOCK_CLOSE:
+            case ZS_ELSE:
+            case ZS_ELSE_IF:
+            case ZS_STEP:
+            case kTypeChainEnd:
+                ok = false;
+                break;
+            default:
+                emit(kOpStatement, s);
+                after = s->next;
+                break;
+        }
+        --nesting;
+        return ok ? after : nullptr;
+    }
+
+    ZelStatement* if_chain(ZelStatement* s) {
+        int pending = emit(kOpIf, s);
+        ZelStatement* after = unit(s->next);
+        std::vector<int> jumps;
+        const char* last_branch = nullptr;
+        bool closed = false;
+        while (ok && !closed && after != nullptr && (after->type == ZS_ELSE_IF || after->type == ZS_ELSE)) {
+            jumps.push_back(emit(kOpJump, nullptr));
+            ZelOp& skipped = code->ops[static_cast<size_t>(pending)];
+            skipped.target = here();
+            skipped.after = after;
+            last_branch = after->text;
+            if (after->type == ZS_ELSE_IF) {
+                pending = emit(kOpIf, after);
+            } else {
+                pending = -1;
+                closed = true;
+            }
+            after = unit(after->next);
+        }
+        if (!ok) return nullptr;
+        if (pending >= 0) {
+            code->ops[static_cast<size_t>(pending)].target = here();
+            code->ops[static_cast<size_t>(pending)].after = after;
+        }
+        for (const int j : jumps) {
+            ZelOp& jump = code->ops[static_cast<size_t>(j)];
+            jump.target = here();
+            jump.after = after;
+            jump.skip_text = last_branch;
+        }
+        return after;
+    }
+
+    // A loop whose head is the while statement s (state: a for loop's, or -1).
+    ZelStatement* loop(ZelStatement* s, int state) {
+        code->repeats = true;
+        const int head = emit(kOpWhile, s, state);
+        loops.push_back(Loop{head, {}});
+        const bool braced = s->next != nullptr && s->next->type == ZS_BLOCK_OPEN;
+        ZelStatement* after = unit(s->next);
+        if (!ok) return nullptr;
+        const int end = emit(kOpLoopEnd, nullptr, state);
+        code->ops[static_cast<size_t>(end)].target = head;
+        code->ops[static_cast<size_t>(end)].body_end = braced ? last_close : nullptr;
+        ZelOp& top = code->ops[static_cast<size_t>(head)];
+        top.target = here();
+        top.after = after;
+        for (const int b : loops.back().breaks) {
+            code->ops[static_cast<size_t>(b)].target = here();
+            code->ops[static_cast<size_t>(b)].after = after;
+        }
+        loops.pop_back();
+        return after;
+    }
+};
+
+// The code array of a procedure's statements, or null when its blocks do not
+// fit together (or memory runs out).
+ZelCode* code_compile(ZelStatement* statements) {
+    auto* code = new (std::nothrow) ZelCode();
+    if (code == nullptr) return nullptr;
+    CodeCompiler compiler{code, {}};
+    for (ZelStatement* s = statements; s != nullptr && compiler.ok;) s = compiler.unit(s);
+    if (!compiler.ok) {
+        delete code;
+        return nullptr;
+    }
+    code->header_only = !code->ops.empty() && code->ops[0].kind == kOpStatement &&
+                        code->ops[0].statement->type == ZS_PARMS_DEREF;
+    for (size_t k = 1; k < code->ops.size() && code->header_only; ++k) {
+        const ZelStatement* s = code->ops[k].statement;
+        code->header_only = s == nullptr || (s->type != ZS_VARS && s->type != ZS_PARMS && s->type != ZS_PARMS_DEREF &&
+                                             s->type != ZS_GLOBAL);
+    }
+    if (code->repeats) {
+        for (ZelOp& op : code->ops) {
+            op.quick = op.statement != nullptr && op.statement->colons == 0 &&
+                       ((op.kind == kOpStatement && op.statement->type == ZS_MATH) || op.kind == kOpIf ||
+                        op.kind == kOpWhile);
+        }
+        // Loops whose condition and body are quick runs alone.
+        const size_t count = code->ops.size();
+        for (size_t head = 0; head < count; ++head) {
+            ZelOp& op = code->ops[head];
+            if (op.kind != kOpWhile || !op.quick || op.target <= 0) continue;
+            const size_t end = static_cast<size_t>(op.target) - 1;
+            bool tight = code->ops[end].kind == kOpLoopEnd;
+            for (size_t p = head + 1; tight && p < end; ++p) {
+                const ZelOp& body = code->ops[p];
+                tight = body.quick && (body.kind == kOpStatement || body.kind == kOpIf) &&
+                        (body.kind != kOpIf || (body.target > static_cast<int>(p) && body.target <= static_cast<int>(end)));
+            }
+            if (tight) op.tight_end = static_cast<int>(end);
+        }
+    }
+    return code;
+}
+
+// Makes the running statement's text: colon-expanded (sql and dbms through the
+// database hook's preparation, system and shell through the command
+// expansion). *copy is the expanded copy (owned) or null, *status a status
+// that ends the procedure. 0, or a message number with the error position set.
+int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** copy, int* status) {
+    ZelFrame* frame = context->frame;
+    const int type = statement->type;
+    context->text = statement->text;
+    context->error_position = nullptr;
+    context->expanded = 0;
+    context->db_expanded = 0;
+    context->reported = 0;
+    *copy = nullptr;
+    *status = 0;
+    int error = 0;
+    int position = 0;
+    if (type == ZS_SQL || type == ZS_DBMS) {
+        database_comment_escapes(statement);
+        ZelDbPrepared prepared;
+        error = zel_db_prepare(&prepared, statement->text, frame->context_field, frame->context_occurrence,
+                               statement->colons, statement->last_colon);
+        *copy = prepared.text;
+        *status = prepared.status;
+        context->db_expanded = prepared.db_expanded;
+        position = prepared.error_position;
+    } else if (statement->colons > 0) {
+        const bool taken_chain =
+            type == ZS_ELSE_IF && frame->open_blocks != nullptr && frame->open_blocks->type == ZEL_BLOCK_IF_TAKEN;
+        if (type == ZS_SYSTEM || type == ZS_SHELL) {
+            error = zel_expand_command(copy, statement->text, frame->context_field, frame->context_occurrence,
+                                       statement->colons, statement->last_colon, &position);
+        } else if (!taken_chain) {
+            error = zel_colon_expand_at(copy, statement->text, frame->context_field, frame->context_occurrence,
+                                        statement->colons, statement->last_colon, &position);
+        }
+    }
+    if (error != 0) {
+        sm_ffree(*copy);
+        *copy = nullptr;
+        context->error_position = statement->text + position;
+        return error;
+    }
+    if (*copy != nullptr) {
+        context->text = *copy;
+        context->expanded = 1;
+    }
+    context->cursor = statement_cursor(context->text);
+    return 0;
+}
+
+// An assignment's or condition's compiled form made ready for the quick runs
+// of one run of a code array, while the binding generation stands.
+struct ReadyRun {
+    CalcQuickRun run{nullptr, nullptr};
+    uint64_t generation = 0;   // 0: not made (the generation starts at 1)
+};
+
+// Where the statement loop would stand when a body ends, as the instruction
+// that ran last: its statement when it ran through (an instruction index),
+// or the statement after the unit it skipped (~index).
+using LastRun = long;
+constexpr LastRun kNoneRun = LONG_MIN;   // nothing ran yet
+
+// The statement the statement loop would stand at after `last`, and the text
+// it would report.
+void last_statement(const ZelOp* ops, LastRun last, ZelStatement** statement, const char** text) {
+    if (last == kNoneRun) {
+        *statement = nullptr;
+        *text = nullptr;
+        return;
+    }
+    if (last >= 0) {
+        *statement = ops[last].statement;
+        *text = ops[last].statement->text;
+        return;
+    }
+    const ZelOp& op = ops[~last];
+    *statement = op.after;
+    *text = op.kind == kOpJump ? op.skip_text : op.statement->text;
+}
+
+// Runs instruction pc, which is no quick run, no jump and no loop end, by the
+// statement's text. The instruction to go on with, or -1 when the procedure
+// ended.
+long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loops, const ZelStatementHandler* handlers,
+            LastRun* last) {
+    const ZelOp& op = ops[pc];
+    ZelFrame* frame = context->frame;
+    ZelStatement* statement = op.statement;
+    frame->statement = statement;
+    char* copy = nullptr;
+    int status = 0;
+    if (statement->colons == 0 && statement->type != ZS_SQL && statement->type != ZS_DBMS) {
+        // Nothing to expand: the statement's own text.
+        context->text = statement->text;
+        context->error_position = nullptr;
+        context->expanded = 0;
+        context->db_expanded = 0;
+        context->reported = 0;
+        context->cursor = statement_cursor(statement->text);
+    } else if (const int error = statement_prepare(context, statement, &copy, &status); error != 0) {
+        fail(context, error);
+        return -1;
+    }
+    int error = 0;
+    long next = static_cast<long>(pc) + 1;
+    LastRun now = static_cast<LastRun>(pc);
+    switch (op.kind) {
+        case kOpIf:
+        case kOpWhile: {
+            bool truth = false;
+            error = condition(context, &truth);
+            if (error == 0 && !truth) {
+                next = op.target;
+                now = ~static_cast<LastRun>(pc);
+            }
+            break;
+        }
+        case kOpFor:
+            error = for_start(context, &loops[op.loop]);
+            break;
+        case kOpStep:
+            error = step_start(context, &loops[op.loop]);
+            break;
+        case kOpBreak:
+            next = op.target;
+            now = ~static_cast<LastRun>(pc);
+            break;
+        case kOpNext:
+            if (op.loop >= 0) error = loop_step(context, &loops[op.loop]);
+            next = op.target;
+            break;
+        default: {
+            const int type = statement->type;
+            error = handlers[type >= ZS_FIRST && type <= ZS_LAST ? type : 0](context);
+            break;
+        }
+    }
+    if (error != 0) fail(context, error);
+    if (error == 0 && status != 0) {
+        zel_retcode_store(context, status);
+        zel_exec_end(context, status);
+    }
+    sm_ffree(copy);
+    context->text = nullptr;
+    if (frame->statement == nullptr) return -1;
+    *last = now;
+    return next;
+}
+
+// The end of a loop's body (instruction pc): a for loop steps. False when the
+// step failed (reported for the statement that ended the body).
+bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loops, LastRun last) {
+    const ZelOp& op = ops[pc];
+    if (op.loop < 0) return true;
+    ZelFrame* frame = context->frame;
+    const int error = loop_step(context, &loops[op.loop]);
+    if (error == 0) return true;
+    if (op.body_end != nullptr) {
+        frame->statement = op.body_end;
+        context->text = op.body_end->text;
+    } else {
+        const char* text = nullptr;
+        last_statement(ops, last, &frame->statement, &text);
+        context->text = text;
+    }
+    context->error_position = nullptr;
+    fail(context, error);
+    return false;
+}
+
+// Runs the rounds of the loop whose head (a quick while, ops[head]) is tight:
+// its condition, its body's quick runs and its step, round after round, for
+// as long as each quick run can be done and the binding generation stands.
+// The instruction to go on with: past the loop when its condition fails, or
+// a body's instruction that a quick run could not do (the generic loop runs
+// it then); kRoundsHead when the head is to run by its statement (its
+// condition could not be done so, or the binding generation moved);
+// kRoundsNone when nothing ran because a body's instruction has no quick run
+// (the head's quick run is ready for the generic loop); -1 when a step failed
+// (reported).
+constexpr long kRoundsHead = -2;
+constexpr long kRoundsNone = -3;
+
+long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops, ReadyRun* ready,
+                LastRun* last) {
+    const ZelOp& top = ops[head];
+    const size_t end = static_cast<size_t>(top.tight_end);
+    const uint64_t generation = zel_binding_generation;
+    for (size_t p = head; p < end; ++p) {
+        ReadyRun& r = ready[p];
+        if (r.generation != generation) {
+            ZelStatement* statement = ops[p].statement;
+            calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), ops[p].kind == kOpStatement,
+                               &r.run);
+            r.generation = generation;
+        }
+        if (r.run.compiled == nullptr) return kRoundsNone;
+    }
+    ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
+    for (;;) {
+        bool truth = false;
+        if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
+        if (!truth) {
+            *last = ~static_cast<LastRun>(head);
+            return top.target;
+        }
+        *last = static_cast<LastRun>(head);
+        for (size_t p = head + 1; p < end;) {
+            const ZelOp& op = ops[p];
+            if (op.kind == kOpStatement) {
+                if (calc_quick_assign(&ready[p].run) == 0) return static_cast<long>(p);
+                *last = static_cast<LastRun>(p);
+                ++p;
+                continue;
+            }
+            if (calc_quick_truth(&ready[p].run, &truth) == 0) return static_cast<long>(p);
+            if (truth) {
+                *last = static_cast<LastRun>(p);
+                ++p;
+            } else {
+                *last = ~static_cast<LastRun>(p);
+                p = static_cast<size_t>(op.target);
+            }
+        }
+        const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
+                             loop->bound_generation == generation && loop->bound_frame == context->frame &&
+                             zel_var_count_up(loop->bound);
+        if (!counted && !loop_end(context, ops, end, loops, *last)) return -1;
+        if (zel_binding_generation != generation) return kRoundsHead;
+    }
+}
+
+// Runs the code array of the frame's procedure (see zel_exec_statements).
+// Kept out of line: the statement loop beside it would crowd its registers.
+[[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
+    const ZelOp* const ops = code->ops.data();
+    const size_t count = code->ops.size();
+    // The state of each for loop, and per instruction its quick run.
+    constexpr int kFewLoops = 4;
+    ZelBlock few[kFewLoops];
+    std::vector<ZelBlock> many;
+    ZelBlock* loops = few;
+    if (code->loops > kFewLoops) {
+        many.resize(static_cast<size_t>(code->loops));
+        loops = many.data();
+    }
+    for (int k = 0; k < code->loops; ++k) {
+        loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
+    }
+    std::vector<ReadyRun> ready_runs;
+    if (code->repeats) ready_runs.resize(count);
+    ReadyRun* const ready = ready_runs.data();
+    LastRun last = kNoneRun;
+
+    size_t pc = 0;
+    while (pc < count) {
+        const ZelOp& op = ops[pc];
+        if (op.quick) {
+            // Inside a loop an assignment or a condition is made ready once
+            // per binding generation and run without the calculator's
+            // context when it can be done that way.
+            ReadyRun& r = ready[pc];
+            if (r.generation != zel_binding_generation) {
+                calc_quick_prepare(&op.statement->compiled, statement_cursor(op.statement->text),
+                                   op.kind == kOpStatement, &r.run);
+                r.generation = zel_binding_generation;
+            }
+            if (r.run.compiled != nullptr) {
+                if (op.kind == kOpStatement) {
+                    if (calc_quick_assign(&r.run) != 0) {
+                        last = static_cast<LastRun>(pc);
+                        ++pc;
+                        continue;
+                    }
+                } else {
+                    // A tight loop's rounds in one go; its head by its
+                    // statement when they cannot go on so.
+                    const long rounds = op.tight_end >= 0 ? rounds_run(context, ops, pc, loops, ready, &last) : kRoundsNone;
+                    if (rounds == -1) break;
+                    if (rounds >= 0) {
+                        pc = static_cast<size_t>(rounds);
+                        continue;
+                    }
+                    if (bool truth = false; rounds == kRoundsNone && calc_quick_truth(&r.run, &truth) != 0) {
+                        if (truth) {
+                            last = static_cast<LastRun>(pc);
+                            ++pc;
+                        } else {
+                            last = ~static_cast<LastRun>(pc);
+                            pc = static_cast<size_t>(op.target);
+                        }
+                        continue;
+                    }
+                }
+            }
+        } else if (op.kind == kOpLoopEnd) {
+            // A for loop's step of one on the variable it bound in this
+            // binding generation counts its digits up where they stand (as
+            // loop_step does once it has the binding).
+            const ZelBlock* loop = op.loop >= 0 ? &loops[op.loop] : nullptr;
+            const bool counted = loop != nullptr && loop->step == 1.0 && loop->bound != nullptr &&
+                                 loop->bound_generation == zel_binding_generation && loop->bound_frame == context->frame &&
+                                 zel_var_count_up(loop->bound);
+            if (!counted && !loop_end(context, ops, pc, loops, last)) break;
+            pc = static_cast<size_t>(op.target);
+            continue;
+        } else if (op.kind == kOpJump) {
+            last = ~static_cast<LastRun>(pc);
+            pc = static_cast<size_t>(op.target);
+            continue;
+        }
+        const long next = op_run(context, ops, pc, loops, handlers, &last);
+        if (next < 0) break;
+        if (pc == 0 && code->header_only && zel_header_plain(op.statement)) context->frame->declared_fixed = true;
+        pc = static_cast<size_t>(next);
+    }
+    for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
+}
+
 }  // namespace
 
 // ---- Interface -------------------------------------------------------------------------------
@@ -1002,51 +1363,26 @@ int zel_exec_statements(int, CalcValue* value) {
     current_context = &context;
     const ZelStatementHandler* handlers = handler_table().handlers;
 
+    ZelProcedure* procedure = frame->procedure;
+    if (procedure->code_state == 0 && use_code_arrays) {
+        procedure->code = code_compile(procedure->statements);
+        procedure->code_state = procedure->code != nullptr ? 1 : -1;
+    }
+    if (procedure->code != nullptr && use_code_arrays && frame->statement == procedure->statements) {
+        code_run(&context, procedure->code, handlers);
+        frame->statement = nullptr;
+    }
+
     while (frame->statement != nullptr) {
         ZelStatement* statement = frame->statement;
         const int type = statement->type;
-        context.text = statement->text;
-        context.error_position = nullptr;
-        context.expanded = 0;
-        context.db_expanded = 0;
-        context.reported = 0;
         char* copy = nullptr;
         int status = 0;
-        int error = 0;
-        int position = 0;
-
-        if (type == ZS_SQL || type == ZS_DBMS) {
-            database_comment_escapes(statement);
-            ZelDbPrepared prepared;
-            error = zel_db_prepare(&prepared, statement->text, frame->context_field, frame->context_occurrence,
-                                   statement->colons, statement->last_colon);
-            copy = prepared.text;
-            status = prepared.status;
-            context.db_expanded = prepared.db_expanded;
-            position = prepared.error_position;
-        } else if (statement->colons > 0) {
-            const bool taken_chain = type == ZS_ELSE_IF && frame->open_blocks != nullptr &&
-                                     frame->open_blocks->type == ZEL_BLOCK_IF_TAKEN;
-            if (type == ZS_SYSTEM || type == ZS_SHELL) {
-                error = zel_expand_command(&copy, statement->text, frame->context_field, frame->context_occurrence,
-                                           statement->colons, statement->last_colon, &position);
-            } else if (!taken_chain) {
-                error = zel_colon_expand_at(&copy, statement->text, frame->context_field, frame->context_occurrence,
-                                            statement->colons, statement->last_colon, &position);
-            }
-        }
+        int error = statement_prepare(&context, statement, &copy, &status);
         if (error != 0) {
-            sm_ffree(copy);
-            context.error_position = statement->text + position;
             fail(&context, error);
             break;
         }
-        if (copy != nullptr) {
-            context.text = copy;
-            context.expanded = 1;
-        }
-
-        context.cursor = statement_cursor(context.text);
         const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
         error = handler(&context);
         if (error != 0) fail(&context, error);
@@ -1079,6 +1415,14 @@ int zel_exec_statements(int, CalcValue* value) {
     sm_ffree(context.return_target);
     current_context = context.outer;
     return 0;
+}
+
+void zel_code_free(ZelCode* code) { delete code; }
+
+bool zel_exec_code_arrays(bool use) {
+    const bool previous = use_code_arrays;
+    use_code_arrays = use;
+    return previous;
 }
 
 ZelExecContext* zel_exec_current() {

@@ -1,5 +1,15 @@
 // The statement executor: runs the statements of the current procedure of the
-// current frame one by one.
+// current frame.
+//
+// A procedure is compiled on its first run into one code array: its if,
+// else if, else, while, for, break and next statements become conditions and
+// jumps between instructions, its braces disappear, and every other statement
+// is one instruction that runs the statement's handler. Inside a loop an
+// assignment or a condition that needs no calculator's context runs from its
+// compiled expression made ready once per binding generation. A procedure
+// whose blocks do not fit together (a body missing, braces not matched, else
+// without if, break or next outside a loop) runs statement by statement
+// through the statement loop, which reports the fault where it reaches it.
 //
 // For each statement it colon-expands the text when the statement has colon
 // references (sql and dbms statements through the database hook's preparation,
@@ -8,16 +18,14 @@
 // type from a table of 76 handlers. Handlers read the text at the context's
 // cursor and answer 0 or a message number.
 //
-// Control blocks: if, else, while and for keep a stack of open blocks in the
-// frame (newest first). A block's body is one statement or a braced group; "{"
+// Control blocks in the statement loop: if, else, while and for keep a stack
+// of open blocks in the frame (newest first). A block's body is one statement or a braced group; "{"
 // raises the frame's block level and "}" lowers it, and after each statement
 // that completes a body (the top block's level equals the frame's level again)
 // block-end processing runs: a loop returns to its head (its while statement,
 // the for loop adding its step first), an if chain ends unless an else or else
 // if follows, and a block that ends may complete the body of the one below.
-// A loop whose body is assignments and ifs runs its rounds in the executor
-// itself from its second round on, handing a statement back to the statement
-// loop wherever it cannot be done without the calculator's context.
+// The code array does the same with its jumps and shows the same reports.
 //
 // Errors end the procedure: its value becomes the integer -1 and one report
 // shows the statement with its module, procedure and line (the error output
@@ -35,7 +43,6 @@
 #include "zel/zelrec.h"
 
 struct ItemRefParse;
-struct ZelLoopPlan;
 
 // ---- Messages -------------------------------------------------------------------
 
@@ -104,12 +111,6 @@ struct ZelBlock {
     const ZelFrame* bound_frame;
     uint64_t bound_generation;
     bool plain;                // the for loop's variable is a plain name (set with variable)
-    // A loop's body as the executor may run it itself (see zelexec.cpp): made
-    // when the condition holds the second time; null before, when the body
-    // has a statement it cannot run that way, and once the loop gave it up.
-    ZelLoopPlan* plan;         // owned
-    bool held;                 // the loop's condition has held before
-    bool plan_tried;
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).
@@ -132,6 +133,11 @@ void zel_exec_end(ZelExecContext* context, int status);
 // Closes every open block of the current frame and clears its current
 // statement, which ends the procedure.
 void zel_blocks_close();
+
+// Whether procedures run from their code arrays (the default) or statement by
+// statement through the statement loop, which the differential tests take as
+// the reference. Sets the choice and returns the previous one.
+bool zel_exec_code_arrays(bool use);
 
 // Reads (0) or sets (non-zero) the run state and returns the previous value.
 // Initially -1. While it is not negative no error reports are shown.

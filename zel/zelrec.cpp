@@ -56,6 +56,8 @@ ZelProcedure* zel_procedure_new(char* header, int flags) {
     procedure->header = header;
     procedure->source_module = nullptr;
     procedure->flags = flags;
+    procedure->code = nullptr;
+    procedure->code_state = 0;
     return procedure;
 }
 
@@ -73,6 +75,7 @@ void zel_procedures_free(ZelProcedure* procedures) {
     if (procedures != nullptr) ++zel_modules_generation;
     while (procedures != nullptr) {
         ZelProcedure* next = procedures->next;
+        zel_code_free(procedures->code);
         zel_statements_free(procedures->statements);
         sm_ffree(procedures->header);
         sm_ffree(procedures->source_module);

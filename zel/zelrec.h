@@ -23,6 +23,7 @@
 #include "screens/itemref.h"
 
 struct ZelBlock;   // an open control block of the executor
+struct ZelCode;    // a procedure's statements as the executor's code array
 struct CalcCompiled;  // a statement's expression compiled by the calculator
 struct ZelParameterList;  // a procedure header's parameter names, read once (zel/zelvars.h)
 
@@ -147,6 +148,11 @@ struct ZelProcedure {
     char* header;              // owned: "name" or "name(params)"; null for the unnamed procedure
     char* source_module;       // owned: the module an include brought it from, else null
     int flags;                 // result kind | ZEL_PROC_...
+    // The statements as one code array (zel/zelexec.cpp), made on the
+    // procedure's first run: code_state 0 before, 1 with code, -1 when the
+    // statements' blocks do not fit together and they run one by one.
+    ZelCode* code;
+    int code_state;
 };
 
 // ---- Variables ----------------------------------------------------------------
@@ -247,6 +253,10 @@ struct ZelFrame {
     // argument_numbers[k], so that storing it keeps the number without
     // reading the digits again. Cleared whenever the arguments are set.
     uint8_t argument_numbered;
+    // The arguments are numbers alone (every one numbered) whose texts are
+    // not written yet: zel_frame_argument_texts writes them into the block
+    // of arguments when a reader of the texts comes.
+    bool arguments_pending;
     double argument_numbers[ZEL_FRAME_NUMBERED_MAX];
     int16_t block_level;          // open braces of the running procedure
     ZelBlock* open_blocks;        // newest first
@@ -259,6 +269,11 @@ struct ZelFrame {
     // same procedure's next call finds the name's variable without a lookup.
     ZelVariable* declared[ZEL_FRAME_DECLARED_MAX];
     uint8_t declared_count;
+    // No statement of the running procedure declares a local but its header
+    // of plain parameters, which has run: every frame of the procedure holds
+    // the same local at each place of declared, so a name bound to a place
+    // needs no comparison of its name there (set by the code array's run).
+    bool declared_fixed;
     uint8_t* module_bitmap;       // the module variable table in effect
     ZelVariable** module_variables;
     ZelModule* module;            // the entry whose use count this frame holds, or null
@@ -299,6 +314,8 @@ ZelProcedure* zel_procedure_new(char* header, int flags);
 void zel_statements_free(ZelStatement* statements);
 // Frees a list of procedures with their statements and texts; null is accepted.
 void zel_procedures_free(ZelProcedure* procedures);
+// Frees a procedure's code array (zel/zelexec.cpp); null is accepted.
+void zel_code_free(ZelCode* code);
 // Room for a variable's name (at most 31 characters and its zero byte) in
 // every variable record.
 constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
@@ -333,6 +350,11 @@ int zel_frame_push();
 // variables freed, the module it held released (and freed when nothing holds it
 // any more). Nothing without a current frame.
 void zel_frame_pop();
+
+// Writes the texts of a frame's pending arguments (see arguments_pending):
+// the digits of each number. False when memory runs out (the arguments are
+// then none).
+bool zel_frame_argument_texts(ZelFrame* frame);
 
 // Arguments gathered for the next frame (the call interface fills them).
 extern int zel_pending_argument_count;

@@ -129,7 +129,8 @@ int h_atch(ZelExecContext* context) {
     ZelFrame* frame = context->frame;
     const uint8_t saved_reason = frame->reason_flags;
     const int reason = saved_reason == 0 ? ZEL_REASON_DEFAULT : saved_reason;
-    if (saved_reason != ZEL_REASON_DEFAULT && rest.empty() && frame->arguments != nullptr && frame->argument_count >= 2) {
+    if (saved_reason != ZEL_REASON_DEFAULT && rest.empty() && frame->argument_count >= 2 &&
+        zel_frame_argument_texts(frame) && frame->arguments != nullptr && frame->argument_count >= 2) {
         rest = frame->arguments[1];
     }
     // The contents argument is a field's 256-byte buffer to a field function.

@@ -423,7 +423,8 @@ int declarations(ZelExecContext* context) {
 
 // The next argument of the frame, or null when they are used up.
 const char* next_argument(ZelExecContext* context) {
-    const ZelFrame* frame = context->frame;
+    ZelFrame* frame = context->frame;
+    if (frame != nullptr && frame->arguments_pending && !zel_frame_argument_texts(frame)) return nullptr;
     if (frame == nullptr || frame->arguments == nullptr || context->next_argument >= frame->argument_count) return nullptr;
     return frame->arguments[context->next_argument++];
 }
@@ -450,6 +451,16 @@ void argument_into_substring(ZelVariable* variable, int occurrence, int start, i
 // occurrence. zero_filled: nothing was stored into it since it was made, so
 // its bytes after a text are zero already.
 void arguments_into_new(ZelExecContext* context, ZelVariable* variable, bool zero_filled = false) {
+    // A number passed as the number goes into a local made zero-filled as the
+    // number, its digits written when its bytes are first read.
+    if (const ZelFrame* frame = context->frame; zero_filled && frame->arguments_pending && variable->occurrences == 1) {
+        const int index = context->next_argument;
+        if (index >= frame->argument_count) return;
+        if (zel_var_put_number(variable, frame->argument_numbers[index])) {
+            ++context->next_argument;
+            return;
+        }
+    }
     for (int occurrence = 1; occurrence <= variable->occurrences; ++occurrence) {
         const char* argument = next_argument(context);
         if (argument == nullptr) break;
@@ -926,6 +937,10 @@ int zel_stmt_global(ZelExecContext* context) {
 }
 
 int zel_stmt_parms(ZelExecContext* context) { return arguments_into_variables(context, false); }
+
+bool zel_header_plain(const ZelStatement* header) {
+    return header->parameters != nullptr && header->parameters->plain;
+}
 
 int zel_stmt_deref(ZelExecContext* context) {
     // A header's own text reads the same on every call: its plain parameter

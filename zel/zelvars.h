@@ -46,6 +46,10 @@ constexpr int ZEL_SCOPE_LOCAL = 1;         // the frame's locals, then its modul
 constexpr int ZEL_SCOPE_GLOBAL = 2;        // the global table (then the symbolic constants)
 constexpr int ZEL_SCOPE_LOCAL_ONLY = 3;    // the frame's locals alone
 
+// Whether a procedure header's parameter list is plain names alone, as its
+// first run noted (false before it ran).
+bool zel_header_plain(const ZelStatement* header);
+
 // Message of a declared size of 256 or more.
 constexpr int ZEL_E_VAR_SIZE = 32871;
 // Message of a bad part of a declaration.

@@ -203,4 +203,37 @@ void ZelCallSites::run_cases() {
     }
 }
 
+// A control function of the call's name installed while the call's own
+// argument runs: the call reaches it, although the site took the call from
+// its notes before the argument ran.
+bool arm_installs = false;
+
+int arm(int value);
+
+void install_arm(bool with_body) {
+    InstalledFunction entries[2] = {{"arm(i)", ufn_from(arm), 0, 0, 0, 0}, {"body(i)", ufn_from(doubled), 0, 0, 0, 0}};
+    int count = with_body ? 2 : 1;
+    sm_install(IK_CONTROL_FUNCS, entries, &count);
+}
+
+int arm(int value) {
+    if (arm_installs) install_arm(true);
+    return value;
+}
+
+TEST_F(ZelCallSites, AFunctionInstalledWhileTheArgumentRunsIsReached) {
+    make_public(this, "first.zel", "called");
+    publish("string proc caller(x)\n"
+            "  return \"<\" ## body(arm(x)) ## \">\"\n",
+            "caller.zel");
+    install_arm(false);
+    arm_installs = false;
+    EXPECT_EQ(szel("caller 1"), "<called1>");
+    EXPECT_EQ(szel("caller 1"), "<called1>");
+    arm_installs = true;
+    EXPECT_EQ(szel("caller 1"), "<2>");
+    arm_installs = false;
+    install_control(nullptr);
+}
+
 }  // namespace

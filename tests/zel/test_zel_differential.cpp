@@ -1,8 +1,10 @@
-// Random Zel programs run two ways: as written, and with every statement
-// that takes text ending in an empty colon expansion (" :e", e a global that
-// holds nothing), which makes the executor expand the statement on every run
-// and so take the general path for it: the calculator scans its text, names
-// are looked up where they stand, calls are searched for. Both ways must give
+// Random Zel programs run two ways: as written, from the procedures' code
+// arrays, and through the statement loop with every statement that takes text
+// ending in an empty colon expansion (" :e", e a global that holds nothing),
+// which makes the executor expand the statement on every run and so take the
+// general path for it: the calculator scans its text, names are looked up
+// where they stand, calls are searched for, blocks are opened and closed
+// statement by statement. Both ways must give
 // the same values, leave the same texts in fields and globals and show the
 // same reports, while the world changes between the calls (a window with a
 // field opened and closed, a local data block loaded and unloaded, the module
@@ -27,6 +29,7 @@
 
 #include "sm_field.h"
 #include "test_zelrun_support.h"
+#include "zel/zelexec.h"
 
 namespace {
 
@@ -445,7 +448,9 @@ TEST_F(ZelDifferential, CompiledRunsAgreeWithTheGeneralPath) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", program " + std::to_string(n) + ":\n" +
                      expanded_source(first, false) + "---- loaded again as:\n" + expanded_source(second, false));
         const std::string compiled = transcript(expanded_source(first, false), expanded_source(second, false));
+        const bool saved = zel_exec_code_arrays(false);
         const std::string general = transcript(expanded_source(first, true), expanded_source(second, true));
+        zel_exec_code_arrays(saved);
         ASSERT_EQ(compiled, general);
     }
 }

@@ -1,12 +1,12 @@
-// Loops whose bodies the executor runs without its statement loop, against
-// the same loops run statement by statement: each case is written once as it
-// stands and once with an empty colon expansion at the end of its while
-// condition (a condition that is expanded on every run keeps the whole loop
-// in the statement loop). Both must give the same value, the same report
-// and leave the same texts behind, also where the body hands a statement
-// back to the statement loop halfway (a value that is no whole number, a
-// text that is no number, a call, an error) and where the loop variable
-// stops being a number.
+// Loops run from their procedure's code array, against the same loops run
+// statement by statement: each case is written once as it stands, run from
+// the code array, and once with an empty colon expansion at the end of its
+// while condition, run through the statement loop (the condition is then
+// read by the general path on every round). Both must give the same value,
+// the same report and leave the same texts behind, also where a loop's
+// quick rounds hand an instruction back halfway (a value that is no whole
+// number, a text that is no number, a call, an error) and where the loop
+// variable stops being a number.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +14,7 @@
 #include "screens/options.h"
 #include "sm_option.h"
 #include "test_zelrun_support.h"
+#include "zel/zelexec.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ TEST_F(ZelLoops, ALoopRunsAsItsStatementsRunOneByOne) {
         std::string got[2];
         std::string shown[2];
         for (const bool expanded : {false, true}) {
+            const bool saved = zel_exec_code_arrays(!expanded);
             publish(program(c, expanded), "loops");
             // Twice: the second run finds what the first left behind.
             for (int run = 0; run < 2; ++run) {
@@ -200,6 +202,7 @@ TEST_F(ZelLoops, ALoopRunsAsItsStatementsRunOneByOne) {
                 shown[expanded] += report;
             }
             zel_test::manager_reset();
+            zel_exec_code_arrays(saved);
         }
         EXPECT_EQ(got[0], got[1]);
         EXPECT_EQ(shown[0], shown[1]);
@@ -309,7 +312,7 @@ TEST_F(ZelLoops, AnAppendLeavesWhatTheWholeStoreLeaves) {
 // Procedures that end with a loop or an if: an if whose condition fails at
 // the end skips its body up to the end of the procedure, and the blocks it
 // belongs to still complete (the loop steps and goes on); the same whether
-// the executor's plan or the statement loop runs the loop's body.
+// the code array or the statement loop runs the loop's body.
 TEST_F(ZelLoops, ALoopThatEndsItsProcedure) {
     struct EndCase {
         const char* loop;
@@ -358,10 +361,12 @@ TEST_F(ZelLoops, ALoopThatEndsItsProcedure) {
                     "  call last\n"
                     "  return t\n",
                     "last");
+            const bool saved = zel_exec_code_arrays(!expanded);
             testing::internal::CaptureStderr();
             got[expanded] = szel("outer");
             got[expanded] += "|" + report_without_place(testing::internal::GetCapturedStderr());
             zel_test::manager_reset();
+            zel_exec_code_arrays(saved);
         }
         EXPECT_EQ(got[0], c.want);
         EXPECT_EQ(got[1], c.want);

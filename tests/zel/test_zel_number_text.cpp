@@ -12,13 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
+#include "screens/options.h"
+#include "sm_install.h"
 #include "test_zelrun_support.h"
 
 namespace {
 
 using namespace zel_run_test;
 
-class ZelNumberText : public ZelRunScreen {};
+class ZelNumberText : public ZelRunScreen {
+protected:
+    // Makes source public and requires proc run to give expected without a report.
+    void expect_run(const std::string& source, const char* expected) {
+        publish(source, "numtext");
+        testing::internal::CaptureStderr();
+        const std::string got = szel("run");
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(shown, "");
+        zel_test::manager_reset();
+    }
+};
 
 struct Case {
     const char* name;
@@ -62,13 +77,7 @@ TEST_F(ZelNumberText, ReadersSeeTheBytesTheDigitsLeave) {
     for (const Case& c : cases) {
         for (const bool expanded : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (expanded ? ", by the general path" : ", compiled"));
-            publish(module_source(c.body, expanded), "numtext");
-            testing::internal::CaptureStderr();
-            const std::string got = szel("run");
-            const std::string shown = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(got, c.expected);
-            EXPECT_EQ(shown, "");
-            zel_test::manager_reset();
+            expect_run(module_source(c.body, expanded), c.expected);
         }
     }
 }
@@ -87,6 +96,80 @@ TEST_F(ZelNumberText, LoopValuesShowTheirDigits) {
             "  return s ## i\n",
             "numloop");
     EXPECT_EQ(szel("run"), "95,96,97,98,99,100,101,1000,996,992,9x8");
+}
+
+// Whole numbers passed to a procedure go as the numbers, their digits
+// written only when a reader of the text comes: a parameter cut to its size,
+// a substring store into a parameter, a parms statement that reads the
+// arguments after the header's, arguments that outnumber the parameters, a
+// negative zero and fifteen digits.
+TEST_F(ZelNumberText, NumbersPassedShowTheirDigitsToEveryReader) {
+    struct Passed {
+        const char* call;
+        const char* expected;
+    };
+    const Passed cases[] = {
+        {"shown(7) ## shown(-3) ## shown(0 - 0)", "<7><-3><0>"},
+        {"sized(12345)", "12|2"},
+        {"patched(4321)", "4y21"},
+        {"later(1, 22, 333)", "1|22|333"},
+        {"first(5, 6)", "5"},
+        {"shown(999999999999999) ## shown(100000000 * 10 + 1)", "<999999999999999><1000000001>"},
+        {"twice(2147483647)", "4294967294"},
+    };
+    for (const Passed& c : cases) {
+        for (const bool expanded : {false, true}) {
+            SCOPED_TRACE(std::string(c.call) + (expanded ? ", by the general path" : ", compiled"));
+            expect_run(std::string("global e\n"
+                                "string proc run\n"
+                                "  return ") +
+                        c.call + (expanded ? " :e" : "") +
+                        "\n"
+                        "string proc shown(x)\n"
+                        "  return \"<\" ## x ## \">\"\n"
+                        "string proc sized(x(2))\n"
+                        "  return x ## \"|\" ## @length(x)\n"
+                        "string proc patched(x)\n"
+                        "  x(2,1) = \"y\"\n"
+                        "  return x\n"
+                        "string proc later(a)\n"
+                        "  parms b, c\n"
+                        "  return a ## \"|\" ## b ## \"|\" ## c\n"
+                        "string proc first(a)\n"
+                        "  return a\n"
+                        "string proc twice(a)\n"
+                        "  return a + a\n",
+                       c.expected);
+        }
+    }
+}
+
+// The texts of numbers passed are the digits the call would have written,
+// also when decimal places are set after the call and before a reader of
+// the texts comes (the second call: the first one reads the header's text).
+int set_places(int places) {
+    opt_set_direct(DECIMAL_PLACES, places);
+    return 0;
+}
+
+TEST_F(ZelNumberText, NumbersPassedKeepTheirDigitsUnderLaterSettings) {
+    InstalledFunction entry{"places(i)", ufn_from(set_places), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, &entry, &count);
+    expect_run("string proc run\n"
+               "  vars x, y\n"
+               "  x = later(1, 22, 333)\n"
+               "  y = places(0)\n"
+               "  return x ## \"/\" ## later(4, 55, 666)\n"
+               "string proc later(a)\n"
+               "  vars z\n"
+               "  z = places(2)\n"
+               "  parms b, c\n"
+               "  return a ## \"|\" ## b ## \"|\" ## c\n",
+               "1|22|333/4|55|666");
+    opt_set_direct(DECIMAL_PLACES, opt_default(DECIMAL_PLACES));
+    count = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &count);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// Expressions with subscripted names (a screen's array field, a local array
+// of occurrences), read or assigned to, are compiled with the calculator's
+// own reference, subscript and reduce steps. Each statement runs compiled
+// and, with " :e" at its end (e a global that holds nothing), by the
+// calculator's general path: both must give the same value, the same report
+// and leave the same texts, over subscripts that are numbers, names holding
+// texts that are and are not numbers, arithmetic, calls, other subscripted
+// names, and occurrences past the array's end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sm_field.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+class ZelSubscripts : public ZelRun {
+protected:
+    void SetUp() override {
+        ZelRun::SetUp();
+        ost_test::ScreenBuilder b("arrays", 12, 80);
+        b.field("name", 1, 1, 20).array(3).scrolling(8);
+        const std::string path = b.write(dir, "arrays.scr");
+        ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
+    }
+    // The array's texts before each run.
+    static void fill() {
+        const char* texts[] = {"ann", "bob", "cy", "dee", " ed", "7", "", "hal"};
+        for (int k = 0; k < 8; ++k) ASSERT_GE(sm_i_putfield("name", k + 1, texts[k]), 0) << k;
+    }
+    void TearDown() override {
+        sm_close_window();
+        ZelRun::TearDown();
+    }
+
+    // The value and the report of `statements` (lines) run with k as the
+    // argument, compiled or by the general path, and the array's texts after.
+    std::string run(const std::string& statements, const std::string& k, bool general) {
+        fill();
+        std::string lines;
+        for (size_t start = 0; start <= statements.size();) {
+            size_t end = statements.find('\n', start);
+            if (end == std::string::npos) end = statements.size();
+            lines += "  " + statements.substr(start, end - start) + (general ? " :e" : "") + "\n";
+            start = end + 1;
+        }
+        publish("global e\n"
+                "string proc run(k)\n"
+                "  vars i, s(100), arr[4]\n"
+                "  arr[1] = \"3\"\n"
+                "  arr[2] = \"x\"\n"
+                "  arr[3] = \" 2\"\n"
+                "  i = 2\n" +
+                    lines +
+                    "  return s\n"
+                    "proc bump(v)\n"
+                    "  return v + 1\n",
+                "subs");
+        testing::internal::CaptureStderr();
+        std::string out = szel(("run " + k).c_str());
+        std::string shown = testing::internal::GetCapturedStderr();
+        for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
+        zel_test::manager_reset();
+        out += "|" + shown + "|";
+        for (int k = 1; k <= 8; ++k) {
+            char text[64] = "";
+            sm_i_getfield(text, "name", k);
+            out += std::string(text) + ",";
+        }
+        return out;
+    }
+};
+
+TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
+    const std::vector<std::string> statements = {
+        "s = name[i] ## \"-\" ## i",
+        "s = name[k] ## \"/\" ## k",
+        "s = name[i + 1] ## name[1]",
+        "s = name[k * 2 - 1]",
+        "s = arr[i] ## arr[1] ## arr[k]",
+        "s = name[arr[1]] ## name[arr[3]]",
+        "s = name[bump(i)] ## bump(name[6])",
+        "s = name[i] + 1",
+        "s = name[6] * k",
+        "s = name[k] == \"bob\"",
+        "s = name[k] ## (name[i] ## \"!\")",
+        "name[k] = \"z\" ## i",
+        "name[i + 1] = name[k] ## k",
+        "arr[k] = name[i]\ns = arr[1] ## arr[2] ## arr[3] ## arr[4]",
+        "name[bump(i)] = bump(k)",
+        "name[arr[1]] = k * 2",
+        "name[k] = \"\"",
+    };
+    const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
+                                                "\"\""};
+    for (const std::string& statement : statements) {
+        for (const std::string& k : arguments) {
+            SCOPED_TRACE(statement + " with k = " + k);
+            EXPECT_EQ(run(statement, k, false), run(statement, k, true));
+        }
+    }
+}
+
+// What some of them give, so that both ways cannot agree on a wrong value.
+TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
+    struct Case {
+        const char* statement;
+        const char* k;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"s = name[i] ## \"-\" ## i", "1", "bob-2"},
+        {"s = name[k] ## \"/\" ## k", "5", " ed/5"},
+        {"s = name[i + 1] ## name[1]", "1", "cyann"},
+        {"s = arr[i] ## arr[1] ## arr[k]", "3", "x3 2"},
+        {"s = name[arr[1]] ## name[arr[3]]", "1", "cybob"},
+        {"s = name[bump(i)] ## bump(name[6])", "1", "cy8"},
+        {"s = name[k] ## (name[i] ## \"!\")", "8", "halbob!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const std::string got = run(c.statement, c.k, false);
+        EXPECT_EQ(got.substr(0, got.find('|')), c.want);
+    }
+    // Stores through subscripted targets.
+    EXPECT_EQ(run("name[k] = \"z\" ## i", "4", false), "||ann,bob,cy,z2, ed,7,,hal,");
+    EXPECT_EQ(run("name[bump(i)] = bump(k)", "6", false), "||ann,bob,7,dee, ed,7,,hal,");
+}
+
+}  // namespace
