@@ -219,11 +219,11 @@ void graph_font_read(MwGraphNode* node) {
     if (name == nullptr || *name == '\0') return;
     LOGFONTA font{};
     if (mw_font_parse_name(&font, name) == 0) return;
-    auto* spec = static_cast<LOGFONTA*>(std::malloc(sizeof(LOGFONTA)));
-    if (spec == nullptr) return;
-    *spec = font;
-    node->font_spec = spec;
-    node->font = mw_font_acquire(*spec);
+    auto* copy = static_cast<LOGFONTA*>(std::malloc(sizeof(LOGFONTA)));
+    if (copy == nullptr) return;
+    *copy = font;
+    node->font_spec = copy;
+    node->font = mw_font_acquire(*copy);
 }
 
 COLORREF form_background(const MwGraphNode* node) {
