@@ -22,6 +22,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/pngimage.h"
 #include "foundation/startup.h"
+#include "foundation/statusbar.h"
 #include "pi/piform.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -29,6 +30,8 @@
 #include "sm_msgs.h"
 #include "sm_screen.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwmsgline.h"
+#include "winsys/frame.h"
 #include "pi/pimouse.h"
 #include "support/childrun.h"
 #include "support/mswin_harness.h"
@@ -170,13 +173,22 @@ StartScreen look_at_start_screen() {
     s.screen_title = pi_form_title(pi, title);
     int16_t cell_height = 0;
     pi_form_cell_size(pi, &s.cell_width, &cell_height);
+    // The labels in screen order: by their places, not by z-order (the first
+    // object of a screen lies lowest).
+    std::vector<std::pair<RECT, std::string>> labels;
     for (HWND c = GetWindow(s.form, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         char name[64] = {};
         GetClassNameA(c, name, sizeof name);
         if (std::string(name) != "Static" || GetDlgCtrlID(c) != 0) continue;
         GetWindowTextA(c, text, sizeof text);
-        s.labels.emplace_back(text);
-        s.label_rects.push_back(rect_in_parent(c));
+        labels.emplace_back(rect_in_parent(c), text);
+    }
+    std::sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
+        return a.first.top != b.first.top ? a.first.top < b.first.top : a.first.left < b.first.left;
+    });
+    for (const auto& [rect, label] : labels) {
+        s.labels.push_back(label);
+        s.label_rects.push_back(rect);
     }
     for (const char* field : {"item", "descr", "qty"}) {
         HWND widget = field_widget(field);
@@ -518,6 +530,154 @@ TEST(SampleOnDisplay, InAChild) {
     if (std::getenv(kDisplayChildMark) != nullptr) GTEST_SKIP();
     EXPECT_EQ(ost_test::run_tests_in_child("SampleInWindows.OnARealDisplay*", {std::string(kDisplayChildMark) + "=1"}),
               0);
+}
+
+
+// ---- The frame's menus and toolbar -------------------------------------------------------
+
+// The texts of a menu's entries.
+std::vector<std::string> menu_texts(HMENU menu) {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+TEST_F(SampleInWindows, TheMenuBarAndTheToolbarRunTheItemsAndShowTheirTexts) {
+    std::vector<std::string> bar, stock;
+    HWND toolbar = nullptr;
+    std::vector<UINT> buttons;
+    int images = 0;
+    UINT find = 0, save = 0, clear = 0;
+    RECT save_rect{}, find_rect{};
+    std::string after_menu, after_button, tip;
+    std::vector<winsys::RecordedCall> help_calls;
+
+    winsys::Script steps;
+    steps.check([&] {
+        HMENU menu = GetMenu(mw_context().frame);
+        bar = menu_texts(menu);
+        HMENU stock_menu = GetSubMenu(menu, 0);
+        stock = menu_texts(stock_menu);
+        save = GetMenuItemID(stock_menu, 0);
+        find = GetMenuItemID(stock_menu, 1);
+        clear = GetMenuItemID(stock_menu, 7);
+        toolbar = winsys::find(winsys::find(mw_context().frame, "AfxControlBar", 59419), "AfxControlBar", "Toolbar");
+        if (auto* object = toolbar != nullptr ? static_cast<CToolBar*>(CWnd::FromHandle(toolbar)) : nullptr) {
+            for (int i = 0; i < object->GetCount(); ++i) buttons.push_back(object->GetItemID(i));
+            images = ImageList_GetImageCount(object->GetImageList());
+            object->GetItemRect(0, &save_rect);
+            object->GetItemRect(1, &find_rect);
+        }
+        // A help file for the help calls.
+        mw_context().help_file = "sample.hlp";
+    });
+    steps.type("12");
+    steps.menu("Stock/Find");
+    steps.check([&] {
+        after_menu = field_value("status");
+        sm_n_putfield("status", "");
+    });
+    // The buttons: Save, Find and Clear, each 23 pixels wide (a 16 x 15
+    // picture + 7) from the toolbar's left; a click on "Find".
+    const std::string toolbar_path = "ostframe/#59419/\"Toolbar\"";
+    steps.click(winsys::Where(toolbar_path, POINT{23 + 11, 11}));
+    steps.check([&] { after_button = field_value("status"); });
+    steps.move_mouse(winsys::Where(toolbar_path, POINT{11, 11}));
+    steps.move_mouse(winsys::Where(toolbar_path, POINT{12, 11}));
+    steps.wait(1000);
+    steps.check([&] {
+        tip = winsys::tooltip_text();
+
+    });
+    // F1 on the highlighted "Find": the help call for its topic.
+    // "Stock" on the menu bar, just above the frame's client area.
+    steps.click(winsys::Where(std::string("ostframe"), POINT{15, -9}));
+    steps.key(VK_DOWN).key(VK_DOWN).key(VK_F1);
+    steps.check([&] { help_calls = winsys::recorded_calls(); });
+    steps.key(VK_F4, winsys::kAlt);
+    steps.key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+
+    EXPECT_EQ(bar, (std::vector<std::string>{"&Stock", "&Leave"}));
+    ASSERT_EQ(stock.size(), 8U);
+    EXPECT_EQ(stock.back(), "&Clear\tF5");
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(buttons, (std::vector<UINT>{save, find, clear}));
+    EXPECT_EQ(images, 3);
+    EXPECT_EQ(save_rect.left, 0);
+    EXPECT_EQ(save_rect.right - save_rect.left, 23);
+    EXPECT_EQ(find_rect.left, 23);
+    EXPECT_EQ(after_menu, "There is no item 12.");
+    EXPECT_EQ(after_button, "There is no item 12.");
+    EXPECT_EQ(tip, "Save the item");
+    // F1 on "Find" asks the help file for a keyword, its topic: the current
+    // field has none, which would ask for the contents (command 3).
+    std::vector<std::string> help;
+    for (const winsys::RecordedCall& call : help_calls)
+        if (call.what == "WinHelp") help.push_back(call.arguments.substr(0, call.arguments.rfind(',')));
+    EXPECT_EQ(help, std::vector<std::string>{"\"sample.hlp\", 261"});
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The status line ----------------------------------------------------------------------
+
+// The CAP label's colour in the status line's last paint, CLR_INVALID when not drawn.
+COLORREF caps_label_colour(HWND status) {
+    InvalidateRect(status, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(status);
+    COLORREF colour = CLR_INVALID;
+    for (const winsys::PaintCall& call : winsys::paint_log(status))
+        if (call.what == "text" && call.text == "CAP") colour = call.colour;
+    return colour;
+}
+
+TEST_F(SampleInWindows, TheStatusLineShowsTheStatusBarAtTheFramesBottom) {
+    RECT bar{}, client{};
+    std::string shown;
+    std::string caps_off, caps_on;
+    COLORREF grey = CLR_INVALID, lit = CLR_INVALID;
+    int caps = -1;
+    winsys::Script steps;
+    steps.check([&] {
+        caps = sm_sb_insert(sb_current()->count, SBS_CAPS, 0);
+    });
+    // Typing wakes the runtime, whose next pass sends the status line.
+    steps.type("1").check([&] {
+        HWND status = mw_context().status_bar;
+        GetWindowRect(status, &bar);
+        MapWindowPoints(nullptr, mw_context().frame, reinterpret_cast<POINT*>(&bar), 2);
+        GetClientRect(mw_context().frame, &client);
+        shown = wc_msgline_text(wc_msgline_record(status));
+        caps_off = sm_sb_gettext(caps);
+        grey = caps_label_colour(status);
+    });
+    steps.key(VK_CAPITAL).check([&] {
+        caps_on = sm_sb_gettext(caps);
+        lit = caps_label_colour(mw_context().status_bar);
+    });
+    steps.key(VK_CAPITAL);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    // At the frame's bottom, across its client area.
+    EXPECT_EQ(bar.bottom, client.bottom);
+    EXPECT_EQ(bar.left, client.left);
+    EXPECT_EQ(bar.right, client.right);
+    // The message area shows the current status text, the item field's.
+    EXPECT_EQ(shown.rfind("An item number from 1 to 9999", 0), 0u) << shown;
+    // The Caps Lock indicator: grey while off, lit while on.
+    ASSERT_GE(caps, 0);
+    EXPECT_EQ(caps_off, "");
+    EXPECT_EQ(grey, GetSysColor(COLOR_GRAYTEXT));
+    EXPECT_EQ(caps_on, "CAP");
+    EXPECT_EQ(lit, GetSysColor(COLOR_BTNTEXT));
 }
 
 }  // namespace
