@@ -81,7 +81,8 @@ void hook_call(int code, HWND window, MwLabelRecord* record) {
 void extended_style_set(HWND window, bool transparent) {
     if (window == nullptr) return;
     const LONG_PTR style = GetWindowLongPtrA(window, GWL_EXSTYLE);
-    const LONG_PTR wanted = transparent ? (style | WS_EX_TRANSPARENT) : (style & ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT));
+    const LONG_PTR bit = WS_EX_TRANSPARENT;
+    const LONG_PTR wanted = transparent ? (style | bit) : (style & ~bit);
     if (wanted != style) SetWindowLongPtrA(window, GWL_EXSTYLE, wanted);
 }
 

@@ -8,13 +8,16 @@
 
 #include "mswin/mwcaret.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwlabel.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwpalette.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
-#include "pi/pihooks.h"
+#include "pi/piform.h"
+#include "pi/pilabel.h"
+#include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 #include "support/tempdir.h"
@@ -28,7 +31,8 @@ class DriverCaret : public OpenFormTest {
 protected:
     // A screen with a single-line text "WiW" in field 1 and another field.
     void open_item() {
-        screen_ = push(ScreenBuilder("caret", 10, 40).field("item", 1, 10, 8).value(1, "WiW").field("descr", 3, 10, 20));
+        screen_ = push(
+            ScreenBuilder("caret", 10, 40).field("item", 1, 10, 8).value(1, "WiW").field("descr", 3, 10, 20));
         form_ = open(screen_);
         record_ = mw_field_record(display(1));
         ASSERT_NE(record_, nullptr);
@@ -279,11 +283,35 @@ TEST(DriverCaretProgram, TheFocusAndTheCaretFollowTheCurrentFieldWithTab) {
                                            .field("descr", 3, 16, 20)
                                            .bytes();
     FocusProbe first, after_tab, after_back;
+    // Where the layout put the labels, and where their windows are.
+    std::vector<POINT> laid_out, placed;
+    std::vector<std::string> label_texts;
+    const auto labels = [&] {
+        constexpr int kFormOfScreen = 10;
+        HWND form = mw_form_window(pi_form_of(kFormOfScreen, xi_screen_current()));
+        for (TextArea* area = xi_screen_first_label(xi_screen_current()); area != nullptr;
+             area = xi_label_next(area)) {
+            PiLabel* label = pi_label_of(area);
+            MwLabelRecord* record = mw_label_record(label);
+            if (record == nullptr || record->window == nullptr) continue;
+            laid_out.push_back(POINT{label->x, label->y});
+            RECT r{};
+            GetWindowRect(record->window, &r);
+            MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+            placed.push_back(POINT{r.left, r.top});
+            char text[64] = {};
+            GetWindowTextA(record->window, text, sizeof text);
+            label_texts.push_back(text);
+        }
+    };
     const ost_test::GuiStartRun run = mswin_run_program(image, {"-ini", ini, "start"},
                                                         winsys::Script()
                                                             .key(VK_ESCAPE)  // the notice about the initialisation file
                                                             .type("12")
-                                                            .check([&] { probe(&first, 1); })
+                                                            .check([&] {
+                                                                probe(&first, 1);
+                                                                labels();
+                                                            })
                                                             .key(VK_TAB)
                                                             .check([&] { probe(&after_tab, 2); })
                                                             .key(VK_TAB, winsys::kShift)
@@ -296,14 +324,17 @@ TEST(DriverCaretProgram, TheFocusAndTheCaretFollowTheCurrentFieldWithTab) {
         EXPECT_EQ(p->caret_owner, p->widget);
         EXPECT_TRUE(p->caret_shown);
     }
+    EXPECT_EQ(label_texts, (std::vector<std::string>{"Item", "Description"}));
+    ASSERT_EQ(placed.size(), laid_out.size());
+    for (size_t k = 0; k < placed.size(); ++k) {
+        EXPECT_EQ(placed[k].x, laid_out[k].x);
+        EXPECT_EQ(placed[k].y, laid_out[k].y);
+    }
     EXPECT_EQ(first.shown, "12      ");
     EXPECT_EQ(after_back.shown, "12      ");
     EXPECT_NE(first.widget, after_tab.widget);
     EXPECT_EQ(first.widget, after_back.widget);
     mswin_test_forget();
-    // The run's presentation layer stays the screen manager's control hook;
-    // the tests after this one in the process run without one.
-    xi_set_control_hook(nullptr);
 }
 
 }  // namespace

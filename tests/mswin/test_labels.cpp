@@ -17,13 +17,16 @@
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
+#include "support/picture_files.h"
+#include "support/tempdir.h"
 #include "test_openform.h"
 
 namespace {
 
 using ost_test::ScreenBuilder;
 
-constexpr int kFontAttribute = 4;  // add-in attribute: the object's font name
+constexpr int kFontAttribute = 4;      // add-in attribute: the object's font name
+constexpr int kPictureAttribute = 28;  // add-in attribute: the object's picture
 
 class DriverLabels : public OpenFormTest {
 protected:
@@ -64,6 +67,16 @@ TEST_F(DriverLabels, ALabelIsAStaticChildOfItsFormWithIdentifierZeroAndItsText) 
     EXPECT_EQ(record->form, mw_form_record(form));
     EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & SS_NOPREFIX, 0);
     EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & WS_BORDER, 0);
+}
+
+TEST_F(DriverLabels, OnAScreenOpenForEditingALabelHasABorder) {
+    ScreenRecord* s = push(ScreenBuilder("editing", 10, 40).label(1, 2, "Edited"));
+    s->flags |= SCR_EDIT_MODE;
+    open(s);
+    HWND window = window_of(label_of(s));
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & WS_BORDER, 0);
+    s->flags &= ~SCR_EDIT_MODE;
 }
 
 struct LabelSizeCase {
@@ -195,6 +208,25 @@ TEST_F(DriverLabels, PendingTextAndSizeAreApplied) {
     EXPECT_EQ(window_size(window).cx, extent_in(mw_form_window(form), font_of(window), "Longer text").cx);
     area->text = own_text;  // the screen frees its own text, not this one
     area->length = own_length;
+}
+
+TEST_F(DriverLabels, ALabelWithAPictureTakesThePicturesSizeAndIsTransparentWithoutText) {
+    ost_test::TempDir dir;
+    const std::string path = dir.write("mark.bmp", rw_test::bmp_bytes({5, 3, 1, 40, 0, -1, std::vector<int>(15, 1)}));
+    ScreenRecord* s = push(ScreenBuilder("picture", 10, 40).label(1, 1, "Logo").addin(kPictureAttribute, path));
+    open(s);
+    PiLabel* label = label_of(s);
+    MwLabelRecord* record = mw_label_record(label);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->picture, nullptr);
+    HWND window = record->window;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window_size(window).cx, 5);
+    EXPECT_EQ(window_size(window).cy, 3);
+    EXPECT_TRUE(record->transparent);
+    EXPECT_NE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+    EXPECT_EQ(GetWindowLongA(window, GWL_STYLE) & SS_NOPREFIX, 0);
+    EXPECT_EQ(text_of(window), "");
 }
 
 // A label whose background is inherited from its form.

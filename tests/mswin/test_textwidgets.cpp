@@ -60,6 +60,9 @@ TEST_F(DriverTextWidgets, TheStyleFollowsTheFieldsSettings) {
          WS_HSCROLL | ES_AUTOHSCROLL},
         {"multi-line text", ScreenBuilder("t").field("list", 1, 2, 20).array(3).widget(3),
          ES_MULTILINE | ES_AUTOHSCROLL, WS_HSCROLL},
+        {"multi-line text that shifts, with its bar",
+         ScreenBuilder("t").field("list", 1, 2, 20).array(3).shift(60, 1, 1).widget(3),
+         ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, 0},
     };
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +94,8 @@ TEST_F(DriverTextWidgets, ARightJustifiedSingleLineTextHasItsCaretAtTheEndAfterE
 
 TEST_F(DriverTextWidgets, TheControlShowsTheFieldsOccurrences) {
     ScreenRecord* s = push(
-        ScreenBuilder("lines").field("list", 1, 2, 10).array(3).widget(3).value(1, "one").value(2, "two").value(3, "three"));
+        ScreenBuilder("lines").field("list", 1, 2, 10).array(3).widget(3).value(1, "one").value(2, "two").value(
+            3, "three"));
     open(s);
     HWND widget = widget_of(s, 1);
     ASSERT_NE(widget, nullptr);
@@ -123,7 +127,8 @@ TEST_F(DriverTextWidgets, TheLineCallbackServesOccurrencesOrTheSingleLinesOwnTex
     ScreenRecord* lines = push(ScreenBuilder("lines").field("list", 1, 2, 6).array(3).widget(3).value(1, "one").value(
         2, "two").value(3, "three"));
     ScreenRecord* singles =
-        push(ScreenBuilder("singles").field("item", 1, 2, 6).array(3).value(1, "one").value(2, "two").value(3, "three"));
+        push(ScreenBuilder("singles").field("item", 1, 2, 6).array(3).value(1, "one").value(2, "two").value(
+            3, "three"));
     open(lines);
     open(singles);
     const LineTextCase cases[] = {
