@@ -186,6 +186,29 @@ TEST_F(Choices, WhileTheListIsOpenAndNothingChosenTextChangesAndRefillsLeaveItAl
     EXPECT_EQ(SendMessageA(combo->window, CB_GETDROPPEDSTATE, 0, 0), 0);
 }
 
+TEST_F(Choices, Op1051SelectsAnItemAndAComboShowsTheElementsText) {
+    PiForm* form = open(push(ScreenBuilder("combo", 12, 60)
+                                 .field("name", 2, 10, 12)
+                                 .combo_box(2)
+                                 .option_item("one")
+                                 .option_item("two")
+                                 .value(1, "typed")
+                                 .field("colour", 4, 10, 12)
+                                 .option_menu(2)
+                                 .option_item("Red")
+                                 .option_item("Blue")
+                                 .value(1, "Red")));
+    FieldDriverRecord* combo = record_of(form, 1);
+    FieldDriverRecord* menu = record_of(form, 2);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(op(PI_OP_COMBO_SELECT, 1, menu->display), 0);
+    EXPECT_EQ(selection(menu->window), 1);
+    EXPECT_EQ(op(PI_OP_COMBO_SELECT, 1, combo->display), 0);
+    EXPECT_EQ(selection(combo->window), 1);
+    EXPECT_EQ(text_of(static_cast<ComboState*>(combo->control_data)->edit), "typed");
+}
+
 TEST_F(Choices, APressOnTheFormClosesTheDropDownOfAFocusedCombo) {
     PiForm* form = open(push(ScreenBuilder("combo", 12, 60)
                                  .field("name", 2, 10, 12)

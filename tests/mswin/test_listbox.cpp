@@ -173,6 +173,28 @@ TEST_F(ListBoxes, DeletingEveryOccurrenceOfAnEmptyFieldRefillsWithEmptyItems) {
     EXPECT_EQ(ext->item_count, count - 2);
 }
 
+TEST_F(ListBoxes, InsertedAndDeletedOccurrencesMoveTheItemsAndKeepRedrawingOn) {
+    PiForm* form = list_form(-1, 5, 3);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    const int count = ext->item_count;
+    EXPECT_EQ(mw_list_lines_changed(list, 2, 2, "new       "), 0);
+    std::vector<std::string> got = items(list->window);
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got[0], "item 1");
+    EXPECT_EQ(got[1], "new");
+    EXPECT_EQ(got[2], "new");
+    EXPECT_EQ(got[3], "item 2");
+    EXPECT_EQ(ext->item_count, count + 2);
+    EXPECT_EQ(mw_list_lines_changed(list, 2, -1, nullptr), 0);
+    got = items(list->window);
+    EXPECT_EQ(got[1], "new");
+    EXPECT_EQ(got[2], "item 2");
+    EXPECT_EQ(ext->item_count, count + 1);
+    EXPECT_EQ(ext->iDisable, 0);
+}
+
 TEST_F(ListBoxes, ASingleSelectionListIgnoresAClearedSelectionAndOp1059CountsFromOne) {
     PiForm* form = list_form(GP_SINGLE);
     FieldDriverRecord* list = record_of(form, 1);

@@ -179,6 +179,40 @@ TEST_F(DriverMouse, AReleaseUnseenDuringADialogReportsOnlyTheForm) {
     EXPECT_EQ(last.row, 0);
 }
 
+// A status line stand-in: message 1127 answers the mouse message in the high
+// word and the section in the low word.
+LRESULT g_status_answer = 0;
+LRESULT CALLBACK status_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == 1127) return g_status_answer;
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST_F(DriverMouse, AStatusLineClickIsReportedOnRow255AtItsSection) {
+    HWND w = open(ScreenBuilder("bare", 10, 40));
+    ASSERT_NE(w, nullptr);
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = status_proc;
+    cls.hInstance = mw_context().instance;
+    cls.lpszClassName = "status_probe";
+    RegisterClassA(&cls);
+    HWND status = CreateWindowExA(0, "status_probe", "", WS_CHILD, 0, 0, 100, 20, mw_context().frame, nullptr,
+                                  mw_context().instance, nullptr);
+    ASSERT_NE(status, nullptr);
+    g_status_answer = MAKELONG(2, WM_LBUTTONDOWN);
+    EXPECT_EQ(wc_status_mouse(status), 1);
+    g_status_answer = MAKELONG(2, WM_LBUTTONUP);
+    EXPECT_EQ(wc_status_mouse(status), 1);
+    EXPECT_EQ(wc_status_mouse(status), 0);  // not tracking any more
+    const std::vector<Packet> got = packets();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].row, PI_MOUSE_NO_FORM_ROW);
+    EXPECT_EQ(got[0].column, 2);
+    EXPECT_NE(got[0].flags & PI_MOUSE_LEFT, 0);
+    EXPECT_EQ(got[1].flags & PI_MOUSE_LEFT, 0);
+    DestroyWindow(status);
+    UnregisterClassA("status_probe", mw_context().instance);
+}
+
 // ---- Widgets --------------------------------------------------------------------------------
 
 class WidgetMouse : public OpenFormTest {
