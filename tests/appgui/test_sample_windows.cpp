@@ -224,7 +224,12 @@ FieldSeen look_at_field(const char* name) {
     FieldSeen seen;
     HWND widget = field_widget(name);
     seen.value = field_value(name);
-    seen.drawn = widget != nullptr && winsys::drew_text(widget, seen.value);
+    // The widget draws the element's text, blanks to its length included.
+    for (const winsys::PaintCall& call : widget != nullptr ? winsys::paint_log(widget) : std::vector<winsys::PaintCall>{}) {
+        std::string text = call.text;
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (call.what == "text" && !seen.value.empty() && text == seen.value) seen.drawn = true;
+    }
     seen.current = current_field() == sm_n_fldno(name);
     seen.focus = widget != nullptr && GetFocus() == widget;
     const winsys::CaretState caret = winsys::caret();
@@ -321,6 +326,7 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
 
     // Typing, digits only, Tab and Shift+Tab.
     EXPECT_EQ(typed.value, "12");
+    EXPECT_TRUE(typed.drawn);
     EXPECT_TRUE(typed.current);
     EXPECT_EQ(refused.value, "12");
     EXPECT_TRUE(tabbed.current);
