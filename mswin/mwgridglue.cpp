@@ -13,5 +13,8 @@ int wc_grid_top_row_get(FieldDriverRecord*, int32_t*, int32_t*) { return 0; }
 int wc_grid_visible_range(FieldDriverRecord*) { return 0; }
 int wc_grid_rows_for_height(void*, int) { return 0; }
 int wc_grid_chars_for_width(void*, int) { return 0; }
-HWND wc_grid_edit_window(FieldDriverRecord*) { return nullptr; }
+HWND wc_grid_edit_window(PiFieldDisplay*, int* kind) {
+    if (kind != nullptr) *kind = 0;
+    return nullptr;
+}
 WNDPROC wc_grid_editor_old_proc(HWND) { return nullptr; }
