@@ -30,6 +30,7 @@
 #include "pi/piglobals.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
+#include "screens/screenrec.h"
 #include "sm_screen.h"
 
 namespace {
@@ -214,8 +215,12 @@ LRESULT CALLBACK mw_label_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
 LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* record, HWND window, UINT message,
                            WPARAM wparam, LPARAM lparam) {
     const int kind = mw_field_kind(record);
-    if ((record->flags & MW_FIELD_TOOLTIP) != 0 && (kind == 3 || kind == 4))
-        wc_tooltip_relay_mouse(window, message, wparam, lparam);
+    if (kind == 3 || kind == 4) {
+        ElementRecord* element = mw_field_element(record);
+        if (element != nullptr && element->field != nullptr &&
+            (element->field->widget_flags & WIDGET_TOOLTIP_REGISTERED) != 0)
+            wc_tooltip_relay_mouse(window, message, wparam, lparam);
+    }
     switch (message) {
         case WM_SETFOCUS:
             if (g_selection_window != nullptr && g_selection_window != window && IsWindow(g_selection_window))

@@ -20,11 +20,15 @@
 #include "mswin/mwlistbox.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmenu.h"
+#include "mswin/mwmsgdlg.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwstatusbar.h"
+#include "mswin/mwtab.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwtimer.h"
-#include "mswin/mwwidgetsize.h"
 #include "mswin/mwtoolbar.h"
+#include "mswin/mwwidgetsize.h"
 #include "mswin/mwwrap.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwcaret.h"
@@ -34,6 +38,7 @@
 #include "pi/pigraph.h"
 #include "pi/pimenu.h"
 #include "pi/piglobals.h"
+#include "pi/pisync.h"
 #include "sm_alloc.h"
 #include "sm_install.h"
 #include "sm_msg.h"
@@ -186,10 +191,6 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_FRAME_HANDLE:
             *static_cast<HWND*>(data) = sm_mw_get_frame_wnd();
             return 0;
-        case PI_OP_TAB_CARD:
-            // The tab-card sub-operations come with the tab-card windows;
-            // sub-operations above 7 do nothing.
-            return 0;
         case PI_NOTE_INTRO_PICTURE:
             return mw_intro_picture(data);
         case PI_OP_TEXT_REPLACE:
@@ -203,6 +204,8 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_MESSAGE_SHOW:
+            return wc_msgdlg_show(arg, data);
         case PI_OP_FORM_CREATE:
         case PI_OP_FORM_DESTROY:
         case PI_OP_FORM_ACTIVATE:
@@ -333,6 +336,26 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_caret_mode_set(arg);
         case PI_OP_CARET_PLACE:
             return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
+        case PI_OP_STATUS_WRITE:
+            return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
+        case PI_OP_STATUS_REPAINT:
+            if (data == nullptr && mw_context().status_bar != nullptr) UpdateWindow(mw_context().status_bar);
+            return 0;
+        case PI_OP_STATUS_LAYOUT:
+            wc_statusbar_layout(1);
+            return 0;
+        case PI_OP_TOOLTIP_STYLE_GET:
+            return wc_tooltip_style_get(static_cast<int32_t*>(data));
+        case PI_OP_TOOLTIP_STYLE_SET:
+            return wc_tooltip_style_set(arg);
+        case PI_OP_TOOLTIP_DELAY:
+            return wc_tooltip_delay(arg, data);
+        case PI_OP_TOOLTIPS_REGISTER:
+            return wc_tooltip_register(data);
+        case PI_OP_TAB_CARD:
+            return wc_tab_op(arg, data);
+        case PI_OP_FORM_ORDER_WIDGETS:
+            return wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
         case PI_OP_MENU_POPUP:
             return wc_menu_popup(arg, data);
         case PI_OP_TOOLBAR_BUILD:

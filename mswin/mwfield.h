@@ -33,9 +33,6 @@ struct MwDdeLink {
     void* conversations = nullptr;  // the conversation list of the connected link, null when none
 };
 
-// Bits of FieldDriverRecord::flags.
-constexpr uint32_t MW_FIELD_TOOLTIP = 0x1;  // the widget is registered with the tooltip control
-
 // One per element shown through a widget.
 struct FieldDriverRecord {
     int32_t size = 120;
@@ -50,7 +47,6 @@ struct FieldDriverRecord {
     MwBrushPair background;                 // likewise; two null brushes when transparent
     MwDdeLink dde;
     int32_t transparent = 0;                // 1: drawn without a background of its own
-    uint32_t flags = 0;                     // MW_FIELD_ bits
 };
 // The name the widget modules use for the same record.
 using MwFieldRecord = FieldDriverRecord;

@@ -12,8 +12,10 @@
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwmenu.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
+#include "mswin/mwstatusbar.h"
 #include "pi/picaret.h"
 #include "pi/piform.h"
 #include "pi/pimenu.h"
@@ -54,6 +56,20 @@ UINT_PTR menu_timer_id(HWND frame) { return static_cast<UINT_PTR>(reinterpret_ca
 
 }  // namespace
 
+void mw_frame_layout(HWND frame) {
+    // The class library places the control bars; the MDI client takes what
+    // they leave.
+    DriverContext& c = mw_context();
+    RECT r{};
+    GetClientRect(frame, &r);
+    mw_frame_reposition_bars(&r);
+    if (c.status_bar != nullptr) {
+        wc_statusbar_frame_size(&r);
+    } else if (c.mdi_client != nullptr) {
+        MoveWindow(c.mdi_client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+}
+
 void CALLBACK mw_menu_timer_proc(HWND hwnd, UINT, UINT_PTR, DWORD time) {
     if (g_frame.menu_timeout < 0) return;
     const DWORD limit = static_cast<DWORD>(static_cast<uint16_t>(g_frame.menu_timeout)) * 1000;
@@ -70,15 +86,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             c.frame = nullptr;
             c.mdi_client = nullptr;
             return 0;
-        case WM_SIZE: {
-            // The class library places the toolbars and the status line; the
-            // MDI client takes what they leave.
-            RECT r{};
-            GetClientRect(hwnd, &r);
-            mw_frame_reposition_bars(&r);
-            if (c.mdi_client != nullptr) MoveWindow(c.mdi_client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        case WM_SIZE:
+            mw_frame_layout(hwnd);
             return 0;
-        }
         case WM_CLOSE:
             pi_inputq_push(kKeyCloseApplication);
             mw_window_state_save();
@@ -88,7 +98,10 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         case WM_ENDSESSION:
             return pr_app_end_session(static_cast<int>(wparam), static_cast<int>(lparam));
         case WM_ACTIVATEAPP:
-            if (wparam != 0) pi_caret_refresh();
+            if (wparam != 0) {
+                pi_caret_refresh();
+                for (int key : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) wc_statusbar_key_state(key);
+            }
             return default_processing(hwnd, message, wparam, lparam);
         case WM_SETCURSOR:
             if (wc_cursor_override() != 0) return 1;
@@ -106,6 +119,10 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             if (mw_frame_notify(static_cast<int>(wparam), reinterpret_cast<NMHDR*>(lparam)) != 0) return 1;
             return default_processing(hwnd, message, wparam, lparam);
         case WM_COMMAND:
+            // A click on the status line goes through the mouse translation.
+            if (LOWORD(wparam) == MW_STATUS_BAR_ID && HIWORD(wparam) == 1 &&
+                wc_status_mouse(reinterpret_cast<HWND>(lparam)) != 0)
+                return 0;
             if (wc_menu_command(LOWORD(wparam), HIWORD(wparam)) != 0) return 0;
             return default_processing(hwnd, message, wparam, lparam);
         case WM_INITMENU:
@@ -135,6 +152,9 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
         case WM_DROPFILES:
             if (PiDriverCallback entry = pi_driver_callback())
                 entry(PI_NOTE_FILES_DROPPED, 0, reinterpret_cast<void*>(wparam));
+            return default_processing(hwnd, message, wparam, lparam);
+        case WM_DRAWITEM:
+            if (wparam == MW_STATUS_BAR_ID) return wc_statusbar_draw_item(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
             return default_processing(hwnd, message, wparam, lparam);
         case WM_QUERYNEWPALETTE:
             return wc_palette_realize(hwnd);

@@ -11,6 +11,9 @@
 #include "winsys/win32.h"
 
 LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Lays the frame's client area out: the control bars, then the MDI client in
+// what they leave (WM_SIZE and every layout of the class library).
+void mw_frame_layout(HWND frame);
 void CALLBACK mw_menu_timer_proc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 
 // The frame's private help request (posted by the message filter).

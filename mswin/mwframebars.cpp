@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwframe.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwtoolbar.h"
 #include "pi/xiscreen.h"
@@ -31,6 +32,10 @@ constexpr SIZE kDefaultImage{16, 15};
 constexpr UINT kCustomiseQuery1 = static_cast<UINT>(-706);
 constexpr UINT kCustomiseQuery2 = static_cast<UINT>(-707);
 constexpr int kGrowDefault = 50;
+// How far a docked toolbar that may float moves its client area for the
+// gripper: right when docked on top or bottom, down on the sides.
+constexpr int kGripperAcross = 4;
+constexpr int kGripperDown = 5;
 
 SMPiMwCWinApp& application() {
     static SMPiMwCWinApp app;
@@ -179,13 +184,12 @@ void image_list_fill(HIMAGELIST* list, HBITMAP strip, SIZE image) {
 
 void SMPiMwCFrameWnd::RecalcLayout(BOOL notify) {
     if (app_hook != nullptr && app_hook(kHookLayout, notify, nullptr) != 0) return;
-    CFrameWnd::RecalcLayout(notify);
-    // The MDI client takes what the bars left.
-    HWND client = mw_context().mdi_client;
-    if (client != nullptr && m_hWnd != nullptr) {
-        const RECT& r = m_rectLeftOver;
-        MoveWindow(client, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    }
+    if (m_hWnd == nullptr || m_bInRecalcLayout) return;
+    // The frame window's own layout: the bars, then what they leave.
+    m_bInRecalcLayout = TRUE;
+    m_nIdleFlags &= ~(idleLayout | idleNotify);
+    mw_frame_layout(m_hWnd);
+    m_bInRecalcLayout = FALSE;
 }
 
 BOOL SMPiMwCWinApp::OnUpdateCommand(CCmdUI* cmd) {
@@ -215,7 +219,11 @@ LRESULT SMPiMwStatusBar::OnSizeParent(WPARAM wparam, LPARAM lparam) { return CDi
 
 // ---- The toolbar object -----------------------------------------------------------------------
 
-SMPiMwToolBar::~SMPiMwToolBar() { strips_free(); }
+SMPiMwToolBar::~SMPiMwToolBar() {
+    strips_free();
+    for (HIMAGELIST list : {GetImageList(), GetHotImageList(), GetDisabledImageList()})
+        if (list != nullptr) ImageList_Destroy(list);
+}
 
 bool SMPiMwToolBar::flat() const { return m_hWnd != nullptr && (GetStyle() & TBSTYLE_FLAT) != 0; }
 
@@ -236,24 +244,34 @@ INT_PTR SMPiMwToolBar::OnToolHitTest(POINT point, TOOLINFOA* info) const {
 }
 
 SIZE SMPiMwToolBar::CalcDynamicLayout(int length, DWORD mode) {
-    if (wrap_count == 0 || wrap_count == 1) return CToolBar::CalcDynamicLayout(length, mode);
-    const DWORD saved = m_dwStyle;
-    if ((mode & (LM_HORZDOCK | LM_VERTDOCK)) != 0) {
-        const int count = GetCount();
-        if (wrap_count != -1 && count > 0) {
-            const int per_row = (mode & LM_HORZDOCK) != 0 ? (count + wrap_count - 1) / wrap_count : wrap_count;
-            for (int i = 0; i < count; ++i) {
-                const UINT style = GetButtonStyle(i);
-                const bool wrap = per_row > 0 && (i + 1) % per_row == 0;
-                SetButtonStyle(i, wrap ? style | TBBS_WRAPPED : style & ~TBBS_WRAPPED);
-            }
-        }
-        m_dwStyle = (m_dwStyle & ~CBRS_SIZE_DYNAMIC) | CBRS_SIZE_FIXED;
+    SIZE size{};
+    if (wrap_count == 0 || wrap_count == 1) {
+        size = CToolBar::CalcDynamicLayout(length, mode);
     } else {
-        m_dwStyle = (m_dwStyle & ~CBRS_SIZE_FIXED) | CBRS_SIZE_DYNAMIC;
+        const DWORD saved = m_dwStyle;
+        if ((mode & (LM_HORZDOCK | LM_VERTDOCK)) != 0) {
+            const int count = GetCount();
+            if (wrap_count != -1 && count > 0) {
+                const int per_row = (mode & LM_HORZDOCK) != 0 ? (count + wrap_count - 1) / wrap_count : wrap_count;
+                for (int i = 0; i < count; ++i) {
+                    const UINT style = GetButtonStyle(i);
+                    const bool wrap = per_row > 0 && (i + 1) % per_row == 0;
+                    SetButtonStyle(i, wrap ? style | TBBS_WRAPPED : style & ~TBBS_WRAPPED);
+                }
+            }
+            m_dwStyle = (m_dwStyle & ~CBRS_SIZE_DYNAMIC) | CBRS_SIZE_FIXED;
+        } else {
+            m_dwStyle = (m_dwStyle & ~CBRS_SIZE_FIXED) | CBRS_SIZE_DYNAMIC;
+        }
+        size = CToolBar::CalcDynamicLayout(length, mode);
+        m_dwStyle = saved;
     }
-    const SIZE size = CToolBar::CalcDynamicLayout(length, mode);
-    m_dwStyle = saved;
+    // A docked toolbar that may float keeps room for its gripper, where the
+    // non-client calculation moves the client area.
+    if (floating_allowed && !IsFloating() && (mode & (LM_HORZDOCK | LM_VERTDOCK)) != 0) {
+        if ((mode & LM_HORZDOCK) != 0) size.cx += kGripperAcross;
+        else size.cy += kGripperDown;
+    }
     return size;
 }
 
@@ -271,10 +289,9 @@ void SMPiMwToolBar::OnSysColorChange() {
 void SMPiMwToolBar::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS* params) {
     if (params != nullptr) {
         RECT& r = params->rgrc[0];
-        if (!flat()) OffsetRect(&r, -6, 0);
         if (floating_allowed && !IsFloating()) {
-            if ((m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0) OffsetRect(&r, 4, 0);
-            else OffsetRect(&r, 0, 5);
+            if ((m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0) OffsetRect(&r, kGripperAcross, 0);
+            else OffsetRect(&r, 0, kGripperDown);
         }
     }
     CToolBar::OnNcCalcSize(FALSE, params);
@@ -301,6 +318,8 @@ void SMPiMwToolBar::OnNcPaint() {
     ::GetWindowRect(m_hWnd, &outer);
     OffsetRect(&client, origin.x - outer.left, origin.y - outer.top);
     ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    // The room the client area left for the gripper takes the bar's colour.
+    FillRect(dc, &window, GetSysColorBrush(COLOR_BTNFACE));
     HBRUSH light = GetSysColorBrush(COLOR_BTNHIGHLIGHT);
     HBRUSH dark = GetSysColorBrush(COLOR_BTNSHADOW);
     auto fill = [dc](HBRUSH brush, int x, int y, int w, int h) {

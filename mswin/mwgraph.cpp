@@ -17,6 +17,7 @@
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
 #include "mswin/mwpalette.h"
+#include "mswin/mwtab.h"
 #include "mswin/mwwidgetsize.h"
 #include "pi/piarray.h"
 #include "pi/picolors.h"
@@ -25,6 +26,7 @@
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
+#include "props/objhdr.h"
 
 namespace {
 
@@ -428,6 +430,7 @@ int mw_graph_create(int, PiGraph* graph) {
     graph_colors_read(node);
     graph_font_read(node);
     pi_object_set_driver_data(graph, node);
+    if (pi_graph_type(graph) == PI_GRAPH_TAB_DECK) wc_tab_create(pi_graph_object(graph));
     return 0;
 }
 
@@ -506,6 +509,9 @@ int mw_graph_update(int, PiGraph* graph) {
             ShowWindow(node_window(node), pi_graph_is_hidden(graph) != 0 ? SW_HIDE : SW_SHOW);
         }
     }
+    // A tab card's members changed: the deck's windows are stacked again.
+    if (pi_graph_change_pending(graph, PI_GRAPH_CHANGE_RESTACK) != 0 && node->tab_window != nullptr)
+        wc_widget_stack_after(obj_header(pi_graph_object(graph)), node->tab_window, nullptr);
     return 0;
 }
 

@@ -19,14 +19,16 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
-#include "mswin/mwframebars.h"
 #include "mswin/mwframe.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwmouse.h"
+#include "mswin/mwmsgline.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwpalette.h"
@@ -34,7 +36,9 @@
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwslider.h"
+#include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -78,6 +82,7 @@ int register_window_classes() {
     dialog.lpszClassName = kDialogClass;
     if (RegisterClassA(&dialog) == 0) return -1;
     if (wc_mltext_register(c.instance) == 0) return -1;
+    wc_msgline_register(c.instance);
     mw_slider_locale_init();
     if (mw_slider_register(c.instance) == 0) return -1;
     return 0;
@@ -264,12 +269,16 @@ int mw_driver_init(void* data) {
     c.accelerators = LoadAcceleratorsA(c.resource_instance, "ostaccel");
     wc_ini_help();
     if (frame_create() != 0) return -1;
+    mw_status_bar_create();
+    mw_status_bar_wrap(mw_context().status_bar);
+    wc_tooltip_create();
     if (c.show_command != 0) mw_logo_show();
     mw_wallpaper_load();
     int monitors = 0;
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
     wc_msgfilter_install(1);
+    wc_mouse_reset();
     wc_metrics_init();
     mw_property_atoms_create();
     mw_windows_functions_install();
@@ -292,12 +301,14 @@ void mw_driver_shutdown() {
     mw_jpeg_done();
     c.default_font = nullptr;
     if (c.logo != nullptr) DestroyWindow(c.logo);
+    wc_tooltip_destroy();
     if (c.frame != nullptr && IsWindow(c.frame)) {
         mw_window_state_save();
         DestroyWindow(c.frame);
     }
     c.frame = nullptr;
     c.mdi_client = nullptr;
+    c.status_bar = nullptr;
     wc_output_window_destroy();
     c.flags &= ~MW_QUIT;
     // One last pump: what the windows' destruction posted is handled.
@@ -312,10 +323,14 @@ void mw_driver_shutdown() {
     mw3d_free();
     mw_property_atoms_delete();
     wc_ini_palette_colors_free();
+    // The layer's basic colour texts were those texts: it keeps none of them.
+    if (c.pi != nullptr)
+        for (char*& text : c.pi->colour_texts) text = nullptr;
     // The classes go with the driver, so a later start in the process
     // registers them again.
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);
     wc_mltext_unregister(c.instance);
     mw_caret_bitmap_free();
+    wc_msgline_unregister(c.instance);
     mw_slider_unregister(c.instance);
 }

@@ -8,7 +8,9 @@
 #include "interaction/menuinst.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwstatusbar.h"
 #include "pi/piedit.h"
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
@@ -81,7 +83,11 @@ int wc_pump(int wait) {
     MSG m{};
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
-        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) mw_frame_idle();
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            mw_frame_idle();
+            // Idle: a press whose button went up unseen ends.
+            wc_mouse_release_check();
+        }
         wc_message_step(wait);
         answer = 1;
     }
@@ -195,7 +201,8 @@ int mw_key_down(LPARAM lparam, int v) {
     if (v == VK_SHIFT || v == VK_CONTROL || v == VK_MENU) {
         queue = false;
     } else if (v == VK_CAPITAL || v == VK_NUMLOCK || v == VK_SCROLL) {
-        queue = false;  // the status line's lock indicators come with the status line
+        queue = false;
+        wc_statusbar_key_state(v);
     } else if (v == VK_TAB || v == VK_ESCAPE) {
         queue = m != 0;
     } else if (v == VK_SPACE) {

@@ -668,7 +668,6 @@ int wc_toolbar_build(PiMenuBlock* block) {
 int wc_toolbar_destroy(void* set) {
     auto* chain = static_cast<SMPiMwToolBar*>(set);
     if (chain == nullptr) return 0;
-    if (mw_toolbars_installed() == chain) mw_toolbars_uninstall();
     mw_toolbar_chain_delete(chain);
     return 0;
 }

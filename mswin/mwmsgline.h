@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "winsys/win32.h"
 
@@ -79,8 +80,13 @@ MessageLineRecord* wc_msgline_record(HWND window);
 // Draws part `index` (its section of the current status bar) into dc within
 // the part rectangle; used by the owner drawing of the frame's status line.
 void wc_msgline_draw_section(HDC dc, const RECT& part, const MessageLineRecord* record, int index);
+// A colour to draw with: with MW_ML_SYSTEM_COLOURS in flags the system colour
+// of that index instead; with MW_ML_NEAREST_COLOURS the nearest solid colour
+// of the device context.
+COLORREF wc_msgline_color(HDC dc, COLORREF colour, unsigned flags, int system_colour);
 // What the record holds, for the status line's own use and for tests.
 const MessageLineStyle* wc_msgline_style(const MessageLineRecord* record);
+const std::string& wc_msgline_text(const MessageLineRecord* record);
 int wc_msgline_run_count(HWND window);
 // Run `index` of the window into out; false for a bad index.
 bool wc_msgline_run_get(HWND window, int index, ColorRun* out);

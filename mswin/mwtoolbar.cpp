@@ -283,6 +283,8 @@ void mw_toolbar_apply(SMPiMwToolBar* t, bool* layout_pending) {
     }
     if (!t->IsWindowVisible()) mw_toolbars_show(t, false, false);
     t->floating_allowed = (d->allowed_sites & MW_SITE_FLOAT) != 0;
+    // A toolbar that may float has borders on all four sides.
+    if (t->floating_allowed) t->SetBarStyle(t->GetBarStyle() | CBRS_BORDER_ANY);
     t->EnableDocking(mw_site_to_align(d->allowed_sites));
     mw_toolbar_labels_set(t, (d->options & MW_TOOLBAR_LABELS) != 0);
     if (!t->buttons_current) mw_toolbar_buttons_build(t);

@@ -106,8 +106,10 @@ int mw_field_widget_create(int kind, PiFieldDisplay* display) {
     if (window != nullptr) {
         record->window = window;
         ScreenRecord* screen = request->screen;
-        if (xi_screen_in_edit_mode(screen) == 0) {
-            record->flags &= ~MW_FIELD_TOOLTIP;
+        ElementRecord* element = pi_display_elem(display);
+        if (xi_screen_in_edit_mode(screen) == 0 && element != nullptr && element->field != nullptr) {
+            uint16_t& flags = element->field->widget_flags;
+            flags = static_cast<uint16_t>(flags & ~WIDGET_TOOLTIP_REGISTERED);
             wc_tooltip_window_register(window);
         }
         const int32_t held = screen != nullptr ? (screen->background & BLANK) : 0;

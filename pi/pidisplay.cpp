@@ -454,8 +454,11 @@ void for_each_field(PiForm* form, Fn fn) {
 
 }  // namespace
 
+// The open pass makes the arrays shown: the form's window is not shown yet,
+// and nothing shows them later (only arrays made by the attribute pass wait
+// for pi_form_show_pending_arrays).
 void pi_form_create_fields(PiForm* form) {
-    for_each_field(form, [form](int n, ElementRecord*) { pi_array_create(form, n, 0); });
+    for_each_field(form, [form](int n, ElementRecord*) { pi_array_create(form, n, 1); });
 }
 
 void pi_form_destroy_fields(PiForm* form, int argument) {

@@ -129,6 +129,7 @@ constexpr uint16_t WIDGET_IN_TABLE_VIEW = 0x20;  // extension 261
 constexpr uint16_t WIDGET_OPTION_ITEMS = 0x40;   // extension 262
 constexpr uint16_t WIDGET_GRID_COLUMN = 0x80;    // extension 263
 constexpr uint16_t WIDGET_LISTBOX_MODE = 0x100;  // extension 264
+constexpr uint16_t WIDGET_TOOLTIP_REGISTERED = 0x400;  // the window driver registered its widget with its tooltip
 constexpr uint16_t WIDGET_XML_IMPORT_ERROR = 0x800;  // an XML import replaced or dropped characters
 constexpr uint16_t WIDGET_XML_IMPORTING = 0x1000;    // an XML import is filling the field
 constexpr uint16_t WIDGET_UTF8_DATA = 0x2000;        // extension 13 holds the field's UTF-8 texts

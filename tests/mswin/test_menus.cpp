@@ -12,7 +12,9 @@
 #include "pi/xifield.h"
 #include "screens/msgline.h"
 #include "sm_field.h"
+#include "sm_keys.h"
 #include "test_menu_fixture.h"
+#include "winsys/testing.h"
 
 namespace {
 
@@ -298,6 +300,76 @@ TEST_F(DriverMenus, AMaximisedChildMovesEveryPositionOfTheBarAndDestroyingTheBar
     sync();
     EXPECT_FALSE(IsMenu(old_bar));
     EXPECT_TRUE(IsMenu(system));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverMenus, HelpOnAHighlightedEntryAsksTheLayerForThatItemsHelp) {
+    start();
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "A");
+    install("bar");
+    pi_inputq_clear();
+    const auto id = static_cast<WORD>(command_of("bar", "a"));
+    // The message filter's request: the frame closes the menu and asks for help.
+    SendMessageA(frame_, WM_MENUSELECT, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(bar()));
+    SendMessageA(frame_, 1124, 2, 0);
+    std::vector<int> codes;
+    while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+    ASSERT_EQ(codes.size(), 3U);
+    EXPECT_EQ(codes[1], HELP);
+    EXPECT_EQ(pi_globals().menu_state->selected, pi_item("bar", "a")->item);
+    // A system entry asks for nothing.
+    wc_menu_help_key(MAKEWPARAM(SC_CLOSE, MF_SYSMENU), bar());
+    EXPECT_EQ(pi_inputq_count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverMenus, AnAcceleratorShowsAfterATabInAPopUpAndNotInTheBar) {
+    start();
+    menu("bar");
+    menu("stock");
+    submenu("bar", "stock", "Stock", "stock");
+    for (const char* m : {"bar", "stock"}) {
+        item(m, "clear", MI_ACTION_BTTN, "Clear");
+        change_i(m, "clear", MNI_ACCEL, PF5);
+        change_i(m, "clear", MNI_SHOW_ACCEL, 1);
+    }
+    install("bar");
+    const std::string key = sm_keylabel(PF5);
+    ASSERT_FALSE(key.empty());
+    EXPECT_EQ(texts(GetSubMenu(bar(), 0)), std::vector<std::string>{"Clear\t" + key});
+    EXPECT_EQ(texts(bar())[1], "Clear");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverMenus, ThePopUpIsBuiltFromTheCurrentBarAndTrackedAtThePointer) {
+    start();
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "Alpha");
+    item("bar", "b", MI_ACTION_BTTN, "Beta");
+    change_s("bar", "b", MNI_CONTROL, "^beta");
+    install("bar");
+    pi_inputq_clear();
+    // The user picks the second entry of the pop-up.
+    std::vector<std::string> shown;
+    winsys::play(winsys::Script()
+                     .check([&] { shown = texts(mw_context().popup_menu); })
+                     .key(VK_DOWN)
+                     .key(VK_DOWN)
+                     .key(VK_RETURN));
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_MENU_POPUP, 0, nullptr), 0);
+    winsys::run_until_idle();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_GT(pi_inputq_count(), 0) << "the chosen entry's control string";
 }
 
 }  // namespace

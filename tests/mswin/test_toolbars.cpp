@@ -33,6 +33,14 @@ protected:
         change_i("bar", name, MNI_DISPLAY_ON, DISPLAY_BOTH);
         if (pixmap != nullptr) change_s("bar", name, MNI_ACT_PIXMAP, pixmap);
     }
+    // A user's click on the centre of a button.
+    static bool click_button(SMPiMwToolBar* t, int index) {
+        RECT r{};
+        t->GetItemRect(index, &r);
+        winsys::Script script;
+        script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+        return winsys::run_script(script);
+    }
     static int refresh() { return wc_driver_entry(PI_OP_TOOLBARS_REFRESH, 0, nullptr); }
     static SMPiMwToolBar* toolbar() { return mw_toolbars_installed(); }
     // Whether the frame has a WM_MENUSELECT posted for it (taken off the queue).
@@ -53,6 +61,7 @@ TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) 
     start();
     // The old menu style: toolbars that are not flat.
     ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kDisableNewMenuStyle, 1), 0);
+    const int gdi_before = winsys::gdi_object_count();
     menu("bar");
     tool("find", MI_ACTION_BTTN, "Find", "find.bmp");
     tool("sep", MI_SEPARATOR, nullptr);
@@ -91,12 +100,15 @@ TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) 
     // A click on the button runs the item's control string.
     change_s("bar", "find", MNI_CONTROL, "^find");
     pi_inputq_clear();
-    RECT r{};
-    t->GetItemRect(0, &r);
-    winsys::Script script;
-    script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
-    ASSERT_TRUE(winsys::run_script(script));
+    ASSERT_TRUE(click_button(t, 0));
     EXPECT_GT(pi_inputq_count(), 0);
+
+    // The menu goes, its toolbar with it: the strips go too.
+    ASSERT_EQ(sm_menu_remove(MNS_APPLIC), MNERR_OK);
+    ASSERT_EQ(sm_menu_delete(MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    EXPECT_EQ(toolbar(), nullptr);
+    EXPECT_EQ(winsys::gdi_object_count(), gdi_before);
 }
 
 TEST_F(DriverToolbars, WithLabelsShownTheUnlabelledButtonsGetABlank) {
@@ -190,11 +202,7 @@ TEST_F(DriverToolbars, AClickOnAToolbarOfAnInactiveFrameActivatesItAndPressesThe
     SetActiveWindow(other);
     ASSERT_EQ(GetActiveWindow(), other);
     pi_inputq_clear();
-    RECT r{};
-    t->GetItemRect(0, &r);
-    winsys::Script script;
-    script.click(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
-    ASSERT_TRUE(winsys::run_script(script));
+    ASSERT_TRUE(click_button(t, 0));
     EXPECT_EQ(GetActiveWindow(), frame_);
     EXPECT_GT(pi_inputq_count(), 0);
     DestroyWindow(other);
@@ -334,6 +342,113 @@ TEST_F(DriverToolbars, ALongToolbarNameFindsItsDescriptorAgain) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->name, std::string(29, 'x'));
     EXPECT_EQ(mw_toolbar_desc_get(long_name.c_str()), first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverToolbars, HoveringOverAButtonShowsItsTooltipAfterTheDelayAndItsStatusText) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    change_s("bar", "a", MNI_TOOL_TIP, "Find a part");
+    change_s("bar", "a", MNI_STAT_TEXT, "Shows the part of the number typed");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    RECT r{};
+    t->GetItemRect(0, &r);
+    winsys::Script script;
+    script.move_mouse(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}))
+        .move_mouse(winsys::Where(t->m_hWnd, POINT{(r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2}));
+    winsys::spy_clear();
+    ASSERT_TRUE(winsys::run_script(script));
+    EXPECT_EQ(winsys::tooltip_text(), "");
+    winsys::advance(1000);
+    EXPECT_EQ(winsys::tooltip_text(), "Find a part");
+    // The shown tip selects the item's menu entry for the status line.
+    bool selected = false;
+    for (const winsys::SpyEntry& e : winsys::spy(frame_))
+        selected = selected || (e.message == WM_MENUSELECT && LOWORD(e.wParam) == command_of("bar", "a"));
+    EXPECT_TRUE(selected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverToolbars, AButtonWithoutANormalPictureShowsItsOwnSlot) {
+    picture("find.bmp");
+    picture("quit.bmp");
+    start();
+    menu("bar");
+    tool("find", MI_ACTION_BTTN, "Find", "find.bmp");
+    tool("plain", MI_ACTION_BTTN, "Plain");
+    tool("quit", MI_ACTION_BTTN, "Quit", "quit.bmp");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    std::vector<int> images;
+    for (int i = 0; i < t->GetCount(); ++i) {
+        int image = -1;
+        t->GetButtonInfo(i, nullptr, nullptr, &image);
+        images.push_back(image);
+    }
+    EXPECT_EQ(images, (std::vector<int>{0, 1, 2}));
+    BITMAP strip{};
+    ASSERT_NE(GetObjectA(t->strips[0], sizeof strip, &strip), 0);
+    EXPECT_EQ(strip.bmWidth, 3 * t->image_size.cx) << "every button keeps its slot";
+}
+
+TEST_F(DriverToolbars, ItemsNamingAToolbarMakeItInTheChainAndChangesReachTheirButtons) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_TOGGLE_BTTN, "B");
+    change_s("bar", "b", MNI_TOOLBAR_NAME, "Reports");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* head = toolbar();
+    ASSERT_NE(head, nullptr);
+    SMPiMwToolBar* reports = mw_toolbar_find("Reports");
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(head->next, reports);
+    char text[32] = {};
+    GetWindowTextA(reports->m_hWnd, text, sizeof text);
+    EXPECT_STREQ(text, "Reports");
+    ASSERT_EQ(reports->GetCount(), 1);
+    EXPECT_EQ(reports->GetItemID(0), static_cast<UINT>(command_of("bar", "b")));
+
+    // Op 2054: the toggle greyed and checked.
+    change_i("bar", "b", MNI_ACTIVE, 0);
+    change_i("bar", "b", MNI_INDICATOR, 1);
+    sync();
+    EXPECT_EQ(reports->GetButtonStyle(0) & TBBS_ENABLED, 0U);
+    EXPECT_NE(reports->GetButtonStyle(0) & TBBS_CHECKED, 0U);
+}
+
+TEST_F(DriverToolbars, HidingAWholeChainFloatsOnlyTheToolbarGiven) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_ACTION_BTTN, "B");
+    change_s("bar", "b", MNI_TOOLBAR_NAME, "Reports");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* head = toolbar();
+    SMPiMwToolBar* reports = mw_toolbar_find("Reports");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_FALSE(head->IsFloating());
+    ASSERT_FALSE(reports->IsFloating());
+    mw_toolbars_show(head, true, true);
+    EXPECT_FALSE(IsWindowVisible(head->m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(reports->m_hWnd));
+    EXPECT_TRUE(head->IsFloating());
+    EXPECT_FALSE(reports->IsFloating());
+    EXPECT_EQ(mw_toolbar_dock_id(reports), AFX_IDW_DOCKBAR_TOP);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "pi/piwidget.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
+#include "support/scriptterm.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -603,15 +605,26 @@ TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
     EXPECT_EQ(field->background.brushes[1], null_brush);
     ASSERT_NE(field->window, nullptr);
     EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
-    const int objects = winsys::gdi_object_count();
+    // A black solid brush held elsewhere: its description is what a stock
+    // brush handed back to the cache would release.
+    const LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    HBRUSH held = mw_brush_acquire(black);
+    ASSERT_NE(held, nullptr);
     // Remaking and releasing hand nothing of the null brushes to the cache.
     wc_field_brushes(field, 1);
     EXPECT_EQ(field->transparent, 0);
     EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, 0u);
     EXPECT_NE(field->background.brushes[0], null_brush);
+    field->picture = reinterpret_cast<PictureRecord*>(&fake_picture);
     wc_field_brushes(field, 1);
-    EXPECT_GE(winsys::gdi_object_count(), objects - 2);
-    EXPECT_NE(GetObjectA(null_brush, 0, nullptr), 0);
+    wc_field_brushes(field, 1);
+    field->picture = nullptr;
+    wc_field_brushes(field, 2);
+    wc_field_brushes(field, 0);
+    mw_gdi_cache_purge();
+    LOGBRUSH still{};
+    EXPECT_EQ(GetObjectA(held, sizeof still, &still), static_cast<int>(sizeof still));
+    mw_brush_release(black);
 }
 
 // ---- Control procedures --------------------------------------------------------------------
@@ -656,9 +669,10 @@ TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
     HWND second = widget_of(form, 2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
     SetFocus(first);
     SendMessageA(first, EM_SETSEL, 1, 4);
-    SetFocus(second);
+    SetFocus(second);  // where a click into it puts the focus
     EXPECT_EQ(mw_selection_window(), nullptr);
     DWORD start = 9, end = 9;
     SendMessageA(first, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -690,6 +704,56 @@ TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
     EXPECT_EQ((first_high << 16) | first_low, 3);  // two lines down: occurrence 3 on top
     EXPECT_EQ(static_cast<int16_t>(offset), -1);
     EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
+    ost_test::use_build_runtime_files();
+    mswin_test_fresh();
+    std::string tree;
+    HWND item = nullptr, descr = nullptr;
+    bool item_visible = false;
+    POINT placed{-1, -1}, laid_out{-2, -2};
+    char typed[64] = {};
+    HWND focus_after_tab = nullptr;
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
+    const std::vector<uint8_t> image =
+        ScreenBuilder("start", 10, 40).field("item", 2, 12, 6).field("descr", 4, 12, 20).label(2, 2, "Item").bytes();
+    const ost_test::GuiStartRun run = mswin_run_program(
+        image, {"-ini", ini, "start"},
+        winsys::Script()
+            .key(VK_ESCAPE)  // the notice about the initialisation file
+            .check([&] {
+                tree = winsys::tree();
+                HWND form = GetWindow(mw_context().mdi_client, GW_CHILD);
+                item = winsys::find(form, "KAVEXmultitext", 1);
+                descr = winsys::find(form, "KAVEXmultitext", 2);
+                item_visible = item != nullptr && IsWindowVisible(item) != 0;
+                FieldDriverRecord* record = mw_field_record_of_window(item);
+                if (record == nullptr) return;
+                PiPointRecord at{record->display, 0, 0};
+                wc_driver_entry(PI_OP_WIDGET_POSITION, 0, &at);
+                placed = {at.x, at.y};
+                laid_out = {record->display->array->x, record->display->array->y};
+            })
+            .type("12")
+            .check([&] { sm_n_getfield(typed, "item"); })
+            .key(VK_TAB)
+            .check([&] { focus_after_tab = GetFocus(); })
+            .key(VK_ESCAPE));
+    EXPECT_EQ(run.result, 0);
+    ASSERT_NE(item, nullptr) << tree;
+    ASSERT_NE(descr, nullptr) << tree;
+    EXPECT_TRUE(item_visible) << tree;
+    EXPECT_EQ(placed.x, laid_out.x);
+    EXPECT_EQ(placed.y, laid_out.y);
+    EXPECT_EQ(std::string(typed), "12") << tree;
+    EXPECT_EQ(focus_after_tab, descr) << tree;
+    mswin_test_forget();
 }
 
 }  // namespace

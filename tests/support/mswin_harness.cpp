@@ -7,6 +7,8 @@
 #include "mswin/mwcontext.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/xiscreen.h"
+#include "sm_display.h"
 #include "sm_msg.h"
 #include "support/scriptterm.h"
 #include "support/winsys_harness.h"
@@ -64,4 +66,33 @@ ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen
     setup.arguments = arguments;
     setup.before_main = [&script] { winsys::play(script); };
     return ost_test::run_gui_start(start_screen, setup);
+}
+
+namespace {
+int ostrun32_main(int argc, char** argv) { return rt_main(argc, argv); }
+}  // namespace
+
+int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Script& script) {
+    struct ClockBack {
+        InputClock previous;
+        ~ClockBack() { inp_clock_set(previous); }
+    } clock_back{inp_clock_set(layer_clock)};
+    ost_test::ProgramRunScope scope(nullptr);
+    std::vector<std::string> argv = {"ostrun32"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_app(ostrun32_main, argv, script);
+}
+
+namespace {
+void play_when_ready(const winsys::Script& then, int tries) {
+    if ((sm_inquire(I_BSNESS) == 0 || xi_screen_current() == nullptr) && tries < 1000) {
+        winsys::play(winsys::Script().check([then, tries] { play_when_ready(then, tries + 1); }));
+        return;
+    }
+    winsys::play(then);
+}
+}  // namespace
+
+winsys::Script mswin_when_ready(winsys::Script then) {
+    return winsys::Script().check([then = std::move(then)] { play_when_ready(then, 0); });
 }

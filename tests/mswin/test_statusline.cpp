@@ -1,0 +1,371 @@
+// The status line: the message-line window in its own mode (class
+// "ostmessagetext": the text store repaints only what changed, the colour
+// runs, the shadow fitting, the emulated part rectangles and the click
+// column), and the frame's status line over a status bar (its settings, the
+// part layout, the lock-key indicators and the status text's colour runs).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/statusbar.h"
+#include "mswin/mw3d.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwdriver.h"
+#include "mswin/mwmsgline.h"
+#include "mswin/mwstatusbar.h"
+#include "pi/picolors.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "pi/pimsg.h"
+#include "pi/pisync.h"
+#include "pi/pihooks.h"
+#include "sm_display.h"
+#include "sm_msg.h"
+#include "support/mswin_harness.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// The screen manager's status bar as under a presentation layer (255
+// columns); the control hook it calls answers nothing.
+int quiet_control_hook(int, int, void*) { return 0; }
+class PresentedStatusBar {
+public:
+    PresentedStatusBar() : old_(xi_set_control_hook(quiet_control_hook)) {
+        sb_destroy();  // a bar an earlier run left
+        sb_create();
+    }
+    ~PresentedStatusBar() {
+        sb_destroy();
+        xi_set_control_hook(old_);
+    }
+
+private:
+    ControlHook old_;
+};
+
+// The parent keeps the answer of 1127 asked while it handles the click.
+LRESULT g_click_answer = -1;
+LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COMMAND && HIWORD(wparam) == 1)
+        g_click_answer = SendMessageA(reinterpret_cast<HWND>(lparam), MW_ML_CLICK_COLUMN, 0, 0);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+class MessageLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        WNDCLASSA cls{};
+        cls.lpfnWndProc = parent_proc;
+        cls.lpszClassName = "msglineparent";
+        RegisterClassA(&cls);
+        parent_ = CreateWindowExA(0, "msglineparent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+        line_ = make_line(3, 400, 30);
+    }
+    void TearDown() override {
+        DestroyWindow(parent_);
+        UnregisterClassA("msglineparent", nullptr);
+        mswin_test_forget();
+    }
+    HWND make_line(int shadow, int width, int height) {
+        HWND w = CreateWindowExA(0, MW_MSGLINE_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, parent_,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
+        style_.shadow_width = static_cast<int16_t>(shadow);
+        style_.background = RGB(200, 200, 200);
+        style_.text = RGB(0, 0, 0);
+        const MessageLineInit init{&style_, nullptr};
+        EXPECT_EQ(SendMessageA(w, MW_ML_INIT, 0, reinterpret_cast<LPARAM>(&init)), 0);
+        return w;
+    }
+    std::vector<int> run_positions() {
+        std::vector<int> out;
+        ColorRun run;
+        for (int i = 0; wc_msgline_run_get(line_, i, &run); ++i) out.push_back(run.position);
+        return out;
+    }
+    void add_run(int position) {
+        ColorRun run;
+        run.position = position;
+        run.mode = MW_RUN_OPAQUE;
+        run.text = RGB(255, 0, 0);
+        EXPECT_EQ(SendMessageA(line_, MW_ML_ADD_RUN, 0, reinterpret_cast<LPARAM>(&run)), 0);
+    }
+    int extent(const char* text, int count) {
+        return LOWORD(SendMessageA(line_, MW_ML_TEXT_EXTENT, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(text)));
+    }
+    MessageLineStyle style_;
+    HWND parent_ = nullptr;
+    HWND line_ = nullptr;
+};
+
+TEST_F(MessageLine, TheSameTextTwiceRepaintsNothing) {
+    SetWindowTextA(line_, "ready");
+    winsys::run_until_idle();
+    SetWindowTextA(line_, "ready");
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(line_, &update, FALSE));
+    char text[16] = {};
+    GetWindowTextA(line_, text, sizeof text);
+    EXPECT_STREQ(text, "ready");
+}
+
+TEST_F(MessageLine, ChangingTheLastCharactersRepaintsFromTheFirstChangedOne) {
+    SetWindowTextA(line_, "Records found: 1234");
+    winsys::run_until_idle();
+    SetWindowTextA(line_, "Records found: 1299");
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(line_, &update, FALSE));
+    EXPECT_EQ(update.left, 3 + extent("Records found: 12", 17));
+    EXPECT_EQ(update.right, 400 - 3);
+}
+
+TEST_F(MessageLine, ARunReplacesTheRunsAtAndAfterItsPosition) {
+    for (int p : {10, 20}) add_run(p);
+    EXPECT_EQ(run_positions(), (std::vector<int>{0, 10, 20}));
+    add_run(5);
+    EXPECT_EQ(run_positions(), (std::vector<int>{0, 5}));
+    ColorRun bad;
+    bad.position = 7;
+    bad.mode = 3;
+    EXPECT_EQ(SendMessageA(line_, MW_ML_ADD_RUN, 0, reinterpret_cast<LPARAM>(&bad)), -1);
+    EXPECT_EQ(run_positions(), (std::vector<int>{0, 5}));
+}
+
+TEST_F(MessageLine, CuttingAtZeroLeavesExactlyTheDefaultRun) {
+    add_run(0);
+    add_run(4);
+    SendMessageA(line_, MW_ML_CUT_RUNS, 0, 0);
+    ASSERT_EQ(wc_msgline_run_count(line_), 1);
+    ColorRun run;
+    ASSERT_TRUE(wc_msgline_run_get(line_, 0, &run));
+    EXPECT_EQ(run.position, 0);
+    EXPECT_EQ(run.mode, MW_RUN_TRANSPARENT);
+    EXPECT_EQ(run.text, style_.text);
+    EXPECT_EQ(run.background, style_.background);
+}
+
+TEST_F(MessageLine, AShadowTooWideForTheWindowNarrowsAndComesBack) {
+    EXPECT_EQ(wc_msgline_shadow_width(line_), 3);
+    MoveWindow(line_, 0, 0, 400, 4, TRUE);
+    EXPECT_EQ(wc_msgline_shadow_width(line_), 2);
+    MoveWindow(line_, 0, 0, 400, 30, TRUE);
+    EXPECT_EQ(wc_msgline_shadow_width(line_), 3);
+}
+
+TEST_F(MessageLine, PartRectanglesStartAtTheBorderAndAfterTheGap) {
+    const int edges[] = {100, 200, -1};
+    SendMessageA(line_, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+    int borders[3] = {};
+    ASSERT_EQ(SendMessageA(line_, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders)), 1);
+    EXPECT_EQ(borders[2], 2 * 3 + 2);
+    RECT r{};
+    ASSERT_EQ(SendMessageA(line_, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&r)), 1);
+    EXPECT_EQ(r.left, 3);
+    EXPECT_EQ(r.top, 3);
+    EXPECT_EQ(r.right, 100);
+    EXPECT_EQ(r.bottom, 30 - 3);
+    ASSERT_EQ(SendMessageA(line_, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&r)), 1);
+    EXPECT_EQ(r.left, 200 + 2 * 3 + 2);
+    EXPECT_EQ(SendMessageA(line_, SB_GETRECT, 3, reinterpret_cast<LPARAM>(&r)), 0);
+    int got[3] = {};
+    EXPECT_EQ(SendMessageA(line_, SB_GETPARTS, 3, reinterpret_cast<LPARAM>(got)), 3);
+    EXPECT_EQ(got[1], 200);
+}
+
+TEST_F(MessageLine, AClickRightOfTheLastCharacterGivesTheSectionsLastColumn) {
+    PresentedStatusBar bar;
+    // [message area, text of 4 columns]: part 1 shows the text section.
+    ASSERT_EQ(sm_sb_insert(1, SBS_TEXT1, 4), 1);
+    ASSERT_EQ(sm_sb_settext(1, "abcd"), 0);
+    int first = -1, last = -1;
+    ASSERT_EQ(sb_section_columns(1, &first, &last), 0);
+    const int edges[] = {100, -1};
+    SendMessageA(line_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+    g_click_answer = -1;
+    SendMessageA(line_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(390, 10));
+    EXPECT_EQ(LOWORD(g_click_answer), last);
+    EXPECT_EQ(HIWORD(g_click_answer), WM_LBUTTONDOWN);
+    // Left of the text: the section's first column; outside the click: nothing.
+    SendMessageA(line_, WM_LBUTTONUP, 0, MAKELPARAM(112, 10));
+    EXPECT_EQ(LOWORD(g_click_answer), first);
+    EXPECT_EQ(SendMessageA(line_, MW_ML_CLICK_COLUMN, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The frame's status line ------------------------------------------------------------
+
+class FrameStatusLine : public ::testing::Test {
+protected:
+    void SetUp() override { mswin_test_fresh(); }
+    void TearDown() override {
+        bar_.reset();
+        mswin_test_forget();
+    }
+    void start(const std::string& settings = "") {
+        const std::string ini = dir_.write("app.ini", "[Ostrivans StatusLine]\n" + settings);
+        ASSERT_EQ(mswin_test_start(ini.c_str()), 0);
+        window_ = mw_context().status_bar;
+        ASSERT_NE(window_, nullptr);
+    }
+    const MessageLineStyle& style() { return *wc_msgline_style(wc_msgline_record(window_)); }
+    // A presented status bar with sections of these types (text sections 10
+    // columns wide) after its message area.
+    void sections(std::initializer_list<int> types) {
+        bar_ = std::make_unique<PresentedStatusBar>();
+        for (int type : types) ASSERT_GE(sm_sb_insert(sb_current()->count, type, 10), 0);
+    }
+    std::vector<int> edges() {
+        std::vector<int> out(static_cast<size_t>(SendMessageA(window_, SB_GETPARTS, 0, 0)));
+        SendMessageA(window_, SB_GETPARTS, out.size(), reinterpret_cast<LPARAM>(out.data()));
+        return out;
+    }
+    void layout() { wc_driver_entry(PI_OP_STATUS_LAYOUT, 1, nullptr); }
+    // Plays the keys through the driver's pump.
+    void keys(const winsys::Script& script) {
+        winsys::play(script);
+        while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+        wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+    }
+    ost_test::TempDir dir_;
+    std::unique_ptr<PresentedStatusBar> bar_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(FrameStatusLine, TheStatusLineSettings) {
+    struct Case {
+        const char* settings;
+        COLORREF background;
+        int height;
+        int shadow;
+        unsigned flags;
+    };
+    const COLORREF grey = RGB(128, 128, 128);
+    const Case cases[] = {
+        {"", grey, -1, 2, 0x1},
+        {"BackColor=0/0/128\nHeight=DEFAULT\n", RGB(0, 0, 128), -1, 2, 0x1},
+        {"ShadowWidth=-3\n", grey, -1, 3, 0x1},
+        {"Flags=statusbarcolors\n", grey, -1, 2, 0x0},
+        {"Flags=ETCHEDIN   PureColors\n", grey, -1, 2, 0x103},
+        {"Height=20 p\n", grey, 20, 2, 0x1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        mswin_test_fresh();
+        start(c.settings);
+        EXPECT_EQ(style().background, c.background);
+        // Empty highlight, shadow and text colours come from the background.
+        EXPECT_EQ(style().highlight, mw_color_derive(c.background, 2));
+        EXPECT_EQ(style().shadow, mw_color_derive(c.background, 1));
+        EXPECT_EQ(style().text, mw_color_derive(c.background, 0));
+        EXPECT_EQ(style().height, c.height);
+        EXPECT_EQ(style().shadow_width, c.shadow);
+        EXPECT_EQ(style().flags, c.flags);
+        mswin_test_forget();
+    }
+    mswin_test_fresh();
+    start("TextColor=1/2/3\n");
+    EXPECT_EQ(style().text, RGB(1, 2, 3));
+}
+
+TEST_F(FrameStatusLine, SectionsAfterTheMessageAreaSitAtTheRightEnd) {
+    start();
+    sections({SBS_TEXT1, SBS_NUM, SBS_CAPS});
+    // [text of 10 columns, message area, NUM, CAP]: the text goes first.
+    StatusBar* bar = sb_current();
+    std::swap(bar->sections[0], bar->sections[1]);
+    layout();
+    const std::vector<int> got = edges();
+    ASSERT_EQ(got.size(), 4u);
+    int borders[3] = {};
+    SendMessageA(window_, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int gap = borders[2];
+    const int right = client.right - borders[1] - GetSystemMetrics(SM_CXVSCROLL);  // the size grip's room
+    EXPECT_EQ(got[0], borders[1] + wc_statusbar_section_width(window_, 0) - 1);
+    EXPECT_EQ(got[3], right);
+    EXPECT_EQ(got[2], right - wc_statusbar_section_width(window_, 3) - gap);
+    EXPECT_EQ(got[1], got[2] - wc_statusbar_section_width(window_, 2) - gap);
+    EXPECT_GT(got[1], got[0]);
+    // A frame narrower than the sections: the text's edge stops at the usable width.
+    MoveWindow(mw_context().frame, 0, 0, 60, 300, TRUE);
+    layout();
+    GetClientRect(window_, &client);
+    for (int edge : edges()) EXPECT_LE(edge, client.right - borders[1]);
+}
+
+TEST_F(FrameStatusLine, LockKeysSetTheirIndicatorTextsAndTheLabelStaysInGrey) {
+    start();
+    sections({SBS_CAPS, SBS_NUM, SBS_SCROLL});
+    struct Case {
+        int vk;
+        int type;
+        const char* label;
+    };
+    for (const Case& c : {Case{VK_CAPITAL, SBS_CAPS, "CAP"}, Case{VK_NUMLOCK, SBS_NUM, "NUM"},
+                          Case{VK_SCROLL, SBS_SCROLL, "SCR"}}) {
+        SCOPED_TRACE(c.label);
+        const int section = sb_section_of_type(c.type);
+        keys(winsys::Script().key(c.vk));
+        EXPECT_STREQ(sm_sb_gettext(section), c.label);
+        keys(winsys::Script().key(c.vk));
+        EXPECT_STREQ(sm_sb_gettext(section), "");
+    }
+    // Off, the label is drawn in grey text.
+    layout();
+    InvalidateRect(window_, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(window_);
+    bool grey_cap = false;
+    for (const winsys::PaintCall& call : winsys::paint_log(window_))
+        if (call.text == "CAP" && call.colour == GetSysColor(COLOR_GRAYTEXT)) grey_cap = true;
+    EXPECT_TRUE(grey_cap);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameStatusLine, StatusTextRunsAreOpaqueWithABackgroundBitAndAttributeSevenPutsTheDefaultBack) {
+    start();
+    pi_colors_fetch();  // the colour texts, as the layer's start-up takes them
+    // Bright blue ("0/0/255"): on the screen's background, then on bright yellow ("255/255/0").
+    const uint32_t blue = BLUE | HILIGHT;
+    const uint32_t blue_on_yellow = blue | B_YELLOW | B_HILIGHT;
+    const int32_t attributes[] = {blue, blue, blue, blue, blue_on_yellow, blue_on_yellow, blue_on_yellow, 7, 7, 7};
+    PiStatusChange change{0, 0, nullptr};
+    change.buffer = static_cast<StatusLineBuffer*>(std::calloc(1, sizeof(StatusLineBuffer)));
+    int count = 0;
+    ASSERT_EQ(pi_statline_store(change.buffer, "abcdefghij", attributes, 10, &count), 0);
+    change.count = count;
+    PiStatusWriteRecord request{nullptr, &change};
+    EXPECT_EQ(wc_driver_entry(PI_OP_STATUS_WRITE, 0, &request), 0);
+    EXPECT_EQ(wc_msgline_text(wc_msgline_record(window_)), "abcdefghij");
+    ASSERT_EQ(wc_msgline_run_count(window_), 3);
+    ColorRun run;
+    ASSERT_TRUE(wc_msgline_run_get(window_, 0, &run));
+    EXPECT_EQ(run.position, 0);
+    EXPECT_EQ(run.mode, MW_RUN_TRANSPARENT);
+    EXPECT_EQ(run.text, RGB(0, 0, 255));
+    ASSERT_TRUE(wc_msgline_run_get(window_, 1, &run));
+    EXPECT_EQ(run.position, 4);
+    EXPECT_EQ(run.mode, MW_RUN_OPAQUE);
+    EXPECT_EQ(run.text, RGB(0, 0, 255));
+    EXPECT_EQ(run.background, RGB(255, 255, 0));
+    ASSERT_TRUE(wc_msgline_run_get(window_, 2, &run));
+    EXPECT_EQ(run.position, 7);
+    EXPECT_EQ(run.text, style().text);
+    EXPECT_EQ(run.background, style().background);
+    pi_status_change_clear(&change);
+}
+
+}  // namespace

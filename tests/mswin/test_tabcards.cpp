@@ -1,0 +1,176 @@
+// Tab cards: a tab deck is one tab control on its form; its cards' member
+// widgets are shown by z-order, the selected card's above the control and
+// the others' below it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwgraph.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwtab.h"
+#include "pi/picontrol.h"
+#include "pi/pidisplay.h"
+#include "pi/pihooks.h"
+#include "pi/pigraph.h"
+#include "pi/pilabel.h"
+#include "pi/xifield.h"
+#include "pi/xiscreen.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
+#include "support/picture_files.h"
+#include "support/tempdir.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+BoxObject* first_deck(ScreenRecord* s) {
+    for (BoxObject* b = s->boxes; b != nullptr; b = b->next)
+        if ((b->flags & BOX_TAB_DECK) != 0) return b;
+    return nullptr;
+}
+
+class DriverTabCards : public OpenFormTest {
+protected:
+    // The forms' fields, labels and graphic objects go before the forms.
+    void TearDown() override {
+        for (PiForm* form : forms_) pi_form_teardown(form);
+        OpenFormTest::TearDown();
+    }
+    // A deck of three cards (fields 1-3) with a display text on each of the
+    // first two.
+    ScreenRecord* deck_screen(int deck_flags = 0, const char* picture = nullptr) {
+        ScreenBuilder b("deck", 20, 60);
+        b.deck(2, 2, 14, 50, deck_flags).card("c1", "First");
+        if (picture != nullptr) b.addin(kPictureAttribute, picture);
+        b.card("c2", "Second").card("c3", "Third");
+        b.label(5, 5, "On one").on_card(1).label(6, 5, "On two").on_card(2);
+        return push(b);
+    }
+    static HWND tab_window(ScreenRecord* s) {
+        MwGraphNode* node = mw_graph_node(pi_graph_of(first_deck(s)));
+        return node != nullptr ? node->tab_window : nullptr;
+    }
+    // The window of the screen's n-th display text (from 0).
+    static HWND label_window(ScreenRecord* s, int n) {
+        TextArea* area = xi_screen_first_label(s);
+        while (area != nullptr && n-- > 0) area = xi_label_next(area);
+        MwLabelRecord* record = mw_label_record(pi_label_of(area));
+        return record != nullptr ? record->window : nullptr;
+    }
+    static FieldRecord* card_widget(ScreenRecord* s, int n) { return tab_deck_card_widget(first_deck(s), n); }
+    // True when a lies above b among their siblings.
+    static bool above(HWND a, HWND b) {
+        for (HWND w = GetWindow(a, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+            if (w == b) return true;
+        return false;
+    }
+    static std::string tab_text(HWND tabs, int index) {
+        char text[64] = {};
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        return text;
+    }
+    static constexpr int kPictureAttribute = 28;
+};
+
+TEST_F(DriverTabCards, ADeckIsATabControlWithATabPerCard) {
+    ScreenRecord* s = deck_screen();
+    PiForm* form = open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(GetParent(tabs), mw_form_window(form));
+    EXPECT_EQ(GetDlgCtrlID(tabs), MW_TAB_CONTROL_ID);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(tab_text(tabs, 0), "First");
+    EXPECT_EQ(tab_text(tabs, 2), "Third");
+    int width = 0, height = 0;
+    ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(SendMessageA(tabs, TCM_GETIMAGELIST, 0, 0)), &width, &height);
+    EXPECT_EQ(width, 22);
+    EXPECT_EQ(height, 22);
+}
+
+TEST_F(DriverTabCards, SelectingACardLiftsItsMembersAboveTheControlAndTheOthersBelow) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    HWND one = label_window(s, 0);
+    HWND two = label_window(s, 1);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    // The screen manager tells the layer, which tells the driver (op 4096, 2).
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    EXPECT_EQ(tab_card_select(card_widget(s, 1)), 0);
+    xi_set_control_hook(previous);
+    winsys::run_until_idle();
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(above(two, tabs));
+    EXPECT_TRUE(above(tabs, one));
+    EXPECT_EQ(wc_tab_current_card(tabs), tab_card_ext(card_widget(s, 1)));
+    // Selecting the card already selected changes no z-order.
+    winsys::spy_clear();
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 2, first_deck(s)), 0);
+    for (const winsys::SpyEntry& e : winsys::spy(two)) EXPECT_NE(e.message, WM_WINDOWPOSCHANGING);
+}
+
+TEST_F(DriverTabCards, AHitTestBelowOrLeftOfTheTabsAnswersTheTabOfThatColumn) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    auto hit_at = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(tabs, &p);
+        SetCursorPos(p.x, p.y);
+        return op(PI_OP_TAB_CARD, 4, first_deck(s));
+    };
+    EXPECT_EQ(hit_at(second.left + 2, second.top + 2), 1);
+    EXPECT_EQ(hit_at(second.left + 2, second.bottom + 30), 1);  // below the row
+    EXPECT_EQ(hit_at(0, second.bottom + 30), 0);                // left of the first tab
+}
+
+TEST_F(DriverTabCards, ACardFieldsAreaIsTheControlsDisplayAreaInFormCoordinates) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    RECT area{};
+    GetClientRect(tabs, &area);
+    SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    POINT origin{0, 0};
+    MapWindowPoints(tabs, GetParent(tabs), &origin, 1);
+    PiFieldDisplay* display = pi_elem_display(tab_card_element(tab_card_ext(card_widget(s, 0))));
+    ASSERT_NE(display, nullptr);
+    PiPointRecord position{display, 0, 0};
+    EXPECT_EQ(op(PI_OP_WIDGET_POSITION, 0, &position), 0);
+    EXPECT_EQ(position.x, origin.x + area.left);
+    EXPECT_EQ(position.y, origin.y + area.top);
+    PiSizeRecord size{display, 0, 0};
+    EXPECT_EQ(op(PI_OP_WIDGET_SIZE, 0, &size), 0);
+    EXPECT_EQ(size.width, area.right - area.left);
+    EXPECT_EQ(size.height, area.bottom - area.top);
+}
+
+TEST_F(DriverTabCards, ALabelRefreshWithoutATextAddsAnImageEachTime) {
+    ost_test::TempDir dir;
+    const std::string picture = dir.write("card.bmp", rw_test::bmp_bytes({4, 2, 8, 40, 0, -1, {3, 5, 5, 5, 5, 5, 5, 5}}));
+    ScreenRecord* s = deck_screen(0, picture.c_str());
+    open(s);
+    HWND tabs = tab_window(s);
+    auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(tabs, TCM_GETIMAGELIST, 0, 0));
+    const int before = ImageList_GetImageCount(images);
+    wc_tab_card_label_set(card_widget(s, 0), nullptr);
+    wc_tab_card_label_set(card_widget(s, 0), nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(images), before + 2);
+    wc_tab_card_label_set(card_widget(s, 0), "Renamed");
+    EXPECT_EQ(tab_text(tabs, 0), "Renamed");
+}
+
+}  // namespace
