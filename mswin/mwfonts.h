@@ -68,10 +68,10 @@ int wc_font_enumerate(int descriptor, MwFontEnumProc callback);
 constexpr int MW_OBJECT_FONT = 102;  // the object is a font handle
 constexpr int MW_OBJECT_ELEMENT = 2;  // the object is an element's PiFieldDisplay
 constexpr int MW_OBJECT_ARRAY = 103;  // the object is an MwArrayRecord
-// The font to draw an object of a kind with: its own font, else the driver
-// hook's answer to code 1011, else the driver's default font. Only font
-// handles have fonts of their own until forms, fields and labels have
-// driver records.
+// The font to draw an object of a kind with: a font handle itself, else the
+// driver hook's answer to code 1011, else the object's own font (elements,
+// arrays, label records: MW_OBJECT_LABEL, mwlabel.h), else the driver's
+// default font.
 HFONT mw_object_font_get(int kind, void* object);
 // The metrics of an object's font: 0, or -2 when no font is found.
 int mw_font_metrics_of(int kind, void* object, int* average, int* line_height, int* widest);

@@ -14,7 +14,6 @@
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
-#include "pi/pihooks.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 #include "support/tempdir.h"
@@ -301,9 +300,6 @@ TEST(DriverCaretProgram, TheFocusAndTheCaretFollowTheCurrentFieldWithTab) {
     EXPECT_NE(first.widget, after_tab.widget);
     EXPECT_EQ(first.widget, after_back.widget);
     mswin_test_forget();
-    // The run's presentation layer stays the screen manager's control hook;
-    // the tests after this one in the process run without one.
-    xi_set_control_hook(nullptr);
 }
 
 }  // namespace

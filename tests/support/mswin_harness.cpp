@@ -7,6 +7,7 @@
 #include "mswin/mwcontext.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/pihooks.h"
 #include "pi/xiscreen.h"
 #include "sm_display.h"
 #include "sm_msg.h"
@@ -39,6 +40,11 @@ void mswin_test_forget() {
     err_print_set_hook(nullptr);
     // The layer's basic colour texts are the driver's copies, gone with it.
     for (char*& text : pi_globals().colour_texts) text = nullptr;
+    // A program run leaves the layer as the screen manager's control hook and
+    // the driver's options (op 10) in the layer: a test after it starts
+    // without either.
+    xi_set_control_hook(nullptr);
+    *pi_globals().driver_options = PiDriverOptions{};
 }
 
 std::vector<int>& mswin_exit_statuses() {

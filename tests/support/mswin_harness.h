@@ -5,7 +5,8 @@
 // installed driver and the driver's state, so the next sm_pi_mw_setup
 // installs the driver anew; mswin_test_forget ends the run a test started
 // (the end functions run, the driver's shut-down among them) and leaves the process as a test
-// without the driver expects it (no driver entry, no output hook).
+// without the driver expects it (no driver entry, no output hook, no control
+// hook, the layer's driver options cleared).
 #pragma once
 
 #include <cstdint>
