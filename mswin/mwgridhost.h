@@ -12,6 +12,7 @@
 
 #include "winsys/win32.h"
 #include "gridtbl32.h"
+#include "mswin/mwwidgetsize.h"
 
 struct BoxObject;
 struct MwFormRecord;
@@ -23,6 +24,12 @@ struct PiGridRowsRecord;
 
 // The control identifier of every grid window of a form.
 constexpr int MW_GRID_CONTROL_ID = -3;
+// The application's compatibility bits read for grids: member columns share
+// a change of the grid's width; row separators drawn inside the cells.
+inline constexpr MwCompatBit MW_COMPAT_GRID_MEMBER_AUTO_RESIZE{0, 0x800};
+inline constexpr MwCompatBit MW_COMPAT_IXO70_GRID_ROWSEP_IN_CELL{1, 0x80000};
+// The object kind of a form record in the font look-ups.
+constexpr int MW_OBJECT_FORM = 100;
 
 // Op 1537 for a grid: creates the grid window. 0, -2 without a node or when
 // the window cannot be made.
