@@ -332,6 +332,7 @@ void wc_grid_column_setup(HWND grid, PiFieldDisplay* display, int width_chars, i
     GridCellAttr attr{};
     attr.flags = right_justified(field) ? 0x2u : 0x0u;
     if (field != nullptr && hook_call(kHookFieldIsRtl, nullptr, field) != 0) attr.flags |= GRIDA_RTL_READING;
+    attr.flags |= GRIDA_TEXT_LIMIT;
     attr.text_limit = static_cast<uint16_t>(std::clamp(display_length, 0, 0xFFFF));
     const GridSelectionRect rect{column, 0, column, GRIDTBLGetRows(grid)};
     GRIDTBLModifyRectAttr(grid, &rect, &attr, GRIDM_FLAGS | GRIDM_TEXT_LIMIT, 0x80000003u);

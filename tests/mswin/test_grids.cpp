@@ -14,16 +14,24 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwgraph.h"
+#include "mswin/mwgridglue.h"
 #include "mswin/mwgridhost.h"
 #include "mswin/mwgridproc.h"
+#include "pi/piarray.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/pievents.h"
 #include "pi/pigraph.h"
+#include "pi/pimouse.h"
 #include "pi/piqueue.h"
+#include "interaction/inputloop.h"
 #include "pi/xiobjects.h"
+#include "props/corevocab.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "screens/bits.h"
+#include "sm_field.h"
+#include "sm_input.h"
 #include "test_openform.h"
 
 namespace {
@@ -31,8 +39,8 @@ namespace {
 using ost_test::ScreenBuilder;
 
 struct GridShape {
-    int rows = 10;               // onscreen rows
-    int occurrences = 10;        // elements of each member
+    int rows = 10;               // onscreen rows: the elements of each member
+    int values = 5;              // occurrences given values
     int row_titles = 0;
     int column_titles = GRID_TITLES_TEXTS;
     int row_separators = 0;
@@ -50,11 +58,12 @@ protected:
     void SetUp() override {
         OpenFormTest::SetUp();
         gw_hooks_install();
+        pr_core_register();  // the column properties the grid asks
     }
 
     // A grid of members "a" (6 characters) and "b" (8), titled "Alpha" and
-    // "Beta", over fields of shape.occurrences elements with values v1..v5 in
-    // "a" and w1.. in "b" for the first five occurrences.
+    // "Beta", over fields of shape.rows elements with values v1, v2, ... in
+    // "a" and w1, w2, ... in "b" for the first shape.values occurrences.
     ScreenRecord* grid_screen(const GridShape& shape, bool values = true) {
         ScreenBuilder b("grids", 24, 80);
         std::vector<int> members;
@@ -65,14 +74,14 @@ protected:
         } columns[] = {{"a", "Alpha", 6}, {"b", "Beta", 8}};
         int number = 1;
         for (int c = 0; c < shape.members; ++c) {
-            b.field(columns[c].name, 3, 2 + 10 * c, columns[c].length).array(shape.occurrences).widget(2);
+            b.field(columns[c].name, 3, 2 + 10 * c, columns[c].length).array(shape.rows).widget(2);
             b.attr(92, columns[c].title);
-            if (c == 1 && shape.right_second) b.edit(0x04);
+            if (c == 1 && shape.right_second) b.protect(PROT_RTJUST);
             if (values)
-                for (int k = 1; k <= 5; ++k)
+                for (int k = 1; k <= shape.values; ++k)
                     b.value(k, std::string(c == 0 ? "v" : "w") + std::to_string(k));
             members.push_back(number);
-            number += shape.occurrences;
+            number += shape.rows;
         }
         ScreenBuilder::GridSettings st;
         st.rows = shape.rows;
@@ -113,8 +122,298 @@ protected:
     }
     static FieldRecord* field(const char* name) { return scr_field_by_name(name, scr_current()); }
 
+    // The centre of a cell in the grid's client coordinates.
+    POINT centre(int row, int column) const {
+        RECT r{};
+        GRIDTBLGetCellRect(grid_, row, column, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // A mouse message to the grid and what it posts.
+    void mouse(UINT message, POINT at, WPARAM keys) {
+        SendMessageA(grid_, message, keys, MAKELPARAM(at.x, at.y));
+        winsys::run_until_idle();
+    }
+    // The input queue's codes, emptied.
+    static std::vector<int> queued() {
+        std::vector<int> codes;
+        while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+        return codes;
+    }
+    static bool has(const std::vector<int>& codes, int code) {
+        for (int c : codes)
+            if (c == code) return true;
+        return false;
+    }
+    static const PiMouseReport& last_report() { return pi_globals().mouse_state->last_report; }
+
     HWND grid_ = nullptr;
 };
+
+TEST_F(DriverGrids, TheCreationRecordFollowsTheGridSettings) {
+    constexpr uint32_t kBase = 0x03070452;
+    struct Case {
+        const char* what;
+        GridShape shape;
+        uint32_t flags;
+        uint32_t extended;
+    };
+    auto shape = [](auto change) {
+        GridShape s;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"plain", GridShape{}, kBase | 0x4000 | 0x8000, 0},
+        {"row separators", shape([](GridShape& s) { s.row_separators = 1; }), kBase | 0x20 | 0x4000 | 0x8000, 1},
+        {"column separators", shape([](GridShape& s) { s.column_separators = 1; }), kBase | 0x20 | 0x4000 | 0x8000,
+         2},
+        {"row numbers", shape([](GridShape& s) { s.row_titles = 1; }), kBase | 0x00100000 | 0x4000 | 0x8000, 0},
+        {"column numbers", shape([](GridShape& s) { s.column_titles = 1; }), kBase | 0x00400000 | 0x4000 | 0x8000,
+         0},
+        {"column letters", shape([](GridShape& s) { s.column_titles = 2; }), kBase | 0x00800000 | 0x4000 | 0x8000,
+         0},
+        {"no scroll bars", shape([](GridShape& s) { s.hscroll_bar = s.vscroll_bar = 0; }), kBase, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiForm* form = open_grid(c.shape);
+        ASSERT_NE(grid_, nullptr);
+        EXPECT_EQ(GRIDTBLGetFlags(grid_), c.flags);
+        EXPECT_EQ(GRIDTBLGetFlagsEx(grid_), c.extended);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+TEST_F(DriverGrids, MemberColumnsTakeTheirWidthAlignmentAndLimitFromTheFields) {
+    GridShape shape;
+    shape.frozen = 1;
+    shape.right_second = true;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_EQ(GRIDTBLGetFixedColumns(grid_), 2);
+    struct Column {
+        const char* name;
+        int length;
+        uint32_t alignment;
+    };
+    const Column columns[] = {{"a", 6, 0}, {"b", 8, 2}};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(columns[k].name);
+        PiFieldDisplay* display = pi_elem_display(&field(columns[k].name)->elements[0]);
+        int average = 0, line = 0, widest = 0;
+        ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ELEMENT, display, &average, &line, &widest), 0);
+        EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, k + 1), columns[k].length * average + 5);
+        GridCellAttr attr{};
+        GRIDTBLGetAttr(grid_, 3, k + 1, &attr);
+        EXPECT_EQ(attr.flags & 0x3u, columns[k].alignment);
+        EXPECT_EQ(attr.text_limit, columns[k].length);
+    }
+}
+
+TEST_F(DriverGrids, TitleModesZeroLeaveOnePixelAndEveryRowTakesRowOnesHeight) {
+    GridShape shape;
+    shape.column_titles = 0;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    RECT corner{};
+    GRIDTBLGetCellRect(grid_, 0, 0, &corner);
+    EXPECT_EQ(corner.right - corner.left, 1);
+    EXPECT_EQ(corner.bottom - corner.top, 1);
+    const int height = GRIDTBLGetRowHeight(grid_, 1);
+    EXPECT_GT(height, 1);
+    EXPECT_EQ(GRIDTBLGetDefaultRowHeight(grid_), height);
+    for (int row = 2; row <= GRIDTBLGetRows(grid_); ++row) EXPECT_EQ(GRIDTBLGetRowHeight(grid_, row), height) << row;
+}
+
+TEST_F(DriverGrids, ArrowCallbacksReadTheMembersProperties) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    MwGraphNode* node = wc_grid_node(grid_);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 0), 1);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_SORTUP, 0, 0), 0);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 1), 1);  // no arrow attribute yet
+}
+
+TEST_F(DriverGrids, CallbackKeepScrollAnswersAfterAMouseKeyOrAScrollEvent) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    MwGraphNode* node = wc_grid_node(grid_);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_KEEPSCROLL, 0, 0), inp_last_key() == 294 || inp_last_key() == 4130);
+}
+
+TEST_F(DriverGrids, UnhighlightedAndHighlightedCellsTakeTheSystemColours) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    // The member's element has neither brush.
+    wc_field_brushes(mw_field_record(pi_elem_display(&field("a")->elements[0])), 2);
+    GridCellLook* look = wc_grid_cell_look(grid_, 2, 1);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->text_colour, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(look->back_colour, GetSysColor(COLOR_WINDOW));
+    if (look->delete_brush != 0) DeleteObject(look->brush);
+    ASSERT_GE(fld_elem_bitop(field("a"), 1, BIT_SET, N_SELECTED), 0);
+    look = wc_grid_cell_look(grid_, 1, 1);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->text_colour, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_EQ(look->back_colour, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(look->delete_brush, 1);
+    EXPECT_NE(look->brush, nullptr);
+    if (look->delete_brush != 0) DeleteObject(look->brush);
+    EXPECT_EQ(wc_grid_cell_look(grid_, 0, 0), nullptr);
+}
+
+TEST_F(DriverGrids, ATitlePressAndReleaseAsksForASortAndADragPostsNothing) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    pi_inputq_clear();
+    const POINT title = centre(0, 2);
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{title.x + 3, title.y}, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, POINT{title.x + 3, title.y}, 0);
+    std::vector<int> codes = queued();
+    ASSERT_TRUE(has(codes, PI_EV_SORT));
+    EXPECT_EQ(codes.back(), field("b")->elements[0].field_number);
+    // A move of four pixels makes it a column drag.
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{title.x + 4, title.y}, MK_LBUTTON);
+    EXPECT_EQ(GRIDTBLIsMoveResizing(grid_), 1);
+    mouse(WM_LBUTTONUP, POINT{title.x + 4, title.y}, 0);
+    EXPECT_FALSE(has(queued(), PI_EV_SORT));
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+TEST_F(DriverGrids, CellPressesBecomeMouseReportsAndARightPressNeverReachesTheGrid) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    pi_inputq_clear();
+    mouse(WM_LBUTTONDOWN, centre(3, 1), MK_LBUTTON);
+    EXPECT_EQ(last_report().occurrence, 3);
+    EXPECT_EQ(last_report().left, 1);
+    EXPECT_EQ(last_report().display, pi_elem_display(&field("a")->elements[0]));
+    EXPECT_NE(mw_context().flags & MW_TRACKING, 0u);
+    mouse(WM_LBUTTONUP, centre(3, 1), 0);
+    EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+    EXPECT_EQ(last_report().left, 0);
+    // The press opened the double-click window for the grid; asking closes it.
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 1);
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 0);
+    const int current = GRIDTBLGetCurrentRow(grid_);
+    mouse(WM_RBUTTONDOWN, centre(5, 2), MK_RBUTTON);
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid_), current);
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+TEST_F(DriverGrids, TheDoubleClickWindowClosesAfterTheDoubleClickTime) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    mouse(WM_LBUTTONDOWN, centre(2, 1), MK_LBUTTON);
+    mouse(WM_LBUTTONUP, centre(2, 1), 0);
+    winsys::advance(GetDoubleClickTime() + 10);
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 0);
+}
+
+TEST_F(DriverGrids, EscapeWhileDraggingAColumnEndsTheDragWithoutAMove) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    const POINT title = centre(0, 1);
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{title.x + 30, title.y}, MK_LBUTTON);
+    ASSERT_EQ(GetCapture(), grid_);
+    MSG escape{grid_, WM_CHAR, 27, 0, 0, {0, 0}};
+    EXPECT_EQ(wc_grid_escape_filter(&escape), 1);
+    EXPECT_EQ(GRIDTBLIsMoveResizing(grid_), 0);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));
+    MSG other{grid_, WM_CHAR, 'x', 0, 0, {0, 0}};
+    EXPECT_EQ(wc_grid_escape_filter(&other), 0);
+}
+
+TEST_F(DriverGrids, AResizedColumnGivesTheMemberItsWidthInCharacters) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    PiFieldDisplay* display = pi_elem_display(&field("a")->elements[0]);
+    int cw = 0, line = 0, widest = 0;
+    ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ARRAY, display->array->header.driver_data, &cw, &line, &widest), 0);
+    // The field holds 6 characters: 4 fit.
+    SendMessageA(grid_, GRIDN_COLUMNRESIZED, 1, 4 * cw + 5);
+    EXPECT_EQ(field("a")->length, 4);
+}
+
+TEST_F(DriverGrids, OpCellRectAnswersTheCursorsCellInFormCoordinates) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ElementRecord* element = &field("b")->elements[2];
+    PiGridCellRectRecord record{pi_elem_display(&field("b")->elements[0]), element, 0, 0, 0, 0};
+    EXPECT_EQ(op(PI_OP_GRID_CELL_RECT, 0, &record), 0);
+    RECT cell{};
+    GRIDTBLGetCellRect(grid_, 3, 2, &cell);
+    POINT origin{0, 0};
+    MapWindowPoints(grid_, mw_form_window(form), &origin, 1);
+    EXPECT_EQ(record.left, cell.left + origin.x);
+    EXPECT_EQ(record.top, cell.top + origin.y);
+    EXPECT_EQ(record.right, cell.right + origin.x);
+    EXPECT_EQ(record.bottom, cell.bottom + origin.y);
+}
+
+TEST_F(DriverGrids, OpScrollToScrollsTheGridToTheNextRow) {
+    GridShape shape;
+    shape.rows = 4;
+    shape.values = 30;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(op(PI_OP_GRID_SCROLL, 4, graph), 0);
+    EXPECT_EQ(GRIDTBLGetTopRow(grid_), 5);
+}
+
+TEST_F(DriverGrids, DeletingTheLastRowsScrollsBackFirst) {
+    GridShape shape;
+    shape.rows = 5;
+    shape.values = 10;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_EQ(GRIDTBLGetRows(grid_), 10);
+    GRIDTBLScrollToRow(grid_, 6);
+    ASSERT_EQ(GRIDTBLGetTopRow(grid_), 6);
+    ASSERT_EQ(GRIDTBLGetVisibleRows(grid_), 5);
+    PiGridRowsRecord record{graph, 8};
+    EXPECT_EQ(op(PI_OP_GRID_ROWS, -3, &record), 0);
+    EXPECT_EQ(GRIDTBLGetRows(grid_), 7);
+    EXPECT_EQ(GRIDTBLGetTopRow(grid_), 3);
+    // Two inserted after row 3: new rows carry the fitted height.
+    PiGridRowsRecord insert{graph, 4};
+    EXPECT_EQ(op(PI_OP_GRID_ROWS, 2, &insert), 0);
+    EXPECT_EQ(GRIDTBLGetRows(grid_), 9);
+    EXPECT_EQ(GRIDTBLGetRowHeight(grid_, 5), GRIDTBLGetRowHeight(grid_, 1));
+}
+
+TEST_F(DriverGrids, OpEditStartOpensTheEditorOnTheCursorsCellAndTheEndReleasesIt) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ScreenRecord* screen = scr_current();
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, screen), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(class_of(editor), "KAVEXmultitext");
+    EXPECT_EQ(GetParent(editor), grid_);
+    EXPECT_EQ(trimmed(text_of(editor)), "v2");
+    EXPECT_EQ(wc_grid_editor_old_proc(grid_) != nullptr, true);
+    PiFieldDisplay* display = pi_elem_display(&field("a")->elements[1]);
+    GRIDTBLEndEdit(grid_, 0);
+    EXPECT_EQ(GRIDTBLGetEditHandle(grid_), nullptr);
+    EXPECT_EQ(display->kind, 15);
+}
 
 TEST_F(DriverGrids, AGridBecomesAGridWindowOfTheFormWithTheMembersAsColumns) {
     PiForm* form = open_grid(GridShape{});
