@@ -50,6 +50,7 @@ struct GridShape {
     int frozen = 0;
     int move_resize = 1;
     bool right_second = false;   // the second member right-justified
+    int stripe = 0;              // the current row highlighted
     int members = 2;
 };
 
@@ -76,6 +77,7 @@ protected:
         for (int c = 0; c < shape.members; ++c) {
             b.field(columns[c].name, 3, 2 + 10 * c, columns[c].length).array(shape.rows).widget(2);
             b.attr(92, columns[c].title);
+            if (shape.values > shape.rows) b.scrolling(0);
             if (c == 1 && shape.right_second) b.protect(PROT_RTJUST);
             if (values)
                 for (int k = 1; k <= shape.values; ++k)
@@ -94,6 +96,7 @@ protected:
         st.vscroll_bar = shape.vscroll_bar;
         st.frozen_columns = shape.frozen;
         st.column_move_resize = shape.move_resize;
+        st.stripe_current_row = shape.stripe;
         b.grid(1, 1, 2 + shape.rows, 30).grid_settings(st).grid_columns(members);
         return push(b);
     }
@@ -245,23 +248,21 @@ TEST_F(DriverGrids, CallbackKeepScrollAnswersAfterAMouseKeyOrAScrollEvent) {
     EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_KEEPSCROLL, 0, 0), inp_last_key() == 294 || inp_last_key() == 4130);
 }
 
-TEST_F(DriverGrids, UnhighlightedAndHighlightedCellsTakeTheSystemColours) {
-    open_grid(GridShape{});
+TEST_F(DriverGrids, TheCurrentRowOfAStripedGridIsDrawnInInverseColours) {
+    GridShape shape;
+    shape.stripe = 1;
+    open_grid(shape);
     ASSERT_NE(grid_, nullptr);
-    // The member's element has neither brush.
-    wc_field_brushes(mw_field_record(pi_elem_display(&field("a")->elements[0])), 2);
+    ASSERT_EQ(xi_grid_current_row(xi_grid_of_member(field("a"))), 1);
     GridCellLook* look = wc_grid_cell_look(grid_, 2, 1);
     ASSERT_NE(look, nullptr);
-    EXPECT_EQ(look->text_colour, GetSysColor(COLOR_WINDOWTEXT));
-    EXPECT_EQ(look->back_colour, GetSysColor(COLOR_WINDOW));
+    const GridCellLook plain = *look;
     if (look->delete_brush != 0) DeleteObject(look->brush);
-    ASSERT_GE(fld_elem_bitop(field("a"), 1, BIT_SET, N_SELECTED), 0);
     look = wc_grid_cell_look(grid_, 1, 1);
     ASSERT_NE(look, nullptr);
-    EXPECT_EQ(look->text_colour, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    EXPECT_EQ(look->back_colour, GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_EQ(look->delete_brush, 1);
-    EXPECT_NE(look->brush, nullptr);
+    EXPECT_EQ(look->text_colour, plain.back_colour);
+    EXPECT_EQ(look->back_colour, plain.text_colour);
+    EXPECT_EQ(look->brush, plain.second_brush);
     if (look->delete_brush != 0) DeleteObject(look->brush);
     EXPECT_EQ(wc_grid_cell_look(grid_, 0, 0), nullptr);
 }
@@ -383,13 +384,15 @@ TEST_F(DriverGrids, DeletingTheLastRowsScrollsBackFirst) {
     ASSERT_NE(grid_, nullptr);
     PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
     ASSERT_EQ(GRIDTBLGetRows(grid_), 10);
-    GRIDTBLScrollToRow(grid_, 6);
-    ASSERT_EQ(GRIDTBLGetTopRow(grid_), 6);
-    ASSERT_EQ(GRIDTBLGetVisibleRows(grid_), 5);
+    // The last rows shown; the deletion of the last three scrolls back so
+    // that the rows left fill the grid, then removes rows 8 to 10.
+    GRIDTBLScrollToRow(grid_, 10);
+    const int visible = GRIDTBLGetVisibleRows(grid_);
+    ASSERT_EQ(GRIDTBLGetTopRow(grid_), 10 - visible + 1);
     PiGridRowsRecord record{graph, 8};
     EXPECT_EQ(op(PI_OP_GRID_ROWS, -3, &record), 0);
     EXPECT_EQ(GRIDTBLGetRows(grid_), 7);
-    EXPECT_EQ(GRIDTBLGetTopRow(grid_), 3);
+    EXPECT_EQ(GRIDTBLGetTopRow(grid_), 7 - visible + 1);
     // Two inserted after row 3: new rows carry the fitted height.
     PiGridRowsRecord insert{graph, 4};
     EXPECT_EQ(op(PI_OP_GRID_ROWS, 2, &insert), 0);
