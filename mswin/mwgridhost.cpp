@@ -871,6 +871,14 @@ LRESULT wc_grid_host_callback(void* datum, UINT code, WPARAM wparam, LPARAM lpar
 
 namespace {
 
+// Editing a right-justified element starts at the text's right end.
+void caret_to_right_end(HWND editor, FieldRecord* field) {
+    const int end = fld_widget_display_length(field);
+    SendMessageA(editor, kSetAnchor, static_cast<WPARAM>(end), 0);
+    SendMessageA(editor, kSetCaret, static_cast<WPARAM>(end), 0);
+    SendMessageA(editor, kShowSelection, 0, 0);
+}
+
 LRESULT in_place_editor(HWND grid, const GridEditRequest* request) {
     if (grid == nullptr || request == nullptr) return 0;
     FieldRecord* field = member_of(grid, request->column);
@@ -910,12 +918,7 @@ LRESULT in_place_editor(HWND grid, const GridEditRequest* request) {
     const int shift = xi_elem_is_right_justified(element) != 0 ? 1 : 0;
     SetWindowPos(editor, nullptr, request->x - shift, request->y, request->width + 1 + shift, request->height,
                  SWP_NOZORDER | SWP_SHOWWINDOW);
-    if (shift != 0) {
-        const int end = fld_widget_display_length(field);
-        SendMessageA(editor, kSetAnchor, static_cast<WPARAM>(end), 0);
-        SendMessageA(editor, kSetCaret, static_cast<WPARAM>(end), 0);
-        SendMessageA(editor, kShowSelection, 0, 0);
-    }
+    if (shift != 0) caret_to_right_end(editor, field);
     return reinterpret_cast<LRESULT>(editor);
 }
 
@@ -929,8 +932,12 @@ void wc_grid_edit_started(HWND grid) {
     record->native_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_child_control_proc)));
     SendMessageA(editor, WM_SETFOCUS, 0, 0);
-    if (FieldRecord* field = field_of(record->display))
+    if (FieldRecord* field = field_of(record->display)) {
         field->widget_flags = static_cast<uint16_t>(field->widget_flags & ~WIDGET_TOOLTIP_REGISTERED);
+        // The grid has put the cell's text in since the editor was made,
+        // which took the caret to the start again.
+        if (right_justified(field)) caret_to_right_end(editor, field);
+    }
     wc_tooltip_window_register(editor);
 }
 

@@ -539,7 +539,9 @@ void wc_grid_width_spread(MwGraphNode* node, int amount) {
             e.limit = e.cw + 5;
             e.candidate = true;
         } else if (amount > 0) {
-            const int length = field != nullptr ? fld_widget_display_length(field) : 0;
+            // As wide as the field's data: a shifting field's column may
+            // widen beyond its window.
+            const int length = field != nullptr ? xi_field_data_length(field) : 0;
             const int most = length * e.cw + 5;
             if (e.width < most) {
                 e.limit = most;

@@ -4,6 +4,7 @@
 // mouse, keyboard and scroll actions reach the screen manager as events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,12 +26,15 @@
 #include "pi/pimouse.h"
 #include "pi/piqueue.h"
 #include "interaction/inputloop.h"
+#include "interaction/menu_standins.h"
+#include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "props/corevocab.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/bits.h"
 #include "sm_field.h"
+#include "sm_keys.h"
 #include "sm_input.h"
 #include "test_openform.h"
 
@@ -307,8 +311,11 @@ TEST_F(DriverGrids, CellPressesBecomeMouseReportsAndARightPressNeverReachesTheGr
     EXPECT_EQ(wc_grid_dblclk_pending(grid_), 1);
     EXPECT_EQ(wc_grid_dblclk_pending(grid_), 0);
     const int current = GRIDTBLGetCurrentRow(grid_);
+    pi_inputq_clear();
     mouse(WM_RBUTTONDOWN, centre(5, 2), MK_RBUTTON);
     EXPECT_EQ(GRIDTBLGetCurrentRow(grid_), current);
+    EXPECT_TRUE(has(queued(), POPUP_MENU));
+    inp_state_flags() &= ~INP_POPUP_PENDING;  // the request is taken
     ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
 }
 
@@ -433,6 +440,141 @@ TEST_F(DriverGrids, AGridBecomesAGridWindowOfTheFormWithTheMembersAsColumns) {
     EXPECT_EQ(cell(grid_, 0, 0), "<null>");
     EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));
     EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 2), field("b"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverGrids, AScrollByTheBarMovesTheArraysAndPostsOneScrollEvent) {
+    GridShape shape;
+    shape.rows = 5;
+    shape.values = 10;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    pi_inputq_clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEDOWN, 0);
+    winsys::run_until_idle();
+    std::vector<int> codes = queued();
+    ASSERT_EQ(std::count(codes.begin(), codes.end(), PI_EV_SCROLL), 1);
+    EXPECT_EQ(GRIDTBLGetFullTopRow(grid_), 2);
+    // The event names the first member's field and the new first occurrence.
+    const auto at = std::find(codes.begin(), codes.end(), PI_EV_SCROLL);
+    const std::vector<int> words(at + 1, codes.end());
+    ASSERT_GE(words.size(), 4u);
+    EXPECT_TRUE(std::find(words.begin(), words.end(), field("a")->elements[0].field_number) != words.end());
+    // Back to the top, then once more, which changes nothing.
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEUP, 0);
+    winsys::run_until_idle();
+    codes = queued();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), PI_EV_SCROLL), 1);
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEUP, 0);
+    winsys::run_until_idle();
+    const std::vector<int> after = queued();
+    EXPECT_EQ(std::count(after.begin(), after.end(), PI_EV_SCROLL), 0);
+}
+
+TEST_F(DriverGrids, HidingAMemberTakesEffectLaterAndShiftsTheColumnsHostWords) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    FieldDriverRecord* record = mw_field_record(pi_elem_display(&field("a")->elements[0]));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(wc_grid_column_show(record, 1), 0);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));  // not yet
+    winsys::run_until_idle();
+    EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("b"));
+    // The last member leaves a one-pixel placeholder.
+    wc_grid_column_remove(mw_field_record(pi_elem_display(&field("b")->elements[0])));
+    EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), nullptr);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), 1);
+}
+
+TEST_F(DriverGrids, TheWidthSpreadSharesPixelsRoundTheCandidates) {
+    // Columns that may not be resized keep the members' widths in
+    // characters: the spread's pixels stay in the grid.
+    GridShape shape;
+    shape.move_resize = 0;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    MwGraphNode* node = wc_grid_node(grid_);
+    // Both columns narrower than their fields: both are candidates.
+    const int a = GRIDTBLGetColumnWidth(grid_, 1) - 30;
+    const int b = GRIDTBLGetColumnWidth(grid_, 2) - 30;
+    GRIDTBLSetColumnWidth(grid_, 1, a);
+    GRIDTBLSetColumnWidth(grid_, 2, b);
+    wc_grid_width_spread(node, 10);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), a + 5);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 2), b + 5);
+    // Eleven: 5 + 5, then the one left to the column after the last served.
+    wc_grid_width_spread(node, 11);
+    const int first = GRIDTBLGetColumnWidth(grid_, 1) - (a + 5);
+    const int second = GRIDTBLGetColumnWidth(grid_, 2) - (b + 5);
+    EXPECT_EQ(first + second, 11);
+    EXPECT_TRUE((first == 6 && second == 5) || (first == 5 && second == 6)) << first << " " << second;
+    // Narrowing while the last column ends left of the right edge: nothing.
+    ASSERT_GT(wc_grid_free_width(grid_, 2), 0);
+    const int before = GRIDTBLGetColumnWidth(grid_, 1);
+    wc_grid_width_spread(node, -10);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), before);
+}
+
+TEST_F(DriverGrids, TheCreationIsAnnouncedThroughTheDriverEntry) {
+    static std::vector<std::pair<int, void*>> notes;
+    static PiDriverCallback installed = nullptr;
+    notes.clear();
+    ScreenRecord* screen = grid_screen(GridShape{});
+    installed = pi_driver_callback();
+    pi_set_driver_callback([](int code, int arg, void* data) {
+        if (code == PI_NOTE_GRID_CREATED) notes.emplace_back(arg, data);
+        return installed(code, arg, data);
+    });
+    PiForm* form = open(screen);
+    pi_set_driver_callback(installed);
+    grid_ = find_grid(form);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].first, static_cast<int>(reinterpret_cast<intptr_t>(grid_)));
+    EXPECT_EQ(notes[0].second, xi_grid_of_member(field("a")));
+}
+
+TEST_F(DriverGrids, ARightJustifiedCellIsEditedFromItsRightEnd) {
+    GridShape shape;
+    shape.right_second = true;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("b")->elements[0].field_number), 0);
+    EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    DWORD start = 0, end = 0;
+    SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(static_cast<int>(end), 8);
+    // A new text for the edited cell shows in the editor.
+    PiWidgetText update{pi_elem_display(&field("b")->elements[0]), "   xyz  ", 0, 7, 1};
+    EXPECT_EQ(op(PI_OP_WIDGET_TEXT, 15, &update), 0);
+    EXPECT_EQ(trimmed(text_of(editor)), "xyz");
+    GRIDTBLEndEdit(grid_, 0);
+}
+
+TEST_F(DriverGrids, AGridWithoutMembersKeepsAOnePixelColumn) {
+    GridShape shape;
+    shape.members = 0;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), 1);
+    EXPECT_GT(GRIDTBLGetRowHeight(grid_, 1), 1);
+}
+
+TEST_F(DriverGrids, RowTitlesFromTheFirstMemberLoseTheirTrailingBlanks) {
+    GridShape shape;
+    shape.row_titles = GRID_ROW_FIRST_COLUMN;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_o_putfield(field("a")->elements[0].field_number, 1, "12"), 0);
+    EXPECT_EQ(cell(grid_, 1, 0), "12");
 }
 
 }  // namespace
