@@ -17,6 +17,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwgridhost.h"
 #include "pi/pimouse.h"
+#include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -180,6 +181,83 @@ TEST_F(GridInWindows, TheGridShowsTheOccurrencesAndTitlesAndAWheelNotchScrollsTh
     EXPECT_EQ(first_before, 1);
     EXPECT_GT(top_after, 1);
     EXPECT_EQ(first_after, top_after);
+}
+
+TEST_F(GridInWindows, AClickOnATitleSortsByThatMemberAndADragMovesTheColumnInstead) {
+    std::vector<std::string> sorted;
+    int dragging = -1;
+    run([&] {
+        HWND grid = the_grid();
+        winsys::Script steps;
+        if (grid == nullptr) return steps;
+        // A click on the column's title sorts it, lexicographically.
+        const ObjectId b = sm_prop_id_widget(PR_CURSCREEN, "b");
+        EXPECT_EQ(sm_prop_set_int(b, sm_prop_name_to_id("column_click_action"), 1), 0);
+        EXPECT_EQ(sm_prop_set_int(b, sm_prop_name_to_id("sort_order"), 2), 0);
+        const POINT title = in_cell(grid, 0, 2);
+        steps.move_mouse(winsys::Where(kGridPath, title));
+        steps.click(winsys::Where(kGridPath, title));
+        steps.check([&] {
+            HWND g = the_grid();
+            for (int row = 1; row <= 5; ++row) sorted.push_back(cell_text(g, row, 2));
+        });
+        // A press on the title (past the double-click time) and a move of 4
+        // pixels: a column drag.
+        steps.wait(GetDoubleClickTime() + 100);
+        steps.move_mouse(winsys::Where(kGridPath, title));
+        steps.press(winsys::Where(kGridPath, title));
+        steps.move_mouse(winsys::Where(kGridPath, POINT{title.x + 4, title.y}));
+        steps.check([&] { dragging = GRIDTBLIsMoveResizing(the_grid()); });
+        steps.release(winsys::Where(kGridPath, POINT{title.x + 4, title.y}));
+        return steps;
+    });
+    EXPECT_EQ(sorted, (std::vector<std::string>{"apple", "bean", "date", "fig", "kiwi"}));
+    EXPECT_EQ(dragging, 1);
+}
+
+TEST_F(GridInWindows, TypingIntoADoubleClickedEmptyCellStoresTheText) {
+    std::string editor_class;
+    bool editor_child = false;
+    bool single_line = false;
+    RECT editor_rect{}, cell_rect{};
+    std::string stored;
+    run([&] {
+        HWND grid = the_grid();
+        winsys::Script steps;
+        if (grid == nullptr) return steps;
+        const POINT empty = in_cell(grid, 3, 1);
+        GRIDTBLGetCellRect(grid, 3, 1, &cell_rect);
+        steps.double_click(winsys::Where(kGridPath, empty));
+        steps.check([&] {
+            HWND g = the_grid();
+            HWND editor = GRIDTBLGetEditHandle(g);
+            if (editor == nullptr) return;
+            char name[64] = {};
+            GetClassNameA(editor, name, sizeof name);
+            editor_class = name;
+            editor_child = GetParent(editor) == g;
+            single_line = (GetWindowLongA(editor, GWL_STYLE) & ES_MULTILINE) == 0;
+            GetWindowRect(editor, &editor_rect);
+            MapWindowPoints(nullptr, g, reinterpret_cast<POINT*>(&editor_rect), 2);
+        });
+        steps.type("xy").key(VK_RETURN);
+        steps.check([&] {
+            char value[64] = {};
+            sm_o_getfield(value, sm_n_fldno("a"), 3);
+            stored = value;
+            stored.erase(stored.find_last_not_of(' ') + 1);
+        });
+        return steps;
+    });
+    EXPECT_EQ(editor_class, "KAVEXmultitext");
+    EXPECT_TRUE(editor_child);
+    EXPECT_TRUE(single_line);
+    // Over the cell, inside its grid lines.
+    EXPECT_GE(editor_rect.left, cell_rect.left);
+    EXPECT_GE(editor_rect.top, cell_rect.top);
+    EXPECT_LE(editor_rect.right, cell_rect.right + 1);
+    EXPECT_LE(editor_rect.bottom, cell_rect.bottom + 1);
+    EXPECT_EQ(stored, "xy");
 }
 
 }  // namespace
