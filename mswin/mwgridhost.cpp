@@ -81,24 +81,10 @@ int hook_call(int code, HWND window, void* data) {
     return hook != nullptr ? hook(code, window, data) : 0;
 }
 
-PiGraph* graph_of(const MwGraphNode* node) { return node != nullptr ? static_cast<PiGraph*>(node->object) : nullptr; }
-BoxObject* box_of(const MwGraphNode* node) { return pi_graph_object(graph_of(node)); }
-GridRecord* record_of(const MwGraphNode* node) { return gw_record(box_of(node)); }
+GridRecord* record_of(const MwGraphNode* node) { return gw_record(wc_grid_box(node)); }
 
-ElementRecord* first_element(FieldRecord* field) {
-    return field != nullptr && field->elements != nullptr ? &field->elements[0] : nullptr;
-}
-PiFieldDisplay* first_display(FieldRecord* field) {
-    ElementRecord* element = first_element(field);
-    return element != nullptr ? pi_elem_display(element) : nullptr;
-}
 ScreenRecord* screen_of(FieldRecord* field) { return field != nullptr ? field->header.owner : nullptr; }
 bool in_edit(ScreenRecord* screen) { return xi_screen_in_edit_mode(screen) != 0; }
-
-FieldRecord* member_of(HWND grid, int column) {
-    if (grid == nullptr || column < 0 || column > GRIDTBLGetColumns(grid)) return nullptr;
-    return static_cast<FieldRecord*>(GRIDTBLGetIxoColumnPointer(grid, column));
-}
 
 // The field of a display and the grid it is a member of.
 FieldRecord* field_of(PiFieldDisplay* display) {
@@ -117,21 +103,21 @@ int char_width(int kind, void* object) {
     return average;
 }
 
-int onscreen_rows(const MwGraphNode* node) { return std::max(pi_grid_onscreen_rows(graph_of(node)), 1); }
+int onscreen_rows(const MwGraphNode* node) { return std::max(pi_grid_onscreen_rows(wc_grid_graph(node)), 1); }
 
 bool right_justified(FieldRecord* field) {
-    ElementRecord* element = first_element(field);
+    ElementRecord* element = wc_grid_first_element(field);
     return element != nullptr && xi_elem_is_right_justified(element) != 0;
 }
 
-int member_count(const MwGraphNode* node) { return xi_grid_num_members(box_of(node)); }
+int member_count(const MwGraphNode* node) { return xi_grid_num_members(wc_grid_box(node)); }
 
 // Member i of the grid (-1: the row-title member).
-FieldRecord* member_at(const MwGraphNode* node, int i) { return xi_grid_member(box_of(node), i); }
+FieldRecord* member_at(const MwGraphNode* node, int i) { return xi_grid_member(wc_grid_box(node), i); }
 
 // Sets column (i + 1) up for member i with its first display.
 void column_from_member(HWND grid, FieldRecord* field, int column) {
-    PiFieldDisplay* display = first_display(field);
+    PiFieldDisplay* display = wc_grid_first_display(field);
     if (display == nullptr) return;
     GRIDTBLAddIxoColumnPointer(grid, column, field);
     wc_grid_column_setup(grid, display, field->length, fld_widget_display_length(field), column);
@@ -154,7 +140,7 @@ void colours_apply(const MwGraphNode* node, HWND grid) {
 // The row fit with the placeholder column 1 at 14 pixels while it has no
 // member, 1 pixel after.
 int fit_rows_with_placeholder(const MwGraphNode* node, HWND grid) {
-    if (member_of(grid, 1) != nullptr) return wc_grid_row_height_fit(grid);
+    if (wc_grid_member(grid, 1) != nullptr) return wc_grid_row_height_fit(grid);
     GRIDTBLSetColumnWidth(grid, 1, 14);
     const int height = wc_grid_row_height_fit(grid);
     GRIDTBLSetColumnWidth(grid, 1, 1);
@@ -164,7 +150,7 @@ int fit_rows_with_placeholder(const MwGraphNode* node, HWND grid) {
 
 void size_from_graph(MwGraphNode* node, int row_height) {
     int16_t width = 0, height = 0;
-    pi_grid_size_px(graph_of(node), &width, &height);
+    pi_grid_size_px(wc_grid_graph(node), &width, &height);
     wc_grid_window_size(node, row_height, onscreen_rows(node), width, height);
 }
 
@@ -174,7 +160,7 @@ void repaint_rows(HWND grid, int row) {
 
 // The element of a field that shows an occurrence, null when it is off screen.
 ElementRecord* element_showing(FieldRecord* field, int occurrence) {
-    ElementRecord* first = first_element(field);
+    ElementRecord* first = wc_grid_first_element(field);
     if (first == nullptr) return nullptr;
     const int index = scrl_occurrence_element(occurrence, first);
     if (index <= 0 || index > field->element_count) return nullptr;
@@ -220,6 +206,26 @@ LRESULT in_place_editor(HWND grid, const GridEditRequest* request);
 
 // ---- Small accessors -------------------------------------------------------------------------
 
+PiGraph* wc_grid_graph(const MwGraphNode* node) {
+    return node != nullptr ? static_cast<PiGraph*>(node->object) : nullptr;
+}
+
+BoxObject* wc_grid_box(const MwGraphNode* node) { return pi_graph_object(wc_grid_graph(node)); }
+
+FieldRecord* wc_grid_member(HWND grid, int column) {
+    if (grid == nullptr || column < 0 || column > GRIDTBLGetColumns(grid)) return nullptr;
+    return static_cast<FieldRecord*>(GRIDTBLGetIxoColumnPointer(grid, column));
+}
+
+ElementRecord* wc_grid_first_element(FieldRecord* field) {
+    return field != nullptr && field->elements != nullptr ? &field->elements[0] : nullptr;
+}
+
+PiFieldDisplay* wc_grid_first_display(FieldRecord* field) {
+    ElementRecord* element = wc_grid_first_element(field);
+    return element != nullptr ? pi_elem_display(element) : nullptr;
+}
+
 MwGraphNode* wc_grid_node(HWND grid) {
     if (grid == nullptr || GetDlgCtrlID(grid) != MW_GRID_CONTROL_ID) return nullptr;
     return static_cast<MwGraphNode*>(mw_window_prop_get(grid, 0));
@@ -231,7 +237,7 @@ int wc_grid_column_of(const PiFieldDisplay* display) {
 }
 
 int wc_grid_row_count(MwGraphNode* node) {
-    return std::max(onscreen_rows(node), pi_grid_occ_count(graph_of(node)));
+    return std::max(onscreen_rows(node), pi_grid_occ_count(wc_grid_graph(node)));
 }
 
 void wc_grid_selection_stretch(HWND grid) {
@@ -299,7 +305,7 @@ int wc_grid_create(PiGraph* graph) {
     const int members = member_count(node);
     for (int i = row_titles == 2 ? -1 : 0; i <= members; ++i) {
         FieldRecord* field = member_at(node, i);
-        if (field != nullptr && first_display(field) != nullptr) column_from_member(grid, field, i + 1);
+        if (field != nullptr && wc_grid_first_display(field) != nullptr) column_from_member(grid, field, i + 1);
     }
     int row_height = 0;
     if (members == 0) {
@@ -315,7 +321,7 @@ int wc_grid_create(PiGraph* graph) {
     GRIDTBLSetRows(grid, wc_grid_row_count(node));
     colours_apply(node, grid);
     if (rtl) hook_call(kHookGridMadeRtl, grid, nullptr);
-    if (ElementRecord* element = first_element(member_at(node, 0))) {
+    if (ElementRecord* element = wc_grid_first_element(member_at(node, 0))) {
         GRIDTBLScrollToRow(grid, std::max(xi_elem_occurrence(element), 1));
     }
     if (pi_graph_is_hidden(graph) == 0) ShowWindow(grid, SW_SHOWNORMAL);
@@ -341,7 +347,7 @@ void wc_grid_column_setup(HWND grid, PiFieldDisplay* display, int width_chars, i
 int wc_grid_row_height_fit(HWND grid) {
     if (grid == nullptr || GRIDTBLGetRows(grid) < 1) return 0;
     MwGraphNode* node = wc_grid_node(grid);
-    if (node == nullptr || pi_grid_column_titles(graph_of(node)) != 0) GRIDTBLUpdateRowHeight(grid, 0);
+    if (node == nullptr || pi_grid_column_titles(wc_grid_graph(node)) != 0) GRIDTBLUpdateRowHeight(grid, 0);
     GRIDTBLUpdateRowHeight(grid, 1);
     const int height = GRIDTBLGetRowHeight(grid, 1);
     if (height != GRIDTBLGetDefaultRowHeight(grid)) {
@@ -363,11 +369,11 @@ void wc_grid_window_size(MwGraphNode* node, int row_height, int rows, int width,
         }
         width += GRIDTBLGetColumnWidth(grid, 0);
         const int form_cw = char_width(MW_OBJECT_FORM, node->form);
-        int remaining = xi_grid_visible_width(box_of(node));
+        int remaining = xi_grid_visible_width(wc_grid_box(node));
         const int columns = GRIDTBLGetColumns(grid);
         for (int column = 1; column <= columns && remaining > 0; ++column) {
-            FieldRecord* field = member_of(grid, column);
-            PiFieldDisplay* display = first_display(field);
+            FieldRecord* field = wc_grid_member(grid, column);
+            PiFieldDisplay* display = wc_grid_first_display(field);
             int cw = form_cw;
             int chars = remaining;
             if (field != nullptr && display != nullptr) {
@@ -416,7 +422,7 @@ void wc_grid_rows_fit(MwGraphNode* node) {
 
 void wc_grid_frozen_set(MwGraphNode* node) {
     HWND grid = window_of(node);
-    if (grid != nullptr) GRIDTBLSetFixedColumns(grid, pi_grid_frozen_columns(graph_of(node)) + 1);
+    if (grid != nullptr) GRIDTBLSetFixedColumns(grid, pi_grid_frozen_columns(wc_grid_graph(node)) + 1);
 }
 
 void wc_grid_refit(MwGraphNode* node) {
@@ -452,7 +458,7 @@ int wc_grid_rows_sync(int count, PiGridRowsRecord* record) {
     GridCellAttr attr{};
     attr.flags = 0x2;
     for (int column = 1; column <= columns; ++column) {
-        if (!right_justified(member_of(grid, column))) continue;
+        if (!right_justified(wc_grid_member(grid, column))) continue;
         for (int row = first; row <= rows; ++row) GRIDTBLModifyAttr(grid, row, column, &attr, GRIDM_FLAGS, 0x3);
     }
     return 0;
@@ -498,7 +504,7 @@ int wc_grid_column_create(WidgetCreateRequest* request, void**, DWORD*, int16_t*
     const int columns = GRIDTBLGetColumns(grid);
     for (int i = 0; i <= columns; ++i) {
         FieldRecord* member = member_at(node, i - 1);
-        if (member != nullptr && first_display(member) != nullptr) column_from_member(grid, member, i);
+        if (member != nullptr && wc_grid_first_display(member) != nullptr) column_from_member(grid, member, i);
     }
     ScreenRecord* screen = screen_of(field);
     if (GRIDTBLGetColumns(grid) < column && in_edit(screen)) {
@@ -512,7 +518,7 @@ int wc_grid_column_create(WidgetCreateRequest* request, void**, DWORD*, int16_t*
     const int height = wc_grid_row_height_fit(grid);
     SendMessageA(grid, kColumnsChanged, static_cast<WPARAM>(column), 0);
     int16_t width = 0, set_height = 0;
-    pi_grid_size_px(graph_of(node), &width, &set_height);
+    pi_grid_size_px(wc_grid_graph(node), &width, &set_height);
     if (width != 0 || set_height != 0 || mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE) ||
         mw_compat(MW_COMPAT_VEL450_WIDGET_SIZE) || mw_compat(MW_COMPAT_VEL426_WIDGET_SIZE))
         wc_grid_window_size(node, height, onscreen_rows(node), width, set_height);
@@ -531,13 +537,13 @@ void wc_grid_column_remove(FieldDriverRecord* record) {
     const int columns = GRIDTBLGetColumns(grid);
     int found = -1;
     for (int i = 0; i <= columns; ++i) {
-        if (member_of(grid, i) == field) {
+        if (wc_grid_member(grid, i) == field) {
             found = i;
             break;
         }
     }
     if (found < 0) return;
-    for (int i = found + 1; i <= columns; ++i) GRIDTBLAddIxoColumnPointer(grid, i - 1, member_of(grid, i));
+    for (int i = found + 1; i <= columns; ++i) GRIDTBLAddIxoColumnPointer(grid, i - 1, wc_grid_member(grid, i));
     GRIDTBLAddIxoColumnPointer(grid, columns, nullptr);
     if (columns <= 1) {
         for (int index = GRIDTBLGetSelectionSize(grid); index >= 1; --index) GRIDTBLDelSelection(grid, index);
@@ -671,7 +677,7 @@ int wc_grid_rows_for_height(void*, int) { return 0; }
 int wc_grid_chars_for_width(void*, int) { return 0; }
 
 const char* wc_grid_cell_text(HWND grid, int row, int column) {
-    FieldRecord* member = member_of(grid, column);
+    FieldRecord* member = wc_grid_member(grid, column);
     if ((row == 0 && column == 0) || member == nullptr) return nullptr;
     MwGraphNode* node = wc_grid_node(grid);
     const GridRecord* grid_record = record_of(node);
@@ -718,11 +724,11 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
     g_look.delete_brush = 0;
     MwGraphNode* node = wc_grid_node(grid);
     if (node == nullptr) return nullptr;
-    FieldRecord* member = member_of(grid, column);
+    FieldRecord* member = wc_grid_member(grid, column);
     const bool label = row < 1 || column < 1;
     if (member == nullptr) {
         if (label) {
-            if (node->font == nullptr && hook_call(kHookGridIsRtl, nullptr, box_of(node)) == 0) return nullptr;
+            if (node->font == nullptr && hook_call(kHookGridIsRtl, nullptr, wc_grid_box(node)) == 0) return nullptr;
             g_look.font = node->font;
             return &g_look;
         }
@@ -747,7 +753,7 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
             return nullptr;
     }
     PiFieldDisplay* display = pi_ref_display(&ref);
-    FieldDriverRecord* record = mw_field_record(first_display(member));
+    FieldDriverRecord* record = mw_field_record(wc_grid_first_display(member));
     if (display == nullptr || record == nullptr) {
         fld_ref_free(&ref, 0);
         return nullptr;
@@ -771,7 +777,7 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
     const bool editing = in_edit(screen);
     const bool highlighted =
         !editing && (fld_elem_bitop(member, row, BIT_TST, N_SELECTED) > 0 ||
-                     (xi_grid_marks_current_row(box_of(node)) != 0 && row == xi_grid_current_row(box_of(node))));
+                     (xi_grid_marks_current_row(wc_grid_box(node)) != 0 && row == xi_grid_current_row(wc_grid_box(node))));
     if (highlighted) {
         const bool no_fore = fore_brush == nullptr;
         if (no_fore) {
@@ -829,22 +835,22 @@ LRESULT wc_grid_host_callback(void* datum, UINT code, WPARAM wparam, LPARAM lpar
             palette_into(wparam);
             return reinterpret_cast<LRESULT>(wc_grid_cell_look(grid, row, column));
         case GRIDCB_HOSTMOVES: {
-            FieldRecord* member = member_of(grid, 1);
+            FieldRecord* member = wc_grid_member(grid, 1);
             ScreenRecord* screen = member != nullptr ? screen_of(member) : scr_current();
             return in_edit(screen) ? 1 : 0;
         }
         case GRIDCB_EDITOR:
             return in_place_editor(reinterpret_cast<HWND>(wparam), reinterpret_cast<const GridEditRequest*>(lparam));
         case GRIDCB_MAYRESIZE:
-            return xi_grid_column_resize(box_of(node));
+            return xi_grid_column_resize(wc_grid_box(node));
         case GRIDCB_RTLOPTIONS:
             return hook_call(kHookRtlTextOptions, nullptr, nullptr);
         case GRIDCB_SORTUP: {
-            FieldRecord* member = column > 0 ? member_of(grid, static_cast<int>(lparam)) : nullptr;
+            FieldRecord* member = column > 0 ? wc_grid_member(grid, static_cast<int>(lparam)) : nullptr;
             return member != nullptr && property_of(member, kColumnArrowDirection) == 1 ? 1 : 0;
         }
         case GRIDCB_NOSORTARROW: {
-            FieldRecord* member = lparam > 0 ? member_of(grid, static_cast<int>(lparam)) : nullptr;
+            FieldRecord* member = lparam > 0 ? wc_grid_member(grid, static_cast<int>(lparam)) : nullptr;
             return member == nullptr || property_of(member, kColumnArrowHidden) != 0 ? 1 : 0;
         }
         case GRIDCB_SETCURSOR:
@@ -881,9 +887,9 @@ void caret_to_right_end(HWND editor, FieldRecord* field) {
 
 LRESULT in_place_editor(HWND grid, const GridEditRequest* request) {
     if (grid == nullptr || request == nullptr) return 0;
-    FieldRecord* field = member_of(grid, request->column);
+    FieldRecord* field = wc_grid_member(grid, request->column);
     ScreenRecord* screen = screen_of(field);
-    ElementRecord* first = first_element(field);
+    ElementRecord* first = wc_grid_first_element(field);
     if (first == nullptr || screen == nullptr) return 0;
     const int first_shown = std::max(xi_elem_occurrence(first), 1);
     const int index = request->row + 1 - first_shown;
@@ -992,7 +998,7 @@ void wc_grid_edit_start(void* screen_data) {
         if (xi_box_is_grid(box) != 0) wc_grid_current_row_sync(box);
     ElementRecord* element = xi_screen_cur_elem();
     FieldRecord* field = element != nullptr ? element->field : nullptr;
-    PiFieldDisplay* first = first_display(field);
+    PiFieldDisplay* first = wc_grid_first_display(field);
     if (first == nullptr || first->kind != 15 || field->widget_type == kListBoxType) return;
     MwGraphNode* node = node_of_display(first);
     HWND grid = window_of(node);
@@ -1006,7 +1012,7 @@ void wc_grid_edit_start(void* screen_data) {
     if (row < top || row > top + GRIDTBLGetVisibleRows(grid) - 1) return;
     if (GRIDTBLTestColumnFullyVisible(grid, column) == 0) return;
     GRIDTBLStartEditRequest(grid, row, column, wc_grid_cell_text(grid, row, column));
-    wc_grid_current_row_sync(box_of(node));
+    wc_grid_current_row_sync(wc_grid_box(node));
     pi_caret_refresh();
 }
 

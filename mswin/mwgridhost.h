@@ -15,6 +15,8 @@
 #include "mswin/mwwidgetsize.h"
 
 struct BoxObject;
+struct ElementRecord;
+struct FieldRecord;
 struct MwFormRecord;
 struct MwGraphNode;
 struct PiFieldDisplay;
@@ -75,6 +77,14 @@ int wc_grid_row_count(MwGraphNode* node);
 void wc_grid_selection_stretch(HWND grid);
 // The node of a grid window (property slot 0), null when none.
 MwGraphNode* wc_grid_node(HWND grid);
+// The grid's PiGraph and grid box of a node, null for null.
+PiGraph* wc_grid_graph(const MwGraphNode* node);
+BoxObject* wc_grid_box(const MwGraphNode* node);
+// The member field of a grid column (its host word), null when none.
+FieldRecord* wc_grid_member(HWND grid, int column);
+// A member's first element and that element's display, null when none.
+ElementRecord* wc_grid_first_element(FieldRecord* field);
+PiFieldDisplay* wc_grid_first_display(FieldRecord* field);
 // The grid column of a member (member index + 1).
 int wc_grid_column_of(const PiFieldDisplay* display);
 // Hides (1) or shows (0) the member column whose record is given, after

@@ -76,22 +76,8 @@ LRESULT forward(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return CallWindowProcA(g_class_proc, window, message, wparam, lparam);
 }
 
-PiGraph* graph_of(const MwGraphNode* node) { return node != nullptr ? static_cast<PiGraph*>(node->object) : nullptr; }
-BoxObject* box_of(const MwGraphNode* node) { return pi_graph_object(graph_of(node)); }
-
-FieldRecord* member_of(HWND grid, int column) {
-    if (column < 0 || column > GRIDTBLGetColumns(grid)) return nullptr;
-    return static_cast<FieldRecord*>(GRIDTBLGetIxoColumnPointer(grid, column));
-}
-ElementRecord* first_element(FieldRecord* field) {
-    return field != nullptr && field->elements != nullptr ? &field->elements[0] : nullptr;
-}
-PiFieldDisplay* first_display(FieldRecord* field) {
-    ElementRecord* element = first_element(field);
-    return element != nullptr ? pi_elem_display(element) : nullptr;
-}
 ScreenRecord* screen_of_grid(const MwGraphNode* node) {
-    BoxObject* box = box_of(node);
+    BoxObject* box = wc_grid_box(node);
     return box != nullptr ? box->header.owner : nullptr;
 }
 bool in_edit(ScreenRecord* screen) { return xi_screen_in_edit_mode(screen) != 0; }
@@ -125,14 +111,14 @@ bool cursor_in_cell(FieldRecord* field, int row) {
 }
 
 void tooltip_relay(HWND grid, const MwGraphNode* node, UINT message, WPARAM wparam, LPARAM lparam) {
-    BoxObject* box = box_of(node);
+    BoxObject* box = wc_grid_box(node);
     if (box == nullptr || (box->flags & kBoxRegistered) == 0) return;
     if (message < WM_MOUSEMOVE || message > WM_MBUTTONUP || message == WM_LBUTTONDBLCLK ||
         message == WM_RBUTTONDBLCLK)
         return;
     const POINT cell = cell_at(grid, point_of(lparam));
     if (cell.y <= 0 || cell.x <= 0) return;
-    if (GRIDTBLInEdit(grid) != 0 && cursor_in_cell(member_of(grid, cell.x), cell.y)) return;
+    if (GRIDTBLInEdit(grid) != 0 && cursor_in_cell(wc_grid_member(grid, cell.x), cell.y)) return;
     wc_tooltip_relay_mouse(grid, message, wparam, lparam);
 }
 
@@ -209,7 +195,7 @@ LRESULT title_clicks(HWND grid, const MwGraphNode* node, UINT message, WPARAM wp
             const POINT pressed = cell_at(grid, click.at);
             const POINT released = cell_at(grid, p);
             if (pressed.x >= 1 && pressed.x == released.x && pressed.y == released.y)
-                pi_event_post_sort(screen, gw_record(box_of(node)), pressed.x);
+                pi_event_post_sort(screen, gw_record(wc_grid_box(node)), pressed.x);
             return 0;
         }
         default:
@@ -223,7 +209,7 @@ LRESULT mouse_note(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
     const int position = static_cast<int>((wparam >> 16) & 0xFF);
     const WPARAM keys = wparam & 0xFFFF;
     const int row = static_cast<int>(lparam);
-    FieldRecord* field = member_of(grid, column);
+    FieldRecord* field = wc_grid_member(grid, column);
     if (row == 0 || field == nullptr) {
         if (message == GRIDN_BUTTONDOWN && (keys & MK_RBUTTON) != 0) {
             right_press();
@@ -235,7 +221,7 @@ LRESULT mouse_note(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
         return forward(grid, message, wparam, lparam);
     PiMouseReport report{};
     report.form = pi_form_of(kFormOfScreen, field->header.owner);
-    report.display = first_display(field);
+    report.display = wc_grid_first_display(field);
     report.occurrence = row;
     report.shift = (keys & MK_SHIFT) != 0 ? 1 : 0;
     report.control = (keys & MK_CONTROL) != 0 ? 1 : 0;
@@ -248,7 +234,7 @@ LRESULT mouse_note(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     int occurrence = row - 1;
     int caret = position;
-    if (ElementRecord* element = first_element(field)) xi_elem_snap_position(element, &occurrence, &caret);
+    if (ElementRecord* element = wc_grid_first_element(field)) xi_elem_snap_position(element, &occurrence, &caret);
     report.column = caret < position ? caret + 1 : caret;
     switch (message) {
         case GRIDN_DOUBLECLICK:
@@ -277,14 +263,14 @@ LRESULT scroll_sync(HWND grid, const MwGraphNode* node, UINT message, WPARAM wpa
     const LRESULT answer = forward(grid, message, wparam, lparam);
     int top = GRIDTBLGetFullTopRow(grid);
     if (top == before) return answer;
-    FieldRecord* field = member_of(grid, 1);
-    PiFieldDisplay* display = first_display(field);
+    FieldRecord* field = wc_grid_member(grid, 1);
+    PiFieldDisplay* display = wc_grid_first_display(field);
     if (display == nullptr) return answer;
     const int limit = GRIDTBLGetRows(grid) + 1 - GRIDTBLGetVisibleRows(grid);
     top = std::min(top, std::max(limit, 1));
     if (before == top) return answer;
     pi_scroll_ring(display, top - 1);
-    ElementRecord* element = first_element(field);
+    ElementRecord* element = wc_grid_first_element(field);
     pi_event_post_scroll(field->header.owner, element != nullptr ? element->field_number : 0, top, -1);
     (void)node;
     return answer;
@@ -299,8 +285,8 @@ void forced_release(HWND window) {
 
 LRESULT column_resized(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
     if (g_forced_release) return 0;
-    FieldRecord* field = member_of(grid, static_cast<int>(wparam));
-    PiFieldDisplay* display = first_display(field);
+    FieldRecord* field = wc_grid_member(grid, static_cast<int>(wparam));
+    PiFieldDisplay* display = wc_grid_first_display(field);
     if (display == nullptr || display->array == nullptr) return forward(grid, message, wparam, lparam);
     int average = 0, line = 0, widest = 0;
     void* array_record = display->array->header.driver_data;
@@ -315,17 +301,17 @@ LRESULT column_moved(HWND grid, const MwGraphNode* node, UINT message, WPARAM wp
     if (g_forced_release) return 0;
     const int from = static_cast<int>(LOWORD(static_cast<DWORD>(lparam)));
     const int to = static_cast<int>(HIWORD(static_cast<DWORD>(lparam)));
-    PiArray* array = pi_grid_member_array(graph_of(node), from - 1);
+    PiArray* array = pi_grid_member_array(wc_grid_graph(node), from - 1);
     if (array == nullptr || pi_grid_move_column(array, to) == 0) return 0;
     return forward(grid, message, wparam, lparam);
 }
 
 LRESULT may_resize(HWND grid, const MwGraphNode* node, UINT message, WPARAM wparam, LPARAM lparam) {
     const int column = static_cast<int>(wparam);
-    if (member_of(grid, column) == nullptr) return 0;
+    if (wc_grid_member(grid, column) == nullptr) return 0;
     if (in_edit(screen_of_grid(node))) {
         if (column <= 0) return 0;
-    } else if (column <= pi_grid_frozen_columns(graph_of(node))) {
+    } else if (column <= pi_grid_frozen_columns(wc_grid_graph(node))) {
         return 0;
     }
     return forward(grid, message, wparam, lparam);
@@ -381,7 +367,7 @@ LRESULT CALLBACK wc_grid_subclass_proc(HWND window, UINT message, WPARAM wparam,
             return forward(window, message, wparam, lparam);
         }
         case WM_WINDOWPOSCHANGING: {
-            PiGraph* graph = graph_of(node);
+            PiGraph* graph = wc_grid_graph(node);
             if (graph != nullptr && pi_graph_change_pending(graph, PI_GRAPH_CHANGE_GEOMETRY_8) != 0 &&
                 mw_compat(MW_COMPAT_GRID_MEMBER_AUTO_RESIZE)) {
                 graph->pending &= ~PI_GRAPH_CHANGE_GEOMETRY_8;
@@ -406,7 +392,7 @@ LRESULT CALLBACK wc_grid_subclass_proc(HWND window, UINT message, WPARAM wparam,
             if (wc_tooltip_notify(window, reinterpret_cast<NMHDR*>(lparam)) != 0) return 1;
             return forward(window, message, wparam, lparam);
         case WM_NCHITTEST: {
-            BoxObject* box = box_of(node);
+            BoxObject* box = wc_grid_box(node);
             if (box != nullptr && tab_widget_is_hidden(&box->header) != 0) return HTTRANSPARENT;
             return forward(window, message, wparam, lparam);
         }
@@ -444,7 +430,7 @@ LRESULT CALLBACK wc_grid_subclass_proc(HWND window, UINT message, WPARAM wparam,
         case GRIDN_SCROLLED: {
             const int columns = GRIDTBLGetColumns(window);
             for (int column = 1; column <= columns; ++column)
-                if (PiFieldDisplay* display = first_display(member_of(window, column)))
+                if (PiFieldDisplay* display = wc_grid_first_display(wc_grid_member(window, column)))
                     pi_array_forget_visible_range(display);
             return 0;
         }
@@ -507,8 +493,8 @@ void wc_grid_width_spread(MwGraphNode* node, int amount) {
         bool candidate;
         bool changed;
     };
-    PiGraph* graph = graph_of(node);
-    const int members = xi_grid_num_members(box_of(node));
+    PiGraph* graph = wc_grid_graph(node);
+    const int members = xi_grid_num_members(wc_grid_box(node));
     if (members <= 0) return;
     auto* entries = static_cast<Entry*>(sm_fmalloc(sizeof(Entry) * static_cast<size_t>(members)));
     if (entries == nullptr) return;

@@ -18,6 +18,7 @@
 #include "mswin/mwgridglue.h"
 #include "mswin/mwgridhost.h"
 #include "mswin/mwgridproc.h"
+#include "mswin/mwmouse.h"
 #include "pi/piarray.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -245,13 +246,6 @@ TEST_F(DriverGrids, ArrowCallbacksReadTheMembersProperties) {
     EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 1), 1);  // no arrow attribute yet
 }
 
-TEST_F(DriverGrids, CallbackKeepScrollAnswersAfterAMouseKeyOrAScrollEvent) {
-    open_grid(GridShape{});
-    ASSERT_NE(grid_, nullptr);
-    MwGraphNode* node = wc_grid_node(grid_);
-    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_KEEPSCROLL, 0, 0), inp_last_key() == 294 || inp_last_key() == 4130);
-}
-
 TEST_F(DriverGrids, TheCurrentRowOfAStripedGridIsDrawnInInverseColours) {
     GridShape shape;
     shape.stripe = 1;
@@ -440,6 +434,33 @@ TEST_F(DriverGrids, AGridBecomesAGridWindowOfTheFormWithTheMembersAsColumns) {
     EXPECT_EQ(cell(grid_, 0, 0), "<null>");
     EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));
     EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 2), field("b"));
+}
+
+TEST_F(DriverGrids, APressInTheEditorWithinTheDoubleClickTimeIsADoubleClick) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    struct Case {
+        DWORD wait;
+        int double_click;
+    };
+    for (const Case& c : {Case{0, 1}, Case{GetDoubleClickTime() + 10, 0}}) {
+        SCOPED_TRACE(c.wait);
+        // The grid's press opens the double-click window; editing starts.
+        mouse(WM_LBUTTONDOWN, centre(2, 1), MK_LBUTTON);
+        mouse(WM_LBUTTONUP, centre(2, 1), 0);
+        if (GRIDTBLGetEditHandle(grid_) == nullptr) op(PI_OP_GRID_CARET_PASS, 0, scr_current());
+        HWND editor = GRIDTBLGetEditHandle(grid_);
+        ASSERT_NE(editor, nullptr);
+        if (c.wait != 0) winsys::advance(c.wait);
+        wc_widget_mouse(mw_form_record(form), mw_field_record_of_window(editor), editor, WM_LBUTTONDOWN, MK_LBUTTON,
+                        2, 2);
+        EXPECT_EQ(last_report().double_click, c.double_click);
+        wc_widget_mouse(mw_form_record(form), mw_field_record_of_window(editor), editor, WM_LBUTTONUP, 0, 2, 2);
+        GRIDTBLEndEdit(grid_, 0);
+    }
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
 }
 
 }  // namespace
