@@ -11,6 +11,7 @@
 
 #include "gridtbl32.h"
 #include "interaction/grid.h"
+#include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
@@ -461,6 +462,38 @@ TEST_F(DriverGrids, APressInTheEditorWithinTheDoubleClickTimeIsADoubleClick) {
         GRIDTBLEndEdit(grid_, 0);
     }
     ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+TEST_F(DriverGrids, TheFormsColoursReachTheOutsideOfItsGrids) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    auto outside_fills = [this](COLORREF colour) {
+        winsys::mark();
+        InvalidateRect(grid_, nullptr, TRUE);
+        UpdateWindow(grid_);
+        int fills = 0;
+        for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+            if (call.what == "fill" && call.colour == colour) ++fills;
+        return fills;
+    };
+    MwFormRecord* record = mw_form_record(form);
+    MwGraphNode* node = wc_grid_node(grid_);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(node, nullptr);
+    const LOGBRUSH fill = node->fill;
+    // A grid with a background of its own shows it outside its cells.
+    node->fill = LOGBRUSH{BS_SOLID, RGB(10, 20, 30), 0};
+    wc_grid_colors_update(record);
+    EXPECT_GT(outside_fills(RGB(10, 20, 30)), 0);
+    // One without takes the form's background.
+    node->fill = LOGBRUSH{BS_HOLLOW, 0, 0};
+    const MwBrushPair kept = record->background;
+    wc_brush_pair_make(RGB(40, 50, 60), &record->background, 0);
+    wc_grid_colors_update(record);
+    EXPECT_GT(outside_fills(RGB(40, 50, 60)), 0);
+    wc_brush_pair_release(0, &record->background);
+    record->background = kept;
+    node->fill = fill;
 }
 
 }  // namespace
