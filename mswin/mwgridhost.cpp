@@ -672,9 +672,51 @@ int wc_grid_visible_range(FieldDriverRecord* record) {
     return 0;
 }
 
-// A grid box is sized by the grid library, not in rows and characters.
-int wc_grid_rows_for_height(void*, int) { return 0; }
-int wc_grid_chars_for_width(void*, int) { return 0; }
+int wc_grid_rows_for_height(void* box_data, int height) {
+    auto* box = static_cast<BoxObject*>(box_data);
+    MwGraphNode* node = box != nullptr ? mw_graph_node(pi_graph_of(box)) : nullptr;
+    HWND grid = window_of(node);
+    if (grid == nullptr) return 0;
+    const int title = GRIDTBLGetRowHeight(grid, 0);
+    const bool placeholder = wc_grid_member(grid, 1) == nullptr;
+    if (placeholder) GRIDTBLSetColumnWidth(grid, 1, 14);
+    GRIDTBLUpdateRowHeight(grid, 1);
+    if (placeholder) GRIDTBLSetColumnWidth(grid, 1, 1);
+    const int row = GRIDTBLGetRowHeight(grid, 1);
+    GRIDTBLSetRowHeight(grid, -1, row);
+    if (row <= 0) return 1;
+    return std::max((height - title - GetSystemMetrics(SM_CYHSCROLL)) / row, 1);
+}
+
+int wc_grid_chars_for_width(void* box_data, int width) {
+    auto* box = static_cast<BoxObject*>(box_data);
+    MwGraphNode* node = box != nullptr ? mw_graph_node(pi_graph_of(box)) : nullptr;
+    HWND grid = window_of(node);
+    if (grid == nullptr) return 0;
+    constexpr int kNoCellWidth = 15;
+    const int form_cw = node->form != nullptr && node->form->cell_width > 0 ? node->form->cell_width : kNoCellWidth;
+    width -= (GRIDTBLGetFlags(grid) & GRIDF_VSCROLL_ALWAYS) != 0 ? GetSystemMetrics(SM_CXVSCROLL) + 1 : 2;
+    width -= GRIDTBLGetColumnWidth(grid, 0);
+    int characters = 0;
+    const int columns = GRIDTBLGetColumns(grid);
+    for (int column = 1; column <= columns && width > 0; ++column) {
+        PiFieldDisplay* display = wc_grid_first_display(wc_grid_member(grid, column));
+        int cw = form_cw;
+        int column_width = width;
+        if (display != nullptr) {
+            cw = char_width(MW_OBJECT_ELEMENT, display);
+            column_width = GRIDTBLGetColumnWidth(grid, column);
+        }
+        if (cw <= 0) cw = kNoCellWidth;
+        column_width = std::min(column_width - 5, width);
+        width -= column_width;
+        characters += column_width / cw + 1;
+    }
+    if (width > 0) characters += width / form_cw;
+    const int titles = gw_row_title_text(record_of(node), 1, nullptr);
+    characters += titles > 0 ? titles + 3 : 2;
+    return characters;
+}
 
 const char* wc_grid_cell_text(HWND grid, int row, int column) {
     FieldRecord* member = wc_grid_member(grid, column);

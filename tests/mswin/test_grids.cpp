@@ -496,6 +496,18 @@ TEST_F(DriverGrids, TheFormsColoursReachTheOutsideOfItsGrids) {
     node->fill = fill;
 }
 
+TEST_F(DriverGrids, AHeightInPixelsHoldsTheRowsOfTheFittedHeight) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    BoxObject* box = xi_grid_of_member(field("a"));
+    const int title = GRIDTBLGetRowHeight(grid_, 0);
+    const int row = GRIDTBLGetRowHeight(grid_, 1);
+    const int height = title + GetSystemMetrics(SM_CYHSCROLL) + 3 * row + row / 2;
+    EXPECT_EQ(wc_grid_rows_for_height(box, height), 3);
+    EXPECT_EQ(wc_grid_rows_for_height(box, 1), 1);
+    EXPECT_GT(wc_grid_chars_for_width(box, 400), wc_grid_chars_for_width(box, 200));
+}
+
 }  // namespace
 
 namespace {
