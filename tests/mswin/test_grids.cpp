@@ -57,6 +57,7 @@ struct GridShape {
     int move_resize = 1;
     bool right_second = false;   // the second member right-justified
     int stripe = 0;              // the current row highlighted
+    int widget_a = 2;            // the widget type of member "a"
     int members = 2;
 };
 
@@ -81,7 +82,8 @@ protected:
         } columns[] = {{"a", "Alpha", 6}, {"b", "Beta", 8}};
         int number = 1;
         for (int c = 0; c < shape.members; ++c) {
-            b.field(columns[c].name, 3, 2 + 10 * c, columns[c].length).array(shape.rows).widget(2);
+            b.field(columns[c].name, 3, 2 + 10 * c, columns[c].length).array(shape.rows);
+            b.widget(c == 0 ? shape.widget_a : 2);
             b.attr(92, columns[c].title);
             if (shape.values > shape.rows) b.scrolling(0);
             if (c == 1 && shape.right_second) b.protect(PROT_RTJUST);
@@ -506,6 +508,30 @@ TEST_F(DriverGrids, AHeightInPixelsHoldsTheRowsOfTheFittedHeight) {
     EXPECT_EQ(wc_grid_rows_for_height(box, height), 3);
     EXPECT_EQ(wc_grid_rows_for_height(box, 1), 1);
     EXPECT_GT(wc_grid_chars_for_width(box, 400), wc_grid_chars_for_width(box, 200));
+}
+
+TEST_F(DriverGrids, MovesAreReportedOnlyForListBoxMembersWhileTracking) {
+    for (int widget : {2, 9}) {
+        SCOPED_TRACE(widget);
+        GridShape shape;
+        shape.widget_a = widget;
+        PiForm* form = open_grid(shape);
+        ASSERT_NE(grid_, nullptr);
+        ASSERT_EQ(field("a")->widget_type, widget);
+        ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+        const WPARAM packed = (WPARAM{1} << 24) | MK_LBUTTON;
+        SendMessageA(grid_, GRIDN_MOUSEMOVE, packed, 2);  // not tracking
+        EXPECT_EQ(last_report().occurrence, 0);
+        mw_context().flags |= MW_TRACKING;
+        SendMessageA(grid_, GRIDN_MOUSEMOVE, packed, 2);
+        EXPECT_EQ(last_report().occurrence, widget == 9 ? 2 : 0);
+        mw_context().flags &= ~MW_TRACKING;
+        *pi_globals().mouse_state = PiMouseState{};
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
 }
 
 }  // namespace
