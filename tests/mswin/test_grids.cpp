@@ -37,6 +37,8 @@
 #include "screens/bits.h"
 #include "sm_field.h"
 #include "sm_keys.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "sm_input.h"
 #include "test_openform.h"
 
@@ -247,6 +249,12 @@ TEST_F(DriverGrids, ArrowCallbacksReadTheMembersProperties) {
     EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 0), 1);
     EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_SORTUP, 0, 0), 0);
     EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 1), 1);  // no arrow attribute yet
+    const ObjectId b = sm_prop_id_widget(PR_CURSCREEN, "b");
+    ASSERT_EQ(sm_prop_set_int(b, sm_prop_name_to_id("column_arrow_hidden"), 0), 0);
+    ASSERT_EQ(sm_prop_set_int(b, sm_prop_name_to_id("column_arrow_direction"), 1), 0);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 2), 0);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_SORTUP, 0, 2), 1);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_SORTUP, 0, 1), 0);
 }
 
 TEST_F(DriverGrids, TheCurrentRowOfAStripedGridIsDrawnInInverseColours) {
