@@ -139,12 +139,11 @@ void colours_apply(const MwGraphNode* node, HWND grid) {
 
 // The row fit with the placeholder column 1 at 14 pixels while it has no
 // member, 1 pixel after.
-int fit_rows_with_placeholder(const MwGraphNode* node, HWND grid) {
+int fit_rows_with_placeholder(HWND grid) {
     if (wc_grid_member(grid, 1) != nullptr) return wc_grid_row_height_fit(grid);
     GRIDTBLSetColumnWidth(grid, 1, 14);
     const int height = wc_grid_row_height_fit(grid);
     GRIDTBLSetColumnWidth(grid, 1, 1);
-    (void)node;
     return height;
 }
 
@@ -167,7 +166,7 @@ ElementRecord* element_showing(FieldRecord* field, int occurrence) {
     return &field->elements[index - 1];
 }
 
-// The grid column of the current in-place edit, -1 without one.
+// The grid's in-place editor is open on the cell.
 bool editing_cell(HWND grid, int row, int column) {
     if (GRIDTBLGetEditHandle(grid) == nullptr) return false;
     return GRIDTBLGetCurrentRow(grid) == row && GRIDTBLGetCurrentColumn(grid) == column;
@@ -307,14 +306,7 @@ int wc_grid_create(PiGraph* graph) {
         FieldRecord* field = member_at(node, i);
         if (field != nullptr && wc_grid_first_display(field) != nullptr) column_from_member(grid, field, i + 1);
     }
-    int row_height = 0;
-    if (members == 0) {
-        GRIDTBLSetColumnWidth(grid, 1, 14);
-        row_height = wc_grid_row_height_fit(grid);
-        GRIDTBLSetColumnWidth(grid, 1, 1);
-    } else {
-        row_height = wc_grid_row_height_fit(grid);
-    }
+    const int row_height = fit_rows_with_placeholder(grid);
     if (row_titles == 0) GRIDTBLSetColumnWidth(grid, 0, 1);
     if (column_titles == 0) GRIDTBLSetRowHeight(grid, 0, 1);
     wc_grid_window_size(node, row_height, rows, set_width, set_height);
@@ -428,7 +420,7 @@ void wc_grid_frozen_set(MwGraphNode* node) {
 void wc_grid_refit(MwGraphNode* node) {
     HWND grid = window_of(node);
     if (grid == nullptr) return;
-    const int height = fit_rows_with_placeholder(node, grid);
+    const int height = fit_rows_with_placeholder(grid);
     size_from_graph(node, height);
     GRIDTBLSetRows(grid, wc_grid_row_count(node));
 }

@@ -258,7 +258,7 @@ LRESULT mouse_note(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
     return forward(grid, message, wparam, lparam);
 }
 
-LRESULT scroll_sync(HWND grid, const MwGraphNode* node, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT scroll_sync(HWND grid, UINT message, WPARAM wparam, LPARAM lparam) {
     const int before = GRIDTBLGetFullTopRow(grid);
     const LRESULT answer = forward(grid, message, wparam, lparam);
     int top = GRIDTBLGetFullTopRow(grid);
@@ -272,7 +272,6 @@ LRESULT scroll_sync(HWND grid, const MwGraphNode* node, UINT message, WPARAM wpa
     pi_scroll_ring(display, top - 1);
     ElementRecord* element = wc_grid_first_element(field);
     pi_event_post_scroll(field->header.owner, element != nullptr ? element->field_number : 0, top, -1);
-    (void)node;
     return answer;
 }
 
@@ -398,7 +397,7 @@ LRESULT CALLBACK wc_grid_subclass_proc(HWND window, UINT message, WPARAM wparam,
         }
         case WM_VSCROLL:
         case WM_MOUSEWHEEL:
-            return scroll_sync(window, node, message, wparam, lparam);
+            return scroll_sync(window, message, wparam, lparam);
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
