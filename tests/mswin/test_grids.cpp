@@ -542,6 +542,28 @@ TEST_F(DriverGrids, MovesAreReportedOnlyForListBoxMembersWhileTracking) {
     }
 }
 
+TEST_F(DriverGrids, ARowStateOrATitleChangeRepaintsOnlyThatCell) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    UpdateWindow(grid_);
+    auto texts_drawn = [this] {
+        UpdateWindow(grid_);
+        std::vector<std::string> texts;
+        for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+            if (call.what == "text") texts.push_back(trimmed(call.text));
+        return texts;
+    };
+    PiFieldDisplay* b = pi_elem_display(&field("b")->elements[0]);
+    winsys::mark();
+    PiWidgetCheck check{b, 3};
+    EXPECT_EQ(op(PI_OP_WIDGET_CHECK, 1, &check), 0);
+    EXPECT_EQ(texts_drawn(), (std::vector<std::string>{"w3"}));
+    winsys::mark();
+    EXPECT_EQ(op(PI_OP_GRID_TITLE_PAINT, 0, b), 0);
+    EXPECT_EQ(texts_drawn(), (std::vector<std::string>{"Beta"}));
+    EXPECT_EQ(op(PI_OP_GRID_TITLE_PAINT, 0, nullptr), -2);
+}
+
 }  // namespace
 
 namespace {
