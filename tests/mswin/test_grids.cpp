@@ -60,6 +60,7 @@ struct GridShape {
     bool right_second = false;   // the second member right-justified
     int stripe = 0;              // the current row highlighted
     int widget_a = 2;            // the widget type of member "a"
+    const char* tooltip = nullptr;  // the grid box's tooltip text
     int members = 2;
 };
 
@@ -108,6 +109,7 @@ protected:
         st.column_move_resize = shape.move_resize;
         st.stripe_current_row = shape.stripe;
         b.grid(1, 1, 2 + shape.rows, 30).grid_settings(st).grid_columns(members);
+        if (shape.tooltip != nullptr) b.attr(119, shape.tooltip);
         return push(b);
     }
 
@@ -562,6 +564,32 @@ TEST_F(DriverGrids, ARowStateOrATitleChangeRepaintsOnlyThatCell) {
     EXPECT_EQ(op(PI_OP_GRID_TITLE_PAINT, 0, b), 0);
     EXPECT_EQ(texts_drawn(), (std::vector<std::string>{"Beta"}));
     EXPECT_EQ(op(PI_OP_GRID_TITLE_PAINT, 0, nullptr), -2);
+}
+
+TEST_F(DriverGrids, MouseMessagesOnDataCellsAreRelayedToTheTooltip) {
+    GridShape shape;
+    shape.tooltip = "the grid";
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    HWND tooltip = mw_context().tooltip;
+    ASSERT_NE(tooltip, nullptr);
+    auto relayed = [&](POINT at) {
+        winsys::spy_clear();
+        mouse(WM_MOUSEMOVE, at, 0);
+        int count = 0;
+        for (const winsys::SpyEntry& e : winsys::spy(tooltip))
+            if (e.message == TTM_RELAYEVENT) ++count;
+        return count;
+    };
+    EXPECT_EQ(relayed(centre(2, 1)), 1);
+    EXPECT_EQ(relayed(centre(0, 1)), 0);  // a title
+    // Not over the cell that holds the cursor while it is edited.
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    ASSERT_NE(GRIDTBLGetEditHandle(grid_), nullptr);
+    EXPECT_EQ(relayed(centre(2, 1)), 0);
+    EXPECT_EQ(relayed(centre(3, 1)), 1);
+    GRIDTBLEndEdit(grid_, 0);
 }
 
 }  // namespace
