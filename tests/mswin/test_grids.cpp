@@ -634,6 +634,18 @@ TEST_F(DriverGrids, HidingAMemberTakesEffectLaterAndShiftsTheColumnsHostWords) {
     winsys::run_until_idle();
     EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
     EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("b"));
+    // Shown again, it comes back in its place with its width.
+    const int width = GRIDTBLGetColumnWidth(grid_, 1);
+    EXPECT_EQ(wc_grid_column_show(record, 0), 0);
+    winsys::run_until_idle();
+    ASSERT_EQ(GRIDTBLGetColumns(grid_), 2);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 2), field("b"));
+    int cw = 0, line = 0, widest = 0;
+    ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ELEMENT, record->display, &cw, &line, &widest), 0);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), 6 * cw + 5);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 2), width);
+    wc_grid_column_remove(record);
     // The last member leaves a one-pixel placeholder.
     wc_grid_column_remove(mw_field_record(pi_elem_display(&field("b")->elements[0])));
     EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
