@@ -362,6 +362,26 @@ TEST_F(DriverGrids, AResizedColumnGivesTheMemberItsWidthInCharacters) {
     EXPECT_EQ(field("a")->length, 4);
 }
 
+TEST_F(DriverGrids, AResizeThePresentationLayerRefusesKeepsTheOldWidth) {
+    GridShape shape;
+    shape.move_resize = 0;  // the user may not resize the columns
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_EQ(SendMessageA(grid_, GRIDN_COLUMNRESIZED, 1, 40), 0);
+    EXPECT_EQ(field("a")->length, 6);
+    // A drag on the column's right edge ends where it began.
+    const int width = GRIDTBLGetColumnWidth(grid_, 1);
+    RECT title{};
+    GRIDTBLGetCellRect(grid_, 0, 1, &title);
+    const POINT edge{title.right - 1, (title.top + title.bottom) / 2};
+    mouse(WM_MOUSEMOVE, edge, 0);
+    mouse(WM_LBUTTONDOWN, edge, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{edge.x - 15, edge.y}, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, POINT{edge.x - 15, edge.y}, 0);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), width);
+    EXPECT_EQ(field("a")->length, 6);
+}
+
 TEST_F(DriverGrids, OpCellRectAnswersTheCursorsCellInFormCoordinates) {
     PiForm* form = open_grid(GridShape{});
     ASSERT_NE(grid_, nullptr);
