@@ -4,6 +4,7 @@
 // enumerator) that offers text to the clipboard and to drags.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "winsys/win32.h"
@@ -25,6 +26,10 @@ int wc_drop_text_get(PiEditSelection* block);
 // Op 522.
 int wc_drop_text_free(PiEditSelection* block);
 
+// A copy (new[]) of text from a global block up to its first NUL: CR LF made
+// LF, a CR at the very end dropped.
+char* mw_clipboard_text_convert(const char* source, size_t size);
+
 // Sets the drag's moved-away word once the point (screen) left the start area.
 void wc_drag_note_motion(POINT point);
 // 1 when the point is farther than the move threshold from the drag start.
@@ -44,6 +49,8 @@ public:
     HRESULT DragLeave() override;
     HRESULT Drop(IDataObject* data, DWORD key_state, POINTL point, DWORD* effect) override;
     static WcDropTarget* create();
+    // Deletes the target whatever references windows still hold (shut-down).
+    static void destroy(WcDropTarget* target);
 
 private:
     WcDropTarget() = default;

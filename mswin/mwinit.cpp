@@ -17,6 +17,7 @@
 #include "mswin/mw3d.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
 #include "mswin/mwframebars.h"
@@ -28,6 +29,7 @@
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmsgline.h"
+#include "mswin/mwole.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwpalette.h"
@@ -279,6 +281,8 @@ int mw_driver_init(void* data) {
     wc_msgfilter_install(1);
     wc_metrics_init();
     mw_property_atoms_create();
+    mw_dde_init();
+    wc_ole_init();
     mw_windows_functions_install();
     mw_jpeg_init();
     return 0;
@@ -315,6 +319,7 @@ void mw_driver_shutdown() {
     wc_palette_free();
     if (c.icon != nullptr) DestroyIcon(c.icon);
     c.icon = nullptr;
+    mw_dde_shutdown();
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);
     if (c.hook != nullptr) c.hook(kHookShutdown, nullptr, nullptr);
     dbi_set_main_window_ref(nullptr);

@@ -17,6 +17,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwole.h"
 #include "mswin/mwtext.h"
 #include "mswin/mwwinmap.h"
 #include "mswin/mwwrap.h"
@@ -444,7 +445,9 @@ LRESULT mouse(MultiTextRecord* r, UINT message, WPARAM wparam, LPARAM lparam) {
     const bool double_click = message == WM_LBUTTONDBLCLK;
     if ((press || double_click) && (wparam & (MK_SHIFT | MK_CONTROL)) != 0) return 0;
     if (press) {
-        // A drag of selected text does not start here yet: the press selects.
+        // A press on selected text may start a drag; when it does, the drag
+        // (or the click it turned into) has handled the press.
+        if (wc_drag_start(r->window, lparam) == 0) return 0;
         SetCapture(r->window);
     } else if (message == WM_LBUTTONUP) {
         if (GetCapture() != r->window) return 0;

@@ -2,6 +2,7 @@
 #include "support/mswin_harness.h"
 
 #include "foundation/startup.h"
+#include "integration/comclient.h"
 #include "interaction/inputtimer.h"
 #include "sm_pi.h"
 #include "mswin/mwcontext.h"
@@ -29,6 +30,9 @@ int mswin_test_start(const char* ini_name) {
 void mswin_test_forget() {
     // A run the test started ends: the driver's shut-down runs now.
     startup_run_end_functions();
+    // COM went up with the driver's OLE start-up: its shut-down (the
+    // application's, which a component test does not run) goes with it.
+    com_shutdown();
     pi_set_driver_callback(nullptr);
     pi_set_driver_context(nullptr);
     // The database interface keeps the name it is given, not a copy: the
