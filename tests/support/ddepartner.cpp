@@ -28,6 +28,7 @@ DdePartner::DdePartner(const std::string& service, const std::string& topic) : t
 }
 
 DdePartner::~DdePartner() {
+    for (HSZ h : kept_) DdeFreeStringHandle(instance_, h);
     DdeFreeStringHandle(instance_, service_);
     DdeNameService(instance_, nullptr, nullptr, DNS_UNREGISTER);
     DdeUninitialize(instance_);
@@ -52,11 +53,10 @@ void DdePartner::change(const std::string& item, const std::string& text) {
 }
 
 HCONV DdePartner::connect(const std::string& service, const std::string& topic) {
-    HSZ s = hsz(service), t = hsz(topic);
-    HCONV conv = DdeConnect(instance_, s, t, nullptr);
-    DdeFreeStringHandle(instance_, s);
-    DdeFreeStringHandle(instance_, t);
-    return conv;
+    // The conversation names its topic by the handle: it is kept until the end.
+    kept_.push_back(hsz(service));
+    kept_.push_back(hsz(topic));
+    return DdeConnect(instance_, kept_[kept_.size() - 2], kept_.back(), nullptr);
 }
 
 std::string DdePartner::request(HCONV conv, const std::string& item, UINT format) {
@@ -69,10 +69,8 @@ std::string DdePartner::request(HCONV conv, const std::string& item, UINT format
 }
 
 bool DdePartner::advise(HCONV conv, const std::string& item, UINT format) {
-    HSZ name = hsz(item);
-    HDDEDATA answer = DdeClientTransaction(nullptr, 0, conv, name, format, XTYP_ADVSTART, 5000, nullptr);
-    DdeFreeStringHandle(instance_, name);
-    return answer != nullptr;
+    kept_.push_back(hsz(item));  // the advise loop names its item by the handle
+    return DdeClientTransaction(nullptr, 0, conv, kept_.back(), format, XTYP_ADVSTART, 5000, nullptr) != nullptr;
 }
 
 bool DdePartner::poke(HCONV conv, const std::string& item, const std::string& bytes) {

@@ -51,6 +51,7 @@ private:
     DWORD instance_ = 0;
     HSZ service_ = nullptr;
     std::string topic_;
+    std::vector<HSZ> kept_;
 };
 
 }  // namespace ost_test
