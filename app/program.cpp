@@ -152,7 +152,7 @@ int terminal_hook(int operation, int value, void* data) {
 
 // ---- The presentation layer ----------------------------------------------------------
 
-PiDriverInstaller g_driver_installer = ost_pi_no_driver;
+PiDriverInstaller g_driver_installer = sm_pi_mw_setup;
 
 // Without a "-gui" or "-tty", the key "Presentation" of the section
 // "Ostrivans Options" of the initialisation file: "Windows" asks for the
@@ -216,7 +216,7 @@ void ost_pi_no_driver(const char*) {}
 
 PiDriverInstaller ost_pi_driver_installer_set(PiDriverInstaller installer) {
     PiDriverInstaller previous = g_driver_installer;
-    g_driver_installer = installer != nullptr ? installer : ost_pi_no_driver;
+    g_driver_installer = installer != nullptr ? installer : sm_pi_mw_setup;
     return previous;
 }
 

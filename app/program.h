@@ -9,9 +9,11 @@
 // asks for it ("-gui" or "/gui"; "-tty" or "/tty" keeps character mode), or,
 // without either, when the key "Presentation" of the section "Ostrivans
 // Options" of the initialisation file is "Windows" (any case). The driver is
-// installed by the driver installer, then the layer is started
-// (sm_pi_setup); when it installs no hooks, a line on standard error says so
-// and the program runs in character mode.
+// installed by the driver installer (by default the Windows driver, which
+// runs the application in windows of the window layer: in a real window when
+// a display exists, else headless), then the layer is started (sm_pi_setup);
+// when it installs no hooks (the driver could not start), a line on standard
+// error says so and the program runs in character mode.
 #pragma once
 
 #include "foundation/startup.h"
@@ -29,11 +31,11 @@ void rt_install_app_lists();
 // with "-ini" on the command line, "" when none was.
 using PiDriverInstaller = void (*)(const char* name);
 
-// The program's default installer: installs no driver, so "-gui" runs in
-// character mode until screens get form windows of their own.
+// An installer that installs no driver: the layer then does not start, and
+// the program says so and runs in character mode.
 void ost_pi_no_driver(const char* name);
 
-// The installer the presentation set-up calls (ost_pi_no_driver unless
-// replaced; the Windows driver's is sm_pi_mw_setup); null puts the default
-// back. Returns the installer replaced. Tests install a driver this way.
+// The installer the presentation set-up calls (the Windows driver's,
+// sm_pi_mw_setup, unless replaced); null puts the default back. Returns the
+// installer replaced. Tests install a driver this way.
 PiDriverInstaller ost_pi_driver_installer_set(PiDriverInstaller installer);

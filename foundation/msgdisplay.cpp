@@ -13,6 +13,7 @@
 #include "foundation/install.h"
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
+#include "pi/pimsg.h"
 #include "interaction/dispflush.h"
 #include "interaction/inputloop_standins.h"
 #include "interaction/keyhandler.h"
@@ -57,6 +58,11 @@ constexpr uint32_t kCursorOffFlag = 0x800;
 // Values of ER_KEYUSE and ER_SP_WIND.
 constexpr int kAckUse = 1;          // ER_USE: the next key acknowledges and acts
 constexpr int kHelpWindowOn = 1;    // ER_YES_SPWIND
+// Control operations of a presentation driver's message dialog.
+constexpr int kControlDialogOpen = 1536;
+constexpr int kControlDialogClose = 1537;
+constexpr int kControlLineBreaks = 1538;
+constexpr int kShowBusyNow = 2;
 // The OK button of a one-button message window answers EXIT, which ends the wait.
 constexpr uint8_t kOkButtonKey[] = {EXIT >> 8, EXIT & 0xFF};
 
@@ -120,17 +126,19 @@ bool help_window_open() {
 }
 
 // Waits for the acknowledgement key or Enter (or ABORT and the close code; in
-// a window also EXIT and CLWIN). Other keys ring the bell, except that the
-// first wrong key on the status line opens the help window when ER_SP_WIND
+// a window also EXIT and CLWIN). Keys come through the screen's input loop in
+// a window of the screen manager, else (the status line, a presentation
+// driver's dialog) from the key source. Other keys ring the bell, except that
+// the first wrong key on the status line opens the help window when ER_SP_WIND
 // asks for it; the wait then goes on inside that window.
-void wait_for_acknowledgement(bool in_window) {
+void wait_for_acknowledgement(bool in_window, bool screen_window) {
     const int ack = opt_get(ER_ACK_KEY);
     const int saved_mouse = sm_keyoption(MOUS, KEY_ROUTING, 3);
     const int saved_ack = ack >= 0 && ack <= 324 ? sm_keyoption(ack, KEY_ROUTING, 2) : -1;
     bool help_offered = false;
     for (;;) {
         sm_flush();
-        const int key = in_window ? sm_input(0) : sm_getkey();
+        const int key = screen_window ? sm_input(0) : sm_getkey();
         if (key == ack || key == XMIT || key == ABORT || key == KEY_CLOSE_INTERNAL) break;
         if (in_window && (key == EXIT || key == CLWIN)) break;
         if (key <= 0) break;  // the key source has ended
@@ -139,6 +147,7 @@ void wait_for_acknowledgement(bool in_window) {
             help_offered = true;
             if (help_window_open()) {
                 in_window = true;
+                screen_window = true;
                 continue;
             }
         }
@@ -211,7 +220,33 @@ int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
     return 0;
 }
 
+// The message dialog of a presentation driver (control op 1536): the lines
+// joined into one text, with the dialog-kind argument in front of it in the
+// same buffer; the record names the kind's last character, the message
+// window's title and the text. Negative when the layer refused it.
+int driver_dialog_show(ControlHook control, const std::vector<std::string>& lines, const std::vector<bool>& line_ends,
+                       const char* kind) {
+    const bool breaks = control(kControlLineBreaks, 0, nullptr) != 0;
+    const std::string kind_text = kind != nullptr ? kind : "";
+    const std::string buffer = kind_text + msg_driver_text(lines, line_ends, breaks);
+    MsgDisplayRequest request{};
+    request.kind = PI_MSG_SIMPLE;
+    request.options_char = kind_text.empty() ? 0 : static_cast<unsigned char>(kind_text.back());
+    request.title = sm_msgfind(SM_MESSAGE_TITLE);
+    request.text = buffer.c_str() + kind_text.size();
+    return control(kControlDialogOpen, 0, &request) < 0 ? -1 : 0;
+}
+
 }  // namespace
+
+std::string msg_driver_text(const std::vector<std::string>& lines, const std::vector<bool>& line_ends, bool breaks) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += breaks || (i - 1 < line_ends.size() && line_ends[i - 1]) ? '\n' : ' ';
+        out += lines[i];
+    }
+    return out;
+}
 
 std::vector<std::string> msg_text_lines(const char* text, int width, int* widest, std::vector<bool>* line_ends) {
     std::vector<std::string> lines;
@@ -280,10 +315,9 @@ const char* msg_error_label() {
 }
 
 bool msg_no_display_active() {
-    // The character-cell display draws messages once its screen image exists; the
-    // presentation layer's message dialog is not part of this path, so under a
-    // presentation layer messages still go to the error output.
-    return msg_no_display != 0 || xi_control_hook() != nullptr || !scr_image_ready();
+    // Messages are shown once the screen image exists; under a presentation
+    // layer those that need a window become the driver's message dialog.
+    return msg_no_display != 0 || !scr_image_ready();
 }
 
 bool msg_busy_on_status_line() { return msg_busy != 0 && (msg_busy & MSG_BUSY_WINDOW) == 0; }
@@ -395,7 +429,7 @@ MsgDirectives msg_directives_parse(const char* text, int ack_mode) {
     return d;
 }
 
-int msg_window_show(const char* label, const char* text, int row, int col, int type, const char*) {
+int msg_window_show(const char* label, const char* text, int row, int col, int type, const char* kind) {
     const bool placed = !(row == screen_lines() && col == 0);
     if (row < 0 || col < 0) {
         row = 1;
@@ -407,23 +441,33 @@ int msg_window_show(const char* label, const char* text, int row, int col, int t
     int result = 0;
     int widest = 0;
     std::vector<std::string> lines;
+    std::vector<bool> line_ends;
     bool label_line = false;
     if (!first.empty() && type == MSGW_MESSAGE) {
-        lines = msg_text_lines((first + " " + body).c_str(), width, &widest);
+        lines = msg_text_lines((first + " " + body).c_str(), width, &widest, &line_ends);
     } else {
         if (!first.empty()) {
             std::vector<std::string> label_lines = msg_text_lines(first.c_str(), width, &widest);
             if (label_lines.size() > 1) result = 1;
             lines.push_back(label_lines.front());
+            line_ends.push_back(true);
             label_line = true;
         }
         int text_widest = 0;
-        std::vector<std::string> text_lines = msg_text_lines(body.c_str(), width, &text_widest);
+        std::vector<bool> text_ends;
+        std::vector<std::string> text_lines = msg_text_lines(body.c_str(), width, &text_widest, &text_ends);
         widest = std::max(widest, text_widest);
         lines.insert(lines.end(), text_lines.begin(), text_lines.end());
+        line_ends.insert(line_ends.end(), text_ends.begin(), text_ends.end());
     }
     const int c = widest + kWindowTextColumn;
     const int n = static_cast<int>(lines.size()) - (label_line ? 1 : 0) + 2 + (label_line ? 1 : 0);
+    if (ControlHook control = xi_control_hook(); control != nullptr && (type == MSGW_MESSAGE || type == MSGW_QUESTION)) {
+        const int shown = driver_dialog_show(control, lines, line_ends, kind);
+        if (shown < 0) return shown;
+        msg_busy |= MSG_BUSY_WINDOW;
+        return result;
+    }
     if (!placed) {
         row = screen_lines() - n;
         if (row < 0 || c > screen_columns()) row = 0;
@@ -460,8 +504,11 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
     } else {
         reached = msgl_put_part(d.text, 0, usable, opt_get(EMSGATT), 1);
     }
+    // Under a presentation driver every message waiting for its acknowledgement
+    // is the driver's message dialog.
+    const bool driver = xi_control_hook() != nullptr;
     const bool needs_window = d.window || (reached & MSGL_TEXT_LEFT) != 0 || (reached & 0xFF) >= usable ||
-                              opt_get(MESSAGE_WINDOW) != 0;
+                              opt_get(MESSAGE_WINDOW) != 0 || (driver && d.timeout <= 0 && d.ack_mode != kAckUse);
     bool in_window = false;
     if (needs_window) {
         const int row = d.position_set ? d.row : screen_lines();
@@ -498,7 +545,7 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
         while (key == MOUS) key = sm_getkey();  // mouse moves do not count as the next key
         if (key > 0) sm_ungetkey(key);
     } else {
-        wait_for_acknowledgement(in_window);
+        wait_for_acknowledgement(in_window, in_window && !driver);
     }
 }
 
@@ -531,6 +578,7 @@ int msg_display(const char* text, int labelled, int number) {
         // Keys typed ahead are kept: they act once the message is
         // acknowledged (an acknowledgement typed among them included).
     }
+    const bool restore_status = msgl_delay_on();
     const int updates = msgl_enable(0);
     const char* label = labelled ? msg_error_label() : "";
     if (labelled && d.kind[0] == '\0') std::strcpy(d.kind, "e");
@@ -550,7 +598,12 @@ int msg_display(const char* text, int labelled, int number) {
         msg_print_wrapped(label, d.text);
     } else if (!handled) {
         show_and_wait(label, labelled != 0, d);
-        msg_window_close();
+        if (ControlHook control = xi_control_hook()) {
+            if (restore_status) sm_delay_cursor(kShowBusyNow);
+            control(kControlDialogClose, 0, nullptr);
+        } else {
+            msg_window_close();
+        }
     }
     if (zoom) zoom_leave_if_moved();
     msg_busy = 0;

@@ -47,8 +47,7 @@ constexpr int MSGW_QUESTION = 3;  // two buttons
 int msg_display(const char* text, int labelled, int number);
 
 // Process-wide state. msg_no_display is set by nothing in the runtime; the
-// error output is also used while there is no character-cell display (no
-// screen image yet, or a presentation layer, whose dialogs are not drawn here).
+// error output is also used while there is no display yet (no screen image).
 extern int msg_busy;
 extern int msg_suppressed;
 extern int msg_no_display;
@@ -76,6 +75,12 @@ void msg_print_wrapped(const char* label, const char* text);
 int msg_window_show(const char* label, const char* text, int row, int col, int type, const char* kind);
 // Closes the message windows the display opened and restores the keys they changed.
 void msg_window_close();
+
+// The text a presentation driver shows for message lines: the lines in one
+// text, each followed by a line feed when it ended at a line end of the text
+// (or breaks asks for line feeds everywhere), else by a blank; nothing after
+// the last.
+std::string msg_driver_text(const std::vector<std::string>& lines, const std::vector<bool>& line_ends, bool breaks);
 
 // Breaks a text into lines of at most width columns as the message window and
 // message boxes show it ("%N" breaks a line, escapes are interpreted); *widest

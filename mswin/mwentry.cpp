@@ -20,6 +20,7 @@
 #include "mswin/mwlistbox.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmenu.h"
+#include "mswin/mwmsgdlg.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwstatusbar.h"
@@ -206,6 +207,8 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_file_dialog(arg, data);
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
+        case PI_OP_MESSAGE_SHOW:
+            return wc_msgdlg_show(arg, data);
         case PI_OP_FORM_CREATE:
         case PI_OP_FORM_DESTROY:
         case PI_OP_FORM_ACTIVATE:

@@ -230,18 +230,6 @@ constexpr int kFirstCodeKey = '0' + SM_IDOK;
 constexpr int kLastCodeKey = '0' + SM_IDNOALL;
 constexpr int kShowBusyNow = 2;
 
-// The driver's text: the lines in one buffer, each followed by a line feed
-// when it ended at a line end of the text (or the driver wants line feeds
-// everywhere), else by a blank; the last separator ends the text.
-std::string driver_text(const std::vector<std::string>& lines, const std::vector<bool>& line_ends, bool breaks) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out += breaks || (i - 1 < line_ends.size() && line_ends[i - 1]) ? '\n' : ' ';
-        out += lines[i];
-    }
-    return out;
-}
-
 // A button's label with its mnemonic: the character after the first "&".
 struct DriverButton {
     std::string label;
@@ -269,11 +257,11 @@ int driver_key_loop(const int* set, const MsgDisplayRequest& request) {
         const int key = sm_getkey();
         for (const MsgDisplayMnemonic& m : request.mnemonics)
             if (m.character != 0 && fold(key) == fold(m.character)) return m.code;
-        int code = 0;
-        if (key >= kFirstCodeKey && key <= kLastCodeKey) code = key - '0';
-        else if (key >= SM_IDOK && key <= SM_IDNOALL) code = key;
-        // Only a button of the box answers; any other code is ignored.
-        if (code != 0 && has_button(set, code)) return code;
+        // The driver's box answers the key of the button chosen; Escape and
+        // its close box answer Cancel's, whatever buttons it has. Either way
+        // the box is gone, so the code is the answer.
+        if (key >= kFirstCodeKey && key <= kLastCodeKey) return key - '0';
+        if (key >= SM_IDOK && key <= SM_IDNOALL) return key;
         if (key == EXIT || key == CLWIN || key == KEY_CLOSE_INTERNAL) {
             const int answer = escape_answer(set);
             if (answer != 0) return answer;
@@ -294,7 +282,7 @@ int driver_box(ControlHook control, const char* body, const char* title, int opt
     const std::vector<std::string> lines =
         msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest, &line_ends);
     const bool breaks = control(kControlLineBreaks, 0, nullptr) != 0;
-    const std::string text = driver_text(lines, line_ends, breaks);
+    const std::string text = msg_driver_text(lines, line_ends, breaks);
 
     DriverButton labels[MSGBOX_MAX_BUTTONS];
     MsgDisplayRequest request{};
@@ -433,11 +421,14 @@ extern "C" int sm_query_msg(const char* question) {
     }
     MsgDirectives d = msg_directives_parse(text, 0);
     const int columns = scr_display_geometry().columns;
+    ControlHook driver = xi_control_hook();
+    const bool busy = msgl_delay_on();
     const int updates = msgl_enable(0);
     int reached = msgl_put_part(d.text, 0, columns, opt_get(EMSGATT), 1);
     bool in_window = false;
     int saved_mouse = -1;
-    if (d.window || (reached & MSGL_TEXT_LEFT) != 0) {
+    // Under a presentation driver the question is the driver's question box.
+    if (d.window || (reached & MSGL_TEXT_LEFT) != 0 || driver != nullptr) {
         const int row = d.position_set ? d.row : scr_display_geometry().lines;
         const int col = d.position_set ? d.col : 0;
         if (msg_window_show(nullptr, d.text, row, col, MSGW_QUESTION, "q") >= 0) {
@@ -453,13 +444,17 @@ extern "C" int sm_query_msg(const char* question) {
     int answer = 0;
     while (answer == 0) {
         sm_flush();
-        const int key = in_window ? sm_input(0) : sm_getkey();
+        const int key = in_window && driver == nullptr ? sm_input(0) : sm_getkey();
         if (key == derived->yes || key == derived->yes_upper || key == XMIT || key == ABORT) answer = 'y';
         else if (key == derived->no || key == derived->no_upper || key == EXIT || key == CLWIN || key == KEY_CLOSE_INTERNAL)
             answer = 'n';
         else if (key <= 0) answer = 'n';  // the key source ended
     }
-    if (in_window) {
+    if (in_window && driver != nullptr) {
+        if (busy) sm_delay_cursor(kShowBusyNow);
+        driver(kControlBoxClose, 0, nullptr);
+        msg_busy = 0;
+    } else if (in_window) {
         msg_window_close();
         msg_busy = 0;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
@@ -19,11 +20,15 @@
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "sm_display.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
 
 namespace {
+
+// Control operation of the presentation layer: the status line changed.
+constexpr int kControlStatusChanged = 1024;
 
 constexpr int kCells = SCR_IMAGE_CELLS;
 constexpr int kBackgroundMax = 255;
@@ -188,11 +193,19 @@ void msgl_flush_range(int start, int end) {
     char* shown = scr_status_text();
     uint32_t* shown_attrs = scr_status_attrs();
     if (shown == nullptr || shown_attrs == nullptr) return;
-    if (std::memcmp(shown + start, g.chars + start, static_cast<size_t>(end - start)) == 0 &&
+    ControlHook driver = xi_control_hook();
+    if (driver == nullptr && std::memcmp(shown + start, g.chars + start, static_cast<size_t>(end - start)) == 0 &&
         std::equal(g.attrs + start, g.attrs + end, shown_attrs + start))
         return;
     std::memcpy(shown + start, g.chars + start, static_cast<size_t>(end - start));
     std::copy(g.attrs + start, g.attrs + end, shown_attrs + start);
+    if (driver != nullptr) {
+        // The application's status-line function shows it, or else the
+        // presentation layer takes the changed line for its status bar.
+        const InstalledFunction* hook = inst_hook_get(IK_STATUS_LINE);
+        const bool shown_by_hook = hook != nullptr && hook->function != nullptr && ufn_as<int (*)()>(hook->function)() != 0;
+        if (!shown_by_hook) driver(kControlStatusChanged, 1, nullptr);
+    }
     if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
     if (MouseHook mouse = inp_mouse_hook()) {
         StatusClickRegions regions{static_cast<int>(g.clicks.size()), g.clicks.data()};

@@ -62,6 +62,11 @@ cmake --build "$build" -j "$jobs"
 phase "tests"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The window layer's end-to-end runs keep their pictures here as artefacts:
+# the sample's snapshots in windows, and a failed test's desktop and window
+# tree.
+export WINSYS_ARTIFACTS=$build/winsys-artifacts
+mkdir -p "$WINSYS_ARTIFACTS"
 # A PostgreSQL server on loopback for the ODBC engine's tests (skipped without it).
 pg_env=$(bash "$here/scripts/pg_test_server.sh" start) || pg_env=""
 eval "$pg_env"

@@ -33,44 +33,46 @@ bool g_started = false;  // a run has started the screen manager in this process
 
 GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen) { return run_gui_start(start_screen, {}); }
 
+ProgramRunScope::ProgramRunScope(PiDriverInstaller installer)
+    : console_in_(std::tmpfile()), console_out_(std::tmpfile()), first_start_(!g_started) {
+    forget_earlier_menu_tables();
+    setup_set_console(console_in_, console_out_);
+    rt_program_steps_set(ost_program_steps());
+    ost_pi_driver_installer_set(installer);
+    g_started = true;
+}
+
+ProgramRunScope::~ProgramRunScope() {
+    ost_pi_driver_installer_set(nullptr);
+    setup_set_console(stdin, stdout);
+    std::fclose(console_in_);
+    std::fclose(console_out_);
+    memform_clear();
+}
+
+long ProgramRunScope::console_written() const { return std::ftell(console_out_); }
+
 GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen, const GuiStartSetup& setup) {
     GuiStartRun run;
-    forget_earlier_menu_tables();
     // The installer puts the fake in. A real driver is set up once per
     // process and keeps its entry for a second run.
     if (setup.installer == nullptr) pi_set_driver_callback(nullptr);
     if (memform_add("start", start_screen.data(), static_cast<long>(start_screen.size())) != 0) return run;
-    FILE* console_in = std::tmpfile();
-    FILE* console_out = std::tmpfile();
-    setup_set_console(console_in, console_out);
-
-    rt_program_steps_set(ost_program_steps());
-    ost_pi_driver_installer_set(setup.installer != nullptr ? setup.installer : install_fake);
     std::vector<std::string> words = {"test_pistart", "-gui"};
     if (setup.arguments.empty()) words.emplace_back("start");
     words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    run.first_start = !g_started;
-    g_started = true;
-    // The run's things are put back however it ends: a test's exit function
-    // may leave rt_main by throwing.
-    struct AfterRun {
-        GuiStartRun& run;
-        FILE* console_in;
-        FILE* console_out;
-        ~AfterRun() {
-            ost_pi_driver_installer_set(nullptr);
-            run.console_written = std::ftell(console_out);
-            setup_set_console(stdin, stdout);
-            std::fclose(console_in);
-            std::fclose(console_out);
-            memform_clear();
-        }
-    };
     {
-        AfterRun after{run, console_in, console_out};
+        ProgramRunScope scope(setup.installer != nullptr ? setup.installer : install_fake);
+        run.first_start = scope.first_start();
+        // The console's count is taken however the run ends.
+        struct Written {
+            GuiStartRun& run;
+            const ProgramRunScope& scope;
+            ~Written() { run.console_written = scope.console_written(); }
+        } written{run, scope};
         if (setup.before_main) setup.before_main();
         run.result = rt_main(static_cast<int>(words.size()), argv.data());
     }

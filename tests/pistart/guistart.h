@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,30 @@ struct GuiStartRun {
     int result = -1;          // rt_main's answer
     long console_written = 0;  // bytes written to the console
     bool first_start = false;  // the process's first start-up: it asked the driver for its key tables
+};
+
+// What every run of the program in this process sets up and puts back,
+// however the run ends (a test's exit function may leave rt_main by
+// throwing): the layer's menu tables of an earlier run are forgotten, the
+// console is a pair of temporary files (nothing may be asked there), the
+// installer is the one given (null: the program's own default, the Windows
+// driver), and afterwards the installer, the console and the screens made
+// from images are put back.
+class ProgramRunScope {
+public:
+    explicit ProgramRunScope(PiDriverInstaller installer);
+    ~ProgramRunScope();
+    ProgramRunScope(const ProgramRunScope&) = delete;
+    ProgramRunScope& operator=(const ProgramRunScope&) = delete;
+    // Bytes written to the console so far.
+    long console_written() const;
+    // The process's first start-up of the screen manager.
+    bool first_start() const { return first_start_; }
+
+private:
+    FILE* console_in_;
+    FILE* console_out_;
+    bool first_start_;
 };
 
 // The fake driver must be made (and its input scripted) before the call; it

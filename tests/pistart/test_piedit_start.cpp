@@ -38,9 +38,11 @@ std::string value(int field_number, int occurrence) {
 // The messages the screen manager shows, as text and number.
 std::vector<std::string> g_messages;
 
+// Takes the message: under the layer it would otherwise wait in the
+// driver's message dialog for an answer.
 int record_message(const char* text, int number) {
     g_messages.push_back(std::to_string(number) + " " + (text != nullptr ? text : ""));
-    return 0;
+    return 1;
 }
 
 TEST(PresentationEditing, PastedTextFillsAnArrayAndIsCheckedAsTypedText) {

@@ -6,9 +6,12 @@
 #include "interaction/inputtimer.h"
 #include "sm_pi.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwtimer.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
+#include "pi/xiscreen.h"
+#include "sm_display.h"
 #include "sm_msg.h"
 #include "support/scriptterm.h"
 #include "support/winsys_harness.h"
@@ -33,6 +36,9 @@ void mswin_test_forget() {
     // COM went up with the driver's OLE start-up: its shut-down (the
     // application's, which a component test does not run) goes with it.
     com_shutdown();
+    // The driver's timer of an earlier world is stopped: its record would
+    // otherwise still hold the id of a timer that world took with it.
+    wc_timer_set(0);
     pi_set_driver_callback(nullptr);
     pi_set_driver_context(nullptr);
     // The database interface keeps the name it is given, not a copy: the
@@ -74,4 +80,33 @@ ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen
     setup.arguments = arguments;
     setup.before_main = [&script] { winsys::play(script); };
     return ost_test::run_gui_start(start_screen, setup);
+}
+
+namespace {
+int ostrun32_main(int argc, char** argv) { return rt_main(argc, argv); }
+}  // namespace
+
+int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Script& script) {
+    struct ClockBack {
+        InputClock previous;
+        ~ClockBack() { inp_clock_set(previous); }
+    } clock_back{inp_clock_set(layer_clock)};
+    ost_test::ProgramRunScope scope(nullptr);
+    std::vector<std::string> argv = {"ostrun32"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return run_app(ostrun32_main, argv, script);
+}
+
+namespace {
+void play_when_ready(const winsys::Script& then, int tries) {
+    if ((sm_inquire(I_BSNESS) == 0 || xi_screen_current() == nullptr) && tries < 1000) {
+        winsys::play(winsys::Script().check([then, tries] { play_when_ready(then, tries + 1); }));
+        return;
+    }
+    winsys::play(then);
+}
+}  // namespace
+
+winsys::Script mswin_when_ready(winsys::Script then) {
+    return winsys::Script().check([then = std::move(then)] { play_when_ready(then, 0); });
 }

@@ -39,3 +39,15 @@ void mswin_exit_throwing(int status);
 // shuts the driver down. Needs tests/pistart/guistart.cpp in the program.
 ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
                                         const std::vector<std::string>& arguments, const winsys::Script& script);
+
+// ostrun32 itself run by run_app in this process: its program steps with the
+// program's default installer (the Windows driver), the arguments after the
+// program's name, and the script played at each wait for input; the input
+// timers run on the window layer's clock. Runs may follow one another as
+// those of mswin_run_program do. rt_main's answer.
+int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Script& script);
+
+// A script of one check that waits until the runtime waits for input on its
+// start screen (the screen manager at rest, a screen current), then plays
+// the steps of then.
+winsys::Script mswin_when_ready(winsys::Script then);

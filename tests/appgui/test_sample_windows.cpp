@@ -1,0 +1,536 @@
+// The sample application in windows: ostrun32 "-gui" on the sample, run in
+// this process by run_app over the program's own start-up and its default
+// installer (the Windows driver), with scripts of user input played where
+// the runtime waits for input.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "foundation/pngimage.h"
+#include "foundation/startup.h"
+#include "pi/piform.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "sm_screen.h"
+#include "mswin/mwcontext.h"
+#include "pi/pimouse.h"
+#include "support/childrun.h"
+#include "support/mswin_harness.h"
+#include "support/ptyprogram.h"
+#include "support/tempdir.h"
+#include "xserver.h"
+#include "winsys/testing.h"
+
+namespace {
+
+std::string env_dir(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : ".";
+}
+
+class SampleInWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        examples_ = env_dir("OST_BINARY_DIR") + "/examples";
+        if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+        if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+        mswin_test_fresh();
+        // The sample's library, module and search path, as scripts/run.sh
+        // sets them; its database is made in the current directory.
+        ::setenv("SMFLIBS", (examples_ + "/sample.lib").c_str(), 1);
+        ::setenv("SMPATH", (examples_ + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
+        ::setenv("SMINITZEL", "sample.zel", 1);
+        ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
+        ASSERT_EQ(chdir(work_.path().c_str()), 0);
+        previous_exit_ = startup_set_exit(mswin_exit_throwing);
+        mswin_exit_statuses().clear();
+        started_ = true;
+    }
+    void TearDown() override {
+        if (!started_) return;
+        startup_set_exit(previous_exit_);
+        EXPECT_EQ(chdir(here_), 0);
+        mswin_test_forget();
+    }
+
+    // Runs the sample in windows; the steps play once the start screen
+    // waits for input. rt_main's answer, or the exit status when the run
+    // ended through the runtime's exit.
+    int run(const winsys::Script& steps) {
+        try {
+            return mswin_run_app({"-gui", "stock", "-ini", examples_ + "/sample.ini"}, mswin_when_ready(steps));
+        } catch (const MswinEnded& ended) {
+            return ended.status;
+        }
+    }
+
+    std::string examples_;
+    ost_test::TempDir work_;
+    char here_[PATH_MAX] = {};
+    StartupExitFn previous_exit_ = nullptr;
+    bool started_ = false;
+};
+
+// The start screen's form window and the widget of a field on it.
+HWND start_form() {
+    HWND client = mw_context().mdi_client;
+    return client != nullptr ? winsys::find(client, "ostform", "") : nullptr;
+}
+HWND field_widget(const char* name) {
+    HWND form = start_form();
+    return form != nullptr ? winsys::find(form, "KAVEXmultitext", sm_n_fldno(name)) : nullptr;
+}
+std::string field_value(const char* name) {
+    char value[256] = "";
+    sm_n_getfield(value, name);
+    std::string text = value;
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+// The field number of the current field, 0 when none.
+int current_field() {
+    ScreenRecord* s = scr_current();
+    return s != nullptr && s->current_element != nullptr ? s->current_element->field_number : 0;
+}
+// A window's rectangle in its parent's client coordinates.
+RECT rect_in_parent(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The close confirmation: the question of the runtime's close command, in
+// the driver's dialog with the buttons Yes and No.
+struct Confirmation {
+    bool shown = false;
+    std::string text;
+    std::vector<std::string> buttons;
+    bool frame_enabled = true;
+};
+
+Confirmation look_at_confirmation() {
+    Confirmation c;
+    HWND dialog = winsys::find(nullptr, "#32770", 0);
+    if (dialog == nullptr || !IsWindowVisible(dialog)) return c;
+    c.shown = true;
+    char text[256] = {};
+    GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
+    c.text = text;
+    for (int id : {IDYES, IDNO}) {
+        GetDlgItemTextA(dialog, id, text, sizeof text);
+        c.buttons.emplace_back(text);
+    }
+    c.frame_enabled = IsWindowEnabled(mw_context().frame) != FALSE;
+    return c;
+}
+
+
+// What the script saw, step by step.
+struct StartScreen {
+    std::string tree;
+    HWND form = nullptr;
+    HWND form_parent = nullptr;
+    std::string form_title;
+    std::string screen_title;
+    std::vector<std::string> labels;
+    std::vector<RECT> label_rects;
+    std::vector<bool> widgets_visible;
+    std::vector<int> widget_ids;
+    std::vector<RECT> widget_rects;
+    int16_t cell_width = 0;
+};
+
+StartScreen look_at_start_screen() {
+    StartScreen s;
+    s.tree = winsys::tree();
+    s.form = start_form();
+    s.form_parent = GetParent(s.form);
+    char text[256] = {};
+    GetWindowTextA(s.form, text, sizeof text);
+    s.form_title = text;
+    PiForm* pi = pi_form_of(10, scr_current());
+    char title[256] = {};
+    s.screen_title = pi_form_title(pi, title);
+    int16_t cell_height = 0;
+    pi_form_cell_size(pi, &s.cell_width, &cell_height);
+    for (HWND c = GetWindow(s.form, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        char name[64] = {};
+        GetClassNameA(c, name, sizeof name);
+        if (std::string(name) != "Static" || GetDlgCtrlID(c) != 0) continue;
+        GetWindowTextA(c, text, sizeof text);
+        s.labels.emplace_back(text);
+        s.label_rects.push_back(rect_in_parent(c));
+    }
+    for (const char* field : {"item", "descr", "qty"}) {
+        HWND widget = field_widget(field);
+        s.widgets_visible.push_back(widget != nullptr && IsWindowVisible(widget) != FALSE);
+        s.widget_ids.push_back(widget != nullptr ? GetDlgCtrlID(widget) : -1);
+        s.widget_rects.push_back(widget != nullptr ? rect_in_parent(widget) : RECT{});
+    }
+    return s;
+}
+
+struct FieldSeen {
+    std::string value;
+    bool drawn = false;
+    bool current = false;  // the screen manager's current field
+    bool focus = false;    // the keyboard focus is its widget
+    bool caret = false;    // a caret is shown in its widget
+};
+
+FieldSeen look_at_field(const char* name) {
+    FieldSeen seen;
+    HWND widget = field_widget(name);
+    seen.value = field_value(name);
+    seen.drawn = widget != nullptr && winsys::drew_text(widget, seen.value);
+    seen.current = current_field() == sm_n_fldno(name);
+    seen.focus = widget != nullptr && GetFocus() == widget;
+    const winsys::CaretState caret = winsys::caret();
+    seen.caret = widget != nullptr && caret.shown && caret.owner == widget;
+    return seen;
+}
+
+// Where the snapshot is probed, on the desktop.
+struct Probes {
+    RECT client{};
+    RECT form{};
+    RECT widget{};
+    RECT label{};
+};
+
+Probes probe_places() {
+    Probes p;
+    GetWindowRect(mw_context().mdi_client, &p.client);
+    HWND form = start_form();
+    GetClientRect(form, &p.form);
+    MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&p.form), 2);
+    HWND widget = field_widget("descr");
+    GetClientRect(widget, &p.widget);
+    MapWindowPoints(widget, nullptr, reinterpret_cast<POINT*>(&p.widget), 2);
+    GetWindowRect(winsys::find(form, "Static", "Item number:"), &p.label);
+    return p;
+}
+
+// One run of the sample through a script, as a user goes: look at the start
+// screen, type into "item", Tab and back, a value out of range, a snapshot,
+// and Alt+F4 answered Yes.
+TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
+    const int gdi_before = winsys::gdi_object_count();
+    const std::string snap = work_.file("snap.png");
+    std::string frame_title;
+    std::string message_title;
+    StartScreen start;
+    FieldSeen typed, refused, tabbed, back, after_error;
+    Probes places;
+    bool snapped = false;
+    Confirmation confirmation;
+
+    winsys::Script steps;
+    steps.check([&] {
+        char title[64] = {};
+        GetWindowTextA(mw_context().frame, title, sizeof title);
+        frame_title = title;
+        message_title = sm_msg_get(SM_MESSAGE_TITLE);
+        start = look_at_start_screen();
+    });
+    steps.type("12").check([&] { typed = look_at_field("item"); });
+    steps.type("ab").check([&] { refused = look_at_field("item"); });
+    steps.key(VK_TAB).check([&] { tabbed = look_at_field("descr"); });
+    steps.key(VK_TAB, winsys::kShift).check([&] { back = look_at_field("item"); });
+    // Emptied, then a value out of the range 1 to 9999.
+    steps.key(VK_END).key(VK_BACK).key(VK_BACK).type("0").key(VK_TAB).answer_box(IDOK);
+    steps.check([&] { after_error = look_at_field("item"); });
+    steps.check([&] {
+        places = probe_places();
+        snapped = winsys::save_png(winsys::snapshot(), snap);
+        // CI keeps the picture.
+        if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
+            winsys::save_png(winsys::snapshot(), std::string(dir) + "/SampleInWindows.snap.png");
+    });
+    steps.key(VK_F4, winsys::kAlt);
+    steps.check([&] { confirmation = look_at_confirmation(); });
+    steps.key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+
+    // The start screen: an "ostform" MDI child of the MDI client in the frame,
+    // titled as the screen; its labels static windows with identifier 0 and
+    // their texts, in column 2; its text fields text widgets whose
+    // identifiers are their field numbers, in column 16.
+    EXPECT_EQ(frame_title, "Stock");
+    ASSERT_NE(start.form, nullptr) << start.tree;
+    EXPECT_EQ(start.form_title, start.screen_title);
+    EXPECT_EQ(start.labels, (std::vector<std::string>{"Stock items", "Item number:", "Description:", "Quantity:",
+                                                      "F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu",
+                                                      "Esc leave"}))
+        << start.tree;
+    ASSERT_GT(start.cell_width, 0);
+    for (const RECT& r : start.label_rects) EXPECT_EQ(r.left, 2 * start.cell_width) << start.tree;
+    EXPECT_EQ(start.widget_ids, (std::vector<int>{1, 2, 3})) << start.tree;
+    for (size_t i = 0; i < start.widget_rects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(start.widget_rects[i].left, 16 * start.cell_width) << start.tree;
+        // On the row of its label ("Item number:" and the rest).
+        const RECT& label = start.label_rects[i + 1];
+        const LONG middle = (label.top + label.bottom) / 2;
+        EXPECT_LE(start.widget_rects[i].top, middle) << start.tree;
+        EXPECT_GE(start.widget_rects[i].bottom, middle) << start.tree;
+    }
+
+    // Typing, digits only, Tab and Shift+Tab.
+    EXPECT_EQ(typed.value, "12");
+    EXPECT_TRUE(typed.current);
+    EXPECT_EQ(refused.value, "12");
+    EXPECT_TRUE(tabbed.current);
+    EXPECT_TRUE(tabbed.focus);
+    EXPECT_TRUE(tabbed.caret);
+    EXPECT_TRUE(back.current);
+    EXPECT_TRUE(back.focus);
+    EXPECT_TRUE(back.caret);
+
+    // The value out of range: an error box with the message title of the
+    // message file as caption; the cursor and the focus stay in "item".
+    ASSERT_EQ(winsys::message_boxes().size(), 1u);
+    const winsys::MessageBoxCall& box = winsys::message_boxes()[0];
+    EXPECT_EQ(box.text, "ERROR: Value out of range");
+    EXPECT_EQ(box.type, MB_ICONERROR);
+    EXPECT_EQ(box.caption, message_title);
+    EXPECT_EQ(after_error.value, "0");
+    EXPECT_TRUE(after_error.current);
+    EXPECT_TRUE(after_error.focus);
+
+    // The snapshot read back: the workspace of the MDI client below the
+    // form, the face colour on the form, the field's background inside its
+    // widget, and text pixels where a label stands.
+    ASSERT_TRUE(snapped);
+    PngImage* image = png_image_read(snap.c_str());
+    ASSERT_NE(image, nullptr);
+    auto at = [&](LONG x, LONG y) {
+        const uint8_t* p = image->pixels + (static_cast<size_t>(y) * image->width + static_cast<size_t>(x)) * 3;
+        return RGB(p[0], p[1], p[2]);
+    };
+    EXPECT_EQ(at(places.client.left + 2, places.client.bottom - 3), GetSysColor(COLOR_APPWORKSPACE));
+    // The label's background is its commonest colour; its text the rest.
+    std::map<COLORREF, int> colours;
+    for (LONG y = places.label.top; y < places.label.bottom; ++y)
+        for (LONG x = places.label.left; x < places.label.right; ++x) ++colours[at(x, y)];
+    int most = 0;
+    for (const auto& [colour, count] : colours) most = std::max(most, count);
+    const int all = (places.label.right - places.label.left) * (places.label.bottom - places.label.top);
+    EXPECT_GT(all - most, 20);
+    png_image_free(image);
+
+    // Alt+F4: the question in the driver's dialog, the frame disabled under
+    // it; Yes ends the run, the driver shut down with every GDI object.
+    EXPECT_TRUE(confirmation.shown);
+    EXPECT_EQ(confirmation.text, "Exit the application?");
+    EXPECT_EQ(confirmation.buttons, (std::vector<std::string>{"&Yes", "&No"}));
+    EXPECT_FALSE(confirmation.frame_enabled);
+    EXPECT_EQ(mw_context().frame, nullptr);
+    EXPECT_EQ(winsys::gdi_object_count(), gdi_before);
+}
+
+// ---- ostrun32 as a process -------------------------------------------------------------------
+
+// The environment of ostrun32 on the sample, as scripts/run.sh gives it,
+// headless (no display), with the settings added.
+std::vector<std::string> sample_environment(const std::string& examples, const std::vector<std::string>& settings) {
+    std::vector<std::string> env = {"SMBASE=" + env_dir("OST_BASE_DIR"), "TERM=xterm", "PATH=/usr/bin:/bin",
+                                    "ASAN_OPTIONS=detect_leaks=0", "SMFLIBS=" + examples + "/sample.lib",
+                                    "SMPATH=" + examples + "|" + env_dir("OST_BASE_DIR"), "SMINITZEL=sample.zel"};
+    env.insert(env.end(), settings.begin(), settings.end());
+    return env;
+}
+
+// The user's input of the run above in the script's text form.
+constexpr const char* kSampleScript =
+    "; the sample in windows, as a user goes\n"
+    "type \"12\"\n"
+    "type \"ab\"\n"
+    "key Tab\n"
+    "key Tab shift\n"
+    "key End\n"
+    "key Back\n"
+    "key Back\n"
+    "type \"0\"\n"
+    "key Tab\n"
+    "answer_box IDOK\n"
+    "snap sample\n"
+    "key F4 alt\n"
+    "key Return\n";
+
+TEST(SampleInWindowsProcess, TheScriptInItsTextFormLeavesItsPicturesAndEndsWithZero) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    winsys::Script parsed;
+    std::string error;
+    ASSERT_TRUE(winsys::parse_script(kSampleScript, &parsed, &error)) << error;
+    ost_test::TempDir work;
+    const std::string script = work.write("sample.txt", kSampleScript);
+    const std::string shots = work.path() + "/shots";
+    std::filesystem::create_directory(shots);
+    ost_test::PtyProgram p({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
+                           sample_environment(examples, {"WINSYS_SCRIPT=" + script, "WINSYS_SHOTS=" + shots,
+                                                         "WINSYS_DISPLAY=none"}),
+                           work.path(), ost_test::PtyProgram::Input::kDevNull);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
+    for (const char* name : {"screen.png", "shot-0001.png"}) {
+        SCOPED_TRACE(name);
+        PngImage* image = png_image_read((shots + "/" + name).c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 1024u);
+        EXPECT_EQ(image->height, 768u);
+        png_image_free(image);
+    }
+    EXPECT_FALSE(std::filesystem::exists(shots + "/shot-0002.png"));
+}
+
+// ---- On a real display -----------------------------------------------------------------------
+
+constexpr int kXScreenWidth = 1280;
+constexpr int kXScreenHeight = 1024;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// Runs a command through the shell; its standard output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string xdotool(const std::string& display, const std::string& arguments) {
+    return output_of("DISPLAY=" + display + " LC_ALL=C.UTF-8 timeout 30 xdotool " + arguments + " 2>/dev/null");
+}
+
+bool wait_for_file(const std::string& path) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (access(path.c_str(), R_OK) != 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The path of the item field's widget from the frame.
+constexpr const char* kItemPath = "ostframe/MDIClient/ostform/KAVEXmultitext#1";
+
+// The same click and keys headless through run_app, then on a display of the
+// test's own: the picture of the display's window equals the headless one.
+// The run of the sample in this process is the child's own: the screen
+// manager's first start-up opens the sample's library, a later one would not.
+constexpr const char* kDisplayChildMark = "OST_SAMPLE_DISPLAY_CHILD";
+
+TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
+    if (std::getenv(kDisplayChildMark) == nullptr) GTEST_SKIP() << "runs in the child of SampleOnDisplay.InAChild";
+    // Headless: click into "item", type 7 and press F3 (find).
+    const std::string headless = work_.file("headless.png");
+    POINT item{};
+    std::string item_value;
+    std::string status;
+    winsys::Script steps;
+    steps.click(kItemPath).type("7").key(VK_F3);
+    steps.check([&] {
+        HWND widget = winsys::find_path(kItemPath);
+        RECT r{};
+        GetClientRect(widget, &r);
+        item = POINT{r.right / 2, r.bottom / 2};
+        ClientToScreen(widget, &item);
+        item_value = field_value("item");
+        status = field_value("status");
+        winsys::save_png(winsys::snapshot(), headless);
+    });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    ASSERT_EQ(run(steps), 0);
+    EXPECT_EQ(item_value, "7");
+    EXPECT_EQ(status, "There is no item 7.");
+
+    // The display: ostrun32 as a process on the test's own Xvfb.
+    wsd::XServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    ost_test::TempDir dir;
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    ost_test::PtyProgram p(
+        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
+        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + dir.path()}), dir.path(),
+        ost_test::PtyProgram::Input::kDevNull);
+    // The window shows the desktop 1:1 and is titled as the frame.
+    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
+    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+    const std::string geometry = xdotool(server.display(), "getwindowgeometry " + std::to_string(window));
+    int x = -1, y = -1;
+    const size_t at = geometry.find("Position: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y), 2) << geometry;
+    ASSERT_TRUE(wait_for_file(dir.file("screen.png")));
+    xdotool(server.display(), "mousemove --sync --window " + std::to_string(window) + " " +
+                                  std::to_string(item.x) + " " + std::to_string(item.y));
+    xdotool(server.display(), "click 1");
+    xdotool(server.display(), "type 7");
+    xdotool(server.display(), "key F3");
+    // The keys are taken in real time: the picture is asked for once the
+    // run has had them.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    p.signal(SIGUSR1);
+    const std::string shot_path = dir.file("shot-0001.png");
+    ASSERT_TRUE(wait_for_file(shot_path));
+    const std::string raw = dir.file("screen.rgb");
+    output_of("DISPLAY=" + server.display() + " timeout 30 import -window root -depth 8 rgb:'" + raw + "'");
+
+    PngImage* shot = png_image_read(shot_path.c_str());
+    PngImage* reference = png_image_read(headless.c_str());
+    const std::vector<uint8_t> screen = ost_test::read_file(raw);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(screen.size(), static_cast<size_t>(kXScreenWidth) * kXScreenHeight * 3);
+    ASSERT_EQ(shot->channels, 3);
+    size_t differ_screen = 0;
+    for (uint32_t row = 0; row < shot->height; ++row)
+        for (uint32_t column = 0; column < shot->width; ++column) {
+            const uint8_t* want = shot->pixels + (static_cast<size_t>(row) * shot->width + column) * 3;
+            const uint8_t* got = screen.data() + ((row + static_cast<size_t>(y)) * kXScreenWidth + column +
+                                                  static_cast<size_t>(x)) * 3;
+            if (std::memcmp(want, got, 3) != 0) ++differ_screen;
+        }
+    EXPECT_EQ(differ_screen, 0u);
+    ASSERT_EQ(reference->width, shot->width);
+    ASSERT_EQ(reference->height, shot->height);
+    EXPECT_EQ(std::memcmp(reference->pixels, shot->pixels, static_cast<size_t>(shot->width) * shot->height * 3), 0);
+    png_image_free(shot);
+    png_image_free(reference);
+
+    // Alt+F4 and Yes end the process with 0; the server stops with the test.
+    xdotool(server.display(), "key alt+F4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool(server.display(), "key Return");
+    EXPECT_EQ(p.wait_exit(), 0) << p.errors();
+}
+
+TEST(SampleOnDisplay, InAChild) {
+    if (std::getenv(kDisplayChildMark) != nullptr) GTEST_SKIP();
+    EXPECT_EQ(ost_test::run_tests_in_child("SampleInWindows.OnARealDisplay*", {std::string(kDisplayChildMark) + "=1"}),
+              0);
+}
+
+}  // namespace
