@@ -881,7 +881,21 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             return static_cast<LRESULT>((static_cast<uint32_t>(end) << 16) | (static_cast<uint32_t>(start) & 0xFFFF));
         }
         case EM_SETSEL: {
-            const auto start = static_cast<int>(wparam), end = static_cast<int>(lparam);
+            auto start = static_cast<int>(wparam), end = static_cast<int>(lparam);
+            // As the edit control: a start of -1 only drops the selection, an
+            // end of -1 is the end of the text.
+            if (start < 0) {
+                r->anchor_line = r->caret_line;
+                r->anchor_column = r->caret_column;
+                InvalidateRect(hwnd, nullptr, TRUE);
+                return 0;
+            }
+            if (end < 0 && !word_wrap(r) && r->line_width > 0) {
+                SendMessageA(hwnd, MT_SET_ANCHOR, static_cast<WPARAM>(start % r->line_width), start / r->line_width);
+                SendMessageA(hwnd, MT_SET_CARET, static_cast<WPARAM>(r->line_width), r->last_line);
+                return 0;
+            }
+            if (end < 0) end = static_cast<int>(line_start(r, r->last_line + 1));
             if (word_wrap(r) || r->line_width <= 0) {
                 SendMessageA(hwnd, MT_SET_ANCHOR, static_cast<WPARAM>(start), 0);
                 SendMessageA(hwnd, MT_SET_CARET, static_cast<WPARAM>(end), 0);
