@@ -129,10 +129,9 @@ int mw_field_widget_create(int kind, PiFieldDisplay* display) {
     if (sm_inquire(I_INXFORM) == 0 && first != nullptr && xi_elem_index(first) == 1 && field_name != nullptr &&
         *field_name != '\0' && record->dde.conversations == nullptr) {
         MwDdeLink& link = record->dde;
-        if (link.application != nullptr && link.topic != nullptr && link.item != nullptr) {
-            link.kind = 2;
+        link.kind = 2;
+        if (link.application != nullptr && link.topic != nullptr && link.item != nullptr)
             link.conversations = mw_dde_link_make(record, field_name, request->screen);
-        }
         if (link.conversations == nullptr) link.conversations = wc_dde_link_restore(&link, field_name, request->screen);
     }
     mw_widget_request_free(request);

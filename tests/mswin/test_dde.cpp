@@ -4,6 +4,8 @@
 // is a DDE instance of the test process.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,18 +16,24 @@
 #include "mswin/mwddeclient.h"
 #include "mswin/mwddeserver.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwole.h"
 #include "pi/pidisplay.h"
+#include "pi/piedit.h"
 #include "pi/piflush.h"
+#include "pi/picolors.h"
 #include "pi/piqueue.h"
 #include "pi/xiscreen.h"
 #include "pi/xifield.h"
 #include "screens/msgline.h"
+#include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_dde.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "platform/profile.h"
 #include "support/ddepartner.h"
+#include "support/tempdir.h"
 #include "test_openform.h"
 
 namespace {
@@ -50,6 +58,7 @@ protected:
     void SetUp() override {
         OpenFormTest::SetUp();
         msg_no_display = 0;  // the message line is looked at; messages are intercepted
+        if (!scr_image_ready()) scr_image_buffers_alloc();
         shown().clear();
         previous_intercept_ = msg_set_intercept(note_message);
         partner_ = std::make_unique<DdePartner>("Partner", "Sheet");
@@ -375,6 +384,99 @@ TEST_F(DriverDde, AnExecuteBecomesATextEvent) {
     pi_inputq_clear();
     EXPECT_TRUE(partner_->execute(conv, "^jm_goform"));
     EXPECT_GT(pi_inputq_count(), 0);
+}
+
+}  // namespace
+
+// ---- Paste link and the link table ---------------------------------------------------------------
+
+namespace {
+
+// The driver started with an initialisation file whose "Ostrivans Dde"
+// section remembers a link of field A of screen "restore".
+class DriverDdeLinks : public DriverDde {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ini_ = dir_.write("dde.ini",
+                          "[Ostrivans Dde]\n"
+                          "restore!A=Partner|Sheet!R1\n"
+                          "DdeServer=Yes\n"
+                          "broken!A=Partner|SheetR1\n"
+                          "long!A=Partner|Sheet!" + std::string(120, 'x') + "\n");
+        ASSERT_EQ(mswin_test_start(ini_.c_str()), 0);
+        pi_colors_fetch();
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 0;
+        if (!scr_image_ready()) scr_image_buffers_alloc();
+        pi_inputq_clear();
+        shown().clear();
+        previous_intercept_ = msg_set_intercept(note_message);
+        partner_ = std::make_unique<DdePartner>("Partner", "Sheet");
+        partner_->items["R1"] = "1\t2\t3";
+    }
+    std::string profile(const char* key) {
+        char buffer[256] = {};
+        profile_get_string("Ostrivans Dde", key, "", buffer, sizeof buffer, ini_.c_str(), nullptr);
+        return buffer;
+    }
+    static void link_record_on_clipboard(const std::string& bytes) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+        GlobalUnlock(memory);
+        SetClipboardData(RegisterClipboardFormatA("Link"), memory);
+        CloseClipboard();
+    }
+    ost_test::TempDir dir_;
+    std::string ini_;
+};
+
+TEST_F(DriverDdeLinks, TheLinkTableHoldsTheLinksSortedWithoutTheServerKeys) {
+    const auto& table = mw_dde_state()->link_table;
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].first, "broken!A");
+    EXPECT_EQ(table[1].first, "long!A");
+    EXPECT_EQ(table[2].first, "restore!A");
+}
+
+TEST_F(DriverDdeLinks, CreatingTheFieldsWidgetRestoresItsRememberedLink) {
+    open_screen(ScreenBuilder("restore").field("A", 1, 1, 10).array(3));
+    EXPECT_EQ(value("A", 1), "1");
+    EXPECT_EQ(value("A", 3), "3");
+    partner_->change("R1", "7");
+    EXPECT_EQ(value("A", 1), "7");  // the link outlived the widget's creation
+}
+
+TEST_F(DriverDdeLinks, AValueWithoutItsPartsOrTooLongRestoresNothing) {
+    for (const char* name : {"broken", "long"}) {
+        SCOPED_TRACE(name);
+        open_screen(ScreenBuilder(name).field("A", 1, 1, 10).array(3));
+        EXPECT_EQ(value("A", 1), "");
+    }
+    EXPECT_EQ(partner_->connects, 0);
+}
+
+TEST_F(DriverDdeLinks, APasteLinkConnectsFillsAndIsRemembered) {
+    open_screen(ScreenBuilder("dir\\pasted").field("A", 1, 1, 10).array(3));
+    link_record_on_clipboard(std::string("Partner\0Sheet\0R1\0\0", 18));
+    EXPECT_EQ(sm_dde_client_paste_link_hot(s("A")), 1);
+    EXPECT_EQ(value("A", 2), "2");
+    EXPECT_EQ(profile("pasted!A"), "Partner|Sheet!R1");
+    partner_->change("R1", "8");
+    EXPECT_EQ(value("A", 1), "8");
+}
+
+TEST_F(DriverDdeLinks, APasteLinkWithATooLongTopicIsRefused) {
+    open_screen(ScreenBuilder("refused").field("A", 1, 1, 10).array(3));
+    link_record_on_clipboard("Partner" + std::string(1, '\0') + std::string(64, 't') + std::string("\0R1\0\0", 5));
+    EXPECT_EQ(sm_dde_client_paste_link_cold(s("A")), 0);
+    PiEditSelection block;
+    block.display = pi_elem_display(scr_element_of(xi_screen_current(), 1));
+    EXPECT_EQ(wc_dde_paste_link(xi_screen_current(), "A", &block, 0), -15);
+    EXPECT_EQ(partner_->connects, 0);
+    EXPECT_EQ(profile("refused!A"), "");
 }
 
 }  // namespace
