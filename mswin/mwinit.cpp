@@ -102,6 +102,8 @@ int frame_create() {
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, c.instance, nullptr);
     if (c.frame == nullptr) return -1;
     mw_frame_attach(c.instance, c.show_command, c.frame, c.application_name.c_str());
+    // Files dropped on the frame reach the layer (WM_DROPFILES, hook operation 49161).
+    DragAcceptFiles(c.frame, TRUE);
     if (c.show_command != 0) {
         WINDOWPLACEMENT placement{};
         if (mw_window_placement_read(c.frame, &placement, c.show_command)) {

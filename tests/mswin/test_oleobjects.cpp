@@ -1,13 +1,19 @@
 // The OLE objects of data transfer: the data object that offers text (and the
-// DDE "Link" record) with its format enumerator, and the drop source of a drag.
+// DDE "Link" record) with its format enumerator, and the drop source of a drag;
+// OLE started and shut down with the driver, and files dropped on the frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "integration/comclient.h"
+#include "mswin/mwcontext.h"
 #include "mswin/mwdragdrop.h"
+#include "mswin/mwdriver.h"
 #include "mswin/mwole.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
 #include "support/mswin_harness.h"
 #include "winsys/testing.h"
 
@@ -121,6 +127,80 @@ TEST_F(OleObjects, TheDropSourceGoesOnDropsOrCancelsByTheKeys) {
     EXPECT_EQ(out, static_cast<void*>(static_cast<IDropSource*>(source)));
     source->Release();
     source->Release();
+}
+
+}  // namespace
+
+// ---- OLE with the driver --------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string>& events() {
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+// Stands in front of the driver's callback: notes operation 7 with whether
+// OLE was still up, then lets the driver's callback run.
+int recording_container(int operation, void* record) {
+    const HRESULT again = OleInitialize(nullptr);  // S_FALSE while OLE is up
+    if (SUCCEEDED(again)) OleUninitialize();
+    events().push_back("op " + std::to_string(operation) + (again == S_FALSE ? " with OLE up" : " after OLE"));
+    return wc_ole_event_callback(operation, record);
+}
+
+std::vector<std::pair<int, void*>>& notes() {
+    static std::vector<std::pair<int, void*>> seen;
+    return seen;
+}
+
+int recording_entry(int op, int arg, void* data) {
+    if (op == PI_NOTE_FILES_DROPPED) notes().emplace_back(arg, data);
+    return wc_driver_entry(op, arg, data);
+}
+
+class OleWithDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        events().clear();
+        notes().clear();
+    }
+    void TearDown() override { mswin_test_forget(); }
+};
+
+TEST_F(OleWithDriver, OleStartsWithTheDriverAndItsShutDownFreesThenFlushesBeforeOleEnds) {
+    EXPECT_NE(mw_context().flags & MW_OLE_STARTED, 0u);
+    EXPECT_EQ(com_container_hook(), &wc_ole_event_callback);
+    HWND target = CreateWindowExA(0, "static", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, mw_context().frame, nullptr,
+                                  nullptr, nullptr);
+    EXPECT_EQ(wc_drop_target_register(target), S_OK);
+    HGLOBAL text = block_of("kept");
+    ASSERT_EQ(wc_ole_clipboard_set(text, nullptr, nullptr), 0);
+    com_container_hook_set(recording_container);
+    com_shutdown();
+    EXPECT_EQ(events(), std::vector<std::string>{"op 7 with OLE up"});
+    EXPECT_EQ(com_driver_hook_installed(), nullptr);
+    EXPECT_EQ(wc_drop_target_register(target), DRAGDROP_E_ALREADYREGISTERED);  // a new target, the window still named
+    wc_drop_target_free();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE kept = GetClipboardData(CF_TEXT);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(kept)), "kept");
+    GlobalUnlock(kept);
+    CloseClipboard();
+}
+
+TEST_F(OleWithDriver, FilesDroppedOnTheFrameReachTheLayersHook) {
+    pi_set_driver_callback(recording_entry);
+    winsys::Script script;
+    script.drop_files(mw_context().frame, {"a.txt", "b.txt"});
+    ASSERT_TRUE(winsys::run_script(script));
+    ASSERT_EQ(notes().size(), 1u);
+    auto* drop = static_cast<HDROP>(notes()[0].second);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0), 2u);
 }
 
 }  // namespace
