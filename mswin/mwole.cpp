@@ -321,8 +321,10 @@ int wc_drag_start(HWND window, LPARAM position) {
     const DWORD allowed =
         scr_fld_occ_protected(screen, field_number, 1, 4) != 0 ? DROPEFFECT_COPY : DROPEFFECT_COPY | DROPEFFECT_MOVE;
     DriverContext& c = mw_context();
-    POINT cursor{};
-    GetCursorPos(&cursor);
+    // The start point is where the button went down (the cursor may have
+    // moved on by the time the press is handled).
+    POINT cursor{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    ClientToScreen(window, &cursor);
     c.drag_x = cursor.x;
     c.drag_y = cursor.y;
     c.drag_moved = 0;
