@@ -17,6 +17,7 @@
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
+#include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwtextwidget.h"
@@ -31,6 +32,7 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_screen.h"
 
 namespace {
@@ -153,12 +155,28 @@ LRESULT mouse_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* reco
     return 0;
 }
 
+struct PicturePaint {
+    HWND window;
+    PictureRecord* picture;
+};
+
+BOOL CALLBACK paint_picture_on(HMONITOR, HDC dc, RECT*, LPARAM data) {
+    const auto* p = reinterpret_cast<const PicturePaint*>(data);
+    RECT client{};
+    GetClientRect(p->window, &client);
+    HPALETTE old = wc_palette_select(dc);
+    wc_picture_draw(dc, p->window, &client, p->picture);
+    if (old != nullptr) SelectPalette(dc, old, TRUE);
+    return TRUE;
+}
+
+// The picture stretched over the client area, monitor by monitor when the
+// driver paints per monitor, in the application palette.
 void paint_picture(HWND window, PictureRecord* picture) {
     PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    wc_picture_draw(dc, window, &client, picture);
+    BeginPaint(window, &paint);
+    PicturePaint data{window, picture};
+    wc_paint_per_monitor(&paint, paint_picture_on, reinterpret_cast<LPARAM>(&data));
     EndPaint(window, &paint);
 }
 
@@ -255,6 +273,10 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
             return 0;
         }
         case WM_NCHITTEST: {
+            // A widget on a card that is not shown lets the mouse through.
+            ElementRecord* element = mw_field_element(record);
+            if (element != nullptr && element->field != nullptr && tab_widget_is_hidden(&element->field->header) != 0)
+                return HTTRANSPARENT;
             mw_hover_window_set(window);
             const LRESULT hit = call_saved(saved, window, message, wparam, lparam);
             return hit == HTTRANSPARENT ? HTCLIENT : hit;
@@ -293,6 +315,8 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
             row->cleanup(record);
         mw_window_prop_remove(window, 0);
         if (g_selection_window == window) g_selection_window = nullptr;
+        // Gone with its form window: the record no longer names it.
+        if (record->window == window) record->window = nullptr;
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include "foundation/kvrecord.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwmouse.h"
 #include "screens/filebox.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
@@ -164,8 +165,8 @@ HWND mw_modal_state_set(int enter) {
             c.flags &= ~MW_FRAME_DISABLED;
             if (c.frame != nullptr) EnableWindow(c.frame, TRUE);
         }
-        // A mouse press still tracked is finished by the mouse handling, when
-        // it comes.
+        // A press still tracked whose button went up in the dialog ends.
+        wc_mouse_release_check();
         c.flags &= ~MW_MODAL;
         if (g_modal.focus != nullptr && IsWindow(g_modal.focus)) SetFocus(g_modal.focus);
     }

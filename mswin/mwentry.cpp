@@ -27,8 +27,8 @@
 #include "mswin/mwtab.h"
 #include "mswin/mwtooltip.h"
 #include "mswin/mwtimer.h"
-#include "mswin/mwwidgetsize.h"
 #include "mswin/mwtoolbar.h"
+#include "mswin/mwwidgetsize.h"
 #include "mswin/mwwrap.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwcaret.h"
@@ -339,6 +339,26 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_caret_mode_set(arg);
         case PI_OP_CARET_PLACE:
             return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
+        case PI_OP_STATUS_WRITE:
+            return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
+        case PI_OP_STATUS_REPAINT:
+            if (data == nullptr && mw_context().status_bar != nullptr) UpdateWindow(mw_context().status_bar);
+            return 0;
+        case PI_OP_STATUS_LAYOUT:
+            wc_statusbar_layout(1);
+            return 0;
+        case PI_OP_TOOLTIP_STYLE_GET:
+            return wc_tooltip_style_get(static_cast<int32_t*>(data));
+        case PI_OP_TOOLTIP_STYLE_SET:
+            return wc_tooltip_style_set(arg);
+        case PI_OP_TOOLTIP_DELAY:
+            return wc_tooltip_delay(arg, data);
+        case PI_OP_TOOLTIPS_REGISTER:
+            return wc_tooltip_register(data);
+        case PI_OP_TAB_CARD:
+            return wc_tab_op(arg, data);
+        case PI_OP_FORM_ORDER_WIDGETS:
+            return wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
         case PI_OP_MENU_POPUP:
             return wc_menu_popup(arg, data);
         case PI_OP_TOOLBAR_BUILD:
@@ -372,26 +392,6 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_toolbar_prop_get("", arg, static_cast<int32_t*>(data));
         case PI_OP_TOOLBAR_PROP_SET:
             return mw_toolbar_prop_set("", arg, static_cast<const int32_t*>(data));
-        case PI_OP_STATUS_WRITE:
-            return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
-        case PI_OP_STATUS_REPAINT:
-            if (data == nullptr && mw_context().status_bar != nullptr) UpdateWindow(mw_context().status_bar);
-            return 0;
-        case PI_OP_STATUS_LAYOUT:
-            wc_statusbar_layout(1);
-            return 0;
-        case PI_OP_TOOLTIP_STYLE_GET:
-            return wc_tooltip_style_get(static_cast<int32_t*>(data));
-        case PI_OP_TOOLTIP_STYLE_SET:
-            return wc_tooltip_style_set(arg);
-        case PI_OP_TOOLTIP_DELAY:
-            return wc_tooltip_delay(arg, data);
-        case PI_OP_TOOLTIPS_REGISTER:
-            return wc_tooltip_register(data);
-        case PI_OP_TAB_CARD:
-            return wc_tab_op(arg, data);
-        case PI_OP_FORM_ORDER_WIDGETS:
-            return wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
         case PI_OP_CLIP_READ:
             return wc_ole_clipboard_get_text(static_cast<PiEditSelection*>(data));
         case PI_OP_CLIP_READ_FREE:

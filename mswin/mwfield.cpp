@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "interaction/optmenu.h"
 #include "mswin/mwbutton.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
@@ -39,6 +40,7 @@
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
+#include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 
@@ -339,12 +341,14 @@ const char* wc_elem_display_text(ElementRecord* element, const char* text, int m
 }
 
 void wc_elem_window_text_set(ElementRecord* element, const char* text) {
-    PiFieldDisplay* display = element != nullptr ? pi_elem_display(element) : nullptr;
-    if (display == nullptr) return;
-    if (pi_display_kind(display) == 16) {
-        wc_tab_card_label_set(xi_elem_field(element), text);
+    if (element == nullptr) return;
+    FieldRecord* field = xi_elem_field(element);
+    if (field != nullptr && field->widget_type == WT_TAB_CARD) {
+        wc_tab_card_label_set(field, text);
         return;
     }
+    PiFieldDisplay* display = pi_elem_display(element);
+    if (display == nullptr) return;
     FieldDriverRecord* record = mw_field_record(display);
     if (record != nullptr && record->window != nullptr) SetWindowTextA(record->window, text != nullptr ? text : "");
 }
@@ -527,7 +531,13 @@ int wc_field_text_set(int kind, void* block) {
         case 3: mw_list_item_set(record, r->occurrence - 1, r->text); break;
         case 4:
         case 9: text_widget_replace(record, kind, r); break;
-        case 5: wc_optmenu_text_set(record, r->text); break;
+        case 5:
+            wc_optmenu_text_set(record, r->text);
+            // A text for another occurrence than the element shows: the
+            // items are built again for the occurrence shown.
+            if (element != nullptr && r->occurrence != xi_elem_occurrence(element))
+                optmnu_items_invalidate(xi_elem_field(element), 0);
+            break;
         case 14: wc_combo_edit_text_set(record, r->text); break;
         case 15: wc_grid_cell_changed(record, r); break;
         default: wc_elem_window_text_set(element, wc_elem_display_text(element, nullptr, -2)); break;

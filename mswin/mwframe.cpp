@@ -12,6 +12,7 @@
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwmenu.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwstatusbar.h"
@@ -118,6 +119,10 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             if (mw_frame_notify(static_cast<int>(wparam), reinterpret_cast<NMHDR*>(lparam)) != 0) return 1;
             return default_processing(hwnd, message, wparam, lparam);
         case WM_COMMAND:
+            // A click on the status line goes through the mouse translation.
+            if (LOWORD(wparam) == MW_STATUS_BAR_ID && HIWORD(wparam) == 1 &&
+                wc_status_mouse(reinterpret_cast<HWND>(lparam)) != 0)
+                return 0;
             if (wc_menu_command(LOWORD(wparam), HIWORD(wparam)) != 0) return 0;
             return default_processing(hwnd, message, wparam, lparam);
         case WM_INITMENU:

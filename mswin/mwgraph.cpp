@@ -26,6 +26,8 @@
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "props/objhdr.h"
 
 namespace {
@@ -415,6 +417,16 @@ void paint_node(MwGraphNode* node, HDC dc) {
     pi_driver_call(PI_NOTE_GRAPH_DRAWN, static_cast<int>(reinterpret_cast<intptr_t>(dc)), node);
 }
 
+// The tab card the node's object lies on, null when none.
+void* card_of(const MwGraphNode* node) {
+    if (is_frame(node)) {
+        PiArray* owner = pi_frame_owner(static_cast<const PiFrameBox*>(node->object));
+        return owner != nullptr && owner->field != nullptr ? tab_object_card(&owner->field->header) : nullptr;
+    }
+    BoxObject* box = pi_graph_object(graph_of(node));
+    return box != nullptr ? tab_object_card(&box->header) : nullptr;
+}
+
 }  // namespace
 
 int mw_pen_style_for(int border_style, int three_d) { return pen_style_for(border_style, three_d != 0); }
@@ -617,9 +629,9 @@ int mw_graph_colors_get(MwGraphColoursRequest* request) {
 }
 
 void mw_graph_paint_card(MwFormRecord* form, void* card, HDC dc) {
-    if (form == nullptr || card != nullptr) return;
+    if (form == nullptr) return;
     for (auto* node = static_cast<MwGraphNode*>(form->graphics); node != nullptr; node = node->next) {
-        paint_node(node, dc);
+        if (card_of(node) == card) paint_node(node, dc);
     }
 }
 

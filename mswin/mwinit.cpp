@@ -20,14 +20,15 @@
 #include "mswin/mwdde.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
-#include "mswin/mwframebars.h"
 #include "mswin/mwframe.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwfuncs.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwmsgline.h"
 #include "mswin/mwole.h"
 #include "mswin/mwoptions.h"
@@ -281,6 +282,7 @@ int mw_driver_init(void* data) {
     EnumDisplayMonitors(nullptr, nullptr, count_monitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors > 1) c.flags |= MW_MONITORS;
     wc_msgfilter_install(1);
+    wc_mouse_reset();
     wc_metrics_init();
     mw_property_atoms_create();
     mw_dde_init();
@@ -328,6 +330,9 @@ void mw_driver_shutdown() {
     mw3d_free();
     mw_property_atoms_delete();
     wc_ini_palette_colors_free();
+    // The layer's basic colour texts were those texts: it keeps none of them.
+    if (c.pi != nullptr)
+        for (char*& text : c.pi->colour_texts) text = nullptr;
     // The classes go with the driver, so a later start in the process
     // registers them again.
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);

@@ -8,8 +8,9 @@
 #include "interaction/menuinst.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
-#include "mswin/mwstatusbar.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwstatusbar.h"
 #include "pi/piedit.h"
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
@@ -82,7 +83,11 @@ int wc_pump(int wait) {
     MSG m{};
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
-        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) mw_frame_idle();
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            mw_frame_idle();
+            // Idle: a press whose button went up unseen ends.
+            wc_mouse_release_check();
+        }
         wc_message_step(wait);
         answer = 1;
     }

@@ -443,11 +443,12 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 LRESULT mouse(MultiTextRecord* r, UINT message, WPARAM wparam, LPARAM lparam) {
     const bool press = message == WM_LBUTTONDOWN;
     const bool double_click = message == WM_LBUTTONDBLCLK;
+    // A press on selected text may start a drag (Control held makes it a
+    // copy); when it does, the drag (or the click it turned into) has handled
+    // the press.
+    if (press && wc_drag_start(r->window, lparam) == 0) return 0;
     if ((press || double_click) && (wparam & (MK_SHIFT | MK_CONTROL)) != 0) return 0;
     if (press) {
-        // A press on selected text may start a drag; when it does, the drag
-        // (or the click it turned into) has handled the press.
-        if (wc_drag_start(r->window, lparam) == 0) return 0;
         SetCapture(r->window);
     } else if (message == WM_LBUTTONUP) {
         if (GetCapture() != r->window) return 0;

@@ -14,8 +14,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "mswin/mwcontext.h"
+#include "mswin/mwcontrol.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwform.h"
+#include "mswin/mwwidget.h"
+#include "pi/pidisplay.h"
 #include "screens/amount.h"
+#include "screens/screenrec.h"
+#include "sm_alloc.h"
 
 namespace {
 
@@ -353,6 +362,18 @@ LRESULT forward_to_edit(const SliderRecord* r, UINT message, WPARAM wparam, LPAR
     return SendMessageA(r->edit, message, wparam, lparam);
 }
 
+// The scale's limits: 0 to 100 when they are equal, swapped when reversed.
+void scale_limits(PiFieldDisplay* display, float* minimum, float* maximum) {
+    *minimum = static_cast<float>(pi_display_range_min(display));
+    *maximum = static_cast<float>(pi_display_range_max(display));
+    if (*minimum == *maximum) {
+        *minimum = 0;
+        *maximum = 100;
+    } else if (*maximum < *minimum) {
+        std::swap(*minimum, *maximum);
+    }
+}
+
 }  // namespace
 
 const char* mw_slider_class_name() { return "SLIDER"; }
@@ -447,5 +468,43 @@ LRESULT CALLBACK mw_slider_proc(HWND window, UINT message, WPARAM wparam, LPARAM
     return DefWindowProcA(window, message, wparam, lparam);
 }
 
-int mw_slider_create(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return 0; }
-int mw_slider_setup(FieldDriverRecord*, int) { return 0; }
+int mw_slider_create(WidgetCreateRequest* request, void** creation, DWORD* style, int16_t*) {
+    if (request == nullptr || request->record == nullptr || request->record->form == nullptr ||
+        request->record->form->form == nullptr)
+        return 0;
+    PiFieldDisplay* display = request->display;
+    auto* params = static_cast<SliderCreateParams*>(sm_fmalloc(sizeof(SliderCreateParams)));
+    if (params != nullptr) {
+        float minimum = 0, maximum = 0;
+        scale_limits(display, &minimum, &maximum);
+        TEXTMETRICA tm{};
+        HDC screen = mw_context().screen_context;
+        if (screen != nullptr) GetTextMetricsA(screen, &tm);
+        *params = SliderCreateParams{minimum, maximum, pi_display_scale_digits(display),
+                                     static_cast<int32_t>(tm.tmHeight), pi_display_is_hscale(display) != 0 ? 1u : 0u};
+        *creation = params;
+    }
+    ElementRecord* element = pi_display_elem(display);
+    if (element != nullptr && (element->state & 0x2) != 0) *style |= WS_DISABLED;
+    return 0;
+}
+
+int mw_slider_setup(FieldDriverRecord* record, int first) {
+    HWND window = record != nullptr ? record->window : nullptr;
+    if (window == nullptr) return 0;
+    auto* ext = static_cast<MwSliderExt*>(record->control_data);
+    if (first != 0 && ext != nullptr) {
+        HWND edit = reinterpret_cast<HWND>(SendMessageA(window, MW_SLIDER_EDIT_WINDOW, 0, 0));
+        if (edit != nullptr) {
+            ext->edit_proc = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_child_control_proc)));
+            ext->edit = edit;
+        }
+    }
+    float minimum = 0, maximum = 0;
+    scale_limits(record->display, &minimum, &maximum);
+    SendMessageA(window, MW_SLIDER_SETTING, 1, pi_display_scale_digits(record->display));
+    SendMessageA(window, MW_SLIDER_SETTING, 2, reinterpret_cast<LPARAM>(&minimum));
+    SendMessageA(window, MW_SLIDER_SETTING, 3, reinterpret_cast<LPARAM>(&maximum));
+    return mw_static_set_text(record, first);
+}

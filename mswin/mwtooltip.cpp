@@ -35,15 +35,16 @@
 
 namespace {
 
-constexpr uint16_t kWidgetRegistered = 0x400;
+constexpr uint16_t kWidgetRegistered = WIDGET_TOOLTIP_REGISTERED;
 constexpr uint32_t kBoxRegistered = 0x2000;
 constexpr int kTooltipCode = 119;       // the object's tooltip text attribute
 constexpr int kPropTooltipDelay = 3330;
 constexpr int kTabControlId = -4;
 constexpr int kGridControlId = -3;
 constexpr int kWidgetTabCard = 15;
-constexpr int kWidgetListBox = 3;
-constexpr int kWidgetSingleLine = 9;
+constexpr int kKindListBox = 3;      // driver widget kinds
+constexpr int kKindSingleLine = 9;
+constexpr int kKindMultiLine = 4;
 constexpr int kWidgetActiveX = 20;
 constexpr int kCtlTabDeckRequeue = 3841;
 constexpr int kLineBreakRoom = 256;     // characters of the line-break buffer, terminator included
@@ -265,7 +266,9 @@ void wc_tooltip_window_register(HWND window) {
         if ((field->widget_flags & kWidgetRegistered) != 0) return;
         field->widget_flags = static_cast<uint16_t>(field->widget_flags | kWidgetRegistered);
         if ((field->widget_flags & WIDGET_GRID_COLUMN) == 0) {
-            if (field->widget_type == kWidgetListBox || field->widget_type == kWidgetSingleLine) flags = TTF_IDISHWND;
+            // List boxes and single-line texts relay their own mouse messages.
+            const int kind = mw_field_kind(w.field);
+            if (kind == kKindListBox || kind == kKindSingleLine) flags = TTF_IDISHWND;
             if (field->widget_type == kWidgetActiveX) {
                 // The control's own windows are its tools.
                 EnumChildWindows(window, add_child_tool, static_cast<LPARAM>(TTF_IDISHWND));
@@ -385,7 +388,7 @@ const char* text_for(HWND window, UINT_PTR id, ScreenObject** object_out, bool f
         if (!for_display) return wc_tooltip_object_text(w.object, -1);
         const int kind = mw_field_kind(w.field);
         int occurrence = xi_elem_occurrence(element);
-        if (kind == 3 || kind == 4) {
+        if (kind == kKindListBox || kind == kKindMultiLine) {
             g_pointer.list_row = true;
             const int height = std::max(1, wc_field_row_height_get(kind, w.field->display));
             const int elements = std::max(1, static_cast<int>(element->field->element_count));

@@ -732,7 +732,8 @@ const char* xi_optlist_next(OptionListIter* iter) {
         return nullptr;
     }
     ++iter->next;
-    return text;
+    // Items are shown texts: through display translation table 1 when set.
+    return xi_text_translate(XLATE_DISPLAY, text);
 }
 
 int xi_optlist_rows(const OptionListIter* iter) { return iter != nullptr ? iter->rows : 0; }

@@ -24,6 +24,7 @@
 #include "pi/piqueue.h"
 #include "pi/xiobjects.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/winsys_harness.h"
@@ -262,6 +263,36 @@ TEST_F(DriverGraphics, ColoursOfABoxAtTheDriverEntry) {
     EXPECT_EQ(request.fill[0], 1 << 8);
     EXPECT_EQ(request.fill[1], 128 << 8);
     EXPECT_EQ(request.fill[2], 65280);
+}
+
+TEST_F(DriverGraphics, ABoxOnATabCardIsPaintedWithItsCardNotWithTheForm) {
+    // The deck (box 0) with card field 1, a box on the card (box 1) and one
+    // on the form (box 2).
+    ASSERT_NE(open(ScreenBuilder("g", 14, 40)
+                       .deck(1, 1, 10, 30)
+                       .card("first", "One")
+                       .box(4, 3, 7, 12)
+                       .box_flags(BOX_BOX)
+                       .on_card(1)
+                       .box(11, 1, 12, 20)
+                       .box_flags(BOX_BOX)),
+              nullptr);
+    BoxObject* on_card = box(1);
+    ASSERT_NE(on_card, nullptr);
+    TabCardExt* card = tab_object_card(&on_card->header);
+    ASSERT_NE(card, nullptr);
+    auto rectangles = [&](void* which) {
+        winsys::mark();
+        HDC dc = GetDC(window());
+        mw_graph_paint_card(record(), which, dc);
+        ReleaseDC(window(), dc);
+        int n = 0;
+        for (const winsys::PaintCall& call : winsys::paint_log(window()))
+            if (call.what == "rectangle") ++n;
+        return n;
+    };
+    EXPECT_EQ(rectangles(nullptr), 1);  // the form's own box
+    EXPECT_EQ(rectangles(card), 1);     // the card's box
 }
 
 }  // namespace

@@ -193,3 +193,58 @@ TEST_F(ProgramEdit, APartnerRequestsAdvisesAndPokesTheOpenScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kA1 = "ostframe/KAVEXmultitext#1";
+constexpr const char* kB = "ostframe/KAVEXmultitext#4";
+constexpr const char* kC = "ostframe/KAVEXmultitext#5";
+
+struct DragCase {
+    const char* what;
+    const char* from;      // the source widget, its text wholly selected
+    const char* to;        // where the button is released
+    POINT to_offset;       // from the target's centre
+    unsigned mods;
+    const char* a, *b, *c;  // the fields after
+};
+
+TEST_F(ProgramEdit, SelectedTextIsDraggedToAnotherField) {
+    const DragCase cases[] = {
+        {"a move", kA1, kB, {0, 0}, 0, "", "hello", "fixed"},
+        {"a copy with Control held", kA1, kB, {0, 0}, winsys::kCtrl, "hello", "hello", "fixed"},
+        {"from a field protected against clearing only a copy", kC, kB, {0, 0}, 0, "hello", "fixed", "fixed"},
+        {"onto a field protected against entry: no drop", kA1, kC, {0, 0}, 0, "hello", "", "fixed"},
+        {"released within the move threshold: a click", kA1, kA1, {3, 0}, 0, "hello", "", "fixed"},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string a, b, cc;
+        const int source = c.from == kC ? 5 : 1;
+        const int result = run(winsys::Script()
+                                   .check([source] {
+                                       sm_i_putfield("A", 1, "hello");
+                                       sm_n_putfield("C", "fixed");
+                                       sm_i_gofield(source == 5 ? "C" : "A", 1);
+                                   })
+                                   .key(VK_END)
+                                   .check([source] { SendMessageA(widget(source), EM_SETSEL, 0, -1); })
+                                   .drag(winsys::Where(c.from), winsys::Where(std::string(c.to)), 6,
+                                         winsys::Button::left, c.mods)
+                                   .key(VK_END)
+                                   .check([&] {
+                                       a = value("A");
+                                       b = value("B");
+                                       cc = value("C");
+                                   })
+                                   .key(VK_ESCAPE));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+        EXPECT_EQ(cc, c.c);
+        mswin_test_forget();
+        mswin_test_fresh();
+    }
+}
+
+}  // namespace

@@ -5,9 +5,15 @@
 #include <vector>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwslider.h"
+#include "pi/pidisplay.h"
+#include "pi/pievents.h"
+#include "pi/pigeom.h"
+#include "screens/screenrec.h"
 #include "support/mswin_harness.h"
 #include "support/winsys_harness.h"
+#include "test_openform.h"
 
 namespace {
 
@@ -208,6 +214,80 @@ TEST_F(Slider, SettingsAndFailures) {
     EXPECT_EQ(position(s), 35);
     // A minimum above the maximum fails the creation.
     EXPECT_EQ(make(5, 1, 0, true), nullptr);
+}
+
+// ---- The scale widget -----------------------------------------------------------------------
+
+class ScaleWidget : public OpenFormTest {
+protected:
+    void TearDown() override {
+        for (PiForm* form : forms_) pi_form_teardown(form);
+        OpenFormTest::TearDown();
+    }
+    FieldDriverRecord* scale(const char* minimum, const char* maximum) {
+        PiForm* form = open(push(ost_test::ScreenBuilder("scale", 12, 60)
+                                     .field("level", 2, 4, 20)
+                                     .widget(WT_HSCALE)
+                                     .attr(2, minimum)
+                                     .attr(3, maximum)
+                                     .value(1, minimum)));
+        pi_form_apply_geometry(form);
+        HWND window = mw_form_window(form);
+        ShowWindow(window, SW_SHOW);
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            ShowWindow(child, SW_SHOW);
+        winsys::run_until_idle();
+        pi_inputq_clear();
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, 1));
+    }
+    static HWND control(FieldDriverRecord* field) { return GetDlgItem(field->window, MW_SLIDER_CONTROL_ID); }
+};
+
+TEST_F(ScaleWidget, EqualLimitsGiveZeroToHundredAndReversedOnesAreSwapped) {
+    FieldDriverRecord* equal = scale("5", "5");
+    ASSERT_NE(equal, nullptr);
+    ASSERT_NE(equal->window, nullptr);
+    EXPECT_EQ(SendMessageA(control(equal), TBM_GETRANGEMIN, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(control(equal), TBM_GETRANGEMAX, 0, 0), 100);
+    FieldDriverRecord* reversed = scale("50", "10");
+    ASSERT_NE(reversed, nullptr);
+    EXPECT_EQ(SendMessageA(control(reversed), TBM_GETRANGEMIN, 0, 0), 10);
+    EXPECT_EQ(SendMessageA(control(reversed), TBM_GETRANGEMAX, 0, 0), 50);
+}
+
+TEST_F(ScaleWidget, DraggingTheThumbChangesTheTextAndTheFieldGetsItWhenTheDragEnds) {
+    FieldDriverRecord* field = scale("0", "100");
+    ASSERT_NE(field, nullptr);
+    HWND bar = control(field);
+    ASSERT_NE(bar, nullptr);
+    HWND edit = reinterpret_cast<HWND>(SendMessageA(field->window, MW_SLIDER_EDIT_WINDOW, 0, 0));
+    const std::string before = text_of(edit);
+    RECT thumb{}, client{};
+    SendMessageA(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    GetClientRect(bar, &client);
+    const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    const POINT to{client.right * 3 / 4, from.y};
+    winsys::Script s;
+    s.press(winsys::Where(bar, from));
+    s.move_mouse(winsys::Where(bar, POINT{(from.x + to.x) / 2, from.y}));
+    s.check([&] {
+        // While the thumb moves the text follows, and the field waits.
+        EXPECT_NE(text_of(edit), before);
+        bool put = false;
+        while (pi_inputq_count() > 0)
+            if (pi_inputq_pop() == PI_EV_PUTFIELD) put = true;
+        EXPECT_FALSE(put);
+    });
+    s.move_mouse(winsys::Where(bar, to));
+    s.release(winsys::Where(bar, to));
+    ASSERT_TRUE(winsys::run_script(s));
+    const std::string after = text_of(edit);
+    EXPECT_NE(after, before);
+    EXPECT_GT(std::stoi(after), 50);
+    bool put = false;
+    while (pi_inputq_count() > 0)
+        if (pi_inputq_pop() == PI_EV_PUTFIELD) put = true;
+    EXPECT_TRUE(put);
 }
 
 }  // namespace

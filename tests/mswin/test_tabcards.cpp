@@ -89,6 +89,8 @@ TEST_F(DriverTabCards, ADeckIsATabControlWithATabPerCard) {
     EXPECT_EQ(GetParent(tabs), mw_form_window(form));
     EXPECT_EQ(GetDlgCtrlID(tabs), MW_TAB_CONTROL_ID);
     ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(tab_text(tabs, 0), "First");
+    EXPECT_EQ(tab_text(tabs, 2), "Third");
     int width = 0, height = 0;
     ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(SendMessageA(tabs, TCM_GETIMAGELIST, 0, 0)), &width, &height);
     EXPECT_EQ(width, 22);
@@ -133,6 +135,27 @@ TEST_F(DriverTabCards, AHitTestBelowOrLeftOfTheTabsAnswersTheTabOfThatColumn) {
     EXPECT_EQ(hit_at(second.left + 2, second.top + 2), 1);
     EXPECT_EQ(hit_at(second.left + 2, second.bottom + 30), 1);  // below the row
     EXPECT_EQ(hit_at(0, second.bottom + 30), 0);                // left of the first tab
+}
+
+TEST_F(DriverTabCards, ACardFieldsAreaIsTheControlsDisplayAreaInFormCoordinates) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    RECT area{};
+    GetClientRect(tabs, &area);
+    SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    POINT origin{0, 0};
+    MapWindowPoints(tabs, GetParent(tabs), &origin, 1);
+    PiFieldDisplay* display = pi_elem_display(tab_card_element(tab_card_ext(card_widget(s, 0))));
+    ASSERT_NE(display, nullptr);
+    PiPointRecord position{display, 0, 0};
+    EXPECT_EQ(op(PI_OP_WIDGET_POSITION, 0, &position), 0);
+    EXPECT_EQ(position.x, origin.x + area.left);
+    EXPECT_EQ(position.y, origin.y + area.top);
+    PiSizeRecord size{display, 0, 0};
+    EXPECT_EQ(op(PI_OP_WIDGET_SIZE, 0, &size), 0);
+    EXPECT_EQ(size.width, area.right - area.left);
+    EXPECT_EQ(size.height, area.bottom - area.top);
 }
 
 TEST_F(DriverTabCards, ALabelRefreshWithoutATextAddsAnImageEachTime) {

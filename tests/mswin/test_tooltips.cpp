@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwframebars.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwtooltip.h"
+#include "pi/pidisplay.h"
 #include "pi/pilabel.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
+#include "props/occprops.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"
 #include "sm_option.h"
@@ -45,15 +49,32 @@ protected:
         MwLabelRecord* record = mw_label_record(pi_label_of(xi_screen_first_label(screen)));
         return record != nullptr ? record->window : nullptr;
     }
-    // Rests the pointer on the window for longer than the initial delay.
+    // Rests the pointer on the (shown) window for longer than the initial delay.
     static void hover(HWND window) {
-        winsys::play(winsys::Script().move_mouse(winsys::Where(window, POINT{3, 3})));
-        winsys::run_script(winsys::Script());
-        winsys::run_until_idle();
+        ShowWindow(window, SW_SHOWNA);
+        winsys::run_script(winsys::Script().move_mouse(winsys::Where(window, POINT{3, 3})));
         winsys::advance(2000);
     }
     int previous_option_ = 0;
 };
+
+TEST_F(DriverTooltips, TwoLineBreaksShowThreeLinesAndTheWidestLineIsTheMaximumWidth) {
+    ScreenRecord* s =
+        push(ScreenBuilder("tips", 10, 40).label(1, 2, "Code").attr(kTooltipCode, "One%NA longer line%NThree"));
+    open(s);
+    HWND window = label_window(s);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(tool_count(), 1);
+    hover(window);
+    EXPECT_EQ(winsys::tooltip_text(), "One\r\nA longer line\r\nThree");
+    HDC dc = GetDC(tip());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(tip(), WM_GETFONT, 0, 0)));
+    SIZE widest{};
+    GetTextExtentPoint32A(dc, "A longer line", 13, &widest);
+    SelectObject(dc, old);
+    ReleaseDC(tip(), dc);
+    EXPECT_EQ(SendMessageA(tip(), TTM_GETMAXTIPWIDTH, 0, 0), widest.cx);
+}
 
 TEST_F(DriverTooltips, WithTooltipDisplayOffNoTipShowsAndTheToolStays) {
     ScreenRecord* s = push(ScreenBuilder("tips", 10, 40).label(1, 2, "Code").attr(kTooltipCode, "The item code"));
@@ -111,10 +132,15 @@ TEST_F(DriverTooltips, DelaysRefuseZeroAndValuesBelowMinusOne) {
     EXPECT_EQ(read.int_value, static_cast<int>(GetDoubleClickTime()));
 }
 
-TEST_F(DriverTooltips, TheStyleOperationsReplaceTheLowSixteenBits) {
-    const LONG high = GetWindowLongA(tip(), GWL_STYLE) & static_cast<LONG>(0xFFFF0000);
+TEST_F(DriverTooltips, TheStyleOperationsReplaceTheLowSixteenBitsOfBothTooltipWindows) {
+    HWND toolbar_tip = mw_tooltip_ctrl();  // the frame's class-library tooltip
+    ASSERT_NE(toolbar_tip, nullptr);
+    for (HWND w : {tip(), toolbar_tip}) SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | 0x7);
     EXPECT_EQ(op(PI_OP_TOOLTIP_STYLE_SET, TTS_NOPREFIX, nullptr), 1);
-    EXPECT_EQ(GetWindowLongA(tip(), GWL_STYLE), high | TTS_NOPREFIX);
+    for (HWND w : {tip(), toolbar_tip}) {
+        EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & 0xFFFF, TTS_NOPREFIX);
+        EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & WS_POPUP, WS_POPUP);  // the high bits stay
+    }
     int32_t style = -1;
     EXPECT_EQ(op(PI_OP_TOOLTIP_STYLE_GET, 0, &style), 1);
     EXPECT_EQ(style, TTS_NOPREFIX);
@@ -131,6 +157,44 @@ TEST(TooltipLineBreaks, ATextLongerThanTheBufferIsCutInsideIt) {
     EXPECT_EQ(broken.size(), 63u * 4 + 2);
     EXPECT_EQ(broken.substr(0, 8), "ab\r\nab\r\n");
     EXPECT_EQ(lines, 64);
+}
+
+}  // namespace
+
+namespace {
+
+class DriverTooltipRows : public DriverTooltips {
+protected:
+    static HWND widget_of(PiForm* form, int field_number) {
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+        return r != nullptr ? r->window : nullptr;
+    }
+};
+
+TEST_F(DriverTooltipRows, AListRowShowsItsOccurrencesOwnText) {
+    ScreenRecord* s = push(ScreenBuilder("rows", 12, 40).field("items", 2, 10, 12).array(4).widget(WT_LIST_BOX));
+    FieldRecord* field = xi_screen_elem(s, 1)->field;
+    OccPropStore* store = pr_occ_create(field, OCC_KEY_TOOLTIP);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(pr_occ_put(store, 1, "First row"), 0);
+    ASSERT_EQ(pr_occ_put(store, 2, "Second row"), 0);
+    PiForm* form = open(s);
+    HWND list = widget_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(lowercase(class_of(list)), "listbox");
+    EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, field), 0);
+    EXPECT_EQ(tool_count(), 1);
+    const int row = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    ShowWindow(list, SW_SHOWNA);
+    winsys::run_script(winsys::Script().move_mouse(winsys::Where(list, POINT{4, row + row / 2})));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "Second row");
+    // Leaving the row's rectangle pops the tip; moving on in the row above asks anew.
+    winsys::run_script(winsys::Script()
+                           .move_mouse(winsys::Where(list, POINT{4, row / 2}))
+                           .move_mouse(winsys::Where(list, POINT{5, row / 2})));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "First row");
 }
 
 }  // namespace

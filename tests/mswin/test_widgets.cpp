@@ -30,6 +30,7 @@
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "support/scriptterm.h"
+#include "support/picture_files.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -154,6 +155,20 @@ TEST_F(Widgets, ATextFieldBecomesASubclassedWidgetHoldingItsRecord) {
         EXPECT_NE(record_of(form, n)->native_proc, nullptr);
     }
     EXPECT_EQ(notes(), (std::vector<int>{1, 1}));
+}
+
+TEST_F(Widgets, AWidgetWindowDestroyedOutsideTheDriverIsNoLongerNamedByItsRecord) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
+    FieldDriverRecord* record = record_of(form, 1);
+    ASSERT_NE(record, nullptr);
+    HWND widget = record->window;
+    ASSERT_NE(widget, nullptr);
+    DestroyWindow(widget);
+    EXPECT_EQ(record->window, nullptr);
+    EXPECT_EQ(mw_window_prop_get(widget, 0), nullptr);
+    PiSizeRecord size{record->display, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), -2);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_DESTROY, 0, record->display), 0);
 }
 
 TEST_F(Widgets, KindsWithoutAWindowAndWithoutARowMakeNothing) {
@@ -371,6 +386,25 @@ TEST_F(WidgetSizes, TheHelpMessageAsksHelpForTheWidgetsField) {
     ASSERT_EQ(winsys::recorded_calls().size(), before + 1);
     EXPECT_EQ(winsys::recorded_calls().back().what, "WinHelp");
     EXPECT_EQ(winsys::recorded_calls().back().arguments, "\"app.hlp\", 1, 77");
+}
+
+TEST_F(WidgetSizes, AOneCharacterFieldTakesTheWidestCharacterOfItsOwnFont) {
+    constexpr int kFontAttribute = 4;  // add-in attribute: the object's font name
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("c", 2, 10, 1).addin(kFontAttribute, "Arial-10")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->array_record, nullptr);
+    ASSERT_NE(field->array_record->font, nullptr);
+    EXPECT_EQ(mw_field_font(field), field->array_record->font);
+    int cw = 0, ch = 0, widest = 0;
+    mw_font_metrics(field->array_record->font, &cw, &ch, &widest);
+    ASSERT_GT(widest, cw);
+    const SIZE one = pixels(11, field->display, 1, 1);
+    EXPECT_EQ(one.cx, widest);
+    EXPECT_EQ(one.cy, ch);
+    const SIZE three = pixels(11, field->display, 2, 3);
+    EXPECT_EQ(three.cx, 3 * cw);
+    EXPECT_EQ(three.cy, 2 * ch);
 }
 
 TEST_F(WidgetSizes, ACheckBoxUnderTheCompatibilitySizeIsATenthLarger) {
@@ -627,6 +661,43 @@ TEST_F(Widgets, TransparentWidgetsKeepTheStockNullBrushWhenRemade) {
     mw_brush_release(black);
 }
 
+TEST_F(Widgets, ADisplayTextWithAPictureIsTransparentAndPaintsThePicture) {
+    constexpr int kPictureAttribute = 28;
+    ost_test::TempDir dir;
+    rw_test::BmpShape shape;
+    shape.width = 4;
+    shape.height = 2;
+    shape.pixels = {0, 1, 0, 1, 1, 0, 1, 0};
+    const std::string path = dir.write("dot.bmp", rw_test::bmp_bytes(shape));
+    PiForm* form = open(push(
+        ScreenBuilder("one", 10, 40).field("pic", 2, 10, 6).widget(WT_DYNAMIC_LABEL).addin(kPictureAttribute, path)));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->picture, nullptr);
+    ASSERT_NE(field->window, nullptr);
+    EXPECT_EQ(field->transparent, 1);
+    EXPECT_EQ(ex_style_of(field->window) & WS_EX_TRANSPARENT, WS_EX_TRANSPARENT);
+    EXPECT_EQ(field->background.brushes[0], static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    EXPECT_EQ(style_of(field->window) & SS_TYPEMASK, 0u);
+    const auto* state = static_cast<const ButtonDrawState*>(field->control_data);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->window, field->window);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(field->window, SW_SHOW);
+    winsys::run_until_idle();
+    winsys::mark();
+    InvalidateRect(field->window, nullptr, TRUE);
+    UpdateWindow(field->window);
+    winsys::run_until_idle();
+    // Palette entry 1 of the picture is red 10, green 20, blue 40.
+    const winsys::Image image = winsys::snapshot(field->window);
+    const SIZE size = window_size(field->window);
+    int picture_pixels = 0;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) picture_pixels += image.pixel(x, y) == RGB(10, 20, 40) ? 1 : 0;
+    EXPECT_GT(picture_pixels, 0);
+}
+
 // ---- Control procedures --------------------------------------------------------------------
 
 std::vector<UINT>& reached() {
@@ -657,6 +728,27 @@ TEST_F(Widgets, ARightReleaseNeverReachesTheControlAndTransparentHitsBecomeClien
     EXPECT_EQ(reached(), (std::vector<UINT>{WM_NCHITTEST}));
     g_hit = 0;
     field->native_proc = g_native;
+}
+
+TEST_F(Widgets, TheFormsCursorReplacesTheStandardCursorUnlessABusyCursorShows) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record, nullptr);
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    record->cursor = cross;
+    SetCursor(mw_context().arrow_cursor);
+    EXPECT_EQ(mw_form_cursor_apply(0, WM_MOUSEMOVE, record), 0);
+    EXPECT_EQ(GetCursor(), mw_context().arrow_cursor);
+    EXPECT_EQ(mw_form_cursor_apply(0, WM_SETCURSOR, record), 1);
+    EXPECT_EQ(GetCursor(), cross);
+    EXPECT_EQ(mw_form_cursor_apply(7, WM_SETCURSOR, record), 7);  // already the form's
+    SetCursor(mw_context().arrow_cursor);
+    ASSERT_EQ(wc_driver_entry(PI_OP_WAIT_CURSOR, 1, nullptr), 0);
+    const HCURSOR busy = GetCursor();
+    EXPECT_EQ(mw_form_cursor_apply(0, WM_SETCURSOR, record), 0);
+    EXPECT_EQ(GetCursor(), busy);
+    wc_driver_entry(PI_OP_WAIT_CURSOR, 0, nullptr);
+    record->cursor = nullptr;
 }
 
 TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
@@ -706,6 +798,32 @@ TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
     EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
 }
 
+TEST_F(Widgets, ScrollingAMultiLineTextScrollsTheArraysSynchronisedWithIt) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 50)
+                                 .field("left", 2, 2, 8)
+                                 .widget(3)
+                                 .array(3)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .value(9, "nine")
+                                 .field("right", 2, 20, 8)
+                                 .widget(3)
+                                 .array(3)
+                                 .scrolling(20)
+                                 .value(9, "neun")
+                                 .sync_group("", {1, 4})));
+    FieldDriverRecord* left = record_of(form, 1);
+    FieldDriverRecord* right = record_of(form, 4);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_EQ(mw_field_kind(left), 4);
+    ASSERT_EQ(mw_field_kind(right), 4);
+    SendMessageA(left->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(left->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessageA(left->window, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(right->window, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+    pi_inputq_clear();
+}
+
 }  // namespace
 
 namespace {
@@ -718,6 +836,7 @@ TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
     bool item_visible = false;
     POINT placed{-1, -1}, laid_out{-2, -2};
     char typed[64] = {};
+    bool drawn = false;
     HWND focus_after_tab = nullptr;
     ost_test::TempDir dir;
     const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
@@ -741,7 +860,12 @@ TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
                 laid_out = {record->display->array->x, record->display->array->y};
             })
             .type("12")
-            .check([&] { sm_n_getfield(typed, "item"); })
+            .check([&] {
+                sm_n_getfield(typed, "item");
+                // The widget draws the field's value (padded with blanks to its length).
+                for (const winsys::PaintCall& call : winsys::paint_log(item))
+                    if (call.what == "text" && call.text.rfind("12", 0) == 0) drawn = true;
+            })
             .key(VK_TAB)
             .check([&] { focus_after_tab = GetFocus(); })
             .key(VK_ESCAPE));
@@ -752,6 +876,7 @@ TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
     EXPECT_EQ(placed.x, laid_out.x);
     EXPECT_EQ(placed.y, laid_out.y);
     EXPECT_EQ(std::string(typed), "12") << tree;
+    EXPECT_TRUE(drawn);
     EXPECT_EQ(focus_after_tab, descr) << tree;
     mswin_test_forget();
 }

@@ -1,7 +1,12 @@
 // Three-dimensional edges in the classic colours, and images drawn in a
 // state: DrawState with DSS_DISABLED draws the embossed image (its dark
 // pixels in the highlight colour one pixel down and right, then in the shadow
-// colour) and logs it as disabled.
+// colour) and logs it as disabled. Texts (DST_TEXT, DST_PREFIXTEXT with its
+// "&" marks) are embossed the same way: the whole text in the highlight
+// colour one pixel down and right, then in the shadow colour.
+#include <algorithm>
+#include <cstring>
+
 #include "draw/objects.h"
 
 namespace ws {
@@ -45,11 +50,33 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
     return TRUE;
 }
 
-BOOL DrawStateA(HDC dc, HBRUSH, DRAWSTATEPROC, LPARAM data, WPARAM, int x, int y, int width, int height,
+BOOL DrawStateA(HDC dc, HBRUSH, DRAWSTATEPROC, LPARAM data, WPARAM wdata, int x, int y, int width, int height,
                 UINT flags) {
     Target t;
     if (!dc_target(dc, &t)) return FALSE;
     const UINT type = flags & 0x000F;
+    if (type == DST_TEXT || type == DST_PREFIXTEXT) {
+        const char* text = reinterpret_cast<const char*>(data);
+        if (text == nullptr) return FALSE;
+        const int length = wdata != 0 ? static_cast<int>(wdata) : static_cast<int>(std::strlen(text));
+        const UINT format = DT_SINGLELINE | DT_NOCLIP | DT_LEFT | DT_TOP | (type == DST_TEXT ? DT_NOPREFIX : 0);
+        const int mode = SetBkMode(dc, TRANSPARENT);
+        const COLORREF colour = GetTextColor(dc);
+        const bool disabled = (flags & DSS_DISABLED) != 0;
+        if (disabled) {
+            SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+            RECT below{x + 1, y + 1, x + 1 + std::max(width, 0), y + 1 + std::max(height, 0)};
+            DrawTextA(dc, text, length, &below, format);
+            SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+        }
+        RECT at{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        DrawTextA(dc, text, length, &at, format);
+        SetTextColor(dc, colour);
+        SetBkMode(dc, mode);
+        const POINT origin = lp_to_dp(t.dc, {x, y});
+        log_call(t.dc, disabled ? "disabled" : "state", RECT{origin.x, origin.y, origin.x + width, origin.y + height});
+        return TRUE;
+    }
     // The image as a bitmap of colours.
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;

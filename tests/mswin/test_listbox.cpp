@@ -1,0 +1,203 @@
+// List boxes: styles by selection group, filling, inserting and deleting
+// occurrences, redraw suspension and the selection read-back (op 1059).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interaction/selgroup.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwlistbox.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/pioptlist.h"
+#include "screens/screenrec.h"
+#include "sm_option.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+class ListBoxes : public OpenFormTest {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        saved_option_ = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+        sm_option(LISTBOX_SELECTION, 1);
+    }
+    void TearDown() override {
+        for (PiForm* form : forms_) pi_form_teardown(form);
+        OpenFormTest::TearDown();
+        sm_option(LISTBOX_SELECTION, saved_option_);
+    }
+    static FieldDriverRecord* record_of(PiForm* form, int field_number) {
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+    }
+    static DWORD style_of(HWND w) { return static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE)); }
+    static std::vector<std::string> items(HWND list) {
+        std::vector<std::string> out;
+        const int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i) {
+            char text[300] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            out.emplace_back(text);
+        }
+        return out;
+    }
+    static int count_of(HWND w, UINT message, WPARAM wparam) {
+        int n = 0;
+        for (const winsys::SpyEntry& e : winsys::spy(w))
+            if (e.message == message && e.wParam == wparam) ++n;
+        return n;
+    }
+    // A list box of occurrences with values, in a group of the given flags
+    // (-1: no group).
+    PiForm* list_form(int group_flags, int elements = 5, int values = 5, int scroll_flags = -1) {
+        ScreenBuilder b("list", 14, 60);
+        b.field("items", 2, 10, 10).array(elements).widget(WT_LIST_BOX);
+        if (scroll_flags >= 0) b.scrolling(0, 0, false, scroll_flags);
+        for (int i = 1; i <= values; ++i) b.value(i, "item " + std::to_string(i));
+        if (group_flags >= 0) b.group("g", group_flags, {1});
+        return open(push(b));
+    }
+    // Shows the form and the list and lets every paint run.
+    static void shown(PiForm* form, HWND list) {
+        ShowWindow(mw_form_window(form), SW_SHOW);
+        ShowWindow(list, SW_SHOW);
+        winsys::run_until_idle();
+    }
+    uint32_t saved_option_ = 0;
+};
+
+TEST_F(ListBoxes, SelectionStylesFollowTheGroupAndScrollBarsKeepTheirPlace) {
+    struct Case {
+        const char* what;
+        int group_flags;
+        DWORD wanted;
+        DWORD unwanted;
+    };
+    const Case cases[] = {
+        {"check list", 0, LBS_EXTENDEDSEL, LBS_MULTIPLESEL},
+        {"radio group", GP_SINGLE, 0, LBS_EXTENDEDSEL | LBS_MULTIPLESEL},
+        {"no group", -1, LBS_MULTIPLESEL, LBS_EXTENDEDSEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiForm* form = list_form(c.group_flags);
+        FieldDriverRecord* list = record_of(form, 1);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->window, nullptr);
+        EXPECT_EQ(style_of(list->window) & c.wanted, c.wanted);
+        EXPECT_EQ(style_of(list->window) & c.unwanted, 0u);
+        EXPECT_EQ(items(list->window),
+                  (std::vector<std::string>{"item 1", "item 2", "item 3", "item 4", "item 5"}));
+    }
+    PiForm* scrolled = list_form(-1, 3, 6, 0x01);
+    FieldDriverRecord* list = record_of(scrolled, 1);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(style_of(list->window) & (WS_VSCROLL | LBS_DISABLENOSCROLL), WS_VSCROLL | LBS_DISABLENOSCROLL);
+}
+
+TEST_F(ListBoxes, NestedSuspensionsTurnRedrawingOffAndOnOnceAndRepaintTheCollectedRows) {
+    PiForm* form = list_form(-1);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    ASSERT_NE(ext, nullptr);
+    ASSERT_GT(ext->item_height, 0);
+    shown(form, list->window);
+    winsys::spy_clear();
+    EXPECT_EQ(op(PI_OP_WIDGET_ITEMS_BRACKET, 1, list->display), 0);
+    EXPECT_EQ(op(PI_OP_WIDGET_REFILL_BRACKET, 1, list->display), 0);
+    EXPECT_EQ(ext->iDisable, 2);
+    mw_list_item_set(list, 2, "changed   ");
+    EXPECT_EQ(op(PI_OP_WIDGET_REFILL_BRACKET, 0, list->display), 0);
+    EXPECT_EQ(op(PI_OP_WIDGET_ITEMS_BRACKET, 0, list->display), 0);
+    EXPECT_EQ(ext->iDisable, 0);
+    EXPECT_EQ(count_of(list->window, WM_SETREDRAW, FALSE), 1);
+    EXPECT_EQ(count_of(list->window, WM_SETREDRAW, TRUE), 1);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(list->window, &update, FALSE));
+    EXPECT_EQ(update.top, 2 * ext->item_height);
+    EXPECT_EQ(update.bottom, 3 * ext->item_height);
+    EXPECT_EQ(items(list->window)[2], "changed");
+    // A resumption without a suspension does nothing.
+    mw_list_redraw(0, list);
+    EXPECT_EQ(ext->iDisable, 0);
+}
+
+TEST_F(ListBoxes, ScrollingWhileSuspendedByMoreThanAScreenfulRepaintsTheWholeList) {
+    PiForm* form = list_form(-1, 3, 12, 0x01);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    ASSERT_GT(ext->visible_count, 0);
+    shown(form, list->window);
+    mw_list_redraw(1, list);
+    mw_list_set_top(list, ext->visible_count + 2);
+    mw_list_redraw(0, list);
+    RECT update{}, client{};
+    ASSERT_TRUE(GetUpdateRect(list->window, &update, FALSE));
+    GetClientRect(list->window, &client);
+    EXPECT_TRUE(EqualRect(&update, &client));
+    EXPECT_EQ(SendMessageA(list->window, LB_GETTOPINDEX, 0, 0), ext->visible_count + 2);
+    // By one row: the control scrolls its pixels, nothing is left to repaint
+    // but the uncovered row.
+    winsys::run_until_idle();
+    mw_list_redraw(1, list);
+    mw_list_set_top(list, ext->visible_count + 1);
+    EXPECT_EQ(ext->iDisable, 1);
+    mw_list_redraw(0, list);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETTOPINDEX, 0, 0), ext->visible_count + 1);
+    RECT partial{};
+    if (GetUpdateRect(list->window, &partial, FALSE)) {
+        EXPECT_LT(partial.bottom - partial.top, client.bottom);
+    }
+}
+
+TEST_F(ListBoxes, DeletingEveryOccurrenceOfAnEmptyFieldRefillsWithEmptyItems) {
+    PiForm* form = list_form(-1, 4, 0);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    const int count = ext->item_count;
+    ASSERT_GE(count, 2);
+    winsys::spy_clear();
+    EXPECT_EQ(mw_list_lines_changed(list, 1, -2, nullptr), 0);
+    int deletes = 0;
+    for (const winsys::SpyEntry& e : winsys::spy(list->window))
+        if (e.message == LB_DELETESTRING) ++deletes;
+    EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(items(list->window), std::vector<std::string>(static_cast<size_t>(count - 2), ""));
+    EXPECT_EQ(ext->item_count, count - 2);
+}
+
+TEST_F(ListBoxes, ASingleSelectionListIgnoresAClearedSelectionAndOp1059CountsFromOne) {
+    PiForm* form = list_form(GP_SINGLE);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    mw_list_item_select(list, 3, 1);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETCURSEL, 0, 0), 3);
+    mw_list_item_select(list, 3, 0);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETCURSEL, 0, 0), 3);
+    PiListSelection selection{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &selection), 0);
+    ASSERT_EQ(selection.count, 1);
+    EXPECT_EQ(selection.occurrences[0], 4);
+    EXPECT_EQ(op(PI_OP_LIST_SELECTION, 1, &selection), 0);
+    EXPECT_EQ(selection.occurrences, nullptr);
+    // A multiple-selection list reports every selected item.
+    PiForm* many = list_form(-1);
+    FieldDriverRecord* multi = record_of(many, 1);
+    mw_list_item_select(multi, 0, 1);
+    mw_list_item_select(multi, 4, 1);
+    PiListSelection both{multi->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &both), 0);
+    ASSERT_EQ(both.count, 2);
+    EXPECT_EQ(both.occurrences[0], 1);
+    EXPECT_EQ(both.occurrences[1], 5);
+    op(PI_OP_LIST_SELECTION, 1, &both);
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Mouse translation: the mouse messages of a form's surface and of widgets
+// become the presentation layer's mouse packets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwform.h"
+#include "mswin/mwmltext.h"
+#include "mswin/mwmouse.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/pievents.h"
+#include "pi/pioptlist.h"
+#include "pi/piform.h"
+#include "pi/pigeom.h"
+#include "pi/piglobals.h"
+#include "pi/pimouse.h"
+#include "pi/piqueue.h"
+#include "screens/screenrec.h"
+#include "sm_keys.h"
+#include "sm_option.h"
+#include "support/mswin_harness.h"
+#include "support/screenbuilder.h"
+#include "support/winsys_harness.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+using ost_test::StackedScreens;
+
+// One mouse packet of the input queue.
+struct Packet {
+    int code;
+    int field;
+    int row;
+    int column;
+    int occurrence;
+    int flags;
+};
+
+std::vector<Packet> packets() {
+    std::vector<Packet> out;
+    while (pi_inputq_count() > 0) {
+        const int code = pi_inputq_pop();
+        if (code != 294 && code != 305) continue;
+        int w[PI_MOUSE_PACKET_WORDS] = {};
+        for (int& word : w) word = pi_inputq_pop();
+        out.push_back({code, w[2], (w[3] >> 8) & 0xFF, w[3] & 0xFF, (w[4] << 16) | w[5], w[6]});
+    }
+    return out;
+}
+
+void run(const winsys::Script& script) { ASSERT_TRUE(winsys::run_script(script)); }
+
+class DriverMouse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 1;
+        pi_inputq_clear();
+        ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);  // the mouse is on
+    }
+    void TearDown() override {
+        if (form_ != nullptr) {
+            pi_form_teardown(form_);
+            pi_form_destroy(form_, 0);
+        }
+        if (pushed_) stack_.pop();
+        pi_inputq_clear();
+        msg_no_display = previous_no_display_;
+        mswin_test_forget();
+    }
+    HWND open(const ScreenBuilder& b) {
+        ScreenRecord* screen = stack_.push(b.build());
+        pushed_ = true;
+        form_ = pi_form_new(screen);
+        EXPECT_EQ(pi_form_open_window(form_), 0);
+        winsys::run_until_idle();
+        pi_inputq_clear();
+        return mw_form_window(form_);
+    }
+
+    StackedScreens stack_;
+    bool pushed_ = false;
+    PiForm* form_ = nullptr;
+    int previous_no_display_ = 0;
+};
+
+TEST_F(DriverMouse, AClickOnTheBareSurfaceReportsTheCellUnderIt) {
+    HWND w = open(ScreenBuilder("bare", 10, 40));
+    ASSERT_NE(w, nullptr);
+    MwFormRecord* record = mw_form_record(form_);
+    ASSERT_GT(record->cell_width, 0);
+    const POINT at{record->cell_width * 7 + 1, record->cell_height * 3 + 1};
+    winsys::Script s;
+    s.click(winsys::Where(w, at));
+    run(s);
+    const std::vector<Packet> got = packets();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].code, 294);
+    EXPECT_EQ(got[0].row, 3);
+    EXPECT_EQ(got[0].column, 7);
+    EXPECT_EQ(got[0].flags & PI_MOUSE_LEFT, PI_MOUSE_LEFT);
+    EXPECT_EQ(got[1].flags & PI_MOUSE_LEFT, 0);
+    EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+}
+
+TEST_F(DriverMouse, ADoubleClickIsOnePressWithTheFlagAndItsReleaseIsSwallowed) {
+    HWND w = open(ScreenBuilder("bare", 10, 40));
+    ASSERT_NE(w, nullptr);
+    winsys::Script d;
+    d.double_click(winsys::Where(w, POINT{20, 20}));
+    run(d);
+    const std::vector<Packet> got = packets();
+    // The first click of the pair as a press and release, then the double
+    // click as one press; its release is not reported.
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().code, 305);
+    EXPECT_EQ(got.back().flags & (PI_MOUSE_DOUBLE | PI_MOUSE_LEFT), PI_MOUSE_DOUBLE | PI_MOUSE_LEFT);
+    EXPECT_FALSE(wc_mouse_release_pending());
+}
+
+TEST_F(DriverMouse, MovesWithoutAButtonAreNotReportedAndARightClickIsOnlyThePopupRequest) {
+    HWND w = open(ScreenBuilder("bare", 10, 40));
+    ASSERT_NE(w, nullptr);
+    winsys::Script s;
+    s.move_mouse(winsys::Where(w, POINT{10, 10}));
+    s.move_mouse(winsys::Where(w, POINT{30, 12}));
+    run(s);
+    EXPECT_EQ(pi_inputq_count(), 0);
+    winsys::Script r;
+    r.click(winsys::Where(w, POINT{30, 12}), winsys::Button::right);
+    run(r);
+    // The pop-up request: its own right press and release, then the pop-up
+    // key, once (the release's context-menu message asks again).
+    std::vector<int> codes;
+    while (pi_inputq_count() > 0) {
+        const int code = pi_inputq_pop();
+        codes.push_back(code);
+        if (code == 294 || code == 305) {
+            int flags = 0;
+            for (int i = 0; i < PI_MOUSE_PACKET_WORDS; ++i) {
+                const int word = pi_inputq_pop();
+                if (i == 6) flags = word;
+            }
+            EXPECT_EQ(flags & PI_MOUSE_LEFT, 0);
+        }
+    }
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<int>(POPUP_MENU)), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 294), 2);
+}
+
+TEST_F(DriverMouse, AReleaseUnseenDuringADialogReportsOnlyTheForm) {
+    HWND w = open(ScreenBuilder("bare", 10, 40));
+    ASSERT_NE(w, nullptr);
+    winsys::Script s;
+    s.press(winsys::Where(w, POINT{20, 20}));
+    run(s);
+    ASSERT_NE(mw_context().flags & MW_TRACKING, 0u);
+    packets();
+    // The button comes up where the driver does not see it.
+    winsys::Script r;
+    r.release(winsys::Where(mw_context().frame, POINT{3, 3}));
+    run(r);
+    wc_mouse_release_check();
+    EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+    const PiMouseReport& last = pi_globals().mouse_state->last_report;
+    EXPECT_EQ(last.form, form_);
+    EXPECT_EQ(last.display, nullptr);
+    EXPECT_EQ(last.left, 0);
+    EXPECT_EQ(last.row, 0);
+}
+
+// ---- Widgets --------------------------------------------------------------------------------
+
+class WidgetMouse : public OpenFormTest {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    }
+    void TearDown() override {
+        for (PiForm* form : forms_) pi_form_teardown(form);
+        OpenFormTest::TearDown();
+    }
+    static FieldDriverRecord* record_of(PiForm* form, int field_number) {
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+    }
+    PiForm* shown(ScreenBuilder b) {
+        PiForm* form = open(push(std::move(b)));
+        // The layer places and shows the widgets with its first flush; here
+        // at once.
+        pi_form_apply_geometry(form);
+        HWND window = mw_form_window(form);
+        ShowWindow(window, SW_SHOW);
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            ShowWindow(child, SW_SHOW);
+        winsys::run_until_idle();
+        pi_inputq_clear();
+        return form;
+    }
+    static POINT centre_in_form(PiForm* form, HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ScreenToClient(mw_form_window(form), &p);
+        return p;
+    }
+};
+
+TEST_F(WidgetMouse, AReleaseOutsideDropsAListBoxButKeepsATextWidget) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("items", 1, 2, 10)
+                             .array(2)
+                             .widget(WT_LIST_BOX)
+                             .value(1, "one")
+                             .value(2, "two")
+                             .field("name", 4, 2, 10)
+                             .value(1, "abcdef"));
+    FieldDriverRecord* list = record_of(form, 1);
+    FieldDriverRecord* text = record_of(form, 3);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    HWND w = mw_form_window(form);
+    const POINT outside{400, 300};
+    struct Case {
+        const char* what;
+        HWND widget;
+        int field;  // the field number the release reports
+    };
+    const Case cases[] = {{"list box", list->window, 0}, {"text", text->window, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys::Script s;
+        s.press(winsys::Where(c.widget, POINT{4, 4}));
+        s.move_mouse(winsys::Where(w, outside));
+        s.release(winsys::Where(w, outside));
+        run(s);
+        const std::vector<Packet> got = packets();
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_NE(got.front().flags & PI_MOUSE_LEFT, 0);
+        EXPECT_NE(got.front().field, 0);
+        EXPECT_EQ(got.back().flags & PI_MOUSE_LEFT, 0);
+        EXPECT_EQ(got.back().field, c.field);
+        EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+    }
+}
+
+TEST_F(WidgetMouse, AClickOnACheckListOccurrencePostsTheSelectEventAndOp1059ReadsItFromOne) {
+    const uint32_t saved = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+    sm_option(LISTBOX_SELECTION, 1);
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("items", 1, 2, 10)
+                             .array(3)
+                             .widget(WT_LIST_BOX)
+                             .value(1, "one")
+                             .value(2, "two")
+                             .value(3, "three")
+                             .group("g", 0, {1}));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(GetWindowLongA(list->window, GWL_STYLE) & LBS_EXTENDEDSEL, 0);
+    RECT second{};
+    SendMessageA(list->window, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    winsys::Script s;
+    s.click(winsys::Where(list->window, POINT{second.left + 3, (second.top + second.bottom) / 2}));
+    run(s);
+    bool select_event = false;
+    while (pi_inputq_count() > 0) {
+        if (pi_inputq_pop() == PI_EV_SELECT) {
+            select_event = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(select_event);
+    PiListSelection selection{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &selection), 0);
+    ASSERT_EQ(selection.count, 1);
+    EXPECT_EQ(selection.occurrences[0], 2);
+    op(PI_OP_LIST_SELECTION, 1, &selection);
+    sm_option(LISTBOX_SELECTION, saved);
+}
+
+TEST_F(WidgetMouse, AClickOnASingleLineTextReportsTheCaretColumnPlusOne) {
+    PiForm* form = shown(ScreenBuilder("w", 10, 60).field("name", 2, 10, 12).value(1, "abcdefgh"));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    winsys::Script s;
+    s.click(winsys::Where(text->window, POINT{2, 4}));
+    run(s);
+    const std::vector<Packet> got = packets();
+    ASSERT_FALSE(got.empty());
+    int32_t line = 0;
+    const int caret = static_cast<int>(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
+    EXPECT_EQ(got.front().field, 1);
+    EXPECT_EQ(got.front().column, caret + 1);
+    EXPECT_EQ(got.front().occurrence, line + 1);
+}
+
+}  // namespace
