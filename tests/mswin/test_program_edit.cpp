@@ -13,6 +13,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwole.h"
 #include "pi/pidisplay.h"
 #include "pi/pimouse.h"
 #include "pi/xiscreen.h"
@@ -245,6 +246,29 @@ TEST_F(ProgramEdit, SelectedTextIsDraggedToAnotherField) {
         mswin_test_forget();
         mswin_test_fresh();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgramEdit, ASecondDragDoesNotStartWhileOneRuns) {
+    int second = -1;
+    std::string b;
+    const int result = run(winsys::Script()
+                               .check([] { sm_i_putfield("A", 1, "hello"); })
+                               .key(VK_END)
+                               .check([] { SendMessageA(widget(1), EM_SETSEL, 0, -1); })
+                               .press(winsys::Where(kA1))
+                               .move_mouse(winsys::Where(kB))
+                               .check([&] { second = wc_drag_start(widget(1), MAKELPARAM(5, 5)); })
+                               .release(winsys::Where(kB))
+                               .key(VK_END)
+                               .check([&] { b = value("B"); })
+                               .key(VK_ESCAPE));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(b, "hello");
 }
 
 }  // namespace
