@@ -62,13 +62,6 @@ void link_table_read(DdeState& state) {
               [](const auto& a, const auto& b) { return strcasecmp(a.first.c_str(), b.first.c_str()) < 0; });
 }
 
-// The bottom window of the stack (the base form), null when none.
-ScreenRecord* base_window() {
-    ScreenRecord* screen = xi_window_top();
-    while (screen != nullptr && xi_window_next(screen) != nullptr) screen = xi_window_next(screen);
-    return screen;
-}
-
 // The first field of the current screen whose name equals the text (case
 // counting), considering the first element of each field: its field number,
 // 0 when none.
@@ -151,7 +144,7 @@ int client_call(const char* service, const char* topic, const char* item, int ki
     if (current_name == nullptr) return 0;
     const std::string wanted = current_name;
     int result = 0;
-    for (ScreenRecord* window = base_window(); window != nullptr; window = xi_window_above(window)) {
+    for (ScreenRecord* window = mw_dde_base_window(); window != nullptr; window = xi_window_above(window)) {
         const char* name = xi_screen_name(window);
         if (name == nullptr || strcasecmp(name, wanted.c_str()) != 0) continue;
         if (sm_fake_wselect(window) != 0) continue;
@@ -171,7 +164,7 @@ int paste_link_call(const char* field_name, int kind) {
     const char* current_name = current != nullptr ? xi_screen_name(current) : nullptr;
     if (current_name == nullptr) return 0;
     const std::string wanted = current_name;
-    for (ScreenRecord* window = base_window(); window != nullptr; window = xi_window_above(window)) {
+    for (ScreenRecord* window = mw_dde_base_window(); window != nullptr; window = xi_window_above(window)) {
         const char* name = xi_screen_name(window);
         if (name == nullptr || strcasecmp(name, wanted.c_str()) != 0) continue;
         if (sm_fake_wselect(window) != 0) return 0;
@@ -209,6 +202,17 @@ int send_over_list(const char* service, const char* topic, const char* item, con
 }  // namespace
 
 DdeState* mw_dde_state() { return g_state.get(); }
+
+const char* mw_dde_plain_name(const char* screen_name) {
+    const char* slash = std::strrchr(screen_name, '\\');
+    return slash != nullptr ? slash + 1 : screen_name;
+}
+
+ScreenRecord* mw_dde_base_window() {
+    ScreenRecord* screen = xi_window_top();
+    while (screen != nullptr && xi_window_next(screen) != nullptr) screen = xi_window_next(screen);
+    return screen;
+}
 
 int mw_dde_init() {
     DriverContext& c = mw_context();
@@ -278,8 +282,7 @@ HDDEDATA mw_dde_callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2,
 int mw_dde_post_advise_names(const char* screen_name, const char* field_name) {
     DdeState* s = mw_dde_state();
     if (screen_name == nullptr || field_name == nullptr || s == nullptr || s->instance == 0) return 0;
-    const char* slash = std::strrchr(screen_name, '\\');
-    HSZ topic = wc_dde_hsz(slash != nullptr ? slash + 1 : screen_name);
+    HSZ topic = wc_dde_hsz(mw_dde_plain_name(screen_name));
     HSZ item = wc_dde_hsz(field_name);
     const BOOL result = DdePostAdvise(s->instance, topic, item);
     wc_dde_hsz_free(topic);

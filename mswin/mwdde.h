@@ -63,5 +63,9 @@ void mw_dde_notifier_set(MwDdeNotifier notifier);
 void* mw_dde_link_make(FieldDriverRecord* record, const char* field_name, ScreenRecord* screen);
 // Removes the element's link when its widget record is freed.
 void mw_dde_link_remove(FieldDriverRecord* record, int field_number, ScreenRecord* screen);
+// A screen name after its last backslash (the whole name without one).
+const char* mw_dde_plain_name(const char* screen_name);
+// The bottom window of the stack (the base form), null when none.
+ScreenRecord* mw_dde_base_window();
 // The conversation list of a service and topic (null topic: any), or null.
 HCONVLIST mw_dde_convlist_lookup(const char* service, const char* topic);

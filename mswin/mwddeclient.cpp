@@ -220,8 +220,7 @@ HCONVLIST wc_dde_link_restore(MwDdeLink* link, const char* field_name, ScreenRec
     if (link == nullptr || field_name == nullptr || screen_name == nullptr || *screen_name == '\0' || s == nullptr ||
         s->link_table.empty())
         return nullptr;
-    const char* slash = std::strrchr(screen_name, '\\');
-    std::string key = slash != nullptr ? slash + 1 : screen_name;
+    std::string key = mw_dde_plain_name(screen_name);
     key.append("!").append(field_name);
     if (key.size() >= kLinkBuffer) return nullptr;
     size_t low = 0, high = s->link_table.size();

@@ -37,11 +37,6 @@ constexpr size_t kMaxCell = 255;         // a table cell's length byte
 
 bool in_form_operation() { return sm_inquire(I_INXFORM) != 0; }
 
-const char* plain_name(const char* name) {
-    const char* slash = std::strrchr(name, '\\');
-    return slash != nullptr ? slash + 1 : name;
-}
-
 // A block holding the handle's text, freed on leaving.
 struct HszText {
     explicit HszText(HSZ handle) : text(mw_dde_hsz_string(handle)) {}
@@ -60,7 +55,7 @@ ScreenRecord* topic_find(const char* topic) {
     for (ScreenRecord* screen = xi_window_top(); screen != nullptr; screen = xi_window_next(screen)) {
         const char* name = xi_screen_name(screen);
         if (name == nullptr || *name == '\0') continue;
-        if (strcasecmp(plain_name(name), topic) == 0) {
+        if (strcasecmp(mw_dde_plain_name(name), topic) == 0) {
             xi_window_select(screen);
             return screen;
         }
@@ -85,7 +80,7 @@ int topic_open(const char* text, int prefix) {
 bool topic_select(const char* topic) {
     ScreenRecord* current = xi_screen_current();
     const char* name = current != nullptr ? xi_screen_name(current) : nullptr;
-    if (name != nullptr && strcasecmp(plain_name(name), topic) == 0) return true;
+    if (name != nullptr && strcasecmp(mw_dde_plain_name(name), topic) == 0) return true;
     if (topic_find(topic) != nullptr) return true;
     sm_emsg("Can not find the requested topic on the form stack!");
     return false;
@@ -306,9 +301,7 @@ HDDEDATA mw_dde_srv_poke(HDDEDATA data, HSZ topic, HSZ item) {
     HszText item_text(item);
     HDDEDATA answer = nullptr;
     if (topic_text.text != nullptr && item_text.text != nullptr) {
-        ScreenRecord* window = xi_window_top();
-        while (window != nullptr && xi_window_next(window) != nullptr) window = xi_window_next(window);
-        for (; window != nullptr; window = xi_window_above(window)) {
+        for (ScreenRecord* window = mw_dde_base_window(); window != nullptr; window = xi_window_above(window)) {
             const char* name = xi_screen_name(window);
             if (name == nullptr || strcasecmp(name, topic_text.text) != 0) continue;
             mw_dde_data_to_field(reinterpret_cast<const char*>(bytes), size, item_text.text, window);
@@ -400,7 +393,7 @@ int mw_dde_topic_watched(const char* screen_name) {
 void mw_dde_warm_notify(const char* screen_name, const char* field_name) {
     if (screen_name == nullptr || field_name == nullptr) return;
     const std::string text =
-        std::string("New data available for ").append(plain_name(screen_name)).append(" on ").append(field_name);
+        std::string("New data available for ").append(mw_dde_plain_name(screen_name)).append(" on ").append(field_name);
     sm_d_msg_line(text.c_str(), 10);
     const int field_number = sm_e_fldno(field_name, 0);
     if (field_number <= 0) return;

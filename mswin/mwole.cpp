@@ -41,11 +41,6 @@ constexpr size_t kMaxItem = 32;
 WcDropTarget* g_drop_target = nullptr;
 bool g_dragging = false;
 
-const char* plain_name(const char* name) {
-    const char* slash = std::strrchr(name, '\\');
-    return slash != nullptr ? slash + 1 : name;
-}
-
 UINT link_format() {
     if (DdeState* s = mw_dde_state(); s != nullptr && s->link_format != 0) return s->link_format;
     return RegisterClipboardFormatA("Link");
@@ -176,7 +171,7 @@ int wc_ole_clipboard_set(HGLOBAL text, const char* screen_name, const char* fiel
     if (screen_name != nullptr && field_name != nullptr) {
         std::string link = mw_context().application_name;
         link.push_back('\0');
-        link.append(plain_name(screen_name)).push_back('\0');
+        link.append(mw_dde_plain_name(screen_name)).push_back('\0');
         link.append(field_name).push_back('\0');
         link.push_back('\0');
         if (HGLOBAL memory = global_copy(link)) {
@@ -391,7 +386,7 @@ int wc_dde_paste_link(ScreenRecord* screen, const char* field_name, PiEditSelect
     link.conversations = wc_dde_connect_list(&link, field_name, screen);
     if (link.conversations == nullptr) return kPasteLinkFailed;
     const char* screen_name = xi_screen_name(screen);
-    const std::string key = std::string(plain_name(screen_name != nullptr ? screen_name : "")) + "!" + field_name;
+    const std::string key = std::string(mw_dde_plain_name(screen_name != nullptr ? screen_name : "")) + "!" + field_name;
     const std::string value = names[0] + "|" + names[1] + "!" + names[2];
     mw_profile_write(kLinkSection, key.c_str(), value.c_str());
     return 0;
