@@ -33,9 +33,12 @@
 #include "mswin/mwlabel.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwgridhost.h"
+#include "mswin/mwdragdrop.h"
+#include "mswin/mwole.h"
 #include "pi/picaret.h"
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
+#include "pi/piedit.h"
 #include "pi/pigraph.h"
 #include "pi/pimenu.h"
 #include "pi/piglobals.h"
@@ -402,6 +405,24 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_GRID_CELL_RECT:
             wc_grid_cell_rect_get(static_cast<PiGridCellRectRecord*>(data));
             return 0;
+        case PI_OP_CLIP_READ:
+            return wc_ole_clipboard_get_text(static_cast<PiEditSelection*>(data));
+        case PI_OP_CLIP_READ_FREE:
+            return wc_edit_text_free(static_cast<PiEditSelection*>(data));
+        case PI_OP_CLIP_WRITE:
+            return wc_ole_clipboard_put_text(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECTION_GET:
+            return wc_edit_selection_get(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECTION_SET:
+            return wc_edit_selection_set(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECTION_COLLAPSE:
+            return wc_edit_selection_collapse(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECT_ALL:
+            return wc_edit_select_all(static_cast<PiEditSelection*>(data));
+        case PI_OP_DROP_TEXT:
+            return wc_drop_text_get(static_cast<PiEditSelection*>(data));
+        case PI_OP_DROP_TEXT_FREE:
+            return wc_drop_text_free(static_cast<PiEditSelection*>(data));
         default:
             return 0;
     }

@@ -14,6 +14,8 @@
 
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
+#include "mswin/mwddeserver.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwgraph.h"
@@ -439,6 +441,8 @@ int mw_form_close(PiForm* form) {
     // their own activation enables again).
     if (pi_form_is_dialog(form) != 0) mw_activate_fallback();
     c.flags &= ~MW_FORM_CLOSING;
+    // A DDE partner that watches the screen keeps the frame active.
+    if (record->screen_name != nullptr) mw_dde_topic_watched(mw_dde_plain_name(record->screen_name));
     if (record->screen_name != nullptr) sm_ffree(record->screen_name);
     record->screen_name = nullptr;
     return 0;
