@@ -32,10 +32,8 @@ constexpr int kGridMember = 15;
 // The window that shows a display and the widget kind; null for a kind
 // without a selection here.
 HWND control_of(PiFieldDisplay* display, int* kind) {
-    FieldDriverRecord* record = mw_field_record(display);
-    if (record == nullptr) return nullptr;
-    *kind = mw_field_kind(record);
-    HWND window = *kind == kGridMember ? wc_grid_edit_window(record) : record->window;
+    HWND window = wc_grid_edit_window(display, kind);
+    if (window == nullptr) return nullptr;
     if (*kind != kMultiLine && *kind != kSingleLine && *kind != kCombo && *kind != kGridMember) return nullptr;
     return window;
 }
