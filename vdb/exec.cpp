@@ -552,6 +552,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     const bool same_layout = vdb_same_row_layout(copy, source);
     // Only the condition reads the fetched columns then: the rest need not be delivered.
     int rc = same_layout ? deliver_for_condition(f, q->where, source) : 0;
+    vdb_scan_test_stored_rows(source, q->where, f);
     while (rc == 0) {
         int truth = 0;
         if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {
@@ -580,12 +581,13 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
 // be. Only for a query whose rows are all made before its statement's call
 // returns: nothing can change the table while the scan reads it, and no scan
 // stays open on it afterwards.
-int open_direct(VdbDatabase* db, VdbFromEntry* f) {
+int open_direct(VdbDatabase* db, const VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols, true);
     if (scan == nullptr) return vdb_error;
     forget_join(f);
     f->scan = scan;
     f->fresh = 1;
+    vdb_scan_test_stored_rows(scan, q->where, f);
     return deliver_referenced(f, scan);
 }
 
@@ -1192,7 +1194,7 @@ int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
         q->join_position = b->from.first;
         q->rows = 0;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-            int rc = reads_directly(st, direct, f) ? open_direct(st->database, f) : copy_entry(st->database, q, f);
+            int rc = reads_directly(st, direct, f) ? open_direct(st->database, q, f) : copy_entry(st->database, q, f);
             if (rc != 0) return vdb_error;
         }
     }

@@ -733,7 +733,8 @@ const uint8_t* fetch_unsorted(VdbScan* s, int32_t* position) {
         while (s->slot < s->page_count) {
             int offset = VDB_PAGE_HEADER + s->slot * length;
             s->slot++;
-            if (b->bytes[offset] == VDB_ROW_STATUS_LIVE) {
+            if (b->bytes[offset] == VDB_ROW_STATUS_LIVE &&
+                (s->row_test == nullptr || s->row_test(s->row_test_data, b->bytes + offset))) {
                 *position = s->current_page + offset;
                 return b->bytes + offset;
             }
@@ -760,6 +761,7 @@ void free_scan(VdbScan* s) {
     sm_ffree(s->keys);
     sm_ffree(s->map);
     sm_ffree(s->later_map);
+    sm_ffree(s->row_test_data);
     sm_ffree(s);
 }
 
@@ -1384,6 +1386,13 @@ int vdb_scan_deliver_later(VdbScan* s) {
     }
     vdb_deliver_row_mapped(s->holder->bytes, s->table, s->later_list, s->later_map);
     return 0;
+}
+
+void vdb_scan_set_row_test(VdbScan* s, VdbRowTestFn test, void* data) {
+    sm_ffree(s->row_test_data);
+    s->row_test = test;
+    s->row_test_data = test != nullptr ? data : nullptr;
+    if (test == nullptr) sm_ffree(data);
 }
 
 int vdb_scan_sort_begin(VdbScan* s) {

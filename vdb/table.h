@@ -85,6 +85,10 @@ struct VdbSortKey {
 };
 
 // A cursor over one table.
+// A test of a stored row (its bytes as the table holds them): false when the
+// row can be passed over, the statement's condition refusing it for certain.
+using VdbRowTestFn = bool (*)(const void* data, const uint8_t* row);
+
 struct VdbScan {
     VdbScan* next;
     VdbScan* prev;
@@ -116,6 +120,10 @@ struct VdbScan {
     // of the columns delivered only when asked for; null when not split.
     VdbColumn* later_list;
     int16_t* later_map;
+    // A test of the stored rows an unsorted scan applies before it makes a
+    // row its current one (vdb_scan_set_row_test); null when none.
+    VdbRowTestFn row_test;
+    void* row_test_data;
 };
 
 // ---- Catalog and descriptors -----------------------------------------------
@@ -210,6 +218,11 @@ int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::v
 // The second part of a split delivery; nothing for a scan not split (or
 // since fetched into another list). 0.
 int vdb_scan_deliver_later(VdbScan* s);
+
+// From now on, fetches of the unsorted scan pass over the stored rows test
+// refuses, without delivering them. data (from sm_fmalloc) belongs to the
+// scan from then on and goes with it; a null test takes the test away.
+void vdb_scan_set_row_test(VdbScan* s, VdbRowTestFn test, void* data);
 
 // Rows sorted as they come, without being stored: for an empty temporary
 // table's sorted scan that carries its rows. Begin, add each row (built from
