@@ -319,6 +319,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
         bool next_group = false;
         while (!next_group) {
             int rc = 0;
+            bool taken_by_test = false;  // the scan's test found the condition true
             if (grouped) {
                 rc = vdb_group_fetch(f);
                 if (rc == VDB_E_END_OF_DATA) rc = VDB_END_OF_GROUP;
@@ -328,6 +329,8 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 if (fetch_indexed(f) != 0) rc = vdb_error;
             } else if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
+            } else {
+                taken_by_test = vdb_scan_row_taken(f->scan);
             }
             vdb_error = 0;
 
@@ -374,7 +377,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 }
                 continue;
             }
-            int truth = vdb_eval_condition(q->where, 0);
+            int truth = taken_by_test ? VDB_TRUE : vdb_eval_condition(q->where, 0);
             if (vdb_error != 0) return vdb_error;
             if (truth != VDB_TRUE) continue;
             if (vdb_scan_deliver_later(f->scan) != 0) return vdb_error;
@@ -446,7 +449,7 @@ bool same_as_previous(const VdbQuerySpec* q, const VdbColumn* target) {
 int fetch_and_test(VdbScan* scan, VdbFromEntry* f, VdbExpr* where, int prefilter, int* truth) {
     if (vdb_scan_fetch(scan, f->columns, f->ncols) != 0) return vdb_error == VDB_E_END_OF_DATA ? 0 : -1;
     vdb_error = 0;
-    *truth = vdb_eval_condition(where, prefilter);
+    *truth = vdb_scan_row_taken(scan) ? VDB_TRUE : vdb_eval_condition(where, prefilter);
     return vdb_error != 0 ? -1 : 1;
 }
 

@@ -756,7 +756,9 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // reads them: rows the condition refuses are passed over before their
 // columns are delivered. The judgement is eval_comparison's for operands of
 // one type; anything it cannot tell (a bind value that is null or not a
-// number, operands of different types) leaves the row to the condition.
+// number, operands of different types) leaves the row to the condition. A
+// condition that is nothing but such comparisons, all true, takes the row
+// without being evaluated again.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
@@ -794,7 +796,7 @@ inline bool stored_number(const StoredOperand& o, const uint8_t* row, VdbValue* 
     return true;
 }
 
-bool stored_row_passes(const void* data, const uint8_t* row) {
+int judge_stored_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
     bool unknown = false;
     for (int k = 0; k < test->count; ++k) {
@@ -805,7 +807,7 @@ bool stored_row_passes(const void* data, const uint8_t* row) {
             const StoredOperand& o = term.operands[i];
             if (o.offset < 0) {
                 n[i] = *o.value;
-                if (!is_number(n[i].type)) return true;  // for the condition to tell
+                if (!is_number(n[i].type)) return VDB_ROW_UNTOLD;
             } else if (!stored_number(o, row, &n[i])) {
                 null = true;
             }
@@ -813,16 +815,17 @@ bool stored_row_passes(const void* data, const uint8_t* row) {
         int truth = VDB_UNKNOWN;
         if (!null) {
             for (int i = 1; i < term.nops; ++i) {
-                if (n[i].type != n[0].type) return true;
+                if (n[i].type != n[0].type) return VDB_ROW_UNTOLD;
             }
             truth = compare_as_they_are(term.op, n);
         }
         // The conjuncts are judged in the order the condition takes them,
         // which stops at the first false one.
-        if (truth == VDB_FALSE) return false;
+        if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
         if (truth == VDB_UNKNOWN) unknown = true;
     }
-    return !(test->whole && unknown);
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
 }
 
 // An operand of a stored comparison: a number column of entry f (read from
@@ -891,7 +894,7 @@ void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry
     auto* data = static_cast<StoredRowTest*>(sm_fmalloc(sizeof(StoredRowTest)));
     if (data == nullptr) return;
     *data = test;
-    vdb_scan_set_row_test(scan, stored_row_passes, data);
+    vdb_scan_set_row_test(scan, judge_stored_row, data);
 }
 
 namespace {
