@@ -339,12 +339,71 @@ size_t record_length(const VdbSortState& st) {
     return static_cast<size_t>(st.key_length) + sizeof(int32_t) + static_cast<size_t>(st.row_length);
 }
 
+// The one key of a sort by a single integer column (SMALLINT or INTEGER),
+// else null.
+const VdbSortKey* single_integer_key(const VdbScan* scan) {
+    const VdbSortKey* only = nullptr;
+    for (int k = 0; scan != nullptr && k < scan->key_count; ++k) {
+        if (scan->keys[k].direction == 0) continue;
+        if (only != nullptr) return nullptr;
+        only = &scan->keys[k];
+    }
+    if (only == nullptr || (only->compare != vdb_compare_for_type(VDB_TYPE_INTEGER) &&
+                            only->compare != vdb_compare_for_type(VDB_TYPE_SMALLINT))) {
+        return nullptr;
+    }
+    return only;
+}
+
+// A record's integer key as a number in the key's order: 0 for a null (nulls
+// come first), the value moved up by 2^31 for the others (integers are
+// stored within 2^31 - 1 either way of zero), all reversed when descending.
+uint32_t integer_key_rank(const VdbSortKey& key, const uint8_t* record) {
+    uint32_t rank = 0;
+    if (vdb_get_i16(record + key.width) != VDB_IND_NULL) {
+        const int32_t value = key.compare == vdb_compare_for_type(VDB_TYPE_SMALLINT) ? vdb_get_i16(record)
+                                                                                      : vdb_get_i32(record);
+        rank = static_cast<uint32_t>(static_cast<int64_t>(value) + 2147483648LL);
+    }
+    return key.direction == VDB_SORT_ASC ? rank : ~rank;
+}
+
+// Sorts records by a single integer key: each record's rank and place as one
+// 64-bit number (the rank above), sorted as numbers, which keeps records of
+// equal keys in their order; the places are then packed into st.order, in
+// the same block. 0, or -1 with code 1.
+int sort_by_integer_key(VdbSortState& st, const VdbSortKey& key, size_t length, size_t count) {
+    auto* ranks = static_cast<uint64_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint64_t), &st.order_size));
+    if (ranks == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        ranks[i] = static_cast<uint64_t>(integer_key_rank(key, st.memory + i * length)) << 32 | i;
+    }
+    std::sort(ranks, ranks + count);
+    // Each place is written no further on than the rank it comes from.
+    auto* bytes = reinterpret_cast<unsigned char*>(ranks);
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t rank = 0;
+        std::memcpy(&rank, bytes + i * sizeof rank, sizeof rank);
+        const auto place = static_cast<uint32_t>(rank);
+        std::memcpy(bytes + i * sizeof place, &place, sizeof place);
+    }
+    st.order = static_cast<uint32_t*>(static_cast<void*>(ranks));
+    return 0;
+}
+
 // Sorts the records kept in memory into st.order (they stay where they are);
 // records that compare equal keep their order, as they do in the sort
 // through files. 0, or -1 with code 1.
 int sort_in_memory(VdbSortState& st) {
     const size_t length = record_length(st);
     const size_t count = st.memory_used / length;
+    if (const VdbSortKey* key = single_integer_key(st.scan);
+        key != nullptr && st.key_length == key->width + VDB_INDICATOR_WIDTH) {
+        return sort_by_integer_key(st, *key, length, count);
+    }
     st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
     if (st.order == nullptr) {
         vdb_error = VDB_E_NOMEM;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,6 +55,61 @@ TEST_F(SortMemory, InMemoryAndFileSortsGiveOneOrder) {
     int first = 0;
     while ((first * 7919) % 50 != 49) ++first;
     EXPECT_EQ(in_memory.front(), "49|" + std::to_string(first));
+}
+
+// A sort by one integer column, in memory and through files, ascending and
+// descending: nulls first (last when descending), the values in their order
+// from one end of the integer range to the other, rows of equal keys in the
+// order they were inserted; GROUP BY by sorting the same.
+TEST_F(SortMemory, OneIntegerKeyOrdersAsItsValuesCompare) {
+    ASSERT_EQ(run("CREATE TABLE u (k INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE one (x INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    struct Row {
+        bool null;
+        int k;
+        int v;
+    };
+    std::vector<Row> made;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO u VALUES (:k, :v)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        Row r{i % 17 == 0, ((i * 7919) % 201 - 100) * 21474836, i};
+        if (i % 97 == 1) r.k = 2147483647;
+        if (i % 89 == 2) r.k = -2147483647;
+        std::vector<Host> hosts{r.null ? null_value() : int_value(r.k), int_value(i)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+        made.push_back(r);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto text = [](const Row& r) { return (r.null ? std::string("NULL") : std::to_string(r.k)) + "|" + std::to_string(r.v); };
+    std::vector<Row> ascending = made;
+    std::stable_sort(ascending.begin(), ascending.end(), [](const Row& a, const Row& b) {
+        return a.null != b.null ? a.null : !a.null && a.k < b.k;
+    });
+    std::vector<Row> descending = made;
+    std::stable_sort(descending.begin(), descending.end(), [](const Row& a, const Row& b) {
+        return a.null != b.null ? b.null : !a.null && a.k > b.k;
+    });
+    Rows want_up, want_down, want_groups;
+    for (const Row& r : ascending) want_up.push_back(text(r));
+    for (const Row& r : descending) want_down.push_back(text(r));
+    for (size_t i = 0; i < ascending.size();) {
+        size_t j = i;
+        auto same = [&](const Row& r) { return r.null == ascending[i].null && (r.null || r.k == ascending[i].k); };
+        while (j < ascending.size() && same(ascending[j])) ++j;
+        want_groups.push_back(text({ascending[i].null, ascending[i].k, static_cast<int>(j - i)}));
+        i = j;
+    }
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        EXPECT_EQ(query("SELECT k, v FROM u ORDER BY k", 2), want_up);
+        EXPECT_EQ(query("SELECT k, v FROM u ORDER BY k DESC", 2), want_down);
+        // Joined with a table of one row, the query groups by sorting.
+        EXPECT_EQ(query("SELECT k, COUNT(*) FROM u, one GROUP BY k", 2), want_groups);
+    }
 }
 
 // Fails every write to a file that is neither the database, its journal nor
