@@ -1261,25 +1261,29 @@ int vdb_query_open(VdbQuerySpec* q) {
     }
     VdbScan* result = temp_table(q->select_columns, q->nselect);
     if (result == nullptr) return vdb_error;
-    int rc = 0;
-    for (const std::string& row : kept) {
+    // The rows go into the result table and are sorted when it is rewound,
+    // or straight into its sort.
+    const bool as_made = q->sort_as_made != 0 && result->carry_rows && result->key_count > 0;
+    auto add = [&]() { return as_made ? vdb_scan_sort_add(result, q->select_columns, q->nselect)
+                                      : vdb_scan_insert(result, q->select_columns, q->nselect); };
+    int rc = as_made && vdb_scan_sort_begin(result) != 0 ? vdb_error : 0;
+    for (size_t k = 0; rc == 0 && k < kept.size(); ++k) {
         size_t at = 0;
-        for (int i = 0; i < q->nselect; ++i) at = put_key_value(row, at, &q->select_columns[i]);
-        if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
-            rc = vdb_error;
-            break;
-        }
+        for (int i = 0; i < q->nselect; ++i) at = put_key_value(kept[k], at, &q->select_columns[i]);
+        if (add() != 0) rc = vdb_error;
     }
     kept = std::vector<std::string>();
     while (rc == 0 && (rc = produce_row(q, q->select_columns)) == 0) {
         positive_zeros(q);
-        if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
-            rc = vdb_error;
-            break;
-        }
+        if (add() != 0) rc = vdb_error;
     }
     if (rc == VDB_E_END_OF_DATA) rc = 0;
-    if (rc == 0 && vdb_scan_rewind(result) != 0) rc = vdb_error;
+    if (as_made) {
+        if (rc == 0 && vdb_scan_sort_end(result) != 0) rc = vdb_error;
+        else if (rc != 0) vdb_scan_sort_abandon(result);
+    } else if (rc == 0 && vdb_scan_rewind(result) != 0) {
+        rc = vdb_error;
+    }
     if (rc != 0) {
         vdb_error = rc;
         close_scan(&result);
@@ -1309,15 +1313,21 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
 
 namespace {
 
+// Whether making a query's rows sorts nothing: one query block (no
+// subquery) without grouping, whose tables are read unsorted.
+bool makes_rows_sorting_nothing(const VdbStatement* st, const VdbQuerySpec* q) {
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        if (b->qblock != nullptr && b != q->block) return false;
+    }
+    return vdb_has_grouping(q->block->from.first) == 0;
+}
+
 // Whether an ordered query's rows go straight into the sort as they are made,
 // without being stored in the temporary result table first: the engine has
 // one sort at a time, so only when making the rows sorts nothing (one query
 // block, no subquery, and no grouping or DISTINCT that reads sorted tables).
 bool sorts_as_read(const VdbStatement* st, const VdbQuerySpec* q) {
-    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        if (b->qblock != nullptr && b != q->block) return false;
-    }
-    return !q->distinct && vdb_has_grouping(q->block->from.first) == 0;
+    return !q->distinct && makes_rows_sorting_nothing(st, q);
 }
 
 }  // namespace
@@ -1354,6 +1364,8 @@ int vdb_exec_select(VdbStatement* st) {
         vdb_close_scans(st);
         return fail(VDB_E_NOT_SUPPORTED);
     }
+    // A DISTINCT whose making sorts nothing else sorts its rows as they are made.
+    q->sort_as_made = q->distinct && makes_rows_sorting_nothing(st, q);
     int rc = vdb_query_open(q);
     if (rc == 0) rc = split_delivery(q);
     if (rc == 0 && sel.sort != nullptr) {
