@@ -1124,13 +1124,14 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
     int rc = vdb_open_scans(st);
     if (rc == 0) {
         vdb_entry_mark(target, 0);
+        vdb_scan_test_stored_rows(scan, where, target);
         for (;;) {
             if (vdb_scan_fetch(scan, target->columns, target->ncols) != 0) {
                 rc = vdb_error;
                 break;
             }
             vdb_error = 0;
-            int truth = vdb_eval_condition(where, 0);
+            int truth = vdb_scan_row_taken(scan) ? VDB_TRUE : vdb_eval_condition(where, 0);
             if ((rc = vdb_error) != 0) break;
             if (truth != VDB_TRUE) continue;
             if (remove) {

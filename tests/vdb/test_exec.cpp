@@ -66,15 +66,25 @@ protected:
         for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
     }
 
+    // The places of table n's columns in a statement ({i} ia, {j} ib, {r} ra,
+    // {q} rb, {d} da, {e} db) filled with the columns as they are, or as
+    // arithmetic operands.
+    static std::vector<std::pair<std::string, std::string>> number_places(bool as_operands) {
+        std::vector<std::pair<std::string, std::string>> places = {
+            {"{i}", "ia"}, {"{j}", "ib"}, {"{r}", "ra"}, {"{q}", "rb"}, {"{d}", "da"}, {"{e}", "db"}};
+        if (as_operands) {
+            for (auto& place : places) place.second = "(" + place.second + " + 0)";
+        }
+        return places;
+    }
+
     // A statement over table n whose places ({i} ia, {j} ib, {r} ra, {q} rb,
     // {d} da, {e} db) hold the columns as they are, and the same with each
     // column an arithmetic operand (made through the evaluator and
     // converted): the same code and the same rows.
     void expect_same_as_operands(const std::string& sql) {
-        const std::vector<std::pair<std::string, std::string>> kColumns = {
-            {"{i}", "ia"}, {"{j}", "ib"}, {"{r}", "ra"}, {"{q}", "rb"}, {"{d}", "da"}, {"{e}", "db"}};
-        std::vector<std::pair<std::string, std::string>> operands;
-        for (const auto& [what, column] : kColumns) operands.push_back({what, "(" + column + " + 0)"});
+        const auto kColumns = number_places(false);
+        const auto operands = number_places(true);
         Rows plain_rows, made_rows;
         VdbStatement* st = statement();
         const int plain_rc = run_and_fetch(st, filled(sql, kColumns), &plain_rows);
@@ -84,6 +94,26 @@ protected:
         free_statement(st);
         EXPECT_EQ(plain_rc, made_rc);
         EXPECT_EQ(plain_rows, made_rows);
+    }
+
+    // A change of table n in both forms of expect_same_as_operands, each in a
+    // transaction rolled back after it: the same code, the same count of rows
+    // changed and the same table after it.
+    void expect_same_changes_as_operands(const std::string& sql) {
+        const auto kColumns = number_places(false);
+        const auto operands = number_places(true);
+        int codes[2] = {0, 0}, counts[2] = {0, 0};
+        Rows tables[2];
+        for (int form = 0; form < 2; ++form) {
+            vdb_rows_affected = 0;
+            codes[form] = run(filled(sql, form == 0 ? kColumns : operands));
+            counts[form] = vdb_rows_affected;
+            tables[form] = query("SELECT ia, ib FROM n", 2);
+            EXPECT_EQ(vdb_rollback(db_), 0);
+        }
+        EXPECT_EQ(codes[0], codes[1]);
+        EXPECT_EQ(counts[0], counts[1]);
+        EXPECT_EQ(tables[0], tables[1]);
     }
 
     // A prepared query of one column in two forms, executed with each pair of
@@ -395,6 +425,7 @@ TEST_F(ExecTest, RowsPassedOverByTheirStoredBytesAreThoseTheConditionRefuses) {
     ASSERT_EQ(run("CREATE TABLE m (k INT)"), 0);
     ASSERT_EQ(run("INSERT INTO m VALUES (10)"), 0);
     ASSERT_EQ(run("INSERT INTO m VALUES (20)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
     // Conjunctions of comparisons of the stored numbers, alone and followed
     // by a conjunct that fails when it is reached (a subquery of several
     // rows): a row the comparisons leave unknown still reaches it.
@@ -424,6 +455,13 @@ TEST_F(ExecTest, RowsPassedOverByTheirStoredBytesAreThoseTheConditionRefuses) {
             SCOPED_TRACE(sql);
             expect_same_as_operands(sql);
         }
+    }
+    // UPDATE and DELETE change the rows the condition takes, and fail where
+    // it fails.
+    for (const char* condition : kConditions) {
+        SCOPED_TRACE(condition);
+        expect_same_changes_as_operands(std::string("UPDATE n SET ib = ib + 1 WHERE ") + condition);
+        expect_same_changes_as_operands(std::string("DELETE FROM n WHERE ") + condition);
     }
     // One prepared statement executed with bind values that change, the
     // comparisons reading each execution's values.
