@@ -319,6 +319,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
         bool next_group = false;
         while (!next_group) {
             int rc = 0;
+            bool taken_by_test = false;  // the scan's test found the condition true
             if (grouped) {
                 rc = vdb_group_fetch(f);
                 if (rc == VDB_E_END_OF_DATA) rc = VDB_END_OF_GROUP;
@@ -328,6 +329,8 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 if (fetch_indexed(f) != 0) rc = vdb_error;
             } else if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
                 rc = vdb_error;
+            } else {
+                taken_by_test = vdb_scan_row_taken(f->scan);
             }
             vdb_error = 0;
 
@@ -374,7 +377,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 }
                 continue;
             }
-            int truth = vdb_eval_condition(q->where, 0);
+            int truth = taken_by_test ? VDB_TRUE : vdb_eval_condition(q->where, 0);
             if (vdb_error != 0) return vdb_error;
             if (truth != VDB_TRUE) continue;
             if (vdb_scan_deliver_later(f->scan) != 0) return vdb_error;
@@ -446,7 +449,7 @@ bool same_as_previous(const VdbQuerySpec* q, const VdbColumn* target) {
 int fetch_and_test(VdbScan* scan, VdbFromEntry* f, VdbExpr* where, int prefilter, int* truth) {
     if (vdb_scan_fetch(scan, f->columns, f->ncols) != 0) return vdb_error == VDB_E_END_OF_DATA ? 0 : -1;
     vdb_error = 0;
-    *truth = vdb_eval_condition(where, prefilter);
+    *truth = vdb_scan_row_taken(scan) ? VDB_TRUE : vdb_eval_condition(where, prefilter);
     return vdb_error != 0 ? -1 : 1;
 }
 
@@ -552,6 +555,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     const bool same_layout = vdb_same_row_layout(copy, source);
     // Only the condition reads the fetched columns then: the rest need not be delivered.
     int rc = same_layout ? deliver_for_condition(f, q->where, source) : 0;
+    vdb_scan_test_stored_rows(source, q->where, f);
     while (rc == 0) {
         int truth = 0;
         if (int got = fetch_and_test(source, f, q->where, 1, &truth); got <= 0) {
@@ -580,12 +584,13 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
 // be. Only for a query whose rows are all made before its statement's call
 // returns: nothing can change the table while the scan reads it, and no scan
 // stays open on it afterwards.
-int open_direct(VdbDatabase* db, VdbFromEntry* f) {
+int open_direct(VdbDatabase* db, const VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* scan = vdb_scan_open(db, f->table->name, f->columns, f->ncols, true);
     if (scan == nullptr) return vdb_error;
     forget_join(f);
     f->scan = scan;
     f->fresh = 1;
+    vdb_scan_test_stored_rows(scan, q->where, f);
     return deliver_referenced(f, scan);
 }
 
@@ -1119,13 +1124,14 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
     int rc = vdb_open_scans(st);
     if (rc == 0) {
         vdb_entry_mark(target, 0);
+        vdb_scan_test_stored_rows(scan, where, target);
         for (;;) {
             if (vdb_scan_fetch(scan, target->columns, target->ncols) != 0) {
                 rc = vdb_error;
                 break;
             }
             vdb_error = 0;
-            int truth = vdb_eval_condition(where, 0);
+            int truth = vdb_scan_row_taken(scan) ? VDB_TRUE : vdb_eval_condition(where, 0);
             if ((rc = vdb_error) != 0) break;
             if (truth != VDB_TRUE) continue;
             if (remove) {
@@ -1192,7 +1198,7 @@ int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
         q->join_position = b->from.first;
         q->rows = 0;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-            int rc = reads_directly(st, direct, f) ? open_direct(st->database, f) : copy_entry(st->database, q, f);
+            int rc = reads_directly(st, direct, f) ? open_direct(st->database, q, f) : copy_entry(st->database, q, f);
             if (rc != 0) return vdb_error;
         }
     }
@@ -1256,25 +1262,29 @@ int vdb_query_open(VdbQuerySpec* q) {
     }
     VdbScan* result = temp_table(q->select_columns, q->nselect);
     if (result == nullptr) return vdb_error;
-    int rc = 0;
-    for (const std::string& row : kept) {
+    // The rows go into the result table and are sorted when it is rewound,
+    // or straight into its sort.
+    const bool as_made = q->sort_as_made != 0 && result->carry_rows && result->key_count > 0;
+    auto add = [&]() { return as_made ? vdb_scan_sort_add(result, q->select_columns, q->nselect)
+                                      : vdb_scan_insert(result, q->select_columns, q->nselect); };
+    int rc = as_made && vdb_scan_sort_begin(result) != 0 ? vdb_error : 0;
+    for (size_t k = 0; rc == 0 && k < kept.size(); ++k) {
         size_t at = 0;
-        for (int i = 0; i < q->nselect; ++i) at = put_key_value(row, at, &q->select_columns[i]);
-        if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
-            rc = vdb_error;
-            break;
-        }
+        for (int i = 0; i < q->nselect; ++i) at = put_key_value(kept[k], at, &q->select_columns[i]);
+        if (add() != 0) rc = vdb_error;
     }
     kept = std::vector<std::string>();
     while (rc == 0 && (rc = produce_row(q, q->select_columns)) == 0) {
         positive_zeros(q);
-        if (vdb_scan_insert(result, q->select_columns, q->nselect) != 0) {
-            rc = vdb_error;
-            break;
-        }
+        if (add() != 0) rc = vdb_error;
     }
     if (rc == VDB_E_END_OF_DATA) rc = 0;
-    if (rc == 0 && vdb_scan_rewind(result) != 0) rc = vdb_error;
+    if (as_made) {
+        if (rc == 0 && vdb_scan_sort_end(result) != 0) rc = vdb_error;
+        else if (rc != 0) vdb_scan_sort_abandon(result);
+    } else if (rc == 0 && vdb_scan_rewind(result) != 0) {
+        rc = vdb_error;
+    }
     if (rc != 0) {
         vdb_error = rc;
         close_scan(&result);
@@ -1304,15 +1314,21 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
 
 namespace {
 
+// Whether making a query's rows sorts nothing: one query block (no
+// subquery) without grouping, whose tables are read unsorted.
+bool makes_rows_sorting_nothing(const VdbStatement* st, const VdbQuerySpec* q) {
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        if (b->qblock != nullptr && b != q->block) return false;
+    }
+    return vdb_has_grouping(q->block->from.first) == 0;
+}
+
 // Whether an ordered query's rows go straight into the sort as they are made,
 // without being stored in the temporary result table first: the engine has
 // one sort at a time, so only when making the rows sorts nothing (one query
 // block, no subquery, and no grouping or DISTINCT that reads sorted tables).
 bool sorts_as_read(const VdbStatement* st, const VdbQuerySpec* q) {
-    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        if (b->qblock != nullptr && b != q->block) return false;
-    }
-    return !q->distinct && vdb_has_grouping(q->block->from.first) == 0;
+    return !q->distinct && makes_rows_sorting_nothing(st, q);
 }
 
 }  // namespace
@@ -1349,6 +1365,8 @@ int vdb_exec_select(VdbStatement* st) {
         vdb_close_scans(st);
         return fail(VDB_E_NOT_SUPPORTED);
     }
+    // A DISTINCT whose making sorts nothing else sorts its rows as they are made.
+    q->sort_as_made = q->distinct && makes_rows_sorting_nothing(st, q);
     int rc = vdb_query_open(q);
     if (rc == 0) rc = split_delivery(q);
     if (rc == 0 && sel.sort != nullptr) {

@@ -20,6 +20,7 @@
 #include "vdb/front_pool.h"
 #include "vdb/sort.h"
 #include "vdb/table.h"
+#include "vdb/vdb_services.h"
 
 namespace {
 
@@ -747,6 +748,156 @@ int eval_comparison(VdbExpr* e, int prefilter) {
     }
     return compare_as_they_are(e->op, c);
 }
+
+// ---- Tests of stored rows ---------------------------------------------------------
+//
+// A comparison or BETWEEN whose operands are number columns of one table and
+// bind values or constants is judged on the table's stored rows, as the scan
+// reads them: rows the condition refuses are passed over before their
+// columns are delivered. The judgement is eval_comparison's for operands of
+// one type; anything it cannot tell (a bind value that is null or not a
+// number, operands of different types) leaves the row to the condition. A
+// condition that is nothing but such comparisons, all true, takes the row
+// without being evaluated again.
+
+struct StoredOperand {
+    int offset;             // the field's offset in the stored row; -1 for *value
+    int type;               // the field's type
+    int length;             // the field's stored width (its indicator follows)
+    const VdbValue* value;  // a bind value or constant
+};
+
+struct StoredTerm {
+    int op;
+    int nops;
+    StoredOperand operands[3];
+};
+
+constexpr int kStoredTerms = 8;
+
+struct StoredRowTest {
+    int count;
+    bool whole;  // the terms are the whole condition: an unknown one refuses the row
+    StoredTerm terms[kStoredTerms];
+};
+
+// The value of a stored number field; false when it is null.
+inline bool stored_number(const StoredOperand& o, const uint8_t* row, VdbValue* out) {
+    const uint8_t* field = row + o.offset;
+    if (vdb_get_i16(field + o.length) == -1) return false;
+    *out = VdbValue{};
+    out->type = o.type;
+    switch (o.type) {
+    case VDB_TYPE_SMALLINT: out->u.i = vdb_get_i16(field); break;
+    case VDB_TYPE_INTEGER: out->u.i = vdb_get_i32(field); break;
+    case VDB_TYPE_REAL: out->u.f = vdb_get_real_float(field); break;
+    default: out->u.d = vdb_get_real(field); break;
+    }
+    return true;
+}
+
+int judge_stored_row(const void* data, const uint8_t* row) {
+    const auto* test = static_cast<const StoredRowTest*>(data);
+    bool unknown = false;
+    for (int k = 0; k < test->count; ++k) {
+        const StoredTerm& term = test->terms[k];
+        VdbValue n[3];
+        bool null = false;
+        for (int i = 0; i < term.nops; ++i) {
+            const StoredOperand& o = term.operands[i];
+            if (o.offset < 0) {
+                n[i] = *o.value;
+                if (!is_number(n[i].type)) return VDB_ROW_UNTOLD;
+            } else if (!stored_number(o, row, &n[i])) {
+                null = true;
+            }
+        }
+        int truth = VDB_UNKNOWN;
+        if (!null) {
+            for (int i = 1; i < term.nops; ++i) {
+                if (n[i].type != n[0].type) return VDB_ROW_UNTOLD;
+            }
+            truth = compare_as_they_are(term.op, n);
+        }
+        // The conjuncts are judged in the order the condition takes them,
+        // which stops at the first false one.
+        if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+        if (truth == VDB_UNKNOWN) unknown = true;
+    }
+    if (!test->whole) return VDB_ROW_UNTOLD;
+    return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
+}
+
+// An operand of a stored comparison: a number column of entry f (read from
+// the scan's table) or a bind value or constant. False for anything else.
+bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredOperand* out) {
+    if (e == nullptr) return false;
+    *out = StoredOperand{-1, 0, 0, nullptr};
+    switch (e->kind) {
+    case VDB_NODE_BIND:
+        if (e->bind == nullptr) return false;
+        out->value = &e->bind->value;
+        return true;
+    case VDB_NODE_CONSTANT:
+        out->value = &e->value;
+        return true;
+    case VDB_NODE_COLUMN: {
+        const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
+        if (u == nullptr || u->grouping || u->column == nullptr || u->column->value == nullptr ||
+            u->column < f->columns || u->column >= f->columns + f->ncols) {
+            return false;
+        }
+        int offset = 1;
+        for (int i = 0; i < t->ncols; ++i) {
+            const VdbColumn& column = t->columns[i];
+            if (vdb_find_binding(column.name, f->columns, f->ncols, i) == u->column) {
+                if (!is_number(column.type) || column.type != u->column->type) return false;
+                *out = StoredOperand{offset, column.type, column.length, nullptr};
+                return true;
+            }
+            offset += column.length + VDB_INDICATOR_WIDTH;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// Adds the comparisons the condition begins with to the test, in the order
+// it takes them; false once a conjunct of another kind (or one too many) is
+// met.
+bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredRowTest* test) {
+    if (e == nullptr || e->kind != VDB_NODE_OPERATOR) return false;
+    if (e->op == VDB_OP_AND && e->nops == 2) {
+        return add_stored_terms(e->operands[0], f, t, test) && add_stored_terms(e->operands[1], f, t, test);
+    }
+    const bool comparison = e->nops == 2 && (e->op == VDB_OP_EQ || e->op == VDB_OP_NE || e->op == VDB_OP_LT ||
+                                             e->op == VDB_OP_GT || e->op == VDB_OP_LE || e->op == VDB_OP_GE);
+    const bool between = e->nops == 3 && e->op == VDB_OP_BETWEEN;
+    if ((!comparison && !between) || test->count == kStoredTerms) return false;
+    StoredTerm term{e->op, e->nops, {}};
+    for (int i = 0; i < e->nops; ++i) {
+        if (!stored_operand(e->operands[i], f, t, &term.operands[i])) return false;
+    }
+    test->terms[test->count++] = term;
+    return true;
+}
+
+}  // namespace
+
+void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f) {
+    if (scan == nullptr || scan->table == nullptr || where == nullptr || f == nullptr) return;
+    StoredRowTest test{};
+    test.whole = add_stored_terms(where, f, scan->table, &test);
+    if (test.count == 0) return;
+    auto* data = static_cast<StoredRowTest*>(sm_fmalloc(sizeof(StoredRowTest)));
+    if (data == nullptr) return;
+    *data = test;
+    vdb_scan_set_row_test(scan, judge_stored_row, data);
+}
+
+namespace {
 
 int eval_exists(VdbExpr* e, int prefilter) {
     if (prefilter) return VDB_UNKNOWN;

@@ -151,3 +151,14 @@ void vdb_subquery_forget(VdbQuerySpec* query);
 // The column entries of a subquery (and the blocks inside it) that read a
 // column outside it; false when one of them is not resolved.
 bool vdb_subquery_outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* out);
+
+// Gives the unsorted scan of FROM entry f a test of its stored rows that
+// passes over those the condition where certainly refuses without an error:
+// a row on which one of the comparisons of numbers the condition begins with
+// (its first conjuncts, up to the first of another kind) is false, or, when
+// the condition is nothing but such comparisons, unknown. A row the test
+// lets through is still for the condition to judge, unless the condition is
+// nothing but such comparisons (vdb_scan_row_taken tells). Nothing when the
+// condition begins otherwise (or memory runs out).
+struct VdbScan;
+void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f);

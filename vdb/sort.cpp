@@ -339,12 +339,101 @@ size_t record_length(const VdbSortState& st) {
     return static_cast<size_t>(st.key_length) + sizeof(int32_t) + static_cast<size_t>(st.row_length);
 }
 
+// The first key of a sort when it is a number column (its type in *type),
+// with in *only whether it is the sort's one key; else null.
+const VdbSortKey* leading_number_key(const VdbScan* scan, int* type, bool* only) {
+    const VdbSortKey* first = nullptr;
+    *only = true;
+    for (int k = 0; scan != nullptr && k < scan->key_count; ++k) {
+        if (scan->keys[k].direction == 0) continue;
+        if (first != nullptr) {
+            *only = false;
+            break;
+        }
+        first = &scan->keys[k];
+    }
+    if (first == nullptr) return nullptr;
+    for (int t : {VDB_TYPE_SMALLINT, VDB_TYPE_INTEGER, VDB_TYPE_REAL, VDB_TYPE_DOUBLE}) {
+        if (first->compare == vdb_compare_for_type(t)) {
+            *type = t;
+            return first;
+        }
+    }
+    return nullptr;
+}
+
+// A record's leading number key as a 32-bit rank in the key's order: 0 for a
+// null (nulls come first), all reversed when descending. An integer's rank is
+// the value moved up by 2^31 (integers are stored within 2^31 - 1 either way
+// of zero): equal ranks are equal keys. A real's is the top half of the
+// double's bits made to order as the values do (-0.0 as 0.0): keys of equal
+// ranks are compared in full.
+uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
+    uint32_t rank = 0;
+    if (vdb_get_i16(record + key.width) != VDB_IND_NULL) {
+        if (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER) {
+            const int32_t value = type == VDB_TYPE_SMALLINT ? vdb_get_i16(record) : vdb_get_i32(record);
+            rank = static_cast<uint32_t>(static_cast<int64_t>(value) + 2147483648LL);
+        } else {
+            double value = type == VDB_TYPE_REAL ? vdb_get_real_float(record) : vdb_get_real(record);
+            if (value == 0) value = 0.0;
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+            rank = std::max<uint32_t>(static_cast<uint32_t>(bits >> 32), 1);
+        }
+    }
+    return key.direction == VDB_SORT_ASC ? rank : ~rank;
+}
+
+// Sorts records whose first key is a number: each record's rank and place as
+// one 64-bit number, sorted as numbers when the rank is the whole key (equal
+// keys then stay in their order), else with the records of equal ranks
+// compared in full and then by place; the places are then packed into
+// st.order, in the same block. 0, or -1 with code 1.
+int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole, size_t length, size_t count) {
+    auto* ranks = static_cast<uint64_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint64_t), &st.order_size));
+    if (ranks == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    const uint8_t* base = st.memory;
+    for (size_t i = 0; i < count; ++i) ranks[i] = static_cast<uint64_t>(key_rank(key, type, base + i * length)) << 32 | i;
+    if (whole) {
+        std::sort(ranks, ranks + count);
+    } else {
+        std::stable_sort(ranks, ranks + count, [base, length](uint64_t a, uint64_t b) {
+            if ((a >> 32) != (b >> 32)) return a < b;
+            const int c = vdb_sort_key_compare(base + static_cast<uint32_t>(a) * length,
+                                               base + static_cast<uint32_t>(b) * length);
+            return c != 0 ? c < 0 : a < b;
+        });
+    }
+    // Each place is written no further on than the rank it comes from.
+    auto* bytes = reinterpret_cast<unsigned char*>(ranks);
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t rank = 0;
+        std::memcpy(&rank, bytes + i * sizeof rank, sizeof rank);
+        const auto place = static_cast<uint32_t>(rank);
+        std::memcpy(bytes + i * sizeof place, &place, sizeof place);
+    }
+    st.order = static_cast<uint32_t*>(static_cast<void*>(ranks));
+    return 0;
+}
+
 // Sorts the records kept in memory into st.order (they stay where they are);
 // records that compare equal keep their order, as they do in the sort
 // through files. 0, or -1 with code 1.
 int sort_in_memory(VdbSortState& st) {
     const size_t length = record_length(st);
     const size_t count = st.memory_used / length;
+    int type = 0;
+    bool only = false;
+    if (const VdbSortKey* key = leading_number_key(st.scan, &type, &only);
+        key != nullptr && st.key_length >= key->width + VDB_INDICATOR_WIDTH) {
+        const bool whole = only && (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER);
+        return sort_by_ranks(st, *key, type, whole, length, count);
+    }
     st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
     if (st.order == nullptr) {
         vdb_error = VDB_E_NOMEM;

@@ -204,6 +204,9 @@ struct VdbQuerySpec {
     int rows;
     VdbScan* result;
     VdbDistinctRows* distinct_rows;  // the rows of a DISTINCT made by hashing
+    // A DISTINCT whose making sorts nothing else: its rows go straight into
+    // the sort of its result as they are made (set for each execution).
+    int sort_as_made;
     // A subquery that refers to no column outside it delivers the same rows
     // for every outer row: its first run in an execution keeps the values of
     // its column, and later runs replay them. outer_refs is 0 until worked

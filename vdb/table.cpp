@@ -733,10 +733,14 @@ const uint8_t* fetch_unsorted(VdbScan* s, int32_t* position) {
         while (s->slot < s->page_count) {
             int offset = VDB_PAGE_HEADER + s->slot * length;
             s->slot++;
-            if (b->bytes[offset] == VDB_ROW_STATUS_LIVE) {
-                *position = s->current_page + offset;
-                return b->bytes + offset;
+            if (b->bytes[offset] != VDB_ROW_STATUS_LIVE) continue;
+            if (s->row_test != nullptr) {
+                const int verdict = s->row_test(s->row_test_data, b->bytes + offset);
+                if (verdict == VDB_ROW_REFUSED) continue;
+                s->row_taken = verdict == VDB_ROW_TAKEN;
             }
+            *position = s->current_page + offset;
+            return b->bytes + offset;
         }
         int32_t link = vdb_page_link(b);
         if (link < 0) return nullptr;
@@ -760,6 +764,7 @@ void free_scan(VdbScan* s) {
     sm_ffree(s->keys);
     sm_ffree(s->map);
     sm_ffree(s->later_map);
+    sm_ffree(s->row_test_data);
     sm_ffree(s);
 }
 
@@ -1320,6 +1325,7 @@ int vdb_scan_fetch(VdbScan* s, VdbColumn* list, int count) {
         return -1;
     }
     if (s->guard.stream == nullptr && vdb_chain_guard_init(&s->guard, s->stream) != 0) return -1;
+    s->row_taken = false;
     int32_t position = 0;
     const uint8_t* row = s->key_count == 0 ? fetch_unsorted(s, &position)
                          : s->carry_rows   ? fetch_carried(s, &position)
@@ -1384,6 +1390,13 @@ int vdb_scan_deliver_later(VdbScan* s) {
     }
     vdb_deliver_row_mapped(s->holder->bytes, s->table, s->later_list, s->later_map);
     return 0;
+}
+
+void vdb_scan_set_row_test(VdbScan* s, VdbRowTestFn test, void* data) {
+    sm_ffree(s->row_test_data);
+    s->row_test = test;
+    s->row_test_data = test != nullptr ? data : nullptr;
+    if (test == nullptr) sm_ffree(data);
 }
 
 int vdb_scan_sort_begin(VdbScan* s) {

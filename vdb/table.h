@@ -85,6 +85,13 @@ struct VdbSortKey {
 };
 
 // A cursor over one table.
+// A test of a stored row (its bytes as the table holds them): VDB_ROW_REFUSED
+// when the row can be passed over, the statement's condition refusing it for
+// certain; VDB_ROW_TAKEN when the condition certainly takes it; else
+// VDB_ROW_UNTOLD.
+enum : int { VDB_ROW_REFUSED = 0, VDB_ROW_UNTOLD = 1, VDB_ROW_TAKEN = 2 };
+using VdbRowTestFn = int (*)(const void* data, const uint8_t* row);
+
 struct VdbScan {
     VdbScan* next;
     VdbScan* prev;
@@ -116,6 +123,11 @@ struct VdbScan {
     // of the columns delivered only when asked for; null when not split.
     VdbColumn* later_list;
     int16_t* later_map;
+    // A test of the stored rows an unsorted scan applies before it makes a
+    // row its current one (vdb_scan_set_row_test); null when none.
+    VdbRowTestFn row_test;
+    void* row_test_data;
+    bool row_taken;  // the test found that the condition takes the row fetched last
 };
 
 // ---- Catalog and descriptors -----------------------------------------------
@@ -210,6 +222,13 @@ int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::v
 // The second part of a split delivery; nothing for a scan not split (or
 // since fetched into another list). 0.
 int vdb_scan_deliver_later(VdbScan* s);
+
+// From now on, fetches of the unsorted scan pass over the stored rows test
+// refuses, without delivering them. data (from sm_fmalloc) belongs to the
+// scan from then on and goes with it; a null test takes the test away.
+void vdb_scan_set_row_test(VdbScan* s, VdbRowTestFn test, void* data);
+// Whether the scan's test found that the condition takes the row fetched last.
+inline bool vdb_scan_row_taken(const VdbScan* s) { return s != nullptr && s->row_taken; }
 
 // Rows sorted as they come, without being stored: for an empty temporary
 // table's sorted scan that carries its rows. Begin, add each row (built from

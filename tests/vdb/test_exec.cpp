@@ -50,6 +50,91 @@ std::string filled(std::string sql, const std::vector<std::pair<std::string, std
 
 class ExecTest : public ApiTest {
 protected:
+    // A table n of numbers of each type (INT, FLOAT, DOUBLE, two columns each)
+    // with nulls, the ends of the integer range and signed zeros.
+    void make_numbers_table() {
+        const char* kSetup[] = {
+            "CREATE TABLE n (ia INT, ib INT, ra FLOAT, rb FLOAT, da DOUBLE, db DOUBLE)",
+            "INSERT INTO n VALUES (1, 1, 1.5, 1.5, 1.5, 2.5)",
+            "INSERT INTO n VALUES (-5, 7, -0.25, 0.5, -1e300, -1e300)",
+            "INSERT INTO n VALUES (NULL, 3, NULL, 2.0, NULL, 0.0)",
+            "INSERT INTO n VALUES (2147483647, NULL, 3.0e38, NULL, 1e300, NULL)",
+            "INSERT INTO n VALUES (-2147483647, -2147483647, -3.0e38, -3.0e38, 0.1, 0.1)",
+            "INSERT INTO n VALUES (0, 0, 0.0, -0.0, 0.0, -0.0)",
+            "INSERT INTO n VALUES (5, 4, 2.5, 2.25, 5.5, 5.25)",
+        };
+        for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    }
+
+    // The places of table n's columns in a statement ({i} ia, {j} ib, {r} ra,
+    // {q} rb, {d} da, {e} db) filled with the columns as they are, or as
+    // arithmetic operands.
+    static std::vector<std::pair<std::string, std::string>> number_places(bool as_operands) {
+        std::vector<std::pair<std::string, std::string>> places = {
+            {"{i}", "ia"}, {"{j}", "ib"}, {"{r}", "ra"}, {"{q}", "rb"}, {"{d}", "da"}, {"{e}", "db"}};
+        if (as_operands) {
+            for (auto& place : places) place.second = "(" + place.second + " + 0)";
+        }
+        return places;
+    }
+
+    // A statement over table n whose places ({i} ia, {j} ib, {r} ra, {q} rb,
+    // {d} da, {e} db) hold the columns as they are, and the same with each
+    // column an arithmetic operand (made through the evaluator and
+    // converted): the same code and the same rows.
+    void expect_same_as_operands(const std::string& sql) {
+        const auto kColumns = number_places(false);
+        const auto operands = number_places(true);
+        Rows plain_rows, made_rows;
+        VdbStatement* st = statement();
+        const int plain_rc = run_and_fetch(st, filled(sql, kColumns), &plain_rows);
+        free_statement(st);
+        st = statement();
+        const int made_rc = run_and_fetch(st, filled(sql, operands), &made_rows);
+        free_statement(st);
+        EXPECT_EQ(plain_rc, made_rc);
+        EXPECT_EQ(plain_rows, made_rows);
+    }
+
+    // A change of table n in both forms of expect_same_as_operands, each in a
+    // transaction rolled back after it: the same code, the same count of rows
+    // changed and the same table after it.
+    void expect_same_changes_as_operands(const std::string& sql) {
+        const auto kColumns = number_places(false);
+        const auto operands = number_places(true);
+        int codes[2] = {0, 0}, counts[2] = {0, 0};
+        Rows tables[2];
+        for (int form = 0; form < 2; ++form) {
+            vdb_rows_affected = 0;
+            codes[form] = run(filled(sql, form == 0 ? kColumns : operands));
+            counts[form] = vdb_rows_affected;
+            tables[form] = query("SELECT ia, ib FROM n", 2);
+            EXPECT_EQ(vdb_rollback(db_), 0);
+        }
+        EXPECT_EQ(codes[0], codes[1]);
+        EXPECT_EQ(counts[0], counts[1]);
+        EXPECT_EQ(tables[0], tables[1]);
+    }
+
+    // A prepared query of one column in two forms, executed with each pair of
+    // bind values in turn: the same code and the same rows.
+    template <size_t N>
+    void expect_same_with_binds(const char* plain_sql, const char* evaluated_sql, const Host (&pairs)[N][2]) {
+        VdbStatement* plain = statement();
+        VdbStatement* evaluated = statement();
+        ASSERT_EQ(vdb_prepare(plain, plain_sql), 0);
+        ASSERT_EQ(vdb_prepare(evaluated, evaluated_sql), 0);
+        for (const auto& b : pairs) {
+            std::vector<Host> hosts{b[0], b[1]};
+            Array binds(hosts);
+            const int plain_rc = vdb_execute(plain, &binds.array);
+            const Rows plain_rows = plain_rc == 0 ? rows(plain, 1) : Rows{};
+            const int evaluated_rc = vdb_execute(evaluated, &binds.array);
+            EXPECT_EQ(plain_rc, evaluated_rc);
+            EXPECT_EQ(plain_rows, evaluated_rc == 0 ? rows(evaluated, 1) : Rows{});
+        }
+    }
+
     // Each statement in turn gives its code and rows.
     void expect_results(std::span<const ResultCase> cases) {
         for (const ResultCase& c : cases) {
@@ -308,17 +393,7 @@ TEST_F(ExecTest, SelectListsTakeTheTypesOfEachExecutionsBindValues) {
 // through the evaluator and converted): with nulls, the ends of the integer
 // range, bounds in either order, and bind values of each kind.
 TEST_F(ExecTest, ComparisonsOfPlainNumbersTakeTheRowsTheEvaluatorTakes) {
-    const char* kSetup[] = {
-        "CREATE TABLE n (ia INT, ib INT, ra FLOAT, rb FLOAT, da DOUBLE, db DOUBLE)",
-        "INSERT INTO n VALUES (1, 1, 1.5, 1.5, 1.5, 2.5)",
-        "INSERT INTO n VALUES (-5, 7, -0.25, 0.5, -1e300, -1e300)",
-        "INSERT INTO n VALUES (NULL, 3, NULL, 2.0, NULL, 0.0)",
-        "INSERT INTO n VALUES (2147483647, NULL, 3.0e38, NULL, 1e300, NULL)",
-        "INSERT INTO n VALUES (-2147483647, -2147483647, -3.0e38, -3.0e38, 0.1, 0.1)",
-        "INSERT INTO n VALUES (0, 0, 0.0, -0.0, 0.0, -0.0)",
-        "INSERT INTO n VALUES (5, 4, 2.5, 2.25, 5.5, 5.25)",
-    };
-    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    ASSERT_NO_FATAL_FAILURE(make_numbers_table());
     // {i} is a column as it is, or as an arithmetic operand.
     const char* kConditions[] = {
         "{i} = 1", "{i} <> 1", "{i} < 2", "{i} > -5", "{i} <= 0", "{i} >= 2147483647", "3 > {i}",
@@ -327,22 +402,9 @@ TEST_F(ExecTest, ComparisonsOfPlainNumbersTakeTheRowsTheEvaluatorTakes) {
         "{r} = {q}", "{r} > {q}", "{r} BETWEEN {q} AND {r}", "{d} < {e}", "{d} = {e}", "{d} BETWEEN -1e301 AND 1.5",
         "{d} <> 0.0", "{d} BETWEEN {e} AND 1e300", "{i} = NULL", "{d} > 1", "{i} < 1.5",
     };
-    const std::vector<std::pair<std::string, std::string>> kPlain = {
-        {"{i}", "ia"}, {"{j}", "ib"}, {"{r}", "ra"}, {"{q}", "rb"}, {"{d}", "da"}, {"{e}", "db"}};
-    std::vector<std::pair<std::string, std::string>> made;
-    for (const auto& [what, column] : kPlain) made.push_back({what, "(" + column + " + 0)"});
     for (const char* condition : kConditions) {
         SCOPED_TRACE(condition);
-        const std::string sql = std::string("SELECT ia, da FROM n WHERE ") + condition;
-        Rows plain_rows, made_rows;
-        VdbStatement* st = statement();
-        const int plain_rc = run_and_fetch(st, filled(sql, kPlain), &plain_rows);
-        free_statement(st);
-        st = statement();
-        const int made_rc = run_and_fetch(st, filled(sql, made), &made_rows);
-        free_statement(st);
-        EXPECT_EQ(plain_rc, made_rc);
-        EXPECT_EQ(plain_rows, made_rows);
+        expect_same_as_operands(std::string("SELECT ia, da FROM n WHERE ") + condition);
     }
     // Bind values: integers, a null, and a text (which only the evaluator
     // converts).
@@ -350,19 +412,71 @@ TEST_F(ExecTest, ComparisonsOfPlainNumbersTakeTheRowsTheEvaluatorTakes) {
                               {int_value(5), int_value(-5)},
                               {int_value(0), null_value()},
                               {text_value("1"), int_value(2)}};
-    VdbStatement* plain = statement();
-    VdbStatement* evaluated = statement();
-    ASSERT_EQ(vdb_prepare(plain, "SELECT ia FROM n WHERE ia BETWEEN :lo AND :hi OR ib = :lo"), 0);
-    ASSERT_EQ(vdb_prepare(evaluated, "SELECT ia FROM n WHERE (ia + 0) BETWEEN :lo AND :hi OR (ib + 0) = :lo"), 0);
-    for (const auto& b : kBinds) {
-        std::vector<Host> hosts{b[0], b[1]};
-        Array binds(hosts);
-        const int plain_rc = vdb_execute(plain, &binds.array);
-        const Rows plain_rows = plain_rc == 0 ? rows(plain, 1) : Rows{};
-        const int evaluated_rc = vdb_execute(evaluated, &binds.array);
-        EXPECT_EQ(plain_rc, evaluated_rc);
-        EXPECT_EQ(plain_rows, evaluated_rc == 0 ? rows(evaluated, 1) : Rows{});
+    expect_same_with_binds("SELECT ia FROM n WHERE ia BETWEEN :lo AND :hi OR ib = :lo",
+                           "SELECT ia FROM n WHERE (ia + 0) BETWEEN :lo AND :hi OR (ib + 0) = :lo", kBinds);
+}
+
+// A scan passes over the stored rows a condition's leading comparisons of
+// numbers refuse: the rows, and the failures of conjuncts after them, are
+// those of the same conditions on arithmetic operands, which every row
+// reaches.
+TEST_F(ExecTest, RowsPassedOverByTheirStoredBytesAreThoseTheConditionRefuses) {
+    ASSERT_NO_FATAL_FAILURE(make_numbers_table());
+    ASSERT_EQ(run("CREATE TABLE m (k INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO m VALUES (10)"), 0);
+    ASSERT_EQ(run("INSERT INTO m VALUES (20)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    // Conjunctions of comparisons of the stored numbers, alone and followed
+    // by a conjunct that fails when it is reached (a subquery of several
+    // rows): a row the comparisons leave unknown still reaches it.
+    const char* kConditions[] = {
+        "{i} > -5 AND {d} < 2",
+        "{i} BETWEEN {j} AND 5 AND {r} > {q}",
+        "{d} >= {e} AND {i} <> 0 AND {q} < 3",
+        "{j} > 0 AND {i} < 6",
+        "{i} >= 0 AND ({j} > 3 OR {d} > 1)",
+        "{i} < 1.5 AND {d} > 0",
+        "{i} > 2147483647 AND 1 = (SELECT ib FROM m, n)",
+        "{i} > 100 AND 1 = (SELECT ib FROM m, n)",
+        "{i} = 1 AND {j} = 2 AND 1 = (SELECT ib FROM m, n)",
+        "1 = (SELECT ib FROM m, n) AND {i} > 100",
+    };
+    // The condition read by a query's copy of its table, by a table read
+    // directly (aggregates), by the outer table of a join, and in a subquery.
+    const char* kQueries[] = {
+        "SELECT ia, da FROM n WHERE {c}",
+        "SELECT COUNT(*), SUM(ib) FROM n WHERE {c}",
+        "SELECT ia, k FROM n, m WHERE {c} ORDER BY 1, 2",
+        "SELECT k FROM m WHERE k > ALL (SELECT ia FROM n WHERE {c})",
+    };
+    for (const char* query : kQueries) {
+        for (const char* condition : kConditions) {
+            const std::string sql = filled(query, {{"{c}", condition}});
+            SCOPED_TRACE(sql);
+            expect_same_as_operands(sql);
+        }
     }
+    // UPDATE and DELETE change the rows the condition takes, and fail where
+    // it fails.
+    for (const char* condition : kConditions) {
+        SCOPED_TRACE(condition);
+        expect_same_changes_as_operands(std::string("UPDATE n SET ib = ib + 1 WHERE ") + condition);
+        expect_same_changes_as_operands(std::string("DELETE FROM n WHERE ") + condition);
+    }
+    // One prepared statement executed with bind values that change, the
+    // comparisons reading each execution's values.
+    const Host kBinds[][2] = {{int_value(-5), int_value(5)}, {int_value(0), int_value(2147483647)},
+                              {int_value(0), null_value()},  {text_value("1"), int_value(2)},
+                              {int_value(1), int_value(1)}};
+    expect_same_with_binds("SELECT ia FROM n WHERE ia BETWEEN :lo AND :hi AND ib >= :lo",
+                           "SELECT ia FROM n WHERE (ia + 0) BETWEEN :lo AND :hi AND (ib + 0) >= :lo", kBinds);
+    // Two answers pinned.
+    EXPECT_EQ(query("SELECT ia FROM n WHERE ia > -5 AND da < 2", 1), (Rows{{"1"}, {"0"}}));
+    Rows none;
+    VdbStatement* st = statement();
+    EXPECT_EQ(run_and_fetch(st, "SELECT ia FROM n WHERE ia > 2147483647 AND 1 = (SELECT ib FROM m, n)", &none),
+              VDB_E_SUBQUERY_ROWS);
+    free_statement(st);
 }
 
 TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,85 @@ TEST_F(SortMemory, InMemoryAndFileSortsGiveOneOrder) {
     int first = 0;
     while ((first * 7919) % 50 != 49) ++first;
     EXPECT_EQ(in_memory.front(), "49|" + std::to_string(first));
+}
+
+// A sort whose first key is a number, in memory and through files, ascending
+// and descending: nulls first (last when descending), the values in their
+// order from one end of the range to the other, rows of equal keys in the
+// order they were inserted or by the next key; GROUP BY by sorting the same.
+TEST_F(SortMemory, ALeadingNumberKeyOrdersAsItsValuesCompare) {
+    ASSERT_EQ(run("CREATE TABLE u (k INT, v INT, d DOUBLE)"), 0);
+    ASSERT_EQ(run("CREATE TABLE one (x INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    struct Row {
+        bool null;  // k and d
+        int k;
+        int v;
+        double d;
+    };
+    std::vector<Row> made;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO u VALUES (:k, :v, :d)"), 0);
+    const double kReals[] = {1e300, -1e300, 1e-300, -0.0, 0.0, 2.5, -2.5};
+    for (int i = 0; i < 3000; ++i) {
+        Row r{i % 17 == 0, ((i * 7919) % 201 - 100) * 21474836, i, ((i * 31) % 101 - 50) * 1.5e-3};
+        if (i % 97 == 1) r.k = 2147483647;
+        if (i % 89 == 2) r.k = -2147483647;
+        if (i % 11 == 3) r.d = kReals[(i / 11) % 7];
+        Host d(VDB_TYPE_DOUBLE, 8);
+        std::memcpy(d.buffer.data(), &r.d, sizeof r.d);
+        if (r.null) d.indicator = -1;
+        std::vector<Host> hosts{r.null ? null_value() : int_value(r.k), int_value(i), d};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+        made.push_back(r);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    // The rows' v in the order a comparison of rows gives (stable).
+    auto order = [&](auto before) {
+        std::vector<Row> rows = made;
+        std::stable_sort(rows.begin(), rows.end(), before);
+        Rows out;
+        for (const Row& r : rows) out.push_back(std::to_string(r.v));
+        return out;
+    };
+    const Rows by_k = order([](const Row& a, const Row& b) { return a.null != b.null ? a.null : !a.null && a.k < b.k; });
+    const Rows by_k_down =
+        order([](const Row& a, const Row& b) { return a.null != b.null ? b.null : !a.null && a.k > b.k; });
+    const Rows by_d_down =
+        order([](const Row& a, const Row& b) { return a.null != b.null ? b.null : !a.null && a.d > b.d; });
+    const Rows by_d_then_v_down = order([](const Row& a, const Row& b) {
+        if (a.null != b.null) return a.null;
+        if (!a.null && a.d != b.d) return a.d < b.d;
+        return a.v > b.v;
+    });
+    Rows groups;
+    std::vector<Row> rows = made;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.null != b.null ? a.null : !a.null && a.k < b.k; });
+    for (size_t i = 0, n = rows.size(); i < n;) {
+        size_t j = i;
+        auto same = [&](const Row& r) { return r.null == rows[i].null && (r.null || r.k == rows[i].k); };
+        while (j < n && same(rows[j])) ++j;
+        groups.push_back((rows[i].null ? std::string("NULL") : std::to_string(rows[i].k)) + "|" + std::to_string(j - i));
+        i = j;
+    }
+    // The first column of a query's rows.
+    auto firsts = [&](const std::string& sql) {
+        Rows out;
+        for (const std::string& row : query(sql, 2)) out.push_back(row.substr(0, row.find('|')));
+        return out;
+    };
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        EXPECT_EQ(firsts("SELECT v, k FROM u ORDER BY k"), by_k);
+        EXPECT_EQ(firsts("SELECT v, k FROM u ORDER BY k DESC"), by_k_down);
+        EXPECT_EQ(firsts("SELECT v, d FROM u ORDER BY d DESC"), by_d_down);
+        EXPECT_EQ(firsts("SELECT v, d FROM u ORDER BY d, v DESC"), by_d_then_v_down);
+        // Joined with a table of one row, the query groups by sorting.
+        EXPECT_EQ(query("SELECT k, COUNT(*) FROM u, one GROUP BY k", 2), groups);
+    }
 }
 
 // Fails every write to a file that is neither the database, its journal nor
