@@ -454,18 +454,21 @@ bool wait_for_file(const std::string& path) {
 // The path of the item field's widget from the frame.
 constexpr const char* kItemPath = "ostframe/MDIClient/ostform/KAVEXmultitext#1";
 
-// The same pointer and keys headless through run_app, then on a display of
+// The same click and keys headless through run_app, then on a display of
 // the test's own: the picture of the display's window equals the headless
-// one. The pointer rests on "item", where the cursor starts; a click into
-// the text widget would lose the characters typed after it (see the note).
+// one.
 TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
-    // Headless: the pointer on "item", 7 typed and F3 (find).
+    // Headless: a click into "item", 7 typed and F3 (find). The click lands
+    // in the blank tail of the empty field: the caret goes to the text's end,
+    // where the digit is taken.
     const std::string headless = work_.file("headless.png");
     POINT item{};
     std::string item_value;
     std::string status;
     winsys::Script steps;
-    steps.move_mouse(kItemPath).type("7").key(VK_F3);
+    bool item_focused = false;
+    steps.click(kItemPath).check([&] { item_focused = GetFocus() == winsys::find_path(kItemPath); });
+    steps.type("7").key(VK_F3);
     steps.check([&] {
         HWND widget = winsys::find_path(kItemPath);
         RECT r{};
@@ -478,6 +481,7 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     });
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
     ASSERT_EQ(run(steps), 0);
+    EXPECT_TRUE(item_focused);
     EXPECT_EQ(item_value, "7");
     EXPECT_EQ(status, "There is no item 7.");
 
@@ -503,6 +507,7 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     xdotool(server.display(), "mousemove --sync --window " + std::to_string(window) + " " +
                                   std::to_string(item.x) + " " + std::to_string(item.y));
     xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
+    xdotool(server.display(), "click 1");
     xdotool(server.display(), "type 7");
     xdotool(server.display(), "key F3");
     // The keys are taken in real time: the picture is asked for once the
@@ -693,3 +698,4 @@ TEST_F(SampleInWindows, TheStatusLineShowsTheStatusBarAtTheFramesBottom) {
 }
 
 }  // namespace
+
