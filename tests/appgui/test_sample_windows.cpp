@@ -106,7 +106,7 @@ protected:
 // The start screen's form window and the widget of a field on it.
 HWND start_form() {
     HWND client = mw_context().mdi_client;
-    return client != nullptr ? winsys::find(client, "ostform", "") : nullptr;
+    return client != nullptr ? winsys::find(client, "ostform", "Stock items") : nullptr;
 }
 HWND field_widget(const char* name) {
     HWND form = start_form();
@@ -305,6 +305,7 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     // identifiers are their field numbers, in column 16.
     EXPECT_EQ(frame_title, "Stock");
     ASSERT_NE(start.form, nullptr) << start.tree;
+    EXPECT_EQ(start.screen_title, "Stock items");
     EXPECT_EQ(start.form_title, start.screen_title);
     EXPECT_EQ(start.labels, (std::vector<std::string>{"Stock items", "Item number:", "Description:", "Quantity:",
                                                       "F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu",
