@@ -359,6 +359,11 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
         return RGB(p[0], p[1], p[2]);
     };
     EXPECT_EQ(at(places.client.left + 2, places.client.bottom - 3), GetSysColor(COLOR_APPWORKSPACE));
+    // The screens' white on black takes the window system's colours (the
+    // sample's initialisation file leaves both colours empty): the 3-D face
+    // on the form, the window colour inside a text widget.
+    EXPECT_EQ(at(places.form.right - 4, places.form.bottom - 4), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(at(places.widget.right - 3, (places.widget.top + places.widget.bottom) / 2), GetSysColor(COLOR_WINDOW));
     // The label's background is its commonest colour; its text the rest.
     std::map<COLORREF, int> colours;
     for (LONG y = places.label.top; y < places.label.bottom; ++y)
@@ -367,6 +372,12 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     for (const auto& [colour, count] : colours) most = std::max(most, count);
     const int all = (places.label.right - places.label.left) * (places.label.bottom - places.label.top);
     EXPECT_GT(all - most, 20);
+    // Dark text on the face colour, as the window system draws a label.
+    EXPECT_EQ(colours[GetSysColor(COLOR_BTNFACE)], most);
+    int dark = 0;
+    for (const auto& [colour, count] : colours)
+        if (GetRValue(colour) + GetGValue(colour) + GetBValue(colour) < 3 * 96) dark += count;
+    EXPECT_GT(dark, 20);
     png_image_free(image);
 
     // Alt+F4: the question in the driver's dialog, the frame disabled under
