@@ -419,7 +419,8 @@ void xi_elem_snap_position(ElementRecord* element, int* occurrence, int* column)
         }
         return;
     }
-    if (*occurrence < INT_MAX) {
+    // A negative occurrence names no occurrence: the element's own text.
+    if (*occurrence >= 0 && *occurrence < INT_MAX) {
         element = element_showing(element, *occurrence + 1);
         if (element == nullptr) return;
     }

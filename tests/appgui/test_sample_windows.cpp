@@ -106,7 +106,7 @@ protected:
 // The start screen's form window and the widget of a field on it.
 HWND start_form() {
     HWND client = mw_context().mdi_client;
-    return client != nullptr ? winsys::find(client, "ostform", "") : nullptr;
+    return client != nullptr ? winsys::find(client, "ostform", "Stock items") : nullptr;
 }
 HWND field_widget(const char* name) {
     HWND form = start_form();
@@ -305,6 +305,7 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     // identifiers are their field numbers, in column 16.
     EXPECT_EQ(frame_title, "Stock");
     ASSERT_NE(start.form, nullptr) << start.tree;
+    EXPECT_EQ(start.screen_title, "Stock items");
     EXPECT_EQ(start.form_title, start.screen_title);
     EXPECT_EQ(start.labels, (std::vector<std::string>{"Stock items", "Item number:", "Description:", "Quantity:",
                                                       "F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu",
@@ -358,6 +359,11 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
         return RGB(p[0], p[1], p[2]);
     };
     EXPECT_EQ(at(places.client.left + 2, places.client.bottom - 3), GetSysColor(COLOR_APPWORKSPACE));
+    // The screens' white on black takes the window system's colours (the
+    // sample's initialisation file leaves both colours empty): the 3-D face
+    // on the form, the window colour inside a text widget.
+    EXPECT_EQ(at(places.form.right - 4, places.form.bottom - 4), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(at(places.widget.right - 3, (places.widget.top + places.widget.bottom) / 2), GetSysColor(COLOR_WINDOW));
     // The label's background is its commonest colour; its text the rest.
     std::map<COLORREF, int> colours;
     for (LONG y = places.label.top; y < places.label.bottom; ++y)
@@ -366,6 +372,12 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     for (const auto& [colour, count] : colours) most = std::max(most, count);
     const int all = (places.label.right - places.label.left) * (places.label.bottom - places.label.top);
     EXPECT_GT(all - most, 20);
+    // Dark text on the face colour, as the window system draws a label.
+    EXPECT_EQ(colours[GetSysColor(COLOR_BTNFACE)], most);
+    int dark = 0;
+    for (const auto& [colour, count] : colours)
+        if (GetRValue(colour) + GetGValue(colour) + GetBValue(colour) < 3 * 96) dark += count;
+    EXPECT_GT(dark, 20);
     png_image_free(image);
 
     // Alt+F4: the question in the driver's dialog, the frame disabled under
@@ -454,18 +466,21 @@ bool wait_for_file(const std::string& path) {
 // The path of the item field's widget from the frame.
 constexpr const char* kItemPath = "ostframe/MDIClient/ostform/KAVEXmultitext#1";
 
-// The same pointer and keys headless through run_app, then on a display of
+// The same click and keys headless through run_app, then on a display of
 // the test's own: the picture of the display's window equals the headless
-// one. The pointer rests on "item", where the cursor starts; a click into
-// the text widget would lose the characters typed after it (see the note).
+// one.
 TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
-    // Headless: the pointer on "item", 7 typed and F3 (find).
+    // Headless: a click into "item", 7 typed and F3 (find). The click lands
+    // in the blank tail of the empty field: the caret goes to the text's end,
+    // where the digit is taken.
     const std::string headless = work_.file("headless.png");
     POINT item{};
     std::string item_value;
     std::string status;
     winsys::Script steps;
-    steps.move_mouse(kItemPath).type("7").key(VK_F3);
+    bool item_focused = false;
+    steps.click(kItemPath).check([&] { item_focused = GetFocus() == winsys::find_path(kItemPath); });
+    steps.type("7").key(VK_F3);
     steps.check([&] {
         HWND widget = winsys::find_path(kItemPath);
         RECT r{};
@@ -478,6 +493,7 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     });
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
     ASSERT_EQ(run(steps), 0);
+    EXPECT_TRUE(item_focused);
     EXPECT_EQ(item_value, "7");
     EXPECT_EQ(status, "There is no item 7.");
 
@@ -503,6 +519,7 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     xdotool(server.display(), "mousemove --sync --window " + std::to_string(window) + " " +
                                   std::to_string(item.x) + " " + std::to_string(item.y));
     xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
+    xdotool(server.display(), "click 1");
     xdotool(server.display(), "type 7");
     xdotool(server.display(), "key F3");
     // The keys are taken in real time: the picture is asked for once the
@@ -693,3 +710,4 @@ TEST_F(SampleInWindows, TheStatusLineShowsTheStatusBarAtTheFramesBottom) {
 }
 
 }  // namespace
+

@@ -342,4 +342,24 @@ TEST_F(WidgetMouse, AClickOnASingleLineTextReportsTheCaretColumnPlusOne) {
     EXPECT_EQ(got.front().occurrence, line + 1);
 }
 
+// A click into the blanks after a single-line text's characters puts the
+// caret at the text's end, where typing goes on, not into the blanks.
+TEST_F(WidgetMouse, AClickPastTheEndOfASingleLineTextPutsTheCaretAtTheTextsEnd) {
+    PiForm* form = shown(ScreenBuilder("w", 10, 60).field("name", 2, 0, 12).value(1, "abc"));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    RECT client{};
+    GetClientRect(text->window, &client);
+    winsys::Script s;
+    // Inside the form's window, well right of the third character.
+    s.click(winsys::Where(text->window, POINT{client.right / 2, client.bottom / 2}));
+    run(s);
+    int32_t line = 0;
+    EXPECT_EQ(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), 3);
+    const std::vector<Packet> got = packets();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().column, 4);
+}
+
 }  // namespace
