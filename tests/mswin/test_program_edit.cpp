@@ -205,10 +205,23 @@ struct DragCase {
     const char* what;
     const char* from;      // the source widget, its text wholly selected
     const char* to;        // where the button is released
-    POINT to_offset;       // from the target's centre
+    POINT to_offset;       // from the press, for a release within the source
     unsigned mods;
     const char* a, *b, *c;  // the fields after
 };
+
+// The press that starts a drag lies on the selected characters themselves,
+// as a user's does: a press in the blank tail of a field puts the caret at the
+// end of its text instead.
+constexpr POINT kOnText{6, 8};
+
+// The release point: the target's centre, or for a release within the source
+// the offset from the press.
+winsys::Where target(const DragCase& c) {
+    if (std::string(c.to) == c.from)
+        return winsys::Where(c.to, POINT{kOnText.x + c.to_offset.x, kOnText.y + c.to_offset.y});
+    return winsys::Where(std::string(c.to));
+}
 
 TEST_F(ProgramEdit, SelectedTextIsDraggedToAnotherField) {
     const DragCase cases[] = {
@@ -230,8 +243,8 @@ TEST_F(ProgramEdit, SelectedTextIsDraggedToAnotherField) {
                                    })
                                    .key(VK_END)
                                    .check([source] { SendMessageA(widget(source), EM_SETSEL, 0, -1); })
-                                   .drag(winsys::Where(c.from), winsys::Where(std::string(c.to)), 6,
-                                         winsys::Button::left, c.mods)
+                                   .drag(winsys::Where(c.from, kOnText), target(c), 6, winsys::Button::left,
+                                         c.mods)
                                    .key(VK_END)
                                    .check([&] {
                                        a = value("A");
@@ -259,7 +272,7 @@ TEST_F(ProgramEdit, ASecondDragDoesNotStartWhileOneRuns) {
                                .check([] { sm_i_putfield("A", 1, "hello"); })
                                .key(VK_END)
                                .check([] { SendMessageA(widget(1), EM_SETSEL, 0, -1); })
-                               .press(winsys::Where(kA1))
+                               .press(winsys::Where(kA1, kOnText))
                                .move_mouse(winsys::Where(kB))
                                .check([&] { second = wc_drag_start(widget(1), MAKELPARAM(5, 5)); })
                                .release(winsys::Where(kB))
