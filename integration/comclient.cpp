@@ -41,6 +41,7 @@ constexpr int kOleMajor = 23;
 constexpr int kOleMinorAbove = 638;
 
 ComDriverHook g_hook = nullptr;
+ComContainerHook g_container_hook = nullptr;
 
 struct ComStatus {
     HRESULT last = 0;
@@ -301,6 +302,9 @@ void com_registry_file_load() {
 
 ComDriverHook com_driver_hook_installed() { return g_hook; }
 
+void com_container_hook_set(ComContainerHook hook) { g_container_hook = hook; }
+ComContainerHook com_container_hook() { return g_container_hook; }
+
 int com_init() {
     DWORD version = OleBuildVersion();
     if ((version >> 16) != kOleMajor || (version & 0xFFFF) <= kOleMinorAbove) return 2;
@@ -353,6 +357,8 @@ int com_driver_hook(int operation, ComDriverRequest* request) {
     case COM_OP_RETURN_ARGS:
         return com_event_args(operation, request->text);
     case COM_OP_SHUTDOWN:
+        if (g_container_hook) g_container_hook(COM_CONTAINER_SHUTDOWN, nullptr);
+        g_container_hook = nullptr;
         delete_every_object();
         OleUninitialize();
         g_hook = nullptr;

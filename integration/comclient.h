@@ -65,6 +65,13 @@ int com_init();
 // The COM hook's shut-down (operation 8), called at the application's shut-down.
 void com_shutdown();
 
+// The ActiveX container's hook, which the Windows driver installs once COM is
+// up: (operation, record). The COM shut-down gives it operation 7 first.
+using ComContainerHook = int (*)(int operation, void* record);
+constexpr int COM_CONTAINER_SHUTDOWN = 7;
+void com_container_hook_set(ComContainerHook hook);
+ComContainerHook com_container_hook();
+
 // ---- Status --------------------------------------------------------------------------------
 
 // Records a status and reports failures (handler, component handler or message).

@@ -32,9 +32,12 @@
 #include "mswin/mwwrap.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwcaret.h"
+#include "mswin/mwdragdrop.h"
+#include "mswin/mwole.h"
 #include "pi/picaret.h"
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
+#include "pi/piedit.h"
 #include "pi/pigraph.h"
 #include "pi/pimenu.h"
 #include "pi/piglobals.h"
@@ -389,6 +392,24 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_toolbar_prop_get("", arg, static_cast<int32_t*>(data));
         case PI_OP_TOOLBAR_PROP_SET:
             return mw_toolbar_prop_set("", arg, static_cast<const int32_t*>(data));
+        case PI_OP_CLIP_READ:
+            return wc_ole_clipboard_get_text(static_cast<PiEditSelection*>(data));
+        case PI_OP_CLIP_READ_FREE:
+            return wc_edit_text_free(static_cast<PiEditSelection*>(data));
+        case PI_OP_CLIP_WRITE:
+            return wc_ole_clipboard_put_text(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECTION_GET:
+            return wc_edit_selection_get(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECTION_SET:
+            return wc_edit_selection_set(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECTION_COLLAPSE:
+            return wc_edit_selection_collapse(static_cast<PiEditSelection*>(data));
+        case PI_OP_SELECT_ALL:
+            return wc_edit_select_all(static_cast<PiEditSelection*>(data));
+        case PI_OP_DROP_TEXT:
+            return wc_drop_text_get(static_cast<PiEditSelection*>(data));
+        case PI_OP_DROP_TEXT_FREE:
+            return wc_drop_text_free(static_cast<PiEditSelection*>(data));
         default:
             return 0;
     }

@@ -13,6 +13,7 @@
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
+#include "mswin/mwddeclient.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgridglue.h"
@@ -283,6 +284,7 @@ int wc_field_data_free(PiFieldDisplay* display) {
     if (record == nullptr) return kNoRecord;
     wc_field_brushes(record, 2);
     if (record->picture != nullptr) mw_picture_release(record->picture, record->window);
+    wc_dde_link_remove(display, pi_display_field_number(display), pi_form_screen(pi_form_of(2, display)));
     for (char* text : {record->dde.application, record->dde.topic, record->dde.item})
         if (text != nullptr) sm_ffree(text);
     delete record;

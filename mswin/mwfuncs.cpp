@@ -7,6 +7,7 @@
 #include "foundation/install.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwprint.h"
+#include "sm_dde.h"
 #include "sm_install.h"
 
 namespace {
@@ -24,14 +25,27 @@ int get_frame_wnd() { return handle_value(mw_context().frame); }
 int get_instance() { return handle_value(mw_context().instance); }
 int get_prev_instance() { return handle_value(mw_context().previous_instance); }
 
-// Not available yet: pictures, mail, DDE, widget windows and printing.
+// Not available yet: pictures, mail, widget windows and printing.
 int no_picture(char*, int, int) { return 0; }
 int no_mail(int, char*, char*, int) { return kNotAvailable; }
 int no_named_mail(char*, char*, char*, int) { return kNotAvailable; }
-int no_dde4(char*, char*, char*, char*) { return kNotAvailable; }
-int no_dde3(char*, char*, char*) { return kNotAvailable; }
-int no_dde1(char*) { return kNotAvailable; }
-int no_switch() { return 0; }
+// The DDE switches answer nothing; the list's entries discard the result.
+int dde_client_off() {
+    sm_dde_client_off();
+    return 0;
+}
+int dde_client_on() {
+    sm_dde_client_on();
+    return 0;
+}
+int dde_server_off() {
+    sm_dde_server_off();
+    return 0;
+}
+int dde_server_on() {
+    sm_dde_server_on();
+    return 0;
+}
 int no_widget(int) { return 0; }
 int no_named_widget(char*) { return 0; }
 int no_element_widget(char*, int) { return 0; }
@@ -47,20 +61,20 @@ void mw_windows_functions_install() {
         {"sm_com_load_picture(s,i,i)", ufn_from(no_picture), 0, kPlain, 0, 0},
         {"sm_mail_widget(i,s,s,i)", ufn_from(no_mail), 0, kPlain, 0, 0},
         {"sm_n_mail_widget(s,s,s,i)", ufn_from(no_named_mail), 0, kPlain, 0, 0},
-        {"sm_dde_client_connect_cold(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
-        {"sm_dde_client_connect_hot(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
-        {"sm_dde_client_connect_warm(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
-        {"sm_dde_client_disconnect(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
-        {"sm_dde_client_off()", ufn_from(no_switch), 0, kDiscard, 0, 0},
-        {"sm_dde_client_on()", ufn_from(no_switch), 0, kDiscard, 0, 0},
-        {"sm_dde_client_paste_link_cold(s)", ufn_from(no_dde1), 0, kPlain, 0, 0},
-        {"sm_dde_client_paste_link_hot(s)", ufn_from(no_dde1), 0, kPlain, 0, 0},
-        {"sm_dde_client_paste_link_warm(s)", ufn_from(no_dde1), 0, kPlain, 0, 0},
-        {"sm_dde_client_request(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
-        {"sm_dde_execute(s,s,s)", ufn_from(no_dde3), 0, kPlain, 0, 0},
-        {"sm_dde_poke(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
-        {"sm_dde_server_off()", ufn_from(no_switch), 0, kDiscard, 0, 0},
-        {"sm_dde_server_on()", ufn_from(no_switch), 0, kDiscard, 0, 0},
+        {"sm_dde_client_connect_cold(s,s,s,s)", ufn_from(sm_dde_client_connect_cold), 0, kPlain, 0, 0},
+        {"sm_dde_client_connect_hot(s,s,s,s)", ufn_from(sm_dde_client_connect_hot), 0, kPlain, 0, 0},
+        {"sm_dde_client_connect_warm(s,s,s,s)", ufn_from(sm_dde_client_connect_warm), 0, kPlain, 0, 0},
+        {"sm_dde_client_disconnect(s,s,s,s)", ufn_from(sm_dde_client_disconnect), 0, kPlain, 0, 0},
+        {"sm_dde_client_off()", ufn_from(dde_client_off), 0, kDiscard, 0, 0},
+        {"sm_dde_client_on()", ufn_from(dde_client_on), 0, kDiscard, 0, 0},
+        {"sm_dde_client_paste_link_cold(s)", ufn_from(sm_dde_client_paste_link_cold), 0, kPlain, 0, 0},
+        {"sm_dde_client_paste_link_hot(s)", ufn_from(sm_dde_client_paste_link_hot), 0, kPlain, 0, 0},
+        {"sm_dde_client_paste_link_warm(s)", ufn_from(sm_dde_client_paste_link_warm), 0, kPlain, 0, 0},
+        {"sm_dde_client_request(s,s,s,s)", ufn_from(sm_dde_client_request), 0, kPlain, 0, 0},
+        {"sm_dde_execute(s,s,s)", ufn_from(sm_dde_execute), 0, kPlain, 0, 0},
+        {"sm_dde_poke(s,s,s,s)", ufn_from(sm_dde_poke), 0, kPlain, 0, 0},
+        {"sm_dde_server_off()", ufn_from(dde_server_off), 0, kDiscard, 0, 0},
+        {"sm_dde_server_on()", ufn_from(dde_server_on), 0, kDiscard, 0, 0},
         {"sm_mw_get_client_wnd()", ufn_from(get_client_wnd), 0, kPlain, 0, 0},
         {"sm_mw_get_cmd_show()", ufn_from(get_cmd_show), 0, kPlain, 0, 0},
         {"sm_mw_get_frame_wnd()", ufn_from(get_frame_wnd), 0, kPlain, 0, 0},

@@ -17,6 +17,7 @@
 #include "mswin/mw3d.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
 #include "mswin/mwframe.h"
@@ -29,6 +30,7 @@
 #include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
 #include "mswin/mwmsgline.h"
+#include "mswin/mwole.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwpalette.h"
@@ -101,6 +103,8 @@ int frame_create() {
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, c.instance, nullptr);
     if (c.frame == nullptr) return -1;
     mw_frame_attach(c.instance, c.show_command, c.frame, c.application_name.c_str());
+    // Files dropped on the frame reach the layer (WM_DROPFILES, hook operation 49161).
+    DragAcceptFiles(c.frame, TRUE);
     if (c.show_command != 0) {
         WINDOWPLACEMENT placement{};
         if (mw_window_placement_read(c.frame, &placement, c.show_command)) {
@@ -281,6 +285,8 @@ int mw_driver_init(void* data) {
     wc_mouse_reset();
     wc_metrics_init();
     mw_property_atoms_create();
+    mw_dde_init();
+    wc_ole_init();
     mw_windows_functions_install();
     mw_jpeg_init();
     return 0;
@@ -317,6 +323,7 @@ void mw_driver_shutdown() {
     wc_palette_free();
     if (c.icon != nullptr) DestroyIcon(c.icon);
     c.icon = nullptr;
+    mw_dde_shutdown();
     if (PiDriverCallback entry = pi_driver_callback()) entry(PI_NOTE_SHUTDOWN, 0, nullptr);
     if (c.hook != nullptr) c.hook(kHookShutdown, nullptr, nullptr);
     dbi_set_main_window_ref(nullptr);

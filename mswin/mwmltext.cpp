@@ -17,6 +17,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwole.h"
 #include "mswin/mwtext.h"
 #include "mswin/mwwinmap.h"
 #include "mswin/mwwrap.h"
@@ -442,9 +443,12 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 LRESULT mouse(MultiTextRecord* r, UINT message, WPARAM wparam, LPARAM lparam) {
     const bool press = message == WM_LBUTTONDOWN;
     const bool double_click = message == WM_LBUTTONDBLCLK;
+    // A press on selected text may start a drag (Control held makes it a
+    // copy); when it does, the drag (or the click it turned into) has handled
+    // the press.
+    if (press && wc_drag_start(r->window, lparam) == 0) return 0;
     if ((press || double_click) && (wparam & (MK_SHIFT | MK_CONTROL)) != 0) return 0;
     if (press) {
-        // A drag of selected text does not start here yet: the press selects.
         SetCapture(r->window);
     } else if (message == WM_LBUTTONUP) {
         if (GetCapture() != r->window) return 0;
@@ -878,7 +882,21 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             return static_cast<LRESULT>((static_cast<uint32_t>(end) << 16) | (static_cast<uint32_t>(start) & 0xFFFF));
         }
         case EM_SETSEL: {
-            const auto start = static_cast<int>(wparam), end = static_cast<int>(lparam);
+            auto start = static_cast<int>(wparam), end = static_cast<int>(lparam);
+            // As the edit control: a start of -1 only drops the selection, an
+            // end of -1 is the end of the text.
+            if (start < 0) {
+                r->anchor_line = r->caret_line;
+                r->anchor_column = r->caret_column;
+                InvalidateRect(hwnd, nullptr, TRUE);
+                return 0;
+            }
+            if (end < 0 && !word_wrap(r) && r->line_width > 0) {
+                SendMessageA(hwnd, MT_SET_ANCHOR, static_cast<WPARAM>(start % r->line_width), start / r->line_width);
+                SendMessageA(hwnd, MT_SET_CARET, static_cast<WPARAM>(r->line_width), r->last_line);
+                return 0;
+            }
+            if (end < 0) end = static_cast<int>(line_start(r, r->last_line + 1));
             if (word_wrap(r) || r->line_width <= 0) {
                 SendMessageA(hwnd, MT_SET_ANCHOR, static_cast<WPARAM>(start), 0);
                 SendMessageA(hwnd, MT_SET_CARET, static_cast<WPARAM>(end), 0);

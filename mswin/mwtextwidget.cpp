@@ -7,8 +7,10 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwole.h"
 #include "mswin/mwwrap.h"
 #include "pi/pidisplay.h"
+#include "pi/piform.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
@@ -94,6 +96,9 @@ int text_setup(FieldDriverRecord* record, int first, bool multi_line) {
         SendMessageA(window, MT_SET_CARET, static_cast<WPARAM>(length), 0);
         SendMessageA(window, MT_SHOW_CARET, 0, 0);
     }
+    // Text can be dropped on the field unless its screen is being edited.
+    if (first != 0 && xi_screen_in_edit_mode(pi_form_screen(pi_form_of(2, record->display))) == 0)
+        wc_drop_target_register(window);
     return 0;
 }
 

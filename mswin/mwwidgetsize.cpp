@@ -10,6 +10,7 @@
 #include "mswin/mwbutton.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
+#include "mswin/mwddeclient.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
@@ -89,7 +90,9 @@ WidgetCreateRequest* mw_widget_request_new(PiFieldDisplay* display) {
 void mw_widget_request_free(WidgetCreateRequest* request) {
     if (request == nullptr) return;
     if (request->item != nullptr) xi_ref_free(request->item);
-    mw_dde_link_remove(request->record, request->field_number, request->screen);
+    // A DDE link made at the widget's creation stays until the field's widget
+    // record is freed (wc_field_data_free), so that a hot link goes on
+    // delivering.
     delete request;
 }
 
@@ -118,14 +121,18 @@ int mw_field_widget_create(int kind, PiFieldDisplay* display) {
             ShowWindow(window, SW_SHOW);
         if (screen != nullptr) screen->background |= held;
     }
-    // Occurrence 1 of a field with a complete DDE link connects it as a hot link.
-    const MwDdeLink& link = record->dde;
-    if (link.application != nullptr && link.topic != nullptr && link.item != nullptr) {
-        ElementRecord* element = pi_display_elem(display);
-        if (element != nullptr && xi_elem_index(element) == 1) {
-            record->dde.kind = 2;
-            record->dde.conversations = mw_dde_link_make(record, link.item, request->screen);
-        }
+    // Occurrence 1 of a named field connects its DDE link as a hot link; a
+    // field without a link of its own takes the one the initialisation file
+    // remembers for it.
+    ElementRecord* first = pi_display_elem(display);
+    const char* field_name = first != nullptr ? xi_field_name(xi_elem_field(first)) : nullptr;
+    if (sm_inquire(I_INXFORM) == 0 && first != nullptr && xi_elem_index(first) == 1 && field_name != nullptr &&
+        *field_name != '\0' && record->dde.conversations == nullptr) {
+        MwDdeLink& link = record->dde;
+        link.kind = 2;
+        if (link.application != nullptr && link.topic != nullptr && link.item != nullptr)
+            link.conversations = mw_dde_link_make(record, field_name, request->screen);
+        if (link.conversations == nullptr) link.conversations = wc_dde_link_restore(&link, field_name, request->screen);
     }
     mw_widget_request_free(request);
     return 0;

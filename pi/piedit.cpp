@@ -408,6 +408,10 @@ int pi_edit_single_selection(int n, void* out) {
     Target t = selection_init(n, b, false);
     if (t.element == nullptr || b.display == nullptr || !selection_query(b, false)) return 0;
     if (b.first_occurrence != b.last_occurrence) return 0;
+    // A widget that shows the whole array reports the occurrence the
+    // selection lies in: it belongs to the asking element only when that is
+    // the occurrence the element shows.
+    if ((b.flags & PI_SEL_WHOLE_ARRAY) != 0 && b.first_occurrence != xi_elem_occurrence(t.element) - 1) return 0;
     if (out != nullptr) {
         const int start = b.start;
         std::memcpy(out, &start, sizeof start);

@@ -2,6 +2,7 @@
 #include "support/mswin_harness.h"
 
 #include "foundation/startup.h"
+#include "integration/comclient.h"
 #include "interaction/inputtimer.h"
 #include "sm_pi.h"
 #include "mswin/mwcontext.h"
@@ -32,6 +33,9 @@ int mswin_test_start(const char* ini_name) {
 void mswin_test_forget() {
     // A run the test started ends: the driver's shut-down runs now.
     startup_run_end_functions();
+    // COM went up with the driver's OLE start-up: its shut-down (the
+    // application's, which a component test does not run) goes with it.
+    com_shutdown();
     // The driver's timer of an earlier world is stopped: its record would
     // otherwise still hold the id of a timer that world took with it.
     wc_timer_set(0);

@@ -1,0 +1,280 @@
+// Field text through the OLE clipboard (ops 512-514, with the "Link" record),
+// the selection operations on the controls that show fields (515-518), the
+// dropped text's hand-over (521, 522) and the layer's single-selection
+// question (control op 2561) over the driver.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwmltext.h"
+#include "pi/picontrol.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/piedit.h"
+#include "pi/xifield.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+void clipboard_put(const std::string& bytes) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+}
+
+// The bytes of a clipboard format, empty when absent.
+std::string clipboard_get(UINT format) {
+    if (!OpenClipboard(nullptr)) return {};
+    std::string out;
+    if (HANDLE memory = GetClipboardData(format)) {
+        out.assign(static_cast<const char*>(GlobalLock(memory)), GlobalSize(memory));
+        GlobalUnlock(memory);
+    }
+    CloseClipboard();
+    return out;
+}
+
+class DriverClipboard : public OpenFormTest {
+protected:
+    static PiFieldDisplay* display_of(ScreenRecord* screen, int field_number) {
+        return pi_elem_display(scr_element_of(screen, field_number));
+    }
+    static HWND widget_of(ScreenRecord* screen, int field_number) {
+        FieldDriverRecord* record = mw_field_record(display_of(screen, field_number));
+        return record != nullptr ? record->window : nullptr;
+    }
+    static std::string pasted(PiFieldDisplay* display, int* answer) {
+        PiEditSelection block;
+        block.display = display;
+        *answer = op(PI_OP_CLIP_READ, 0, &block);
+        std::string text = block.text != nullptr ? block.text : "";
+        if (block.text != nullptr) {
+            EXPECT_STREQ(block.line_breaks, "\n");
+        }
+        op(PI_OP_CLIP_READ_FREE, 0, &block);
+        EXPECT_EQ(block.text, nullptr);
+        return text;
+    }
+};
+
+TEST_F(DriverClipboard, PastedTextLosesTheCarriageReturnsOfLineEnds) {
+    struct Case {
+        const char* what;
+        std::string clipboard;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"CR LF and a lone CR", std::string("a\r\nb\rc", 6), "a\nb\rc"},
+        {"a CR at the end", std::string("x\r", 2), "x"},
+        {"up to the first NUL", std::string("p\0q", 3), "p"},
+    };
+    ScreenRecord* s = push(ScreenBuilder("paste").field("B", 1, 1, 10));
+    open(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clipboard_put(c.clipboard);
+        int answer = -99;
+        EXPECT_EQ(pasted(display_of(s, 1), &answer), c.text);
+        EXPECT_EQ(answer, 0);
+    }
+    int answer = 0;
+    EXPECT_EQ(pasted(nullptr, &answer), "");
+    EXPECT_EQ(answer, -1);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(pasted(display_of(s, 1), &answer), "");
+    EXPECT_EQ(answer, -10);
+}
+
+TEST_F(DriverClipboard, CopyingOccurrencesPutsLinesAndTheLinkRecord) {
+    ScreenRecord* s = push(ScreenBuilder("dir\\copy")
+                               .field("A", 1, 1, 10)
+                               .array(5)
+                               .widget(3)
+                               .value(2, "abc de")
+                               .value(3, "fgh")
+                               .value(4, "ijklmn"));
+    open(s);
+    PiEditSelection block;
+    block.display = display_of(s, 1);
+    block.flags = PI_SEL_WHOLE_ARRAY | PI_SEL_EXISTS;
+    block.first_occurrence = 1;
+    block.start = 2;
+    block.last_occurrence = 3;
+    block.end = 4;
+    EXPECT_EQ(op(PI_OP_CLIP_WRITE, 0, &block), 0);
+    EXPECT_EQ(clipboard_get(CF_TEXT), std::string("c de\r\nfgh\r\nijkl\0", 16));
+    const std::string link = clipboard_get(RegisterClipboardFormatA("Link"));
+    const std::string expected = mw_context().application_name + std::string("\0copy\0A\0\0", 9);
+    EXPECT_EQ(link, expected);
+}
+
+TEST_F(DriverClipboard, AWordWrappedFieldsLineEndsAreCopiedAsCrLf) {
+    ScreenRecord* s = push(ScreenBuilder("wrapcopy").field("memo", 1, 2, 20).array(3).wordwrap());
+    open(s);
+    sm_i_putfield("memo", 1, "one");
+    HWND widget = widget_of(s, 1);
+    ASSERT_NE(widget, nullptr);
+    PiEditSelection block;
+    block.display = display_of(s, 1);
+    block.flags = PI_SEL_WRAP | PI_SEL_EXISTS;
+    int length = 0;
+    const char* text = xi_elem_occurrence_text(scr_element_of(s, 1), 0, &length);
+    ASSERT_NE(text, nullptr);
+    const std::string whole(text, static_cast<size_t>(length));
+    block.wrap_start = 0;
+    block.wrap_end = length;
+    EXPECT_EQ(op(PI_OP_CLIP_WRITE, 0, &block), 0);
+    std::string expected;
+    for (char c : whole) {
+        if (c == '\n') expected += '\r';
+        expected += c;
+    }
+    expected.push_back('\0');
+    EXPECT_EQ(clipboard_get(CF_TEXT), expected);
+}
+
+TEST_F(DriverClipboard, AMultiLineSelectionMadeBackwardsIsReportedForwards) {
+    ScreenRecord* s = push(ScreenBuilder("sel").field("list", 1, 2, 10).array(3).widget(3).value(1, "one").value(
+        2, "two").value(3, "three"));
+    open(s);
+    HWND widget = widget_of(s, 1);
+    ASSERT_NE(widget, nullptr);
+    SendMessageA(widget, MT_SET_ANCHOR, 2, 2);
+    SendMessageA(widget, MT_SET_CARET, 1, 0);
+    PiEditSelection block;
+    block.display = display_of(s, 1);
+    EXPECT_EQ(op(PI_OP_SELECTION_GET, 0, &block), 1);
+    EXPECT_EQ(block.first_occurrence, 0);
+    EXPECT_EQ(block.start, 1);
+    EXPECT_EQ(block.last_occurrence, 2);
+    EXPECT_EQ(block.end, 2);
+    // Set, collapse, select all.
+    PiEditSelection set;
+    set.display = display_of(s, 1);
+    set.first_occurrence = 1;
+    set.start = 0;
+    set.last_occurrence = 1;
+    set.end = 3;
+    EXPECT_EQ(op(PI_OP_SELECTION_SET, 0, &set), 0);
+    PiEditSelection again;
+    again.display = display_of(s, 1);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &again), 1);
+    EXPECT_EQ(std::vector<int>({again.first_occurrence, again.start, again.last_occurrence, again.end}),
+              std::vector<int>({1, 0, 1, 3}));
+    set.flags = PI_SEL_EXISTS;
+    EXPECT_EQ(op(PI_OP_SELECTION_COLLAPSE, 0, &set), 0);
+    PiEditSelection none;
+    none.display = display_of(s, 1);
+    EXPECT_EQ(op(PI_OP_SELECTION_GET, 0, &none), 0);
+    EXPECT_EQ(op(PI_OP_SELECT_ALL, 0, &set), 0);
+    PiEditSelection all;
+    all.display = display_of(s, 1);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &all), 1);
+    EXPECT_EQ(std::vector<int>({all.first_occurrence, all.start, all.last_occurrence, all.end}),
+              std::vector<int>({0, 0, 2, 10}));
+}
+
+TEST_F(DriverClipboard, ASingleLineTextIsSetCollapsedAndSelectedWhole) {
+    ScreenRecord* s = push(ScreenBuilder("single").field("B", 1, 1, 10).value(1, "hello"));
+    open(s);
+    PiEditSelection set;
+    set.display = display_of(s, 1);
+    set.start = 1;
+    set.end = 3;
+    EXPECT_EQ(op(PI_OP_SELECTION_SET, 0, &set), 0);
+    PiEditSelection got;
+    got.display = display_of(s, 1);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.end, 3);
+    EXPECT_EQ(got.first_occurrence, 0);
+    set.flags = PI_SEL_EXISTS;
+    op(PI_OP_SELECTION_COLLAPSE, 0, &set);
+    EXPECT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 0);
+    op(PI_OP_SELECT_ALL, 0, &set);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
+    EXPECT_EQ(got.start, 0);
+    EXPECT_EQ(got.end, 10);
+}
+
+TEST_F(DriverClipboard, TheDroppedTextIsHandedOverFromTheDropMemory) {
+    ScreenRecord* s = push(ScreenBuilder("drop").field("B", 1, 1, 10));
+    open(s);
+    const std::string bytes("d\r\ne\r", 5);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    mw_context().drop_memory = memory;
+    PiEditSelection block;
+    block.display = display_of(s, 1);
+    EXPECT_EQ(op(PI_OP_DROP_TEXT, 0, &block), 0);
+    ASSERT_NE(block.text, nullptr);
+    EXPECT_STREQ(block.text, "d\ne");
+    EXPECT_EQ(op(PI_OP_DROP_TEXT_FREE, 0, &block), 0);
+    mw_context().drop_memory = nullptr;
+    GlobalFree(memory);
+    PiEditSelection none;
+    EXPECT_EQ(op(PI_OP_DROP_TEXT, 0, &none), -1);
+}
+
+TEST_F(DriverClipboard, ASelectionInAnotherOccurrenceIsNotTheAskingElements) {
+    ScreenRecord* s = push(ScreenBuilder("whole").field("list", 1, 2, 10).array(3).widget(3).value(2, "two").value(
+        3, "three"));
+    open(s);
+    HWND widget = widget_of(s, 1);
+    ASSERT_NE(widget, nullptr);
+    SendMessageA(widget, MT_SET_ANCHOR, 1, 2);
+    SendMessageA(widget, MT_SET_CARET, 4, 2);
+    int start = -1;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_EDIT_SINGLE_SELECTION, 2, &start), -1);  // element 2 shows occurrence 2
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_EDIT_SINGLE_SELECTION, 3, &start), 3);   // element 3 shows occurrence 3
+    EXPECT_EQ(start, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverClipboard, AComboBoxsEditPartIsSetCollapsedAndSelectedWhole) {
+    ScreenRecord* s = push(ScreenBuilder("combo").field("C", 1, 1, 10).combo_box(2).option_item("alpha").option_item(
+        "beta"));
+    open(s);
+    FieldDriverRecord* record = mw_field_record(display_of(s, 1));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(mw_field_kind(record), 14);
+    SetWindowTextA(record->window, "alpha");
+    PiEditSelection set;
+    set.display = display_of(s, 1);
+    set.start = 1;
+    set.end = 4;
+    op(PI_OP_SELECTION_SET, 0, &set);
+    PiEditSelection got;
+    got.display = display_of(s, 1);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.end, 4);
+    set.flags = PI_SEL_EXISTS;
+    op(PI_OP_SELECTION_COLLAPSE, 0, &set);
+    EXPECT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 0);
+    op(PI_OP_SELECT_ALL, 0, &set);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
+    EXPECT_EQ(got.start, 0);
+    EXPECT_EQ(got.end, 5);
+}
+
+}  // namespace

@@ -1,0 +1,482 @@
+// DDE through the driver: client links of fields (hot, warm, cold), the
+// sm_dde_ functions, the server whose topics are screens and whose items are
+// fields, and received text written into a field's occurrences. The partner
+// is a DDE instance of the test process.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "interaction/selgroup.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
+#include "mswin/mwddeclient.h"
+#include "mswin/mwddeserver.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwole.h"
+#include "pi/pidisplay.h"
+#include "pi/piedit.h"
+#include "pi/piflush.h"
+#include "pi/picolors.h"
+#include "pi/piqueue.h"
+#include "pi/xiscreen.h"
+#include "pi/xifield.h"
+#include "screens/msgline.h"
+#include "screens/scrimage.h"
+#include "screens/screenrec.h"
+#include "sm_alloc.h"
+#include "sm_dde.h"
+#include "sm_display.h"
+#include "sm_field.h"
+#include "platform/profile.h"
+#include "support/ddepartner.h"
+#include "support/tempdir.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::DdePartner;
+using ost_test::ScreenBuilder;
+
+std::vector<std::string>& shown() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+int note_message(const char* text, int) {
+    shown().push_back(text != nullptr ? text : "");
+    return 1;
+}
+
+char* s(const char* text) { return const_cast<char*>(text); }
+
+class DriverDde : public OpenFormTest {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        msg_no_display = 0;  // the message line is looked at; messages are intercepted
+        if (!scr_image_ready()) scr_image_buffers_alloc();
+        shown().clear();
+        previous_intercept_ = msg_set_intercept(note_message);
+        partner_ = std::make_unique<DdePartner>("Partner", "Sheet");
+        partner_->items["R1"] = "1\t2\t3";
+        partner_->items["R2"] = "solo";
+    }
+    void TearDown() override {
+        partner_.reset();
+        sm_iset(I_INXFORM, 0);
+        msg_set_intercept(previous_intercept_);
+        OpenFormTest::TearDown();
+    }
+    // Screen "ddescreen": A of 3 occurrences, B, C.
+    ScreenRecord* open_screen(ScreenBuilder builder = base()) {
+        ScreenRecord* screen = push(std::move(builder));
+        open(screen);
+        return screen;
+    }
+    static ScreenBuilder base() {
+        return ScreenBuilder("ddescreen").field("A", 1, 1, 10).array(3).field("B", 5, 1, 10).field("C", 7, 1, 10);
+    }
+    static std::string value(const char* field, int occurrence = 1) {
+        char buffer[256] = {};
+        sm_i_getfield(buffer, field, occurrence);
+        return buffer;
+    }
+    static int node_count() {
+        int n = 0;
+        for (DdeLinkNode* node = mw_dde_state()->link_nodes; node != nullptr; node = node->next) ++n;
+        return n;
+    }
+    static int item_count(const DdeLinkNode* node) {
+        int n = 0;
+        for (const DdeLinkItem* item = node->items; item != nullptr; item = item->next) ++n;
+        return n;
+    }
+    static std::string application() { return mw_context().application_name; }
+
+    std::unique_ptr<DdePartner> partner_;
+    MsgInterceptHook previous_intercept_ = nullptr;
+};
+
+// ---- The client ----------------------------------------------------------------------------
+
+TEST_F(DriverDde, AHotLinkFillsTheOccurrencesAndFollowsTheServersChanges) {
+    open_screen();
+    EXPECT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    EXPECT_EQ(value("A", 1), "1");
+    EXPECT_EQ(value("A", 2), "2");
+    EXPECT_EQ(value("A", 3), "3");
+    EXPECT_EQ(partner_->advise_starts, std::vector<std::string>{"R1"});
+    partner_->change("R1", "4\t5");
+    EXPECT_EQ(value("A", 1), "4");
+    EXPECT_EQ(value("A", 2), "5");
+    EXPECT_EQ(value("A", 3), "3");
+}
+
+TEST_F(DriverDde, AColdLinkFillsOnceAndIgnoresLaterData) {
+    open_screen();
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    EXPECT_EQ(value("A", 1), "1");
+    EXPECT_TRUE(partner_->advise_starts.empty());
+    partner_->change("R1", "9");
+    EXPECT_EQ(value("A", 1), "1");
+}
+
+TEST_F(DriverDde, AWarmLinkShowsANoticeInsteadOfTheData) {
+    open_screen();
+    EXPECT_EQ(sm_dde_client_connect_warm(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(value("B"), "solo");
+    EXPECT_EQ(partner_->advise_starts, std::vector<std::string>{"R2"});
+    partner_->change("R2", "other");
+    EXPECT_EQ(value("B"), "solo");  // a warm link brings no data
+    int attribute = 0;
+    const char* line = msgl_current(&attribute);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "New data available for ddescreen on B");
+    EXPECT_EQ(sm_dde_client_request(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(value("B"), "other");
+    EXPECT_EQ(msgl_current(&attribute), nullptr);  // the request cleared the notice
+}
+
+TEST_F(DriverDde, TheWarmNoticeSelectsTheFieldsItemOfASelectionGroup) {
+    open_screen(ScreenBuilder("groups").field("G", 1, 1, 3).field("H", 2, 1, 3).group("choice", GP_SINGLE | GP_ZERO_OR_ONE, {1, 2}));
+    mw_dde_warm_notify("dir\\groups", "H");
+    int attribute = 0;
+    EXPECT_STREQ(msgl_current(&attribute), "New data available for groups on H");
+    int item = 0;
+    const char* group = sm_n_ftog("H", &item);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(sm_isselected(group, item), 1);
+    const std::string long_name(300, 'n');
+    mw_dde_warm_notify(long_name.c_str(), "H");  // no fixed buffer to pass
+    EXPECT_EQ(std::string(msgl_current(&attribute)).size() > 300, true);
+}
+
+TEST_F(DriverDde, ADisconnectEndsTheConversationAndAWarmNoticeSetsTheNotifierAgain) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_warm(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    partner_->change("R1", "x");
+    EXPECT_EQ(mw_dde_state()->notifier, &mw_dde_warm_notify);
+    EXPECT_EQ(sm_dde_client_disconnect(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    EXPECT_EQ(partner_->disconnects, 1);
+    EXPECT_EQ(mw_dde_state()->notifier, nullptr);
+    EXPECT_EQ(mw_dde_state()->link_nodes, nullptr);
+    ASSERT_EQ(sm_dde_client_connect_warm(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    partner_->change("R1", "y");
+    EXPECT_EQ(mw_dde_state()->notifier, &mw_dde_warm_notify);
+}
+
+TEST_F(DriverDde, ExecuteAndPokeGoOverTheConnectedConversations) {
+    open_screen();
+    EXPECT_EQ(sm_dde_execute(s("Partner"), s("Sheet"), s("[go]")), 0);  // nothing connected yet
+    ASSERT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    EXPECT_EQ(sm_dde_execute(s("Partner"), s("Sheet"), s("[go]")), 1);
+    EXPECT_EQ(sm_dde_poke(s("Partner"), s("Sheet"), s("R9"), s("v")), 1);
+    EXPECT_EQ(sm_dde_execute(s("Partner"), nullptr, s("[any topic]")), 1);
+    EXPECT_EQ(sm_dde_execute(s("Other"), s("Sheet"), s("[none]")), 0);
+    EXPECT_EQ(sm_dde_poke(s("Partner"), s("Sheet"), s("R9"), nullptr), 0);
+    EXPECT_EQ(partner_->executes, (std::vector<std::string>{"[go]", "[any topic]"}));
+    ASSERT_EQ(partner_->pokes.size(), 1u);
+    EXPECT_EQ(partner_->pokes[0], (std::pair<std::string, std::string>{"R9", "v"}));
+}
+
+TEST_F(DriverDde, InsideAFormOperationEveryClientFunctionAnswers0AndSendsNothing) {
+    open_screen();
+    sm_iset(I_INXFORM, 1);
+    EXPECT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 0);
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R1"), s("A")), 0);
+    EXPECT_EQ(sm_dde_client_request(s("Partner"), s("Sheet"), s("R1"), s("A")), 0);
+    EXPECT_EQ(sm_dde_client_disconnect(s("Partner"), s("Sheet"), s("R1"), s("A")), 0);
+    EXPECT_EQ(sm_dde_client_paste_link_hot(s("A")), 0);
+    sm_iset(I_INXFORM, 0);
+    EXPECT_EQ(partner_->connects, 0);
+    EXPECT_EQ(value("A"), "");
+}
+
+TEST_F(DriverDde, TwoFieldsOfOneServerAndTopicShareOneNodeUntilTheLastGoes) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    ASSERT_EQ(node_count(), 1);
+    EXPECT_EQ(item_count(mw_dde_state()->link_nodes), 2);
+    EXPECT_EQ(partner_->connects, 1);
+    // The same field and item again adds no entry.
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(item_count(mw_dde_state()->link_nodes), 2);
+    EXPECT_EQ(sm_dde_client_disconnect(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    EXPECT_EQ(partner_->disconnects, 0);
+    EXPECT_EQ(node_count(), 1);
+    EXPECT_EQ(sm_dde_client_disconnect(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(partner_->disconnects, 1);
+    EXPECT_EQ(node_count(), 0);
+}
+
+TEST_F(DriverDde, FieldNamesMatchWithCaseAndTheScreenNameWithout) {
+    open_screen();
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R1"), s("a")), 0);
+    EXPECT_EQ(partner_->connects, 0);
+    EXPECT_EQ(sm_dde_client_connect_cold(s("PARTNER"), s("sheet"), s("R1"), s("A")), 1);
+}
+
+TEST_F(DriverDde, TwoWindowsOfOneScreenEachGetTheLink) {
+    ScreenRecord* lower = open_screen();
+    ScreenRecord* upper = open_screen();
+    ASSERT_NE(lower, upper);
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    int linked = 0;
+    for (ScreenRecord* screen : {lower, upper}) {
+        FieldDriverRecord* record = mw_field_record(pi_elem_display(scr_element_of(screen, 4)));
+        ASSERT_NE(record, nullptr);
+        if (record->dde.conversations != nullptr) ++linked;
+    }
+    EXPECT_EQ(linked, 2);
+    ASSERT_NE(mw_dde_state()->link_nodes, nullptr);
+    EXPECT_EQ(item_count(mw_dde_state()->link_nodes), 2);
+}
+
+TEST_F(DriverDde, ARequestWithoutALiveLinkIsAnUnknownTransaction) {
+    open_screen();
+    EXPECT_EQ(sm_dde_client_request(s("Partner"), s("Sheet"), s("R1"), s("A")), 0);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Unknown transaction type!"});
+    ASSERT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R2"), s("A")), 1);
+    partner_->items["R2"] = "again";
+    EXPECT_EQ(sm_dde_client_request(s("Partner"), s("Sheet"), s("R2"), s("A")), 1);
+    EXPECT_EQ(value("A"), "again");
+}
+
+TEST_F(DriverDde, AnUnknownLinkKindIsReportedAndConnectsNothing) {
+    open_screen();
+    MwDdeLink link;
+    link.application = sm_strdup("Partner");
+    link.topic = sm_strdup("Sheet");
+    link.item = sm_strdup("R1");
+    link.kind = 3;
+    EXPECT_EQ(wc_dde_connect_list(&link, "A", xi_screen_current()), nullptr);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Unknown type of DDE link"});
+    EXPECT_EQ(partner_->connects, 0);
+    for (char* text : {link.application, link.topic, link.item}) sm_ffree(text);
+}
+
+// ---- Received text into a field ------------------------------------------------------------
+
+struct IntoFieldCase {
+    const char* what;
+    std::string bytes;
+    const char* field;
+    std::vector<std::string> expected;  // the occurrences after
+};
+
+TEST_F(DriverDde, ReceivedTextIsSplitIntoTheOccurrences) {
+    const IntoFieldCase cases[] = {
+        {"tab, CR LF, final NUL", std::string("A\tB\r\n\0", 6), "D", {"A", "B", "", "old4"}},
+        {"a blank line between CR LF", std::string("A\r\n\r\nB\0", 7), "D", {"A", "", "B", "old4"}},
+        {"two tabs", std::string("A\t\tB\0", 5), "D", {"A", "B", "old3", "old4"}},
+        {"one occurrence", std::string("A\tB", 3), "E", {"A"}},
+    };
+    open_screen(ScreenBuilder("fill").field("D", 1, 1, 10).array(4).field("E", 6, 1, 10));
+    for (const IntoFieldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 1; k <= 4; ++k) sm_i_putfield("D", k, ("old" + std::to_string(k)).c_str());
+        sm_i_putfield("E", 1, "old");
+        mw_dde_data_to_field(c.bytes.data(), static_cast<DWORD>(c.bytes.size()), c.field, xi_screen_current());
+        for (size_t k = 0; k < c.expected.size(); ++k) EXPECT_EQ(value(c.field, static_cast<int>(k) + 1), c.expected[k]);
+    }
+    sm_dde_client_off();
+    sm_i_putfield("E", 1, "kept");
+    mw_dde_data_to_field("new", 4, "E", xi_screen_current());
+    EXPECT_EQ(value("E"), "kept");
+    sm_dde_client_on();
+    mw_dde_data_to_field("", 0, "E", xi_screen_current());
+    EXPECT_EQ(value("E"), "kept");
+}
+
+// ---- The server ----------------------------------------------------------------------------
+
+TEST_F(DriverDde, APartnerRequestsAFieldAsTextAndAsATable) {
+    open_screen(base().value(1, "x"));
+    sm_i_putfield("A", 1, "x");
+    sm_i_putfield("A", 2, "yy");
+    sm_i_putfield("A", 3, "");
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr) << application();
+    EXPECT_EQ(partner_->request(conv, "A"), std::string("x\r\nyy\r\n\r\n\0", 10));
+    const std::string table = partner_->request(conv, "A", RegisterClipboardFormatA("XLTABLE"));
+    const std::string expected("\x10\0\x04\0\x03\0\x01\0\x02\0\x06\0\x01x\x02yy\0", 18);
+    EXPECT_EQ(table, expected);
+}
+
+TEST_F(DriverDde, ARequestBringsAnOpenTopicToTheTopAndNamesWhatIsMissing) {
+    ScreenRecord* lower = open_screen();
+    ScreenRecord* upper = open_screen(ScreenBuilder("other").field("Z", 1, 1, 5));
+    HCONV conv = partner_->connect(application(), "other");
+    ASSERT_NE(conv, nullptr);
+    // The topic of the conversation is "other"; a request names its topic
+    // through the conversation, so a second conversation asks "ddescreen".
+    HCONV lower_conv = partner_->connect(application(), "DDESCREEN");
+    ASSERT_NE(lower_conv, nullptr);
+    EXPECT_EQ(xi_screen_current(), lower);
+    EXPECT_EQ(partner_->request(conv, "Z"), std::string("\r\n\0", 3));
+    EXPECT_NE(xi_screen_current(), lower);
+    EXPECT_EQ(partner_->request(lower_conv, "nothing"), "");
+    EXPECT_EQ(xi_screen_current(), lower);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Invalid field information for this item!"});
+    xi_window_select(upper);  // the stack as the fixture built it
+}
+
+TEST_F(DriverDde, TheServerRefusesWhatItCannotServe) {
+    open_screen();
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr);
+    EXPECT_FALSE(partner_->advise(conv, "B", CF_DIB));
+    EXPECT_TRUE(partner_->advise(conv, "B", RegisterClipboardFormatA("XLTABLE")));
+    // The driver's own client never reaches its own server.
+    EXPECT_EQ(sm_dde_client_connect_cold(s(application().c_str()), s("ddescreen"), s("B"), s("A")), 0);
+    sm_dde_server_off();
+    EXPECT_EQ(partner_->connect(application(), "ddescreen"), nullptr);
+    EXPECT_EQ(partner_->request(conv, "B"), std::string("\r\n\0", 3));  // open ones go on
+    sm_dde_server_on();
+    EXPECT_NE(partner_->connect(application(), "ddescreen"), nullptr);
+}
+
+TEST_F(DriverDde, OnceAClientLinkWasMadeOnlyScreensOnTheStackAreServed) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    EXPECT_EQ(mw_dde_state()->linking, 1);
+    EXPECT_EQ(partner_->connect(application(), "&ddescreen"), nullptr);
+    EXPECT_EQ(partner_->connect(application(), "notopen"), nullptr);
+    EXPECT_NE(partner_->connect(application(), "ddescreen"), nullptr);
+}
+
+TEST_F(DriverDde, APokeWritesTheFieldOfTheWindowNamedByTheWholeTopic) {
+    open_screen();
+    HCONV plain = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(partner_->poke(plain, "A", std::string("p\tq\0", 4)));
+    EXPECT_EQ(value("A", 1), "p");
+    EXPECT_EQ(value("A", 2), "q");
+    HCONV prefixed = partner_->connect(application(), "&ddescreen");
+    if (prefixed != nullptr) {
+        EXPECT_FALSE(partner_->poke(prefixed, "A", std::string("r\0", 2)));
+        EXPECT_EQ(value("A", 1), "p");
+    }
+}
+
+TEST_F(DriverDde, AnAdviseLoopHearsEveryChangeOfTheField) {
+    ScreenRecord* screen = open_screen();
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr);
+    ASSERT_TRUE(partner_->advise(conv, "B"));
+    EXPECT_EQ(mw_dde_topic_watched("ddescreen"), 1);
+    EXPECT_EQ(mw_dde_topic_watched("other"), 0);
+    sm_i_putfield("B", 1, "typed");
+    mw_dde_post_advise(screen, 4);
+    ASSERT_FALSE(partner_->advised.empty());
+    EXPECT_EQ(partner_->advised.back(), std::string("typed\r\n\0", 8));
+}
+
+TEST_F(DriverDde, AnExecuteBecomesATextEvent) {
+    open_screen();
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr);
+    pi_inputq_clear();
+    EXPECT_TRUE(partner_->execute(conv, "^jm_goform"));
+    EXPECT_GT(pi_inputq_count(), 0);
+}
+
+}  // namespace
+
+// ---- Paste link and the link table ---------------------------------------------------------------
+
+namespace {
+
+// The driver started with an initialisation file whose "Ostrivans Dde"
+// section remembers a link of field A of screen "restore".
+class DriverDdeLinks : public DriverDde {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ini_ = dir_.write("dde.ini",
+                          "[Ostrivans Dde]\n"
+                          "restore!A=Partner|Sheet!R1\n"
+                          "DdeServer=Yes\n"
+                          "broken!A=Partner|SheetR1\n"
+                          "long!A=Partner|Sheet!" + std::string(120, 'x') + "\n");
+        ASSERT_EQ(mswin_test_start(ini_.c_str()), 0);
+        pi_colors_fetch();
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 0;
+        if (!scr_image_ready()) scr_image_buffers_alloc();
+        pi_inputq_clear();
+        shown().clear();
+        previous_intercept_ = msg_set_intercept(note_message);
+        partner_ = std::make_unique<DdePartner>("Partner", "Sheet");
+        partner_->items["R1"] = "1\t2\t3";
+    }
+    std::string profile(const char* key) {
+        char buffer[256] = {};
+        profile_get_string("Ostrivans Dde", key, "", buffer, sizeof buffer, ini_.c_str(), nullptr);
+        return buffer;
+    }
+    static void link_record_on_clipboard(const std::string& bytes) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+        GlobalUnlock(memory);
+        SetClipboardData(RegisterClipboardFormatA("Link"), memory);
+        CloseClipboard();
+    }
+    ost_test::TempDir dir_;
+    std::string ini_;
+};
+
+TEST_F(DriverDdeLinks, TheLinkTableHoldsTheLinksSortedWithoutTheServerKeys) {
+    const auto& table = mw_dde_state()->link_table;
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].first, "broken!A");
+    EXPECT_EQ(table[1].first, "long!A");
+    EXPECT_EQ(table[2].first, "restore!A");
+}
+
+TEST_F(DriverDdeLinks, CreatingTheFieldsWidgetRestoresItsRememberedLink) {
+    open_screen(ScreenBuilder("restore").field("A", 1, 1, 10).array(3));
+    EXPECT_EQ(value("A", 1), "1");
+    EXPECT_EQ(value("A", 3), "3");
+    partner_->change("R1", "7");
+    EXPECT_EQ(value("A", 1), "7");  // the link outlived the widget's creation
+}
+
+TEST_F(DriverDdeLinks, AValueWithoutItsPartsOrTooLongRestoresNothing) {
+    for (const char* name : {"broken", "long"}) {
+        SCOPED_TRACE(name);
+        open_screen(ScreenBuilder(name).field("A", 1, 1, 10).array(3));
+        EXPECT_EQ(value("A", 1), "");
+    }
+    EXPECT_EQ(partner_->connects, 0);
+}
+
+TEST_F(DriverDdeLinks, APasteLinkConnectsFillsAndIsRemembered) {
+    open_screen(ScreenBuilder("dir\\pasted").field("A", 1, 1, 10).array(3));
+    link_record_on_clipboard(std::string("Partner\0Sheet\0R1\0\0", 18));
+    EXPECT_EQ(sm_dde_client_paste_link_hot(s("A")), 1);
+    EXPECT_EQ(value("A", 2), "2");
+    EXPECT_EQ(profile("pasted!A"), "Partner|Sheet!R1");
+    partner_->change("R1", "8");
+    EXPECT_EQ(value("A", 1), "8");
+}
+
+TEST_F(DriverDdeLinks, APasteLinkWithATooLongTopicIsRefused) {
+    open_screen(ScreenBuilder("refused").field("A", 1, 1, 10).array(3));
+    link_record_on_clipboard("Partner" + std::string(1, '\0') + std::string(64, 't') + std::string("\0R1\0\0", 5));
+    EXPECT_EQ(sm_dde_client_paste_link_cold(s("A")), 0);
+    PiEditSelection block;
+    block.display = pi_elem_display(scr_element_of(xi_screen_current(), 1));
+    EXPECT_EQ(wc_dde_paste_link(xi_screen_current(), "A", &block, 0), -15);
+    EXPECT_EQ(partner_->connects, 0);
+    EXPECT_EQ(profile("refused!A"), "");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// ostrun32 started in this process with "-gui": cut, copy and paste through
+// the OLE clipboard, DDE links with a partner of the process, and the
+// clipboard flushed at the run's end.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwdde.h"
+#include "mswin/mwfield.h"
+#include "pi/pidisplay.h"
+#include "pi/pimouse.h"
+#include "pi/xiscreen.h"
+#include "screens/screenrec.h"
+#include "sm_dde.h"
+#include "sm_field.h"
+#include "sm_input.h"
+#include "support/ddepartner.h"
+#include "support/mswin_harness.h"
+#include "support/screenbuilder.h"
+#include "support/scriptterm.h"
+#include "support/tempdir.h"
+#include "winsys/testing.h"
+
+namespace {
+
+using ost_test::DdePartner;
+
+char* s(const char* text) { return const_cast<char*>(text); }
+
+std::string value(const char* field, int occurrence = 1) {
+    char buffer[256] = {};
+    sm_i_getfield(buffer, field, occurrence);
+    return buffer;
+}
+
+HWND widget(int field_number) {
+    FieldDriverRecord* record = mw_field_record(pi_elem_display(scr_element_of(xi_screen_current(), field_number)));
+    return record != nullptr ? record->window : nullptr;
+}
+
+std::string clipboard_get(UINT format) {
+    if (!OpenClipboard(nullptr)) return {};
+    std::string out;
+    if (HANDLE memory = GetClipboardData(format)) {
+        out.assign(static_cast<const char*>(GlobalLock(memory)), GlobalSize(memory));
+        GlobalUnlock(memory);
+    }
+    CloseClipboard();
+    return out;
+}
+
+void clipboard_put(const std::string& bytes) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    SetClipboardData(CF_TEXT, memory);
+    CloseClipboard();
+}
+
+// The fixture application's start screen: A of 3 occurrences (field numbers
+// 1-3), B (4), and C (5) protected against clearing and entry.
+std::vector<uint8_t> start_screen() {
+    return ost_test::ScreenBuilder("start", 12, 40)
+        .field("A", 2, 2, 10)
+        .array(3)
+        .field("B", 6, 2, 10)
+        .field("C", 8, 2, 10)
+        .protect(PROT_EPROTECT | PROT_CPROTECT)
+        .bytes();
+}
+
+class ProgramEdit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+        ost_test::use_build_runtime_files();
+        mswin_test_fresh();
+        dir_.write("app.ini", "[Ostrivans Options]\nFrameTitle=\n");
+        ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override {
+        if (here_[0] != '\0') {
+            EXPECT_EQ(chdir(here_), 0);
+        }
+        mswin_test_forget();
+    }
+    int run(const winsys::Script& script) {
+        return mswin_run_program(start_screen(), {"-ini", "app.ini", "start"}, script).result;
+    }
+    ost_test::TempDir dir_;
+    char here_[PATH_MAX] = {};
+};
+
+TEST_F(ProgramEdit, CopyAndPasteGoThroughTheOleClipboardWithTheLink) {
+    std::string copied, link, b_after, a_after[3];
+    const int result = run(winsys::Script()
+                               .check([] { sm_i_putfield("A", 1, "hello"); })
+                               .key(VK_END)
+                               .check([] { SendMessageA(widget(1), EM_SETSEL, 0, 5); })
+                               .key('C', winsys::kCtrl)
+                               .check([&] {
+                                   copied = clipboard_get(CF_TEXT);
+                                   link = clipboard_get(RegisterClipboardFormatA("Link"));
+                               })
+                               .check([] { sm_n_gofield("B"); })
+                               .key('V', winsys::kCtrl)
+                               .check([&] { b_after = value("B"); })
+                               .check([] { clipboard_put(std::string("x\r\ny\r\nz", 7)); })
+                               .check([] { sm_i_gofield("A", 1); })
+                               .check([] { SendMessageA(widget(1), EM_SETSEL, 0, -1); })
+                               .key('V', winsys::kCtrl)
+                               .check([&] {
+                                   for (int k = 0; k < 3; ++k) a_after[k] = value("A", k + 1);
+                               })
+                               .key(VK_ESCAPE));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(copied, std::string("hello\0", 6));
+    EXPECT_EQ(link, std::string("app\0start\0A\0\0", 13));
+    EXPECT_EQ(b_after, "hello");
+    EXPECT_EQ(a_after[0], "x");
+    EXPECT_EQ(a_after[1], "y");
+    EXPECT_EQ(a_after[2], "z");
+    // The run's end flushed the clipboard: the text stays.
+    EXPECT_EQ(clipboard_get(CF_TEXT), std::string("x\r\ny\r\nz", 7));
+}
+
+TEST_F(ProgramEdit, AHotLinkFillsAFieldAndFollowsThePartner) {
+    DdePartner partner("Partner", "Sheet");
+    partner.items["R1"] = "1\t2\t3";
+    int connected = -1, executed = -1, poked = -1, none = -1;
+    std::vector<std::string> first, second;
+    const int result = run(winsys::Script()
+                               .check([&] {
+                                   connected = sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A"));
+                                   for (int k = 1; k <= 3; ++k) first.push_back(value("A", k));
+                               })
+                               .check([&] {
+                                   partner.change("R1", "4\t5");
+                                   for (int k = 1; k <= 3; ++k) second.push_back(value("A", k));
+                                   executed = sm_dde_execute(s("Partner"), s("Sheet"), s("[run]"));
+                                   poked = sm_dde_poke(s("Partner"), s("Sheet"), s("R2"), s("v"));
+                                   none = sm_dde_execute(s("Nobody"), s("Sheet"), s("[run]"));
+                               })
+                               .key(VK_ESCAPE));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(first, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"4", "5", "3"}));
+    EXPECT_EQ(executed, 1);
+    EXPECT_EQ(poked, 1);
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(partner.executes, std::vector<std::string>{"[run]"});
+    EXPECT_EQ(partner.disconnects, 1);  // the run's end closed the conversation
+}
+
+TEST_F(ProgramEdit, APartnerRequestsAdvisesAndPokesTheOpenScreen) {
+    DdePartner partner("Partner", "Sheet");
+    std::string text, typed_advice;
+    bool advised = false;
+    std::vector<std::string> poked;
+    HCONV conv = nullptr;
+    const int result = run(winsys::Script()
+                               .check([&] {
+                                   sm_i_putfield("A", 1, "a1");
+                                   sm_i_putfield("A", 2, "a2");
+                                   conv = partner.connect("app", "start");
+                                   text = partner.request(conv, "A");
+                                   advised = partner.advise(conv, "B");
+                               })
+                               .check([] { sm_n_gofield("B"); })
+                               .type("hi")
+                               .key(VK_TAB)
+                               .check([&] {
+                                   if (!partner.advised.empty()) typed_advice = partner.advised.back();
+                                   partner.poke(conv, "A", std::string("p\tq\0", 4));
+                                   for (int k = 1; k <= 3; ++k) poked.push_back(value("A", k));
+                               })
+                               .key(VK_ESCAPE));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, std::string("a1\r\na2\r\n\r\n\0", 11));
+    EXPECT_TRUE(advised);
+    EXPECT_EQ(typed_advice, std::string("hi\r\n\0", 5));
+    EXPECT_EQ(poked, (std::vector<std::string>{"p", "q", ""}));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kA1 = "ostframe/KAVEXmultitext#1";
+constexpr const char* kB = "ostframe/KAVEXmultitext#4";
+constexpr const char* kC = "ostframe/KAVEXmultitext#5";
+
+struct DragCase {
+    const char* what;
+    const char* from;      // the source widget, its text wholly selected
+    const char* to;        // where the button is released
+    POINT to_offset;       // from the target's centre
+    unsigned mods;
+    const char* a, *b, *c;  // the fields after
+};
+
+TEST_F(ProgramEdit, SelectedTextIsDraggedToAnotherField) {
+    const DragCase cases[] = {
+        {"a move", kA1, kB, {0, 0}, 0, "", "hello", "fixed"},
+        {"a copy with Control held", kA1, kB, {0, 0}, winsys::kCtrl, "hello", "hello", "fixed"},
+        {"from a field protected against clearing only a copy", kC, kB, {0, 0}, 0, "hello", "fixed", "fixed"},
+        {"onto a field protected against entry: no drop", kA1, kC, {0, 0}, 0, "hello", "", "fixed"},
+        {"released within the move threshold: a click", kA1, kA1, {3, 0}, 0, "hello", "", "fixed"},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string a, b, cc;
+        const int source = c.from == kC ? 5 : 1;
+        const int result = run(winsys::Script()
+                                   .check([source] {
+                                       sm_i_putfield("A", 1, "hello");
+                                       sm_n_putfield("C", "fixed");
+                                       sm_i_gofield(source == 5 ? "C" : "A", 1);
+                                   })
+                                   .key(VK_END)
+                                   .check([source] { SendMessageA(widget(source), EM_SETSEL, 0, -1); })
+                                   .drag(winsys::Where(c.from), winsys::Where(std::string(c.to)), 6,
+                                         winsys::Button::left, c.mods)
+                                   .key(VK_END)
+                                   .check([&] {
+                                       a = value("A");
+                                       b = value("B");
+                                       cc = value("C");
+                                   })
+                                   .key(VK_ESCAPE));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+        EXPECT_EQ(cc, c.c);
+        mswin_test_forget();
+        mswin_test_fresh();
+    }
+}
+
+}  // namespace
