@@ -98,6 +98,10 @@ enum ComContainerOp {
 
 // ---- Status --------------------------------------------------------------------------------
 
+// A class identifier text (36 characters, or 38 with braces) into a CLSID,
+// followed through automatic conversion; false when it is no GUID.
+bool com_clsid_parse(const char* text, CLSID* out);
+
 // Records a status and reports failures (handler, component handler or message).
 void com_status_set(HRESULT hr, const char* text);
 // The system text of an HRESULT into a 512-byte buffer.

@@ -17,11 +17,35 @@
 #include <cstdint>
 
 #include "com/olectl.h"
+#include "integration/comclient.h"
+#include "mswin/mwaxsite.h"
 #include "winsys/win32.h"
 
-struct AxControl;
+struct ComEventConnection;
 struct FieldDriverRecord;
+struct FieldRecord;
 struct WidgetCreateRequest;
+
+// The hosted control of one ActiveX widget.
+struct AxControl : AxSite {
+    AxControl(FieldDriverRecord* owner, ElementRecord* element, bool edit_mode, bool hidden);
+    // The event connection first, then the site.
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ~AxControl() override;
+
+    HWND control_window = nullptr;
+    CLSID clsid{};
+    RECT position{};
+    FieldRecord* field = nullptr;
+    // The record by which the COM client's wrappers find their owner: kind 2
+    // (widget) and this control as its object.
+    ComRecord owner_header;
+    IOleObject* ole_object = nullptr;
+    IOleInPlaceObject* in_place_object = nullptr;
+    IOleControl* control = nullptr;
+    ComObject* wrapped = nullptr;  // the head of the chain of wrappers this control owns
+    ComEventConnection* events = nullptr;
+};
 
 // The ActiveX widget's private record in the widget table.
 struct MwAxExt {
