@@ -20,7 +20,9 @@
 namespace {
 
 constexpr int kShowStatusText = 131;  // the widget's add-in flag
-constexpr size_t kStatusTextMax = 253;
+// The longest status text an attribute record holds: 255 bytes less the
+// length and code bytes and the closing zero byte.
+constexpr size_t kStatusTextMax = 252;
 constexpr int kAcceleratorEntries = 6;
 
 // The IUnknown part of every tear-off: its own count, IUnknown answered by
