@@ -9,6 +9,7 @@
 
 #include "com/comreg.h"
 #include "com/olectl.h"
+#include "foundation/funclist.h"
 #include "integration/axprops.h"
 #include "integration/comclient.h"
 #include "integration/comevents.h"
@@ -20,11 +21,16 @@
 #include "mswin/mwpalette.h"
 #include "pi/pidisplay.h"
 #include "pi/piqueue.h"
+#include "pi/xiscreen.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
+#include "sm_install.h"
+#include "sm_keysource.h"
 #include "sm_prop.h"
+#include "support/picture_files.h"
+#include "support/tempdir.h"
 #include "test_openform.h"
 
 extern "C" {
@@ -57,11 +63,11 @@ protected:
     }
 
     // A screen with one ActiveX widget of the test control, with property
-    // records (add-in 74) and further add-in texts.
-    static ost_test::ScreenBuilder screen_of(const std::vector<std::string>& props, int width = 20, int height = 4) {
+    // records (add-in 74).
+    static ost_test::ScreenBuilder screen_of(const std::vector<std::string>& props, int hidden = 0) {
         ost_test::ScreenBuilder b("axscreen", 24, 80);
-        b.field("ctl", 2, 2, width).widget(20).addin(72, kControlClsid);
-        (void)height;
+        b.field("ctl", 2, 2, 20).widget(20).addin(72, kControlClsid);
+        if (hidden != 0) b.hidden(hidden);
         for (const std::string& p : props) b.addin(74, p);
         return b;
     }
@@ -150,7 +156,7 @@ TEST_F(ActiveX, PropertiesReadDuringLoadAreNotSetAgainTheOthersAreInBagOrder) {
                                       "(int)Color=12"}));
     open(s);
     EXPECT_TRUE(logged("Read Caption 8:Hello")) << log();
-    EXPECT_TRUE(logged("Read Born 7:2024-05-06") || log().find("Read Born 7:") != std::string::npos) << log();
+    EXPECT_NE(log().find("Read Born 7:"), std::string::npos) << log();
     EXPECT_TRUE(logged("Read Shade 3:16711680")) << log();
     // Not read: set by name afterwards, sorted by name (Color before Enabled).
     const long color = index_of("put Color 8:12");
@@ -231,6 +237,77 @@ TEST_F(ActiveX, TheComClientReachesTheControlByTheWidgetsId) {
 TEST_F(ActiveX, LoadPictureOfAMissingPictureGivesMinusFour) {
     EXPECT_EQ(sm_com_load_picture("no-such-picture.bmp", 0, 0), -4);
     EXPECT_EQ(sm_com_result(), DISP_E_PARAMNOTFOUND);
+}
+
+TEST_F(ActiveX, LoadPictureOfAFileGivesAnObjectTheClientReaches) {
+    ost_test::TempDir dir;
+    const std::string path = dir.write("pic.bmp", rw_test::bmp_bytes({3, 2, 8, 40, 0, -1, {1, 2, 3, 4, 5, 6}}));
+    const int id = sm_com_load_picture(path.c_str(), 0, 0);
+    ASSERT_GT(id, 0);
+    const char* type = sm_com_get_property(id, "Type");
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type, "1");  // a bitmap
+    EXPECT_EQ(sm_com_obj_destroy(id, 1), 0);
+}
+
+TEST_F(ActiveX, AHiddenWidgetIsActivatedOnSizeWithoutExtentOrRectangles) {
+    ScreenRecord* s = push(screen_of({}, 1));
+    open(s);
+    FieldDriverRecord* r = record(s);
+    ASSERT_NE(control(s), nullptr);
+    EXPECT_EQ(control(s)->visible, 0);
+    comserver_control_reset();
+    SendMessageA(r->window, WM_SIZE, 0, MAKELPARAM(50, 20));
+    EXPECT_EQ(log(), "DoVerb -5\n");
+}
+
+TEST_F(ActiveX, AClickInAWindowNotOnTopSelectsItAndEntersTheWidgetFirst) {
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    ost_test::ScreenBuilder other("other", 10, 40);
+    other.field("f", 1, 1, 5);
+    ScreenRecord* top = push(other);
+    open(top);
+    HWND own = comserver_control_window();
+    ASSERT_NE(own, nullptr);
+    pi_inputq_clear();
+    comserver_control_reset();
+    // Above a window that is no sibling the click is swallowed.
+    SendMessageA(own, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(pi_inputq_count(), 0);
+    EXPECT_EQ(log(), "");
+    top->flags |= SCR_SIBLING;
+    SendMessageA(own, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_GT(pi_inputq_count(), 0);
+    EXPECT_TRUE(logged("click")) << log();
+}
+
+// The events of a hosted control run with its window selected.
+ScreenRecord* g_top_in_handler = nullptr;
+int top_noting_handler(const char*) {
+    g_top_in_handler = xi_window_top();
+    return 0;
+}
+
+TEST_F(ActiveX, EventsRunWithTheControlsWindowSelected) {
+    InstalledFunction handler[] = {{"ontopnote", ifunc_of(top_noting_handler), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, handler, &count);
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    const ObjectId id = id_of(s);
+    ost_test::ScreenBuilder other("other", 10, 40);
+    other.field("f", 1, 1, 5);
+    ScreenRecord* top = push(other);
+    open(top);
+    ASSERT_EQ(xi_window_top(), top);
+    ASSERT_EQ(sm_com_set_handler(id, "Quiet", "ontopnote"), 0);
+    g_top_in_handler = nullptr;
+    EXPECT_EQ(comserver_control_raise("Quiet"), S_OK);
+    EXPECT_EQ(g_top_in_handler, s);
+    EXPECT_EQ(xi_window_top(), top);
+    ASSERT_EQ(sm_keyhit(0), 1);
+    EXPECT_EQ(sm_getkey(), 4143);
 }
 
 TEST_F(ActiveX, DestroyingTheWidgetDeactivatesReleasesAndLeavesNoLiveObject) {
