@@ -646,6 +646,8 @@ FieldDriverRecord* ax_site_destroy(FieldDriverRecord* record) {
     return record;
 }
 
+void ax_widget_cleanup(FieldDriverRecord* record) { ax_site_destroy(record); }
+
 AxControl* ax_control_of_record(const FieldDriverRecord* record) { return control_of(record); }
 
 void ax_colors_changed(FieldDriverRecord* record) {

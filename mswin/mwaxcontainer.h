@@ -62,6 +62,9 @@ int ax_widget_precreate(WidgetCreateRequest* request, void** create_param, DWORD
 int ax_widget_postcreate(FieldDriverRecord* record, int created);
 // Deletes the record's control; the record, or null when it had none.
 FieldDriverRecord* ax_site_destroy(FieldDriverRecord* record);
+// The clean-up handler: a site window destroyed with its form window takes
+// its control with it.
+void ax_widget_cleanup(FieldDriverRecord* record);
 
 // The control of a widget record, null while none.
 AxControl* ax_control_of_record(const FieldDriverRecord* record);

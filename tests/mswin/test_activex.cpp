@@ -328,6 +328,16 @@ TEST_F(ActiveX, DestroyingTheWidgetDeactivatesReleasesAndLeavesNoLiveObject) {
     EXPECT_EQ(comserver_live(), 0);
 }
 
+TEST_F(ActiveX, ASiteWindowDestroyedFirstTakesItsControlWithIt) {
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    FieldDriverRecord* r = record(s);
+    ASSERT_NE(control(s), nullptr);
+    DestroyWindow(r->window);
+    EXPECT_EQ(ax_control_of_record(r), nullptr);
+    EXPECT_EQ(comserver_live(), 0);
+}
+
 TEST_F(ActiveX, FocusInstallsTheFilterAndActivatesTheFrame) {
     ScreenRecord* s = push(screen_of({}));
     open(s);
