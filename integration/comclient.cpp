@@ -557,6 +557,8 @@ extern "C" int com_error_quiet_set(int flag) {
     return flag;
 }
 
+int com_error_quiet() { return g_status.quiet; }
+
 extern "C" const OLECHAR* com_to_wide(const char* text, int length) {
     if (!text) return nullptr;
     int bytes = length > 0 ? length : static_cast<int>(std::strlen(text));

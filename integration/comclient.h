@@ -102,6 +102,9 @@ enum ComContainerOp {
 // followed through automatic conversion; false when it is no GUID.
 bool com_clsid_parse(const char* text, CLSID* out);
 
+// The quiet flag of com_error_quiet_set: failures are recorded, not shown.
+int com_error_quiet();
+
 // Records a status and reports failures (handler, component handler or message).
 void com_status_set(HRESULT hr, const char* text);
 // The system text of an HRESULT into a 512-byte buffer.

@@ -79,12 +79,6 @@ int dpi(int index) {
 int to_pixels(int himetric, int index) { return himetric * dpi(index) / kHimetricPerInch; }
 int to_himetric(int pixels, int index) { return pixels * kHimetricPerInch / dpi(index); }
 
-std::basic_string<OLECHAR> wide(const char* text) {
-    std::basic_string<OLECHAR> out;
-    for (const char* p = text; *p != '\0'; ++p) out.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
-    return out;
-}
-
 int compare_nocase(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
@@ -169,7 +163,7 @@ HRESULT AxPropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*) {
     if (type == VT_EMPTY) type = item.kind == AX_KIND_INT ? VT_INT : item.kind == AX_KIND_BOOL ? VT_BOOL : VT_BSTR;
     if (item.kind == AX_KIND_DATE && (type == VT_R8 || type == VT_DATE)) {
         DATE date = 0;
-        const HRESULT hr = VarDateFromStr(wide(item.value.c_str()).c_str(), LOCALE_USER_DEFAULT, 0, &date);
+        const HRESULT hr = VarDateFromStr(com_to_wide(item.value.c_str(), 0), LOCALE_USER_DEFAULT, 0, &date);
         if (FAILED(hr)) return hr;
         VariantInit(value);
         value->vt = type;
@@ -288,7 +282,10 @@ HRESULT load_properties(AxControl* c) {
     }
     if (!bag->items.empty()) {
         const ObjectId id = pr_id_assign(0, OBJ_KIND_WIDGET, c->field);
-        const int quiet = com_error_quiet_set(1);
+        // Quietly: a property the control does not take shows no message.
+        // The application's own setting comes back afterwards.
+        const int quiet = com_error_quiet();
+        com_error_quiet_set(1);
         for (const BagItem& item : bag->items)
             if (item.read == 0) sm_com_set_property(id, item.name.c_str(), item.value.c_str());
         com_error_quiet_set(quiet);

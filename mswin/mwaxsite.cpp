@@ -375,8 +375,7 @@ void update_ambient_font(AxSite* site) {
     HDC dc = GetDC(site->window);
     const int dpi_y = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc != nullptr) ReleaseDC(site->window, dc);
-    std::basic_string<OLECHAR> face;
-    for (const char* p = logical.lfFaceName; *p != '\0'; ++p) face.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(*p)));
+    std::basic_string<OLECHAR> face = com_to_wide(logical.lfFaceName, 0);
     FONTDESC description{};
     description.cbSizeofstruct = sizeof(FONTDESC);
     description.lpstrName = face.data();

@@ -55,8 +55,10 @@ protected:
         ASSERT_GT(com_registry_load(OST_COM_REGISTRY), 0);
         ASSERT_NE(com_driver_hook_installed(), nullptr);
         comserver_control_reset();
+        com_error_quiet_set(1);  // failures the tests make on purpose show no message
     }
     void TearDown() override {
+        com_error_quiet_set(0);
         OpenFormTest::TearDown();
         app_options_set(APP_OPTION_WORD_2, 0x4000000, false);
         comserver_control_reset();
@@ -167,6 +169,15 @@ TEST_F(ActiveX, PropertiesReadDuringLoadAreNotSetAgainTheOthersAreInBagOrder) {
     EXPECT_EQ(log().find("put Caption"), std::string::npos) << log();
     // What the control wrote about itself is not stored.
     EXPECT_EQ(edit_count(widget(s)->header.ext, '>', 74), 5);
+}
+
+TEST_F(ActiveX, PropertiesRefusedWhileLoadingShowNoMessageAndTheQuietSettingStays) {
+    com_error_quiet_set(0);
+    ScreenRecord* s = push(screen_of({"(int)Fixed=1"}));
+    open(s);  // a message would wait for input, which no script gives
+    EXPECT_TRUE(logged("put Fixed 8:1")) << log();
+    EXPECT_EQ(com_error_quiet(), 0);
+    com_error_quiet_set(1);
 }
 
 TEST_F(ActiveX, WithoutAPropertyBagInterfaceEveryRecordIsSetAfterInitNew) {
