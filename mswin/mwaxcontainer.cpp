@@ -103,7 +103,7 @@ constexpr const char* kUnstoredNames = "_ExtentX\n_ExtentY\n_StockProps\n_Versio
 
 class AxPropertyBag final : public IPropertyBag {
 public:
-    explicit AxPropertyBag(AxControl* control) : control_(control) {}
+    AxPropertyBag() = default;
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
@@ -127,7 +127,6 @@ public:
 
 private:
     virtual ~AxPropertyBag() = default;
-    AxControl* control_;
     int refs_ = 1;
 };
 
@@ -236,7 +235,7 @@ IOleClientSite* client_site_of(AxControl* c) {
 }
 
 HRESULT load_properties(AxControl* c) {
-    auto* bag = new AxPropertyBag(c);
+    auto* bag = new AxPropertyBag;
     bag->fill(c->field);
     DWORD misc = 0;
     c->ole_object->GetMiscStatus(DVASPECT_CONTENT, &misc);
