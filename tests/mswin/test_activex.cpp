@@ -328,6 +328,9 @@ TEST_F(ActiveX, DestroyingTheWidgetDeactivatesReleasesAndLeavesNoLiveObject) {
     comserver_control_reset();
     close(form);
     forms_.clear();
+    // The event connection goes first.
+    EXPECT_LT(index_of("Unadvise"), index_of("UIDeactivate")) << log();
+    EXPECT_GE(index_of("Unadvise"), 0) << log();
     const long ui = index_of("UIDeactivate");
     const long in_place = index_of("InPlaceDeactivate");
     const long site = index_of("SetClientSite(null)");
