@@ -18,6 +18,7 @@
 #include "mswin/mwform.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwpicture.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwwidget.h"
 #include "mswin/mwwinmap.h"
 #include "pi/piarray.h"
@@ -465,6 +466,9 @@ LRESULT CALLBACK ax_child_window_proc(HWND window, UINT message, WPARAM wparam, 
         default: break;
     }
     if (c != nullptr) {
+        // Mouse input of a widget with a tooltip goes by the tooltip too.
+        if (c->field != nullptr && (c->field->widget_flags & WIDGET_TOOLTIP_REGISTERED) != 0)
+            wc_tooltip_relay_mouse(window, message, wparam, lparam);
         const bool hidden_card = c->field != nullptr && tab_widget_is_hidden(&c->field->header) != 0;
         if (message == WM_NCHITTEST && hidden_card) return HTTRANSPARENT;
         if (message == WM_MOUSEMOVE && hidden_card) return 0;
