@@ -41,6 +41,7 @@ IOleClientSite* comserver_control_site();
 IOleInPlaceFrame* comserver_control_frame();
 HWND comserver_control_window();
 HRESULT comserver_control_raise(const char* event);
+void comserver_control_on_click(void (*run)());
 int comserver_live();
 }
 
@@ -288,8 +289,13 @@ TEST_F(ActiveX, AClickInAWindowNotOnTopSelectsItAndEntersTheWidgetFirst) {
     EXPECT_EQ(pi_inputq_count(), 0);
     EXPECT_EQ(log(), "");
     top->flags |= SCR_SIBLING;
+    // The selection and the go-to-field are posted before the control sees
+    // the click.
+    static int posted_at_click;
+    posted_at_click = -1;
+    comserver_control_on_click([] { posted_at_click = pi_inputq_count(); });
     SendMessageA(own, WM_LBUTTONDOWN, 0, 0);
-    EXPECT_GT(pi_inputq_count(), 0);
+    EXPECT_GT(posted_at_click, 0);
     EXPECT_TRUE(logged("click")) << log();
 }
 
