@@ -589,7 +589,14 @@ AxControl::~AxControl() {
     ole_object = nullptr;
     if (control != nullptr) control->Release();
     control = nullptr;
-    while (wrapped != nullptr) com_wrapper_destroy(wrapped);
+    // Each destruction unlinks its wrapper through the container hook; after
+    // the COM shut-down took the hook away the chain is walked here.
+    while (wrapped != nullptr) {
+        ComObject* head = wrapped;
+        ComObject* next = head->next;
+        com_wrapper_destroy(head);
+        if (wrapped == head) wrapped = next;
+    }
     if (window != nullptr) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     auto& all = live_controls();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());

@@ -358,6 +358,16 @@ TEST_F(ActiveX, ASiteWindowDestroyedFirstTakesItsControlWithIt) {
     EXPECT_EQ(comserver_live(), 0);
 }
 
+TEST_F(ActiveX, AWidgetClosedAfterTheComShutDownStillLetsItsControlGo) {
+    ScreenRecord* s = push(screen_of({"Caption=x"}));
+    PiForm* form = open(s);
+    ASSERT_NE(sm_com_get_property(id_of(s), "Caption"), nullptr);  // a wrapper on the chain
+    com_shutdown();
+    close(form);
+    forms_.clear();
+    EXPECT_EQ(comserver_live(), 0);
+}
+
 TEST_F(ActiveX, FocusInstallsTheFilterAndActivatesTheFrame) {
     ScreenRecord* s = push(screen_of({}));
     open(s);
