@@ -34,7 +34,7 @@
 #include "test_openform.h"
 
 extern "C" {
-void comserver_control_set(DWORD misc, LONG extent_x, LONG extent_y, int offer_bag, const char* reads);
+void comserver_control_set(DWORD misc, LONG extent_x, LONG extent_y, int persistence, const char* reads);
 const char* comserver_control_log();
 void comserver_control_reset();
 IOleClientSite* comserver_control_site();
@@ -188,6 +188,14 @@ TEST_F(ActiveX, WithoutAPropertyBagInterfaceEveryRecordIsSetAfterInitNew) {
     EXPECT_EQ(log().find("Load"), std::string::npos) << log();
     EXPECT_LT(index_of("InitNew"), index_of("put Caption 8:Hello")) << log();
     EXPECT_TRUE(logged("put Color 8:3")) << log();
+}
+
+TEST_F(ActiveX, AControlWithOnlyAStorageGetsANewOne) {
+    comserver_control_set(0, 0, 0, 2, "");
+    ScreenRecord* s = push(screen_of({"Caption=Hello"}));
+    open(s);
+    EXPECT_LT(index_of("InitNew storage"), index_of("put Caption 8:Hello")) << log();
+    EXPECT_NE(control(s)->ole_object, nullptr);
 }
 
 TEST_F(ActiveX, TheApplicationsOldInitialisationKeepsTheBagFromEveryControl) {
