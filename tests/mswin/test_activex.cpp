@@ -190,6 +190,15 @@ TEST_F(ActiveX, WithoutAPropertyBagInterfaceEveryRecordIsSetAfterInitNew) {
     EXPECT_TRUE(logged("put Color 8:3")) << log();
 }
 
+TEST_F(ActiveX, AWidgetsOwnOldInitialisationKeepsTheBagFromItsControl) {
+    comserver_control_set(0, 0, 0, 1, "Caption:0");
+    ScreenRecord* s = push(screen_of({"Caption=Hello"}));
+    addin_attr_set(&widget(s)->header, 135, 1, nullptr);
+    open(s);
+    EXPECT_EQ(log().find("Load"), std::string::npos) << log();
+    EXPECT_LT(index_of("InitNew"), index_of("put Caption 8:Hello")) << log();
+}
+
 TEST_F(ActiveX, AControlWithOnlyAStorageGetsANewOne) {
     comserver_control_set(0, 0, 0, 2, "");
     ScreenRecord* s = push(screen_of({"Caption=Hello"}));
