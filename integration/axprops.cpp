@@ -166,6 +166,18 @@ int request_begin(PropRequest* r, FieldRecord** widget, const std::string** name
     return *name != nullptr ? 0 : PR_E_PROP;
 }
 
+// A get that may fall back on the stored value when the live control fails.
+constexpr uint32_t kStoredOnFailure = 0x100;
+
+// The widget's node in the request's registry when the widget hosts a live
+// control (its wrapper chain is not empty) and the COM hook is there; else
+// null, and the stored values alone are used.
+ObjIdNode* live_widget_node(PropRequest* r, FieldRecord* widget) {
+    if (com_driver_hook_installed() == nullptr || com_first_wrapper(widget) == nullptr) return nullptr;
+    const int registry = static_cast<int>(r->flags & PR_F_REGISTRY);
+    return pr_id_find(registry, pr_id_assign(registry, OBJ_KIND_WIDGET, widget));
+}
+
 PropRow g_rows[2] = {};
 PropHandlerTable g_descriptor = {OBJ_KIND_WIDGET, g_rows, 1, ax_prop_get, ax_prop_set};
 
@@ -311,6 +323,18 @@ int ax_prop_get(PropRequest* r) {
         pr_value_str(r, "");
         return 1;
     }
+    // A live control answers with its own value.
+    ObjIdNode* node = !set_mode && (r->flags & PR_F_FOR_WRITE) == 0 ? live_widget_node(r, widget) : nullptr;
+    if (node != nullptr) {
+        ComDriverRequest request;
+        request.node = node;
+        request.text = stored.name.c_str();
+        if (com_driver_hook_installed()(COM_OP_GET, &request) >= 0 && request.value != nullptr) {
+            stored.value = request.value;
+        } else if ((r->flags & kStoredOnFailure) == 0) {
+            return PR_E_PROP_VAL;
+        }
+    }
     switch (stored.kind) {
         case AX_KIND_INT: pr_value_int(r, PR_T_INT, static_cast<int32_t>(read_number(stored.value, 10))); break;
         case AX_KIND_BOOL: pr_value_int(r, PR_T_BOOL, static_cast<int32_t>(read_number(stored.value, 10))); break;
@@ -349,7 +373,16 @@ int ax_prop_set(PropRequest* r) {
         text = value;
     }
     // The stored name keeps its spelling; a new one takes the table's.
-    const std::string record = ax_prop_text_compose(kind, stored.name.empty() ? *name : stored.name, text.c_str());
+    const std::string& spelled = stored.name.empty() ? *name : stored.name;
+    // A live control takes the value first; what it refuses is not stored.
+    if (ObjIdNode* node = live_widget_node(r, widget)) {
+        ComDriverRequest request;
+        request.node = node;
+        request.text = spelled.c_str();
+        request.value = text.data();
+        if (com_driver_hook_installed()(COM_OP_SET, &request) != 0) return PR_E_PROP_VAL;
+    }
+    const std::string record = ax_prop_text_compose(kind, spelled, text.c_str());
     const int rc = edit_put_at(&widget->header.ext, kCodeAddin, AX_SUBCODE_PROPERTY, position, record.c_str(), 0);
     if (rc == EDIT_E_TOO_LONG) return PR_E_PROP_VAL;
     if (rc < 0) return PR_E_MALLOC;

@@ -67,20 +67,6 @@ bool equal_ignoring_case(const std::string& a, const char* b) {
     return true;
 }
 
-// A class identifier text (36 characters, or 38 with braces) into a CLSID,
-// followed through automatic conversion.
-bool com_clsid_parse(const char* text, CLSID* out) {
-    size_t length = std::strlen(text);
-    std::string braced;
-    if (length == 36) braced = "{" + std::string(text) + "}";
-    else if (length == 38) braced = text;
-    else return false;
-    if (FAILED(CLSIDFromString(com_to_wide(braced.c_str(), 0), out))) return false;
-    CLSID converted{};
-    if (OleGetAutoConvert(*out, &converted) == S_OK) *out = converted;
-    return true;
-}
-
 // A registry value as a bounded buffer would hold it: the text up to
 // size - 1 bytes.
 bool registry_value(const std::string& key, const char* name, size_t size, std::string* out) {
@@ -149,6 +135,18 @@ ComInstance* instance_new() {
 
 }  // namespace
 
+bool com_clsid_parse(const char* text, CLSID* out) {
+    size_t length = std::strlen(text);
+    std::string braced;
+    if (length == 36) braced = "{" + std::string(text) + "}";
+    else if (length == 38) braced = text;
+    else return false;
+    if (FAILED(CLSIDFromString(com_to_wide(braced.c_str(), 0), out))) return false;
+    CLSID converted{};
+    if (OleGetAutoConvert(*out, &converted) == S_OK) *out = converted;
+    return true;
+}
+
 HRESULT com_instance_from_interface(IUnknown* object, int* id) {
     ComInstance* instance = instance_new();
     if (!instance) return E_OUTOFMEMORY;
@@ -160,6 +158,12 @@ HRESULT com_instance_from_interface(IUnknown* object, int* id) {
 
 ComEventConnection* com_connection_of_id(int id) {
     ObjIdNode* node = pr_id_find(0, id);
+    if (node && node->kind == OBJ_KIND_WIDGET && g_container_hook) {
+        ComContainerRequest request;
+        request.owner = node->object;
+        g_container_hook(COM_CONTAINER_CONNECTION, &request);
+        return static_cast<ComEventConnection*>(request.object);
+    }
     if (!node || node->kind != OBJ_KIND_COM_INSTANCE) return nullptr;
     return static_cast<ComInstance*>(static_cast<ComRecord*>(node->object)->self)->events;
 }
@@ -514,8 +518,13 @@ extern "C" HRESULT sm_com_QueryInterface(int id, const IID* iid, void** out) {
         } else if (node->kind == OBJ_KIND_COM_INSTANCE) {
             auto* instance = static_cast<ComInstance*>(static_cast<ComRecord*>(node->object)->self);
             if (instance->object) hr = instance->object->QueryInterface(*iid, out);
+        } else if (node->kind == OBJ_KIND_WIDGET && g_container_hook) {
+            ComContainerRequest request;
+            request.id = id;
+            request.iid = iid;
+            request.out = out;
+            hr = g_container_hook(COM_CONTAINER_QUERY_ID, &request);
         }
-        // Widgets answer through the ActiveX container, which is not installed.
     }
     com_status_set(hr, nullptr);
     return hr;
@@ -547,6 +556,8 @@ extern "C" int com_error_quiet_set(int flag) {
     g_status.quiet = flag;
     return flag;
 }
+
+int com_error_quiet() { return g_status.quiet; }
 
 extern "C" const OLECHAR* com_to_wide(const char* text, int length) {
     if (!text) return nullptr;

@@ -72,7 +72,38 @@ constexpr int COM_CONTAINER_SHUTDOWN = 7;
 void com_container_hook_set(ComContainerHook hook);
 ComContainerHook com_container_hook();
 
+// The record of the container hook's operations 0 to 6 and 8: 0 asks the
+// object id's interface (iid, out); 1 asks the owner's control for one; 2 and
+// 3 read and set the head of its wrapper chain (object); 4 wraps the VARIANT
+// (object) in its chain and answers the wrapper's id; 5 and 6 go round one of
+// its events; 8 gives its event connection (object). The owner is a widget
+// record or the control's owner header.
+struct ComContainerRequest {
+    int id = 0;
+    const IID* iid = nullptr;
+    void** out = nullptr;
+    void* object = nullptr;
+    void* owner = nullptr;
+};
+enum ComContainerOp {
+    COM_CONTAINER_QUERY_ID = 0,
+    COM_CONTAINER_QUERY = 1,
+    COM_CONTAINER_CHAIN_GET = 2,
+    COM_CONTAINER_CHAIN_SET = 3,
+    COM_CONTAINER_WRAP = 4,
+    COM_CONTAINER_EVENT_BEGIN = 5,
+    COM_CONTAINER_EVENT_END = 6,
+    COM_CONTAINER_CONNECTION = 8,
+};
+
 // ---- Status --------------------------------------------------------------------------------
+
+// A class identifier text (36 characters, or 38 with braces) into a CLSID,
+// followed through automatic conversion; false when it is no GUID.
+bool com_clsid_parse(const char* text, CLSID* out);
+
+// The quiet flag of com_error_quiet_set: failures are recorded, not shown.
+int com_error_quiet();
 
 // Records a status and reports failures (handler, component handler or message).
 void com_status_set(HRESULT hr, const char* text);

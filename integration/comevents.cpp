@@ -441,7 +441,13 @@ HRESULT event_dispatch(ComEventConnection* c, DISPID id, DISPPARAMS* params, VAR
     c->args = nullptr;
     g_frames.push_back(c);
     ++c->in_event;
+    // A hosted control's event runs with its screen's window on top.
+    ComContainerHook container = c->owner && c->owner->header.kind == OBJ_KIND_WIDGET ? com_container_hook() : nullptr;
+    ComContainerRequest around;
+    around.owner = c->owner;
+    if (container) container(COM_CONTAINER_EVENT_BEGIN, &around);
     HRESULT hr = call_handler(c, *h);
+    if (container) container(COM_CONTAINER_EVENT_END, &around);
     if (c->args) {
         const HRESULT back = args_write_back(c);
         if (SUCCEEDED(hr)) hr = back;

@@ -30,6 +30,26 @@ ComInstance* instance_of(ScreenObject* owner) {
     return static_cast<ComInstance*>(reinterpret_cast<ComRecord*>(owner)->self);
 }
 
+// A hosted control's chain lives with the control: the ActiveX container
+// reads and sets its head (the owner record is the control's owner header).
+ComObject* container_chain_head(ScreenObject* owner) {
+    ComContainerHook hook = com_container_hook();
+    if (!owner || owner->kind != OBJ_KIND_WIDGET || !hook) return nullptr;
+    ComContainerRequest request;
+    request.owner = owner;
+    hook(COM_CONTAINER_CHAIN_GET, &request);
+    return static_cast<ComObject*>(request.object);
+}
+
+void container_chain_head_set(ScreenObject* owner, ComObject* head) {
+    ComContainerHook hook = com_container_hook();
+    if (!owner || owner->kind != OBJ_KIND_WIDGET || !hook) return;
+    ComContainerRequest request;
+    request.owner = owner;
+    request.object = head;
+    hook(COM_CONTAINER_CHAIN_SET, &request);
+}
+
 // Stores the IDispatch into a new wrapper and registers it (one reference
 // taken over from the caller). The id, or -1.
 int wrapper_attach(ComObject* wrapper, IDispatch* dispatch) {
@@ -400,7 +420,7 @@ int com_wrap_dispatch(ComRecord* owner, const VARIANT* value) {
         return -1;
     }
     ComInstance* instance = instance_of(&owner->header);
-    ComObject* head = instance ? instance->main : nullptr;
+    ComObject* head = instance ? instance->main : container_chain_head(&owner->header);
     g_last_wrap_new = false;
     for (ComObject* w = head; w; w = w->next) {
         if (w->dispatch == dispatch) {
@@ -417,13 +437,14 @@ int com_wrap_dispatch(ComRecord* owner, const VARIANT* value) {
     wrapper->record.header = ScreenObject{OBJ_KIND_COM_WRAPPER, nullptr, nullptr};
     wrapper->record.self = wrapper;
     wrapper->record.owner = &owner->header;
-    if (instance) {
-        if (!head) {
+    if (!head) {
+        if (instance)
             instance->main = wrapper;
-        } else {
-            wrapper->next = head->next;
-            head->next = wrapper;
-        }
+        else
+            container_chain_head_set(&owner->header, wrapper);
+    } else {
+        wrapper->next = head->next;
+        head->next = wrapper;
     }
     return wrapper_attach(wrapper, dispatch);
 }
@@ -433,8 +454,8 @@ ComObject* com_first_wrapper(void* record) {
     auto* r = static_cast<ComRecord*>(record);
     if (r->header.kind == OBJ_KIND_COM_WRAPPER) return static_cast<ComObject*>(r->self);
     if (r->header.kind == OBJ_KIND_COM_INSTANCE) return static_cast<ComInstance*>(r->self)->main;
-    // Widgets answer through the ActiveX container, which is not installed.
-    return nullptr;
+    // A widget answers with its hosted control's chain.
+    return container_chain_head(&r->header);
 }
 
 void* com_object_of_id(int id, int kind) {
@@ -460,11 +481,15 @@ void com_wrapper_destroy(ComObject* wrapper) {
         wrapper->record.header.ext = nullptr;
     }
     ComInstance* instance = instance_of(wrapper->record.owner);
-    if (instance) {
-        if (instance->main == wrapper) {
-            instance->main = wrapper->next;
+    ComObject* head = instance ? instance->main : container_chain_head(wrapper->record.owner);
+    if (head) {
+        if (head == wrapper) {
+            if (instance)
+                instance->main = wrapper->next;
+            else
+                container_chain_head_set(wrapper->record.owner, wrapper->next);
         } else {
-            for (ComObject* w = instance->main; w; w = w->next) {
+            for (ComObject* w = head; w; w = w->next) {
                 if (w->next == wrapper) {
                     w->next = wrapper->next;
                     break;

@@ -1,6 +1,7 @@
 // The message filter of the ActiveX container (see mwaxfilter.h).
 #include "mswin/mwaxfilter.h"
 
+#include "mswin/mwaxcontainer.h"
 #include "sm_exec.h"
 
 namespace {
@@ -23,10 +24,6 @@ bool key_like_command(WPARAM command) {
             return false;
     }
 }
-
-// The active control's own accelerators. No control is active until the
-// container's sites exist, so none takes a message.
-int ax_translate_accelerator(MSG*) { return 0; }
 
 }  // namespace
 
@@ -66,7 +63,8 @@ int wc_ax_message_filter(MSG* m, long data) {
         default:
             break;
     }
-    if (ax_translate_accelerator(m) != 0) return 1;
+    // The active control of the window's site takes its own accelerators.
+    if (ax_translate_accelerator(m) == S_OK) return 1;
     TranslateMessage(m);
     // Characters the translation made wait in the queue.
     MSG waiting{};

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "foundation/install.h"
+#include "mswin/mwaxcontainer.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwprint.h"
 #include "sm_dde.h"
@@ -25,8 +26,7 @@ int get_frame_wnd() { return handle_value(mw_context().frame); }
 int get_instance() { return handle_value(mw_context().instance); }
 int get_prev_instance() { return handle_value(mw_context().previous_instance); }
 
-// Not available yet: pictures, mail, widget windows and printing.
-int no_picture(char*, int, int) { return 0; }
+// Not available yet: mail, widget windows and printing.
 int no_mail(int, char*, char*, int) { return kNotAvailable; }
 int no_named_mail(char*, char*, char*, int) { return kNotAvailable; }
 // The DDE switches answer nothing; the list's entries discard the result.
@@ -58,7 +58,7 @@ int print_screen(int what, int with_dialog, int, int) {
 
 void mw_windows_functions_install() {
     const InstalledFunction functions[] = {
-        {"sm_com_load_picture(s,i,i)", ufn_from(no_picture), 0, kPlain, 0, 0},
+        {"sm_com_load_picture(s,i,i)", ufn_from(sm_com_load_picture), 0, kPlain, 0, 0},
         {"sm_mail_widget(i,s,s,i)", ufn_from(no_mail), 0, kPlain, 0, 0},
         {"sm_n_mail_widget(s,s,s,i)", ufn_from(no_named_mail), 0, kPlain, 0, 0},
         {"sm_dde_client_connect_cold(s,s,s,s)", ufn_from(sm_dde_client_connect_cold), 0, kPlain, 0, 0},

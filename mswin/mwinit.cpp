@@ -15,6 +15,7 @@
 #include "foundation/setup.h"
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
+#include "mswin/mwaxcontainer.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
@@ -87,6 +88,7 @@ int register_window_classes() {
     wc_msgline_register(c.instance);
     mw_slider_locale_init();
     if (mw_slider_register(c.instance) == 0) return -1;
+    if (ax_register_window_class(c.instance) == 0) return -1;
     return 0;
 }
 
@@ -340,4 +342,5 @@ void mw_driver_shutdown() {
     mw_caret_bitmap_free();
     wc_msgline_unregister(c.instance);
     mw_slider_unregister(c.instance);
+    ax_unregister_window_class(c.instance);
 }

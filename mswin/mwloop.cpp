@@ -77,6 +77,8 @@ extern "C" MwMessageCallback sm_mw_install_msg_callback(MwMessageCallback callba
     return callback;
 }
 
+MwMessageCallback mw_msg_callback() { return g_callback.fn; }
+
 int wc_pump(int wait) {
     wc_output_buffer_flush();
     DriverContext& c = mw_context();

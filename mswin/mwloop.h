@@ -15,6 +15,8 @@
 using MwMessageCallback = int (*)(MSG* message, long data);
 
 extern "C" MwMessageCallback sm_mw_install_msg_callback(MwMessageCallback callback, long data);
+// The installed message filter, null when none.
+MwMessageCallback mw_msg_callback();
 
 // Op 256: shows the output buffer, then processes messages (waiting for one
 // when wait is non-zero). 1 when any was processed or it waited, else 0.

@@ -5,6 +5,7 @@
 // Copying offers the text and, with it, a "Link" record naming the
 // application, the screen (its name after the last backslash) and the field,
 // so that another program can paste a DDE link to the field.
+#include "mswin/mwaxcontainer.h"
 #include "mswin/mwole.h"
 
 #include <algorithm>
@@ -206,12 +207,14 @@ void wc_ole_clipboard_flush() {
     if ((mw_context().flags & MW_OLE_STARTED) != 0) OleFlushClipboard();
 }
 
-int wc_ole_event_callback(int operation, void*) {
+int wc_ole_event_callback(int operation, void* request) {
     if (operation == COM_CONTAINER_SHUTDOWN) {
         wc_drop_target_free();
         wc_ole_clipboard_flush();
+        return 0;
     }
-    return 0;
+    // Every other operation is about a hosted ActiveX control.
+    return ax_control_hook(operation, request);
 }
 
 HRESULT wc_drop_target_register(HWND window) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "mswin/mwaxcontainer.h"
 #include "mswin/mwbutton.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
@@ -65,7 +66,8 @@ const WidgetTypeEntry kTypes[MW_WIDGET_TYPE_COUNT] = {
     {13, "static", WS_DISABLED | SS_WHITERECT, sizeof(MwDrawingArea), nullptr, drawing_area_setup, nullptr},
     {15, nullptr, kNone, 0, wc_grid_column_create, nullptr, nullptr},
     {16, "SysTabControl32", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, mw_tab_create, mw_tab_setup, nullptr},
-    {20, "KAVEXactivex", kNone, 0, ax_widget_create, ax_widget_setup, nullptr},
+    {20, "KAVEXactivex", kNone, sizeof(MwAxExt), ax_widget_precreate, ax_widget_postcreate,
+     ax_widget_cleanup},
 };
 
 void private_free(FieldDriverRecord* record) {

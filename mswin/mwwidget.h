@@ -114,10 +114,4 @@ int mw_tab_setup(FieldDriverRecord* record, int first);
 
 // ---- Handlers of the kinds' own modules --------------------------------------------------
 // Declared with their modules (mwbutton.h, mwlistbox.h, mwtextwidget.h,
-// mwcombo.h, mwslider.h, mwgridglue.h); the ActiveX ones, whose container
-// comes later, keep their least bodies in mwwidgetlater.cpp.
-
-int ax_widget_create(WidgetCreateRequest* request, void** create_param, DWORD* style, int16_t* size);
-int ax_widget_setup(FieldDriverRecord* record, int first);
-// Destroys the control site of an ActiveX widget.
-void ax_site_destroy(FieldDriverRecord* record);
+// mwcombo.h, mwslider.h, mwgridglue.h, mwaxcontainer.h).

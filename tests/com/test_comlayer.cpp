@@ -271,7 +271,7 @@ TEST_F(ComLayer, RegistryFileGivesKeysAndValues) {
     EXPECT_EQ(value, "{5A1C0C01-0000-4000-8000-00000000C0DE}");
     EXPECT_FALSE(com_registry_get("OstTest.Calc.1\\CLSID", "Other", &value));
     std::vector<std::string> classes = com_registry_subkeys("CLSID");
-    ASSERT_EQ(classes.size(), 5u);
+    ASSERT_EQ(classes.size(), 6u);  // the five classes and the ActiveX control
     EXPECT_EQ(classes[0], "{5A1C0C01-0000-4000-8000-00000000C0DE}");
     EXPECT_EQ(com_registry_load("/nonexistent/registry.reg"), -1);
 }
