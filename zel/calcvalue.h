@@ -7,9 +7,10 @@
 // value; a string; a 32-bit integer; or an owned reference record (a parsed
 // item reference not yet turned into a value, or one that names an object by
 // id). Text buffers and reference records belong to the value and are released
-// with calc_value_free. Freed 256-byte text buffers (up to CALC_POOL_BUFFERS,
-// enough for the values that a few nested procedure calls hold at once) are
-// kept for reuse rather than given back to the allocator.
+// with calc_value_free. A text of up to 256 bytes gets a 256-byte buffer; freed
+// ones (up to CALC_POOL_BUFFERS, enough for the values that a few nested
+// procedure calls hold at once) are kept for reuse rather than given back to
+// the allocator.
 //
 // Conversions work in place on one value and answer 0 or a message number:
 // SM_MISMATCH (32894) when the value cannot take the type asked for, SM_MALLOC

@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "foundation/msgtable.h"
 #include "screens/options.h"
@@ -331,6 +332,22 @@ TEST_F(Calc, FreedTextBuffersAreReused) {
     EXPECT_STREQ(grown, "keep");
     EXPECT_EQ(b.buffer_size, 1000u);
     calc_value_free(&b);
+}
+
+// A short text made while the pool is empty gets a buffer the pool takes back.
+TEST_F(Calc, ShortTextBuffersMadeNewAreReused) {
+    std::vector<CalcValue> held(CALC_POOL_BUFFERS + 1);
+    for (CalcValue& value : held) ASSERT_EQ(calc_value_set_text(&value, "ab", 2, CALC_STRING), 0);
+    CalcValue& last = held.back();
+    EXPECT_EQ(last.buffer_size, CALC_POOL_BUFFER_SIZE);
+    char* made = last.v.text;
+    calc_value_free(&last);
+    CalcValue next{};
+    ASSERT_EQ(calc_value_set_text(&next, "a longer text", 13, CALC_STRING), 0);
+    EXPECT_EQ(next.v.text, made);
+    EXPECT_STREQ(next.v.text, "a longer text");
+    calc_value_free(&next);
+    for (CalcValue& value : held) calc_value_free(&value);
 }
 
 // Texts read as doubles give what the C library's decimal reader gives, for
