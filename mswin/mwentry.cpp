@@ -98,8 +98,6 @@ void mw_driver_quit() { mw_context().flags |= MW_QUIT; }
 
 int mw_driver_kind_get() { return 3; }
 
-HWND sm_mw_get_frame_wnd() { return mw_context().frame; }
-
 int wc_frame_title_set(int arg, void* data) {
     DriverContext& c = mw_context();
     if (arg != 0) {
