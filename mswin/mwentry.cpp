@@ -32,6 +32,10 @@
 #include "mswin/mwwrap.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwcaret.h"
+#include "mswin/mwprogapi.h"
+#include "mswin/mwspawn.h"
+#include "mswin/mwchart.h"
+#include "pi/pimsg.h"
 #include "pi/picaret.h"
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
@@ -387,6 +391,16 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_toolbar_prop_get("", arg, static_cast<int32_t*>(data));
         case PI_OP_TOOLBAR_PROP_SET:
             return mw_toolbar_prop_set("", arg, static_cast<const int32_t*>(data));
+        case PI_OP_RUN_PROGRAM:
+            return mw_spawn(arg, static_cast<const char*>(data));
+        case PI_OP_HELP_OPEN:
+            return mw_help_show(static_cast<const PiHelpOpenRecord*>(data));
+        case PI_OP_CHART_SHOW:
+            return mw_chart_show(arg, static_cast<PiGraph*>(data));
+        case PI_OP_CHART_PRESENT:
+            return mw_chart_available();
+        case PI_OP_CHART_EXPORT:
+            return mw_chart_export(data);
         default:
             return 0;
     }
