@@ -98,7 +98,10 @@ int wc_help_hook_init(void* record) {
     return 1;
 }
 
-void mw_driver_quit() { mw_context().flags |= MW_QUIT; }
+void mw_driver_quit() {
+    mw_context().flags |= MW_QUIT;
+    mw_chart_quit();
+}
 
 int mw_driver_kind_get() { return 3; }
 
