@@ -7,6 +7,11 @@
 
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/pimouse.h"
+#include "screens/screenrec.h"
+#include "sm_exec.h"
+#include "sm_keys.h"
+#include "support/screenbuilder.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
 
@@ -96,6 +101,44 @@ TEST_F(DriverSpawn, AWindowDisabledBeforeStaysDisabled) {
     EXPECT_EQ(run(waiter()), 0);
     EXPECT_TRUE(g_seen.handled);
     EXPECT_FALSE(IsWindowEnabled(g_window));
+}
+
+}  // namespace
+
+namespace {
+
+// A "!" control string on a key of a program run on the driver runs its
+// command through the presentation layer; the program goes on.
+TEST(DriverSpawnProgram, AControlStringWithACommandRunsItAndTheProgramGoesOn) {
+    if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("a.ini", "[Ostrivans Options]\nFrameTitle=\n");
+    const std::string made = dir.file("made");
+    const std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40).field("name", 2, 2, 10).bytes();
+    int bound = -1;
+    bool ran = false;
+    bool still_current = false;
+    winsys::Script outer;
+    outer.check([&] {
+        bound = sm_putxctrl(PF2, ("!echo ran > '" + made + "'").c_str(), 0);
+        winsys::Script inner;
+        inner.key(VK_F2);
+        inner.check([&] {
+            if (std::FILE* f = std::fopen(made.c_str(), "r")) {
+                ran = true;
+                std::fclose(f);
+            }
+            still_current = scr_current() != nullptr;
+        });
+        inner.key(VK_ESCAPE);
+        winsys::play(inner);
+    });
+    EXPECT_EQ(mswin_run_program(image, {"-ini", ini, "start"}, mswin_when_ready(outer)).result, 0);
+    mswin_test_forget();
+    EXPECT_EQ(bound, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(still_current);
 }
 
 }  // namespace
