@@ -150,3 +150,53 @@ TEST_F(DriverCharts, MetafileExport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart on the second card of a tab deck whose first card is shown.
+class DriverChartsOnCards : public DriverCharts {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        static void* library = [] {
+            int error = 0;
+            return dynlib_open(OST_STI32_RECORD, &error);
+        }();
+        ASSERT_NE(library, nullptr) << dynlib_last_error_text();
+        record_ = reinterpret_cast<Sti32RecordAccess>(dynlib_symbol(library, "sti32_record"))();
+        *record_ = Sti32Record{};
+        ost_test::ScreenBuilder b("cards", 16, 50);
+        b.deck(1, 1, 14, 45).card("c1", "First").card("c2", "Second");
+        b.chart(4, 4, 10, 30, {}).on_card(2);
+        screen_ = push(b);
+        {
+            ost_test::ErrPrintCapture quiet;
+            form_ = open(screen_);
+        }
+        ASSERT_NE(form_, nullptr);
+        for (BoxObject* box = xi_screen_first_box(screen_); box != nullptr; box = xi_box_next(box))
+            if (PiGraph* g = pi_graph_of(box); g != nullptr && g->type == PI_GRAPH_CHART) graph_ = g;
+        ASSERT_NE(graph_, nullptr);
+        node_ = mw_graph_node(graph_);
+        ASSERT_NE(node_, nullptr);
+        ASSERT_NE(window(), nullptr);
+        record_->calls.clear();
+    }
+};
+
+TEST_F(DriverChartsOnCards, AChartOnAHiddenCardIsRenderedButNotCopied) {
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    EXPECT_EQ(ordinals(), (std::vector<int>{STI32_DEVICE_CONTEXT, STI32_DRAW}));
+    EXPECT_TRUE(node_->chart_drawn);
+    EXPECT_NE(node_->chart_bitmap, nullptr);
+    EXPECT_FALSE(IsWindowVisible(window()));
+    // A refresh while the card stays hidden copies nothing into the window.
+    ShowWindow(window(), SW_SHOW);
+    winsys::run_until_idle();
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 0, graph_), 0);
+    RECT client{};
+    GetClientRect(window(), &client);
+    EXPECT_NE(winsys::snapshot(window()).pixel(client.right / 2, client.bottom / 2), RGB(255, 0, 0));
+}
+
+}  // namespace
