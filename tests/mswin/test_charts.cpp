@@ -16,18 +16,26 @@
 
 namespace {
 
+// The recording library's record, emptied; the library is loaded first, so
+// that the load by name then finds it. Null when it cannot be loaded.
+Sti32Record* recorder() {
+    static void* library = [] {
+        int error = 0;
+        return dynlib_open(OST_STI32_RECORD, &error);
+    }();
+    EXPECT_NE(library, nullptr) << dynlib_last_error_text();
+    if (library == nullptr) return nullptr;
+    Sti32Record* record = reinterpret_cast<Sti32RecordAccess>(dynlib_symbol(library, "sti32_record"))();
+    *record = Sti32Record{};
+    return record;
+}
+
 class DriverCharts : public OpenFormTest {
 protected:
     void SetUp() override {
         OpenFormTest::SetUp();
-        // The recording library, which the load by name then finds.
-        static void* library = [] {
-            int error = 0;
-            return dynlib_open(OST_STI32_RECORD, &error);
-        }();
-        ASSERT_NE(library, nullptr) << dynlib_last_error_text();
-        record_ = reinterpret_cast<Sti32RecordAccess>(dynlib_symbol(library, "sti32_record"))();
-        *record_ = Sti32Record{};
+        record_ = recorder();
+        ASSERT_NE(record_, nullptr);
         screen_ = push(ost_test::ScreenBuilder("charts", 16, 40).chart(2, 2, 10, 30, {}));
         {
             // Chart support does not start here (no graph files): its
@@ -158,13 +166,8 @@ class DriverChartsOnCards : public DriverCharts {
 protected:
     void SetUp() override {
         OpenFormTest::SetUp();
-        static void* library = [] {
-            int error = 0;
-            return dynlib_open(OST_STI32_RECORD, &error);
-        }();
-        ASSERT_NE(library, nullptr) << dynlib_last_error_text();
-        record_ = reinterpret_cast<Sti32RecordAccess>(dynlib_symbol(library, "sti32_record"))();
-        *record_ = Sti32Record{};
+        record_ = recorder();
+        ASSERT_NE(record_, nullptr);
         ost_test::ScreenBuilder b("cards", 16, 50);
         b.deck(1, 1, 14, 45).card("c1", "First").card("c2", "Second");
         b.chart(4, 4, 10, 30, {}).on_card(2);
