@@ -18,7 +18,9 @@
 #include "screens/screenrec.h"
 #include "sm_mail.h"
 #include "sm_mswin.h"
+#include "sm_field.h"
 #include "sm_screen.h"
+#include "sm_zel.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -200,7 +202,7 @@ std::vector<uint8_t> start_screen() {
     ost_test::ScreenBuilder b("start", 16, 40);
     b.field("name", 2, 2, 10).value(1, "Smith");
     b.field("items", 4, 2, 10).array(3).widget(WT_LIST_BOX);
-    b.field("cells", 8, 2, 6).array(3);
+    b.field("cells", 8, 2, 12).array(3);
     b.field("area", 12, 2, 10).widget(WT_DYNAMIC_LABEL);
     const int bit = PI_FLAG_OWNER_DRAWN - PI_FIRST_FLAG;
     std::vector<uint8_t> block(2 + static_cast<size_t>(bit / 8) + 1, 0);
@@ -281,6 +283,31 @@ TEST(WindowsInterface, WindowsBehindTheFrameScreensAndWidgets) {
         EXPECT_EQ(sm_mwn_widget("nosuch"), nullptr);
         EXPECT_EQ(sm_mw_widget(999), nullptr);
     });
+}
+
+TEST(WindowsInterface, ZelReachesTheFrameAndTheWidgets) {
+    ost_test::TempDir dir;
+    const std::string module = dir.write("frame",
+                                         "proc frame_handles\n"
+                                         "  cells[1] = sm_mw_get_frame_wnd()\n"
+                                         "  cells[2] = sm_mw_get_client_wnd()\n"
+                                         "  cells[3] = sm_mwn_widget(\"name\")\n");
+    std::string got[3];
+    run_with([&] {
+        ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+        sm_zelcall("frame_handles");
+        for (int k = 0; k < 3; ++k) {
+            char value[256] = "";
+            sm_o_getfield(value, sm_n_fldno("cells"), k + 1);
+            got[k] = value;
+        }
+        sm_zelunload(module.c_str());
+        const auto number = [](HWND w) { return std::to_string(reinterpret_cast<intptr_t>(w)); };
+        EXPECT_EQ(got[0], number(sm_mw_get_frame_wnd()));
+        EXPECT_EQ(got[1], number(sm_mw_get_client_wnd()));
+        EXPECT_EQ(got[2], number(sm_mwn_widget("name")));
+    });
+    EXPECT_FALSE(got[0].empty());
 }
 
 TEST(WindowsInterface, AnAttachedDrawingFunctionPaintsADrawingArea) {
