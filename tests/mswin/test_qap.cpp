@@ -212,3 +212,24 @@ TEST_F(DriverAgentCalls, GridFunctionsOutsideAGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+// An agent that lacks one entry point (in a process of its own: the agent
+// is loaded once per process).
+TEST(DriverAgentPartial, WithAnEntryPointMissingNothingIsRegistered) {
+    if (dynlib_find_loaded("assist.dll") != nullptr) GTEST_SKIP() << "the whole agent is loaded in this process";
+    int error = 0;
+    void* library = dynlib_open(OST_ASSIST_PARTIAL, &error);
+    ASSERT_NE(library, nullptr) << dynlib_last_error_text();
+    AssistRecord* record = reinterpret_cast<AssistRecordAccess>(dynlib_symbol(library, "assist_record"))();
+    ASSERT_NE(record, nullptr);
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    ASSERT_EQ(mswin_test_start(dir.write("q.ini", "[Ostrivans Options]\nQAP=yes\n").c_str()), 0);
+    EXPECT_TRUE(record->registrations.empty());
+    mswin_test_forget();
+    EXPECT_TRUE(record->events.empty()) << "neither initialised nor terminated";
+}
+
+}  // namespace

@@ -49,7 +49,9 @@ ASSIST_EXPORT int QAP_RouteAllClassFun(const char* class_name) {
     return 1;
 }
 
+#ifndef ASSIST_WITHOUT_RETURN_NULL
 ASSIST_EXPORT int QAP_ReturnNull(int) { return answered("null"); }
+#endif
 ASSIST_EXPORT int QAP_ReturnBoolean(int, int value) { return answered("boolean " + std::to_string(value)); }
 ASSIST_EXPORT int QAP_ReturnInteger(int, int value) { return answered("int " + std::to_string(value)); }
 ASSIST_EXPORT int QAP_ReturnReal(int, double value) {

@@ -1,6 +1,7 @@
 // A recording test agent under the agent library's name, for the driver's
 // test-agent tests: its eleven entry points record each call, and the class
 // functions registered with it can be called by the test with a call record.
+// Built a second time without QAP_ReturnNull (ASSIST_WITHOUT_RETURN_NULL).
 #pragma once
 
 #include <string>
