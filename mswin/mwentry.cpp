@@ -36,6 +36,7 @@
 #include "mswin/mwspawn.h"
 #include "mswin/mwchart.h"
 #include "pi/pimsg.h"
+#include "mswin/mwgridhost.h"
 #include "pi/picaret.h"
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
@@ -404,6 +405,18 @@ int wc_driver_entry(int op, int arg, void* data) {
             return mw_chart_available();
         case PI_OP_CHART_EXPORT:
             return mw_chart_export(data);
+        case PI_OP_GRID_TITLE_PAINT:
+            return wc_grid_cell_invalidate(static_cast<PiFieldDisplay*>(data));
+        case PI_OP_GRID_ROWS:
+            return wc_grid_rows_sync(arg, static_cast<PiGridRowsRecord*>(data));
+        case PI_OP_GRID_SCROLL:
+            return wc_grid_scroll_to(arg, static_cast<PiGraph*>(data));
+        case PI_OP_GRID_CARET_PASS:
+            wc_grid_edit_start(data);
+            return 0;
+        case PI_OP_GRID_CELL_RECT:
+            wc_grid_cell_rect_get(static_cast<PiGridCellRectRecord*>(data));
+            return 0;
         default:
             return 0;
     }

@@ -17,6 +17,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwgraph.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwicons.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
@@ -1071,7 +1072,7 @@ int colors_changed(MwFormRecord* record) {
     wc_palette_release_pending();
     mw_form_colors_make(record);
     InvalidateRect(record->window, nullptr, TRUE);
-    // The form's grids take the new colours with the grid module.
+    wc_grid_colors_update(record);
     return 0;
 }
 

@@ -207,13 +207,17 @@ void paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
 
 }  // namespace
 
+void mw_mdi_client_rbutton() {
+    // A right click asks for the current form's pop-up menu.
+    PiMouseReport report{};
+    report.form = pi_form_of(kFormOfScreen, scr_current());
+    pi_mouse_popup_click(&report);
+}
+
 LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     DriverContext& c = mw_context();
     if (message == WM_RBUTTONDOWN) {
-        // A right click on the workspace asks for the current form's pop-up menu.
-        PiMouseReport report{};
-        report.form = pi_form_of(kFormOfScreen, scr_current());
-        pi_mouse_popup_click(&report);
+        mw_mdi_client_rbutton();
         return 0;
     }
     if (c.wallpaper != nullptr) {

@@ -23,6 +23,9 @@ inline constexpr UINT MW_HELP_REQUEST = 1124;
 // menu; with a wallpaper loaded, the client paints it
 // (centred, or tiled from the client's top-left) in place of its background.
 LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// A right press on the workspace or a grid: the current form's pop-up menu
+// is asked for.
+void mw_mdi_client_rbutton();
 // Loads the wallpaper the initialisation file names (MDIWallpaperPixmap; its
 // MDIWallpaperStyle "Center" centres it).
 void mw_wallpaper_load();

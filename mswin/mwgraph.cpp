@@ -17,6 +17,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwtab.h"
 #include "mswin/mwwidgetsize.h"
@@ -457,8 +458,7 @@ int mw_graph_show(int type, PiGraph* graph) {
     if (node == nullptr) return -2;
     switch (type) {
         case PI_GRAPH_GRID:
-            // Grid windows come with their own module.
-            return 0;
+            return wc_grid_create(graph);
         case PI_GRAPH_CHART:
             return mw_chart_create(graph);
         case PI_GRAPH_TAB_DECK:
@@ -532,6 +532,12 @@ int mw_graph_update(int, PiGraph* graph) {
     // A tab card's members changed: the deck's windows are stacked again.
     if (pi_graph_change_pending(graph, PI_GRAPH_CHANGE_RESTACK) != 0 && node->tab_window != nullptr)
         wc_widget_stack_after(obj_header(pi_graph_object(graph)), node->tab_window, nullptr);
+    if (type == PI_GRAPH_GRID) {
+        // A grid's rows, fixed columns and fit follow the presentation layer.
+        if ((graph->pending & (0x40 | 0x100)) != 0) wc_grid_rows_fit(node);
+        if ((graph->pending & (0x80 | 0x200)) != 0) wc_grid_frozen_set(node);
+        if ((graph->pending & 0x2000) != 0) wc_grid_refit(node);
+    }
     return 0;
 }
 

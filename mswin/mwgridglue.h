@@ -1,7 +1,7 @@
-// The driver's side of grid widgets: the calls the field and caret code make
-// for grid member columns (widget kind 15). No grid window exists yet, so
-// each does nothing and answers 0 (the create handler declines the member's
-// window); the grid issue gives them their work.
+// The driver's side of grid widgets: the calls the field, widget and
+// control code make for grid member columns (widget kind 15). A member
+// column has no window of its own: it is a column of its grid's window
+// (mwgridhost.h), and these calls change or repaint that column.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,10 @@ int wc_grid_visible_range(FieldDriverRecord* record);
 // Op 3088 for a box that is a grid.
 int wc_grid_rows_for_height(void* box, int height);
 int wc_grid_chars_for_width(void* box, int width);
-// The window that edits a grid cell, null when none (the caret and edit code).
-HWND wc_grid_edit_window(FieldDriverRecord* record);
-// The previous procedure of a grid's cell editor, null when none.
-WNDPROC wc_grid_editor_old_proc(HWND editor);
+// The window that shows a display for the edit operations: its own widget
+// window (kind out: its kind, 11 reported as 15), else for a grid member the
+// grid's in-place editor (kind 15); null when none.
+HWND wc_grid_edit_window(PiFieldDisplay* display, int* kind);
+// The previous procedure of a grid's in-place editor (window: the editor or
+// its grid), null without editor or record.
+WNDPROC wc_grid_editor_old_proc(HWND window);

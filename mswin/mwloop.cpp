@@ -8,6 +8,7 @@
 #include "interaction/menuinst.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
+#include "mswin/mwgridproc.h"
 #include "mswin/mwmouse.h"
 #include "mswin/mwoutput.h"
 #include "mswin/mwstatusbar.h"
@@ -152,7 +153,8 @@ int wc_key_translate(MSG* m) {
             TranslateMessage(m);
             return 1;
         case WM_CHAR:
-            mw_key_char(m->lParam, key);
+            // Escape ends a grid's column drag or resize instead.
+            if (wc_grid_escape_filter(m) == 0) mw_key_char(m->lParam, key);
             return 1;
         case WM_SYSKEYDOWN:
             if ((key >= 0x30 && key <= 0x5F) || (key >= 0x6A && key <= 0x6F)) {

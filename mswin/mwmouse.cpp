@@ -8,6 +8,8 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
+#include "mswin/mwgridhost.h"
+#include "mswin/mwgridproc.h"
 #include "mswin/mwlistbox.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwtext.h"
@@ -156,9 +158,17 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
             g_release_swallowed = 1;
             [[fallthrough]];
         case WM_LBUTTONDOWN:
-            // (A grid's in-place edit counts a press as a double click while
-            // the grid's double-click window is open; that comes with the grid.)
-            if (message == WM_LBUTTONDOWN) g_release_swallowed = 0;
+            if (message == WM_LBUTTONDOWN) {
+                g_release_swallowed = 0;
+                // A grid's in-place edit counts a press as a double click while
+                // the grid's double-click window is open.
+                HWND parent = GetParent(window);
+                if (parent != nullptr && GetDlgCtrlID(parent) == MW_GRID_CONTROL_ID &&
+                    wc_grid_dblclk_pending(parent) != 0) {
+                    report.double_click = 1;
+                    g_release_swallowed = 1;
+                }
+            }
             if (tracking()) wc_mouse_release();
             tracking_set(true);
             report.left = 1;

@@ -9,8 +9,9 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
+#include "mswin/mwgraph.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwinit.h"
-#include "mswin/mwwinmap.h"
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/xifield.h"
@@ -81,10 +82,9 @@ ScreenRecord* form_screen(HWND window) {
     return record != nullptr && record->form != nullptr ? pi_form_screen(record->form) : nullptr;
 }
 
-// The grid box a grid window shows (its PiGraph in property slot 0).
+// The grid box a grid window shows (through its node in property slot 0).
 BoxObject* grid_box(HWND window) {
-    auto* graph = window != nullptr ? static_cast<PiGraph*>(mw_window_prop_get(window, 0)) : nullptr;
-    return graph != nullptr ? pi_graph_object(graph) : nullptr;
+    return window != nullptr ? wc_grid_box(wc_grid_node(window)) : nullptr;
 }
 
 // The object id of what a window shows; PR_E_OBJECT when it shows nothing of
@@ -235,20 +235,11 @@ std::vector<ClassFunction> property_class() {
 
 // ---- Grid windows (CustomWin) -------------------------------------------------------------------
 
-// The text of a grid cell: a column title for row 0, a row title for column
-// 0, else the display text of the column member's element at the occurrence.
-// Titles come from the grid's own records, which the grid host keeps; a cell
-// whose text cannot be had is empty.
+// The text of a grid cell (row 0 a column title, column 0 a row title, else
+// the text the cell shows); empty when the cell has none.
 std::string cell_text(HWND window, int row, int column) {
-    BoxObject* box = grid_box(window);
-    if (box == nullptr || row <= 0 || column <= 0) return {};
-    FieldRecord* member = xi_grid_member(box, column - 1);
-    if (member == nullptr || member->elements == nullptr) return {};
-    uint32_t attribute = 0;
-    const char* text = xi_elem_display_text(&attribute, 0, &member->elements[0], row);
-    std::string out = text != nullptr ? text : "";
-    if (out.size() > 255) out.resize(255);
-    return out;
+    const char* text = grid_box(window) != nullptr ? wc_grid_cell_text(window, row, column) : nullptr;
+    return text != nullptr ? text : "";
 }
 
 int get_cell_text(MwQapCall* c) { return answer_text(cell_text(window_of(c), int_arg(c, 0), int_arg(c, 1)).c_str()); }

@@ -1,0 +1,762 @@
+// Grids in windows: a screen's grid box opened through the presentation
+// layer becomes a "GRIDTBL32" child of its form window; its cells show the
+// member fields' occurrences, and the grid's notifications and the user's
+// mouse, keyboard and scroll actions reach the screen manager as events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gridtbl32.h"
+#include "interaction/grid.h"
+#include "mswin/mwcolors.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
+#include "mswin/mwfonts.h"
+#include "mswin/mwgraph.h"
+#include "mswin/mwgridglue.h"
+#include "mswin/mwgridhost.h"
+#include "mswin/mwgridproc.h"
+#include "mswin/mwmouse.h"
+#include "pi/piarray.h"
+#include "pi/pidisplay.h"
+#include "pi/pidriver.h"
+#include "pi/pievents.h"
+#include "pi/pigraph.h"
+#include "pi/pimouse.h"
+#include "pi/piqueue.h"
+#include "interaction/inputloop.h"
+#include "interaction/menu_standins.h"
+#include "pi/xifield.h"
+#include "pi/xiobjects.h"
+#include "props/corevocab.h"
+#include "screens/fieldindex.h"
+#include "screens/screenrec.h"
+#include "screens/bits.h"
+#include "sm_field.h"
+#include "sm_keys.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+#include "sm_input.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+struct GridShape {
+    int rows = 10;               // onscreen rows: the elements of each member
+    int values = 5;              // occurrences given values
+    int row_titles = 0;
+    int column_titles = GRID_TITLES_TEXTS;
+    int row_separators = 0;
+    int column_separators = 0;
+    int hscroll_bar = 1;
+    int vscroll_bar = 1;
+    int frozen = 0;
+    int move_resize = 1;
+    bool right_second = false;   // the second member right-justified
+    int stripe = 0;              // the current row highlighted
+    int widget_a = 2;            // the widget type of member "a"
+    const char* tooltip = nullptr;  // the grid box's tooltip text
+    int members = 2;
+};
+
+class DriverGrids : public OpenFormTest {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        gw_hooks_install();
+        pr_core_register();  // the column properties the grid asks
+    }
+
+    // A grid of members "a" (6 characters) and "b" (8), titled "Alpha" and
+    // "Beta", over fields of shape.rows elements with values v1, v2, ... in
+    // "a" and w1, w2, ... in "b" for the first shape.values occurrences.
+    ScreenRecord* grid_screen(const GridShape& shape, bool values = true) {
+        ScreenBuilder b("grids", 24, 80);
+        std::vector<int> members;
+        const struct {
+            const char* name;
+            const char* title;
+            int length;
+        } columns[] = {{"a", "Alpha", 6}, {"b", "Beta", 8}};
+        int number = 1;
+        for (int c = 0; c < shape.members; ++c) {
+            b.field(columns[c].name, 3, 2 + 10 * c, columns[c].length).array(shape.rows);
+            b.widget(c == 0 ? shape.widget_a : 2);
+            b.attr(92, columns[c].title);
+            if (shape.values > shape.rows) b.scrolling(0);
+            if (c == 1 && shape.right_second) b.protect(PROT_RTJUST);
+            if (values)
+                for (int k = 1; k <= shape.values; ++k)
+                    b.value(k, std::string(c == 0 ? "v" : "w") + std::to_string(k));
+            members.push_back(number);
+            number += shape.rows;
+        }
+        ScreenBuilder::GridSettings st;
+        st.rows = shape.rows;
+        st.width = 16;
+        st.row_titles = shape.row_titles;
+        st.column_titles = shape.column_titles;
+        st.row_separators = shape.row_separators;
+        st.column_separators = shape.column_separators;
+        st.hscroll_bar = shape.hscroll_bar;
+        st.vscroll_bar = shape.vscroll_bar;
+        st.frozen_columns = shape.frozen;
+        st.column_move_resize = shape.move_resize;
+        st.stripe_current_row = shape.stripe;
+        b.grid(1, 1, 2 + shape.rows, 30).grid_settings(st).grid_columns(members);
+        if (shape.tooltip != nullptr) b.attr(119, shape.tooltip);
+        return push(b);
+    }
+
+    PiForm* open_grid(const GridShape& shape, bool values = true) {
+        ScreenRecord* screen = grid_screen(shape, values);
+        PiForm* form = open(screen);
+        grid_ = find_grid(form);
+        return form;
+    }
+
+    static HWND find_grid(PiForm* form) {
+        HWND window = mw_form_window(form);
+        for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            if (GetDlgCtrlID(child) == MW_GRID_CONTROL_ID) return child;
+        return nullptr;
+    }
+    static std::string cell(HWND grid, int row, int column) {
+        const char* text = wc_grid_cell_text(grid, row, column);
+        return text != nullptr ? text : "<null>";
+    }
+    static std::string trimmed(std::string text) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+        return text;
+    }
+    static FieldRecord* field(const char* name) { return scr_field_by_name(name, scr_current()); }
+
+    // The centre of a cell in the grid's client coordinates.
+    POINT centre(int row, int column) const {
+        RECT r{};
+        GRIDTBLGetCellRect(grid_, row, column, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // A mouse message to the grid and what it posts.
+    void mouse(UINT message, POINT at, WPARAM keys) {
+        SendMessageA(grid_, message, keys, MAKELPARAM(at.x, at.y));
+        winsys::run_until_idle();
+    }
+    // The input queue's codes, emptied.
+    static std::vector<int> queued() {
+        std::vector<int> codes;
+        while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+        return codes;
+    }
+    static bool has(const std::vector<int>& codes, int code) {
+        for (int c : codes)
+            if (c == code) return true;
+        return false;
+    }
+    static const PiMouseReport& last_report() { return pi_globals().mouse_state->last_report; }
+
+    HWND grid_ = nullptr;
+};
+
+TEST_F(DriverGrids, TheCreationRecordFollowsTheGridSettings) {
+    constexpr uint32_t kBase = 0x03070452;
+    struct Case {
+        const char* what;
+        GridShape shape;
+        uint32_t flags;
+        uint32_t extended;
+    };
+    auto shape = [](auto change) {
+        GridShape s;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"plain", GridShape{}, kBase | 0x4000 | 0x8000, 0},
+        {"row separators", shape([](GridShape& s) { s.row_separators = 1; }), kBase | 0x20 | 0x4000 | 0x8000, 1},
+        {"column separators", shape([](GridShape& s) { s.column_separators = 1; }), kBase | 0x20 | 0x4000 | 0x8000,
+         2},
+        {"row numbers", shape([](GridShape& s) { s.row_titles = 1; }), kBase | 0x00100000 | 0x4000 | 0x8000, 0},
+        {"column numbers", shape([](GridShape& s) { s.column_titles = 1; }), kBase | 0x00400000 | 0x4000 | 0x8000,
+         0},
+        {"column letters", shape([](GridShape& s) { s.column_titles = 2; }), kBase | 0x00800000 | 0x4000 | 0x8000,
+         0},
+        {"no scroll bars", shape([](GridShape& s) { s.hscroll_bar = s.vscroll_bar = 0; }), kBase, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiForm* form = open_grid(c.shape);
+        ASSERT_NE(grid_, nullptr);
+        EXPECT_EQ(GRIDTBLGetFlags(grid_), c.flags);
+        EXPECT_EQ(GRIDTBLGetFlagsEx(grid_), c.extended);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+TEST_F(DriverGrids, MemberColumnsTakeTheirWidthAlignmentAndLimitFromTheFields) {
+    GridShape shape;
+    shape.frozen = 1;
+    shape.right_second = true;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_EQ(GRIDTBLGetFixedColumns(grid_), 2);
+    struct Column {
+        const char* name;
+        int length;
+        uint32_t alignment;
+    };
+    const Column columns[] = {{"a", 6, 0}, {"b", 8, 2}};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(columns[k].name);
+        PiFieldDisplay* display = pi_elem_display(&field(columns[k].name)->elements[0]);
+        int average = 0, line = 0, widest = 0;
+        ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ELEMENT, display, &average, &line, &widest), 0);
+        EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, k + 1), columns[k].length * average + 5);
+        GridCellAttr attr{};
+        GRIDTBLGetAttr(grid_, 3, k + 1, &attr);
+        EXPECT_EQ(attr.flags & 0x3u, columns[k].alignment);
+        EXPECT_EQ(attr.text_limit, columns[k].length);
+    }
+}
+
+TEST_F(DriverGrids, TitleModesZeroLeaveOnePixelAndEveryRowTakesRowOnesHeight) {
+    GridShape shape;
+    shape.column_titles = 0;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    RECT corner{};
+    GRIDTBLGetCellRect(grid_, 0, 0, &corner);
+    EXPECT_EQ(corner.right - corner.left, 1);
+    EXPECT_EQ(corner.bottom - corner.top, 1);
+    const int height = GRIDTBLGetRowHeight(grid_, 1);
+    EXPECT_GT(height, 1);
+    EXPECT_EQ(GRIDTBLGetDefaultRowHeight(grid_), height);
+    for (int row = 2; row <= GRIDTBLGetRows(grid_); ++row) EXPECT_EQ(GRIDTBLGetRowHeight(grid_, row), height) << row;
+}
+
+TEST_F(DriverGrids, ArrowCallbacksReadTheMembersProperties) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    MwGraphNode* node = wc_grid_node(grid_);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 0), 1);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_SORTUP, 0, 0), 0);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 1), 1);  // no arrow attribute yet
+    const ObjectId b = sm_prop_id_widget(PR_CURSCREEN, "b");
+    ASSERT_EQ(sm_prop_set_int(b, sm_prop_name_to_id("column_arrow_hidden"), 0), 0);
+    ASSERT_EQ(sm_prop_set_int(b, sm_prop_name_to_id("column_arrow_direction"), 1), 0);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_NOSORTARROW, 0, 2), 0);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_SORTUP, 0, 2), 1);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_SORTUP, 0, 1), 0);
+}
+
+TEST_F(DriverGrids, TheCurrentRowOfAStripedGridIsDrawnInInverseColours) {
+    GridShape shape;
+    shape.stripe = 1;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(xi_grid_current_row(xi_grid_of_member(field("a"))), 1);
+    GridCellLook* look = wc_grid_cell_look(grid_, 2, 1);
+    ASSERT_NE(look, nullptr);
+    const GridCellLook plain = *look;
+    if (look->delete_brush != 0) DeleteObject(look->brush);
+    look = wc_grid_cell_look(grid_, 1, 1);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->text_colour, plain.back_colour);
+    EXPECT_EQ(look->back_colour, plain.text_colour);
+    EXPECT_EQ(look->brush, plain.second_brush);
+    if (look->delete_brush != 0) DeleteObject(look->brush);
+    EXPECT_EQ(wc_grid_cell_look(grid_, 0, 0), nullptr);
+}
+
+TEST_F(DriverGrids, ATitlePressAndReleaseAsksForASortAndADragPostsNothing) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    pi_inputq_clear();
+    const POINT title = centre(0, 2);
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{title.x + 3, title.y}, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, POINT{title.x + 3, title.y}, 0);
+    std::vector<int> codes = queued();
+    ASSERT_TRUE(has(codes, PI_EV_SORT));
+    EXPECT_EQ(codes.back(), field("b")->elements[0].field_number);
+    // A move of four pixels makes it a column drag.
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{title.x + 4, title.y}, MK_LBUTTON);
+    EXPECT_EQ(GRIDTBLIsMoveResizing(grid_), 1);
+    mouse(WM_LBUTTONUP, POINT{title.x + 4, title.y}, 0);
+    EXPECT_FALSE(has(queued(), PI_EV_SORT));
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+TEST_F(DriverGrids, CellPressesBecomeMouseReportsAndARightPressNeverReachesTheGrid) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    pi_inputq_clear();
+    mouse(WM_LBUTTONDOWN, centre(3, 1), MK_LBUTTON);
+    EXPECT_EQ(last_report().occurrence, 3);
+    EXPECT_EQ(last_report().left, 1);
+    EXPECT_EQ(last_report().display, pi_elem_display(&field("a")->elements[0]));
+    EXPECT_NE(mw_context().flags & MW_TRACKING, 0u);
+    mouse(WM_LBUTTONUP, centre(3, 1), 0);
+    EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+    EXPECT_EQ(last_report().left, 0);
+    // The press opened the double-click window for the grid; asking closes it.
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 1);
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 0);
+    const int current = GRIDTBLGetCurrentRow(grid_);
+    pi_inputq_clear();
+    mouse(WM_RBUTTONDOWN, centre(5, 2), MK_RBUTTON);
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid_), current);
+    EXPECT_TRUE(has(queued(), POPUP_MENU));
+    inp_state_flags() &= ~INP_POPUP_PENDING;  // the request is taken
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+TEST_F(DriverGrids, TheDoubleClickWindowClosesAfterTheDoubleClickTime) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    mouse(WM_LBUTTONDOWN, centre(2, 1), MK_LBUTTON);
+    mouse(WM_LBUTTONUP, centre(2, 1), 0);
+    winsys::advance(GetDoubleClickTime() + 10);
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 0);
+}
+
+TEST_F(DriverGrids, EscapeWhileDraggingAColumnEndsTheDragWithoutAMove) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    const POINT title = centre(0, 1);
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{title.x + 30, title.y}, MK_LBUTTON);
+    ASSERT_EQ(GetCapture(), grid_);
+    MSG escape{grid_, WM_CHAR, 27, 0, 0, {0, 0}};
+    EXPECT_EQ(wc_grid_escape_filter(&escape), 1);
+    EXPECT_EQ(GRIDTBLIsMoveResizing(grid_), 0);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));
+    MSG other{grid_, WM_CHAR, 'x', 0, 0, {0, 0}};
+    EXPECT_EQ(wc_grid_escape_filter(&other), 0);
+}
+
+TEST_F(DriverGrids, AResizedColumnGivesTheMemberItsWidthInCharacters) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    PiFieldDisplay* display = pi_elem_display(&field("a")->elements[0]);
+    int cw = 0, line = 0, widest = 0;
+    ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ARRAY, display->array->header.driver_data, &cw, &line, &widest), 0);
+    // The field holds 6 characters: 4 fit.
+    SendMessageA(grid_, GRIDN_COLUMNRESIZED, 1, 4 * cw + 5);
+    EXPECT_EQ(field("a")->length, 4);
+}
+
+TEST_F(DriverGrids, AResizeThePresentationLayerRefusesKeepsTheOldWidth) {
+    GridShape shape;
+    shape.move_resize = 0;  // the user may not resize the columns
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_EQ(SendMessageA(grid_, GRIDN_COLUMNRESIZED, 1, 40), 0);
+    EXPECT_EQ(field("a")->length, 6);
+    // A drag on the column's right edge ends where it began.
+    const int width = GRIDTBLGetColumnWidth(grid_, 1);
+    RECT title{};
+    GRIDTBLGetCellRect(grid_, 0, 1, &title);
+    const POINT edge{title.right - 1, (title.top + title.bottom) / 2};
+    mouse(WM_MOUSEMOVE, edge, 0);
+    mouse(WM_LBUTTONDOWN, edge, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{edge.x - 15, edge.y}, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, POINT{edge.x - 15, edge.y}, 0);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), width);
+    EXPECT_EQ(field("a")->length, 6);
+}
+
+TEST_F(DriverGrids, OpCellRectAnswersTheCursorsCellInFormCoordinates) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ElementRecord* element = &field("b")->elements[2];
+    PiGridCellRectRecord record{pi_elem_display(&field("b")->elements[0]), element, 0, 0, 0, 0};
+    EXPECT_EQ(op(PI_OP_GRID_CELL_RECT, 0, &record), 0);
+    RECT cell{};
+    GRIDTBLGetCellRect(grid_, 3, 2, &cell);
+    POINT origin{0, 0};
+    MapWindowPoints(grid_, mw_form_window(form), &origin, 1);
+    EXPECT_EQ(record.left, cell.left + origin.x);
+    EXPECT_EQ(record.top, cell.top + origin.y);
+    EXPECT_EQ(record.right, cell.right + origin.x);
+    EXPECT_EQ(record.bottom, cell.bottom + origin.y);
+}
+
+TEST_F(DriverGrids, OpScrollToScrollsTheGridToTheNextRow) {
+    GridShape shape;
+    shape.rows = 4;
+    shape.values = 30;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(op(PI_OP_GRID_SCROLL, 4, graph), 0);
+    EXPECT_EQ(GRIDTBLGetTopRow(grid_), 5);
+}
+
+TEST_F(DriverGrids, DeletingTheLastRowsScrollsBackFirst) {
+    GridShape shape;
+    shape.rows = 5;
+    shape.values = 10;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_EQ(GRIDTBLGetRows(grid_), 10);
+    // The last rows shown; the deletion of the last three scrolls back so
+    // that the rows left fill the grid, then removes rows 8 to 10.
+    GRIDTBLScrollToRow(grid_, 10);
+    const int visible = GRIDTBLGetVisibleRows(grid_);
+    ASSERT_EQ(GRIDTBLGetTopRow(grid_), 10 - visible + 1);
+    PiGridRowsRecord record{graph, 8};
+    EXPECT_EQ(op(PI_OP_GRID_ROWS, -3, &record), 0);
+    EXPECT_EQ(GRIDTBLGetRows(grid_), 7);
+    EXPECT_EQ(GRIDTBLGetTopRow(grid_), 7 - visible + 1);
+    // Two inserted after row 3: new rows carry the fitted height.
+    PiGridRowsRecord insert{graph, 4};
+    EXPECT_EQ(op(PI_OP_GRID_ROWS, 2, &insert), 0);
+    EXPECT_EQ(GRIDTBLGetRows(grid_), 9);
+    EXPECT_EQ(GRIDTBLGetRowHeight(grid_, 5), GRIDTBLGetRowHeight(grid_, 1));
+}
+
+TEST_F(DriverGrids, OpEditStartOpensTheEditorOnTheCursorsCellAndTheEndReleasesIt) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ScreenRecord* screen = scr_current();
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, screen), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(class_of(editor), "KAVEXmultitext");
+    EXPECT_EQ(GetParent(editor), grid_);
+    EXPECT_EQ(trimmed(text_of(editor)), "v2");
+    EXPECT_EQ(wc_grid_editor_old_proc(grid_) != nullptr, true);
+    PiFieldDisplay* display = pi_elem_display(&field("a")->elements[1]);
+    GRIDTBLEndEdit(grid_, 0);
+    EXPECT_EQ(GRIDTBLGetEditHandle(grid_), nullptr);
+    EXPECT_EQ(display->kind, 15);
+}
+
+TEST_F(DriverGrids, AGridBecomesAGridWindowOfTheFormWithTheMembersAsColumns) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_EQ(class_of(grid_), "GRIDTBL32");
+    EXPECT_EQ(GetParent(grid_), mw_form_window(form));
+    EXPECT_EQ(static_cast<uint32_t>(GetWindowLongA(grid_, GWL_STYLE)) & 0x44B00001u, 0x44B00001u);
+    EXPECT_EQ(GRIDTBLGetRows(grid_), 10);
+    EXPECT_EQ(GRIDTBLGetColumns(grid_), 2);
+    EXPECT_EQ(trimmed(cell(grid_, 1, 1)), "v1");
+    EXPECT_EQ(trimmed(cell(grid_, 5, 2)), "w5");
+    EXPECT_EQ(trimmed(cell(grid_, 0, 1)), "Alpha");
+    EXPECT_EQ(trimmed(cell(grid_, 0, 2)), "Beta");
+    EXPECT_EQ(cell(grid_, 0, 0), "<null>");
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 2), field("b"));
+}
+
+TEST_F(DriverGrids, APressInTheEditorWithinTheDoubleClickTimeIsADoubleClick) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    struct Case {
+        DWORD wait;
+        int double_click;
+    };
+    for (const Case& c : {Case{0, 1}, Case{GetDoubleClickTime() + 10, 0}}) {
+        SCOPED_TRACE(c.wait);
+        // The grid's press opens the double-click window; editing starts.
+        mouse(WM_LBUTTONDOWN, centre(2, 1), MK_LBUTTON);
+        mouse(WM_LBUTTONUP, centre(2, 1), 0);
+        if (GRIDTBLGetEditHandle(grid_) == nullptr) op(PI_OP_GRID_CARET_PASS, 0, scr_current());
+        HWND editor = GRIDTBLGetEditHandle(grid_);
+        ASSERT_NE(editor, nullptr);
+        if (c.wait != 0) winsys::advance(c.wait);
+        wc_widget_mouse(mw_form_record(form), mw_field_record_of_window(editor), editor, WM_LBUTTONDOWN, MK_LBUTTON,
+                        2, 2);
+        EXPECT_EQ(last_report().double_click, c.double_click);
+        wc_widget_mouse(mw_form_record(form), mw_field_record_of_window(editor), editor, WM_LBUTTONUP, 0, 2, 2);
+        GRIDTBLEndEdit(grid_, 0);
+    }
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+TEST_F(DriverGrids, TheFormsColoursReachTheOutsideOfItsGrids) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    auto outside_fills = [this](COLORREF colour) {
+        winsys::mark();
+        InvalidateRect(grid_, nullptr, TRUE);
+        UpdateWindow(grid_);
+        int fills = 0;
+        for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+            if (call.what == "fill" && call.colour == colour) ++fills;
+        return fills;
+    };
+    MwFormRecord* record = mw_form_record(form);
+    MwGraphNode* node = wc_grid_node(grid_);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(node, nullptr);
+    const LOGBRUSH fill = node->fill;
+    // A grid with a background of its own shows it outside its cells.
+    node->fill = LOGBRUSH{BS_SOLID, RGB(10, 20, 30), 0};
+    wc_grid_colors_update(record);
+    EXPECT_GT(outside_fills(RGB(10, 20, 30)), 0);
+    // One without takes the form's background.
+    node->fill = LOGBRUSH{BS_HOLLOW, 0, 0};
+    const MwBrushPair kept = record->background;
+    wc_brush_pair_make(RGB(40, 50, 60), &record->background, 0);
+    wc_grid_colors_update(record);
+    EXPECT_GT(outside_fills(RGB(40, 50, 60)), 0);
+    wc_brush_pair_release(0, &record->background);
+    record->background = kept;
+    node->fill = fill;
+}
+
+TEST_F(DriverGrids, AHeightInPixelsHoldsTheRowsOfTheFittedHeight) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    BoxObject* box = xi_grid_of_member(field("a"));
+    const int title = GRIDTBLGetRowHeight(grid_, 0);
+    const int row = GRIDTBLGetRowHeight(grid_, 1);
+    const int height = title + GetSystemMetrics(SM_CYHSCROLL) + 3 * row + row / 2;
+    EXPECT_EQ(wc_grid_rows_for_height(box, height), 3);
+    EXPECT_EQ(wc_grid_rows_for_height(box, 1), 1);
+    EXPECT_GT(wc_grid_chars_for_width(box, 400), wc_grid_chars_for_width(box, 200));
+}
+
+TEST_F(DriverGrids, MovesAreReportedOnlyForListBoxMembersWhileTracking) {
+    for (int widget : {2, 9}) {
+        SCOPED_TRACE(widget);
+        GridShape shape;
+        shape.widget_a = widget;
+        PiForm* form = open_grid(shape);
+        ASSERT_NE(grid_, nullptr);
+        ASSERT_EQ(field("a")->widget_type, widget);
+        ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+        const WPARAM packed = (WPARAM{1} << 24) | MK_LBUTTON;
+        SendMessageA(grid_, GRIDN_MOUSEMOVE, packed, 2);  // not tracking
+        EXPECT_EQ(last_report().occurrence, 0);
+        mw_context().flags |= MW_TRACKING;
+        SendMessageA(grid_, GRIDN_MOUSEMOVE, packed, 2);
+        EXPECT_EQ(last_report().occurrence, widget == 9 ? 2 : 0);
+        mw_context().flags &= ~MW_TRACKING;
+        *pi_globals().mouse_state = PiMouseState{};
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+TEST_F(DriverGrids, ARowStateOrATitleChangeRepaintsOnlyThatCell) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    UpdateWindow(grid_);
+    auto texts_drawn = [this] {
+        UpdateWindow(grid_);
+        std::vector<std::string> texts;
+        for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+            if (call.what == "text") texts.push_back(trimmed(call.text));
+        return texts;
+    };
+    PiFieldDisplay* b = pi_elem_display(&field("b")->elements[0]);
+    winsys::mark();
+    PiWidgetCheck check{b, 3};
+    EXPECT_EQ(op(PI_OP_WIDGET_CHECK, 1, &check), 0);
+    EXPECT_EQ(texts_drawn(), (std::vector<std::string>{"w3"}));
+    winsys::mark();
+    EXPECT_EQ(op(PI_OP_GRID_TITLE_PAINT, 0, b), 0);
+    EXPECT_EQ(texts_drawn(), (std::vector<std::string>{"Beta"}));
+    EXPECT_EQ(op(PI_OP_GRID_TITLE_PAINT, 0, nullptr), -2);
+}
+
+TEST_F(DriverGrids, MouseMessagesOnDataCellsAreRelayedToTheTooltip) {
+    GridShape shape;
+    shape.tooltip = "the grid";
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    HWND tooltip = mw_context().tooltip;
+    ASSERT_NE(tooltip, nullptr);
+    auto relayed = [&](POINT at) {
+        winsys::spy_clear();
+        mouse(WM_MOUSEMOVE, at, 0);
+        int count = 0;
+        for (const winsys::SpyEntry& e : winsys::spy(tooltip))
+            if (e.message == TTM_RELAYEVENT) ++count;
+        return count;
+    };
+    EXPECT_EQ(relayed(centre(2, 1)), 1);
+    EXPECT_EQ(relayed(centre(0, 1)), 0);  // a title
+    // Not over the cell that holds the cursor while it is edited.
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    ASSERT_NE(GRIDTBLGetEditHandle(grid_), nullptr);
+    EXPECT_EQ(relayed(centre(2, 1)), 0);
+    EXPECT_EQ(relayed(centre(3, 1)), 1);
+    GRIDTBLEndEdit(grid_, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverGrids, AScrollByTheBarMovesTheArraysAndPostsOneScrollEvent) {
+    GridShape shape;
+    shape.rows = 5;
+    shape.values = 10;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    pi_inputq_clear();
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEDOWN, 0);
+    winsys::run_until_idle();
+    std::vector<int> codes = queued();
+    ASSERT_EQ(std::count(codes.begin(), codes.end(), PI_EV_SCROLL), 1);
+    EXPECT_EQ(GRIDTBLGetFullTopRow(grid_), 2);
+    // The event names the first member's field and the new first occurrence.
+    const auto at = std::find(codes.begin(), codes.end(), PI_EV_SCROLL);
+    const std::vector<int> words(at + 1, codes.end());
+    ASSERT_GE(words.size(), 4u);
+    EXPECT_TRUE(std::find(words.begin(), words.end(), field("a")->elements[0].field_number) != words.end());
+    // Back to the top, then once more, which changes nothing.
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEUP, 0);
+    winsys::run_until_idle();
+    codes = queued();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), PI_EV_SCROLL), 1);
+    SendMessageA(grid_, WM_VSCROLL, SB_LINEUP, 0);
+    winsys::run_until_idle();
+    const std::vector<int> after = queued();
+    EXPECT_EQ(std::count(after.begin(), after.end(), PI_EV_SCROLL), 0);
+}
+
+TEST_F(DriverGrids, HidingAMemberTakesEffectLaterAndShiftsTheColumnsHostWords) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    FieldDriverRecord* record = mw_field_record(pi_elem_display(&field("a")->elements[0]));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(wc_grid_column_show(record, 1), 0);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));  // not yet
+    winsys::run_until_idle();
+    EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("b"));
+    // Shown again, it comes back in its place with its width.
+    const int width = GRIDTBLGetColumnWidth(grid_, 1);
+    EXPECT_EQ(wc_grid_column_show(record, 0), 0);
+    winsys::run_until_idle();
+    ASSERT_EQ(GRIDTBLGetColumns(grid_), 2);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), field("a"));
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 2), field("b"));
+    int cw = 0, line = 0, widest = 0;
+    ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ELEMENT, record->display, &cw, &line, &widest), 0);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), 6 * cw + 5);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 2), width);
+    wc_grid_column_remove(record);
+    // The last member leaves a one-pixel placeholder.
+    wc_grid_column_remove(mw_field_record(pi_elem_display(&field("b")->elements[0])));
+    EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 1), nullptr);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), 1);
+}
+
+TEST_F(DriverGrids, TheWidthSpreadSharesPixelsRoundTheCandidates) {
+    // Columns that may not be resized keep the members' widths in
+    // characters: the spread's pixels stay in the grid.
+    GridShape shape;
+    shape.move_resize = 0;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    MwGraphNode* node = wc_grid_node(grid_);
+    // Both columns narrower than their fields: both are candidates.
+    const int a = GRIDTBLGetColumnWidth(grid_, 1) - 30;
+    const int b = GRIDTBLGetColumnWidth(grid_, 2) - 30;
+    GRIDTBLSetColumnWidth(grid_, 1, a);
+    GRIDTBLSetColumnWidth(grid_, 2, b);
+    wc_grid_width_spread(node, 10);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), a + 5);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 2), b + 5);
+    // Eleven: 5 + 5, then the one left to the column after the last served.
+    wc_grid_width_spread(node, 11);
+    const int first = GRIDTBLGetColumnWidth(grid_, 1) - (a + 5);
+    const int second = GRIDTBLGetColumnWidth(grid_, 2) - (b + 5);
+    EXPECT_EQ(first + second, 11);
+    EXPECT_TRUE((first == 6 && second == 5) || (first == 5 && second == 6)) << first << " " << second;
+    // Narrowing while the last column ends left of the right edge: nothing.
+    ASSERT_GT(wc_grid_free_width(grid_, 2), 0);
+    const int before = GRIDTBLGetColumnWidth(grid_, 1);
+    wc_grid_width_spread(node, -10);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), before);
+}
+
+TEST_F(DriverGrids, TheCreationIsAnnouncedThroughTheDriverEntry) {
+    static std::vector<std::pair<int, void*>> notes;
+    static PiDriverCallback installed = nullptr;
+    notes.clear();
+    ScreenRecord* screen = grid_screen(GridShape{});
+    installed = pi_driver_callback();
+    pi_set_driver_callback([](int code, int arg, void* data) {
+        if (code == PI_NOTE_GRID_CREATED) notes.emplace_back(arg, data);
+        return installed(code, arg, data);
+    });
+    PiForm* form = open(screen);
+    pi_set_driver_callback(installed);
+    grid_ = find_grid(form);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].first, static_cast<int>(reinterpret_cast<intptr_t>(grid_)));
+    EXPECT_EQ(notes[0].second, xi_grid_of_member(field("a")));
+}
+
+TEST_F(DriverGrids, ARightJustifiedCellIsEditedFromItsRightEnd) {
+    GridShape shape;
+    shape.right_second = true;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("b")->elements[0].field_number), 0);
+    EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    DWORD start = 0, end = 0;
+    SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(static_cast<int>(end), 8);
+    // A new text for the edited cell shows in the editor.
+    PiWidgetText update{pi_elem_display(&field("b")->elements[0]), "   xyz  ", 0, 7, 1};
+    EXPECT_EQ(op(PI_OP_WIDGET_TEXT, 15, &update), 0);
+    EXPECT_EQ(trimmed(text_of(editor)), "xyz");
+    GRIDTBLEndEdit(grid_, 0);
+}
+
+TEST_F(DriverGrids, AGridWithoutMembersKeepsAOnePixelColumn) {
+    GridShape shape;
+    shape.members = 0;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_EQ(GRIDTBLGetColumns(grid_), 1);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), 1);
+    EXPECT_GT(GRIDTBLGetRowHeight(grid_, 1), 1);
+}
+
+TEST_F(DriverGrids, RowTitlesFromTheFirstMemberLoseTheirTrailingBlanks) {
+    GridShape shape;
+    shape.row_titles = GRID_ROW_FIRST_COLUMN;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_o_putfield(field("a")->elements[0].field_number, 1, "12"), 0);
+    EXPECT_EQ(cell(grid_, 1, 0), "12");
+}
+
+}  // namespace
