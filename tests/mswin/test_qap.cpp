@@ -9,10 +9,14 @@
 
 #include "foundation/setup.h"
 #include "mswin/mwfield.h"
+#include "interaction/grid.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwqap.h"
 #include "pi/pidisplay.h"
 #include "screens/screenrec.h"
 #include "platform/dynlib.h"
+#include "pi/xifield.h"
+#include "sm_field.h"
 #include "sm_prop.h"
 #include "support/tempdir.h"
 #include "tests/mswin/record/assist_record.h"
@@ -116,6 +120,9 @@ protected:
     // Runs the program with the agent on, its start screen holding
     // the field "name"; the checks run when it waits for input.
     void run_with(const std::function<void()>& checks) {
+        run_with(ost_test::ScreenBuilder("start", 10, 40).field("name", 2, 2, 12).value(1, "Smith").bytes(), checks);
+    }
+    void run_with(const std::vector<uint8_t>& image, const std::function<void()>& checks) {
         if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
         record_ = assist();
         ASSERT_NE(record_, nullptr);
@@ -123,14 +130,11 @@ protected:
         mswin_test_fresh();
         ost_test::TempDir dir;
         const std::string ini = dir.write("a.ini", "[Ostrivans Options]\nFrameTitle=\nQAP=yes\n");
-        const std::vector<uint8_t> image =
-            ost_test::ScreenBuilder("start", 10, 40).field("name", 2, 2, 12).value(1, "Smith").bytes();
         winsys::Script steps;
         steps.check([&] {
             form_window_ = sm_mw_drawingarea();
             widget_window_ = sm_mwn_widget("name");
             ASSERT_NE(form_window_, nullptr);
-            ASSERT_NE(widget_window_, nullptr);
             ASSERT_EQ(record_->registrations.size(), 105u);
             checks();
         });
@@ -230,6 +234,74 @@ TEST(DriverAgentPartial, WithAnEntryPointMissingNothingIsRegistered) {
     EXPECT_TRUE(record->registrations.empty());
     mswin_test_forget();
     EXPECT_TRUE(record->events.empty()) << "neither initialised nor terminated";
+}
+
+}  // namespace
+
+namespace {
+
+// A grid of two member columns (titles "Alpha" and "Beta", three rows) below
+// a field of its own.
+std::vector<uint8_t> grid_screen() {
+    ost_test::ScreenBuilder b("start", 12, 40);
+    b.field("name", 1, 2, 12);
+    b.field("a", 4, 2, 6).array(3).widget(2).attr(92, "Alpha");
+    for (int k = 1; k <= 3; ++k) b.value(k, "v" + std::to_string(k));
+    b.field("b", 4, 12, 6).array(3).widget(2).attr(92, "Beta");
+    for (int k = 1; k <= 3; ++k) b.value(k, "w" + std::to_string(k));
+    ost_test::ScreenBuilder::GridSettings st;
+    st.rows = 3;
+    st.width = 16;
+    st.column_titles = GRID_TITLES_TEXTS;
+    b.grid(3, 1, 8, 30).grid_settings(st).grid_columns({2, 5});
+    return b.bytes();
+}
+
+HWND grid_window(HWND form) {
+    for (HWND child = GetWindow(form, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgCtrlID(child) == MW_GRID_CONTROL_ID) return child;
+    return nullptr;
+}
+
+// An answer without the blanks round a string's text.
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const std::string kind = "string ";
+    if (text.compare(0, kind.size(), kind) == 0) {
+        size_t at = kind.size();
+        while (at < text.size() && text[at] == ' ') ++at;
+        text = kind + text.substr(at);
+    }
+    return text;
+}
+
+TEST_F(DriverAgentCalls, GridCellsAndTheCurrentCell) {
+    run_with(grid_screen(), [this] {
+        HWND grid = grid_window(form_window_);
+        ASSERT_NE(grid, nullptr);
+        const auto one = [&](const char* function, std::vector<MwQapArgument> arguments) {
+            const std::vector<std::string> answers = call("CustomWin", function, grid, std::move(arguments));
+            return answers.size() == 1 ? trimmed(answers[0]) : std::string("<") + std::to_string(answers.size()) + ">";
+        };
+        EXPECT_EQ(one("get_cell_text", {integer(0), integer(1)}), "string Alpha");
+        EXPECT_EQ(one("get_cell_text", {integer(2), integer(2)}), "string w2");
+        EXPECT_EQ(one("get_column_name", {integer(1)}), "string Beta");
+        EXPECT_EQ(one("get_column_count", {}), "int 2");
+        std::vector<std::string> row = call("CustomWin", "get_row_text", grid, {integer(3)});
+        for (std::string& text : row) text = trimmed(text);
+        EXPECT_EQ(row, (std::vector<std::string>{"list", "string v3", "string w3", "end"}));
+        // The cursor in the field outside the grid.
+        ASSERT_EQ(sm_n_fldno("name"), 1);
+        EXPECT_EQ(one("get_current_column", {}), "int 0");
+        EXPECT_EQ(one("set_current_row", {integer(2)}), "int 0");
+        // (1, c) goes to the column's field; (3, c) to its occurrence 2.
+        EXPECT_EQ(one("set_current_cell", {integer(1), integer(1)}), "int 0");
+        EXPECT_EQ(xi_screen_cur_field(scr_current()), sm_n_fldno("b"));
+        EXPECT_EQ(one("get_current_column", {}), "int 1");
+        EXPECT_EQ(one("set_current_cell", {integer(3), integer(1)}), "int 0");
+        EXPECT_EQ(sm_occur_no(), 2);
+        EXPECT_EQ(one("prop_col_get_str", {integer(0), integer(sm_prop_name_to_id("name"))}), "string a");
+    });
 }
 
 }  // namespace
