@@ -15,6 +15,7 @@
 #include "pi/pimouse.h"
 #include "pi/xifield.h"
 #include "props/attrlist.h"
+#include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "sm_mail.h"
 #include "sm_mswin.h"
@@ -209,6 +210,7 @@ std::vector<uint8_t> start_screen() {
     block[0] = static_cast<uint8_t>(PI_FLAG_BLOCK);
     block[1 + static_cast<size_t>(bit / 8)] = static_cast<uint8_t>(1 << (bit % 8));
     b.attr_bytes(ED_ADDIN_ATTR, block);
+    b.label(14, 2, "Caption text").attr(EDIT_CODE_NAME, "caption");
     return b.bytes();
 }
 
@@ -281,6 +283,12 @@ TEST(WindowsInterface, WindowsBehindTheFrameScreensAndWidgets) {
         EXPECT_EQ(sm_mwe_widget("cells", 4), nullptr);
         EXPECT_EQ(sm_mwe_widget("@screen('start')", 1), nullptr);
         EXPECT_EQ(sm_mwn_widget("nosuch"), nullptr);
+        HWND label = sm_mwn_widget("caption");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(GetParent(label), form);
+        char text[64] = {};
+        GetWindowTextA(label, text, sizeof text);
+        EXPECT_STREQ(text, "Caption text");
         EXPECT_EQ(sm_mw_widget(999), nullptr);
     });
 }
