@@ -388,3 +388,21 @@ TEST(WindowsInterface, MailingAPictureOfAWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowsInterface, TheStartArgumentsAreKept) {
+    mswin_test_fresh();
+    auto* instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x4000));
+    auto* previous = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x5000));
+    char line[] = "app -x";
+    sm_mw_save_main_args(instance, previous, line, 7);
+    EXPECT_EQ(sm_mw_get_instance(), instance);
+    EXPECT_EQ(sm_mw_get_prev_instance(), previous);
+    EXPECT_EQ(sm_mw_get_cmd_show(), 7);
+    sm_mw_save_main_args(nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(sm_mw_get_prev_instance(), nullptr);
+    mswin_test_forget();
+}
+
+}  // namespace
