@@ -17,6 +17,7 @@
 #include "mswin/mw3d.h"
 #include "mswin/mwaxcontainer.h"
 #include "mswin/mwcaret.h"
+#include "mswin/mwchart.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
 #include "mswin/mwfonts.h"
@@ -27,6 +28,7 @@
 #include "mswin/mwhelp.h"
 #include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwqap.h"
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
@@ -89,6 +91,7 @@ int register_window_classes() {
     mw_slider_locale_init();
     if (mw_slider_register(c.instance) == 0) return -1;
     if (ax_register_window_class(c.instance) == 0) return -1;
+    mw_chart_register_class(c.instance);
     return 0;
 }
 
@@ -291,6 +294,7 @@ int mw_driver_init(void* data) {
     wc_ole_init();
     mw_windows_functions_install();
     mw_jpeg_init();
+    if (mw_qap_wanted()) mw_qap_init();
     return 0;
 }
 
@@ -343,4 +347,6 @@ void mw_driver_shutdown() {
     wc_msgline_unregister(c.instance);
     mw_slider_unregister(c.instance);
     ax_unregister_window_class(c.instance);
+    mw_chart_unregister_class(c.instance);
+    if (mw_qap_wanted()) mw_qap_term();
 }

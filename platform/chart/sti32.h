@@ -139,5 +139,14 @@ using Sti32TickMark = int (*)(int axis, int a, int b, int c, double major, doubl
 using Sti32NumericFormat = int (*)(int axis, int a, int empty, int b, const char* prefix, const char* suffix);
 // TickLabelChar (axis, 0, labels joined by "|").
 using Sti32TickLabels = int (*)(int axis, int a, const char* labels);
+// DeviceContext ("", device): the current chart's output goes to a device
+// context of the window layer. The device record: kind 2 (a device context),
+// the context drawn into, and the context whose attributes are used.
+struct Sti32DeviceContext {
+    int kind;
+    void* context;
+    void* attribute_context;
+};
+using Sti32DeviceContextOp = int (*)(const char* name, const Sti32DeviceContext* device);
 // Legend and Data (count, texts).
 using Sti32List = int (*)(int count, const char* const* texts);
