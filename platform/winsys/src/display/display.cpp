@@ -23,11 +23,13 @@
 // it; Enter, Tab, Backspace, Escape and keys held with Ctrl or the left Alt
 // make theirs through TranslateMessage, and their text input is dropped.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/world.h"
 #include "platform/codepage.h"
@@ -35,6 +37,83 @@
 namespace ws {
 
 namespace {
+
+// ---- SDL, loaded when the display is first wanted -----------------------------------------
+//
+// The library is opened only when a window is to be shown, so that programs
+// that never show one (the runtime in a terminal, the command-line tools,
+// headless runs and tests) do not load it, nor the sound, X and Wayland
+// libraries it brings with it.
+
+struct SdlCalls {
+    decltype(&SDL_CaptureMouse) CaptureMouse = nullptr;
+    decltype(&SDL_ConvertPixels) ConvertPixels = nullptr;
+    decltype(&SDL_CreateSystemCursor) CreateSystemCursor = nullptr;
+    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&SDL_Delay) Delay = nullptr;
+    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&SDL_FreeCursor) FreeCursor = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_GetTicks) GetTicks = nullptr;
+    decltype(&SDL_GetWindowSurface) GetWindowSurface = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_LockSurface) LockSurface = nullptr;
+    decltype(&SDL_PollEvent) PollEvent = nullptr;
+    decltype(&SDL_Quit) Quit = nullptr;
+    decltype(&SDL_SetCursor) SetCursor = nullptr;
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
+    decltype(&SDL_StartTextInput) StartTextInput = nullptr;
+    decltype(&SDL_UnlockSurface) UnlockSurface = nullptr;
+    decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+};
+
+SdlCalls g_sdl;
+
+// Opens SDL and takes its entry points once; false (with one line on the
+// error output) when the library or one of them is missing.
+bool load_sdl() {
+    static int state = 0;  // 0 not tried, 1 loaded, -1 not available
+    if (state != 0) return state > 0;
+    state = -1;
+    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "winsys: cannot load SDL2 (%s); running without the display\n", dlerror());
+        return false;
+    }
+    bool complete = true;
+    auto take = [&](auto& entry, const char* name) {
+        void* address = dlsym(library, name);
+        if (address == nullptr) complete = false;
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(address);
+    };
+    take(g_sdl.CaptureMouse, "SDL_CaptureMouse");
+    take(g_sdl.ConvertPixels, "SDL_ConvertPixels");
+    take(g_sdl.CreateSystemCursor, "SDL_CreateSystemCursor");
+    take(g_sdl.CreateWindow, "SDL_CreateWindow");
+    take(g_sdl.Delay, "SDL_Delay");
+    take(g_sdl.DestroyWindow, "SDL_DestroyWindow");
+    take(g_sdl.FreeCursor, "SDL_FreeCursor");
+    take(g_sdl.GetError, "SDL_GetError");
+    take(g_sdl.GetTicks, "SDL_GetTicks");
+    take(g_sdl.GetWindowSurface, "SDL_GetWindowSurface");
+    take(g_sdl.InitSubSystem, "SDL_InitSubSystem");
+    take(g_sdl.LockSurface, "SDL_LockSurface");
+    take(g_sdl.PollEvent, "SDL_PollEvent");
+    take(g_sdl.Quit, "SDL_Quit");
+    take(g_sdl.SetCursor, "SDL_SetCursor");
+    take(g_sdl.SetHint, "SDL_SetHint");
+    take(g_sdl.SetWindowTitle, "SDL_SetWindowTitle");
+    take(g_sdl.StartTextInput, "SDL_StartTextInput");
+    take(g_sdl.UnlockSurface, "SDL_UnlockSurface");
+    take(g_sdl.UpdateWindowSurface, "SDL_UpdateWindowSurface");
+    if (!complete) {
+        std::fprintf(stderr, "winsys: the SDL2 library lacks an entry point; running without the display\n");
+        return false;
+    }
+    state = 1;
+    return true;
+}
 
 // ---- Keys ------------------------------------------------------------------------------
 //
@@ -170,12 +249,12 @@ void close_display() {
     Display& d = g_display;
     if (d.window == nullptr) return;
     for (SDL_Cursor*& c : d.cursors) {
-        if (c != nullptr) SDL_FreeCursor(c);
+        if (c != nullptr) g_sdl.FreeCursor(c);
         c = nullptr;
     }
-    SDL_DestroyWindow(d.window);
+    g_sdl.DestroyWindow(d.window);
     d.window = nullptr;
-    SDL_Quit();
+    g_sdl.Quit();
 }
 
 std::vector<TopPlace> top_places() {
@@ -222,34 +301,35 @@ bool variable_set(const char* name) {
 }
 
 bool open_display() {
+    if (!load_sdl()) return false;
     Display& d = g_display;
     World& w = world();
     // Signals stay the program's, the window surface is copied by the
     // processor, and closing the window is a request the program answers.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    g_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    g_sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    g_sdl.SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    g_sdl.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    g_sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Only the servers the variables name, never SDL's offscreen stand-in.
     std::string drivers;
     if (variable_set("WAYLAND_DISPLAY")) drivers = "wayland";
     if (variable_set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "winsys: cannot open the display (%s); running without it\n", SDL_GetError());
+    g_sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (g_sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "winsys: cannot open the display (%s); running without it\n", g_sdl.GetError());
         return false;
     }
     d.title = main_title();
-    d.window = SDL_CreateWindow(d.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w.options.width,
+    d.window = g_sdl.CreateWindow(d.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w.options.width,
                                 w.options.height, SDL_WINDOW_SHOWN);
     if (d.window == nullptr) {
         std::fprintf(stderr, "winsys: cannot open a window on the display (%s); running without it\n",
-                     SDL_GetError());
-        SDL_Quit();
+                     g_sdl.GetError());
+        g_sdl.Quit();
         return false;
     }
-    SDL_StartTextInput();
+    g_sdl.StartTextInput();
     std::atexit(close_display);
     return true;
 }
@@ -258,16 +338,16 @@ bool open_display() {
 void present() {
     Display& d = g_display;
     const winsys::Image image = winsys::snapshot();
-    SDL_Surface* surface = SDL_GetWindowSurface(d.window);
+    SDL_Surface* surface = g_sdl.GetWindowSurface(d.window);
     if (surface == nullptr) return;
     const int width = std::min(image.width, surface->w);
     const int height = std::min(image.height, surface->h);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, image.pixels.data(),
+    if (SDL_MUSTLOCK(surface) && g_sdl.LockSurface(surface) != 0) return;
+    g_sdl.ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, image.pixels.data(),
                       image.width * static_cast<int>(sizeof(uint32_t)), surface->format->format, surface->pixels,
                       surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(d.window);
+    if (SDL_MUSTLOCK(surface)) g_sdl.UnlockSurface(surface);
+    g_sdl.UpdateWindowSurface(d.window);
 }
 
 void follow_title() {
@@ -275,16 +355,16 @@ void follow_title() {
     const std::string title = main_title();
     if (title == d.title) return;
     d.title = title;
-    SDL_SetWindowTitle(d.window, title.c_str());
+    g_sdl.SetWindowTitle(d.window, title.c_str());
 }
 
 void follow_cursor() {
     Display& d = g_display;
     const SDL_SystemCursor want = system_cursor(cursor_name_of(world().current_cursor));
     if (want == d.cursor && d.cursors[want] != nullptr) return;
-    if (d.cursors[want] == nullptr) d.cursors[want] = SDL_CreateSystemCursor(want);
+    if (d.cursors[want] == nullptr) d.cursors[want] = g_sdl.CreateSystemCursor(want);
     if (d.cursors[want] == nullptr) return;
-    SDL_SetCursor(d.cursors[want]);
+    g_sdl.SetCursor(d.cursors[want]);
     d.cursor = want;
 }
 
@@ -295,7 +375,7 @@ void follow_capture() {
     const bool want = world().capture != nullptr;
     if (want == d.captured) return;
     d.captured = want;
-    SDL_CaptureMouse(want ? SDL_TRUE : SDL_FALSE);
+    g_sdl.CaptureMouse(want ? SDL_TRUE : SDL_FALSE);
 }
 
 Button button_of(Uint8 sdl) {
@@ -416,15 +496,15 @@ constexpr int kWaitStep = 10;
 
 void display_wait(int timeout_ms) {
     SDL_Event e;
-    const Uint32 start = SDL_GetTicks();
+    const Uint32 start = g_sdl.GetTicks();
     const Uint32 wait = static_cast<Uint32>(std::max(timeout_ms, 0));
-    while (!SDL_PollEvent(&e)) {
-        const Uint32 waited = SDL_GetTicks() - start;
+    while (!g_sdl.PollEvent(&e)) {
+        const Uint32 waited = g_sdl.GetTicks() - start;
         if (waited >= wait || shot_asked()) return;
-        SDL_Delay(std::min<Uint32>(wait - waited, kWaitStep));
+        g_sdl.Delay(std::min<Uint32>(wait - waited, kWaitStep));
     }
     take_event(e);
-    while (SDL_PollEvent(&e)) take_event(e);
+    while (g_sdl.PollEvent(&e)) take_event(e);
 }
 
 }  // namespace ws
