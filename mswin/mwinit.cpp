@@ -36,6 +36,7 @@
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwslider.h"
+#include "mswin/mwsplitter.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwtooltip.h"
@@ -85,6 +86,8 @@ int register_window_classes() {
     wc_msgline_register(c.instance);
     mw_slider_locale_init();
     if (mw_slider_register(c.instance) == 0) return -1;
+    if (!mw_splitter_class_register()) return -1;
+    mw_splitter_install();
     return 0;
 }
 
@@ -333,4 +336,6 @@ void mw_driver_shutdown() {
     mw_caret_bitmap_free();
     wc_msgline_unregister(c.instance);
     mw_slider_unregister(c.instance);
+    mw_splitter_uninstall();
+    mw_splitter_class_unregister();
 }
