@@ -16,6 +16,7 @@
 #include "props/objid.h"
 #include "props/propapi.h"
 #include "props/widgetops.h"
+#include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
@@ -443,16 +444,16 @@ int objid(PropRequest* r, ScreenObject* object) {
 int count_set(PropRequest* r, SplitterRecord* sp, bool rows);
 
 int size_get(PropRequest* r, SplitterRecord* sp, int code, int count) {
-    if (r->item < 1 || r->item > count) return PR_E_PROP_ITEM;
+    if (r->index < 1 || r->index > count) return PR_E_PROP_ITEM;
     splitter_hook_call(SPL_PI_STORE, 0, sp);
-    char text[256];
-    if (splitter_size_text(sp, code, r->item - 1, text, sizeof text) < 0) text[0] = '\0';
+    char* text = fld_tmp_buffer();
+    if (splitter_size_text(sp, code, r->index - 1, text, FLD_TMP_BUFFER_SIZE) < 0) text[0] = '\0';
     return pr_value_str(r, text);
 }
 
 int size_set(PropRequest* r, SplitterRecord* sp, int code, int count) {
-    if (r->item < 1 || r->item > count) return PR_E_PROP_ITEM;
-    if (splitter_size_store(sp, code, r->item - 1, r->str_value) != 0) return PR_E_MALLOC;
+    if (r->index < 1 || r->index > count) return PR_E_PROP_ITEM;
+    if (splitter_size_store(sp, code, r->index - 1, r->str_value) != 0) return PR_E_MALLOC;
     splitter_hook_call(SPL_PI_APPLY, 0, sp);
     return 0;
 }
@@ -465,8 +466,8 @@ int splitter_get(PropRequest* r, SplitterRecord* sp) {
         case kPropColWidth: return size_get(r, sp, SPL_ATTR_COL_WIDTH, sp->columns);
         case kPropMember: {
             const int n = sp->rows * sp->columns;
-            if (r->item < 1 || r->item > n) return PR_E_PROP_ITEM;
-            PaneRecord* pane = &sp->pane_rows[(r->item - 1) / sp->columns][(r->item - 1) % sp->columns];
+            if (r->index < 1 || r->index > n) return PR_E_PROP_ITEM;
+            PaneRecord* pane = &sp->pane_rows[(r->index - 1) / sp->columns][(r->index - 1) % sp->columns];
             return objid(r, &pane->header);
         }
         case kPropFrameset: return objid(r, &sp->header.owner->header);
@@ -517,8 +518,8 @@ int prop_get(PropRequest* r) {
         auto* object = static_cast<ScreenObject*>(r->object);
         switch (r->property) {
             case kPropName: {
-                char name[256];
-                if (splitter_object_name(object, name, sizeof name) < 0) name[0] = '\0';
+                char* name = fld_tmp_buffer();
+                if (splitter_object_name(object, name, FLD_TMP_BUFFER_SIZE) < 0) name[0] = '\0';
                 return pr_value_str(r, name);
             }
             case kPropId: return pr_value_int(r, PR_T_INT, static_cast<int32_t>(r->object_id));
@@ -609,6 +610,12 @@ int count_set(PropRequest* r, SplitterRecord* sp, bool rows) {
             }
         }
     }
+    free_panes(old.pane_rows);
+    sp->pane_rows = new_block;
+    sp->rows = new_rows;
+    sp->columns = new_cols;
+    // The new panes are named once the splitter holds them, so that each name
+    // counts as used for the next.
     for (int rr = 0; rr < new_rows; ++rr) {
         for (int c = 0; c < new_cols; ++c) {
             if (rr < old.rows && c < old.columns) continue;
@@ -616,10 +623,6 @@ int count_set(PropRequest* r, SplitterRecord* sp, bool rows) {
             edit_put_str(&new_block[rr][c].header.ext, SPL_ATTR_NAME, name);
         }
     }
-    free_panes(old.pane_rows);
-    sp->pane_rows = new_block;
-    sp->rows = new_rows;
-    sp->columns = new_cols;
     if (sp->parent_pane != nullptr) sp->parent_pane->content = &sp->header;
     splitter_hook_call(SPL_PI_REBUILD, 0, sp);
     return 0;
