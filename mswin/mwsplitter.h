@@ -103,14 +103,25 @@ public:
     bool m_parent_owned = false;       // the wrapper is ours to delete
     WNDPROC m_host_proc = nullptr;     // the host window's previous procedure
 
-private:
+    // Destroys the window in a pane (its object goes with it; a nested
+    // splitter's object belongs to its PiSplitter and is left).
     void DestroyPaneObject(int row, int column);
 };
 
+// The object of a blank pane; it goes with its window.
 class SmPaneWnd : public CWnd {
 public:
     SmPaneWnd(SmSplitterWnd* splitter, int row, int column) : m_row(row), m_column(column), m_splitter(splitter) {}
     int32_t m_row;
     int32_t m_column;
     SmSplitterWnd* m_splitter;
+
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+// The object of a pane form's window; it goes with its window.
+class SmPaneFormWnd : public CWnd {
+protected:
+    void PostNcDestroy() override { delete this; }
 };

@@ -361,11 +361,6 @@ int close_order() {
     }
     ScreenRecord* top = top_plain != nullptr ? top_plain : top_split;
     if (top == nullptr) return 0;
-    // The window stack is ordered so that the screens close together: pane
-    // screens first, nested frameset screens next, the outermost screen last.
-    const int previous = sm_inquire(I_NOWSEL);
-    sm_iset(I_NOWSEL, 1);
-    if (root != scr_current()) scr_window_select(root);
     std::vector<ScreenRecord*> framesets;
     std::vector<ScreenRecord*> plain;
     ScreenRecord* base = current;
@@ -373,6 +368,17 @@ int close_order() {
     for (ScreenRecord* s = base; s != nullptr; s = s->above) {
         if (s == root || !in_frameset(s, root)) continue;
         (splitter_list(s) != nullptr ? framesets : plain).push_back(s);
+    }
+    // The window stack is ordered so that the screens close together: pane
+    // screens first, nested frameset screens next, the outermost screen last.
+    // With the frameset's screen alone left, it is the last to close: the
+    // close loop then stops after it.
+    const int previous = sm_inquire(I_NOWSEL);
+    sm_iset(I_NOWSEL, 1);
+    if (root != scr_current()) scr_window_select(root);
+    if (framesets.empty() && plain.empty()) {
+        sm_iset(I_NOWSEL, previous);
+        return 0;
     }
     for (ScreenRecord* s : framesets) scr_window_select(s);
     for (ScreenRecord* s : plain) scr_window_select(s);

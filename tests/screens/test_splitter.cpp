@@ -12,6 +12,7 @@
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
 #include "screens/splitter.h"
+#include "screens/winselect.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -153,6 +154,88 @@ TEST(SplitterObjects, LookUpAndWalk) {
              },
              &seen);
     EXPECT_EQ(seen, (std::vector<std::string>{"top", "p1", "p2", "p4", "inner", "q1", "q2"}));
+}
+
+}  // namespace
+
+namespace {
+
+using ost_test::StackedScreens;
+
+// Links a screen to the pane it is shown in.
+void show_in(ScreenRecord* screen, PaneRecord* pane) {
+    auto* link = reinterpret_cast<PaneLink*>(ext_get_or_add(&screen->header, EXT_PANE_LINK, sizeof(PaneLink)));
+    ASSERT_NE(link, nullptr);
+    link->pane = pane;
+    pane->content = &screen->header;
+}
+
+std::vector<std::string> stack_names() {
+    std::vector<std::string> names;
+    for (ScreenRecord* s = scr_current(); s != nullptr; s = s->below) names.push_back(s->name != nullptr ? s->name : "");
+    return names;
+}
+
+class SplitterFrameset : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // base, the frameset, its two pane screens, and an unrelated window on top.
+        stack_.push(ScreenBuilder("base").build());
+        frames_ = stack_.push(frameset().build());
+        SplitterRecord* top = splitter_first(frames_);
+        ScreenRecord* left = stack_.push(ScreenBuilder("left").build());
+        show_in(left, splitter_pane_at(top, 0, 0));
+        ScreenRecord* right = stack_.push(ScreenBuilder("right").build());
+        show_in(right, splitter_pane_at(top, 0, 1));
+        stack_.push(ScreenBuilder("other").build());
+    }
+    // The pane screens stop being shown in their panes.
+    void left_right_gone() {
+        SplitterRecord* top = splitter_first(frames_);
+        for (int c = 0; c < 2; ++c) {
+            PaneRecord* pane = splitter_pane_at(top, 0, c);
+            auto* shown = reinterpret_cast<ScreenRecord*>(pane->content);
+            ext_detach(&shown->header.ext, EXT_PANE_LINK, 1);
+            pane->content = nullptr;
+        }
+    }
+    // The stack goes back into the order it was pushed in, which its owner takes off.
+    void TearDown() override {
+        for (const char* name : {"frames", "left", "right", "other"}) {
+            for (ScreenRecord* s = scr_current(); s != nullptr; s = s->below) {
+                if (s->name != nullptr && std::string(s->name) == name) {
+                    if (s != scr_current()) scr_window_select(s);
+                    break;
+                }
+            }
+        }
+    }
+    StackedScreens stack_;
+    ScreenRecord* frames_ = nullptr;
+};
+
+TEST_F(SplitterFrameset, ClosingOrderPutsThePaneScreensAboveTheFramesetScreen) {
+    // Not in a frameset: nothing to order.
+    EXPECT_EQ(splitter_hook_call(SPL_CLOSE_ORDER, 0, nullptr), 0);
+    ASSERT_EQ(scr_window_select(frames_), 0);
+    EXPECT_EQ(stack_names(), (std::vector<std::string>{"frames", "other", "right", "left", "base"}));
+    EXPECT_EQ(splitter_hook_call(SPL_CLOSE_ORDER, 0, nullptr), 1);
+    EXPECT_EQ(stack_names(), (std::vector<std::string>{"right", "left", "frames", "other", "base"}));
+    // Once the pane screens are gone the frameset's screen closes last, and
+    // the close loop stops after it.
+    left_right_gone();
+    ASSERT_EQ(scr_window_select(frames_), 0);
+    EXPECT_EQ(splitter_hook_call(SPL_CLOSE_ORDER, 0, nullptr), 0);
+    EXPECT_STREQ(scr_current()->name, "frames");
+}
+
+TEST_F(SplitterFrameset, ActivationGivesTheTopPaneScreenAndPropertiesFollowThePaneLink) {
+    SplitterActivation request{frames_};
+    EXPECT_EQ(splitter_hook_call(SPL_ACTIVATION, 0, &request), 0);
+    ASSERT_NE(request.screen, nullptr);
+    EXPECT_STREQ(request.screen->name, "right");
+    EXPECT_EQ(splitter_frameset_root(request.screen), frames_);
+    EXPECT_EQ(splitter_screen_pane(request.screen), splitter_pane_at(splitter_first(frames_), 0, 1));
 }
 
 }  // namespace

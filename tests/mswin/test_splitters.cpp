@@ -1,0 +1,165 @@
+// Splitter windows over the driver: a frameset screen's form gets a splitter
+// over its client area with a blank pane per row and column; a screen shown
+// in a pane gets its window in the pane and gives it back when it closes;
+// blank panes hand the mouse to the host form; bars that are not resizeable
+// do not answer the mouse; the sizes the user gave the rows are read back as
+// grid cells.
+#include <cstdio>
+#include <string>
+
+#include "mswin/mwsplitter.h"
+#include "pi/pidriver.h"
+#include "props/attrlist.h"
+#include "props/corevocab.h"
+#include "screens/screenrec.h"
+#include "screens/splitter.h"
+#include "sm_prop.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+class DriverSplitters : public OpenFormTest {
+protected:
+    ScreenRecord* frameset(int rows = 2, int columns = 2) {
+        ScreenBuilder b("frames", 20, 60);
+        b.splitter(rows, columns).attr(SPL_ATTR_NAME, "top");
+        return push(b);
+    }
+    static SmSplitterWnd* splitter_of(ScreenRecord* s) {
+        SplitterRecord* sp = splitter_first(s);
+        auto* pi = sp != nullptr ? reinterpret_cast<PiSplitter*>(ext_find(sp->header.ext, EXT_PI_SPLITTER)) : nullptr;
+        return pi != nullptr ? static_cast<SmSplitterWnd*>(pi->driver) : nullptr;
+    }
+    // A screen shown in the pane (as opening it into the pane links it).
+    ScreenRecord* in_pane(PaneRecord* pane, const char* name) {
+        ScreenRecord* s = push(ScreenBuilder(name, 5, 20));
+        auto* link = reinterpret_cast<PaneLink*>(ext_get_or_add(&s->header, EXT_PANE_LINK, sizeof(PaneLink)));
+        link->pane = pane;
+        pane->content = &s->header;
+        return s;
+    }
+};
+
+TEST_F(DriverSplitters, AFramesetFormGetsASplitterWithABlankPanePerRowAndColumn) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    ASSERT_NE(sp->m_hWnd, nullptr);
+    EXPECT_EQ(GetParent(sp->m_hWnd), host);
+    EXPECT_EQ(GetDlgCtrlID(sp->m_hWnd), 0xE900);
+    EXPECT_NE(GetWindowLongPtrA(sp->m_hWnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+    RECT client{}, over{};
+    GetClientRect(host, &client);
+    GetClientRect(sp->m_hWnd, &over);
+    EXPECT_EQ(over.right, client.right);
+    EXPECT_EQ(over.bottom, client.bottom);
+    for (int id : {0xE900, 0xE901, 0xE910, 0xE911}) {
+        HWND pane = GetDlgItem(sp->m_hWnd, id);
+        ASSERT_NE(pane, nullptr) << id;
+        EXPECT_EQ(class_of(pane), MW_SPLITTER_BLANK_CLASS);
+    }
+    EXPECT_EQ(GetDlgItem(sp->m_hWnd, 0xE902), nullptr);
+}
+
+TEST_F(DriverSplitters, APaneScreensWindowTakesThePaneAndClosingItPutsABlankPaneBack) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    PaneRecord* pane = splitter_pane_at(splitter_first(s), 1, 0);
+    ScreenRecord* left = in_pane(pane, "left");
+    PiForm* pane_form = open(left);
+    HWND window = mw_form_window(pane_form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetParent(window), sp->m_hWnd);
+    EXPECT_EQ(GetDlgCtrlID(window), 0xE910);
+    EXPECT_EQ(class_of(window), "ostform");
+    EXPECT_EQ(sp->GetPane(1, 0), window);
+    EXPECT_EQ(op(PI_OP_FORM_EXISTS, 0, pane_form), 1);
+
+    close(pane_form);
+    std::erase(forms_, pane_form);
+    EXPECT_FALSE(IsWindow(window));
+    HWND blank = sp->GetPane(1, 0);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(class_of(blank), MW_SPLITTER_BLANK_CLASS);
+    pane->content = nullptr;
+}
+
+LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+WNDPROC g_kept = nullptr;
+std::vector<std::pair<UINT, LPARAM>> g_seen;
+LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE) g_seen.emplace_back(message, lparam);
+    return CallWindowProcA(g_kept, window, message, wparam, lparam);
+}
+
+TEST_F(DriverSplitters, TheMouseOnABlankPaneReachesTheHostFormAtTheSamePoint) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    HWND blank = sp->GetPane(1, 1);
+    POINT origin{0, 0};
+    MapWindowPoints(blank, host, &origin, 1);
+    ASSERT_GT(origin.x, 0);
+    g_seen.clear();
+    g_kept = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_proc)));
+    SendMessageA(blank, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+    SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_kept));
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].first, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(GET_X_LPARAM(g_seen[0].second), origin.x + 3);
+    EXPECT_EQ(GET_Y_LPARAM(g_seen[0].second), origin.y + 4);
+}
+
+TEST_F(DriverSplitters, BarsThatAreNotResizeableIgnoreTheMouseUnlessTheScreenIsBeingEdited) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    RECT r{};
+    GetWindowRect(sp->m_hWnd, &r);
+    const LPARAM at = MAKELPARAM(r.left + 2, r.top + 2);
+    EXPECT_NE(SendMessageA(sp->m_hWnd, WM_NCHITTEST, 0, at), HTNOWHERE);
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 1, nullptr), 0);
+    EXPECT_EQ(SendMessageA(sp->m_hWnd, WM_NCHITTEST, 0, at), HTNOWHERE);
+    s->flags |= SCR_EDIT_MODE;
+    EXPECT_NE(SendMessageA(sp->m_hWnd, WM_NCHITTEST, 0, at), HTNOWHERE);
+    s->flags &= ~SCR_EDIT_MODE;
+}
+
+TEST_F(DriverSplitters, RowSizesAreReadBackInGridCellsAndSettingOneMovesTheBar) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    // The user's drag leaves the first row 60 pixels high.
+    sp->SetRowInfo(0, 60, 0);
+    sp->RecalcLayout();
+    int16_t cell_width = 0, cell_height = 0;
+    pi_form_cell_size(form, &cell_width, &cell_height);
+    ASSERT_GT(cell_height, 0);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", 60.0 / cell_height);
+    // The core vocabulary, as the screen manager's start-up registers it.
+    ASSERT_EQ(pr_core_register(), 0);
+    const ObjectId top = sm_prop_id_widget(PR_CURSCREEN, "top");
+    ASSERT_GT(top, 0);
+    const int height = sm_prop_name_to_id("splitter_row_height");
+    const char* text = sm_prop_get_m_str(top, height, 1);
+    ASSERT_NE(text, nullptr) << sm_prop_error();
+    EXPECT_STREQ(text, expected);
+    // Setting it moves the bar: 4 cells.
+    ASSERT_EQ(sm_prop_set_m_str(top, height, 1, "4"), 0);
+    int current = 0, least = 0;
+    sp->GetRowInfo(0, current, least);
+    EXPECT_EQ(current, 4 * cell_height);
+}
+
+}  // namespace
