@@ -98,3 +98,21 @@ TEST_F(SplitterProps, SizesAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplitterProps, DeletingASplitterTakesItsPanes) {
+    const ObjectId tall = id("tall");
+    ASSERT_GT(tall, 0);
+    EXPECT_EQ(sm_obj_delete_id(tall), 0);
+    EXPECT_EQ(id("tall"), PR_E_OBJECT);
+    EXPECT_GT(id("p1"), 0);
+    // Panes go only with their splitter.
+    EXPECT_EQ(sm_obj_delete_id(id("p1")), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_obj_delete_id(top_), 0);
+    EXPECT_EQ(id("top"), PR_E_OBJECT);
+    EXPECT_EQ(id("p1"), PR_E_OBJECT);
+    EXPECT_EQ(splitter_first(frames_), nullptr);
+}
+
+}  // namespace
