@@ -163,3 +163,50 @@ TEST_F(DriverSplitters, RowSizesAreReadBackInGridCellsAndSettingOneMovesTheBar) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, ANestedSplitterTakesItsPaneAndDeletingItPutsABlankPaneBack) {
+    ASSERT_EQ(pr_core_register(), 0);
+    ScreenBuilder b("frames", 20, 60);
+    b.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
+    b.pane(1, 0).content("inner", true);
+    b.splitter(1, 2).attr(SPL_ATTR_NAME, "inner");
+    ScreenRecord* s = push(b);
+    // The open's finish links the nested splitter into its pane.
+    ASSERT_EQ(splitter_hook_call(SPL_OPEN, 0, s), 0);
+    open(s);
+    SmSplitterWnd* outer = splitter_of(s);
+    ASSERT_NE(outer, nullptr);
+    HWND nested = outer->GetPane(1, 0);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(class_of(nested), "AfxSplitter");
+    EXPECT_EQ(GetDlgCtrlID(nested), 0xE910);
+    EXPECT_EQ(class_of(GetDlgItem(nested, 0xE901)), MW_SPLITTER_BLANK_CLASS);
+
+    ASSERT_EQ(sm_obj_delete_id(sm_prop_id_widget(PR_CURSCREEN, "inner")), 0);
+    EXPECT_FALSE(IsWindow(nested));
+    ASSERT_NE(outer->GetPane(1, 0), nullptr);
+    EXPECT_EQ(class_of(outer->GetPane(1, 0)), MW_SPLITTER_BLANK_CLASS);
+}
+
+TEST_F(DriverSplitters, GrowingAShownSplitterBuildsItsWindowsAgain) {
+    ASSERT_EQ(pr_core_register(), 0);
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    const ObjectId top = sm_prop_id_widget(PR_CURSCREEN, "top");
+    ASSERT_EQ(sm_prop_set_int(top, sm_prop_name_to_id("splitter_cols"), 3), 0);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(GetParent(sp->m_hWnd), host);
+    EXPECT_EQ(sp->GetColumnCount(), 3);
+    for (int id : {0xE902, 0xE912}) EXPECT_EQ(class_of(GetDlgItem(sp->m_hWnd, id)), MW_SPLITTER_BLANK_CLASS);
+    // One splitter window over the host.
+    int splitters = 0;
+    for (HWND child = GetWindow(host, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (class_of(child) == "AfxSplitter") ++splitters;
+    EXPECT_EQ(splitters, 1);
+}
+
+}  // namespace
