@@ -801,7 +801,8 @@ int splitter_hook_screen(int code, int argument, void* object) {
 
 void splitter_screen_install() {
     if (g_hook == nullptr) g_hook = splitter_hook_screen;
-    if (g_installed) return;
+    // The slots are set on every call: a test may have emptied the screen
+    // manager's hooks since.
     g_installed = true;
     scr_window_hooks().splitter = window_hook;
     scr_read_hooks().splitter_screen = screen_announced;

@@ -13,6 +13,9 @@
 #include "screens/scrfile.h"
 #include "screens/splitter.h"
 #include "screens/winselect.h"
+#include "screens/memform.h"
+#include "sm_window.h"
+#include "test_open_support.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -236,6 +239,46 @@ TEST_F(SplitterFrameset, ActivationGivesTheTopPaneScreenAndPropertiesFollowThePa
     EXPECT_STREQ(request.screen->name, "right");
     EXPECT_EQ(splitter_frameset_root(request.screen), frames_);
     EXPECT_EQ(splitter_screen_pane(request.screen), splitter_pane_at(splitter_first(frames_), 0, 1));
+}
+
+}  // namespace
+
+namespace {
+
+class SplitterOpen : public open_test::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        splitter_screen_install();
+        for (const char* name : {"left", "right"}) {
+            images_.push_back(ScreenBuilder(name, 5, 20).bytes());
+            ASSERT_EQ(memform_add(name, images_.back().data(), static_cast<long>(images_.back().size())), 0);
+        }
+        ScreenBuilder b("frames", 20, 60);
+        b.splitter(1, 3).attr(SPL_ATTR_NAME, "top");
+        b.pane(0, 0).content("left");
+        b.pane(0, 1).content("right");
+        b.pane(0, 2).content("missing_screen_xyz");
+        images_.push_back(b.bytes());
+        ASSERT_EQ(memform_add("frames", images_.back().data(), static_cast<long>(images_.back().size())), 0);
+    }
+    std::vector<std::vector<uint8_t>> images_;
+};
+
+TEST_F(SplitterOpen, PaneScreensOpenWithTheFramesetAndCloseWithIt) {
+    ASSERT_EQ(sm_r_window("frames", 0, 0), 0);
+    // The first pane's screen is opened last and ends on top; a pane whose
+    // screen cannot be opened stays empty.
+    EXPECT_EQ(stack_names(), (std::vector<std::string>{"left", "right", "frames"}));
+    ScreenRecord* frames = scr_current()->below->below;
+    SplitterRecord* top = splitter_first(frames);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(splitter_pane_at(top, 0, 0)->content, &scr_current()->header);
+    EXPECT_EQ(splitter_screen_pane(scr_current()), splitter_pane_at(top, 0, 0));
+    EXPECT_EQ(splitter_pane_at(top, 0, 2)->content, nullptr);
+    // Closing any window of the frameset closes all its screens.
+    EXPECT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(scr_current(), nullptr);
 }
 
 }  // namespace
