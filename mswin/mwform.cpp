@@ -394,9 +394,11 @@ void mw_form_record_free(PiForm* form) {
 
 int wc_form_create(MwFormRecord* record) {
     PiForm* form = record->form;
-    // A pane form's window is made by its splitter pane; when the pane has
-    // no splitter window the form gets a window of its own.
-    HWND window = is_pane(form) ? mw_splitter_pane_window(record) : nullptr;
+    // A pane form's window (the form's screen is shown in a pane) is made by
+    // its splitter pane; when the pane has no splitter window the form gets
+    // a window of its own.
+    HWND window = mw_splitter_pane_window(record);
+    if (window != nullptr) form->state |= PI_FORM_IN_SPLITTER;
     if (window == nullptr) window = pi_form_is_dialog(form) != 0 ? create_dialog(record) : create_mdi(record);
     if (window == nullptr) return -1;
     record->window = window;

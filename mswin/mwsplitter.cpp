@@ -138,9 +138,13 @@ LRESULT CALLBACK host_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
             return 0;
         }
         case WM_DESTROY: {
-            sp->Detach();
+            // The splitter goes with the host: its object with its window.
             if (sp->m_pi != nullptr) sp->m_pi->driver = nullptr;
-            delete sp;
+            sp->m_pi = nullptr;
+            sp->m_self_delete = true;
+            const bool has_window = sp->m_hWnd != nullptr;
+            sp->Detach();
+            if (!has_window) delete sp;
             return CallWindowProcA(kept, window, message, wparam, lparam);
         }
         case WM_SIZE:
@@ -234,7 +238,12 @@ int pi_splitter_hook(int code, int argument, void* object) {
             auto* form = static_cast<PiForm*>(object);
             SplitterRecord* first = splitter_first(pi_form_screen(form));
             if (first == nullptr) return 0;
-            if (pi_of(first) != nullptr) return 0;   // already built
+            if (PiSplitter* pi = pi_of(first)) {
+                SmSplitterWnd* wnd = wnd_of(pi);
+                if (wnd != nullptr && wnd->m_hWnd != nullptr && IsWindow(wnd->m_hWnd)) return 0;  // built
+                // The windows went with an earlier form window.
+                pi_splitter_destroy(first, 1);
+            }
             return pi_splitter_build(first, form);
         }
         case SPL_PI_POSITION: return pi_driver_call(PI_OP_SPLITTER_PLACE, 0, object);
@@ -326,9 +335,16 @@ int mw_splitter_detach(int flag, PiSplitter* pi) {
     if (flag == 0) wnd->Detach();
     wnd->m_splitter = nullptr;
     wnd->m_pi = nullptr;
-    // With the flag the windows go with the screen's form window; the object
-    // then goes with its window.
-    if (flag != 0) pi->driver = nullptr;
+    if (flag != 0) {
+        // The windows go with the screen's form window, and the object with
+        // its window (at once when that is gone already).
+        pi->driver = nullptr;
+        if (wnd->m_hWnd == nullptr) {
+            delete wnd;
+        } else {
+            wnd->m_self_delete = true;
+        }
+    }
     return 0;
 }
 
@@ -430,6 +446,7 @@ SmSplitterWnd::SmSplitterWnd(PiSplitter* pi, MwFormRecord* form, SplitterRecord*
     : m_pi(pi), m_form(form), m_splitter(splitter) {}
 
 SmSplitterWnd::~SmSplitterWnd() {
+    if (m_pi != nullptr && m_pi->driver == this) m_pi->driver = nullptr;
     if (m_parent_owned) {
         delete m_parent;
         m_parent = nullptr;
@@ -494,12 +511,13 @@ void SmSplitterWnd::Detach() {
         const int offset = m_hWnd != nullptr ? GetDlgCtrlID() - static_cast<int>(kPaneFirst) : -1;
         const int row = offset / 16;
         const int column = offset % 16;
-        DestroyWindow();
+        m_parent = nullptr;
+        // The object may go with its window: nothing of it is used after.
+        if (m_hWnd != nullptr) DestroyWindow();
         if (offset >= 0 && row <= 15 && outer->m_hWnd != nullptr) {
             outer->CreateBlankPane(row, column);
             outer->RecalcLayout();
         }
-        m_parent = nullptr;
         return;
     }
     if (m_parent != nullptr && m_parent->m_hWnd != nullptr) {

@@ -102,6 +102,14 @@ public:
     CWnd* m_parent = nullptr;          // the host wrapper, or the outer SmSplitterWnd
     bool m_parent_owned = false;       // the wrapper is ours to delete
     WNDPROC m_host_proc = nullptr;     // the host window's previous procedure
+    bool m_self_delete = false;        // the object goes with its window
+
+protected:
+    void PostNcDestroy() override {
+        if (m_self_delete) delete this;
+    }
+
+public:
 
     // Destroys the window in a pane (its object goes with it; a nested
     // splitter's object belongs to its PiSplitter and is left).

@@ -210,3 +210,27 @@ TEST_F(DriverSplitters, GrowingAShownSplitterBuildsItsWindowsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, AFramesetFormOpenedAgainGetsItsSplitterAgain) {
+    ASSERT_EQ(pr_core_register(), 0);
+    ScreenBuilder b("frames", 20, 60);
+    b.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
+    b.pane(0, 1).content("inner", true);
+    b.splitter(2, 1).attr(SPL_ATTR_NAME, "inner");
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(splitter_hook_call(SPL_OPEN, 0, s), 0);
+    PiForm* first = open(s);
+    ASSERT_NE(splitter_of(s), nullptr);
+    close(first);
+    std::erase(forms_, first);
+    EXPECT_EQ(splitter_of(s), nullptr);
+    PiForm* again = open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(GetParent(sp->m_hWnd), mw_form_window(again));
+    EXPECT_EQ(class_of(sp->GetPane(0, 1)), "AfxSplitter");
+}
+
+}  // namespace
