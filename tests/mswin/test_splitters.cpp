@@ -234,3 +234,29 @@ TEST_F(DriverSplitters, AFramesetFormOpenedAgainGetsItsSplitterAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_events;
+int recording_event_hook(int event, int, PiForm*) {
+    g_events.push_back(event);
+    return 0;
+}
+
+TEST_F(DriverSplitters, AnEventHookInstalledBeforeTheSplittersStillGetsTheOtherEvents) {
+    mw_splitter_uninstall();
+    const PiSplitterEventHook before = pi_splitter_event_hook_set(recording_event_hook);
+    mw_splitter_install();
+    g_events.clear();
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    // The frameset's build event is the splitters' own.
+    EXPECT_NE(splitter_of(s), nullptr);
+    EXPECT_EQ(pi_splitter_event(7, 0, form), 0);
+    EXPECT_EQ(g_events, (std::vector<int>{7}));
+    mw_splitter_uninstall();
+    pi_splitter_event_hook_set(before);
+    mw_splitter_install();
+}
+
+}  // namespace
