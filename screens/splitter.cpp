@@ -316,7 +316,9 @@ void link_panes(SplitterRecord* sp, int open) {
             if (!pane_content(pane, &sub, &name)) continue;
             if (sub == SPL_CONTENT_SPLITTER) {
                 SplitterRecord* nested = splitter_by_name(sp->header.owner, name);
-                if (nested == nullptr || nested == sp || nested->parent_pane != nullptr) continue;
+                // A splitter nests in one pane only (the second pass finds it linked there).
+                if (nested == nullptr || nested == sp || (nested->parent_pane != nullptr && nested->parent_pane != pane))
+                    continue;
                 pane->content = &nested->header;
                 nested->parent_pane = pane;
                 link_panes(nested, open);

@@ -257,8 +257,10 @@ protected:
         ScreenBuilder b("frames", 20, 60);
         b.splitter(1, 3).attr(SPL_ATTR_NAME, "top");
         b.pane(0, 0).content("left");
-        b.pane(0, 1).content("right");
+        b.pane(0, 1).content("inner", true);
         b.pane(0, 2).content("missing_screen_xyz");
+        b.splitter(2, 1).attr(SPL_ATTR_NAME, "inner");
+        b.pane(1, 0).content("right");
         images_.push_back(b.bytes());
         ASSERT_EQ(memform_add("frames", images_.back().data(), static_cast<long>(images_.back().size())), 0);
     }
@@ -276,6 +278,10 @@ TEST_F(SplitterOpen, PaneScreensOpenWithTheFramesetAndCloseWithIt) {
     EXPECT_EQ(splitter_pane_at(top, 0, 0)->content, &scr_current()->header);
     EXPECT_EQ(splitter_screen_pane(scr_current()), splitter_pane_at(top, 0, 0));
     EXPECT_EQ(splitter_pane_at(top, 0, 2)->content, nullptr);
+    // The screen of a nested splitter's pane opens too.
+    ASSERT_NE(top->next, nullptr);
+    EXPECT_EQ(splitter_pane_at(top, 0, 1)->content, &top->next->header);
+    EXPECT_EQ(splitter_pane_at(top->next, 1, 0)->content, &scr_current()->below->header);
     // Closing any window of the frameset closes all its screens.
     EXPECT_EQ(sm_close_window(), 0);
     EXPECT_EQ(scr_current(), nullptr);
