@@ -19,6 +19,7 @@
 namespace {
 
 using ost_test::ScreenBuilder;
+using winsys::Where;
 
 class DriverSplitters : public OpenFormTest {
 protected:
@@ -257,6 +258,35 @@ TEST_F(DriverSplitters, AnEventHookInstalledBeforeTheSplittersStillGetsTheOtherE
     mw_splitter_uninstall();
     pi_splitter_event_hook_set(before);
     mw_splitter_install();
+}
+
+}  // namespace
+
+namespace {
+
+// How much the first row grows when the bar below it is dragged by delta pixels.
+int row_after_drag(SmSplitterWnd* sp, int delta) {
+    int before = 0, least = 0;
+    sp->GetRowInfo(0, before, least);
+    const POINT bar{10, before + CSplitterWnd::kSplitterGap / 2};
+    EXPECT_TRUE(winsys::run_script(winsys::Script().drag(Where(sp->m_hWnd, bar), Where(sp->m_hWnd, POINT{10, bar.y + delta}))));
+    int after = 0;
+    sp->GetRowInfo(0, after, least);
+    return after - before;
+}
+
+TEST_F(DriverSplitters, DraggingABarMovesItUnlessTheSplitterIsNotResizeable) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(row_after_drag(sp, 30), 30);
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 1, nullptr), 0);
+    // While the screen is open for editing the bars still move.
+    s->flags |= SCR_EDIT_MODE;
+    EXPECT_EQ(row_after_drag(sp, -30), -30);
+    s->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(row_after_drag(sp, 30), 0);
 }
 
 }  // namespace
