@@ -290,3 +290,21 @@ TEST_F(DriverSplitters, DraggingABarMovesItUnlessTheSplitterIsNotResizeable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, ActivatingTheFramesetsWindowSelectsItsTopPaneScreen) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    PaneRecord* pane = splitter_pane_at(splitter_first(s), 0, 0);
+    open(in_pane(pane, "left"));
+    open(push(ScreenBuilder("other", 5, 20)));
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(host, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(host)), 0);
+    EXPECT_EQ(pi_inputq_pop(), 4132);
+    pi_inputq_clear();
+    pane->content = nullptr;
+}
+
+}  // namespace
