@@ -308,3 +308,23 @@ TEST_F(DriverSplitters, ActivatingTheFramesetsWindowSelectsItsTopPaneScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, TheCloseCommandOfTheFramesetsWindowAsksToCloseTheWindow) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(host, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+    EXPECT_EQ(pi_inputq_pop(), 256);
+    EXPECT_TRUE(IsWindow(host));
+    // A screen that is neither current nor in its sibling group asks nothing.
+    open(push(ScreenBuilder("other", 5, 20)));
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(host, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+    EXPECT_NE(pi_inputq_pop(), 256);
+    pi_inputq_clear();
+}
+
+}  // namespace
