@@ -328,3 +328,30 @@ TEST_F(DriverSplitters, TheCloseCommandOfTheFramesetsWindowAsksToCloseTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, AFramesetScreenShownInAPaneLaysItsSplitterIntoThatPane) {
+    ScreenRecord* outer_screen = frameset();
+    open(outer_screen);
+    SmSplitterWnd* outer = splitter_of(outer_screen);
+    ASSERT_NE(outer, nullptr);
+    PaneRecord* pane = splitter_pane_at(splitter_first(outer_screen), 0, 1);
+    ScreenBuilder b("inner_frames", 10, 30);
+    b.splitter(1, 2).attr(SPL_ATTR_NAME, "inner_top");
+    ScreenRecord* inner_screen = push(b);
+    auto* link = reinterpret_cast<PaneLink*>(ext_get_or_add(&inner_screen->header, EXT_PANE_LINK, sizeof(PaneLink)));
+    ASSERT_NE(link, nullptr);
+    link->pane = pane;
+    pane->content = &inner_screen->header;
+    open(inner_screen);
+    SmSplitterWnd* inner = splitter_of(inner_screen);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(GetParent(inner->m_hWnd), outer->m_hWnd);
+    EXPECT_EQ(GetDlgCtrlID(inner->m_hWnd), 0xE901);
+    EXPECT_EQ(outer->GetPane(0, 1), inner->m_hWnd);
+    EXPECT_EQ(class_of(GetDlgItem(inner->m_hWnd, 0xE901)), MW_SPLITTER_BLANK_CLASS);
+    pane->content = nullptr;
+}
+
+}  // namespace
