@@ -8,11 +8,14 @@
 #include "integration/chartrec.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
+#include "screens/splitter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Chart boxes bring their settings record to the reader.
+    // Chart boxes bring their settings record to the reader; framesets their
+    // splitter and pane records.
     static const bool charts = [] {
         chart_props_init();
+        splitter_screen_install();
         return true;
     }();
     (void)charts;

@@ -23,6 +23,7 @@
 #include "mswin/mwmsgdlg.h"
 #include "mswin/mwoptions.h"
 #include "mswin/mwoutput.h"
+#include "mswin/mwsplitter.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtab.h"
 #include "mswin/mwtooltip.h"
@@ -438,6 +439,15 @@ int wc_driver_entry(int op, int arg, void* data) {
             return wc_drop_text_get(static_cast<PiEditSelection*>(data));
         case PI_OP_DROP_TEXT_FREE:
             return wc_drop_text_free(static_cast<PiEditSelection*>(data));
+        case PI_OP_SPLITTER_CREATE:
+        case PI_OP_SPLITTER_DESTROY:
+        case PI_OP_SPLITTER_NEW:
+        case PI_OP_SPLITTER_DELETE:
+        case PI_OP_SPLITTER_PLACE:
+        case PI_OP_SPLITTER_REFRESH:
+        case PI_OP_SPLITTER_STORE:
+        case PI_OP_SPLITTER_APPLY:
+            return mw_splitter_op(op, arg, data);
         default:
             return 0;
     }

@@ -23,6 +23,7 @@
 #include "mswin/mwicons.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
+#include "mswin/mwsplitter.h"
 #include "mswin/mwwinmap.h"
 #include "pi/piattrs.h"
 #include "pi/picaret.h"
@@ -396,9 +397,12 @@ void mw_form_record_free(PiForm* form) {
 
 int wc_form_create(MwFormRecord* record) {
     PiForm* form = record->form;
-    // A pane form would be made by its splitter pane here; there are no
-    // splitter panes yet, so such a form gets a window of its own below.
-    HWND window = pi_form_is_dialog(form) != 0 ? create_dialog(record) : create_mdi(record);
+    // A pane form's window (the form's screen is shown in a pane) is made by
+    // its splitter pane; when the pane has no splitter window the form gets
+    // a window of its own.
+    HWND window = mw_splitter_pane_window(record);
+    if (window != nullptr) form->state |= PI_FORM_IN_SPLITTER;
+    if (window == nullptr) window = pi_form_is_dialog(form) != 0 ? create_dialog(record) : create_mdi(record);
     if (window == nullptr) return -1;
     record->window = window;
     record->outer = window;
@@ -426,7 +430,9 @@ int mw_form_close(PiForm* form) {
         if (old != 0) DestroyIcon(reinterpret_cast<HICON>(old));
     }
     record->flags |= MW_FORM_NO_PAINT;
-    if (mw_is_mdi_child(window)) {
+    if (mw_splitter_pane_close(record) != 0) {
+        // The splitter put a blank pane in the window's place.
+    } else if (mw_is_mdi_child(window)) {
         SendMessageA(c.mdi_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
     } else {
         if (GetActiveWindow() == window) {

@@ -41,6 +41,7 @@
 #include "mswin/mwresources.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwslider.h"
+#include "mswin/mwsplitter.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtimer.h"
 #include "mswin/mwtooltip.h"
@@ -92,6 +93,8 @@ int register_window_classes() {
     if (mw_slider_register(c.instance) == 0) return -1;
     if (ax_register_window_class(c.instance) == 0) return -1;
     mw_chart_register_class(c.instance);
+    if (!mw_splitter_class_register()) return -1;
+    mw_splitter_install();
     return 0;
 }
 
@@ -349,4 +352,6 @@ void mw_driver_shutdown() {
     ax_unregister_window_class(c.instance);
     mw_chart_unregister_class(c.instance);
     if (mw_qap_wanted()) mw_qap_term();
+    mw_splitter_uninstall();
+    mw_splitter_class_unregister();
 }

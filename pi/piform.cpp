@@ -368,6 +368,7 @@ int pi_form_open_window(PiForm* form) {
         pi_form_show_graphs(form);
         pi_form_create_labels(form);
         pi_form_create_fields(form);
+        pi_splitter_event(PI_SPLITTER_EVENT_BUILD, 0, form);
         form->pending |= PI_PENDING_LAYOUT;
         pi_form_run_layout(form);
         pi_driver_call(PI_OP_FORM_BATCH, 0, form);
@@ -711,4 +712,20 @@ void pi_form_set_in_redraw(PiForm* form, int on) {
         form->state |= PI_FORM_IN_REDRAW;
     else
         form->state &= ~PI_FORM_IN_REDRAW;
+}
+
+namespace {
+
+PiSplitterEventHook g_splitter_event_hook = nullptr;
+
+}  // namespace
+
+PiSplitterEventHook pi_splitter_event_hook_set(PiSplitterEventHook hook) {
+    const PiSplitterEventHook previous = g_splitter_event_hook;
+    g_splitter_event_hook = hook;
+    return previous;
+}
+
+int pi_splitter_event(int event, int value, PiForm* form) {
+    return g_splitter_event_hook != nullptr ? g_splitter_event_hook(event, value, form) : 0;
 }

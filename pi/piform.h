@@ -254,3 +254,15 @@ void pi_form_set_in_redraw(PiForm* form, int on);
 // Sets the caret's window-changed flag and forgets the caret's owner window
 // unless it is the given form's window.
 void pi_caret_reset_owner(PiForm* form);
+
+// The splitter windows' event hook: a chained slot they install. Called with
+// event 200 and the form after a form window's widgets were made, and by the
+// sync pass with event 205 before a form's geometry is applied; a hook passes
+// events it does not take to the one installed before it. The setter returns
+// the hook it replaces.
+constexpr int PI_SPLITTER_EVENT_BUILD = 200;
+constexpr int PI_SPLITTER_EVENT_RELAYOUT = 205;
+using PiSplitterEventHook = int (*)(int event, int value, PiForm* form);
+PiSplitterEventHook pi_splitter_event_hook_set(PiSplitterEventHook hook);
+// Calls the installed hook; 0 without one.
+int pi_splitter_event(int event, int value, PiForm* form);

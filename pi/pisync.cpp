@@ -98,9 +98,9 @@ Outcome carry_out(int kind, PiUpdateRequest* request, PiForm* form) {
             if (window) pi_status_send(form);
             return Outcome::kDone;
         case PI_REQ_GEOMETRY:
-            // The splitter windows' hook (event 205) is never installed in
-            // this system, so the geometry is applied straight away.
             if (!window) return Outcome::kDone;
+            // The splitter windows lay out their panes again first.
+            pi_splitter_event(PI_SPLITTER_EVENT_RELAYOUT, 0, form);
             pi_form_geometry_apply(form, static_cast<PiGeometryRequest*>(request->data));
             pi_layout_area_bounds(form);
             return Outcome::kDone;

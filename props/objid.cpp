@@ -11,6 +11,7 @@
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "screens/splitter.h"
 
 namespace {
 
@@ -127,6 +128,14 @@ int default_find_object(ScreenRecord* screen, const char* name, int* kind, void*
             *object = v;
             return 0;
         }
+    }
+    // The splitters and panes of a frameset.
+    SplitterFindArgs frameset{screen, name, nullptr};
+    splitter_hook_call(SPL_FIND, 0, &frameset);
+    if (frameset.found != nullptr) {
+        *kind = frameset.found->kind;
+        *object = frameset.found;
+        return 0;
     }
     // Last the mail objects, which belong to no screen.
     if (MailObject* mail = mail_object_by_name(name); mail != nullptr) {

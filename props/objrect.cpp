@@ -19,6 +19,7 @@
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
+#include "screens/splitter.h"
 #include "screens/tableview.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
@@ -372,9 +373,12 @@ int obj_delete_kind(int kind, void* object) {
         // Component objects go through their provider's release.
         component_object_release(object);
         return 0;
+    case OBJ_KIND_SPLITTER:
+        // The splitter goes with its panes; the screens they show are closed.
+        splitter_hook_call(SPL_OBJ_DELETE, 0, object);
+        return 0;
     default:
-        // Splitters and panes: their subsystems delete them; none is
-        // installed in this runtime.
+        // Panes go only with their splitter.
         return 0;
     }
 }
@@ -383,8 +387,8 @@ int obj_delete_by_id(int registry, ObjectId id) {
     ObjIdNode* node = pr_id_find(registry, id);
     if (node == nullptr || node->object == nullptr) return PR_E_OBJ_TYPE;
     const int kind = node->kind;
-    if (kind == OBJ_KIND_SCREEN || kind == OBJ_KIND_SPLITTER || kind == OBJ_KIND_PANE || kind == OBJ_KIND_APPLICATION)
-        return PR_E_OBJ_TYPE;
+    if (kind == OBJ_KIND_SCREEN || kind == OBJ_KIND_PANE || kind == OBJ_KIND_APPLICATION) return PR_E_OBJ_TYPE;
+    if (kind == OBJ_KIND_SPLITTER && splitter_hook() == nullptr) return PR_E_OBJ_TYPE;
     void* object = node->object;
     ScreenRecord* s = obj_header(object)->owner;
     if (obj_delete_kind(kind, object) == 1 && s != nullptr) scr_fixup_structure(s);

@@ -26,6 +26,7 @@
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/tableview.h"
+#include "screens/splitter.h"
 #include "screens/widgetnew.h"
 #include "sm_field.h"
 #include "sm_msg.h"
@@ -456,7 +457,11 @@ void* scr_find_object(const char* name, ScreenRecord* screen) {
     if (BoxObject* box = scr_box_by_name(name, screen)) return box;
     if (TextArea* area = scr_text_area_by_name(name, screen)) return area;
     if (SyncGroup* group = sync_group_find(name, screen)) return group;
-    // The report writer's objects; framesets have no names to offer yet.
+    // The splitters and panes of a frameset.
+    SplitterFindArgs frameset{screen, name, nullptr};
+    splitter_hook_call(SPL_FIND, 0, &frameset);
+    if (frameset.found != nullptr) return frameset.found;
+    // The report writer's objects.
     if (rw_event_hook != nullptr) {
         RwFindRequest request{screen, name, nullptr};
         rw_event_hook(RW_EV_FIND, 0, &request);

@@ -250,3 +250,26 @@ TEST_F(WebProps, HookAnswersItemCountsAndKeepsPixelsInStep) {
 
 }  // namespace
 }  // namespace xml_test
+
+namespace xml_test {
+namespace {
+
+TEST_F(WebProps, PanesAndSplittersOfAFrameset) {
+    ScreenBuilder b("frames", 24, 80);
+    b.splitter(2, 2).attr(1, "top");
+    b.pane(0, 0).attr(1, "p1");
+    use(b);
+    const ObjectId top = sm_prop_id_widget(PR_CURSCREEN, "top");
+    const ObjectId pane = sm_prop_id_widget(PR_CURSCREEN, "p1");
+    ASSERT_GT(top, 0);
+    ASSERT_GT(pane, 0);
+    EXPECT_EQ(sm_prop_get_int(pane, prop("frame_scrolling")), 2);
+    EXPECT_EQ(sm_prop_set_int(pane, prop("frame_scrolling"), 3), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_get_m_str(top, prop("frame_row_height"), 3), nullptr);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
+    ASSERT_EQ(sm_prop_set_m_str(top, prop("frame_row_height"), 2, "40%"), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(top, prop("frame_row_height"), 2), "40%");
+}
+
+}  // namespace
+}  // namespace xml_test

@@ -12,6 +12,7 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
+#include "screens/splitter.h"
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
@@ -74,7 +75,7 @@ const ResultCase kResultCases[] = {
     {"component data on the screen", [](ScreenBuilder& b) { b.attr(kCodeXmlTag, "r"), plain_field(b); },
      [](ScreenRecord* s) { ext_get_or_add(&s->header, EXT_COMPONENT, sizeof(ExtRecord)); }, 0, -4, nullptr},
     {"a frameset on the screen", [](ScreenBuilder& b) { b.attr(kCodeXmlTag, "r"), plain_field(b); },
-     [](ScreenRecord* s) { ext_get_or_add(&s->header, EXT_FRAMESET, sizeof(ExtRecord)); }, 0, -4, nullptr},
+     [](ScreenRecord* s) { ext_get_or_add(&s->header, EXT_FRAMESET, sizeof(SplitterList)); }, 0, -4, nullptr},
     {"a negative object id", [](ScreenBuilder& b) { b.attr(kCodeXmlTag, "r"), plain_field(b); }, nullptr, -9, -9,
      nullptr},
     {"no participating object",

@@ -20,6 +20,7 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
+#include "screens/splitter.h"
 #include "sm_display.h"
 #include "support/fakepidriver.h"
 #include "support/fakepiforms.h"
@@ -112,7 +113,7 @@ TEST_F(PiFormTest, AScreenWithoutPresentationGetsNoFormAndClearsThePlainFlag) {
 
 TEST_F(PiFormTest, AScreenInASplitterPaneIsMarked) {
     ScreenRecord* s = push("pane");
-    ext_attach(&s->header.ext, ext_new(EXT_PANE_LINK, sizeof(ExtRecord)));
+    ext_attach(&s->header.ext, ext_new(EXT_PANE_LINK, sizeof(PaneLink)));
     PiForm* form = pi_form_new(s);
     ASSERT_NE(form, nullptr);
     EXPECT_NE(form->state & PI_FORM_IN_SPLITTER, 0u);
@@ -171,7 +172,7 @@ TEST_F(PiFormTest, AWindowOverAnotherBecomesADialogAsTheDriverOptionAndTheWindow
         ASSERT_NE(under, nullptr);
         if (c.below_dialog) xi_screen_dialog_set(below, 1);
         xi_screen_sibling_set(above, c.sibling ? 0 : 1);
-        if (c.pane) ext_attach(&above->header.ext, ext_new(EXT_PANE_LINK, sizeof(ExtRecord)));
+        if (c.pane) ext_attach(&above->header.ext, ext_new(EXT_PANE_LINK, sizeof(PaneLink)));
         if (c.plain) pi_form_next_plain(nullptr);
         PiForm* form = pi_form_new(above);
         ASSERT_NE(form, nullptr);

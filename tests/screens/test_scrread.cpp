@@ -13,6 +13,7 @@
 #include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
+#include "screens/splitter.h"
 #include "support/objwriter.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -80,6 +81,9 @@ TEST(ScreenReader, AMissingScreenIsMinusTwo) {
 }
 
 TEST(ScreenReader, HeaderResults) {
+    // Framesets are read only with the splitters' screen side, which a test
+    // run before this one may have installed.
+    splitter_screen_uninstall();
     auto screen_file = [](unsigned version, unsigned kind, unsigned sub_kind = 0, bool variant = false) {
         return ObjWriter().header(version, kind, sub_kind, 256, variant).record(1, 0, 0, screen_body()).end().bytes();
     };

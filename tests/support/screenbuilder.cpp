@@ -24,6 +24,7 @@
 #include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
+#include "screens/splitter.h"
 #include "screens/tabdeck.h"
 #include "support/tempdir.h"
 
@@ -379,9 +380,32 @@ std::vector<uint8_t>& ScreenBuilder::last_items() {
         case Last::kView: return views_.back().items;
         case Last::kSync: return syncs_.back().items;
         case Last::kGroup: return groups_.back().items;
+        case Last::kSplitter: return splitters_.back().items;
+        case Last::kPane: return splitters_.back().panes.back().items;
         case Last::kScreen: break;
     }
     return screen_items_;
+}
+
+ScreenBuilder& ScreenBuilder::splitter(int rows, int columns) {
+    splitters_.push_back({rows, columns, {}, {}});
+    last_ = Last::kSplitter;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::pane(int row, int column) {
+    if (splitters_.empty()) throw std::invalid_argument("no splitter added");
+    splitters_.back().panes.push_back({row, column, {}});
+    last_ = Last::kPane;
+    return *this;
+}
+
+ScreenBuilder& ScreenBuilder::content(std::string_view name, bool nested) {
+    if (last_ != Last::kPane) throw std::invalid_argument("content() follows pane()");
+    std::vector<uint8_t> data{static_cast<uint8_t>(nested ? SPL_CONTENT_SPLITTER : SPL_CONTENT_SCREEN)};
+    data.insert(data.end(), name.begin(), name.end());
+    data.push_back(0);
+    return attr_bytes(SPL_ATTR_CONTENT, data);
 }
 
 ScreenBuilder& ScreenBuilder::attr(int code, std::string_view text) {
@@ -632,6 +656,18 @@ ScreenPtr ScreenBuilder::build() const {
     // put in screen order, as a designer saves it, so that the cells of one
     // grid row follow each other in column order.
     if (any_columns) scr_fixup_structure(s);
+    if (!splitters_.empty()) splitter_screen_install();
+    for (const SplitterDesc& d : splitters_) {
+        std::vector<uint8_t> items = d.items;
+        items.push_back(0);
+        SplitterRecord* sp = splitter_new(s, d.rows, d.columns, items.data(), items.size());
+        if (sp == nullptr) throw std::invalid_argument("splitter counts outside 1 to 16");
+        for (const PaneDesc& p : d.panes) {
+            PaneRecord* pane = splitter_pane_at(sp, p.row, p.column);
+            if (pane == nullptr) throw std::invalid_argument("pane outside its splitter");
+            install_items(&pane->header.ext, p.items);
+        }
+    }
     return screen;
 }
 

@@ -157,6 +157,18 @@ public:
     // whose field number is given.
     ScreenBuilder& on_card(int card_field);
 
+    // ---- Framesets ----
+    // A splitter of rows x columns panes (the first added is the frameset,
+    // later ones are nested by name); attr() then adds to the splitter. The
+    // screen becomes a frameset screen; building one installs the screen
+    // side of the splitter hook, which reads and writes them.
+    ScreenBuilder& splitter(int rows, int columns);
+    // The attributes of a pane of the splitter added last: attr() then adds
+    // to the pane. content() gives the pane's content attribute (116): a
+    // screen name, or with nested true a splitter name.
+    ScreenBuilder& pane(int row, int column);
+    ScreenBuilder& content(std::string_view name, bool nested = false);
+
     // ---- Attributes of the object added last ----
     ScreenBuilder& attr(int code, std::string_view text);
     ScreenBuilder& attr_bytes(int code, const std::vector<uint8_t>& data);
@@ -180,7 +192,7 @@ public:
     std::string write(const TempDir& dir, std::string_view file_name) const;
 
 private:
-    enum class Last { kScreen, kField, kLabel, kBox, kView, kGroup, kSync };
+    enum class Last { kScreen, kField, kLabel, kBox, kView, kGroup, kSync, kSplitter, kPane };
     struct FieldDesc {
         std::string name;
         int line, column, length;
@@ -254,6 +266,16 @@ private:
     std::vector<MemberDesc> members_;
     std::vector<SyncDesc> syncs_;
     std::vector<GroupDesc> groups_;
+    struct PaneDesc {
+        int row, column;
+        std::vector<uint8_t> items;
+    };
+    struct SplitterDesc {
+        int rows, columns;
+        std::vector<uint8_t> items;
+        std::vector<PaneDesc> panes;
+    };
+    std::vector<SplitterDesc> splitters_;
     Last last_ = Last::kScreen;
 };
 

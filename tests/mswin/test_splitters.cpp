@@ -1,0 +1,357 @@
+// Splitter windows over the driver: a frameset screen's form gets a splitter
+// over its client area with a blank pane per row and column; a screen shown
+// in a pane gets its window in the pane and gives it back when it closes;
+// blank panes hand the mouse to the host form; bars that are not resizeable
+// do not answer the mouse; the sizes the user gave the rows are read back as
+// grid cells.
+#include <cstdio>
+#include <string>
+
+#include "mswin/mwsplitter.h"
+#include "pi/pidriver.h"
+#include "props/attrlist.h"
+#include "props/corevocab.h"
+#include "screens/screenrec.h"
+#include "screens/splitter.h"
+#include "sm_prop.h"
+#include "test_openform.h"
+
+namespace {
+
+using ost_test::ScreenBuilder;
+using winsys::Where;
+
+class DriverSplitters : public OpenFormTest {
+protected:
+    ScreenRecord* frameset(int rows = 2, int columns = 2) {
+        ScreenBuilder b("frames", 20, 60);
+        b.splitter(rows, columns).attr(SPL_ATTR_NAME, "top");
+        return push(b);
+    }
+    static SmSplitterWnd* splitter_of(ScreenRecord* s) {
+        SplitterRecord* sp = splitter_first(s);
+        auto* pi = sp != nullptr ? reinterpret_cast<PiSplitter*>(ext_find(sp->header.ext, EXT_PI_SPLITTER)) : nullptr;
+        return pi != nullptr ? static_cast<SmSplitterWnd*>(pi->driver) : nullptr;
+    }
+    // A screen shown in the pane (as opening it into the pane links it).
+    ScreenRecord* in_pane(PaneRecord* pane, const char* name) {
+        ScreenRecord* s = push(ScreenBuilder(name, 5, 20));
+        auto* link = reinterpret_cast<PaneLink*>(ext_get_or_add(&s->header, EXT_PANE_LINK, sizeof(PaneLink)));
+        link->pane = pane;
+        pane->content = &s->header;
+        return s;
+    }
+};
+
+TEST_F(DriverSplitters, AFramesetFormGetsASplitterWithABlankPanePerRowAndColumn) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    ASSERT_NE(sp->m_hWnd, nullptr);
+    EXPECT_EQ(GetParent(sp->m_hWnd), host);
+    EXPECT_EQ(GetDlgCtrlID(sp->m_hWnd), 0xE900);
+    EXPECT_NE(GetWindowLongPtrA(sp->m_hWnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+    RECT client{}, over{};
+    GetClientRect(host, &client);
+    GetClientRect(sp->m_hWnd, &over);
+    EXPECT_EQ(over.right, client.right);
+    EXPECT_EQ(over.bottom, client.bottom);
+    for (int id : {0xE900, 0xE901, 0xE910, 0xE911}) {
+        HWND pane = GetDlgItem(sp->m_hWnd, id);
+        ASSERT_NE(pane, nullptr) << id;
+        EXPECT_EQ(class_of(pane), MW_SPLITTER_BLANK_CLASS);
+    }
+    EXPECT_EQ(GetDlgItem(sp->m_hWnd, 0xE902), nullptr);
+}
+
+TEST_F(DriverSplitters, APaneScreensWindowTakesThePaneAndClosingItPutsABlankPaneBack) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    PaneRecord* pane = splitter_pane_at(splitter_first(s), 1, 0);
+    ScreenRecord* left = in_pane(pane, "left");
+    PiForm* pane_form = open(left);
+    HWND window = mw_form_window(pane_form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetParent(window), sp->m_hWnd);
+    EXPECT_EQ(GetDlgCtrlID(window), 0xE910);
+    EXPECT_EQ(class_of(window), "ostform");
+    EXPECT_EQ(sp->GetPane(1, 0), window);
+    EXPECT_EQ(op(PI_OP_FORM_EXISTS, 0, pane_form), 1);
+
+    close(pane_form);
+    std::erase(forms_, pane_form);
+    EXPECT_FALSE(IsWindow(window));
+    HWND blank = sp->GetPane(1, 0);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(class_of(blank), MW_SPLITTER_BLANK_CLASS);
+    pane->content = nullptr;
+}
+
+LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+WNDPROC g_kept = nullptr;
+std::vector<std::pair<UINT, LPARAM>> g_seen;
+LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE) g_seen.emplace_back(message, lparam);
+    return CallWindowProcA(g_kept, window, message, wparam, lparam);
+}
+
+TEST_F(DriverSplitters, TheMouseOnABlankPaneReachesTheHostFormAtTheSamePoint) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    HWND blank = sp->GetPane(1, 1);
+    POINT origin{0, 0};
+    MapWindowPoints(blank, host, &origin, 1);
+    ASSERT_GT(origin.x, 0);
+    g_seen.clear();
+    g_kept = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_proc)));
+    SendMessageA(blank, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+    SetWindowLongPtrA(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_kept));
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].first, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(GET_X_LPARAM(g_seen[0].second), origin.x + 3);
+    EXPECT_EQ(GET_Y_LPARAM(g_seen[0].second), origin.y + 4);
+}
+
+TEST_F(DriverSplitters, BarsThatAreNotResizeableIgnoreTheMouseUnlessTheScreenIsBeingEdited) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    RECT r{};
+    GetWindowRect(sp->m_hWnd, &r);
+    const LPARAM at = MAKELPARAM(r.left + 2, r.top + 2);
+    EXPECT_NE(SendMessageA(sp->m_hWnd, WM_NCHITTEST, 0, at), HTNOWHERE);
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 1, nullptr), 0);
+    EXPECT_EQ(SendMessageA(sp->m_hWnd, WM_NCHITTEST, 0, at), HTNOWHERE);
+    s->flags |= SCR_EDIT_MODE;
+    EXPECT_NE(SendMessageA(sp->m_hWnd, WM_NCHITTEST, 0, at), HTNOWHERE);
+    s->flags &= ~SCR_EDIT_MODE;
+}
+
+TEST_F(DriverSplitters, RowSizesAreReadBackInGridCellsAndSettingOneMovesTheBar) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    // The user's drag leaves the first row 60 pixels high.
+    sp->SetRowInfo(0, 60, 0);
+    sp->RecalcLayout();
+    int16_t cell_width = 0, cell_height = 0;
+    pi_form_cell_size(form, &cell_width, &cell_height);
+    ASSERT_GT(cell_height, 0);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", 60.0 / cell_height);
+    // The core vocabulary, as the screen manager's start-up registers it.
+    ASSERT_EQ(pr_core_register(), 0);
+    const ObjectId top = sm_prop_id_widget(PR_CURSCREEN, "top");
+    ASSERT_GT(top, 0);
+    const int height = sm_prop_name_to_id("splitter_row_height");
+    const char* text = sm_prop_get_m_str(top, height, 1);
+    ASSERT_NE(text, nullptr) << sm_prop_error();
+    EXPECT_STREQ(text, expected);
+    // Setting it moves the bar: 4 cells.
+    ASSERT_EQ(sm_prop_set_m_str(top, height, 1, "4"), 0);
+    int current = 0, least = 0;
+    sp->GetRowInfo(0, current, least);
+    EXPECT_EQ(current, 4 * cell_height);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, ANestedSplitterTakesItsPaneAndDeletingItPutsABlankPaneBack) {
+    ASSERT_EQ(pr_core_register(), 0);
+    ScreenBuilder b("frames", 20, 60);
+    b.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
+    b.pane(1, 0).content("inner", true);
+    b.splitter(1, 2).attr(SPL_ATTR_NAME, "inner");
+    ScreenRecord* s = push(b);
+    // The open's finish links the nested splitter into its pane.
+    ASSERT_EQ(splitter_hook_call(SPL_OPEN, 0, s), 0);
+    open(s);
+    SmSplitterWnd* outer = splitter_of(s);
+    ASSERT_NE(outer, nullptr);
+    HWND nested = outer->GetPane(1, 0);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(class_of(nested), "AfxSplitter");
+    EXPECT_EQ(GetDlgCtrlID(nested), 0xE910);
+    EXPECT_EQ(class_of(GetDlgItem(nested, 0xE901)), MW_SPLITTER_BLANK_CLASS);
+
+    ASSERT_EQ(sm_obj_delete_id(sm_prop_id_widget(PR_CURSCREEN, "inner")), 0);
+    EXPECT_FALSE(IsWindow(nested));
+    ASSERT_NE(outer->GetPane(1, 0), nullptr);
+    EXPECT_EQ(class_of(outer->GetPane(1, 0)), MW_SPLITTER_BLANK_CLASS);
+}
+
+TEST_F(DriverSplitters, GrowingAShownSplitterBuildsItsWindowsAgain) {
+    ASSERT_EQ(pr_core_register(), 0);
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    const ObjectId top = sm_prop_id_widget(PR_CURSCREEN, "top");
+    ASSERT_EQ(sm_prop_set_int(top, sm_prop_name_to_id("splitter_cols"), 3), 0);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(GetParent(sp->m_hWnd), host);
+    EXPECT_EQ(sp->GetColumnCount(), 3);
+    for (int id : {0xE902, 0xE912}) EXPECT_EQ(class_of(GetDlgItem(sp->m_hWnd, id)), MW_SPLITTER_BLANK_CLASS);
+    // One splitter window over the host.
+    int splitters = 0;
+    for (HWND child = GetWindow(host, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (class_of(child) == "AfxSplitter") ++splitters;
+    EXPECT_EQ(splitters, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, AFramesetFormOpenedAgainGetsItsSplitterAgain) {
+    ASSERT_EQ(pr_core_register(), 0);
+    ScreenBuilder b("frames", 20, 60);
+    b.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
+    b.pane(0, 1).content("inner", true);
+    b.splitter(2, 1).attr(SPL_ATTR_NAME, "inner");
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(splitter_hook_call(SPL_OPEN, 0, s), 0);
+    PiForm* first = open(s);
+    ASSERT_NE(splitter_of(s), nullptr);
+    close(first);
+    std::erase(forms_, first);
+    EXPECT_EQ(splitter_of(s), nullptr);
+    PiForm* again = open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(GetParent(sp->m_hWnd), mw_form_window(again));
+    EXPECT_EQ(class_of(sp->GetPane(0, 1)), "AfxSplitter");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> g_events;
+int recording_event_hook(int event, int, PiForm*) {
+    g_events.push_back(event);
+    return 0;
+}
+
+TEST_F(DriverSplitters, AnEventHookInstalledBeforeTheSplittersStillGetsTheOtherEvents) {
+    mw_splitter_uninstall();
+    const PiSplitterEventHook before = pi_splitter_event_hook_set(recording_event_hook);
+    mw_splitter_install();
+    g_events.clear();
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    // The frameset's build event is the splitters' own.
+    EXPECT_NE(splitter_of(s), nullptr);
+    EXPECT_EQ(pi_splitter_event(7, 0, form), 0);
+    EXPECT_EQ(g_events, (std::vector<int>{7}));
+    mw_splitter_uninstall();
+    pi_splitter_event_hook_set(before);
+    mw_splitter_install();
+}
+
+}  // namespace
+
+namespace {
+
+// How much the first row grows when the bar below it is dragged by delta pixels.
+int row_after_drag(SmSplitterWnd* sp, int delta) {
+    int before = 0, least = 0;
+    sp->GetRowInfo(0, before, least);
+    const POINT bar{10, before + CSplitterWnd::kSplitterGap / 2};
+    EXPECT_TRUE(winsys::run_script(winsys::Script().drag(Where(sp->m_hWnd, bar), Where(sp->m_hWnd, POINT{10, bar.y + delta}))));
+    int after = 0;
+    sp->GetRowInfo(0, after, least);
+    return after - before;
+}
+
+TEST_F(DriverSplitters, DraggingABarMovesItUnlessTheSplitterIsNotResizeable) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_EQ(row_after_drag(sp, 30), 30);
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 1, nullptr), 0);
+    // While the screen is open for editing the bars still move.
+    s->flags |= SCR_EDIT_MODE;
+    EXPECT_EQ(row_after_drag(sp, -30), -30);
+    s->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(row_after_drag(sp, 30), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, ActivatingTheFramesetsWindowSelectsItsTopPaneScreen) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    PaneRecord* pane = splitter_pane_at(splitter_first(s), 0, 0);
+    open(in_pane(pane, "left"));
+    open(push(ScreenBuilder("other", 5, 20)));
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(host, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(host)), 0);
+    EXPECT_EQ(pi_inputq_pop(), 4132);
+    pi_inputq_clear();
+    pane->content = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, TheCloseCommandOfTheFramesetsWindowAsksToCloseTheWindow) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(host, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+    EXPECT_EQ(pi_inputq_pop(), 256);
+    EXPECT_TRUE(IsWindow(host));
+    // A screen that is neither current nor in its sibling group asks nothing.
+    open(push(ScreenBuilder("other", 5, 20)));
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(host, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+    EXPECT_NE(pi_inputq_pop(), 256);
+    pi_inputq_clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, AFramesetScreenShownInAPaneLaysItsSplitterIntoThatPane) {
+    ScreenRecord* outer_screen = frameset();
+    open(outer_screen);
+    SmSplitterWnd* outer = splitter_of(outer_screen);
+    ASSERT_NE(outer, nullptr);
+    PaneRecord* pane = splitter_pane_at(splitter_first(outer_screen), 0, 1);
+    ScreenBuilder b("inner_frames", 10, 30);
+    b.splitter(1, 2).attr(SPL_ATTR_NAME, "inner_top");
+    ScreenRecord* inner_screen = push(b);
+    auto* link = reinterpret_cast<PaneLink*>(ext_get_or_add(&inner_screen->header, EXT_PANE_LINK, sizeof(PaneLink)));
+    ASSERT_NE(link, nullptr);
+    link->pane = pane;
+    pane->content = &inner_screen->header;
+    open(inner_screen);
+    SmSplitterWnd* inner = splitter_of(inner_screen);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(GetParent(inner->m_hWnd), outer->m_hWnd);
+    EXPECT_EQ(GetDlgCtrlID(inner->m_hWnd), 0xE901);
+    EXPECT_EQ(outer->GetPane(0, 1), inner->m_hWnd);
+    EXPECT_EQ(class_of(GetDlgItem(inner->m_hWnd, 0xE901)), MW_SPLITTER_BLANK_CLASS);
+    pane->content = nullptr;
+}
+
+}  // namespace

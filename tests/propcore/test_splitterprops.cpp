@@ -1,0 +1,118 @@
+// Splitter and pane properties through the property interface: counts and
+// their range, growing a splitter, members and pane positions, widget types,
+// frameset links, size attributes, names and read-only properties.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corevocab_fixture.h"
+#include "screens/itemref.h"
+#include "screens/splitter.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
+
+namespace {
+
+using core_test::prop;
+
+class SplitterProps : public core_test::CoreScreen {
+protected:
+    void SetUp() override {
+        CoreScreen::SetUp();
+        ost_test::ScreenBuilder b("frames", 24, 80);
+        b.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
+        b.pane(0, 0).attr(SPL_ATTR_NAME, "p1").content("left");
+        b.pane(0, 1).attr(SPL_ATTR_NAME, "p2");
+        b.pane(1, 0).attr(SPL_ATTR_NAME, "p3");
+        b.pane(1, 1).attr(SPL_ATTR_NAME, "p4");
+        b.splitter(2, 1).attr(SPL_ATTR_NAME, "tall");
+        frames_ = use(b);
+        top_ = id("top");
+        ASSERT_GT(top_, 0);
+    }
+    ObjectId id(const char* name) { return sm_prop_id_widget(PR_CURSCREEN, name); }
+    std::string str(ObjectId object, int index, const char* name) {
+        const char* t = sm_prop_get_m_str(object, prop(name), index);
+        return t != nullptr ? t : "<error>";
+    }
+    std::string name_of(ObjectId object) { return str(object, 0, "name"); }
+
+    ScreenRecord* frames_ = nullptr;
+    ObjectId top_ = 0;
+};
+
+TEST_F(SplitterProps, CountsAndTheirRange) {
+    EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_rows")), 2);
+    EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_cols")), 2);
+    const ObjectId tall = id("tall");
+    // A splitter has at least two panes.
+    EXPECT_EQ(sm_prop_set_int(tall, prop("splitter_rows"), 1), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(top_, prop("splitter_rows"), 17), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_get_int(tall, prop("splitter_rows")), 2);
+}
+
+TEST_F(SplitterProps, GrowingKeepsThePanesAndNamesTheNewOnes) {
+    ASSERT_EQ(sm_prop_set_int(top_, prop("splitter_cols"), 3), 0);
+    EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_cols")), 3);
+    // Old panes keep their names and content; the two new ones take the next free numbers.
+    std::vector<std::string> names;
+    for (int item = 1; item <= 6; ++item) names.push_back(name_of(sm_prop_get_m_int(top_, prop("member"), item)));
+    EXPECT_EQ(names, (std::vector<std::string>{"p1", "p2", "pane1", "p3", "p4", "pane2"}));
+    EXPECT_EQ(str(id("p1"), 0, "pane_screen"), "left");
+    // The pane at row 2, column 1 is member 4.
+    const ObjectId fourth = sm_prop_get_m_int(top_, prop("member"), 4);
+    EXPECT_EQ(name_of(fourth), "p3");
+    EXPECT_EQ(sm_prop_get_int(fourth, prop("pane_index")), 4);
+    EXPECT_EQ(sm_prop_get_int(fourth, prop("pane_row")), 2);
+    EXPECT_EQ(sm_prop_get_int(fourth, prop("pane_col")), 1);
+    EXPECT_EQ(sm_prop_get_int(id("p4"), prop("pane_index")), 5);
+    EXPECT_EQ(sm_prop_get_m_int(top_, prop("member"), 7), PR_E_PROP_ITEM);
+}
+
+TEST_F(SplitterProps, TypesLinksAndReadOnly) {
+    const ObjectId p2 = id("p2");
+    EXPECT_EQ(sm_prop_get_int(top_, prop("widget_type")), 110);
+    EXPECT_EQ(sm_prop_get_int(p2, prop("widget_type")), 111);
+    EXPECT_EQ(sm_prop_get_int(p2, prop("splitter")), top_);
+    EXPECT_EQ(sm_prop_get_int(p2, prop("frameset")), sm_prop_id_screen("frames", 0));
+    EXPECT_EQ(sm_prop_get_int(top_, prop("id")), top_);
+    // A screen shown in no pane.
+    EXPECT_EQ(sm_prop_get_int(sm_prop_id_screen("frames", 0), prop("frameset")), PR_E_PROP);
+    // A pane that holds nothing has no member.
+    EXPECT_EQ(sm_prop_get_int(p2, prop("member")), PR_E_PROP_ITEM);
+    EXPECT_EQ(sm_prop_set_int(p2, prop("pane_row"), 2), PR_E_NO_SET);
+    EXPECT_EQ(sm_prop_set_int(top_, prop("widget_type"), 3), PR_E_NO_SET);
+}
+
+TEST_F(SplitterProps, SizesAndNames) {
+    EXPECT_EQ(str(top_, 1, "splitter_row_height"), "");
+    EXPECT_EQ(sm_prop_set_m_str(top_, prop("splitter_row_height"), 2, "12.50"), 0);
+    EXPECT_EQ(str(top_, 2, "splitter_row_height"), "12.50");
+    EXPECT_EQ(sm_prop_set_m_str(top_, prop("splitter_row_height"), 3, "4"), PR_E_PROP_ITEM);
+    EXPECT_EQ(sm_prop_set_m_str(top_, prop("splitter_col_width"), 1, "30"), 0);
+    EXPECT_EQ(str(top_, 1, "splitter_col_width"), "30");
+    // Names are unique on the screen.
+    EXPECT_LT(sm_prop_set_str(id("p2"), prop("name"), "p1"), 0);
+    EXPECT_EQ(sm_prop_set_str(id("p2"), prop("name"), "side"), 0);
+    EXPECT_GT(id("side"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SplitterProps, DeletingASplitterTakesItsPanes) {
+    const ObjectId tall = id("tall");
+    ASSERT_GT(tall, 0);
+    EXPECT_EQ(sm_obj_delete_id(tall), 0);
+    EXPECT_EQ(id("tall"), PR_E_OBJECT);
+    EXPECT_GT(id("p1"), 0);
+    // Panes go only with their splitter.
+    EXPECT_EQ(sm_obj_delete_id(id("p1")), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_obj_delete_id(top_), 0);
+    EXPECT_EQ(id("top"), PR_E_OBJECT);
+    EXPECT_EQ(id("p1"), PR_E_OBJECT);
+    EXPECT_EQ(splitter_first(frames_), nullptr);
+}
+
+}  // namespace
