@@ -116,21 +116,6 @@ using Sti32ImageMap = int (*)(int mode, const char* file);
 // ExportToMetafile (output file, 1, 256, 256): the current chart as a
 // placeable Windows metafile.
 using Sti32Metafile = int (*)(const char* file, int mode, int width, int height);
-// WinDevice (empty text, device record): the next Draw draws the current
-// chart into a device context of the window layer. The record is
-// {STI32_DEVICE_RECORD_DC, device context, device context} (the same context
-// twice, as the window driver passes its off-screen memory context); the
-// contexts are the layer's HDC values. A record of another kind, a null
-// record or a context the layer does not know gives a negative result, and
-// the next Draw draws nothing. Draw then fills the context's clip box: chart
-// unit 0 at its left and bottom, 1000 at its right and top.
-constexpr int STI32_DEVICE_RECORD_DC = 2;
-struct Sti32DeviceRecord {
-    int kind;
-    void* context;
-    void* attribute_context;
-};
-using Sti32DeviceContext = int (*)(const char* text, const Sti32DeviceRecord* record);
 // TextFace (face name, style bits, third value of the font query).
 using Sti32Face = int (*)(const char* face, int style, int third);
 // rChartAppear: the background colour index and five further out values.
@@ -154,5 +139,14 @@ using Sti32TickMark = int (*)(int axis, int a, int b, int c, double major, doubl
 using Sti32NumericFormat = int (*)(int axis, int a, int empty, int b, const char* prefix, const char* suffix);
 // TickLabelChar (axis, 0, labels joined by "|").
 using Sti32TickLabels = int (*)(int axis, int a, const char* labels);
+// DeviceContext ("", device): the current chart's output goes to a device
+// context of the window layer. The device record: kind 2 (a device context),
+// the context drawn into, and the context whose attributes are used.
+struct Sti32DeviceContext {
+    int kind;
+    void* context;
+    void* attribute_context;
+};
+using Sti32DeviceContextOp = int (*)(const char* name, const Sti32DeviceContext* device);
 // Legend and Data (count, texts).
 using Sti32List = int (*)(int count, const char* const* texts);

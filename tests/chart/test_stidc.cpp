@@ -18,6 +18,7 @@ namespace {
 constexpr int kWidth = 400, kHeight = 300;
 constexpr COLORREF kRed = RGB(200, 0, 0), kGreen = RGB(0, 160, 0), kWhite = RGB(255, 255, 255);
 constexpr COLORREF kUntouched = RGB(1, 2, 3);
+constexpr int kDeviceContextKind = 2;   // the device record's kind for a device context
 
 // A point of the chart in chart units (x 0..1000 left to right, y 0..1000
 // bottom to top) and what lies there.
@@ -90,8 +91,8 @@ protected:
         ints(STI32_TEXT_SIZE, 20);
     }
     int win_device(int kind, HDC context, HDC attribute) {
-        const Sti32DeviceRecord record{kind, context, attribute};
-        return op<Sti32DeviceContext>(STI32_DEVICE_CONTEXT)("", &record);
+        const Sti32DeviceContext record{kind, context, attribute};
+        return op<Sti32DeviceContextOp>(STI32_DEVICE_CONTEXT)("", &record);
     }
     int draw() { return ints(STI32_DRAW, 1); }
 
@@ -102,7 +103,7 @@ protected:
 TEST_F(ChartDc, BarsOfTwoDataSetsInAMemoryContext) {
     describe_bars();
     HDC canvas = winsys_canvas(kWidth, kHeight, kUntouched);
-    ASSERT_EQ(win_device(STI32_DEVICE_RECORD_DC, canvas, canvas), 0);
+    ASSERT_EQ(win_device(kDeviceContextKind, canvas, canvas), 0);
     ASSERT_EQ(draw(), 0);
     for (const Probe& p : kProbes) {
         SCOPED_TRACE(p.what);
@@ -127,7 +128,7 @@ TEST_F(ChartDc, AWindowContextLogsTheTitleAndTheBarFills) {
     winsys::run_until_idle();
     winsys::mark();
     HDC dc = GetDC(window);
-    ASSERT_EQ(win_device(STI32_DEVICE_RECORD_DC, dc, dc), 0);
+    ASSERT_EQ(win_device(kDeviceContextKind, dc, dc), 0);
     ASSERT_EQ(draw(), 0);
     ReleaseDC(window, dc);
     EXPECT_TRUE(winsys::drew_text(window, "Sales"));
@@ -165,20 +166,20 @@ TEST_F(ChartDc, RefusedRecordsDrawNothing) {
         {"first word 1", 1, canvas, canvas},
         {"first word 3", 3, canvas, canvas},
         {"first word 0", 0, canvas, canvas},
-        {"a deleted context", STI32_DEVICE_RECORD_DC, deleted, deleted},
-        {"a brush for a context", STI32_DEVICE_RECORD_DC, reinterpret_cast<HDC>(brush), reinterpret_cast<HDC>(brush)},
-        {"no context", STI32_DEVICE_RECORD_DC, nullptr, nullptr},
-        {"an unknown second context", STI32_DEVICE_RECORD_DC, canvas, deleted},
+        {"a deleted context", kDeviceContextKind, deleted, deleted},
+        {"a brush for a context", kDeviceContextKind, reinterpret_cast<HDC>(brush), reinterpret_cast<HDC>(brush)},
+        {"no context", kDeviceContextKind, nullptr, nullptr},
+        {"an unknown second context", kDeviceContextKind, canvas, deleted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // A good record first, so that the refusal must undo it.
-        ASSERT_EQ(win_device(STI32_DEVICE_RECORD_DC, canvas, canvas), 0);
+        ASSERT_EQ(win_device(kDeviceContextKind, canvas, canvas), 0);
         EXPECT_LT(win_device(c.kind, c.context, c.attribute), 0);
         EXPECT_LT(draw(), 0);
         EXPECT_EQ(hex(GetPixel(canvas, kWidth / 2, kHeight / 2)), hex(kUntouched));
     }
-    EXPECT_LT(op<Sti32DeviceContext>(STI32_DEVICE_CONTEXT)("", nullptr), 0);
+    EXPECT_LT(op<Sti32DeviceContextOp>(STI32_DEVICE_CONTEXT)("", nullptr), 0);
     DeleteObject(brush);
     DeleteDC(canvas);
 }
@@ -187,7 +188,7 @@ TEST_F(ChartDc, RefusedRecordsDrawNothing) {
 TEST_F(ChartDc, AContextDeletedBeforeDrawIsRefused) {
     describe_bars();
     HDC canvas = winsys_canvas(kWidth, kHeight, kUntouched);
-    ASSERT_EQ(win_device(STI32_DEVICE_RECORD_DC, canvas, canvas), 0);
+    ASSERT_EQ(win_device(kDeviceContextKind, canvas, canvas), 0);
     DeleteDC(canvas);
     EXPECT_LT(draw(), 0);
 }
@@ -198,7 +199,7 @@ TEST_F(ChartDc, AContextDeletedBeforeDrawIsRefused) {
 TEST_F(ChartDc, TheSameChartThreeWays) {
     describe_bars();
     HDC canvas = winsys_canvas(kWidth, kHeight, kUntouched);
-    ASSERT_EQ(win_device(STI32_DEVICE_RECORD_DC, canvas, canvas), 0);
+    ASSERT_EQ(win_device(kDeviceContextKind, canvas, canvas), 0);
     ASSERT_EQ(draw(), 0);
 
     const std::string png = dir_.file("chart.png");

@@ -826,7 +826,7 @@ TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {
         auto lookup = reinterpret_cast<Sti32Lookup>(dynlib_symbol(library, STI32_LOOKUP));
         const int opened = reinterpret_cast<Sti32Open>(lookup(STI32_OPEN))(file.c_str(), 0);
         const int exported = reinterpret_cast<Sti32Metafile>(lookup(STI32_EXPORT_TO_METAFILE))(wmf.c_str(), 1, 256, 256);
-        const int context = reinterpret_cast<Sti32DeviceContext>(lookup(STI32_DEVICE_CONTEXT))("", nullptr);
+        const int context = reinterpret_cast<Sti32DeviceContextOp>(lookup(STI32_DEVICE_CONTEXT))("", nullptr);
         return std::to_string(opened) + " " + std::to_string(exported) + " " + std::to_string(context);
     });
     EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 -1");
