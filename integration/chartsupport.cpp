@@ -597,6 +597,8 @@ void draw_settings(BoxObject* box, ChartData& chart) {
 
 }  // namespace
 
+void* chart_library_entry(int ordinal) { return entry(ordinal); }
+
 void chart_warn(int result, const char* name) {
     if (result >= 0) return;
     const std::string line = std::string("sm_ChartWarning: chart <") + name + "> failed: " + std::to_string(result);

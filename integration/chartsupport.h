@@ -8,6 +8,10 @@
 
 #include "pi/pichart.h"
 
+// The chart library's entry point of an ordinal, loading the library by name
+// first (without starting chart support); null when the library cannot be
+// loaded or does not serve the ordinal.
+void* chart_library_entry(int ordinal);
 // Registers the exit routine that ends the chart library and unloads it.
 void chart_close_at_exit_register();
 // The exit routine: while chart support runs, End ("End/Exit"); then the

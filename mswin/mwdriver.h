@@ -14,6 +14,7 @@
 #pragma once
 
 #include "mswin/mwcontext.h"
+#include "sm_mswin.h"
 
 // The driver entry (PiDriverCallback).
 int wc_driver_entry(int op, int arg, void* data);
@@ -42,5 +43,3 @@ int mw_driver_kind_get();
 // const char* data points at. Answers 1.
 int wc_frame_title_set(int arg, void* data);
 
-// Op 3100: the frame window (null before op 0 and after shut-down).
-HWND sm_mw_get_frame_wnd();

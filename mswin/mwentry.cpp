@@ -33,6 +33,10 @@
 #include "mswin/mwlabel.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwgridhost.h"
+#include "mswin/mwprogapi.h"
+#include "mswin/mwspawn.h"
+#include "mswin/mwchart.h"
+#include "pi/pimsg.h"
 #include "pi/picaret.h"
 #include "pi/pilabel.h"
 #include "pi/pidriver.h"
@@ -95,11 +99,12 @@ int wc_help_hook_init(void* record) {
     return 1;
 }
 
-void mw_driver_quit() { mw_context().flags |= MW_QUIT; }
+void mw_driver_quit() {
+    mw_context().flags |= MW_QUIT;
+    mw_chart_quit();
+}
 
 int mw_driver_kind_get() { return 3; }
-
-HWND sm_mw_get_frame_wnd() { return mw_context().frame; }
 
 int wc_frame_title_set(int arg, void* data) {
     DriverContext& c = mw_context();
@@ -402,6 +407,16 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_GRID_CELL_RECT:
             wc_grid_cell_rect_get(static_cast<PiGridCellRectRecord*>(data));
             return 0;
+        case PI_OP_RUN_PROGRAM:
+            return mw_spawn(arg, static_cast<const char*>(data));
+        case PI_OP_HELP_OPEN:
+            return mw_help_show(static_cast<const PiHelpOpenRecord*>(data));
+        case PI_OP_CHART_SHOW:
+            return mw_chart_show(arg, static_cast<PiGraph*>(data));
+        case PI_OP_CHART_PRESENT:
+            return mw_chart_available();
+        case PI_OP_CHART_EXPORT:
+            return mw_chart_export(data);
         default:
             return 0;
     }

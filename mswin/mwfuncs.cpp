@@ -8,6 +8,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwprint.h"
 #include "sm_install.h"
+#include "sm_mswin.h"
 
 namespace {
 
@@ -18,23 +19,27 @@ constexpr int kNotAvailable = -1;
 // Handles travel to Zel as integers (they fit in 31 bits).
 int handle_value(const void* handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
 
-int get_client_wnd() { return handle_value(mw_context().mdi_client); }
-int get_cmd_show() { return mw_context().show_command; }
-int get_frame_wnd() { return handle_value(mw_context().frame); }
-int get_instance() { return handle_value(mw_context().instance); }
-int get_prev_instance() { return handle_value(mw_context().previous_instance); }
+int get_client_wnd() { return handle_value(sm_mw_get_client_wnd()); }
+int get_cmd_show() { return sm_mw_get_cmd_show(); }
+int get_frame_wnd() { return handle_value(sm_mw_get_frame_wnd()); }
+int get_instance() { return handle_value(sm_mw_get_instance()); }
+int get_prev_instance() { return handle_value(sm_mw_get_prev_instance()); }
+int widget(int field_number) { return handle_value(sm_mw_widget(field_number)); }
+int named_widget(char* name) { return handle_value(sm_mwn_widget(name)); }
+int element_widget(char* name, int element) { return handle_value(sm_mwe_widget(name, element)); }
+int mail_widget(int mail, char* name, char* attachment, int quality) {
+    return sm_mail_widget(mail, name, attachment, quality);
+}
+int named_mail_widget(char* mail, char* name, char* attachment, int quality) {
+    return sm_n_mail_widget(mail, name, attachment, quality);
+}
 
-// Not available yet: pictures, mail, DDE, widget windows and printing.
+// Not available yet: pictures and DDE.
 int no_picture(char*, int, int) { return 0; }
-int no_mail(int, char*, char*, int) { return kNotAvailable; }
-int no_named_mail(char*, char*, char*, int) { return kNotAvailable; }
 int no_dde4(char*, char*, char*, char*) { return kNotAvailable; }
 int no_dde3(char*, char*, char*) { return kNotAvailable; }
 int no_dde1(char*) { return kNotAvailable; }
 int no_switch() { return 0; }
-int no_widget(int) { return 0; }
-int no_named_widget(char*) { return 0; }
-int no_element_widget(char*, int) { return 0; }
 int print_screen(int what, int with_dialog, int, int) {
     sm_mw_PrintScreen(what, with_dialog);
     return 0;
@@ -45,8 +50,8 @@ int print_screen(int what, int with_dialog, int, int) {
 void mw_windows_functions_install() {
     const InstalledFunction functions[] = {
         {"sm_com_load_picture(s,i,i)", ufn_from(no_picture), 0, kPlain, 0, 0},
-        {"sm_mail_widget(i,s,s,i)", ufn_from(no_mail), 0, kPlain, 0, 0},
-        {"sm_n_mail_widget(s,s,s,i)", ufn_from(no_named_mail), 0, kPlain, 0, 0},
+        {"sm_mail_widget(i,s,s,i)", ufn_from(mail_widget), 0, kPlain, 0, 0},
+        {"sm_n_mail_widget(s,s,s,i)", ufn_from(named_mail_widget), 0, kPlain, 0, 0},
         {"sm_dde_client_connect_cold(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
         {"sm_dde_client_connect_hot(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
         {"sm_dde_client_connect_warm(s,s,s,s)", ufn_from(no_dde4), 0, kPlain, 0, 0},
@@ -66,9 +71,9 @@ void mw_windows_functions_install() {
         {"sm_mw_get_frame_wnd()", ufn_from(get_frame_wnd), 0, kPlain, 0, 0},
         {"sm_mw_get_instance()", ufn_from(get_instance), 0, kPlain, 0, 0},
         {"sm_mw_get_prev_instance()", ufn_from(get_prev_instance), 0, kPlain, 0, 0},
-        {"sm_mw_widget(i)", ufn_from(no_widget), 0, kPlain, 0, 0},
-        {"sm_mwn_widget(s)", ufn_from(no_named_widget), 0, kPlain, 0, 0},
-        {"sm_mwe_widget(s,i)", ufn_from(no_element_widget), 0, kPlain, 0, 0},
+        {"sm_mw_widget(i)", ufn_from(widget), 0, kPlain, 0, 0},
+        {"sm_mwn_widget(s)", ufn_from(named_widget), 0, kPlain, 0, 0},
+        {"sm_mwe_widget(s,i)", ufn_from(element_widget), 0, kPlain, 0, 0},
         {"sm_mw_PrintScreen(i,i,i,i)", ufn_from(print_screen), 0, kDiscard, 0, 0},
     };
     int count = static_cast<int>(std::size(functions));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mswin/mw3d.h"
+#include "mswin/mwchart.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
@@ -260,7 +261,8 @@ void invalidate(int type, const MwGraphNode* node) {
 }
 
 HWND node_window(const MwGraphNode* node) {
-    return node->grid_window != nullptr ? node->grid_window : node->tab_window;
+    if (node->grid_window != nullptr) return node->grid_window;
+    return node->chart_window != nullptr ? node->chart_window : node->tab_window;
 }
 
 void place(MwGraphNode* node, int x, int y, int width, int height, int type) {
@@ -282,10 +284,12 @@ void place(MwGraphNode* node, int x, int y, int width, int height, int type) {
 // Tells the presentation layer the node goes, then destroys its window.
 void node_window_destroy(MwGraphNode* node) {
     pi_driver_call(PI_NOTE_NODE_DESTROY, 0, node);
+    if (node->chart_window != nullptr) mw_chart_destroy(node);
     HWND window = node_window(node);
     if (window != nullptr && IsWindow(window)) DestroyWindow(window);
     node->grid_window = nullptr;
     node->tab_window = nullptr;
+    node->chart_window = nullptr;
 }
 
 void node_detach(MwGraphNode* node) {
@@ -434,6 +438,8 @@ int mw_pen_style_for(int border_style, int three_d) { return pen_style_for(borde
 
 MwGraphNode* mw_graph_node(const PiGraph* graph) { return graph != nullptr ? node_of_graph(graph) : nullptr; }
 
+HWND mw_graph_node_window(const MwGraphNode* node) { return node != nullptr ? node_window(node) : nullptr; }
+
 int mw_graph_create(int, PiGraph* graph) {
     if (graph == nullptr) return -1;
     MwFormRecord* form = mw_form_record(pi_graph_form(graph));
@@ -454,8 +460,7 @@ int mw_graph_show(int type, PiGraph* graph) {
         case PI_GRAPH_GRID:
             return wc_grid_create(graph);
         case PI_GRAPH_CHART:
-            // Chart windows come with their own module.
-            return 0;
+            return mw_chart_create(graph);
         case PI_GRAPH_TAB_DECK:
             pi_graph_mark_changed(pi_graph_object(graph), static_cast<int>(PI_GRAPH_CHANGE_RESTACK));
             return 0;
@@ -495,7 +500,8 @@ int mw_graph_move(int type, PiRectRecord* request) {
     if (request == nullptr) return -2;
     MwGraphNode* node = mw_graph_node(static_cast<PiGraph*>(request->object));
     if (node == nullptr) return -2;
-    // A chart's window moves with the chart module; its node keeps the area.
+    // A chart's window moves with the chart module.
+    if (type == PI_GRAPH_CHART) return mw_chart_move(request);
     place(node, request->x, request->y, request->width, request->height, type);
     return 0;
 }

@@ -37,6 +37,9 @@ struct MwGraphNode {
     HFONT font;
     MwGraphNode* next;
     bool frame_box;             // the object is a PiFrameBox
+    HWND chart_window;          // a chart's "graphchart" window (mwchart.h)
+    HBITMAP chart_bitmap;       // the chart's off-screen rendering, owned here
+    bool chart_drawn;           // the chart was rendered once
 };
 
 // The request of op 3840: the box object, then the pen's and the fill's red,
@@ -79,5 +82,7 @@ void mw_graph_paint_card(MwFormRecord* form, void* card, HDC dc);
 void mw_graph_destroy_all(MwFormRecord* form);
 // The node of a graph, null when none.
 MwGraphNode* mw_graph_node(const PiGraph* graph);
+// The node's window: a grid's or a chart's, else a tab deck's; null when none.
+HWND mw_graph_node_window(const MwGraphNode* node);
 // The pen style of a border style (three_d: the object is drawn with edges).
 int mw_pen_style_for(int border_style, int three_d);

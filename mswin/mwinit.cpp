@@ -16,6 +16,7 @@
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
 #include "mswin/mwcaret.h"
+#include "mswin/mwchart.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
@@ -25,6 +26,7 @@
 #include "mswin/mwhelp.h"
 #include "mswin/mwlogo.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwqap.h"
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
@@ -85,6 +87,7 @@ int register_window_classes() {
     wc_msgline_register(c.instance);
     mw_slider_locale_init();
     if (mw_slider_register(c.instance) == 0) return -1;
+    mw_chart_register_class(c.instance);
     return 0;
 }
 
@@ -283,6 +286,7 @@ int mw_driver_init(void* data) {
     mw_property_atoms_create();
     mw_windows_functions_install();
     mw_jpeg_init();
+    if (mw_qap_wanted()) mw_qap_init();
     return 0;
 }
 
@@ -333,4 +337,6 @@ void mw_driver_shutdown() {
     mw_caret_bitmap_free();
     wc_msgline_unregister(c.instance);
     mw_slider_unregister(c.instance);
+    mw_chart_unregister_class(c.instance);
+    if (mw_qap_wanted()) mw_qap_term();
 }

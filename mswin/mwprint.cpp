@@ -7,6 +7,7 @@
 #include "mswin/mwcontext.h"
 #include "pi/piqueue.h"
 #include "sm_msg.h"
+#include "sm_mswin.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ constexpr uint32_t kHeaderSize = 40;
 void put_u32(uint8_t* at, uint32_t v) {
     for (int b = 0; b < 4; ++b) at[b] = static_cast<uint8_t>(v >> (8 * b));
 }
-
-// The drawing area of the current screen: none until screens have drawing
-// areas of their own.
-HWND drawing_area() { return nullptr; }
 
 }  // namespace
 
@@ -57,7 +54,7 @@ int wc_bitmap_to_dib(HDC dc, HBITMAP bitmap, std::vector<uint8_t>* info, std::ve
 
 void wc_print_screen_to_dc(HDC printer, int what) {
     const DriverContext& c = mw_context();
-    HWND window = what == 1 ? c.mdi_client : what == 3 ? c.frame : drawing_area();
+    HWND window = what == 1 ? c.mdi_client : what == 3 ? c.frame : sm_mw_drawingarea();
     if (window == nullptr) {
         sm_emsg("Cannot get handle of screen.");
         return;

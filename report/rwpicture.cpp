@@ -10,14 +10,11 @@
 //                                 each padded with zeros to a multiple of 4.
 #include "report/rwpicture.h"
 
-#include <jpeglib.h>
-
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/jpeg/jpegerror.h"
+#include "foundation/jpegwrite.h"
 #include "platform/littleendian.h"
 #include "foundation/osfile.h"
 #include "integration/chartsupport.h"
@@ -220,30 +217,6 @@ std::string picture_ps_data(const RwPicture* picture) {
     return out;
 }
 
-namespace {
-
-// The libjpeg calls; false when libjpeg reported an error. The rows come
-// from a red-green-blue copy made before.
-bool jpeg_compress(jpeg_compress_struct* info, const RwPicture* rgb, std::FILE* stream) {
-    jpeg_create_compress(info);
-    jpeg_stdio_dest(info, stream);
-    info->image_width = static_cast<JDIMENSION>(rgb->width);
-    info->image_height = static_cast<JDIMENSION>(rgb->height);
-    info->input_components = 3;
-    info->in_color_space = JCS_RGB;
-    jpeg_set_defaults(info);
-    jpeg_set_quality(info, 90, TRUE);
-    jpeg_start_compress(info, TRUE);
-    while (info->next_scanline < info->image_height) {
-        JSAMPROW row = rgb->pixels + static_cast<size_t>(info->next_scanline) * static_cast<size_t>(rgb->bytes_per_row);
-        jpeg_write_scanlines(info, &row, 1);
-    }
-    jpeg_finish_compress(info);
-    return true;
-}
-
-}  // namespace
-
 int picture_write_jpeg(const RwPicture* picture, std::FILE* stream) {
     if (empty(picture) || stream == nullptr) return -1;
     RwPicture* rgb = picture_copy(picture);
@@ -251,14 +224,10 @@ int picture_write_jpeg(const RwPicture* picture, std::FILE* stream) {
         rw_picture_free(rgb);
         return -1;
     }
-    jpeg_compress_struct info{};
-    JpegError error{};
-    info.err = jpeg_error_returning(&error);
-    bool ok = false;
-    if (setjmp(error.jump) == 0) ok = jpeg_compress(&info, rgb, stream);
-    jpeg_destroy_compress(&info);
+    const bool ok = jpeg_write_rgb(stream, rgb->pixels, rgb->width, rgb->height,
+                                   static_cast<size_t>(rgb->bytes_per_row), 90);
     rw_picture_free(rgb);
-    return ok && std::ferror(stream) == 0 ? 0 : -1;
+    return ok ? 0 : -1;
 }
 
 int picture_write_bmp(const RwPicture* picture, const char* file) {

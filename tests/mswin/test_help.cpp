@@ -1,12 +1,21 @@
 // The help hook: WinHelp or HTML Help by the help file's name.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "mswin/mwdriver.h"
+#include "foundation/setup.h"
+#include "foundation/msgdisplay.h"
 #include "mswin/mwhelp.h"
+#include "pi/piglobals.h"
+#include "pi/pimsg.h"
 #include "pi/pidriver.h"
 #include "sm_pi.h"
+#include "support/errprint.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
 
@@ -66,6 +75,60 @@ TEST_F(DriverHelp, WithoutAHelpFileTheHookFails) {
     ASSERT_EQ(mswin_test_start(dir_.write("n.ini", "[Ostrivans Options]\n").c_str()), 0);
     char topic[] = "x";
     EXPECT_EQ(sm_mw_winhelp_hook(topic), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Op 3084: the installed HTML help page under the base directory.
+class DriverHelpPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        page_ = std::string(setup_smbase()) + "/docs/index.htm";
+    }
+    void TearDown() override {
+        std::remove(page_.c_str());
+        ::rmdir((std::string(setup_smbase()) + "/docs").c_str());
+        mswin_test_forget();
+    }
+    static std::string calls_for(const char* topic) {
+        const size_t before = winsys::recorded_calls().size();
+        PiHelpOpenRecord request{nullptr, "book", topic};
+        EXPECT_EQ(pi_driver_call(PI_OP_HELP_OPEN, 0, &request), 0);
+        std::string out;
+        for (size_t k = before; k < winsys::recorded_calls().size(); ++k)
+            out += winsys::recorded_calls()[k].what + "(" + winsys::recorded_calls()[k].arguments + ")";
+        return out;
+    }
+    void install_page() {
+        ::mkdir((std::string(setup_smbase()) + "/docs").c_str(), 0755);
+        std::FILE* f = std::fopen(page_.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<html></html>\n", f);
+        std::fclose(f);
+    }
+    std::string page_;
+};
+
+TEST_F(DriverHelpPage, TheInstalledPageOpensThroughTheShell) {
+    install_page();
+    const std::string calls = calls_for("intro");
+    EXPECT_NE(calls.find("ShellExecute"), std::string::npos) << calls;
+    EXPECT_NE(calls.find(page_), std::string::npos) << calls;
+    EXPECT_NE(calls.find(", 10)"), std::string::npos) << calls;
+    EXPECT_EQ(calls_for("SM_RESERVED_QUIT_TAG"), "");
+}
+
+TEST_F(DriverHelpPage, WithoutThePageTheUserIsTold) {
+    ost_test::ErrPrintCapture capture;
+    const int previous = msg_no_display;
+    msg_no_display = 1;
+    EXPECT_EQ(calls_for("intro"), "");
+    msg_no_display = previous;
+    EXPECT_NE(capture.text().find("Help files not installed."), std::string::npos) << capture.text();
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// Chart windows: a chart box's "graphchart" window, rendered by the chart
+// library (here a recording stand-in under its name) into an off-screen
+// bitmap that the window shows; ops 3584, 3585 and 3097.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dynlib.h"
+#include "mswin/mwgraph.h"
+#include "pi/pidriver.h"
+#include "pi/pigraph.h"
+#include "pi/xiobjects.h"
+#include "support/errprint.h"
+#include "tests/mswin/record/sti32_record.h"
+#include "test_openform.h"
+
+namespace {
+
+class DriverCharts : public OpenFormTest {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        // The recording library, which the load by name then finds.
+        static void* library = [] {
+            int error = 0;
+            return dynlib_open(OST_STI32_RECORD, &error);
+        }();
+        ASSERT_NE(library, nullptr) << dynlib_last_error_text();
+        record_ = reinterpret_cast<Sti32RecordAccess>(dynlib_symbol(library, "sti32_record"))();
+        *record_ = Sti32Record{};
+        screen_ = push(ost_test::ScreenBuilder("charts", 16, 40).chart(2, 2, 10, 30, {}));
+        {
+            // Chart support does not start here (no graph files): its
+            // warnings stay out of the driver's output window.
+            ost_test::ErrPrintCapture quiet;
+            form_ = open(screen_);
+        }
+        ASSERT_NE(form_, nullptr);
+        graph_ = pi_graph_of(xi_screen_first_box(screen_));
+        ASSERT_NE(graph_, nullptr);
+        node_ = mw_graph_node(graph_);
+        ASSERT_NE(node_, nullptr);
+        record_->calls.clear();
+    }
+    HWND window() const { return node_->chart_window; }
+    std::vector<int> ordinals() const {
+        std::vector<int> out;
+        for (const Sti32RecordedCall& c : record_->calls) out.push_back(c.ordinal);
+        return out;
+    }
+    Sti32Record* record_ = nullptr;
+    ScreenRecord* screen_ = nullptr;
+    PiForm* form_ = nullptr;
+    PiGraph* graph_ = nullptr;
+    MwGraphNode* node_ = nullptr;
+};
+
+TEST_F(DriverCharts, AChartBoxHasAHiddenChartWindowOnItsForm) {
+    ASSERT_NE(window(), nullptr);
+    EXPECT_EQ(class_of(window()), "graphchart");
+    EXPECT_EQ(GetParent(window()), mw_form_window(form_));
+    EXPECT_EQ(GetWindowLongA(window(), GWL_ID), -2);
+    EXPECT_EQ(reinterpret_cast<MwGraphNode*>(GetWindowLongPtrA(window(), 0)), node_);
+    EXPECT_FALSE(IsWindowVisible(window()));
+}
+
+TEST_F(DriverCharts, ShowingWithoutARebuildBeforeAnyDrawingDoesNothing) {
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 0, graph_), 0);
+    EXPECT_TRUE(record_->calls.empty());
+    EXPECT_FALSE(IsWindowVisible(window()));
+}
+
+TEST_F(DriverCharts, ARebuildRendersThroughTheLibraryAndShowsTheBitmap) {
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    ASSERT_EQ(ordinals(), (std::vector<int>{STI32_DEVICE_CONTEXT, STI32_DRAW}));
+    const Sti32RecordedCall& device = record_->calls[0];
+    EXPECT_EQ(device.text, "");
+    EXPECT_EQ(device.device.kind, 2);
+    EXPECT_NE(device.device.context, nullptr);
+    EXPECT_EQ(device.device.attribute_context, device.device.context);
+    EXPECT_EQ(record_->calls[1].numbers, std::vector<int>{1});
+    EXPECT_TRUE(IsWindowVisible(window()));
+    // The layer's refresh copies the bitmap to the now visible window.
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 0, graph_), 0);
+    RECT client{};
+    GetClientRect(window(), &client);
+    const winsys::Image shown = winsys::snapshot(window());
+    EXPECT_EQ(shown.pixel(client.right / 2, client.bottom / 2), RGB(255, 0, 0));
+    EXPECT_EQ(ordinals(), (std::vector<int>{STI32_DEVICE_CONTEXT, STI32_DRAW}))
+        << "a show without a rebuild leaves the library alone";
+}
+
+TEST_F(DriverCharts, ARefusedDeviceSkipsTheDrawingWithAWarning) {
+    record_->device_answer = -5;
+    ost_test::ErrPrintCapture capture;
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    EXPECT_EQ(ordinals(), std::vector<int>{STI32_DEVICE_CONTEXT});
+    EXPECT_NE(capture.text().find("Warning: chart <WinDevice> failed: -5\n"), std::string::npos) << capture.text();
+}
+
+TEST_F(DriverCharts, MovingToTheSameRectangleChangesNothing) {
+    PiRectRecord first{graph_, 10, 20, 200, 100};
+    EXPECT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &first), 0);
+    RECT r{};
+    GetWindowRect(window(), &r);
+    MapWindowPoints(nullptr, GetParent(window()), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(r.bottom - r.top, 100);
+    EXPECT_NE(graph_->flags & PI_GRAPH_REDRAW_DATA, 0u);
+
+    graph_->flags &= ~PI_GRAPH_REDRAW_DATA;
+    winsys::run_until_idle();
+    winsys::spy_clear();
+    PiRectRecord same = first;
+    EXPECT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &same), 0);
+    EXPECT_EQ(graph_->flags & PI_GRAPH_REDRAW_DATA, 0u);
+    EXPECT_FALSE(GetUpdateRect(mw_form_window(form_), nullptr, FALSE));
+
+    PiRectRecord other{graph_, 12, 20, 200, 100};
+    EXPECT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &other), 0);
+    EXPECT_NE(graph_->flags & PI_GRAPH_REDRAW_DATA, 0u);
+    EXPECT_TRUE(GetUpdateRect(mw_form_window(form_), nullptr, FALSE));
+    PiRectRecord missing{nullptr, 0, 0, 1, 1};
+    EXPECT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &missing), -2);
+}
+
+TEST_F(DriverCharts, TheDriverKeepsARenderingOfEveryChart) { EXPECT_EQ(op(PI_OP_CHART_PRESENT, 0, graph_), 1); }
+
+TEST_F(DriverCharts, MetafileExport) {
+    struct Case {
+        int library;
+        int answer;
+        const char* printed;
+    };
+    const Case cases[] = {{0, -18, ""}, {5, -3, ""}, {-7, -3, "Warning: chart <ExportToMetafile> failed: -7\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        record_->calls.clear();
+        record_->export_answer = c.library;
+        ost_test::ErrPrintCapture capture;
+        char file[] = "out.wmf";
+        EXPECT_EQ(op(PI_OP_CHART_EXPORT, 0, file), c.answer);
+        ASSERT_EQ(ordinals(), std::vector<int>{STI32_EXPORT_TO_METAFILE});
+        EXPECT_EQ(record_->calls[0].text, "out.wmf");
+        EXPECT_EQ(record_->calls[0].numbers, (std::vector<int>{1, 256, 256}));
+        EXPECT_EQ(capture.text(), c.printed);
+    }
+}
+
+}  // namespace

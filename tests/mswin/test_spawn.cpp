@@ -1,0 +1,101 @@
+// Op 3072: an external program runs while the application keeps pumping its
+// messages with its active window disabled.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "support/mswin_harness.h"
+#include "support/tempdir.h"
+
+namespace {
+
+// What the test window saw of the posted message.
+struct Seen {
+    bool handled = false;
+    bool enabled_meanwhile = true;
+    std::string flag_file;
+};
+Seen g_seen;
+HWND g_window = nullptr;
+
+constexpr UINT kPing = WM_USER + 7;
+
+LRESULT CALLBACK spawn_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kPing) {
+        g_seen.handled = true;
+        g_seen.enabled_meanwhile = IsWindowEnabled(g_window) != FALSE;
+        // The waiting program ends once it sees this file.
+        if (std::FILE* f = std::fopen(g_seen.flag_file.c_str(), "w")) std::fclose(f);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+class DriverSpawn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = spawn_window_proc;
+        wc.lpszClassName = "spawntest";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        g_window = CreateWindowExA(0, "spawntest", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 80, 60, nullptr,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_NE(g_window, nullptr);
+        SetActiveWindow(g_window);
+        g_seen = Seen{};
+        g_seen.flag_file = dir_.file("pinged");
+    }
+    void TearDown() override {
+        DestroyWindow(g_window);
+        g_window = nullptr;
+        mswin_test_forget();
+    }
+    static int run(const std::string& command, int hide = 1) {
+        return pi_driver_call(PI_OP_RUN_PROGRAM, hide, const_cast<char*>(command.c_str()));
+    }
+    // A program that waits (at most about twenty seconds) for the flag file,
+    // then exits 0; 9 when the file never came.
+    std::string waiter() const {
+        return "i=0; while [ ! -f '" + g_seen.flag_file + "' ]; do i=$((i+1)); [ $i -gt 200 ] && exit 9; sleep 0.1; done";
+    }
+    ost_test::TempDir dir_;
+};
+
+TEST_F(DriverSpawn, TheAnswerIsTheProgramsExitCode) {
+    struct Case {
+        const char* command;
+        int hide;
+        int code;
+    };
+    const Case cases[] = {{"exit 3", 1, 3}, {"true", 1, 0}, {"false", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(run(c.command, c.hide), c.code);
+        EXPECT_TRUE(IsWindowEnabled(g_window));
+    }
+}
+
+TEST_F(DriverSpawn, MessagesAreHandledWhileTheProgramRunsWithTheWindowDisabled) {
+    PostMessageA(g_window, kPing, 0, 0);
+    // The program ends only after the posted message was handled.
+    EXPECT_EQ(run(waiter()), 0);
+    EXPECT_TRUE(g_seen.handled);
+    EXPECT_FALSE(g_seen.enabled_meanwhile);
+    EXPECT_TRUE(IsWindowEnabled(g_window));
+    EXPECT_EQ(GetForegroundWindow(), g_window);
+}
+
+TEST_F(DriverSpawn, AWindowDisabledBeforeStaysDisabled) {
+    EnableWindow(g_window, FALSE);
+    PostMessageA(g_window, kPing, 0, 0);
+    EXPECT_EQ(run(waiter()), 0);
+    EXPECT_TRUE(g_seen.handled);
+    EXPECT_FALSE(IsWindowEnabled(g_window));
+}
+
+}  // namespace
