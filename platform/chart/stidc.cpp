@@ -115,7 +115,9 @@ bool sti_dc_draw(const std::vector<StiCall>& chart, void* context) {
     if (!sti_dc_known(context)) return false;
     HDC dc = dc_of(context);
     RECT area{0, 0, 0, 0};
-    if (GetClipBox(dc, &area) == RGN_ERROR || area.right <= area.left || area.bottom <= area.top) return false;
+    if (GetClipBox(dc, &area) == RGN_ERROR) return false;
+    // A window of no size yet shows nothing: nothing to draw, and no failure.
+    if (area.right <= area.left || area.bottom <= area.top) return true;
     const int saved = SaveDC(dc);
     SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     DcPainter painter(dc, area);

@@ -14,7 +14,7 @@
 // True when the window layer knows the context as a device context.
 bool sti_dc_known(void* context);
 // Draws the chart into the context's clip box (chart unit 0 at its left and
-// bottom, 1000 at its right and top). False when the context is not one the
-// layer knows or its clip box is empty; then nothing is drawn. The context's
-// selected objects, colours and modes are as before afterwards.
+// bottom, 1000 at its right and top); an empty clip box draws nothing. False
+// when the context is not one the layer knows; then nothing is drawn. The
+// context's selected objects, colours and modes are as before afterwards.
 bool sti_dc_draw(const std::vector<StiCall>& chart, void* context);

@@ -184,6 +184,19 @@ TEST_F(ChartDc, RefusedRecordsDrawNothing) {
     DeleteDC(canvas);
 }
 
+// A context whose clip box is empty (a window of no size yet) is drawn
+// without a failure, and nothing changes.
+TEST_F(ChartDc, AnEmptyClipBoxDrawsNothingWithoutAFailure) {
+    describe_bars();
+    HDC canvas = winsys_canvas(kWidth, kHeight, kUntouched);
+    IntersectClipRect(canvas, 10, 10, 10, 10);
+    ASSERT_EQ(win_device(kDeviceContextKind, canvas, canvas), 0);
+    EXPECT_EQ(draw(), 0);
+    SelectClipRgn(canvas, nullptr);
+    EXPECT_EQ(hex(GetPixel(canvas, kWidth / 2, kHeight / 2)), hex(kUntouched));
+    DeleteDC(canvas);
+}
+
 // The context must still be there when Draw comes.
 TEST_F(ChartDc, AContextDeletedBeforeDrawIsRefused) {
     describe_bars();
