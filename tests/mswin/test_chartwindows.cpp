@@ -1,7 +1,7 @@
 // Charts in windows end to end: a chart box of a form drawn by the chart
 // library itself (not a stand-in) through the presentation layer's chart
-// refresh into its "graphchart" window, following the field it draws from,
-// and held back while its tab card is not shown.
+// refresh into its "graphchart" window, following the field it draws from;
+// chart files rendered as metafiles through the driver.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -146,6 +146,32 @@ TEST_F(ChartsInWindows, AChartBoxShowsItsFieldAndRedrawsWhenAnOccurrenceChanges)
     settle(chart);
     EXPECT_EQ(shown_at(window, kBarX[1], height_of(30)), kBar);
     EXPECT_EQ(shown_at(window, kBarX[0], height_of(15)), background);
+}
+
+// A chart file rendered as a Windows metafile goes through the presentation
+// layer and the driver (notification 4616, driver op 3097) to the library's
+// metafile export: a placeable metafile with a bounding box.
+TEST_F(ChartsInWindows, ChartFilesRenderAsMetafilesThroughTheDriver) {
+    ScreenRecord* screen = push(ScreenBuilder("charts", 20, 60)
+                                    .field("qty", 1, 1, 6)
+                                    .widget(2)
+                                    .array(3)
+                                    .value(1, "10")
+                                    .value(2, "20")
+                                    .value(3, "40")
+                                    .chart(4, 2, 18, 50, bars_of("qty"), kBlackOnWhite));
+    BoxObject* chart = first_chart(screen);
+    ASSERT_NE(open(screen), nullptr);
+    const std::string file = dir_.file("chart.v"), wmf = dir_.file("chart.wmf");
+    ASSERT_EQ(chart_export(chart, file.c_str(), "zozaroziD"), 0);
+    EXPECT_EQ(chart_file_render(file.c_str(), "zozaroziD", wmf.c_str(), "wmf"), 0);
+    const std::vector<uint8_t> bytes = ost_test::read_file(wmf);
+    ASSERT_GE(bytes.size(), 22u);
+    auto word = [&](size_t at) { return bytes[at] | (bytes[at + 1] << 8); };
+    EXPECT_EQ(word(0) | (word(2) << 16), 0x9AC6CDD7);
+    const int left = word(6), top = word(8), right = word(10), bottom = word(12);
+    EXPECT_GT(right, left);
+    EXPECT_GT(bottom, top);
 }
 
 }  // namespace
