@@ -18,6 +18,7 @@
 
 #include "foundation/textutil.h"
 #include "integration/chartrec.h"
+#include "pi/picontrol.h"
 #include "pi/pihooks.h"
 #include "pi/xiscreen.h"
 #include "platform/chart/sti32.h"
@@ -557,15 +558,20 @@ void draw_settings(BoxObject* box, ChartData& chart) {
         const Rgb c = rgb_of(i);
         call_ints(STI32_COLOR_DS, "Color/ds", {slot_of(i), component(c.red), component(c.green), component(c.blue), 0});
     }
-    int fg = 0, bg = 15;
+    Rgb f = rgb_of(0), b = rgb_of(15);
     if (!fixed) {
         ControlHook control = xi_control_hook();
-        if (control == nullptr || control(kCtlGraphColours, 0, box) == 0) {
-            fg = attribute_colour(box->attribute, false);
-            bg = attribute_colour(box->attribute, true);
+        PiGraphColoursRecord pair{box, {}, {}};
+        if (control == nullptr) {
+            f = rgb_of(attribute_colour(box->attribute, false));
+            b = rgb_of(attribute_colour(box->attribute, true));
+        } else if (control(kCtlGraphColours, 0, &pair) == 0) {
+            // The presentation layer's own pair for the box: its line and
+            // background colours. A non-zero answer keeps colours 0 and 15.
+            f = {pair.pen[0], pair.pen[1], pair.pen[2]};
+            b = {pair.fill[0], pair.fill[1], pair.fill[2]};
         }
     }
-    const Rgb f = rgb_of(fg), b = rgb_of(bg);
     const int foreground = call_ints(STI32_COLOR, "Color/fg", {component(f.red), component(f.green), component(f.blue), 0});
     const int background = call_ints(STI32_COLOR, "Color/bg", {component(b.red), component(b.green), component(b.blue), 0});
     chart.drawing_foreground = static_cast<int16_t>(foreground);

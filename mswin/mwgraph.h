@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pi/picontrol.h"
 #include "winsys/win32.h"
 
 struct MwFormRecord;
@@ -43,12 +44,9 @@ struct MwGraphNode {
 };
 
 // The request of op 3840: the box object, then the pen's and the fill's red,
-// green and blue, each 8-bit channel shifted left by 8 (out).
-struct MwGraphColoursRequest {
-    void* box;  // BoxObject
-    uint16_t pen[3];
-    uint16_t fill[3];
-};
+// green and blue, each 8-bit channel shifted left by 8 (out); the record the
+// presentation layer's callers pass with control op 5120.
+using MwGraphColoursRequest = PiGraphColoursRecord;
 
 // Op 1536: makes the graph's node. 0, -1 out of memory or without a form
 // record.

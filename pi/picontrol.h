@@ -10,6 +10,8 @@
 // does not know is accepted and answered 0.
 #pragma once
 
+#include <cstdint>
+
 enum PiControlOp : int {
     // Input.
     PI_CTL_KEY_CHANGE = 256,            // arg key; carries out pending packets, answers the key to use
@@ -205,6 +207,15 @@ enum PiControlOp : int {
 
     // Tab cards.
     PI_CTL_TAB_CARDS = 5376,
+};
+
+// The record of PI_CTL_GRAPH_COLOURS, which the driver answers (its op 3840):
+// the box object, then the driver fills in its line (pen) and background
+// (fill) colours as red, green and blue, each 8-bit channel shifted left by 8.
+struct PiGraphColoursRecord {
+    void* box;  // BoxObject
+    uint16_t pen[3];
+    uint16_t fill[3];
 };
 
 // The control hook. Routes op to the layer's operation that owns it or to the

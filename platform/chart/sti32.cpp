@@ -21,6 +21,7 @@
 // with an unknown type or ordinal is refused whole.
 #include "platform/chart/sti32.h"
 
+#include "platform/chart/stidc.h"
 #include "platform/chart/stidraw.h"
 #include "platform/chart/stieps.h"
 #include "platform/chart/stiwmf.h"
@@ -253,7 +254,11 @@ int op_save(const char* file) {
     return record("Save", args, ok ? 0 : kBadFile);
 }
 
+// The output of the next Draw: a named device with its output file, or a
+// device context of the window layer (WinDevice); at most one is set.
 std::string g_device, g_output;
+void* g_context = nullptr;
+constexpr int kDeviceRecordContext = 2;   // the device record's kind for a device context
 
 // Devices: "eps", and with the raster back end "gif87a" and "png".
 bool device_served(const std::string& name) {
@@ -270,15 +275,18 @@ int op_device(const char* device, const char* output) {
     if (!device_served(name)) return record("Device", args, kRefused);
     g_device = name;
     g_output = text_of(output);
+    g_context = nullptr;
     return record("Device", args, 0);
 }
 
 int g_image_width = 640, g_image_height = 480, g_interlaced = 0, g_transparent = -1;
 
 int op_draw(int mode) {
-    if (!g_begun || g_device.empty()) return record("Draw", {mode}, kRefused);
+    if (!g_begun || (g_device.empty() && g_context == nullptr)) return record("Draw", {mode}, kRefused);
     bool ok = false;
-    if (g_device == "eps") {
+    if (g_context != nullptr) {
+        ok = sti_dc_draw(current_chart(), g_context);
+    } else if (g_device == "eps") {
         ok = write_whole(g_output, sti_eps(current_chart()));
     } else {
 #ifdef STI32_RASTER
@@ -324,8 +332,22 @@ int op_export_to_metafile(const char* file, int mode, int width, int height) {
     return record("ExportToMetafile", args, write_whole(file, sti_wmf(current_chart())) ? 0 : kBadFile);
 }
 
-// Drawing into a device context of the window layer is not served: refused.
-int op_device_context(int, int, int, int, int, int, int, int, int) { return record("DeviceContext", {}, kRefused); }
+// WinDevice: the next Draw goes to the record's device context, which must be
+// one the window layer knows (the second, the attribute context, too; the
+// drawing measures its texts in the first). Draw fills the context's clip box:
+// chart unit 0 at its left and bottom, 1000 at its right and top. A refused
+// record leaves no output at all, so that the Draw after it draws nothing.
+int op_device_context(const char* text, const Sti32DeviceContext* device) {
+    const std::vector<Arg> args{text_of(text), device != nullptr ? device->kind : 0};
+    g_device.clear();
+    g_output.clear();
+    g_context = nullptr;
+    if (!g_begun || device == nullptr || device->kind != kDeviceRecordContext || !sti_dc_known(device->context) ||
+        !sti_dc_known(device->attribute_context))
+        return record("WinDevice", args, kRefused);
+    g_context = device->context;
+    return record("WinDevice", args, 0);
+}
 
 int op_r_chart_appear(int* background, int* b, int* c, int* d, int* e, int* f) {
     int found = -1;
@@ -509,7 +531,7 @@ extern "C" __attribute__((visibility("default"))) void* sti32_entry(int ordinal)
         case STI32_R_CHART_APPEAR: return entry_of<Sti32ChartAppearQuery>(op_r_chart_appear);
         case STI32_TEXT_FACE: return entry_of<Sti32Face>(op_text_face);
         case STI32_EXPORT_TO_METAFILE: return entry_of<Sti32Metafile>(op_export_to_metafile);
-        case STI32_DEVICE_CONTEXT: return entry_of<Sti32Ints>(op_device_context);
+        case STI32_DEVICE_CONTEXT: return entry_of<Sti32DeviceContextOp>(op_device_context);
         case STI32_EXPORT_GIF_IMAGE_MAP: return entry_of<Sti32ImageMap>(op_export_gif_image_map);
         case STI32_GET_TEXT_JUST: return entry_of<Sti32Outs>(op_get_text_just);
         case STI32_TEXT_FONT_QUERY: return entry_of<Sti32Outs>(op_text_font_query);

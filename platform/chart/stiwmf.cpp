@@ -19,12 +19,16 @@
 
 namespace {
 
-constexpr uint16_t kSetBkMode = 0x0102, kSetTextAlign = 0x012E, kSelectObject = 0x012D, kDeleteObject = 0x01F0;
+constexpr uint16_t kSetBkMode = 0x0102, kSelectObject = 0x012D, kDeleteObject = 0x01F0;
 constexpr uint16_t kSetTextColor = 0x0209, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C;
 constexpr uint16_t kCreatePen = 0x02FA, kCreateFont = 0x02FB, kCreateBrush = 0x02FC;
 constexpr uint16_t kPolygon = 0x0324, kPolyline = 0x0325, kTextOut = 0x0521;
 constexpr uint16_t kPenSolid = 0, kPenNull = 5, kBrushSolid = 0;
-constexpr uint16_t kAlignBaseline = 24, kAlignCentre = 6;
+// Texts keep the default top-left alignment (the players of this subset keep
+// no text alignment): a text's top lies its ascent above its baseline, and a
+// centred text starts half its width to the left, both estimated from the
+// font's height (Arial: ascent 0.905 em, about half an em a character).
+constexpr double kAscent = 0.905, kCharWidth = 0.5;
 constexpr int kUnits = 1000;
 constexpr int kUnitsPerInch = 200;
 
@@ -71,7 +75,6 @@ public:
         record(kCreateFont, font);
         record(kSelectObject, {0});
         record(kSetTextColor, {low(colour), high(colour)});
-        record(kSetTextAlign, {static_cast<uint16_t>(kAlignBaseline | (centred ? kAlignCentre : 0))});
         const std::string shown = text.size() > 1000 ? text.substr(0, 1000) : text;
         std::vector<uint16_t> out{static_cast<uint16_t>(shown.size())};
         for (size_t k = 0; k < shown.size(); k += 2) {
@@ -79,7 +82,9 @@ public:
             const uint16_t b = k + 1 < shown.size() ? static_cast<uint8_t>(shown[k + 1]) : 0;
             out.push_back(static_cast<uint16_t>(a | (b << 8)));
         }
-        const StiPoint p = point(at);
+        StiPoint top_left{at.x, at.y + kAscent * height};
+        if (centred) top_left.x -= kCharWidth * height * static_cast<double>(shown.size()) / 2;
+        const StiPoint p = point(top_left);
         out.push_back(static_cast<uint16_t>(p.y));
         out.push_back(static_cast<uint16_t>(p.x));
         record(kTextOut, out);

@@ -1,7 +1,7 @@
 // The chart library's Windows metafile back end: a placeable metafile (the
 // 22-byte placeable header, then the metafile header and records) using only
 // the records the window layer plays: objects (pens, brushes, fonts), lines,
-// polygons, text, window origin and extent.
+// polygons, text (top-left aligned), window origin and extent.
 #pragma once
 
 #include <string>

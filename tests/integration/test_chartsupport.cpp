@@ -16,6 +16,7 @@
 
 #include "integration/chartrec.h"
 #include "integration/chartsupport.h"
+#include "pi/picontrol.h"
 #include "platform/chart/sti32.h"
 #include "platform/dynlib.h"
 #include "props/objid.h"
@@ -826,7 +827,7 @@ TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {
         auto lookup = reinterpret_cast<Sti32Lookup>(dynlib_symbol(library, STI32_LOOKUP));
         const int opened = reinterpret_cast<Sti32Open>(lookup(STI32_OPEN))(file.c_str(), 0);
         const int exported = reinterpret_cast<Sti32Metafile>(lookup(STI32_EXPORT_TO_METAFILE))(wmf.c_str(), 1, 256, 256);
-        const int context = reinterpret_cast<Sti32Ints>(lookup(STI32_DEVICE_CONTEXT))(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        const int context = reinterpret_cast<Sti32DeviceContextOp>(lookup(STI32_DEVICE_CONTEXT))("", nullptr);
         return std::to_string(opened) + " " + std::to_string(exported) + " " + std::to_string(context);
     });
     EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 -1");
@@ -851,6 +852,58 @@ TEST_F(ChartDrawing, ChartsExportAsPlaceableMetafiles) {
     // green 0,168,0 "forestgreen".
     EXPECT_NE(svg.find("fill:darkred"), std::string::npos) << svg;
     EXPECT_NE(svg.find("fill:forestgreen"), std::string::npos) << svg;
+}
+
+// The chart's own colours come from the presentation layer (control op 5120
+// with a colour record for the box): the pair it fills in, or application
+// colours 0 and 15 when it answers non-zero; without a presentation layer,
+// the box's display attribute (bright white on blue here).
+TEST_F(ChartDrawing, ThePresentationLayerGivesTheChartsColourPair) {
+    struct Case {
+        const char* what;
+        int hook;  // the answer to 5120; 1000: no presentation layer
+        const char* colours;
+    };
+    const Case cases[] = {
+        {"the layer's pair", 0, "Color(10, 20, 30, 0) = 17\nColor(200, 210, 220, 0) = 18\n"},
+        {"the application colours", 1, "Color(0, 0, 0, 0) = 17\nColor(255, 255, 255, 0) = 18\n"},
+        {"no presentation layer", 1000, "Color(255, 255, 255, 0) = 17\nColor(0, 0, 168, 0) = 18\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = graph_dir();
+        std::remove(record_.c_str());
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            ost_test::ScreenBuilder b("charts", 24, 80);
+            b.chart(1, 0, 8, 40, chart_bytes({{6, num(2)}, {2, texts({"=1 2"})}}), 0x0187);
+            use(b);
+            chart_support_set(1);
+            if (c.hook == 1000) return std::to_string(chart_draw(chart(0)));
+            ost_test::ControlRecorder recorder;
+            recorder.answer(PI_CTL_GRAPH_COLOURS, c.hook);
+            BoxObject* box = chart(0);
+            bool right_box = false;
+            recorder.on_call([&](const ost_test::ControlCall& call) {
+                if (call.operation == PI_CTL_COLOUR_TRIPLES && call.data != nullptr) {
+                    // The application colours: black, ..., white as colour 15.
+                    auto* triples = static_cast<uint16_t*>(call.data);
+                    std::fill(triples + 45, triples + 48, uint16_t{0xFFFF});
+                }
+                if (call.operation != PI_CTL_GRAPH_COLOURS || call.data == nullptr) return;
+                auto* pair = static_cast<PiGraphColoursRecord*>(call.data);
+                right_box = pair->box == box;
+                const uint16_t pen[3] = {10 << 8, 20 << 8, 30 << 8}, fill[3] = {200 << 8, 210 << 8, 220 << 8};
+                std::copy(pen, pen + 3, pair->pen);
+                std::copy(fill, fill + 3, pair->fill);
+            });
+            const int drawn = chart_draw(box);
+            return std::to_string(drawn) + (right_box ? "" : " (another box)");
+        });
+        EXPECT_EQ(seen().substr(0, seen().find('|')), "0");
+        const std::string calls = drawing(this->calls());
+        EXPECT_NE(calls.find(c.colours), std::string::npos) << calls;
+    }
 }
 
 TEST_F(ChartDrawing, SampleDataAndLibraryFonts) {

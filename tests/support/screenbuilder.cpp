@@ -276,8 +276,9 @@ ScreenBuilder& ScreenBuilder::grid(int top, int left, int bottom, int right, uin
     return *this;
 }
 
-ScreenBuilder& ScreenBuilder::chart(int top, int left, int bottom, int right, std::vector<uint8_t> record) {
-    box(top, left, bottom, right).box_flags(BOX_CHART);
+ScreenBuilder& ScreenBuilder::chart(int top, int left, int bottom, int right, std::vector<uint8_t> record,
+                                    uint32_t attribute) {
+    box(top, left, bottom, right, attribute).box_flags(BOX_CHART);
     boxes_.back().chart_record = std::move(record);
     return *this;
 }

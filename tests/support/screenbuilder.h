@@ -142,8 +142,9 @@ public:
 
     // A chart box whose settings are the screen-file bytes of a chart record
     // (empty: a chart box without a record), handed to the reader the chart
-    // module registered for chart boxes.
-    ScreenBuilder& chart(int top, int left, int bottom, int right, std::vector<uint8_t> record);
+    // module registered for chart boxes. The display attribute gives the
+    // chart's colours where no presentation layer does.
+    ScreenBuilder& chart(int top, int left, int bottom, int right, std::vector<uint8_t> record, uint32_t attribute = 0);
 
     // ---- Tab decks ----
     // A tab deck: a box with the deck flag and, when not 0, the deck flags
