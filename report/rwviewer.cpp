@@ -12,7 +12,9 @@
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
+#include "report/rwgui.h"
 #include "report/rwmetafile.h"
+#include "report/rwprinter.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "screens/filebox.h"
@@ -389,13 +391,19 @@ RwViewDrawHook rw_view_draw_hook() { return g_hook; }
 
 void viewer_init() {
     sm_mnscript_load(MNL_APPLIC, kMenuScript);
-    // No Windows printing and no GUI drawing here: the character drawing,
-    // which knows only actual size. The zoom starts there, so that the
-    // scroll items work.
-    g.zoom = RW_ZOOM_ACTUAL;
-    rw_view_draw_hook_set(rw_view_char_draw);
-    sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_zoomfull");
-    sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_actsize");
+    rw_printer_gui_check();
+    if (rw_gui_hook() != nullptr && rw_view_draw_hook() != nullptr) {
+        // The Windows side's GUI drawing, installed with its hook, fits the
+        // page to the window at the start.
+        g.zoom = RW_ZOOM_FULL;
+    } else {
+        // The character drawing, which knows only actual size. The zoom
+        // starts there, so that the scroll items work.
+        g.zoom = RW_ZOOM_ACTUAL;
+        rw_view_draw_hook_set(rw_view_char_draw);
+        sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_zoomfull");
+        sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_actsize");
+    }
     item_set(kViewMenu, "view_sep", MNI_DISPLAY_ON, 0);
     item_set(kViewMenu, "view_tb_config", MNI_DISPLAY_ON, 0);
     static const InstalledFunction kProto[] = {
