@@ -368,6 +368,19 @@ bool dialog_choose(WinPrinter* w, bool silent) {
     return w->dc != nullptr;
 }
 
+void record_free(WinPrinter* w);
+
+// A failed open leaves nothing behind: the device closes no driver that did
+// not open.
+int open_failed(WinPrinter* w, void** slot) {
+    if (w->dc != nullptr) DeleteDC(w->dc);
+    if (w->devmode != nullptr) GlobalFree(w->devmode);
+    if (w->devnames != nullptr) GlobalFree(w->devnames);
+    record_free(w);
+    *slot = nullptr;
+    return 1;
+}
+
 int printer_open(RwHandle device, void** slot, bool clipboard) {
     auto* w = new WinPrinter;
     w->device = device;
@@ -436,7 +449,7 @@ int printer_open(RwHandle device, void** slot, bool clipboard) {
         if (!dialog_choose(w, silent) && !w->output.empty() && CommDlgExtendedError() == PDERR_NODEFAULTPRN)
             rw_error(rw_code(1, RW_CTX_PLAIN, kNoDefaultPrinter));
     }
-    if (w->dc == nullptr) return 1;
+    if (w->dc == nullptr) return open_failed(w, slot);
     page_defaults(w);
     PageSettings* g = nullptr;
     rw_device_query(device, RW_DQ_PAGE, &g);
@@ -455,7 +468,7 @@ int printer_open(RwHandle device, void** slot, bool clipboard) {
     if (StartDocA(w->dc, &info) <= 0) {
         DeleteDC(w->dc);
         w->dc = nullptr;
-        return 1;
+        return open_failed(w, slot);
     }
     w->document = true;
     return 0;
@@ -522,8 +535,18 @@ int printer_close(void** slot) {
     return result;
 }
 
-int begin_page(WinPrinter* w, const PageSettings* g) {
-    w->page = *g;
+int begin_page(WinPrinter* w, const PageSettings* given) {
+    w->page = *given;
+    // A page without a size of its own has the device's.
+    PageSettings* device_page = nullptr;
+    rw_device_query(w->device, RW_DQ_PAGE, &device_page);
+    if (device_page != nullptr && (w->page.width <= 0 || w->page.height <= 0)) {
+        PageSettings twips = *device_page;
+        rw_page_settings_to_twips(&twips, RW_DEFAULT_CHAR_WIDTH, RW_DEFAULT_LINE_HEIGHT);
+        w->page.width = twips.width;
+        w->page.height = twips.height;
+    }
+    const PageSettings* g = &w->page;
     rw_text_placer_reset(&w->placer);
     if (w->clipboard) {
         w->dc = CreateMetaFileA(nullptr);

@@ -1,0 +1,315 @@
+// The report writer's Windows side over the window layer: its GUI hook, the
+// "windows" printer driver on the layer's virtual printers, the "clipboard"
+// driver, and the printer set-up's Windows branches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mswin/mwcontext.h"
+#include "mswin/mwfonts.h"
+#include "pi/picontrol.h"
+#include "pi/pihooks.h"
+#include "report/rw_output_support.h"
+#include "report/rwdevice.h"
+#include "report/rwdriver.h"
+#include "report/rwerror.h"
+#include "report/rwgui.h"
+#include "report/rwmetafile.h"
+#include "report/rwprinter.h"
+#include "report/rwrequest.h"
+#include "report/rwservice.h"
+#include "report/rwviewer.h"
+#include "rwwin/rwwin.h"
+#include "screens/fonts.h"
+#include "sm_rw.h"
+#include "support/mswin_harness.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using rw_test::emit;
+using rw_test::end_band;
+using rw_test::text_item;
+
+class RwWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ASSERT_EQ(mswin_test_start(), 0);
+        sm_rw_gui_init();
+        rw_drivers_init();
+    }
+    void TearDown() override {
+        rw_gui_hook_set(nullptr);
+        rw_drivers_init();
+        mswin_test_forget();
+    }
+};
+
+// A stored report of two pages: "first" and "second" at the top left, and
+// "right" 10 cells further on the second page's second line.
+std::string two_pages(const ost_test::TempDir& dir) {
+    const std::string stored = dir.file("two.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    EXPECT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    emit(device, text_item("first", 0, 0));
+    end_band(device, 240);
+    rw_device_end_page(device);
+    emit(device, text_item("second", 0, 0));
+    end_band(device, 240);
+    emit(device, text_item("right", 1000, 0));
+    end_band(device, 480);
+    rw_device_close(device);
+    return stored;
+}
+
+const winsys::PaintCall* find_text(const std::vector<winsys::PaintCall>& log, const char* text) {
+    for (const winsys::PaintCall& call : log)
+        if (call.what == "text" && call.text == text) return &call;
+    return nullptr;
+}
+
+// The cell height (tmHeight, which the paint log records) of a face at a
+// LOGFONT height.
+LONG cell_height_of(LONG height, const std::string& face) {
+    HFONT font = CreateFontA(height, 0, 0, 0, FW_DONTCARE, 0, 0, 0, 0, 0, 0, PROOF_QUALITY, 0, face.c_str());
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return metrics.tmHeight;
+}
+
+TEST_F(RwWindows, SmRwGuiInitInstallsTheHookOnlyUnderTheWindowsDriver) {
+    EXPECT_EQ(rw_gui_hook(), rw_win_gui_hook);
+    mswin_test_forget();
+    sm_rw_gui_init();
+    EXPECT_EQ(rw_gui_hook(), nullptr);
+    rw_drivers_init();
+    EXPECT_EQ(rw_driver_lookup("windows"), nullptr);
+    EXPECT_EQ(rw_driver_find("default"), rw_driver_find("text"));
+    mswin_test_fresh();
+    ASSERT_EQ(mswin_test_start(), 0);
+}
+
+TEST_F(RwWindows, TheGuiHookTable) {
+    double x = 0, y = 0;
+    EXPECT_EQ(rw_gui_call(RW_GUI_SCALE_X, 0, &x), 0);
+    EXPECT_EQ(rw_gui_call(RW_GUI_SCALE_Y, 0, &y), 0);
+    EXPECT_DOUBLE_EQ(x, 96 / 1440.0);
+    EXPECT_DOUBLE_EQ(y, 96 / 1440.0);
+    // No page set-up dialog of its own, with or without a record.
+    PrinterRequest request{};
+    EXPECT_EQ(rw_gui_call(RW_GUI_PAGE_SETUP, 0, nullptr), 0);
+    EXPECT_EQ(rw_gui_call(RW_GUI_PAGE_SETUP, 0, &request), 0);
+    // Op 15 (made by rw_drivers_init) registered the Windows drivers.
+    ASSERT_NE(rw_driver_lookup("windows"), nullptr);
+    EXPECT_EQ(rw_driver_lookup("windows")->entry, rw_windows_driver);
+    EXPECT_EQ(rw_driver_lookup("default")->entry, rw_windows_driver);
+    ASSERT_NE(rw_driver_lookup("clipboard"), nullptr);
+    EXPECT_EQ(rw_driver_lookup("clipboard")->entry, rw_clipboard_driver);
+}
+
+TEST_F(RwWindows, TextExtentInTwipsAndEightTenthsForAFontOfNoSize) {
+    struct Case {
+        const char* font;
+        bool no_size;
+    };
+    for (const Case& c : {Case{"Arial-12", false}, Case{"Arial-0", true}}) {
+        SCOPED_TRACE(c.font);
+        const int descriptor = font_desc_new();
+        font_desc_set(descriptor, FONT_DEVICE, 0, c.font);
+        RwGuiTextExtent extent{"Stock report", 12, 0, 0};
+        EXPECT_EQ(rw_gui_call(RW_GUI_TEXT_EXTENT, descriptor, &extent), 0);
+        font_desc_free(descriptor);
+        // The same text measured on the display in the same font.
+        LOGFONTA font{};
+        ASSERT_EQ(mw_font_parse_name(&font, c.font), 1);
+        HFONT handle = mw_font_acquire(font);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, handle);
+        SIZE size{};
+        GetTextExtentPointA(dc, "Stock report", 12, &size);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        mw_font_release(font);
+        EXPECT_EQ(extent.width, size.cx * 1440 / 96);
+        const int height = size.cy * 1440 / 96;
+        EXPECT_EQ(extent.height, c.no_size ? height * 8 / 10 : height);
+    }
+}
+
+TEST_F(RwWindows, PaperCodesOfPageSizes) {
+    struct Case {
+        const char* what;
+        int width, height, code;
+    };
+    const Case kCases[] = {
+        {"Letter", 12240, 15840, 1},
+        {"A4 in whole twips", 11906, 16838, 9},
+        {"Legal, 4 twips off", 12242, 20158, 5},
+        {"5 by 5 inches: none", 7200, 7200, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rw_win_paper_code(c.width, c.height), c.code);
+    }
+}
+
+TEST_F(RwWindows, ACustomPageIsWrittenInTenthsOfAMillimetre) {
+    DEVMODEA mode{};
+    mode.dmPaperSize = 1;
+    mode.dmFields = DM_PAPERSIZE;
+    PageSettings page;
+    rw_page_settings_clear(&page);
+    page.width = page.height = 7200;
+    page.orientation = 1;
+    EXPECT_TRUE(rw_win_devmode_write(&mode, page, false));
+    EXPECT_EQ(mode.dmPaperWidth, 1270);
+    EXPECT_EQ(mode.dmPaperLength, 1270);
+    EXPECT_EQ(mode.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), DM_PAPERWIDTH | DM_PAPERLENGTH);
+    EXPECT_EQ(mode.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(rw_win_devmode_paper(mode), "127.0 x 127.0 mm (Printer)");
+    // Written again, nothing changes.
+    EXPECT_FALSE(rw_win_devmode_write(&mode, page, false));
+}
+
+TEST_F(RwWindows, TheReportPrintedToAVirtualPrinterWithAnOutputFile) {
+    ost_test::TempDir dir;
+    const std::string stored = two_pages(dir);
+    const std::string out = dir.file("printed");
+    const size_t before = winsys::printed_documents().size();
+    const RwHandle device = rw_device_open_named("windows", out.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    MetafileReader* reader = metafile_open(stored.c_str());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(rw_device_print_metafile(device, reader, 0, 0), 0);
+    metafile_close(reader);
+    rw_device_close(device);
+
+    const auto& documents = winsys::printed_documents();
+    ASSERT_EQ(documents.size(), before + 1);
+    const winsys::PrintedDocument& d = documents.back();
+    EXPECT_EQ(d.printer, "winsys printer");
+    ASSERT_EQ(d.pages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(out + "-1.png"));
+    EXPECT_TRUE(std::filesystem::exists(out + "-2.png"));
+    // At 100 dots per inch: the quarter-inch margins are 25 dots; "right" is
+    // 1440 twips (10 cells) across and 240 twips down.
+    struct Want {
+        size_t page;
+        const char* text;
+        int x, y;
+    };
+    for (const Want& w : {Want{0, "first", 25, 25}, Want{1, "second", 25, 25}, Want{1, "right", 125, 41}}) {
+        SCOPED_TRACE(w.text);
+        const winsys::PaintCall* call = find_text(d.logs[w.page], w.text);
+        ASSERT_NE(call, nullptr);
+        EXPECT_NEAR(call->at.x, w.x, 1);
+        EXPECT_NEAR(call->at.y, w.y, 1);
+        // Size 240 twips at 100 dots per inch: -(240 * 100 / 1440 + 0.5).
+        EXPECT_EQ(call->font_height, cell_height_of(-17, call->face));
+    }
+    EXPECT_EQ(find_text(d.logs[0], "second"), nullptr);
+}
+
+TEST_F(RwWindows, PrinterNamesChooseTheDialogTheDefaultOrAnError) {
+    ost_test::TempDir dir;
+    const std::string stored = two_pages(dir);
+    struct Case {
+        const char* what;
+        const char* printer;
+        bool cancel;       // the script cancels the dialog
+        bool opens;
+        const char* said;  // part of the error shown, or null
+    };
+    const Case kCases[] = {
+        {"? shows the dialog, which is cancelled", "?", true, false, nullptr},
+        {"? shows the dialog, which chooses", "?", false, true, nullptr},
+        {"! takes the default without a dialog", "!", false, true, nullptr},
+        {"an unknown printer", "nosuch", false, false, "Printer: nosuch"},
+        {"a listed printer", "winsys printer", false, true, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        rw_test::MessageCapture messages;
+        const std::string name = c.printer;
+        if (name == "?") winsys::play(c.cancel ? winsys::Script().answer_print(winsys::Cancel{})
+                                               : winsys::Script().answer_print("winsys printer"));
+        RwRunRequest request{};
+        request.driver = "windows";
+        request.printer = c.printer;
+        rw_page_settings_clear(&request.page);
+        request.page.unit_flags = 0;
+        const size_t before = winsys::printed_documents().size();
+        const RwHandle device = rw_device_open(0, &request);
+        EXPECT_EQ(device != 0, c.opens);
+        if (device != 0) rw_device_close(device);
+        EXPECT_EQ(winsys::printed_documents().size(), before + (c.opens ? 1 : 0));
+        if (c.said != nullptr) EXPECT_TRUE(messages.said(c.said));
+        else EXPECT_TRUE(messages.shown().empty());
+        rw_error_reset();
+    }
+}
+
+TEST_F(RwWindows, EditCopyPutsThePageOnTheClipboardAsAMetafilePicture) {
+    ost_test::TempDir dir;
+    const std::string stored = two_pages(dir);
+    viewer_open_file(stored.c_str(), 2);
+    for (int copy = 1; copy <= 2; ++copy) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(sm_rw_view_menu("edit_copy"), 0);
+        EXPECT_EQ(winsys::clipboard_formats(), std::vector<UINT>{CF_METAFILEPICT});
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE block = GetClipboardData(CF_METAFILEPICT);
+        ASSERT_NE(block, nullptr);
+        auto* picture = static_cast<METAFILEPICT*>(GlobalLock(block));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->mm, MM_ANISOTROPIC);
+        // Letter less the quarter-inch margins, in twips.
+        EXPECT_EQ(picture->xExt, 12240 - 720);
+        EXPECT_EQ(picture->yExt, 15840 - 720);
+        // Played into a window's context, the page's texts are drawn.
+        HWND frame = mw_context().frame;
+        winsys::mark();
+        HDC dc = GetDC(frame);
+        EXPECT_TRUE(PlayMetaFile(dc, picture->hMF));
+        ReleaseDC(frame, dc);
+        GlobalUnlock(block);
+        CloseClipboard();
+        EXPECT_TRUE(winsys::drew_text(frame, "first"));
+        EXPECT_FALSE(winsys::drew_text(frame, "second"));
+    }
+    viewer_open_file("", 2);
+}
+
+TEST_F(RwWindows, StartUpTakesTheDefaultPrinterAndShutDownReleasesIt) {
+    // The presentation layer answers the driver's kind (3) to 4613.
+    xi_set_control_hook(pi_control_dispatch);
+    rw_printer_settings_init();
+    const RwPrinterSettings& s = rw_printer_settings();
+    EXPECT_TRUE(s.gui);
+    EXPECT_EQ(s.driver, "windows");
+    EXPECT_EQ(s.paper, "Custom");
+    EXPECT_EQ(s.custom_paper, "8.5 x 11in (Letter)");
+    ASSERT_NE(s.printer_settings, nullptr);
+    const auto* chosen = static_cast<const RwWinPrintSettings*>(s.printer_settings);
+    HGLOBAL devmode = chosen->devmode;
+    HGLOBAL devnames = chosen->devnames;
+    ASSERT_NE(GlobalLock(devmode), nullptr);
+    GlobalUnlock(devmode);
+    ASSERT_NE(GlobalLock(devnames), nullptr);
+    GlobalUnlock(devnames);
+    rw_printer_settings_save();
+    EXPECT_EQ(GlobalLock(devmode), nullptr);
+    EXPECT_EQ(GlobalLock(devnames), nullptr);
+}
+
+}  // namespace
