@@ -67,8 +67,10 @@ struct RwGuiPsGrey {
 
 // The printer request of operation 10: code and flags; driver name (out, a
 // copy the receiver frees with sm_ffree); from page; to page; page count;
-// orientation; duplex; paper size text (in: the settings' paper, out: a copy
-// the receiver frees, or null); printer settings (the Windows side's record).
+// orientation; duplex; paper size text (a copy from the report writer's
+// allocator; the dialog replaces it with the chosen paper, and the caller
+// frees what it holds at the end); printer settings (the Windows side's
+// record).
 struct PrinterRequest {
     int code;
     char* driver;

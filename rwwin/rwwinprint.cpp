@@ -658,7 +658,8 @@ int print_dialog(PrinterRequest* request) {
         pd.hDevMode = pd.hDevNames = nullptr;
     }
     if (request->code & PRQ_TO_FILE) pd.Flags |= PD_PRINTTOFILE;
-    if (!(request->code & PRQ_ALL_PAGES)) pd.Flags |= PD_PAGENUMS; else pd.Flags |= PD_NOPAGENUMS;
+    // Without "all pages" the dialog opens on its page range.
+    if (!(request->code & PRQ_ALL_PAGES)) pd.Flags |= PD_PAGENUMS;
     if (!PrintDlgA(&pd)) {
         if (pd.hDevMode != nullptr) GlobalFree(pd.hDevMode);
         if (pd.hDevNames != nullptr) GlobalFree(pd.hDevNames);
@@ -680,6 +681,7 @@ int print_dialog(PrinterRequest* request) {
     if (!(pd.Flags & PD_PAGENUMS)) request->code |= PRQ_ALL_PAGES;
     DEVMODEA mode{};
     if (devmode_read(s->devmode, &mode)) {
+        rw_free(request->paper);
         request->paper = rw_strndup(rw_win_devmode_paper(mode).c_str(), -1);
         request->orientation = mode.dmOrientation == DMORIENT_LANDSCAPE ? 1 : 0;
         if (mode.dmFields & DM_DUPLEX)

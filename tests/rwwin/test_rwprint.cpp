@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mswin/mwcontext.h"
+#include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
 #include "pi/picontrol.h"
 #include "pi/pihooks.h"
@@ -22,6 +23,11 @@
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "report/rwviewer.h"
+#include "interaction/keysource.h"
+#include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "screens/screenrec.h"
+#include "sm_keys.h"
 #include "rwwin/rwwin.h"
 #include "screens/fonts.h"
 #include "sm_rw.h"
@@ -48,6 +54,34 @@ protected:
         mswin_test_forget();
     }
 };
+
+// A stored report of three pages, one text each.
+std::string three_pages(const ost_test::TempDir& dir) {
+    const std::string stored = dir.file("three.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    EXPECT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    for (const char* text : {"one", "two", "three"}) {
+        emit(device, text_item(text, 0, 0));
+        end_band(device, 240);
+        if (std::strcmp(text, "three") != 0) rw_device_end_page(device);
+    }
+    rw_device_close(device);
+    return stored;
+}
+
+// The keys queued, taken off the push-back stack.
+std::vector<int> queued_keys() {
+    std::vector<int> keys;
+    while (inp_pushback_depth() > 0) keys.push_back(inp_pushback_pop());
+    return keys;
+}
+
+int g_walks = 0;
+int counting_driver(int op, int arg, void* data) {
+    if (op == PI_OP_GRAPH_WALK) ++g_walks;
+    return wc_driver_entry(op, arg, data);
+}
 
 // A stored report of two pages: "first" and "second" at the top left, and
 // "right" 10 cells further on the second page's second line.
@@ -310,6 +344,107 @@ TEST_F(RwWindows, StartUpTakesTheDefaultPrinterAndShutDownReleasesIt) {
     rw_printer_settings_save();
     EXPECT_EQ(GlobalLock(devmode), nullptr);
     EXPECT_EQ(GlobalLock(devnames), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class RwWindowsViewerPrinting : public RwWindows {
+protected:
+    void SetUp() override {
+        RwWindows::SetUp();
+        xi_set_control_hook(pi_control_dispatch);
+        rw_printer_settings_init();
+        stored_ = three_pages(dir_);
+        viewer_open_file(stored_.c_str(), 2);
+        queued_keys();
+    }
+    void TearDown() override {
+        viewer_open_file("", 2);
+        rw_printer_settings_save();
+        RwWindows::TearDown();
+    }
+    ost_test::TempDir dir_;
+    std::string stored_;
+};
+
+// The open dialog's page edits, read by a check step while it is up.
+struct DialogSeen {
+    std::string caption;
+    std::string from, to;
+    bool range = false;
+};
+winsys::Script look_at_dialog(DialogSeen* seen) {
+    return winsys::Script().check([seen] {
+        HWND dialog = GetActiveWindow();
+        char text[64] = "";
+        GetWindowTextA(dialog, text, sizeof text);
+        seen->caption = text;
+        seen->range = GetDlgItem(dialog, rad3) != nullptr;
+        if (!seen->range) return;
+        GetDlgItemTextA(dialog, edt2, text, sizeof text);
+        seen->from = text;
+        GetDlgItemTextA(dialog, edt3, text, sizeof text);
+        seen->to = text;
+    });
+}
+
+TEST_F(RwWindowsViewerPrinting, ACancelledDialogChangesNothingAndPrintsNothing) {
+    RwPrinterSettings& s = rw_printer_settings();
+    s.range = true;
+    s.from = 0;
+    s.to = 9;
+    const RwPrinterSettings before = s;
+    DialogSeen seen;
+    winsys::play(look_at_dialog(&seen).answer_print(winsys::Cancel{}));
+    const size_t printed = winsys::printed_documents().size();
+    EXPECT_EQ(sm_rw_view_printer_dialog("print"), 0);
+    // The dialog offered pages 1 to 3: the from page raised to 1, the to
+    // page lowered to the page count.
+    EXPECT_EQ(seen.caption, "Print");
+    EXPECT_EQ(seen.from, "1");
+    EXPECT_EQ(seen.to, "3");
+    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_EQ(s.range, before.range);
+    EXPECT_EQ(s.from, before.from);
+    EXPECT_EQ(s.to, before.to);
+    EXPECT_EQ(s.printer_settings, before.printer_settings);
+    EXPECT_EQ(winsys::printed_documents().size(), printed);
+}
+
+TEST_F(RwWindowsViewerPrinting, ChosenPagesArePrintedAfterEveryWindowIsWalked) {
+    winsys::play(winsys::Script().answer_print("winsys printer", 2, 3));
+    EXPECT_EQ(sm_rw_view_printer_dialog("print"), 0);
+    const RwPrinterSettings& s = rw_printer_settings();
+    EXPECT_TRUE(s.range);
+    EXPECT_EQ(s.from, 2);
+    EXPECT_EQ(s.to, 3);
+    EXPECT_EQ(queued_keys(), std::vector<int>{APP2});
+
+    int windows = 0;
+    for (ScreenRecord* screen = scr_window_stack().top; screen != nullptr; screen = screen->below) ++windows;
+    g_walks = 0;
+    pi_set_driver_callback(counting_driver);
+    const size_t printed = winsys::printed_documents().size();
+    EXPECT_EQ(sm_rw_view_print(), 0);
+    pi_set_driver_callback(wc_driver_entry);
+    EXPECT_EQ(g_walks, windows);
+    ASSERT_EQ(winsys::printed_documents().size(), printed + 1);
+    const winsys::PrintedDocument& d = winsys::printed_documents().back();
+    ASSERT_EQ(d.pages.size(), 2u);
+    EXPECT_NE(find_text(d.logs[0], "two"), nullptr);
+    EXPECT_NE(find_text(d.logs[1], "three"), nullptr);
+}
+
+TEST_F(RwWindowsViewerPrinting, SetupShowsTheSetUpFormAndQueuesNoPrinting) {
+    DialogSeen seen;
+    winsys::play(look_at_dialog(&seen).answer_print("winsys printer"));
+    EXPECT_EQ(sm_rw_view_printer_dialog("setup"), 0);
+    EXPECT_EQ(seen.caption, "Print Setup");
+    EXPECT_FALSE(seen.range);
+    EXPECT_TRUE(queued_keys().empty());
+    EXPECT_NE(rw_printer_settings().printer_settings, nullptr);
 }
 
 }  // namespace
