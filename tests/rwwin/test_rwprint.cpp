@@ -23,6 +23,12 @@
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "report/rwviewer.h"
+#include "props/attrlist.h"
+#include "props/corevocab.h"
+#include "props/pivocab.h"
+#include "report/rwevent.h"
+#include "report/rwobject.h"
+#include "support/reportbuilder.h"
 #include "interaction/keysource.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -445,6 +451,38 @@ TEST_F(RwWindowsViewerPrinting, SetupShowsTheSetUpFormAndQueuesNoPrinting) {
     EXPECT_FALSE(seen.range);
     EXPECT_TRUE(queued_keys().empty());
     EXPECT_NE(rw_printer_settings().printer_settings, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A report screen's cell size from the unit-less attributes "8" and "16":
+// display pixels under the Windows driver, twips as they are without it.
+TEST_F(RwWindows, CellSizeInPixelsUnderTheWindowsDriver) {
+    pr_core_register();
+    pr_pi_register();
+    rw_hooks_install();
+    struct Case {
+        const char* what;
+        bool driver;
+        int width, height;
+    };
+    for (const Case& c : {Case{"with the driver", true, 120, 240}, Case{"without", false, 8, 16}}) {
+        SCOPED_TRACE(c.what);
+        xi_set_control_hook(c.driver ? pi_control_dispatch : nullptr);
+        if (!c.driver) rw_gui_hook_set(nullptr);
+        ost_test::ReportBuilder b{"rep"};
+        b.detail(b.format(b.report("r")), 4, 15, "select");
+        ost_test::ScreenPtr screen = b.build();
+        addin_attr_set(&screen->header, 9, 0, "8");
+        addin_attr_set(&screen->header, 10, 0, "16");
+        rw_event_callback(RW_EV_CELL_SIZE, 0, screen.get());
+        ASSERT_NE(rw_screen_ext(screen.get()), nullptr);
+        EXPECT_EQ(rw_screen_ext(screen.get())->cell_width, c.width);
+        EXPECT_EQ(rw_screen_ext(screen.get())->cell_height, c.height);
+    }
+    rw_hooks_remove();
 }
 
 }  // namespace
