@@ -47,12 +47,24 @@ std::string env_dir(const char* name) {
     return value != nullptr ? value : ".";
 }
 
+// The screen manager opens the sample's library at its first start in a
+// process only: one run of the sample per process. A test that comes after
+// another's run in this process runs itself again in a child.
+constexpr const char* kChildMark = "OST_SAMPLE_IN_A_CHILD";
+bool g_sample_ran = false;
+
 class SampleInWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         examples_ = env_dir("OST_BINARY_DIR") + "/examples";
         if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
         if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+        if (g_sample_ran && std::getenv(kChildMark) == nullptr) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+            EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(kChildMark) + "=1"}), 0) << name;
+            GTEST_SKIP() << "ran in a child of its own";
+        }
         mswin_test_fresh();
         // The sample's library, module and search path, as scripts/run.sh
         // sets them; its database is made in the current directory.
@@ -76,6 +88,7 @@ protected:
     // waits for input. rt_main's answer, or the exit status when the run
     // ended through the runtime's exit.
     int run(const winsys::Script& steps) {
+        g_sample_ran = true;
         try {
             return mswin_run_app({"-gui", "stock", "-ini", examples_ + "/sample.ini"}, mswin_when_ready(steps));
         } catch (const MswinEnded& ended) {
@@ -211,7 +224,12 @@ FieldSeen look_at_field(const char* name) {
     FieldSeen seen;
     HWND widget = field_widget(name);
     seen.value = field_value(name);
-    seen.drawn = widget != nullptr && winsys::drew_text(widget, seen.value);
+    // The widget draws the element's text, blanks to its length included.
+    for (const winsys::PaintCall& call : widget != nullptr ? winsys::paint_log(widget) : std::vector<winsys::PaintCall>{}) {
+        std::string text = call.text;
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (call.what == "text" && !seen.value.empty() && text == seen.value) seen.drawn = true;
+    }
     seen.current = current_field() == sm_n_fldno(name);
     seen.focus = widget != nullptr && GetFocus() == widget;
     const winsys::CaretState caret = winsys::caret();
@@ -297,6 +315,7 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     EXPECT_EQ(start.widget_ids, (std::vector<int>{1, 2, 3})) << start.tree;
     for (size_t i = 0; i < start.widget_rects.size(); ++i) {
         SCOPED_TRACE(i);
+        EXPECT_TRUE(start.widgets_visible[i]) << start.tree;
         EXPECT_EQ(start.widget_rects[i].left, 16 * start.cell_width) << start.tree;
         // On the row of its label ("Item number:" and the rest).
         const RECT& label = start.label_rects[i + 1];
@@ -307,6 +326,7 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
 
     // Typing, digits only, Tab and Shift+Tab.
     EXPECT_EQ(typed.value, "12");
+    EXPECT_TRUE(typed.drawn);
     EXPECT_TRUE(typed.current);
     EXPECT_EQ(refused.value, "12");
     EXPECT_TRUE(tabbed.current);
@@ -434,21 +454,18 @@ bool wait_for_file(const std::string& path) {
 // The path of the item field's widget from the frame.
 constexpr const char* kItemPath = "ostframe/MDIClient/ostform/KAVEXmultitext#1";
 
-// The same click and keys headless through run_app, then on a display of the
-// test's own: the picture of the display's window equals the headless one.
-// The run of the sample in this process is the child's own: the screen
-// manager's first start-up opens the sample's library, a later one would not.
-constexpr const char* kDisplayChildMark = "OST_SAMPLE_DISPLAY_CHILD";
-
+// The same pointer and keys headless through run_app, then on a display of
+// the test's own: the picture of the display's window equals the headless
+// one. The pointer rests on "item", where the cursor starts; a click into
+// the text widget would lose the characters typed after it (see the note).
 TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
-    if (std::getenv(kDisplayChildMark) == nullptr) GTEST_SKIP() << "runs in the child of SampleOnDisplay.InAChild";
-    // Headless: click into "item", type 7 and press F3 (find).
+    // Headless: the pointer on "item", 7 typed and F3 (find).
     const std::string headless = work_.file("headless.png");
     POINT item{};
     std::string item_value;
     std::string status;
     winsys::Script steps;
-    steps.click(kItemPath).type("7").key(VK_F3);
+    steps.move_mouse(kItemPath).type("7").key(VK_F3);
     steps.check([&] {
         HWND widget = winsys::find_path(kItemPath);
         RECT r{};
@@ -485,7 +502,7 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     ASSERT_TRUE(wait_for_file(dir.file("screen.png")));
     xdotool(server.display(), "mousemove --sync --window " + std::to_string(window) + " " +
                                   std::to_string(item.x) + " " + std::to_string(item.y));
-    xdotool(server.display(), "click 1");
+    xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
     xdotool(server.display(), "type 7");
     xdotool(server.display(), "key F3");
     // The keys are taken in real time: the picture is asked for once the
@@ -526,11 +543,6 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     EXPECT_EQ(p.wait_exit(), 0) << p.errors();
 }
 
-TEST(SampleOnDisplay, InAChild) {
-    if (std::getenv(kDisplayChildMark) != nullptr) GTEST_SKIP();
-    EXPECT_EQ(ost_test::run_tests_in_child("SampleInWindows.OnARealDisplay*", {std::string(kDisplayChildMark) + "=1"}),
-              0);
-}
 
 
 // ---- The frame's menus and toolbar -------------------------------------------------------
