@@ -1,0 +1,86 @@
+// The report writer's Windows side end to end: ostrun32 "-gui" on the sample,
+// run in this process by run_app over the program's start-up with its default
+// installer (the Windows driver), printing the stock report on the window
+// layer's default printer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/startup.h"
+#include "support/mswin_harness.h"
+#include "support/tempdir.h"
+#include "winsys/testing.h"
+
+namespace {
+
+std::string env_dir(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : ".";
+}
+
+// One run of the sample per process (the screen manager opens its library at
+// its first start only): each test of this suite runs in a process of its own.
+class RwSample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        examples_ = env_dir("OST_BINARY_DIR") + "/examples";
+        if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+        mswin_test_fresh();
+        ::setenv("SMFLIBS", (examples_ + "/sample.lib").c_str(), 1);
+        ::setenv("SMPATH", (examples_ + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
+        ::setenv("SMINITZEL", "sample.zel", 1);
+        ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
+        ASSERT_EQ(chdir(work_.path().c_str()), 0);
+        previous_exit_ = startup_set_exit(mswin_exit_throwing);
+        started_ = true;
+    }
+    void TearDown() override {
+        if (!started_) return;
+        startup_set_exit(previous_exit_);
+        EXPECT_EQ(chdir(here_), 0);
+        mswin_test_forget();
+    }
+    int run(const winsys::Script& steps) {
+        try {
+            return mswin_run_app({"-gui", "stock", "-ini", examples_ + "/sample.ini"}, mswin_when_ready(steps));
+        } catch (const MswinEnded& ended) {
+            return ended.status;
+        }
+    }
+    std::string examples_;
+    ost_test::TempDir work_;
+    char here_[PATH_MAX] = {};
+    StartupExitFn previous_exit_ = nullptr;
+    bool started_ = false;
+};
+
+bool log_has(const std::vector<winsys::PaintCall>& log, const std::string& part) {
+    for (const winsys::PaintCall& call : log)
+        if (call.what == "text" && call.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(RwSample, PrintTheReportPrintsOnTheDefaultPrinter) {
+    const size_t before = winsys::printed_documents().size();
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/Print the report");
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    const auto& documents = winsys::printed_documents();
+    ASSERT_EQ(documents.size(), before + 1);
+    const winsys::PrintedDocument& d = documents.back();
+    EXPECT_EQ(d.printer, "winsys printer");
+    ASSERT_GE(d.pages.size(), 1u);
+    ASSERT_EQ(d.logs.size(), d.pages.size());
+    EXPECT_TRUE(log_has(d.logs[0], "Stock report"));
+    EXPECT_TRUE(log_has(d.logs[0], "Bolts"));
+    EXPECT_TRUE(log_has(d.logs.back(), "Sample stock list"));
+}
+
+}  // namespace
