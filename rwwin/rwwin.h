@@ -20,6 +20,10 @@ struct PageSettings;
 // The GUI hook (report/rwgui.h): (operation, integer, pointer).
 int rw_win_gui_hook(int op, int arg, void* data);
 
+// The viewer's GUI drawing (the drawing hook of report/rwviewer.h).
+struct MetafileReader;
+int rw_view_gui_draw(int op, MetafileReader* reader, void** state);
+
 // The output drivers (report/rwdriver.h); operation 0 with -1 runs the print
 // dialog on a PrinterRequest, 0 with -2 frees its printer settings.
 int rw_windows_driver(RwHandle device, int op, void* arg);

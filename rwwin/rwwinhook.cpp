@@ -93,6 +93,11 @@ int rw_win_gui_hook(int op, int arg, void* data) {
 extern "C" int sm_rw_gui_init(void) {
     // A run without the Windows driver (a later one in the same process
     // included) keeps the report writer in character mode.
-    rw_gui_hook_set(pi_driver_callback() == wc_driver_entry ? rw_win_gui_hook : nullptr);
+    const bool windows = pi_driver_callback() == wc_driver_entry;
+    rw_gui_hook_set(windows ? rw_win_gui_hook : nullptr);
+    if (windows)
+        rw_view_draw_hook_set(rw_view_gui_draw);
+    else if (rw_view_draw_hook() == rw_view_gui_draw)
+        rw_view_draw_hook_set(nullptr);
     return 0;
 }

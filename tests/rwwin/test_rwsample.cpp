@@ -12,6 +12,10 @@
 #include <string>
 
 #include "foundation/startup.h"
+#include "mswin/mwcontext.h"
+#include "report/rwprops.h"
+#include "screens/screenrec.h"
+#include "sm_prop.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
 #include "winsys/testing.h"
@@ -81,6 +85,49 @@ TEST_F(RwSample, PrintTheReportPrintsOnTheDefaultPrinter) {
     EXPECT_TRUE(log_has(d.logs[0], "Stock report"));
     EXPECT_TRUE(log_has(d.logs[0], "Bolts"));
     EXPECT_TRUE(log_has(d.logs.back(), "Sample stock list"));
+}
+
+// Whether any window under the MDI client drew a text holding the part.
+bool some_window_drew(const std::string& part) {
+    struct Search {
+        const std::string* part;
+        bool found = false;
+    } search{&part};
+    EnumChildWindows(
+        mw_context().mdi_client,
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (log_has(winsys::paint_log(hwnd), *s->part)) s->found = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
+    std::string screen_name;
+    bool drew_title = false;
+    int full_at_start = -1, full_after = -1;
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/View the report");
+    steps.check([&] {
+        ScreenRecord* current = scr_current();
+        screen_name = current != nullptr && current->name != nullptr ? current->name : "";
+        drew_title = some_window_drew("Stock report");
+        full_at_start = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
+        sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 0);
+        full_after = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
+        if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
+            winsys::save_png(winsys::snapshot(), std::string(dir) + "/RwSample.viewer.png");
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(screen_name, "dodiva");
+    EXPECT_TRUE(drew_title);
+    EXPECT_EQ(full_at_start, 1);
+    EXPECT_EQ(full_after, 0);
 }
 
 }  // namespace
