@@ -16,6 +16,7 @@
 #include "report/rwprops.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
+#include "support/childrun.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
 #include "winsys/testing.h"
@@ -28,12 +29,22 @@ std::string env_dir(const char* name) {
 }
 
 // One run of the sample per process (the screen manager opens its library at
-// its first start only): each test of this suite runs in a process of its own.
+// its first start only): a test that comes after another's run in this
+// process runs itself again in a child.
+constexpr const char* kChildMark = "OST_RWSAMPLE_IN_A_CHILD";
+bool g_sample_ran = false;
+
 class RwSample : public ::testing::Test {
 protected:
     void SetUp() override {
         examples_ = env_dir("OST_BINARY_DIR") + "/examples";
         if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+        if (g_sample_ran && std::getenv(kChildMark) == nullptr) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+            EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(kChildMark) + "=1"}), 0) << name;
+            GTEST_SKIP() << "ran in a child of its own";
+        }
         mswin_test_fresh();
         ::setenv("SMFLIBS", (examples_ + "/sample.lib").c_str(), 1);
         ::setenv("SMPATH", (examples_ + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
@@ -50,6 +61,7 @@ protected:
         mswin_test_forget();
     }
     int run(const winsys::Script& steps) {
+        g_sample_ran = true;
         try {
             return mswin_run_app({"-gui", "stock", "-ini", examples_ + "/sample.ini"}, mswin_when_ready(steps));
         } catch (const MswinEnded& ended) {
