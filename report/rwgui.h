@@ -59,9 +59,9 @@ struct RwGuiBmpWrite {
     const char* file;
     RwPicturePayload* payload;
 };
-// Operation 8.
+// Operation 8: the grey values are appended to the text (std::string*).
 struct RwGuiPsGrey {
-    void* stream;         // the caller's output or input stream
+    void* stream;
     RwPicture* picture;
 };
 

@@ -24,6 +24,7 @@
 #include "props/objhdr.h"
 #include "report/rwwidgetprops.h"
 #include "report/rwfiles.h"
+#include "report/rwgui.h"
 #include "report/rwobject.h"
 #include "report/rwservice.h"
 
@@ -173,7 +174,9 @@ RwPicture* picture_copy(const RwPicture* picture) {
 }
 
 int picture_to_rgb(RwPicture* picture) {
-    if (picture == nullptr || picture->bits == 24) return 0;
+    // A picture the Windows side holds becomes plain rows first.
+    if (picture != nullptr && (picture->flags & 1)) rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, picture);
+    if (picture == nullptr || picture->bits == 24 || (picture->flags & 1)) return 0;
     RwPicture* rgb = new_picture(picture->width, picture->height, 24, 0);
     if (rgb == nullptr) return -1;
     const int index_bytes = picture->colours > 256 ? 2 : 1;
@@ -197,8 +200,38 @@ int picture_to_rgb(RwPicture* picture) {
     return 0;
 }
 
+void picture_ps_grey_append(std::string& out, long index, int grey) {
+    char value[8];
+    if (index % 32 == 0) out += '\n';
+    std::snprintf(value, sizeof value, "%02x", grey & 0xff);
+    out += value;
+}
+
+void picture_bmp_file_header(std::vector<uint8_t>& out, uint32_t file_size, uint32_t bits_offset) {
+    out.push_back('B');
+    out.push_back('M');
+    le_append_u32(out, file_size);
+    le_append_u32(out, 0);
+    le_append_u32(out, bits_offset);
+}
+
 std::string picture_ps_data(const RwPicture* picture) {
     if (empty(picture)) return "dummypic\n";
+    if (picture->flags & 1) {
+        // A picture the Windows side holds: its grey values are the side's.
+        std::string grey;
+        RwGuiPsGrey request{&grey, const_cast<RwPicture*>(picture)};
+        rw_gui_call(RW_GUI_PS_GREY, 0, &request);
+        std::string out;
+        char line[128];
+        std::snprintf(line, sizeof line, "/rwpixmapbuf %d string def\n", picture->width);
+        out += line;
+        std::snprintf(line, sizeof line, "%d %d 8 [%d 0 0 %d 0 0]\n", picture->width, std::abs(picture->height),
+                      picture->width, -std::abs(picture->height));
+        out += line;
+        out += "{rwpixmapbuf  readstring} image\n";
+        return out + grey;
+    }
     char line[128];
     std::string out;
     std::snprintf(line, sizeof line, "/rwpixmapbuf %d string def\n", picture->width);
@@ -212,9 +245,7 @@ std::string picture_ps_data(const RwPicture* picture) {
         for (int x = 0; x < picture->width; ++x) {
             uint8_t rgb[3] = {0, 0, 0};
             rw_picture_pixel(picture, x, y, rgb);
-            if (n++ % 32 == 0) out += '\n';
-            std::snprintf(line, sizeof line, "%02x", (rgb[0] + rgb[1] + rgb[2]) / 3);
-            out += line;
+            picture_ps_grey_append(out, n++, (rgb[0] + rgb[1] + rgb[2]) / 3);
         }
     }
     return out;
@@ -263,6 +294,12 @@ int picture_write_jpeg(const RwPicture* picture, std::FILE* stream) {
 
 int picture_write_bmp(const RwPicture* picture, const char* file) {
     if (empty(picture) || file == nullptr || *file == '\0') return 1;
+    if (picture->flags & 1) {
+        // The Windows side writes its own pictures.
+        RwPicturePayload payload{nullptr, const_cast<RwPicture*>(picture)};
+        RwGuiBmpWrite request{file, &payload};
+        return rw_gui_call(RW_GUI_BMP_WRITE, 0, &request) == 0 ? 0 : 1;
+    }
     const int bits = picture->bits;
     if (bits != 24 && (bits < 1 || bits > 8)) return 1;
     const uint32_t entries = bits == 24 ? 0 : (1u << bits);
@@ -272,11 +309,7 @@ int picture_write_bmp(const RwPicture* picture, const char* file) {
     const uint32_t offset = 54 + 4 * entries;
     std::vector<uint8_t> out;
     out.reserve(offset + image);
-    out.push_back('B');
-    out.push_back('M');
-    le_append_u32(out, static_cast<uint32_t>(offset + image));
-    le_append_u32(out, 0);
-    le_append_u32(out, offset);
+    picture_bmp_file_header(out, static_cast<uint32_t>(offset + image), offset);
     le_append_u32(out, 40);
     le_append_u32(out, static_cast<uint32_t>(picture->width));
     le_append_u32(out, static_cast<uint32_t>(picture->height));

@@ -24,6 +24,17 @@ int rw_win_gui_hook(int op, int arg, void* data);
 struct MetafileReader;
 int rw_view_gui_draw(int op, MetafileReader* reader, void** state);
 
+// The picture operations of the GUI hook (4, 8, 7, 9 and 17).
+struct RwGuiPictureLoad;
+struct RwGuiPsGrey;
+struct RwGuiBmpWrite;
+struct RwPicture;
+void rw_win_picture_load(RwGuiPictureLoad* request);
+int rw_win_picture_grey(RwGuiPsGrey* request);
+int rw_win_picture_bmp(RwGuiBmpWrite* request);
+void rw_win_picture_free(RwPicture* picture);
+void rw_win_picture_plain(RwPicture* picture);
+
 // The output drivers (report/rwdriver.h); operation 0 with -1 runs the print
 // dialog on a PrinterRequest, 0 with -2 frees its printer settings.
 int rw_windows_driver(RwHandle device, int op, void* arg);

@@ -85,7 +85,11 @@ int rw_win_gui_hook(int op, int arg, void* data) {
         rw_driver_register("default", rw_windows_driver);
         rw_driver_register("clipboard", rw_clipboard_driver);
         return 0;
-    case RW_GUI_PS_GREY: return 1;
+    case RW_GUI_PICTURE_LOAD: rw_win_picture_load(static_cast<RwGuiPictureLoad*>(data)); return 0;
+    case RW_GUI_BMP_WRITE: return rw_win_picture_bmp(static_cast<RwGuiBmpWrite*>(data));
+    case RW_GUI_PS_GREY: rw_win_picture_grey(static_cast<RwGuiPsGrey*>(data)); return 1;
+    case RW_GUI_PICTURE_FREE: rw_win_picture_free(static_cast<RwPicture*>(data)); return 0;
+    case RW_GUI_PICTURE_PLAIN: rw_win_picture_plain(static_cast<RwPicture*>(data)); return 0;
     default: return 0;
     }
 }

@@ -19,6 +19,7 @@
 #include "report/rwerror.h"
 #include "report/rwgui.h"
 #include "report/rwmetafile.h"
+#include "report/rwpicture.h"
 #include "report/rwprinter.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
@@ -483,6 +484,124 @@ TEST_F(RwWindows, CellSizeInPixelsUnderTheWindowsDriver) {
         EXPECT_EQ(rw_screen_ext(screen.get())->cell_height, c.height);
     }
     rw_hooks_remove();
+}
+
+}  // namespace
+
+namespace {
+
+// A plain picture: 24-bit of one colour, or 1-bit with a black and a white
+// entry and the pixels alternating.
+RwPicture* plain_picture(int width, int height, int bits) {
+    auto* p = static_cast<RwPicture*>(rw_alloc(sizeof(RwPicture)));
+    p->width = width;
+    p->height = height;
+    p->bits = bits;
+    p->bytes_per_row = bits == 24 ? width * 3 : (width + 7) / 8;
+    p->pixels = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(p->bytes_per_row) * height));
+    if (bits == 24) {
+        for (int i = 0; i < width * height; ++i) {
+            p->pixels[i * 3] = 255;   // red
+            p->pixels[i * 3 + 1] = 0;
+            p->pixels[i * 3 + 2] = 0;
+        }
+    } else {
+        p->colours = 2;
+        p->palette = static_cast<uint8_t*>(rw_alloc(8));
+        const uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+        std::memcpy(p->palette, palette, 8);
+        for (int i = 0; i < p->bytes_per_row * height; ++i) p->pixels[i] = 0x55;
+    }
+    return p;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int ch = std::fgetc(f); ch != EOF; ch = std::fgetc(f)) bytes += static_cast<char>(ch);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The picture of a bitmap file, held by the Windows side (op 4).
+RwPicturePayload load_held(const std::string& file) {
+    RwPicturePayload payload{rw_strndup(file.c_str(), -1), nullptr};
+    RwGuiPictureLoad request{0, &payload};
+    EXPECT_EQ(rw_gui_call(RW_GUI_PICTURE_LOAD, 0, &request), 0);
+    return payload;
+}
+
+TEST_F(RwWindows, PicturesHeldByTheWindowsSide) {
+    ost_test::TempDir dir;
+    struct Case {
+        const char* what;
+        int width, height, bits;
+        int bytes_per_row;
+        const char* first_grey;
+    };
+    const Case kCases[] = {
+        {"24-bit pure red", 3, 2, 24, 9, "4c"},
+        {"1-bit, 10 pixels wide", 10, 2, 1, 2, "00"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        RwPicture* plain = plain_picture(c.width, c.height, c.bits);
+        const std::string file = dir.file(std::string("p") + std::to_string(c.bits) + ".bmp");
+        ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
+        RwPicturePayload payload = load_held(file);
+        RwPicture* held = payload.picture;
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(held->flags, 1);
+        EXPECT_EQ(held->width, c.width);
+        EXPECT_EQ(held->bytes_per_row, c.bytes_per_row);
+        // Op 8: one grey value a pixel, weighted 30, 59 and 11.
+        std::string grey;
+        RwGuiPsGrey request{&grey, held};
+        EXPECT_EQ(rw_gui_call(RW_GUI_PS_GREY, 0, &request), 1);
+        std::string values;
+        for (char ch : grey)
+            if (ch != '\n') values += ch;
+        EXPECT_EQ(values.size(), static_cast<size_t>(c.width * c.height * 2));
+        EXPECT_EQ(values.substr(0, 2), c.first_grey);
+        if (c.bits == 24) {
+            std::string all_red;
+            for (int i = 0; i < c.width * c.height; ++i) all_red += "4c";
+            EXPECT_EQ(values, all_red);
+        }
+        // Op 7 through picture_write_bmp: the same bitmap file again, which
+        // the report writer's reader (palette pictures) reads back.
+        const std::string copy = dir.file(std::string("c") + std::to_string(c.bits) + ".bmp");
+        ASSERT_EQ(picture_write_bmp(held, copy.c_str()), 0);
+        EXPECT_EQ(file_bytes(copy), file_bytes(file));
+        if (c.bits == 1) {
+            RwPicture* back = picture_read_file(copy.c_str());
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->width, c.width);
+            EXPECT_EQ(back->height, c.height);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    uint8_t a[3], b[3];
+                    rw_picture_pixel(plain, x, y, a);
+                    rw_picture_pixel(back, x, y, b);
+                    EXPECT_EQ(std::memcmp(a, b, 3), 0) << x << "," << y;
+                }
+            rw_picture_free(back);
+        }
+        // Op 17: plain palette and rows, released from the side.
+        EXPECT_EQ(rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, held), 0);
+        EXPECT_EQ(held->flags & 3, 0);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint8_t a[3], b[3];
+                rw_picture_pixel(plain, x, y, a);
+                rw_picture_pixel(held, x, y, b);
+                EXPECT_EQ(std::memcmp(a, b, 3), 0) << x << "," << y;
+            }
+        rw_picture_free(held);
+        rw_picture_free(plain);
+        rw_free(payload.name);
+    }
 }
 
 }  // namespace
