@@ -524,6 +524,16 @@ std::string file_bytes(const std::string& path) {
     return bytes;
 }
 
+void expect_same_pixels(const RwPicture* want, const RwPicture* got) {
+    for (int y = 0; y < want->height; ++y)
+        for (int x = 0; x < want->width; ++x) {
+            uint8_t a[3], b[3];
+            rw_picture_pixel(want, x, y, a);
+            rw_picture_pixel(got, x, y, b);
+            EXPECT_EQ(std::memcmp(a, b, 3), 0) << x << "," << y;
+        }
+}
+
 // The picture of a bitmap file, held by the Windows side (op 4).
 RwPicturePayload load_held(const std::string& file) {
     RwPicturePayload payload{rw_strndup(file.c_str(), -1), nullptr};
@@ -579,25 +589,13 @@ TEST_F(RwWindows, PicturesHeldByTheWindowsSide) {
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(back->width, c.width);
             EXPECT_EQ(back->height, c.height);
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x) {
-                    uint8_t a[3], b[3];
-                    rw_picture_pixel(plain, x, y, a);
-                    rw_picture_pixel(back, x, y, b);
-                    EXPECT_EQ(std::memcmp(a, b, 3), 0) << x << "," << y;
-                }
+            expect_same_pixels(plain, back);
             rw_picture_free(back);
         }
         // Op 17: plain palette and rows, released from the side.
         EXPECT_EQ(rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, held), 0);
         EXPECT_EQ(held->flags & 3, 0);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x) {
-                uint8_t a[3], b[3];
-                rw_picture_pixel(plain, x, y, a);
-                rw_picture_pixel(held, x, y, b);
-                EXPECT_EQ(std::memcmp(a, b, 3), 0) << x << "," << y;
-            }
+        expect_same_pixels(plain, held);
         rw_picture_free(held);
         rw_picture_free(plain);
         rw_free(payload.name);
