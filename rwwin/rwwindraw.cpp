@@ -22,7 +22,10 @@
 #include "props/propapi.h"
 #include "report/rwgui.h"
 #include "report/rwmetafile.h"
+#include "report/rwfiles.h"
 #include "report/rwpage.h"
+#include "report/rwpicture.h"
+#include "report/rwservice.h"
 #include "report/rwviewer.h"
 #include "rwwin/rwwin.h"
 #include "screens/fonts.h"
@@ -51,6 +54,8 @@ constexpr int kPropGuiStartColumn = 3087;
 constexpr int kPropGuiStartRow = 3088;
 constexpr int kPropGuiEndRow = 3109;
 constexpr int kPropGuiEndColumn = 3110;
+constexpr int kPropActivePixmap = 3100;
+constexpr int kPropLabel = 303;
 
 struct GuiDrawState {
     std::vector<std::string> temporary;   // files made for the page on show
@@ -196,6 +201,19 @@ void draw_picture(MetafileItem* record) {
     if (area == nullptr) return;
     set_number(area, kPropGuiHeight, r.height * g.scale_y / g.cell_height);
     set_number(area, kPropGuiWidth, r.width * g.scale_x / g.cell_width);
+    if (picture == nullptr || picture->picture == nullptr) return;
+    // The label shows the picture from a temporary bitmap file, deleted with
+    // the page.
+    char* file = rw_temp_create(".bmp");
+    if (file == nullptr) return;
+    if (picture_write_bmp(picture->picture, file) == 0) {
+        g.state->temporary.emplace_back(file);
+        set_text(area, kPropActivePixmap, file);
+        set_text(area, kPropLabel, file);
+    } else {
+        std::remove(file);
+    }
+    rw_free(file);
 }
 
 int page_callback(int tag, void* record, void*) {
