@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
@@ -120,6 +122,7 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
     std::string screen_name;
     bool drew_title = false;
     int full_at_start = -1, full_after = -1;
+    int boxes = 0;
     winsys::Script steps;
     steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
     steps.menu("Stock/View the report");
@@ -127,6 +130,8 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
         ScreenRecord* current = scr_current();
         screen_name = current != nullptr && current->name != nullptr ? current->name : "";
         drew_title = some_window_drew("Stock report");
+        // The page's outline and rules: copies of the template boxes.
+        for (BoxObject* box = current != nullptr ? current->boxes : nullptr; box != nullptr; box = box->next) ++boxes;
         full_at_start = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
         sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 0);
         full_after = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
@@ -138,6 +143,7 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
     EXPECT_EQ(run(steps), 0);
     EXPECT_EQ(screen_name, "dodiva");
     EXPECT_TRUE(drew_title);
+    EXPECT_GE(boxes, 4);
     EXPECT_EQ(full_at_start, 1);
     EXPECT_EQ(full_after, 0);
 }
