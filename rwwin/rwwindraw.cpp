@@ -84,6 +84,11 @@ void set_text(void* object, int property, const char* text) {
     if (id > 0) pr_set_str(kRegistryInternal, id, 0, property, 0, text);
 }
 
+void set_flag(void* object, int property) {
+    const ObjectId id = pr_id_of(kRegistryInternal, obj_header(object)->kind, object);
+    if (id > 0) pr_set_int(kRegistryInternal, id, 0, property, 0, 1);
+}
+
 void files_delete(GuiDrawState* state) {
     for (const std::string& name : state->temporary) std::remove(name.c_str());
     state->temporary.clear();
@@ -130,10 +135,15 @@ TextArea* label_at(double x, double y, const char* text) {
 // its style bits.
 void font_apply(void* object, const char* face, int size, int flags) {
     if (face != nullptr && *face != '\0') set_text(object, kPropFontName, face);
-    if (size > 0) set_number(object, kPropPointSize, size / 20.0);
-    if ((flags & 3) == 1) set_number(object, kPropBold, 1);
-    if (((flags >> 2) & 3) == 1) set_number(object, kPropItalic, 1);
-    if (((flags >> 4) & 3) == 1) set_number(object, kPropUnderlined, 1);
+    if (size > 0) {
+        // The size property takes points as a text, tenths allowed.
+        char points[32];
+        std::snprintf(points, sizeof points, "%.1f", size / 20.0);
+        set_text(object, kPropPointSize, points);
+    }
+    if ((flags & 3) == 1) set_flag(object, kPropBold);
+    if (((flags >> 2) & 3) == 1) set_flag(object, kPropItalic);
+    if (((flags >> 4) & 3) == 1) set_flag(object, kPropUnderlined);
 }
 
 bool presentation_answers(int op, int answer) {
