@@ -327,18 +327,21 @@ void rw_cell_size_compute(ScreenRecord* screen) {
         height *= kTwipsPerInch;
     } else {
         // The unit stays. Under a presentation driver with the Windows side
-        // the numbers are display pixels: divided by the display's pixels per
-        // twip, they become twips.
-        if (width == 0) width = kDefaultCellWidth;
-        if (height == 0) height = kDefaultCellHeight;
-        if (rw_gui_hook() != nullptr && xi_control_hook() != nullptr) {
-            if (ext->horizontal_factor == 0 || ext->vertical_factor == 0) {
-                rw_gui_call(RW_GUI_SCALE_X, 0, &ext->horizontal_factor);
-                rw_gui_call(RW_GUI_SCALE_Y, 0, &ext->vertical_factor);
-            }
-            if (ext->horizontal_factor > 0) width /= ext->horizontal_factor;
-            if (ext->vertical_factor > 0) height /= ext->vertical_factor;
+        // the numbers given are display pixels: divided by the display's
+        // pixels per twip, they become twips. The fallbacks are twips already.
+        const bool pixels = rw_gui_hook() != nullptr && xi_control_hook() != nullptr;
+        if (pixels && (ext->horizontal_factor == 0 || ext->vertical_factor == 0)) {
+            rw_gui_call(RW_GUI_SCALE_X, 0, &ext->horizontal_factor);
+            rw_gui_call(RW_GUI_SCALE_Y, 0, &ext->vertical_factor);
         }
+        if (width == 0)
+            width = kDefaultCellWidth;
+        else if (pixels && ext->horizontal_factor > 0)
+            width /= ext->horizontal_factor;
+        if (height == 0)
+            height = kDefaultCellHeight;
+        else if (pixels && ext->vertical_factor > 0)
+            height /= ext->vertical_factor;
     }
     ext->cell_width = static_cast<int>(width);
     ext->cell_height = static_cast<int>(height);

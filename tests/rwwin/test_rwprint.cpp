@@ -458,8 +458,9 @@ TEST_F(RwWindowsViewerPrinting, SetupShowsTheSetUpFormAndQueuesNoPrinting) {
 
 namespace {
 
-// A report screen's cell size from the unit-less attributes "8" and "16":
-// display pixels under the Windows driver, twips as they are without it.
+// A report screen's cell size from unit-less attributes: display pixels
+// under the Windows driver, twips as they are without it; the fallbacks of
+// 144 and 240 are twips either way.
 TEST_F(RwWindows, CellSizeInPixelsUnderTheWindowsDriver) {
     pr_core_register();
     pr_pi_register();
@@ -467,17 +468,24 @@ TEST_F(RwWindows, CellSizeInPixelsUnderTheWindowsDriver) {
     struct Case {
         const char* what;
         bool driver;
+        const char* cell_width;
+        const char* cell_height;
         int width, height;
     };
-    for (const Case& c : {Case{"with the driver", true, 120, 240}, Case{"without", false, 8, 16}}) {
+    const Case kCases[] = {
+        {"pixels with the driver", true, "8", "16", 120, 240},
+        {"the fallbacks are twips already", true, "0", "0", 144, 240},
+        {"twips without the driver", false, "8", "16", 8, 16},
+    };
+    for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         xi_set_control_hook(c.driver ? pi_control_dispatch : nullptr);
         if (!c.driver) rw_gui_hook_set(nullptr);
         ost_test::ReportBuilder b{"rep"};
         b.detail(b.format(b.report("r")), 4, 15, "select");
         ost_test::ScreenPtr screen = b.build();
-        addin_attr_set(&screen->header, 9, 0, "8");
-        addin_attr_set(&screen->header, 10, 0, "16");
+        addin_attr_set(&screen->header, 9, 0, c.cell_width);
+        addin_attr_set(&screen->header, 10, 0, c.cell_height);
         rw_event_callback(RW_EV_CELL_SIZE, 0, screen.get());
         ASSERT_NE(rw_screen_ext(screen.get()), nullptr);
         EXPECT_EQ(rw_screen_ext(screen.get())->cell_width, c.width);
