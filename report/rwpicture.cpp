@@ -155,7 +155,8 @@ RwPicture* picture_read_file(const char* name) {
 }
 
 RwPicture* picture_copy(const RwPicture* picture) {
-    if (picture == nullptr) return nullptr;
+    // A picture the Windows side holds has no rows of its own to copy.
+    if (picture == nullptr || (picture->flags & 1)) return nullptr;
     RwPicture* p = new_picture(picture->width, picture->height, picture->bits, picture->colours);
     if (p == nullptr) return nullptr;
     p->bytes_per_row = picture->bytes_per_row;
@@ -253,6 +254,10 @@ std::string picture_ps_data(const RwPicture* picture) {
 
 namespace {
 
+// The report form's open flags of the drivers that ask for plain pictures.
+constexpr int kOpenPlainHtml = 0x2000;
+constexpr int kOpenPlainPdf = 0x8000;
+
 // The libjpeg calls; false when libjpeg reported an error. The rows come
 // from a red-green-blue copy made before.
 bool jpeg_compress(jpeg_compress_struct* info, const RwPicture* rgb, std::FILE* stream) {
@@ -341,6 +346,21 @@ int picture_write_bmp(const RwPicture* picture, const char* file) {
     return sys_write_file_replace(file, out.data(), out.size()) == 0 ? 0 : 1;
 }
 
+// The picture of a file as the Windows side holds it (flags 3), unless the
+// report form asks for plain pictures (the HTML and PDF drivers' open flags
+// 0x2000 and 0x8000) or there is no Windows side; null then or when it cannot
+// be loaded.
+RwPicture* picture_load_held(ScreenRecord* owner, const char* file) {
+    if (rw_gui_hook() == nullptr) return nullptr;
+    const RwScreenExt* ext = owner != nullptr ? rw_screen_ext(owner) : nullptr;
+    if (ext != nullptr && (ext->open_flags & (kOpenPlainHtml | kOpenPlainPdf)) != 0) return nullptr;
+    RwPicturePayload payload{const_cast<char*>(file), nullptr};
+    RwGuiPictureLoad request{0, &payload};
+    rw_gui_call(RW_GUI_PICTURE_LOAD, 0, &request);
+    if (payload.picture != nullptr) payload.picture->flags = 3;
+    return payload.picture;
+}
+
 RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
     *name = nullptr;
     if (widget == nullptr) return nullptr;
@@ -348,13 +368,17 @@ RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
     if (*file == '\0') return nullptr;
     *name = rw_strndup(file, -1);
     RwGraphEntry** list = rw_screen_graph_list(widget->owner);
-    if (list == nullptr) return picture_read_file(file);
+    if (list == nullptr) {
+        if (RwPicture* held = picture_load_held(widget->owner, file)) return held;
+        return picture_read_file(file);
+    }
     RwGraphEntry* entry = *list;
     while (entry != nullptr && std::strcmp(entry->name, file) != 0) entry = entry->next;
     if (entry == nullptr) {
         // A picture that cannot be loaded is not kept: the next widget that
         // names it tries again.
-        RwPicture* picture = picture_read_file(file);
+        RwPicture* picture = picture_load_held(widget->owner, file);
+        if (picture == nullptr) picture = picture_read_file(file);
         if (picture == nullptr) return nullptr;
         entry = static_cast<RwGraphEntry*>(rw_alloc(sizeof(RwGraphEntry)));
         char* kept = entry != nullptr ? rw_strndup(file, -1) : nullptr;
@@ -368,6 +392,9 @@ RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
         entry->next = *list;
         *list = entry;
     }
+    // A held picture is shared through one more reference of the Windows
+    // side, a plain one copied.
+    if (entry->picture->flags & 1) return picture_load_held(widget->owner, file);
     return picture_copy(entry->picture);
 }
 

@@ -33,7 +33,8 @@ constexpr int RW_PIXMAP_TOO_WIDE = -14;   // more than 2 code characters per pix
 int pixmap_parse(const TextPixmap& pixmap, RwPicture** out);
 // The picture a name gives (searched by picture_find_and_read), or null.
 RwPicture* picture_read_file(const char* name);
-// A copy of a picture (null for null or no memory).
+// A copy of a plain picture (null for null, a picture the Windows side holds,
+// or no memory).
 RwPicture* picture_copy(const RwPicture* picture);
 // Turns a palette picture into red-green-blue in place (one index byte per
 // pixel, two, low byte first, above 256 colours). 0, or -1 when memory runs

@@ -30,6 +30,8 @@
 #include "report/rwevent.h"
 #include "report/rwobject.h"
 #include "support/reportbuilder.h"
+#include "support/screenbuilder.h"
+#include "screens/fieldindex.h"
 #include "interaction/keysource.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -608,6 +610,88 @@ TEST_F(RwWindows, PicturesHeldByTheWindowsSide) {
         rw_picture_free(plain);
         rw_free(payload.name);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Under the Windows side a report form's pictures are held by it: loaded once
+// for the form, each item with a reference of its own; a metafile stores
+// them as plain rows; a form opened for HTML or PDF gets plain pictures.
+TEST_F(RwWindows, ReportFormPicturesAreHeldByTheWindowsSide) {
+    pr_core_register();
+    pr_pi_register();
+    ost_test::TempDir dir;
+    RwPicture* plain = plain_picture(10, 2, 1);
+    const std::string file = dir.file("pic.bmp");
+    ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
+    struct Case {
+        const char* what;
+        int open_flags;
+        int want_flags;
+    };
+    for (const Case& c : {Case{"a report form", 0, 3}, Case{"a form for HTML", 0x2000, 0}}) {
+        SCOPED_TRACE(c.what);
+        ost_test::ScreenBuilder b("rep", 10, 40);
+        b.field("one", 1, 0, 10).widget(1);
+        b.field("two", 3, 0, 10).widget(1);
+        ost_test::ScreenPtr screen = b.build();
+        RwScreenExt* ext = rw_screen_ext_make(screen.get());
+        ASSERT_NE(ext, nullptr);
+        ext->open_flags = c.open_flags;
+        RwPicture* pictures[2] = {};
+        int k = 0;
+        for (const char* widget : {"one", "two"}) {
+            ScreenObject* object = &scr_field_by_name(widget, screen.get())->header;
+            ASSERT_EQ(addin_attr_set(object, 28, 0, file.c_str()), 0);
+            char* name = nullptr;
+            pictures[k] = picture_load_for_widget(object, &name);
+            rw_free(name);
+            ASSERT_NE(pictures[k], nullptr);
+            EXPECT_EQ(pictures[k]->flags, c.want_flags);
+            ++k;
+        }
+        EXPECT_EQ(picture_list_loads(screen.get()), 1);
+        // Stored in a metafile and read back: the same pixels, plain.
+        const std::string stored = dir.file(std::string("pic") + std::to_string(c.open_flags) + ".rwm");
+        RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+        ASSERT_NE(device, 0u);
+        rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+        OutputItem item{};
+        item.flags = RW_ITEM_PICTURE;
+        item.width = 1000;
+        item.height = 200;
+        item.hscale = 144;
+        item.vscale = 240;
+        auto* payload = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
+        payload->name = rw_strndup(file.c_str(), -1);
+        payload->picture = pictures[0];
+        item.payload = payload;
+        emit(device, item);
+        end_band(device, 240);
+        rw_device_close(device);
+        MetafileReader* reader = metafile_open(stored.c_str());
+        ASSERT_NE(reader, nullptr);
+        RwPicture* read = nullptr;
+        metafile_play_page(
+            reader,
+            [](int tag, void* record, void* data) {
+                if (tag != RW_MF_PICTURE) return 0;
+                auto* p = static_cast<RwPicturePayload*>(static_cast<MetafileItem*>(record)->item.payload);
+                if (p != nullptr && p->picture != nullptr) *static_cast<RwPicture**>(data) = picture_copy(p->picture);
+                return 0;
+            },
+            &read);
+        metafile_close(reader);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->flags & 1, 0);
+        expect_same_pixels(plain, read);
+        rw_picture_free(read);
+        rw_picture_free(pictures[1]);
+        picture_list_free(screen.get());
+    }
+    rw_picture_free(plain);
 }
 
 }  // namespace
